@@ -1,0 +1,175 @@
+#include "common/settings.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using common::IdRun;
+using common::MissingPrefix;
+using common::NextAutoNumber;
+using common::NextId;
+using db::Connection;
+using db::Transaction;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  QString path = dir.file("set.gdb");
+  Connection c{path, db::OpenMode::Create};
+
+  void SetUp() override {
+    c.execScript("CREATE TABLE systemset (id INTEGER, mkey TEXT, name TEXT, f_value TEXT, f_param TEXT)");
+  }
+  QString value(const QString& group, const QString& key) {
+    return c.scalar("SELECT f_value FROM systemset WHERE mkey = ? AND name = ?", {group, key}).toString();
+  }
+  qint64 idOf(const QString& group, const QString& key) {
+    return c.scalar("SELECT id FROM systemset WHERE mkey = ? AND name = ?", {group, key}).toLongLong();
+  }
+  qint64 rows() { return c.scalar("SELECT count(*) FROM systemset").toLongLong(); }
+};
+
+TEST_F(SettingsTest, FirstIdOnEmptyTableCreatesOwnCounterThenTableCounter) {
+  Transaction t(c);
+  EXPECT_EQ(NextId(c, "customer"), 1);
+  EXPECT_EQ(idOf("标识", "systemset"), 1);
+  EXPECT_EQ(value("标识", "systemset"), "2");
+  EXPECT_EQ(idOf("标识", "customer"), 2);
+  EXPECT_EQ(NextId(c, "customer"), 2);
+  EXPECT_EQ(value("标识", "customer"), "2");
+  // A second new counter takes the next settings id.
+  EXPECT_EQ(NextId(c, "goods"), 1);
+  EXPECT_EQ(idOf("标识", "goods"), 3);
+  EXPECT_EQ(NextId(c, "systemset"), 4);
+}
+
+TEST_F(SettingsTest, CounterNameIgnoresCaseButGroupIsExact) {
+  c.exec("INSERT INTO systemset VALUES (1, '标识', 'systemset', '5', ''), (5, '标识', 'Customer', '41', '')");
+  Transaction t(c);
+  EXPECT_EQ(NextId(c, "customer"), 42);
+  EXPECT_EQ(value("标识", "Customer"), "42");
+  EXPECT_EQ(rows(), 2);
+}
+
+TEST_F(SettingsTest, NonIntegerCounterFailsAndRollsBack) {
+  c.exec("INSERT INTO systemset VALUES (1, '标识', 'systemset', '2', ''), (2, '标识', 'goods', '1.5', '')");
+  {
+    Transaction t(c);
+    EXPECT_THROW(NextId(c, "goods"), common::CounterError);
+  }
+  EXPECT_EQ(value("标识", "goods"), "1.5");
+}
+
+TEST_F(SettingsTest, CountersOnlyInsideTransaction) {
+  EXPECT_THROW(NextId(c, "goods"), std::logic_error);
+}
+
+TEST_F(SettingsTest, RolledBackIdIsGivenAgain) {
+  {
+    Transaction t(c);
+    EXPECT_EQ(NextId(c, "maincheck"), 1);
+  }
+  Transaction t(c);
+  EXPECT_EQ(NextId(c, "maincheck"), 1);
+}
+
+TEST_F(SettingsTest, RunOfIdsKeepsCounterAtLastRow) {
+  Transaction t(c);
+  NextId(c, "detailcheck");  // 1
+  IdRun run(c, "detailcheck");
+  EXPECT_EQ(run.next(), 2);
+  EXPECT_EQ(value("标识", "detailcheck"), "2");
+  EXPECT_EQ(run.next(), 3);
+  EXPECT_EQ(run.next(), 4);
+  EXPECT_EQ(value("标识", "detailcheck"), "4");
+  EXPECT_EQ(run.last(), 4);
+}
+
+TEST_F(SettingsTest, AutoNumbers) {
+  struct Case {
+    const char* prefix;    // nullptr = no prefix row
+    const char* counter;   // nullptr = no counter row
+    const char* expected;
+  } cases[] = {
+      {nullptr, nullptr, "000001"},
+      {"LS", "41", "LS000042"},
+      {"", "1234566", "1234567"},
+      {"DJ", "999999", "DJ1000000"},
+  };
+  for (const auto& cs : cases) {
+    c.exec("DELETE FROM systemset");
+    if (cs.prefix) c.exec("INSERT INTO systemset VALUES (10, '自动编号配置', '单据自动编号前缀', ?, '')", {cs.prefix});
+    if (cs.counter) c.exec("INSERT INTO systemset VALUES (11, '自动编号配置', '单据自动编号当前号码', ?, '')", {cs.counter});
+    Transaction t(c);
+    EXPECT_EQ(NextAutoNumber(c, "单据", MissingPrefix::Skip), QString::fromUtf8(cs.expected)) << cs.expected;
+  }
+}
+
+TEST_F(SettingsTest, MissingPrefixRowAddedOnlyWhenAsked) {
+  {
+    Transaction t(c);
+    EXPECT_EQ(NextAutoNumber(c, "商品", MissingPrefix::Skip), "000001");
+    EXPECT_EQ(NextAutoNumber(c, "商品", MissingPrefix::Skip), "000002");
+    t.commit();
+  }
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM systemset WHERE name = '商品自动编号前缀'").toLongLong(), 0);
+  EXPECT_EQ(value("自动编号配置", "商品自动编号当前号码"), "2");
+
+  Transaction t(c);
+  EXPECT_EQ(NextAutoNumber(c, "单据", MissingPrefix::Add), "000001");
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM systemset WHERE name = '单据自动编号前缀' AND f_value = ''").toLongLong(), 1);
+  // The new rows take their ids from the settings counter.
+  EXPECT_EQ(c.scalar("SELECT count(DISTINCT id) FROM systemset").toLongLong(), rows());
+}
+
+TEST_F(SettingsTest, SettingsLookupAndFlags) {
+  c.exec("INSERT INTO systemset VALUES (1, '其它配置', '允许负库存', 'true', ''),"
+         "(2, '其它配置', 'AllowX', 'True', ''), (3, 'ABC', 'Key', 'v', 'p')");
+  EXPECT_EQ(common::Setting(c, "abc", "KEY"), QString("v"));
+  EXPECT_EQ(common::SettingParam(c, "ABC", "key"), QString("p"));
+  EXPECT_FALSE(common::Setting(c, "ABC", "missing"));
+  EXPECT_EQ(common::SettingOr(c, "ABC", "missing", "dflt"), "dflt");
+  EXPECT_TRUE(common::SettingFlag(c, "其它配置", "允许负库存"));
+  EXPECT_FALSE(common::SettingFlag(c, "其它配置", "allowx"));  // "True" is not "true"
+  EXPECT_FALSE(common::SettingFlag(c, "其它配置", "absent"));
+}
+
+TEST_F(SettingsTest, WriteSettingUpdatesOrCreatesOnce) {
+  Transaction t(c);
+  common::WriteSetting(c, "本单位信息", "单位全名", "明亮眼镜");
+  common::WriteSetting(c, "本单位信息", "单位全名", "明亮眼镜店");
+  common::WriteSetting(c, "打折配置", "销售时按成交金额积分", "true", QString("0.5"));
+  EXPECT_EQ(value("本单位信息", "单位全名"), "明亮眼镜店");
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM systemset WHERE mkey = '本单位信息'").toLongLong(), 1);
+  EXPECT_EQ(idOf("本单位信息", "单位全名"), 2);
+  EXPECT_EQ(common::SettingParam(c, "打折配置", "销售时按成交金额积分"), QString("0.5"));
+}
+
+// Two sessions raising one counter at once: the second waits for the first and gets the next id.
+TEST_F(SettingsTest, ConcurrentSessionsNeverShareAnId) {
+  constexpr int kThreads = 4, kEach = 50;
+  std::vector<std::vector<qint64>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Connection mine(path);
+      for (int i = 0; i < kEach; ++i) {
+        Transaction tx(mine);
+        got[t].push_back(NextId(mine, "maincheck"));
+        tx.commit();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::set<qint64> all;
+  for (const auto& v : got) all.insert(v.begin(), v.end());
+  EXPECT_EQ(all.size(), size_t(kThreads * kEach));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), kThreads * kEach);
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include "database.h"
+
+#include "collation.h"
+#include "numbers.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QHash>
+
+namespace db {
+
+namespace {
+
+QString lowerAscii(const QString& s) {
+  QString out = s;
+  for (QChar& ch : out)
+    if (ch.unicode() >= 'A' && ch.unicode() <= 'Z') ch = QChar(ch.unicode() + 32);
+  return out;
+}
+
+[[noreturn]] void rethrow(const SQLite::Exception& e) { throw Error(e.what(), e.getErrorCode()); }
+
+}  // namespace
+
+bool Error::isBusy() const {
+  int primary = code_ & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool Column::isNumeric() const {
+  const QString t = declaredType;
+  return t.contains(QLatin1String("INT")) || t.contains(QLatin1String("REAL")) ||
+         t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
+         t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL"));
+}
+
+bool Column::isInteger() const { return declaredType.contains(QLatin1String("INT")); }
+
+ColumnSet::ColumnSet(QStringList names) : names_(std::move(names)) {
+  for (int i = 0; i < names_.size(); ++i) {
+    const QString key = lowerAscii(names_[i]);
+    if (!index_.contains(key)) index_.insert(key, i);
+  }
+}
+
+int ColumnSet::indexOf(const QString& name) const { return index_.value(lowerAscii(name), -1); }
+
+QVariant Row::value(const QString& name) const {
+  if (!columns_) return {};
+  const int i = columns_->indexOf(name);
+  return i < 0 ? QVariant() : values_.value(i);
+}
+
+bool Row::isNull(const QString& name) const {
+  const QVariant v = value(name);
+  return !v.isValid() || v.isNull();
+}
+
+QString Row::text(const QString& name) const { return valueText(value(name)); }
+double Row::real(const QString& name) const { return valueReal(value(name)); }
+qint64 Row::integer(const QString& name) const { return valueInteger(value(name)); }
+
+const QStringList& Row::columnNames() const {
+  static const QStringList empty;
+  return columns_ ? columns_->names() : empty;
+}
+
+QString valueText(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  switch (v.typeId()) {
+    case QMetaType::Double:
+      return formatNumber(v.toDouble());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+      return QString::number(v.toLongLong());
+    case QMetaType::QByteArray:
+      return QString::fromUtf8(v.toByteArray());
+    default:
+      return v.toString();
+  }
+}
+
+double valueReal(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0.0;
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+      return v.toDouble();
+    default: {
+      auto d = parseNumber(valueText(v));
+      return d ? *d : 0.0;
+    }
+  }
+}
+
+qint64 valueInteger(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0;
+  switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+      return v.toLongLong();
+    case QMetaType::Double:
+      return qint64(v.toDouble());
+    default: {
+      auto d = parseNumber(valueText(v));
+      return d ? qint64(*d) : 0;
+    }
+  }
+}
+
+void bindAll(SQLite::Statement& st, const QVariantList& params) {
+  for (int i = 0; i < params.size(); ++i) {
+    const QVariant& v = params[i];
+    const int pos = i + 1;
+    if (!v.isValid() || v.isNull()) {
+      st.bind(pos);
+      continue;
+    }
+    switch (v.typeId()) {
+      case QMetaType::Bool:
+        // Flags are stored as the texts "true"/"false" throughout the system.
+        st.bind(pos, v.toBool() ? "true" : "false");
+        break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+        st.bind(pos, static_cast<int64_t>(v.toLongLong()));
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        st.bind(pos, v.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        st.bind(pos, b.constData(), int(b.size()));
+        break;
+      }
+      default:
+        st.bind(pos, v.toString().toStdString());
+    }
+  }
+}
+
+QVariantList readRow(SQLite::Statement& st) {
+  const int n = st.getColumnCount();
+  QVariantList out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    SQLite::Column c = st.getColumn(i);
+    switch (c.getType()) {
+      case SQLITE_INTEGER:
+        out.append(QVariant(qint64(c.getInt64())));
+        break;
+      case SQLITE_FLOAT:
+        out.append(QVariant(c.getDouble()));
+        break;
+      case SQLITE_TEXT:
+        out.append(QVariant(QString::fromUtf8(c.getText(), c.getBytes())));
+        break;
+      case SQLITE_BLOB:
+        out.append(QVariant(QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes())));
+        break;
+      default:
+        out.append(QVariant());
+    }
+  }
+  return out;
+}
+
+namespace {
+std::shared_ptr<const ColumnSet> columnsOf(SQLite::Statement& st) {
+  QStringList names;
+  for (int i = 0; i < st.getColumnCount(); ++i) names << QString::fromUtf8(st.getColumnName(i));
+  return std::make_shared<const ColumnSet>(std::move(names));
+}
+}  // namespace
+
+struct Connection::Extras {
+  std::unique_ptr<PinyinCollation> pinyin;
+};
+
+Connection::Connection(const QString& path, OpenMode mode, int busyTimeoutMs)
+    : path_(path), extras_(std::make_unique<Extras>()) {
+  int flags = SQLite::OPEN_FULLMUTEX;
+  switch (mode) {
+    case OpenMode::ReadOnly:
+      flags |= SQLite::OPEN_READONLY;
+      break;
+    case OpenMode::ReadWrite:
+      flags |= SQLite::OPEN_READWRITE;
+      break;
+    case OpenMode::Create:
+      flags |= SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+      break;
+  }
+  try {
+    db_ = std::make_unique<SQLite::Database>(path.toStdString(), flags, busyTimeoutMs);
+    if (mode != OpenMode::ReadOnly) {
+      // An acknowledged write must survive a power cut.
+      db_->exec("PRAGMA journal_mode=WAL");
+      db_->exec("PRAGMA synchronous=FULL");
+    }
+    // The original engine's LIKE told upper from lower case.
+    db_->exec("PRAGMA case_sensitive_like=ON");
+    db_->exec("PRAGMA foreign_keys=OFF");
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+  extras_->pinyin = std::make_unique<PinyinCollation>();
+  extras_->pinyin->registerOn(raw(), kPinyinCollation);
+}
+
+Connection::~Connection() = default;
+
+SQLite::Database& Connection::handle() { return *db_; }
+sqlite3* Connection::raw() { return db_->getHandle(); }
+
+int Connection::exec(const QString& sql, const QVariantList& params) {
+  try {
+    SQLite::Statement st(*db_, sql.toStdString());
+    bindAll(st, params);
+    while (st.executeStep()) {
+    }
+    return sqlite3_changes(raw());
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+}
+
+void Connection::execScript(const QString& sql) {
+  try {
+    db_->exec(sql.toStdString());
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+}
+
+std::vector<Row> Connection::query(const QString& sql, const QVariantList& params) {
+  try {
+    SQLite::Statement st(*db_, sql.toStdString());
+    bindAll(st, params);
+    auto cols = columnsOf(st);
+    std::vector<Row> rows;
+    while (st.executeStep()) rows.emplace_back(cols, readRow(st));
+    return rows;
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+}
+
+std::optional<Row> Connection::queryOne(const QString& sql, const QVariantList& params) {
+  try {
+    SQLite::Statement st(*db_, sql.toStdString());
+    bindAll(st, params);
+    if (!st.executeStep()) return std::nullopt;
+    return Row(columnsOf(st), readRow(st));
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
+  auto r = queryOne(sql, params);
+  return r ? r->at(0) : QVariant();
+}
+
+QStringList Connection::resultColumns(const QString& sql) {
+  try {
+    SQLite::Statement st(*db_, sql.toStdString());
+    return columnsOf(st)->names();
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+}
+
+qint64 Connection::lastInsertRowId() const { return db_->getLastInsertRowid(); }
+
+bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_->getHandle()) == 0; }
+
+bool Connection::hasTable(const QString& table) {
+  return scalar("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE",
+                {table})
+             .toLongLong() > 0;
+}
+
+QList<Column> Connection::tableColumns(const QString& table) {
+  QList<Column> out;
+  // pragma_table_info takes the name as an argument, so the table name is bound, never spliced.
+  for (const Row& r : query("SELECT name, type FROM pragma_table_info(?)", {table}))
+    out.append(Column{r.text("name"), r.text("type").toUpper()});
+  return out;
+}
+
+Transaction::Transaction(Connection& c, Kind kind) : c_(c) {
+  c_.execScript(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  active_ = true;
+}
+
+Transaction::~Transaction() {
+  if (active_) {
+    try {
+      c_.execScript("ROLLBACK");
+    } catch (...) {
+      // The connection rolled back already (a failed COMMIT or a lost file): nothing left to undo.
+    }
+  }
+}
+
+void Transaction::commit() {
+  c_.execScript("COMMIT");
+  active_ = false;
+}
+
+void Transaction::rollback() {
+  if (!active_) return;
+  active_ = false;
+  c_.execScript("ROLLBACK");
+}
+
+Cursor::Cursor(Connection& c, const QString& sql, const QVariantList& params) {
+  try {
+    st_ = std::make_unique<SQLite::Statement>(c.handle(), sql.toStdString());
+    bindAll(*st_, params);
+    columns_ = columnsOf(*st_);
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+}
+
+Cursor::~Cursor() = default;
+
+bool Cursor::next() {
+  try {
+    return st_->executeStep();
+  } catch (const SQLite::Exception& e) {
+    rethrow(e);
+  }
+}
+
+Row Cursor::row() const { return Row(columns_, readRow(*st_)); }
+
+QString Cursor::storageClass(int i) const {
+  switch (st_->getColumn(i).getType()) {
+    case SQLITE_INTEGER:
+      return "INTEGER";
+    case SQLITE_FLOAT:
+      return "REAL";
+    case SQLITE_TEXT:
+      return "TEXT";
+    case SQLITE_BLOB:
+      return "BLOB";
+    default:
+      return "NULL";
+  }
+}
+
+QString Cursor::declaredType(int i) const {
+  try {
+    const char* d = st_->getColumnDeclaredType(i);
+    return d ? QString::fromUtf8(d).toUpper() : QString();
+  } catch (const SQLite::Exception&) {
+    return {};
+  }
+}
+
+}  // namespace db

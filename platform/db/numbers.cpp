@@ -1,0 +1,40 @@
+#include "numbers.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace db {
+
+QString formatNumber(double value) {
+  if (value == 0.0) return QStringLiteral("0");
+  if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("NAN") : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  return QString::fromLatin1(buf, int(res.ptr - buf));
+}
+
+std::optional<double> parseNumber(const QString& text) {
+  const QByteArray s = text.trimmed().toLatin1();
+  if (s.isEmpty() || text.trimmed().size() != s.size()) return std::nullopt;
+  const char* b = s.constData();
+  const char* e = b + s.size();
+  if (*b == '+') ++b;  // from_chars does not take a leading plus
+  double d = 0;
+  auto res = std::from_chars(b, e, d, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != e || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+std::optional<qint64> parseInteger(const QString& text) {
+  const QByteArray s = text.trimmed().toLatin1();
+  if (s.isEmpty()) return std::nullopt;
+  const char* b = s.constData();
+  const char* e = b + s.size();
+  if (*b == '+') ++b;
+  long long v = 0;
+  auto res = std::from_chars(b, e, v);
+  if (res.ec != std::errc() || res.ptr != e) return std::nullopt;
+  return qint64(v);
+}
+
+}  // namespace db

@@ -1,0 +1,140 @@
+#include "platform/db/database.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using db::Connection;
+using db::OpenMode;
+using db::Transaction;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  QString path = dir.file("set.gdb");
+  Connection c{path, OpenMode::Create};
+
+  void SetUp() override {
+    c.execScript(
+        "CREATE TABLE goods (id INTEGER, number TEXT, name TEXT, jhprice REAL, lsprice DOUBLE PRECISION, class TEXT);"
+        "CREATE TABLE note (Id INTEGER, Remark TEXT)");
+  }
+};
+
+TEST_F(DatabaseTest, OpensWithDurableJournalAndCaseSensitiveLike) {
+  EXPECT_EQ(c.scalar("PRAGMA journal_mode").toString(), "wal");
+  EXPECT_EQ(c.scalar("PRAGMA synchronous").toLongLong(), 2);  // FULL
+  c.exec("INSERT INTO goods (id, name) VALUES (1, 'Frame'), (2, 'frame')");
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods WHERE name LIKE 'F%'").toLongLong(), 1);
+}
+
+TEST_F(DatabaseTest, RowsReadByNameIgnoringCaseAndNullsAsZeroOrEmpty) {
+  c.exec("INSERT INTO goods (id, number, name, jhprice) VALUES (?, ?, ?, ?)", {7, "SP000007", "镜架", 12.5});
+  auto r = c.queryOne("SELECT * FROM goods");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->integer("ID"), 7);
+  EXPECT_EQ(r->text("Name"), "镜架");
+  EXPECT_EQ(r->real("JHPRICE"), 12.5);
+  EXPECT_EQ(r->text("jhprice"), "12.5");
+  // NULL columns: numbers read as 0, texts as "", and the NULL itself is still visible.
+  EXPECT_TRUE(r->isNull("lsprice"));
+  EXPECT_EQ(r->real("lsprice"), 0.0);
+  EXPECT_EQ(r->text("class"), "");
+  // An absent column is not an error for the typed getters.
+  EXPECT_FALSE(r->has("nosuch"));
+  EXPECT_EQ(r->text("nosuch"), "");
+}
+
+TEST_F(DatabaseTest, BoundParametersNeverChangeTheStatement) {
+  const QString hostile = "x'); DROP TABLE goods; --";
+  c.exec("INSERT INTO goods (id, name) VALUES (?, ?)", {1, hostile});
+  EXPECT_TRUE(c.hasTable("goods"));
+  EXPECT_EQ(c.scalar("SELECT name FROM goods WHERE name = ?", {hostile}).toString(), hostile);
+}
+
+TEST_F(DatabaseTest, TableColumnsInDeclaredOrderWithTypes) {
+  auto cols = c.tableColumns("GOODS");
+  ASSERT_EQ(cols.size(), 6);
+  EXPECT_EQ(cols[0].name, "id");
+  EXPECT_TRUE(cols[0].isInteger());
+  EXPECT_EQ(cols[3].declaredType, "REAL");
+  EXPECT_TRUE(cols[4].isNumeric());
+  EXPECT_FALSE(cols[5].isNumeric());
+  EXPECT_TRUE(c.tableColumns("nosuch").isEmpty());
+  EXPECT_TRUE(c.hasTable("Note"));
+  EXPECT_FALSE(c.hasTable("nosuch"));
+}
+
+TEST_F(DatabaseTest, ResultColumnsKnownForEmptyResults) {
+  EXPECT_EQ(c.resultColumns("SELECT id, name AS caption FROM goods WHERE 0"), QStringList({"id", "caption"}));
+  db::Cursor cur(c, "SELECT id, name FROM goods");
+  EXPECT_FALSE(cur.next());
+  EXPECT_EQ(cur.columns()->size(), 2);
+  EXPECT_EQ(cur.declaredType(0), "INTEGER");
+}
+
+TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
+  {
+    Transaction t(c);
+    c.exec("INSERT INTO goods (id) VALUES (1)");
+  }
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 0);
+  {
+    Transaction t(c);
+    c.exec("INSERT INTO goods (id) VALUES (2)");
+    t.commit();
+  }
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 1);
+  EXPECT_FALSE(c.inTransaction());
+}
+
+TEST_F(DatabaseTest, StatementErrorsCarrySqliteMessage) {
+  try {
+    c.exec("SELECT nosuchcolumn FROM goods");
+    FAIL();
+  } catch (const db::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("no such column"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(DatabaseTest, PinyinCollationOrdersChineseByReading) {
+  // 阿 (a), 北 (bei), 张 (zhang), 赵 (zhao): byte order would put 张 before 阿.
+  c.exec("INSERT INTO note (Id, Remark) VALUES (1,'赵'),(2,'张'),(3,'阿'),(4,'北')");
+  QStringList names;
+  for (const auto& r : c.query("SELECT Remark FROM note ORDER BY Remark COLLATE PINYIN")) names << r.text("remark");
+  EXPECT_EQ(names, QStringList({"阿", "北", "张", "赵"}));
+  // Plain comparisons stay binary.
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM note WHERE Remark = '张'").toLongLong(), 1);
+}
+
+TEST_F(DatabaseTest, SecondWriterWaitsInsteadOfFailing) {
+  c.exec("INSERT INTO goods (id, jhprice) VALUES (1, 0)");
+  constexpr int kThreads = 4, kEach = 25;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      try {
+        Connection mine(path);
+        for (int i = 0; i < kEach; ++i) {
+          Transaction tx(mine);
+          // Read what it changes inside its transaction, as every writer does.
+          double v = mine.scalar("SELECT jhprice FROM goods WHERE id = 1").toDouble();
+          mine.exec("UPDATE goods SET jhprice = ? WHERE id = 1", {v + 1});
+          tx.commit();
+        }
+      } catch (...) {
+        ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(c.scalar("SELECT jhprice FROM goods WHERE id = 1").toDouble(), kThreads * kEach);
+}
+
+}  // namespace

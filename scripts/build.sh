@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing and builds into build/ (Ninja). Used by demo.sh, test.sh and CI.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$here/build" --parallel "$(nproc)"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the server on a demo root, then the client.
+# DEMO_ROOT keeps the demo tree somewhere of your choosing; DEMO_PORT picks the port (default 21100).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/scripts/build.sh"
+root=${DEMO_ROOT:-$(mktemp -d /tmp/lumora-demo-XXXXXX)}
+port=${DEMO_PORT:-21100}
+mkdir -p "$root"
+echo "demo root: $root (port $port)"
+"$here/build/bin/server" --root "$root" --no-window --port "$port" &
+server=$!
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT
+sleep 1
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "no display: the client runs offscreen (stop it with Ctrl+C)"
+  export QT_QPA_PLATFORM=offscreen
+fi
+"$here/build/bin/Pvexlo" --root "$root" --port "$port"
