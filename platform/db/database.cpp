@@ -277,6 +277,29 @@ QStringList Connection::resultColumns(const QString& sql) {
   }
 }
 
+void Connection::backupTo(const QString& targetPath) {
+  sqlite3* target = nullptr;
+  const QByteArray file = targetPath.toUtf8();
+  int rc = sqlite3_open_v2(file.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(target, "main", raw(), "main");
+    if (b) {
+      // Copy in steps so that writers of the source are not blocked for the whole copy.
+      do {
+        rc = sqlite3_backup_step(b, 256);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+      } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+      sqlite3_backup_finish(b);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    } else {
+      rc = sqlite3_errcode(target);
+    }
+  }
+  const std::string message = target ? sqlite3_errmsg(target) : "cannot open the backup target";
+  sqlite3_close_v2(target);
+  if (rc != SQLITE_OK) throw Error("backup to " + targetPath.toStdString() + " failed: " + message, rc);
+}
+
 qint64 Connection::lastInsertRowId() const { return db_->getLastInsertRowid(); }
 
 bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_->getHandle()) == 0; }

@@ -111,6 +111,10 @@ class Connection {
   QStringList resultColumns(const QString& sql);
 
   qint64 lastInsertRowId() const;
+
+  // A consistent copy of the whole database into another file (SQLite's online backup), while other
+  // connections go on writing. The target is replaced.
+  void backupTo(const QString& targetPath);
   bool inTransaction() const;
 
   bool hasTable(const QString& table);

@@ -138,3 +138,15 @@ TEST_F(DatabaseTest, SecondWriterWaitsInsteadOfFailing) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(DatabaseTest, BackupIsAConsistentCopyEvenWithUncheckpointedWal) {
+  c.exec("INSERT INTO goods (id, name) VALUES (1, '镜片'), (2, '镜架')");
+  // Without a checkpoint the rows live only in the -wal file; a plain file copy would lose them.
+  const QString copy = dir.file("copy.gdb");
+  c.backupTo(copy);
+  Connection back(copy);
+  EXPECT_EQ(back.scalar("SELECT count(*) FROM goods").toLongLong(), 2);
+  EXPECT_EQ(back.scalar("SELECT name FROM goods WHERE id = 1").toString(), "镜片");
+}
+}  // namespace
