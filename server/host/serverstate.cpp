@@ -1,0 +1,45 @@
+#include "serverstate.h"
+
+#include <QDir>
+
+namespace host {
+
+QString ServerState::databaseFilePath(const QString& file) const {
+  return QDir(databasePath).filePath(file + QStringLiteral(".gdb"));
+}
+
+std::vector<AccountSet> ServerState::accountSets() const {
+  QMutexLocker lock(&mutex_);
+  return accountSets_;
+}
+
+void ServerState::setAccountSets(std::vector<AccountSet> sets) {
+  QMutexLocker lock(&mutex_);
+  accountSets_ = std::move(sets);
+}
+
+std::optional<QString> ServerState::accountSetFile(const QString& name) const {
+  QMutexLocker lock(&mutex_);
+  for (const auto& s : accountSets_)
+    if (s.name.compare(name, Qt::CaseInsensitive) == 0) return s.file;
+  return std::nullopt;
+}
+
+std::optional<QString> ServerState::newsId(const QString& accountSet) const {
+  QMutexLocker lock(&mutex_);
+  for (const auto& [name, id] : newsIds_)
+    if (name.compare(accountSet, Qt::CaseInsensitive) == 0) return id;
+  return std::nullopt;
+}
+
+void ServerState::setNewsId(const QString& accountSet, const QString& id) {
+  QMutexLocker lock(&mutex_);
+  for (auto& [name, value] : newsIds_)
+    if (name.compare(accountSet, Qt::CaseInsensitive) == 0) {
+      value = id;
+      return;
+    }
+  newsIds_.emplace_back(accountSet, id);
+}
+
+}  // namespace host

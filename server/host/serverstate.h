@@ -1,0 +1,51 @@
+// What every client session reads of the server program: the paths, the active account set, the
+// database login, the list of account sets and the newest notice id per account set.
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+struct AccountSet {
+  QString name;  // 帐套名称
+  QString file;  // database file name without ".gdb"
+};
+
+class ServerState {
+ public:
+  // Written during start-up, before any client can connect; read freely afterwards.
+  QString root;
+  QString dataDir;
+  QString databaseKind;
+  QString accountSetName;
+  QString databaseFile;
+  QString databasePath;
+  QString adminUser;
+  QString adminPassword;
+  bool databaseReady = false;  // the start-up check of the account-set database passed
+
+  // Full path of an account set's database file.
+  QString databaseFilePath(const QString& file) const;
+
+  // The two lists below are shared with the sessions: one lock, held for each read or write.
+  std::vector<AccountSet> accountSets() const;
+  void setAccountSets(std::vector<AccountSet> sets);
+  // Database file of the set with that name (compared without regard to case).
+  std::optional<QString> accountSetFile(const QString& name) const;
+
+  std::optional<QString> newsId(const QString& accountSet) const;
+  void setNewsId(const QString& accountSet, const QString& id);  // adds or replaces the item
+
+ private:
+  mutable QMutex mutex_;
+  std::vector<AccountSet> accountSets_;
+  std::vector<std::pair<QString, QString>> newsIds_;
+};
+
+}  // namespace host

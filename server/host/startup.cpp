@@ -1,0 +1,154 @@
+#include "startup.h"
+
+#include "common/settings.h"
+#include "localtables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace host {
+
+namespace {
+
+const QString kConnectionGroup = QStringLiteral("数据库连接设置");
+const QString kAccountSetGroup = QStringLiteral("帐套设置");
+const QString kActiveMark = QStringLiteral("√");
+
+QString settingsFile(const QString& dataDir) { return QDir(dataDir).filePath("systemset.db"); }
+QString recoveryFile(const QString& dataDir) { return QDir(dataDir).filePath("systemset_temp.db"); }
+
+// Puts the recovery copy in place of a settings table that cannot be read.
+bool restoreRecoveryCopy(const QString& dataDir) {
+  const QString copy = recoveryFile(dataDir);
+  if (!QFileInfo::exists(copy)) return false;
+  const QString target = settingsFile(dataDir);
+  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(target + suffix);
+  return QFile::copy(copy, target);
+}
+
+std::unique_ptr<LocalTables> openLocalTables(const QString& dataDir) {
+  try {
+    return std::make_unique<LocalTables>(dataDir);
+  } catch (const std::exception&) {
+    if (!restoreRecoveryCopy(dataDir)) throw;
+    return std::make_unique<LocalTables>(dataDir);
+  }
+}
+
+}  // namespace
+
+QString databaseFailureMessage() {
+  return QStringLiteral("请先安装并运行INTERBASE 6,并正确设置系统管理员名称和密码。");
+}
+
+std::vector<AccountSet> readAccountSets(LocalTables& local) {
+  return local.with([&](db::Connection& c) {
+    std::vector<AccountSet> sets;
+    for (const auto& r : c.query("SELECT name, f_value FROM systemset WHERE mkey = ? ORDER BY id", {kAccountSetGroup}))
+      sets.push_back({r.text("name"), r.text("f_value")});
+    return sets;
+  });
+}
+
+StartupResult startServer(const QString& root, ServerState& state, const ConnectionDefaults& defaults,
+                          const std::function<void(const QString&)>& prepareDataDir) {
+  StartupResult result;
+  state.root = root;
+  state.databaseKind = QStringLiteral("interbase");
+  state.dataDir = QDir(root).filePath("data");
+  QDir().mkpath(state.dataDir);
+
+  // One server per root: a second start ends before it reads or changes anything.
+  result.instanceLock = std::make_unique<QLockFile>(QDir(state.dataDir).filePath("server.lock"));
+  result.instanceLock->setStaleLockTime(0);
+  if (!result.instanceLock->tryLock(0)) {
+    result.outcome = StartupResult::Outcome::AlreadyRunning;
+    result.message = QStringLiteral("另一个服务器程序已经在使用此目录：") + root;
+    result.instanceLock.reset();
+    return result;
+  }
+  if (prepareDataDir) prepareDataDir(state.dataDir);
+
+  // The connection group; a damaged settings table is replaced by the copy made at the last start.
+  try {
+    result.localTables = openLocalTables(state.dataDir);
+  } catch (const std::exception& e) {
+    result.outcome = StartupResult::Outcome::SettingsFailed;
+    result.message = QStringLiteral("发生") + QString::fromUtf8(e.what()) + QStringLiteral("错误");
+    return result;
+  }
+  LocalTables& local = *result.localTables;
+  result.address = defaults.address;
+  result.adminUser = defaults.adminUser;
+  result.adminPassword = defaults.adminPassword;
+  local.with([&](db::Connection& c) {
+    for (const auto& r : c.query("SELECT name, f_value FROM systemset WHERE mkey = ?", {kConnectionGroup})) {
+      const QString name = r.text("name");
+      if (name.compare(QStringLiteral("数据库服务器的IP地址"), Qt::CaseInsensitive) == 0) result.address = r.text("f_value");
+      else if (name.compare(QStringLiteral("系统管理员名称"), Qt::CaseInsensitive) == 0) result.adminUser = r.text("f_value");
+      else if (name.compare(QStringLiteral("系统管理员密码"), Qt::CaseInsensitive) == 0) result.adminPassword = r.text("f_value");
+    }
+    return 0;
+  });
+
+  // The account-set file is always local to this server: the address is kept for the window only.
+  state.databasePath = state.dataDir;
+  try {
+    auto active = local.with([&](db::Connection& c) {
+      return c.queryOne("SELECT name, f_value FROM systemset WHERE mkey = ? AND f_param = ? ORDER BY id LIMIT 1",
+                        {kAccountSetGroup, kActiveMark});
+    });
+    if (!active) {
+      const QString target = state.databaseFilePath(QStringLiteral("darevar"));
+      if (!QFileInfo::exists(target) && !QFile::copy(QDir(state.dataDir).filePath("darevar_backup.gdb"), target))
+        throw db::Error("cannot copy the template darevar_backup.gdb");
+      local.with([&](db::Connection& c) {
+        db::Transaction t(c);
+        c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) VALUES (?, ?, ?, ?, ?)",
+               {common::NextId(c, QStringLiteral("systemset")), kAccountSetGroup, QStringLiteral("默认帐套"),
+                QStringLiteral("darevar"), kActiveMark});
+        t.commit();
+        return 0;
+      });
+      state.databaseFile = QStringLiteral("darevar");
+      state.accountSetName = QStringLiteral("默认帐套");
+    } else {
+      state.databaseFile = active->text("f_value");
+      state.accountSetName = active->text("name");
+    }
+    // The start-up check: the active set opens and its notice counter can be read.
+    const QString file = state.databaseFilePath(state.databaseFile);
+    if (!QFileInfo::exists(file)) throw db::Error("missing account-set database " + file.toStdString());
+    db::Connection check(file);
+    const auto news = check.queryOne("SELECT f_value FROM systemset WHERE mkey = ? AND name = 'news'",
+                                     {QString::fromUtf8(common::kCounterGroup)});
+    state.setNewsId(state.accountSetName, news ? news->text("f_value") : QStringLiteral("0"));
+    state.adminUser = result.adminUser;
+    state.adminPassword = result.adminPassword;
+    state.databaseReady = true;
+  } catch (const std::exception&) {
+    result.outcome = StartupResult::Outcome::DatabaseFailed;
+    result.message = databaseFailureMessage();
+  }
+
+  state.setAccountSets(readAccountSets(local));
+
+  // The recovery copy used when the settings table cannot be read at the next start.
+  try {
+    local.with([&](db::Connection& c) {
+      const QString tmp = recoveryFile(state.dataDir) + ".new";
+      QFile::remove(tmp);
+      // Only the settings table itself: the attached layout tables are not part of the copy.
+      c.backupTo(tmp);
+      QFile::remove(recoveryFile(state.dataDir));
+      QFile::rename(tmp, recoveryFile(state.dataDir));
+      return 0;
+    });
+  } catch (const std::exception&) {
+    // A missing recovery copy only matters if the settings table is damaged later.
+  }
+  return result;
+}
+
+}  // namespace host

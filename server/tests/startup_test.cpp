@@ -1,0 +1,142 @@
+#include "server/host/localtables.h"
+#include "server/host/serverconfig.h"
+#include "server/host/startup.h"
+#include "testsupport/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using host::ServerState;
+using host::StartupResult;
+using Outcome = host::StartupResult::Outcome;
+
+namespace {
+
+const char* kSettingsSchema = "CREATE TABLE systemset (id INTEGER, mkey TEXT, name TEXT, f_value TEXT, f_param TEXT)";
+
+class StartupTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir root;
+  QString data = QDir(root.path()).filePath("data");
+  host::ConnectionDefaults defaults{"127.0.0.1", "SYSDBA", "secret-default"};
+
+  void SetUp() override {
+    QDir().mkpath(data);
+    db::Connection(file("systemset.db"), db::OpenMode::Create).execScript(kSettingsSchema);
+    db::Connection tpl(file("darevar_backup.gdb"), db::OpenMode::Create);
+    tpl.execScript(kSettingsSchema);
+    tpl.exec("INSERT INTO systemset VALUES (1, '标识', 'systemset', '2', ''), (2, '标识', 'news', '7', '')");
+  }
+  QString file(const QString& name) const { return QDir(data).filePath(name); }
+  void settingsRows(const char* sql) { db::Connection(file("systemset.db")).execScript(sql); }
+};
+
+TEST_F(StartupTest, EmptySettingsMakeTheDefaultAccountSetFromTheTemplate) {
+  ServerState state;
+  StartupResult r = host::startServer(root.path(), state, defaults);
+  ASSERT_EQ(r.outcome, Outcome::Ready) << r.message.toStdString();
+  EXPECT_EQ(r.address, "127.0.0.1");
+  EXPECT_EQ(r.adminUser, "SYSDBA");
+  EXPECT_EQ(r.adminPassword, "secret-default");
+  EXPECT_TRUE(QFile::exists(file("darevar.gdb")));
+  EXPECT_EQ(state.accountSetName, "默认帐套");
+  EXPECT_EQ(state.databaseFile, "darevar");
+  EXPECT_EQ(state.databasePath, data);
+  EXPECT_EQ(state.newsId("默认帐套"), QString("7"));
+  ASSERT_EQ(state.accountSets().size(), 1u);
+  EXPECT_EQ(state.accountSets()[0].name, "默认帐套");
+  // The new row took its id from the settings table's own counter, which it created.
+  db::Connection c(file("systemset.db"));
+  EXPECT_EQ(c.scalar("SELECT id FROM systemset WHERE mkey = '帐套设置'").toLongLong(), 2);
+  EXPECT_EQ(c.scalar("SELECT f_param FROM systemset WHERE mkey = '帐套设置'").toString(), "√");
+  EXPECT_TRUE(QFile::exists(file("systemset_temp.db")));
+}
+
+TEST_F(StartupTest, ActiveSetAndConnectionRowsAreRead) {
+  settingsRows(
+      "INSERT INTO systemset VALUES (1, '标识', 'systemset', '5', ''),"
+      "(2, '数据库连接设置', '数据库服务器的IP地址', '10.0.0.9', ''),"
+      "(3, '帐套设置', '默认帐套', 'darevar', ''),"
+      "(4, '帐套设置', '分店', 'branch', '√'),"
+      "(5, '数据库连接设置', '系统管理员名称', 'ADMIN', '')");
+  QFile::copy(file("darevar_backup.gdb"), file("branch.gdb"));
+  ServerState state;
+  StartupResult r = host::startServer(root.path(), state, defaults);
+  ASSERT_EQ(r.outcome, Outcome::Ready);
+  EXPECT_EQ(r.address, "10.0.0.9");
+  EXPECT_EQ(r.adminUser, "ADMIN");
+  EXPECT_EQ(r.adminPassword, "secret-default");  // row missing: the default stays
+  EXPECT_EQ(state.accountSetName, "分店");
+  EXPECT_EQ(state.databaseFile, "branch");
+  // The file is local whatever address the settings name.
+  EXPECT_EQ(state.databasePath, data);
+  EXPECT_FALSE(QFile::exists(file("darevar.gdb")));
+  ASSERT_EQ(state.accountSets().size(), 2u);
+  EXPECT_EQ(state.accountSets()[0].name, "默认帐套");
+  EXPECT_EQ(state.accountSetFile("分店"), QString("branch"));
+}
+
+TEST_F(StartupTest, MissingDatabaseStartsWithoutLoginValues) {
+  settingsRows("INSERT INTO systemset VALUES (1, '帐套设置', '分店', 'gone', '√')");
+  ServerState state;
+  StartupResult r = host::startServer(root.path(), state, defaults);
+  EXPECT_EQ(r.outcome, Outcome::DatabaseFailed);
+  EXPECT_EQ(r.message, host::databaseFailureMessage());
+  EXPECT_FALSE(state.databaseReady);
+  EXPECT_TRUE(state.adminUser.isEmpty());
+  EXPECT_EQ(state.accountSets().size(), 1u);  // the list is still filled
+}
+
+TEST_F(StartupTest, DamagedSettingsTableIsRestoredFromTheRecoveryCopy) {
+  {
+    ServerState state;
+    ASSERT_EQ(host::startServer(root.path(), state, defaults).outcome, Outcome::Ready);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file("systemset.db") + suffix);
+  QFile damaged(file("systemset.db"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(QByteArray(4096, '\x5a'));
+  damaged.close();
+
+  ServerState state;
+  StartupResult r = host::startServer(root.path(), state, defaults);
+  ASSERT_EQ(r.outcome, Outcome::Ready) << r.message.toStdString();
+  EXPECT_EQ(state.accountSetName, "默认帐套");
+  EXPECT_EQ(state.accountSets().size(), 1u);  // no second default row
+}
+
+TEST_F(StartupTest, SecondServerOnTheSameRootEndsAtOnce) {
+  ServerState first;
+  StartupResult r1 = host::startServer(root.path(), first, defaults);
+  ASSERT_EQ(r1.outcome, Outcome::Ready);
+  // Make the settings unreadable: the second start must not get as far as reading them.
+  QFile::remove(file("systemset_temp.db"));
+  ServerState second;
+  StartupResult r2 = host::startServer(root.path(), second, defaults);
+  EXPECT_EQ(r2.outcome, Outcome::AlreadyRunning);
+  EXPECT_FALSE(QFile::exists(file("systemset_temp.db")));
+  r1.instanceLock.reset();
+  ServerState third;
+  EXPECT_EQ(host::startServer(root.path(), third, defaults).outcome, Outcome::Ready);
+}
+
+TEST(ServerConfig, OptionsOverrideTheIniFileAndBadValuesAreRefused) {
+  testsupport::TempDir root;
+  QString error;
+  auto cfg = host::loadServerConfig({"server", "--root", root.path(), "--port", "21100", "--idle-ms", "500"}, &error);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(cfg.port, 21100);
+  EXPECT_EQ(cfg.idleMs, 500);
+  EXPECT_EQ(cfg.connectionDefaults.adminUser, "SYSDBA");  // from the shipped server.ini
+  EXPECT_TRUE(QFile::exists(QDir(root.path()).filePath("server.ini")));
+
+  for (QStringList bad : {QStringList{"--port", "70000"}, QStringList{"--port", "x"}, QStringList{"--idle-ms"},
+                          QStringList{"--bogus"}}) {
+    QString e;
+    host::loadServerConfig(QStringList{"server", "--root", root.path()} + bad, &e);
+    EXPECT_FALSE(e.isEmpty()) << bad.join(' ').toStdString();
+  }
+}
+
+}  // namespace
