@@ -1,0 +1,68 @@
+// The texts that Zazireru methods answer, built and read the same way by the server and the client.
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace common::reply {
+
+inline constexpr QLatin1String kTrue{"true"};
+inline constexpr QLatin1String kFalse{"false"};
+// The pstring with which the client confirms a QuestionReply by calling the method again.
+inline constexpr QLatin1String kYes{"yes"};
+// The refusal of a method that answers messages when the operator lacks the right.
+inline const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
+
+// StatusReply: "true" or "false". Reading is exact: "True" is not "true".
+inline QString Status(bool done) { return done ? QString(kTrue) : QString(kFalse); }
+inline bool IsTrue(const QString& reply) { return reply == kTrue; }
+inline bool IsFalse(const QString& reply) { return reply == kFalse; }
+
+// IdReply: the new row's id in decimal, or "false".
+inline QString Id(qint64 id) { return QString::number(id); }
+// The id of an IdReply; nothing for "false" or any text that is not a whole number.
+inline std::optional<qint64> ReadId(const QString& reply) {
+  bool ok = false;
+  const qint64 id = reply.toLongLong(&ok);
+  return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+// MessageListReply: every message preceded by "|".
+inline QString MessageList(const QStringList& messages) {
+  QString out;
+  for (const QString& m : messages) out += QLatin1Char('|') + m;
+  return out;
+}
+// The messages of a MessageListReply, the empty piece before the first "|" left out.
+inline QStringList ReadMessageList(const QString& reply) {
+  QStringList parts = reply.split(QLatin1Char('|'), Qt::KeepEmptyParts);
+  if (!parts.isEmpty() && parts.front().isEmpty()) parts.removeFirst();
+  return parts;
+}
+
+// NameListReply: names joined by "|", no separator before the first; empty for no name.
+inline QString NameList(const QStringList& names) { return names.join(QLatin1Char('|')); }
+inline QStringList ReadNameList(const QString& reply) {
+  return reply.isEmpty() ? QStringList() : reply.split(QLatin1Char('|'), Qt::KeepEmptyParts);
+}
+
+// LoginReply (setparam): the account set's database file name, "|" and the account-set name.
+struct Login {
+  QString databaseFile;
+  QString accountSetName;
+};
+inline QString LoginText(const Login& login) { return login.databaseFile + QLatin1Char('|') + login.accountSetName; }
+// The two parts split at the first "|"; nothing when the reply has none.
+inline std::optional<Login> ReadLogin(const QString& reply) {
+  const qsizetype bar = reply.indexOf(QLatin1Char('|'));
+  if (bar < 0) return std::nullopt;
+  return Login{reply.left(bar), reply.mid(bar + 1)};
+}
+
+// NewsReply (ifgetnews): the last notice id the user has seen when a newer notice exists, else "false".
+inline QString News(std::optional<qint64> lastSeenId) { return lastSeenId ? Id(*lastSeenId) : QString(kFalse); }
+
+}  // namespace common::reply
