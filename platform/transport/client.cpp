@@ -1,0 +1,186 @@
+#include "client.h"
+
+#include <QCborArray>
+#include <QTcpSocket>
+
+namespace transport {
+
+struct ClientConnection::Impl {
+  QTcpSocket socket;
+  FrameReader reader{kDefaultMaxFrameBytes};
+  qint64 maxFrameBytes = kDefaultMaxFrameBytes;
+  qint64 nextId = 0;
+  QString peer;
+
+  [[noreturn]] void lost(const QString& why) {
+    socket.abort();
+    reader = FrameReader(maxFrameBytes);
+    throw ConnectionLostError(QStringLiteral("connection to %1 lost: %2").arg(peer, why));
+  }
+
+  void write(const QByteArray& bytes) {
+    if (socket.state() != QAbstractSocket::ConnectedState) lost(QStringLiteral("not connected"));
+    if (socket.write(bytes) != bytes.size()) lost(socket.errorString());
+    while (socket.bytesToWrite() > 0)
+      if (!socket.waitForBytesWritten(-1)) lost(socket.errorString());
+  }
+
+  QCborMap readMessage() {
+    for (;;) {
+      QCborMap message;
+      switch (reader.next(&message)) {
+        case FrameReader::Status::Message:
+          return message;
+        case FrameReader::Status::TooLarge:
+          lost(QStringLiteral("answer over the frame size limit"));
+        case FrameReader::Status::NotAMap:
+          lost(QStringLiteral("answer is not a CBOR map"));
+        case FrameReader::Status::NeedMore:
+          break;
+      }
+      if (socket.bytesAvailable() == 0) {
+        if (socket.state() != QAbstractSocket::ConnectedState) lost(QStringLiteral("closed by the server"));
+        // Waits in the socket only; no events are dispatched meanwhile.
+        if (!socket.waitForReadyRead(-1) && socket.bytesAvailable() == 0) lost(socket.errorString());
+      }
+      reader.append(socket.readAll());
+    }
+  }
+};
+
+ClientConnection::ClientConnection() : d(std::make_unique<Impl>()) {}
+ClientConnection::~ClientConnection() = default;
+
+void ClientConnection::setMaxFrameBytes(qint64 bytes) {
+  d->maxFrameBytes = bytes;
+  d->reader = FrameReader(bytes);
+}
+
+void ClientConnection::connectTo(const QString& host, quint16 port, int timeoutMs) {
+  close();
+  d->peer = QStringLiteral("%1 port %2").arg(host).arg(port);
+  d->socket.connectToHost(host, port);
+  if (!d->socket.waitForConnected(timeoutMs)) {
+    const QString why = d->socket.error() == QAbstractSocket::SocketTimeoutError
+                            ? QStringLiteral("no answer within %1 ms").arg(timeoutMs)
+                            : d->socket.errorString();
+    d->socket.abort();
+    throw ConnectRefusedError(QStringLiteral("cannot connect to %1: %2").arg(d->peer, why));
+  }
+  d->socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  d->socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+}
+
+void ClientConnection::close() {
+  d->socket.abort();
+  d->reader = FrameReader(d->maxFrameBytes);
+}
+
+bool ClientConnection::isConnected() const { return d->socket.state() == QAbstractSocket::ConnectedState; }
+
+QCborMap ClientConnection::request(const QString& op, const QCborMap& fields) {
+  const qint64 id = ++d->nextId;
+  QCborMap message = fields;
+  message.insert(QStringLiteral("id"), id);
+  message.insert(QStringLiteral("op"), op);
+  d->write(encodeFrame(message));
+
+  QCborMap reply;
+  QCborArray rows;
+  bool batched = false;
+  for (;;) {
+    QCborMap part = d->readMessage();
+    if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours: an answer nobody waits for
+    if (!part.value(QStringLiteral("ok")).isTrue()) {
+      const QCborMap error = part.value(QStringLiteral("error")).toMap();
+      const QString kind = error.value(QStringLiteral("kind")).toString();
+      const QString text = error.value(QStringLiteral("message")).toString();
+      if (kind == QLatin1String(kind::Busy)) throw BusyError(text);
+      if (kind == QLatin1String(kind::Conflict)) throw ConflictError(text);
+      throw ServerError(kind, text);
+    }
+    const bool more = part.value(QStringLiteral("more")).isTrue();
+    if (!batched && !more) return part;
+    if (!batched) {
+      reply = part;
+      batched = true;
+    }
+    for (const QCborValue& r : part.value(QStringLiteral("rows")).toArray()) rows.append(r);
+    if (!more) break;
+  }
+  reply.remove(QStringLiteral("more"));
+  reply.insert(QStringLiteral("rows"), rows);
+  return reply;
+}
+
+std::optional<QString> ClientConnection::call(const QString& method, const QStringList& args) {
+  QCborMap fields;
+  fields.insert(QStringLiteral("method"), method);
+  QCborArray a;
+  for (const QString& s : args) a.append(s);
+  fields.insert(QStringLiteral("args"), a);
+  const QCborValue reply = request(QStringLiteral("call"), fields).value(QStringLiteral("reply"));
+  if (!reply.isString()) return std::nullopt;
+  return reply.toString();
+}
+
+namespace {
+QCborMap sqlFields(int provider, const QString& sql, const QVariantList& params) {
+  QCborMap fields;
+  fields.insert(QStringLiteral("provider"), provider);
+  fields.insert(QStringLiteral("sql"), sql);
+  QCborArray p;
+  for (const QVariant& v : params) p.append(toCbor(v));
+  fields.insert(QStringLiteral("params"), p);
+  return fields;
+}
+
+QCborMap cborMap(const QVariantMap& m) {
+  QCborMap out;
+  for (auto it = m.begin(); it != m.end(); ++it) out.insert(it.key(), toCbor(it.value()));
+  return out;
+}
+}  // namespace
+
+OpenResult ClientConnection::open(int provider, const QString& sql, const QVariantList& params) {
+  const QCborMap reply = request(QStringLiteral("open"), sqlFields(provider, sql, params));
+  OpenResult result;
+  for (const QCborValue& c : reply.value(QStringLiteral("columns")).toArray()) {
+    const QCborMap col = c.toMap();
+    result.columns.append(
+        ResultColumn{col.value(QStringLiteral("name")).toString(), col.value(QStringLiteral("type")).toString()});
+  }
+  const QCborArray rows = reply.value(QStringLiteral("rows")).toArray();
+  result.rows.reserve(rows.size());
+  for (const QCborValue& r : rows) {
+    QVariantList values;
+    for (const QCborValue& v : r.toArray()) values.append(fromCbor(v));
+    result.rows.append(std::move(values));
+  }
+  return result;
+}
+
+qint64 ClientConnection::execute(int provider, const QString& sql, const QVariantList& params) {
+  return request(QStringLiteral("execute"), sqlFields(provider, sql, params))
+      .value(QStringLiteral("affected"))
+      .toInteger();
+}
+
+void ClientConnection::apply(const QString& table, const QList<ApplyRow>& rows) {
+  QCborArray list;
+  for (const ApplyRow& r : rows) {
+    QCborMap m;
+    if (!r.key.isEmpty()) m.insert(QStringLiteral("key"), cborMap(r.key));
+    m.insert(QStringLiteral("changed"), cborMap(r.changed));
+    if (!r.original.isEmpty()) m.insert(QStringLiteral("original"), cborMap(r.original));
+    list.append(m);
+  }
+  QCborMap fields;
+  fields.insert(QStringLiteral("table"), table);
+  fields.insert(QStringLiteral("rows"), list);
+  request(QStringLiteral("apply"), fields);
+}
+
+void ClientConnection::ping() { request(QStringLiteral("ping")); }
+
+}  // namespace transport

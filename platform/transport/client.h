@@ -1,0 +1,58 @@
+// The client side of the transport: one connection to the server, synchronous requests.
+// A request blocks in socket waits without running the event loop, so no timer of the program can
+// send a second request while one waits for its answer. Failures are thrown as the classes of errors.h.
+#pragma once
+
+#include "errors.h"
+#include "frame.h"
+#include "providersql.h"
+
+#include <QCborMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+namespace transport {
+
+inline constexpr int kDefaultConnectTimeoutMs = 5000;
+
+// The answer of "open".
+struct OpenResult {
+  QList<ResultColumn> columns;
+  QList<QVariantList> rows;  // NULL is an invalid QVariant
+};
+
+class ClientConnection {
+ public:
+  ClientConnection();
+  ~ClientConnection();
+  ClientConnection(const ClientConnection&) = delete;
+  ClientConnection& operator=(const ClientConnection&) = delete;
+
+  // Throws ConnectRefusedError when nobody listens there or nothing answers within the timeout.
+  void connectTo(const QString& host, quint16 port, int timeoutMs = kDefaultConnectTimeoutMs);
+  void close();
+  bool isConnected() const;
+  // Largest frame accepted from the server.
+  void setMaxFrameBytes(qint64 bytes);
+
+  // A method of the server; nullopt when the method answers nothing.
+  std::optional<QString> call(const QString& method, const QStringList& args = {});
+  OpenResult open(int provider, const QString& sql, const QVariantList& params = {});
+  qint64 execute(int provider, const QString& sql, const QVariantList& params = {});
+  // Throws ConflictError when a row changed since it was read; then nothing was applied.
+  void apply(const QString& table, const QList<ApplyRow>& rows);
+  void ping();
+  // Any request; fields are the request's besides id and op. Answers the reply (for "open" with the
+  // row batches joined). Throws ServerError (or BusyError, ConflictError) on an error reply.
+  QCborMap request(const QString& op, const QCborMap& fields = {});
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace transport

@@ -1,0 +1,80 @@
+// Failures of the transport: kinds on the wire, the server-side error that carries a kind, and the
+// client-side failures that the client's failure handler turns into its messages.
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace transport {
+
+// Error kinds of a reply {"ok": false, "error": {"kind": ..., "message": ...}}.
+namespace kind {
+inline constexpr const char* Refused = "refused";    // not logged in, no right, a statement the guards deny
+inline constexpr const char* Invalid = "invalid";    // malformed request
+inline constexpr const char* Sql = "sql";            // statement error; the message is SQLite's
+inline constexpr const char* Conflict = "conflict";  // apply: a row changed since it was read
+inline constexpr const char* Busy = "busy";          // the database stayed locked past the busy timeout
+inline constexpr const char* Method = "method";      // a method's own error text
+inline constexpr const char* Internal = "internal";  // anything else; logged in full on the server
+}  // namespace kind
+
+// Thrown on the server side to answer a request with an error of a given kind.
+class RequestError : public std::runtime_error {
+ public:
+  RequestError(QString kind, const QString& message)
+      : std::runtime_error(message.toStdString()), kind_(std::move(kind)), message_(message) {}
+  const QString& kind() const { return kind_; }
+  const QString& message() const { return message_; }
+
+ private:
+  QString kind_;
+  QString message_;
+};
+
+// Client side. Every failure of a request derives from TransportError.
+class TransportError : public std::runtime_error {
+ public:
+  explicit TransportError(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// Nobody listens at the address (or it cannot be reached within the connect timeout).
+class ConnectRefusedError : public TransportError {
+ public:
+  using TransportError::TransportError;
+};
+
+// The connection dropped, or was never open, while a request waited for its reply.
+class ConnectionLostError : public TransportError {
+ public:
+  using TransportError::TransportError;
+};
+
+// The server answered the request with an error.
+class ServerError : public TransportError {
+ public:
+  ServerError(QString kind, const QString& message) : TransportError(message), kind_(std::move(kind)) {}
+  const QString& kind() const { return kind_; }
+
+ private:
+  QString kind_;
+};
+
+// The database stayed locked past the server's busy timeout.
+class BusyError : public ServerError {
+ public:
+  explicit BusyError(const QString& message) : ServerError(kind::Busy, message) {}
+};
+
+// apply: a row was changed or deleted by another writer since it was read; nothing was applied.
+class ConflictError : public ServerError {
+ public:
+  explicit ConflictError(const QString& message) : ServerError(kind::Conflict, message) {}
+};
+
+}  // namespace transport

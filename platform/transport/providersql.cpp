@@ -1,0 +1,398 @@
+#include "providersql.h"
+
+#include "errors.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QSet>
+
+#include <memory>
+
+namespace transport {
+
+namespace {
+
+bool sameName(const char* a, const char* b) { return a && b && sqlite3_stricmp(a, b) == 0; }
+
+int authorize(void*, int action, const char* a, const char* b, const char*, const char*) {
+  switch (action) {
+    case SQLITE_ATTACH:  // also what VACUUM (INTO a file) does
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_ANALYZE:  // creates the sqlite_stat tables
+      return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+      return sameName(b, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ:
+      // No password hash ever leaves the server: the column reads as NULL, also inside WHERE.
+      return sameName(a, "userinfo") && sameName(b, "f_password") ? SQLITE_IGNORE : SQLITE_OK;
+    case SQLITE_UPDATE:
+      return sameName(a, "userinfo") && sameName(b, "f_password") ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_INSERT:
+      // A new user row would carry a password of the client's choosing; users are added by the server.
+      return sameName(a, "userinfo") ? SQLITE_DENY : SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+// The authorizer stays on from prepare to finalize: SQLite may prepare again while stepping.
+class AuthorizerScope {
+ public:
+  explicit AuthorizerScope(sqlite3* db) : db_(db) { sqlite3_set_authorizer(db_, authorize, nullptr); }
+  ~AuthorizerScope() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
+  AuthorizerScope(const AuthorizerScope&) = delete;
+  AuthorizerScope& operator=(const AuthorizerScope&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
+[[noreturn]] void throwSqlite(sqlite3* db, int rc) {
+  const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+  // A denied function is reported as a plain error, with SQLite's "not authorized" text.
+  if ((rc & 0xff) == SQLITE_ERROR && message.startsWith(QLatin1String("not authorized"))) rc = SQLITE_AUTH;
+  switch (rc & 0xff) {
+    case SQLITE_AUTH:
+      throw RequestError(kind::Refused, QStringLiteral("statement not allowed: ") + message);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw RequestError(kind::Busy, message);
+    default:
+      throw RequestError(kind::Sql, message);
+  }
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int pos, const QVariant& v) {
+  int rc = SQLITE_OK;
+  if (!v.isValid() || v.isNull()) {
+    rc = sqlite3_bind_null(st, pos);
+  } else {
+    switch (v.typeId()) {
+      case QMetaType::Bool:
+        rc = sqlite3_bind_text(st, pos, v.toBool() ? "true" : "false", -1, SQLITE_STATIC);
+        break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+        rc = sqlite3_bind_int64(st, pos, v.toLongLong());
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(st, pos, v.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob64(st, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default: {
+        const QByteArray t = v.toString().toUtf8();
+        rc = sqlite3_bind_text64(st, pos, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throwSqlite(db, rc);
+}
+
+struct Finalizer {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+
+// One client statement, guarded from prepare to finalize.
+class ClientStatement {
+ public:
+  ClientStatement(db::Connection& c, const QString& sql, const QVariantList& params)
+      : db_(c.raw()), guard_(db_) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &raw, &tail);
+    st_.reset(raw);
+    if (rc != SQLITE_OK) throwSqlite(db_, rc);
+    if (!st_) throw RequestError(kind::Invalid, QStringLiteral("empty statement"));
+    refuseTrailingStatement(text.constData() + text.size(), tail);
+    const int wanted = sqlite3_bind_parameter_count(st_.get());
+    if (wanted != params.size())
+      throw RequestError(kind::Invalid, QStringLiteral("the statement takes %1 parameters, %2 given")
+                                            .arg(wanted)
+                                            .arg(params.size()));
+    for (int i = 0; i < params.size(); ++i) bindValue(db_, st_.get(), i + 1, params[i]);
+  }
+
+  sqlite3_stmt* get() const { return st_.get(); }
+  sqlite3* db() const { return db_; }
+
+  bool step() {
+    const int rc = sqlite3_step(st_.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throwSqlite(db_, rc);
+  }
+
+ private:
+  // Only blanks, comments and semicolons may follow the first statement.
+  void refuseTrailingStatement(const char* end, const char* rest) {
+    while (rest && rest < end) {
+      sqlite3_stmt* extra = nullptr;
+      const char* next = nullptr;
+      const int rc = sqlite3_prepare_v2(db_, rest, int(end - rest), &extra, &next);
+      const bool more = extra != nullptr || rc != SQLITE_OK;
+      sqlite3_finalize(extra);
+      if (more) throw RequestError(kind::Invalid, QStringLiteral("only one statement per request"));
+      if (!next || next <= rest) break;
+      rest = next;
+    }
+  }
+
+  sqlite3* db_;
+  AuthorizerScope guard_;  // declared before st_: the statement is finalized while still guarded
+  std::unique_ptr<sqlite3_stmt, Finalizer> st_;
+};
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+    }
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+      return QVariant(QByteArray(p, sqlite3_column_bytes(st, i)));
+    }
+    default:
+      return QVariant();
+  }
+}
+
+QString storageClass(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return QStringLiteral("INTEGER");
+    case SQLITE_FLOAT:
+      return QStringLiteral("REAL");
+    case SQLITE_BLOB:
+      return QStringLiteral("BLOB");
+    default:
+      return QStringLiteral("TEXT");
+  }
+}
+
+QString quoteName(const QString& name) {
+  QString q = name;
+  q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+}  // namespace
+
+QueryResult GuardedReader::read(const QString& sql, const QVariantList& params) {
+  ClientStatement st(c_, sql, params);
+  const int n = sqlite3_column_count(st.get());
+  if (n == 0 || !sqlite3_stmt_readonly(st.get()))
+    throw RequestError(kind::Invalid, QStringLiteral("only a SELECT may be opened"));
+  QueryResult result;
+  QList<bool> typed(n, false);
+  for (int i = 0; i < n; ++i) {
+    const char* declared = sqlite3_column_decltype(st.get(), i);
+    ResultColumn col{QString::fromUtf8(sqlite3_column_name(st.get(), i)), QString()};
+    if (declared && *declared) {
+      col.type = QString::fromUtf8(declared).toUpper();
+      typed[i] = true;
+    }
+    result.columns.append(col);
+  }
+  int untyped = int(typed.count(false));
+  while (st.step()) {
+    QVariantList row;
+    row.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      if (!typed[i]) {
+        const int t = sqlite3_column_type(st.get(), i);
+        if (t != SQLITE_NULL) {
+          result.columns[i].type = storageClass(t);
+          typed[i] = true;
+          --untyped;
+        }
+      }
+      row.append(columnValue(st.get(), i));
+    }
+    result.rows.append(std::move(row));
+  }
+  if (untyped > 0)
+    for (int i = 0; i < n; ++i)
+      if (!typed[i]) result.columns[i].type = QStringLiteral("TEXT");
+  return result;
+}
+
+std::vector<db::Row> GuardedReader::rows(const QString& sql, const QVariantList& params) {
+  QueryResult r = read(sql, params);
+  QStringList names;
+  for (const ResultColumn& c : r.columns) names << c.name;
+  auto columns = std::make_shared<const db::ColumnSet>(names);
+  std::vector<db::Row> out;
+  out.reserve(r.rows.size());
+  for (QVariantList& values : r.rows) out.emplace_back(columns, std::move(values));
+  return out;
+}
+
+qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params) {
+  ClientStatement st(connection, sql, params);
+  while (st.step()) {
+  }
+  return sqlite3_stmt_readonly(st.get()) ? 0 : sqlite3_changes64(st.db());
+}
+
+namespace {
+
+// The table's own spelling of each column named in a row; anything else is refused.
+class ColumnNames {
+ public:
+  ColumnNames(db::Connection& c, const QString& table) {
+    for (const db::Column& col : c.tableColumns(table)) names_.insert(col.name.toLower(), col.name);
+  }
+  bool empty() const { return names_.isEmpty(); }
+  QString resolve(const QString& table, const QString& name) const {
+    const QString real = names_.value(name.toLower());
+    if (real.isEmpty())
+      throw RequestError(kind::Invalid, QStringLiteral("table %1 has no column %2").arg(table, name));
+    return real;
+  }
+
+ private:
+  QHash<QString, QString> names_;
+};
+
+QString describeKey(const QVariantMap& key) {
+  QStringList parts;
+  for (auto it = key.begin(); it != key.end(); ++it) parts << it.key() + QLatin1Char('=') + db::valueText(it.value());
+  return parts.join(QLatin1String(", "));
+}
+
+void checkDistinct(const QVariantMap& m) {
+  QSet<QString> seen;
+  for (auto it = m.begin(); it != m.end(); ++it) seen.insert(it.key().toLower());
+  if (seen.size() != m.size()) throw RequestError(kind::Invalid, QStringLiteral("a column is named twice"));
+}
+
+}  // namespace
+
+int applyClientRows(db::Connection& connection, const QString& table, const QList<ApplyRow>& rows) {
+  if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+    throw RequestError(kind::Refused, QStringLiteral("statement not allowed: not authorized"));
+  const ColumnNames columns(connection, table);
+  if (columns.empty()) throw RequestError(kind::Invalid, QStringLiteral("no such table: %1").arg(table));
+  const QString target = quoteName(table);
+
+  std::unique_ptr<db::Transaction> tx;
+  try {
+    tx = std::make_unique<db::Transaction>(connection);
+  } catch (const db::Error& e) {
+    throw RequestError(e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
+  }
+  int applied = 0;
+  for (const ApplyRow& row : rows) {
+    checkDistinct(row.key);
+    checkDistinct(row.changed);
+    checkDistinct(row.original);
+    if (row.key.isEmpty()) {
+      if (!row.original.isEmpty() || row.changed.isEmpty())
+        throw RequestError(kind::Invalid, QStringLiteral("an updated row needs its key"));
+      QStringList names, marks;
+      QVariantList values;
+      for (auto it = row.changed.begin(); it != row.changed.end(); ++it) {
+        names << quoteName(columns.resolve(table, it.key()));
+        marks << QStringLiteral("?");
+        values << it.value();
+      }
+      executeClientSql(connection,
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, names.join(','), marks.join(',')),
+                       values);
+      ++applied;
+      continue;
+    }
+    if (row.changed.isEmpty()) continue;
+    QStringList sets, where;
+    QVariantList setValues, whereValues;
+    for (auto it = row.changed.begin(); it != row.changed.end(); ++it) {
+      const QString name = quoteName(columns.resolve(table, it.key()));
+      sets << name + QStringLiteral(" = ?");
+      setValues << it.value();
+      // Only the changed columns are compared with what was read; others may have moved on.
+      auto orig = row.original.constEnd();
+      for (auto o = row.original.begin(); o != row.original.end(); ++o)
+        if (o.key().compare(it.key(), Qt::CaseInsensitive) == 0) orig = o;
+      if (orig == row.original.constEnd())
+        throw RequestError(kind::Invalid, QStringLiteral("no original value for column %1").arg(it.key()));
+      where << name + QStringLiteral(" IS ?");
+      whereValues << orig.value();
+    }
+    QStringList keyWhere;
+    QVariantList keyValues;
+    for (auto it = row.key.begin(); it != row.key.end(); ++it) {
+      keyWhere << quoteName(columns.resolve(table, it.key())) + QStringLiteral(" IS ?");
+      keyValues << it.value();
+    }
+    const qint64 changed = executeClientSql(
+        connection,
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
+            .arg(target, sets.join(QLatin1String(", ")), keyWhere.join(QLatin1String(" AND ")),
+                 where.join(QLatin1String(" AND "))),
+        setValues + keyValues + whereValues);
+    if (changed == 1) {
+      ++applied;
+      continue;
+    }
+    if (changed > 1)
+      throw RequestError(kind::Invalid, QStringLiteral("the key %1 names %2 rows of %3")
+                                            .arg(describeKey(row.key))
+                                            .arg(changed)
+                                            .arg(table));
+    const qint64 present = GuardedReader(connection)
+                               .read(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                                         .arg(target, keyWhere.join(QLatin1String(" AND "))),
+                                     keyValues)
+                               .rows.value(0)
+                               .value(0)
+                               .toLongLong();
+    throw RequestError(kind::Conflict, present ? QStringLiteral("record changed by another user: %1 %2")
+                                                     .arg(table, describeKey(row.key))
+                                               : QStringLiteral("record deleted by another user: %1 %2")
+                                                     .arg(table, describeKey(row.key)));
+  }
+  try {
+    tx->commit();
+  } catch (const db::Error& e) {
+    throw RequestError(e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
+  }
+  return applied;
+}
+
+}  // namespace transport

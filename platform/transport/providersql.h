@@ -1,0 +1,63 @@
+// Client SQL on a session's database connection: the guards every statement a client composes
+// goes through, and the three provider requests (open, execute, apply).
+//
+// Guards: one statement per request; an authorizer (installed only while client SQL is prepared
+// and stepped, so the server's own writers on the same connection are never restricted) denies
+// ATTACH/DETACH (VACUUM too, which attaches), PRAGMA, transaction control, schema changes and
+// extension loading; reads of userinfo.f_password come back NULL, writes to it and new userinfo
+// rows are refused. Failures are thrown as RequestError with kind refused/invalid/sql/busy/conflict.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace transport {
+
+struct ResultColumn {
+  QString name;
+  // The declared type upper-cased as written; for an expression the storage class of its first
+  // non-NULL value (INTEGER, REAL, TEXT, BLOB), else TEXT.
+  QString type;
+};
+
+struct QueryResult {
+  QList<ResultColumn> columns;
+  QList<QVariantList> rows;  // NULL is an invalid QVariant
+};
+
+// One edited row of apply. An update names the row by key, gives the new values of the changed
+// columns and the values they had when read; a row without key and original is an insert of changed.
+struct ApplyRow {
+  QVariantMap key;
+  QVariantMap changed;
+  QVariantMap original;
+};
+
+// Runs exactly one read-only statement with at least one result column: the provider's "open" and
+// the server methods that run a client's SELECT (the draft generators).
+class GuardedReader {
+ public:
+  explicit GuardedReader(db::Connection& connection) : c_(connection) {}
+  QueryResult read(const QString& sql, const QVariantList& params = {});
+  // The same as rows that read by case-insensitive column name.
+  std::vector<db::Row> rows(const QString& sql, const QVariantList& params = {});
+
+ private:
+  db::Connection& c_;
+};
+
+// Runs one statement; answers the rows it changed (0 for a statement that changes nothing).
+qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params = {});
+
+// Applies the rows in one transaction: all or none. A row whose changed columns no longer hold
+// their original values, or that is gone, fails the whole request with kind "conflict".
+// Answers the number of rows applied.
+int applyClientRows(db::Connection& connection, const QString& table, const QList<ApplyRow>& rows);
+
+}  // namespace transport

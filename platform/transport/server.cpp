@@ -1,0 +1,457 @@
+#include "server.h"
+
+#include "errors.h"
+#include "providersql.h"
+#include "session_p.h"
+
+#include "platform/db/database.h"
+#include "platform/db/numbers.h"
+
+#include <QCborArray>
+#include <QCommandLineParser>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace transport {
+
+Q_LOGGING_CATEGORY(lcTransport, "lumora.transport")
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kOp = QStringLiteral("op");
+
+// A batch of rows stays well below any frame limit; big results go in several frames.
+constexpr int kBatchRows = 1000;
+constexpr qint64 kBatchBytes = 1024 * 1024;
+constexpr qint64 kWriteBacklog = 8 * 1024 * 1024;
+
+QString textField(const QCborMap& request, const QString& name) {
+  const QCborValue v = request.value(name);
+  if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a text").arg(name));
+  return v.toString();
+}
+
+QVariantList paramsField(const QCborMap& request) {
+  const QCborValue v = request.value(QStringLiteral("params"));
+  if (v.isUndefined() || v.isNull()) return {};
+  if (!v.isArray()) throw RequestError(kind::Invalid, QStringLiteral("\"params\" must be an array"));
+  QVariantList out;
+  for (const QCborValue& p : v.toArray()) {
+    if (p.isArray() || p.isMap()) throw RequestError(kind::Invalid, QStringLiteral("a parameter must be a plain value"));
+    out << fromCbor(p);
+  }
+  return out;
+}
+
+void checkProvider(const QCborMap& request) {
+  const QCborValue p = request.value(QStringLiteral("provider"));
+  if (!p.isInteger() || p.toInteger() < 1 || p.toInteger() > 6)
+    throw RequestError(kind::Invalid, QStringLiteral("\"provider\" must be 1 to 6"));
+}
+
+QVariantMap valueMap(const QCborMap& row, const QString& name) {
+  const QCborValue v = row.value(name);
+  if (v.isUndefined() || v.isNull()) return {};
+  if (!v.isMap()) throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a map").arg(name));
+  QVariantMap out;
+  const QCborMap m = v.toMap();
+  for (auto it = m.begin(); it != m.end(); ++it) {
+    if (!it.key().isString()) throw RequestError(kind::Invalid, QStringLiteral("column names must be texts"));
+    out.insert(it.key().toString(), fromCbor(it.value()));
+  }
+  return out;
+}
+
+db::Connection& databaseOf(SessionHandler& handler) {
+  db::Connection* c = handler.database();
+  if (!c) throw RequestError(kind::Sql, QStringLiteral("no database is open for this connection"));
+  return *c;
+}
+
+qint64 roughSize(const QVariant& v) {
+  if (v.typeId() == QMetaType::QString) return 9 + 3 * v.toString().size();
+  if (v.typeId() == QMetaType::QByteArray) return 9 + v.toByteArray().size();
+  return 9;
+}
+
+int parseOptionInt(const QString& name, const QString& text, qint64 low, qint64 high) {
+  const auto n = db::parseInteger(text.trimmed());
+  if (!n || *n < low || *n > high)
+    throw std::invalid_argument(QStringLiteral("invalid value for %1: %2").arg(name, text).toStdString());
+  return int(*n);
+}
+
+}  // namespace
+
+QCborMap SessionHandler::handle(const QString& op, const QCborMap&) {
+  throw RequestError(kind::Invalid, QStringLiteral("unknown request: %1").arg(op));
+}
+
+// ---- options
+
+void addServerOptions(QCommandLineParser& parser) {
+  parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default: every address)."),
+                    QStringLiteral("address")});
+  parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port (default 211)."), QStringLiteral("port")});
+  parser.addOption({QStringLiteral("idle-ms"), QStringLiteral("Idle period of a session in ms (default 300000)."),
+                    QStringLiteral("ms")});
+  parser.addOption({QStringLiteral("max-frame-bytes"),
+                    QStringLiteral("Largest incoming frame in bytes (default 64 MiB)."), QStringLiteral("bytes")});
+}
+
+ServerOptions serverOptions(const QCommandLineParser& parser, const QString& iniPath) {
+  ServerOptions o;
+  QSettings ini(iniPath, QSettings::IniFormat);
+  auto value = [&](const QString& name) -> QString {
+    if (parser.isSet(name)) return parser.value(name);
+    return ini.value(name).toString();
+  };
+  if (const QString v = value(QStringLiteral("listen")); !v.isEmpty()) o.listen = v.trimmed();
+  if (const QString v = value(QStringLiteral("port")); !v.isEmpty())
+    o.port = quint16(parseOptionInt(QStringLiteral("port"), v, 0, 65535));
+  if (const QString v = value(QStringLiteral("idle-ms")); !v.isEmpty())
+    o.idleMs = parseOptionInt(QStringLiteral("idle-ms"), v, 1, std::numeric_limits<int>::max());
+  if (const QString v = value(QStringLiteral("max-frame-bytes")); !v.isEmpty())
+    o.maxFrameBytes = parseOptionInt(QStringLiteral("max-frame-bytes"), v, 1024, std::numeric_limits<int>::max());
+  return o;
+}
+
+// ---- session
+
+Session::Session(qintptr descriptor, const ServerOptions& options, SessionHandlerFactory factory, quint64 id,
+                 std::shared_ptr<std::atomic<int>> count)
+    : descriptor_(descriptor),
+      options_(options),
+      factory_(std::move(factory)),
+      id_(id),
+      count_(std::move(count)),
+      reader_(options.maxFrameBytes) {}
+
+Session::~Session() { release(); }
+
+void Session::start() {
+  count_->fetch_add(1);
+  counted_ = true;
+  socket_ = new QTcpSocket(this);
+  if (!socket_->setSocketDescriptor(descriptor_)) {
+    qCWarning(lcTransport) << "session" << id_ << "cannot take its socket:" << socket_->errorString();
+    finish();
+    return;
+  }
+  connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadyRead);
+  connect(socket_, &QTcpSocket::disconnected, this, &Session::finish);
+  try {
+    handler_ = factory_(SessionInfo{id_, socket_->peerAddress().toString(), socket_->peerPort()});
+  } catch (const std::exception& e) {
+    qCWarning(lcTransport) << "session" << id_ << "could not be set up:" << e.what();
+    finish();
+    return;
+  }
+  idle_ = new QTimer(this);
+  idle_->setInterval(options_.idleMs);
+  connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
+  idle_->start();
+  // Bytes that came with the connection before the signal was connected.
+  if (socket_->bytesAvailable() > 0) onReadyRead();
+}
+
+void Session::release() {
+  if (idle_) idle_->stop();
+  handler_.reset();  // closes the handler's database connection in this thread
+  if (socket_) socket_->abort();
+  if (counted_) {
+    count_->fetch_sub(1);
+    counted_ = false;
+  }
+}
+
+void Session::finish() {
+  if (serving_) {
+    closeAfterServe_ = true;
+    return;
+  }
+  if (finished_) return;
+  finished_ = true;
+  release();
+  thread()->quit();
+}
+
+void Session::onIdleTimer() {
+  // A running call holds this thread, so the timer cannot fire during it: a busy session is never reaped.
+  if (alive_) {
+    alive_ = false;
+    return;
+  }
+  qCInfo(lcTransport) << "session" << id_ << "silent for two idle periods: closed";
+  finish();
+}
+
+void Session::onReadyRead() {
+  if (finished_ || !socket_) return;
+  reader_.append(socket_->readAll());
+  while (!finished_) {
+    QCborMap request;
+    const FrameReader::Status status = reader_.next(&request);
+    if (status == FrameReader::Status::NeedMore) return;
+    if (status == FrameReader::Status::TooLarge || status == FrameReader::Status::NotAMap) {
+      qCWarning(lcTransport) << "session" << id_
+                             << (status == FrameReader::Status::TooLarge ? "sent a frame over the size limit"
+                                                                         : "sent a frame that is not a CBOR map")
+                             << "- connection closed";
+      finish();
+      return;
+    }
+    serving_ = true;
+    alive_ = true;
+    serve(request);
+    alive_ = true;  // the idle time starts when the answer is out
+    serving_ = false;
+    if (closeAfterServe_) {
+      finish();
+      return;
+    }
+  }
+}
+
+void Session::send(const QCborMap& message) {
+  if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+  socket_->write(encodeFrame(message));
+  // A large answer is not piled up in memory faster than the client reads it.
+  while (socket_->bytesToWrite() > kWriteBacklog && socket_->waitForBytesWritten(30000)) {
+  }
+}
+
+void Session::sendRows(qint64 id, const QCborMap& head, const QList<QVariantList>& rows) {
+  QCborMap frame = head;
+  QCborArray batch;
+  qint64 bytes = 0;
+  auto flush = [&](bool last) {
+    frame.insert(QStringLiteral("rows"), batch);
+    if (!last) frame.insert(QStringLiteral("more"), true);
+    send(frame);
+    frame = okReply(id);
+    batch = QCborArray();
+    bytes = 0;
+  };
+  for (const QVariantList& row : rows) {
+    QCborArray values;
+    for (const QVariant& v : row) {
+      values.append(toCbor(v));
+      bytes += roughSize(v);
+    }
+    batch.append(values);
+    if (batch.size() >= kBatchRows || bytes >= kBatchBytes) flush(false);
+  }
+  flush(true);
+}
+
+void Session::serve(const QCborMap& request) {
+  const QCborValue idValue = request.value(kId);
+  if (!idValue.isInteger()) {
+    send(errorReply(idValue, kind::Invalid, QStringLiteral("a request needs an integer \"id\"")));
+    return;
+  }
+  const qint64 id = idValue.toInteger();
+  const QString op = request.value(kOp).toString();
+  try {
+    if (op.isEmpty()) throw RequestError(kind::Invalid, QStringLiteral("a request needs an \"op\""));
+    if (!handler_) throw RequestError(kind::Internal, QStringLiteral("session not ready"));
+    handler_->admit(op, request);
+    if (op == QLatin1String("ping")) {
+      send(okReply(id));
+    } else if (op == QLatin1String("call")) {
+      const QString method = textField(request, QStringLiteral("method"));
+      QStringList args;
+      const QCborValue a = request.value(QStringLiteral("args"));
+      if (!a.isUndefined() && !a.isNull()) {
+        if (!a.isArray()) throw RequestError(kind::Invalid, QStringLiteral("\"args\" must be an array of texts"));
+        for (const QCborValue& v : a.toArray()) {
+          if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"args\" must be an array of texts"));
+          args << v.toString();
+        }
+      }
+      const std::optional<QString> answer = handler_->call(method, args);
+      QCborMap reply = okReply(id);
+      if (answer) reply.insert(QStringLiteral("reply"), *answer);
+      send(reply);
+    } else if (op == QLatin1String("open")) {
+      checkProvider(request);
+      const QString sql = textField(request, QStringLiteral("sql"));
+      const QVariantList params = paramsField(request);
+      const QueryResult result = GuardedReader(databaseOf(*handler_)).read(sql, params);
+      QCborArray columns;
+      for (const ResultColumn& c : result.columns) {
+        QCborMap col;
+        col.insert(QStringLiteral("name"), c.name);
+        col.insert(QStringLiteral("type"), c.type);
+        columns.append(col);
+      }
+      QCborMap head = okReply(id);
+      head.insert(QStringLiteral("columns"), columns);
+      sendRows(id, head, result.rows);
+    } else if (op == QLatin1String("execute")) {
+      checkProvider(request);
+      const QString sql = textField(request, QStringLiteral("sql"));
+      const qint64 affected = executeClientSql(databaseOf(*handler_), sql, paramsField(request));
+      QCborMap reply = okReply(id);
+      reply.insert(QStringLiteral("affected"), affected);
+      send(reply);
+    } else if (op == QLatin1String("apply")) {
+      const QString table = textField(request, QStringLiteral("table"));
+      const QCborValue rowsValue = request.value(QStringLiteral("rows"));
+      if (!rowsValue.isArray()) throw RequestError(kind::Invalid, QStringLiteral("\"rows\" must be an array"));
+      QList<ApplyRow> rows;
+      for (const QCborValue& r : rowsValue.toArray()) {
+        if (!r.isMap()) throw RequestError(kind::Invalid, QStringLiteral("each row must be a map"));
+        const QCborMap m = r.toMap();
+        rows.append(ApplyRow{valueMap(m, QStringLiteral("key")), valueMap(m, QStringLiteral("changed")),
+                             valueMap(m, QStringLiteral("original"))});
+      }
+      const int applied = applyClientRows(databaseOf(*handler_), table, rows);
+      QCborMap reply = okReply(id);
+      reply.insert(QStringLiteral("applied"), applied);
+      send(reply);
+    } else {
+      const QCborMap fields = handler_->handle(op, request);
+      QCborMap reply = okReply(id);
+      for (auto it = fields.begin(); it != fields.end(); ++it)
+        if (it.key() != QCborValue(kId) && it.key() != QCborValue(QStringLiteral("ok"))) reply.insert(it.key(), it.value());
+      send(reply);
+    }
+  } catch (const RequestError& e) {
+    send(errorReply(id, e.kind(), e.message()));
+  } catch (const db::Error& e) {
+    send(errorReply(id, e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what())));
+  } catch (const std::exception& e) {
+    qCWarning(lcTransport) << "session" << id_ << "request" << op << "failed:" << e.what();
+    send(errorReply(id, kind::Internal, QStringLiteral("internal server error")));
+  }
+}
+
+// ---- listener
+
+Listener::Listener(ServerOptions options, SessionHandlerFactory factory, std::shared_ptr<std::atomic<int>> count)
+    : options_(std::move(options)), factory_(std::move(factory)), count_(std::move(count)) {}
+
+void Listener::incomingConnection(qintptr descriptor) {
+  auto* thread = new QThread;
+  auto* session = new Session(descriptor, options_, factory_, ++nextId_, count_);
+  session->moveToThread(thread);
+  connect(thread, &QThread::started, session, &Session::start);
+  // Deleted in its own thread when that thread ends, so the handler is destroyed there too.
+  connect(thread, &QThread::finished, session, &QObject::deleteLater);
+  connect(thread, &QThread::finished, this, [this, thread] { forget(thread); }, Qt::QueuedConnection);
+  threads_.insert(thread, true);
+  thread->start();
+}
+
+void Listener::forget(QThread* thread) {
+  if (!threads_.remove(thread)) return;
+  thread->wait();
+  delete thread;
+}
+
+void Listener::shutdown() {
+  close();
+  const QList<QThread*> threads = threads_.keys();
+  threads_.clear();
+  for (QThread* t : threads) t->quit();
+  for (QThread* t : threads) {
+    t->wait();
+    delete t;
+  }
+}
+
+// ---- server
+
+struct Server::Impl {
+  ServerOptions options;
+  SessionHandlerFactory factory;
+  std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
+  QThread* thread = nullptr;
+  Listener* listener = nullptr;
+  quint16 port = 0;
+};
+
+Server::Server(ServerOptions options, SessionHandlerFactory factory) : d(std::make_unique<Impl>()) {
+  d->options = std::move(options);
+  d->factory = std::move(factory);
+}
+
+Server::~Server() { stop(); }
+
+void Server::start() {
+  if (d->thread) return;
+  QHostAddress address(QHostAddress::Any);
+  const QString text = d->options.listen;
+  if (!text.isEmpty()) {
+    if (text.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+      address = QHostAddress(QHostAddress::LocalHost);
+    else if (!address.setAddress(text))
+      throw BindError(QStringLiteral("cannot listen on %1 port %2: not an IP address")
+                          .arg(text)
+                          .arg(d->options.port)
+                          .toStdString());
+  }
+  // The listener lives in a thread of its own: it accepts also while the caller's thread is blocked.
+  auto* thread = new QThread;
+  thread->setObjectName(QStringLiteral("transport-listener"));
+  auto* listener = new Listener(d->options, d->factory, d->count);
+  listener->moveToThread(thread);
+  thread->start();
+  bool ok = false;
+  QString error;
+  quint16 port = 0;
+  QMetaObject::invokeMethod(
+      listener,
+      [&] {
+        ok = listener->listen(address, d->options.port);
+        if (ok)
+          port = listener->serverPort();
+        else
+          error = listener->errorString();
+      },
+      Qt::BlockingQueuedConnection);
+  if (!ok) {
+    QMetaObject::invokeMethod(listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    delete thread;
+    throw BindError(QStringLiteral("cannot listen on %1 port %2: %3")
+                        .arg(text.isEmpty() ? QStringLiteral("every address") : text)
+                        .arg(d->options.port)
+                        .arg(error)
+                        .toStdString());
+  }
+  d->thread = thread;
+  d->listener = listener;
+  d->port = port;
+}
+
+void Server::stop() {
+  if (!d->thread) return;
+  Listener* listener = d->listener;
+  QMetaObject::invokeMethod(
+      listener,
+      [listener] {
+        listener->shutdown();
+        delete listener;
+      },
+      Qt::BlockingQueuedConnection);
+  d->thread->quit();
+  d->thread->wait();
+  delete d->thread;
+  d->thread = nullptr;
+  d->listener = nullptr;
+}
+
+quint16 Server::port() const { return d->port; }
+
+int Server::sessionCount() const { return d->count->load(); }
+
+}  // namespace transport

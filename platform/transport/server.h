@@ -1,0 +1,88 @@
+// The server side of the transport: a TCP listener with one session object and one thread per
+// connection. What a session answers is the business of a SessionHandler that the server program
+// plugs in; the transport itself serves "ping" and the provider requests "open", "execute" and
+// "apply" on the handler's database connection.
+#pragma once
+
+#include "frame.h"
+
+#include <QCborMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QCommandLineParser;
+
+namespace db {
+class Connection;
+}
+
+namespace transport {
+
+struct ServerOptions {
+  QString listen;  // address to listen on; empty listens on every address
+  quint16 port = 211;  // 0 picks a free port (Server::port() tells which)
+  int idleMs = 300000;
+  qint64 maxFrameBytes = kDefaultMaxFrameBytes;
+};
+
+// --listen, --port, --idle-ms and --max-frame-bytes; the same names as keys of <root>/server.ini.
+void addServerOptions(QCommandLineParser& parser);
+// The command line wins over the INI file, the INI file over the defaults. A value that is not a
+// valid number throws std::invalid_argument naming the option.
+ServerOptions serverOptions(const QCommandLineParser& parser, const QString& iniPath);
+
+struct SessionInfo {
+  quint64 id = 0;  // counts connections from 1
+  QString peerAddress;
+  quint16 peerPort = 0;
+};
+
+// One per connection, created and destroyed in that connection's thread, so a database connection
+// it opens is used only there. Requests reach it one at a time. Throw RequestError to answer a
+// request with an error of that kind; a db::Error answers "sql" (or "busy"), anything else
+// "internal" (logged in full).
+class SessionHandler {
+ public:
+  virtual ~SessionHandler() = default;
+  // Runs before every request, ping included: throw RequestError(kind::Refused, ...) to refuse it.
+  virtual void admit(const QString& op, const QCborMap& request) {}
+  // The connection "open", "execute" and "apply" run on; nullptr when the session has none.
+  virtual db::Connection* database() = 0;
+  // A method call; nullopt for methods that answer nothing.
+  virtual std::optional<QString> call(const QString& method, const QStringList& args) = 0;
+  // Every other op ("usernames", "login", "file.*", ...): the reply's fields besides id and ok.
+  virtual QCborMap handle(const QString& op, const QCborMap& request);
+};
+
+using SessionHandlerFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo&)>;
+
+class BindError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Server {
+ public:
+  Server(ServerOptions options, SessionHandlerFactory factory);
+  ~Server();  // stop()
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds and starts accepting; throws BindError naming the address and port.
+  void start();
+  // Stops accepting, closes every session (after a running call has answered) and waits for them.
+  void stop();
+  quint16 port() const;
+  int sessionCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace transport

@@ -1,0 +1,72 @@
+// Private to the transport: the listener and the per-connection session.
+#pragma once
+
+#include "frame.h"
+#include "server.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTcpServer>
+
+#include <atomic>
+
+class QTcpSocket;
+class QTimer;
+class QThread;
+
+namespace transport {
+
+class Session : public QObject {
+  Q_OBJECT
+ public:
+  Session(qintptr descriptor, const ServerOptions& options, SessionHandlerFactory factory, quint64 id,
+          std::shared_ptr<std::atomic<int>> count);
+  ~Session() override;
+
+  void start();  // in the session's thread
+  void finish();
+
+ private:
+  void onReadyRead();
+  void onIdleTimer();
+  void serve(const QCborMap& request);
+  void send(const QCborMap& message);
+  void sendRows(qint64 id, const QCborMap& head, const QList<QVariantList>& rows);
+  void release();
+
+  qintptr descriptor_;
+  ServerOptions options_;
+  SessionHandlerFactory factory_;
+  quint64 id_;
+  std::shared_ptr<std::atomic<int>> count_;
+  bool counted_ = false;
+  FrameReader reader_;
+  QTcpSocket* socket_ = nullptr;
+  QTimer* idle_ = nullptr;
+  std::unique_ptr<SessionHandler> handler_;
+  bool alive_ = true;
+  bool serving_ = false;
+  bool closeAfterServe_ = false;
+  bool finished_ = false;
+};
+
+class Listener : public QTcpServer {
+  Q_OBJECT
+ public:
+  Listener(ServerOptions options, SessionHandlerFactory factory, std::shared_ptr<std::atomic<int>> count);
+  void shutdown();
+
+ protected:
+  void incomingConnection(qintptr descriptor) override;
+
+ private:
+  void forget(QThread* thread);
+
+  ServerOptions options_;
+  SessionHandlerFactory factory_;
+  std::shared_ptr<std::atomic<int>> count_;
+  quint64 nextId_ = 0;
+  QHash<QThread*, bool> threads_;
+};
+
+}  // namespace transport

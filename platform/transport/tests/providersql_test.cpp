@@ -1,0 +1,174 @@
+#include "fixture.h"
+
+#include "platform/transport/errors.h"
+#include "platform/transport/providersql.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace transport;
+
+namespace {
+
+class ProviderSql : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture::makeShopDatabase(dir.file("shop.gdb"));
+    c = std::make_unique<db::Connection>(dir.file("shop.gdb"));
+  }
+  QString kindOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const RequestError& e) {
+      return e.kind();
+    }
+    return QStringLiteral("(none)");
+  }
+  testsupport::TempDir dir;
+  std::unique_ptr<db::Connection> c;
+};
+
+}  // namespace
+
+TEST_F(ProviderSql, ColumnsAreTypedByDeclarationOrByFirstNonNullValue) {
+  const QueryResult r = GuardedReader(*c).read(
+      "SELECT name, price, qty * 2 AS twice, price + 0 AS p, NULL AS empty, x'00' AS b FROM goods ORDER BY id DESC");
+  ASSERT_EQ(r.columns.size(), 6);
+  const QStringList types{r.columns[0].type, r.columns[1].type, r.columns[2].type,
+                          r.columns[3].type, r.columns[4].type, r.columns[5].type};
+  // The first row (id 3) has a NULL price: the expression takes the class of the next row's value.
+  EXPECT_EQ(types, (QStringList{"VARCHAR(40)", "DOUBLE PRECISION", "INTEGER", "REAL", "TEXT", "BLOB"}));
+  EXPECT_EQ(r.rows.size(), 3);
+  EXPECT_FALSE(r.rows[0][1].isValid());
+  EXPECT_EQ(r.rows[1][0].toString(), QStringLiteral("镜片"));
+}
+
+TEST_F(ProviderSql, EmptyResultStillHasTypedColumns) {
+  const QueryResult r = GuardedReader(*c).read("SELECT id, name, price * 1 AS x FROM goods WHERE id = ?", {99});
+  EXPECT_TRUE(r.rows.isEmpty());
+  ASSERT_EQ(r.columns.size(), 3);
+  EXPECT_EQ(r.columns[0].name, QStringLiteral("id"));
+  EXPECT_EQ(r.columns[0].type, QStringLiteral("INTEGER"));
+  EXPECT_EQ(r.columns[1].type, QStringLiteral("VARCHAR(40)"));
+  EXPECT_EQ(r.columns[2].type, QStringLiteral("TEXT"));
+}
+
+TEST_F(ProviderSql, GuardsRefuseWhatAClientMustNotRun) {
+  struct Case {
+    const char* sql;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"ATTACH DATABASE '/tmp/other.db' AS other", "refused"},
+      {"DETACH DATABASE main", "refused"},
+      {"PRAGMA journal_mode=DELETE", "refused"},
+      {"SELECT * FROM pragma_table_info('goods')", "refused"},
+      {"BEGIN IMMEDIATE", "refused"},
+      {"COMMIT", "refused"},
+      {"SAVEPOINT a", "refused"},
+      {"CREATE TABLE t (a)", "refused"},
+      {"CREATE TEMP VIEW v AS SELECT 1", "refused"},
+      {"DROP TABLE goods", "refused"},
+      {"ALTER TABLE goods ADD COLUMN x", "refused"},
+      {"CREATE INDEX i ON goods(name)", "refused"},
+      {"VACUUM INTO '/tmp/copy.db'", "refused"},
+      {"SELECT load_extension('x')", "refused"},
+      {"UPDATE userinfo SET f_password = 'x' WHERE id = 2", "refused"},
+      {"INSERT INTO userinfo (id, name) VALUES (9, 'x')", "refused"},
+      {"DELETE FROM goods WHERE id = 3; DROP TABLE goods", "invalid"},
+      {"UPDATE goods SET qty = 0; SELECT 1", "invalid"},
+      {"   ", "invalid"},
+      {"SELEC 1", "sql"},
+      {"SELECT nope FROM goods", "sql"},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(kindOf([&] { executeClientSql(*c, k.sql); }), QString::fromLatin1(k.kind)) << k.sql;
+  // Nothing of it took effect.
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM goods").toInt(), 3);
+  EXPECT_EQ(c->scalar("SELECT f_password FROM userinfo WHERE id = 2").toString(), QString());
+  EXPECT_FALSE(QFile::exists("/tmp/copy.db"));
+}
+
+TEST_F(ProviderSql, TrailingBlanksCommentsAndSemicolonsAreOneStatement) {
+  EXPECT_EQ(executeClientSql(*c, "UPDATE goods SET qty = qty + 1 WHERE id = ? ; -- done\n ; /* end */", {1}), 1);
+  EXPECT_EQ(c->scalar("SELECT qty FROM goods WHERE id = 1").toInt(), 4);
+}
+
+TEST_F(ProviderSql, PasswordHashesNeverLeaveAndCannotBeProbed) {
+  const QueryResult all = GuardedReader(*c).read("SELECT * FROM userinfo ORDER BY id");
+  ASSERT_EQ(all.rows.size(), 2);
+  EXPECT_FALSE(all.rows[0][2].isValid());
+  // A condition on the column sees NULL too, so the hash cannot be guessed letter by letter.
+  EXPECT_TRUE(GuardedReader(*c).read("SELECT id FROM userinfo WHERE f_password LIKE 's%'").rows.isEmpty());
+  EXPECT_TRUE(GuardedReader(*c).read("SELECT id FROM USERINFO WHERE length(F_PASSWORD) > 0").rows.isEmpty());
+  // Other columns of the table stay readable and writable.
+  EXPECT_EQ(executeClientSql(*c, "UPDATE userinfo SET newsid = 5 WHERE id = 2"), 1);
+}
+
+TEST_F(ProviderSql, GuardsHoldOnlyWhileClientSqlRuns) {
+  EXPECT_THROW(executeClientSql(*c, "BEGIN"), RequestError);
+  // The server's own writers on the same connection are not restricted afterwards.
+  db::Transaction tx(*c);
+  EXPECT_EQ(c->exec("UPDATE userinfo SET f_password = 'new' WHERE id = 2"), 1);
+  tx.commit();
+  EXPECT_EQ(c->scalar("SELECT f_password FROM userinfo WHERE id = 2").toString(), QStringLiteral("new"));
+  EXPECT_EQ(c->scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+}
+
+TEST_F(ProviderSql, ReaderTakesOnlyOneReadOnlyStatementWithColumns) {
+  GuardedReader reader(*c);
+  EXPECT_EQ(kindOf([&] { reader.read("UPDATE goods SET qty = 0"); }), QStringLiteral("invalid"));
+  EXPECT_EQ(kindOf([&] { reader.read("SELECT 1; SELECT 2"); }), QStringLiteral("invalid"));
+  EXPECT_EQ(kindOf([&] { reader.read("SELECT ?", {}); }), QStringLiteral("invalid"));
+  EXPECT_EQ(c->scalar("SELECT sum(qty) FROM goods").toInt(), 13);
+  const auto rows = reader.rows("SELECT id, NAME FROM goods WHERE price > :low ORDER BY id", {20});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text("name"), QStringLiteral("镜片"));
+}
+
+TEST_F(ProviderSql, ApplyComparesOnlyTheChangedColumns) {
+  // Someone else changed qty since our read; we change only price, so that is no conflict.
+  c->exec("UPDATE goods SET qty = 99 WHERE id = 1");
+  EXPECT_EQ(applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"price", 13.0}}, {{"price", 12.5}, {"qty", 3}}}}), 1);
+  EXPECT_DOUBLE_EQ(c->scalar("SELECT price FROM goods WHERE id = 1").toDouble(), 13.0);
+  // NULL originals compare as NULL.
+  EXPECT_EQ(applyClientRows(*c, "GOODS", {ApplyRow{{{"ID", 3}}, {{"Price", 1.5}}, {{"price", QVariant()}}}}), 1);
+}
+
+TEST_F(ProviderSql, ApplyConflictLeavesEveryRowAsItWas) {
+  c->exec("UPDATE goods SET name = '新名' WHERE id = 2");
+  const QList<ApplyRow> rows{
+      ApplyRow{{{"id", 1}}, {{"qty", 4}}, {{"qty", 3}}},
+      ApplyRow{{{"id", 2}}, {{"name", "我的"}}, {{"name", "镜片"}}},
+  };
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", rows); }), QStringLiteral("conflict"));
+  EXPECT_EQ(c->scalar("SELECT qty FROM goods WHERE id = 1").toInt(), 3);
+  EXPECT_FALSE(c->inTransaction());
+  // A deleted row is a conflict too.
+  c->exec("DELETE FROM goods WHERE id = 3");
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 3}}, {{"qty", 1}}, {{"qty", 0}}}}); }),
+            QStringLiteral("conflict"));
+}
+
+TEST_F(ProviderSql, ApplyInsertsRowsWithoutKeyAndRefusesWhatTheGuardsRefuse) {
+  EXPECT_EQ(applyClientRows(*c, "goods", {ApplyRow{{}, {{"id", 4}, {"name", "眼镜布"}}, {}}}), 1);
+  EXPECT_EQ(c->scalar("SELECT name FROM goods WHERE id = 4").toString(), QStringLiteral("眼镜布"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "userinfo", {ApplyRow{{{"id", 2}}, {{"f_password", "x"}}, {{"f_password", ""}}}}); }),
+            QStringLiteral("refused"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"nope\" = 1 --", 1}}, {{"nope\" = 1 --", 0}}}}); }),
+            QStringLiteral("invalid"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "nosuch", {}); }), QStringLiteral("invalid"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "sqlite_master", {}); }), QStringLiteral("refused"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"qty", 1}}, {}}}); }),
+            QStringLiteral("invalid"));
+}
+
+TEST_F(ProviderSql, LockedDatabaseAnswersBusy) {
+  db::Connection other(dir.file("shop.gdb"));
+  db::Transaction hold(other);
+  other.exec("UPDATE goods SET qty = 0 WHERE id = 1");
+  db::Connection impatient(dir.file("shop.gdb"), db::OpenMode::ReadWrite, 50);
+  EXPECT_EQ(kindOf([&] { executeClientSql(impatient, "UPDATE goods SET qty = 1 WHERE id = 2"); }), QStringLiteral("busy"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(impatient, "goods", {ApplyRow{{{"id", 2}}, {{"qty", 1}}, {{"qty", 10}}}}); }),
+            QStringLiteral("busy"));
+}
