@@ -192,12 +192,17 @@ void Session::onIdleTimer() {
 }
 
 void Session::onReadyRead() {
-  if (finished_ || !socket_) return;
-  reader_.append(socket_->readAll());
+  // Bytes that come while a request runs stay in the socket (readyRead is not emitted again for
+  // them); the loop below takes them when the request has answered.
+  if (finished_ || !socket_ || serving_) return;
   while (!finished_) {
+    if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
     QCborMap request;
     const FrameReader::Status status = reader_.next(&request);
-    if (status == FrameReader::Status::NeedMore) return;
+    if (status == FrameReader::Status::NeedMore) {
+      if (socket_->bytesAvailable() > 0) continue;
+      return;
+    }
     if (status == FrameReader::Status::TooLarge || status == FrameReader::Status::NotAMap) {
       qCWarning(lcTransport) << "session" << id_
                              << (status == FrameReader::Status::TooLarge ? "sent a frame over the size limit"

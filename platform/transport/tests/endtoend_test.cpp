@@ -227,6 +227,55 @@ TEST_F(EndToEnd, BadFramesCloseOnlyTheirOwnConnection) {
             QStringLiteral("(none)"));
 }
 
+TEST_F(EndToEnd, PipelinedRequestsAnswerOneAfterAnotherEvenBehindALargeAnswer) {
+  startServer();
+  auto frame = [](qint64 id, const QString& op, QCborMap fields) {
+    fields.insert(QStringLiteral("id"), id);
+    fields.insert(QStringLiteral("op"), op);
+    return encodeFrame(fields);
+  };
+  QCborMap open;
+  open.insert(QStringLiteral("provider"), 1);
+  open.insert(QStringLiteral("sql"), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                    "WHERE i < 30000) SELECT i, hex(zeroblob(300)) FROM n"));
+  QCborMap echo;
+  echo.insert(QStringLiteral("method"), QStringLiteral("echo"));
+  echo.insert(QStringLiteral("args"), QCborArray{QStringLiteral("after")});
+
+  QTcpSocket raw;
+  raw.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+  ASSERT_TRUE(raw.waitForConnected(5000));
+  raw.write(frame(1, "open", open));
+  ASSERT_TRUE(raw.waitForBytesWritten(5000));
+  // The next requests come while the server still pushes the large answer out.
+  FrameReader reader;
+  ASSERT_TRUE(raw.waitForReadyRead(10000));
+  reader.append(raw.readAll());
+  QThread::msleep(100);
+  raw.write(frame(2, "call", echo) + frame(3, "ping", {}));
+  ASSERT_TRUE(raw.waitForBytesWritten(5000));
+  QThread::msleep(100);
+  QList<qint64> order;
+  qint64 rows = 0;
+  while (order.size() < 3 || order.last() != 3) {
+    QCborMap m;
+    const FrameReader::Status s = reader.next(&m);
+    if (s == FrameReader::Status::Message) {
+      const qint64 id = m.value(QStringLiteral("id")).toInteger();
+      if (order.isEmpty() || order.last() != id) order << id;
+      rows += m.value(QStringLiteral("rows")).toArray().size();
+      continue;
+    }
+    ASSERT_EQ(s, FrameReader::Status::NeedMore);
+    if (raw.bytesAvailable() == 0 && !raw.waitForReadyRead(10000)) {
+      FAIL() << "stalled after answers " << order.size() << " with " << rows << " rows";
+    }
+    reader.append(raw.readAll());
+  }
+  EXPECT_EQ(order, (QList<qint64>{1, 2, 3}));
+  EXPECT_EQ(rows, 30000);
+}
+
 TEST_F(EndToEnd, ReaperFreesSilentSessionsOnly) {
   const int idle = 200;
   startServer(idle);
