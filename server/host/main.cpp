@@ -1,10 +1,29 @@
 // The application server: owns the account-set databases and serves the clients.
+#include "data/rootgen.h"
 #include "platform/app/signals.h"
+#include "platform/transport/server.h"
 #include "serverconfig.h"
 #include "startup.h"
+#include "tglasses.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
+
+namespace {
+
+// A new root gets its template and local tables from the sources the program carries; existing
+// files are never replaced.
+void prepareDataDir(const QString& dataDir) {
+  const QString tpl = QDir(dataDir).filePath(rootgen::kTemplateFile);
+  if (!QFileInfo::exists(tpl)) rootgen::buildTemplate(tpl);
+  for (const QString& t : rootgen::localTableNames())
+    if (!QFileInfo::exists(QDir(dataDir).filePath(t + ".db"))) rootgen::buildLocalTable(dataDir, t);
+  for (const QString& f : rootgen::rootFolders()) QDir().mkpath(QDir(dataDir + "/..").filePath(f));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -20,7 +39,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   host::ServerState state;
-  host::StartupResult started = host::startServer(cfg.root, state, cfg.connectionDefaults);
+  host::StartupResult started;
+  try {
+    started = host::startServer(cfg.root, state, cfg.connectionDefaults, prepareDataDir);
+  } catch (const std::exception& e) {
+    err << "server: " << e.what() << Qt::endl;
+    return 1;
+  }
   switch (started.outcome) {
     case host::StartupResult::Outcome::AlreadyRunning:
     case host::StartupResult::Outcome::SettingsFailed:
@@ -33,9 +58,27 @@ int main(int argc, char** argv) {
     case host::StartupResult::Outcome::Ready:
       break;
   }
+
+  transport::ServerOptions options;
+  options.listen = cfg.listen;
+  options.port = quint16(cfg.port);
+  options.idleMs = cfg.idleMs;
+  options.maxFrameBytes = cfg.maxFrameBytes;
+  host::LocalTables& local = *started.localTables;
+  transport::Server server(options, [&state, &local](const transport::SessionInfo& info) {
+    return std::make_unique<host::Tglasses>(state, local, info);
+  });
+  try {
+    server.start();
+  } catch (const transport::BindError& e) {
+    err << "server: " << e.what() << Qt::endl;
+    return 1;
+  }
   platform::quitOnTerminationSignals(app);
-  out << "server: started on " << cfg.root << ", account set " << state.accountSetName << Qt::endl;
+  out << "server: listening on " << (cfg.listen.isEmpty() ? QStringLiteral("*") : cfg.listen) << ':' << server.port()
+      << ", root " << cfg.root << ", account set " << state.accountSetName << Qt::endl;
   const int rc = app.exec();
+  server.stop();
   out << "server: stopped" << Qt::endl;
   return rc;
 }

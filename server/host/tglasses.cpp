@@ -1,0 +1,176 @@
+#include "tglasses.h"
+
+#include "common/replies.h"
+#include "common/settings.h"
+#include "platform/db/numbers.h"
+#include "platform/transport/errors.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+namespace host {
+
+namespace {
+
+struct MethodRegistry {
+  QMutex mutex;
+  QHash<QString, Tglasses::MethodBody> bodies;  // by lower-cased name
+};
+
+MethodRegistry& registry() {
+  static MethodRegistry r;
+  return r;
+}
+
+Tglasses::MethodBody findBody(const QString& name) {
+  MethodRegistry& r = registry();
+  QMutexLocker lock(&r.mutex);
+  return r.bodies.value(name.toLower());
+}
+
+// What a connection answers before its user has logged in.
+bool allowedBeforeLogin(const QString& op, const QCborMap& request) {
+  if (op == QLatin1String("ping") || op == QLatin1String("usernames") || op == QLatin1String("login")) return true;
+  if (op != QLatin1String("call")) return false;
+  const common::ZazireruMethod* m = common::FindZazireruMethod(request.value(QLatin1String("method")).toString());
+  if (!m) return false;
+  return m->name == QLatin1String("getzt") || m->name == QLatin1String("setzt") || m->name == QLatin1String("Isactive");
+}
+
+}  // namespace
+
+QString notLoggedInMessage() { return QStringLiteral("请先登录系统。"); }
+QString notBuiltMessage(const QString& method) { return QStringLiteral("服务器尚未提供此功能：") + method; }
+
+void Tglasses::registerMethod(const QString& name, MethodBody body) {
+  MethodRegistry& r = registry();
+  QMutexLocker lock(&r.mutex);
+  r.bodies.insert(name.toLower(), std::move(body));
+}
+
+Tglasses::Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info)
+    : server_(server), local_(local), info_(info) {
+  // A set that cannot be opened leaves the session without a database; calls that need one fail.
+  if (openAccountSet(server_.databaseFile)) {
+    DatabaseFile = server_.databaseFile;
+    AccountSetName = server_.accountSetName;
+  }
+}
+
+Tglasses::~Tglasses() = default;
+
+bool Tglasses::openAccountSet(const QString& file) {
+  db_.reset();
+  if (file.isEmpty() || !server_.databaseReady) return false;
+  const QString path = server_.databaseFilePath(file);
+  if (!QFileInfo::exists(path)) return false;
+  try {
+    auto c = std::make_unique<db::Connection>(path);
+    c->scalar("SELECT count(*) FROM systemset");  // a file that is no database fails here
+    db_ = std::move(c);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void Tglasses::bindUser(const QString& name) {
+  UserName = name;
+  loggedIn_ = true;
+}
+
+void Tglasses::dropLogin() {
+  UserName.clear();
+  loggedIn_ = false;
+}
+
+db::Connection& Tglasses::requireDatabase() {
+  if (!db_) throw transport::RequestError(transport::kind::Method, QStringLiteral("没有打开帐套数据库。"));
+  return *db_;
+}
+
+void Tglasses::admit(const QString& op, const QCborMap& request) {
+  if (!loggedIn_ && !allowedBeforeLogin(op, request))
+    throw transport::RequestError(transport::kind::Refused, notLoggedInMessage());
+}
+
+std::optional<QString> Tglasses::call(const QString& method, const QStringList& args) {
+  const common::ZazireruMethod* m = common::FindZazireruMethod(method);
+  if (!m) throw transport::RequestError(transport::kind::Invalid, QStringLiteral("没有这个方法：") + method);
+  if (args.size() != m->arguments.size())
+    throw transport::RequestError(transport::kind::Invalid,
+                                  QStringLiteral("方法 %1 需要 %2 个参数，收到 %3 个。")
+                                      .arg(m->name)
+                                      .arg(m->arguments.size())
+                                      .arg(args.size()));
+  const QString& n = m->name;
+  if (n == QLatin1String("closedatabase")) return closedatabase(), std::nullopt;
+  if (n == QLatin1String("getzt")) return getzt();
+  if (n == QLatin1String("setzt")) return setzt(args.at(0));
+  if (n == QLatin1String("Isactive")) return Isactive(), std::nullopt;
+  if (n == QLatin1String("updatenewsid")) return updatenewsid(args.at(0)), std::nullopt;
+  if (n == QLatin1String("ifgetnews")) return ifgetnews();
+  if (MethodBody body = findBody(n)) {
+    std::optional<QString> reply = body(*this, args);
+    // A method without a reply never sends one; one with a reply always does, if only the empty text.
+    if (!m->answers()) return std::nullopt;
+    return reply.value_or(QString());
+  }
+  throw transport::RequestError(transport::kind::Method, notBuiltMessage(n));
+}
+
+QCborMap Tglasses::handle(const QString& op, const QCborMap& request) {
+  return transport::SessionHandler::handle(op, request);
+}
+
+void Tglasses::closedatabase() {
+  // Only this connection's own database: the server's shared connections serve every other client.
+  db_.reset();
+}
+
+QString Tglasses::getzt() {
+  QStringList names;
+  for (const AccountSet& s : server_.accountSets()) names << s.name;
+  return common::reply::NameList(names);
+}
+
+QString Tglasses::setzt(const QString& ztname) {
+  const std::optional<QString> file = server_.accountSetFile(ztname);
+  if (!file || file->isEmpty()) return QString();
+  if (!openAccountSet(*file)) {
+    DatabaseFile.clear();
+    return common::reply::Status(false);
+  }
+  DatabaseFile = *file;
+  AccountSetName = ztname;
+  dropLogin();
+  try {
+    const auto news = db_->queryOne("SELECT f_value FROM systemset WHERE mkey = ? AND name = 'news'",
+                                    {QString::fromUtf8(common::kCounterGroup)});
+    server_.setNewsId(ztname, news ? news->text("f_value") : QStringLiteral("0"));
+  } catch (const std::exception&) {
+    // The notice poll only misses this set's newest id until the next switch.
+  }
+  return common::reply::Status(true);
+}
+
+void Tglasses::updatenewsid(const QString& newsid) {
+  const std::optional<qint64> id = db::parseInteger(newsid);
+  if (!id) throw transport::RequestError(transport::kind::Method, QStringLiteral("不是整数：") + newsid);
+  db::Connection& c = requireDatabase();
+  if (auto row = c.queryOne("SELECT id, newsid FROM userinfo WHERE name = ? ORDER BY id LIMIT 1", {UserName});
+      row && row->integer("newsid") < *id)
+    c.exec("UPDATE userinfo SET newsid = ? WHERE id = ?", {*id, row->integer("id")});
+  if (NewsId < *id) NewsId = *id;
+}
+
+QString Tglasses::ifgetnews() {
+  const std::optional<QString> newest = server_.newsId(AccountSetName);
+  if (!newest) return common::reply::Status(false);
+  const std::optional<qint64> value = db::parseInteger(*newest);
+  if (value && NewsId < *value) return QString::number(NewsId);
+  return common::reply::Status(false);
+}
+
+}  // namespace host

@@ -1,0 +1,77 @@
+// The session object of one client connection: its own database connection on an account set,
+// the operator and business date it was given, and the methods of Zazireru it answers.
+#pragma once
+
+#include "localtables.h"
+#include "serverstate.h"
+
+#include "common/methods.h"
+#include "platform/db/database.h"
+#include "platform/transport/server.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+class Tglasses : public transport::SessionHandler {
+ public:
+  Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info);
+  ~Tglasses() override;
+
+  // Fields a connection keeps.
+  QString UserName;        // operator bound by the login; empty until then
+  QString WorkDate;        // business date given by setparam
+  QString DatabaseFile;    // database file (without ".gdb") of this connection's account set
+  QString AccountSetName;  // key of the server's notice-id list
+  qint64 NewsId = 0;       // last notice the operator has seen
+
+  bool loggedIn() const { return loggedIn_; }
+  // Binds a user to the connection; the login request calls it after checking the password.
+  void bindUser(const QString& name);
+  // Drops the login: users and rights belong to each account set.
+  void dropLogin();
+
+  // transport::SessionHandler
+  void admit(const QString& op, const QCborMap& request) override;
+  db::Connection* database() override { return db_.get(); }
+  std::optional<QString> call(const QString& method, const QStringList& args) override;
+  QCborMap handle(const QString& op, const QCborMap& request) override;
+
+  // Session methods.
+  void closedatabase();
+  QString getzt();
+  QString setzt(const QString& ztname);
+  void Isactive() {}  // the transport counts every request as a sign of life
+  void updatenewsid(const QString& newsid);
+  QString ifgetnews();
+
+  // The connection's database; fails the call when the session has none.
+  db::Connection& requireDatabase();
+  ServerState& server() { return server_; }
+  LocalTables& local() { return local_; }
+
+  // A method body: the call's arguments in the table's order; nullopt for methods that answer nothing.
+  using MethodBody = std::function<std::optional<QString>(Tglasses&, const QStringList&)>;
+  // Methods are added by the parts of the server that implement them, once at start-up.
+  static void registerMethod(const QString& name, MethodBody body);
+
+ private:
+  bool openAccountSet(const QString& file);
+
+  ServerState& server_;
+  LocalTables& local_;
+  transport::SessionInfo info_;
+  std::unique_ptr<db::Connection> db_;
+  bool loggedIn_ = false;
+};
+
+// Texts of refusals by the connection itself.
+QString notLoggedInMessage();
+QString notBuiltMessage(const QString& method);
+
+}  // namespace host
