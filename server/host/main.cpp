@@ -1,6 +1,7 @@
 // The application server: owns the account-set databases and serves the clients.
 #include "data/rootgen.h"
 #include "platform/app/signals.h"
+#include "server/admin/methods.h"
 #include "platform/transport/server.h"
 #include "serverconfig.h"
 #include "startup.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
       break;
   }
 
+  admin::registerMethods();
   transport::ServerOptions options;
   options.listen = cfg.listen;
   options.port = quint16(cfg.port);

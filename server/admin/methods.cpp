@@ -1,0 +1,9 @@
+#include "methods.h"
+
+#include "server/host/tglasses.h"
+
+namespace admin {
+
+void registerMethods() {}
+
+}  // namespace admin
