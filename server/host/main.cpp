@@ -61,13 +61,8 @@ int main(int argc, char** argv) {
   }
 
   admin::registerMethods();
-  transport::ServerOptions options;
-  options.listen = cfg.listen;
-  options.port = quint16(cfg.port);
-  options.idleMs = cfg.idleMs;
-  options.maxFrameBytes = cfg.maxFrameBytes;
   host::LocalTables& local = *started.localTables;
-  transport::Server server(options, [&state, &local](const transport::SessionInfo& info) {
+  transport::Server server(cfg.network, [&state, &local](const transport::SessionInfo& info) {
     return std::make_unique<host::Tglasses>(state, local, info);
   });
   try {
@@ -77,7 +72,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::quitOnTerminationSignals(app);
-  out << "server: listening on " << (cfg.listen.isEmpty() ? QStringLiteral("*") : cfg.listen) << ':' << server.port()
+  out << "server: listening on " << (cfg.network.listen.isEmpty() ? QStringLiteral("*") : cfg.network.listen) << ':'
+      << server.port()
       << ", root " << cfg.root << ", account set " << state.accountSetName << Qt::endl;
   const int rc = app.exec();
   server.stop();

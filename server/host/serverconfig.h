@@ -3,6 +3,8 @@
 
 #include "startup.h"
 
+#include "platform/transport/server.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,16 +12,13 @@ namespace host {
 
 struct ServerConfig {
   QString root;
-  QString listen = QStringLiteral("0.0.0.0");
-  int port = 211;
-  int idleMs = 300000;
-  qint64 maxFrameBytes = 64LL * 1024 * 1024;
   bool noWindow = false;
+  transport::ServerOptions network;
   ConnectionDefaults connectionDefaults;
 };
 
-// Reads <root>/server.ini (writing the shipped one first when it is missing), then the options.
-// Fails with a message on a malformed option.
+// Reads <root>/server.ini (writing the shipped one first when it is missing), then the command line.
+// A malformed option fills *error and leaves the rest unspecified.
 ServerConfig loadServerConfig(const QStringList& arguments, QString* error);
 
 }  // namespace host

@@ -126,8 +126,9 @@ TEST(ServerConfig, OptionsOverrideTheIniFileAndBadValuesAreRefused) {
   QString error;
   auto cfg = host::loadServerConfig({"server", "--root", root.path(), "--port", "21100", "--idle-ms", "500"}, &error);
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-  EXPECT_EQ(cfg.port, 21100);
-  EXPECT_EQ(cfg.idleMs, 500);
+  EXPECT_EQ(cfg.network.port, 21100);
+  EXPECT_EQ(cfg.network.idleMs, 500);
+  EXPECT_EQ(cfg.network.listen, "0.0.0.0");  // from the shipped server.ini
   EXPECT_EQ(cfg.connectionDefaults.adminUser, "SYSDBA");  // from the shipped server.ini
   EXPECT_TRUE(QFile::exists(QDir(root.path()).filePath("server.ini")));
 
