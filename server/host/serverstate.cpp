@@ -25,6 +25,22 @@ std::optional<QString> ServerState::accountSetFile(const QString& name) const {
   return std::nullopt;
 }
 
+void ServerState::fileOpened(const QString& file) {
+  QMutexLocker lock(&mutex_);
+  ++openFiles_[file.toLower()];
+}
+
+void ServerState::fileClosed(const QString& file) {
+  QMutexLocker lock(&mutex_);
+  auto it = openFiles_.find(file.toLower());
+  if (it != openFiles_.end() && --it.value() <= 0) openFiles_.erase(it);
+}
+
+bool ServerState::isFileOpen(const QString& file) const {
+  QMutexLocker lock(&mutex_);
+  return openFiles_.contains(file.toLower());
+}
+
 std::optional<QString> ServerState::newsId(const QString& accountSet) const {
   QMutexLocker lock(&mutex_);
   for (const auto& [name, id] : newsIds_)

@@ -2,6 +2,7 @@
 // database login, the list of account sets and the newest notice id per account set.
 #pragma once
 
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,11 @@ class ServerState {
   // Database file of the set with that name (compared without regard to case).
   std::optional<QString> accountSetFile(const QString& name) const;
 
+  // Account-set files that sessions have open, so that the window never deletes one in use.
+  void fileOpened(const QString& file);
+  void fileClosed(const QString& file);
+  bool isFileOpen(const QString& file) const;
+
   std::optional<QString> newsId(const QString& accountSet) const;
   void setNewsId(const QString& accountSet, const QString& id);  // adds or replaces the item
 
@@ -46,6 +52,7 @@ class ServerState {
   mutable QMutex mutex_;
   std::vector<AccountSet> accountSets_;
   std::vector<std::pair<QString, QString>> newsIds_;
+  QHash<QString, int> openFiles_;  // lower-cased file name -> sessions
 };
 
 }  // namespace host

@@ -58,10 +58,16 @@ Tglasses::Tglasses(ServerState& server, LocalTables& local, const transport::Ses
   }
 }
 
-Tglasses::~Tglasses() = default;
+Tglasses::~Tglasses() { closeAccountSet(); }
+
+void Tglasses::closeAccountSet() {
+  db_.reset();
+  if (!openFile_.isEmpty()) server_.fileClosed(openFile_);
+  openFile_.clear();
+}
 
 bool Tglasses::openAccountSet(const QString& file) {
-  db_.reset();
+  closeAccountSet();
   if (file.isEmpty() || !server_.databaseReady) return false;
   const QString path = server_.databaseFilePath(file);
   if (!QFileInfo::exists(path)) return false;
@@ -69,6 +75,8 @@ bool Tglasses::openAccountSet(const QString& file) {
     auto c = std::make_unique<db::Connection>(path);
     c->scalar("SELECT count(*) FROM systemset");  // a file that is no database fails here
     db_ = std::move(c);
+    openFile_ = file;
+    server_.fileOpened(file);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -126,7 +134,7 @@ QCborMap Tglasses::handle(const QString& op, const QCborMap& request) {
 
 void Tglasses::closedatabase() {
   // Only this connection's own database: the server's shared connections serve every other client.
-  db_.reset();
+  closeAccountSet();
 }
 
 QString Tglasses::getzt() {

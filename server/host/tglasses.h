@@ -62,11 +62,13 @@ class Tglasses : public transport::SessionHandler {
 
  private:
   bool openAccountSet(const QString& file);
+  void closeAccountSet();
 
   ServerState& server_;
   LocalTables& local_;
   transport::SessionInfo info_;
   std::unique_ptr<db::Connection> db_;
+  QString openFile_;  // the file db_ has open, as told to the server state
   bool loggedIn_ = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using transport::ClientConnection;
@@ -151,4 +152,20 @@ TEST_F(SessionTest, ClosedatabaseClosesOnlyItsOwnConnection) {
   EXPECT_EQ(b->open(1, "SELECT count(*) FROM goods").rows.size(), 1);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(SessionTest, ServerKnowsWhichAccountSetFilesSessionsHaveOpen) {
+  autoLogin = true;
+  EXPECT_FALSE(state.isFileOpen("darevar"));
+  auto a = connect();
+  a->ping();  // the session exists once a request was answered
+  EXPECT_TRUE(state.isFileOpen("darevar"));
+  ASSERT_EQ(callText(*a, "setzt", {"分店"}), "true");
+  EXPECT_FALSE(state.isFileOpen("darevar"));
+  EXPECT_TRUE(state.isFileOpen("BRANCH"));
+  a->close();
+  for (int i = 0; i < 100 && server->sessionCount() > 0; ++i) QThread::msleep(20);
+  EXPECT_FALSE(state.isFileOpen("branch"));
+}
 }  // namespace
