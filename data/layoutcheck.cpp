@@ -1,0 +1,236 @@
+#include "layoutcheck.h"
+
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+namespace layoutcheck {
+
+namespace {
+
+// Column names per table of the account-set schema, lower-cased.
+class Schema {
+ public:
+  explicit Schema(db::Connection& tpl) {
+    for (const auto& r : tpl.query("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')")) {
+      QSet<QString> cols;
+      for (const db::Column& c : tpl.tableColumns(r.text("name"))) cols.insert(c.name.toLower());
+      tables_.insert(r.text("name").toLower(), cols);
+    }
+  }
+  bool hasTable(const QString& t) const { return tables_.contains(t.trimmed().toLower()); }
+  bool hasColumn(const QString& t, const QString& c) const {
+    auto it = tables_.constFind(t.trimmed().toLower());
+    return it != tables_.constEnd() && it->contains(c.trimmed().toLower());
+  }
+
+ private:
+  QHash<QString, QSet<QString>> tables_;
+};
+
+bool isFlag(const QString& v) { return v.isEmpty() || v == QLatin1String("true") || v == QLatin1String("false"); }
+
+QString where(const db::Row& r, const QString& nameColumn) {
+  return QStringLiteral("%1 [%2 / %3 / ord %4 / %5]")
+      .arg(nameColumn == QLatin1String("wname") ? "writeset" : "readset", r.text(nameColumn), r.text("setname"),
+           r.text("ord"), r.text("efname"));
+}
+
+// Picker kinds that are not list pickers: dates and category trees.
+bool needsQueryDefinition(const QString& xzname) {
+  return !xzname.isEmpty() && xzname != QStringLiteral("日期选择") && !xzname.contains(QStringLiteral("类别"));
+}
+
+void checkWriteset(db::Connection& local, const Schema& schema, const QSet<QString>& definitions, QStringList& out) {
+  QMap<QString, QList<db::Row>> layouts;  // wname -> rows in stored order
+  for (const auto& r : local.query("SELECT * FROM writeset ORDER BY rowid")) layouts[r.text("wname")].append(r);
+
+  for (auto it = layouts.cbegin(); it != layouts.cend(); ++it) {
+    const QString& wname = it.key();
+    QString headTable, lineTable;
+    int heads = 0, lines = 0;
+    for (const auto& r : *it) {
+      const QString set = r.text("setname");
+      if (set == QStringLiteral("主表名")) {
+        ++heads;
+        headTable = r.text("etname");
+      } else if (set == QStringLiteral("细表名")) {
+        ++lines;
+        lineTable = r.text("etname");
+      } else if (set != QStringLiteral("主表字段") && set != QStringLiteral("细表字段")) {
+        out << where(r, "wname") + QStringLiteral(": unknown group");
+      }
+    }
+    if (heads != 1) out << QStringLiteral("writeset [%1]: %2 主表名 rows, one expected").arg(wname).arg(heads);
+    if (lines > 1) out << QStringLiteral("writeset [%1]: %2 细表名 rows, at most one expected").arg(wname).arg(lines);
+    if (heads == 1 && !schema.hasTable(headTable))
+      out << QStringLiteral("writeset [%1]: 主表名 names a missing table %2").arg(wname, headTable);
+    if (lines == 1 && !schema.hasTable(lineTable))
+      out << QStringLiteral("writeset [%1]: 细表名 names a missing table %2").arg(wname, lineTable);
+    const bool document = headTable.compare(QStringLiteral("maincheck"), Qt::CaseInsensitive) == 0;
+
+    QHash<QString, QSet<qint64>> ords;  // group -> ords seen
+    QList<qint64> shownLineOrds;
+    QList<qint64> shownHeadOrds;
+    QString firstShownHeadEfname;
+    for (const auto& r : *it) {
+      const QString set = r.text("setname");
+      const bool head = set == QStringLiteral("主表字段");
+      if (!head && set != QStringLiteral("细表字段")) continue;
+      const QString table = head ? headTable : lineTable;
+      const QString at = where(r, "wname");
+      const qint64 ord = r.integer("ord");
+      if (ords[set].contains(ord)) out << at + QStringLiteral(": ord used twice in its group");
+      ords[set].insert(ord);
+      for (const char* flag : {"ifw", "readonly", "require", "ifkey", "ifonly", "beg", "bxwrite"})
+        if (!isFlag(r.text(flag))) out << at + QStringLiteral(": %1 must be true or false").arg(flag);
+      const QString wkind = r.text("wkind");
+      if (wkind != QStringLiteral("手填") && wkind != QStringLiteral("选择"))
+        out << at + QStringLiteral(": wkind must be 手填 or 选择");
+      if (head) {
+        static const QStringList objects{"dbedit", "dbmemo", "dbcombobox", "dbimage", "edit"};
+        if (!objects.contains(r.text("wobject"))) out << at + QStringLiteral(": unknown wobject ") + r.text("wobject");
+        const QString site = r.text("site");
+        if (!site.isEmpty() && site != QStringLiteral("上") && site != QStringLiteral("下"))
+          out << at + QStringLiteral(": site must be 上 or 下");
+      }
+      const QString efname = r.text("efname");
+      const QStringList parts = efname.split(QLatin1Char(','));
+      if (parts.size() == 3) {
+        // A lookup: shown and source columns in its own table, the target column in the group's table.
+        const QString lookup = r.text("etname");
+        if (!schema.hasTable(lookup)) out << at + QStringLiteral(": lookup table %1 is missing").arg(lookup);
+        else
+          for (int i : {0, 2})
+            if (!schema.hasColumn(lookup, parts[i]))
+              out << at + QStringLiteral(": %1 has no column %2").arg(lookup, parts[i]);
+        if (!table.isEmpty() && !schema.hasColumn(table, parts[1]))
+          out << at + QStringLiteral(": %1 has no column %2").arg(table, parts[1]);
+      } else if (parts.size() == 1 && !efname.isEmpty()) {
+        if (!table.isEmpty() && !schema.hasColumn(table, efname))
+          out << at + QStringLiteral(": %1 has no column %2").arg(table, efname);
+        if (!head && wkind == QStringLiteral("选择")) out << at + QStringLiteral(": a chosen line item needs a lookup");
+      } else {
+        out << at + QStringLiteral(": efname must be a column or three names joined by ','");
+      }
+      if (needsQueryDefinition(r.text("xzname")) && !definitions.contains(r.text("xzname")))
+        out << at + QStringLiteral(": picker %1 has no query definition").arg(r.text("xzname"));
+      if (r.text("ifw") == QLatin1String("true")) {
+        if (head) {
+          if (shownHeadOrds.isEmpty()) firstShownHeadEfname = efname;
+          shownHeadOrds.append(ord);
+        } else {
+          shownLineOrds.append(ord);
+        }
+      }
+    }
+    // The grid finds the item of column c as the row with ord c - 1: shown line items run 1..n.
+    std::sort(shownLineOrds.begin(), shownLineOrds.end());
+    for (int i = 0; i < shownLineOrds.size(); ++i)
+      if (shownLineOrds[i] != i + 1) {
+        out << QStringLiteral("writeset [%1]: shown 细表字段 must be numbered 1..%2 without gaps").arg(wname).arg(shownLineOrds.size());
+        break;
+      }
+    // Record layouts: the list window's hidden id column is the one shown item with ord <= 0, first.
+    if (!document && !shownHeadOrds.isEmpty()) {
+      const auto idRows = std::count_if(shownHeadOrds.begin(), shownHeadOrds.end(), [](qint64 o) { return o <= 0; });
+      const bool firstIsId = firstShownHeadEfname.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0 &&
+                             *std::min_element(shownHeadOrds.begin(), shownHeadOrds.end()) <= 0;
+      if (idRows != 1 || !firstIsId)
+        out << QStringLiteral("writeset [%1]: the id item must be the one shown 主表字段 with ord 0 or less, first").arg(wname);
+    }
+  }
+}
+
+void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& schema, QStringList& out) {
+  QMap<QString, QList<db::Row>> defs;
+  for (const auto& r : local.query("SELECT * FROM readset ORDER BY rowid")) defs[r.text("rname")].append(r);
+  static const QStringList groups{"查询条件", "查询结果", "查询表名", "分组", "排序"};
+  for (auto it = defs.cbegin(); it != defs.cend(); ++it) {
+    QStringList tables, columns;
+    for (const auto& r : *it) {
+      const QString set = r.text("setname");
+      if (!groups.contains(set)) out << where(r, "rname") + QStringLiteral(": unknown group");
+      for (const char* flag : {"ifr", "require", "beg"})
+        if (!isFlag(r.text(flag))) out << where(r, "rname") + QStringLiteral(": %1 must be true or false").arg(flag);
+      if (set == QStringLiteral("查询表名")) {
+        tables << r.text("etname");
+        // The first word is the table; an alias may follow.
+        const QString table = r.text("etname").trimmed().section(QLatin1Char(' '), 0, 0);
+        if (!schema.hasTable(table)) out << where(r, "rname") + QStringLiteral(": missing table ") + table;
+      } else if (set == QStringLiteral("查询结果") && r.text("ifr") == QLatin1String("true") &&
+                 !r.text("efname").contains(QStringLiteral("truth-"))) {
+        columns << r.text("efname");
+      }
+    }
+    if (tables.isEmpty() || columns.isEmpty()) continue;
+    // The result columns must compile against the tables they are selected from.
+    const QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',');
+    try {
+      tpl.resultColumns(sql);
+    } catch (const db::Error& e) {
+      out << QStringLiteral("readset [%1]: result columns do not compile: %2").arg(it.key(), QString::fromUtf8(e.what()));
+    }
+  }
+}
+
+void checkDatabaseset(db::Connection& local, const Schema& schema, QStringList& out) {
+  for (const auto& r : local.query("SELECT * FROM databaseset ORDER BY rowid")) {
+    const QString table = r.text("etname");
+    const QString column = r.text("efname");
+    if (!schema.hasTable(table)) out << QStringLiteral("databaseset [%1]: missing table").arg(table);
+    else if (!column.isEmpty() && !schema.hasColumn(table, column))
+      out << QStringLiteral("databaseset [%1]: no column %2").arg(table, column);
+  }
+}
+
+}  // namespace
+
+QStringList checkLayouts(const QString& dataDir, const QString& templatePath) {
+  QStringList out;
+  db::Connection tpl(templatePath, db::OpenMode::ReadOnly);
+  const Schema schema(tpl);
+  auto open = [&](const QString& name) { return std::make_unique<db::Connection>(QDir(dataDir).filePath(name + ".db"), db::OpenMode::ReadOnly); };
+  auto readset = open("readset");
+  QSet<QString> definitions;
+  for (const auto& r : readset->query("SELECT DISTINCT rname FROM readset")) definitions.insert(r.text("rname"));
+  checkWriteset(*open("writeset"), schema, definitions, out);
+  checkReadset(*readset, tpl, schema, out);
+  checkDatabaseset(*open("databaseset"), schema, out);
+  return out;
+}
+
+QStringList compareWriterTables(const QString& writesetA, const QString& writesetB) {
+  auto rows = [](const QString& path) {
+    db::Connection c(path, db::OpenMode::ReadOnly);
+    QMap<QString, QString> m;
+    for (const auto& r : c.query("SELECT wname, setname, etname FROM writeset WHERE setname IN ('主表名', '细表名')"))
+      m.insert(r.text("wname") + '/' + r.text("setname"), r.text("etname"));
+    return m;
+  };
+  const auto a = rows(writesetA), b = rows(writesetB);
+  QStringList out;
+  QSet<QString> keys;
+  for (const auto& k : a.keys()) keys.insert(k);
+  for (const auto& k : b.keys()) keys.insert(k);
+  QStringList sorted(keys.begin(), keys.end());
+  sorted.sort();
+  for (const QString& k : sorted)
+    if (a.value(k) != b.value(k))
+      out << QStringLiteral("writeset %1: %2 here, %3 there").arg(k, a.value(k, "-"), b.value(k, "-"));
+  return out;
+}
+
+QStringList missingRights(const QString& templatePath, const QStringList& rights) {
+  db::Connection tpl(templatePath, db::OpenMode::ReadOnly);
+  QStringList out;
+  for (const QString& r : rights)
+    if (tpl.scalar("SELECT count(*) FROM rightinfo WHERE name = ?", {r}).toLongLong() == 0) out << r;
+  return out;
+}
+
+}  // namespace layoutcheck

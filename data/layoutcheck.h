@@ -1,0 +1,21 @@
+// Holds the shipped layout data (entry layouts, query definitions, print layouts, table definitions)
+// to the rules the windows and the server's writers rely on. Run by ctest over what the generator
+// builds, so a layout row that names a missing table or column, or breaks an ord rule, fails CI.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace layoutcheck {
+
+// Checks the local tables in dataDir against the account-set schema of templatePath. Answers one
+// line per problem, empty when everything holds.
+QStringList checkLayouts(const QString& dataDir, const QString& templatePath);
+
+// The 主表名 / 细表名 rows of two writeset tables (the server's and a client's copy) must agree.
+QStringList compareWriterTables(const QString& writesetA, const QString& writesetB);
+
+// Rights a command tests that the template's rights catalogue does not have.
+QStringList missingRights(const QString& templatePath, const QStringList& rights);
+
+}  // namespace layoutcheck

@@ -1,0 +1,97 @@
+#include "data/layoutcheck.h"
+#include "data/rootgen.h"
+#include "platform/db/database.h"
+#include "testsupport/tempdir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LayoutCheck : public ::testing::Test {
+ protected:
+  testsupport::TempDir root;
+  QString data = QDir(root.path()).filePath("data");
+  QString tpl = QDir(data).filePath(rootgen::kTemplateFile);
+  void SetUp() override { rootgen::ensureRoot(root.path()); }
+  QString local(const QString& t) const { return QDir(data).filePath(t + ".db"); }
+  void exec(const QString& table, const QString& sql) { db::Connection(local(table)).execScript(sql); }
+  QString problems() { return layoutcheck::checkLayouts(data, tpl).join('\n'); }
+};
+
+// The layout data that ships must hold every rule; this is the check CI runs over data/.
+TEST_F(LayoutCheck, ShippedLayoutsHoldEveryRule) {
+  const QStringList found = layoutcheck::checkLayouts(data, tpl);
+  EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
+TEST_F(LayoutCheck, ServerAndClientCopiesAgreeOnTargetTables) {
+  testsupport::TempDir client;
+  rootgen::buildLocalTables(client.path());
+  const QString clientCopy = QDir(client.path()).filePath("writeset.db");
+  EXPECT_TRUE(layoutcheck::compareWriterTables(local("writeset"), clientCopy).isEmpty());
+  db::Connection(clientCopy).exec("UPDATE writeset SET etname = 'customer' WHERE wname = '零售单录入' AND setname = '主表名'");
+  const QStringList diff = layoutcheck::compareWriterTables(local("writeset"), clientCopy);
+  ASSERT_EQ(diff.size(), 1);
+  EXPECT_TRUE(diff[0].contains("零售单录入/主表名"));
+}
+
+// Each faulty row must be caught with a message that names what is wrong.
+TEST_F(LayoutCheck, FaultyRowsAreReported) {
+  struct Case {
+    const char* rows;  // inserted into writeset or readset
+    const char* expected;
+  } cases[] = {
+      {"INSERT INTO writeset (wname, setname, etname) VALUES ('甲录入', '主表名', 'nosuch')", "missing table nosuch"},
+      {"INSERT INTO writeset (wname, setname, etname) VALUES ('乙录入', '细表名', 'detailcheck')", "0 主表名 rows"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
+       "('零售单录入', '主表字段', 1, 'nosuchcol', '手填', 'dbedit', 'true')",
+       "maincheck has no column nosuchcol"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, etname, wkind, wobject, ifw) VALUES "
+       "('零售单录入', '主表字段', 1, 'name,customerid,id', 'customer', '选择', 'edit', 'true'),"
+       "('零售单录入', '主表字段', 1, 'rq', '', '选择', 'dbedit', 'true')",
+       "ord used twice"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, etname, wkind, wobject) VALUES "
+       "('零售单录入', '主表字段', 1, 'nick,customerid,id', 'customer', '选择', 'edit')",
+       "customer has no column nick"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, wkind, ifw) VALUES "
+       "('零售单录入', '细表字段', 1, 'number', '手填', 'true'), ('零售单录入', '细表字段', 3, 'price', '手填', 'true')",
+       "numbered 1..2 without gaps"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, wkind, ifw) VALUES "
+       "('零售单录入', '细表字段', 1, 'goodsid', '选择', 'true')",
+       "chosen line item needs a lookup"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, xzname) VALUES "
+       "('零售单录入', '主表字段', 1, 'rq', '选择', 'dbedit', '没有定义的选择')",
+       "picker 没有定义的选择 has no query definition"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
+       "('零售单录入', '主表字段', 1, 'rq', '手填', 'dbedit', 'yes')",
+       "ifw must be true or false"},
+      {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
+       "('零售客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')",
+       "id item must be the one shown"},
+      {"INSERT INTO readset (rname, setname, etname) VALUES ('甲查询', '查询表名', 'goods');"
+       "INSERT INTO readset (rname, setname, ord, efname, ifr) VALUES ('甲查询', '查询结果', 1, 'goods.nosuch', 'true')",
+       "result columns do not compile"},
+  };
+  for (const Case& c : cases) {
+    SetUp();  // fresh local tables for each case
+    for (const QString& t : rootgen::localTableNames()) rootgen::buildLocalTable(data, t);
+    const QString sql = QString::fromUtf8(c.rows);
+    exec(sql.contains("INTO readset") ? "readset" : "writeset", sql);
+    EXPECT_TRUE(problems().contains(QString::fromUtf8(c.expected))) << c.expected << "\n" << problems().toStdString();
+  }
+}
+
+TEST_F(LayoutCheck, RecordLayoutWithIdFirstPasses) {
+  exec("writeset",
+       "INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
+       "('零售客户录入', '主表字段', 0, 'id', '手填', 'dbedit', 'true'),"
+       "('零售客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')");
+  EXPECT_EQ(problems(), "");
+}
+
+TEST_F(LayoutCheck, RightsOutsideTheCatalogueAreNamed) {
+  EXPECT_EQ(layoutcheck::missingRights(tpl, {"销售单审核权限", "没有这个权限"}), QStringList{"没有这个权限"});
+}
+
+}  // namespace
