@@ -1,0 +1,24 @@
+// The rights test of the account set: whether an operator holds a right, and the grant's parameter.
+// The server tests with it before it acts; the client's own test follows the same rules.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+#include <optional>
+
+namespace common {
+
+inline const QString kSuperUser = QStringLiteral("超级用户");
+
+struct RightGrant {
+  bool held = false;
+  QString param;  // the grant's f_param, given back whether the right is held or not
+};
+
+// The super user holds every right (parameter "0"); anyone else holds a right when the first of
+// their userright rows for it says exactly "true". No row: not held, empty parameter.
+RightGrant RightOf(db::Connection& c, const QString& user, const QString& right);
+inline bool HasRight(db::Connection& c, const QString& user, const QString& right) { return RightOf(c, user, right).held; }
+
+}  // namespace common
