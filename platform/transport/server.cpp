@@ -216,6 +216,12 @@ void Session::onReadyRead() {
     serve(request);
     alive_ = true;  // the idle time starts when the answer is out
     serving_ = false;
+    if (!closeAfterServe_ && handler_ && handler_->closeRequested()) {
+      // The handler gave up on this peer; its last answer still goes out before the close.
+      while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(1000)) {
+      }
+      closeAfterServe_ = true;
+    }
     if (closeAfterServe_) {
       finish();
       return;

@@ -57,6 +57,8 @@ class SessionHandler {
   virtual std::optional<QString> call(const QString& method, const QStringList& args) = 0;
   // Every other op ("usernames", "login", "file.*", ...): the reply's fields besides id and ok.
   virtual QCborMap handle(const QString& op, const QCborMap& request);
+  // Asked after every request: true closes the connection once its answer is out.
+  virtual bool closeRequested() const { return false; }
 };
 
 using SessionHandlerFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo&)>;

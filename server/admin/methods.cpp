@@ -1,9 +1,17 @@
 #include "methods.h"
 
-#include "server/host/tglasses.h"
+#include "configuration.h"
+#include "login.h"
+#include "messagelog.h"
+#include "users.h"
 
 namespace admin {
 
-void registerMethods() {}
+void registerMethods() {
+  registerLogin();
+  registerUsers();
+  registerConfiguration();
+  registerMessageLog();
+}
 
 }  // namespace admin

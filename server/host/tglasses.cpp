@@ -1,6 +1,7 @@
 #include "tglasses.h"
 
 #include "common/replies.h"
+#include "common/rights.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
@@ -9,13 +10,21 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
 
+struct RegisteredMethod {
+  Tglasses::MethodBody body;
+  Tglasses::MethodRights rights;
+};
+
 struct MethodRegistry {
   QMutex mutex;
-  QHash<QString, Tglasses::MethodBody> bodies;  // by lower-cased name
+  QHash<QString, RegisteredMethod> methods;  // by lower-cased name
+  QHash<QString, Tglasses::OpBody> ops;      // by op, exactly
 };
 
 MethodRegistry& registry() {
@@ -23,10 +32,16 @@ MethodRegistry& registry() {
   return r;
 }
 
-Tglasses::MethodBody findBody(const QString& name) {
+RegisteredMethod findMethod(const QString& name) {
   MethodRegistry& r = registry();
   QMutexLocker lock(&r.mutex);
-  return r.bodies.value(name.toLower());
+  return r.methods.value(name.toLower());
+}
+
+Tglasses::OpBody findOp(const QString& op) {
+  MethodRegistry& r = registry();
+  QMutexLocker lock(&r.mutex);
+  return r.ops.value(op);
 }
 
 // What a connection answers before its user has logged in.
@@ -43,10 +58,16 @@ bool allowedBeforeLogin(const QString& op, const QCborMap& request) {
 QString notLoggedInMessage() { return QStringLiteral("请先登录系统。"); }
 QString notBuiltMessage(const QString& method) { return QStringLiteral("服务器尚未提供此功能：") + method; }
 
-void Tglasses::registerMethod(const QString& name, MethodBody body) {
+void Tglasses::registerMethod(const QString& name, MethodBody body, MethodRights rights) {
   MethodRegistry& r = registry();
   QMutexLocker lock(&r.mutex);
-  r.bodies.insert(name.toLower(), std::move(body));
+  r.methods.insert(name.toLower(), RegisteredMethod{std::move(body), std::move(rights)});
+}
+
+void Tglasses::registerOp(const QString& op, OpBody body) {
+  MethodRegistry& r = registry();
+  QMutexLocker lock(&r.mutex);
+  r.ops.insert(op, std::move(body));
 }
 
 Tglasses::Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info)
@@ -93,6 +114,25 @@ void Tglasses::dropLogin() {
   loggedIn_ = false;
 }
 
+void Tglasses::passwordRejected() {
+  if (++wrongPasswords_ >= kMaxWrongPasswords) closeRequested_ = true;
+}
+
+bool Tglasses::HasRight(const QString& right) {
+  QString param;
+  return HasRightParam(right, param);
+}
+
+bool Tglasses::HasRightParam(const QString& right, QString& param) {
+  if (UserName == common::kSuperUser) {  // no database needed for the super user
+    param = QStringLiteral("0");
+    return true;
+  }
+  const common::RightGrant grant = common::RightOf(requireDatabase(), UserName, right);
+  param = grant.param;
+  return grant.held;
+}
+
 db::Connection& Tglasses::requireDatabase() {
   if (!db_) throw transport::RequestError(transport::kind::Method, QStringLiteral("没有打开帐套数据库。"));
   return *db_;
@@ -119,8 +159,16 @@ std::optional<QString> Tglasses::call(const QString& method, const QStringList& 
   if (n == QLatin1String("Isactive")) return Isactive(), std::nullopt;
   if (n == QLatin1String("updatenewsid")) return updatenewsid(args.at(0)), std::nullopt;
   if (n == QLatin1String("ifgetnews")) return ifgetnews();
-  if (MethodBody body = findBody(n)) {
-    std::optional<QString> reply = body(*this, args);
+  if (const RegisteredMethod found = findMethod(n); found.body) {
+    if (found.rights) {
+      const QStringList rights = found.rights(args);
+      if (!rights.isEmpty() && std::none_of(rights.begin(), rights.end(), [&](const QString& r) { return HasRight(r); })) {
+        // A refusal must not be taken for an id, a file name or "true".
+        if (m->replies & common::MessageReply) return common::reply::kNoRight;
+        throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
+      }
+    }
+    std::optional<QString> reply = found.body(*this, args);
     // A method without a reply never sends one; one with a reply always does, if only the empty text.
     if (!m->answers()) return std::nullopt;
     return reply.value_or(QString());
@@ -129,6 +177,7 @@ std::optional<QString> Tglasses::call(const QString& method, const QStringList& 
 }
 
 QCborMap Tglasses::handle(const QString& op, const QCborMap& request) {
+  if (OpBody body = findOp(op)) return body(*this, request);
   return transport::SessionHandler::handle(op, request);
 }
 

@@ -36,6 +36,20 @@ class Tglasses : public transport::SessionHandler {
   // Drops the login: users and rights belong to each account set.
   void dropLogin();
 
+  // Every password check on this connection reports here: a success resets the count, and after
+  // kMaxWrongPasswords wrong ones in a row the connection is closed once its answer is out.
+  static constexpr int kMaxWrongPasswords = 5;
+  void passwordAccepted() { wrongPasswords_ = 0; }
+  void passwordRejected();
+  bool closeRequested() const override { return closeRequested_; }
+
+  // The rights test of the connection's operator: "超级用户" holds every right; anyone else holds
+  // a right when the first userright row joined to it has ifhave exactly "true".
+  bool HasRight(const QString& right);
+  // The same, and that row's f_param through param ("0" for the super user, empty without a row);
+  // the parameter is given back whether the right is held or not.
+  bool HasRightParam(const QString& right, QString& param);
+
   // transport::SessionHandler
   void admit(const QString& op, const QCborMap& request) override;
   db::Connection* database() override { return db_.get(); }
@@ -57,8 +71,17 @@ class Tglasses : public transport::SessionHandler {
 
   // A method body: the call's arguments in the table's order; nullopt for methods that answer nothing.
   using MethodBody = std::function<std::optional<QString>(Tglasses&, const QStringList&)>;
-  // Methods are added by the parts of the server that implement them, once at start-up.
-  static void registerMethod(const QString& name, MethodBody body);
+  // The rights a call needs, from its arguments: holding any one of them suffices; an empty list
+  // lets every logged-in user call it.
+  using MethodRights = std::function<QStringList(const QStringList& args)>;
+  // Methods are added by the parts of the server that implement them, once at start-up, each with
+  // its row of the method-right table. A refused call answers kNoRight when the method answers
+  // messages, and fails with an error carrying that text otherwise.
+  static void registerMethod(const QString& name, MethodBody body, MethodRights rights = {});
+
+  // A request outside the methods ("usernames", "login", ...): the reply's fields.
+  using OpBody = std::function<QCborMap(Tglasses&, const QCborMap& request)>;
+  static void registerOp(const QString& op, OpBody body);
 
  private:
   bool openAccountSet(const QString& file);
@@ -70,6 +93,8 @@ class Tglasses : public transport::SessionHandler {
   std::unique_ptr<db::Connection> db_;
   QString openFile_;  // the file db_ has open, as told to the server state
   bool loggedIn_ = false;
+  int wrongPasswords_ = 0;
+  bool closeRequested_ = false;
 };
 
 // Texts of refusals by the connection itself.

@@ -1,0 +1,131 @@
+#include "login.h"
+
+#include "passwords.h"
+
+#include "common/replies.h"
+#include "common/strings.h"
+#include "platform/db/numbers.h"
+#include "platform/transport/errors.h"
+#include "server/host/tglasses.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+namespace admin {
+
+namespace {
+
+using host::Tglasses;
+using transport::RequestError;
+namespace kind = transport::kind;
+
+const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
+const QString kWrongOldPassword = QStringLiteral("对不起，您的旧密码输入不正确。");
+const QString kUserRight = QStringLiteral("用户管理权限");
+
+QString textField(const QCborMap& request, const QString& name) {
+  const QCborValue v = request.value(name);
+  if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a text").arg(name));
+  return v.toString();
+}
+
+qint64 idField(const QCborMap& request, const QString& name) {
+  const QCborValue v = request.value(name);
+  if (v.isInteger()) return v.toInteger();
+  if (v.isString())
+    if (const auto id = db::parseInteger(v.toString())) return *id;
+  throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a user id").arg(name));
+}
+
+// The user of that name; the first one when an edit through the providers left two.
+std::optional<db::Row> userByName(db::Connection& c, const QString& name) {
+  return c.queryOne("SELECT id, name, f_password FROM userinfo WHERE name = ? ORDER BY id LIMIT 1", {name});
+}
+
+void storePassword(db::Connection& c, qint64 userId, const QString& password) {
+  const QString stored = HashPassword(password);
+  db::Transaction t(c);
+  c.exec("UPDATE userinfo SET f_password = ? WHERE id = ?", {stored, userId});
+  t.commit();
+}
+
+// The names for the login dialog, in its order.
+QCborMap usernames(Tglasses& g, const QCborMap&) {
+  QCborArray rows;
+  for (const db::Row& r : g.requireDatabase().query("SELECT number, name FROM userinfo ORDER BY number, id"))
+    rows.append(QCborArray{r.text("number"), r.text("name")});
+  QCborMap reply;
+  reply.insert(QStringLiteral("rows"), rows);
+  return reply;
+}
+
+// Binds the user on success; a failure leaves the connection as it was (also a re-login's old user).
+QCborMap login(Tglasses& g, const QCborMap& request) {
+  const QString name = textField(request, QStringLiteral("name"));
+  const QString password = textField(request, QStringLiteral("password"));
+  const auto user = userByName(g.requireDatabase(), name);
+  if (!user || !CheckPassword(user->text("f_password"), password)) {
+    g.passwordRejected();
+    throw RequestError(kind::Refused, kWrongPassword);
+  }
+  g.passwordAccepted();
+  g.bindUser(user->text("name"));
+  QCborMap reply;
+  reply.insert(QStringLiteral("name"), g.UserName);
+  return reply;
+}
+
+// The users window sets any user's password under its right.
+QCborMap setpassword(Tglasses& g, const QCborMap& request) {
+  const qint64 userId = idField(request, QStringLiteral("userid"));
+  const QString password = textField(request, QStringLiteral("password"));
+  if (!g.HasRight(kUserRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
+  db::Connection& c = g.requireDatabase();
+  if (!c.queryOne("SELECT id FROM userinfo WHERE id = ?", {userId}))
+    throw RequestError(kind::Method, QStringLiteral("操作失败。"));
+  storePassword(c, userId, password);
+  return {};
+}
+
+// One's own password; the old one is checked here and counts as a password try.
+QCborMap changepassword(Tglasses& g, const QCborMap& request) {
+  const QString oldPassword = textField(request, QStringLiteral("old"));
+  const QString newPassword = textField(request, QStringLiteral("new"));
+  db::Connection& c = g.requireDatabase();
+  const auto user = userByName(c, g.UserName);
+  if (!user || !CheckPassword(user->text("f_password"), oldPassword)) {
+    g.passwordRejected();
+    throw RequestError(kind::Refused, kWrongOldPassword);
+  }
+  g.passwordAccepted();
+  storePassword(c, user->integer("id"), newPassword);
+  return {};
+}
+
+std::optional<QString> setparam(Tglasses& g, const QStringList& args) {
+  const QStringList items = common::SplitString(args.at(0), QStringLiteral("|"));
+  if (items.size() < 2) throw RequestError(kind::Method, QStringLiteral("setparam 需要操作员和日期两项。"));
+  // The operator is whoever logged in on this connection, never a name the client picks.
+  if (items.at(0) != g.UserName) throw RequestError(kind::Refused, common::reply::kNoRight);
+  g.WorkDate = items.at(1);
+  try {
+    if (const auto row = g.requireDatabase().queryOne(
+            "SELECT newsid FROM userinfo WHERE name = ? ORDER BY id LIMIT 1", {g.UserName}))
+      g.NewsId = row->integer("newsid");
+  } catch (const std::exception&) {
+    g.NewsId = 1;  // the notice poll then offers the notices again rather than none
+  }
+  return common::reply::LoginText({g.DatabaseFile, g.AccountSetName});
+}
+
+}  // namespace
+
+void registerLogin() {
+  Tglasses::registerOp(QStringLiteral("usernames"), usernames);
+  Tglasses::registerOp(QStringLiteral("login"), login);
+  Tglasses::registerOp(QStringLiteral("setpassword"), setpassword);
+  Tglasses::registerOp(QStringLiteral("changepassword"), changepassword);
+  Tglasses::registerMethod(QStringLiteral("setparam"), setparam);
+}
+
+}  // namespace admin

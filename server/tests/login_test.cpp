@@ -1,0 +1,158 @@
+// The login checked by the server: who may do what before login, passwords, re-login, the
+// account-set switch and setparam.
+#include "adminfixture.h"
+
+#include "server/admin/passwords.h"
+
+#include <QThread>
+
+using namespace admintest;
+using transport::ServerError;
+
+namespace {
+
+TEST(Passwords, StoredTextNamesTheMethodAndChecksOnlyTheRightPassword) {
+  const QString stored = admin::HashPassword("秘密 pass");
+  EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$")) << stored.toStdString();
+  EXPECT_FALSE(stored.contains("pass"));
+  EXPECT_NE(admin::HashPassword("秘密 pass"), stored);  // a fresh salt every time
+  EXPECT_TRUE(admin::CheckPassword(stored, "秘密 pass"));
+  for (const QString typed : {"", "秘密 Pass", "秘密 pass ", "秘密"}) EXPECT_FALSE(admin::CheckPassword(stored, typed));
+  // No password accepts only the empty entry; a stored text of another form matches nothing.
+  EXPECT_EQ(admin::HashPassword(""), "");
+  EXPECT_TRUE(admin::CheckPassword("", ""));
+  EXPECT_FALSE(admin::CheckPassword("", "x"));
+  for (const QString bad : {"secret", "pbkdf2-sha256$x$AA==$AA==", "md5$1$AA==$AA==", "pbkdf2-sha256$10$$",
+                            "pbkdf2-sha256$999999999$AA==$AA=="})
+    EXPECT_FALSE(admin::CheckPassword(bad, "secret")) << bad.toStdString();
+}
+
+class LoginTest : public AdminTest {};
+
+TEST_F(LoginTest, BeforeLoginOnlyTheLoginDialogsRequestsAreAnswered) {
+  addUser("王五", "003");
+  addUser("张三", "001");
+  auto c = connect();
+  EXPECT_NO_THROW(c->ping());
+  EXPECT_FALSE(c->call("Isactive").has_value());
+  EXPECT_EQ(call(*c, "getzt"), "默认帐套|分店");
+  // The names in the dialog's order: by number, then id (the super user has no number).
+  QStringList names;
+  for (const QCborValue& row : c->request("usernames").value(QStringLiteral("rows")).toArray())
+    names << row.toArray().at(0).toString() + ":" + row.toArray().at(1).toString();
+  EXPECT_EQ(names, QStringList({":超级用户", "001:张三", "003:王五"}));
+  for (auto request : std::initializer_list<std::function<void()>>{
+           [&] { c->call("setparam", {"超级用户|2024-03-05"}); },
+           [&] { c->call("writeuserinfo", {"添加", "9|李四"}); },
+           [&] { c->open(1, "SELECT name FROM userinfo"); },
+           [&] { setPassword(*c, 1, "x"); },
+           [&] { c->request("changepassword", {}); }})
+    EXPECT_EQ(failure(request).first, "refused");
+}
+
+TEST_F(LoginTest, PasswordsAreCheckedOnTheServerAndNeverShown) {
+  const qint64 zhang = addUser("张三", "001");
+  auto admin = session();
+  // The users window sets a password; no hash ever comes back through the providers.
+  setPassword(*admin, zhang, "zs-123");
+  const auto rows = admin->open(1, "SELECT f_password, name FROM userinfo WHERE id = ?", {zhang}).rows;
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(db::valueText(rows.at(0).at(0)).isEmpty());
+  EXPECT_TRUE(database()->scalar("SELECT f_password FROM userinfo WHERE id = ?", {zhang}).toString().startsWith("pbkdf2"));
+
+  auto c = connect();
+  for (const QString wrong : {"", "ZS-123", "zs-1234"}) {
+    const auto [kind, message] = failure([&] { login(*c, "张三", wrong); });
+    EXPECT_EQ(kind, "refused");
+    EXPECT_EQ(message, "密码不正确，请重新输入。");
+  }
+  EXPECT_EQ(failure([&] { login(*c, "没有这个人", ""); }).first, "refused");
+  EXPECT_EQ(failure([&] { c->open(1, "SELECT 1"); }).first, "refused");  // still not logged in
+  login(*c, "张三", "zs-123");
+  EXPECT_EQ(call(*c, "setparam", {"张三|2024-03-05"}), "darevar|默认帐套");
+  // The super user has no password: only the empty entry logs in.
+  auto d = connect();
+  EXPECT_EQ(failure([&] { login(*d, kSuper, "x"); }).first, "refused");
+  EXPECT_NO_THROW(login(*d, kSuper, ""));
+}
+
+TEST_F(LoginTest, FiveWrongPasswordsInARowCloseTheConnection) {
+  auto c = connect();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(failure([&] { login(*c, kSuper, "x"); }).first, "refused");
+  login(*c, kSuper, "");  // a success starts the count again
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(failure([&] { login(*c, kSuper, "x"); }).first, "refused");
+  EXPECT_NO_THROW(c->ping());
+  EXPECT_EQ(failure([&] { login(*c, kSuper, "x"); }).first, "refused");  // the fifth still gets its answer
+  EXPECT_THROW(c->ping(), transport::ConnectionLostError);
+  // Other connections are not touched.
+  EXPECT_NO_THROW(session());
+}
+
+TEST_F(LoginTest, ReloginBindsAnotherUserOnlyOnSuccess) {
+  addUser("张三");
+  const qint64 li = addUser("李四");
+  {
+    auto admin = session();
+    setPassword(*admin, li, "ls");
+  }
+  auto c = session("张三");
+  EXPECT_EQ(failure([&] { login(*c, "李四", "wrong"); }).first, "refused");
+  EXPECT_EQ(call(*c, "setparam", {"张三|2024-03-06"}), "darevar|默认帐套");  // still 张三
+  login(*c, "李四", "ls");
+  const auto [kind, message] = failure([&] { c->call("setparam", {"张三|2024-03-06"}); });
+  EXPECT_EQ(kind, "refused");
+  EXPECT_EQ(message, kNoRight);
+  EXPECT_EQ(call(*c, "setparam", {"李四|2024-03-06"}), "darevar|默认帐套");
+}
+
+TEST_F(LoginTest, SetparamNamesTheBoundUserAndKeepsTheDateAsSent) {
+  database()->exec("UPDATE userinfo SET newsid = 4 WHERE id = 1");
+  auto c = connect();
+  login(*c, kSuper);
+  // Another name is refused with the no-right text, so it cannot be split as a file name.
+  EXPECT_EQ(failure([&] { c->call("setparam", {"张三|2024-03-05"}); }).second, kNoRight);
+  EXPECT_EQ(failure([&] { c->call("setparam", {"超级用户"}); }).first, "method");
+  EXPECT_EQ(call(*c, "setparam", {"超级用户|2024-13-45"}), "darevar|默认帐套");  // not validated here
+  // The notice id comes from the user's row: a newer notice is offered from id 4 on.
+  state.setNewsId("默认帐套", "6");
+  EXPECT_EQ(call(*c, "ifgetnews"), "4");
+  // The business date is what a log line takes.
+  EXPECT_EQ(call(*c, "writeinfo", {"短信收发记录录入", "", "138|手动发送|你好"}), "true");
+  EXPECT_EQ(database()->scalar("SELECT rq FROM noteinout").toString(), "2024-13-45");
+}
+
+TEST_F(LoginTest, SetztDropsTheLoginAndUsersBelongToEachSet) {
+  const qint64 zhang = addUser("张三");
+  auto c = session("张三");
+  ASSERT_EQ(call(*c, "setzt", {"分店"}), "true");
+  EXPECT_EQ(failure([&] { c->call("setparam", {"张三|2024-03-05"}); }).first, "refused");
+  EXPECT_EQ(failure([&] { c->open(1, "SELECT 1"); }).first, "refused");
+  // 张三 is a user of the default set only.
+  EXPECT_EQ(failure([&] { login(*c, "张三"); }).first, "refused");
+  login(*c, kSuper);
+  EXPECT_EQ(call(*c, "setparam", {"超级用户|2024-03-05"}), "branch|分店");
+  EXPECT_GT(zhang, 1);
+}
+
+TEST_F(LoginTest, ChangepasswordChecksTheOldPasswordOnTheServer) {
+  addUser("张三");
+  auto c = session("张三");
+  auto change = [&](const QString& oldPassword, const QString& newPassword) {
+    QCborMap f;
+    f.insert(QStringLiteral("old"), oldPassword);
+    f.insert(QStringLiteral("new"), newPassword);
+    c->request("changepassword", f);
+  };
+  change("", "first");
+  const auto [kind, message] = failure([&] { change("wrong", "second"); });
+  EXPECT_EQ(kind, "refused");
+  EXPECT_EQ(message, "对不起，您的旧密码输入不正确。");
+  auto d = connect();
+  EXPECT_EQ(failure([&] { login(*d, "张三", "second"); }).first, "refused");
+  EXPECT_NO_THROW(login(*d, "张三", "first"));
+  change("first", "second");
+  EXPECT_EQ(failure([&] { login(*d, "张三", "first"); }).first, "refused");
+  EXPECT_NO_THROW(login(*d, "张三", "second"));
+}
+
+}  // namespace
