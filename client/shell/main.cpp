@@ -1,16 +1,45 @@
 // The shop staff's desktop client.
+#include "failures.h"
+#include "tdata.h"
+#include "tfmain.h"
+
+#include "platform/ui/fonts.h"
 #include "common/rootdir.h"
 #include "platform/app/signals.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+// Failures that reach the message loop go to the one failure handler instead of ending the process.
+class PvexloApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      client::handleFailure(e);
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  PvexloApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumora眼镜行业版"));
   QApplication::setApplicationVersion(QStringLiteral("6.2-4.3"));
+  QApplication::setQuitOnLastWindowClosed(false);  // the main window's exit question decides
+  ui::installFonts();
   const QString root = common::resolveRoot(app.arguments());
   platform::quitOnTerminationSignals(app);
-  QTextStream(stdout) << "Pvexlo: started on " << root << Qt::endl;
+
+  TFmain main(root);
+  Tdata module;
+  // The start-up sequence runs inside the message loop, so that ending the program leaves it.
+  QTimer::singleShot(0, &main, &TFmain::start);
   return app.exec();
 }

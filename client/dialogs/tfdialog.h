@@ -1,0 +1,67 @@
+// The one input dialog of the client. The opener sets DialogKind (and Inputs where the kind takes
+// them), shows it modally and reads Results (empty: cancelled) or Confirmed. Showing builds the
+// controls of the kind; the kinds only return results, their openers act on them.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFdialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFdialog(QWidget* parent = nullptr);
+  ~TFdialog() override;
+
+  QString DialogKind;
+  QStringList Inputs;
+  QStringList Results;
+  bool Confirmed = false;
+  int FailedLogins = 0;
+
+  // Builds the layout of DialogKind; showing the dialog runs it once.
+  void BuildControls();
+  // A created control by its name, without regard to case.
+  QWidget* control(const QString& name) const;
+
+  // Wrong passwords in one login dialog before the program ends.
+  static constexpr int kLoginTries = 3;
+
+ public Q_SLOTS:
+  void OkClick();
+  void CancelClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildLogin();
+  void buildCurrentDate();
+  void buildChooseAccountSet();
+  void buildChangePassword();
+
+  QGroupBox* addGroupBox(const QString& prompt);
+  QLabel* addLabel(const QString& text, int left, int top);
+  QLineEdit* addEdit(const QString& name, QLabel* label, int width);
+  void registerInput(QWidget* input, bool enterRunsOk);
+  // Sizes the group box, places the standard buttons and sizes and centres the window.
+  void finish(int groupWidth, int groupHeight, int extraWidth = 27);
+  void placeWindow(int outerWidth, int outerHeight);
+
+  bool built_ = false;
+  QGroupBox* group_ = nullptr;
+  QHash<QString, QWidget*> controls_;  // by lower-case name
+  QSet<QObject*> okOnEnter_;
+  TFdialog* previous_;
+};
+
+// The shared instance reference; a dialog puts back the one it replaced when it is freed.
+extern TFdialog* Fdialog;

@@ -1,0 +1,34 @@
+// The workstation's own settings file, <root>/Qarn.ini, standing in for the registry key of the
+// server address: ipaddress, host, ljfs, binpath and the port of the server.
+#pragma once
+
+#include <QString>
+
+namespace client {
+
+struct ServerAddress {
+  QString ipAddress = QStringLiteral("127.0.0.1");
+  QString hostName = QStringLiteral("localhost");
+  QString connectMode = QStringLiteral("IP");  // "IP" or "域名"
+  quint16 port = 211;
+};
+
+inline const QString kModeIp = QStringLiteral("IP");
+inline const QString kModeHost = QStringLiteral("域名");
+
+class ClientIni {
+ public:
+  explicit ClientIni(const QString& root);
+  QString path() const { return path_; }
+
+  // Reads the address; every value that is missing or empty gets its start value written.
+  ServerAddress readAddress();
+  // Writes ipaddress, host and ljfs back (the port stays as it is).
+  void writeAddress(const ServerAddress& address);
+  void writeBinPath(const QString& folder);
+
+ private:
+  QString path_;
+};
+
+}  // namespace client

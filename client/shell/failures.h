@@ -1,0 +1,32 @@
+// The client's one handler of failures that no window catches: it turns the transport's failures
+// into messages for shop staff and ends the program where going on makes no sense.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+namespace client {
+
+// What the handler does with one failure.
+struct FailureAction {
+  QStringList notices;  // shown in order, each titled "提示"
+  bool endsProgram = false;
+};
+
+FailureAction failureAction(const std::exception& failure);
+
+// Shows the notices and ends the program when the failure asks for it.
+void handleFailure(const std::exception& failure);
+
+// Runs a handler's body; a failure goes to handleFailure. Answers whether the body ran through.
+bool guarded(const std::function<void()>& body);
+
+inline const QString kConnectionLost = QStringLiteral("服务器已关闭或已经和服务器断开，请重新连接。");
+inline const QString kNoDispatcher = QStringLiteral("请先运行服务器上的数据代理程序。");
+inline const QString kBusy = QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。");
+inline const QString kChangedMeanwhile = QStringLiteral("别的用户已经修改了相同的数据。");
+
+}  // namespace client

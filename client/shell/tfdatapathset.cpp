@@ -1,0 +1,131 @@
+#include "tfdatapathset.h"
+
+#include "clientini.h"
+#include "programend.h"
+#include "tdata.h"
+
+#include "common/fonts.h"
+#include "platform/ui/messages.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+TFdatapathset::TFdatapathset(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("服务器地址设置"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  QFont f(common::defaultFontFamily());
+  f.setPixelSize(12);
+  setFont(f);
+  setFixedSize(337, 191);
+
+  auto* group = new QGroupBox(QStringLiteral("请输入服务器的IP地址或域名"), this);
+  group->setGeometry(10, 8, 317, 140);
+  RadioButton1 = new QRadioButton(QStringLiteral("使用IP地址连接"), group);
+  RadioButton1->setGeometry(16, 22, 200, 20);
+  RadioButton1->setChecked(true);
+  auto* ipLabel = new QLabel(QStringLiteral("服务器的IP地址"), group);
+  ipLabel->setGeometry(32, 50, 96, 20);
+  Edit1 = new QLineEdit(group);
+  Edit1->setGeometry(130, 48, 170, 22);
+  RadioButton2 = new QRadioButton(QStringLiteral("使用域名连接"), group);
+  RadioButton2->setGeometry(16, 80, 200, 20);
+  auto* hostLabel = new QLabel(QStringLiteral("服务器的域名"), group);
+  hostLabel->setGeometry(32, 108, 96, 20);
+  Edit2 = new QLineEdit(group);
+  Edit2->setGeometry(130, 106, 170, 22);
+
+  SpeedButton7 = new QPushButton(QStringLiteral("确定(&O)"), this);
+  SpeedButton1 = new QPushButton(QStringLiteral("取消(&C)"), this);
+  SpeedButton7->setGeometry(170, 158, 75, 24);
+  SpeedButton1->setGeometry(252, 158, 75, 24);
+  for (QPushButton* b : {SpeedButton7, SpeedButton1}) {
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+  }
+  Edit1->installEventFilter(this);
+  Edit2->installEventFilter(this);
+  connect(RadioButton1, &QRadioButton::clicked, this, &TFdatapathset::RadioButton1Click);
+  connect(RadioButton2, &QRadioButton::clicked, this, &TFdatapathset::RadioButton2Click);
+  connect(SpeedButton7, &QPushButton::clicked, this, &TFdatapathset::SpeedButton7Click);
+  connect(SpeedButton1, &QPushButton::clicked, this, &TFdatapathset::SpeedButton1Click);
+}
+
+void TFdatapathset::showEvent(QShowEvent* event) {
+  FormShow();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    move((s.width() - width()) / 2, (s.height() - height()) / 2);
+  }
+  QDialog::showEvent(event);
+}
+
+void TFdatapathset::FormShow() {
+  if (ConnectMode != client::kModeIp && ConnectMode != client::kModeHost) return;
+  const bool ip = ConnectMode == client::kModeIp;
+  (ip ? RadioButton1 : RadioButton2)->setChecked(true);
+  Edit1->setEnabled(ip);
+  Edit2->setEnabled(!ip);
+  Edit1->setText(IpAddress);
+  Edit2->setText(HostName);
+  (ip ? Edit1 : Edit2)->setFocus();
+}
+
+void TFdatapathset::RadioButton1Click() {
+  Edit1->setEnabled(true);
+  Edit2->setEnabled(false);
+  Edit1->setFocus();
+}
+
+void TFdatapathset::RadioButton2Click() {
+  Edit2->setEnabled(true);
+  Edit1->setEnabled(false);
+  Edit2->setFocus();
+}
+
+void TFdatapathset::SpeedButton7Click() {
+  const bool ip = RadioButton1->isChecked();
+  QLineEdit* edit = ip ? Edit1 : Edit2;
+  bool open = false;
+  try {
+    ::data->connectTo(edit->text().trimmed(), Port);
+    open = ::data->SocketConnection1.isConnected();
+  } catch (const std::exception&) {
+    open = false;
+  }
+  // The probe after connecting may have ended the program already.
+  if (client::programEnding()) return;
+  if (!open) {
+    ui::information(ip ? QStringLiteral("服务器的IP地址设置不正确，请重新设置。")
+                       : QStringLiteral("服务器的域名设置不正确，请重新设置。"),
+                    this);
+    edit->setFocus();
+    return;
+  }
+  if (ip)
+    IpAddress = edit->text();
+  else
+    HostName = edit->text();
+  ConnectMode = ip ? client::kModeIp : client::kModeHost;
+  Confirmed = true;
+  accept();
+}
+
+void TFdatapathset::SpeedButton1Click() { reject(); }
+
+bool TFdatapathset::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      SpeedButton7Click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,318 @@
+// The client's start-up, login, account-set switch, keep-alive and exit against a real server.
+#include "clientfixture.h"
+
+#include "client/dialogs/tfdialog.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QStringList localGroup(const QString& dataDir, const QString& mkey) {
+  db::Connection c(QDir(dataDir).filePath("systemset.db"));
+  QStringList out;
+  for (const auto& r : c.query("SELECT id, name, f_value FROM systemset WHERE mkey = ? ORDER BY name", {mkey}))
+    out << r.text("id") + ":" + r.text("name") + "=" + r.text("f_value");
+  return out;
+}
+
+TEST_F(ClientTest, StartsUpToTheMainWindowAsSuperUserAndTellsTheServerUserAndDate) {
+  startServer();
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("DELETE FROM systemset WHERE mkey = '本单位信息' AND name = '单位全名'");
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (9001, '本单位信息', '单位全名', '明亮眼镜店')");
+  }
+  makeClient();
+  startUpAsSuperUser("2024-03-05");
+
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(main->WorkDate, "2024-03-05");
+  EXPECT_EQ(main->DatabaseFile, "darevar");
+  EXPECT_EQ(main->AccountSetName, state.accountSetName);
+  EXPECT_EQ(main->DatabaseKind, "interbase");
+  EXPECT_EQ(main->CanReadNews, "true");
+  EXPECT_FALSE(main->FirstActivation);
+  EXPECT_EQ(main->windowTitle(), "【明亮眼镜店】《Lumora》眼镜行业V6.2-4.3");
+  EXPECT_EQ(main->statusTexts(), QStringList({"       当前日期：2024-03-05", "       操作员：超级用户",
+                                              "       当前帐套：" + state.accountSetName}));
+  EXPECT_TRUE(module->Timer1.isActive());
+  EXPECT_FALSE(module->Timer4.isActive());  // its notice window is not there yet
+
+  // setparam reached the server with the user and the date.
+  host::Tglasses* session = lastSession();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->UserName, "超级用户");
+  EXPECT_EQ(session->WorkDate, "2024-03-05");
+
+  // The workstation file got the start values, the confirmed mode and the program folder.
+  QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("ipaddress").toString(), "127.0.0.1");
+  EXPECT_EQ(ini.value("host").toString(), "localhost");
+  EXPECT_EQ(ini.value("ljfs").toString(), "IP");
+  EXPECT_FALSE(ini.value("binpath").toString().isEmpty());
+}
+
+TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
+  // Without the keep-alive the server would free this connection's session while the login waits.
+  idleMs = 150;
+  Tdata::KeepAliveIntervalMs = 40;
+  startServer();
+  makeClient();
+  QSignalSpy alive(module.get(), &Tdata::keptAlive);
+  confirmAddress();
+  script.then([&](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.count() >= 12; }, 10000));
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+}
+
+TEST_F(ClientTest, ThreeWrongPasswordsInOneDialogEndTheProgram) {
+  startServer();
+  makeClient();
+  confirmAddress();
+  login("超级用户", "wrong");
+  login("超级用户", "wrong");
+  login("超级用户", "wrong");
+  main->start();
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList({"密码不正确，请重新输入。", "密码不正确，请重新输入。"}));
+  EXPECT_TRUE(main->UserName.isEmpty());
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);  // no date dialog followed
+}
+
+TEST_F(ClientTest, ARightPasswordAfterTwoWrongOnesLogsIn) {
+  startServer();
+  makeClient();
+  confirmAddress();
+  login("超级用户", "wrong");
+  login("超级用户", "wrong");
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+}
+
+TEST_F(ClientTest, AbandoningTheAddressTheLoginOrTheDateEndsTheProgram) {
+  startServer();
+  for (int abandoned = 0; abandoned < 3; ++abandoned) {
+    SCOPED_TRACE(abandoned);
+    client::resetProgramEnd();
+    makeClient();
+    if (abandoned > 0) confirmAddress();
+    if (abandoned > 1) login("超级用户");
+    script.then(cancel);
+    main->start();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.strays(), 0);
+    EXPECT_TRUE(client::programEnding());
+    EXPECT_TRUE(main->WorkDate.isEmpty());
+    // No setparam reached the server.
+    if (host::Tglasses* s = lastSession()) EXPECT_TRUE(s->WorkDate.isEmpty());
+    main.reset();
+    module.reset();
+  }
+  EXPECT_TRUE(messages->texts().isEmpty());
+}
+
+TEST_F(ClientTest, AnAddressWhereNoServerAnswersKeepsTheWindowOpen) {
+  startServer();
+  const quint16 port = server->port();
+  server->stop();
+  server.reset();
+  makeClient();
+  script.then([](QWidget* w) {
+    auto* ip = w->findChild<QLineEdit*>();
+    ASSERT_NE(ip, nullptr);
+    clickOk(w);
+  });
+  script.then(cancel);  // still the address window
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList({"服务器的IP地址设置不正确，请重新设置。"}));
+  Q_UNUSED(port);
+}
+
+TEST_F(ClientTest, KeepAliveFailureWhenTheServerStopsEndsTheProgram) {
+  Tdata::KeepAliveIntervalMs = 30;
+  startServer();
+  makeClient();
+  startUpAsSuperUser();
+  ASSERT_FALSE(client::programEnding());
+  server->stop();
+  ASSERT_TRUE(QTest::qWaitFor([] { return client::programEnding(); }, 10000));
+  ASSERT_EQ(messages->shown().size(), 1u);
+  EXPECT_EQ(messages->shown().front().title, "提示");
+  EXPECT_EQ(messages->shown().front().text, "服务器已关闭或已经和服务器断开，请重新连接。");
+  EXPECT_FALSE(module->Timer1.isActive());
+}
+
+TEST_F(ClientTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser) {
+  addBranchSet();
+  addUser("branch", 2, "002", "张三");
+  addUser("darevar", 2, "002", "李四");
+  startServer();
+  makeClient();
+  startUpAsSuperUser("2024-03-05");
+  ASSERT_FALSE(client::programEnding());
+
+  script.then([](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "选择帐套");
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    EXPECT_FALSE(sets->isEditable());
+    const int i = sets->findText("分店");
+    ASSERT_GE(i, 0);
+    sets->setCurrentIndex(i);
+    w->findChild<QCheckBox*>("checkbox1")->setChecked(true);
+    clickOk(w);
+  });
+  login("张三");  // only the new set's users are offered; no date dialog follows
+  main->N212Click();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(main->DatabaseFile, "branch");
+  EXPECT_EQ(main->UserName, "张三");
+  EXPECT_EQ(main->WorkDate, "2024-03-05");
+  EXPECT_EQ(main->statusTexts().value(2), "       当前帐套：分店");
+  EXPECT_EQ(lastSession()->UserName, "张三");
+  EXPECT_EQ(lastSession()->DatabaseFile, "branch");
+  EXPECT_EQ(localGroup(dataDir, "登录设置").size(), 2);
+  EXPECT_TRUE(localGroup(dataDir, "登录设置").filter("上次登录时所选帐套=分店").size() == 1);
+  EXPECT_TRUE(localGroup(dataDir, "登录设置").filter("登录时先选择帐套=true").size() == 1);
+
+  // Re-login as the super user keeps the date and the account set.
+  login("超级用户");
+  main->N153Click();
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(main->WorkDate, "2024-03-05");
+  EXPECT_EQ(main->statusTexts().value(1), "       操作员：超级用户");
+  EXPECT_EQ(lastSession()->UserName, "超级用户");
+  EXPECT_EQ(lastSession()->WorkDate, "2024-03-05");
+
+  // Cancelling the switch from the menu changes nothing.
+  const QStringList before = localGroup(dataDir, "登录设置");
+  script.then(cancel);
+  main->N212Click();
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(localGroup(dataDir, "登录设置"), before);
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+}
+
+TEST_F(ClientTest, TheWorkstationCanAskForTheAccountSetBeforeTheLogin) {
+  addBranchSet();
+  startServer();
+  {
+    db::Connection c(QDir(dataDir).filePath("systemset.db"));
+    // Capitals count as well; there is no counter row, so a new row takes id 0.
+    c.exec("DELETE FROM systemset WHERE mkey = '标识' AND name = 'systemset'");
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (500, '登录设置', '登录时先选择帐套', 'TRUE')");
+  }
+  makeClient();
+  confirmAddress();
+  script.then([](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "选择帐套");
+    EXPECT_TRUE(w->findChild<QCheckBox*>("checkbox1")->isChecked() == false);  // "TRUE" is not "true"
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    sets->setCurrentIndex(sets->findText("分店"));
+    clickOk(w);
+  });
+  login("超级用户");
+  confirmDate("2024-04-01");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(main->DatabaseFile, "branch");
+  EXPECT_EQ(main->WorkDate, "2024-04-01");
+  EXPECT_EQ(lastSession()->WorkDate, "2024-04-01");
+  const QStringList rows = localGroup(dataDir, "登录设置");
+  EXPECT_TRUE(rows.contains("500:登录时先选择帐套=false")) << rows.join(" / ").toStdString();
+  EXPECT_TRUE(rows.contains("0:上次登录时所选帐套=分店")) << rows.join(" / ").toStdString();
+}
+
+TEST_F(ClientTest, AnAccountSetTheServerDoesNotKnowEndsTheProgram) {
+  startServer();
+  {
+    db::Connection c(QDir(root.path() + "/data").filePath("darevar.gdb"));
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (9002, '其它配置', '更换帐套时需手动输入帐套名称', 'true')");
+  }
+  makeClient();
+  startUpAsSuperUser();
+  script.then([](QWidget* w) {
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    EXPECT_TRUE(sets->isEditable());
+    EXPECT_TRUE(sets->currentText().isEmpty());
+    sets->setCurrentText("没有这个");
+    clickOk(w);
+  });
+  main->N212Click();
+  EXPECT_TRUE(client::programEnding());
+  ASSERT_EQ(messages->shown().size(), 1u);
+  EXPECT_EQ(messages->shown().front().title, "确认");
+  EXPECT_EQ(messages->shown().front().text, "帐套名称输入不正确，系统将自动关闭，请重新进入系统。");
+  EXPECT_TRUE(localGroup(dataDir, "登录设置").isEmpty());
+}
+
+TEST_F(ClientTest, RightsTestOfAnOrdinaryUser) {
+  addUser("darevar", 2, "002", "李四");
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 1, 2, id, 'true' FROM rightinfo WHERE name = '数据备份权限'");
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 2, 2, id, '' FROM rightinfo WHERE name = '消息查询权限'");
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 3, 2, id, 'false' FROM rightinfo WHERE name = '用户管理权限'");
+  }
+  startServer();
+  makeClient();
+  confirmAddress();
+  login("李四");
+  confirmDate("2024-03-05");
+  main->start();
+  ASSERT_EQ(main->UserName, "李四");
+  EXPECT_EQ(main->CanReadNews, "false");
+  messages->clear();
+
+  EXPECT_TRUE(main->HasRight("数据备份权限", true));
+  EXPECT_FALSE(main->HasRight("消息查询权限", true));  // an empty flag refuses silently
+  EXPECT_FALSE(main->HasRight("查看成本及毛利权限", true));  // never a message
+  EXPECT_TRUE(messages->texts().isEmpty());
+  EXPECT_FALSE(main->HasRight("用户管理权限", false));
+  EXPECT_TRUE(messages->texts().isEmpty());
+  EXPECT_FALSE(main->HasRight("用户管理权限", true));
+  EXPECT_FALSE(main->HasRight("没有这个权限", true));
+  EXPECT_EQ(messages->texts(), QStringList({"对不起，您没有此项操作的权限。", "对不起，您没有此项操作的权限。"}));
+
+  main->UserName = "超级用户";
+  EXPECT_TRUE(main->HasRight("没有这个权限", true));
+}
+
+TEST_F(ClientTest, ExitAsksAboutTheBackupAndEnds) {
+  startServer();
+  makeClient();
+  startUpAsSuperUser();
+  messages->answer({false});
+  EXPECT_TRUE(main->close());
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList({"是否让系统自动备份数据。"}));
+  EXPECT_FALSE(module->SocketConnection1.isConnected());
+}
+
+}  // namespace
