@@ -2,6 +2,7 @@
 #include "data/rootgen.h"
 #include "platform/app/signals.h"
 #include "server/admin/methods.h"
+#include "server/posting/methods.h"
 #include "platform/transport/server.h"
 #include "serverconfig.h"
 #include "startup.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   }
 
   admin::registerMethods();
+  posting::registerMethods();
   host::LocalTables& local = *started.localTables;
   transport::Server server(cfg.network, [&state, &local](const transport::SessionInfo& info) {
     return std::make_unique<host::Tglasses>(state, local, info);

@@ -1,0 +1,232 @@
+#include "ledgercheck.h"
+
+#include "platform/db/numbers.h"
+
+#include <QSet>
+#include <cmath>
+#include <utility>
+
+namespace posting::ledger {
+
+namespace {
+
+// Document types whose lines move stock: goods in (rknumber, rkmoney) at the head's receiving store
+// jhstoreid, goods out (cknumber, ckmoney) from its issuing store chstoreid, apart from the rules
+// in outStoreSql. The other types move no stock, whatever their lines carry.
+const char* const kStockTypes =
+    "'进货单','进货退货单','零售单','批发单','销售退货单','同价调拨单','变价调拨单','报损单','赠送单','获赠单',"
+    "'商品调价单','报溢单','拆装/生产单','借出单','借出还回单','借进单','借进还出单'";
+
+// A sale takes lens goods from jpstoreid when it names one; a cost price adjustment records its
+// fall in value as ckmoney of its one store jhstoreid.
+const char* const kOutStoreSql =
+    "CASE WHEN m.djtype IN ('零售单','批发单') AND m.jpstoreid > 0 AND "
+    "(g.class LIKE '/镜片%' OR g.class LIKE '/隐形眼镜%') THEN m.jpstoreid "
+    "WHEN m.djtype = '商品调价单' THEN m.jhstoreid ELSE m.chstoreid END";
+
+// Reversals that sweep an emptied row's remaining value into the amount they move give the
+// stock back at other than its recorded value: the value of such rows is not checked.
+const char* const kSweepingReversals =
+    "'销售退货单','同价调拨单','变价调拨单','报溢单','获赠单','拆装/生产单'";
+
+const char* const kLive = "m.ifcheck = 'true' AND COALESCE(m.ifrollback, '') <> 'true'";
+
+QString pairKey(qint64 store, qint64 goods) { return QString::number(store) + '/' + QString::number(goods); }
+
+struct Moves {
+  double q = 0, a = 0, scaleQ = 0, scaleA = 0;
+};
+
+QString num(double v) { return db::formatNumber(v); }
+
+}  // namespace
+
+bool Agree(double a, double b, double scale) {
+  const double m = std::max({std::fabs(a), std::fabs(b), std::fabs(scale), 1.0});
+  return std::fabs(a - b) <= 1e-9 * m;
+}
+
+QStringList CheckStock(db::Connection& c) {
+  QHash<QString, Moves> moves;
+  auto collect = [&](const QString& sql, double sign) {
+    for (const db::Row& r : c.query(sql)) {
+      Moves& m = moves[pairKey(r.integer("storeid"), r.integer("goodsid"))];
+      m.q += sign * r.real("q");
+      m.a += sign * r.real("a");
+      m.scaleQ += r.real("sq");
+      m.scaleA += r.real("sa");
+    }
+  };
+  const QString from = QStringLiteral(" FROM detailcheck d JOIN maincheck m ON m.id = d.checkid "
+                                      "LEFT JOIN goods g ON g.id = d.goodsid WHERE ") +
+                       kLive + QStringLiteral(" AND m.djtype IN (") + kStockTypes + QStringLiteral(")");
+  collect(QStringLiteral("SELECT m.jhstoreid AS storeid, d.goodsid AS goodsid, SUM(d.rknumber) AS q, SUM(d.rkmoney) AS a, "
+                         "SUM(abs(d.rknumber)) AS sq, SUM(abs(d.rkmoney)) AS sa") +
+              from + QStringLiteral(" GROUP BY 1, 2"),
+          1);
+  collect(QStringLiteral("SELECT ") + kOutStoreSql +
+              QStringLiteral(" AS storeid, d.goodsid AS goodsid, SUM(d.cknumber) AS q, SUM(d.ckmoney) AS a, "
+                             "SUM(abs(d.cknumber)) AS sq, SUM(abs(d.ckmoney)) AS sa") +
+              from + QStringLiteral(" GROUP BY 1, 2"),
+          -1);
+
+  QSet<QString> sweptValue;
+  const QString swept =
+      QStringLiteral("SELECT DISTINCT s AS storeid, goodsid FROM (SELECT m.jhstoreid AS s, d.goodsid AS goodsid "
+                     "FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.ifrollback = 'true' AND m.djtype IN (") +
+      kSweepingReversals +
+      QStringLiteral(") UNION SELECT m.chstoreid, d.goodsid FROM detailcheck d JOIN maincheck m ON m.id = d.checkid "
+                     "WHERE m.ifrollback = 'true' AND m.djtype IN (") +
+      kSweepingReversals + QStringLiteral("))");
+  for (const db::Row& r : c.query(swept)) sweptValue.insert(pairKey(r.integer("storeid"), r.integer("goodsid")));
+
+  QStringList findings;
+  QSet<QString> seen;
+  for (const db::Row& r : c.query("SELECT id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney FROM storegoods")) {
+    const QString key = pairKey(r.integer("storeid"), r.integer("goodsid"));
+    seen.insert(key);
+    const Moves m = moves.value(key);
+    const double q = r.real("qckcnumber") + m.q;
+    const double a = r.real("qckcmoney") + m.a;
+    const QString where = QStringLiteral("库存 仓库%1 商品%2").arg(r.integer("storeid")).arg(r.integer("goodsid"));
+    if (!Agree(r.real("kcnumber"), q, std::fabs(r.real("qckcnumber")) + m.scaleQ))
+      findings << where + QStringLiteral(": kcnumber %1, 期初加单据 %2").arg(num(r.real("kcnumber")), num(q));
+    if (!sweptValue.contains(key) && !Agree(r.real("kcmoney"), a, std::fabs(r.real("qckcmoney")) + m.scaleA))
+      findings << where + QStringLiteral(": kcmoney %1, 期初加单据 %2").arg(num(r.real("kcmoney")), num(a));
+  }
+  for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+    if (!seen.contains(it.key()) && (it.value().q != 0 || it.value().a != 0))
+      findings << QStringLiteral("库存 %1: 单据移动了没有库存行的商品").arg(it.key());
+  return findings;
+}
+
+QStringList CheckSubjects(db::Connection& c) {
+  QStringList findings;
+  const auto rows = c.query(
+      QStringLiteral("SELECT s.id, s.name, s.qcmoney, s.ljmoney, "
+                     "(SELECT SUM(COALESCE(j.zjmoney, 0) - COALESCE(j.jsmoney, 0)) FROM subchange j JOIN maincheck m "
+                     " ON m.id = j.checkid WHERE j.subjectid = s.id AND ") +
+      kLive +
+      QStringLiteral(") AS moved, (SELECT SUM(abs(COALESCE(j.zjmoney, 0)) + abs(COALESCE(j.jsmoney, 0))) FROM subchange j "
+                     "WHERE j.subjectid = s.id) AS scale FROM subject s"));
+  for (const db::Row& r : rows) {
+    const double expected = r.real("qcmoney") + r.real("moved");
+    if (!Agree(r.real("ljmoney"), expected, std::fabs(r.real("qcmoney")) + r.real("scale")))
+      findings << QStringLiteral("科目 %1 %2: ljmoney %3, 期初加流水 %4")
+                      .arg(r.integer("id"))
+                      .arg(r.text("name"), num(r.real("ljmoney")), num(expected));
+  }
+  // A reversal deletes its document's journal; what remains belongs to posted documents only.
+  for (const db::Row& r : c.query(QStringLiteral("SELECT j.id, j.checkid FROM subchange j LEFT JOIN maincheck m ON m.id = j.checkid "
+                                                 "WHERE m.id IS NULL OR NOT (") +
+                                  kLive + QStringLiteral(")")))
+    findings << QStringLiteral("流水 %1: 单据 %2 没有审核或已经冲帐").arg(r.integer("id")).arg(r.integer("checkid"));
+  return findings;
+}
+
+QStringList CheckIds(db::Connection& c) {
+  QStringList findings;
+  for (const char* table : {"maincheck", "detailcheck", "subchange", "monthtable", "systemset", "customergoods", "goodsinout",
+                            "storegoods", "customer", "goods", "store"}) {
+    const QString t = QString::fromLatin1(table);
+    const auto counters =
+        c.query("SELECT f_value FROM systemset WHERE mkey = '标识' AND name = ? COLLATE NOCASE", {t});
+    const qint64 maxId = db::valueInteger(c.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + t));
+    if (counters.size() > 1) findings << QStringLiteral("标识 %1: %2 个计数器").arg(t).arg(counters.size());
+    if (counters.empty()) {
+      if (maxId > 0) findings << QStringLiteral("标识 %1: 没有计数器，最大 id %2").arg(t).arg(maxId);
+      continue;
+    }
+    const auto value = db::parseInteger(counters.front().text("f_value"));
+    if (!value)
+      findings << QStringLiteral("标识 %1: 计数器不是整数").arg(t);
+    else if (*value < maxId)
+      findings << QStringLiteral("标识 %1: 计数器 %2 小于最大 id %3").arg(t).arg(*value).arg(maxId);
+  }
+  return findings;
+}
+
+QStringList CheckLedger(db::Connection& c) { return CheckStock(c) + CheckSubjects(c) + CheckIds(c); }
+
+Snapshot TakeSnapshot(db::Connection& c) {
+  Snapshot s;
+  for (const db::Row& r : c.query("SELECT id, kcnumber, kcmoney FROM storegoods"))
+    s.stock.insert(r.integer("id"), {r.real("kcnumber"), r.real("kcmoney")});
+  for (const db::Row& r : c.query("SELECT id, ysmoney, yfmoney, jf, xfmoney, gmcs, hyjb FROM customer"))
+    s.customers.insert(r.integer("id"), {r.real("ysmoney"), r.real("yfmoney"), r.real("jf"), r.real("xfmoney"),
+                                         r.real("gmcs"), r.text("hyjb")});
+  for (const db::Row& r : c.query("SELECT id, ljmoney, bymoney FROM subject"))
+    s.subjects.insert(r.integer("id"), {r.real("ljmoney"), r.real("bymoney")});
+  for (const db::Row& r : c.query("SELECT id, sfnumberhj FROM detailcheck WHERE sfnumberhj IS NOT NULL AND sfnumberhj <> 0"))
+    s.orderProgress.insert(r.integer("id"), r.real("sfnumberhj"));
+  s.lastLineId = db::valueInteger(c.scalar("SELECT COALESCE(MAX(id), 0) FROM detailcheck"));
+  return s;
+}
+
+QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 documentId) {
+  QStringList findings;
+  const Snapshot after = TakeSnapshot(c);
+  auto same = [&](const QString& what, double was, double now) {
+    if (!Agree(was, now)) findings << QStringLiteral("%1: 之前 %2, 之后 %3").arg(what, num(was), num(now));
+  };
+  for (auto it = before.stock.cbegin(); it != before.stock.cend(); ++it) {
+    const auto now = after.stock.value(it.key());
+    same(QStringLiteral("库存行 %1 kcnumber").arg(it.key()), it->kcnumber, now.kcnumber);
+    same(QStringLiteral("库存行 %1 kcmoney").arg(it.key()), it->kcmoney, now.kcmoney);
+  }
+
+  // The sales' points: gmcs and hyjb follow Part of the points rules rather than a plain undo.
+  const auto head = c.queryOne("SELECT djtype, customerid, jsrid, sfmoney, jfchange, jsrjfchange FROM maincheck WHERE id = ?",
+                               {documentId});
+  const bool sale = head && (head->text("djtype") == QStringLiteral("零售单") || head->text("djtype") == QStringLiteral("批发单"));
+  QSet<qint64> recounted;  // customers whose level a sale's points recount may leave elsewhere
+  qint64 uncountedBuyer = 0;  // a buyer counted on posting that the reversal cannot see
+  if (sale) {
+    if (head->real("jfchange") != 0 || head->real("jsrjfchange") != 0) {
+      recounted.insert(head->integer("customerid"));
+      recounted.insert(head->integer("jsrid"));
+    }
+    if (head->real("sfmoney") == 0 && head->real("jfchange") == 0) uncountedBuyer = head->integer("customerid");
+  }
+  for (auto it = before.customers.cbegin(); it != before.customers.cend(); ++it) {
+    const auto now = after.customers.value(it.key());
+    const QString who = QStringLiteral("客商 %1 ").arg(it.key());
+    same(who + "ysmoney", it->ysmoney, now.ysmoney);
+    same(who + "yfmoney", it->yfmoney, now.yfmoney);
+    same(who + "jf", it->jf, now.jf);
+    same(who + "xfmoney", it->xfmoney, now.xfmoney);
+    if (!(it.key() == uncountedBuyer && now.gmcs == it->gmcs + 1)) same(who + "gmcs", it->gmcs, now.gmcs);
+    if (it->hyjb != now.hyjb && !recounted.contains(it.key()))
+      findings << who + QStringLiteral("hyjb: 之前 %1, 之后 %2").arg(it->hyjb, now.hyjb);
+  }
+  for (auto it = before.subjects.cbegin(); it != before.subjects.cend(); ++it) {
+    const auto now = after.subjects.value(it.key());
+    same(QStringLiteral("科目 %1 ljmoney").arg(it.key()), it->ljmoney, now.ljmoney);
+    same(QStringLiteral("科目 %1 bymoney").arg(it.key()), it->bymoney, now.bymoney);
+  }
+  QHash<qint64, double> progress = before.orderProgress;
+  for (auto it = after.orderProgress.cbegin(); it != after.orderProgress.cend(); ++it)
+    if (it.key() <= before.lastLineId && !progress.contains(it.key())) progress.insert(it.key(), 0);
+  for (auto it = progress.cbegin(); it != progress.cend(); ++it)
+    same(QStringLiteral("订单细目 %1 sfnumberhj").arg(it.key()), it.value(), after.orderProgress.value(it.key()));
+  const qint64 journal = db::valueInteger(c.scalar("SELECT COUNT(*) FROM subchange WHERE checkid = ?", {documentId}));
+  if (journal != 0) findings << QStringLiteral("单据 %1 还有 %2 条流水").arg(documentId).arg(journal);
+  return findings;
+}
+
+QStringList Exceptions() {
+  return {
+      QStringLiteral("Stock moves only for the goods documents; money, fixed-asset, voucher, processing notes and the "
+                     "loan conversions move none, whatever their lines carry."),
+      QStringLiteral("A sale takes lens goods (class under /镜片 or /隐形眼镜) from jpstoreid when the head names one."),
+      QStringLiteral("A cost price adjustment records a fall in value as ckmoney of its store jhstoreid."),
+      QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单 and 拆装/生产单 sweep an emptied row's "
+                     "remaining value into the amount they move: the value of the rows they touched is not checked."),
+      QStringLiteral("A sale's member level (hyjb) is recounted from the points on posting and reversal, not restored: when "
+                     "the sale moved points, the buyer's and the introducer's levels may differ afterwards."),
+      QStringLiteral("A sale without money received and without points stored on the head (jfchange) may count a "
+                     "purchase (gmcs) that its reversal does not take back."),
+  };
+}
+
+}  // namespace posting::ledger

@@ -1,0 +1,50 @@
+// The ledger checker: consistency checks of the books, kept apart from the engine (which never
+// bends to it) and shared by the tests and the benchmarks.
+//
+// - Stock: every stock row equals its opening stock plus the moves recorded on the lines of the
+//   posted, unreversed documents (red copies and reversed documents are left out).
+// - Subjects: every subject's balance equals its opening amount plus its journal, and the journal
+//   holds rows of posted, unreversed documents only.
+// - Ids: no counter lags behind its table, so no id is given twice.
+// - Post then reverse: stock, balances, points, subjects and order progress are as before.
+// Exceptions() lists where the posting rules themselves depart from these equations.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace posting::ledger {
+
+// Two amounts agree within 1e-9 relative to the larger of them and of scale (at least 1): sums of
+// the same moves taken in another order differ in their last bits.
+bool Agree(double a, double b, double scale = 0);
+
+// Findings, one readable line each; empty when the books agree.
+QStringList CheckStock(db::Connection& c);
+QStringList CheckSubjects(db::Connection& c);
+QStringList CheckIds(db::Connection& c);
+QStringList CheckLedger(db::Connection& c);  // all three
+
+// The values a posting and its reversal must leave as they found them.
+struct Snapshot {
+  struct Stock { double kcnumber = 0, kcmoney = 0; };
+  struct Customer { double ysmoney = 0, yfmoney = 0, jf = 0, xfmoney = 0, gmcs = 0; QString hyjb; };
+  struct Subject { double ljmoney = 0, bymoney = 0; };
+  QHash<qint64, Stock> stock;        // storegoods by id
+  QHash<qint64, Customer> customers; // by id
+  QHash<qint64, Subject> subjects;   // by id
+  QHash<qint64, double> orderProgress;  // detailcheck sfnumberhj by line id
+  qint64 lastLineId = 0;               // lines added later (red copies) are not compared
+};
+Snapshot TakeSnapshot(db::Connection& c);
+
+// After documentId was posted and reversed, compared with the snapshot taken before the posting.
+QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 documentId);
+
+// The departures from the equations above that the posting rules make on purpose.
+QStringList Exceptions();
+
+}  // namespace posting::ledger

@@ -1,0 +1,44 @@
+// The texts the posting engine answers; clients recognise several of them by their words.
+#pragma once
+
+#include <QString>
+
+namespace posting::text {
+
+inline const QString kPost = QStringLiteral("审核");
+inline const QString kReverse = QStringLiteral("反冲");
+
+inline const QString kFailed = QStringLiteral("操作失败。");
+inline const QString kAlreadyPosted = QStringLiteral("此单据已经审核，请审核别的单据。");
+inline const QString kAlreadyReversed = QStringLiteral("此单据已经被冲帐，不能再进行反冲。");
+inline const QString kNotPosted = QStringLiteral("此单据还没有审核，不能再进行反冲。");
+inline const QString kBeforeMonthStart =
+    QStringLiteral("本单据的日期小于本月的起始日期，不能进行审核，请调整单据的日期后再审核。本月的起始日期是：");
+inline const QString kReverseBeforeMonthStart = QStringLiteral("本单据的日期小于本月的起始日期，不能进行红字反冲。");
+
+inline QString OpeningQuestion(const QString& businessDate) {
+  return QStringLiteral("本单据审核后，就意味着您已经进入了正轨，当前日期：【") + businessDate +
+         QStringLiteral("】将作为开帐日期，以后单据的日期必须大于开帐日期，是否真的审核？");
+}
+
+inline const QString kGoodsNotEntered = QStringLiteral("有些商品尚未在商品信息中录入，请先在商品信息里录入再审核。");
+inline QString AdjustCostFirst(const QString& goods) {
+  return QStringLiteral("请先用商品调价单调整【") + goods + QStringLiteral("】的成本单价。");
+}
+inline QString EnterPurchasePriceFirst(const QString& goods) {
+  return QStringLiteral("请先在物价管理中录入【") + goods + QStringLiteral("】的最近进价。");
+}
+inline QString NegativeStock(const QString& goods) {
+  return QStringLiteral("此操作后【") + goods + QStringLiteral("】将会出现负库存，请先审核别的单据。");
+}
+inline QString NegativeCost(const QString& goods) {
+  return QStringLiteral("此操作后【") + goods +
+         QStringLiteral("】的成本单价将会变成负数，请先用商品调价单调整此商品的成本单价后再进行此项操作。");
+}
+
+// A branch whose document type is not carried out yet: an error naming the type, never "true".
+inline QString BranchNotBuilt(const QString& type, const QString& action) {
+  return QStringLiteral("服务器尚未提供此功能：") + type + action;
+}
+
+}  // namespace posting::text

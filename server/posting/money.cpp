@@ -1,0 +1,11 @@
+#include "money.h"
+
+#include <cmath>
+
+namespace posting {
+
+qint64 Cents(double amount) { return std::llround(amount * 100.0); }
+
+bool SameInCents(double a, double b) { return Cents(a) == Cents(b); }
+
+}  // namespace posting

@@ -1,0 +1,143 @@
+#include "shcheck.h"
+
+#include "common/replies.h"
+#include "common/rights.h"
+#include "common/settings.h"
+#include "context.h"
+#include "dispatch.h"
+#include "messages.h"
+#include "platform/db/numbers.h"
+
+namespace posting {
+
+namespace {
+
+const QString kOpeningGroup = QStringLiteral("期初建帐");
+const QString kOpeningFlag = QStringLiteral("是否为期初建帐阶段");
+const QString kOtherGroup = QStringLiteral("其它配置");
+
+std::optional<QString> openingFlag(db::Connection& c) {
+  auto row = c.queryOne("SELECT f_value FROM systemset WHERE mkey = ? AND name = ? ORDER BY id LIMIT 1",
+                        {kOpeningGroup, kOpeningFlag});
+  if (!row) return std::nullopt;
+  return row->text("f_value");
+}
+
+std::optional<QString> otherSetting(db::Connection& c, const QString& name) {
+  auto row = c.queryOne("SELECT f_value FROM systemset WHERE mkey = ? AND name = ? ORDER BY id LIMIT 1",
+                        {kOtherGroup, name});
+  if (!row) return std::nullopt;
+  return row->text("f_value");
+}
+
+void appendFirstMonth(db::Connection& c, const QString& businessDate) {
+  const qint64 id = common::NextId(c, QStringLiteral("monthtable"));
+  c.exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (?, '本月', ?)", {id, businessDate});
+}
+
+// The checks before the types, the rights test and the branch. Answers the reply and whether the
+// closing step follows.
+QString postCheck(PostingContext& ctx, bool& closingStep) {
+  closingStep = false;
+  db::Connection& c = ctx.conn;
+  const QString trueText = QStringLiteral("true");
+
+  // The opening-phase question comes before every other test.
+  const std::optional<QString> flag = openingFlag(c);
+  if ((!flag || *flag == trueText) && !ctx.confirmed()) return text::OpeningQuestion(ctx.businessDate);
+
+  ctx.allowNegativeStock = otherSetting(c, QStringLiteral("允许负库存")) == trueText;
+  ctx.allowNegativeCost = otherSetting(c, QStringLiteral("不允许成本单价为负数")) != trueText;
+
+  // Nothing matches an unknown action or a type outside the table (orders, templates): such a call
+  // has nothing to do and must not end the opening phase.
+  if (!ctx.posting() && !ctx.reversing()) return text::kFailed;
+  const std::optional<BranchRow> row = FindBranchRow(ctx.documentType);
+  if (!row) return text::kFailed;
+
+  // A first look at the head, without the transaction: the answers the client expects before any
+  // branch. The branch reads it again inside its transaction (LoadDocument).
+  ctx.reloadHead();
+  const db::Row& head = ctx.head;
+  if (head.size() == 0 || (ctx.posting() && head.text("ifcheck") == trueText)) return text::kAlreadyPosted;
+  // The stored type decides, not the client's word for it.
+  if (head.text("djtype") != ctx.documentType) return text::kFailed;
+  if (ctx.posting()) {
+    auto month = c.queryOne("SELECT qsdate FROM monthtable WHERE yf = '本月' ORDER BY id LIMIT 1");
+    const QString start = month ? month->text("qsdate") : QString();
+    if (head.text("rq").toUtf8() < start.toUtf8()) return text::kBeforeMonthStart + start;
+  } else {
+    if (head.text("ifrollback") == trueText) return text::kAlreadyReversed;
+    if (head.text("ifcheck") != trueText) return text::kNotPosted;
+  }
+
+  const QStringList rights = PostingRights(ctx.documentType, ctx.action);
+  bool held = false;
+  for (const QString& r : rights) held = held || common::HasRight(c, ctx.operatorName, r);
+  if (!held) return common::reply::kNoRight;
+
+  const Branch& branch = ctx.posting() ? row->post : row->reverse;
+  if (!branch) return text::BranchNotBuilt(ctx.documentType, ctx.action);
+  ctx.commitFailureReply = ctx.posting() ? row->postCommitFailure : row->reverseCommitFailure;
+  try {
+    branch(ctx);
+  } catch (const Refusal& r) {
+    ctx.rollback();
+    return r.reply();
+  }
+  if (ctx.inTransaction()) {
+    // A branch must end with its commit; one that did not has failed.
+    ctx.rollback();
+    return text::kFailed;
+  }
+  closingStep = true;
+  return ctx.reply;
+}
+
+}  // namespace
+
+QString CloseOpeningPhase(db::Connection& c, const QString& businessDate, const QString& reply) {
+  bool added = false;
+  try {
+    db::Transaction t(c, db::Transaction::Kind::Immediate);
+    const std::optional<QString> flag = openingFlag(c);
+    if (flag && *flag != QLatin1String("true")) return reply;  // normal operation: nothing to do
+    added = !flag;
+    if (flag) {
+      c.exec("UPDATE systemset SET f_value = 'false' WHERE mkey = ? AND name = ?", {kOpeningGroup, kOpeningFlag});
+    } else {
+      const qint64 id = common::NextId(c, QStringLiteral("systemset"));
+      c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) VALUES (?, ?, ?, 'false', '')",
+             {id, kOpeningGroup, kOpeningFlag});
+    }
+    appendFirstMonth(c, businessDate);
+    t.commit();
+    return reply;
+  } catch (const std::exception&) {
+    // A failure with the row present leaves the reply as it was; a missing row answers a failure.
+    return added ? text::kFailed : reply;
+  }
+}
+
+QString shcheck(db::Connection& c, const PostRequest& request) {
+  const std::optional<qint64> id = db::parseInteger(request.key);
+  if (!id) return text::kFailed;
+  try {
+    PostingContext ctx(c);
+    ctx.documentId = *id;
+    ctx.documentType = request.djtype;
+    ctx.action = request.dotype;
+    ctx.pstring = request.pstring;
+    ctx.operatorName = request.operatorName;
+    ctx.businessDate = request.businessDate;
+    bool closingStep = false;
+    QString reply = postCheck(ctx, closingStep);
+    if (!closingStep) return reply;
+    return CloseOpeningPhase(c, ctx.businessDate, reply);
+  } catch (const std::exception&) {
+    // Unforeseen: the context's transaction rolled back as it went out of scope.
+    return text::kFailed;
+  }
+}
+
+}  // namespace posting

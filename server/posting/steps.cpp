@@ -1,0 +1,214 @@
+#include "steps.h"
+
+#include "common/settings.h"
+#include "messages.h"
+
+#include <QStringList>
+
+namespace posting {
+
+namespace {
+
+const QString kTrue = QStringLiteral("true");
+
+QString openMonthStart(db::Connection& c) {
+  // Without an open month every date passes: the empty text is smaller than any date.
+  auto row = c.queryOne("SELECT qsdate FROM monthtable WHERE yf = '本月' ORDER BY id LIMIT 1");
+  return row ? row->text("qsdate") : QString();
+}
+
+// Dates are compared as texts, byte by byte (UTF-8 keeps the byte order of the original's code
+// page for the digits and "-" a date is made of).
+bool textBefore(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
+
+StockRow stockRowFrom(const db::Row& r) {
+  return StockRow{r.integer("id"), r.integer("storeid"), r.integer("goodsid"), r.real("kcnumber"), r.real("kcmoney")};
+}
+
+}  // namespace
+
+void LoadDocument(PostingContext& ctx) {
+  ctx.begin();
+  ctx.reloadHead();
+  const db::Row& head = ctx.head;
+  if (head.size() == 0) throw Refusal(text::kAlreadyPosted);
+  // The framework's tests again, now that nobody else can write: a document posted, reversed or
+  // retyped by another workstation since is answered as the framework would have answered it.
+  if (head.text("djtype") != ctx.documentType) throw Refusal(text::kFailed);
+  if (ctx.posting()) {
+    if (head.text("ifcheck") == kTrue) throw Refusal(text::kAlreadyPosted);
+    const QString start = openMonthStart(ctx.conn);
+    if (textBefore(head.text("rq"), start)) throw Refusal(text::kBeforeMonthStart + start);
+  } else if (ctx.reversing()) {
+    if (head.text("ifrollback") == kTrue) throw Refusal(text::kAlreadyReversed);
+    if (head.text("ifcheck") != kTrue) throw Refusal(text::kNotPosted);
+  }
+  ctx.reloadLines();
+}
+
+std::optional<StockRow> FindStockRowIfAny(PostingContext& ctx, qint64 goodsId, qint64 storeId) {
+  auto rows = ctx.conn.query("SELECT * FROM storegoods WHERE goodsid = ? AND storeid = ?", {goodsId, storeId});
+  if (rows.size() != 1) return std::nullopt;
+  return stockRowFrom(rows.front());
+}
+
+StockRow FindStockRow(PostingContext& ctx, qint64 goodsId, qint64 storeId) {
+  auto row = FindStockRowIfAny(ctx, goodsId, storeId);
+  if (!row) throw Refusal(text::kGoodsNotEntered);
+  return *row;
+}
+
+void WriteStockRow(PostingContext& ctx, const StockRow& row) {
+  ctx.conn.exec("UPDATE storegoods SET kcnumber = ?, kcmoney = ? WHERE id = ?", {row.kcnumber, row.kcmoney, row.id});
+}
+
+void StockIn(PostingContext& ctx, StockRow& row, double q, double a) {
+  row.kcnumber += q;
+  row.kcmoney += a;
+  WriteStockRow(ctx, row);
+}
+
+double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions options) {
+  if (options.zeroValueTest && row.kcmoney == 0 && row.kcnumber != 0)
+    throw Refusal(text::AdjustCostFirst(ctx.goodsName(row.goodsId)));
+  double jhprice = 0;
+  if (row.kcnumber == 0) {
+    auto goods = ctx.conn.queryOne("SELECT name, jhprice FROM goods WHERE id = ?", {row.goodsId});
+    jhprice = goods ? goods->real("jhprice") : 0;
+    if (!(jhprice > 0)) throw Refusal(text::EnterPurchasePriceFirst(goods ? goods->text("name") : QString()));
+  }
+  double cost = row.kcnumber != 0 ? q * row.kcmoney / row.kcnumber : q * jhprice;
+  if (cost < 0) cost = -cost;
+  row.kcnumber -= q;
+  row.kcmoney -= cost;
+  CheckStockSigns(ctx, row, false);
+  cost += SweepEmptyRow(row);
+  WriteStockRow(ctx, row);
+  return cost;
+}
+
+void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest) {
+  if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0)))
+    throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
+  if (!ctx.allowNegativeCost && row.kcnumber * row.kcmoney < 0)
+    throw Refusal(text::NegativeCost(ctx.goodsName(row.goodsId)));
+}
+
+double SweepEmptyRow(StockRow& row) {
+  if (row.kcnumber != 0) return 0;
+  const double rest = row.kcmoney;
+  row.kcmoney = 0;
+  return rest;
+}
+
+PartnerKind PartnerKindOf(const QString& categoryPath) {
+  if (categoryPath.startsWith(QStringLiteral("/供货商"))) return PartnerKind::Supplier;
+  if (categoryPath.startsWith(QStringLiteral("/零售客户")) || categoryPath.startsWith(QStringLiteral("/批发客户")))
+    return PartnerKind::Customer;
+  return PartnerKind::Other;
+}
+
+void AdjustPartnerBalance(PostingContext& ctx, double dY, double dS, bool setHeadFields,
+                          const QString& missingPartnerMessage) {
+  auto partner = ctx.conn.queryOne("SELECT id, class, ysmoney, yfmoney FROM customer WHERE id = ?",
+                                   {ctx.head.integer("customerid")});
+  if (!partner) throw Refusal(missingPartnerMessage);
+  // The sign rule: the size of the change of the partner's own balance, on the side of its sign.
+  auto signRule = [&](double d) {
+    if (!setHeadFields) return;
+    if (d > 0)
+      ctx.setHead({{QStringLiteral("increase"), d}});
+    else
+      ctx.setHead({{QStringLiteral("decrease"), 0.0 - d}});
+  };
+  switch (PartnerKindOf(partner->text("class"))) {
+    case PartnerKind::Supplier:
+      ctx.conn.exec("UPDATE customer SET yfmoney = ? WHERE id = ?", {partner->real("yfmoney") + dY, partner->integer("id")});
+      signRule(dY);
+      break;
+    case PartnerKind::Customer:
+      ctx.conn.exec("UPDATE customer SET ysmoney = ? WHERE id = ?", {partner->real("ysmoney") + dS, partner->integer("id")});
+      signRule(dS);
+      break;
+    case PartnerKind::Other:
+      break;
+  }
+}
+
+void MoveSubject(PostingContext& ctx, const SubjectRef& subject, double d, std::optional<Journal> journal) {
+  std::optional<db::Row> row =
+      subject.isName
+          ? ctx.conn.queryOne("SELECT id, ljmoney, bymoney FROM subject WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1",
+                              {subject.name})
+          : ctx.conn.queryOne("SELECT id, ljmoney, bymoney FROM subject WHERE id = ?", {subject.id});
+  if (row)
+    ctx.conn.exec("UPDATE subject SET ljmoney = ?, bymoney = ? WHERE id = ?",
+                  {row->real("ljmoney") + d, row->real("bymoney") + d, row->integer("id")});
+  if (!journal) return;
+  if (subject.isName && !row) return;  // a missing system subject is neither moved nor journalled
+  const qint64 subjectId = subject.isName ? row->integer("id") : subject.id;
+  const qint64 id = common::NextId(ctx.conn, QStringLiteral("subchange"));
+  const char* side = journal->side == Journal::Side::Increase ? "zjmoney" : "jsmoney";
+  ctx.conn.exec(QStringLiteral("INSERT INTO subchange (id, subjectid, checkid, %1) VALUES (?, ?, ?, ?)").arg(side),
+                {id, subjectId, ctx.documentId, journal->amount});
+}
+
+void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields) {
+  QVariantMap values = furtherFields;
+  values.insert(QStringLiteral("runner"), ctx.operatorName);
+  values.insert(QStringLiteral("ifcheck"), kTrue);
+  ctx.setHead(values);
+}
+
+void CheckReverseDate(PostingContext& ctx, const QString& message) {
+  if (ctx.head.size() == 0) ctx.reloadHead();
+  if (textBefore(ctx.head.text("rq"), openMonthStart(ctx.conn)))
+    throw Refusal(message.isEmpty() ? text::kReverseBeforeMonthStart : message);
+}
+
+void DeleteJournal(PostingContext& ctx) { ctx.conn.exec("DELETE FROM subchange WHERE checkid = ?", {ctx.documentId}); }
+
+void MarkReversed(PostingContext& ctx) { ctx.setHead({{QStringLiteral("ifrollback"), kTrue}}); }
+
+namespace {
+
+// INSERT ... SELECT of one row under a new id, every other column copied as it is now; some
+// columns take given values instead.
+void copyRow(db::Connection& c, const QString& table, qint64 fromId, const QVariantMap& replaced) {
+  QStringList names, sources;
+  QVariantList params;
+  for (const db::Column& col : c.tableColumns(table)) {
+    names << col.name;
+    auto it = replaced.constFind(col.name.toLower());
+    if (it != replaced.cend()) {
+      sources << QStringLiteral("?");
+      params << it.value();
+    } else {
+      sources << col.name;
+    }
+  }
+  params << fromId;
+  c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE id = ?").arg(table, names.join(", "), sources.join(", ")),
+         params);
+}
+
+}  // namespace
+
+qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLines) {
+  const qint64 redId = common::NextId(ctx.conn, QStringLiteral("maincheck"));
+  copyRow(ctx.conn, QStringLiteral("maincheck"), ctx.documentId,
+          {{QStringLiteral("id"), redId},
+           {QStringLiteral("description"),
+            QString(QStringLiteral("红字反冲【") + ctx.head.text("rq") + QStringLiteral("】的【") + typeText +
+                    QStringLiteral("】"))}});
+  if (withLines) {
+    for (const db::Row& line : ctx.lines) {
+      const qint64 lineId = common::NextId(ctx.conn, QStringLiteral("detailcheck"));
+      copyRow(ctx.conn, QStringLiteral("detailcheck"), line.integer("id"),
+              {{QStringLiteral("id"), lineId}, {QStringLiteral("checkid"), redId}});
+    }
+  }
+  return redId;
+}
+
+}  // namespace posting

@@ -1,0 +1,105 @@
+// The shared steps every document type is carried out with. A step that fails throws Refusal with
+// its message; the framework then rolls the branch's transaction back.
+#pragma once
+
+#include "context.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace posting {
+
+// Takes the transaction, then reads the head and the lines inside it and repeats the tests the
+// framework made before: another workstation may have posted or reversed the document meanwhile,
+// or a month may have been closed.
+void LoadDocument(PostingContext& ctx);
+
+// One stock row of a goods in a store, as read inside the transaction.
+struct StockRow {
+  qint64 id = 0;
+  qint64 storeId = 0;
+  qint64 goodsId = 0;
+  double kcnumber = 0;
+  double kcmoney = 0;
+};
+
+// The stock row of (goods, store), read afresh for every line so that a later line sees what an
+// earlier one wrote. storegoods keeps one row per pair. Missing: the "not entered" refusal.
+StockRow FindStockRow(PostingContext& ctx, qint64 goodsId, qint64 storeId);
+// The same without the refusal, for the branches that go on without a stock row.
+std::optional<StockRow> FindStockRowIfAny(PostingContext& ctx, qint64 goodsId, qint64 storeId);
+void WriteStockRow(PostingContext& ctx, const StockRow& row);
+
+// Quantity q and amount a into the row (negative q and a lower it at the line's amount); written.
+// The caller follows it with CheckStockSigns where its branch says so.
+void StockIn(PostingContext& ctx, StockRow& row, double q, double a);
+
+struct StockOutOptions {
+  // Refuse a row that holds quantity without value (the gift note takes such goods out at cost 0).
+  bool zeroValueTest = true;
+};
+// Takes q out at the row's average cost (the goods' last purchase price when the row is empty);
+// when the quantity reaches exactly 0 the remaining value leaves with it. Answers the cost taken.
+double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions options = {});
+
+// Negative stock (and with valueTest negative value) unless allowed; quantity and value of
+// opposite signs unless allowed.
+void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest);
+
+// When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
+// answers that remainder and sets the row's value to 0 (not written).
+double SweepEmptyRow(StockRow& row);
+
+enum class PartnerKind { Supplier, Customer, Other };
+// "/供货商..." is a supplier; "/零售客户..." and "/批发客户..." are customers.
+PartnerKind PartnerKindOf(const QString& categoryPath);
+
+// The partner of the head's customerid: a supplier's payable moves by dY, a customer's receivable
+// by dS; with setHeadFields the head's increase or decrease records the size of that change.
+// No partner row: the branch's message.
+void AdjustPartnerBalance(PostingContext& ctx, double dY, double dS, bool setHeadFields,
+                          const QString& missingPartnerMessage);
+
+// A subject given by name (the first row of that name, ASCII case ignored) or by id.
+struct SubjectRef {
+  static SubjectRef byName(const QString& name) { return SubjectRef{name, 0, true}; }
+  static SubjectRef byId(qint64 id) { return SubjectRef{QString(), id, false}; }
+  QString name;
+  qint64 id = 0;
+  bool isName = true;
+};
+
+// One journal row of a subject move: the side (zjmoney or jsmoney) and the amount it carries.
+struct Journal {
+  enum class Side { Increase, Decrease };
+  Side side = Side::Increase;
+  double amount = 0;
+  static Journal increase(double amount) { return Journal{Side::Increase, amount}; }
+  static Journal decrease(double amount) { return Journal{Side::Decrease, amount}; }
+  // The size of d on the side of its sign; 0 goes to the decrease side.
+  static Journal bySign(double d) { return d > 0 ? increase(d) : decrease(0.0 - d); }
+};
+
+// ljmoney and bymoney of the subject move by d; a journal entry (posting) appends one subchange
+// row under the document. A subject named that no row carries moves nothing and journals nothing;
+// a subject given by id journals under that id whether or not the row exists.
+void MoveSubject(PostingContext& ctx, const SubjectRef& subject, double d, std::optional<Journal> journal = std::nullopt);
+
+// runner, ifcheck "true" and the branch's further head fields.
+void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields = {});
+
+// A head dated before the open month's first day cannot be reversed: the branch's message.
+void CheckReverseDate(PostingContext& ctx, const QString& message = QString());
+
+// Removes the journal rows the posting wrote.
+void DeleteJournal(PostingContext& ctx);
+
+// ifrollback "true"; before AppendRedCopy, so that the copy carries the mark too.
+void MarkReversed(PostingContext& ctx);
+
+// The red-letter copy: the head and (withLines) every line under new ids, amounts unchanged,
+// description "红字反冲【rq】的【type text】". Answers the copy's head id.
+qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLines = true);
+
+}  // namespace posting

@@ -1,0 +1,184 @@
+#include "fixture.h"
+
+#include "common/settings.h"
+#include "data/rootgen.h"
+#include "server/posting/dispatch.h"
+#include "server/posting/messages.h"
+#include "server/posting/money.h"
+#include "server/posting/steps.h"
+
+namespace postingtest {
+
+using namespace posting;
+
+Books::Books() : path_(dir_.file("darevar.gdb")) {
+  rootgen::buildTemplate(path_);
+  db_ = std::make_unique<db::Connection>(path_);
+}
+
+qint64 Books::insert(const QString& table, QVariantMap values) {
+  db::Transaction t(*db_);
+  const qint64 id = common::NextId(*db_, table);
+  values.insert("id", id);
+  QStringList names, marks;
+  QVariantList params;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    names << it.key();
+    marks << "?";
+    params << it.value();
+  }
+  db_->exec("INSERT INTO " + table + " (" + names.join(",") + ") VALUES (" + marks.join(",") + ")", params);
+  t.commit();
+  return id;
+}
+
+void Books::setting(const QString& group, const QString& key, const QString& value) {
+  db::Transaction t(*db_);
+  common::WriteSetting(*db_, group, key, value);
+  t.commit();
+}
+
+void Books::openMonth(const QString& qsdate) {
+  setting("期初建帐", "是否为期初建帐阶段", "false");
+  insert("monthtable", {{"yf", "本月"}, {"qsdate", qsdate}});
+}
+
+qint64 Books::store(const QString& name) { return insert("store", {{"name", name}}); }
+qint64 Books::goods(const QString& name, double jhprice) {
+  return insert("goods", {{"name", name}, {"jhprice", jhprice}, {"class", "/镜架"}});
+}
+qint64 Books::stock(qint64 storeId, qint64 goodsId, double kcnumber, double kcmoney) {
+  return insert("storegoods", {{"storeid", storeId},
+                               {"goodsid", goodsId},
+                               {"kcnumber", kcnumber},
+                               {"kcmoney", kcmoney},
+                               {"qckcnumber", kcnumber},
+                               {"qckcmoney", kcmoney}});
+}
+qint64 Books::partner(const QString& name, const QString& cls) {
+  return insert("customer", {{"name", name}, {"class", cls}, {"ysmoney", 0.0}, {"yfmoney", 0.0}});
+}
+qint64 Books::subjectId(const QString& name) { return db::valueInteger(db_->scalar("SELECT id FROM subject WHERE name = ?", {name})); }
+
+qint64 Books::document(const QString& type, const QVariantMap& head, const std::vector<Line>& lines) {
+  QVariantMap h = head;
+  h.insert("djtype", type);
+  if (!h.contains("rq")) h.insert("rq", "2024-01-15");
+  h.insert("ifcheck", "false");
+  h.insert("ifrollback", "false");
+  const qint64 id = insert("maincheck", h);
+  for (const Line& l : lines)
+    insert("detailcheck", {{"checkid", id}, {"goodsid", l.goodsId}, {"number", l.number}, {"je", l.je}});
+  return id;
+}
+
+qint64 Books::user(const QString& name) { return insert("userinfo", {{"name", name}}); }
+
+void Books::grant(const QString& user, const QString& right, const QString& ifhave) {
+  const qint64 uid = db::valueInteger(db_->scalar("SELECT id FROM userinfo WHERE name = ?", {user}));
+  const qint64 rid = db::valueInteger(db_->scalar("SELECT id FROM rightinfo WHERE name = ?", {right}));
+  if (rid == 0) throw std::runtime_error("no such right in the catalogue: " + right.toStdString());
+  insert("userright", {{"userid", uid}, {"rightid", rid}, {"ifhave", ifhave}, {"f_param", ""}});
+}
+
+double Books::real(const QString& sql, const QVariantList& params) { return db::valueReal(db_->scalar(sql, params)); }
+QString Books::text(const QString& sql, const QVariantList& params) { return db::valueText(db_->scalar(sql, params)); }
+qint64 Books::count(const QString& sql, const QVariantList& params) { return db::valueInteger(db_->scalar(sql, params)); }
+
+namespace {
+
+void stockInPost(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const qint64 store = ctx.head.integer("jhstoreid");
+  if (store == 0) throw Refusal("请录入收货仓库。");
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
+    StockIn(ctx, row, line.real("number"), line.real("je"));
+    ctx.setLine(line.integer("id"), {{"rknumber", line.real("number")}, {"rkmoney", line.real("je")}});
+    CheckStockSigns(ctx, row, true);
+    total += line.real("je");
+  }
+  const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
+  if (!SameInCents(cj, sf)) {
+    AdjustPartnerBalance(ctx, cj - sf, sf - cj, true, "此往来客商尚未录入，请先录入再审核。");
+    MoveSubject(ctx, SubjectRef::byName("应付款"), cj - sf, Journal::bySign(cj - sf));
+  }
+  if (sf > 0) {
+    if (ctx.head.integer("subjectid") == 0) throw Refusal("请录入付款帐户。");
+    MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -sf, Journal::decrease(sf));
+  }
+  if (total != 0) MoveSubject(ctx, SubjectRef::byName("库存商品"), total, Journal::increase(total));
+  MarkPosted(ctx, {{"skje", sf}});
+  ctx.commit();
+}
+
+void stockInReverse(PostingContext& ctx) {
+  CheckReverseDate(ctx);
+  LoadDocument(ctx);
+  const qint64 store = ctx.head.integer("jhstoreid");
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
+    StockIn(ctx, row, -line.real("number"), -line.real("je"));
+    CheckStockSigns(ctx, row, true);
+    total += line.real("je");
+  }
+  const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
+  if (!SameInCents(cj, sf)) {
+    AdjustPartnerBalance(ctx, -(cj - sf), cj - sf, false, "此往来客商尚未录入，请先在供货商信息里录入再审核。");
+    MoveSubject(ctx, SubjectRef::byName("应付款"), -(cj - sf));
+  }
+  if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
+  if (total != 0) MoveSubject(ctx, SubjectRef::byName("库存商品"), -total);
+  DeleteJournal(ctx);
+  MarkReversed(ctx);
+  AppendRedCopy(ctx, "进货单");
+  ctx.commit();
+}
+
+void stockOutPost(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const qint64 store = ctx.head.integer("chstoreid");
+  if (store == 0) throw Refusal("请录入发货仓库。");
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
+    const double cost = StockOut(ctx, row, line.real("number"));
+    ctx.setLine(line.integer("id"), {{"cknumber", line.real("number")}, {"ckmoney", cost}});
+    total += cost;
+  }
+  MoveSubject(ctx, SubjectRef::byName("库存商品"), -total, Journal::decrease(total));
+  MoveSubject(ctx, SubjectRef::byName("商品报损"), total, Journal::increase(total));
+  MarkPosted(ctx);
+  ctx.commit();
+}
+
+void stockOutReverse(PostingContext& ctx) {
+  CheckReverseDate(ctx);
+  LoadDocument(ctx);
+  const qint64 store = ctx.head.integer("chstoreid");
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
+    StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
+    total += line.real("ckmoney");
+  }
+  MoveSubject(ctx, SubjectRef::byName("库存商品"), total);
+  MoveSubject(ctx, SubjectRef::byName("商品报损"), -total);
+  DeleteJournal(ctx);
+  MarkReversed(ctx);
+  AppendRedCopy(ctx, "报损单");
+  ctx.commit();
+}
+
+}  // namespace
+
+void InstallTestBranches() {
+  InstallBranch("进货单", text::kPost, stockInPost);
+  InstallBranch("进货单", text::kReverse, stockInReverse);
+  InstallBranch("报损单", text::kPost, stockOutPost);
+  InstallBranch("报损单", text::kReverse, stockOutReverse);
+}
+
+}  // namespace postingtest
