@@ -69,12 +69,13 @@ TFdialog::~TFdialog() {
 
 QWidget* TFdialog::control(const QString& name) const { return controls_.value(name.toLower()); }
 
-void TFdialog::showEvent(QShowEvent* event) {
-  if (!built_) {
+// Showing builds the kind's controls first, so that they appear with the window.
+void TFdialog::setVisible(bool visible) {
+  if (visible && !built_) {
     built_ = true;
     client::guarded([this] { BuildControls(); });
   }
-  QDialog::showEvent(event);
+  QDialog::setVisible(visible);
 }
 
 void TFdialog::BuildControls() {

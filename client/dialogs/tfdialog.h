@@ -39,7 +39,7 @@ class TFdialog : public QDialog {
   void CancelClick();
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void setVisible(bool visible) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -68,6 +68,9 @@ TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
   confirmAddress();
   script.then([&](QWidget* w) {
     ASSERT_EQ(w->windowTitle(), "用户登录");
+    // A picture for a look by eye, when asked for.
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      w->grab().save(QDir(dir).filePath("login.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.count() >= 12; }, 10000));
   });
   login("超级用户");
