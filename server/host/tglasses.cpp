@@ -46,7 +46,9 @@ Tglasses::OpBody findOp(const QString& op) {
 
 // What a connection answers before its user has logged in.
 bool allowedBeforeLogin(const QString& op, const QCborMap& request) {
-  if (op == QLatin1String("ping") || op == QLatin1String("usernames") || op == QLatin1String("login")) return true;
+  if (op == QLatin1String("ping") || op == QLatin1String("usernames") || op == QLatin1String("login") ||
+      op == QLatin1String("accountsetoptions"))
+    return true;
   if (op != QLatin1String("call")) return false;
   const common::ZazireruMethod* m = common::FindZazireruMethod(request.value(QLatin1String("method")).toString());
   if (!m) return false;
@@ -177,6 +179,13 @@ std::optional<QString> Tglasses::call(const QString& method, const QStringList& 
 }
 
 QCborMap Tglasses::handle(const QString& op, const QCborMap& request) {
+  if (op == QLatin1String("accountsetoptions")) {
+    // The account-set dialog needs this flag before anyone has logged in, when client SQL is refused.
+    QCborMap reply;
+    reply.insert(QStringLiteral("manualName"),
+                 db_ && common::SettingFlag(*db_, QStringLiteral("其它配置"), QStringLiteral("更换帐套时需手动输入帐套名称")));
+    return reply;
+  }
   if (OpBody body = findOp(op)) return body(*this, request);
   return transport::SessionHandler::handle(op, request);
 }

@@ -1,4 +1,5 @@
 // Sessions end to end: the server's start-up on a generated root, the real transport on loopback.
+#include "common/settings.h"
 #include "data/rootgen.h"
 #include "platform/transport/client.h"
 #include "platform/transport/server.h"
@@ -83,6 +84,18 @@ TEST_F(SessionTest, BeforeLoginOnlyTheAccountSetCallsPingAndLoginAreAnswered) {
   EXPECT_EQ(refused([&] { c->call("ifgetnews"); }), "refused");
   EXPECT_EQ(refused([&] { c->call("writeBaseinfo", {"商品录入", "添加", "", "", "false"}); }), "refused");
   EXPECT_EQ(refused([&] { c->request("file.list"); }), "refused");
+}
+
+TEST_F(SessionTest, AccountSetOptionsAreAnsweredBeforeLogin) {
+  auto c = connect();
+  EXPECT_FALSE(c->request("accountsetoptions").value(QStringLiteral("manualName")).toBool());
+  {
+    db::Connection set(QDir(data).filePath("darevar.gdb"));
+    db::Transaction t(set);
+    common::WriteSetting(set, "其它配置", "更换帐套时需手动输入帐套名称", "true");
+    t.commit();
+  }
+  EXPECT_TRUE(c->request("accountsetoptions").value(QStringLiteral("manualName")).toBool());
 }
 
 TEST_F(SessionTest, SetztSwitchesOnlyThisConnectionAndDropsItsLogin) {

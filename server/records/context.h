@@ -1,0 +1,44 @@
+// What a record writer needs of the session that calls it: the account set, the operator, the entry
+// layouts that name the target tables, and where a stored notice is announced.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace records {
+
+// The etname of an entry kind's layout row of one setname ("主表名", "细表名"); nothing when absent.
+using LayoutLookup = std::function<std::optional<QString>(const QString& wname, const QString& setname)>;
+
+struct WriterContext {
+  db::Connection& db;
+  QString userName;
+  LayoutLookup layoutTable;
+  // Told the id of a notice once it is stored; may be empty.
+  std::function<void(qint64 noticeId)> noticeStored;
+};
+
+// A failure that the method reports as an error rather than as a reply (a delete whose record
+// cannot even be looked up).
+class WriterError : public std::runtime_error {
+ public:
+  explicit WriterError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// Fixed words of the dotype argument, compared exactly.
+inline const QString kAdd = QStringLiteral("添加");
+inline const QString kModify = QStringLiteral("修改");
+inline const QString kDelete = QStringLiteral("删除");
+inline const QString kTrueText = QStringLiteral("true");
+inline const QString kFalseText = QStringLiteral("false");
+
+}  // namespace records

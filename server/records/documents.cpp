@@ -1,0 +1,195 @@
+#include "documents.h"
+
+#include "kinds.h"
+#include "retailcustomer.h"
+#include "subjects.h"
+#include "targets.h"
+
+#include "common/record.h"
+#include "common/settings.h"
+#include "common/textformats.h"
+#include "platform/db/numbers.h"
+
+#include <QDateTime>
+
+namespace records {
+
+namespace {
+
+const QString kHead = QStringLiteral("maincheck");
+const QString kLines = QStringLiteral("detailcheck");
+
+// The names of a new retail customer, read from the head text whether or not the table has them.
+struct NewCustomerNames {
+  QString khnumber;
+  QString khname;
+};
+
+NewCustomerNames readHead(common::RecordRow& head, const QString& data1) {
+  NewCustomerNames names;
+  common::ApplyRecordText(head, data1, [&names](const QString& name, const QString& value) {
+    if (name == QLatin1String("khnumber")) names.khnumber = value;
+    if (name == QLatin1String("khname")) names.khname = value;
+    return true;
+  });
+  return names;
+}
+
+void setIfPresent(common::RecordRow& row, const char* column, const QVariant& value) {
+  if (row.has(QLatin1String(column))) row.set(QLatin1String(column), value);
+}
+
+bool isOrderOrTemplate(const QString& wname, const common::RecordRow& head) {
+  return IsOrderOrTemplate(head.text(QStringLiteral("djtype"))) || wname.contains(QStringLiteral("订单"));
+}
+
+bool isSale(const QString& wname, const common::RecordRow& head) {
+  const QString type = head.text(QStringLiteral("djtype"));
+  return wname == kRetailSaleKind || wname == kWholesaleKind || type == QStringLiteral("零售单") ||
+         type == QStringLiteral("批发单");
+}
+
+// A stored document is a draft: posting alone marks it posted and computes the balance movements,
+// whatever the client sent.
+void setHeadOwnFields(WriterContext& ctx, const QString& wname, common::RecordRow& head) {
+  if (isOrderOrTemplate(wname, head)) return;
+  setIfPresent(head, "ifcheck", kFalseText);
+  setIfPresent(head, "ifrollback", kFalseText);
+  setIfPresent(head, "runner", ctx.userName);
+  setIfPresent(head, "increase", 0.0);
+  setIfPresent(head, "decrease", 0.0);
+  setIfPresent(head, "skje", 0.0);
+  if (isSale(wname, head)) {
+    // The sale's posting works out the points itself.
+    setIfPresent(head, "jfchange", 0.0);
+    setIfPresent(head, "jsrjfchange", 0.0);
+  }
+}
+
+void setLineOwnFields(common::RecordRow& line) {
+  for (const char* column :
+       {"rknumber", "rkmoney", "cknumber", "ckmoney", "ml", "zjnumber", "zjmoney", "jsnumber", "jsmoney"})
+    setIfPresent(line, column, 0.0);
+}
+
+// Appends the lines; firstId is the id of the first line, the others follow it.
+void writeLines(db::Connection& c, const QStringList& pieces, qint64 headId, qint64 firstId, bool postable) {
+  for (int i = 0; i < pieces.size(); ++i) {
+    common::RecordRow line = common::RecordRow::newRow(c, kLines);
+    common::ApplyRecordText(line, pieces[i]);
+    line.set(QStringLiteral("id"), firstId + i);
+    line.set(QStringLiteral("checkid"), headId);
+    if (postable) setLineOwnFields(line);
+    line.insert(c, kLines);
+  }
+}
+
+// The retail sale's customer: the existing one takes the prescription, or a new one is made from
+// the typed names. False when the sale names a customer that does not exist.
+bool customerStep(db::Connection& c, common::RecordRow& head, const NewCustomerNames& names, bool adding,
+                  bool autoNumber) {
+  const qint64 customerId = head.integer(QStringLiteral("customerid"));
+  if (customerId > 0) return UpdateSaleCustomer(c, head, customerId, adding);
+  if (customerId == 0 && !names.khname.isEmpty())
+    head.set(QStringLiteral("customerid"), AddRetailCustomer(c, head, names.khnumber, names.khname, autoNumber));
+  return true;
+}
+
+QString storedAt() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")); }
+
+QString addDocument(WriterContext& ctx, const QString& wname, const QString& data1, const QString& data2,
+                    bool autoNumber, bool customerAutoNumber) {
+  if (!IsDocumentKind(ctx, wname)) return kFalseText;
+  db::Connection& c = ctx.db;
+  db::Transaction t(c);
+  common::RecordRow head = common::RecordRow::newRow(c, kHead);
+  QString number;
+  if (autoNumber) number = common::NextAutoNumber(c, QStringLiteral("单据"), common::MissingPrefix::Add);
+  const qint64 headId = common::NextId(c, kHead);
+  const NewCustomerNames names = readHead(head, data1);
+  if (autoNumber) head.set(QStringLiteral("number"), number);
+  head.set(QStringLiteral("id"), headId);
+  setHeadOwnFields(ctx, wname, head);
+
+  // A sale paid at once without a subject is paid in cash.
+  if ((wname == kRetailSaleKind || wname == kWholesaleKind) && head.integer(QStringLiteral("subjectid")) == 0 &&
+      head.real(QStringLiteral("sfmoney")) != 0) {
+    if (const std::optional<qint64> cash = SubjectIdByName(c, QStringLiteral("现金")))
+      head.set(QStringLiteral("subjectid"), *cash);
+  }
+
+  // The first line id is drawn even for a document without lines.
+  const qint64 firstLineId = common::NextId(c, kLines);
+  const QStringList pieces = common::ReadRecordListText(data2);
+  writeLines(c, pieces, headId, firstLineId, !isOrderOrTemplate(wname, head));
+  if (pieces.size() > 1) common::SetCounter(c, kLines, firstLineId + pieces.size() - 1);
+
+  if (wname == kRetailSaleKind && !customerStep(c, head, names, true, customerAutoNumber)) return kFalseText;
+  head.set(QStringLiteral("ldsj"), storedAt());
+  head.insert(c, kHead);
+  t.commit();
+  return QString::number(headId);
+}
+
+QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& key, const QString& data1,
+                       const QString& data2, bool customerAutoNumber) {
+  const std::optional<qint64> id = db::parseInteger(key);
+  if (!id || !IsDocumentKind(ctx, wname)) return kFalseText;
+  db::Connection& c = ctx.db;
+  db::Transaction t(c);
+  std::optional<common::RecordRow> head = common::RecordRow::load(c, kHead, *id);
+  // A posted document is never rewritten.
+  if (!head || head->text(QStringLiteral("ifcheck")) == kTrueText) return kFalseText;
+  c.exec("DELETE FROM detailcheck WHERE checkid = ?", {*id});
+  const NewCustomerNames names = readHead(*head, data1);
+  head->set(QStringLiteral("id"), *id);
+  setHeadOwnFields(ctx, wname, *head);
+
+  const QStringList pieces = common::ReadRecordListText(data2);
+  if (!pieces.isEmpty()) {
+    const qint64 firstLineId = common::NextId(c, kLines);
+    writeLines(c, pieces, *id, firstLineId, !isOrderOrTemplate(wname, *head));
+    common::SetCounter(c, kLines, firstLineId + pieces.size() - 1);
+  }
+
+  if (wname == kRetailSaleKind && !customerStep(c, *head, names, false, customerAutoNumber)) return kFalseText;
+  head->set(QStringLiteral("ldsj"), storedAt());
+  head->update(c, kHead);
+  t.commit();
+  return key;
+}
+
+QString deleteDocument(WriterContext& ctx, const QString& key) {
+  const std::optional<qint64> id = db::parseInteger(key);
+  if (!id) return kFalseText;
+  db::Connection& c = ctx.db;
+  db::Transaction t(c);
+  // A posted document's stock, balance and subject effects would stay behind for good; it is
+  // reversed, never deleted. Orders and templates are never posted and always go.
+  if (const std::optional<db::Row> head = c.queryOne("SELECT ifcheck, djtype FROM maincheck WHERE id = ?", {*id});
+      head && head->text("ifcheck") == kTrueText && IsPostingType(head->text("djtype")))
+    return kFalseText;
+  c.exec("DELETE FROM detailcheck WHERE checkid = ?", {*id});
+  c.exec("DELETE FROM maincheck WHERE id = ?", {*id});
+  t.commit();
+  return kTrueText;
+}
+
+}  // namespace
+
+QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& dotype, const QString& key,
+                       const QString& data1, const QString& data2, const QString& ifautonumber,
+                       const QString& ifkhautonumber) {
+  // Any failure rolls the transaction back with every counter it raised, and answers "false".
+  try {
+    if (dotype == kAdd)
+      return addDocument(ctx, wname, data1, data2, ifautonumber == kTrueText, ifkhautonumber == kTrueText);
+    if (dotype == kModify) return modifyDocument(ctx, wname, key, data1, data2, ifkhautonumber == kTrueText);
+    if (dotype == kDelete) return deleteDocument(ctx, key);
+    return QString();
+  } catch (const std::exception&) {
+    return kFalseText;
+  }
+}
+
+}  // namespace records

@@ -1,0 +1,54 @@
+#include "methods.h"
+
+#include "context.h"
+#include "documents.h"
+#include "masterdata.h"
+#include "openingbalance.h"
+
+#include "platform/transport/errors.h"
+#include "server/host/tglasses.h"
+
+namespace records {
+
+namespace {
+
+// The session's account set and operator; target tables from the server's own entry layouts.
+WriterContext contextOf(host::Tglasses& s) {
+  WriterContext ctx{s.requireDatabase(), s.UserName, {}, {}};
+  ctx.layoutTable = [&s](const QString& wname, const QString& setname) {
+    return s.local().with([&](db::Connection& c) -> std::optional<QString> {
+      const std::optional<db::Row> row = c.queryOne(
+          "SELECT etname FROM writeset WHERE wname = ? AND setname = ? ORDER BY rowid LIMIT 1", {wname, setname});
+      if (!row) return std::nullopt;
+      return row->text("etname");
+    });
+  };
+  ctx.noticeStored = [&s](qint64 id) { s.server().setNewsId(s.AccountSetName, QString::number(id)); };
+  return ctx;
+}
+
+template <typename F>
+std::optional<QString> run(host::Tglasses& s, F&& writer) {
+  WriterContext ctx = contextOf(s);
+  try {
+    return writer(ctx);
+  } catch (const WriterError& e) {
+    throw transport::RequestError(transport::kind::Method, e.message());
+  }
+}
+
+}  // namespace
+
+void registerMethods() {
+  host::Tglasses::registerMethod(QStringLiteral("writeBaseinfo"), [](host::Tglasses& s, const QStringList& a) {
+    return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
+  });
+  host::Tglasses::registerMethod(QStringLiteral("writebegininfo"), [](host::Tglasses& s, const QStringList& a) {
+    return run(s, [&](WriterContext& ctx) { return writebegininfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
+  });
+  host::Tglasses::registerMethod(QStringLiteral("writecheckinfo"), [](host::Tglasses& s, const QStringList& a) {
+    return run(s, [&](WriterContext& ctx) { return writecheckinfo(ctx, a[0], a[1], a[2], a[3], a[4], a[5], a[6]); });
+  });
+}
+
+}  // namespace records

@@ -1,0 +1,181 @@
+// The document writer through the session: head and lines, numbers, the sale's cash subject and
+// customer, what the writer sets itself, and which documents may be changed or deleted.
+#include "fixture.h"
+
+#include "common/strings.h"
+#include "common/textformats.h"
+
+#include <QRegularExpression>
+
+namespace recordstest {
+namespace {
+
+class DocumentsTest : public RecordsTest {
+ protected:
+  QString counter(const QString& table) {
+    return text("SELECT f_value FROM systemset WHERE mkey = '标识' AND name = ?", {table});
+  }
+  QString head(qint64 id, const QString& column) {
+    return text("SELECT " + column + " FROM maincheck WHERE id = ?", {id});
+  }
+  QString customer(qint64 id, const QString& column) {
+    return text("SELECT ifnull(" + column + ", '') FROM customer WHERE id = ?", {id});
+  }
+  static QString lines(int n) {
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+      out << Record({{"goodsid", "1"}, {"number", "1"}, {"price", "100"}, {"je", "100"}, {"rknumber", "5"}, {"ml", "9"}});
+    return common::BuildRecordListText(out);
+  }
+  // A retail sale's head; customerid 0 asks for a new customer when khname is given.
+  static QString sale(const QString& customerId, std::initializer_list<std::pair<QString, QString>> more = {}) {
+    common::TextItems items{{"djtype", "零售单"}, {"rq", "2024-03-15"}, {"customerid", customerId}, {"sfmoney", "200"},
+                            {"subjectid", "0"}};
+    for (const auto& [n, v] : more) items.append({n, v});
+    return common::BuildRecordText(items);
+  }
+};
+
+TEST_F(DocumentsTest, RetailSaleWithANewCustomerAndPrescription) {
+  const QString id = writecheckinfo(
+      "零售单录入", "添加", "0",
+      sale("0", {{"khname", "顾客甲"}, {"khnumber", ""}, {"ABC72", "-1.25"}, {"khdh", "13800000000"}, {"bj", "备注"},
+                 {"khsj", ""}, {"ifcheck", "true"}, {"runner", "别人"}, {"jfchange", "9"}, {"skje", "50"}}),
+      lines(3), "true", "false");
+  ASSERT_NE(id, "false");
+  const qint64 h = id.toLongLong();
+  EXPECT_EQ(head(h, "number"), "000001");
+  EXPECT_EQ(value("SELECT count(*) FROM systemset WHERE name = '单据自动编号前缀' AND f_value = ''").toLongLong(), 1);
+  EXPECT_EQ(head(h, "subjectid"), "1");  // paid at once: 现金
+  EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$").match(head(h, "ldsj")).hasMatch()) << head(h, "ldsj").toStdString();
+  // What the writer sets whatever the client sent.
+  EXPECT_EQ(head(h, "ifcheck") + head(h, "ifrollback") + head(h, "runner"), "falsefalse超级用户");
+  EXPECT_EQ(real("SELECT jfchange + skje + increase + decrease FROM maincheck WHERE id = ?", {h}), 0);
+  EXPECT_EQ(real("SELECT total(rknumber) + total(ml) FROM detailcheck WHERE checkid = ?", {h}), 0);
+  EXPECT_EQ(real("SELECT total(je) FROM detailcheck WHERE checkid = ?", {h}), 300);
+
+  const qint64 c = head(h, "customerid").toLongLong();
+  ASSERT_GT(c, 0);
+  EXPECT_EQ(customer(c, "name") + "|" + customer(c, "number") + "|" + customer(c, "class"), "顾客甲|000001|/零售客户");
+  EXPECT_EQ(customer(c, "spelling"), common::GetPinyinInitials("顾客甲"));
+  EXPECT_EQ(customer(c, "iffc") + customer(c, "ifhf"), "是是");
+  EXPECT_EQ(customer(c, "ABC72") + "|" + customer(c, "lxphone") + "|" + customer(c, "bj"), "-1.25|13800000000|");
+  EXPECT_EQ(text("SELECT typeof(ysmoney) || typeof(jf) FROM customer WHERE id = ?", {c}), "realreal");
+
+  // Three lines take three consecutive ids, and the counter holds the last.
+  const auto ids = db().query("SELECT id FROM detailcheck WHERE checkid = ? ORDER BY id", {h});
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[2].integer("id") - ids[0].integer("id"), 2);
+  EXPECT_EQ(counter("detailcheck").toLongLong(), ids[2].integer("id"));
+}
+
+TEST_F(DocumentsTest, NewCustomerNumberFollowsTheAutoNumberFlag) {
+  struct Case {
+    QString khnumber;
+    QString ifkhautonumber;
+    QString number;
+  };
+  const std::vector<Case> cases{{"K01", "false", "K01"}, {"K02", "true", "000001"}, {"", "false", "000002"}};
+  for (const Case& k : cases) {
+    const QString id = writecheckinfo("零售单录入", "添加", "0", sale("0", {{"khname", "乙"}, {"khnumber", k.khnumber}}), "",
+                                      "false", k.ifkhautonumber);
+    ASSERT_NE(id, "false");
+    EXPECT_EQ(customer(head(id.toLongLong(), "customerid").toLongLong(), "number"), k.number) << k.khnumber.toStdString();
+  }
+}
+
+TEST_F(DocumentsTest, ExistingCustomerTakesTheNonEmptyFields) {
+  const QString c = writeBaseinfo("零售客户录入", "添加", "0",
+                                  Record({{"name", "老顾客"}, {"bp", "139"}, {"lxphone", "010"}, {"class", "/零售客户"}}));
+  exec("UPDATE customer SET spelling = '' WHERE id = ?", {c.toLongLong()});
+  const QString id = writecheckinfo("零售单录入", "添加", "0", sale(c, {{"khsj", ""}, {"khdh", "020"}, {"bj", "初配"}}), "");
+  ASSERT_NE(id, "false");
+  const qint64 k = c.toLongLong();
+  EXPECT_EQ(customer(k, "bp") + "|" + customer(k, "lxphone") + "|" + customer(k, "bj"), "139|020|初配");
+  EXPECT_EQ(customer(k, "spelling"), common::GetPinyinInitials("老顾客"));
+  EXPECT_EQ(count("customer"), 1);
+  // A modified sale does not carry the remark.
+  ASSERT_EQ(writecheckinfo("零售单录入", "修改", id, sale(c, {{"bj", "复配"}, {"khdh", "021"}}), ""), id);
+  EXPECT_EQ(customer(k, "bj") + "|" + customer(k, "lxphone"), "初配|021");
+}
+
+TEST_F(DocumentsTest, SaleNamingAMissingCustomerWritesNothing) {
+  const QString before = text("SELECT group_concat(name || f_value) FROM systemset");
+  EXPECT_EQ(writecheckinfo("零售单录入", "添加", "0", sale("999", {{"khname", "丙"}}), lines(2), "true"), "false");
+  EXPECT_EQ(count("maincheck") + count("detailcheck") + count("customer"), 0);
+  EXPECT_EQ(text("SELECT group_concat(name || f_value) FROM systemset"), before);
+}
+
+TEST_F(DocumentsTest, CashSubjectLinesAndCounters) {
+  const QString base = Record({{"djtype", "批发单"}, {"customerid", "0"}, {"subjectid", "0"}});
+  const QString paid = writecheckinfo("批发单录入", "添加", "0", base + "|^|sfmoney=^=200", "");
+  const QString unpaid = writecheckinfo("批发单录入", "添加", "0", base + "|^|sfmoney=^=0", "");
+  EXPECT_EQ(head(paid.toLongLong(), "subjectid"), "1");
+  EXPECT_EQ(head(unpaid.toLongLong(), "subjectid"), "0");
+
+  // No lines still uses one line id; a trailing separator adds an empty line.
+  EXPECT_EQ(counter("detailcheck"), "2");
+  const QString id = writecheckinfo("进货单录入", "添加", "0", Record({{"djtype", "进货单"}}), lines(3) + "&^&");
+  EXPECT_EQ(value("SELECT count(*) FROM detailcheck WHERE checkid = ? AND goodsid IS NULL", {id.toLongLong()}).toLongLong(), 1);
+  EXPECT_EQ(counter("detailcheck"), "6");
+
+  // Modifying replaces the lines; the counter ends at the last id used, or stays without lines.
+  ASSERT_EQ(writecheckinfo("进货单录入", "修改", id, Record({{"zy", "改"}}), lines(2)), id);
+  EXPECT_EQ(value("SELECT group_concat(id) FROM detailcheck WHERE checkid = ?", {id.toLongLong()}).toString(), "7,8");
+  EXPECT_EQ(counter("detailcheck"), "8");
+  ASSERT_EQ(writecheckinfo("进货单录入", "修改", id, Record({{"zy", "空"}}), ""), id);
+  EXPECT_EQ(count("detailcheck"), 0);
+  EXPECT_EQ(counter("detailcheck"), "8");
+  EXPECT_EQ(head(id.toLongLong(), "zy"), "空");
+
+  EXPECT_EQ(writecheckinfo("进货单录入", "修改", id, Record({{"cjmoney", "abc"}}), ""), "false");
+  EXPECT_EQ(writecheckinfo("进货单录入", "修改", "x", "", ""), "false");
+  EXPECT_EQ(writecheckinfo("进货单录入", "作废", id, "", ""), "");
+}
+
+TEST_F(DocumentsTest, PostedDocumentsAreNeitherModifiedNorDeleted) {
+  auto add = [&](const QString& kind, const QString& type) {
+    return writecheckinfo(kind, "添加", "0", Record({{"djtype", type}}), lines(1)).toLongLong();
+  };
+  const qint64 posted = add("进货单录入", "进货单");
+  const qint64 reversed = add("零售单录入", "零售单");
+  const qint64 draft = add("报损单录入", "报损单");
+  const qint64 order = add("销售订单录入", "销售订单");
+  const qint64 tmpl = add("进货单录入", "进货单模板");
+  exec("UPDATE maincheck SET ifcheck = 'true' WHERE id IN (?, ?, ?)", {posted, reversed, order});
+  exec("UPDATE maincheck SET ifrollback = 'true' WHERE id = ?", {reversed});
+
+  EXPECT_EQ(writecheckinfo("进货单录入", "修改", QString::number(posted), Record({{"zy", "改"}}), ""), "false");
+  EXPECT_EQ(writecheckinfo("销售订单录入", "修改", QString::number(order), Record({{"zy", "改"}}), ""), "false");
+  struct Case {
+    qint64 id;
+    QString reply;
+    qint64 remaining;  // heads with that id after the call
+  };
+  // The clients delete with an empty entry kind.
+  for (const Case& c : std::vector<Case>{{posted, "false", 1}, {reversed, "false", 1}, {draft, "true", 0},
+                                         {order, "true", 0}, {tmpl, "true", 0}, {12345, "true", 0}}) {
+    EXPECT_EQ(writecheckinfo("", "删除", QString::number(c.id), "", "", "", ""), c.reply) << c.id;
+    EXPECT_EQ(value("SELECT count(*) FROM maincheck WHERE id = ?", {c.id}).toLongLong(), c.remaining) << c.id;
+  }
+  EXPECT_EQ(head(posted, "zy"), "");
+  EXPECT_EQ(count("detailcheck"), 2);  // the posted and the reversed document keep their lines
+}
+
+TEST_F(DocumentsTest, OrdersAndTemplatesKeepWhatTheClientSent) {
+  const QString lineText = Record({{"goodsid", "1"}, {"sfnumber", "3"}, {"rknumber", "2"}});
+  const QString order = writecheckinfo("进货订单录入", "添加", "0",
+                                       Record({{"djtype", "进货订单"}, {"runner", "采购员"}, {"skje", "5"}}), lineText);
+  EXPECT_EQ(head(order.toLongLong(), "runner") + head(order.toLongLong(), "skje"), "采购员5");
+  EXPECT_EQ(real("SELECT rknumber FROM detailcheck WHERE checkid = ?", {order.toLongLong()}), 2);
+}
+
+TEST_F(DocumentsTest, OnlyDocumentKindsWriteTheDocumentTables) {
+  for (const QString& kind : {"零售客户录入", "期初库存商品录入", "没有这种录入"}) {
+    EXPECT_EQ(writecheckinfo(kind, "添加", "0", Record({{"name", "x"}}), ""), "false") << kind.toStdString();
+  }
+  EXPECT_EQ(count("maincheck") + count("customer") + count("storegoods"), 0);
+}
+
+}  // namespace
+}  // namespace recordstest

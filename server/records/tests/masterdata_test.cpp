@@ -1,0 +1,214 @@
+// The master-data writer through the session: numbers, stock rows, guards, rights, protected tables.
+#include "fixture.h"
+
+#include "common/rights.h"
+#include "common/strings.h"
+#include "server/records/masterdata.h"
+
+#include "platform/transport/errors.h"
+
+
+namespace recordstest {
+namespace {
+
+class MasterDataTest : public RecordsTest {
+ protected:
+  QString addStore(const QString& name) { return writeBaseinfo("分店仓库录入", "添加", "0", Record({{"name", name}})); }
+  QString addGoods(const QString& kind, const QString& name, const QString& cls) {
+    return writeBaseinfo(kind, "添加", "0", Record({{"name", name}, {"class", cls}, {"jhprice", "12.5"}}));
+  }
+  QString addCustomer(const QString& kind, const QString& name, const QString& cls) {
+    return writeBaseinfo(kind, "添加", "0", Record({{"name", name}, {"class", cls}}));
+  }
+  std::vector<qint64> stockIds(const QString& where, const QVariantList& params) {
+    std::vector<qint64> ids;
+    for (const db::Row& r : db().query("SELECT id FROM storegoods WHERE " + where + " ORDER BY id", params))
+      ids.push_back(r.integer("id"));
+    return ids;
+  }
+  static bool consecutive(const std::vector<qint64>& ids) {
+    for (size_t i = 1; i < ids.size(); ++i)
+      if (ids[i] != ids[i - 1] + 1) return false;
+    return true;
+  }
+};
+
+TEST_F(MasterDataTest, NewGoodsGetAStockRowInEveryStoreAndServicesNone) {
+  for (const QString& s : {"总店", "一分店", "仓库"}) ASSERT_NE(addStore(s), "false");
+  EXPECT_EQ(count("storegoods"), 0);  // no goods yet
+
+  const QString lens = writeBaseinfo("镜片录入", "添加", "0",
+                                     Record({{"number", "client"}, {"name", "树脂片"}, {"class", "/镜片"}}), "true");
+  ASSERT_NE(lens, "false");
+  const auto ids = stockIds("goodsid = ?", {lens.toLongLong()});
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_TRUE(consecutive(ids));
+  EXPECT_EQ(value("SELECT f_value FROM systemset WHERE mkey = '标识' AND name = 'storegoods'").toLongLong(), ids.back());
+  const auto row = db().queryOne("SELECT * FROM storegoods WHERE id = ?", {ids.front()});
+  for (const char* column : {"kcnumber", "kcmoney", "qckcnumber", "qckcmoney", "reallynumber"})
+    EXPECT_EQ(row->value(column), QVariant(0.0)) << column;
+  EXPECT_EQ(row->text("ifcheck"), " ");
+  // The server's number replaces the client's; the goods kind adds no missing prefix row.
+  EXPECT_EQ(text("SELECT number FROM goods WHERE id = ?", {lens.toLongLong()}), "000001");
+  EXPECT_EQ(value("SELECT count(*) FROM systemset WHERE name = '商品自动编号前缀'").toLongLong(), 0);
+  // Empty floating-point fields of a new record become 0.
+  EXPECT_EQ(db().queryOne("SELECT lsprice FROM goods WHERE id = ?", {lens.toLongLong()})->value("lsprice"), QVariant(0.0));
+
+  const QString service = addGoods("服务项目录入", "验光", "/服务项目");
+  ASSERT_NE(service, "false");
+  EXPECT_TRUE(stockIds("goodsid = ?", {service.toLongLong()}).empty());
+}
+
+TEST_F(MasterDataTest, NewStoreGetsAStockRowForEveryStockedGoodsItemInOneTransaction) {
+  for (int i = 0; i < 250; ++i) ASSERT_NE(addGoods("镜架录入", QString("镜架%1").arg(i), "/镜架"), "false");
+  ASSERT_NE(addGoods("服务项目录入", "加工", "/服务项目"), "false");
+
+  // A store whose record fails after its stock rows were written leaves nothing behind.
+  const QString counters = "SELECT group_concat(f_value) FROM systemset WHERE mkey = '标识' AND name IN ('store', 'storegoods')";
+  const QString before = text(counters);
+  EXPECT_EQ(writeBaseinfo("分店仓库录入", "添加", "0", Record({{"name", "坏店"}, {"id", "x"}})), "false");
+  EXPECT_EQ(count("storegoods"), 0);
+  EXPECT_EQ(count("store"), 0);
+  EXPECT_EQ(text(counters), before);
+
+  const QString store = addStore("新店");
+  ASSERT_NE(store, "false");
+  const auto ids = stockIds("storeid = ?", {store.toLongLong()});
+  EXPECT_EQ(ids.size(), 250u);
+  EXPECT_TRUE(consecutive(ids));
+  EXPECT_EQ(value("SELECT count(*) FROM storegoods sg JOIN goods g ON g.id = sg.goodsid WHERE g.class LIKE '/服务项目%'")
+                .toLongLong(),
+            0);
+}
+
+TEST_F(MasterDataTest, DeleteGuardsRefuseWhileBalancesOrStockRemain) {
+  const QString store = addStore("总店");
+  const QString frame = addGoods("镜架录入", "钛架", "/镜架");
+  const QString lent = addGoods("商品录入", "借出的货", "/其它");
+  const QString owing = addCustomer("批发客户录入", "欠款客户", "/批发客户");
+  const QString opening = addCustomer("零售客户录入", "老客户", "/零售客户");
+  const QString borrower = addCustomer("供货商录入", "借货商", "/供货商");
+  const QString bank = writeBaseinfo("银行帐户录入", "添加", "0", Record({{"name", "工行"}, {"class", "/资产类/银行"}}));
+  exec("UPDATE storegoods SET kcnumber = 1 WHERE goodsid = ?", {frame.toLongLong()});
+  exec("UPDATE customer SET ysmoney = 0.01 WHERE id = ?", {owing.toLongLong()});
+  exec("UPDATE customer SET qcysmoney = 80 WHERE id = ?", {opening.toLongLong()});
+  exec("INSERT INTO goodsinout (id, customerid, goodsid, jjnumber, jcnumber) VALUES (1, ?, 0, 2, 0), (2, 0, ?, 0, 1)",
+       {borrower.toLongLong(), lent.toLongLong()});
+  exec("UPDATE subject SET ljmoney = 5 WHERE id = ?", {bank.toLongLong()});
+  exec("INSERT INTO customerbl (id, customerid, number, name) VALUES (1, ?, 'K1', '老客户')", {opening.toLongLong()});
+
+  struct Case {
+    QString kind;
+    QString key;
+    QString reply;
+  };
+  const std::vector<Case> cases{
+      {"科目录入", "1", "本科目为系统科目不可以删除。"},  // 现金, although its amounts are 0
+      {"银行帐户录入", bank, "本科目的金额不为零，不允许删除。"},
+      {"批发客户录入", owing, "此往来客商的应收应付款不为零，不允许删除。"},
+      {"供货商录入", borrower, "此客商的借进借出商品数量不为零，不允许删除。"},
+      {"镜架录入", frame, "此商品的库存不为零，不允许删除。"},
+      {"商品录入", lent, "此商品借进借出数量不为零，不允许删除。"},
+      {"分店仓库录入", store, "此分店仓库的库存不为零，不允许删除。"},
+      // Only current balances refuse: an opening receivable alone does not.
+      {"零售客户录入", opening, "true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(writeBaseinfo(c.kind, "删除", c.key, ""), c.reply) << c.kind.toStdString();
+  EXPECT_EQ(count("subject"), 25);
+  EXPECT_EQ(value("SELECT count(*) FROM storegoods WHERE goodsid = ?", {frame.toLongLong()}).toLongLong(), 1);
+  EXPECT_EQ(count("customerbl"), 0);
+  EXPECT_EQ(writeBaseinfo("零售客户录入", "删除", opening, ""), "此数据已被删除。");
+
+  // Once the stock is gone the goods go with their stock rows.
+  exec("UPDATE storegoods SET kcnumber = 0");
+  EXPECT_EQ(writeBaseinfo("镜架录入", "删除", frame, ""), "true");
+  EXPECT_EQ(value("SELECT count(*) FROM storegoods WHERE goodsid = ?", {frame.toLongLong()}).toLongLong(), 0);
+  EXPECT_EQ(writeBaseinfo("分店仓库录入", "删除", store, ""), "true");
+}
+
+TEST_F(MasterDataTest, ProtectedTablesAreNeverWrittenThroughTheGenericWriter) {
+  exec("INSERT INTO maincheck (id, djtype, ifcheck) VALUES (7, '进货单', 'true')");
+  const QString before = text("SELECT group_concat(name || f_value) FROM systemset");
+  // Each kind's layout names a table that only its own writer may change.
+  for (const QString& kind : {"进货单录入", "用户信息录入", "系统配置信息录入", "期初库存商品录入", "期初借进商品录入"}) {
+    EXPECT_EQ(writeBaseinfo(kind, "添加", "0", Record({{"name", "x"}, {"ifcheck", "false"}})), "false")
+        << kind.toStdString();
+    EXPECT_THROW(writeBaseinfo(kind, "删除", "1", ""), transport::RequestError) << kind.toStdString();
+  }
+  // Un-posting a document or renaming the super user is refused.
+  EXPECT_EQ(writeBaseinfo("进货单录入", "修改", "7", Record({{"ifcheck", "false"}})), "false");
+  EXPECT_EQ(writeBaseinfo("用户信息录入", "修改", "1", Record({{"name", "黑客"}})), "false");
+  EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = 7"), "true");
+  EXPECT_EQ(text("SELECT name FROM userinfo WHERE id = 1"), "超级用户");
+  EXPECT_EQ(count("userinfo"), 1);
+  EXPECT_EQ(text("SELECT group_concat(name || f_value) FROM systemset"), before);
+  // A kind without a layout row answers "false" too.
+  EXPECT_EQ(writeBaseinfo("没有这种录入", "添加", "0", Record({{"name", "x"}})), "false");
+}
+
+TEST_F(MasterDataTest, RetailCustomerNumbersSpellingAndCaseRecords) {
+  exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (100, '自动编号配置', '零售客户自动编号当前号码', '41'),"
+       "(101, '自动编号配置', '零售客户自动编号前缀', 'LS')");
+  const QString id = writeBaseinfo("零售客户录入", "添加", "0",
+                                   Record({{"number", "X9"}, {"name", "张三"}, {"class", "/零售客户"}}), "true");
+  ASSERT_NE(id, "false");
+  EXPECT_EQ(text("SELECT number FROM customer WHERE id = ?", {id.toLongLong()}), "LS000042");
+  EXPECT_EQ(text("SELECT spelling FROM customer WHERE id = ?", {id.toLongLong()}), common::GetPinyinInitials("张三"));
+
+  exec("INSERT INTO customerbl (id, customerid, number, name) VALUES (1, ?, 'LS000042', '张三')", {id.toLongLong()});
+  EXPECT_EQ(writeBaseinfo("零售客户录入", "修改", id, Record({{"number", "LS1"}, {"name", "张三丰"}})), id);
+  EXPECT_EQ(text("SELECT number || name FROM customerbl WHERE id = 1"), "LS1张三丰");
+  EXPECT_EQ(writeBaseinfo("零售客户录入", "修改", "999", Record({{"name", "无"}})), "false");
+  EXPECT_EQ(writeBaseinfo("零售客户录入", "修改", id, Record({{"ysuplimit", ""}})), "false");  // empty number field
+  EXPECT_EQ(writeBaseinfo("零售客户录入", "替换", id, ""), "");
+}
+
+TEST_F(MasterDataTest, BalancesStartAtZeroAndKeepTheirStoredValues) {
+  const QString id = writeBaseinfo("批发客户录入", "添加", "0",
+                                   Record({{"name", "甲"}, {"ysmoney", "100"}, {"qcyfmoney", "5"}, {"qcjf", "7"}}));
+  EXPECT_EQ(text("SELECT ysmoney || '/' || qcyfmoney || '/' || qcjf FROM customer WHERE id = ?", {id.toLongLong()}),
+            "0.0/0.0/0.0");
+  exec("UPDATE customer SET ysmoney = 50 WHERE id = ?", {id.toLongLong()});
+  ASSERT_EQ(writeBaseinfo("批发客户录入", "修改", id, Record({{"name", "乙"}, {"YSMONEY", "999"}})), id);
+  EXPECT_EQ(real("SELECT ysmoney FROM customer WHERE id = ?", {id.toLongLong()}), 50);
+  EXPECT_EQ(text("SELECT name FROM customer WHERE id = ?", {id.toLongLong()}), "乙");
+
+  const QString bank = writeBaseinfo("银行帐户录入", "添加", "0", Record({{"name", "农行"}, {"qcmoney", "300"}, {"ljmoney", "300"}}));
+  EXPECT_EQ(real("SELECT qcmoney + ljmoney + bymoney FROM subject WHERE id = ?", {bank.toLongLong()}), 0);
+}
+
+TEST_F(MasterDataTest, MemberLevelAndPointsNeedTheirRights) {
+  exec("INSERT INTO userinfo (id, name) VALUES (2, '店员')");
+  const QString sent = Record({{"name", "会员"}, {"hyjb", "金卡"}, {"jf", "100"}, {"xfmoney", "900"}, {"gmcs", "3"}});
+  const QString columns = "SELECT ifnull(hyjb, '') || '/' || jf || '/' || xfmoney || '/' || gmcs FROM customer WHERE id = ?";
+
+  records::WriterContext clerk = contextFor("店员");
+  const QString plain = records::writeBaseinfo(clerk, "零售客户录入", "添加", "0", sent, "false");
+  EXPECT_EQ(text(columns, {plain.toLongLong()}), "/0.0/0.0/0.0");
+  // Other kinds are not guarded.
+  const QString wholesale = records::writeBaseinfo(clerk, "批发客户录入", "添加", "0", sent, "false");
+  EXPECT_EQ(text(columns, {wholesale.toLongLong()}), "金卡/100.0/900.0/3.0");
+
+  auto grant = [&](const QString& right) {
+    exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT ?, 2, id, 'true' FROM rightinfo WHERE name = ?",
+         {count("userright") + 1, right});
+  };
+  grant("会员级别修改权限");
+  EXPECT_EQ(records::writeBaseinfo(clerk, "零售客户录入", "修改", plain, sent, ""), plain);
+  EXPECT_EQ(text(columns, {plain.toLongLong()}), "金卡/0.0/0.0/0.0");
+  grant("客户积分及消费金额修改权限");
+  EXPECT_EQ(records::writeBaseinfo(clerk, "零售客户录入", "修改", plain, sent, ""), plain);
+  EXPECT_EQ(text(columns, {plain.toLongLong()}), "金卡/100.0/900.0/3.0");
+}
+
+TEST_F(MasterDataTest, NotesTakeTheOperatorAndNoticesReachTheServerState) {
+  const QString note = writeBaseinfo("客户备注录入", "添加", "0", Record({{"content", "复查"}, {"runner", "别人"}}));
+  EXPECT_EQ(text("SELECT runner FROM customerbz WHERE id = ?", {note.toLongLong()}), "超级用户");
+
+  const QString notice = writeBaseinfo("消息录入", "添加", "0", Record({{"fsr", "超级用户"}, {"content", "盘点"}}));
+  ASSERT_NE(notice, "false");
+  EXPECT_EQ(state.newsId(session->AccountSetName), notice);
+}
+
+}  // namespace
+}  // namespace recordstest
