@@ -7,12 +7,19 @@
 #include "platform/transport/server.h"
 #include "serverconfig.h"
 #include "startup.h"
+#include "tfmain.h"
 #include "tglasses.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -26,10 +33,20 @@ void prepareDataDir(const QString& dataDir) {
   for (const QString& f : rootgen::rootFolders()) QDir().mkpath(QDir(dataDir + "/..").filePath(f));
 }
 
+// Without a window the program needs no display, so it must know before the application exists.
+bool wantsWindow(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--no-window") == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  const bool window = wantsWindow(argc, argv);
+  std::unique_ptr<QCoreApplication> application =
+      window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication& app = *application;
   QCoreApplication::setApplicationName(QStringLiteral("Lumora眼镜行业版服务器"));
   QCoreApplication::setApplicationVersion(QStringLiteral("6.2-4.3"));
   QTextStream err(stderr);
@@ -41,22 +58,32 @@ int main(int argc, char** argv) {
     err << "server: " << error << Qt::endl;
     return 2;
   }
+  if (window) {
+    ui::installFonts();
+    // The window hides itself in the notification area; only 退出系统 ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
   host::ServerState state;
   host::StartupResult started;
   try {
     started = host::startServer(cfg.root, state, cfg.connectionDefaults, prepareDataDir);
   } catch (const std::exception& e) {
     err << "server: " << e.what() << Qt::endl;
+    if (window) ui::information(QStringLiteral("发生") + QString::fromUtf8(e.what()) + QStringLiteral("错误"));
     return 1;
   }
   switch (started.outcome) {
     case host::StartupResult::Outcome::AlreadyRunning:
+      err << "server: " << started.message << Qt::endl;
+      return 1;
     case host::StartupResult::Outcome::SettingsFailed:
       err << "server: " << started.message << Qt::endl;
+      if (window) ui::information(started.message);
       return 1;
     case host::StartupResult::Outcome::DatabaseFailed:
       // The program stays up so that the operator can correct the settings.
       err << "server: " << started.message << Qt::endl;
+      if (window) ui::notice(started.message);
       break;
     case host::StartupResult::Outcome::Ready:
       break;
@@ -73,13 +100,22 @@ int main(int argc, char** argv) {
     server.start();
   } catch (const transport::BindError& e) {
     err << "server: " << e.what() << Qt::endl;
+    if (window) ui::information(QStringLiteral("发生") + QString::fromUtf8(e.what()) + QStringLiteral("错误"));
     return 1;
   }
   platform::quitOnTerminationSignals(app);
   out << "server: listening on " << (cfg.network.listen.isEmpty() ? QStringLiteral("*") : cfg.network.listen) << ':'
       << server.port()
       << ", root " << cfg.root << ", account set " << state.accountSetName << Qt::endl;
+  std::unique_ptr<TFmain> mainWindow;
+  if (window) {
+    mainWindow = std::make_unique<TFmain>(state, local,
+                                          TFmain::ConnectionValues{started.address, started.adminUser,
+                                                                   started.adminPassword});
+    mainWindow->show();
+  }
   const int rc = app.exec();
+  mainWindow.reset();
   server.stop();
   out << "server: stopped" << Qt::endl;
   return rc;
