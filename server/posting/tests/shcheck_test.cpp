@@ -196,7 +196,8 @@ TEST_F(ShcheckTest, FullyPaidIsDecidedInCents) {
   EXPECT_EQ(books.count("SELECT COUNT(*) FROM subchange WHERE subjectid = ?", {books.subjectId("应付款")}), 0);
 }
 
-// Two workstations post the same draft at the same moment: one posts, the other is told it is done.
+// Two workstations post (or reverse) the same document at the same moment: one does it, the other
+// is answered as if it had come second.
 TEST_F(ShcheckTest, OneDraftPostedByTwoClientsAtOnce) {
   books.openMonth();
   books.stock(shop, frame, 0, 0);
@@ -217,8 +218,25 @@ TEST_F(ShcheckTest, OneDraftPostedByTwoClientsAtOnce) {
     QStringList expected{"true", text::kAlreadyPosted};
     expected.sort();
     EXPECT_EQ(got, expected) << round;
+    if (round % 2) continue;
+    // Reversed by both at once: one red copy.
+    std::latch again(2);
+    auto reverse = [&](int i) {
+      auto own = books.open();
+      again.arrive_and_wait();
+      replies[i] = shcheck(*own, PostRequest{"进货单", QString::number(doc), "反冲", "", "超级用户", kDate});
+    };
+    std::thread c(reverse, 0), d(reverse, 1);
+    c.join();
+    d.join();
+    got = QStringList{replies[0], replies[1]};
+    got.sort();
+    expected = QStringList{"true", text::kAlreadyReversed};
+    expected.sort();
+    EXPECT_EQ(got, expected) << round;
   }
-  EXPECT_EQ(books.real("SELECT kcnumber FROM storegoods"), 10);
+  EXPECT_EQ(books.count("SELECT COUNT(*) FROM maincheck WHERE description LIKE '红字反冲【%'"), 3);
+  EXPECT_EQ(books.real("SELECT kcnumber FROM storegoods"), 4);
   EXPECT_TRUE(ledger::CheckLedger(books.db()).isEmpty());
 }
 
