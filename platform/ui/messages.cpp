@@ -11,6 +11,7 @@ QMessageBox::Icon boxIcon(Icon icon) {
   switch (icon) {
     case Icon::Warning: return QMessageBox::Warning;
     case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
     case Icon::Information: break;
   }
   return QMessageBox::Information;
@@ -59,7 +60,7 @@ void ScriptedMessages::message(QWidget*, const QString& title, const QString& te
 }
 
 bool ScriptedMessages::question(QWidget*, const QString& title, const QString& text) {
-  shown_.push_back({Shown::Kind::Question, title, text, Icon::Information});
+  shown_.push_back({Shown::Kind::Question, title, text, Icon::Question});
   if (answers_.empty()) {
     ++unanswered_;
     return false;

@@ -205,6 +205,19 @@ TEST_F(ServerWindow, ASetThatASessionHasOpenLosesItsRowButKeepsItsFile) {
   EXPECT_TRUE(QFileInfo::exists(file("branch.gdb")));
 }
 
+TEST_F(ServerWindow, AnUnforeseenFailureIsShownAndTheWindowStays) {
+  open();
+  local().with([](db::Connection& c) { return c.exec("ALTER TABLE systemset RENAME TO broken"); });
+  dialogResults = {"分店", "branch"};
+  window->createButton->click();
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_EQ(messages.shown()[0].title, "提示");
+  EXPECT_TRUE(messages.shown()[0].text.startsWith("发生")) << messages.shown()[0].text.toStdString();
+  EXPECT_TRUE(messages.shown()[0].text.endsWith("错误"));
+  EXPECT_FALSE(QFileInfo::exists(file("branch.gdb")));
+  EXPECT_EQ(quits, 0);
+}
+
 TEST_F(ServerWindow, MenuExitEndsTheProgramOnce) {
   open();
   EXPECT_EQ(window->helpAction->shortcut(), QKeySequence(Qt::Key_F1));
