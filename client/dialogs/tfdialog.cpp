@@ -234,17 +234,10 @@ void TFdialog::buildChooseAccountSet() {
 
   finish(right(names) + 10, bottom(next) + 5);
 
-  // The shop may want the name typed rather than chosen. Before a login the server lets no setting
-  // be read; the list is offered then.
-  bool typed = false;
-  try {
-    const transport::OpenResult r = ::data->SocketConnection1.open(
-        1, QStringLiteral("select f_value from systemset where mkey=? and name=?"),
-        {QStringLiteral("其它配置"), QStringLiteral("更换帐套时需手动输入帐套名称")});
-    typed = !r.rows.isEmpty() && r.rows.at(0).value(0).toString() == QLatin1String("true");
-  } catch (const transport::ServerError& e) {
-    if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
-  }
+  // The shop may want the name typed rather than chosen; the server answers this also before a login.
+  const bool typed = ::data->SocketConnection1.request(QStringLiteral("accountsetoptions"))
+                         .value(QStringLiteral("manualName"))
+                         .toBool();
   if (typed) {
     names->setEditable(true);
     names->setCurrentText(QString());
