@@ -12,11 +12,6 @@ bool IsStockedGoodsKind(const QString& wname) {
   return kinds.contains(wname);
 }
 
-bool IsSubjectKind(const QString& wname) {
-  static const QStringList kinds{"科目录入", "银行帐户录入", "费用类型录入", "其它收入录入", "固定资产录入", "待摊费用录入"};
-  return kinds.contains(wname);
-}
-
 QString NumberKindOf(const QString& wname) {
   if (wname == QStringLiteral("零售客户录入")) return QStringLiteral("零售客户");
   if (wname == QStringLiteral("批发客户录入")) return QStringLiteral("批发客户");

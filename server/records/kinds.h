@@ -17,8 +17,6 @@ inline const QString kWholesaleKind = QStringLiteral("批发单录入");
 bool IsCustomerKind(const QString& wname);
 // The goods kinds that keep stock (every goods kind but 服务项目录入).
 bool IsStockedGoodsKind(const QString& wname);
-// The six kinds whose records are account subjects.
-bool IsSubjectKind(const QString& wname);
 // The automatic-number kind of an entry kind (零售客户, 批发客户, 供货商, 商品); empty when it has none.
 QString NumberKindOf(const QString& wname);
 

@@ -128,14 +128,19 @@ std::pair<double, double> sums(db::Connection& c, const QString& sql, qint64 id)
 
 bool nonZero(const std::pair<double, double>& s) { return s.first != 0 || s.second != 0; }
 
+bool isTable(const QString& table, const char* name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+
 // The first guard that refuses gives its message; the record's dependent rows go when all pass.
-std::optional<QString> guardAndClear(db::Connection& c, const QString& wname, const common::RecordRow& row, qint64 id) {
-  if (IsSubjectKind(wname)) {
+// The guards follow the table, not the kind sent, so that no other kind of the same table (an
+// opening-balance kind, 服务项目录入 for a stocked item) deletes a record that still carries
+// balances or stock.
+std::optional<QString> guardAndClear(db::Connection& c, const QString& table, const common::RecordRow& row, qint64 id) {
+  if (isTable(table, "subject")) {
     if (IsSystemSubject(row.text(QStringLiteral("name")))) return QStringLiteral("本科目为系统科目不可以删除。");
     if (row.real(QStringLiteral("qcmoney")) != 0 || row.real(QStringLiteral("ljmoney")) != 0)
       return QStringLiteral("本科目的金额不为零，不允许删除。");
   }
-  if (IsCustomerKind(wname)) {
+  if (isTable(table, "customer")) {
     // Only the current balances refuse; the opening ones are history.
     if (row.real(QStringLiteral("ysmoney")) != 0 || row.real(QStringLiteral("yfmoney")) != 0)
       return QStringLiteral("此往来客商的应收应付款不为零，不允许删除。");
@@ -144,7 +149,8 @@ std::optional<QString> guardAndClear(db::Connection& c, const QString& wname, co
     c.exec("DELETE FROM customerbl WHERE customerid = ?", {id});
     c.exec("DELETE FROM customergoods WHERE customerid = ?", {id});
   }
-  if (IsStockedGoodsKind(wname)) {
+  if (isTable(table, "goods")) {
+    // A service keeps no stock and lends nothing, so it passes and has nothing to clear.
     if (nonZero(sums(c, "SELECT total(kcnumber) AS a, total(kcmoney) AS b FROM storegoods WHERE goodsid = ?", id)))
       return QStringLiteral("此商品的库存不为零，不允许删除。");
     if (nonZero(sums(c, "SELECT total(jjnumber) AS a, total(jcnumber) AS b FROM goodsinout WHERE goodsid = ?", id)))
@@ -153,7 +159,7 @@ std::optional<QString> guardAndClear(db::Connection& c, const QString& wname, co
     c.exec("DELETE FROM goodsinout WHERE goodsid = ?", {id});
     c.exec("DELETE FROM customergoods WHERE goodsid = ?", {id});
   }
-  if (wname == kStoreKind) {
+  if (isTable(table, "store")) {
     if (nonZero(sums(c, "SELECT total(kcnumber) AS a, total(kcmoney) AS b FROM storegoods WHERE storeid = ?", id)))
       return QStringLiteral("此分店仓库的库存不为零，不允许删除。");
     c.exec("DELETE FROM storegoods WHERE storeid = ?", {id});
@@ -173,7 +179,7 @@ QString deleteRecord(WriterContext& ctx, const QString& wname, const QString& ke
     // Read again under the write lock: the guards judge what is stored now.
     const std::optional<common::RecordRow> row = common::RecordRow::load(c, *table, *id);
     if (!row) return kRecordGone;
-    if (std::optional<QString> refusal = guardAndClear(c, wname, *row, *id)) return *refusal;
+    if (std::optional<QString> refusal = guardAndClear(c, *table, *row, *id)) return *refusal;
     c.exec("DELETE FROM " + common::QuoteIdentifier(*table) + " WHERE id = ?", {*id});
     t.commit();
     return kTrueText;

@@ -110,6 +110,10 @@ TEST_F(MasterDataTest, DeleteGuardsRefuseWhileBalancesOrStockRemain) {
       {"镜架录入", frame, "此商品的库存不为零，不允许删除。"},
       {"商品录入", lent, "此商品借进借出数量不为零，不允许删除。"},
       {"分店仓库录入", store, "此分店仓库的库存不为零，不允许删除。"},
+      // Another kind of the same table meets the same guards.
+      {"现金银行期初录入", "1", "本科目为系统科目不可以删除。"},
+      {"期初应收应付款录入", owing, "此往来客商的应收应付款不为零，不允许删除。"},
+      {"服务项目录入", frame, "此商品的库存不为零，不允许删除。"},
       // Only current balances refuse: an opening receivable alone does not.
       {"零售客户录入", opening, "true"},
   };
