@@ -8,7 +8,7 @@ packages=(
   libzint-dev libxlsxwriter-dev libarchive-dev zlib1g-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig
-  xvfb xauth
+  xvfb xauth poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do
