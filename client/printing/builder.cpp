@@ -1,0 +1,777 @@
+#include "builder.h"
+
+#include "platform/db/numbers.h"
+#include "platform/ui/messages.h"
+
+#include <cmath>
+
+namespace printing {
+
+namespace {
+
+const QString kTitle = QStringLiteral("大标题");
+const QString kSubtitle = QStringLiteral("小标题");
+const QString kLogo = QStringLiteral("公司标志");
+const QString kPaper = QStringLiteral("打印纸");
+const QString kMargins = QStringLiteral("页边距");
+const QString kFixedRows = QStringLiteral("固定打印行数");
+const QString kTableFont = QStringLiteral("表格字体");
+const QString kFooterFont = QStringLiteral("表尾字体");
+const QString kOtherFont = QStringLiteral("其它内容字体");
+const QString kSong = QStringLiteral("宋体");
+const QString kLishu = QStringLiteral("隶书");
+
+// The spacing rows: setname, the column that holds the value, the member.
+struct Spacing {
+  const char* setname;
+  const char* column;
+  int PrintSettings::*member;
+};
+// In the order the builder stores them.
+const Spacing kSpacings[] = {
+    {"大标题上间距", "tp", &PrintSettings::titleTop},     {"大标题左间距", "lft", &PrintSettings::titleLeft},
+    {"表格上间距", "tp", &PrintSettings::tableTop},       {"表头行高", "height", &PrintSettings::headerRowHeight},
+    {"小标题上间距", "tp", &PrintSettings::subtitleTop},  {"小标题左间距", "lft", &PrintSettings::subtitleLeft},
+    {"表格左间距", "lft", &PrintSettings::tableLeft},     {"表格行高", "height", &PrintSettings::rowHeight},
+};
+
+int whole(double v) { return int(std::lround(v)); }
+
+FontSpec storedFont(const LayoutRow& r, double emptySize) {
+  FontSpec f;
+  f.name = r.fontname.isEmpty() ? kSong : r.fontname;
+  f.size = r.fontsize > 0 ? r.fontsize : emptySize;
+  return f;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> standardPaper(const QString& name) {
+  static const std::map<QString, std::pair<double, double>> sizes = {
+      {QStringLiteral("A3"), {420, 297}}, {QStringLiteral("A4"), {297, 210}}, {QStringLiteral("A4Small"), {297, 210}},
+      {QStringLiteral("A5"), {210, 148}}, {QStringLiteral("B4"), {354, 250}}, {QStringLiteral("B5"), {257, 182}}};
+  auto it = sizes.find(name);
+  if (it == sizes.end()) return std::nullopt;
+  return it->second;
+}
+
+const QString& optionName(Option o) {
+  static const QString names[OptionCount] = {
+      QStringLiteral("不打印项目名称"), QStringLiteral("不打印表格线"),   QStringLiteral("不打印表头"),
+      QStringLiteral("不打印表尾分隔线"), QStringLiteral("打印上部分隔线"), QStringLiteral("打印下部分隔线"),
+      kFixedRows,                         QStringLiteral("用表格形式打印")};
+  return names[o];
+}
+
+PrintSettings PrintSettings::fromLayout(const std::vector<LayoutRow>& rows, const FontSpec& defaultFont) {
+  PrintSettings s;
+  s.titleFont = s.subtitleFont = s.tableFont = s.footerFont = s.otherFont = defaultFont;
+  for (const LayoutRow& r : rows) {
+    const QString& set = r.setname;
+    if (set == kTitle || set == kSubtitle) {
+      FontSpec f = storedFont(r, set == kTitle ? 20 : 16);
+      const FontStyle style = FontStyle::parse(r.fontstyle);
+      f.bold = style.bold;
+      f.italic = style.italic;
+      f.underline = style.underline;
+      f.strikeout = style.strikeout;
+      (set == kTitle ? s.title : s.subtitle) = r.cfname;
+      (set == kTitle ? s.titleFont : s.subtitleFont) = f;
+    } else if (set == kLogo) {
+      s.logoFile = r.content;
+      s.logoLeft = whole(r.lft);
+      s.logoTop = whole(r.tp);
+      s.logoWidth = whole(r.width);
+      s.logoHeight = whole(r.height);
+    } else if (set == kPaper) {
+      s.paperName = kPaperNames.contains(r.pagesize) ? r.pagesize : QString();
+      if (const auto std = standardPaper(s.paperName)) {
+        s.paperLength = whole(std->first);
+        s.paperWidth = whole(std->second);
+      } else if (!s.paperName.isEmpty()) {
+        s.paperLength = whole(r.height);
+        s.paperWidth = whole(r.width);
+      }
+      if (r.way == kPortrait || r.way == kLandscape) s.way = r.way;
+    } else if (set == kMargins) {
+      s.marginLeft = whole(r.lft);
+      s.marginTop = whole(r.tp);
+      s.marginRight = whole(r.width);
+      s.marginBottom = whole(r.height);
+    } else if (set == kTableFont || set == kFooterFont || set == kOtherFont) {
+      (set == kTableFont ? s.tableFont : set == kFooterFont ? s.footerFont : s.otherFont) = storedFont(r, 9);
+    } else {
+      for (int o = 0; o < OptionCount; ++o)
+        if (set == optionName(Option(o))) s.options[o] = r.optionOn();
+      if (set == kFixedRows) s.rowsPerPage = whole(r.height);
+      for (const Spacing& sp : kSpacings)
+        if (set == QString::fromUtf8(sp.setname)) {
+          const QByteArray col(sp.column);
+          s.*sp.member = whole(col == "tp" ? r.tp : col == "lft" ? r.lft : r.height);
+        }
+    }
+  }
+  return s;
+}
+
+ChosenItems chosenFromLayout(const std::vector<LayoutRow>& rows) {
+  ChosenItems chosen;
+  for (const QString& part : {kTable, kTop, kBottom, kTail}) chosen[part];
+  for (const LayoutRow& r : rows) {
+    if (!isItemPart(r.setname) || !r.chosen()) continue;
+    auto& list = chosen[r.setname];
+    list.push_back({qint64(list.size() + 1), r.lft, r.tp, r.width, r.height, r.cfname, r.idstring});
+  }
+  return chosen;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storing the settings.
+
+namespace {
+
+class LayoutWriter {
+ public:
+  LayoutWriter(db::Connection& c, QString name) : c_(c), name_(std::move(name)) {}
+
+  std::optional<qint64> find(const QString& setname) {
+    const QVariant id = c_.scalar(
+        "SELECT rowid FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
+        {name_, setname});
+    if (!id.isValid()) return std::nullopt;
+    return id.toLongLong();
+  }
+  qint64 append(const QString& setname) {
+    c_.exec("INSERT INTO printset (pname, setname) VALUES (?, ?)", {name_, setname});
+    return c_.lastInsertRowId();
+  }
+  qint64 upsert(const QString& setname) {
+    if (auto id = find(setname)) return *id;
+    return append(setname);
+  }
+  // Column names come from this file only.
+  void set(qint64 rowid, const QString& column, const QVariant& value) {
+    c_.exec(QStringLiteral("UPDATE printset SET %1 = ? WHERE rowid = ?").arg(column), {value, rowid});
+  }
+  void remove(const QString& setname) {
+    c_.exec("DELETE FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
+  }
+
+ private:
+  db::Connection& c_;
+  QString name_;
+};
+
+void storeTitle(LayoutWriter& w, const QString& setname, const QString& text, FontSpec& font, int newSize) {
+  if (auto id = w.find(setname)) {
+    w.set(*id, "cfname", text);
+    w.set(*id, "fontname", font.name);
+    w.set(*id, "fontsize", whole(font.size));
+    FontStyle st{font.bold, font.italic, font.underline, font.strikeout};
+    w.set(*id, "fontstyle", st.tokens());
+  } else {
+    const qint64 row = w.append(setname);
+    w.set(row, "cfname", text);
+    w.set(row, "fontname", kLishu);
+    w.set(row, "fontsize", newSize);
+    font = FontSpec{kLishu, double(newSize)};
+  }
+}
+
+const ChosenItem* findChosen(const ChosenItems& chosen, const QString& part, const QString& idstring) {
+  auto it = chosen.find(part);
+  if (it == chosen.end()) return nullptr;
+  for (const ChosenItem& c : it->second)
+    if (c.idstring.compare(idstring, Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool saveSettings(db::Connection& printset, const QString& layoutName, PrintSettings& s, const ChosenItems& chosen) {
+  try {
+    db::Transaction t(printset);
+    LayoutWriter w(printset, layoutName);
+    storeTitle(w, kTitle, s.title, s.titleFont, 46);
+    storeTitle(w, kSubtitle, s.subtitle, s.subtitleFont, 42);
+
+    const qint64 logo = w.upsert(kLogo);
+    w.set(logo, "content", s.logoFile);
+    w.set(logo, "lft", s.logoLeft);
+    w.set(logo, "tp", s.logoTop);
+    w.set(logo, "width", s.logoWidth);
+    w.set(logo, "height", s.logoHeight);
+
+    if (auto paper = w.find(kPaper)) {
+      w.set(*paper, "pagesize", s.paperName);
+      w.set(*paper, "height", s.paperLength);
+      w.set(*paper, "width", s.paperWidth);
+      w.set(*paper, "way", s.way);
+    } else {
+      const qint64 row = w.append(kPaper);
+      w.set(row, "pagesize", QStringLiteral("A4"));
+      w.set(row, "height", 297);
+      w.set(row, "width", 210);
+      w.set(row, "way", kPortrait);
+      s.paperName = QStringLiteral("A4");
+      s.paperLength = 297;
+      s.paperWidth = 210;
+      s.way = kPortrait;
+    }
+
+    if (auto m = w.find(kMargins)) {
+      w.set(*m, "lft", s.marginLeft);
+      w.set(*m, "tp", s.marginTop);
+      w.set(*m, "width", s.marginRight);
+      w.set(*m, "height", s.marginBottom);
+    } else {
+      const qint64 row = w.append(kMargins);
+      w.set(row, "lft", 10);
+      w.set(row, "tp", 3);
+      w.set(row, "width", 10);
+      w.set(row, "height", 10);
+      s.marginLeft = 10;
+      s.marginTop = 3;
+      s.marginRight = 10;
+      s.marginBottom = 10;
+    }
+
+    for (int o = 0; o < OptionCount; ++o) {
+      if (s.options[o]) {
+        const qint64 row = w.upsert(optionName(Option(o)));
+        w.set(row, "efname", kTrue);
+        if (o == FixedRows) w.set(row, "height", s.rowsPerPage);
+      } else {
+        w.remove(optionName(Option(o)));
+      }
+    }
+
+    for (const Spacing& sp : kSpacings) {
+      const int v = s.*sp.member;
+      if (v < 1) w.remove(QString::fromUtf8(sp.setname));
+      else w.set(w.upsert(QString::fromUtf8(sp.setname)), QString::fromLatin1(sp.column), v);
+    }
+
+    for (const auto& [setname, font] : {std::pair{kTableFont, s.tableFont}, std::pair{kFooterFont, s.footerFont},
+                                        std::pair{kOtherFont, s.otherFont}}) {
+      if (font.name == kSong && whole(font.size) == 9) {
+        w.remove(setname);
+      } else {
+        const qint64 row = w.upsert(setname);
+        w.set(row, "fontname", font.name);
+        w.set(row, "fontsize", whole(font.size));
+      }
+    }
+
+    for (const db::Row& r : printset.query(
+             "SELECT rowid AS rid, setname, idstring FROM printset WHERE pname = ? COLLATE NOCASE AND idstring <> ''",
+             {layoutName})) {
+      const QString part = r.text("setname");
+      if (!isItemPart(part)) continue;
+      const qint64 rid = r.integer("rid");
+      if (const ChosenItem* c = findChosen(chosen, part, r.text("idstring"))) {
+        w.set(rid, "ifp", kTrue);
+        w.set(rid, "ord", c->ord);
+        w.set(rid, "width", c->width < 1 ? 25.0 : c->width);
+        w.set(rid, "lft", c->lft);
+        w.set(rid, "tp", c->tp);
+        w.set(rid, "height", c->height);
+      } else {
+        w.set(rid, "ifp", kFalse);
+      }
+    }
+    t.commit();
+    return true;
+  } catch (const db::Error&) {
+    return false;  // the transaction rolled back
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The item flow of the title, summary and page footer areas.
+
+namespace {
+
+class Flow {
+ public:
+  Flow(Band& band, const QString& part, double x0, double w, double bandWidth, const BuildInput& in, bool form,
+       bool namesOff, double& rowHeight)
+      : band_(band), part_(part), X0(x0), W(w), bandWidth_(bandWidth), in_(in), form_(form), namesOff_(namesOff),
+        rowHeight_(rowHeight) {}
+
+  double x = 0, y = 0;
+  bool printed = false;
+  // The last form box drawn in this area, by its place in the band.
+  std::optional<size_t> lastBox;
+
+  void run(const std::vector<LayoutRow>& items) {
+    for (const LayoutRow& item : items) place(item);
+  }
+
+ private:
+  bool top() const { return part_ == kTop; }
+  bool bottom() const { return part_ == kBottom; }
+  bool tail() const { return part_ == kTail; }
+  bool body() const { return top() || bottom(); }
+
+  size_t label(const QString& text, double lx, double ly, std::optional<double> height = std::nullopt) {
+    Element e;
+    e.kind = ElementKind::Label;
+    e.x = lx;
+    e.y = ly;
+    e.text = text;
+    e.font = band_.font;
+    e.w = textWidth(e.font, text);
+    e.h = height ? *height : textHeight(e.font);
+    band_.add(e);
+    return band_.items.size() - 1;
+  }
+  size_t memo(const QString& text, double mx, double my, double w, double h) {
+    Element e;
+    e.kind = ElementKind::Memo;
+    e.x = mx;
+    e.y = my;
+    e.w = w;
+    e.text = text;
+    e.font = band_.font;
+    const int lines = text.isEmpty() ? 1 : int(text.split(QLatin1Char('\n')).size());
+    e.h = h > 0 ? h : lines * textHeight(e.font);
+    band_.add(e);
+    return band_.items.size() - 1;
+  }
+  size_t shape(ElementKind k, double sx, double sy, double w, double h) {
+    Element e;
+    e.kind = k;
+    e.x = sx;
+    e.y = sy;
+    e.w = w;
+    e.h = h;
+    band_.add(e);
+    return band_.items.size() - 1;
+  }
+  Element& at(size_t i) { return band_.items[i]; }
+
+  // A form box: created before the text it frames; the text then sits 2 mm inside.
+  size_t formBox() {
+    const size_t b = shape(ElementKind::Rect, x, y - 2.2, 0, 0);
+    lastBox = b;
+    x += 2;
+    return b;
+  }
+  void stretch(size_t b, double height) {
+    at(b).w = X0 + W - at(b).x;
+    at(b).h = height;
+    rowHeight_ = height;
+  }
+
+  void wrap(double width, bool formStep, bool lowerStep) {
+    if (bandWidth_ < x + width) {
+      x = X0;
+      y += (formStep && form_) ? rowHeight_ - (lowerStep ? 0.3 : 0.4) : 5.4;
+    }
+  }
+  void fix(const LayoutRow& item) {
+    if (item.lft != 0) x = item.lft;
+    if (item.tp != 0) y = item.tp;
+  }
+
+  void place(const LayoutRow& item) {
+    printed = true;
+    const QString& k = item.ptype;
+    const double width = item.width;
+    const bool names = !namesOff_;
+
+    if (k == kind::NameValue && body()) {
+      wrap(width, true, bottom());
+      fix(item);
+      std::optional<size_t> nameBox;
+      double nw = 0;
+      if (names) {
+        if (form_) nameBox = formBox();
+        const size_t n = label(form_ ? item.cfname : item.cfname + QStringLiteral("："), x, y);
+        nw = at(n).w;
+        x += nw;
+        if (form_) {
+          at(*nameBox).w = nw + 3.6;
+          at(*nameBox).h = at(n).h + 3.6;
+          x += 1.3;
+        }
+      }
+      std::optional<size_t> valueBox;
+      if (form_) {
+        valueBox = shape(ElementKind::Rect, x, y - 2.2, 0, 0);
+        lastBox = valueBox;
+      }
+      const size_t v = label(item.content, x + 2, y);
+      if (form_) {
+        stretch(*valueBox, at(v).h + 3.6);
+        x -= 0.1;
+      }
+      x = x - nw + width;
+    } else if (k == kind::NameValue && tail()) {
+      wrap(width, false, false);
+      fix(item);
+      double nw = 0;
+      if (names) {
+        nw = at(label(item.cfname + QStringLiteral("："), x, y, 3.4)).w;
+        x += nw;
+      }
+      label(item.content, x, y, 3.4);
+      x = x - nw + width;
+    } else if (k == kind::NameMemo && top()) {
+      wrap(width, true, false);
+      fix(item);
+      if (names) {
+        std::optional<size_t> nameBox;
+        if (form_) nameBox = formBox();
+        const size_t n = label(form_ ? item.cfname : item.cfname + QStringLiteral("："), x, y);
+        const double nw = at(n).w;
+        x += nw;
+        if (form_) {
+          at(*nameBox).w = nw + 3.6;
+          at(*nameBox).h = item.height;
+          x += 1.3;
+        }
+      }
+      std::optional<size_t> valueBox;
+      if (form_) {
+        valueBox = shape(ElementKind::Rect, x, y - 2.2, 0, 0);
+        lastBox = valueBox;
+      }
+      memo(in_.memoLines ? in_.memoLines->join(QLatin1Char('\n')) : QString(), x + 2, y, width, item.height - 3);
+      if (form_) stretch(*valueBox, item.height);
+      x = X0;
+      y += item.height - 0.4;
+    } else if (k == kind::NameValueLine && body()) {
+      wrap(width, false, false);
+      fix(item);
+      const double nw = at(label(item.cfname + QStringLiteral("："), x, y, 3.4)).w;
+      label(item.content, x + nw, y, 3.4);
+      rule(x + nw, y, width - nw);
+      x += width;
+    } else if (k == kind::Name && body()) {
+      wrap(width, true, false);
+      fix(item);
+      const double start = x;
+      std::optional<size_t> box;
+      if (form_) box = formBox();
+      const size_t l = label(item.cfname, x, y, 3.4);
+      if (form_) stretch(*box, item.height != 0 ? item.height : at(l).h + 3.6);
+      x = start + width - 0.3;
+    } else if (k == kind::Name && tail()) {
+      wrap(width, false, false);
+      fix(item);
+      label(item.cfname, x, y, 3.4);
+      x += width;
+    } else if (k == kind::DataValue) {
+      wrap(width, true, false);
+      fix(item);
+      const double start = x;
+      std::optional<size_t> box;
+      if (form_ && body()) box = formBox();
+      const size_t m = memo(QString(item.content).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), x, y,
+                            width - 3, item.height - 3);
+      if (box) stretch(*box, item.height != 0 ? item.height : at(m).h + 3.6);
+      x = start + width - 0.3;
+    } else if (k == kind::NameLine && body()) {
+      wrap(width, false, false);
+      fix(item);
+      label(item.cfname, x, y, 3.4);
+      rule(x, y, width);
+      x += width;
+    } else if (k == kind::NameFrame && body()) {
+      wrap(width, false, false);
+      fix(item);
+      shape(ElementKind::Rect, x, y, width, item.height);
+      rowHeight_ = item.height;
+      const size_t l = label(item.cfname, x, y);
+      at(l).x = x + (width - at(l).w) / 2;
+      at(l).y = y + (item.height - at(l).h) / 2;
+      at(l).h = 3.4;
+      x += width - 0.3;
+    } else if (k == kind::NameLines && bottom()) {
+      lensLines(item);
+    } else if ((k == kind::PrintDate || k == kind::PageNumber) && tail()) {
+      wrap(width, false, false);
+      fix(item);
+      double nw = 0;
+      if (names) {
+        nw = at(label(k == kind::PrintDate ? QStringLiteral("打印日期：") : QStringLiteral("页号："), x, y, 3.4)).w;
+        x += nw;
+      }
+      if (k == kind::PrintDate) {
+        label(in_.workDate, x, y, 3.4);
+      } else {
+        Element e;
+        e.kind = ElementKind::PageNumber;
+        e.x = x;
+        e.y = y;
+        e.h = 3.4;
+        e.w = textWidth(band_.font, QStringLiteral("999"));
+        e.font = band_.font;
+        band_.add(e);
+      }
+      x = x - nw + width;
+    }
+    // Any other kind prints nothing in this part.
+  }
+
+  // The rule of 名+值+线 and 名+线 lies just under the item's text.
+  void rule(double rx, double ry, double width) { shape(ElementKind::HLine, rx, ry + 3.4, width, 1); }
+
+  void lensLines(const LayoutRow& item) {
+    if (!in_.lensLines || in_.lensLines->rows.empty()) return;
+    wrap(item.width, true, true);
+    fix(item);
+    std::optional<size_t> box;
+    if (form_) box = formBox();
+    const double restart = X0 + (form_ ? 2 : 0);
+    QString previous;
+    for (const QStringList& row : in_.lensLines->rows) {
+      const QString goods = in_.lensLines->cell(row, QStringLiteral("goodsname"));
+      const QString gd = in_.lensLines->cell(row, QStringLiteral("gd"));
+      if (goods != previous) {
+        previous = goods;
+        size_t l = label(goods + QStringLiteral("："), x, y);
+        x += at(l).w;
+        if (x > X0 + W) {
+          x = restart;
+          y += 5.4;
+          at(l).x = x;
+          at(l).y = y;
+          x += at(l).w;
+        }
+      }
+      size_t l = label(gd, x, y);
+      x += at(l).w + 3;
+      if (x > X0 + W) {
+        x = restart;
+        y += 5.4;
+        at(l).x = x;
+        at(l).y = y;
+        x += at(l).w + 3;
+      }
+    }
+    if (box) stretch(*box, y + 5.4 - at(*box).y);
+    x += item.width;
+  }
+
+  Band& band_;
+  QString part_;
+  double X0, W, bandWidth_;
+  const BuildInput& in_;
+  bool form_, namesOff_;
+  double& rowHeight_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<Report> BuildReport(db::Connection& printset, PrintSettings& s, const BuildInput& in) {
+  if (!saveSettings(printset, in.layoutName, s, in.chosen)) return std::nullopt;
+
+  Report report;
+  if (in.data) {
+    report.data = *in.data;
+    report.hasData = true;
+  }
+  const std::vector<LayoutRow> rows = readLayout(printset, in.layoutName);
+  auto option = [&](Option o) {
+    const LayoutRow* r = findSetting(rows, optionName(o));
+    return r && r->optionOn();
+  };
+
+  // Page.
+  PageSetup& page = report.page;
+  if (const LayoutRow* paper = findSetting(rows, QStringLiteral("打印纸"))) {
+    double length = 297, width = 210;
+    page.paperName = paper->pagesize;
+    if (const auto std = standardPaper(paper->pagesize)) {
+      length = std->first;
+      width = std->second;
+    } else if (paper->pagesize == kCustomPaper || paper->pagesize == kPrinterPaper) {
+      if (paper->height > 0) length = paper->height;
+      if (paper->width > 0) width = paper->width;
+    }
+    page.printerPaper = paper->pagesize == kPrinterPaper;
+    page.landscape = paper->way == kLandscape && !page.printerPaper;
+    page.width = page.landscape ? length : width;
+    page.length = page.landscape ? width : length;
+  }
+  if (const LayoutRow* m = findSetting(rows, QStringLiteral("页边距"))) {
+    page.left = m->lft;
+    page.top = m->tp;
+    page.right = m->width;
+    page.bottom = m->height;
+  }
+  if (page.left < 0 || page.top < 0 || page.right < 0 || page.bottom < 0 || page.left + page.right >= page.width ||
+      page.top + page.bottom >= page.length) {
+    ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
+    return std::nullopt;
+  }
+  const std::vector<LayoutRow> columns = chosenItems(rows, kTable);
+  double W = 0;
+  for (const LayoutRow& c : columns) W += c.width;
+
+  if (page.printableWidth() < W && !page.printerPaper) {
+    ui::notice(QStringLiteral("表格的宽度已经超过打印纸的可打印宽度，请调整后再打印。【表格宽度：") + db::formatNumber(W) +
+               QStringLiteral("毫米】") + QStringLiteral("【打印纸可打印宽度：") +
+               QString::number(qint64(std::trunc(page.printableWidth()))) + QStringLiteral("毫米】"));
+    return std::nullopt;
+  }
+
+  // Fonts and the table's place.
+  auto font = [&](const QString& setname) {
+    FontSpec f;
+    if (const LayoutRow* r = findSetting(rows, setname)) f = storedFont(*r, 9);
+    return f;
+  };
+  report.title.font = report.summary.font = font(kOtherFont);
+  report.header.font = report.detail.font = font(kTableFont);
+  report.footer.font = font(kFooterFont);
+  double X0;
+  if (W != 0) {
+    X0 = (page.printableWidth() - W) / 2;
+  } else {
+    W = page.printableWidth() - 10;
+    X0 = 5;
+  }
+  if (page.printerPaper) {
+    X0 = 5;
+    page.width = 2 * page.left + W + 10;
+  }
+  const double bandWidth = page.printableWidth();
+  const bool form = option(FormStyle);
+  const bool namesOff = option(NoItemNames);
+  const bool frames = !option(NoGridLines);
+  const bool headings = !option(NoHeadings);
+  auto spacing = [&](const char* setname, double LayoutRow::*column) {
+    const LayoutRow* r = findSetting(rows, QString::fromUtf8(setname));
+    return r ? r->*column : 0.0;
+  };
+
+  // Title area.
+  Band& title = report.title;
+  double y = 0;
+  auto titleLabel = [&](const QString& text, const FontSpec& f, double left, double top) {
+    Element e;
+    e.text = text;
+    e.font = f;
+    e.w = textWidth(f, text);
+    e.h = textHeight(f);
+    e.x = left >= 1 ? left : (bandWidth - e.w) / 2;
+    e.y = top >= 1 ? top : y;
+    title.add(e);
+    y = e.y + e.h;
+  };
+  if (!s.title.isEmpty()) titleLabel(s.title, s.titleFont, spacing("大标题左间距", &LayoutRow::lft), spacing("大标题上间距", &LayoutRow::tp));
+  if (!s.subtitle.isEmpty())
+    titleLabel(s.subtitle, s.subtitleFont, spacing("小标题左间距", &LayoutRow::lft), spacing("小标题上间距", &LayoutRow::tp));
+  if (const LayoutRow* logo = findSetting(rows, QStringLiteral("公司标志")); logo && !logo->content.isEmpty()) {
+    Element e;
+    e.kind = ElementKind::Image;
+    e.text = logo->content;
+    e.x = logo->lft;
+    e.y = logo->tp;
+    e.w = logo->width;
+    e.h = logo->height;
+    title.add(e);
+    if (e.y + e.h > y) y = e.y + e.h;
+  }
+  y += 3;
+
+  double rowHeight = 0;
+  Flow top(title, kTop, X0, W, bandWidth, in, form, namesOff, rowHeight);
+  top.x = X0;
+  top.y = y;
+  top.run(chosenItems(rows, kTop));
+  y = top.y;
+  if (top.printed) {
+    if (top.x != X0) y += form ? (top.lastBox ? title.items[*top.lastBox].h : 0) - 2.3 : 5;
+    else if (form) y -= 2.3;
+  }
+  const double tableTop = spacing("表格上间距", &LayoutRow::tp);
+  title.height = tableTop <= y - 8 ? y : tableTop;
+
+  // The table.
+  Band& header = report.header;
+  Band& detail = report.detail;
+  header.height = 6.6;
+  detail.height = 6.6;
+  if (const double h = spacing("表头行高", &LayoutRow::height); h >= 1) header.height = h;
+  if (const double h = spacing("表格行高", &LayoutRow::height); h >= 1) detail.height = h;
+  const double tableLeft = spacing("表格左间距", &LayoutRow::lft);
+  double x = tableLeft >= 1 ? tableLeft : X0;
+  std::optional<size_t> lastHeadFrame, lastCellFrame;
+  for (const LayoutRow& c : columns) {
+    if (headings) {
+      if (frames) {
+        header.add({ElementKind::Rect, x, 0, c.width, header.height + 0.3});
+        lastHeadFrame = header.items.size() - 1;
+      }
+      Element l;
+      l.text = c.cfname;
+      l.font = header.font;
+      l.w = textWidth(l.font, l.text);
+      l.x = x + 1.8;
+      l.y = (header.height + 0.3 - textHeight(l.font)) / 2;
+      l.h = 3.4;
+      header.add(l);
+    }
+    if (frames) {
+      detail.add({ElementKind::Rect, x, 0, c.width, detail.height + 0.3});
+      lastCellFrame = detail.items.size() - 1;
+    }
+    Element f;
+    f.kind = ElementKind::DataField;
+    f.column = c.efname;
+    f.font = detail.font;
+    f.x = x + 1.8;
+    f.y = (detail.height + 0.3 - textHeight(f.font)) / 2;
+    f.w = c.width - 3;
+    f.h = 3.4;
+    detail.add(f);
+    x += c.width - 0.3;
+  }
+  if (frames && !columns.empty()) {
+    Element& cell = detail.items[*lastCellFrame];
+    cell.w = X0 + W - cell.x;
+    if (headings) {
+      Element& head = header.items[*lastHeadFrame];
+      head.w = X0 + W - head.x;
+    }
+  }
+  if (!columns.empty()) {
+    if (form) title.height -= 0.2;
+  } else {
+    header.height = 0;
+    detail.height = 0;
+    if (form && top.lastBox) title.items[*top.lastBox].h -= 0.1;
+  }
+
+  // Rules.
+  const double ruleLeft = tableLeft >= 1 ? tableLeft : X0;
+  if (option(TopRule)) header.add({ElementKind::HLine, ruleLeft, -10, W, 20});
+  if (!columns.empty() && (frames || option(BottomRule))) report.summary.add({ElementKind::HLine, ruleLeft, -10, W, 20});
+
+  // Bottom items.
+  Flow bottom(report.summary, kBottom, X0, W, bandWidth, in, form, namesOff, rowHeight);
+  bottom.x = X0;
+  bottom.y = 1.6;
+  bottom.run(chosenItems(rows, kBottom));
+  report.summary.height = bottom.printed ? bottom.y + 5 : 1;
+  if (header.height == 0 && detail.height == 0 && !bottom.printed) title.height += 3;
+
+  // Page footer.
+  const std::vector<LayoutRow> tailItems = chosenItems(rows, kTail);
+  if (!tailItems.empty() && !option(NoFooterRule)) report.footer.add({ElementKind::HLine, 0, 3, bandWidth, 2});
+  Flow tail(report.footer, kTail, X0, W, bandWidth, in, form, namesOff, rowHeight);
+  tail.x = X0;
+  tail.y = 5;
+  tail.run(tailItems);
+  report.footer.height = tail.printed ? tail.y + 7 : -1;
+  return report;
+}
+
+}  // namespace printing

@@ -1,0 +1,91 @@
+// The report builder: stores the print window's settings into the layout, then builds the report
+// of one print (title area, table, bottom items, page footer) from the layout rows.
+#pragma once
+
+#include "layout.h"
+#include "report.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace printing {
+
+// One chosen item of a part, as the print window's working tables hold it.
+struct ChosenItem {
+  qint64 ord = 0;
+  double lft = 0, tp = 0, width = 0, height = 0;
+  QString cfname, idstring;
+};
+
+// The chosen items of the four parts, keyed by part name.
+using ChosenItems = std::map<QString, std::vector<ChosenItem>>;
+
+inline const QStringList kPaperNames{QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A4Small"),
+                                     QStringLiteral("A5"), QStringLiteral("B4"), QStringLiteral("B5"),
+                                     QStringLiteral("自定义"), QStringLiteral("打印机当前所设定的纸张大小")};
+inline const QString kCustomPaper = QStringLiteral("自定义");
+inline const QString kPrinterPaper = QStringLiteral("打印机当前所设定的纸张大小");
+inline const QString kPortrait = QStringLiteral("纵向");
+inline const QString kLandscape = QStringLiteral("横向");
+
+// Length and width (mm) of the six named papers; nothing for the others.
+std::optional<std::pair<double, double>> standardPaper(const QString& name);
+
+// The options of the window, in the order the builder stores them.
+enum Option {
+  NoItemNames, NoGridLines, NoHeadings, NoFooterRule, TopRule, BottomRule, FixedRows, FormStyle, OptionCount
+};
+const QString& optionName(Option o);
+
+// What the print window's controls hold: loaded from the layout when the window shows, edited by
+// the user, stored by the builder.
+struct PrintSettings {
+  QString title, subtitle;
+  FontSpec titleFont, subtitleFont;
+  QString logoFile;
+  int logoLeft = 170, logoTop = 0, logoWidth = 12, logoHeight = 12;
+  QString paperName;  // empty: no choice
+  int paperLength = 0, paperWidth = 0;
+  QString way = kPortrait;
+  int marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+  bool options[OptionCount] = {};
+  int rowsPerPage = 0;
+  int titleTop = 0, titleLeft = 0, subtitleTop = 0, subtitleLeft = 0, tableTop = 0, tableLeft = 0;
+  int headerRowHeight = 0, rowHeight = 0;
+  FontSpec tableFont, footerFont, otherFont;
+
+  bool option(Option o) const { return options[o]; }
+  // The window's show handler: the controls as the layout rows give them (absent rows leave the
+  // window's defaults, whose font is defaultFont).
+  static PrintSettings fromLayout(const std::vector<LayoutRow>& rows, const FontSpec& defaultFont);
+};
+
+// The chosen items as the show handler collects them: per part, the items whose ifp is "true" in
+// stored order, numbered 1, 2, ...
+ChosenItems chosenFromLayout(const std::vector<LayoutRow>& rows);
+
+// Everything one build reads besides the layout.
+struct BuildInput {
+  QString layoutName;
+  ChosenItems chosen;
+  std::optional<DataSet> data;          // the print data table; none: no detail rows
+  std::optional<QStringList> memoLines; // lines of 名+多行 items
+  std::optional<DataSet> lensLines;     // printtemp2 ordered by goodsname, gd; none when it cannot be opened
+  QString workDate;                     // the business date of the login
+};
+
+// Stores the settings and the chosen items into the layout in one transaction. A layout without
+// its title, paper or margin rows gets the defaults, and so do the settings. False when the commit
+// fails (everything rolled back).
+bool saveSettings(db::Connection& printset, const QString& layoutName, PrintSettings& settings,
+                  const ChosenItems& chosen);
+
+// Saves (as saveSettings), then builds the report. Nothing when the settings could not be stored
+// or the page cannot take the table (the builder has shown its message then).
+std::optional<Report> BuildReport(db::Connection& printset, PrintSettings& settings, const BuildInput& input);
+
+}  // namespace printing

@@ -1,0 +1,122 @@
+#include "report.h"
+
+#include "common/fonts.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+
+namespace printing {
+
+namespace {
+
+constexpr int kMeasureDpi = 1200;
+
+const QImage& measureDevice() {
+  static const QImage image = [] {
+    QImage i(1, 1, QImage::Format_ARGB32);
+    const int dpm = qRound(kMeasureDpi / kMillimetresPerInch * 1000);
+    i.setDotsPerMeterX(dpm);
+    i.setDotsPerMeterY(dpm);
+    return i;
+  }();
+  return image;
+}
+
+double toMm(double pixels) { return pixels / kMeasureDpi * kMillimetresPerInch; }
+
+bool isSystemFontName(const QString& name) {
+  for (const auto& [system, families] : common::fontSubstitutions())
+    if (system.compare(name, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+QFont FontSpec::qfont() const {
+  // A name of the system's own goes through the shared table; a family the user picked from the
+  // installed fonts is used as it is.
+  QFont f(name.isEmpty() || isSystemFontName(name) ? common::substituteFontFamily(name.isEmpty() ? QStringLiteral("宋体") : name)
+                                                   : name);
+  f.setPointSizeF(size > 0 ? size : 9);
+  f.setBold(bold);
+  f.setItalic(italic);
+  f.setUnderline(underline);
+  f.setStrikeOut(strikeout);
+  f.setKerning(false);
+  return f;
+}
+
+double textWidth(const FontSpec& font, const QString& text) {
+  const QFontMetricsF m(font.qfont(), &measureDevice());
+  double w = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, m.horizontalAdvance(line));
+  return toMm(w);
+}
+
+double textHeight(const FontSpec& font) {
+  const QFontMetricsF m(font.qfont(), &measureDevice());
+  return toMm(m.height());
+}
+
+std::vector<Page> paginate(const Report& report) {
+  const PageSetup& ps = report.page;
+  const double footerHeight = std::max(0.0, report.footer.height);
+  const double limit = ps.length - ps.bottom - footerHeight;
+  std::vector<Page> pages;
+  double y = 0;
+  int rowsOnPage = 0;
+
+  auto place = [&](const Band& band, const QString& name, int row) {
+    Page& page = pages.back();
+    page.bands.push_back({name, y, row});
+    if (band.height <= 0) return;
+    for (Element e : band.items) {
+      e.x += ps.left;
+      e.y += y;
+      if (e.kind == ElementKind::DataField) {
+        e.kind = ElementKind::Label;
+        e.text = row >= 0 ? report.data.cell(report.data.rows[size_t(row)], e.column) : QString();
+      } else if (e.kind == ElementKind::PageNumber) {
+        e.kind = ElementKind::Label;
+        e.text = QString::number(page.number);
+      }
+      page.items.push_back(e);
+    }
+    y += band.height;
+  };
+  auto newPage = [&](bool first) {
+    Page p;
+    p.number = int(pages.size()) + 1;
+    pages.push_back(p);
+    y = ps.top;
+    rowsOnPage = 0;
+    if (first) place(report.title, QStringLiteral("title"), -1);
+    place(report.header, QStringLiteral("header"), -1);
+  };
+  auto finishFooter = [&] {
+    y = ps.length - ps.bottom - footerHeight;
+    place(report.footer, QStringLiteral("footer"), -1);
+  };
+
+  newPage(true);
+  const int rows = report.hasData ? int(report.data.rows.size()) : 0;
+  const double detailHeight = std::max(0.0, report.detail.height);
+  for (int r = 0; r < rows; ++r) {
+    // A row that would cross the footer goes to the next page; a page takes at least one row.
+    if (rowsOnPage > 0 && y + detailHeight > limit + 1e-9) {
+      finishFooter();
+      newPage(false);
+    }
+    place(report.detail, QStringLiteral("detail"), r);
+    ++rowsOnPage;
+  }
+  if (report.summary.height > 0 && y + report.summary.height > limit + 1e-9 && rowsOnPage > 0) {
+    finishFooter();
+    newPage(false);
+  }
+  place(report.summary, QStringLiteral("summary"), -1);
+  finishFooter();
+  return pages;
+}
+
+}  // namespace printing

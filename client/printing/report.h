@@ -1,0 +1,99 @@
+// The band-report model: a report of five bands whose printed elements are placed in millimetres,
+// and the pages it makes from a data set. Pure data; the renderer draws it on any QPainter.
+#pragma once
+
+#include "printtables.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace printing {
+
+// A font as layouts name it: a system font name, points and styles.
+struct FontSpec {
+  QString name = QStringLiteral("宋体");
+  double size = 9;
+  bool bold = false, italic = false, underline = false, strikeout = false;
+  // The installed font that stands in for the name (the shared substitution table).
+  QFont qfont() const;
+  bool operator==(const FontSpec&) const = default;
+};
+
+// Text measured on a fixed high resolution, so that sizes do not depend on the screen.
+double textWidth(const FontSpec& font, const QString& text);
+double textHeight(const FontSpec& font);  // one line
+inline constexpr double kMillimetresPerInch = 25.4;
+
+enum class ElementKind {
+  Label,       // one line of text, top-left at (x, y)
+  DataField,   // a label whose text is the current row's value of column
+  Memo,        // several lines inside (x, y, w, h)
+  Rect,        // a frame
+  HLine,       // a horizontal line through the vertical middle of its box
+  Image,       // a picture stretched to its box
+  PageNumber,  // the page number as a label
+};
+
+struct Element {
+  ElementKind kind = ElementKind::Label;
+  double x = 0, y = 0, w = 0, h = 0;
+  QString text;    // label text, memo text (lines joined by "\n"), picture file
+  QString column;  // DataField
+  FontSpec font;
+};
+
+struct Band {
+  double height = 0;  // a band of zero or negative height takes no room and prints nothing
+  FontSpec font;
+  std::vector<Element> items;
+  Element& add(const Element& e) {
+    items.push_back(e);
+    items.back().font = e.font;
+    return items.back();
+  }
+};
+
+struct PageSetup {
+  QString paperName = QStringLiteral("A4");
+  double width = 210, length = 297;  // of the sheet as it lies (landscape swapped)
+  bool landscape = false;
+  bool printerPaper = false;
+  double left = 10, top = 10, right = 10, bottom = 10;
+  double printableWidth() const { return width - left - right; }
+  double printableHeight() const { return length - top - bottom; }
+};
+
+struct Report {
+  PageSetup page;
+  Band title;   // once, at the top of the first page
+  Band header;  // column headings, every page
+  Band detail;  // once per data row
+  Band summary; // once, after the last row
+  Band footer;  // at the bottom of every page
+  DataSet data; // detail rows; none means no detail rows
+  bool hasData = false;
+};
+
+// One page as printed: every element in millimetres from the sheet's top-left corner, data fields
+// and page numbers already turned into labels.
+struct Page {
+  int number = 1;
+  std::vector<Element> items;
+  // The tops of the bands placed on this page, for tests and for a look at the flow.
+  struct Placed {
+    QString band;
+    double top = 0;
+    int row = -1;  // detail rows: the data row
+  };
+  std::vector<Placed> bands;
+};
+
+// Lays the bands out on pages: the title on the first, the column header on every page, one detail
+// band per row as long as it fits above the footer, the summary after the last row (on a new page
+// when it does not fit), the footer at the bottom of each page.
+std::vector<Page> paginate(const Report& report);
+
+}  // namespace printing
