@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the server on a demo root, then the client.
+# A new demo root first gets the small demo shop (mkdemo: stores, staff, suppliers, goods, customers,
+# opening stock), written through the server's own record writers.
 # DEMO_ROOT keeps the demo tree somewhere of your choosing; DEMO_PORT picks the port (default 21100).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,6 +10,9 @@ root=${DEMO_ROOT:-$(mktemp -d /tmp/lumora-demo-XXXXXX)}
 port=${DEMO_PORT:-21100}
 mkdir -p "$root"
 echo "demo root: $root (port $port)"
+if [ ! -e "$root/data/darevar.gdb" ]; then
+  "$here/build/bin/mkdemo" --root "$root" --size small
+fi
 "$here/build/bin/server" --root "$root" --no-window --port "$port" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT
