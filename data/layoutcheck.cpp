@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
+
 namespace layoutcheck {
 
 namespace {
@@ -146,6 +148,37 @@ void checkWriteset(db::Connection& local, const Schema& schema, const QSet<QStri
   }
 }
 
+// A picker kind's grid takes its columns from the result rows in ord order: the captionless (hidden)
+// rows first, the first of them the row id every action reads; a 选择次数 row after every shown one;
+// ticked goods keep their tick in grid column 2, so 选否 follows the one hidden id row directly.
+void checkPickerColumns(const QString& rname, QList<db::Row> rows, QStringList& out) {
+  std::stable_sort(rows.begin(), rows.end(), [](const db::Row& a, const db::Row& b) { return a.integer("ord") < b.integer("ord"); });
+  const QString at = QStringLiteral("readset [%1]: ").arg(rname);
+  int hidden = 0;
+  bool captionSeen = false, countSeen = false;
+  QStringList captions;
+  for (const db::Row& r : rows) {
+    const QString caption = r.text("cfname");
+    if (caption.isEmpty()) {
+      if (captionSeen) out << at + QStringLiteral("a row without caption must come before the captioned rows");
+      const QString efname = r.text("efname").trimmed();
+      if (hidden == 0 && efname.compare("id", Qt::CaseInsensitive) != 0 && !efname.endsWith(".id", Qt::CaseInsensitive))
+        out << at + QStringLiteral("the first row without caption must be the id");
+      ++hidden;
+      continue;
+    }
+    captionSeen = true;
+    if (caption == QStringLiteral("选择次数")) {
+      countSeen = true;
+      continue;
+    }
+    if (countSeen) out << at + QStringLiteral("选择次数 must come after every shown row");
+    captions << caption;
+  }
+  if (captions.contains(QStringLiteral("选否")) && (hidden != 1 || captions.first() != QStringLiteral("选否")))
+    out << at + QStringLiteral("选否 must be the first captioned row after the one id row");
+}
+
 void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& schema, QStringList& out) {
   QMap<QString, QList<db::Row>> defs;
   for (const auto& r : local.query("SELECT * FROM readset ORDER BY rowid")) defs[r.text("rname")].append(r);
@@ -166,6 +199,12 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
                  !r.text("efname").contains(QStringLiteral("truth-"))) {
         columns << r.text("efname");
       }
+    }
+    if (it.key().endsWith(QStringLiteral("选择"))) {
+      QList<db::Row> results;
+      for (const auto& r : *it)
+        if (r.text("setname") == QStringLiteral("查询结果")) results.append(r);
+      checkPickerColumns(it.key(), results, out);
     }
     if (tables.isEmpty() || columns.isEmpty()) continue;
     // The result columns must compile against the tables they are selected from.

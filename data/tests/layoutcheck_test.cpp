@@ -72,6 +72,18 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       {"INSERT INTO readset (rname, setname, etname) VALUES ('甲查询', '查询表名', 'goods');"
        "INSERT INTO readset (rname, setname, ord, efname, ifr) VALUES ('甲查询', '查询结果', 1, 'goods.nosuch', 'true')",
        "result columns do not compile"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname) VALUES ('甲选择', '查询结果', 1, 'name', '名称'),"
+       "('甲选择', '查询结果', 2, 'id', '')",
+       "a row without caption must come before"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname) VALUES ('乙选择', '查询结果', 0, 'number', ''),"
+       "('乙选择', '查询结果', 1, 'name', '名称')",
+       "the first row without caption must be the id"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname) VALUES ('丙选择', '查询结果', 0, 'id', ''),"
+       "('丙选择', '查询结果', 1, 'xzcs', '选择次数'), ('丙选择', '查询结果', 2, 'name', '名称')",
+       "选择次数 must come after every shown row"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname) VALUES ('丁选择', '查询结果', 0, 'id', ''),"
+       "('丁选择', '查询结果', 1, 'number', '编号'), ('丁选择', '查询结果', 2, 'ifc', '选否')",
+       "选否 must be the first captioned row"},
   };
   for (const Case& c : cases) {
     SetUp();  // fresh local tables for each case

@@ -1,0 +1,640 @@
+#include "tfchoose.h"
+
+#include "client/shell/failures.h"
+#include "client/shell/tdata.h"
+#include "client/shell/tfmain.h"
+#include "client/widgets/categorytree.h"
+#include "client/widgets/stringgrid.h"
+#include "common/fonts.h"
+#include "common/strings.h"
+#include "platform/db/database.h"
+#include "platform/transport/errors.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+TFchoose* Fchoose = nullptr;
+
+namespace {
+
+const QString kPriceKind = QStringLiteral("价格选择");
+const QString kGoodsKind = QStringLiteral("商品选择");
+const QString kQueryMode = QStringLiteral("查询选择");
+const QString kItemIndex = QStringLiteral("itemindex=");
+const QString kTick = QStringLiteral("  √");
+const QString kTickHeader = QStringLiteral("选否");
+const QString kCountCaption = QStringLiteral("选择次数");
+const QString kStockCaption = QStringLiteral("库存余量");
+const QString kRowNumberCaption = QStringLiteral("行号");
+constexpr int kRowNumberWidth = 37;
+constexpr int kStockWidth = 57;
+
+const QStringList kCustomerKinds{QStringLiteral("零售客户选择"), QStringLiteral("批发客户选择"), QStringLiteral("供货商选择")};
+// The goods attribute kinds and the column each one picks.
+const QList<std::pair<QString, QString>> kAttributeKinds{
+    {QStringLiteral("品名选择"), QStringLiteral("pm")},    {QStringLiteral("膜层情况选择"), QStringLiteral("mcqk")},
+    {QStringLiteral("折射率选择"), QStringLiteral("zsl")}, {QStringLiteral("含水量选择"), QStringLiteral("hsl")},
+    {QStringLiteral("弧度选择"), QStringLiteral("hd")},    {QStringLiteral("下加光选择"), QStringLiteral("xjg")}};
+
+// The category tree (t_blob f_name) of the kinds that have one.
+QString treeOfKind(const QString& kind) {
+  if (kCustomerKinds.contains(kind)) return QStringLiteral("客商类别");
+  if (kind == kGoodsKind) return QStringLiteral("商品类别");
+  if (kind == QStringLiteral("科目选择")) return QStringLiteral("科目类别");
+  if (kind == QStringLiteral("员工选择")) return QStringLiteral("职员类别");
+  if (kind == QStringLiteral("短信选择")) return QStringLiteral("短信类别");
+  return {};
+}
+
+// A value inside SQL text: single-quoted, every single quote doubled, so it cannot change the statement.
+QString quoted(const QString& value) {
+  QString v = value;
+  v.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+// Appends a WHERE term: " and " when the text already has "where", else " where ".
+QString joined(const QString& sql, const QString& term) {
+  return sql + (sql.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
+}
+
+// Grid cells show floating-point values cut (not rounded) to two decimals.
+QString cutToTwoDecimals(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char('.'));
+  if (parts.size() != 2) return text;
+  return parts[0] + QLatin1Char('.') + parts[1].left(2);
+}
+
+bool isFloatType(const QString& type) {
+  const QString t = type.toUpper();
+  return t.contains(QStringLiteral("REAL")) || t.contains(QStringLiteral("FLOA")) || t.contains(QStringLiteral("DOUB")) ||
+         t.contains(QStringLiteral("NUMERIC")) || t.contains(QStringLiteral("DECIMAL"));
+}
+
+QString readsetPath() {
+  return QDir(QDir(Fmain ? Fmain->root() : QString()).filePath(QStringLiteral("data"))).filePath(QStringLiteral("readset.db"));
+}
+
+QToolButton* speedButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(caption);
+  b->setIcon(parent->style()->standardIcon(glyph));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);  // picker buttons leave the focus where it is
+  return b;
+}
+
+}  // namespace
+
+TFchoose::TFchoose(QWidget* parent) : QDialog(parent), previous_(Fchoose) {
+  Fchoose = this;
+  setObjectName(QStringLiteral("Fchoose"));
+  setWindowTitle(QStringLiteral("选择"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  QFont f(common::substituteFontFamily(QStringLiteral("宋体")));
+  f.setPixelSize(12);
+  setFont(f);
+  resize(777, 421);
+
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("Notebook1"));
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(2, 2, 2, 2);
+  barLayout->setSpacing(0);
+  SpeedButton4 = speedButton(QStringLiteral("SpeedButton4"), QStringLiteral("选中(&O)"), QStyle::SP_DialogApplyButton, this);
+  SpeedButton2 = speedButton(QStringLiteral("SpeedButton2"), QStringLiteral("添加(&I)"), QStyle::SP_FileDialogNewFolder, this);
+  SpeedButton1 = speedButton(QStringLiteral("SpeedButton1"), QStringLiteral("选(&X)"), QStyle::SP_DialogYesButton, this);
+  SpeedButton5 = speedButton(QStringLiteral("SpeedButton5"), QStringLiteral("不选(&U)"), QStyle::SP_DialogNoButton, this);
+  SpeedButton8 = speedButton(QStringLiteral("SpeedButton8"), QStringLiteral("查询(&Q)"), QStyle::SP_FileDialogContentsView, this);
+  SpeedButton6 = speedButton(QStringLiteral("SpeedButton6"), QStringLiteral("详细资料(&S)"), QStyle::SP_FileDialogInfoView, this);
+  SpeedButton7 = speedButton(QStringLiteral("SpeedButton7"), QStringLiteral("库存分布(&F)"), QStyle::SP_FileDialogDetailedView, this);
+  SpeedButton9 = speedButton(QStringLiteral("SpeedButton9"), QStringLiteral("全选(&A)"), QStyle::SP_DialogYesToAllButton, this);
+  SpeedButton10 = speedButton(QStringLiteral("SpeedButton10"), QStringLiteral("全清(&E)"), QStyle::SP_DialogNoToAllButton, this);
+  SpeedButton3 = speedButton(QStringLiteral("SpeedButton3"), QStringLiteral("退出(&C)"), QStyle::SP_DialogCloseButton, this);
+  for (QToolButton* b : {SpeedButton4, SpeedButton2, SpeedButton1, SpeedButton5, SpeedButton8, SpeedButton6, SpeedButton7,
+                         SpeedButton9, SpeedButton10})
+    barLayout->addWidget(b);
+  barLayout->addStretch(1);
+  barLayout->addWidget(SpeedButton3);
+  SpeedButton9->hide();
+  SpeedButton10->hide();
+  // The record actions (添加, 修改, 删除, 上移, 下移, 查询, 详细资料, 库存分布) come with their own work.
+  for (QToolButton* b : {SpeedButton2, SpeedButton8, SpeedButton6, SpeedButton7}) b->setEnabled(false);
+
+  TreeView1 = new QTreeWidget(this);
+  TreeView1->setObjectName(QStringLiteral("TreeView1"));
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setIndentation(19);
+  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);  // node captions are not edited here
+  TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  StringGrid1 = new widgets::StringGrid(this);
+  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  StringGrid1->setRowSelect(true);
+  StringGrid1->setStyleSheet(QStringLiteral("QTableView { background: white; color: black; }"));
+  StringGrid1->setColCount(5);
+  StringGrid1->setRowCount(17);
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->addWidget(TreeView1);
+  Splitter1->addWidget(StringGrid1);
+  Splitter1->setChildrenCollapsible(true);
+  Splitter1->setStretchFactor(1, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(bar);
+  layout->addWidget(Splitter1, 1);
+
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
+  connect(SpeedButton5, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton5Click(); }); });
+  connect(SpeedButton9, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton9Click(); }); });
+  connect(SpeedButton10, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton10Click(); }); });
+  connect(SpeedButton3, &QToolButton::clicked, this, &TFchoose::SpeedButton3Click);
+  connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { client::guarded([this] { TreeView1Change(); }); });
+  connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this] { client::guarded([this] { StringGrid1DblClick(); }); });
+  TreeView1->installEventFilter(this);
+  StringGrid1->installEventFilter(this);
+}
+
+TFchoose::~TFchoose() {
+  if (Fchoose == this) Fchoose = previous_;
+}
+
+void TFchoose::setVisible(bool visible) {
+  if (visible && !shown_) {
+    shown_ = true;
+    openerCaption_ = windowTitle();
+    client::guarded([this] { FormShow(); });
+  }
+  QDialog::setVisible(visible);
+}
+
+bool TFchoose::isCustomerKind() const { return kCustomerKinds.contains(ChooseKind); }
+bool TFchoose::isGoodsKind() const { return ChooseKind == kGoodsKind; }
+bool TFchoose::isMultiSelect() const { return isGoodsKind() && ChooseMode != kQueryMode; }
+bool TFchoose::isAttributeKind() const {
+  return std::any_of(kAttributeKinds.begin(), kAttributeKinds.end(), [this](const auto& k) { return k.first == ChooseKind; });
+}
+bool TFchoose::isDictionary() const { return tableName_.trimmed().compare(QStringLiteral("systemparam"), Qt::CaseInsensitive) == 0; }
+
+bool TFchoose::serverFlag(const QString& key) {
+  const transport::OpenResult r = ::data->SocketConnection1.open(
+      1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {QStringLiteral("其它配置"), key});
+  return !r.rows.isEmpty() && r.rows.at(0).value(0).toString() == QLatin1String("true");
+}
+
+void TFchoose::FormShow() {
+  // 1. Settings of the account set.
+  const bool large = serverFlag(QStringLiteral("操作界面使用大字体"));
+  QFont f = font();
+  f.setPixelSize(large ? 16 : 12);
+  TreeView1->setFont(f);
+  StringGrid1->setFont(f);
+  StringGrid1->horizontalHeader()->setFont(f);
+  StringGrid1->setDefaultRowHeight(large ? 22 : 17);
+  sortBySelections_ = serverFlag(QStringLiteral("录单选商品时将商品按被选次数排序"));
+
+  // 2. Size: nearly the whole of a small screen, 780 x 560 on a larger one; centred.
+  const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
+  const int w = screen.width() >= 800 ? 780 : screen.width() - 4;
+  const int h = screen.height() >= 600 ? 560 : screen.height() - 40;
+  resize(w, h);
+  move(screen.x() + (screen.width() - w) / 2, screen.y() + (screen.height() - h) / 2);
+
+  // 3.
+  SpeedButton5->setEnabled(false);
+  SpeedButton1->setEnabled(false);
+  SpeedButton7->setEnabled(false);
+
+  // 4. Prices of one goods row.
+  if (ChooseKind == kPriceKind) {
+    showPrices();
+    return;
+  }
+
+  // 5. 添加, 详细资料 and 查询 stay disabled for every kind until the record actions come.
+
+  // 6. The kind's category tree.
+  TreeView1->blockSignals(true);
+  TreeView1->clear();
+  TreeView1->blockSignals(false);
+  QString treeError;
+  if (const QString tree = treeOfKind(ChooseKind); !tree.isEmpty()) {
+    const transport::OpenResult r =
+        ::data->SocketConnection1.open(1, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
+    if (!r.rows.isEmpty()) {
+      const widgets::CategoryTreeRead read = widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0)));
+      TreeView1->blockSignals(true);
+      widgets::FillCategoryTree(TreeView1, read.roots);
+      TreeView1->blockSignals(false);
+      treeError = read.error;
+    }
+  }
+  if (isCustomerKind()) setWindowTitle(QStringLiteral("往来客商选择"));
+  if (isGoodsKind() && !(Fmain && Fmain->HasRight(QStringLiteral("库存查询权限"), false))) StoreId.clear();
+  bool treeHidden = ChooseKind == QStringLiteral("分店仓库选择") || ChooseKind == QStringLiteral("相同客户选择");
+
+  // 7. The definition: the table, the grid's columns and the select list.
+  tableName_.clear();
+  QStringList items;
+  QStringList hiddenHeaders;
+  QList<std::pair<QString, int>> shown;  // caption, width
+  {
+    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+    const auto table = local.queryOne(QStringLiteral("SELECT etname FROM readset WHERE rname=? AND setname=? ORDER BY rowid"),
+                                      {ChooseKind, QStringLiteral("查询表名")});
+    if (table) tableName_ = table->text("etname");
+    for (const db::Row& r : local.query(QStringLiteral("SELECT efname, cfname, width FROM readset WHERE rname=? AND "
+                                                       "setname=? ORDER BY ord, rowid"),
+                                        {ChooseKind, QStringLiteral("查询结果")})) {
+      const QString efname = r.text("efname");
+      const QStringList parts = common::SplitString(efname, QStringLiteral(","));
+      items << (parts.size() == 3 ? parts[0] : efname);
+      const QString caption = r.text("cfname");
+      if (caption.isEmpty())
+        hiddenHeaders << QString();
+      else if (caption != kCountCaption)
+        shown.append({caption, int(r.integer("width"))});
+    }
+  }
+  QString sql = QStringLiteral("select ") + items.join(QLatin1Char(',')) + QStringLiteral(" from ") + tableName_;
+
+  // 8. The stock of one store beside the goods.
+  const bool stock = isMultiSelect() && !StoreId.isEmpty() && StoreId != QLatin1String("0");
+  if (stock) {
+    shown.append({kStockCaption, kStockWidth});
+    const QString store = quoted(StoreId);
+    if (serverFlag(QStringLiteral("选择商品时不显示库存数量为零的商品")))
+      sql = QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods,storegoods "
+                           "where goods.id=storegoods.goodsid and storegoods.storeid=") +
+            store + QStringLiteral(" and storegoods.kcnumber<>0");
+    else
+      sql = QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods "
+                           "left outer join storegoods on (goods.id=storegoods.goodsid and storegoods.storeid=") +
+            store + QLatin1Char(')');
+  }
+  hiddenCols_ = int(hiddenHeaders.size());
+  StringGrid1->setColCount(hiddenCols_ + 1 + int(shown.size()));
+  StringGrid1->setFixedCols(hiddenCols_ + 1);
+  for (int c = 0; c < hiddenCols_; ++c) {
+    StringGrid1->setCell(c, 0, QString());
+    StringGrid1->setColWidth(c, -1);
+  }
+  StringGrid1->setCell(hiddenCols_, 0, kRowNumberCaption);
+  StringGrid1->setColWidth(hiddenCols_, kRowNumberWidth);
+  int shownWidth = 0;
+  for (int i = 0; i < shown.size(); ++i) {
+    StringGrid1->setCell(hiddenCols_ + 1 + i, 0, shown[i].first);
+    StringGrid1->setColWidth(hiddenCols_ + 1 + i, shown[i].second);
+    shownWidth += shown[i].second;
+  }
+
+  // 9. The tree takes what the columns leave.
+  const int treeWidth = std::max(0, width() - kRowNumberWidth - shownWidth - 47);
+
+  // 10. Buttons per kind.
+  if (isMultiSelect()) {
+    SpeedButton1->setEnabled(true);
+    SpeedButton5->setEnabled(true);
+    SpeedButton9->show();
+    SpeedButton10->show();
+  }
+  if (isDictionary()) {
+    SpeedButton1->setText(QStringLiteral("修改(&E)"));
+    SpeedButton5->setText(QStringLiteral("删除(&D)"));
+    SpeedButton8->setText(QStringLiteral("上移(&U)"));
+    SpeedButton6->setText(QStringLiteral("下移(&N)"));
+    for (QToolButton* b : {SpeedButton1, SpeedButton5}) b->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    SpeedButton8->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    SpeedButton6->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  } else if (isCustomerKind()) {
+    SpeedButton1->setText(QStringLiteral("修改(&E)"));
+    SpeedButton5->setText(QStringLiteral("删除(&D)"));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  }
+  // 修改 and 删除 come with the record actions; "notedit" keeps them off in any case.
+  if (ChooseArg == QLatin1String("notedit") || isDictionary() || isCustomerKind()) {
+    SpeedButton1->setEnabled(false);
+    SpeedButton5->setEnabled(false);
+  }
+
+  // 11. The user's customer scope: classes that contain one of the user's fragments.
+  if (isCustomerKind() && Fmain && Fmain->UserName != TFmain::kSuperUser) {
+    const transport::OpenResult r = ::data->SocketConnection1.open(
+        2, QStringLiteral("select customer from userinfo where name=?"), {Fmain->UserName});
+    const QString scope = r.rows.isEmpty() ? QString() : db::valueText(r.rows.at(0).value(0));
+    QStringList alternatives;
+    for (const QString& fragment : common::SplitString(scope, QStringLiteral("|")))
+      if (!fragment.isEmpty()) alternatives << QStringLiteral("customer.class like ") + quoted(QLatin1Char('%') + fragment + QLatin1Char('%'));
+    if (!alternatives.isEmpty()) sql = joined(sql, QLatin1Char('(') + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+  }
+
+  // 12.
+  baseSql_ = sql;
+  const bool openingNode = ChooseParam.contains(kItemIndex);
+  if (!ChooseParam.isEmpty() && !openingNode) sql = joined(sql, ChooseParam);
+
+  // 13. Finish and run the list, unless a category node is to be opened.
+  if (!openingNode) {
+    const QString kind = ChooseKind;
+    if (kind == QStringLiteral("应收单据选择"))
+      sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
+                            QStringLiteral(" and djtype in ('批发单','零售单','借转销售单') and ifcheck='true' and "
+                                           "ifrollback='false' and cjmoney>skje order by rq,id"));
+    else if (kind == QStringLiteral("应付单据选择"))
+      sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
+                            QStringLiteral(" and djtype in ('进货单','借进转进货单') and ifcheck='true' and "
+                                           "ifrollback='false' and cjmoney>skje order by rq,id"));
+    else if (kind == QStringLiteral("配镜单据选择"))
+      sql = joined(sql, QStringLiteral("djtype='零售单' and ifcheck='false' order by rq,id"));
+    else
+      sql += orderFor(false);
+    const bool waitsForCategory = isCustomerKind() || isGoodsKind() || kind == QStringLiteral("短信选择");
+    if (!waitsForCategory || !ChooseParam.isEmpty()) runList(sql);
+  }
+
+  // 14.
+  StringGrid1->setFocus();
+  QIcon nodeIcon;
+  nodeIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal);
+  nodeIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Selected);
+  for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) (*it)->setIcon(0, nodeIcon);
+
+  // 15. The category node the opener asked for.
+  if (!isCustomerKind() && !isGoodsKind() && openingNode && TreeView1->topLevelItemCount() > 0) {
+    bool ok = false;
+    const int index = ChooseParam.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+    if (ok && index >= 0 && index < widgets::CategoryNodeCount(TreeView1)) {
+      QTreeWidgetItem* node = widgets::CategoryNodeAt(TreeView1, index);
+      for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+      TreeView1->setCurrentItem(node);  // selects it, which loads its list
+    }
+  }
+
+  // 16. No tree where there is nothing to narrow.
+  const bool condition = !ChooseParam.isEmpty() && !openingNode;
+  if (TreeView1->topLevelItemCount() == 0 || (ChooseKind == QStringLiteral("科目选择") && condition) ||
+      ChooseKind == QStringLiteral("应收单据选择") || ChooseKind == QStringLiteral("应付单据选择"))
+    treeHidden = true;
+  TreeView1->setVisible(!treeHidden);
+  Splitter1->setHandleWidth(treeHidden ? 0 : 3);
+  Splitter1->setSizes({treeHidden ? 0 : treeWidth, std::max(1, width() - (treeHidden ? 0 : treeWidth))});
+
+  // 17.
+  columnWidthSum_ = StringGrid1->colWidthSum();
+
+  // 18. The caption with the keyboard hint, once.
+  QString caption = windowTitle().isEmpty() ? QStringLiteral("选择") : windowTitle();
+  if (!caption.endsWith(kHint)) caption += kHint;
+  setWindowTitle(caption);
+
+  if (!treeError.isEmpty()) throw std::runtime_error(treeError.toStdString());
+}
+
+void TFchoose::showPrices() {
+  TreeView1->hide();
+  Splitter1->setHandleWidth(0);
+  hiddenCols_ = 0;
+  StringGrid1->setColCount(2);
+  StringGrid1->setFixedCols(1);
+  StringGrid1->setCell(0, 0, kRowNumberCaption);
+  StringGrid1->setColWidth(0, kRowNumberWidth);
+  StringGrid1->setCell(1, 0, QStringLiteral("价格"));
+  StringGrid1->setColWidth(1, 170);
+  const transport::OpenResult r = ::data->SocketConnection1.open(
+      1, QStringLiteral("select lsprice,price2,price3,price4 from goods where id=?"), {GoodsId});
+  QStringList prices;
+  if (!r.rows.isEmpty())
+    for (const QVariant& v : r.rows.at(0))
+      if (const QString t = db::valueText(v); !t.isEmpty()) prices << t;
+  StringGrid1->setRowCount(prices.size() + 1);
+  StringGrid1->clearRow(1);
+  for (int i = 0; i < prices.size(); ++i) {
+    StringGrid1->setCell(0, i + 1, QString::number(i + 1));
+    StringGrid1->setCell(1, i + 1, prices[i]);
+  }
+  StringGrid1->setCurrent(1, 1);
+  StringGrid1->setFocus();
+}
+
+QString TFchoose::orderFor(bool treeChange) const {
+  const QString kind = ChooseKind;
+  if (isCustomerKind() || kind == QStringLiteral("员工选择") || kind == QStringLiteral("分店仓库选择") ||
+      kind == QStringLiteral("科目选择"))
+    return QStringLiteral(" order by number,name");
+  if (kind == QStringLiteral("短信选择")) return QStringLiteral(" order by number");
+  if (isGoodsKind()) {
+    if (treeChange) return sortBySelections_ ? QStringLiteral(" order by xzcs,number,name") : QStringLiteral(" order by number,name");
+    return sortBySelections_ ? QStringLiteral(" order by xzcs,name") : QStringLiteral(" order by name");
+  }
+  if (!treeChange && isDictionary()) return QStringLiteral(" order by id");
+  return {};
+}
+
+void TFchoose::runList(const QString& sql) {
+  transport::ClientDataset list;
+  list.open(::data->SocketConnection1, 1, sql);
+  currentSql_ = sql;
+  FillGrid(list);
+}
+
+void TFchoose::FillGrid(const transport::ClientDataset& list) {
+  const int h = hiddenCols_;
+  const int rows = list.rowCount();
+  StringGrid1->setRowCount(std::max(rows, 1) + 1);
+  for (int r = 1; r <= rows; ++r) {
+    const int record = r - 1;
+    for (int c = 0; c < h; ++c) StringGrid1->setCell(c, r, db::valueText(list.value(record, c)));
+    StringGrid1->setCell(h, r, QString::number(r));
+    for (int c = h + 1; c < StringGrid1->colCount(); ++c) {
+      const int field = c - 1;
+      QString text;
+      if (StringGrid1->cell(c, 0) == kTickHeader) {
+        text = SelectedIds.contains(StringGrid1->cell(0, r)) ? kTick : QString();
+      } else if (field < list.columnCount()) {
+        text = db::valueText(list.value(record, field));
+        if (list.value(record, field).typeId() == QMetaType::Double || isFloatType(list.columns().at(field).type))
+          text = cutToTwoDecimals(text);
+      }
+      StringGrid1->setCell(c, r, text);
+    }
+  }
+  if (rows == 0) StringGrid1->clearRow(1);
+  StringGrid1->setCurrent(h + 1, 1);
+}
+
+void TFchoose::TreeView1Change() {
+  const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+  if (selected.isEmpty()) return;
+  const QString path = widgets::CategoryPath(selected.first());
+  runList(joined(baseSql_, QStringLiteral("class=") + quoted(path)) + orderFor(true));
+}
+
+void TFchoose::countChoice(const QString& id, int step) {
+  // Best effort: the tick stands whether or not the counter could be written.
+  try {
+    ::data->SocketConnection1.execute(2, QStringLiteral("update goods set xzcs=coalesce(xzcs,0)+? where id=?"), {step, id});
+  } catch (const transport::ServerError&) {
+  }
+}
+
+void TFchoose::tick(int row) {
+  const QString id = StringGrid1->cell(0, row);
+  if (id.isEmpty() || StringGrid1->cell(0, 1).isEmpty() || SelectedIds.contains(id)) return;
+  SelectedIds.append(id);
+  StringGrid1->setCell(2, row, kTick);
+  countChoice(id, -1);
+}
+
+void TFchoose::untick(int row) {
+  const QString id = StringGrid1->cell(0, row);
+  if (id.isEmpty() || StringGrid1->cell(0, 1).isEmpty()) return;
+  if (SelectedIds.removeAll(id) > 0) countChoice(id, +1);
+  StringGrid1->setCell(2, row, QString());
+}
+
+void TFchoose::SpeedButton1Click() {
+  if (isCustomerKind() || isDictionary()) return;  // 修改: comes with the record actions
+  tick(StringGrid1->row());
+}
+
+void TFchoose::SpeedButton5Click() {
+  if (isCustomerKind() || isDictionary()) return;  // 删除: comes with the record actions
+  untick(StringGrid1->row());
+}
+
+void TFchoose::SpeedButton9Click() {
+  for (int r = 1; r < StringGrid1->rowCount(); ++r)
+    if (!StringGrid1->cell(0, r).isEmpty()) tick(r);
+}
+
+void TFchoose::SpeedButton10Click() {
+  for (int r = 1; r < StringGrid1->rowCount(); ++r)
+    if (!StringGrid1->cell(0, r).isEmpty()) untick(r);
+}
+
+void TFchoose::SpeedButton3Click() { reject(); }
+
+void TFchoose::SpeedButton4Click() {
+  const int row = StringGrid1->row();
+  if (row < 1 || StringGrid1->cell(0, row).isEmpty()) return;
+  if (ChooseKind == kPriceKind) {
+    ChosenPrice = StringGrid1->cell(1, row);
+    ChooseParam.clear();
+    Chosen = true;
+    accept();
+    return;
+  }
+  QString sql;
+  QVariantList params;
+  const auto attribute = std::find_if(kAttributeKinds.begin(), kAttributeKinds.end(),
+                                      [this](const auto& k) { return k.first == ChooseKind; });
+  if (isMultiSelect()) {
+    if (SelectedIds.isEmpty()) return;
+    QStringList marks;
+    for (const QString& id : SelectedIds) {
+      marks << QStringLiteral("?");
+      params << id;
+    }
+    sql = QStringLiteral("select * from ") + tableName_ + QStringLiteral(" where id in (") + marks.join(QLatin1Char(',')) +
+          QStringLiteral(") order by goods.name");
+  } else if (attribute != kAttributeKinds.end()) {
+    sql = joined(currentSql_, attribute->second + QLatin1Char('=') + quoted(StringGrid1->cell(1, row)));
+  } else {
+    sql = QStringLiteral("select * from ") + tableName_ + QStringLiteral(" where id=?");
+    params << StringGrid1->cell(0, row);
+  }
+  transport::ClientDataset result;
+  result.open(::data->SocketConnection1, 1, sql, params);
+  if (result.rowCount() == 0) return;  // nothing found: the window stays open
+  ResultSet = std::move(result);
+  const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+  ChooseParam = selected.isEmpty() ? QString() : kItemIndex + QString::number(widgets::CategoryNodeIndex(TreeView1, selected.first()));
+  Chosen = true;
+  accept();
+}
+
+void TFchoose::StringGrid1DblClick() {
+  if (isMultiSelect()) {
+    if (StringGrid1->cell(2, StringGrid1->row()).isEmpty())
+      SpeedButton1Click();
+    else
+      SpeedButton5Click();
+    return;
+  }
+  SpeedButton4Click();
+}
+
+bool TFchoose::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  // The window sees every key first.
+  switch (key->key()) {
+    case Qt::Key_Escape:
+      reject();
+      return true;
+    case Qt::Key_Left:
+      TreeView1->collapseAll();
+      break;
+    case Qt::Key_Right:
+      TreeView1->expandAll();
+      break;
+    default:
+      break;
+  }
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if (watched == TreeView1 && enter) {
+    StringGrid1->setFocus();
+    return true;
+  }
+  if (watched == StringGrid1) {
+    if (enter) {
+      client::guarded([this] {
+        if (isGoodsKind()) SpeedButton1Click();
+        SpeedButton4Click();
+      });
+      return true;
+    }
+    if (key->key() == Qt::Key_Space) {
+      client::guarded([this] { StringGrid1DblClick(); });
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFchoose::done(int result) {
+  client::guarded([this] { FormClose(); });
+  QDialog::done(result);
+}
+
+void TFchoose::FormClose() {
+  if (!shown_ || StringGrid1->colWidthSum() == columnWidthSum_) return;
+  // The user resized columns: keep each width for the definition row of that caption.
+  db::Connection local(readsetPath());
+  db::Transaction t(local);
+  for (int c = StringGrid1->fixedCols(); c < StringGrid1->colCount(); ++c)
+    local.exec(QStringLiteral("UPDATE readset SET width=? WHERE rname=? AND setname=? AND ord>0 AND cfname=?"),
+               {StringGrid1->colWidth(c), ChooseKind, QStringLiteral("查询结果"), StringGrid1->cell(c, 0)});
+  t.commit();
+  columnWidthSum_ = StringGrid1->colWidthSum();
+}
