@@ -1,0 +1,66 @@
+#include "printsetcheck.h"
+
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace layoutcheck {
+
+namespace {
+
+const QSet<QString> kSettings{"大标题",         "小标题",         "公司标志",       "打印纸",       "页边距",
+                              "不打印项目名称", "不打印表格线",   "不打印表头",     "不打印表尾分隔线",
+                              "打印上部分隔线", "打印下部分隔线", "固定打印行数",   "用表格形式打印",
+                              "大标题上间距",   "小标题上间距",   "表格上间距",     "大标题左间距",
+                              "小标题左间距",   "表格左间距",     "表头行高",       "表格行高",
+                              "表格字体",       "表尾字体",       "其它内容字体",
+                              // label sheets
+                              "标签字体",       "标签内容设置",   "条码位置大小",   "标签位置大小",
+                              "标签间隔",       "标签打印方式",   "标签内容是否打印下划线", "标签是否打印边框"};
+const QSet<QString> kOptions{"不打印项目名称", "不打印表格线",   "不打印表头",     "不打印表尾分隔线",
+                             "打印上部分隔线", "打印下部分隔线", "固定打印行数",   "用表格形式打印"};
+const QStringList kPapers{"A3", "A4", "A4Small", "A5", "B4", "B5", "自定义", "打印机当前所设定的纸张大小"};
+
+// The kinds each part prints.
+bool printedIn(const QString& part, const QString& kind) {
+  static const QHash<QString, QSet<QString>> kinds{
+      {"上部", {"名+值", "名+多行", "名+值+线", "名", "数据值", "名+线", "名+框"}},
+      {"下部", {"名+值", "名+值+线", "名", "数据值", "名+线", "名+框", "名+行"}},
+      {"表尾", {"名+值", "名", "数据值", "打印日期", "页号"}}};
+  return kinds.value(part).contains(kind);
+}
+
+}  // namespace
+
+QStringList checkPrintset(const QString& dataDir) {
+  QStringList out;
+  db::Connection c(QDir(dataDir).filePath("printset.db"), db::OpenMode::ReadOnly);
+  static const QRegularExpression styles("^(fsbold)?(fsitalic)?(fsunderline)?(fsstrikeout)?$");
+  for (const db::Row& r : c.query("SELECT * FROM printset ORDER BY rowid")) {
+    const QString set = r.text("setname");
+    const QString at = QStringLiteral("printset [%1 / %2 / %3]").arg(r.text("pname"), set, r.text("cfname"));
+    const bool item = set == "表格" || set == "上部" || set == "下部" || set == "表尾";
+    if (!item && !kSettings.contains(set)) out << at + ": unknown row kind";
+    if (item) {
+      const QString ifp = r.text("ifp");
+      if (ifp != "true" && ifp != "false") out << at + ": ifp must be true or false";
+      if (r.text("cfname").isEmpty()) out << at + ": an item needs a caption";
+      if (set == "表格" && r.text("efname").isEmpty()) out << at + ": a table column needs its data column";
+      if (set != "表格" && !printedIn(set, r.text("ptype")))
+        out << at + QStringLiteral(": kind %1 does not print in %2").arg(r.text("ptype"), set);
+      if (r.text("cfname").size() > 50 || r.text("idstring").size() > 50)
+        out << at + ": caption and identity hold at most 50 characters";
+    }
+    if (kOptions.contains(set) && r.text("efname") != "true") out << at + ": an option row exists only while on";
+    if (set == "打印纸") {
+      if (!kPapers.contains(r.text("pagesize"))) out << at + ": unknown paper " + r.text("pagesize");
+      if (r.text("way") != "纵向" && r.text("way") != "横向") out << at + ": way must be 纵向 or 横向";
+    }
+    if (!styles.match(r.text("fontstyle")).hasMatch()) out << at + ": unknown font style " + r.text("fontstyle");
+  }
+  return out;
+}
+
+}  // namespace layoutcheck
