@@ -272,4 +272,21 @@ QStringList missingRights(const QString& templatePath, const QStringList& rights
   return out;
 }
 
+QStringList commandRights(const QString& commandTable) {
+  QStringList out;
+  int column = -1;
+  for (const QString& line : commandTable.split(QLatin1Char('\n'))) {
+    if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    if (column < 0) {
+      column = fields.indexOf(QStringLiteral("right"));
+      if (column < 0) return out;
+      continue;
+    }
+    for (const QString& right : fields.value(column).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+      if (!out.contains(right.trimmed())) out << right.trimmed();
+  }
+  return out;
+}
+
 }  // namespace layoutcheck

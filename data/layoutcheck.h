@@ -18,4 +18,8 @@ QStringList compareWriterTables(const QString& writesetA, const QString& writese
 // Rights a command tests that the template's rights catalogue does not have.
 QStringList missingRights(const QString& templatePath, const QStringList& rights);
 
+// The rights the main window's commands test, from the text of its command table
+// (data/client/commands.tsv: the column "right", several rights joined by "|"), each once.
+QStringList commandRights(const QString& commandTable);
+
 }  // namespace layoutcheck

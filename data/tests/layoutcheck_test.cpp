@@ -4,6 +4,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +105,19 @@ TEST_F(LayoutCheck, RecordLayoutWithIdFirstPasses) {
 
 TEST_F(LayoutCheck, RightsOutsideTheCatalogueAreNamed) {
   EXPECT_EQ(layoutcheck::missingRights(tpl, {"销售单审核权限", "没有这个权限"}), QStringList{"没有这个权限"});
+}
+
+// Every right the main window's commands test is in the catalogue the rights window offers.
+TEST_F(LayoutCheck, ShippedCommandsTestOnlyCataloguedRights) {
+  QFile f(QDir(testsupport::sourceDir()).filePath("data/client/commands.tsv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList rights = layoutcheck::commandRights(QString::fromUtf8(f.readAll()));
+  EXPECT_GT(rights.size(), 100);
+  EXPECT_TRUE(rights.contains("应收查询权限") && rights.contains("应付查询权限"));  // the row that takes either
+  const QStringList missing = layoutcheck::missingRights(tpl, rights);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
+  const QString table = "# a comment\nmenu\tcaption\tcontrol\tright\n甲\t乙\tN1\t月结存权限|没有这个权限\n甲\t-\n";
+  EXPECT_EQ(layoutcheck::missingRights(tpl, layoutcheck::commandRights(table)), QStringList{"没有这个权限"});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "accountsets.h"
 #include "helpwindow.h"
 #include "platform/ui/messages.h"
-#include "tfabout.h"
+#include "platform/ui/tfabout.h"
 #include "tfdialog.h"
 
 #include <QAction>
