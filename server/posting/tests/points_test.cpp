@@ -51,9 +51,14 @@ TEST_F(SalePointsTest, NegativePointsLeaveTheLevel) {
 TEST_F(SalePointsTest, BeyondTheSeventhLevelTheLevelStays) {
   levels({"1", "2", "3", "4", "5", "6", "7", "8"});
   const qint64 buyer = customer("会员", "/零售客户", {{"hyjb", "五级会员"}});
-  ASSERT_EQ(post(cashSale({{frame, 1, 10, 1.0, 7}}, {{"customerid", buyer}})), "true");
-  EXPECT_EQ(level(buyer), "七级会员");
-  ASSERT_EQ(post(cashSale({{frame, 1, 10, 1.0, 1}}, {{"customerid", buyer}})), "true");
+  ASSERT_EQ(post(cashSale({{frame, 1, 10, 1.0, 8}}, {{"customerid", buyer}})), "true");
+  EXPECT_EQ(level(buyer), "五级会员");
+  const qint64 doc = cashSale({{frame, 1, 10, 1.0, 1}}, {{"customerid", buyer}});
+  ASSERT_EQ(post(doc), "true");
+  ASSERT_EQ(reverse(doc), "true");  // back to 8 points
+  EXPECT_EQ(level(buyer), "五级会员");
+  ASSERT_EQ(post(cashSale({{frame, 1, 10, 1.0, -1.5}}, {{"customerid", buyer}})), "true");
+  ASSERT_EQ(post(cashSale({{frame, 1, 10, 1.0, 0.5}}, {{"customerid", buyer}})), "true");  // 7 points
   EXPECT_EQ(level(buyer), "七级会员");
 }
 

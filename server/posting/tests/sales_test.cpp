@@ -205,6 +205,9 @@ TEST_F(SalePostingTest, RoundingLimit) {
   seller("收银8");
   const qint64 doc = sale("零售单", {{"cjmoney", 30.30}, {"sfmoney", 30.30}}, {{g, 1, 10.10}, {g, 1, 20.20}});
   EXPECT_EQ(post(doc, "", "收银8"), "true");
+  EXPECT_EQ(books.count("SELECT COUNT(*) FROM subchange WHERE checkid = ? AND subjectid = ?",
+                        {doc, books.subjectId("销售打折亏损")}),
+            0);
 }
 
 TEST_F(SalePostingTest, BuyerBalanceByCategory) {
