@@ -215,8 +215,9 @@ void PostSale(PostingContext& ctx) {
 }
 
 void ReverseSale(PostingContext& ctx) {
-  CheckReverseDate(ctx);
   LoadDocument(ctx);
+  // Inside the transaction, so that a month opened meanwhile is seen.
+  CheckReverseDate(ctx);
   const std::vector<db::Row> order = orderLines(ctx);
   SaleTotals totals;
   for (const db::Row& line : ctx.lines) {
