@@ -436,15 +436,19 @@ void TFchoose::showPrices() {
   StringGrid1->setFocus();
 }
 
+// Names sort by their pinyin, as shop staff look for them.
 QString TFchoose::orderFor(bool treeChange) const {
   const QString kind = ChooseKind;
   if (isCustomerKind() || kind == QStringLiteral("员工选择") || kind == QStringLiteral("分店仓库选择") ||
       kind == QStringLiteral("科目选择"))
-    return QStringLiteral(" order by number,name");
+    return QStringLiteral(" order by number,name collate PINYIN");
   if (kind == QStringLiteral("短信选择")) return QStringLiteral(" order by number");
   if (isGoodsKind()) {
-    if (treeChange) return sortBySelections_ ? QStringLiteral(" order by xzcs,number,name") : QStringLiteral(" order by number,name");
-    return sortBySelections_ ? QStringLiteral(" order by xzcs,name") : QStringLiteral(" order by name");
+    if (treeChange)
+      return sortBySelections_ ? QStringLiteral(" order by xzcs,number,name collate PINYIN")
+                               : QStringLiteral(" order by number,name collate PINYIN");
+    return sortBySelections_ ? QStringLiteral(" order by xzcs,name collate PINYIN")
+                             : QStringLiteral(" order by name collate PINYIN");
   }
   if (!treeChange && isDictionary()) return QStringLiteral(" order by id");
   return {};
@@ -556,7 +560,7 @@ void TFchoose::SpeedButton4Click() {
       params << id;
     }
     sql = QStringLiteral("select * from ") + tableName_ + QStringLiteral(" where id in (") + marks.join(QLatin1Char(',')) +
-          QStringLiteral(") order by goods.name");
+          QStringLiteral(") order by goods.name collate PINYIN");
   } else if (attribute != kAttributeKinds.end()) {
     sql = joined(currentSql_, attribute->second + QLatin1Char('=') + quoted(StringGrid1->cell(1, row)));
   } else {

@@ -184,12 +184,9 @@ TEST_F(PickerTest, GoodsTickedAcrossCategoriesComeBackTogetherInTickOrder) {
   EXPECT_TRUE(picker.Chosen);
   EXPECT_EQ(picker.SelectedIds, QStringList({b, lens}));
   ASSERT_EQ(picker.ResultSet.rowCount(), 2);
-  // Ordered by name in the collation of the database; each id found once.
-  QStringList ids{picker.ResultSet.text(0, "id"), picker.ResultSet.text(1, "id")};
-  ids.sort();
-  QStringList want{b, lens};
-  want.sort();
-  EXPECT_EQ(ids, want);
+  // Ordered by the pinyin of the names: 丙 (bing) before 乙 (yi).
+  EXPECT_EQ(picker.ResultSet.text(0, "id"), lens);
+  EXPECT_EQ(picker.ResultSet.text(1, "id"), b);
   EXPECT_EQ(picker.ChooseParam, "itemindex=1");  // /镜片 is the second node of the goods tree
   // Each tick counts a choice downwards; the tick taken off gave its count back.
   EXPECT_EQ(serverInt("select xzcs from goods where id=?", {b}), before - 1);
@@ -297,6 +294,59 @@ TEST_F(PickerTest, CategoryPickerChoosesClearsAndConfirms) {
     picker.exec();
     EXPECT_FALSE(picker.Chosen);
   }
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+}
+
+TEST_F(PickerTest, StockColumnOfOneStoreAndThePricesOfOneGoodsRow) {
+  const QString shop = add("分店仓库录入", {{"number", "01"}, {"name", "总店"}});
+  add("分店仓库录入", {{"number", "02"}, {"name", "分店"}});
+  const QString a = add("镜架录入", {{"number", "J01"}, {"name", "甲镜架"}, {"class", "/镜架"}, {"lsprice", "100"}, {"price2", "80.5"}});
+  add("镜架录入", {{"number", "J02"}, {"name", "乙镜架"}, {"class", "/镜架"}});
+  module->SocketConnection1.execute(1, "update storegoods set kcnumber=3.456 where goodsid=? and storeid=?", {a, shop});
+  module->SocketConnection1.execute(1, "update goods set price3=null where id=?", {a});
+
+  auto stockRows = [&](const QString& storeId, const QString& mode) {
+    TFchoose picker;
+    picker.ChooseKind = "商品选择";
+    picker.ChooseMode = mode;
+    picker.StoreId = storeId;
+    picker.ChooseParam = "goods.class like '/镜架%'";
+    QStringList out;
+    script.then([&](QWidget* w) {
+      out = rows(qobject_cast<TFchoose*>(w));
+      out.prepend(qobject_cast<TFchoose*>(w)->StringGrid1->cell(qobject_cast<TFchoose*>(w)->StringGrid1->colCount() - 1, 0));
+      qobject_cast<TFchoose*>(w)->reject();
+    });
+    picker.exec();
+    return out;
+  };
+  // The store's stock beside the goods, cut to two decimals; goods without stock there show 0.
+  EXPECT_EQ(stockRows(shop, ""), QStringList({"库存余量", "1||J01|甲镜架|3.45", "2||J02|乙镜架|0"}));
+  // No store, or a pick for a condition: no stock column.
+  EXPECT_EQ(stockRows("0", ""), QStringList({"商品全名", "1||J01|甲镜架", "2||J02|乙镜架"}));
+  EXPECT_EQ(stockRows(shop, "查询选择"), QStringList({"商品全名", "1||J01|甲镜架", "2||J02|乙镜架"}));
+  // The shop's setting hides goods without stock.
+  module->SocketConnection1.execute(
+      1, "insert into systemset (id, mkey, name, f_value) values (9001, '其它配置', '选择商品时不显示库存数量为零的商品', 'true')");
+  EXPECT_EQ(stockRows(shop, ""), QStringList({"库存余量", "1||J01|甲镜架|3.45"}));
+
+  TFchoose prices;
+  prices.ChooseKind = "价格选择";
+  prices.GoodsId = a;
+  script.then([&](QWidget* w) {
+    auto* p = qobject_cast<TFchoose*>(w);
+    // The prices that are not empty, numbered.
+    EXPECT_EQ(p->StringGrid1->rowCount(), 4);
+    EXPECT_EQ(p->StringGrid1->cell(1, 1), "100");
+    EXPECT_EQ(p->StringGrid1->cell(1, 2), "80.5");
+    EXPECT_EQ(p->StringGrid1->cell(0, 3), "3");
+    p->StringGrid1->setCurrent(1, 2);
+    p->SpeedButton4Click();
+  });
+  prices.exec();
+  EXPECT_TRUE(prices.Chosen);
+  EXPECT_EQ(prices.ChosenPrice, "80.5");
   EXPECT_TRUE(script.done());
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
 }
