@@ -612,8 +612,15 @@ void TFprintset::run(bool preview) {
   auto produce = [&] {
     if (auto report = build()) {
       const std::vector<Page> pages = paginate(*report);
-      if (preview) out->preview(this, *report, pages);
-      else out->print(*report, pages);
+      if (!preview) {
+        out->print(*report, pages);
+        return;
+      }
+      try {
+        out->preview(this, *report, pages);
+      } catch (const std::exception&) {
+        // A failure inside the preview ends that page's preview only.
+      }
     }
   };
 
