@@ -226,6 +226,9 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
     strip->setObjectName(QStringLiteral("Panel%1").arg(11 + p));
     strip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     paint(strip, Qt::white);
+    QPalette edges = strip->palette();
+    edges.setColor(QPalette::Light, QColor(190, 190, 190));  // the lower edge shows on the light frame
+    strip->setPalette(edges);
     strip->setGeometry(25, 0, 400, kStripHeight);
     auto* bevel = new QFrame(strip);
     bevel->setObjectName(QStringLiteral("Bevel%1").arg(4 + p));

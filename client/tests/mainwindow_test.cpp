@@ -443,6 +443,14 @@ TEST_F(MainWindowTest, ExitFromTheToolbarAsksAboutTheBackupAndEnds) {
   EXPECT_TRUE(client::programEnding());
 }
 
+TEST_F(MainWindowTest, EscClosesTheMainWindowThroughTheSameQuestion) {
+  startUp();
+  messages->clear();
+  QTest::keyClick(main->navigator->Panel4, Qt::Key_Escape);  // seen before the control under it
+  EXPECT_EQ(messages->texts(), QStringList{"是否让系统自动备份数据。"});
+  EXPECT_TRUE(client::programEnding());
+}
+
 // Pictures of the main window for a look by eye, when LUMORA_PICTURES names a folder.
 TEST_F(MainWindowTest, Pictures) {
   const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
