@@ -226,6 +226,9 @@ QStringList Exceptions() {
                      "the sale moved points, the buyer's and the introducer's levels may differ afterwards."),
       QStringLiteral("A sale without money received and without points stored on the head (jfchange) may count a "
                      "purchase (gmcs) that its reversal does not take back."),
+      QStringLiteral("A sale's reversal leaves what its posting recorded outside the books: the buyer's last purchase "
+                     "date (pjrq), the wholesale customer's tracked price and discount (customergoods), and the lines' "
+                     "cknumber, ckmoney and ml."),
   };
 }
 
