@@ -449,6 +449,21 @@ TEST_F(SalePostingTest, ReversalRefusals) {
   EXPECT_EQ(books.count("SELECT COUNT(*) FROM maincheck WHERE description LIKE '红字反冲%'"), 1);
 }
 
+TEST_F(SalePostingTest, ReversalTestsTheStockValueAndStopsAtTheFirstLine) {
+  // A row of negative value sells while negative stock is allowed; with it forbidden, the reversal
+  // would leave the value negative and is refused with a plain message.
+  books.setting("其它配置", kNegativeStockAllowed, "true");
+  const qint64 a = goods("甲", 5), b = goods("乙", 5);
+  books.stock(shop, a, 2, -10);
+  books.stock(shop, b, 2, -10);
+  const qint64 doc = cashSale({{a, 1, 10}, {b, 1, 10}});
+  ASSERT_EQ(post(doc), "true");
+  books.setting("其它配置", kNegativeStockAllowed, "false");
+  EXPECT_EQ(reverse(doc), text::NegativeStock("甲"));
+  EXPECT_DOUBLE_EQ(stockValue(shop, a), -15);
+  EXPECT_EQ(books.text("SELECT ifrollback FROM maincheck WHERE id = ?", {doc}), "false");
+}
+
 TEST_F(SalePostingTest, ManySalesPostedAndSomeReversedKeepTheBooks) {
   const qint64 a = goods("镜架甲", 12), lens = goods("镜片", 3, "/镜片");
   books.stock(shop, a, 50, 50 * 10.10);
