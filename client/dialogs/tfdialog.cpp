@@ -21,7 +21,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -33,6 +35,8 @@ const QString kLoginKind = QStringLiteral("用户登录");
 const QString kDateKind = QStringLiteral("当前日期");
 const QString kAccountSetKind = QStringLiteral("选择帐套");
 const QString kPasswordKind = QStringLiteral("修改密码");
+const QString kPrintItemKind = QStringLiteral("打印项目名称");
+constexpr int kMemoHeight = 89;  // a memo's default height
 
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
 
@@ -88,6 +92,8 @@ void TFdialog::BuildControls() {
     buildChangePassword();
   else if (DialogKind == kDateKind)
     buildCurrentDate();
+  else if (DialogKind == kPrintItemKind)
+    buildPrintItem();
   // Any other text builds nothing: an empty window at the design size that only Esc or the close
   // box leaves.
 }
@@ -266,6 +272,23 @@ void TFdialog::buildChangePassword() {
   oldPassword->setFocus();
 }
 
+void TFdialog::buildPrintItem() {
+  setWindowTitle(QStringLiteral("新项目名称"));
+  addGroupBox(QStringLiteral("请输入项目名称及内容"));
+  QLabel* nameLabel = addLabel(QStringLiteral("项目名称"), 10, 30);
+  QLineEdit* name = addEdit(QStringLiteral("edit1"), nameLabel, 150);
+  registerInput(name, false);
+  QLabel* contentLabel = addLabel(QStringLiteral("项目内容"), 10, bottom(name) + 15);
+  auto* memo = new QPlainTextEdit(group_);
+  memo->setObjectName(QStringLiteral("memo2"));
+  memo->setGeometry(right(contentLabel) + 3, contentLabel->y() - 4, 570, kMemoHeight);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setTabChangesFocus(true);
+  controls_.insert(QStringLiteral("memo2"), memo);
+  finish(right(memo) + 10, bottom(memo) + 10);
+  name->setFocus();
+}
+
 void TFdialog::CancelClick() { reject(); }
 
 void TFdialog::OkClick() {
@@ -302,6 +325,22 @@ void TFdialog::OkClick() {
       Results << static_cast<QLineEdit*>(control(QStringLiteral("edit1")))->text()
               << static_cast<QLineEdit*>(control(QStringLiteral("edit2")))->text();
       Confirmed = true;
+      accept();
+    } else if (DialogKind == kPrintItemKind) {
+      auto* name = static_cast<QLineEdit*>(control(QStringLiteral("edit1")));
+      auto* memo = static_cast<QPlainTextEdit*>(control(QStringLiteral("memo2")));
+      if (name->text().isEmpty()) {
+        ui::information(QStringLiteral("请输入打印项目名称。"), this);
+        name->setFocus();
+        return;
+      }
+      if (memo->toPlainText().isEmpty()) {
+        ui::information(QStringLiteral("请输入打印项目的内容。"), this);
+        memo->setFocus();
+        return;
+      }
+      // The print layout stores the memo's lines ended by CR LF.
+      Results << name->text() << memo->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"));
       accept();
     }
     // A kind that no layout names confirms nothing: only cancelling closes it.

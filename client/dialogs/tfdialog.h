@@ -47,6 +47,7 @@ class TFdialog : public QDialog {
   void buildCurrentDate();
   void buildChooseAccountSet();
   void buildChangePassword();
+  void buildPrintItem();
 
   QGroupBox* addGroupBox(const QString& prompt);
   QLabel* addLabel(const QString& text, int left, int top);

@@ -2,6 +2,7 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfmyhint.h"
+#include "platform/ui/messages.h"
 
 #include <QApplication>
 #include <QDate>
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -106,6 +108,34 @@ TEST(TFdialog, ChangePasswordHandsBackBothPasswordsAndConfirms) {
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(d.Results, QStringList({"old'1", "新的"}));
   EXPECT_TRUE(d.Confirmed);
+}
+
+TEST(TFdialog, PrintItemNeedsANameAndAContent) {
+  ui::ScriptedMessages messages;
+  TFdialog d;
+  d.DialogKind = "打印项目名称";
+  d.show();
+  EXPECT_EQ(d.windowTitle(), "新项目名称");
+  auto* name = qobject_cast<QLineEdit*>(d.control("edit1"));
+  auto* memo = qobject_cast<QPlainTextEdit*>(d.control("memo2"));
+  ASSERT_TRUE(name && memo);
+  EXPECT_EQ(memo->width(), 570);
+  expectTidy(d);
+  keepPicture(d, "print-item");
+
+  auto ok = [&] {
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == "确定(&O)") b->click();
+  };
+  ok();
+  name->setText("备注");
+  ok();
+  EXPECT_EQ(messages.texts(), QStringList({"请输入打印项目名称。", "请输入打印项目的内容。"}));
+  EXPECT_TRUE(d.isVisible());
+  memo->setPlainText("第一行\n第二行");
+  ok();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.Results, QStringList({"备注", "第一行\r\n第二行"}));
 }
 
 TEST(TFdialog, CancelAndEscLeaveNoResults) {
