@@ -1,0 +1,66 @@
+#include "recordbuffer.h"
+
+#include "platform/db/numbers.h"
+#include "platform/transport/client.h"
+
+namespace documents {
+
+void RecordBuffer::open(transport::ClientConnection& connection, const QString& table) {
+  // No row has id 0: the answer carries the columns alone.
+  setColumns(connection.open(1, QStringLiteral("select * from ") + table + QStringLiteral(" where id=0")).columns);
+}
+
+void RecordBuffer::setColumns(const QList<transport::ResultColumn>& columns) {
+  columns_ = columns;
+  clear();
+}
+
+void RecordBuffer::clear() {
+  values_.clear();
+  for (int i = 0; i < columns_.size(); ++i) values_ << QVariant();
+}
+
+int RecordBuffer::indexOf(const QString& column) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].name.compare(column, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant RecordBuffer::value(const QString& column) const { return values_.value(indexOf(column)); }
+
+QString RecordBuffer::text(const QString& column) const { return db::valueText(value(column)); }
+
+void RecordBuffer::setValue(const QString& column, const QVariant& v) {
+  const int i = indexOf(column);
+  if (i < 0) throw NoSuchColumn(column);
+  values_[i] = v;
+}
+
+void RecordBuffer::setText(const QString& column, const QString& text) {
+  const int i = indexOf(column);
+  if (i < 0) throw NoSuchColumn(column);
+  const QString type = columns_[i].type.toUpper();
+  const bool integer = type.contains(QLatin1String("INT"));
+  const bool real = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+                    type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUM"));
+  if (!integer && !real) {
+    values_[i] = text;
+    return;
+  }
+  if (text.trimmed().isEmpty()) {
+    values_[i] = QVariant();
+    return;
+  }
+  const auto n = db::parseNumber(text.trimmed());
+  if (!n) throw std::invalid_argument(QStringLiteral("'%1'不是有效的数值").arg(text).toStdString());
+  values_[i] = integer && *n == qint64(*n) ? QVariant(qint64(*n)) : QVariant(*n);
+}
+
+void RecordBuffer::copyFrom(const transport::ClientDataset& data, int row) {
+  for (int c = 0; c < data.columnCount(); ++c) {
+    const int i = indexOf(data.columns().at(c).name);
+    if (i >= 0) values_[i] = data.value(row, c);
+  }
+}
+
+}  // namespace documents

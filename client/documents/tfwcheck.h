@@ -1,0 +1,157 @@
+// The document entry window: one window for every business document, built at run time from the
+// entry layout of its kind (WriteName). The opener sets WriteName, DoType ("添加", "修改", "查看"),
+// DocId and optionally PresetValues, shows it modally, reads Changed and FailedRetailId and frees it.
+#pragma once
+
+#include "client/documents/entrylayout.h"
+#include "client/documents/recordbuffer.h"
+#include "platform/transport/dataset.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace widgets {
+class StringGrid;
+}
+
+class TFwcheck : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFwcheck(QWidget* parent = nullptr);
+  ~TFwcheck() override;
+
+  // The window kind.
+  QString WriteName;
+  QString DoType;
+  qint64 DocId = 0;
+  std::optional<QStringList> PresetValues;  // name=value items; consumed by the build
+  bool Changed = false;
+  qint64 FailedRetailId = 0;
+  bool AutoNumber = false;
+  bool AutoCustomerNumber = false;
+
+  // Settings read at show.
+  QString LargeFont;
+  QString TrackCustomerPrices = QStringLiteral("false");
+  QString FillLastPurchasePrice = QStringLiteral("true");
+  QString TwoDecimals = QStringLiteral("false");
+  bool SaveBeforePrint = false;
+  bool GroupWholesaleLines = false;
+  bool PostAfterPrint = false;
+  bool PrintDirectly = false;
+  bool ChoosePrintType = false;
+  bool SmsAfterPosting = false;
+  QString SmsText;
+  bool CashierMode = false;
+  bool ScannerMode = false;
+  double PointsDiscountFloor = 0;
+  double MemberDiscount = 0;
+  QString MemberLevel;
+  int LastCol = 1, LastRow = 1;
+  int GridWidthAtShow = 0;
+  QStringList OrderReceivedQuantities;  // goods id = quantity delivered so far
+  QStringList LinePointRates;           // line number = the goods' jfl
+  QStringList LineDiscountable;         // line number = the goods' ifdz
+
+  // Set by the load.
+  QString NumberLocked = QStringLiteral("false");
+  QString StoreLocked = QStringLiteral("false");
+  QString RetailDateLocked = QStringLiteral("false");
+  QString HeadTable, LineTable;
+  qint64 DocNumberCounter = 0, CustomerNumberCounter = 0;
+  QString AutoNumberText, NewCustomerNumber, CustomerPreset;
+
+  // Grid columns found by caption; 0 when the caption does not occur.
+  int QtyCol = 0, PriceCol = 0, RetailPriceCol = 0, AmountCol = 0, DebitCol = 0, StockCol = 0, PointsCol = 0,
+      CreditCol = 0, TaxRateCol = 0, TaxCol = 0, DiscountCol = 0, DiscountedPriceCol = 0, UntaxedPriceCol = 0,
+      UntaxedAmountCol = 0;
+
+  // The head being entered or viewed, and the data the build read.
+  documents::RecordBuffer Qmcheck;
+  transport::ClientDataset ClientDataSet1;  // stored or last-numbered head
+  transport::ClientDataset ClientDataSet2;  // settings rows of one group
+  transport::ClientDataset ClientDataSet3;  // goods or subjects of the stored lines
+  transport::ClientDataset ClientDataSet4;  // the last single lookup
+  transport::ClientDataset ClientDataSet5;  // stored lines
+  transport::ClientDataset ClientDataSet6;  // stock of the document's store
+  std::unique_ptr<documents::EntryLayout> Layout;  // the shown head and line items of the kind
+
+  // Fixed controls.
+  QFrame* Panel1;
+  QScrollArea* ScrollBox1;
+  QStackedWidget* Notebook1;
+  QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton6, *SpeedButton4, *BitBtn1, *SpeedButton3, *SpeedButton5,
+      *SpeedButton12, *SpeedButton13;
+  QPushButton *SpeedButton7, *SpeedButton8, *SpeedButton9, *SpeedButton10, *SpeedButton11;
+  QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3, *PopupMenu4;
+  QAction *N1, *N2, *N3, *N4, *N5, *N6, *N7;
+
+  // Show: settings, layout switches, the build, caption, mode page and locks.
+  void FormShow();
+  // Builds the head items, the grid with its stored lines and totals, sizes the window, sets focus.
+  void BuildLayout();
+  // Frees every control the build created, so a rebuild can create them under the same names.
+  void ClearBuilt();
+  // Writes changed grid widths back into the layout.
+  void FormClose();
+
+  void SpeedButton7Click();  // 上一单据
+  void SpeedButton8Click();  // 下一单据
+  void N3Click();            // 删除一行
+
+  // Customer data (also used by the head handlers).
+  void ComputeMemberDiscount(double points, const QString& level);
+  void CopyCustomerToHead(const transport::ClientDataset& customer, int row, bool full);
+  void ShowCustomerFigures(const transport::ClientDataset& customer, int row, const QStringList& captions);
+  void WarnReceivableLimit(const transport::ClientDataset& customer, int row);
+
+  // The built controls: in creation order, by tag (ord; the first created), by name.
+  QWidget* content() const { return content_; }
+  const QList<QWidget*>& builtControls() const { return built_; }
+  QWidget* controlByTag(int ord) const;
+  QWidget* builtControl(const QString& name) const;
+  widgets::StringGrid* grid() const;
+  static int tagOf(const QWidget* w);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void readSettings();
+  void loadDocument();
+  void buildHeadItems(int& x, int& y, bool above);
+  void buildGrid(int& x, int& y);
+  QString lookupText(const documents::LayoutItem& item, transport::ClientDataset* row = nullptr);
+  void bindEditor(QWidget* editor, const documents::LayoutItem& item, bool money);
+  void sizeWindow(int y);
+  void initialFocus();
+  void lockForView();
+  QWidget* add(QWidget* w, int tag, const QString& name = QString());
+  void BitBtn1Press();
+  QString settingsFlag(const QString& group, const QString& name);
+  QString wname0_;  // the kind at the start of the show
+  QWidget* content_;
+  QList<QWidget*> built_;
+  bool shown_ = false;
+  bool closing_ = false;
+};
+
+// The window of the entry being built, while one is open.
+extern TFwcheck* Fwcheck;
