@@ -1,4 +1,5 @@
 #include "layoutcheck.h"
+#include "printsetcheck.h"
 
 #include "platform/db/database.h"
 
@@ -240,6 +241,7 @@ QStringList checkLayouts(const QString& dataDir, const QString& templatePath) {
   checkWriteset(*open("writeset"), schema, definitions, out);
   checkReadset(*readset, tpl, schema, out);
   checkDatabaseset(*open("databaseset"), schema, out);
+  out << checkPrintset(dataDir);
   return out;
 }
 

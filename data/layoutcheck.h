@@ -8,7 +8,7 @@
 
 namespace layoutcheck {
 
-// Checks the local tables in dataDir against the account-set schema of templatePath. Answers one
+// Checks the local tables in dataDir (print layouts included) against the account-set schema of templatePath. Answers one
 // line per problem, empty when everything holds.
 QStringList checkLayouts(const QString& dataDir, const QString& templatePath);
 

@@ -46,29 +46,29 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       {"INSERT INTO writeset (wname, setname, etname) VALUES ('甲录入', '主表名', 'nosuch')", "missing table nosuch"},
       {"INSERT INTO writeset (wname, setname, etname) VALUES ('乙录入', '细表名', 'detailcheck')", "0 主表名 rows"},
       {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
-       "('零售单录入', '主表字段', 1, 'nosuchcol', '手填', 'dbedit', 'true')",
+       "('测试单录入', '主表字段', 1, 'nosuchcol', '手填', 'dbedit', 'true')",
        "maincheck has no column nosuchcol"},
       {"INSERT INTO writeset (wname, setname, ord, efname, etname, wkind, wobject, ifw) VALUES "
-       "('零售单录入', '主表字段', 1, 'name,customerid,id', 'customer', '选择', 'edit', 'true'),"
-       "('零售单录入', '主表字段', 1, 'rq', '', '选择', 'dbedit', 'true')",
+       "('测试单录入', '主表字段', 1, 'name,customerid,id', 'customer', '选择', 'edit', 'true'),"
+       "('测试单录入', '主表字段', 1, 'rq', '', '选择', 'dbedit', 'true')",
        "ord used twice"},
       {"INSERT INTO writeset (wname, setname, ord, efname, etname, wkind, wobject) VALUES "
-       "('零售单录入', '主表字段', 1, 'nick,customerid,id', 'customer', '选择', 'edit')",
+       "('测试单录入', '主表字段', 1, 'nick,customerid,id', 'customer', '选择', 'edit')",
        "customer has no column nick"},
       {"INSERT INTO writeset (wname, setname, ord, efname, wkind, ifw) VALUES "
-       "('零售单录入', '细表字段', 1, 'number', '手填', 'true'), ('零售单录入', '细表字段', 3, 'price', '手填', 'true')",
+       "('测试单录入', '细表字段', 1, 'number', '手填', 'true'), ('测试单录入', '细表字段', 3, 'price', '手填', 'true')",
        "numbered 1..2 without gaps"},
       {"INSERT INTO writeset (wname, setname, ord, efname, wkind, ifw) VALUES "
-       "('零售单录入', '细表字段', 1, 'goodsid', '选择', 'true')",
+       "('测试单录入', '细表字段', 1, 'goodsid', '选择', 'true')",
        "chosen line item needs a lookup"},
       {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, xzname) VALUES "
-       "('零售单录入', '主表字段', 1, 'rq', '选择', 'dbedit', '没有定义的选择')",
+       "('测试单录入', '主表字段', 1, 'rq', '选择', 'dbedit', '没有定义的选择')",
        "picker 没有定义的选择 has no query definition"},
       {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
-       "('零售单录入', '主表字段', 1, 'rq', '手填', 'dbedit', 'yes')",
+       "('测试单录入', '主表字段', 1, 'rq', '手填', 'dbedit', 'yes')",
        "ifw must be true or false"},
       {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
-       "('零售客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')",
+       "('测试客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')",
        "id item must be the one shown"},
       {"INSERT INTO readset (rname, setname, etname) VALUES ('甲查询', '查询表名', 'goods');"
        "INSERT INTO readset (rname, setname, ord, efname, ifr) VALUES ('甲查询', '查询结果', 1, 'goods.nosuch', 'true')",
@@ -89,6 +89,10 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
   for (const Case& c : cases) {
     SetUp();  // fresh local tables for each case
     for (const QString& t : rootgen::localTableNames()) rootgen::buildLocalTable(data, t);
+    // Cases add items to layouts of their own, so the shipped layouts never meet them.
+    exec("writeset",
+         "INSERT INTO writeset (wname, setname, etname) VALUES ('测试单录入', '主表名', 'maincheck'),"
+         "('测试单录入', '细表名', 'detailcheck'), ('测试客户录入', '主表名', 'customer')");
     const QString sql = QString::fromUtf8(c.rows);
     exec(sql.contains("INTO readset") ? "readset" : "writeset", sql);
     EXPECT_TRUE(problems().contains(QString::fromUtf8(c.expected))) << c.expected << "\n" << problems().toStdString();
@@ -97,9 +101,10 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
 
 TEST_F(LayoutCheck, RecordLayoutWithIdFirstPasses) {
   exec("writeset",
+       "INSERT INTO writeset (wname, setname, etname) VALUES ('测试客户录入', '主表名', 'customer');"
        "INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
-       "('零售客户录入', '主表字段', 0, 'id', '手填', 'dbedit', 'true'),"
-       "('零售客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')");
+       "('测试客户录入', '主表字段', 0, 'id', '手填', 'dbedit', 'true'),"
+       "('测试客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')");
   EXPECT_EQ(problems(), "");
 }
 
