@@ -14,6 +14,11 @@ QHash<QString, CommandHandler>& windows() {
   return registry;
 }
 
+QHash<QString, KindTest>& kindTests() {
+  static QHash<QString, KindTest> registry;
+  return registry;
+}
+
 QHash<QString, CommandHandler>& flows() {
   static QHash<QString, CommandHandler> registry;
   return registry;
@@ -79,8 +84,22 @@ const QList<Command>& commandTable() {
   return table;
 }
 
-void registerCommandWindow(const QString& window, CommandHandler opener) { windows().insert(window, std::move(opener)); }
-void unregisterCommandWindow(const QString& window) { windows().remove(window); }
+void registerCommandWindow(const QString& window, CommandHandler opener) {
+  windows().insert(window, std::move(opener));
+  kindTests().remove(window);
+}
+void registerCommandWindow(const QString& window, CommandHandler opener, KindTest opens) {
+  windows().insert(window, std::move(opener));
+  kindTests().insert(window, std::move(opens));
+}
+void unregisterCommandWindow(const QString& window) {
+  windows().remove(window);
+  kindTests().remove(window);
+}
+bool commandKindAvailable(const Command& command) {
+  const auto it = kindTests().constFind(command.window);
+  return it == kindTests().constEnd() || (*it)(command.kind);
+}
 void registerCommandFlow(const QString& flow, CommandHandler steps) { flows().insert(flow, std::move(steps)); }
 void unregisterCommandFlow(const QString& flow) { flows().remove(flow); }
 

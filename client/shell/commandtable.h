@@ -48,6 +48,12 @@ using CommandHandler = std::function<void(TFmain&, const Command&)>;
 // The opener of a window: creates it, sets its kind fields from the command, shows it modally and
 // frees it. A second registration replaces the first; unregistering disables its commands again.
 void registerCommandWindow(const QString& window, CommandHandler opener);
+// The same, for a window that opens only some kinds of its commands (the query window opens the
+// kinds whose definitions are there); the commands of the other kinds stay disabled.
+using KindTest = std::function<bool(const QString& kind)>;
+void registerCommandWindow(const QString& window, CommandHandler opener, KindTest opens);
+// False when the command's window was registered with a kind test that refuses its kind.
+bool commandKindAvailable(const Command& command);
 void unregisterCommandWindow(const QString& window);
 // The own steps of commands whose row names a flow.
 void registerCommandFlow(const QString& flow, CommandHandler steps);

@@ -3,6 +3,8 @@
 #include "tdata.h"
 #include "tfmain.h"
 
+#include "client/query/querycommands.h"
+
 #include "platform/ui/fonts.h"
 #include "common/rootdir.h"
 #include "platform/app/signals.h"
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
   const QString root = common::resolveRoot(app.arguments());
   platform::quitOnTerminationSignals(app);
 
+  query::registerQueryWindow();
   TFmain main(root);
   Tdata module;
   // The start-up sequence runs inside the message loop, so that ending the program leaves it.

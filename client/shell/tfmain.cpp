@@ -298,6 +298,7 @@ bool TFmain::commandAvailable(const QString& control) const {
   if (c->window == kOwnWindow) return own_.contains(c->control);
   if (c->window.isEmpty() && c->flow.isEmpty()) return false;
   if (!c->window.isEmpty() && !client::commandWindow(c->window)) return false;
+  if (!c->window.isEmpty() && !client::commandKindAvailable(*c)) return false;
   if (!c->flow.isEmpty() && !client::commandFlow(c->flow)) return false;
   return true;
 }

@@ -1,0 +1,43 @@
+#include "querycommands.h"
+
+#include "client/query/tfquery.h"
+#include "client/shell/commandtable.h"
+#include "client/shell/tfmain.h"
+#include "platform/db/database.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace query {
+
+bool hasDefinition(const QString& kind) {
+  // The definitions are read once per local table: the set of names does not change while the
+  // program runs.
+  static QHash<QString, QSet<QString>> known;
+  const QString path = TFquery::readsetPath();
+  auto it = known.find(path);
+  if (it == known.end()) {
+    QSet<QString> names;
+    if (QFileInfo::exists(path)) {
+      db::Connection local(path, db::OpenMode::ReadOnly);
+      for (const db::Row& r : local.query(QStringLiteral("select distinct rname from readset where setname='查询结果'")))
+        names.insert(r.text("rname"));
+    }
+    it = known.insert(path, names);
+  }
+  return it->contains(kind);
+}
+
+void registerQueryWindow() {
+  client::registerCommandWindow(
+      QStringLiteral("TFquery"),
+      [](TFmain& main, const client::Command& c) {
+        TFquery window(&main);
+        window.QueryKind = c.kind;
+        window.exec();
+      },
+      hasDefinition);
+}
+
+}  // namespace query

@@ -1,0 +1,229 @@
+#include "querysql.h"
+
+#include "platform/db/numbers.h"
+
+namespace query {
+
+namespace {
+
+const QStringList kExactKinds{"镜片库存查询", "镜片销售查询", "镜片进货查询", "隐形眼镜库存查询", "隐形眼镜进货查询", "隐形眼镜销售查询"};
+const QStringList kDocumentTypeGroupKinds{"进货查询",     "职员提成查询", "镜片进货查询",   "隐形眼镜进货查询", "商品销售查询",
+                                          "客户销售查询", "职员销售查询", "仓库销售查询",   "销售流水帐查询",   "进货流水帐查询",
+                                          "镜片销售查询", "隐形眼镜销售查询", "品牌销售查询", "配镜记录查询", "销售成本查询"};
+const QStringList kScopeKinds{"进货查询",     "进货流水帐查询", "镜片进货查询",   "隐形眼镜进货查询", "销售日报查询", "销售月报查询",
+                              "品牌销售查询", "镜片销售查询",   "隐形眼镜销售查询", "商品销售查询",   "客户销售查询", "职员销售查询",
+                              "验光师销售查询", "仓库销售查询", "销售流水帐查询", "销售成本查询",     "库存查询",     "库存盘点",
+                              "业务草稿查询", "镜架库存查询",   "镜片库存查询",   "隐形眼镜库存查询", "经营历程查询"};
+const QStringList kSellScopeKinds{"销售日报查询", "销售月报查询", "品牌销售查询",   "镜片销售查询",   "隐形眼镜销售查询",
+                                  "商品销售查询", "客户销售查询", "职员销售查询",   "验光师销售查询", "仓库销售查询",
+                                  "销售流水帐查询", "销售成本查询", "业务草稿查询", "经营历程查询"};
+const QStringList kSalesKinds{"商品销售查询", "客户销售查询", "职员销售查询", "仓库销售查询", "品牌销售查询", "验光师销售查询"};
+
+// Always joined with " and ", whatever the text holds.
+void appendAnd(QString& text, const QString& rest) { text += QStringLiteral(" and ") + rest; }
+
+// A ticked box of a check-box group: an alternative inside the group's parentheses.
+void tickBox(QString& text, const QString& column, const QString& value) {
+  const QString alternative = column + QLatin1Char('=') + literal(value);
+  if (!text.contains(QStringLiteral("where"))) {
+    text += QStringLiteral(" where (") + alternative + QLatin1Char(')');
+    return;
+  }
+  const int truth = text.indexOf(QStringLiteral("truth"));
+  if (truth >= 0) {
+    // After "truth" and its closing quote.
+    text.insert(truth + 6, QStringLiteral(" or ") + alternative);
+    return;
+  }
+  QString trimmed = text;
+  while (trimmed.endsWith(QLatin1Char('\n'))) trimmed.chop(1);
+  if (trimmed.endsWith(QLatin1Char(')'))) {
+    trimmed.chop(1);
+    text = trimmed + QStringLiteral(" or ") + alternative + QLatin1Char(')');
+    return;
+  }
+  text += QStringLiteral(" and (") + alternative + QLatin1Char(')');
+}
+
+// The placeholder term of a kind's check-box group, or nothing.
+QString placeholderOf(const QString& kind) {
+  if (kDocumentTypeGroupKinds.contains(kind)) return QStringLiteral("maincheck.djtype='truth'");
+  if (kind == QStringLiteral("库存盘点")) return QStringLiteral("storegoods.ifcheck='truth'");
+  if (kind == QStringLiteral("短信收发记录查询")) return QStringLiteral("noteinout.way='truth'");
+  return {};
+}
+
+// The hour of a time text, as SQLite reads it.
+QString hourOf(const QString& column) { return QStringLiteral(" CAST(strftime('%H', ") + column + QStringLiteral(") AS INTEGER)"); }
+
+}  // namespace
+
+QString literal(const QString& value) {
+  QString v = value;
+  v.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+void appendTerm(QString& text, const QString& term) {
+  text += (text.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
+}
+
+QString selectList(const QList<ResultColumnDef>& results) {
+  QString text = QStringLiteral("select ");
+  bool first = true;
+  for (const ResultColumnDef& r : results) {
+    if (r.efname.contains(QStringLiteral("truth-"))) continue;
+    text += QLatin1Char('\n');
+    if (!first) text += QLatin1Char(',');
+    text += r.efname;
+    first = false;
+  }
+  return text;
+}
+
+bool scopeApplies(const QString& kind) { return kScopeKinds.contains(kind); }
+bool sortsResult(const QString& kind) { return kSalesKinds.contains(kind); }
+
+ComposeResult composeCommonQuery(const ComposeInput& in) {
+  ComposeResult out;
+  auto stop = [&out](const QString& message) {
+    out.message = message;
+    out.sql.clear();
+    return out;
+  };
+  bool anyCaption = false;
+  for (const ResultColumnDef& r : in.results) anyCaption = anyCaption || !r.cfname.isEmpty();
+  if (in.results.isEmpty() || !anyCaption) return stop(QStringLiteral("请选择查询结果。"));
+
+  QString text = selectList(in.results);
+  text += QStringLiteral(" from ") + in.tables.join(QLatin1Char(','));
+
+  const QString& kind = in.kind;
+  const QString placeholder = placeholderOf(kind);
+  for (const ConditionDef& row : in.conditions) {
+    if (!row.qstring.isEmpty()) {
+      text += QLatin1Char(' ') + row.qstring;
+      continue;
+    }
+    const auto control = in.controls.constFind(row.ord);
+    if (control == in.controls.constEnd()) continue;
+    const QString value = control->text;
+    if (row.cfname == QStringLiteral("提成计算公式：（营业员销售额－任务额") || row.cfname == QStringLiteral("）*提成比例(%)")) {
+      const QString number = value.isEmpty() ? QStringLiteral("0") : value;
+      if (!db::parseNumber(number)) return stop(QStringLiteral("请输入数字。"));
+      (row.cfname.startsWith(QStringLiteral("提成")) ? out.commissionBase : out.commissionRate) = number;
+      out.contents[row.ord] = number;
+      continue;
+    }
+    if (row.wobject == QStringLiteral("checkbox")) {
+      const bool ticked = control->checked;
+      if (kind == QStringLiteral("应收单据查询") || kind == QStringLiteral("应付单据查询")) {
+        const QString overdue = kind == QStringLiteral("应收单据查询") ? QStringLiteral("只显示超期应收单据") : QStringLiteral("只显示超期应付单据");
+        if (ticked) {
+          out.states[row.ord] = QStringLiteral("true");
+          if (row.cfname == overdue)
+            appendAnd(text, QStringLiteral("maincheck.ysrq<>'' and maincheck.ysrq<") + literal(in.workDate));
+          continue;
+        }
+        out.states[row.ord] = QStringLiteral("false");
+      }
+      if (kind == QStringLiteral("库存盘点") || kind == QStringLiteral("库存查询")) {
+        if (ticked && row.cfname == QStringLiteral("不显示库存为零的商品")) {
+          appendAnd(text, QStringLiteral("storegoods.kcnumber<>0"));
+          out.states[row.ord] = QStringLiteral("true");
+          continue;
+        }
+        if (!ticked) out.states[row.ord] = QStringLiteral("false");
+      }
+      if (!placeholder.isEmpty() && !text.contains(placeholder)) appendTerm(text, QLatin1Char('(') + placeholder + QLatin1Char(')'));
+      if (ticked) {
+        tickBox(text, row.efname, row.content);
+        out.states[row.ord] = QStringLiteral("true");
+      } else {
+        out.states[row.ord] = QStringLiteral("false");
+      }
+      continue;
+    }
+    if (row.wobject == QStringLiteral("radiobutton")) {
+      if (control->checked) {
+        appendTerm(text, row.efname + QLatin1Char('=') + literal(row.content));
+        out.states[row.ord] = QStringLiteral("true");
+      } else {
+        out.states[row.ord] = QStringLiteral("false");
+      }
+      continue;
+    }
+    if (value.isEmpty()) {
+      out.contents[row.ord] = QString();
+      continue;
+    }
+    if (row.cfname == QStringLiteral("起始日期") || row.cfname == QStringLiteral("终止日期")) {
+      appendTerm(text, row.efname + (row.cfname == QStringLiteral("起始日期") ? QStringLiteral(">=") : QStringLiteral("<=")) + literal(value));
+      out.contents[row.ord] = value;
+      continue;
+    }
+    if (row.cfname == QStringLiteral("起始时间") || row.cfname == QStringLiteral("终止时间")) {
+      const bool from = row.cfname == QStringLiteral("起始时间");
+      const auto hour = db::parseInteger(value);
+      if (!hour) return stop(from ? QStringLiteral("起始时间请输入整数。") : QStringLiteral("终止时间请输入整数。"));
+      appendTerm(text, hourOf(row.efname) + (from ? QStringLiteral(">=") : QStringLiteral("<")) + QString::number(*hour));
+      out.contents[row.ord] = value;
+      continue;
+    }
+    const QStringList spec = row.efname.split(QLatin1Char(','));
+    if (spec.size() == 3) {
+      // The value found is the source column's own (an id): written as it comes from the database.
+      const std::optional<QString> found =
+          in.lookup ? in.lookup(row.etname, spec.at(0), literal(value), spec.at(2)) : std::nullopt;
+      appendTerm(text, spec.at(1) + QLatin1Char('=') + found.value_or(QString()));
+    } else if (kExactKinds.contains(kind)) {
+      appendTerm(text, row.efname + QLatin1Char('=') + literal(value));
+    } else {
+      appendTerm(text, row.efname + QStringLiteral(" like ") + literal(QLatin1Char('%') + value + QLatin1Char('%')));
+    }
+    out.contents[row.ord] = value;
+  }
+
+  if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
+  if (kind == QStringLiteral("经营历程查询") && !in.showReversed) appendAnd(text, QStringLiteral("maincheck.ifrollback='false'"));
+  if (kind == QStringLiteral("消费群查询") && !text.contains(QStringLiteral("ifrollback"))) text += QLatin1Char(')');
+
+  const bool superUser = in.userName == QStringLiteral("超级用户");
+  if (!superUser && scopeApplies(kind) && in.scope) {
+    if (!in.scope->store.isEmpty()) {
+      const QStringList stores = in.scope->store.split(QLatin1Char('|'));
+      QString term = QStringLiteral(" (store.name=") + literal(stores.first());
+      for (int i = 1; i < stores.size(); ++i) term += QStringLiteral(" or store.name=") + literal(stores.at(i));
+      appendTerm(text, term + QLatin1Char(')'));
+    }
+    if (kSellScopeKinds.contains(kind)) {
+      if (in.scope->sell == QStringLiteral("零售")) appendTerm(text, QStringLiteral(" maincheck.djtype<>'批发单'"));
+      else if (in.scope->sell == QStringLiteral("批发")) appendTerm(text, QStringLiteral(" maincheck.djtype<>'零售单'"));
+    }
+  }
+  if (in.todayOnly) appendTerm(text, QStringLiteral("maincheck.rq=") + literal(in.workDate));
+  if (in.singleCustomerOnly) {
+    if (kind == QStringLiteral("配镜记录查询") && !text.contains(QStringLiteral("customer.number like")))
+      return stop(QStringLiteral("对不起，您只能查询单个客户的配镜记录。"));
+    if (kind == QStringLiteral("客户销售查询") && !text.contains(QStringLiteral("customer.number like")) &&
+        !text.contains(QStringLiteral("customer.name like")))
+      return stop(QStringLiteral("对不起，您只能查询单个客户的消费情况。"));
+  }
+  if (kind == QStringLiteral("消息记录查询"))
+    appendTerm(text, QStringLiteral(" (fsr=") + literal(in.userName) + QStringLiteral(" or jsr like ") +
+                         literal(QLatin1Char('%') + in.userName + QLatin1Char('%')) + QStringLiteral(" or jsr='')"));
+  out.currentSql = text;
+
+  if (!in.grouping.isEmpty()) text += QLatin1Char(' ') + in.grouping;
+  if (kind == QStringLiteral("职员回款统计") || kind == QStringLiteral("客户回款统计")) text += QStringLiteral(" having sum(sfmoney)>0");
+  if (sortsResult(kind)) {
+    // The sort names the result's own columns: it applies to the grouped rows as a whole.
+    if (!in.sorting.isEmpty()) text = QStringLiteral("select * from (") + text + QStringLiteral(") ") + in.sorting;
+  } else if (!in.sorting.isEmpty()) {
+    text += QLatin1Char(' ') + in.sorting;
+  }
+  out.sql = text;
+  return out;
+}
+
+}  // namespace query

@@ -1,0 +1,156 @@
+// The composition of the common query, as exact texts, on small definitions.
+#include "client/query/querysql.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
+namespace {
+
+using query::ComposeInput;
+using query::ConditionDef;
+using query::ControlValue;
+
+ConditionDef edit(int ord, const QString& efname, const QString& caption = "名称") { return {ord, efname, "", caption, "edit", "", "", ""}; }
+ConditionDef box(int ord, const QString& efname, const QString& caption, const QString& content, const QString& kind = "checkbox") {
+  return {ord, efname, "", caption, kind, content, "", ""};
+}
+ConditionDef fixed(int ord, const QString& q) { return {ord, "", "", "", "", "", q, ""}; }
+
+ComposeInput base(const QString& kind) {
+  ComposeInput in;
+  in.kind = kind;
+  in.results = {{0, "goods.id", "", 0}, {1, "goods.name", "商品全名", 100}, {2, "truth-x", "成本均价", 60}, {3, "kcje", "库存金额", 60}};
+  in.tables = {"goods", "storegoods"};
+  in.userName = "超级用户";
+  in.workDate = "2024-03-05";
+  return in;
+}
+
+const QString kSelect = "select \ngoods.id\n,goods.name\n,kcje from goods,storegoods";
+
+TEST(ComposeQuery, ConditionsJoinQuoteAndGroupAsTheRulesSay) {
+  struct Case {
+    const char* name;
+    QString kind;
+    QList<ConditionDef> conditions;
+    QMap<int, ControlValue> controls;
+    QString expected;  // after the select list and FROM
+  } cases[] = {
+      {"fixed clause then a contains term", "库存查询", {fixed(0, "where goods.id=storegoods.goodsid"), edit(1, "goods.name")},
+       {{1, {"镜"}}}, " where goods.id=storegoods.goodsid and goods.name like '%镜%'"},
+      {"first term without a where", "库存查询", {edit(1, "goods.name")}, {{1, {"镜"}}}, " where goods.name like '%镜%'"},
+      {"a quote is doubled", "库存查询", {edit(1, "goods.name")}, {{1, {"ab'c"}}}, " where goods.name like '%ab''c%'"},
+      {"lens kinds match exactly", "镜片库存查询", {edit(1, "goods.pm")}, {{1, {"A"}}}, " where goods.pm='A'"},
+      {"empty edit and a row without control add nothing", "库存查询", {edit(1, "goods.name"), edit(2, "goods.number")}, {{1, {""}}}, ""},
+      {"dates compare as text", "销售日报查询", {edit(1, "maincheck.rq", "起始日期"), edit(2, "maincheck.rq", "终止日期")},
+       {{1, {"2024-03-01"}}, {2, {"2024-03-31"}}}, " where maincheck.rq>='2024-03-01' and maincheck.rq<='2024-03-31'"},
+      {"hours in the SQLite form", "销售日报查询", {edit(1, "maincheck.ldsj", "起始时间"), edit(2, "maincheck.ldsj", "终止时间")},
+       {{1, {"9"}}, {2, {"18"}}},
+       " where  CAST(strftime('%H', maincheck.ldsj) AS INTEGER)>=9 and  CAST(strftime('%H', maincheck.ldsj) AS INTEGER)<18"},
+      {"placeholder group, later boxes first", "进货查询",
+       {fixed(0, "where a=b"), box(1, "maincheck.djtype", "进货单", "进货单"), box(2, "maincheck.djtype", "进货退货单", "进货退货单")},
+       {{1, {"", true}}, {2, {"", true}}},
+       " where a=b and (maincheck.djtype='truth' or maincheck.djtype='进货退货单' or maincheck.djtype='进货单')"},
+      {"placeholder alone when nothing is ticked", "进货查询", {box(1, "maincheck.djtype", "进货单", "进货单")}, {{1, {"", false}}},
+       " where (maincheck.djtype='truth')"},
+      {"a box outside a group joins the last parenthesis", "库存查询", {fixed(0, "where (a=b)"), box(1, "goods.ifc", "停用", "是")},
+       {{1, {"", true}}}, " where (a=b or goods.ifc='是')"},
+      {"a box with no parenthesis before it opens its own", "库存查询", {fixed(0, "where a=b"), box(1, "goods.ifc", "停用", "是")},
+       {{1, {"", true}}}, " where a=b and (goods.ifc='是')"},
+      {"zero stock hidden", "库存查询", {box(1, "storegoods.kcnumber", "不显示库存为零的商品", "")}, {{1, {"", true}}},
+       " and storegoods.kcnumber<>0"},
+      {"overdue receivables", "应收单据查询", {fixed(0, "where x=1"), box(1, "maincheck.ysrq", "只显示超期应收单据", "")}, {{1, {"", true}}},
+       " where x=1 and maincheck.ysrq<>'' and maincheck.ysrq<'2024-03-05'"},
+      {"a selected radio button", "镜片库存查询", {box(1, "goods.jplx", "+/+", "+/+", "radiobutton"), box(2, "goods.jplx", "-/-", "-/-", "radiobutton")},
+       {{1, {"", false}}, {2, {"", true}}}, " where goods.jplx='-/-'"},
+  };
+  for (const Case& c : cases) {
+    ComposeInput in = base(c.kind);
+    in.conditions = c.conditions;
+    in.controls = c.controls;
+    const auto out = query::composeCommonQuery(in);
+    EXPECT_TRUE(out.message.isEmpty()) << c.name;
+    EXPECT_EQ(out.sql, kSelect + c.expected) << c.name;
+  }
+}
+
+TEST(ComposeQuery, WriteBacksCarryTheValuesJustUsed) {
+  ComposeInput in = base("进货查询");
+  in.conditions = {edit(1, "goods.name"), edit(2, "goods.number"), box(3, "maincheck.djtype", "进货单", "进货单")};
+  in.controls = {{1, {"镜"}}, {2, {""}}, {3, {"", false}}};
+  const auto out = query::composeCommonQuery(in);
+  EXPECT_EQ(out.contents.value(1), "镜");
+  EXPECT_TRUE(out.contents.contains(2));
+  EXPECT_EQ(out.contents.value(2), "");
+  EXPECT_EQ(out.states.value(3), "false");
+}
+
+TEST(ComposeQuery, ScopeTermsApplyToOtherUsersOfTheScopedKinds) {
+  struct Case {
+    QString kind, user, store, sell, expected;
+  } cases[] = {
+      {"商品销售查询", "张三", "一店|二店", "零售", " where  (store.name='一店' or store.name='二店') and  maincheck.djtype<>'批发单'"},
+      {"商品销售查询", "张三", "", "批发", " where  maincheck.djtype<>'零售单'"},
+      {"库存查询", "张三", "一店", "零售", " where  (store.name='一店')"},  // no sales scope on stock
+      {"库存查询", "超级用户", "一店", "零售", ""},
+      {"应收单据查询", "张三", "一店", "零售", ""},
+      {"库存查询", "张三", "o'k", "", " where  (store.name='o''k')"},
+  };
+  for (const Case& c : cases) {
+    ComposeInput in = base(c.kind);
+    in.userName = c.user;
+    in.scope = query::UserScope{c.store, c.sell};
+    const auto out = query::composeCommonQuery(in);
+    EXPECT_EQ(out.sql, kSelect + c.expected) << c.kind.toStdString() << " " << c.store.toStdString();
+  }
+}
+
+TEST(ComposeQuery, RestrictionsLookupsGroupingAndSorting) {
+  ComposeInput in = base("销售流水帐查询");
+  in.todayOnly = true;
+  in.grouping = "group by goods.name";
+  in.sorting = "order by goods.name";
+  auto out = query::composeCommonQuery(in);
+  EXPECT_EQ(out.currentSql, kSelect + " where maincheck.rq='2024-03-05'");
+  EXPECT_EQ(out.sql, out.currentSql + " group by goods.name order by goods.name");
+
+  // The sales kinds sort the grouped result as a whole.
+  in.kind = "商品销售查询";
+  in.todayOnly = false;
+  out = query::composeCommonQuery(in);
+  EXPECT_EQ(out.sql, "select * from (" + kSelect + " group by goods.name) order by goods.name");
+
+  in = base("客户销售查询");
+  in.singleCustomerOnly = true;
+  EXPECT_EQ(query::composeCommonQuery(in).message, "对不起，您只能查询单个客户的消费情况。");
+  in.conditions = {edit(1, "customer.name")};
+  in.controls = {{1, {"张"}}};
+  EXPECT_TRUE(query::composeCommonQuery(in).message.isEmpty());
+
+  in = base("库存查询");
+  in.conditions = {{1, "name,storeid,id", "store", "仓库", "edit", "", "", ""}};
+  in.controls = {{1, {"一'店"}}};
+  QString asked;
+  in.lookup = [&asked](const QString& table, const QString& shown, const QString& lit, const QString& source) -> std::optional<QString> {
+    asked = table + "|" + shown + "|" + lit + "|" + source;
+    return QString("7");
+  };
+  EXPECT_EQ(query::composeCommonQuery(in).sql, kSelect + " where storeid=7");
+  EXPECT_EQ(asked, "store|name|'一''店'|id");
+
+  in = base("销售日报查询");
+  in.conditions = {edit(1, "maincheck.ldsj", "起始时间")};
+  in.controls = {{1, {"9点"}}};
+  EXPECT_EQ(query::composeCommonQuery(in).message, "起始时间请输入整数。");
+  in.results = {{0, "goods.id", "", 0}};
+  EXPECT_EQ(query::composeCommonQuery(in).message, "请选择查询结果。");
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The query window against a real server: the shipped definitions run on a small shop and are
+// checked by their rows and totals; the grid masks costs for a user without the cost right.
+#include "../../tests/clientfixture.h"
+
+#include "client/query/querycommands.h"
+#include "client/query/tfquery.h"
+#include "client/shell/commandtable.h"
+#include "client/widgets/stringgrid.h"
+#include "server/records/methods.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
+namespace {
+
+class QueryWindowTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    records::registerMethods();
+    startServer();
+    makeClient();
+    startUpAsSuperUser("2024-03-05");
+    ASSERT_TRUE(script.done());
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("INSERT INTO store (id, number, name) VALUES (1, '01', '总店'), (2, '02', '分店')");
+    c.exec("INSERT INTO goods (id, number, name, class, unit, jhprice, lsprice, price2, dbprice, pm, xh, color, qgd, sgd, jplx) VALUES "
+           "(1, 'G1', '太阳镜', '/其它', '副', 10, 12.5, 11, 10.5, '', '', '', '', '', ''),"
+           "(2, 'G2', '镜布', '/其它', '块', 0.2, 0.333, 0.3, 0.25, '', '', '', '', '', ''),"
+           "(3, 'J1', '镜片A', '/镜片/树脂', '片', 5, 20, 15, 6, 'A', '', '', '1.75', '0.50', '-/-'),"
+           "(4, 'F1', '镜架X', '/镜架', '副', 50, 100, 80, 60, 'X', 'M1', '黑', '', '', ''),"
+           "(5, 'F2', '镜架Y', '/镜架', '副', 50, 100, 80, 60, 'X', 'M2', '红', '', '', '')");
+    c.exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney) VALUES "
+           "(1, 1, 1, 3, 31), (2, 2, 1, 0, 0), (3, 1, 2, 3, 0.6), (4, 1, 3, 4, 20), (5, 1, 4, 2, 100), (6, 2, 5, 1, 50)");
+    // Two posted sales, one receipt and a draft that no query lists.
+    c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, chstoreid, cjmoney, sfmoney, ysrq) VALUES "
+           "(1, '零售单', 'LS1', '2024-03-04', 'true', 'false', 0, 1, 500, 500, ''),"
+           "(2, '批发单', 'PF1', '2024-03-05', 'true', 'false', 7, 1, 100, 0, '2024-03-01'),"
+           "(3, '收款单', 'SK1', '2024-03-05', 'true', 'false', 7, 0, 120, 120, ''),"
+           "(4, '零售单', 'LS2', '2024-03-05', 'false', 'false', 0, 1, 99, 99, '')");
+    c.exec("INSERT INTO customer (id, number, name, class) VALUES (7, 'P1', '华东批发', '/批发客户')");
+    c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je, ckmoney, ml) VALUES "
+           "(1, 1, 1, 2, 200, 400, 20, 380), (2, 1, 2, 1, 100, 100, 0.2, 99.8), (3, 2, 1, 1, 100, 100, 10, 90),"
+           "(4, 4, 1, 1, 99, 99, 10, 89)");
+  }
+
+  std::unique_ptr<TFquery> open(const QString& kind) {
+    auto q = std::make_unique<TFquery>(main.get());
+    q->QueryKind = kind;
+    q->show();
+    return q;
+  }
+  static QWidget* edit(TFquery& q, const QString& caption) { return q.editLabelled(caption); }
+  static void setEdit(TFquery& q, const QString& caption, const QString& text) {
+    auto* e = qobject_cast<QLineEdit*>(q.editLabelled(caption));
+    ASSERT_NE(e, nullptr) << caption.toStdString();
+    e->setText(text);
+  }
+  // The filled rows from the row number on, cells joined by "|".
+  static QStringList rows(TFquery& q) {
+    QStringList out;
+    widgets::StringGrid* g = q.StringGrid1;
+    for (int r = 1; r < g->rowCount(); ++r) {
+      if (g->cell(g->fixedCols() - 1, r).isEmpty()) continue;
+      QStringList cells;
+      for (int c = g->fixedCols() - 1; c < g->colCount(); ++c) cells << g->cell(c, r);
+      out << cells.join("|");
+    }
+    return out;
+  }
+  static QStringList bar(TFquery& q) {
+    QStringList out;
+    for (auto* b : q.Panel2->findChildren<QToolButton*>()) out << QString("%1@%2%3").arg(b->text()).arg(b->x()).arg(b->isEnabled() ? "" : "-");
+    return out;
+  }
+  static void picture(QWidget* w, const QString& name) {
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) w->grab().save(QDir(dir).filePath(name));
+  }
+};
+
+TEST_F(QueryWindowTest, StockQueryFillsTheGridWithItsTotalsPriceBasisAndCostMask) {
+  auto q = open("库存查询");
+  EXPECT_EQ(q->windowTitle(), "库存查询");
+  EXPECT_EQ(q->StringGrid1->fixedCols(), 7);  // goods id, four prices, store id, 行号
+  EXPECT_EQ(bar(*q), (QStringList{"价格方式(&J)@5-", "商品分布(&F)@82-", "明细帐(&D)@159-", "排序(&V)@236-", "显示设置(&X)@313-",
+                                  "打印(&P)@390-", "退出(&C)@467"}));
+  setEdit(*q, "商品全名", "镜");
+  q->SpeedButton1Click();
+  // Zero stock is left out (the box was ticked last time); the average cost is cut, not rounded.
+  EXPECT_EQ(rows(*q), (QStringList{"1|G1|太阳镜|总店|副|10.33|3|31|/其它", "2|G2|镜布|总店|块|0.2|3|0.6|/其它", "3|F1|镜架X|总店|副|50|2|100|/镜架",
+                                   "4|F2|镜架Y|分店|副|50|1|50|/镜架", "5|J1|镜片A|总店|片|5|4|20|/镜片/树脂"}));
+  EXPECT_EQ(q->StringGrid1->cell(0, 5), "3");  // column 0: the goods id
+  EXPECT_EQ(q->StringGrid1->cell(2, 5), "20");  // the retail price, hidden
+  EXPECT_EQ(q->statusTexts(), (QStringList{"     合计数量：13", "     合计金额：201.6"}));
+  picture(q.get(), "stock-query.png");
+
+  // The value typed is kept in the definition and offered at the next showing.
+  auto again = open("库存查询");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(edit(*again, "商品全名"))->text(), "镜");
+
+  // Retail prices: 0.333 x 3 is cut to 0.99.
+  q->PriceMode = "零售价";
+  q->ApplyPriceMode();
+  q->ShowTotals();
+  EXPECT_EQ(q->StringGrid1->cell(q->StringGrid1->fixedCols() + 4, 0), "零售价");
+  EXPECT_EQ(rows(*q).at(1), "2|G2|镜布|总店|块|0.333|3|0.99|/其它");
+  EXPECT_EQ(q->statusTexts().last(), "     合计金额：418.49");
+
+  // Without the cost right: the average cost and the amount are masked, the columns after them keep
+  // their own fields, and the amount total is masked.
+  q->CanSeeCost = false;
+  q->PriceMode = "成本均价";
+  q->SpeedButton1Click();
+  EXPECT_EQ(rows(*q).first(), "1|G1|太阳镜|总店|副|...|3|...|/其它");
+  EXPECT_EQ(q->statusTexts(), (QStringList{"     合计数量：13", "     合计金额：..."}));
+  q->PriceMode = "进货价";
+  q->ApplyPriceMode();
+  EXPECT_EQ(rows(*q).first(), "1|G1|太阳镜|总店|副|...|3|...|/其它");
+
+  // Zero stock hidden; the reset empties the edits and the grid.
+  setEdit(*q, "商品全名", "");
+  q->CanSeeCost = true;
+  q->PriceMode = "成本均价";
+  for (auto* b : q->ScrollBox1->findChildren<QCheckBox*>()) b->setChecked(false);
+  q->SpeedButton1Click();
+  EXPECT_EQ(rows(*q).size(), 6);
+  for (auto* b : q->ScrollBox1->findChildren<QCheckBox*>()) b->setChecked(true);
+  q->SpeedButton1Click();
+  EXPECT_EQ(rows(*q).size(), 5);
+  q->SpeedButton3Click();
+  EXPECT_TRUE(rows(*q).isEmpty());
+  EXPECT_EQ(q->statusTexts(), (QStringList{"     合计数量：0", "     合计金额：0"}));
+}
+
+TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
+  auto ledger = open("销售流水帐查询");
+  setEdit(*ledger, "起始日期", "2024-03-01");
+  ledger->SpeedButton1Click();
+  // Receipts show their amount as received and as a negative receivable; repeated heads stay empty.
+  EXPECT_EQ(rows(*ledger), (QStringList{"1|2024-03-04|LS1|零售单||G1|太阳镜|2|200|400|500|500|0|总店",
+                                        "2|||||G2|镜布|1|100|100||||",
+                                        "3|2024-03-05|PF1|批发单|华东批发|G1|太阳镜|1|100|100|100|0|100|总店",
+                                        "4|2024-03-05|SK1|收款单|华东批发|||0|0|0|0|120|-120|"}));
+  EXPECT_EQ(ledger->statusTexts(), (QStringList{"     金额合计：600", "     成交金额合计：600", "     实收金额合计：620", "     应收金额合计：-20"}));
+  picture(ledger.get(), "sales-ledger.png");
+
+  auto goods = open("商品销售查询");
+  setEdit(*goods, "起始日期", "2024-03-01");
+  goods->SpeedButton1Click();
+  EXPECT_EQ(rows(*goods), (QStringList{"1|G1|太阳镜|副|3|500|166.66|470|94|83.33%|82.48%", "2|G2|镜布|块|1|100|100|99.8|99.8|16.66%|17.51%"}));
+  EXPECT_EQ(goods->statusTexts(), (QStringList{" 合计数量：4", " 合计金额：600", " 合计毛利：569.8"}));
+
+  auto daily = open("销售日报查询");
+  setEdit(*daily, "起始日期", "2024-03-01");
+  daily->SpeedButton1Click();
+  EXPECT_EQ(rows(*daily), (QStringList{"1|2024-03-04|3|500|20.2|479.8", "2|2024-03-05|1|100|10|90"}));
+  EXPECT_EQ(daily->statusTexts(), (QStringList{" 合计销售量：4", " 合计销售额：600", " 合计毛利：569.8"}));
+  daily->CanSeeCost = false;
+  daily->SpeedButton1Click();
+  EXPECT_EQ(daily->statusTexts().last(), "     合计毛利：...");
+
+  auto customers = open("客户销售查询");
+  setEdit(*customers, "起始日期", "2024-03-01");
+  customers->SpeedButton1Click();
+  EXPECT_EQ(rows(*customers), (QStringList{"1|P1|华东批发|/批发客户|1|100|100|90|90|100%|100%"}));
+
+  auto receivable = open("应收单据查询");
+  setEdit(*receivable, "起始日期", "2024-03-01");
+  receivable->SpeedButton1Click();
+  EXPECT_EQ(rows(*receivable), (QStringList{"1|2024-03-05|PF1|批发单|华东批发|100|0|100|2024-03-01|4"}));
+  EXPECT_EQ(receivable->statusTexts(), (QStringList{"     成交金额合计：100", "     收款金额合计：0", "     应收金额合计：100"}));
+
+  auto purchases = open("进货查询");
+  purchases->SpeedButton1Click();
+  EXPECT_TRUE(rows(*purchases).isEmpty());
+  EXPECT_EQ(purchases->statusTexts(), (QStringList{"     合计数量：0", "     合计金额：0"}));
+}
+
+TEST_F(QueryWindowTest, MatricesPlaceStockBySignPairPowerModelAndColour) {
+  auto lens = open("镜片库存查询");
+  EXPECT_EQ(bar(*lens), (QStringList{"打印(&P)@5-", "退出(&C)@82"}));
+  lens->SpeedButton1Click();
+  widgets::StringGrid* g = lens->StringGrid1;
+  ASSERT_EQ(g->colCount(), 27);
+  ASSERT_EQ(g->rowCount(), 123);
+  EXPECT_EQ(g->cell(0, 8), "-1.75");  // the pair -/- was the last one chosen
+  EXPECT_EQ(g->cell(3, 0), "-0.50");
+  EXPECT_EQ(g->cell(3, 8), "4");
+  EXPECT_EQ(g->cell(26, 8), "4");
+  EXPECT_EQ(g->cell(26, 122), "4");
+  EXPECT_EQ(g->cell(26, 1), "0");
+  EXPECT_EQ(lens->statusTexts(), QStringList{"     合计库存数量：4"});
+
+  auto frames = open("镜架库存查询");
+  frames->SpeedButton1Click();
+  g = frames->StringGrid1;
+  ASSERT_EQ(g->rowCount(), 4);
+  ASSERT_EQ(g->colCount(), 4);
+  EXPECT_EQ(g->cell(0, 3), "合计：");
+  EXPECT_EQ(g->cell(3, 0), "合计：");
+  QStringList cells;
+  for (int r = 1; r < 4; ++r)
+    for (int c = 1; c < 4; ++c) cells << g->cell(c, r);
+  EXPECT_EQ(cells.join(","), "2,,2,,1,1,2,1,3");
+  EXPECT_EQ(frames->statusTexts(), QStringList{"     合计数量：3"});
+  picture(frames.get(), "frame-stock.png");
+}
+
+TEST_F(QueryWindowTest, QueryCommandsOpenTheWindowForKindsWithADefinition) {
+  query::registerQueryWindow();
+  main->UpdateCommands();
+  EXPECT_TRUE(main->commandAvailable("N72"));    // 库存查询
+  EXPECT_TRUE(main->commandAvailable("N116"));   // 销售流水帐
+  EXPECT_FALSE(main->commandAvailable("N96"));   // 库存上限报警: no definition yet
+  EXPECT_FALSE(main->commandAvailable("N48"));   // 应收应付: its own steps
+  script.then([](QWidget* w) {
+    auto* q = qobject_cast<TFquery*>(w);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->QueryKind, "库存查询");
+    q->findChild<QToolButton*>("CloseButton")->click();
+  });
+  main->PerformClick("N72");
+  EXPECT_TRUE(script.done());
+  client::unregisterCommandWindow("TFquery");
+}
+
+}  // namespace

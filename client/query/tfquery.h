@@ -1,0 +1,136 @@
+// The query window: one window for every query of the navigator. The opener sets QueryKind (and
+// optionally QueryArg), shows it modally and frees it. From the kind the window reads its query
+// definition (the local readset rows), builds the condition panel, composes and runs the SELECT,
+// fills the result grid and the totals and builds the bottom button bar.
+#pragma once
+
+#include "client/query/querysql.h"
+#include "platform/transport/client.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace widgets {
+class StringGrid;
+}
+
+class TFquery : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFquery(QWidget* parent = nullptr);
+  ~TFquery() override;
+
+  // Set by the opener.
+  QString QueryKind;
+  QString QueryArg;
+
+  // State the parts of the window share.
+  int ColumnWidthTotal = 0;
+  bool ShowReversed = true;
+  QString CurrentSql;
+  QString LargeFont = QStringLiteral("false");
+  QString ReconcileByCategory = QStringLiteral("false");
+  QString CategoryFilter;
+  QString QueryMode;
+  QString PriceMode;
+  QString CommissionBase;
+  QString CommissionRate;
+  int ResultRow = 1;
+  bool CanSeeCost = false;
+  bool CanQueryReceivable = false;
+  bool CanQueryPayable = false;
+  bool ShowZeroBalance = true;
+  bool TodayOnly = false;
+  bool SingleCustomerOnly = false;
+  bool SinglePartnerOnly = false;
+  QString StocktakeStore;
+
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;       // 常用查询
+  QWidget* TabSheet2;       // 自定义查询
+  QWidget* ScrollBox1;      // the condition panel
+  QToolButton* SpeedButton1;   // 查询(&Q)
+  QToolButton* SpeedButton7;   // 按类查询(&T)
+  QToolButton* SpeedButton3;   // 条件重置(&R)
+  QToolButton* SpeedButton19;  // 条件设置(&S)
+  QToolButton* SpeedButton9;   // 帮助(&H), hidden
+  QToolButton* SpeedButton6;   // 查询(&Q) of 自定义查询
+  QPlainTextEdit* Memo1;       // the custom condition text
+  widgets::StringGrid* StringGrid1;
+  QFrame* StatusBar1;
+  QFrame* Panel2;  // the bottom button bar
+
+  // Prepares the window for the kind; showing runs it once.
+  void FormShow();
+  void BuildConditionPanel();
+  // The common query in mode "一般查询".
+  void RunCommonQuery(const QString& mode);
+  // Grid header and fixed columns from the 查询结果 rows of a definition.
+  void SetupResultColumns(const QList<query::ResultColumnDef>& rows);
+  // Fills grid rows from ResultRow on with the rows of a result.
+  void FillResultGrid(const QString& category, const transport::OpenResult& result);
+  void ShowTotals();
+  void BuildButtonBar(int top, int left, const QString& mode);
+  // Stock at another price basis (库存查询).
+  void ApplyPriceMode();
+  // Opens the picker of a condition row and writes the chosen value into its edit.
+  void PickConditionValue(int tag, QWidget* sender);
+
+  // The texts of the status panels, left to right.
+  QStringList statusTexts() const;
+  // The controls of the condition panel in creation order (labels included).
+  const QList<QPointer<QWidget>>& panelControls() const { return panel_; }
+  // The first panel control with a tag, and the edit created right after the label captioned caption.
+  QWidget* controlByTag(int tag) const;
+  QWidget* editLabelled(const QString& caption) const;
+
+  // Column 0 of the grid is the goods id in 库存查询 (hidden), the price columns 1 to 4.
+  static QString readsetPath();
+  static bool isMatrixKind(const QString& kind);
+  static bool isLensKind(const QString& kind);
+
+ public Q_SLOTS:
+  void SpeedButton1Click();
+  void SpeedButton3Click();
+  void CloseClick();
+
+ protected:
+  void setVisible(bool visible) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct PanelRow {
+    int ord = 0;
+    QString cfname, wobject, xzname, xzparam, efname, etname, def, content;
+    int width = 0, lft = 0, tp = 0;
+  };
+  QList<query::ResultColumnDef> resultRows(const QString& rname) const;
+  const PanelRow* panelRow(int tag) const;
+  void clearGridRows();
+  void setStatusPanels(const QList<QPair<QString, int>>& panels);
+  void buildLensMatrix();
+  void buildFrameMatrix();
+  void placeLensRow(const transport::OpenResult& result, int row);
+  void placeFrameRow(const transport::OpenResult& result, int row);
+  QString signPair() const;
+  void moveFocusFrom(QWidget* control, int steps);
+  void storeConditionValues(const query::ComposeResult& composed);
+
+  bool shown_ = false;
+  QString panelName_;  // the definition the panel was built from
+  QList<PanelRow> panelRows_;
+  QList<QPointer<QWidget>> panel_;
+  QList<QLabel*> status_;
+};
