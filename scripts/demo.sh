@@ -13,7 +13,11 @@ echo "demo root: $root (port $port)"
 if [ ! -e "$root/data/darevar.gdb" ]; then
   "$here/build/bin/mkdemo" --root "$root" --size small
 fi
-"$here/build/bin/server" --root "$root" --no-window --port "$port" &
+# The client finds the server through its own settings file in the root.
+if [ ! -e "$root/Qarn.ini" ]; then
+  printf '[General]\nipaddress=127.0.0.1\nhost=localhost\nljfs=IP\nport=%s\n' "$port" > "$root/Qarn.ini"
+fi
+"$here/build/bin/server" --root "$root" --no-window --listen 127.0.0.1 --port "$port" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT
 sleep 1
@@ -21,4 +25,4 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: the client runs offscreen (stop it with Ctrl+C)"
   export QT_QPA_PLATFORM=offscreen
 fi
-"$here/build/bin/Pvexlo" --root "$root" --port "$port"
+"$here/build/bin/Pvexlo" --root "$root"
