@@ -89,6 +89,16 @@ bool isGoodsKind(const QString& kind) {
   return kinds.contains(kind);
 }
 
+// name=value lists: one item per name, the last value written wins.
+void setNamedValue(QStringList& list, const QString& name, const QString& value) {
+  for (QString& item : list)
+    if (item.section(QLatin1Char('='), 0, 0) == name) {
+      item = name + QLatin1Char('=') + value;
+      return;
+    }
+  list << name + QLatin1Char('=') + value;
+}
+
 }  // namespace
 
 TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
@@ -767,8 +777,8 @@ void TFwcheck::buildGrid(int& x, int& y) {
             cell = ClientDataSet3.text(k, parts.at(0));
             g->setCell(c, n, cell);
             if (perLine) {
-              LinePointRates << QStringLiteral("%1=%2").arg(n).arg(ClientDataSet3.text(k, QStringLiteral("jfl")));
-              LineDiscountable << QStringLiteral("%1=%2").arg(n).arg(ClientDataSet3.text(k, QStringLiteral("ifdz")));
+              setNamedValue(LinePointRates, QString::number(n), ClientDataSet3.text(k, QStringLiteral("jfl")));
+              setNamedValue(LineDiscountable, QString::number(n), ClientDataSet3.text(k, QStringLiteral("ifdz")));
             }
             break;
           }

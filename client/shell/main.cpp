@@ -3,6 +3,8 @@
 #include "tdata.h"
 #include "tfmain.h"
 
+#include "client/documents/documentcommands.h"
+
 #include "client/query/querycommands.h"
 
 #include "platform/ui/fonts.h"
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   platform::quitOnTerminationSignals(app);
 
   query::registerQueryWindow();
+  documents::registerDocumentCommands();
   TFmain main(root);
   Tdata module;
   // The start-up sequence runs inside the message loop, so that ending the program leaves it.
