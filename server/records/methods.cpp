@@ -4,6 +4,7 @@
 #include "documents.h"
 #include "masterdata.h"
 #include "openingbalance.h"
+#include "rights.h"
 
 #include "platform/transport/errors.h"
 #include "server/host/tglasses.h"
@@ -42,13 +43,13 @@ std::optional<QString> run(host::Tglasses& s, F&& writer) {
 void registerMethods() {
   host::Tglasses::registerMethod(QStringLiteral("writeBaseinfo"), [](host::Tglasses& s, const QStringList& a) {
     return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
-  });
+  }, [](const QStringList& a) { return MasterDataRights(a.value(0), a.value(1)); });
   host::Tglasses::registerMethod(QStringLiteral("writebegininfo"), [](host::Tglasses& s, const QStringList& a) {
     return run(s, [&](WriterContext& ctx) { return writebegininfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
-  });
+  }, [](const QStringList& a) { return OpeningRights(a.value(0)); });
   host::Tglasses::registerMethod(QStringLiteral("writecheckinfo"), [](host::Tglasses& s, const QStringList& a) {
     return run(s, [&](WriterContext& ctx) { return writecheckinfo(ctx, a[0], a[1], a[2], a[3], a[4], a[5], a[6]); });
-  });
+  }, [](const QStringList& a) { return DocumentRights(a.value(0), a.value(1)); });
 }
 
 }  // namespace records

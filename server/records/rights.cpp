@@ -1,0 +1,80 @@
+#include "rights.h"
+
+#include "kinds.h"
+
+#include <QHash>
+
+namespace records {
+
+namespace {
+
+const QHash<QString, QString>& masterDataRights() {
+  static const QHash<QString, QString> m{
+      {"供货商录入", "供货商录入权限"},     {"零售客户录入", "零售客户录入权限"},
+      {"批发客户录入", "批发客户录入权限"}, {"商品录入", "商品录入权限"},
+      {"镜架录入", "商品录入权限"},         {"镜片录入", "商品录入权限"},
+      {"设备录入", "商品录入权限"},         {"隐形眼镜录入", "商品录入权限"},
+      {"服务项目录入", "商品录入权限"},     {"其它商品录入", "商品录入权限"},
+      {"分店仓库录入", "分店仓库录入权限"}, {"员工录入", "职员录入权限"},
+      {"银行帐户录入", "银行帐户录入权限"}, {"费用类型录入", "费用类型录入权限"},
+      {"其它收入录入", "其它收入录入权限"}, {"固定资产录入", "固定资产录入权限"},
+      {"待摊费用录入", "待摊费用录入权限"}, {"科目录入", "会计科目录入权限"},
+      {"客户备注录入", "客户备注修改权限"}, {"消息录入", "消息发布权限"},
+      {"工资录入", "工资管理权限"},         {"短信录入", "短信管理权限"},
+  };
+  return m;
+}
+
+const QHash<QString, QString>& openingRights() {
+  static const QHash<QString, QString> m{
+      {"期初库存商品录入", "期初库存商品录入权限"},   {"期初应收应付款录入", "期初应收应付录入权限"},
+      {"现金银行期初录入", "期初现金银行录入权限"},   {"固定资产期初录入", "期初固定资产录入权限"},
+      {"待摊费用期初录入", "期初待摊费用录入权限"},   {"期初借进商品录入", "期初借进商品录入权限"},
+      {"期初借出商品录入", "期初借出商品录入权限"},   {"期初客户消费金额录入", "期初客户消费金额录入权限"},
+  };
+  return m;
+}
+
+const QString kEntry = QStringLiteral("录入");
+
+}  // namespace
+
+QStringList MasterDataRights(const QString& wname, const QString& dotype) {
+  const QString right = masterDataRights().value(wname);
+  if (right.isEmpty()) return {};
+  if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("修改")) return {QStringLiteral("零售客户修改权限")};
+  if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("零售客户删除权限")};
+  if (wname == QStringLiteral("客户备注录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("客户备注删除权限")};
+  return {right};
+}
+
+QStringList OpeningRights(const QString& wname) {
+  const QString right = openingRights().value(wname);
+  return right.isEmpty() ? QStringList() : QStringList{right};
+}
+
+QStringList DocumentRights(const QString& wname, const QString& dotype) {
+  if (dotype == QStringLiteral("删除") || !wname.endsWith(kEntry)) return {};
+  const QString type = wname.chopped(kEntry.size());
+  if (type.endsWith(QStringLiteral("模板"))) return {QStringLiteral("业务模板管理权限")};
+  if (type == QStringLiteral("进货订单")) return {QStringLiteral("进货订货权限")};
+  if (type == QStringLiteral("销售订单") || type == QStringLiteral("零售订单")) return {QStringLiteral("销售订货权限")};
+  if (type == QStringLiteral("零售单") || type == QStringLiteral("批发单")) return {QStringLiteral("销售单录入权限")};
+  if (IsPostingType(type)) return {type + QStringLiteral("录入权限")};
+  return {};
+}
+
+QStringList AllWriterRights() {
+  QStringList out;
+  for (const QString& r : masterDataRights()) out << r;
+  for (const QString& r : openingRights()) out << r;
+  out << QStringLiteral("零售客户修改权限") << QStringLiteral("零售客户删除权限") << QStringLiteral("客户备注删除权限")
+      << QStringLiteral("业务模板管理权限") << QStringLiteral("进货订货权限") << QStringLiteral("销售订货权限")
+      << QStringLiteral("销售单录入权限");
+  for (const QString& t : PostingTypes())
+    if (t != QStringLiteral("零售单") && t != QStringLiteral("批发单")) out << t + QStringLiteral("录入权限");
+  out.removeDuplicates();
+  return out;
+}
+
+}  // namespace records
