@@ -3,11 +3,8 @@
 #pragma once
 
 #include "data/rootgen.h"
-#include "platform/transport/client.h"
-#include "platform/transport/server.h"
 #include "server/admin/methods.h"
-#include "server/host/startup.h"
-#include "server/host/tglasses.h"
+#include "server/testing/inprocessserver.h"
 #include "testsupport/tempdir.h"
 
 #include <QCborArray>
@@ -24,9 +21,7 @@ class AdminTest : public ::testing::Test {
  protected:
   testsupport::TempDir root;
   QString data = QDir(root.path()).filePath("data");
-  host::ServerState state;
-  host::StartupResult started;
-  std::unique_ptr<transport::Server> server;
+  std::unique_ptr<servertest::InProcessServer> server;
 
   void SetUp() override {
     admin::registerMethods();
@@ -39,25 +34,11 @@ class AdminTest : public ::testing::Test {
              "(91, '帐套设置', '分店', 'branch', '')");
       t.commit();
     }
-    started = host::startServer(root.path(), state, {"127.0.0.1", "SYSDBA", ""});
-    ASSERT_EQ(started.outcome, host::StartupResult::Outcome::Ready) << started.message.toStdString();
-    transport::ServerOptions options;
-    options.listen = "127.0.0.1";
-    options.port = 0;
-    server = std::make_unique<transport::Server>(options, [this](const transport::SessionInfo& info) {
-      return std::make_unique<host::Tglasses>(state, *started.localTables, info);
-    });
-    server->start();
-  }
-  void TearDown() override {
-    if (server) server->stop();
+    server = std::make_unique<servertest::InProcessServer>(root.path());
+    ASSERT_TRUE(server->ready()) << server->started.message.toStdString();
   }
 
-  std::unique_ptr<transport::ClientConnection> connect() {
-    auto c = std::make_unique<transport::ClientConnection>();
-    c->connectTo("127.0.0.1", server->port());
-    return c;
-  }
+  std::unique_ptr<transport::ClientConnection> connect() { return server->connect(); }
   // Logs in; throws ServerError on a wrong password.
   static void login(transport::ClientConnection& c, const QString& name, const QString& password = {}) {
     QCborMap f;

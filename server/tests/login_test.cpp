@@ -114,7 +114,7 @@ TEST_F(LoginTest, SetparamNamesTheBoundUserAndKeepsTheDateAsSent) {
   EXPECT_EQ(failure([&] { c->call("setparam", {"超级用户"}); }).first, "method");
   EXPECT_EQ(call(*c, "setparam", {"超级用户|2024-13-45"}), "darevar|默认帐套");  // not validated here
   // The notice id comes from the user's row: a newer notice is offered from id 4 on.
-  state.setNewsId("默认帐套", "6");
+  server->state.setNewsId("默认帐套", "6");
   EXPECT_EQ(call(*c, "ifgetnews"), "4");
   // The business date is what a log line takes.
   EXPECT_EQ(call(*c, "writeinfo", {"短信收发记录录入", "", "138|手动发送|你好"}), "true");

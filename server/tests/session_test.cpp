@@ -1,10 +1,7 @@
 // Sessions end to end: the server's start-up on a generated root, the real transport on loopback.
 #include "common/settings.h"
 #include "data/rootgen.h"
-#include "platform/transport/client.h"
-#include "platform/transport/server.h"
-#include "server/host/startup.h"
-#include "server/host/tglasses.h"
+#include "server/testing/inprocessserver.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
@@ -21,9 +18,7 @@ class SessionTest : public ::testing::Test {
  protected:
   testsupport::TempDir root;
   QString data = QDir(root.path()).filePath("data");
-  host::ServerState state;
-  host::StartupResult started;
-  std::unique_ptr<transport::Server> server;
+  std::unique_ptr<servertest::InProcessServer> server;
   bool autoLogin = false;
 
   void SetUp() override {
@@ -37,26 +32,13 @@ class SessionTest : public ::testing::Test {
              "(91, '帐套设置', '分店', 'branch', ''), (92, '帐套设置', '坏帐套', 'missing', '')");
       t.commit();
     }
-    started = host::startServer(root.path(), state, {"127.0.0.1", "SYSDBA", ""});
-    ASSERT_EQ(started.outcome, host::StartupResult::Outcome::Ready) << started.message.toStdString();
-    transport::ServerOptions options;
-    options.listen = "127.0.0.1";
-    options.port = 0;
-    server = std::make_unique<transport::Server>(options, [this](const transport::SessionInfo& info) {
-      auto s = std::make_unique<host::Tglasses>(state, *started.localTables, info);
-      if (autoLogin) s->bindUser("超级用户");  // stands in for the login request
-      return s;
+    server = std::make_unique<servertest::InProcessServer>(root.path(), [this](host::Tglasses& s) {
+      if (autoLogin) s.bindUser("超级用户");  // stands in for the login request
     });
-    server->start();
+    ASSERT_TRUE(server->ready()) << server->started.message.toStdString();
   }
-  void TearDown() override {
-    if (server) server->stop();
-  }
-  std::unique_ptr<ClientConnection> connect() {
-    auto c = std::make_unique<ClientConnection>();
-    c->connectTo("127.0.0.1", server->port());
-    return c;
-  }
+  host::ServerState& state() { return server->state; }
+  std::unique_ptr<ClientConnection> connect() { return server->connect(); }
   static QString callText(ClientConnection& c, const QString& method, const QStringList& args = {}) {
     return c.call(method, args).value_or("<no reply>");
   }
@@ -118,7 +100,7 @@ TEST_F(SessionTest, NoticesAreOfferedUntilSeen) {
   auto c = connect();
   EXPECT_EQ(callText(*c, "ifgetnews"), "false");  // the template has no notice
   // A notice with id 5 added while the operator has seen up to 3.
-  state.setNewsId("默认帐套", "5");
+  state().setNewsId("默认帐套", "5");
   c->execute(1, "UPDATE userinfo SET newsid = 3 WHERE id = 1");
   EXPECT_FALSE(c->call("updatenewsid", {"3"}).has_value());
   EXPECT_EQ(callText(*c, "ifgetnews"), "3");
@@ -132,7 +114,7 @@ TEST_F(SessionTest, NoticesAreOfferedUntilSeen) {
   // setzt refreshes the set's newest id from its counter.
   setNews("branch", 9);
   ASSERT_EQ(callText(*c, "setzt", {"分店"}), "true");
-  EXPECT_EQ(state.newsId("分店"), QString("9"));
+  EXPECT_EQ(state().newsId("分店"), QString("9"));
 }
 
 TEST_F(SessionTest, MethodsNotBuiltAnswerAnErrorNamingThem) {
@@ -170,15 +152,15 @@ TEST_F(SessionTest, ClosedatabaseClosesOnlyItsOwnConnection) {
 namespace {
 TEST_F(SessionTest, ServerKnowsWhichAccountSetFilesSessionsHaveOpen) {
   autoLogin = true;
-  EXPECT_FALSE(state.isFileOpen("darevar"));
+  EXPECT_FALSE(state().isFileOpen("darevar"));
   auto a = connect();
   a->ping();  // the session exists once a request was answered
-  EXPECT_TRUE(state.isFileOpen("darevar"));
+  EXPECT_TRUE(state().isFileOpen("darevar"));
   ASSERT_EQ(callText(*a, "setzt", {"分店"}), "true");
-  EXPECT_FALSE(state.isFileOpen("darevar"));
-  EXPECT_TRUE(state.isFileOpen("BRANCH"));
+  EXPECT_FALSE(state().isFileOpen("darevar"));
+  EXPECT_TRUE(state().isFileOpen("BRANCH"));
   a->close();
   for (int i = 0; i < 100 && server->sessionCount() > 0; ++i) QThread::msleep(20);
-  EXPECT_FALSE(state.isFileOpen("branch"));
+  EXPECT_FALSE(state().isFileOpen("branch"));
 }
 }  // namespace

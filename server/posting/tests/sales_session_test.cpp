@@ -1,10 +1,7 @@
 // Sales posted through the transport: two workstations selling the same goods at the same time.
 #include "common/settings.h"
 #include "data/rootgen.h"
-#include "platform/transport/client.h"
-#include "platform/transport/server.h"
-#include "server/host/startup.h"
-#include "server/host/tglasses.h"
+#include "server/testing/inprocessserver.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
 #include "testsupport/tempdir.h"
@@ -21,34 +18,16 @@ class SaleSessionTest : public ::testing::Test {
  protected:
   testsupport::TempDir root;
   QString setFile = QDir(root.path()).filePath("data/darevar.gdb");
-  host::ServerState state;
-  host::StartupResult started;
-  std::unique_ptr<transport::Server> server;
+  std::unique_ptr<servertest::InProcessServer> server;
 
   void SetUp() override {
     posting::registerMethods();
     rootgen::ensureRoot(root.path());
-    started = host::startServer(root.path(), state, {"127.0.0.1", "SYSDBA", ""});
-    ASSERT_EQ(started.outcome, host::StartupResult::Outcome::Ready) << started.message.toStdString();
-    transport::ServerOptions options;
-    options.listen = "127.0.0.1";
-    options.port = 0;
-    server = std::make_unique<transport::Server>(options, [this](const transport::SessionInfo& info) {
-      auto s = std::make_unique<host::Tglasses>(state, *started.localTables, info);
-      s->bindUser("超级用户");  // stands in for the login request
-      s->WorkDate = "2024-03-01";  // and for setparam
-      return s;
-    });
-    server->start();
+    // The login and setparam are not what these tests are about.
+    server = std::make_unique<servertest::InProcessServer>(root.path(), servertest::superUserOn("2024-03-01"));
+    ASSERT_TRUE(server->ready()) << server->started.message.toStdString();
   }
-  void TearDown() override {
-    if (server) server->stop();
-  }
-  std::unique_ptr<transport::ClientConnection> connect() {
-    auto c = std::make_unique<transport::ClientConnection>();
-    c->connectTo("127.0.0.1", server->port());
-    return c;
-  }
+  std::unique_ptr<transport::ClientConnection> connect() { return server->connect(); }
 };
 
 TEST_F(SaleSessionTest, TwoWorkstationsSellTheSameGoodsAtOnce) {
