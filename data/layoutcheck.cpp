@@ -180,6 +180,34 @@ void checkPickerColumns(const QString& rname, QList<db::Row> rows, QStringList& 
     out << at + QStringLiteral("选否 must be the first captioned row after the one id row");
 }
 
+// A query window binds each condition control to its row by ord and fills the hidden result columns
+// from the first fields, so condition ords are unique, controls are of a kind the panel builds, and
+// the hidden result rows come first.
+void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringList& out) {
+  const QString at = QStringLiteral("readset [%1]: ").arg(rname);
+  QList<db::Row> results;
+  QSet<qint64> ords;
+  static const QStringList controls{"edit", "checkbox", "radiobutton"};
+  for (const db::Row& r : rows) {
+    if (r.text("ifr") != QLatin1String("true")) continue;
+    if (r.text("setname") == QStringLiteral("查询结果")) results.append(r);
+    if (r.text("setname") != QStringLiteral("查询条件") || !r.text("qstring").isEmpty()) continue;
+    if (ords.contains(r.integer("ord"))) out << at + QStringLiteral("condition ord %1 used twice").arg(r.integer("ord"));
+    ords.insert(r.integer("ord"));
+    if (!r.text("cfname").isEmpty() && !controls.contains(r.text("wobject")))
+      out << at + QStringLiteral("condition %1 must be an edit, checkbox or radiobutton").arg(r.text("cfname"));
+  }
+  std::stable_sort(results.begin(), results.end(), [](const db::Row& a, const db::Row& b) { return a.integer("ord") < b.integer("ord"); });
+  bool captionSeen = false;
+  for (const db::Row& r : results) {
+    if (!r.text("cfname").isEmpty()) captionSeen = true;
+    else if (captionSeen) {
+      out << at + QStringLiteral("a row without caption must come before the captioned rows");
+      break;
+    }
+  }
+}
+
 void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& schema, QStringList& out) {
   QMap<QString, QList<db::Row>> defs;
   for (const auto& r : local.query("SELECT * FROM readset ORDER BY rowid")) defs[r.text("rname")].append(r);
@@ -201,6 +229,7 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         columns << r.text("efname");
       }
     }
+    if (!it.key().endsWith(QStringLiteral("选择"))) checkQueryRows(it.key(), *it, out);
     if (it.key().endsWith(QStringLiteral("选择"))) {
       QList<db::Row> results;
       for (const auto& r : *it)

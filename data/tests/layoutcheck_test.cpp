@@ -85,6 +85,15 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       {"INSERT INTO readset (rname, setname, ord, efname, cfname) VALUES ('丁选择', '查询结果', 0, 'id', ''),"
        "('丁选择', '查询结果', 1, 'number', '编号'), ('丁选择', '查询结果', 2, 'ifc', '选否')",
        "选否 must be the first captioned row"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname, ifr) VALUES ('乙查询', '查询结果', 1, 'name', '名称', 'true'),"
+       "('乙查询', '查询结果', 2, 'id', '', 'true')",
+       "a row without caption must come before"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname, wobject, ifr) VALUES "
+       "('丙查询', '查询条件', 1, 'goods.name', '品名', 'edit', 'true'), ('丙查询', '查询条件', 1, 'goods.number', '编号', 'edit', 'true')",
+       "condition ord 1 used twice"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname, wobject, ifr) VALUES "
+       "('丁查询', '查询条件', 1, 'goods.name', '品名', 'combobox', 'true')",
+       "condition 品名 must be an edit, checkbox or radiobutton"},
   };
   for (const Case& c : cases) {
     SetUp();  // fresh local tables for each case
