@@ -218,9 +218,10 @@ void TFquery::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFquery::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  // The tab's buttons keep to its right edge; the panel takes what is left.
-  const int w = PageControl1->width() - 4;
+  if (event) QDialog::resizeEvent(event);
+  // The tab's buttons keep to its right edge; the panel takes what is left. The tab is as wide as
+  // the window less the frames, also before the layout has placed it.
+  const int w = width() - 8;
   for (QToolButton* b : {SpeedButton1, SpeedButton7, SpeedButton3, SpeedButton19, SpeedButton9}) b->move(w - b->width() - 3, b->y());
   ScrollBox1->resize(std::max(100, SpeedButton1->x() - ScrollBox1->x() - 5), ScrollBox1->height());
 }
@@ -265,6 +266,7 @@ void TFquery::FormShow() {
   if (screen.width() > 799) w = 780;
   if (screen.height() > 599) h = 560;
   resize(w, h);
+  resizeEvent(nullptr);
 
   QueryMode = QStringLiteral("常用一般查询");
   CategoryFilter.clear();
@@ -893,6 +895,7 @@ void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (width > 0 && panels.size() > 1) l->setFixedWidth(width);
     layout->insertWidget(i++, l, panels.size() == 1 && width <= 0 ? 1 : 0);
+    l->show();
     status_ << l;
   }
 }
