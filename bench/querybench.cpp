@@ -25,7 +25,7 @@ namespace {
 QTextStream out(stdout);
 
 // The common query of a kind with every condition edit empty and the boxes as shipped.
-QString composedQuery(const QString& readset, const QString& kind) {
+QString composedQuery(const QString& readset, const QString& kind, const QMap<QString, QString>& edits = {}) {
   db::Connection local(readset, db::OpenMode::ReadOnly);
   query::ComposeInput in;
   in.kind = kind;
@@ -38,7 +38,7 @@ QString composedQuery(const QString& readset, const QString& kind) {
     query::ConditionDef d{int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"),
                           r.text("wobject"),      r.text("content"), r.text("qstring"), r.text("xzname")};
     in.conditions << d;
-    if (d.qstring.isEmpty()) in.controls.insert(d.ord, {QString(), r.text("etname") == QLatin1String("true")});
+    if (d.qstring.isEmpty()) in.controls.insert(d.ord, {edits.value(d.cfname), r.text("etname") == QLatin1String("true")});
   }
   if (auto g = local.queryOne("select qstring from readset where rname=? and setname='分组'", {kind})) in.grouping = g->text("qstring");
   if (auto s = local.queryOne("select qstring from readset where rname=? and setname='排序'", {kind})) in.sorting = s->text("qstring");
@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
   }
   const QString readset = QDir(root).filePath("data/readset.db");
   const QStringList kinds{"库存查询", "销售流水帐查询"};
+  // The ledger as the window opens it, on one day, and over a month.
+  const QList<QPair<QString, QMap<QString, QString>>> ledgerRanges{
+      {"销售流水帐查询 one day", {{"起始日期", "2024-06-03"}, {"终止日期", "2024-06-03"}}},
+      {"销售流水帐查询 one month", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}}}};
 
   {
     db::Connection direct(gdb, db::OpenMode::ReadOnly);
@@ -115,6 +119,14 @@ int main(int argc, char** argv) {
       t.start();
       const auto rows = direct.query(sql);
       report(kind + " directly", t.nsecsElapsed() / 1e6, qint64(rows.size()));
+      for (const db::Row& plan : direct.query("explain query plan " + sql)) out << "    plan: " << plan.text("detail") << Qt::endl;
+    }
+    for (const auto& [what, edits] : ledgerRanges) {
+      const QString sql = composedQuery(readset, "销售流水帐查询", edits);
+      QElapsedTimer t;
+      t.start();
+      const auto rows = direct.query(sql);
+      report(what + " directly", t.nsecsElapsed() / 1e6, qint64(rows.size()));
       for (const db::Row& plan : direct.query("explain query plan " + sql)) out << "    plan: " << plan.text("detail") << Qt::endl;
     }
   }
@@ -144,6 +156,12 @@ int main(int argc, char** argv) {
     t.start();
     const auto result = client.open(1, sql);
     report(kind + " over the transport", t.nsecsElapsed() / 1e6, qint64(result.rows.size()));
+  }
+  for (const auto& [what, edits] : ledgerRanges) {
+    QElapsedTimer t;
+    t.start();
+    const auto result = client.open(1, composedQuery(readset, "销售流水帐查询", edits));
+    report(what + " over the transport", t.nsecsElapsed() / 1e6, qint64(result.rows.size()));
   }
   client.close();
   server.stop();

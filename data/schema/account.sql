@@ -99,6 +99,8 @@ CREATE TABLE maincheck (
 );
 CREATE INDEX maincheck_type_number ON maincheck (djtype, number);
 CREATE INDEX maincheck_rq ON maincheck (rq);
+-- Query windows filter a period within a group of document types (djtype=... or djtype=...).
+CREATE INDEX maincheck_type_rq ON maincheck (djtype, rq);
 CREATE INDEX maincheck_customer ON maincheck (customerid);
 
 -- Document lines (checkid = head id).
