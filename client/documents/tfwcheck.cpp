@@ -889,6 +889,7 @@ void TFwcheck::BuildLayout() {
     previous = w;
   }
   if (previous) QWidget::setTabOrder(previous, BitBtn1);
+  wireHandlers();
   initialFocus();
 }
 
@@ -902,7 +903,10 @@ void TFwcheck::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool TFwcheck::eventFilter(QObject* watched, QEvent* event) { return QDialog::eventFilter(watched, event); }
+bool TFwcheck::eventFilter(QObject* watched, QEvent* event) {
+  if (handlerEvent(watched, event)) return true;
+  return QDialog::eventFilter(watched, event);
+}
 
 void TFwcheck::closeEvent(QCloseEvent* event) {
   FormClose();

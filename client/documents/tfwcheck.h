@@ -118,6 +118,28 @@ class TFwcheck : public QDialog {
   void ShowCustomerFigures(const transport::ClientDataset& customer, int row, const QStringList& captions);
   void WarnReceivableLimit(const transport::ClientDataset& customer, int row);
 
+  // Head fields (headfields.cpp).
+  void HeadButtonClick(QWidget* sender);
+  bool PickHeadField(int ord, QWidget* control);  // true when it ended by moving the focus on
+  bool LookupHeadField(QWidget* sender, int key);  // Enter only; answers whether the key was taken
+  void HeadEditExit(QWidget* editor);
+
+  // The line grid (linegrid.cpp).
+  bool GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifiers mods);
+  void GridEnter(widgets::StringGrid* g);
+  void RecalcGrid(widgets::StringGrid* g, int col, int row);
+  void GridExit(widgets::StringGrid* g);
+  void GridPickButtonClick(QWidget* button);
+  // variant: 'T' typed code, 'K' ticked in the picker, 'S' single pick.
+  void FillLineFromGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int goodsRow, int line, char variant,
+                         const QString& pickerParam = QString());
+
+  // Totals, money editors and the pole display (moneyfields.cpp).
+  void TotalsOfGrid(widgets::StringGrid* g);
+  void MoneyEditEnter(QWidget* editor);
+  void MoneyEditExit(QWidget* editor);
+  void CustomerPoleDisplay(const QByteArray& bytes);
+
   // The built controls: in creation order, by tag (ord; the first created), by name.
   QWidget* content() const { return content_; }
   const QList<QWidget*>& builtControls() const { return built_; }
@@ -146,6 +168,20 @@ class TFwcheck : public QDialog {
   QWidget* add(QWidget* w, int tag, const QString& name = QString());
   void BitBtn1Press();
   QString settingsFlag(const QString& group, const QString& name);
+  // Handler helpers.
+  void wireHandlers();
+  bool handlerEvent(QObject* watched, QEvent* event);
+  QString twoDecimals(const QString& text) const;
+  QString headColumnOf(const QWidget* editor) const;
+  void stepGrid(widgets::StringGrid* g);
+  void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
+  void pickGoods(widgets::StringGrid* g, const documents::LayoutItem& item, const QString& text);
+  void storeLineParam(const documents::LayoutItem& item, const QString& param);
+  void focusNext();
+  void takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField);
+  void openDiscountSettings();
+  bool introducerDiscountOn();
+  transport::ClientDataset customerPrices_;
   QString wname0_;  // the kind at the start of the show
   QWidget* content_;
   QList<QWidget*> built_;

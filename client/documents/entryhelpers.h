@@ -1,0 +1,44 @@
+// Small helpers the entry window's handler files share.
+#pragma once
+
+#include "client/shell/tdata.h"
+#include "common/strings.h"
+#include "platform/db/numbers.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <optional>
+
+namespace documents::entry {
+
+inline const QString kRetail = QStringLiteral("零售单录入");
+inline const QString kWholesale = QStringLiteral("批发单录入");
+
+inline transport::ClientConnection& server() { return ::data->SocketConnection1; }
+inline bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+inline QString general(double v) { return db::formatNumber(v); }
+inline std::optional<double> number(const QString& text) { return db::parseNumber(text.trimmed()); }
+// Towards zero at n decimals.
+inline double cut(double v, int n) {
+  const double f = std::pow(10.0, n);
+  return std::trunc(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f;
+}
+
+// The value of a name=value item, nullopt when the list has no item of that name.
+inline std::optional<QString> namedValue(const QStringList& list, const QString& name) {
+  for (const QString& item : list)
+    if (item.section(QLatin1Char('='), 0, 0) == name) return item.section(QLatin1Char('='), 1);
+  return std::nullopt;
+}
+inline void setNamed(QStringList& list, const QString& name, const QString& value) {
+  for (QString& item : list)
+    if (item.section(QLatin1Char('='), 0, 0) == name) {
+      item = name + QLatin1Char('=') + value;
+      return;
+    }
+  list << name + QLatin1Char('=') + value;
+}
+
+}  // namespace documents::entry

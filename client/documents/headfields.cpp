@@ -1,0 +1,313 @@
+// The head fields: picker buttons, date pickers, typed lookups on Enter and the exit of the lookup
+// editors.
+#include "client/dialogs/datebutton.h"
+#include "client/dialogs/tfcchoose.h"
+#include "client/dialogs/tfchoose.h"
+#include "client/documents/entryhelpers.h"
+#include "client/documents/tfwcheck.h"
+#include "client/shell/tfmain.h"
+#include "platform/db/database.h"
+#include "platform/ui/messages.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace documents::entry;
+
+namespace {
+
+const QStringList kCustomerKinds = {"零售客户选择", "批发客户选择", "供货商选择"};
+const QStringList kSaleKinds = {"零售单录入", "零售订单录入", "批发单录入", "销售订单录入"};
+bool retailKind(const QString& k) { return k == kRetail || k == QStringLiteral("零售订单录入"); }
+
+QString textOf(const QWidget* w) {
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  return QString();
+}
+void setTextOf(QWidget* w, const QString& t) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+}
+
+void storeParam(const QString& wname, const QString& setname, int ord, const QString& param) {
+  db::Connection c(documents::writesetPath(Fmain ? Fmain->root() : QString()));
+  c.exec(QStringLiteral("update writeset set xzparam=? where wname=? and setname=? and ord=?"), {param, wname, setname, ord});
+}
+
+}  // namespace
+
+void TFwcheck::storeLineParam(const documents::LayoutItem& item, const QString& param) {
+  storeParam(WriteName, QStringLiteral("细表字段"), item.ord, param);
+  for (documents::LayoutItem& i : Layout->lineItems)
+    if (i.ord == item.ord) i.xzparam = param;
+}
+
+void TFwcheck::focusNext() { focusNextChild(); }
+
+void TFwcheck::HeadButtonClick(QWidget* sender) {
+  if (DoType == QLatin1String("添加") || DoType == QLatin1String("修改")) {
+    PickHeadField(tagOf(sender), sender);
+    return;
+  }
+  // Viewing the referenced record opens the master-data or a second entry window; the master-data
+  // window is not part of this client yet, so only the documents open.
+  if (DoType != QLatin1String("查看")) return;
+  const documents::LayoutItem* item = Layout->headByOrd(tagOf(sender));
+  if (!item || textOf(controlByTag(item->ord)).isEmpty() || !item->isLookup()) return;
+  const QString value = Qmcheck.text(item->lookup().at(1));
+  if (value.isEmpty()) return;
+  QString kind;
+  qint64 id = 0;
+  if (item->xzname == QStringLiteral("应收单据选择")) kind = kWholesale, id = value.toLongLong();
+  if (item->xzname == QStringLiteral("配镜单据选择")) kind = kRetail, id = Qmcheck.value(QStringLiteral("pjdid")).toLongLong();
+  if (kind.isEmpty()) return;
+  TFwcheck second(this);
+  second.WriteName = kind;
+  second.DoType = QStringLiteral("查看");
+  second.DocId = id;
+  TFwcheck* current = Fwcheck;
+  second.exec();
+  Fwcheck = current;
+}
+
+void TFwcheck::takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField) {
+  Qmcheck.setValue(QStringLiteral("customerid"), c.value(row, QStringLiteral("id")));
+  CopyCustomerToHead(c, row, false);
+  ShowCustomerFigures(c, row, {"客户编号", "客户全名", "往来客商", "积分", "会员级别", "消费金额", "购买次数"});
+  openDiscountSettings();
+  if (!fromNumberField || numberField) ComputeMemberDiscount(number(c.text(row, QStringLiteral("jf"))).value_or(0), c.text(row, QStringLiteral("hyjb")));
+}
+
+void TFwcheck::openDiscountSettings() {
+  ClientDataSet2.open(server(), 2, QStringLiteral("select * from systemset where mkey=? order by id"), {QStringLiteral("打折配置")});
+}
+
+bool TFwcheck::introducerDiscountOn() {
+  openDiscountSettings();
+  for (int i = 0; i < ClientDataSet2.rowCount(); ++i)
+    if (ClientDataSet2.text(i, QStringLiteral("name")) == QStringLiteral("可按介绍人打折"))
+      return ClientDataSet2.text(i, QStringLiteral("f_value")) == QStringLiteral("true");
+  return false;
+}
+
+bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  const documents::LayoutItem* item = Layout->headByOrd(tagOf(sender));
+  const QString t = textOf(sender);
+  const QString kind = WriteName;
+  transport::ClientDataset& q = ClientDataSet4;
+  auto query = [&](const QString& sql, const QVariantList& params) {
+    q.open(server(), 3, sql, params);
+    return q.rowCount() == 1;
+  };
+  if (item) {
+    const QString ef = item->efname;
+    if (item->xzname == QStringLiteral("日期选择")) {
+      focusNext();
+      return true;
+    }
+    if (ef == QLatin1String("name,customerid,id") && !retailKind(kind) && !t.isEmpty()) {
+      if (query(QStringLiteral("select * from customer where spelling like ?"), QVariantList{QString(QStringLiteral("%") + t + QStringLiteral("%"))})) {
+        const transport::ClientDataset c = q;
+        WarnReceivableLimit(c, 0);
+        Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
+        setTextOf(sender, c.text(0, QStringLiteral("name")));
+        if ((kind == kWholesale || kind == QStringLiteral("销售订单录入")) && kCustomerKinds.contains(item->xzname)) {
+          openDiscountSettings();
+          ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+        }
+        focusNext();
+        return true;
+      }
+    } else if ((ef == QLatin1String("name,agentid,id") || ef == QLatin1String("name,jhstoreid,id") || ef == QLatin1String("name,chstoreid,id")) && !t.isEmpty()) {
+      const QString table = ef == QLatin1String("name,agentid,id") ? QStringLiteral("employee") : QStringLiteral("store");
+      if (query(QStringLiteral("select * from ") + table + QStringLiteral(" where number=?"), {t})) {
+        Qmcheck.setValue(item->lookup().at(1), q.value(0, QStringLiteral("id")));
+        setTextOf(sender, q.text(0, QStringLiteral("name")));
+        focusNext();
+        return true;
+      }
+    } else if (ef == QLatin1String("number,customerid,id") && kind == kRetail && !t.isEmpty()) {
+      if (t != NewCustomerNumber && query(QStringLiteral("select * from customer where number=? or spelling=?"), {t, t})) {
+        const transport::ClientDataset c = q;
+        takeCustomer(c, 0, kCustomerKinds.contains(item->xzname), true);
+      }
+      focusNext();
+      return true;
+    } else if (sameText(ef, "hykh") && kind == kRetail && !t.isEmpty()) {
+      QWidget* shown = nullptr;
+      for (int i = 0; i + 1 < built_.size() && !shown; ++i)
+        if (auto* l = qobject_cast<QLabel*>(built_[i]); l && (l->text() == QStringLiteral("客户全名") || l->text() == QStringLiteral("往来客商")))
+          shown = built_[i + 1];
+      if (textOf(shown).isEmpty() && query(QStringLiteral("select * from customer where hykh=?"), {t})) {
+        const transport::ClientDataset c = q;
+        takeCustomer(c, 0, true, false);
+      }
+      focusNext();
+      return true;
+    } else if (ef == QLatin1String("name,customerid,id") && kind == kRetail && !t.isEmpty()) {
+      focusNext();
+      return true;
+    } else if (ef == QLatin1String("hykh,jsrid,id") && kind == kRetail && !t.isEmpty()) {
+      if (query(QStringLiteral("select * from customer where hykh=?"), {t})) {
+        const transport::ClientDataset c = q;
+        Qmcheck.setValue(QStringLiteral("jsrid"), c.value(0, QStringLiteral("id")));
+        for (int i = 0; i + 1 < built_.size(); ++i)
+          if (auto* l = qobject_cast<QLabel*>(built_[i]); l && l->text() == QStringLiteral("介绍人")) setTextOf(built_[i + 1], c.text(0, QStringLiteral("name")));
+        if (introducerDiscountOn()) ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+      }
+    }
+    if (PickHeadField(item->ord, sender)) return true;
+  }
+  // Enter from the last field of the tab order lands on 设置(&Z): a chosen field takes the focus
+  // back; otherwise the draft is saved and the window closes, once saving is part of this window.
+  if (focusWidget() == static_cast<QWidget*>(BitBtn1) && item && item->chosen()) sender->setFocus();
+  return true;
+}
+
+bool TFwcheck::PickHeadField(int ord, QWidget* control) {
+  // Answers true when the step ended by moving the focus on.
+  const documents::LayoutItem* found = Layout->headByOrd(ord);
+  if (!found) return false;
+  const documents::LayoutItem item = *found;
+  const bool keyboard = !qobject_cast<QAbstractButton*>(control) && !qobject_cast<client::DateButton*>(control);
+  QWidget* editor = controlByTag(ord);
+  if (item.isReadOnly() && item.xzname != QStringLiteral("日期选择") && item.xzname != QStringLiteral("零售客户类别")) {
+    focusNext();
+    return true;
+  }
+  if (item.xzname.contains(QStringLiteral("类别"))) {
+    TFcchoose picker(this);
+    picker.CategoryKind = item.xzname;
+    picker.exec();
+    if (editor) editor->setFocus();
+    if (picker.Chosen) {
+      setTextOf(editor, picker.CategoryPath);
+      if (!item.isLookup()) {
+        try {
+          Qmcheck.setText(item.efname, picker.CategoryPath);
+        } catch (const std::exception&) {
+        }
+      }
+    }
+    focusNext();
+    return true;
+  }
+  if (item.xzname == QStringLiteral("日期选择")) {
+    if (editor) editor->setFocus();
+    if (auto* d = qobject_cast<client::DateButton*>(control)) {
+      setTextOf(editor, d->date().toString(QStringLiteral("yyyy-MM-dd")));
+      Qmcheck.setText(item.efname, textOf(editor));
+    }
+    return false;
+  }
+  if (item.wobject != QLatin1String("edit")) {
+    if (item.chosen() && item.wobject == QLatin1String("dbedit")) {
+      if (!textOf(editor).isEmpty() && keyboard) {
+        focusNext();
+        return true;
+      }
+      TFchoose picker(this);
+      picker.ChooseParam = item.xzparam;
+      picker.ChooseKind = item.xzname;
+      picker.setWindowTitle(item.xzname);
+      picker.exec();
+      if (picker.Chosen && !item.efname.contains(QLatin1Char(',')) && picker.ResultSet.rowCount() > 0) {
+        Qmcheck.setValue(item.efname, picker.ResultSet.value(0, item.etname));
+        setTextOf(editor, Qmcheck.text(item.efname));
+        if (editor) editor->setFocus();
+      }
+      focusNext();
+      return true;
+    }
+    if (item.typed()) {
+      focusNext();
+      return true;
+    }
+    return false;
+  }
+  const QString t = textOf(control);
+  if (keyboard && (item.cfname == QStringLiteral("客户编号") || item.cfname == QStringLiteral("客商编号")) && !t.isEmpty()) {
+    openDiscountSettings();
+    transport::ClientDataset c;
+    c.open(server(), 3, QStringLiteral("select * from customer where number=?"), {t});
+    if (c.rowCount() == 1) {
+      WarnReceivableLimit(c, 0);
+      Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
+      if (retailKind(WriteName)) CopyCustomerToHead(c, 0, true);
+      ShowCustomerFigures(c, 0, {"客户全名", "往来客商", "客商全名", "积分", "会员级别", "消费金额", "购买次数"});
+      if (kSaleKinds.contains(WriteName) && kCustomerKinds.contains(item.xzname))
+        ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+      focusNext();
+      return true;
+    }
+  }
+  const QStringList parts = item.lookup();
+  if (parts.size() != 3) return false;
+  if (keyboard && !Qmcheck.text(parts.at(1)).isEmpty() && Qmcheck.value(parts.at(1)).toLongLong() != 0 && !textOf(editor).isEmpty()) {
+    focusNext();
+    return true;
+  }
+  TFchoose picker(this);
+  if (!item.xzparam.isEmpty()) picker.ChooseParam = item.xzparam;
+  const QString shown = textOf(editor);
+  if (!shown.isEmpty()) {
+    const QString like = QStringLiteral("'%") + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("%'");
+    const QString literal = QLatin1Char('\'') + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    if (kCustomerKinds.contains(item.xzname))
+      picker.ChooseParam = parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or spelling like ") + like;
+    else if (item.xzname == QStringLiteral("员工选择") || item.xzname == QStringLiteral("仓库选择"))
+      picker.ChooseParam = parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or number=") + literal;
+  }
+  picker.ChooseKind = item.xzname;
+  picker.setWindowTitle(item.xzname);
+  if (WriteName == kRetail && CustomerPreset == QStringLiteral("ok")) picker.ChooseArg = QStringLiteral("notedit");
+  if (item.xzname == QStringLiteral("应收单据选择") || item.xzname == QStringLiteral("应付单据选择")) {
+    const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
+    if (customer == 0) {
+      ui::information(item.xzname == QStringLiteral("应收单据选择") ? QStringLiteral("请先选择付款单位。") : QStringLiteral("请先选择收款单位。"));
+      return false;
+    }
+    picker.ChooseArg = QString::number(customer);
+  }
+  picker.exec();
+  if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
+  const transport::ClientDataset R = picker.ResultSet;
+  const bool introducer = item.efname.contains(QStringLiteral("jsrid"));
+  if (introducer && introducerDiscountOn())
+    ComputeMemberDiscount(number(R.text(0, QStringLiteral("jf"))).value_or(0), R.text(0, QStringLiteral("hyjb")));
+  if (!introducer && kCustomerKinds.contains(item.xzname) && kSaleKinds.contains(WriteName)) {
+    WarnReceivableLimit(R, 0);
+    openDiscountSettings();
+    ComputeMemberDiscount(number(R.text(0, QStringLiteral("jf"))).value_or(0), R.text(0, QStringLiteral("hyjb")));
+    if (retailKind(WriteName)) CopyCustomerToHead(R, 0, false);
+  }
+  if (!picker.ChooseParam.isEmpty()) {
+    storeParam(WriteName, QStringLiteral("主表字段"), item.ord, picker.ChooseParam);
+    for (documents::LayoutItem& i : Layout->headItems)
+      if (i.ord == item.ord) i.xzparam = picker.ChooseParam;
+  }
+  Qmcheck.setValue(parts.at(1), R.value(0, parts.at(2)));
+  setTextOf(editor, R.text(0, parts.at(0)));
+  const bool customerField = WriteName == kRetail && item.efname.contains(QStringLiteral("customerid"));
+  const bool introducerField = WriteName == kRetail && introducer;
+  for (const documents::LayoutItem& other : std::as_const(Layout->headItems)) {
+    if (other.ord == item.ord || other.etname != item.etname || other.wobject != QLatin1String("edit")) continue;
+    if (other.etname == QLatin1String("store") || other.etname == QLatin1String("employee")) continue;
+    if (customerField && other.efname.contains(QStringLiteral("jsrid"))) continue;
+    if (introducerField && other.efname.contains(QStringLiteral("customerid"))) continue;
+    const QStringList p = other.efname.split(QLatin1Char(','));
+    setTextOf(controlByTag(other.ord), R.text(0, p.at(0)));
+  }
+  focusNext();
+  return true;
+}
+
+void TFwcheck::HeadEditExit(QWidget* editor) {
+  if (DoType == QLatin1String("查看")) return;
+  const documents::LayoutItem* item = Layout->headByOrd(tagOf(editor));
+  if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false")) return;
+  const QStringList parts = common::SplitString(item->efname, QStringLiteral(","));
+  if (parts.size() > 1 && Qmcheck.has(parts.at(1))) Qmcheck.setValue(parts.at(1), QVariant());
+}

@@ -1,0 +1,401 @@
+// The line grid: Enter navigation, typed codes, the goods picker, filling a line from goods,
+// the recalculation of the line left, the prescription keys and the row buttons.
+#include "client/dialogs/tfchoose.h"
+#include "client/documents/entryhelpers.h"
+#include "client/documents/tfwcheck.h"
+#include "client/widgets/stringgrid.h"
+#include "platform/db/database.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+
+using namespace documents::entry;
+
+namespace {
+
+const QStringList kPriceChoiceKinds = {"零售单录入", "批发单录入", "零售订单录入", "销售订单录入", "借转销售单录入", "销售退货单录入"};
+const QStringList kWholesalePriceKinds = {"批发单录入", "销售退货单录入", "借转销售单录入", "销售订单录入"};
+const QStringList kPurchaseKinds = {"进货单录入", "进货退货单录入", "借进转进货单录入", "进货订单录入"};
+
+bool notZero(const QString& text) { return text != QLatin1String("0"); }
+
+}  // namespace
+
+bool TFwcheck::GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifiers mods) {
+  if ((key == Qt::Key_R || key == Qt::Key_L) && (mods & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+    const bool right = key == Qt::Key_R;
+    const QString sphere = Qmcheck.text(right ? QStringLiteral("ABC75") : QStringLiteral("ABC74"));
+    QString cylinder = Qmcheck.text(right ? QStringLiteral("ABC77") : QStringLiteral("ABC76"));
+    if (sphere.isEmpty() && cylinder.isEmpty()) return true;
+    if (cylinder.isEmpty() && sphere.contains(QLatin1Char('+'))) cylinder = QStringLiteral("+0.00");
+    else if (cylinder.isEmpty() && sphere.contains(QLatin1Char('-'))) cylinder = QStringLiteral("-0.00");
+    const int c = g->col(), r = g->row();
+    if (r > 0) g->setCell(c, r, g->cell(c, r) + QStringLiteral("：") + sphere + QLatin1Char('/') + cylinder);
+    return true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && DoType != QLatin1String("查看")) {
+    GridEnter(g);
+    return true;
+  }
+  return false;
+}
+
+void TFwcheck::stepGrid(widgets::StringGrid* g) {
+  // Moves right; past the last column to column 2 of the next line, adding the line when needed.
+  // Read-only columns are passed over; a full round without an editable column stops.
+  int c = g->col(), r = g->row();
+  for (int steps = 0; steps <= g->colCount(); ++steps) {
+    ++c;
+    if (c >= g->colCount()) {
+      c = 2;
+      if (r + 1 >= g->rowCount()) {
+        g->setRowCount(g->rowCount() + 1);
+        g->setCell(1, r + 1, QString::number(r + 1));
+      }
+      ++r;
+    }
+    const documents::LayoutItem* item = Layout->lineByOrd(c - 1);
+    if (!item || !item->isReadOnly()) break;
+  }
+  g->setCurrent(c, r);
+}
+
+void TFwcheck::GridEnter(widgets::StringGrid* g) {
+  const int c = g->col(), r = g->row();
+  if (r < 1) return;
+  const documents::LayoutItem* item = Layout->lineByOrd(c - 1);
+  if (!item) return;
+  if (sameText(item->efname, "price") && kPriceChoiceKinds.contains(WriteName) && !g->cell(0, r).isEmpty() &&
+      PriceCol && g->cell(PriceCol, r).isEmpty()) {
+    TFchoose picker(this);
+    picker.ChooseKind = QStringLiteral("价格选择");
+    picker.setWindowTitle(QStringLiteral("价格选择"));
+    picker.GoodsId = g->cell(0, r);
+    picker.exec();
+    if (picker.Chosen) g->setCell(PriceCol, r, picker.ChosenPrice);
+  }
+  if (item->typed()) {
+    stepGrid(g);
+    return;
+  }
+  if (!item->chosen()) return;
+  const QString text = g->cell(c, r);
+  const QStringList parts = item->lookup();
+  if (!text.isEmpty() && parts.size() == 3) {
+    ClientDataSet4.open(server(), 3, QStringLiteral("select * from ") + item->etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {text});
+    if (ClientDataSet4.rowCount() == 1) {
+      const transport::ClientDataset goods = ClientDataSet4;
+      FillLineFromGoods(g, goods, 0, r, 'T');
+      for (int col = 2; col < g->colCount(); ++col) {
+        const documents::LayoutItem* i = Layout->lineByOrd(col - 1);
+        if (i && !i->chosen()) {
+          g->setCurrent(col, r);
+          break;
+        }
+      }
+      if (CashierMode || ScannerMode) scannerStep(g, goods);
+      return;
+    }
+  }
+  pickGoods(g, *item, text);
+}
+
+void TFwcheck::scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods) {
+  const QString id = goods.text(0, QStringLiteral("id"));
+  const int current = g->row();
+  for (int m = 1; m < g->rowCount() && !g->cell(0, m).isEmpty(); ++m) {
+    if (m == current || g->cell(0, m) != id) continue;
+    if (QtyCol) {
+      const auto q = number(g->cell(QtyCol, m));
+      g->setCell(QtyCol, m, q ? general(*q + 1) : QStringLiteral("1"));
+      g->setCurrent(QtyCol, m);
+    }
+    g->setCurrent(2, current);
+    const QString lineNo = g->cell(1, current);
+    g->clearRow(current);
+    g->setCell(1, current, lineNo);
+    g->setCurrent(2, current - 1);
+    break;
+  }
+  if (g->row() + 1 >= g->rowCount()) {
+    g->setRowCount(g->rowCount() + 1);
+    g->setCell(1, g->row() + 1, QString::number(g->row() + 1));
+  }
+  g->setCurrent(2, g->row() + 1);
+}
+
+void TFwcheck::pickGoods(widgets::StringGrid* g, const documents::LayoutItem& item, const QString& text) {
+  const QStringList parts = item.lookup();
+  TFchoose picker(this);
+  if (!item.xzparam.isEmpty()) picker.ChooseParam = item.xzparam;
+  // The typed text is a "like" filter on the shown column.
+  if (!text.isEmpty() && !parts.isEmpty())
+    picker.ChooseParam = parts.at(0) + QStringLiteral(" like '%") + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("%'");
+  picker.ChooseKind = item.xzname;
+  picker.setWindowTitle(item.xzname);
+  if (!Qmcheck.text(QStringLiteral("chstoreid")).isEmpty()) picker.StoreId = Qmcheck.text(QStringLiteral("chstoreid"));
+  picker.exec();
+  if (!picker.Chosen) return;
+  const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
+  customerPrices_ = transport::ClientDataset();
+  if (kWholesalePriceKinds.contains(WriteName) && TrackCustomerPrices == QLatin1String("true") && customer != 0)
+    ClientDataSet3.open(server(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer}), customerPrices_ = ClientDataSet3;
+  const int start = g->row();
+  const QString returned = picker.ChooseParam;
+  auto fill = [&](int row, char variant) {
+    FillLineFromGoods(g, picker.ResultSet, row, g->row(), variant, returned);
+    if (g->row() + 1 >= g->rowCount()) {
+      g->setRowCount(g->rowCount() + 1);
+      g->setCell(1, g->row() + 1, QString::number(g->row() + 1));
+    }
+    g->setCurrent(g->col(), g->row() + 1);
+  };
+  if (!picker.SelectedIds.isEmpty()) {
+    for (const QString& id : std::as_const(picker.SelectedIds))
+      for (int k = 0; k < picker.ResultSet.rowCount(); ++k)
+        if (picker.ResultSet.text(k, QStringLiteral("id")) == id) {
+          fill(k, 'K');
+          break;
+        }
+  } else {
+    for (int k = 0; k < picker.ResultSet.rowCount(); ++k) fill(k, 'S');
+  }
+  g->setCurrent(g->col(), start);
+}
+
+void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, char variant,
+                                 const QString& pickerParam) {
+  const QString kind = WriteName;
+  auto t = [&](const char* column) { return G.text(gi, QString::fromUtf8(column)); };
+  auto v = [&](const char* column) { return number(t(column)).value_or(0); };
+  const QString lineNo = g->cell(1, r);
+  if (kind == kRetail || kind == kWholesale) {
+    setNamed(LinePointRates, lineNo, general(v("jfl")));
+    setNamed(LineDiscountable, lineNo, t("ifdz"));
+  }
+  auto stockOf = [&](const QString& storeColumn) -> std::optional<transport::ClientDataset> {
+    transport::ClientDataset s;
+    s.open(server(), 3, QStringLiteral("select * from storegoods where goodsid=? and storeid=?"),
+           {G.value(gi, QStringLiteral("id")), Qmcheck.value(storeColumn).toLongLong()});
+    if (s.rowCount() == 0) return std::nullopt;
+    return s;
+  };
+  if (kind == QStringLiteral("商品调价单录入") && QtyCol)
+    if (auto s = stockOf(QStringLiteral("jhstoreid"))) g->setCell(QtyCol, r, s->text(0, QStringLiteral("kcnumber")));
+  if (StockCol) {
+    QString store;
+    if (kind == QStringLiteral("进货订单录入") || kind == QStringLiteral("进货单录入")) store = QStringLiteral("jhstoreid");
+    if (kind == QStringLiteral("销售订单录入") || kind == kWholesale || (variant == 'T' && kind == QStringLiteral("进货退货单录入")))
+      store = QStringLiteral("chstoreid");
+    if (!store.isEmpty()) {
+      auto s = stockOf(store);
+      g->setCell(StockCol, r, s ? s->text(0, QStringLiteral("kcnumber")) : QString());
+    }
+  }
+  if (kind == QStringLiteral("进货单录入") && RetailPriceCol && variant != 'S') g->setCell(RetailPriceCol, r, t("lsprice"));
+  if (kind == kRetail && DiscountCol) {
+    if (v("lszk") > 0) g->setCell(DiscountCol, r, t("lszk"));
+    static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
+    const int level = int(levels.indexOf(MemberLevel));
+    if (level >= 0) {
+      const QString column = QStringLiteral("lszk%1").arg(level + 1);
+      if (number(G.text(gi, column)).value_or(0) > 0) g->setCell(DiscountCol, r, G.text(gi, column));
+    }
+  }
+  if (PriceCol) {
+    auto price = [&](const QString& text) { g->setCell(PriceCol, r, text); };
+    if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && FillLastPurchasePrice == QLatin1String("true")) price(t("jhprice"));
+    if (kind == QStringLiteral("商品调价单录入") && notZero(t("jhprice"))) price(t("jhprice"));
+    const bool retailKinds = kind == kRetail || kind == QStringLiteral("零售订单录入");
+    if (retailKinds && notZero(t("lsprice"))) price(t("lsprice"));
+    const documents::LayoutItem* priceItem = Layout->lineByEfname(QStringLiteral("price"));
+    const QString def = priceItem ? priceItem->def : QString();
+    if (variant == 'S' && retailKinds) {
+      if (def == QStringLiteral("售价3")) price(t("price3"));
+      if (def == QStringLiteral("售价4")) price(t("price4"));
+    }
+    if (kWholesalePriceKinds.contains(kind) && notZero(t("price2"))) price(t("price2"));
+    if (kind == QStringLiteral("变价调拨单录入") && notZero(t("dbprice"))) price(t("dbprice"));
+    if (kind == QStringLiteral("报溢单录入") || kind == QStringLiteral("报损单录入")) {
+      auto s = stockOf(kind == QStringLiteral("报溢单录入") ? QStringLiteral("jhstoreid") : QStringLiteral("chstoreid"));
+      const double count = s ? number(s->text(0, QStringLiteral("kcnumber"))).value_or(0) : 0;
+      price(count != 0 ? general(cut(number(s->text(0, QStringLiteral("kcmoney"))).value_or(0) / count, 2)) : t("jhprice"));
+    }
+    const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
+    if (kWholesalePriceKinds.contains(kind) && TrackCustomerPrices == QLatin1String("true") && customer != 0) {
+      transport::ClientDataset own;
+      const transport::ClientDataset* rows = &customerPrices_;
+      if (variant == 'T') {
+        own.open(server(), 3, QStringLiteral("select * from customergoods where goodsid=? and customerid=?"), {G.value(gi, QStringLiteral("id")), customer});
+        rows = &own;
+      }
+      for (int k = 0; k < rows->rowCount(); ++k) {
+        if (rows->text(k, QStringLiteral("goodsid")) != t("id")) continue;
+        price(rows->text(k, QStringLiteral("price")));
+        if (number(rows->text(k, QStringLiteral("zk"))).value_or(0) != 0 && DiscountCol) g->setCell(DiscountCol, r, rows->text(k, QStringLiteral("zk")));
+        break;
+      }
+    }
+    if (variant != 'S') {
+      static const QList<std::pair<const char*, const char*>> defaults = {{"零售价", "lsprice"}, {"批发价", "price2"}, {"调拨价", "dbprice"},
+                                                                          {"最近进价", "jhprice"}, {"售价3", "price3"}, {"售价4", "price4"}};
+      for (const auto& [name, column] : defaults)
+        if (def == QString::fromUtf8(name)) price(t(column));
+    }
+  }
+  for (int col = 2; col < g->colCount(); ++col) {
+    const documents::LayoutItem* item = Layout->lineByOrd(col - 1);
+    if (!item || !item->chosen()) continue;
+    const QStringList parts = item->lookup();
+    if (parts.size() != 3) continue;
+    g->setCell(col, r, G.text(gi, parts.at(0)));
+    g->setCell(0, r, G.text(gi, parts.at(2)));
+    if (variant != 'T' && !pickerParam.isEmpty()) {
+      storeLineParam(*item, pickerParam);
+      if (col + 1 < g->colCount()) g->setCurrent(col + 1, g->row());
+    }
+  }
+}
+
+void TFwcheck::RecalcGrid(widgets::StringGrid* g, int c, int r) {
+  if (LastCol == 1 && LastRow == 1) {
+    LastCol = c;
+    LastRow = r;
+    return;
+  }
+  const int L = LastRow;
+  const bool hasId = L >= 1 && L < g->rowCount() && !g->cell(0, L).isEmpty();
+  const QString item = namedValue(LineDiscountable, g->cell(1, L)).value_or(QString());
+  const bool retailOrWholesale = WriteName == kRetail || WriteName == kWholesale;
+  if (L >= 1 && L < g->rowCount()) {
+    const documents::LayoutItem* tax = Layout->lineByCaption(QStringLiteral("税率"));
+    if (tax && TaxRateCol && !tax->def.isEmpty() && hasId && g->cell(TaxRateCol, L).isEmpty()) g->setCell(TaxRateCol, L, tax->def);
+    const documents::LayoutItem* disc = Layout->lineByCaption(QStringLiteral("折扣"));
+    if (disc && DiscountCol) {
+      auto empty = [&] { return g->cell(DiscountCol, L).isEmpty(); };
+      if (MemberDiscount != 0 && empty() && hasId && item == QStringLiteral("是")) g->setCell(DiscountCol, L, general(MemberDiscount));
+      if (!disc->def.isEmpty() && empty() && hasId && (item == QStringLiteral("是") || !retailOrWholesale)) g->setCell(DiscountCol, L, disc->def);
+      if (item == QStringLiteral("否") && hasId && WriteName == kRetail) g->setCell(DiscountCol, L, QStringLiteral("1"));
+      if (empty() && hasId) g->setCell(DiscountCol, L, QStringLiteral("1"));
+    }
+    const documents::LayoutItem* qtyItem = Layout->lineByCaption(QStringLiteral("数量"));
+    if (qtyItem && QtyCol && !qtyItem->def.isEmpty() && g->cell(QtyCol, L).isEmpty() && hasId) g->setCell(QtyCol, L, qtyItem->def);
+  }
+  if (LastCol != 0 && L >= 1 && L < g->rowCount()) {
+    // A cell that holds no number is emptied and counts 0.
+    auto read = [&](int col) -> double {
+      if (!col || g->cell(col, L).isEmpty()) return 0;
+      const auto n = number(g->cell(col, L));
+      if (!n) g->setCell(col, L, QString());
+      return n.value_or(0);
+    };
+    for (int col : {DebitCol, CreditCol})
+      if (col && !g->cell(col, L).isEmpty()) {
+        const double n = read(col);
+        if (!g->cell(col, L).isEmpty()) g->setCell(col, L, general(n));
+      }
+    auto readShown = [&](int col) {
+      const double n = read(col);
+      if (col) g->setCell(col, L, twoDecimals(g->cell(col, L)));
+      return n;
+    };
+    const double q = readShown(QtyCol), p0 = readShown(PriceCol);
+    double p = p0, a = readShown(AmountCol), e = 1;
+    if (DiscountCol && !g->cell(DiscountCol, L).isEmpty()) {
+      if (retailOrWholesale && item == QStringLiteral("否")) {
+        g->setCell(DiscountCol, L, QStringLiteral("1"));
+      } else if (const auto n = number(g->cell(DiscountCol, L))) {
+        e = *n;
+      } else {
+        g->setCell(DiscountCol, L, QStringLiteral("1"));
+      }
+    }
+    const double M = q * p;
+    if (AmountCol && LastCol == AmountCol) {
+      if (DiscountCol) {
+        if (M != 0 && item != QStringLiteral("否")) {
+          e = cut(a / M, 3);
+          g->setCell(DiscountCol, L, general(e));
+        } else if (M != 0) {
+          a = M;
+          e = 1;
+        } else {
+          g->setCell(DiscountCol, L, QString());
+          e = 1;
+        }
+      }
+      if (WriteName == QStringLiteral("商品调价单录入") && PriceCol) {
+        if (a == 0) {
+          g->setCell(PriceCol, L, QString());
+          p = 0;
+        } else if (q != 0) {
+          p = cut(a / q, 3);
+          g->setCell(PriceCol, L, general(p));
+        }
+      }
+    } else {
+      a = e * M;
+    }
+    const double rate = read(TaxRateCol);
+    if (AmountCol && PriceCol && QtyCol) g->setCell(AmountCol, L, a == 0 ? QString() : twoDecimals(general(a)));
+    if (PointsCol && LastCol != PointsCol) {
+      if (g->cell(PointsCol, L).isEmpty()) g->setCell(PointsCol, L, QStringLiteral("0"));
+      const auto pointRate = namedValue(LinePointRates, g->cell(1, L));
+      if (a != 0 && pointRate) g->setCell(PointsCol, L, general(cut(a * number(*pointRate).value_or(0), 0) / 100));
+      if (a == 0) g->setCell(PointsCol, L, QString());
+      if (Qmcheck.text(QStringLiteral("hykh")).isEmpty() && Qmcheck.value(QStringLiteral("jsrid")).toLongLong() == 0)
+        g->setCell(PointsCol, L, QStringLiteral("0"));
+      if (e < PointsDiscountFloor) g->setCell(PointsCol, L, QStringLiteral("0"));
+    }
+    const double T = rate + 100 != 0 ? a * rate / (rate + 100) : 0;
+    auto put = [&](int col, double value) {
+      if (col) g->setCell(col, L, value == 0 ? QString() : general(value));
+    };
+    put(TaxCol, cut(T, 4));
+    put(DiscountedPriceCol, cut(p * e, 4));
+    put(UntaxedPriceCol, q == 0 ? 0 : cut((a - T) / q, 4));
+    put(UntaxedAmountCol, cut(a - T, 4));
+    TotalsOfGrid(g);
+  }
+  if (LastCol == DebitCol || LastCol == CreditCol) {
+    double debit = 0, credit = 0;
+    for (int row = 1; row < g->rowCount(); ++row) {
+      if (DebitCol) debit += number(g->cell(DebitCol, row)).value_or(0);
+      if (CreditCol) credit += number(g->cell(CreditCol, row)).value_or(0);
+    }
+    if (LastCol != 0) {
+      if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("jfhj")))) l->setText(debit == 0 ? QString() : general(debit));
+      if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("dfhj")))) l->setText(credit == 0 ? QString() : general(credit));
+    }
+  }
+  if (const documents::LayoutItem* left = Layout->lineByOrd(LastCol - 1);
+      left && left->chosen() && (left->cfname == QStringLiteral("商品全名") || left->cfname == QStringLiteral("科目全名")) &&
+      L >= 1 && L < g->rowCount() && g->cell(LastCol, L).isEmpty())
+    g->setCell(0, L, QString());
+  if (const documents::LayoutItem* entered = Layout->lineByOrd(c - 1)) {
+    if (!entered->isReadOnly() && DoType != QLatin1String("查看")) g->setEditing(true);
+    else if (entered->isReadOnly()) g->setEditing(false);
+  }
+  LastCol = c;
+  LastRow = r;
+}
+
+void TFwcheck::GridExit(widgets::StringGrid* g) { RecalcGrid(g, LastCol, LastRow); }
+
+void TFwcheck::GridPickButtonClick(QWidget* button) {
+  const QString name = button->objectName();
+  const int k = name.mid(QStringLiteral("mySpeedButton").size()).toInt();
+  widgets::StringGrid* g = grid();
+  if (!g || k < 1 || k == 8) return;
+  const int top = g->rowAt(0) + 1;  // grid row of the top visible line
+  const int line = (top < 1 ? 1 : top) + k - 1;
+  if (line < 1 || line >= g->rowCount()) return;
+  if (DoType == QLatin1String("添加") || DoType == QLatin1String("修改")) {
+    g->setCurrent(WriteName.contains(QStringLiteral("会计凭证")) ? 3 : 2, line);
+    GridEnter(g);
+    g->setFocus();
+  } else if (DoType == QLatin1String("查看")) {
+    g->setCurrent(g->col(), line);
+    // Viewing the goods opens the master-data window, which this client does not have yet.
+  }
+}

@@ -1,0 +1,70 @@
+// Connects the controls the build created to the head, grid and money handlers.
+#include "client/dialogs/datebutton.h"
+#include "client/documents/tfwcheck.h"
+#include "client/shell/failures.h"
+#include "client/widgets/stringgrid.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+void TFwcheck::wireHandlers() {
+  for (QWidget* w : std::as_const(built_)) {
+    const int tag = tagOf(w);
+    if (auto* d = qobject_cast<client::DateButton*>(w)) {
+      connect(d, &client::DateButton::dateChanged, this, [this, d] { client::guarded([&] { HeadButtonClick(d); }); });
+    } else if (auto* b = qobject_cast<QToolButton*>(w)) {
+      if (w->objectName().startsWith(QStringLiteral("mySpeedButton")))
+        connect(b, &QToolButton::clicked, this, [this, b] { client::guarded([&] { GridPickButtonClick(b); }); });
+      else if (tag > 0)
+        connect(b, &QToolButton::clicked, this, [this, b] { client::guarded([&] { HeadButtonClick(b); }); });
+    } else if (auto* g = qobject_cast<widgets::StringGrid*>(w)) {
+      g->installEventFilter(this);
+      connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g](const QModelIndex& current) {
+        if (current.isValid()) client::guarded([&] { RecalcGrid(g, current.column(), current.row() + 1); });
+      });
+      // Enter in an open cell editor commits the cell and then counts as the grid's Enter.
+      connect(g->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+        if (hint == QAbstractItemDelegate::SubmitModelCache && DoType != QLatin1String("查看")) client::guarded([&] { GridEnter(g); });
+      });
+    } else if (tag > 0 && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) {
+      w->installEventFilter(this);
+    }
+  }
+}
+
+bool TFwcheck::handlerEvent(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || !built_.contains(w)) return false;
+  if (auto* g = qobject_cast<widgets::StringGrid*>(w)) {
+    if (event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      bool taken = false;
+      client::guarded([&] { taken = GridKeyDown(g, k->key(), k->modifiers()); });
+      return taken;
+    }
+    if (event->type() == QEvent::FocusOut) {
+      // Focus going to the grid's own cell editor does not leave the grid.
+      QWidget* to = QApplication::focusWidget();
+      if (!to || !g->isAncestorOf(to)) client::guarded([&] { GridExit(g); });
+    }
+    return false;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    bool taken = false;
+    client::guarded([&] { taken = LookupHeadField(w, key); });
+    return taken;
+  }
+  if (event->type() == QEvent::FocusIn) client::guarded([&] { MoneyEditEnter(w); });
+  if (event->type() == QEvent::FocusOut) {
+    client::guarded([&] { HeadEditExit(w); });
+    client::guarded([&] { MoneyEditExit(w); });
+  }
+  return false;
+}
