@@ -1,0 +1,244 @@
+// Typing a document into the entry window on a real server with the demo shop: head lookups,
+// goods by code and by the picker, the line arithmetic, the money editors and the pole display.
+#include "clientfixture.h"
+
+#include "client/documents/tfwcheck.h"
+#include "client/widgets/stringgrid.h"
+#include "platform/db/numbers.h"
+#include "platform/poledisplay/poledisplay.h"
+#include "platform/poledisplay/tests/pty.h"
+#include "server/demo/demodata.h"
+#include "server/records/methods.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class DocumentEntryTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    {
+      demo::DemoServer demoServer(root.path());
+      demo::generate(demoServer.session(), demo::smallSizes(), 7);
+    }
+    records::registerMethods();
+    startServer();
+    makeClient();
+    startUpAsSuperUser("2024-03-05");
+    ASSERT_TRUE(script.done());
+  }
+  void TearDown() override {
+    poledisplay::reset();
+    ClientTest::TearDown();
+  }
+  transport::ClientConnection& connection() { return module->SocketConnection1; }
+  QStringList serverRow(const QString& sql) {
+    const auto r = connection().open(1, sql, {});
+    QStringList out;
+    if (!r.rows.isEmpty())
+      for (const QVariant& v : r.rows[0]) out << db::valueText(v);
+    return out;
+  }
+  std::unique_ptr<TFwcheck> open(const QString& kind) {
+    auto w = std::make_unique<TFwcheck>();
+    w->WriteName = kind;
+    w->DoType = "添加";
+    w->FormShow();
+    return w;
+  }
+  static QLineEdit* after(TFwcheck* w, const QString& caption) {
+    const auto& built = w->builtControls();
+    for (int i = 0; i + 1 < built.size(); ++i)
+      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
+    return nullptr;
+  }
+  static QString label(TFwcheck* w, const char* name) {
+    auto* l = qobject_cast<QLabel*>(w->builtControl(name));
+    return l ? l->text() : "<none>";
+  }
+  static double num(const QString& t) { return db::parseNumber(t).value_or(-999); }
+};
+
+TEST_F(DocumentEntryTest, RetailSaleTypedFromTheKeyboardWithTotalsChangeAndPoleDisplay) {
+  testsupport::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(poledisplay::init(pty.slavePath()));
+  // Goods with a retail price and discountable, without their own discount, so the line arithmetic is plain.
+  connection().execute(3, "update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  const QStringList g1 = serverRow("select id, number, name, lsprice from goods where lsprice>0 order by id limit 1");
+  const QStringList g2 = serverRow("select id, number, name, lsprice from goods where lsprice>0 order by id limit 1 offset 1");
+  const QStringList g3 = serverRow("select id, number, name, lsprice from goods where lsprice>0 order by id limit 1 offset 2");
+  ASSERT_EQ(g3.size(), 4);
+  const QStringList customer = serverRow("select id, number, name from customer where number<>'' order by id desc limit 1");
+  ASSERT_EQ(customer.size(), 3);
+
+  auto w = open("零售单录入");
+  widgets::StringGrid* g = w->grid();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(w->QtyCol, 4);
+  ASSERT_EQ(w->PriceCol, 5);
+  ASSERT_EQ(w->DiscountCol, 6);
+  ASSERT_EQ(w->AmountCol, 7);
+
+  // Customer by number: Enter in the customer-number field takes the customer without a picker.
+  QLineEdit* number = after(w.get(), "客户编号");
+  ASSERT_NE(number, nullptr);
+  number->setFocus();
+  number->setText(customer[1]);
+  QTest::keyClick(number, Qt::Key_Return);
+  EXPECT_EQ(w->Qmcheck.text("customerid"), customer[0]);
+  EXPECT_EQ(after(w.get(), "客户全名")->text(), customer[2]);
+
+  // First goods by its code; the cursor lands on the quantity.
+  g->setFocus();
+  g->setCurrent(2, 1);
+  g->setCell(2, 1, g1[1]);
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(g->cell(0, 1), g1[0]);
+  EXPECT_EQ(g->cell(3, 1), g1[2]);
+  EXPECT_EQ(num(g->cell(5, 1)), num(g1[3]));
+  EXPECT_EQ(g->col(), 4);
+  // Quantity 2, Enter walks to the price: the line is recalculated with discount 1.
+  g->setCell(4, 1, "2");
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(g->col(), 5);
+  QTest::keyClick(g, Qt::Key_Return);  // price kept
+  EXPECT_EQ(g->cell(6, 1), "1");
+  EXPECT_DOUBLE_EQ(num(g->cell(7, 1)), 2 * num(g1[3]));
+  // Discount 0.5 typed, Enter to the amount, then amount typed: the discount follows the amount.
+  g->setCell(6, 1, "0.5");
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(g->col(), 7);
+  EXPECT_DOUBLE_EQ(num(g->cell(7, 1)), num(g1[3]));
+  const double amount1 = 1.5 * num(g1[3]);
+  g->setCell(7, 1, db::formatNumber(amount1));
+  QTest::keyClick(g, Qt::Key_Return);  // to the points
+  QTest::keyClick(g, Qt::Key_Return);  // past the last column: a new line, column 2
+  EXPECT_EQ(g->row(), 2);
+  EXPECT_EQ(g->col(), 2);
+  EXPECT_EQ(g->cell(6, 1), db::formatNumber(std::trunc(amount1 / (2 * num(g1[3])) * 1000 + 1e-9) / 1000));
+
+  // Second goods by code, quantity from the default 1.
+  g->setCell(2, 2, g2[1]);
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(g->cell(0, 2), g2[0]);
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(g->cell(4, 2), "1");
+
+  // Third goods by code on the next line.
+  g->setCurrent(2, 3);
+  g->setCell(1, 3, "3");
+  g->setCell(2, 3, g3[1]);
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(g->cell(0, 3), g3[0]);
+  g->setCurrent(4, 3);
+  g->setCurrent(5, 4);  // leaving line 3 recalculates it
+  EXPECT_EQ(g->cell(4, 3), "1");
+  EXPECT_DOUBLE_EQ(num(g->cell(7, 3)), num(g3[3]));
+
+  const double total = amount1 + num(g2[3]) + num(g3[3]);
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), total);
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjnumber")), 4);
+  const QByteArray shown = QByteArray("\x1bs2\x1bQA") + db::formatNumber(total).toUtf8() + "\r";
+  EXPECT_TRUE(pty.read(4096).endsWith(shown));
+
+  // The deal amount takes the goods total; received 1000 gives the change, also on the display.
+  QLineEdit* deal = after(w.get(), "成交金额");
+  QLineEdit* received = after(w.get(), "收款");
+  QLineEdit* change = after(w.get(), "找零");
+  ASSERT_TRUE(deal && received && change);
+  w->MoneyEditEnter(deal);
+  EXPECT_DOUBLE_EQ(num(deal->text()), total);
+  w->Qmcheck.setText("cjmoney", deal->text());
+  received->setText("1000");
+  w->Qmcheck.setText("skmoney", "1000");
+  pty.drain();
+  w->MoneyEditEnter(change);
+  const QString changeText = db::formatNumber(1000 - num(deal->text()));
+  EXPECT_EQ(change->text(), changeText);
+  EXPECT_EQ(pty.read(4096), QByteArray("\x1bs4\x1bQA") + changeText.toUtf8() + "\r");
+  // Received less than the deal: no negative change.
+  w->Qmcheck.setText("skmoney", "1");
+  w->MoneyEditEnter(change);
+  EXPECT_EQ(change->text(), "0");
+}
+
+TEST_F(DocumentEntryTest, LineArithmeticCases) {
+  connection().execute(3, "update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  auto w = open("零售单录入");
+  widgets::StringGrid* g = w->grid();
+  w->LinePointRates = QStringList{"1=1"};
+  w->LineDiscountable = QStringList{"1=是"};
+  w->Qmcheck.setText("hykh", "K1");
+  struct Case {
+    const char *qty, *price, *disc, *amount;
+    int left;  // the column left
+    const char *wantDisc, *wantAmount, *wantPoints;
+  } cases[] = {
+      {"2", "50", "", "75", 7, "0.75", "75", "0.75"},      // an amount typed sets the discount
+      {"1", "123.45", "1", "", 4, "1", "123.45", "1.23"},  // points cut to whole hundredths
+      {"x", "10", "1", "", 4, "1", "", ""},                // a quantity that is no number counts 0
+      {"2", "10", "abc", "", 4, "1", "20", "0.2"},         // a bad discount becomes 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    g->setCell(0, 1, "1");
+    g->setCell(1, 1, "1");
+    g->setCell(4, 1, c.qty);
+    g->setCell(5, 1, c.price);
+    g->setCell(6, 1, c.disc);
+    g->setCell(7, 1, c.amount);
+    g->setCell(8, 1, "");
+    w->LastCol = c.left;
+    w->LastRow = 1;
+    w->RecalcGrid(g, 2, 2);
+    EXPECT_EQ(g->cell(6, 1), c.wantDisc);
+    EXPECT_EQ(g->cell(7, 1), c.wantAmount);
+    EXPECT_EQ(g->cell(8, 1), c.wantPoints);
+  }
+  // No member card and no introducer: no points.
+  w->Qmcheck.setText("hykh", "");
+  g->setCell(8, 1, "");
+  w->LastCol = 4;
+  w->LastRow = 1;
+  w->RecalcGrid(g, 2, 2);
+  EXPECT_EQ(g->cell(8, 1), "0");
+  // A total of 0 shows an empty label.
+  g->clearRow(1);
+  w->TotalsOfGrid(g);
+  EXPECT_EQ(label(w.get(), "hjmoney"), "");
+}
+
+TEST_F(DocumentEntryTest, MoneyEditorsCutToTwoDecimalsAndShowTheDealAmount) {
+  testsupport::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(poledisplay::init(pty.slavePath()));
+  auto w = open("零售单录入");
+  w->TwoDecimals = "true";
+  QLineEdit* deal = after(w.get(), "成交金额");
+  ASSERT_NE(deal, nullptr);
+  const struct {
+    const char *typed, *shown;
+  } cases[] = {{"12", "12.00"}, {"12.5", "12.50"}, {"12.567", "12.56"}, {"1.2.3", "1.2.3"}};
+  for (const auto& c : cases) {
+    pty.drain();
+    deal->setText(c.typed);
+    w->MoneyEditExit(deal);
+    EXPECT_EQ(deal->text(), c.shown);
+    const QByteArray shown = db::parseNumber(c.shown) ? QByteArray(c.shown) : QByteArray("0");
+    EXPECT_EQ(pty.read(64), QByteArray("\x1bs2\x1bQA") + shown + "\r");
+  }
+  pty.drain();
+  deal->clear();
+  w->MoneyEditExit(deal);
+  EXPECT_EQ(pty.drain(), QByteArray());
+  QLineEdit* received = after(w.get(), "收款");
+  received->setText("100");
+  w->MoneyEditExit(received);
+  EXPECT_EQ(pty.read(2), QByteArray("\x02\x4d"));
+}
+
+}  // namespace
