@@ -170,12 +170,12 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
       out.contents[row.ord] = value;
       continue;
     }
-    const QStringList spec = row.efname.split(QLatin1Char(','));
-    if (spec.size() == 3) {
+    const QStringList lookupSpec = row.efname.split(QLatin1Char(','));
+    if (lookupSpec.size() == 3) {
       // The value found is the source column's own (an id): written as it comes from the database.
       const std::optional<QString> found =
-          in.lookup ? in.lookup(row.etname, spec.at(0), literal(value), spec.at(2)) : std::nullopt;
-      appendTerm(text, spec.at(1) + QLatin1Char('=') + found.value_or(QString()));
+          in.lookup ? in.lookup(row.etname, lookupSpec.at(0), literal(value), lookupSpec.at(2)) : std::nullopt;
+      appendTerm(text, lookupSpec.at(1) + QLatin1Char('=') + found.value_or(QString()));
     } else if (kExactKinds.contains(kind)) {
       appendTerm(text, row.efname + QLatin1Char('=') + literal(value));
     } else {
