@@ -9,7 +9,9 @@
 
 #include "platform/ui/fonts.h"
 #include "common/rootdir.h"
+#include "client/shell/clientini.h"
 #include "platform/app/signals.h"
+#include "platform/poledisplay/poledisplay.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -43,9 +45,13 @@ int main(int argc, char** argv) {
 
   query::registerQueryWindow();
   documents::registerDocumentCommands();
+  // The customer display named in this workstation's settings file; none configured sends nothing.
+  poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);
   Tdata module;
   // The start-up sequence runs inside the message loop, so that ending the program leaves it.
   QTimer::singleShot(0, &main, &TFmain::start);
-  return app.exec();
+  const int rc = app.exec();
+  poledisplay::reset();
+  return rc;
 }
