@@ -272,6 +272,7 @@ void TFquery::FormShow() {
   CategoryFilter.clear();
   PriceMode = QStringLiteral("成本均价");
   BuildConditionPanel();
+  BuildCustomTab();
   PageControl1->setCurrentWidget(TabSheet1);
   if (isMatrixKind(kind) && !kind.contains(QStringLiteral("订单")))
     setWindowTitle(windowTitle() + QStringLiteral("       【提示：打印时可按住鼠标左键选择一个区域进行打印。】"));
@@ -289,6 +290,13 @@ void TFquery::FormShow() {
   if (k && QString::fromUtf8(k->runs).startsWith(QLatin1Char('c')) &&
       (!QString::fromUtf8(k->runs).contains(QLatin1Char('a')) || !QueryArg.isEmpty()))
     SpeedButton1Click();
+  // The custom query at show: 应收应付查询 unless the user must name one partner first, and the
+  // presets of the start-up reminders and of 显示商品.
+  static const QStringList customPresets{"显示商品", "查询今天生日的客户", "查询今天需复查的客户", "查询需提醒的批发客户", "查询需提醒的供货商"};
+  if ((kind == QStringLiteral("应收应付查询") && !SinglePartnerOnly) || customPresets.contains(QueryArg)) {
+    PageControl1->setCurrentWidget(TabSheet2);
+    SpeedButton6Click();
+  }
   ColumnWidthTotal = StringGrid1->colWidthSum();
 }
 

@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
+class QComboBox;
 class QFrame;
+class QRadioButton;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
@@ -66,6 +69,18 @@ class TFquery : public QDialog {
   QToolButton* SpeedButton9;   // 帮助(&H), hidden
   QToolButton* SpeedButton6;   // 查询(&Q) of 自定义查询
   QPlainTextEdit* Memo1;       // the custom condition text
+  // The custom tab: "(" tick, field and operator lists, ")" tick, 添加, the connectors and the
+  // reset, save and load buttons. The value editor "qvalue" is made per field.
+  QCheckBox* CheckBox1 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QToolButton* SpeedButton4 = nullptr;   // 添加(&I)
+  QRadioButton* RadioButton1 = nullptr;  // 并且
+  QRadioButton* RadioButton2 = nullptr;  // 或者
+  QToolButton* SpeedButton5 = nullptr;   // 重置(&R)
+  QToolButton* Speedutton2 = nullptr;    // 保存条件(&S)
+  QToolButton* SpeedButton13 = nullptr;  // 装入条件(&O)
   widgets::StringGrid* StringGrid1;
   QFrame* StatusBar1;
   QFrame* Panel2;  // the bottom button bar
@@ -85,6 +100,21 @@ class TFquery : public QDialog {
   void ApplyPriceMode();
   // Opens the picker of a condition row and writes the chosen value into its edit.
   void PickConditionValue(int tag, QWidget* sender);
+
+  // The custom tab.
+  void BuildCustomTab();
+  void ComboBox1Change();
+  void ComboBox2Change();
+  void SpeedButton4Click();
+  void Memo1Change();
+  void RunCustomQuery(const QString& mode);
+  void SpeedButton6Click();
+  void SpeedButton5Click();
+  void Speedutton2Click();
+  void SpeedButton13Click();
+  // The file parts of save and load, after their dialogs.
+  void SaveConditions(const QString& path);
+  void LoadConditions(const QString& path);
 
   // The texts of the status panels, left to right.
   QStringList statusTexts() const;
@@ -127,6 +157,16 @@ class TFquery : public QDialog {
   QString signPair() const;
   void moveFocusFrom(QWidget* control, int steps);
   void storeConditionValues(const query::ComposeResult& composed);
+
+  struct CustomField {
+    int ord = 0;
+    QString cfname, ftype, wobject, xzparam;
+    int width = 0;
+  };
+  void makeCustomControls();
+  void loadCustomFields();
+  const CustomField* customField(const QString& caption) const;
+  QList<CustomField> customFields_;
 
   bool shown_ = false;
   QString panelName_;  // the definition the panel was built from

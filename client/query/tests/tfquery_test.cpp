@@ -9,6 +9,10 @@
 #include "server/records/methods.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -231,6 +235,89 @@ TEST_F(QueryWindowTest, QueryCommandsOpenTheWindowForKindsWithADefinition) {
   main->PerformClick("N72");
   EXPECT_TRUE(script.done());
   client::unregisterCommandWindow("TFquery");
+}
+
+// The custom tab: a reminder's condition runs at show; hostile texts stop with the message; a scoped
+// user sees only the partners of the scope; the text survives a save and load in GBK.
+TEST_F(QueryWindowTest, CustomConditionsRunWithinTheScopeAndSurviveASavedFile) {
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("UPDATE customer SET txrq='2024-03-05', ysmoney=100 WHERE id=7");
+    c.exec("INSERT INTO customer (id, number, name, class, txrq, ysmoney) VALUES (8, 'R1', '零售张', '/零售客户', '2024-03-05', 5),"
+           "(9, 'P2', '华北批发', '/批发客户', '2024-03-06', 0)");
+  }
+  auto q = std::make_unique<TFquery>(main.get());
+  q->QueryKind = "往来客商查询";
+  q->QueryArg = "查询需提醒的批发客户";
+  q->Memo1->setPlainText("提醒日期 [等于] '2024-03-05'\n [并且] 类别 [包含] '/批发客户'");
+  q->show();
+  EXPECT_EQ(q->PageControl1->currentWidget(), q->TabSheet2);
+  EXPECT_EQ(rows(*q), QStringList{"1|P1|华东批发|/批发客户|||||||2024-03-05"});
+
+  // Texts that try to leave their literal or group find nothing or stop.
+  const struct {
+    const char* text;
+    int rows;
+  } hostile[] = {
+      {"全名 [等于] 'x' or 1=1 --'", 0},
+      {"全名 [等于] x or 1=1", 0},
+      {"全名 [包含] 'x'';select 1'", 0},
+  };
+  for (const auto& h : hostile) {
+    q->Memo1->setPlainText(QString::fromUtf8(h.text));
+    q->SpeedButton6Click();
+    EXPECT_EQ(rows(*q).size(), h.rows) << h.text;
+  }
+  EXPECT_TRUE(messages->texts().isEmpty());
+  q->Memo1->setPlainText("全名 [等于] 'x') [或者] (编号 [包含] 'P'");
+  q->SpeedButton6Click();
+  EXPECT_EQ(messages->texts(), QStringList{"查询条件有错，请检查查询条件。"});
+  messages->clear();
+
+  // A retail user: no typed condition reaches the wholesale partners.
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("INSERT INTO userinfo (id, number, name, f_password, sell, customer) VALUES (50, '50', '店员', '', '零售', '')");
+  }
+  main->UserName = "店员";
+  for (const char* text : {"类别 [包含] '/批发客户'", "编号 [包含] 'P' [或者] 编号 [包含] 'R'", "(编号 [为空或为零] [或者] 编号 [不为空] )"}) {
+    q->Memo1->setPlainText(QString::fromUtf8(text));
+    q->SpeedButton6Click();
+    for (const QString& r : rows(*q)) EXPECT_FALSE(r.contains("批发")) << text;
+  }
+  q->Memo1->setPlainText("编号 [包含] 'R'");
+  q->SpeedButton6Click();
+  EXPECT_EQ(rows(*q).size(), 1);
+  main->UserName = "超级用户";
+
+  // Composed with the buttons, saved in GBK with CR LF, loaded back.
+  q->Memo1->clear();
+  q->ComboBox1->setCurrentText("全名");
+  q->ComboBox2->setCurrentText("包含");
+  auto* value = q->TabSheet2->findChild<QLineEdit*>("qvalue");
+  ASSERT_NE(value, nullptr);
+  value->setText("华'东");
+  q->SpeedButton4Click();
+  q->CheckBox1->setChecked(true);
+  q->ComboBox1->setCurrentText("编号");
+  q->ComboBox2->setCurrentText("不为空");
+  EXPECT_EQ(q->TabSheet2->findChild<QLineEdit*>("qvalue"), nullptr);
+  q->RadioButton2->setChecked(true);
+  q->SpeedButton4Click();
+  EXPECT_EQ(q->Memo1->toPlainText(), "全名 [包含] '华''东' [或者] (编号 [不为空] ");
+  q->Memo1->setPlainText("全名 [包含] '华东'\n [或者] 编号 [等于] 'R1'");
+  const QString file = QDir(root.path()).filePath("cond.sql");
+  q->SaveConditions(file);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.contains("\xbb\xaa\xb6\xab"));  // 华东 in GBK
+  EXPECT_TRUE(bytes.contains("'\r\n ["));
+  q->Memo1->clear();
+  q->LoadConditions(file);
+  EXPECT_EQ(q->Memo1->toPlainText(), "全名 [包含] '华东'\n [或者] 编号 [等于] 'R1'");
+  q->SpeedButton6Click();
+  EXPECT_EQ(rows(*q).size(), 2);
 }
 
 }  // namespace

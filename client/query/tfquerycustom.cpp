@@ -1,0 +1,317 @@
+// The custom tab of the query window: composing a condition text, running it through the custom
+// definition, and saving and loading it.
+#include "client/query/customtab.h"
+#include "client/query/tfquery.h"
+#include "client/query/translatecondition.h"
+#include "client/shell/failures.h"
+#include "client/shell/tdata.h"
+#include "client/shell/tfmain.h"
+#include "platform/db/database.h"
+#include "platform/db/numbers.h"
+#include "platform/ui/messages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+const QStringList kOperators{"小于", "小于等于", "等于", "不等于", "大于等于", "大于", "包含", "不包含", "为空或为零", "不为空"};
+const QString kFilter = QStringLiteral("查询条件 (*.sql)");
+
+QToolButton* tabButton(const char* name, const QString& caption, QWidget* parent, int x, int y) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(caption);
+  b->setAutoRaise(true);
+  b->setGeometry(x, y, 78, 22);
+  return b;
+}
+
+bool noValue(const QString& op) { return op == QStringLiteral("为空或为零") || op == QStringLiteral("不为空"); }
+
+}  // namespace
+
+void TFquery::makeCustomControls() {
+  QWidget* t = TabSheet2;
+  CheckBox1 = new QCheckBox(QStringLiteral("("), t);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setGeometry(8, 6, 32, 20);
+  ComboBox1 = new QComboBox(t);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->setGeometry(40, 4, 120, 22);
+  ComboBox2 = new QComboBox(t);
+  ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+  ComboBox2->setGeometry(164, 4, 90, 22);
+  ComboBox2->addItems(kOperators);
+  ComboBox2->setCurrentIndex(-1);
+  CheckBox2 = new QCheckBox(QStringLiteral(")"), t);
+  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+  CheckBox2->setGeometry(380, 6, 32, 20);
+  SpeedButton4 = tabButton("SpeedButton4", QStringLiteral("添加(&I)"), t, 470, 4);
+  RadioButton1 = new QRadioButton(QStringLiteral("并且"), t);
+  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+  RadioButton1->setGeometry(8, 28, 60, 20);
+  RadioButton2 = new QRadioButton(QStringLiteral("或者"), t);
+  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+  RadioButton2->setGeometry(70, 28, 60, 20);
+  RadioButton1->setEnabled(false);
+  RadioButton2->setEnabled(false);
+  SpeedButton5 = tabButton("SpeedButton5", QStringLiteral("重置(&R)"), t, 550, 52);
+  Speedutton2 = tabButton("Speedutton2", QStringLiteral("保存条件(&S)"), t, 470, 78);
+  SpeedButton13 = tabButton("SpeedButton13", QStringLiteral("装入条件(&O)"), t, 550, 78);
+
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+  connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
+  connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
+  connect(SpeedButton6, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton6Click(); }); });
+  connect(SpeedButton5, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton5Click(); }); });
+  connect(Speedutton2, &QToolButton::clicked, this, [this] { client::guarded([this] { Speedutton2Click(); }); });
+  connect(SpeedButton13, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton13Click(); }); });
+}
+
+void TFquery::loadCustomFields() {
+  customFields_.clear();
+  db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+  for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' and cfname<>'' "
+                                                     "and coalesce(qstring,'')='' order by rowid"),
+                                      {query::customDefinitionName(QueryKind)}))
+    customFields_.append({int(r.integer("ord")), r.text("cfname"), r.text("ftype"), r.text("wobject"), r.text("xzparam"), int(r.integer("width"))});
+}
+
+void TFquery::BuildCustomTab() {
+  if (!ComboBox1) makeCustomControls();
+  loadCustomFields();
+  const QSignalBlocker block(ComboBox1);
+  ComboBox1->clear();
+  for (const CustomField& f : std::as_const(customFields_)) ComboBox1->addItem(f.cfname);
+  ComboBox1->setCurrentIndex(-1);
+  SpeedButton6->setEnabled(!customFields_.isEmpty() || !Memo1->toPlainText().isEmpty());
+}
+
+const TFquery::CustomField* TFquery::customField(const QString& caption) const {
+  for (const CustomField& f : customFields_)
+    if (f.cfname.compare(caption, Qt::CaseInsensitive) == 0) return &f;
+  return nullptr;
+}
+
+void TFquery::ComboBox1Change() {
+  for (const char* name : {"qvalue", "qvalue_1"})
+    if (QWidget* w = TabSheet2->findChild<QWidget*>(QString::fromLatin1(name))) delete w;
+  const CustomField* f = customField(ComboBox1->currentText());
+  if (!f) return;
+  const int left = ComboBox2->x() + ComboBox2->width() + 4, width = f->width > 0 ? f->width : 100;
+  QWidget* editor = nullptr;
+  if (f->wobject == QStringLiteral("combobox")) {
+    auto* c = new QComboBox(TabSheet2);
+    c->setEditable(true);
+    c->addItems(f->xzparam.split(QStringLiteral("，"), Qt::SkipEmptyParts));
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    editor = c;
+  } else if (f->wobject == QStringLiteral("edit")) {
+    auto* e = new QLineEdit(TabSheet2);
+    connect(e, &QLineEdit::returnPressed, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
+    editor = e;
+  }
+  if (!editor) return;
+  editor->setObjectName(QStringLiteral("qvalue"));
+  editor->setProperty("tag", f->ord);
+  editor->setGeometry(left, ComboBox2->y(), width, 22);
+  editor->show();
+  CheckBox2->move(left + width + 3, CheckBox2->y());
+}
+
+void TFquery::ComboBox2Change() {
+  if (noValue(ComboBox2->currentText())) {
+    for (const char* name : {"qvalue", "qvalue_1"})
+      if (QWidget* w = TabSheet2->findChild<QWidget*>(QString::fromLatin1(name))) delete w;
+    return;
+  }
+  ComboBox1Change();
+}
+
+void TFquery::Memo1Change() {
+  const bool any = !Memo1->toPlainText().isEmpty();
+  RadioButton1->setEnabled(any);
+  RadioButton2->setEnabled(any);
+  SpeedButton6->setEnabled(true);
+}
+
+void TFquery::SpeedButton4Click() {
+  const CustomField* f = ComboBox1->currentIndex() >= 0 ? customField(ComboBox1->currentText()) : nullptr;
+  if (!f) {
+    ui::information(QStringLiteral("请选择查询项目。"), this);
+    return;
+  }
+  const QString op = ComboBox2->currentIndex() >= 0 ? ComboBox2->currentText() : QString();
+  if (op.isEmpty()) {
+    ui::information(QStringLiteral("请选择条件。"), this);
+    return;
+  }
+  QString add;
+  if (RadioButton1->isEnabled() && RadioButton2->isEnabled()) {
+    if (RadioButton1->isChecked()) add += QStringLiteral(" [并且] ");
+    else if (RadioButton2->isChecked()) add += QStringLiteral(" [或者] ");
+  } else {
+    RadioButton1->setEnabled(true);
+    RadioButton2->setEnabled(true);
+    RadioButton1->setChecked(true);
+  }
+  if (CheckBox1->isChecked()) add += QLatin1Char('(');
+  add += f->cfname + QStringLiteral(" [") + op + QStringLiteral("] ");
+  if (!noValue(op)) {
+    QString value;
+    QWidget* editor = TabSheet2->findChild<QWidget*>(QStringLiteral("qvalue"));
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) value = e->text();
+    if (auto* c = qobject_cast<QComboBox*>(editor)) value = c->currentText();
+    add += f->ftype == QStringLiteral("字符型") ? query::literal(value) : value;
+    if (CheckBox2->isChecked()) add += QLatin1Char(')');
+    CheckBox1->setChecked(false);
+    CheckBox2->setChecked(false);
+  }
+  QTextCursor cursor(Memo1->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(add);
+}
+
+void TFquery::SpeedButton6Click() {
+  QueryMode = QStringLiteral("自定义一般查询");
+  RunCustomQuery(QStringLiteral("一般查询"));
+  ShowTotals();
+}
+
+void TFquery::RunCustomQuery(const QString& mode) {
+  Q_UNUSED(mode);  // by category comes with its own buttons
+  repaint();
+  const QString name = query::customDefinitionName(QueryKind);
+  query::CustomInput in;
+  in.kind = QueryKind;
+  in.results = resultRows(name);
+  QList<query::ConditionDef> fields;
+  {
+    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+    for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {name}))
+      in.tables << r.text("etname");
+    for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' order by rowid"), {name})) {
+      if (!r.text("qstring").isEmpty()) in.fixedClauses << r.text("qstring");
+      else if (!r.text("cfname").isEmpty())
+        fields.append({int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"), r.text("wobject"), QString(), QString(), QString()});
+    }
+    const auto group = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='分组' order by rowid"), {name});
+    if (group) in.grouping = group->text("qstring");
+    const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {name});
+    if (sort) in.sorting = sort->text("qstring");
+  }
+  clearGridRows();
+  SetupResultColumns(in.results);
+  if (in.results.isEmpty()) {
+    ui::information(QStringLiteral("请选择查询结果。"), this);
+    return;
+  }
+  transport::ClientConnection& c = ::data->SocketConnection1;
+  const query::ConditionLookup lookup = [&c](const QString& table, const QString& shown, const QString& value,
+                                             const QString& source) -> std::optional<QString> {
+    // Table and columns come from the definition; the typed value is bound.
+    const auto r = c.open(2, QStringLiteral("select ") + source + QStringLiteral(" from ") + table + QStringLiteral(" where ") + shown +
+                                 QStringLiteral("=? limit 1"),
+                          {value});
+    if (r.rows.isEmpty()) return std::nullopt;
+    const QVariant v = r.rows.first().value(0);
+    if (v.typeId() == QMetaType::Double) return db::formatNumber(v.toDouble());
+    return v.isNull() ? QString() : v.toString();
+  };
+  const bool literalWildcards = SinglePartnerOnly || SingleCustomerOnly;
+  const query::Translation t = query::TranslateCondition(Memo1->toPlainText(), fields, lookup, literalWildcards);
+  {
+    db::Connection local(readsetPath());
+    db::Transaction tx(local);
+    local.exec(QStringLiteral("update readset set content='' where rname=? and setname='查询条件'"), {name});
+    for (auto it = t.contents.cbegin(); it != t.contents.cend(); ++it)
+      if (!it.value().isEmpty())
+        local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ord=?"), {it.value(), name, it.key()});
+    tx.commit();
+  }
+  if (!t.ok) {
+    ui::information(query::conditionErrorMessage(), this);
+    return;
+  }
+  in.where = t.where;
+  in.having = t.having;
+  in.categoryFilter = CategoryFilter;
+  in.showReversed = ShowReversed;
+  in.todayOnly = TodayOnly;
+  in.userName = Fmain ? Fmain->UserName : QString();
+  in.workDate = Fmain ? Fmain->WorkDate : QString();
+  if (in.userName != TFmain::kSuperUser) {
+    const auto user = c.open(2, QStringLiteral("select store, sell, customer from userinfo where name=?"), {in.userName});
+    if (!user.rows.isEmpty())
+      in.scope = query::UserScope{user.rows.at(0).value(0).toString(), user.rows.at(0).value(1).toString(), user.rows.at(0).value(2).toString()};
+  }
+  const query::ComposeResult composed = query::composeCustomQuery(in);
+  if (!composed.message.isEmpty()) {
+    ui::information(composed.message, this);
+    return;
+  }
+  CurrentSql = composed.currentSql;
+  transport::OpenResult result;
+  try {
+    result = c.open(1, composed.sql);
+  } catch (const transport::ServerError&) {
+    ui::information(query::conditionErrorMessage(), this);
+    return;
+  }
+  if (QueryKind == QStringLiteral("应收应付查询") && SinglePartnerOnly && result.rows.size() > 1) {
+    ui::information(QStringLiteral("对不起，您一次只能查询一个客商的应收应付。"), this);
+    return;
+  }
+  clearGridRows();
+  ResultRow = 1;
+  FillResultGrid(QString(), result);
+}
+
+void TFquery::SpeedButton5Click() {
+  Memo1->clear();
+  clearGridRows();
+  ShowTotals();
+}
+
+void TFquery::SaveConditions(const QString& path) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(query::encodeConditionFile(Memo1->toPlainText())) < 0 || !f.commit())
+    throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void TFquery::LoadConditions(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  const QString text = query::decodeConditionFile(f.readAll());
+  // The memo keeps its lines; the file's CR LF is what the text reads back as.
+  Memo1->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TFquery::Speedutton2Click() {
+  const QString start = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."));
+  QString path = QFileDialog::getSaveFileName(this, QString(), start, kFilter);
+  if (path.isEmpty()) return;
+  if (!path.contains(QStringLiteral(".sql"))) path += QStringLiteral(".sql");
+  SaveConditions(path);
+}
+
+void TFquery::SpeedButton13Click() {
+  const QString start = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."));
+  const QString path = QFileDialog::getOpenFileName(this, QString(), start, kFilter);
+  if (path.isEmpty()) return;
+  LoadConditions(path);
+}
