@@ -97,9 +97,9 @@ Translation TranslateCondition(const QString& text, const QList<ConditionDef>& f
       part.text += QLatin1Char('(');
       ++part.depth;
     }
-    const QStringList spec = field.efname.split(QLatin1Char(','));
-    const bool lookupSpec = spec.size() == 3;
-    part.text += QLatin1Char(' ') + (lookupSpec ? spec.at(1) : field.efname);
+    const QStringList lookupParts = field.efname.split(QLatin1Char(','));
+    const bool isLookup = lookupParts.size() == 3;
+    part.text += QLatin1Char(' ') + (isLookup ? lookupParts.at(1) : field.efname);
     part.joinTail = 0;
 
     // Operator.
@@ -122,8 +122,8 @@ Translation TranslateCondition(const QString& text, const QList<ConditionDef>& f
     };
     if (value.startsWith(QLatin1Char('\''))) {
       const QString inner = value.size() >= 2 ? value.mid(1, value.size() - 2) : QString();
-      if (lookupSpec) {
-        const std::optional<QString> found = lookup ? lookup(field.etname, spec.at(0), inner, spec.at(2)) : std::nullopt;
+      if (isLookup) {
+        const std::optional<QString> found = lookup ? lookup(field.etname, lookupParts.at(0), inner, lookupParts.at(2)) : std::nullopt;
         // Nothing found compares with NULL: no row matches, rather than every row.
         if (!found) part.text += QStringLiteral("NULL");
         else part.text += like ? pattern(*found) : literal(*found);
