@@ -468,6 +468,17 @@ QStringList TFmain::askDialog(const QString& kind, const QStringList& inputs) {
   return dialog->Results;
 }
 
+std::optional<QString> TFmain::askOrEnd(const QString& kind) {
+  const QStringList results = askDialog(kind);
+  if (client::programEnding()) return std::nullopt;
+  // Without a user or a business date the program cannot go on.
+  if (results.isEmpty()) {
+    client::endProgram();
+    return std::nullopt;
+  }
+  return results.at(0);
+}
+
 void TFmain::start() {
   // Sized to the screen before the first show, so that the navigator is laid out for it.
   if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
@@ -518,21 +529,13 @@ void TFmain::FormShow() {
       }
     }
 
-    const QStringList login = askDialog(QStringLiteral("用户登录"));
-    if (client::programEnding()) return;
-    if (login.isEmpty()) {
-      client::endProgram();
-      return;
-    }
-    UserName = login.at(0);
+    const std::optional<QString> login = askOrEnd(QStringLiteral("用户登录"));
+    if (!login) return;
+    UserName = *login;
 
-    const QStringList date = askDialog(QStringLiteral("当前日期"));
-    if (client::programEnding()) return;
-    if (date.isEmpty()) {
-      client::endProgram();
-      return;
-    }
-    WorkDate = date.at(0);
+    const std::optional<QString> date = askOrEnd(QStringLiteral("当前日期"));
+    if (!date) return;
+    WorkDate = *date;
 
     const QStringList items = common::SplitString(setparam(), QStringLiteral("|"));
     DatabaseFile = items.value(0);
@@ -661,22 +664,14 @@ void TFmain::N212Click() {
     }
 
     // The switch dropped the server's login: the user logs in on the new account set.
-    const QStringList login = askDialog(QStringLiteral("用户登录"));
-    if (client::programEnding()) return;
-    if (login.isEmpty()) {
-      client::endProgram();
-      return;
-    }
+    const std::optional<QString> login = askOrEnd(QStringLiteral("用户登录"));
+    if (!login) return;
     AccountSetName = choice.at(0);
-    UserName = login.at(0);
+    UserName = *login;
     if (WorkDate.isEmpty()) {
-      const QStringList date = askDialog(QStringLiteral("当前日期"));
-      if (client::programEnding()) return;
-      if (date.isEmpty()) {
-        client::endProgram();
-        return;
-      }
-      WorkDate = date.at(0);
+      const std::optional<QString> date = askOrEnd(QStringLiteral("当前日期"));
+      if (!date) return;
+      WorkDate = *date;
     }
     DatabaseFile = common::SplitString(setparam(), QStringLiteral("|")).value(0);
     afterSetparam();
@@ -687,13 +682,9 @@ void TFmain::N212Click() {
 
 void TFmain::N153Click() {
   client::guarded([this] {
-    const QStringList login = askDialog(QStringLiteral("用户登录"));
-    if (client::programEnding()) return;
-    if (login.isEmpty()) {
-      client::endProgram();
-      return;
-    }
-    UserName = login.at(0);
+    const std::optional<QString> login = askOrEnd(QStringLiteral("用户登录"));
+    if (!login) return;
+    UserName = *login;
     setparam();
     rebuildStatusBar();
     CanReadNews = common::reply::Status(HasRight(QStringLiteral("消息查询权限"), false));

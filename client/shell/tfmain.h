@@ -106,6 +106,8 @@ class TFmain : public QMainWindow {
   std::optional<QString> serverSetting(const QString& group, const QString& key);
   // Shows a dialog of a kind; its results, empty when cancelled.
   QStringList askDialog(const QString& kind, const QStringList& inputs = {});
+  // The first result of a dialog the program cannot go on without; cancelled, the program ends.
+  std::optional<QString> askOrEnd(const QString& kind);
   QString setparam();
 
   void buildMenus();

@@ -1,14 +1,12 @@
 // Typing a document into the entry window on a real server with the demo shop: head lookups,
 // goods by code and by the picker, the line arithmetic, the money editors and the pole display.
-#include "clientfixture.h"
+#include "demoshopfixture.h"
 
 #include "client/documents/tfwcheck.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 #include "platform/poledisplay/poledisplay.h"
 #include "platform/poledisplay/tests/pty.h"
-#include "server/demo/demodata.h"
-#include "server/records/methods.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,25 +14,12 @@
 
 namespace {
 
-class DocumentEntryTest : public ClientTest {
+class DocumentEntryTest : public DemoShopTest {
  protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    {
-      demo::DemoServer demoServer(root.path());
-      demo::generate(demoServer.session(), demo::smallSizes(), 7);
-    }
-    records::registerMethods();
-    startServer();
-    makeClient();
-    startUpAsSuperUser("2024-03-05");
-    ASSERT_TRUE(script.done());
-  }
   void TearDown() override {
     poledisplay::reset();
-    ClientTest::TearDown();
+    DemoShopTest::TearDown();
   }
-  transport::ClientConnection& connection() { return module->SocketConnection1; }
   QStringList serverRow(const QString& sql) {
     const auto r = connection().open(1, sql, {});
     QStringList out;

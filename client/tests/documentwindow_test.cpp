@@ -1,5 +1,5 @@
 // The document entry window against a real server holding the demo shop.
-#include "clientfixture.h"
+#include "demoshopfixture.h"
 
 #include "client/documents/documentcommands.h"
 #include "client/documents/entrylayout.h"
@@ -7,8 +7,6 @@
 #include "client/shell/navigator.h"
 #include "client/widgets/stringgrid.h"
 #include "common/textformats.h"
-#include "server/demo/demodata.h"
-#include "server/records/methods.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,21 +18,8 @@
 
 namespace {
 
-class DocumentWindowTest : public ClientTest {
+class DocumentWindowTest : public DemoShopTest {
  protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    {
-      demo::DemoServer demoServer(root.path());
-      demo::generate(demoServer.session(), demo::smallSizes(), 7);
-    }
-    records::registerMethods();
-    startServer();
-    makeClient();
-    startUpAsSuperUser("2024-03-05");
-    ASSERT_TRUE(script.done());
-  }
-  transport::ClientConnection& connection() { return module->SocketConnection1; }
   QString serverText(const QString& sql, const QVariantList& params = {}) {
     const auto r = connection().open(1, sql, params);
     return r.rows.isEmpty() ? QString() : db::valueText(r.rows[0].value(0));
