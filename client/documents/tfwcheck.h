@@ -108,6 +108,11 @@ class TFwcheck : public QDialog {
   // Writes changed grid widths back into the layout.
   void FormClose();
 
+  // Stores the document through writecheckinfo (savedocument.cpp); false after telling the user why.
+  bool SaveDocument();
+  // Prints the document with its print layout (printdocument.cpp).
+  void PrintDocument(bool special = false);
+
   void SpeedButton7Click();  // 上一单据
   void SpeedButton8Click();  // 下一单据
   void N3Click();            // 删除一行

@@ -1,0 +1,3 @@
+#include "client/documents/tfwcheck.h"
+
+void TFwcheck::PrintDocument(bool) {}

@@ -1,0 +1,3 @@
+#include "client/documents/tfwcheck.h"
+
+bool TFwcheck::SaveDocument() { return false; }
