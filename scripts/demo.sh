@@ -17,10 +17,17 @@ fi
 if [ ! -e "$root/Qarn.ini" ]; then
   printf '[General]\nipaddress=127.0.0.1\nhost=localhost\nljfs=IP\nport=%s\n' "$port" > "$root/Qarn.ini"
 fi
-"$here/build/bin/server" --root "$root" --no-window --listen 127.0.0.1 --port "$port" &
+log="$root/server.log"
+"$here/build/bin/server" --root "$root" --no-window --listen 127.0.0.1 --port "$port" >"$log" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT
-sleep 1
+# The client starts once the server listens; a server that fails to start says why.
+for _ in $(seq 1 100); do
+  grep -q "listening on" "$log" && break
+  if ! kill -0 $server 2>/dev/null; then cat "$log"; echo "the server did not start"; exit 1; fi
+  sleep 0.1
+done
+cat "$log"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: the client runs offscreen (stop it with Ctrl+C)"
   export QT_QPA_PLATFORM=offscreen
