@@ -1,0 +1,97 @@
+// The server program as a child process on a root of the test's, on a free loopback port, and the
+// ways a test ends it: a clean stop or SIGKILL.
+#pragma once
+
+#include "platform/transport/client.h"
+
+#include <QCborMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/types.h>
+
+namespace servertest {
+
+class ServerProcess {
+ public:
+  explicit ServerProcess(QString root) : root_(std::move(root)) {}
+  ~ServerProcess() { kill(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts the program and waits for its "listening on 127.0.0.1:PORT" line. False when it ended or
+  // never said so.
+  bool start() {
+    output_.clear();
+    port_ = 0;
+    process_ = std::make_unique<QProcess>();
+    // The log goes to the test's own stderr, so no pipe fills up while the test does not read it.
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->start(QStringLiteral(SERVER_BINARY), {QStringLiteral("--root"), root_, QStringLiteral("--no-window"),
+                                                    QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                                    QStringLiteral("--port"), QStringLiteral("0")});
+    if (!process_->waitForStarted(10000)) return false;
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    while (process_->waitForReadyRead(30000)) {
+      output_ += QString::fromUtf8(process_->readAll());
+      if (const auto m = listening.match(output_); m.hasMatch()) {
+        port_ = quint16(m.captured(1).toUInt());
+        return true;
+      }
+    }
+    output_ += QString::fromUtf8(process_->readAll());
+    return false;
+  }
+
+  bool running() const { return process_ && process_->state() == QProcess::Running; }
+  quint16 port() const { return port_; }
+  pid_t pid() const { return process_ ? pid_t(process_->processId()) : 0; }
+  // What the program printed on stdout so far.
+  QString output() {
+    if (process_) output_ += QString::fromUtf8(process_->readAll());
+    return output_;
+  }
+
+  // SIGKILL, then waits for the end. Safe to call when it has already ended.
+  void kill() {
+    if (!running()) return;
+    ::kill(pid(), SIGKILL);
+    process_->waitForFinished(30000);
+  }
+  // SIGTERM: the program's own orderly stop. True when it ended with status 0.
+  bool stop() {
+    if (!running()) return false;
+    ::kill(pid(), SIGTERM);
+    return process_->waitForFinished(30000) && process_->exitStatus() == QProcess::NormalExit &&
+           process_->exitCode() == 0;
+  }
+
+  std::unique_ptr<transport::ClientConnection> connect() const {
+    auto c = std::make_unique<transport::ClientConnection>();
+    c->connectTo(QStringLiteral("127.0.0.1"), port_);
+    return c;
+  }
+  // A connection logged in as name and told the business date.
+  std::unique_ptr<transport::ClientConnection> session(const QString& name, const QString& password,
+                                                       const QString& workDate) const {
+    auto c = connect();
+    QCborMap f;
+    f.insert(QStringLiteral("name"), name);
+    f.insert(QStringLiteral("password"), password);
+    c->request(QStringLiteral("login"), f);
+    c->call(QStringLiteral("setparam"), {name + QLatin1Char('|') + workDate});
+    return c;
+  }
+
+ private:
+  QString root_;
+  std::unique_ptr<QProcess> process_;
+  QString output_;
+  quint16 port_ = 0;
+};
+
+}  // namespace servertest
