@@ -32,12 +32,44 @@ bool printedIn(const QString& part, const QString& kind) {
   return kinds.value(part).contains(kind);
 }
 
+// The print window refuses a layout whose printed columns are wider than the paper between its
+// margins; a shipped layout must print as it comes. Paper and margins as the window reads them
+// (A4 portrait and 10 mm sides when a layout has no rows for them).
+QStringList checkTableWidths(db::Connection& c) {
+  static const QHash<QString, std::pair<double, double>> sizes{{"A3", {420, 297}}, {"A4", {297, 210}},
+                                                               {"A4Small", {297, 210}}, {"A5", {210, 148}},
+                                                               {"B4", {354, 250}}, {"B5", {257, 182}}};
+  QStringList out;
+  for (const db::Row& l : c.query("SELECT DISTINCT pname FROM printset WHERE setname = '表格' ORDER BY pname")) {
+    const QString name = l.text("pname");
+    double width = 210, left = 10, right = 10;
+    if (const auto paper = c.queryOne("SELECT * FROM printset WHERE pname = ? AND setname = '打印纸'", {name})) {
+      const QString size = paper->text("pagesize");
+      if (size == "打印机当前所设定的纸张大小") continue;  // the sheet grows with the table there
+      const auto standard = sizes.value(size, {paper->real("height"), paper->real("width")});
+      width = paper->text("way") == "横向" ? standard.first : standard.second;
+    }
+    if (const auto m = c.queryOne("SELECT * FROM printset WHERE pname = ? AND setname = '页边距'", {name})) {
+      left = m->real("lft");
+      right = m->real("width");
+    }
+    const double columns =
+        c.scalar("SELECT coalesce(sum(width), 0) FROM printset WHERE pname = ? AND setname = '表格' AND ifp = 'true'", {name})
+            .toDouble();
+    if (columns > width - left - right)
+      out << QStringLiteral("printset [%1]: the printed table columns (%2 mm) are wider than the paper between its margins (%3 mm)")
+                 .arg(name).arg(columns).arg(width - left - right);
+  }
+  return out;
+}
+
 }  // namespace
 
 QStringList checkPrintset(const QString& dataDir) {
   QStringList out;
   db::Connection c(QDir(dataDir).filePath("printset.db"), db::OpenMode::ReadOnly);
   static const QRegularExpression styles("^(fsbold)?(fsitalic)?(fsunderline)?(fsstrikeout)?$");
+  static const QRegularExpression dataField("^AB[1-9][0-9]*$", QRegularExpression::CaseInsensitiveOption);
   for (const db::Row& r : c.query("SELECT * FROM printset ORDER BY rowid")) {
     const QString set = r.text("setname");
     const QString at = QStringLiteral("printset [%1 / %2 / %3]").arg(r.text("pname"), set, r.text("cfname"));
@@ -48,6 +80,8 @@ QStringList checkPrintset(const QString& dataDir) {
       if (ifp != "true" && ifp != "false") out << at + ": ifp must be true or false";
       if (r.text("cfname").isEmpty()) out << at + ": an item needs a caption";
       if (set == "表格" && r.text("efname").isEmpty()) out << at + ": a table column needs its data column";
+      else if (set == "表格" && !dataField.match(r.text("efname")).hasMatch())
+        out << at + ": a table column reads a field AB1, AB2, ... of the print table";
       if (set != "表格" && !printedIn(set, r.text("ptype")))
         out << at + QStringLiteral(": kind %1 does not print in %2").arg(r.text("ptype"), set);
       if (r.text("cfname").size() > 50 || r.text("idstring").size() > 50)
@@ -60,6 +94,7 @@ QStringList checkPrintset(const QString& dataDir) {
     }
     if (!styles.match(r.text("fontstyle")).hasMatch()) out << at + ": unknown font style " + r.text("fontstyle");
   }
+  out << checkTableWidths(c);
   return out;
 }
 

@@ -22,6 +22,8 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
       {"'甲', '上部', '备注', '', '名+值', '是', '', '', ''", "ifp must be true or false"},
       {"'甲', '上部', '光度', '', '名+行', 'true', '', '', ''", "kind 名+行 does not print in 上部"},
       {"'甲', '表格', '金额', '', '', 'true', '', '', ''", "needs its data column"},
+      {"'甲', '表格', '金额', 'je', '', 'true', '', '', ''", "reads a field AB1, AB2"},
+      {"'甲', '表格', '金额', 'AB0', '', 'true', '', '', ''", "reads a field AB1, AB2"},
       {"'甲', '不打印表头', '', 'false', '', '', '', '', ''", "exists only while on"},
       {"'甲', '打印纸', '', '', '', '', 'Letter', '纵向', ''", "unknown paper Letter"},
       {"'甲', '打印纸', '', '', '', '', 'A4', '竖', ''", "way must be"},
@@ -36,6 +38,47 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
     }
     const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
     EXPECT_TRUE(found.contains(QString::fromUtf8(c.expected))) << c.expected << "\n" << found.toStdString();
+  }
+}
+
+// Printed columns wider than the paper between its margins: the window would refuse to print.
+TEST(PrintsetCheck, TableWiderThanThePaperIsNamed) {
+  testsupport::TempDir data;
+  rootgen::buildLocalTable(data.path(), "printset");
+  struct Case {
+    const char* paper;    // pagesize, height, width, way
+    const char* margins;  // lft, width (the right margin)
+    double columns;       // printed width; a column of 30 mm more is always switched off
+    bool refused;
+  } cases[] = {
+      {"'A5', 0, 0, '横向'", "8, 8", 194, false},
+      {"'A5', 0, 0, '横向'", "8, 8", 194.5, true},
+      {"'A5', 0, 0, '纵向'", "8, 8", 140, true},
+      {"'A4', 0, 0, '纵向'", "12, 12", 186, false},
+      {"'自定义', 200, 80, '纵向'", "3, 3", 74, false},
+      {"'自定义', 200, 80, '纵向'", "3, 3", 75, true},
+      {"'打印机当前所设定的纸张大小', 0, 0, '纵向'", "3, 3", 500, false},
+      {nullptr, nullptr, 190, false},  // A4 portrait, 10 mm margins
+      {nullptr, nullptr, 191, true},
+  };
+  for (const Case& c : cases) {
+    {
+      db::Connection printset(QDir(data.path()).filePath("printset.db"));
+      printset.exec("DELETE FROM printset");
+      if (c.paper)
+        printset.exec(QString("INSERT INTO printset (pname, setname, pagesize, height, width, way) VALUES ('甲', '打印纸', %1)")
+                          .arg(c.paper));
+      if (c.margins)
+        printset.exec(QString("INSERT INTO printset (pname, setname, lft, tp, width, height) VALUES ('甲', '页边距', %1, 0, %2, 0)")
+                          .arg(QString(c.margins).section(',', 0, 0), QString(c.margins).section(',', 1, 1)));
+      printset.exec("INSERT INTO printset (pname, setname, cfname, efname, ifp, width) VALUES ('甲', '表格', '行号', 'AB1', 'true', 10)");
+      printset.exec("INSERT INTO printset (pname, setname, cfname, efname, ifp, width) VALUES ('甲', '表格', '金额', 'AB2', 'true', ?)",
+                    {c.columns - 10});
+      printset.exec("INSERT INTO printset (pname, setname, cfname, efname, ifp, width) VALUES ('甲', '表格', '积分', 'AB3', 'false', 30)");
+    }
+    const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
+    EXPECT_EQ(found.contains("wider than the paper"), c.refused) << c.columns << " " << (c.paper ? c.paper : "") << "\n"
+                                                                   << found.toStdString();
   }
 }
 
