@@ -1,6 +1,7 @@
 #include "tfwcheck.h"
 
 #include "client/dialogs/datebutton.h"
+#include "client/documents/printdocument.h"
 #include "client/shell/failures.h"
 #include "client/shell/tdata.h"
 #include "client/shell/tfmain.h"
@@ -185,6 +186,7 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton8, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
   connect(BitBtn1, &QPushButton::pressed, this, [this] { BitBtn1Press(); });
   connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+  documents::wirePrinting(this);
 }
 
 TFwcheck::~TFwcheck() {
