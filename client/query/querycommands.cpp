@@ -1,5 +1,6 @@
 #include "querycommands.h"
 
+#include "client/query/customtab.h"
 #include "client/query/tfquery.h"
 #include "client/shell/commandtable.h"
 #include "client/shell/tfmain.h"
@@ -26,7 +27,9 @@ bool hasDefinition(const QString& kind) {
     }
     it = known.insert(path, names);
   }
-  return it->contains(kind);
+  // The kinds with only the custom tab open on their custom definition.
+  static const QStringList customOnly{QStringLiteral("应收应付查询"), QStringLiteral("商品价格查询"), QStringLiteral("往来客商查询")};
+  return it->contains(kind) || (customOnly.contains(kind) && it->contains(customDefinitionName(kind)));
 }
 
 void registerQueryWindow() {

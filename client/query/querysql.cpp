@@ -1,5 +1,6 @@
 #include "querysql.h"
 
+#include "client/query/translatecondition.h"
 #include "platform/db/numbers.h"
 
 namespace query {
@@ -44,6 +45,8 @@ void tickBox(QString& text, const QString& column, const QString& value) {
   }
   text += QStringLiteral(" and (") + alternative + QLatin1Char(')');
 }
+
+bool singleCustomerKind(const QString& kind) { return kind == QStringLiteral("配镜记录查询") || kind == QStringLiteral("客户销售查询"); }
 
 // The placeholder term of a kind's check-box group, or nothing.
 QString placeholderOf(const QString& kind) {
@@ -176,6 +179,11 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
       const std::optional<QString> found =
           in.lookup ? in.lookup(row.etname, lookupSpec.at(0), literal(value), lookupSpec.at(2)) : std::nullopt;
       appendTerm(text, lookupSpec.at(1) + QLatin1Char('=') + found.value_or(QString()));
+    } else if (in.singleCustomerOnly && singleCustomerKind(kind) &&
+               (row.efname == QStringLiteral("customer.number") || row.efname == QStringLiteral("customer.name"))) {
+      // The one customer the restricted user may see: the value as typed, "%" and "_" included,
+      // so that the term cannot list several customers.
+      appendTerm(text, row.efname + QStringLiteral(" like ") + literal(escapeWildcards(value)) + likeEscape());
     } else if (kExactKinds.contains(kind)) {
       appendTerm(text, row.efname + QLatin1Char('=') + literal(value));
     } else {

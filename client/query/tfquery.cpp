@@ -290,6 +290,7 @@ void TFquery::FormShow() {
   if (k && QString::fromUtf8(k->runs).startsWith(QLatin1Char('c')) &&
       (!QString::fromUtf8(k->runs).contains(QLatin1Char('a')) || !QueryArg.isEmpty()))
     SpeedButton1Click();
+  if (QueryArg == QStringLiteral("查询当前应收单据")) SpeedButton1Click();
   // The custom query at show: 应收应付查询 unless the user must name one partner first, and the
   // presets of the start-up reminders and of 显示商品.
   static const QStringList customPresets{"显示商品", "查询今天生日的客户", "查询今天需复查的客户", "查询需提醒的批发客户", "查询需提醒的供货商"};

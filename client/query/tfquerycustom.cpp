@@ -97,6 +97,8 @@ void TFquery::BuildCustomTab() {
   ComboBox1->clear();
   for (const CustomField& f : std::as_const(customFields_)) ComboBox1->addItem(f.cfname);
   ComboBox1->setCurrentIndex(-1);
+  // An opener's preset text counts as the first condition.
+  Memo1Change();
   SpeedButton6->setEnabled(!customFields_.isEmpty() || !Memo1->toPlainText().isEmpty());
 }
 

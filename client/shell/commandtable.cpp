@@ -100,6 +100,14 @@ bool commandKindAvailable(const Command& command) {
   const auto it = kindTests().constFind(command.window);
   return it == kindTests().constEnd() || (*it)(command.kind);
 }
+static StartupSteps& reminders() {
+  static StartupSteps steps;
+  return steps;
+}
+
+void registerStartupReminders(StartupSteps steps) { reminders() = std::move(steps); }
+const StartupSteps* startupReminders() { return reminders() ? &reminders() : nullptr; }
+
 void registerCommandFlow(const QString& flow, CommandHandler steps) { flows().insert(flow, std::move(steps)); }
 void unregisterCommandFlow(const QString& flow) { flows().remove(flow); }
 

@@ -59,6 +59,12 @@ void unregisterCommandWindow(const QString& window);
 void registerCommandFlow(const QString& flow, CommandHandler steps);
 void unregisterCommandFlow(const QString& flow);
 
+// The start-up reminders that the first activation runs; registered with the windows they open.
+// An empty function unregisters them.
+using StartupSteps = std::function<void(TFmain&)>;
+void registerStartupReminders(StartupSteps steps);
+const StartupSteps* startupReminders();
+
 const CommandHandler* commandWindow(const QString& window);
 const CommandHandler* commandFlow(const QString& flow);
 

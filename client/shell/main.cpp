@@ -6,6 +6,7 @@
 #include "client/documents/documentcommands.h"
 
 #include "client/query/querycommands.h"
+#include "client/query/querypresets.h"
 
 #include "platform/ui/fonts.h"
 #include "common/rootdir.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   platform::quitOnTerminationSignals(app);
 
   query::registerQueryWindow();
+  query::registerQueryPresets();
   documents::registerDocumentCommands();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());

@@ -605,8 +605,13 @@ void TFmain::FormActivate() {
         break;
       }
     }
-    // The start-up reminders and the operation guide open windows that later parts of the client
-    // bring; until then they are skipped.
+    // The start-up reminders, registered with the windows they open (one after the other, modal).
+    if (const client::StartupSteps* reminders = client::startupReminders()) {
+      const client::StartupSteps run = *reminders;
+      run(*this);
+    }
+    // The operation guide opens a window that a later part of the client brings; until then it is
+    // skipped.
     if (serverSetting(QStringLiteral("其它配置"), QStringLiteral("不显示更换帐套菜单")).value_or(QString()) ==
         QLatin1String("true"))
       N212->setVisible(false);

@@ -1,5 +1,9 @@
 // The composition of the common query, as exact texts, on small definitions.
 #include "client/query/querysql.h"
+#include "platform/db/database.h"
+#include "testsupport/tempdir.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +155,47 @@ TEST(ComposeQuery, RestrictionsLookupsGroupingAndSorting) {
   EXPECT_EQ(query::composeCommonQuery(in).message, "起始时间请输入整数。");
   in.results = {{0, "goods.id", "", 0}};
   EXPECT_EQ(query::composeCommonQuery(in).message, "请选择查询结果。");
+}
+
+// A user restricted to single customers names one: "%", "_" and "\" in the value match themselves and
+// the value is the whole number or name, so one condition lists at most one customer. Run on a real
+// connection, with its case-sensitive like.
+TEST(ComposeQuery, ARestrictedUserNamesOneCustomerWhateverTheValueHolds) {
+  testsupport::TempDir dir;
+  db::Connection c(QDir(dir.path()).filePath("c.gdb"), db::OpenMode::Create);
+  c.exec("CREATE TABLE customer (id INTEGER PRIMARY KEY, number TEXT, name TEXT)");
+  c.exec("INSERT INTO customer (id, number, name) VALUES (1, 'K%1', '张三'), (2, 'KX1', '张三丰'), (3, 'K_1', '李四'),"
+         "(4, 'KA1', '王五'), (5, 'K\\1', '赵六'), (6, 'k%1', '钱七'), (7, 'K01', 'o''k')");
+  struct Case {
+    const char* name;
+    QString kind;
+    bool restricted;
+    QString column, value;
+    QList<qint64> ids;
+  } cases[] = {
+      {"percent matches itself", "客户销售查询", true, "customer.number", "K%1", {1}},
+      {"underscore matches itself", "配镜记录查询", true, "customer.number", "K_1", {3}},
+      {"a lone percent matches no customer", "客户销售查询", true, "customer.number", "%", {}},
+      {"backslash matches itself", "客户销售查询", true, "customer.number", "K\\1", {5}},
+      {"a part of a number is not a customer", "客户销售查询", true, "customer.number", "K", {}},
+      {"a name is the whole name", "客户销售查询", true, "customer.name", "张三", {1}},
+      {"a quote stays inside the literal", "客户销售查询", true, "customer.name", "o'k", {7}},
+      {"unrestricted users search by a part", "客户销售查询", false, "customer.number", "K%1", {1, 2, 3, 4, 5, 7}},
+  };
+  for (const Case& k : cases) {
+    ComposeInput in = base(k.kind);
+    in.userName = "营业员";
+    in.singleCustomerOnly = k.restricted;
+    in.results = {{0, "customer.id", "", 0}, {1, "customer.name", "全名", 100}};
+    in.tables = {"customer"};
+    in.conditions = {edit(1, k.column)};
+    in.controls = {{1, {k.value}}};
+    const auto out = query::composeCommonQuery(in);
+    ASSERT_TRUE(out.message.isEmpty()) << k.name;
+    QList<qint64> ids;
+    for (const db::Row& r : c.query(out.sql + " order by customer.id")) ids << r.integer("id");
+    EXPECT_EQ(ids, k.ids) << k.name << ": " << out.sql.toStdString();
+  }
 }
 
 }  // namespace

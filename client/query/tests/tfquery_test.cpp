@@ -320,4 +320,76 @@ TEST_F(QueryWindowTest, CustomConditionsRunWithinTheScopeAndSurviveASavedFile) {
   EXPECT_EQ(rows(*q).size(), 2);
 }
 
+// A user scoped to one store sees no other store's stock through any custom condition: the scope term
+// stands outside the condition's group, values stay literals and an unbalanced text does not run.
+TEST_F(QueryWindowTest, AStoreScopedUserSeesOnlyItsStoreThroughAnyCustomCondition) {
+  {
+    // A custom stock definition with the store among its fields.
+    db::Connection local(TFquery::readsetPath());
+    const char* rows[][8] = {
+        // setname, ord, etname, efname, cfname, ftype, wobject, qstring
+        {"查询表名", "0", "goods", "", "", "", "", ""},
+        {"查询表名", "1", "storegoods", "", "", "", "", ""},
+        {"查询表名", "2", "store", "", "", "", "", ""},
+        {"查询结果", "0", "", "goods.id", "", "", "", ""},
+        {"查询结果", "1", "", "goods.name", "商品全名", "", "", ""},
+        {"查询结果", "2", "", "store.name", "仓库", "", "", ""},
+        {"查询结果", "3", "", "storegoods.kcnumber", "库存数量", "", "", ""},
+        {"查询条件", "0", "", "", "", "", "", "where goods.id=storegoods.goodsid and store.id=storegoods.storeid"},
+        {"查询条件", "10", "", "goods.name", "商品全名", "字符型", "edit", ""},
+        {"查询条件", "11", "", "store.name", "仓库", "字符型", "edit", ""},
+        {"查询条件", "12", "", "storegoods.kcnumber", "库存数量", "数值型", "edit", ""},
+        {"排序", "0", "", "", "", "", "", "order by goods.id, store.name"},
+    };
+    for (const auto& r : rows)
+      local.exec("INSERT INTO readset (rname, setname, ord, etname, efname, cfname, ftype, wobject, qstring, width, ifr) "
+                 "VALUES ('库存自定义查询', ?, ?, ?, ?, ?, ?, ?, ?, 80, 'true')",
+                 {r[0], QString(r[1]).toInt(), r[2], r[3], r[4], r[5], r[6], r[7]});
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (51, '51', '总店员', '', '总店', '')");
+  }
+  auto q = open("库存查询");
+  auto stores = [&q] {
+    QStringList out;
+    for (const QString& r : rows(*q)) out << r.section('|', 2, 2);
+    return out;
+  };
+  q->Memo1->setPlainText("仓库 [不为空] ");
+  q->SpeedButton6Click();
+  EXPECT_EQ(stores().count("分店"), 2);  // the super user sees both stores
+
+  main->UserName = "总店员";
+  q->SpeedButton6Click();
+  EXPECT_EQ(stores(), QStringList(4, "总店"));
+  const char* hostile[] = {
+      "仓库 [等于] '分店'",
+      "仓库 [等于] '分店' [或者] 仓库 [等于] '总店'",
+      "(商品全名 [不为空] [或者] 仓库 [等于] '分店')",
+      "仓库 [等于] '分店' or 1=1",
+      "仓库 [等于] 分店' or '1'='1",
+      "仓库 [等于] '分店'' or ''1''=''1'",
+      "仓库 [等于] '分店' -- ",
+      "商品全名 [包含] 'a' /* [或者] 仓库 [等于] '分店' */",
+      "库存数量 [大于] 0 or 1=1",
+      "库存数量 [大于] -1 [或者] 仓库 [包含] '%'",
+      "商品全名 [等于] 'x') [或者] (仓库 [等于] '分店'",
+      "商品全名 [等于] 'x')) [或者] ((仓库 [等于] '分店'",
+      "(商品全名 [等于] 'x' [或者] 仓库 [等于] '分店'",
+      "商品全名 [等于] 'x' [或者] 1=1 [等于] 1",
+      "商品全名 [等于] 'x'; delete from storegoods",
+  };
+  for (const char* text : hostile) {
+    messages->clear();
+    q->Memo1->setPlainText(QString::fromUtf8(text));
+    q->SpeedButton6Click();
+    EXPECT_FALSE(stores().contains("分店")) << text;
+    EXPECT_TRUE(messages->texts().isEmpty() || messages->texts() == QStringList{"查询条件有错，请检查查询条件。"}) << text;
+  }
+  main->UserName = "超级用户";
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM storegoods").toInt(), 6);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,153 @@
+#include "querypresets.h"
+
+#include "client/query/tfquery.h"
+#include "client/shell/commandtable.h"
+#include "client/shell/tdata.h"
+#include "client/shell/tfmain.h"
+#include "common/calendar.h"
+#include "platform/db/numbers.h"
+
+#include <QList>
+#include <QPair>
+#include <QPlainTextEdit>
+
+#include <optional>
+#include <stdexcept>
+
+namespace query {
+
+namespace {
+
+const QString kPartners = QStringLiteral("往来客商查询");
+const QString kPartnersRight = QStringLiteral("往来客商查询权限");
+const QString kBalances = QStringLiteral("应收应付查询");
+const QString kBalancesRight = QStringLiteral("应收应付查询权限");
+
+const QString kFlowBalances = QStringLiteral("应收应付");
+const QString kFlowReview = QStringLiteral("需复查的客户");
+const QString kFlowBirthday = QStringLiteral("过生日的客户");
+const QString kFlowSuppliers = QStringLiteral("需提醒的供货商");
+const QString kFlowWholesale = QStringLiteral("需提醒的批发客户");
+
+const QString kArgBirthday = QStringLiteral("查询今天生日的客户");
+const QString kArgReview = QStringLiteral("查询今天需复查的客户");
+const QString kArgWholesale = QStringLiteral("查询需提醒的批发客户");
+const QString kArgSuppliers = QStringLiteral("查询需提醒的供货商");
+
+// The rows of the group 启动配置, found by name without regard to case.
+class StartSettings {
+ public:
+  StartSettings() {
+    const transport::OpenResult r =
+        ::data->SocketConnection1.open(1, QStringLiteral("select name, f_value from systemset where mkey='启动配置'"));
+    for (const QVariantList& row : r.rows) rows_.append({row.value(0).toString(), row.value(1).toString()});
+  }
+  std::optional<QString> value(const QString& name) const {
+    for (const auto& [n, v] : rows_)
+      if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return std::nullopt;
+  }
+  bool on(const QString& name) const { return value(name) == QStringLiteral("true"); }
+
+ private:
+  QList<QPair<QString, QString>> rows_;
+};
+
+QDate dateOf(const QString& text) {
+  const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+  if (!d.isValid()) throw std::runtime_error(QString(QStringLiteral("'") + text + QStringLiteral("' is not a valid date")).toStdString());
+  return d;
+}
+
+void openBirthday(TFmain& main, const StartSettings& settings) {
+  int lead = 0;
+  if (const auto days = settings.value(QStringLiteral("客户生日提前提醒天数"))) {
+    const auto n = db::parseInteger(days->trimmed());
+    if (!n) throw std::runtime_error(QString(QStringLiteral("'") + *days + QStringLiteral("' is not a valid integer value")).toStdString());
+    lead = int(*n);
+  }
+  const QString level = settings.value(QStringLiteral("会员级别")).value_or(QString());
+  openQuery(main, kPartners, kArgBirthday, birthdayCondition(dateOf(main.WorkDate).addDays(lead), level));
+}
+
+void openReview(TFmain& main) { openQuery(main, kPartners, kArgReview, reviewCondition(main.WorkDate)); }
+
+void openRemind(TFmain& main, bool suppliers) {
+  openQuery(main, kPartners, suppliers ? kArgSuppliers : kArgWholesale,
+            remindCondition(dateOf(main.WorkDate), suppliers ? QStringLiteral("/供货商") : QStringLiteral("/批发客户")));
+}
+
+}  // namespace
+
+QString balancesCondition() { return QStringLiteral("(应收款 [不等于] 0 [或者] 应付款 [不等于] 0)"); }
+
+QString reviewCondition(const QString& workDate) {
+  return QStringLiteral("是否复查 [等于] '是' [并且] 复查日期 [等于] '") + workDate + QLatin1Char('\'');
+}
+
+QString birthdayCondition(const QDate& day, const QString& level) {
+  QString text = QStringLiteral("(生日 [包含] '-") + day.toString(QStringLiteral("MM-dd")) + QStringLiteral("'\n") +
+                 QStringLiteral(" [或者] 农历生日 [包含] '") + common::LunarDateText(day) + QStringLiteral("')");
+  if (!level.isEmpty()) text += QStringLiteral("\n [并且] 会员级别 [大于等于] '") + level + QLatin1Char('\'');
+  return text;
+}
+
+QString remindCondition(const QDate& workDate, const QString& classPath) {
+  return QStringLiteral("提醒日期 [等于] '") + workDate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("' [并且] 类别 [包含] '") +
+         classPath + QLatin1Char('\'');
+}
+
+QString overdueCondition(const QString& workDate) {
+  return QStringLiteral("(应收期限 [大于] '' [并且] 应收期限 [小于等于] '") + workDate +
+         QStringLiteral("') [或者] (应付期限 [大于] '' [并且] 应付期限 [小于等于] '") + workDate + QStringLiteral("')");
+}
+
+QString overLimitCondition() { return QStringLiteral("应收款 [大于] 应收上限 [或者] 应付款 [大于] 应付上限"); }
+
+void openQuery(TFmain& main, const QString& kind, const QString& arg, const QString& condition) {
+  TFquery window(&main);
+  window.QueryKind = kind;
+  window.QueryArg = arg;
+  window.Memo1->setPlainText(condition);
+  window.exec();
+}
+
+void openBirthdayQuery(TFmain& main) { openBirthday(main, StartSettings()); }
+
+void runStartupReminders(TFmain& main) {
+  const StartSettings settings;
+  auto runs = [&](const QString& name, const QString& right) {
+    return settings.on(name) && (right.isEmpty() || main.HasRight(right, false));
+  };
+  const QString date = main.WorkDate;
+  if (runs(QStringLiteral("是否显示库存上限报警"), QStringLiteral("库存上限报警权限"))) main.PerformClick(QStringLiteral("N96"));
+  if (runs(QStringLiteral("是否显示库存下限报警"), QStringLiteral("库存下限报警权限"))) main.PerformClick(QStringLiteral("N97"));
+  if (runs(QStringLiteral("是否显示超期应收应付款"), kBalancesRight)) openQuery(main, kBalances, QString(), overdueCondition(date));
+  if (runs(QStringLiteral("是否显示超额应收应付款"), kBalancesRight)) openQuery(main, kBalances, QString(), overLimitCondition());
+  if (runs(QStringLiteral("是否显示应收单据"), kBalancesRight))
+    openQuery(main, QStringLiteral("应收单据查询"), QStringLiteral("查询当前应收单据"), QString());
+  if (runs(QStringLiteral("是否显示今天过生日的客户"), kPartnersRight)) openBirthday(main, settings);
+  if (runs(QStringLiteral("是否显示需复查的客户"), kPartnersRight)) openReview(main);
+  if (runs(QStringLiteral("是否显示需提醒的批发客户"), kPartnersRight)) openRemind(main, false);
+  if (runs(QStringLiteral("是否显示需提醒的供货商"), kPartnersRight)) openRemind(main, true);
+  if (runs(QStringLiteral("是否显示需回访的客户"), QString())) main.PerformClick(QStringLiteral("N161"));
+}
+
+void registerQueryPresets() {
+  // The rights of these commands are tested by the command table before their steps run.
+  client::registerCommandFlow(kFlowBalances, [](TFmain& main, const client::Command&) {
+    openQuery(main, kBalances, QString(), balancesCondition());
+  });
+  client::registerCommandFlow(kFlowReview, [](TFmain& main, const client::Command&) { openReview(main); });
+  client::registerCommandFlow(kFlowBirthday, [](TFmain& main, const client::Command&) { openBirthdayQuery(main); });
+  client::registerCommandFlow(kFlowSuppliers, [](TFmain& main, const client::Command&) { openRemind(main, true); });
+  client::registerCommandFlow(kFlowWholesale, [](TFmain& main, const client::Command&) { openRemind(main, false); });
+  client::registerStartupReminders(runStartupReminders);
+}
+
+void unregisterQueryPresets() {
+  for (const QString& flow : {kFlowBalances, kFlowReview, kFlowBirthday, kFlowSuppliers, kFlowWholesale}) client::unregisterCommandFlow(flow);
+  client::registerStartupReminders(nullptr);
+}
+
+}  // namespace query
