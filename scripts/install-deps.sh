@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   xvfb xauth poppler-utils
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 20)
+# from its seed corpus in fuzz/corpus/<target>/. New inputs go to a scratch folder, not the corpus.
+# A finding stops the script with the crashing input saved in build-fuzz/findings/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build-fuzz"
+seconds="${FUZZ_SECONDS:-20}"
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$build" fuzz_targets
+
+mkdir -p "$build/findings"
+for target in frame textformats applyrecordtext; do
+  scratch="$build/corpus/$target"
+  mkdir -p "$scratch"
+  echo "fuzz: $target for $seconds s"
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$target-" "$scratch" "$here/fuzz/corpus/$target"
+done
