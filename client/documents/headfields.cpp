@@ -46,13 +46,13 @@ void TFwcheck::storeLineParam(const documents::LayoutItem& item, const QString& 
 void TFwcheck::focusNext() { focusNextChild(); }
 
 void TFwcheck::HeadButtonClick(QWidget* sender) {
-  if (DoType == QLatin1String("添加") || DoType == QLatin1String("修改")) {
+  if (DoType == QStringLiteral("添加") || DoType == QStringLiteral("修改")) {
     PickHeadField(tagOf(sender), sender);
     return;
   }
   // Viewing the referenced record opens the master-data or a second entry window; the master-data
   // window is not part of this client yet, so only the documents open.
-  if (DoType != QLatin1String("查看")) return;
+  if (DoType != QStringLiteral("查看")) return;
   const documents::LayoutItem* item = Layout->headByOrd(tagOf(sender));
   if (!item || textOf(controlByTag(item->ord)).isEmpty() || !item->isLookup()) return;
   const QString value = Qmcheck.text(item->lookup().at(1));
@@ -305,7 +305,7 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
 }
 
 void TFwcheck::HeadEditExit(QWidget* editor) {
-  if (DoType == QLatin1String("查看")) return;
+  if (DoType == QStringLiteral("查看")) return;
   const documents::LayoutItem* item = Layout->headByOrd(tagOf(editor));
   if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false")) return;
   const QStringList parts = common::SplitString(item->efname, QStringLiteral(","));

@@ -33,7 +33,7 @@ bool TFwcheck::GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifier
     if (r > 0) g->setCell(c, r, g->cell(c, r) + QStringLiteral("：") + sphere + QLatin1Char('/') + cylinder);
     return true;
   }
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && DoType != QLatin1String("查看")) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && DoType != QStringLiteral("查看")) {
     GridEnter(g);
     return true;
   }
@@ -168,6 +168,9 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
   const QString kind = WriteName;
   auto t = [&](const char* column) { return G.text(gi, QString::fromUtf8(column)); };
   auto v = [&](const char* column) { return number(t(column)).value_or(0); };
+  // The per-line lists are keyed by the line number; the lines of a new grid carry none yet, and
+  // two unnumbered lines would share one entry.
+  if (g->cell(1, r).isEmpty()) g->setCell(1, r, QString::number(r));
   const QString lineNo = g->cell(1, r);
   if (kind == kRetail || kind == kWholesale) {
     setNamed(LinePointRates, lineNo, general(v("jfl")));
@@ -373,7 +376,7 @@ void TFwcheck::RecalcGrid(widgets::StringGrid* g, int c, int r) {
       L >= 1 && L < g->rowCount() && g->cell(LastCol, L).isEmpty())
     g->setCell(0, L, QString());
   if (const documents::LayoutItem* entered = Layout->lineByOrd(c - 1)) {
-    if (!entered->isReadOnly() && DoType != QLatin1String("查看")) g->setEditing(true);
+    if (!entered->isReadOnly() && DoType != QStringLiteral("查看")) g->setEditing(true);
     else if (entered->isReadOnly()) g->setEditing(false);
   }
   LastCol = c;
@@ -390,11 +393,11 @@ void TFwcheck::GridPickButtonClick(QWidget* button) {
   const int top = g->rowAt(0) + 1;  // grid row of the top visible line
   const int line = (top < 1 ? 1 : top) + k - 1;
   if (line < 1 || line >= g->rowCount()) return;
-  if (DoType == QLatin1String("添加") || DoType == QLatin1String("修改")) {
+  if (DoType == QStringLiteral("添加") || DoType == QStringLiteral("修改")) {
     g->setCurrent(WriteName.contains(QStringLiteral("会计凭证")) ? 3 : 2, line);
     GridEnter(g);
     g->setFocus();
-  } else if (DoType == QLatin1String("查看")) {
+  } else if (DoType == QStringLiteral("查看")) {
     g->setCurrent(g->col(), line);
     // Viewing the goods opens the master-data window, which this client does not have yet.
   }

@@ -52,7 +52,7 @@ void TFwcheck::TotalsOfGrid(widgets::StringGrid* g) {
 
 void TFwcheck::MoneyEditEnter(QWidget* editor) {
   auto* e = qobject_cast<QLineEdit*>(editor);
-  if (!e || DoType == QLatin1String("查看")) return;
+  if (!e || DoType == QStringLiteral("查看")) return;
   const QString column = headColumnOf(editor).toLower();
   auto headNumber = [this](const QString& c) { return number(Qmcheck.text(c)).value_or(0); };
   auto layoutShows = [this](const QString& c) { return Layout->headByEfname(c) != nullptr; };
@@ -101,7 +101,7 @@ void TFwcheck::MoneyEditExit(QWidget* editor) {
   const QString column = headColumnOf(editor);
   static const QStringList concerned = {QStringLiteral("cjmoney"), QStringLiteral("sfmoney"), QStringLiteral("skmoney"), QStringLiteral("zbmoney")};
   if (!concerned.contains(column)) return;
-  if (DoType != QLatin1String("查看") && TwoDecimals == QLatin1String("true")) {
+  if (DoType != QStringLiteral("查看") && TwoDecimals == QLatin1String("true")) {
     if (e->text().isEmpty()) return;
     const QString text = common::FormatTwoDecimals(e->text());
     if (text != e->text()) {

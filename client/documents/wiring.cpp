@@ -29,7 +29,7 @@ void TFwcheck::wireHandlers() {
       });
       // Enter in an open cell editor commits the cell and then counts as the grid's Enter.
       connect(g->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-        if (hint == QAbstractItemDelegate::SubmitModelCache && DoType != QLatin1String("查看")) client::guarded([&] { GridEnter(g); });
+        if (hint == QAbstractItemDelegate::SubmitModelCache && DoType != QStringLiteral("查看")) client::guarded([&] { GridEnter(g); });
       });
     } else if (tag > 0 && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) {
       w->installEventFilter(this);

@@ -1,0 +1,239 @@
+// The pickers of the entry window on a real server with the demo shop: goods ticked in the record
+// picker fill consecutive lines, and a head field's picker fills its target column and its text.
+#include "demoshopfixture.h"
+
+#include "client/dialogs/tfchoose.h"
+#include "client/documents/entrylayout.h"
+#include "client/documents/tfwcheck.h"
+#include "client/widgets/categorytree.h"
+#include "client/widgets/stringgrid.h"
+#include "platform/db/numbers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+class EntryPickerTest : public DemoShopTest {
+ protected:
+  QStringList serverRow(const QString& sql, const QVariantList& params = {}) {
+    const auto r = connection().open(1, sql, params);
+    QStringList out;
+    if (!r.rows.isEmpty())
+      for (const QVariant& v : r.rows[0]) out << db::valueText(v);
+    return out;
+  }
+  std::unique_ptr<TFwcheck> open(const QString& kind) {
+    auto w = std::make_unique<TFwcheck>();
+    w->WriteName = kind;
+    w->DoType = "添加";
+    w->FormShow();
+    return w;
+  }
+  static QLineEdit* after(TFwcheck* w, const QString& caption) {
+    const auto& built = w->builtControls();
+    for (int i = 0; i + 1 < built.size(); ++i)
+      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
+    return nullptr;
+  }
+  // The picker button of the head field whose editor follows the label captioned caption.
+  static QToolButton* buttonOf(TFwcheck* w, const QString& caption) {
+    const int tag = TFwcheck::tagOf(after(w, caption));
+    for (QWidget* c : w->builtControls())
+      if (auto* b = qobject_cast<QToolButton*>(c); b && TFwcheck::tagOf(b) == tag) return b;
+    return nullptr;
+  }
+  QString localXzparam(const QString& wname, const QString& setname, const QString& caption) {
+    db::Connection c(QDir(dataDir).filePath("writeset.db"));
+    return c.scalar("SELECT xzparam FROM writeset WHERE wname=? AND setname=? AND cfname=?", {wname, setname, caption}).toString();
+  }
+  static void selectNode(TFchoose* p, const QString& path) {
+    for (QTreeWidgetItemIterator it(p->TreeView1); *it; ++it)
+      if (widgets::CategoryPath(*it) == path) return p->TreeView1->setCurrentItem(*it);
+    FAIL() << "no node " << path.toStdString();
+  }
+  // Ticks the picker's rows by their ids and confirms.
+  static void tickAndChoose(TFchoose* p, const QStringList& ids) {
+    for (const QString& id : ids) {
+      int row = 0;
+      for (int r = 1; r < p->StringGrid1->rowCount() && !row; ++r)
+        if (p->StringGrid1->cell(0, r) == id) row = r;
+      ASSERT_GT(row, 0) << "goods " << id.toStdString() << " not listed";
+      p->StringGrid1->setCurrent(3, row);
+      p->SpeedButton1->click();
+    }
+    EXPECT_EQ(p->SelectedIds, ids);
+    p->SpeedButton4->click();
+  }
+  static double num(const QString& t) { return db::parseNumber(t).value_or(-999); }
+  // Chooses the listed row of the record id.
+  static void choose(TFchoose* p, const QString& id) {
+    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
+      if (p->StringGrid1->cell(0, r) == id) {
+        p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), r);
+        return p->SpeedButton4->click();
+      }
+    FAIL() << "record " << id.toStdString() << " not listed";
+  }
+};
+
+TEST_F(EntryPickerTest, TickedGoodsFillConsecutiveLinesWithTheirPrices) {
+  connection().execute(3, "update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  // Two goods of one category whose numbers share a part that is no goods' whole number.
+  const QStringList first = serverRow("select id, number, name, lsprice, class from goods where lsprice>0 order by id limit 1");
+  ASSERT_EQ(first.size(), 5);
+  const QStringList second = serverRow("select id, number, name, lsprice from goods where lsprice>0 and class=? and id>? order by id limit 1",
+                                       {first[4], first[0]});
+  ASSERT_EQ(second.size(), 4);
+  // Points rates that differ, so that each line must keep its own.
+  connection().execute(3, "update goods set jfl=2 where id=?", {second[0]});
+
+  const struct {
+    const char* how;
+    bool typed;  // a partial code typed into the cell, else the row button beside the line
+  } ways[] = {{"typed part of a code", true}, {"row button", false}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    auto w = open("零售单录入");
+    widgets::StringGrid* g = w->grid();
+    ASSERT_NE(g, nullptr);
+    g->setFocus();
+    g->setCurrent(2, 1);
+    QString part;
+    if (way.typed) {
+      part = first[1].left(first[1].size() - 1);
+      ASSERT_TRUE(serverRow("select id from goods where number=?", {part}).isEmpty());
+      g->setCell(2, 1, part);
+    }
+    bool shown = false;
+    script.then([&](QWidget* m) {
+      auto* p = qobject_cast<TFchoose*>(m);
+      ASSERT_NE(p, nullptr) << m->metaObject()->className();
+      shown = true;
+      EXPECT_EQ(p->ChooseKind, "商品选择");
+      if (way.typed) {
+        EXPECT_EQ(p->ChooseParam, "number like '%" + part + "%'");
+        for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
+          if (!p->StringGrid1->cell(0, r).isEmpty()) EXPECT_TRUE(p->StringGrid1->cell(3, r).contains(part));
+      } else {
+        selectNode(p, first[4]);
+      }
+      tickAndChoose(p, {second[0], first[0]});
+    });
+    if (way.typed)
+      QTest::keyClick(g, Qt::Key_Return);
+    else
+      qobject_cast<QToolButton*>(w->builtControl("mySpeedButton1"))->click();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(script.done());
+
+    // Lines in the order of the ticks, priced at their retail prices; the selection is back on line 1.
+    for (const auto& [line, goods] : {std::pair{1, second}, std::pair{2, first}}) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(g->cell(0, line), goods[0]);
+      EXPECT_EQ(g->cell(1, line), QString::number(line));
+      EXPECT_EQ(g->cell(2, line), goods[1]);
+      EXPECT_EQ(g->cell(3, line), goods[2]);
+      EXPECT_EQ(num(g->cell(w->PriceCol, line)), num(goods[3]));
+    }
+    EXPECT_EQ(g->cell(0, 3), "");
+    EXPECT_EQ(g->row(), 1);
+    EXPECT_EQ(w->LinePointRates, (QStringList{"1=2", "2=1"}));
+    // Leaving the lines recalculates them: quantity 1, amount = price.
+    g->setCurrent(4, 1);
+    g->setCurrent(4, 2);
+    g->setCurrent(4, 3);
+    EXPECT_EQ(g->cell(w->QtyCol, 2), "1");
+    EXPECT_EQ(num(g->cell(w->AmountCol, 2)), num(first[3]));
+  }
+  // A choice made on a category node is kept for the goods columns, so the picker opens there next time.
+  EXPECT_TRUE(localXzparam("零售单录入", "细表字段", "商品编号").startsWith("itemindex="));
+}
+
+TEST_F(EntryPickerTest, HeadButtonOpensThePickerOfItsKindAndFillsTheTargetAndTheTexts) {
+  const QStringList employee = serverRow("select id, name from employee order by id desc limit 1");
+  const QStringList retail = serverRow("select id, name, class, number from customer where class like '/零售客户%' order by id limit 1");
+  const QStringList wholesale = serverRow("select id, name, class, ysmoney from customer where class like '/批发客户%' order by id limit 1");
+  ASSERT_EQ(employee.size(), 2);
+  ASSERT_EQ(retail.size(), 4);
+  ASSERT_EQ(wholesale.size(), 4);
+  const struct Case {
+    const char *kind, *caption, *pickerKind;
+    QStringList record;  // id, shown name, category node ("" for a list shown at once), sibling value
+    const char *target, *sibling;  // the head column the choice fills; the caption of a sibling field
+  } cases[] = {
+      {"零售单录入", "经手人", "员工选择", {employee[0], employee[1], ""}, "agentid", nullptr},
+      {"零售单录入", "客户全名", "零售客户选择", retail, "customerid", "客户编号"},
+      {"收款单录入", "往来客商", "批发客户选择", wholesale, "customerid", "应收款"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    auto w = open(c.kind);
+    QToolButton* button = buttonOf(w.get(), c.caption);
+    ASSERT_NE(button, nullptr);
+    const QString node = c.record.value(2);
+    script.then([&](QWidget* m) {
+      auto* p = qobject_cast<TFchoose*>(m);
+      ASSERT_NE(p, nullptr) << m->metaObject()->className();
+      EXPECT_EQ(p->ChooseKind, c.pickerKind);
+      if (!node.isEmpty()) selectNode(p, node);
+      choose(p, c.record[0]);
+    });
+    button->click();
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(w->Qmcheck.text(c.target), c.record[0]);
+    EXPECT_EQ(after(w.get(), c.caption)->text(), c.record[1]);
+    if (c.sibling) EXPECT_EQ(after(w.get(), c.sibling)->text(), c.record[3]);
+    // The category node the choice was made on is kept for the next opening.
+    const QString kept = localXzparam(c.kind, "主表字段", c.caption);
+    if (node.isEmpty())
+      EXPECT_EQ(kept, "");
+    else
+      EXPECT_TRUE(kept.startsWith("itemindex=")) << kept.toStdString();
+  }
+}
+
+TEST_F(EntryPickerTest, HeadFieldCases) {
+  const QStringList employee = serverRow("select id, name, number from employee where length(name)>1 order by id limit 1");
+  ASSERT_EQ(employee.size(), 3);
+  {  // A typed part of a name that is no staff number: Enter opens the picker filtered by it.
+    auto w = open("零售单录入");
+    QLineEdit* agent = after(w.get(), "经手人");
+    w->Qmcheck.setValue("agentid", QVariant());
+    agent->setFocus();
+    const QString part = employee[1].left(employee[1].size() - 1);
+    agent->setText(part);
+    script.then([&](QWidget* m) {
+      auto* p = qobject_cast<TFchoose*>(m);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->ChooseParam, "name like '%" + part + "%' or number='" + part + "'");
+      choose(p, employee[0]);
+    });
+    QTest::keyClick(agent, Qt::Key_Return);
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(w->Qmcheck.text("agentid"), employee[0]);
+    EXPECT_EQ(agent->text(), employee[1]);
+  }
+  {  // A receivable document cannot be picked before the customer: a message, no picker.
+    auto w = open("收款单录入");
+    QToolButton* button = buttonOf(w.get(), "结算单据");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(messages->texts(), QStringList{"请先选择付款单位。"});
+    EXPECT_EQ(script.strays(), 0);
+  }
+  {  // The date button writes the picked date into its editor and the head.
+    auto w = open("零售单录入");
+    auto* date = qobject_cast<client::DateButton*>(buttonOf(w.get(), "日期"));
+    ASSERT_NE(date, nullptr);
+    date->setDate(QDate(2024, 2, 29));
+    EXPECT_EQ(after(w.get(), "日期")->text(), "2024-02-29");
+    EXPECT_EQ(w->Qmcheck.text("rq"), "2024-02-29");
+  }
+}
+
+}  // namespace
