@@ -112,6 +112,10 @@ class TFquery : public QDialog {
   void SpeedButton5Click();
   void Speedutton2Click();
   void SpeedButton13Click();
+  // Enter in the value editor: 添加, or the field's picker.
+  void CustomValueKeyDown(QWidget* editor);
+  // Opens the picker of the custom field with that tag and writes the chosen value into the editor.
+  void PickCustomValue(int tag, QWidget* sender);
   // The file parts of save and load, after their dialogs.
   void SaveConditions(const QString& path);
   void LoadConditions(const QString& path);
@@ -162,6 +166,7 @@ class TFquery : public QDialog {
     int ord = 0;
     QString cfname, ftype, wobject, xzparam;
     int width = 0;
+    QString xzname, efname, etname;  // the value picker and the column read back from its record
   };
   void makeCustomControls();
   void loadCustomFields();

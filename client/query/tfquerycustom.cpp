@@ -3,6 +3,9 @@
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
 #include "client/query/translatecondition.h"
+#include "client/dialogs/datebutton.h"
+#include "client/dialogs/tfcchoose.h"
+#include "client/dialogs/tfchoose.h"
 #include "client/shell/failures.h"
 #include "client/shell/tdata.h"
 #include "client/shell/tfmain.h"
@@ -87,7 +90,8 @@ void TFquery::loadCustomFields() {
   for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' and cfname<>'' "
                                                      "and coalesce(qstring,'')='' order by rowid"),
                                       {query::customDefinitionName(QueryKind)}))
-    customFields_.append({int(r.integer("ord")), r.text("cfname"), r.text("ftype"), r.text("wobject"), r.text("xzparam"), int(r.integer("width"))});
+    customFields_.append({int(r.integer("ord")), r.text("cfname"), r.text("ftype"), r.text("wobject"), r.text("xzparam"), int(r.integer("width")),
+                          r.text("xzname"), r.text("efname"), r.text("etname")});
 }
 
 void TFquery::BuildCustomTab() {
@@ -124,7 +128,7 @@ void TFquery::ComboBox1Change() {
     editor = c;
   } else if (f->wobject == QStringLiteral("edit")) {
     auto* e = new QLineEdit(TabSheet2);
-    connect(e, &QLineEdit::returnPressed, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
+    connect(e, &QLineEdit::returnPressed, this, [this, e] { client::guarded([this, e] { CustomValueKeyDown(e); }); });
     editor = e;
   }
   if (!editor) return;
@@ -132,7 +136,96 @@ void TFquery::ComboBox1Change() {
   editor->setProperty("tag", f->ord);
   editor->setGeometry(left, ComboBox2->y(), width, 22);
   editor->show();
-  CheckBox2->move(left + width + 3, CheckBox2->y());
+  int right = left + width;
+  if (f->wobject == QStringLiteral("edit") && !f->xzname.isEmpty()) {
+    const int tag = f->ord;
+    if (f->xzname.contains(QStringLiteral("日期"))) {
+      auto* picker = new client::DateButton(TabSheet2);
+      connect(picker, &client::DateButton::dateChanged, this,
+              [this, picker, tag] { client::guarded([this, picker, tag] { PickCustomValue(tag, picker); }); });
+      picker->setGeometry(right, ComboBox2->y(), 22, 20);
+      right += 22;
+      picker->setObjectName(QStringLiteral("qvalue_1"));
+      picker->setProperty("tag", tag);
+      picker->show();
+    } else {
+      auto* button = new QToolButton(TabSheet2);
+      button->setText(QStringLiteral("…"));
+      button->setAutoRaise(true);
+      button->setFocusPolicy(Qt::NoFocus);
+      // The document-kind chooser comes with the business kind window.
+      button->setEnabled(f->xzname != QStringLiteral("单据类型选择"));
+      connect(button, &QToolButton::clicked, this,
+              [this, button, tag] { client::guarded([this, button, tag] { PickCustomValue(tag, button); }); });
+      button->setGeometry(right + 1, ComboBox2->y(), 30, 20);
+      right += 31;
+      button->setObjectName(QStringLiteral("qvalue_1"));
+      button->setProperty("tag", tag);
+      button->show();
+    }
+  }
+  CheckBox2->move(right + 3, CheckBox2->y());
+}
+
+void TFquery::CustomValueKeyDown(QWidget* editor) {
+  const int tag = editor->property("tag").toInt();
+  const CustomField* f = nullptr;
+  for (const CustomField& c : std::as_const(customFields_))
+    if (c.ord == tag) f = &c;
+  if (!f) return;
+  if (f->xzname.isEmpty()) SpeedButton4Click();
+  else if (f->xzname != QStringLiteral("日期选择") && f->xzname != QStringLiteral("单据类型选择")) PickCustomValue(tag, editor);
+}
+
+void TFquery::PickCustomValue(int tag, QWidget* sender) {
+  const CustomField* f = nullptr;
+  for (const CustomField& c : std::as_const(customFields_))
+    if (c.ord == tag) f = &c;
+  if (!f) return;
+  QWidget* target = nullptr;
+  for (QWidget* w : TabSheet2->findChildren<QWidget*>(QStringLiteral("qvalue")))
+    if (w->property("tag").toInt() == tag) target = w;
+  if (!target) return;
+  auto setValue = [target](const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(target)) e->setText(text);
+    if (auto* c = qobject_cast<QComboBox*>(target)) c->setEditText(text);
+  };
+  if (f->xzname.contains(QStringLiteral("类别"))) {
+    TFcchoose picker(this);
+    picker.CategoryKind = f->xzname;
+    picker.exec();
+    target->setFocus();
+    if (picker.Chosen) setValue(picker.CategoryPath);
+    return;
+  }
+  if (f->xzname == QStringLiteral("单据类型选择")) return;
+  if (auto* date = qobject_cast<client::DateButton*>(sender)) {
+    target->setFocus();
+    setValue(date->date().toString(QStringLiteral("yyyy-MM-dd")));
+    return;
+  }
+  if (f->xzname == QStringLiteral("日期选择")) return;
+  // Unlike the condition panel, the typed value does not narrow the list, and the focus stays.
+  TFchoose picker(this);
+  picker.ChooseKind = f->xzname;
+  if (f->xzname == QStringLiteral("商品选择")) picker.ChooseMode = QStringLiteral("查询选择");
+  if (!f->xzparam.isEmpty()) picker.ChooseParam = f->xzparam;
+  picker.setWindowTitle(f->xzname);
+  picker.exec();
+  if (!picker.Chosen) return;
+  if (!picker.ChooseParam.isEmpty()) {
+    db::Connection local(readsetPath());
+    local.exec(QStringLiteral("update readset set xzparam=? where rname=? and setname='查询条件' and ord=?"),
+               {picker.ChooseParam, query::customDefinitionName(QueryKind), tag});
+    for (CustomField& c : customFields_)
+      if (c.ord == tag) c.xzparam = picker.ChooseParam;
+  }
+  const QString first = f->efname.section(QLatin1Char(','), 0, 0);
+  QString column = first.contains(QLatin1Char('.')) ? first.section(QLatin1Char('.'), 1) : first;
+  if (f->etname == QStringLiteral("pvalue")) column = QStringLiteral("pvalue");
+  else if ((f->efname == QStringLiteral("ghs") || f->efname == QStringLiteral("goods.ghs")) && f->xzname == QStringLiteral("供货商选择"))
+    column = QStringLiteral("name");
+  setValue(picker.ResultSet.text(0, column));
 }
 
 void TFquery::ComboBox2Change() {

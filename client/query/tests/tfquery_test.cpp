@@ -2,6 +2,8 @@
 // checked by their rows and totals; the grid masks costs for a user without the cost right.
 #include "../../tests/clientfixture.h"
 
+#include "client/dialogs/datebutton.h"
+#include "client/dialogs/tfchoose.h"
 #include "client/query/querycommands.h"
 #include "client/query/tfquery.h"
 #include "client/shell/commandtable.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -390,6 +393,99 @@ TEST_F(QueryWindowTest, AStoreScopedUserSeesOnlyItsStoreThroughAnyCustomConditio
     db::Connection c(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
     EXPECT_EQ(c.scalar("SELECT count(*) FROM storegoods").toInt(), 6);
   }
+}
+
+// The value pickers of the custom tab: the button and Enter open the record picker of the field, the
+// typed text does not narrow its list, the chosen record's column becomes the value; a date field
+// takes the date picker's day; a field without a picker adds the condition on Enter.
+TEST_F(QueryWindowTest, CustomValuePickersFillTheValueEditor) {
+  {
+    db::Connection local(TFquery::readsetPath());
+    const char* rows[][7] = {
+        // setname, ord, etname, efname, cfname, xzname, qstring
+        {"查询表名", "0", "goods", "", "", "", ""},
+        {"查询结果", "0", "", "goods.id", "", "", ""},
+        {"查询结果", "1", "", "goods.name", "商品全名", "", ""},
+        {"查询条件", "10", "", "goods.name", "商品全名", "", ""},
+        {"查询条件", "11", "", "store.name", "仓库", "仓库选择", ""},
+        {"查询条件", "12", "", "goods.rq", "建档日期", "日期选择", ""},
+        {"查询条件", "13", "", "goods.class", "商品类别", "商品类别", ""},
+    };
+    for (const auto& r : rows)
+      local.exec("INSERT INTO readset (rname, setname, ord, etname, efname, cfname, xzname, qstring, ftype, wobject, width, ifr) "
+                 "VALUES ('库存自定义查询', ?, ?, ?, ?, ?, ?, ?, '字符型', 'edit', 80, 'true')",
+                 {r[0], QString(r[1]).toInt(), r[2], r[3], r[4], r[5], r[6]});
+  }
+  auto q = open("库存查询");
+  auto value = [&q] { return q->TabSheet2->findChild<QLineEdit*>("qvalue"); };
+  auto enter = [](QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+  };
+
+  q->ComboBox1->setCurrentText("仓库");
+  q->ComboBox2->setCurrentText("等于");
+  ASSERT_NE(value(), nullptr);
+  auto* button = q->TabSheet2->findChild<QToolButton*>("qvalue_1");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->property("tag").toInt(), 11);
+  EXPECT_EQ(button->geometry(), QRect(value()->geometry().right() + 2, value()->y(), 30, 20));
+  EXPECT_EQ(q->CheckBox2->x(), button->geometry().right() + 4);
+  q->PageControl1->setCurrentWidget(q->TabSheet2);
+  picture(q.get(), "custom-picker.png");
+
+  // Enter with a typed text: the picker lists every store all the same; the chosen one is the value.
+  value()->setText("总");
+  QStringList listed;
+  script.then([&listed](QWidget* w) {
+    auto* p = qobject_cast<TFchoose*>(w);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ChooseKind, "仓库选择");
+    widgets::StringGrid* g = p->StringGrid1;
+    int pick = -1;
+    for (int r = 1; r < g->rowCount(); ++r)
+      for (int c = g->fixedCols(); c < g->colCount(); ++c) {
+        if (g->cell(c, r) == "总店" || g->cell(c, r) == "分店") listed << g->cell(c, r);
+        if (g->cell(c, r) == "分店") pick = r;
+      }
+    ASSERT_GT(pick, 0);
+    g->setCurrent(g->fixedCols(), pick);
+    p->SpeedButton4Click();
+  });
+  enter(value());
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(listed, (QStringList{"总店", "分店"}));
+  EXPECT_EQ(value()->text(), "分店");
+
+  // The button; closing the picker without a choice keeps the value.
+  script.then([](QWidget* w) {
+    ASSERT_NE(qobject_cast<TFchoose*>(w), nullptr);
+    qobject_cast<QDialog*>(w)->reject();
+  });
+  button->click();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(value()->text(), "分店");
+  q->SpeedButton4Click();
+  EXPECT_EQ(q->Memo1->toPlainText(), "仓库 [等于] '分店'");
+
+  // A date field: a date picker beside the edit, its day written year-month-day; Enter adds nothing.
+  q->ComboBox1->setCurrentText("建档日期");
+  auto* date = q->TabSheet2->findChild<client::DateButton*>("qvalue_1");
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->x(), value()->geometry().right() + 1);
+  date->setDate(QDate(2024, 3, 7));
+  EXPECT_EQ(value()->text(), "2024-03-07");
+  enter(value());
+  EXPECT_EQ(q->Memo1->toPlainText(), "仓库 [等于] '分店'");
+
+  // No picker: no second control, and Enter adds the condition.
+  q->ComboBox1->setCurrentText("商品全名");
+  EXPECT_EQ(q->TabSheet2->findChild<QWidget*>("qvalue_1"), nullptr);
+  q->RadioButton2->setChecked(true);
+  value()->setText("镜");
+  enter(value());
+  EXPECT_EQ(q->Memo1->toPlainText(), "仓库 [等于] '分店' [或者] 商品全名 [等于] '镜'");
+  EXPECT_TRUE(messages->texts().isEmpty());
 }
 
 }  // namespace
