@@ -1,0 +1,128 @@
+#include "benchsupport.h"
+
+#include "common/settings.h"
+#include "common/textformats.h"
+#include "server/demo/demodata.h"
+#include "server/posting/sales.h"
+#include "server/posting/shcheck.h"
+#include "server/records/documents.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace bench {
+
+void makeSalesRoot(const QString& root, const QString& size, const QString& monthStart) {
+  const auto sizes = demo::sizesNamed(size);
+  if (!sizes) throw std::runtime_error("unknown demo size: " + size.toStdString());
+  {
+    demo::DemoServer server(root);
+    demo::generate(server.session(), *sizes, 1);
+  }
+  db::Connection c(QDir(root).filePath("data/darevar.gdb"));
+  {
+    db::Transaction t(c);
+    common::WriteSetting(c, QStringLiteral("其它配置"), QStringLiteral("允许负库存"), QStringLiteral("true"));
+    t.commit();
+  }
+  // The first posting of a set ends its opening phase; done here so that no timed sale pays for it.
+  posting::CloseOpeningPhase(c, monthStart, QStringLiteral("true"));
+}
+
+void copyTree(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  const QDir source(from);
+  QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = QDir(to).filePath(source.relativeFilePath(file));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    if (!QFile::copy(file, target)) throw std::runtime_error("cannot copy " + file.toStdString());
+  }
+}
+
+SaleMaker::SaleMaker(db::Connection& c) {
+  store_ = c.scalar(QStringLiteral("SELECT min(id) FROM store")).toLongLong();
+  for (const db::Row& r : c.query(QStringLiteral("SELECT goods.id, goods.lsprice FROM storegoods JOIN goods ON "
+                                                 "goods.id = storegoods.goodsid WHERE storegoods.storeid = ? "
+                                                 "ORDER BY goods.id"),
+                                  {store_}))
+    goods_.push_back({r.integer("id"), r.real("lsprice") > 0 ? r.real("lsprice") : 100.0});
+  for (const db::Row& r : c.query(QStringLiteral("SELECT id, class FROM customer ORDER BY id"))) {
+    const QString cls = r.text("class");
+    if (cls.startsWith(QStringLiteral("/零售客户"))) retail_.push_back(r.integer("id"));
+    if (cls.startsWith(QStringLiteral("/批发客户"))) wholesale_.push_back(r.integer("id"));
+  }
+  if (goods_.empty() || retail_.empty()) throw std::runtime_error("the root has no stocked goods or no retail customers");
+  if (wholesale_.empty()) wholesale_ = retail_;
+}
+
+SaleText SaleMaker::make(qint64 i, int lineCount, const QString& date, int wholesaleEvery) const {
+  const bool wholesale = wholesaleEvery > 0 && i % wholesaleEvery == wholesaleEvery - 1;
+  const QString type = wholesale ? QStringLiteral("批发单") : QStringLiteral("零售单");
+  // Consecutive sales take goods far apart, as a shop's sales do, rather than one row over and over.
+  const qint64 stride = 7919;  // prime, so every goods row comes round
+  QStringList lines;
+  double total = 0;
+  for (int k = 0; k < lineCount; ++k) {
+    const Goods& g = goods_[size_t((i * lineCount + k) * stride % qint64(goods_.size()))];
+    total += g.price;
+    const QString price = QString::number(g.price, 'f', 2);
+    lines << common::BuildRecordText({{"goodsid", QString::number(g.id)},
+                                      {"number", "1"},
+                                      {"price", price},
+                                      {"zk", "1"},
+                                      {"je", price},
+                                      {"jf", "0"}});
+  }
+  const std::vector<qint64>& customers = wholesale ? wholesale_ : retail_;
+  const QString amount = QString::number(total, 'f', 2);
+  const QString head = common::BuildRecordText({{"djtype", type},
+                                                {"rq", date},
+                                                {"ifcheck", "false"},
+                                                {"ifrollback", "false"},
+                                                {"chstoreid", QString::number(store_)},
+                                                {"customerid", QString::number(customers[size_t(i % qint64(customers.size()))])},
+                                                {"runner", "超级用户"},
+                                                {"cjmoney", amount},
+                                                {"sfmoney", amount}});
+  return SaleText{type + QStringLiteral("录入"), type, head, common::BuildRecordListText(lines)};
+}
+
+DirectPoster::DirectPoster(db::Connection& c, host::LocalTables& local, QString userName, QString workDate)
+    : c_(c), local_(local), user_(std::move(userName)), date_(std::move(workDate)) {
+  posting::InstallSaleBranches();
+}
+
+QString DirectPoster::post(const SaleText& sale) {
+  records::WriterContext ctx{c_, user_, {}, {}};
+  // The same lookup as a session's: the server's shared local tables under their lock.
+  ctx.layoutTable = [this](const QString& wname, const QString& setname) {
+    return local_.with([&](db::Connection& local) -> std::optional<QString> {
+      const std::optional<db::Row> row = local.queryOne(
+          QStringLiteral("SELECT etname FROM writeset WHERE wname = ? AND setname = ? ORDER BY rowid LIMIT 1"),
+          {wname, setname});
+      if (!row) return std::nullopt;
+      return row->text("etname");
+    });
+  };
+  const QString id = records::writecheckinfo(ctx, sale.wname, QStringLiteral("添加"), QStringLiteral("0"), sale.head,
+                                             sale.lines, QStringLiteral("true"), QStringLiteral("false"));
+  if (id == QLatin1String("false") || id.isEmpty()) return QStringLiteral("writecheckinfo: ") + id;
+  return posting::shcheck(c_, posting::PostRequest{sale.djtype, id, QStringLiteral("审核"), QString(), user_, date_});
+}
+
+double median(std::vector<double>& values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace bench

@@ -1,0 +1,70 @@
+// What the benchmarks share: a demo root made once and copied per run, sales as the entry window
+// sends them, and the server's own writer and posting called in-process on a database connection.
+#pragma once
+
+#include "platform/db/database.h"
+#include "server/host/localtables.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+// Demo shop of the size named ("small" or "large") written into root through the record writers,
+// ready for sales: negative stock allowed (so that long runs never run out), the opening phase
+// closed with the month starting at monthStart. Throws std::runtime_error.
+void makeSalesRoot(const QString& root, const QString& size, const QString& monthStart);
+
+// Copies every file under from into to (made when missing).
+void copyTree(const QString& from, const QString& to);
+
+// One document as the entry window stores it: the head and the lines as writecheckinfo takes them.
+struct SaleText {
+  QString wname;  // "零售单录入" or "批发单录入"
+  QString djtype;
+  QString head;
+  QString lines;
+};
+
+// Sales from the head store over the goods it keeps and the shop's customers, paid in cash.
+class SaleMaker {
+ public:
+  explicit SaleMaker(db::Connection& c);
+  // Sale number i (the same i gives the same sale) of lineCount lines dated date; every wholesaleEvery-th
+  // one a 批发单 to a wholesale customer (0: retail only).
+  SaleText make(qint64 i, int lineCount, const QString& date, int wholesaleEvery = 0) const;
+  qint64 goodsCount() const { return qint64(goods_.size()); }
+
+ private:
+  struct Goods {
+    qint64 id;
+    double price;
+  };
+  qint64 store_ = 0;
+  std::vector<Goods> goods_;
+  std::vector<qint64> retail_, wholesale_;
+};
+
+// The server's writer and posting called directly on one connection, with the layout lookup the
+// sessions use: the same statements in the same transactions, without the transport and sessions.
+class DirectPoster {
+ public:
+  DirectPoster(db::Connection& c, host::LocalTables& local, QString userName, QString workDate);
+  // writecheckinfo "添加" then shcheck "审核"; the shcheck reply ("true" when posted), or the
+  // writer's answer when it stored nothing.
+  QString post(const SaleText& sale);
+  void setWorkDate(const QString& date) { date_ = date; }
+
+ private:
+  db::Connection& c_;
+  host::LocalTables& local_;
+  QString user_, date_;
+};
+
+// Median of the values (they are sorted in place).
+double median(std::vector<double>& values);
+
+}  // namespace bench
