@@ -186,6 +186,7 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton8, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
   connect(BitBtn1, &QPushButton::pressed, this, [this] { BitBtn1Press(); });
   connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+  wireFollowUps();
   documents::wirePrinting(this);
 }
 

@@ -116,6 +116,10 @@ class TFwcheck : public QDialog {
   void SpeedButton7Click();  // 上一单据
   void SpeedButton8Click();  // 下一单据
   void N3Click();            // 删除一行
+  // Follow-up documents (receiptfromdocument.cpp): 生成收款单, and the button that offers it.
+  void N4Click();
+  void SpeedButton13Click();
+  void wireFollowUps();
 
   // Customer data (also used by the head handlers).
   void ComputeMemberDiscount(double points, const QString& level);
