@@ -7,6 +7,7 @@
 #include "client/documents/tfwcheck.h"
 #include "client/widgets/categorytree.h"
 #include "client/widgets/stringgrid.h"
+#include "common/textformats.h"
 #include "platform/db/numbers.h"
 
 #include <QLabel>
@@ -234,6 +235,36 @@ TEST_F(EntryPickerTest, HeadFieldCases) {
     EXPECT_EQ(after(w.get(), "日期")->text(), "2024-02-29");
     EXPECT_EQ(w->Qmcheck.text("rq"), "2024-02-29");
   }
+}
+
+TEST_F(EntryPickerTest, AViewedDocumentTakesNoEntryAndOpensNoPicker) {
+  const QString store = serverRow("select min(id) from store").value(0);
+  const QString goods = serverRow("select min(id) from goods").value(0);
+  const QString head = common::BuildRecordText({{"djtype", "零售单"}, {"number", "LS-9"}, {"rq", "2024-03-04"},
+                                                {"chstoreid", store}, {"cjmoney", "30"}, {"ifcheck", "false"}});
+  const QString lines = common::BuildRecordListText({common::BuildRecordText({{"goodsid", goods}, {"number", "2"}, {"price", "15"}, {"je", "30"}})});
+  const QString id = connection().call("writecheckinfo", {"零售单录入", "添加", "0", head, lines, "false", "false"}).value_or("false");
+  ASSERT_NE(id, "false");
+  auto w = std::make_unique<TFwcheck>();
+  w->WriteName = "零售单录入";
+  w->DoType = "查看";
+  w->DocId = id.toLongLong();
+  w->FormShow();
+  widgets::StringGrid* g = w->grid();
+  ASSERT_EQ(g->cell(0, 1), goods);
+  // Enter on a line neither walks the grid nor looks the code up again.
+  for (int col : {2, 4}) {
+    g->setFocus();
+    g->setCurrent(col, 1);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(g->col(), col);
+    EXPECT_EQ(g->row(), 1);
+  }
+  EXPECT_EQ(g->cell(w->QtyCol, 1), "2");
+  // The row button only selects its line; a head button of a staff field opens nothing.
+  qobject_cast<QToolButton*>(w->builtControl("mySpeedButton1"))->click();
+  buttonOf(w.get(), "经手人")->click();
+  EXPECT_EQ(script.strays(), 0);
 }
 
 }  // namespace
