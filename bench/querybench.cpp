@@ -1,24 +1,30 @@
-// querybench [--root DIR] [--size small|large] [--documents N]: the stock query and the sales ledger
-// of the query window, composed from the shipped definitions, timed directly on the account-set
-// database and over the transport. Prints figures; never fails on a time.
+// querybench [--cache DIR | --root DIR] [--size small|large] [--lines N] [--lines-per-document K]
+// [--runs R]: the stock query and the sales ledger of the query window, composed from the shipped
+// definitions, timed directly on the account-set database and over the transport, on a demo shop
+// filled with posted sales through the server's own writer and posting. Prints figures; never fails
+// on a time.
+#include "benchsupport.h"
+
 #include "client/query/querysql.h"
-#include "data/rootgen.h"
 #include "platform/db/database.h"
 #include "platform/transport/client.h"
-#include "platform/transport/server.h"
 #include "server/admin/methods.h"
-#include "server/demo/demodata.h"
-#include "server/host/startup.h"
-#include "server/host/tglasses.h"
+#include "server/posting/methods.h"
 #include "server/records/methods.h"
-#include "testsupport/tempdir.h"
+#include "server/testing/inprocessserver.h"
 
 #include <QCborMap>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+
+#include <functional>
 
 namespace {
 
@@ -45,125 +51,157 @@ QString composedQuery(const QString& readset, const QString& kind, const QMap<QS
   return query::composeCommonQuery(in).sql;
 }
 
-// Posted retail and wholesale sales with two lines each, and receipts, spread over a year.
-void writeSales(const QString& gdb, int documents) {
-  db::Connection c(gdb);
-  db::Transaction t(c);
-  const qint64 goods = c.scalar("select count(*) from goods").toLongLong();
-  const qint64 customers = c.scalar("select max(id) from customer").toLongLong();
-  const qint64 firstGoods = c.scalar("select min(id) from goods").toLongLong();
-  qint64 head = c.scalar("select coalesce(max(id), 0) from maincheck").toLongLong();
-  qint64 line = c.scalar("select coalesce(max(id), 0) from detailcheck").toLongLong();
-  for (int i = 0; i < documents; ++i) {
-    const QString type = i % 10 == 9 ? QStringLiteral("收款单") : (i % 3 == 0 ? QStringLiteral("批发单") : QStringLiteral("零售单"));
-    const QString rq = QDate(2024, 1, 1).addDays(i % 365).toString("yyyy-MM-dd");
-    ++head;
-    c.exec("insert into maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, chstoreid, cjmoney, sfmoney) "
-           "values (?, ?, ?, ?, 'true', 'false', ?, 1, 300, 200)",
-           {head, type, QStringLiteral("B%1").arg(i, 6, 10, QLatin1Char('0')), rq, 1 + i % customers});
-    if (type == QLatin1String("收款单")) continue;
-    for (int k = 0; k < 2; ++k)
-      c.exec("insert into detailcheck (id, checkid, goodsid, number, price, je, ckmoney, ml) values (?, ?, ?, 1, 150, 150, 90, 60)",
-             {++line, head, firstGoods + (i * 2 + k) % goods});
+// The filled root's parameters, written once the fill has finished, so that a cached root that a
+// run left half-filled is made again.
+QString fillStamp(const QString& size, qint64 lines, int perDocument) {
+  return QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
+}
+
+bool filledAlready(const QString& root, const QString& stamp) {
+  QFile f(QDir(root).filePath("querybench.filled"));
+  return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp;
+}
+
+// Posted sales (every third one a 批发单) spread over 2024, stored and posted with the server's
+// writer and posting in this process. The fill's own connection does not wait for the disk: what is
+// measured later is reading, and a fill cut short is made again from the start.
+void fill(const QString& root, const QString& size, qint64 lines, int perDocument) {
+  QDir(root).removeRecursively();
+  QElapsedTimer t;
+  t.start();
+  bench::makeSalesRoot(root, size, QStringLiteral("2024-01-01"));
+  out << "demo shop " << size << " written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+  t.restart();
+  host::LocalTables local(QDir(root).filePath("data"));
+  db::Connection c(QDir(root).filePath("data/darevar.gdb"));
+  c.query(QStringLiteral("PRAGMA synchronous = OFF"));
+  const bench::SaleMaker maker(c);
+  bench::DirectPoster poster(c, local, QStringLiteral("超级用户"), QString());
+  const qint64 documents = (lines + perDocument - 1) / perDocument;
+  qint64 refused = 0;
+  for (qint64 i = 0; i < documents; ++i) {
+    const QString date = QDate(2024, 1, 1).addDays(i % 366).toString(QStringLiteral("yyyy-MM-dd"));
+    poster.setWorkDate(date);
+    const QString reply = poster.post(maker.make(i, perDocument, date, 3));
+    if (reply != QLatin1String("true") && ++refused <= 3) out << "    not posted: " << reply << Qt::endl;
+    if ((i + 1) % (documents / 10 > 0 ? documents / 10 : 1) == 0)
+      out << "    " << (i + 1) << " of " << documents << " documents, " << t.elapsed() / 1000.0 << " s" << Qt::endl;
   }
-  t.commit();
+  c.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  out << documents << " documents of " << perDocument << " lines stored and posted in " << t.elapsed() / 1000.0
+      << " s (" << refused << " not posted)" << Qt::endl;
+  QFile f(QDir(root).filePath("querybench.filled"));
+  if (f.open(QIODevice::WriteOnly)) f.write(fillStamp(size, lines, perDocument).toUtf8());
 }
 
-void report(const QString& what, double ms, qint64 rows) {
-  out << QStringLiteral("%1: %2 ms, %3 rows").arg(what, -36).arg(ms, 9, 'f', 1).arg(rows) << Qt::endl;
+// Median wall time of runs calls, in ms; rows from the last.
+std::pair<double, qint64> timed(int runs, const std::function<qint64()>& body) {
+  std::vector<double> ms;
+  qint64 rows = 0;
+  for (int r = 0; r < runs; ++r) {
+    QElapsedTimer t;
+    t.start();
+    rows = body();
+    ms.push_back(t.nsecsElapsed() / 1e6);
+  }
+  return {bench::median(ms), rows};
 }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
-  const QCommandLineOption rootOption("root", "an existing demo root to use", "DIR");
+  const QCommandLineOption cacheOption("cache", "folder that keeps the filled root between runs", "DIR");
+  const QCommandLineOption rootOption("root", "an existing root to query as it is (no fill)", "DIR");
   const QCommandLineOption sizeOption("size", "demo size for a new root (default large)", "SIZE", "large");
-  const QCommandLineOption docsOption("documents", "sales documents to add to a new root (default 50000)", "N", "50000");
-  parser.addOptions({rootOption, sizeOption, docsOption});
+  const QCommandLineOption linesOption("lines", "document lines to add to a new root (default 100000)", "N", "100000");
+  const QCommandLineOption perDocOption("lines-per-document", "lines of each added sale (default 5)", "K", "5");
+  const QCommandLineOption runsOption("runs", "runs of each query; the median is printed (default 3)", "R", "3");
+  parser.addOptions({cacheOption, rootOption, sizeOption, linesOption, perDocOption, runsOption});
   parser.addHelpOption();
   parser.process(app);
 
-  testsupport::TempDir temp;
-  const QString root = parser.isSet(rootOption) ? parser.value(rootOption) : temp.path();
-  const QString gdb = QDir(root).filePath("data/darevar.gdb");
   records::registerMethods();
   admin::registerMethods();
-  if (!parser.isSet(rootOption)) {
-    QElapsedTimer t;
-    t.start();
-    {
-      demo::DemoServer server(root);
-      demo::generate(server.session(), *demo::sizesNamed(parser.value(sizeOption)), 1);
+  posting::registerMethods();
+  const QString size = parser.value(sizeOption);
+  const qint64 lines = parser.value(linesOption).toLongLong();
+  const int perDocument = qMax(1, parser.value(perDocOption).toInt());
+  const int runs = qMax(1, parser.value(runsOption).toInt());
+
+  QTemporaryDir temp(QDir::temp().filePath("querybench-XXXXXX"));
+  QString root = parser.value(rootOption);
+  if (root.isEmpty()) {
+    root = parser.isSet(cacheOption) ? QDir(parser.value(cacheOption)).filePath(QStringLiteral("%1-%2").arg(size).arg(lines))
+                                     : QDir(temp.path()).filePath("root");
+    const QString stamp = fillStamp(size, lines, perDocument);
+    if (filledAlready(root, stamp)) {
+      out << "filled root taken from " << root << Qt::endl;
+    } else {
+      try {
+        fill(root, size, lines, perDocument);
+      } catch (const std::exception& e) {
+        out << "cannot fill the root: " << e.what() << Qt::endl;
+        return 1;
+      }
     }
-    writeSales(gdb, parser.value(docsOption).toInt());
-    out << "demo set written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
   }
+  const QString gdb = QDir(root).filePath("data/darevar.gdb");
   const QString readset = QDir(root).filePath("data/readset.db");
-  const QStringList kinds{"库存查询", "销售流水帐查询"};
-  // The ledger as the window opens it, on one day, and over a month.
-  const QList<QPair<QString, QMap<QString, QString>>> ledgerRanges{
-      {"销售流水帐查询 one day", {{"起始日期", "2024-06-03"}, {"终止日期", "2024-06-03"}}},
-      {"销售流水帐查询 one month", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}}}};
 
+  // What is timed: the stock query as the window opens it, and the ledger on a day and over a month.
+  struct Query {
+    QString what;
+    QString sql;
+  };
+  QList<Query> queries{
+      {"库存查询", composedQuery(readset, "库存查询")},
+      {"销售流水帐查询 one day",
+       composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-03"}, {"终止日期", "2024-06-03"}})},
+      {"销售流水帐查询 one month",
+       composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}})}};
+
+  std::vector<std::pair<double, qint64>> direct;
   {
-    db::Connection direct(gdb, db::OpenMode::ReadOnly);
-    out << "goods " << direct.scalar("select count(*) from goods").toLongLong() << ", stock rows "
-        << direct.scalar("select count(*) from storegoods").toLongLong() << ", documents "
-        << direct.scalar("select count(*) from maincheck").toLongLong() << ", lines "
-        << direct.scalar("select count(*) from detailcheck").toLongLong() << Qt::endl;
-    for (const QString& kind : kinds) {
-      const QString sql = composedQuery(readset, kind);
-      QElapsedTimer t;
-      t.start();
-      const auto rows = direct.query(sql);
-      report(kind + " directly", t.nsecsElapsed() / 1e6, qint64(rows.size()));
-      for (const db::Row& plan : direct.query("explain query plan " + sql)) out << "    plan: " << plan.text("detail") << Qt::endl;
-    }
-    for (const auto& [what, edits] : ledgerRanges) {
-      const QString sql = composedQuery(readset, "销售流水帐查询", edits);
-      QElapsedTimer t;
-      t.start();
-      const auto rows = direct.query(sql);
-      report(what + " directly", t.nsecsElapsed() / 1e6, qint64(rows.size()));
-      for (const db::Row& plan : direct.query("explain query plan " + sql)) out << "    plan: " << plan.text("detail") << Qt::endl;
+    db::Connection c(gdb, db::OpenMode::ReadOnly);
+    out << "querybench: " << QThread::idealThreadCount() << " cores; goods "
+        << c.scalar("select count(*) from goods").toLongLong() << ", stock rows "
+        << c.scalar("select count(*) from storegoods").toLongLong() << ", customers "
+        << c.scalar("select count(*) from customer").toLongLong() << ", documents "
+        << c.scalar("select count(*) from maincheck").toLongLong() << ", lines "
+        << c.scalar("select count(*) from detailcheck").toLongLong() << "; median of " << runs << " runs" << Qt::endl;
+    db::Connection local(readset, db::OpenMode::ReadOnly);
+    if (!local.queryOne("select 1 from readset where rname = '进销存变动表'"))
+      out << "进销存变动表: no query definition yet, not timed" << Qt::endl;
+    for (const Query& q : queries) {
+      direct.push_back(timed(runs, [&] { return qint64(c.query(q.sql).size()); }));
+      for (const db::Row& plan : c.query("explain query plan " + q.sql)) out << "    plan: " << plan.text("detail") << Qt::endl;
     }
   }
 
-  host::ServerState state;
-  host::StartupResult started = host::startServer(root, state, {"127.0.0.1", "SYSDBA", ""});
-  if (started.outcome != host::StartupResult::Outcome::Ready) {
-    out << "server start failed: " << started.message << Qt::endl;
+  servertest::InProcessServer server(root);
+  if (!server.ready()) {
+    out << "server start failed: " << server.started.message << Qt::endl;
     return 1;
   }
-  transport::ServerOptions options;
-  options.listen = "127.0.0.1";
-  options.port = 0;
-  transport::Server server(options, [&](const transport::SessionInfo& info) {
-    return std::make_unique<host::Tglasses>(state, *started.localTables, info);
-  });
-  server.start();
-  transport::ClientConnection client;
-  client.connectTo("127.0.0.1", server.port());
+  auto client = server.connect();
   QCborMap login;
   login.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
   login.insert(QStringLiteral("password"), QString());
-  client.request("login", login);
-  for (const QString& kind : kinds) {
-    const QString sql = composedQuery(readset, kind);
-    QElapsedTimer t;
-    t.start();
-    const auto result = client.open(1, sql);
-    report(kind + " over the transport", t.nsecsElapsed() / 1e6, qint64(result.rows.size()));
+  client->request("login", login);
+  client->call("setparam", {"超级用户|2024-06-30"});
+  for (int i = 0; i < queries.size(); ++i) {
+    const auto [ms, rows] = timed(runs, [&] { return qint64(client->open(1, queries[i].sql).rows.size()); });
+    const auto [directMs, directRows] = direct[size_t(i)];
+    out << QStringLiteral("%1: directly %2 ms, over the transport %3 ms, ratio %4, %5 rows")
+               .arg(queries[i].what, -24)
+               .arg(directMs, 0, 'f', 1)
+               .arg(ms, 0, 'f', 1)
+               .arg(directMs > 0 ? ms / directMs : 0, 0, 'f', 2)
+               .arg(rows)
+        << (rows == directRows ? "" : " (rows differ from the direct run!)") << Qt::endl;
   }
-  for (const auto& [what, edits] : ledgerRanges) {
-    QElapsedTimer t;
-    t.start();
-    const auto result = client.open(1, composedQuery(readset, "销售流水帐查询", edits));
-    report(what + " over the transport", t.nsecsElapsed() / 1e6, qint64(result.rows.size()));
-  }
-  client.close();
+  client->close();
   server.stop();
   return 0;
 }
