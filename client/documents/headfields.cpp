@@ -252,13 +252,14 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
   TFchoose picker(this);
   if (!item.xzparam.isEmpty()) picker.ChooseParam = item.xzparam;
   const QString shown = textOf(editor);
+  // In parentheses: the picker adds the condition with "and" after the user's customer scope.
   if (!shown.isEmpty()) {
     const QString like = QStringLiteral("'%") + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("%'");
     const QString literal = QLatin1Char('\'') + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     if (kCustomerKinds.contains(item.xzname))
-      picker.ChooseParam = parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or spelling like ") + like;
+      picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or spelling like ") + like + QLatin1Char(')');
     else if (item.xzname == QStringLiteral("员工选择") || item.xzname == QStringLiteral("仓库选择"))
-      picker.ChooseParam = parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or number=") + literal;
+      picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or number=") + literal + QLatin1Char(')');
   }
   picker.ChooseKind = item.xzname;
   picker.setWindowTitle(item.xzname);

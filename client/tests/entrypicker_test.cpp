@@ -211,7 +211,7 @@ TEST_F(EntryPickerTest, HeadFieldCases) {
     script.then([&](QWidget* m) {
       auto* p = qobject_cast<TFchoose*>(m);
       ASSERT_NE(p, nullptr);
-      EXPECT_EQ(p->ChooseParam, "name like '%" + part + "%' or number='" + part + "'");
+      EXPECT_EQ(p->ChooseParam, "(name like '%" + part + "%' or number='" + part + "')");
       choose(p, employee[0]);
     });
     QTest::keyClick(agent, Qt::Key_Return);
@@ -235,6 +235,36 @@ TEST_F(EntryPickerTest, HeadFieldCases) {
     EXPECT_EQ(after(w.get(), "日期")->text(), "2024-02-29");
     EXPECT_EQ(w->Qmcheck.text("rq"), "2024-02-29");
   }
+}
+
+TEST_F(EntryPickerTest, ATypedNameKeepsThePickerInsideTheUsersCustomerScope) {
+  // A clerk who sees wholesale customers only; two customers share a spelling code, one outside the scope.
+  const QStringList inside = serverRow("select id from customer where class like '/批发客户%' order by id limit 1");
+  const QStringList outside = serverRow("select id from customer where class like '/零售客户%' order by id limit 1");
+  ASSERT_FALSE(inside.isEmpty());
+  ASSERT_FALSE(outside.isEmpty());
+  connection().execute(3, "update customer set spelling='ZZQ' where id in (?, ?)", {inside[0], outside[0]});
+  {
+    db::Connection set(QDir(dataDir).filePath("darevar.gdb"));
+    set.exec("INSERT INTO userinfo (id, number, name, f_password, customer) VALUES (9001, '9001', '店员', '', '批发客户')");
+  }
+  main->UserName = "店员";
+  auto w = open("收款单录入");
+  QLineEdit* partner = after(w.get(), "往来客商");
+  ASSERT_NE(partner, nullptr);
+  partner->setFocus();
+  partner->setText("ZZQ");
+  QStringList listed;
+  script.then([&](QWidget* m) {
+    auto* p = qobject_cast<TFchoose*>(m);
+    ASSERT_NE(p, nullptr);
+    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
+      if (!p->StringGrid1->cell(0, r).isEmpty()) listed << p->StringGrid1->cell(0, r);
+    p->reject();
+  });
+  QTest::keyClick(partner, Qt::Key_Return);
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(listed, QStringList{inside[0]});
 }
 
 TEST_F(EntryPickerTest, AViewedDocumentTakesNoEntryAndOpensNoPicker) {
