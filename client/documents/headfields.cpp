@@ -158,11 +158,18 @@ bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
         if (introducerDiscountOn()) ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
       }
     }
-    if (PickHeadField(item->ord, sender)) return true;
+    if (PickHeadField(item->ord, sender)) {
+      // A typed last field moves on to 设置(&Z): Enter there saves the draft.
+      if (focusWidget() == static_cast<QWidget*>(BitBtn1) && !item->chosen()) SpeedButton1Click();
+      return true;
+    }
   }
   // Enter from the last field of the tab order lands on 设置(&Z): a chosen field takes the focus
-  // back; otherwise the draft is saved and the window closes, once saving is part of this window.
-  if (focusWidget() == static_cast<QWidget*>(BitBtn1) && item && item->chosen()) sender->setFocus();
+  // back; otherwise the draft is saved and the window closes as 存入草稿(&S) does.
+  if (focusWidget() == static_cast<QWidget*>(BitBtn1)) {
+    if (item && item->chosen()) sender->setFocus();
+    else SpeedButton1Click();
+  }
   return true;
 }
 

@@ -113,6 +113,10 @@ class TFwcheck : public QDialog {
   // Prints the document with its print layout (printdocument.cpp).
   void PrintDocument(bool special = false);
 
+  void SpeedButton1Click();  // 存入草稿: save and close
+  void SpeedButton2Click();  // 存盘继续: save and start a new blank document
+  void SpeedButton4Click();  // 审核入帐: save and post (postdocument.cpp)
+  void SpeedButton9Click();  // 红字反冲: reverse a posted document (postdocument.cpp)
   void SpeedButton7Click();  // 上一单据
   void SpeedButton8Click();  // 下一单据
   void N3Click();            // 删除一行

@@ -10,9 +10,19 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 void TFwcheck::wireHandlers() {
+  // The save and posting buttons act on a built document; connected once, at the first build.
+  if (!property("actionsWired").toBool()) {
+    setProperty("actionsWired", true);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
+    connect(SpeedButton4, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
+    connect(SpeedButton9, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton9Click(); }); });
+  }
+  for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton9}) b->setEnabled(true);
   for (QWidget* w : std::as_const(built_)) {
     const int tag = tagOf(w);
     if (auto* d = qobject_cast<client::DateButton*>(w)) {

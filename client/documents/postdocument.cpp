@@ -1,0 +1,113 @@
+// Posting and reversal from the entry window: the rights, the confirmations, the two questions the
+// posting engine may ask, the refusals, and what the window does afterwards.
+#include "client/documents/entryhelpers.h"
+#include "client/documents/tfwcheck.h"
+#include "client/shell/tfmain.h"
+#include "platform/transport/client.h"
+#include "platform/ui/messages.h"
+
+using namespace documents::entry;
+
+namespace {
+
+const QString kOverLimitQuestion = QStringLiteral("的应收款已经超过其应收上限，是否继续发货。");
+const QString kOpeningQuestion = QStringLiteral("本单据审核后，就意味着您已经进入了正轨");
+const QString kTrue = QStringLiteral("true");
+
+// The posting right of a document type; both sales share one.
+QString postingRight(const QString& type) {
+  const QString right = type + QStringLiteral("审核权限");
+  if (right == QStringLiteral("零售单审核权限") || right == QStringLiteral("批发单审核权限")) return QStringLiteral("销售单审核权限");
+  return right;
+}
+
+QString shcheck(const QString& type, qint64 id, const QString& action, const QString& answer) {
+  return server().call(QStringLiteral("shcheck"), {type, QString::number(id), action, answer}).value_or(QString());
+}
+
+}  // namespace
+
+void TFwcheck::SpeedButton4Click() {
+  const QString type = WriteName.chopped(2);
+  if (Fmain && !Fmain->HasRight(postingRight(type), true)) return;
+  if (!ui::confirm(QStringLiteral("请再次确认是否让此单据过帐？"), this)) return;
+  if (!SaveDocument()) return;
+  // From here on the document is stored: whatever the outcome, further saves change it.
+  const auto reopenStored = [this] {
+    ClearBuilt();
+    DoType = QStringLiteral("修改");
+    FormShow();
+  };
+  QString reply = shcheck(type, DocId, QStringLiteral("审核"), QString());
+  bool showRefusal = true;
+  if (reply.contains(kOverLimitQuestion)) {
+    if (Fmain && !Fmain->HasRight(QStringLiteral("允许审核有超额应收款的批发单"), false)) {
+      ui::information(QStringLiteral("对不起，您不能审核有超额应收款的批发单。"), this);
+      reopenStored();  // a new document kept in 添加 would be stored a second time by the next save
+      return;
+    }
+    if (ui::confirm(reply, this)) reply = shcheck(type, DocId, QStringLiteral("审核"), QStringLiteral("yes"));
+    else showRefusal = false;
+  }
+  if (reply.contains(kOpeningQuestion)) {
+    if (ui::confirm(reply, this)) reply = shcheck(type, DocId, QStringLiteral("审核"), QStringLiteral("yes"));
+    else showRefusal = false;
+  }
+  if (reply != kTrue) {
+    if (showRefusal) {
+      if (WriteName == kRetail || WriteName == kWholesale) {
+        for (const QString& piece : reply.split(QLatin1Char('|')))
+          if (!piece.isEmpty()) ui::information(piece, this);
+      } else {
+        ui::information(reply, this);
+      }
+    }
+    reopenStored();
+    return;
+  }
+  Changed = true;
+  // The text message to the retail customer waits for a text-message gateway: none is sent yet.
+  if (WriteName == QStringLiteral("加工检测单录入")) {
+    // The retail document the processing document was made from is posted with it.
+    const qint64 linked = db::valueInteger(Qmcheck.value(QStringLiteral("pjdid")));
+    const transport::OpenResult r = server().open(1, QStringLiteral("select ifcheck from maincheck where id=?"), {linked});
+    FailedRetailId = 0;
+    if (!r.rows.isEmpty() && db::valueText(r.rows.at(0).value(0)) != kTrue &&
+        shcheck(QStringLiteral("零售单"), linked, QStringLiteral("审核"), QString()) != kTrue) {
+      FailedRetailId = linked;
+      ui::information(QStringLiteral("本单对应的零售单审核失败，请修改后重新审核。"), this);
+    }
+    close();
+    return;
+  }
+  if (CashierMode && DoType == QStringLiteral("添加")) {
+    // The cashier goes straight on to the next sale.
+    ClearBuilt();
+    FormShow();
+    return;
+  }
+  close();
+}
+
+void TFwcheck::SpeedButton9Click() {
+  if (WriteName.contains(QStringLiteral("订单")) || builtControls().isEmpty()) return;
+  const QString type = WriteName.chopped(2);
+  if (Fmain && !Fmain->HasRight(postingRight(type), true)) return;
+  if (Qmcheck.text(QStringLiteral("ifrollback")) == kTrue) {
+    ui::information(QStringLiteral("此单据已经被冲帐，不能再进行反冲。"), this);
+    return;
+  }
+  if (Qmcheck.text(QStringLiteral("ifcheck")) != kTrue) {
+    ui::information(QStringLiteral("此单据还没有审核，不能再进行反冲。"), this);
+    return;
+  }
+  if (!ui::confirm(QStringLiteral("红字反冲将反算此张单据，是否真的反冲？"), this)) return;
+  if (!ui::confirm(QStringLiteral("请再次确认是否真的反冲？"), this)) return;
+  const QString reply = shcheck(type, DocId, QStringLiteral("反冲"), QString());
+  if (reply != kTrue) {
+    ui::information(reply, this);
+    return;
+  }
+  Changed = true;
+  close();
+}
