@@ -181,7 +181,7 @@ void TFwcheck::PrintDocument(bool special) {
     PostAfterPrint = true;
   }
   // 4
-  if (DoType == QLatin1String("添加") && SaveBeforePrint) {
+  if (DoType == QStringLiteral("添加") && SaveBeforePrint) {
     if (!SaveDocument()) return;
     ClearBuilt();
     DoType = QStringLiteral("修改");
@@ -214,7 +214,7 @@ void TFwcheck::PrintDocument(bool special) {
     QWidget* control = controlByTag(int(r.integer("ord")));
     if (!control) continue;
     const QString site = r.text("site");
-    const QString part = site == QLatin1String("上") ? printing::kTop : site == QLatin1String("下") ? printing::kBottom : QString();
+    const QString part = site == QStringLiteral("上") ? printing::kTop : site == QStringLiteral("下") ? printing::kBottom : QString();
     std::optional<QString> value;
     QString ptype = printing::kind::NameValue;
     if (auto* e = qobject_cast<QLineEdit*>(control)) value = e->text();
@@ -505,7 +505,7 @@ void TFwcheck::PrintDocument(bool special) {
 
   // 21: posting as part of printing.
   bool closeAfterPrint = false;
-  if (PostAfterPrint && DoType != QLatin1String("查看")) {
+  if (PostAfterPrint && DoType != QStringLiteral("查看")) {
     if (!SaveBeforePrint) {
       if (!SaveDocument()) return;
       Changed = true;
@@ -529,7 +529,7 @@ void TFwcheck::PrintDocument(bool special) {
       FormShow();
       return;
     }
-    if (DoType == QLatin1String("添加")) {
+    if (DoType == QStringLiteral("添加")) {
       ClearBuilt();
       DocId = 0;
       FormShow();
