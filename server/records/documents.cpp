@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "kinds.h"
+#include "rights.h"
 #include "retailcustomer.h"
 #include "subjects.h"
 #include "targets.h"
@@ -180,6 +181,9 @@ QString deleteDocument(WriterContext& ctx, const QString& key) {
 QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& dotype, const QString& key,
                        const QString& data1, const QString& data2, const QString& ifautonumber,
                        const QString& ifkhautonumber) {
+  // The refusals the entry window gives first hold for any client.
+  if (const std::optional<QString> refusal = DocumentScopeRefusal(ctx.db, ctx.userName, wname, dotype, key, data1))
+    throw WriterError(*refusal);
   // Any failure rolls the transaction back with every counter it raised, and answers "false".
   try {
     if (dotype == kAdd)

@@ -2,7 +2,12 @@
 
 #include "kinds.h"
 
+#include "common/rights.h"
+#include "common/textformats.h"
+#include "platform/db/numbers.h"
+
 #include <QHash>
+#include <QSet>
 
 namespace records {
 
@@ -62,6 +67,47 @@ QStringList DocumentRights(const QString& wname, const QString& dotype) {
   if (type == QStringLiteral("零售单") || type == QStringLiteral("批发单")) return {QStringLiteral("销售单录入权限")};
   if (IsPostingType(type)) return {type + QStringLiteral("录入权限")};
   return {};
+}
+
+std::optional<QString> DocumentScopeRefusal(db::Connection& c, const QString& user, const QString& wname,
+                                            const QString& dotype, const QString& key, const QString& data1) {
+  if (user == common::kSuperUser) return std::nullopt;
+  if (dotype == QStringLiteral("修改") || dotype == QStringLiteral("删除")) {
+    const std::optional<qint64> id = db::parseInteger(key);
+    const std::optional<db::Row> head =
+        id ? c.queryOne("SELECT runner FROM maincheck WHERE id = ?", {*id}) : std::optional<db::Row>();
+    if (head && head->text("runner") != user && common::HasRight(c, user, QStringLiteral("只能修改和删除自己录入的单据")))
+      return dotype == QStringLiteral("删除") ? QStringLiteral("对不起，您只能删除自己录入的单据。")
+                                              : QStringLiteral("对不起，您只能修改自己录入的单据。");
+  }
+  if (dotype != QStringLiteral("添加") && dotype != QStringLiteral("修改")) return std::nullopt;
+
+  QStringList names;
+  if (const std::optional<db::Row> u = c.queryOne("SELECT store FROM userinfo WHERE name = ?", {user}))
+    for (const QString& n : u->text("store").split(QLatin1Char('|')))
+      if (!n.isEmpty()) names << n;
+  if (names.isEmpty()) return std::nullopt;
+  QSet<qint64> allowed;
+  for (const QString& n : names)
+    for (const db::Row& r : c.query("SELECT id FROM store WHERE name = ?", {n})) allowed.insert(r.integer("id"));
+  qint64 in = 0, out = 0, lens = 0;
+  for (const common::TextItem& item : common::ReadRecordText(data1)) {
+    const QString name = item.name.toLower();
+    const qint64 v = db::parseInteger(item.value.trimmed()).value_or(0);
+    if (name == QLatin1String("jhstoreid")) in = v;
+    if (name == QLatin1String("chstoreid")) out = v;
+    if (name == QLatin1String("jpstoreid")) lens = v;
+  }
+  const QString storeRefusal = QStringLiteral("对不起，您的分店权限范围不允许您保存此单据，请重新选择分店仓库。");
+  const bool transfer = wname == QStringLiteral("同价调拨单录入") || wname == QStringLiteral("变价调拨单录入");
+  if (transfer) {
+    if ((in != 0 || out != 0) && !allowed.contains(in) && !allowed.contains(out)) return storeRefusal;
+    return std::nullopt;
+  }
+  if ((in != 0 && !allowed.contains(in)) || (out != 0 && !allowed.contains(out))) return storeRefusal;
+  if (wname == kRetailSaleKind && lens != 0 && !allowed.contains(lens))
+    return QStringLiteral("对不起，您的分店权限范围不允许您保存此单据，请重新选择镜片仓库。");
+  return std::nullopt;
 }
 
 QStringList AllWriterRights() {

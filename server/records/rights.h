@@ -2,8 +2,12 @@
 // before they open the entry window that sends the call. Holding any one of the list suffices.
 #pragma once
 
+#include "platform/db/database.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace records {
 
@@ -16,6 +20,13 @@ QStringList OpeningRights(const QString& wname);
 // 批发单: 销售单录入权限), the ordering rights for orders, 业务模板管理权限 for templates. A delete names no
 // kind (the clients send it empty) and is guarded by the writer itself.
 QStringList DocumentRights(const QString& wname, const QString& dotype);
+
+// What writecheckinfo refuses before it writes, as the entry window refuses it before it calls:
+// another user's document changed or deleted under "只能修改和删除自己录入的单据", and a head naming a
+// store outside the user's store list (userinfo.store, "|"-separated; empty: every store). Answers
+// the refusal's message, or nothing when the call may go on.
+std::optional<QString> DocumentScopeRefusal(db::Connection& c, const QString& user, const QString& wname,
+                                            const QString& dotype, const QString& key, const QString& data1);
 
 // Every right the three functions can ask for, for the check against the rights catalogue.
 QStringList AllWriterRights();
