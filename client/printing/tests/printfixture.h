@@ -25,6 +25,8 @@ class PrintTest : public ::testing::Test {
     rootgen::buildLocalTable(dir.path(), "systemset");
     store = std::make_unique<printing::PrintStore>(dir.file("printset.db"));
     printing::setStore(store.get());
+    // Each test writes the layout it prints; the shipped document layouts share its name.
+    layouts().exec("DELETE FROM printset");
   }
   void TearDown() override { printing::setStore(nullptr); }
 
