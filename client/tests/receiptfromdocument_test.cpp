@@ -56,7 +56,6 @@ class ReceiptFromDocumentTest : public DemoShopTest {
 };
 
 TEST_F(ReceiptFromDocumentTest, SavesTheSaleKeepsItOpenInModifyAndOpensAReceiptForItsCustomerAndAgent) {
-  GTEST_SKIP() << "needs the document save, which is not in this build yet";
   const QStringList customer = serverRow("select id, name from customer where class like '/零售客户%' order by id limit 1");
   const QStringList agent = serverRow("select id from employee order by id desc limit 1");
   const QStringList goods = serverRow("select id, number from goods where lsprice>0 order by id limit 1");
@@ -106,7 +105,6 @@ TEST_F(ReceiptFromDocumentTest, SavesTheSaleKeepsItOpenInModifyAndOpensAReceiptF
 }
 
 TEST_F(ReceiptFromDocumentTest, AFailedSaveOpensNoReceiptAndLeavesTheSaleAsEntered) {
-  GTEST_SKIP() << "needs the document save, which is not in this build yet";
   const QStringList customer = serverRow("select id from customer where class like '/零售客户%' order by id limit 1");
   const QStringList goods = serverRow("select number from goods where lsprice>0 order by id limit 1");
   auto w = retailSale(customer.value(0), "", goods.value(0));
