@@ -227,11 +227,9 @@ int main(int argc, char** argv) {
       continue;
     }
     const double d = bench::median(direct), t = bench::median(transport);
-    out << QStringLiteral("%1: median direct %2 documents/s, over the transport %3 documents/s")
-               .arg(label)
-               .arg(d, 0, 'f', 1)
-               .arg(t, 0, 'f', 1)
-        << Qt::endl;
+    if (!direct.empty()) out << QStringLiteral("%1: median direct %2 documents/s").arg(label).arg(d, 0, 'f', 1) << Qt::endl;
+    if (!transport.empty())
+      out << QStringLiteral("%1: median over the transport %2 documents/s").arg(label).arg(t, 0, 'f', 1) << Qt::endl;
     if (only.isEmpty()) out << QStringLiteral("share: %1 (%2)").arg(d > 0 ? t / d : 0, 0, 'f', 2).arg(label) << Qt::endl;
   }
   return 0;

@@ -24,6 +24,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -94,18 +95,37 @@ void fill(const QString& root, const QString& size, qint64 lines, int perDocumen
   if (f.open(QIODevice::WriteOnly)) f.write(fillStamp(size, lines, perDocument).toUtf8());
 }
 
-// Median wall time of runs calls, in ms; rows from the last.
-std::pair<double, qint64> timed(int runs, const std::function<qint64()>& body) {
-  std::vector<double> ms;
+// A query's median wall time and median processor time of the whole process (client and server
+// threads alike) over runs calls, in ms; rows from the last. The processor time shows what the
+// transport costs when other work on the machine stretches the wall time.
+struct Timing {
+  double ms = 0;
+  double cpuMs = 0;
   qint64 rows = 0;
+};
+
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+Timing timed(int runs, const std::function<qint64()>& body) {
+  std::vector<double> ms, cpu;
+  Timing result;
   for (int r = 0; r < runs; ++r) {
     QElapsedTimer t;
+    const double cpu0 = processCpuMs();
     t.start();
-    rows = body();
+    result.rows = body();
     ms.push_back(t.nsecsElapsed() / 1e6);
+    cpu.push_back(processCpuMs() - cpu0);
   }
-  return {bench::median(ms), rows};
+  result.ms = bench::median(ms);
+  result.cpuMs = bench::median(cpu);
+  return result;
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +181,7 @@ int main(int argc, char** argv) {
       {"销售流水帐查询 one month",
        composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}})}};
 
-  std::vector<std::pair<double, qint64>> direct;
+  std::vector<Timing> direct;
   {
     db::Connection c(gdb, db::OpenMode::ReadOnly);
     out << "querybench: " << QThread::idealThreadCount() << " cores; goods "
@@ -191,15 +211,17 @@ int main(int argc, char** argv) {
   client->request("login", login);
   client->call("setparam", {"超级用户|2024-06-30"});
   for (int i = 0; i < queries.size(); ++i) {
-    const auto [ms, rows] = timed(runs, [&] { return qint64(client->open(1, queries[i].sql).rows.size()); });
-    const auto [directMs, directRows] = direct[size_t(i)];
-    out << QStringLiteral("%1: directly %2 ms, over the transport %3 ms, ratio %4, %5 rows")
+    const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql).rows.size()); });
+    const Timing& d = direct[size_t(i)];
+    out << QStringLiteral("%1: directly %2 ms (cpu %3), over the transport %4 ms (cpu %5), ratio %6, %7 rows")
                .arg(queries[i].what, -24)
-               .arg(directMs, 0, 'f', 1)
-               .arg(ms, 0, 'f', 1)
-               .arg(directMs > 0 ? ms / directMs : 0, 0, 'f', 2)
-               .arg(rows)
-        << (rows == directRows ? "" : " (rows differ from the direct run!)") << Qt::endl;
+               .arg(d.ms, 0, 'f', 1)
+               .arg(d.cpuMs, 0, 'f', 1)
+               .arg(t.ms, 0, 'f', 1)
+               .arg(t.cpuMs, 0, 'f', 1)
+               .arg(d.ms > 0 ? t.ms / d.ms : 0, 0, 'f', 2)
+               .arg(t.rows)
+        << (t.rows == d.rows ? "" : " (rows differ from the direct run!)") << Qt::endl;
   }
   client->close();
   server.stop();
