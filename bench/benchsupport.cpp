@@ -22,6 +22,9 @@ void makeSalesRoot(const QString& root, const QString& size, const QString& mont
   if (!sizes) throw std::runtime_error("unknown demo size: " + size.toStdString());
   {
     demo::DemoServer server(root);
+    // Only the making of the shop skips the wait for the disk; every measured run opens its own
+    // connections with the shipped settings.
+    if (db::Connection* c = server.session().database()) c->query(QStringLiteral("PRAGMA synchronous = OFF"));
     demo::generate(server.session(), *sizes, 1);
   }
   db::Connection c(QDir(root).filePath("data/darevar.gdb"));
