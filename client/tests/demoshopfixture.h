@@ -3,8 +3,16 @@
 
 #include "clientfixture.h"
 
+#include "client/documents/tfwcheck.h"
+#include "platform/db/numbers.h"
+
 #include "server/demo/demodata.h"
 #include "server/records/methods.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
 
 class DemoShopTest : public ClientTest {
  protected:
@@ -21,4 +29,33 @@ class DemoShopTest : public ClientTest {
     ASSERT_TRUE(script.done());
   }
   transport::ClientConnection& connection() { return module->SocketConnection1; }
+
+  // The first row the server answers, as texts; empty when there is none.
+  QStringList serverRow(const QString& sql, const QVariantList& params = {}) {
+    const auto r = connection().open(1, sql, params);
+    QStringList out;
+    if (!r.rows.isEmpty())
+      for (const QVariant& v : r.rows[0]) out << db::valueText(v);
+    return out;
+  }
+  // A new document of the kind, built as the opener builds it.
+  std::unique_ptr<TFwcheck> open(const QString& kind) {
+    auto w = std::make_unique<TFwcheck>();
+    w->WriteName = kind;
+    w->DoType = "添加";
+    w->FormShow();
+    return w;
+  }
+  // The head editor that follows the label captioned caption.
+  static QLineEdit* after(TFwcheck* w, const QString& caption) {
+    const auto& built = w->builtControls();
+    for (int i = 0; i + 1 < built.size(); ++i)
+      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
+    return nullptr;
+  }
+  static QString label(TFwcheck* w, const char* name) {
+    auto* l = qobject_cast<QLabel*>(w->builtControl(name));
+    return l ? l->text() : "<none>";
+  }
+  static double num(const QString& t) { return db::parseNumber(t).value_or(-999); }
 };

@@ -20,31 +20,6 @@ class DocumentEntryTest : public DemoShopTest {
     poledisplay::reset();
     DemoShopTest::TearDown();
   }
-  QStringList serverRow(const QString& sql) {
-    const auto r = connection().open(1, sql, {});
-    QStringList out;
-    if (!r.rows.isEmpty())
-      for (const QVariant& v : r.rows[0]) out << db::valueText(v);
-    return out;
-  }
-  std::unique_ptr<TFwcheck> open(const QString& kind) {
-    auto w = std::make_unique<TFwcheck>();
-    w->WriteName = kind;
-    w->DoType = "添加";
-    w->FormShow();
-    return w;
-  }
-  static QLineEdit* after(TFwcheck* w, const QString& caption) {
-    const auto& built = w->builtControls();
-    for (int i = 0; i + 1 < built.size(); ++i)
-      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
-    return nullptr;
-  }
-  static QString label(TFwcheck* w, const char* name) {
-    auto* l = qobject_cast<QLabel*>(w->builtControl(name));
-    return l ? l->text() : "<none>";
-  }
-  static double num(const QString& t) { return db::parseNumber(t).value_or(-999); }
 };
 
 TEST_F(DocumentEntryTest, RetailSaleTypedFromTheKeyboardWithTotalsChangeAndPoleDisplay) {

@@ -72,12 +72,6 @@ class DocumentSaveTest : public DemoShopTest {
     w->show();
     return w;
   }
-  static QLineEdit* after(TFwcheck* w, const QString& caption) {
-    const auto& built = w->builtControls();
-    for (int i = 0; i + 1 < built.size(); ++i)
-      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
-    return nullptr;
-  }
   void setStore(TFwcheck* w) {
     w->Qmcheck.setValue("chstoreid", storeId);
     after(w, "出货仓库")->setText(storeName);

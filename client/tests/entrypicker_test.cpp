@@ -21,26 +21,6 @@ namespace {
 
 class EntryPickerTest : public DemoShopTest {
  protected:
-  QStringList serverRow(const QString& sql, const QVariantList& params = {}) {
-    const auto r = connection().open(1, sql, params);
-    QStringList out;
-    if (!r.rows.isEmpty())
-      for (const QVariant& v : r.rows[0]) out << db::valueText(v);
-    return out;
-  }
-  std::unique_ptr<TFwcheck> open(const QString& kind) {
-    auto w = std::make_unique<TFwcheck>();
-    w->WriteName = kind;
-    w->DoType = "添加";
-    w->FormShow();
-    return w;
-  }
-  static QLineEdit* after(TFwcheck* w, const QString& caption) {
-    const auto& built = w->builtControls();
-    for (int i = 0; i + 1 < built.size(); ++i)
-      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
-    return nullptr;
-  }
   // The picker button of the head field whose editor follows the label captioned caption.
   static QToolButton* buttonOf(TFwcheck* w, const QString& caption) {
     const int tag = TFwcheck::tagOf(after(w, caption));
@@ -70,7 +50,6 @@ class EntryPickerTest : public DemoShopTest {
     EXPECT_EQ(p->SelectedIds, ids);
     p->SpeedButton4->click();
   }
-  static double num(const QString& t) { return db::parseNumber(t).value_or(-999); }
   // Chooses the listed row of the record id.
   static void choose(TFchoose* p, const QString& id) {
     for (int r = 1; r < p->StringGrid1->rowCount(); ++r)

@@ -20,19 +20,6 @@ class ReceiptFromDocumentTest : public DemoShopTest {
     Fwcheck = nullptr;
     DemoShopTest::TearDown();
   }
-  QStringList serverRow(const QString& sql, const QVariantList& params = {}) {
-    const auto r = connection().open(1, sql, params);
-    QStringList out;
-    if (!r.rows.isEmpty())
-      for (const QVariant& v : r.rows[0]) out << db::valueText(v);
-    return out;
-  }
-  static QLineEdit* after(TFwcheck* w, const QString& caption) {
-    const auto& built = w->builtControls();
-    for (int i = 0; i + 1 < built.size(); ++i)
-      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
-    return nullptr;
-  }
   // A retail sale of one goods for the customer and agent given, opened as the main window opens it.
   std::unique_ptr<TFwcheck> retailSale(const QString& customer, const QString& agent, const QString& goodsNumber) {
     auto w = std::make_unique<TFwcheck>();

@@ -101,23 +101,6 @@ class DocumentPrintTest : public DemoShopTest {
     }
     return out;
   }
-  std::unique_ptr<TFwcheck> open(const QString& kind) {
-    auto w = std::make_unique<TFwcheck>();
-    w->WriteName = kind;
-    w->DoType = "添加";
-    w->FormShow();
-    return w;
-  }
-  static QLineEdit* after(TFwcheck* w, const QString& caption) {
-    const auto& built = w->builtControls();
-    for (int i = 0; i + 1 < built.size(); ++i)
-      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
-    return nullptr;
-  }
-  static QString label(TFwcheck* w, const char* name) {
-    auto* l = qobject_cast<QLabel*>(w->builtControl(name));
-    return l ? l->text() : "<none>";
-  }
   // One line of the grid by its cells from column 2 on; column 0 holds the goods id.
   static void line(widgets::StringGrid* g, int row, const QString& id, const QStringList& cells) {
     if (g->rowCount() <= row) g->setRowCount(row + 1);
