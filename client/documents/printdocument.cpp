@@ -183,6 +183,7 @@ void TFwcheck::PrintDocument(bool special) {
   // 4
   if (DoType == QStringLiteral("添加") && SaveBeforePrint) {
     if (!SaveDocument()) return;
+    Changed = true;  // the opener's list now holds this document
     ClearBuilt();
     DoType = QStringLiteral("修改");
     FormShow();
