@@ -1,5 +1,6 @@
 #include "recordbuffer.h"
 
+#include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/client.h"
 
@@ -39,10 +40,9 @@ void RecordBuffer::setValue(const QString& column, const QVariant& v) {
 void RecordBuffer::setText(const QString& column, const QString& text) {
   const int i = indexOf(column);
   if (i < 0) throw NoSuchColumn(column);
-  const QString type = columns_[i].type.toUpper();
-  const bool integer = type.contains(QLatin1String("INT"));
-  const bool real = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
-                    type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUM"));
+  const QString& type = columns_[i].type;
+  const bool integer = db::isIntegerType(type);
+  const bool real = !integer && db::isNumericType(type);
   if (!integer && !real) {
     values_[i] = text;
     return;

@@ -7,6 +7,7 @@
 #include "client/widgets/stringgrid.h"
 #include "common/rights.h"
 #include "common/textformats.h"
+#include "platform/db/database.h"
 #include "platform/transport/client.h"
 #include "platform/transport/errors.h"
 #include "platform/ui/messages.h"
@@ -34,12 +35,6 @@ const QString kNewStorePrice = QStringLiteral("变价调拨单录入");
 // A refusal the user can correct: its message has been shown (or there is none).
 struct Refused {};
 
-bool isNumberType(const QString& declared) {
-  const QString t = declared.toUpper();
-  return t.contains(QLatin1String("INT")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
-         t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUM"));
-}
-
 QString textOf(const QWidget* w) {
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
   if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
@@ -58,7 +53,7 @@ double numberOf(const QString& text) {
 // Every empty number column of the record := 0 (or 1 for the discount zk when asked).
 void zeroEmptyNumbers(documents::RecordBuffer& r, bool discountOne) {
   for (const transport::ResultColumn& c : r.columns())
-    if (isNumberType(c.type) && !r.value(c.name).isValid())
+    if (db::isNumericType(c.type) && !r.value(c.name).isValid())
       r.setValue(c.name, discountOne && sameText(c.name, QStringLiteral("zk")) ? QVariant(1.0) : QVariant(0.0));
 }
 

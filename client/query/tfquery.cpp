@@ -64,12 +64,8 @@ QString cutTwo(const QString& text) {
 QString floatText(double v) { return std::fabs(v) < 0.00001 ? QStringLiteral("0") : general(v); }
 double cellNumber(const QString& text) { return db::parseNumber(text).value_or(0); }
 
-bool isFloatType(const QString& type) {
-  const QString t = type.toUpper();
-  return t.contains(QStringLiteral("REAL")) || t.contains(QStringLiteral("FLOA")) || t.contains(QStringLiteral("DOUB")) ||
-         t.contains(QStringLiteral("NUMERIC")) || t.contains(QStringLiteral("DECIMAL"));
-}
-bool isIntegerType(const QString& type) { return type.toUpper().contains(QStringLiteral("INT")); }
+bool isFloatType(const QString& type) { return db::isNumericType(type) && !db::isIntegerType(type); }
+using db::isIntegerType;
 
 // Days from a date text to the business date.
 QString daysSince(const QString& date) {

@@ -29,14 +29,17 @@ bool Error::isBusy() const {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-bool Column::isNumeric() const {
-  const QString t = declaredType;
-  return t.contains(QLatin1String("INT")) || t.contains(QLatin1String("REAL")) ||
-         t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
-         t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL"));
+bool isNumericType(const QString& declared) {
+  const QString t = declared.toUpper();
+  return t.contains(QLatin1String("INT")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+         t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUM")) || t.contains(QLatin1String("DECIMAL"));
 }
 
-bool Column::isInteger() const { return declaredType.contains(QLatin1String("INT")); }
+bool isIntegerType(const QString& declared) { return declared.toUpper().contains(QLatin1String("INT")); }
+
+bool Column::isNumeric() const { return isNumericType(declaredType); }
+
+bool Column::isInteger() const { return isIntegerType(declaredType); }
 
 ColumnSet::ColumnSet(QStringList names) : names_(std::move(names)) {
   for (int i = 0; i < names_.size(); ++i) {

@@ -34,6 +34,10 @@ class Error : public std::runtime_error {
 // Name of the collation that sorts Chinese text by pinyin; only ORDER BY clauses that want it name it.
 inline constexpr const char* kPinyinCollation = "PINYIN";
 
+// Declared column types by SQLite's affinity words, ASCII case ignored.
+bool isNumericType(const QString& declared);  // INTEGER / REAL / NUMERIC / DOUBLE / FLOAT / DECIMAL
+bool isIntegerType(const QString& declared);
+
 struct Column {
   QString name;
   QString declaredType;  // as written in CREATE TABLE, upper-cased; empty when none
