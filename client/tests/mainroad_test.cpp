@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <csignal>
+
 namespace {
 
 const QString kDate = QStringLiteral("2024-03-05");
@@ -375,6 +377,36 @@ TEST_F(MainRoadTest, PrintingPostsTheSaleWhenTheShopSaysSo) {
   expectPrinted(number);
   expectPostedSale(number);
   EXPECT_EQ(stockQuery(), (QList<double>{goods[0].stock - 2, goods[1].stock - 1}));
+}
+
+// The demo is stopped with Ctrl+C: the client program ends on SIGINT and SIGTERM even while its first
+// window waits for an answer, without asking the exit question that nobody is there to answer.
+TEST_F(ClientTest, ClientProgramEndsOnATerminationSignal) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+  const QString ini = client::ClientIni(root.path()).path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(ini);
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral(PVEXLO_BINARY), {"--root", root.path()});
+    ASSERT_TRUE(client.waitForStarted(30000));
+    // The settings file gets its start values just before the address window opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ini) || client.state() != QProcess::Running; }, 60000));
+    ASSERT_EQ(client.state(), QProcess::Running);
+    ::kill(pid_t(client.processId()), c.signal);
+    const bool ended = client.waitForFinished(60000);
+    if (!ended) client.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+  }
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ void quitOnTerminationSignals(QCoreApplication& app) {
     notifier->setEnabled(false);
     char c;
     [[maybe_unused]] auto n = ::read(g_fds[1], &c, 1);
-    QCoreApplication::quit();
+    // exit, not quit: quit asks every window to close, and a window that asks a question first (the
+    // client's backup question) would hold the program open with nobody there to answer.
+    QCoreApplication::exit(0);
   });
   struct sigaction sa {};
   sa.sa_handler = onSignal;
