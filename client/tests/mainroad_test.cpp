@@ -228,6 +228,9 @@ class MainRoadTest : public ClientTest {
       QTest::keyClicks(received, total);
       number = after(e, "单据编号")->text();
       EXPECT_FALSE(number.isEmpty());
+      // A picture for a look by eye, when asked for.
+      if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+        e->grab().save(QDir(dir).filePath("mainroad-sale.png"));
       pressLater(e->SpeedButton3);  // 打印(&P)
     });
     script.then([](QWidget* w) {
@@ -316,6 +319,8 @@ class MainRoadTest : public ClientTest {
     p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      QFile::copy(pdf, QDir(dir).filePath("mainroad-sale.pdf"));
     for (const QString& expected : {number, goods[0].name, goods[1].name, customer[1]})
       EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
   }
