@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include <QCborArray>
+#include <QCborStreamReader>
 #include <QTcpSocket>
 
 namespace transport {
@@ -25,16 +26,16 @@ struct ClientConnection::Impl {
       if (!socket.waitForBytesWritten(-1)) lost(socket.errorString());
   }
 
-  QCborMap readMessage() {
+  // The next frame's body; the decoding is the caller's.
+  QByteArray readBody() {
     for (;;) {
-      QCborMap message;
-      switch (reader.next(&message)) {
+      QByteArray body;
+      switch (reader.nextBody(&body)) {
         case FrameReader::Status::Message:
-          return message;
+          return body;
         case FrameReader::Status::TooLarge:
           lost(QStringLiteral("answer over the frame size limit"));
         case FrameReader::Status::NotAMap:
-          lost(QStringLiteral("answer is not a CBOR map"));
         case FrameReader::Status::NeedMore:
           break;
       }
@@ -45,6 +46,61 @@ struct ClientConnection::Impl {
       }
       reader.append(socket.readAll());
     }
+  }
+
+  // Sends one request and answers its reply. With rows, the rows of every frame are read straight
+  // into them and the reply carries no "rows"; without, they are joined in the reply as a CBOR array.
+  QCborMap exchange(const QString& op, const QCborMap& fields, QList<QVariantList>* rows) {
+    const qint64 id = ++nextId;
+    QCborMap message = fields;
+    message.insert(QStringLiteral("id"), id);
+    message.insert(QStringLiteral("op"), op);
+    write(encodeFrame(message));
+
+    QCborMap reply;
+    QCborArray joined;
+    bool batched = false;
+    for (;;) {
+      const QByteArray body = readBody();
+      QCborMap part;
+      QList<QVariantList> partRows;
+      if (rows) {
+        if (!decodeRowsMessage(body, &part, &partRows)) lost(QStringLiteral("answer is not a CBOR map"));
+      } else {
+        QCborStreamReader stream(body);
+        const QCborValue value = QCborValue::fromCbor(stream);
+        if (stream.lastError() != QCborError::NoError || stream.currentOffset() != body.size() || !value.isMap())
+          lost(QStringLiteral("answer is not a CBOR map"));
+        part = value.toMap();
+      }
+      if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours: an answer nobody waits for
+      if (!part.value(QStringLiteral("ok")).isTrue()) {
+        const QCborMap error = part.value(QStringLiteral("error")).toMap();
+        const QString kind = error.value(QStringLiteral("kind")).toString();
+        const QString text = error.value(QStringLiteral("message")).toString();
+        if (kind == QLatin1String(kind::Busy)) throw BusyError(text);
+        if (kind == QLatin1String(kind::Conflict)) throw ConflictError(text);
+        throw ServerError(kind, text);
+      }
+      const bool more = part.value(QStringLiteral("more")).isTrue();
+      if (rows) {
+        if (!batched)
+          *rows = std::move(partRows);
+        else
+          rows->append(std::move(partRows));
+      }
+      if (!batched && !more) return part;
+      if (!batched) {
+        reply = part;
+        batched = true;
+      }
+      if (!rows)
+        for (const QCborValue& r : part.value(QStringLiteral("rows")).toArray()) joined.append(r);
+      if (!more) break;
+    }
+    reply.remove(QStringLiteral("more"));
+    if (!rows) reply.insert(QStringLiteral("rows"), joined);
+    return reply;
   }
 };
 
@@ -79,38 +135,7 @@ void ClientConnection::close() {
 bool ClientConnection::isConnected() const { return d->socket.state() == QAbstractSocket::ConnectedState; }
 
 QCborMap ClientConnection::request(const QString& op, const QCborMap& fields) {
-  const qint64 id = ++d->nextId;
-  QCborMap message = fields;
-  message.insert(QStringLiteral("id"), id);
-  message.insert(QStringLiteral("op"), op);
-  d->write(encodeFrame(message));
-
-  QCborMap reply;
-  QCborArray rows;
-  bool batched = false;
-  for (;;) {
-    QCborMap part = d->readMessage();
-    if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours: an answer nobody waits for
-    if (!part.value(QStringLiteral("ok")).isTrue()) {
-      const QCborMap error = part.value(QStringLiteral("error")).toMap();
-      const QString kind = error.value(QStringLiteral("kind")).toString();
-      const QString text = error.value(QStringLiteral("message")).toString();
-      if (kind == QLatin1String(kind::Busy)) throw BusyError(text);
-      if (kind == QLatin1String(kind::Conflict)) throw ConflictError(text);
-      throw ServerError(kind, text);
-    }
-    const bool more = part.value(QStringLiteral("more")).isTrue();
-    if (!batched && !more) return part;
-    if (!batched) {
-      reply = part;
-      batched = true;
-    }
-    for (const QCborValue& r : part.value(QStringLiteral("rows")).toArray()) rows.append(r);
-    if (!more) break;
-  }
-  reply.remove(QStringLiteral("more"));
-  reply.insert(QStringLiteral("rows"), rows);
-  return reply;
+  return d->exchange(op, fields, nullptr);
 }
 
 std::optional<QString> ClientConnection::call(const QString& method, const QStringList& args) {
@@ -143,19 +168,12 @@ QCborMap cborMap(const QVariantMap& m) {
 }  // namespace
 
 OpenResult ClientConnection::open(int provider, const QString& sql, const QVariantList& params) {
-  const QCborMap reply = request(QStringLiteral("open"), sqlFields(provider, sql, params));
   OpenResult result;
+  const QCborMap reply = d->exchange(QStringLiteral("open"), sqlFields(provider, sql, params), &result.rows);
   for (const QCborValue& c : reply.value(QStringLiteral("columns")).toArray()) {
     const QCborMap col = c.toMap();
     result.columns.append(
         ResultColumn{col.value(QStringLiteral("name")).toString(), col.value(QStringLiteral("type")).toString()});
-  }
-  const QCborArray rows = reply.value(QStringLiteral("rows")).toArray();
-  result.rows.reserve(rows.size());
-  for (const QCborValue& r : rows) {
-    QVariantList values;
-    for (const QCborValue& v : r.toArray()) values.append(fromCbor(v));
-    result.rows.append(std::move(values));
   }
   return result;
 }

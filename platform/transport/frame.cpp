@@ -4,6 +4,9 @@
 #include <QCborStreamReader>
 #include <QtEndian>
 
+#include <cstring>
+#include <limits>
+
 namespace transport {
 
 QByteArray encodeFrame(const QCborMap& message) {
@@ -14,13 +17,30 @@ QByteArray encodeFrame(const QCborMap& message) {
   return out;
 }
 
-FrameReader::Status FrameReader::next(QCborMap* message) {
-  if (buffer_.size() < 4) return Status::NeedMore;
-  const quint32 length = qFromBigEndian<quint32>(buffer_.constData());
+FrameReader::Status FrameReader::nextBody(QByteArray* body) {
+  const qsizetype available = buffer_.size() - start_;
+  if (available < 4) return Status::NeedMore;
+  const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + start_);
   if (qint64(length) > max_) return Status::TooLarge;
-  if (buffer_.size() < qsizetype(4 + length)) return Status::NeedMore;
-  const QByteArray body = buffer_.mid(4, length);
-  buffer_.remove(0, 4 + length);
+  if (available < qsizetype(4 + length)) return Status::NeedMore;
+  *body = buffer_.mid(start_ + 4, length);
+  start_ += 4 + length;
+  // Taken frames are dropped once, not after every frame: a buffer of many frames is not moved
+  // again for each of them.
+  if (start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  } else if (start_ >= buffer_.size() / 2) {
+    buffer_.remove(0, start_);
+    start_ = 0;
+  }
+  return Status::Message;
+}
+
+FrameReader::Status FrameReader::next(QCborMap* message) {
+  QByteArray body;
+  const Status status = nextBody(&body);
+  if (status != Status::Message) return status;
   // Exactly one map: bytes after it are as wrong as no map at all.
   QCborStreamReader stream(body);
   const QCborValue value = QCborValue::fromCbor(stream);
@@ -28,6 +48,157 @@ FrameReader::Status FrameReader::next(QCborMap* message) {
     return Status::NotAMap;
   *message = value.toMap();
   return Status::Message;
+}
+
+namespace {
+
+bool readText(QCborStreamReader& reader, QString* text) {
+  auto r = reader.readString();
+  if (r.status == QCborStreamReader::Ok) {
+    // Most texts come in one piece.
+    *text = std::move(r.data);
+    r = reader.readString();
+  }
+  while (r.status == QCborStreamReader::Ok) {
+    text->append(r.data);
+    r = reader.readString();
+  }
+  return r.status == QCborStreamReader::EndOfString;
+}
+
+bool readBytes(QCborStreamReader& reader, QByteArray* bytes) {
+  auto r = reader.readByteArray();
+  while (r.status == QCborStreamReader::Ok) {
+    bytes->append(r.data);
+    r = reader.readByteArray();
+  }
+  return r.status == QCborStreamReader::EndOfString;
+}
+
+// One value of a row, the same as fromCbor(QCborValue::fromCbor(reader)) gives.
+bool readValue(QCborStreamReader& reader, QVariant* value) {
+  switch (reader.type()) {
+    case QCborStreamReader::UnsignedInteger: {
+      const quint64 n = reader.toUnsignedInteger();
+      *value = n > quint64(std::numeric_limits<qint64>::max()) ? QVariant(double(n)) : QVariant(qint64(n));
+      return reader.next();
+    }
+    case QCborStreamReader::NegativeInteger: {
+      // The magnitude; 0 stands for 2^64.
+      const quint64 n = quint64(reader.toNegativeInteger());
+      if (n == 0)
+        *value = QVariant(-18446744073709551616.0);
+      else if (n <= quint64(std::numeric_limits<qint64>::max()) + 1)
+        *value = QVariant(qint64(~n + 1));
+      else
+        *value = QVariant(-double(n));
+      return reader.next();
+    }
+    case QCborStreamReader::Double:
+      *value = QVariant(reader.toDouble());
+      return reader.next();
+    case QCborStreamReader::String: {
+      QString text;
+      if (!readText(reader, &text)) return false;
+      *value = QVariant(std::move(text));
+      return true;
+    }
+    case QCborStreamReader::ByteArray: {
+      QByteArray bytes;
+      if (!readBytes(reader, &bytes)) return false;
+      *value = QVariant(std::move(bytes));
+      return true;
+    }
+    default: {
+      if (reader.isNull()) {
+        *value = QVariant();
+        return reader.next();
+      }
+      // Anything rarer takes the general road.
+      const QCborValue v = QCborValue::fromCbor(reader);
+      *value = fromCbor(v);
+      return reader.lastError() == QCborError::NoError;
+    }
+  }
+}
+
+bool readRows(QCborStreamReader& reader, QList<QVariantList>* rows) {
+  if (reader.isLengthKnown()) rows->reserve(rows->size() + qsizetype(reader.length()));
+  if (!reader.enterContainer()) return false;
+  while (reader.hasNext()) {
+    QVariantList row;
+    if (reader.isArray()) {
+      if (reader.isLengthKnown()) row.reserve(qsizetype(reader.length()));
+      if (!reader.enterContainer()) return false;
+      while (reader.hasNext()) {
+        QVariant v;
+        if (!readValue(reader, &v)) return false;
+        row.append(std::move(v));
+      }
+      if (reader.lastError() != QCborError::NoError || !reader.leaveContainer()) return false;
+    } else {
+      // Not a row: nothing to take from it.
+      QCborValue::fromCbor(reader);
+      if (reader.lastError() != QCborError::NoError) return false;
+    }
+    rows->append(std::move(row));
+  }
+  return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+}
+
+}  // namespace
+
+bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows) {
+  QCborStreamReader reader(body);
+  if (!reader.isMap() || !reader.enterContainer()) return false;
+  QCborMap out;
+  QList<QVariantList> found;
+  while (reader.hasNext()) {
+    const QCborValue key = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError || !reader.hasNext()) return false;
+    if (key.isString() && key.toString() == QLatin1String("rows") && reader.isArray()) {
+      if (!readRows(reader, &found)) return false;
+    } else {
+      const QCborValue value = QCborValue::fromCbor(reader);
+      if (reader.lastError() != QCborError::NoError) return false;
+      out.insert(key, value);
+    }
+  }
+  if (reader.lastError() != QCborError::NoError || !reader.leaveContainer()) return false;
+  if (reader.currentOffset() != body.size()) return false;
+  *message = std::move(out);
+  *rows = std::move(found);
+  return true;
+}
+
+void CborWriter::head(int major, quint64 n) {
+  const char m = char(major << 5);
+  if (n < 24) {
+    out_->append(char(m | char(n)));
+  } else if (n <= 0xff) {
+    const char b[2] = {char(m | 24), char(n)};
+    out_->append(b, 2);
+  } else if (n <= 0xffff) {
+    char b[3] = {char(m | 25)};
+    qToBigEndian<quint16>(quint16(n), b + 1);
+    out_->append(b, 3);
+  } else if (n <= 0xffffffffu) {
+    char b[5] = {char(m | 26)};
+    qToBigEndian<quint32>(quint32(n), b + 1);
+    out_->append(b, 5);
+  } else {
+    char b[9] = {char(m | 27)};
+    qToBigEndian<quint64>(n, b + 1);
+    out_->append(b, 9);
+  }
+}
+
+void CborWriter::append(double v) {
+  char b[9] = {char(0xfb)};
+  quint64 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  qToBigEndian<quint64>(bits, b + 1);
+  out_->append(b, 9);
 }
 
 QCborValue toCbor(const QVariant& v) {

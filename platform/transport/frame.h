@@ -24,10 +24,48 @@ class FrameReader {
   // Takes the next whole message out of the buffer. TooLarge is known as soon as the length
   // arrives, so an oversized frame is never buffered.
   Status next(QCborMap* message);
+  // The same cut, with the message's bytes left undecoded (never NotAMap).
+  Status nextBody(QByteArray* body);
 
  private:
   qint64 max_;
   QByteArray buffer_;
+  qsizetype start_ = 0;  // bytes before it are taken; dropped when they pile up
+};
+
+// Decodes a message that carries rows, as next() would, except that each array under "rows" is read
+// straight into rows (values as fromCbor gives them) and left out of message, so that a large result
+// never becomes a tree of QCborValue. False when body is not exactly one CBOR map.
+bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows);
+
+// Writes CBOR items into a byte array, the same bytes as QCborValue::toCbor gives for them, so that
+// rows go out without a QCborValue for each value.
+class CborWriter {
+ public:
+  explicit CborWriter(QByteArray* out) : out_(out) {}
+  void startArray(quint64 count) { head(4, count); }
+  void startMap(quint64 count) { head(5, count); }
+  void append(qint64 v) { v >= 0 ? head(0, quint64(v)) : head(1, ~quint64(v)); }
+  void append(double v);
+  void append(bool v) { out_->append(char(v ? 0xf5 : 0xf4)); }
+  void appendNull() { out_->append(char(0xf6)); }
+  // utf8 must be valid UTF-8.
+  void appendText(const char* utf8, qsizetype size) {
+    head(3, quint64(size));
+    out_->append(utf8, size);
+  }
+  void appendText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    appendText(utf8.constData(), utf8.size());
+  }
+  void appendBytes(const char* data, qsizetype size) {
+    head(2, quint64(size));
+    out_->append(data, size);
+  }
+
+ private:
+  void head(int major, quint64 n);
+  QByteArray* out_;
 };
 
 // Values of rows and parameters: NULL, integer, real, text, bytes. Flags go out as "true"/"false"

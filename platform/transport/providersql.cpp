@@ -1,6 +1,7 @@
 #include "providersql.h"
 
 #include "errors.h"
+#include "frame.h"
 
 #include <sqlite3.h>
 
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 namespace transport {
 
@@ -211,14 +213,14 @@ QString quoteName(const QString& name) {
   return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-}  // namespace
-
-QueryResult GuardedReader::read(const QString& sql, const QVariantList& params) {
-  ClientStatement st(c_, sql, params);
+// Steps one guarded SELECT; columns typed as ResultColumn says; perRow(statement) for each row.
+template <typename PerRow>
+QList<ResultColumn> readRows(db::Connection& c, const QString& sql, const QVariantList& params, PerRow perRow) {
+  ClientStatement st(c, sql, params);
   const int n = sqlite3_column_count(st.get());
   if (n == 0 || !sqlite3_stmt_readonly(st.get()))
     throw RequestError(kind::Invalid, QStringLiteral("only a SELECT may be opened"));
-  QueryResult result;
+  QList<ResultColumn> columns;
   QList<bool> typed(n, false);
   for (int i = 0; i < n; ++i) {
     const char* declared = sqlite3_column_decltype(st.get(), i);
@@ -227,28 +229,79 @@ QueryResult GuardedReader::read(const QString& sql, const QVariantList& params) 
       col.type = QString::fromUtf8(declared).toUpper();
       typed[i] = true;
     }
-    result.columns.append(col);
+    columns.append(col);
   }
   int untyped = int(typed.count(false));
   while (st.step()) {
-    QVariantList row;
-    row.reserve(n);
-    for (int i = 0; i < n; ++i) {
-      if (!typed[i]) {
-        const int t = sqlite3_column_type(st.get(), i);
-        if (t != SQLITE_NULL) {
-          result.columns[i].type = storageClass(t);
-          typed[i] = true;
-          --untyped;
-        }
+    for (int i = 0; untyped > 0 && i < n; ++i) {
+      if (typed[i]) continue;
+      const int t = sqlite3_column_type(st.get(), i);
+      if (t != SQLITE_NULL) {
+        columns[i].type = storageClass(t);
+        typed[i] = true;
+        --untyped;
       }
-      row.append(columnValue(st.get(), i));
     }
-    result.rows.append(std::move(row));
+    perRow(st.get(), n);
   }
   if (untyped > 0)
     for (int i = 0; i < n; ++i)
-      if (!typed[i]) result.columns[i].type = QStringLiteral("TEXT");
+      if (!typed[i]) columns[i].type = QStringLiteral("TEXT");
+  return columns;
+}
+
+void encodeColumn(CborWriter& w, sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      w.append(qint64(sqlite3_column_int64(st, i)));
+      break;
+    case SQLITE_FLOAT:
+      w.append(sqlite3_column_double(st, i));
+      break;
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      const int size = sqlite3_column_bytes(st, i);
+      // Text stored with broken UTF-8 goes out with replacement characters, as it reads into a QString.
+      if (QByteArrayView(p, size).isValidUtf8())
+        w.appendText(p, size);
+      else
+        w.appendText(QString::fromUtf8(p, size));
+      break;
+    }
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+      w.appendBytes(p, sqlite3_column_bytes(st, i));
+      break;
+    }
+    default:
+      w.appendNull();
+  }
+}
+
+}  // namespace
+
+QueryResult GuardedReader::read(const QString& sql, const QVariantList& params) {
+  QueryResult result;
+  result.columns = readRows(c_, sql, params, [&](sqlite3_stmt* st, int n) {
+    QVariantList row;
+    row.reserve(n);
+    for (int i = 0; i < n; ++i) row.append(columnValue(st, i));
+    result.rows.append(std::move(row));
+  });
+  return result;
+}
+
+EncodedResult GuardedReader::readEncoded(const QString& sql, const QVariantList& params, qsizetype batchRows,
+                                         qsizetype batchBytes) {
+  EncodedResult result;
+  EncodedBatch batch;
+  result.columns = readRows(c_, sql, params, [&](sqlite3_stmt* st, int n) {
+    CborWriter w(&batch.cbor);
+    w.startArray(quint64(n));
+    for (int i = 0; i < n; ++i) encodeColumn(w, st, i);
+    if (++batch.rows >= batchRows || batch.cbor.size() >= batchBytes) result.batches.append(std::exchange(batch, {}));
+  });
+  result.batches.append(std::move(batch));
   return result;
 }
 

@@ -31,6 +31,18 @@ struct QueryResult {
   QList<QVariantList> rows;  // NULL is an invalid QVariant
 };
 
+// Rows read straight into CBOR, each row an array of its values, with no QVariant on the way.
+struct EncodedBatch {
+  qsizetype rows = 0;
+  QByteArray cbor;  // the rows' arrays one after another
+};
+
+struct EncodedResult {
+  QList<ResultColumn> columns;
+  // Cut after the row that reaches batchRows rows or batchBytes bytes; the last batch may be empty.
+  QList<EncodedBatch> batches;
+};
+
 // One edited row of apply. An update names the row by key, gives the new values of the changed
 // columns and the values they had when read; a row without key and original is an insert of changed.
 struct ApplyRow {
@@ -45,6 +57,10 @@ class GuardedReader {
  public:
   explicit GuardedReader(db::Connection& connection) : c_(connection) {}
   QueryResult read(const QString& sql, const QVariantList& params = {});
+  // The same rows as CBOR for the wire: the values keep their types (NULL, integer, double, text,
+  // blob), as toCbor writes them.
+  EncodedResult readEncoded(const QString& sql, const QVariantList& params, qsizetype batchRows,
+                            qsizetype batchBytes);
   // The same as rows that read by case-insensitive column name.
   std::vector<db::Row> rows(const QString& sql, const QVariantList& params = {});
 

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 namespace transport {
 
@@ -71,12 +72,6 @@ db::Connection& databaseOf(SessionHandler& handler) {
   db::Connection* c = handler.database();
   if (!c) throw RequestError(kind::Sql, QStringLiteral("no database is open for this connection"));
   return *c;
-}
-
-qint64 roughSize(const QVariant& v) {
-  if (v.typeId() == QMetaType::QString) return 9 + 3 * v.toString().size();
-  if (v.typeId() == QMetaType::QByteArray) return 9 + v.toByteArray().size();
-  return 9;
 }
 
 int parseOptionInt(const QString& name, const QString& text, qint64 low, qint64 high) {
@@ -229,36 +224,52 @@ void Session::onReadyRead() {
   }
 }
 
-void Session::send(const QCborMap& message) {
+void Session::send(const QCborMap& message) { sendFrame(encodeFrame(message)); }
+
+void Session::sendFrame(const QByteArray& frame) {
   if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-  socket_->write(encodeFrame(message));
+  socket_->write(frame);
   // A large answer is not piled up in memory faster than the client reads it.
   while (socket_->bytesToWrite() > kWriteBacklog && socket_->waitForBytesWritten(30000)) {
   }
 }
 
-void Session::sendRows(qint64 id, const QCborMap& head, const QList<QVariantList>& rows) {
-  QCborMap frame = head;
-  QCborArray batch;
-  qint64 bytes = 0;
-  auto flush = [&](bool last) {
-    frame.insert(QStringLiteral("rows"), batch);
-    if (!last) frame.insert(QStringLiteral("more"), true);
-    send(frame);
-    frame = okReply(id);
-    batch = QCborArray();
-    bytes = 0;
-  };
-  for (const QVariantList& row : rows) {
-    QCborArray values;
-    for (const QVariant& v : row) {
-      values.append(toCbor(v));
-      bytes += roughSize(v);
+void Session::sendRows(qint64 id, const EncodedResult& result) {
+  // The frames are written as okReply, "columns" (first frame), "rows" and "more" (all but the last)
+  // would be in a QCborMap, with the rows' bytes copied in as read.
+  for (qsizetype b = 0; b < result.batches.size(); ++b) {
+    const EncodedBatch& batch = result.batches[b];
+    const bool first = b == 0;
+    const bool last = b == result.batches.size() - 1;
+    QByteArray frame(4, Qt::Uninitialized);
+    frame.reserve(4 + 64 + batch.cbor.size());
+    CborWriter w(&frame);
+    w.startMap(3 + (first ? 1 : 0) + (last ? 0 : 1));
+    w.appendText("id", 2);
+    w.append(id);
+    w.appendText("ok", 2);
+    w.append(true);
+    if (first) {
+      w.appendText("columns", 7);
+      w.startArray(quint64(result.columns.size()));
+      for (const ResultColumn& c : result.columns) {
+        w.startMap(2);
+        w.appendText("name", 4);
+        w.appendText(c.name);
+        w.appendText("type", 4);
+        w.appendText(c.type);
+      }
     }
-    batch.append(values);
-    if (batch.size() >= kBatchRows || bytes >= kBatchBytes) flush(false);
+    w.appendText("rows", 4);
+    w.startArray(quint64(batch.rows));
+    frame.append(batch.cbor);
+    if (!last) {
+      w.appendText("more", 4);
+      w.append(true);
+    }
+    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
+    sendFrame(frame);
   }
-  flush(true);
 }
 
 void Session::serve(const QCborMap& request) {
@@ -294,17 +305,7 @@ void Session::serve(const QCborMap& request) {
       checkProvider(request);
       const QString sql = textField(request, QStringLiteral("sql"));
       const QVariantList params = paramsField(request);
-      const QueryResult result = GuardedReader(databaseOf(*handler_)).read(sql, params);
-      QCborArray columns;
-      for (const ResultColumn& c : result.columns) {
-        QCborMap col;
-        col.insert(QStringLiteral("name"), c.name);
-        col.insert(QStringLiteral("type"), c.type);
-        columns.append(col);
-      }
-      QCborMap head = okReply(id);
-      head.insert(QStringLiteral("columns"), columns);
-      sendRows(id, head, result.rows);
+      sendRows(id, GuardedReader(databaseOf(*handler_)).readEncoded(sql, params, kBatchRows, kBatchBytes));
     } else if (op == QLatin1String("execute")) {
       checkProvider(request);
       const QString sql = textField(request, QStringLiteral("sql"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame.h"
+#include "providersql.h"
 #include "server.h"
 
 #include <QHash>
@@ -31,7 +32,8 @@ class Session : public QObject {
   void onIdleTimer();
   void serve(const QCborMap& request);
   void send(const QCborMap& message);
-  void sendRows(qint64 id, const QCborMap& head, const QList<QVariantList>& rows);
+  void sendFrame(const QByteArray& frame);
+  void sendRows(qint64 id, const EncodedResult& result);
   void release();
 
   qintptr descriptor_;

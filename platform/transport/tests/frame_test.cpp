@@ -1,7 +1,10 @@
 #include "platform/transport/frame.h"
 
 #include <QCborArray>
+#include <QCborStreamWriter>
 #include <QtEndian>
+#include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 using transport::FrameReader;
@@ -75,4 +78,123 @@ TEST(Frame, ValuesKeepTheirStorageClass) {
     EXPECT_EQ(back, v);
   }
   EXPECT_EQ(transport::fromCbor(transport::toCbor(QVariant(true))).toString(), QStringLiteral("true"));
+}
+
+TEST(Frame, DirectWriterWritesWhatQCborValueWrites) {
+  // Every length boundary of the CBOR head, both signs, and the values a row can hold.
+  const QList<qint64> integers{0,      1,       23,         24,         255,        256,       65535,
+                               65536,  -1,      -24,        -25,        -256,       -257,      4294967295LL,
+                               4294967296LL, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+  const QList<double> doubles{0.0, -0.0, 1.5, -12.25, 1e300, 3.0, std::numeric_limits<double>::infinity()};
+  const QStringList texts{QString(), QStringLiteral("镜片"), QString(24, QLatin1Char('a')), QString(300, QChar(0x955c))};
+  const QList<QByteArray> blobs{QByteArray(), QByteArray("\x00\xff", 2), QByteArray(70000, 'x')};
+
+  auto check = [](const QCborValue& expected, const std::function<void(transport::CborWriter&)>& write) {
+    QByteArray bytes;
+    transport::CborWriter w(&bytes);
+    write(w);
+    EXPECT_EQ(bytes.toHex().left(80), expected.toCbor().toHex().left(80));
+    EXPECT_EQ(bytes, expected.toCbor());
+  };
+  for (qint64 n : integers) check(QCborValue(n), [&](auto& w) { w.append(n); });
+  for (double d : doubles) check(QCborValue(d), [&](auto& w) { w.append(d); });
+  for (const QString& t : texts) check(QCborValue(t), [&](auto& w) { w.appendText(t); });
+  for (const QByteArray& b : blobs) check(QCborValue(b), [&](auto& w) { w.appendBytes(b.constData(), b.size()); });
+  check(QCborValue(QCborValue::Null), [](auto& w) { w.appendNull(); });
+  check(QCborValue(true), [](auto& w) { w.append(true); });
+  check(QCborValue(QCborArray{1, QCborMap{{QStringLiteral("k"), 2}}}), [](auto& w) {
+    w.startArray(2);
+    w.append(qint64(1));
+    w.startMap(1);
+    w.appendText("k", 1);
+    w.append(qint64(2));
+  });
+}
+
+namespace {
+
+// What the general road makes of a message: the map, and its rows through fromCbor.
+void generalRoad(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows) {
+  FrameReader reader;
+  reader.append(header(quint32(body.size())) + body);
+  ASSERT_EQ(reader.next(message), FrameReader::Status::Message);
+  rows->clear();
+  for (const QCborValue& r : message->value(QStringLiteral("rows")).toArray()) {
+    QVariantList row;
+    for (const QCborValue& v : r.toArray()) row << transport::fromCbor(v);
+    rows->append(row);
+  }
+  if (message->value(QStringLiteral("rows")).isArray()) message->remove(QStringLiteral("rows"));
+}
+
+}  // namespace
+
+TEST(Frame, RowsReadStraightFromTheFrameEqualTheGeneralRoad) {
+  // An indefinite-length map, rows and a text in two chunks, as other CBOR writers may send them.
+  const QByteArray indefinite = QByteArray("\xbf\x62id\x07\x64rows\x9f\x9f\x7f\x63") + QStringLiteral("镜").toUtf8() +
+                                QByteArray("\x63") + QStringLiteral("片").toUtf8() +
+                                QByteArray("\xff\x41\x01\xff\xff\xff", 6);
+  QByteArray odd;  // half and single floats, a tag, a simple value, huge integers of both signs
+  {
+    QCborStreamWriter w(&odd);
+    w.startMap(2);
+    w.append(QLatin1String("rows"));
+    w.startArray(1);
+    w.startArray(7);
+    w.append(qfloat16(1.5));
+    w.append(2.5f);
+    w.append(QCborKnownTags::DateTimeString);
+    w.append(QLatin1String("2024-06-03T00:00:00Z"));
+    w.append(QCborSimpleType(99));
+    w.append(quint64(std::numeric_limits<quint64>::max()));
+    w.append(QCborNegativeInteger(quint64(1) << 63));
+    w.append(false);
+    w.append(QLatin1String("more"));
+    w.append(true);
+  }
+  QCborMap plain;
+  plain.insert(QStringLiteral("id"), 3);
+  plain.insert(QStringLiteral("ok"), true);
+  plain.insert(QStringLiteral("columns"), QCborArray{QCborMap{{QStringLiteral("name"), QStringLiteral("n")}}});
+  plain.insert(QStringLiteral("rows"), QCborArray{QCborArray{QCborValue(), 1, -2, 2.5, QStringLiteral("镜片"), QByteArray("b")},
+                                                   QCborArray{}, 42, QCborArray{QCborArray{1}, QCborMap{}}});
+  QCborMap noRows;
+  noRows.insert(QStringLiteral("id"), 4);
+  noRows.insert(QStringLiteral("rows"), QStringLiteral("not an array"));
+
+  for (const QByteArray& body : {QCborValue(plain).toCbor(), QCborValue(noRows).toCbor(), indefinite, odd}) {
+    QCborMap expectedMap, map;
+    QList<QVariantList> expectedRows, rows;
+    generalRoad(body, &expectedMap, &expectedRows);
+    ASSERT_TRUE(transport::decodeRowsMessage(body, &map, &rows)) << body.toHex().constData();
+    EXPECT_EQ(map, expectedMap) << body.toHex().constData();
+    ASSERT_EQ(rows.size(), expectedRows.size()) << body.toHex().constData();
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+      ASSERT_EQ(rows[r].size(), expectedRows[r].size());
+      for (qsizetype c = 0; c < rows[r].size(); ++c) {
+        EXPECT_EQ(rows[r][c].typeId(), expectedRows[r][c].typeId()) << "row " << r << " column " << c;
+        EXPECT_EQ(rows[r][c], expectedRows[r][c]) << "row " << r << " column " << c;
+      }
+    }
+  }
+}
+
+TEST(Frame, RowsMessageThatIsNotExactlyOneMapIsRejected) {
+  QCborMap m;
+  m.insert(QStringLiteral("id"), 1);
+  m.insert(QStringLiteral("rows"), QCborArray{QCborArray{1, QStringLiteral("镜片")}});
+  const QByteArray good = QCborValue(m).toCbor();
+  const QList<QByteArray> bad{
+      QByteArray(),
+      QCborValue(QCborArray{1, 2}).toCbor(),
+      good + QByteArray("\x01", 1),     // trailing byte
+      good.left(good.size() - 1),       // cut inside the last text
+      good.left(good.size() - 8),       // cut inside the rows
+      QByteArray("\xa1\x64rows\x81\x82\x01\x63\xff\xfe\xfd", 13),  // a text that is not UTF-8
+  };
+  for (const QByteArray& body : bad) {
+    QCborMap map;
+    QList<QVariantList> rows;
+    EXPECT_FALSE(transport::decodeRowsMessage(body, &map, &rows)) << body.toHex().constData();
+  }
 }

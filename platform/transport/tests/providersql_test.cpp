@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "platform/transport/errors.h"
+#include "platform/transport/frame.h"
 #include "platform/transport/providersql.h"
 #include "testsupport/tempdir.h"
 
@@ -171,4 +172,71 @@ TEST_F(ProviderSql, LockedDatabaseAnswersBusy) {
   EXPECT_EQ(kindOf([&] { executeClientSql(impatient, "UPDATE goods SET qty = 1 WHERE id = 2"); }), QStringLiteral("busy"));
   EXPECT_EQ(kindOf([&] { applyClientRows(impatient, "goods", {ApplyRow{{{"id", 2}}, {{"qty", 1}}, {{"qty", 10}}}}); }),
             QStringLiteral("busy"));
+}
+
+TEST_F(ProviderSql, EncodedRowsCarryTheSameValuesAndColumnsAsTheRead) {
+  // Every storage class, NULLs before the first value of an expression, text that is not UTF-8.
+  const QString sql = QStringLiteral(
+      "SELECT g.name, g.price, v.column1 AS n, v.column2 AS r, v.column3 AS t, v.column4 AS b FROM goods g, "
+      "(VALUES (NULL, NULL, NULL, NULL), (-9007199254740993, 0.1, '镜片', x''), "
+      "(4294967296, -2.5e300, CAST(x'41ff42' AS TEXT), x'00ff'), (0, 3.0, '', NULL)) v ORDER BY g.id, n");
+  const QueryResult read = GuardedReader(*c).read(sql);
+  const EncodedResult encoded = GuardedReader(*c).readEncoded(sql, {}, 1000, 1 << 20);
+  ASSERT_EQ(encoded.batches.size(), 1);
+  ASSERT_EQ(encoded.columns.size(), read.columns.size());
+  for (qsizetype i = 0; i < read.columns.size(); ++i) {
+    EXPECT_EQ(encoded.columns[i].name, read.columns[i].name);
+    EXPECT_EQ(encoded.columns[i].type, read.columns[i].type);
+  }
+  QByteArray body("\xa1\x64rows", 6);
+  transport::CborWriter(&body).startArray(quint64(encoded.batches[0].rows));
+  body += encoded.batches[0].cbor;
+  QCborMap message;
+  QList<QVariantList> rows;
+  ASSERT_TRUE(decodeRowsMessage(body, &message, &rows));
+  ASSERT_EQ(rows.size(), read.rows.size());
+  ASSERT_EQ(rows.size(), 12);
+  for (qsizetype r = 0; r < rows.size(); ++r)
+    for (qsizetype col = 0; col < read.columns.size(); ++col) {
+      EXPECT_EQ(rows[r][col].typeId(), read.rows[r][col].typeId()) << r << " " << col;
+      EXPECT_EQ(rows[r][col], read.rows[r][col]) << r << " " << col;
+    }
+  EXPECT_EQ(rows[1][2], QVariant(qint64(-9007199254740993)));
+  EXPECT_EQ(rows[1][3], QVariant(0.1));
+  EXPECT_EQ(rows[3][4], QVariant(QStringLiteral("A\ufffdB")));
+}
+
+TEST_F(ProviderSql, EncodedRowsAreCutIntoBatches) {
+  struct Case {
+    int rows;
+    qsizetype batchRows;
+    qsizetype batchBytes;
+    QList<qsizetype> batches;
+  };
+  // A batch ends after the row that reaches either limit; the last one may be empty.
+  const QList<Case> cases{
+      {0, 2, 1 << 20, {0}},
+      {1, 2, 1 << 20, {1}},
+      {4, 2, 1 << 20, {2, 2, 0}},
+      {5, 2, 1 << 20, {2, 2, 1}},
+      {3, 1000, 1, {1, 1, 1, 0}},
+  };
+  for (const Case& t : cases) {
+    const EncodedResult r = GuardedReader(*c).readEncoded(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n WHERE i <= ?",
+        {t.rows > 0 ? t.rows : 1, t.rows}, t.batchRows, t.batchBytes);
+    QList<qsizetype> sizes;
+    qint64 next = 1;
+    for (const EncodedBatch& b : r.batches) {
+      sizes << b.rows;
+      QByteArray expected;
+      transport::CborWriter w(&expected);
+      for (qsizetype i = 0; i < b.rows; ++i) {
+        w.startArray(1);
+        w.append(next++);
+      }
+      EXPECT_EQ(b.cbor, expected) << t.rows << " rows";
+    }
+    EXPECT_EQ(sizes, t.batches) << t.rows << " rows by " << t.batchRows;
+  }
 }
