@@ -2,6 +2,7 @@
 
 #include "names.h"
 
+#include "common/settings.h"
 #include "common/strings.h"
 #include "common/textformats.h"
 #include "data/rootgen.h"
@@ -95,6 +96,7 @@ class Generator {
 
   std::vector<Phase> run() {
     refuseFilledSet();
+    phase(QStringLiteral("本单位信息"), [&] { shopInfo(); });
     phase(QStringLiteral("分店仓库录入"), [&] { stores(); });
     phase(QStringLiteral("员工录入"), [&] { staff(); });
     phase(QStringLiteral("供货商录入"), [&] { suppliers(); });
@@ -132,6 +134,16 @@ class Generator {
     for (const char* table : {"store", "goods", "customer"})
       if (db().scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toLongLong() > 0)
         throw Error(QStringLiteral("帐套“%1”中已有资料，演示数据只写入新的帐套。").arg(s_.AccountSetName));
+  }
+
+  // The shop's own name, address and telephone, which every printed document carries at its foot.
+  void shopInfo() {
+    db::Transaction t(db());
+    common::WriteSetting(db(), QStringLiteral("本单位信息"), QStringLiteral("单位全名"), QStringLiteral("明亮眼镜有限公司"));
+    common::WriteSetting(db(), QStringLiteral("本单位信息"), QStringLiteral("单位地址"), QStringLiteral("和平路18号"));
+    common::WriteSetting(db(), QStringLiteral("本单位信息"), QStringLiteral("单位电话"), QStringLiteral("0571-88886666"));
+    t.commit();
+    count_ += 3;
   }
 
   QString call(const QString& method, const QStringList& args) {

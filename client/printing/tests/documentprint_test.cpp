@@ -88,6 +88,7 @@ class DocumentPrintTest : public DemoShopTest {
   }
   void shopSetting(const QString& group, const QString& name, const QString& value) {
     static int id = 90000;
+    connection().execute(3, "delete from systemset where mkey=? and name=?", {group, name});
     connection().execute(3, "insert into systemset (id, mkey, name, f_value, f_param) values (?, ?, ?, ?, '')",
                          {++id, group, name, value});
   }
