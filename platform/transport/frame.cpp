@@ -171,34 +171,55 @@ bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariant
   return true;
 }
 
+void CborWriter::grow(qsizetype n) {
+  // Room reserved by the caller is taken first.
+  const qsizetype need = size_ + n;
+  out_->resize(need <= out_->capacity() ? out_->capacity() : qMax(need, 2 * out_->capacity() + 256));
+}
+
 void CborWriter::head(int major, quint64 n) {
+  char* p = room(9);
   const char m = char(major << 5);
   if (n < 24) {
-    out_->append(char(m | char(n)));
+    p[0] = char(m | char(n));
+    size_ += 1;
   } else if (n <= 0xff) {
-    const char b[2] = {char(m | 24), char(n)};
-    out_->append(b, 2);
+    p[0] = char(m | 24);
+    p[1] = char(n);
+    size_ += 2;
   } else if (n <= 0xffff) {
-    char b[3] = {char(m | 25)};
-    qToBigEndian<quint16>(quint16(n), b + 1);
-    out_->append(b, 3);
+    p[0] = char(m | 25);
+    qToBigEndian<quint16>(quint16(n), p + 1);
+    size_ += 3;
   } else if (n <= 0xffffffffu) {
-    char b[5] = {char(m | 26)};
-    qToBigEndian<quint32>(quint32(n), b + 1);
-    out_->append(b, 5);
+    p[0] = char(m | 26);
+    qToBigEndian<quint32>(quint32(n), p + 1);
+    size_ += 5;
   } else {
-    char b[9] = {char(m | 27)};
-    qToBigEndian<quint64>(n, b + 1);
-    out_->append(b, 9);
+    p[0] = char(m | 27);
+    qToBigEndian<quint64>(n, p + 1);
+    size_ += 9;
   }
 }
 
+void CborWriter::appendString(int major, const char* data, qsizetype size) {
+  head(major, quint64(size));
+  if (size > 0) std::memcpy(room(size), data, size_t(size));
+  size_ += size;
+}
+
+void CborWriter::appendEncoded(const QByteArray& items) {
+  if (!items.isEmpty()) std::memcpy(room(items.size()), items.constData(), size_t(items.size()));
+  size_ += items.size();
+}
+
 void CborWriter::append(double v) {
-  char b[9] = {char(0xfb)};
+  char* p = room(9);
+  p[0] = char(0xfb);
   quint64 bits;
   std::memcpy(&bits, &v, sizeof bits);
-  qToBigEndian<quint64>(bits, b + 1);
-  out_->append(b, 9);
+  qToBigEndian<quint64>(bits, p + 1);
+  size_ += 9;
 }
 
 QCborValue toCbor(const QVariant& v) {

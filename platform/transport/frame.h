@@ -38,34 +38,46 @@ class FrameReader {
 // never becomes a tree of QCborValue. False when body is not exactly one CBOR map.
 bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows);
 
-// Writes CBOR items into a byte array, the same bytes as QCborValue::toCbor gives for them, so that
-// rows go out without a QCborValue for each value.
+// Writes CBOR items at the end of a byte array, the same bytes as QCborValue::toCbor gives for them,
+// so that rows go out without a QCborValue for each value. The array grows ahead of the writing;
+// it holds exactly what was written once the writer is gone (or after finish()).
 class CborWriter {
  public:
-  explicit CborWriter(QByteArray* out) : out_(out) {}
+  explicit CborWriter(QByteArray* out) : out_(out), size_(out->size()) {}
+  ~CborWriter() { finish(); }
+  CborWriter(const CborWriter&) = delete;
+  CborWriter& operator=(const CborWriter&) = delete;
+
+  void finish() { out_->resize(size_); }
+  qsizetype size() const { return size_; }
+
   void startArray(quint64 count) { head(4, count); }
   void startMap(quint64 count) { head(5, count); }
   void append(qint64 v) { v >= 0 ? head(0, quint64(v)) : head(1, ~quint64(v)); }
   void append(double v);
-  void append(bool v) { out_->append(char(v ? 0xf5 : 0xf4)); }
-  void appendNull() { out_->append(char(0xf6)); }
+  void append(bool v) { *room(1) = char(v ? 0xf5 : 0xf4), ++size_; }
+  void appendNull() { *room(1) = char(0xf6), ++size_; }
   // utf8 must be valid UTF-8.
-  void appendText(const char* utf8, qsizetype size) {
-    head(3, quint64(size));
-    out_->append(utf8, size);
-  }
+  void appendText(const char* utf8, qsizetype size) { appendString(3, utf8, size); }
   void appendText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     appendText(utf8.constData(), utf8.size());
   }
-  void appendBytes(const char* data, qsizetype size) {
-    head(2, quint64(size));
-    out_->append(data, size);
-  }
+  void appendBytes(const char* data, qsizetype size) { appendString(2, data, size); }
+  // Bytes that are CBOR items already.
+  void appendEncoded(const QByteArray& items);
 
  private:
+  char* room(qsizetype n) {
+    if (size_ + n > out_->size()) grow(n);
+    return out_->data() + size_;
+  }
+  void grow(qsizetype n);
   void head(int major, quint64 n);
+  void appendString(int major, const char* data, qsizetype size);
+
   QByteArray* out_;
+  qsizetype size_;
 };
 
 // Values of rows and parameters: NULL, integer, real, text, bytes. Flags go out as "true"/"false"

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace transport {
@@ -295,12 +296,17 @@ EncodedResult GuardedReader::readEncoded(const QString& sql, const QVariantList&
                                          qsizetype batchBytes) {
   EncodedResult result;
   EncodedBatch batch;
+  std::optional<CborWriter> w(&batch.cbor);
   result.columns = readRows(c_, sql, params, [&](sqlite3_stmt* st, int n) {
-    CborWriter w(&batch.cbor);
-    w.startArray(quint64(n));
-    for (int i = 0; i < n; ++i) encodeColumn(w, st, i);
-    if (++batch.rows >= batchRows || batch.cbor.size() >= batchBytes) result.batches.append(std::exchange(batch, {}));
+    w->startArray(quint64(n));
+    for (int i = 0; i < n; ++i) encodeColumn(*w, st, i);
+    if (++batch.rows >= batchRows || w->size() >= batchBytes) {
+      w.reset();
+      result.batches.append(std::exchange(batch, {}));
+      w.emplace(&batch.cbor);
+    }
   });
+  w.reset();
   result.batches.append(std::move(batch));
   return result;
 }

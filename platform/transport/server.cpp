@@ -235,14 +235,26 @@ void Session::sendFrame(const QByteArray& frame) {
 }
 
 void Session::sendRows(qint64 id, const EncodedResult& result) {
-  // The frames are written as okReply, "columns" (first frame), "rows" and "more" (all but the last)
-  // would be in a QCborMap, with the rows' bytes copied in as read.
+  // The frames hold what okReply with "columns" (first frame), "rows" and "more" (all but the last)
+  // would, in that order, with the rows' bytes copied in as they were read.
+  QByteArray columns;
+  {
+    CborWriter w(&columns);
+    w.startArray(quint64(result.columns.size()));
+    for (const ResultColumn& c : result.columns) {
+      w.startMap(2);
+      w.appendText("name", 4);
+      w.appendText(c.name);
+      w.appendText("type", 4);
+      w.appendText(c.type);
+    }
+  }
   for (qsizetype b = 0; b < result.batches.size(); ++b) {
     const EncodedBatch& batch = result.batches[b];
     const bool first = b == 0;
     const bool last = b == result.batches.size() - 1;
     QByteArray frame(4, Qt::Uninitialized);
-    frame.reserve(4 + 64 + batch.cbor.size());
+    frame.reserve(64 + (first ? columns.size() : 0) + batch.cbor.size());
     CborWriter w(&frame);
     w.startMap(3 + (first ? 1 : 0) + (last ? 0 : 1));
     w.appendText("id", 2);
@@ -251,22 +263,16 @@ void Session::sendRows(qint64 id, const EncodedResult& result) {
     w.append(true);
     if (first) {
       w.appendText("columns", 7);
-      w.startArray(quint64(result.columns.size()));
-      for (const ResultColumn& c : result.columns) {
-        w.startMap(2);
-        w.appendText("name", 4);
-        w.appendText(c.name);
-        w.appendText("type", 4);
-        w.appendText(c.type);
-      }
+      w.appendEncoded(columns);
     }
     w.appendText("rows", 4);
     w.startArray(quint64(batch.rows));
-    frame.append(batch.cbor);
+    w.appendEncoded(batch.cbor);
     if (!last) {
       w.appendText("more", 4);
       w.append(true);
     }
+    w.finish();
     qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
     sendFrame(frame);
   }

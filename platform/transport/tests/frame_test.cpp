@@ -93,6 +93,7 @@ TEST(Frame, DirectWriterWritesWhatQCborValueWrites) {
     QByteArray bytes;
     transport::CborWriter w(&bytes);
     write(w);
+    w.finish();
     EXPECT_EQ(bytes.toHex().left(80), expected.toCbor().toHex().left(80));
     EXPECT_EQ(bytes, expected.toCbor());
   };

@@ -235,6 +235,7 @@ TEST_F(ProviderSql, EncodedRowsAreCutIntoBatches) {
         w.startArray(1);
         w.append(next++);
       }
+      w.finish();
       EXPECT_EQ(b.cbor, expected) << t.rows << " rows";
     }
     EXPECT_EQ(sizes, t.batches) << t.rows << " rows by " << t.batchRows;
