@@ -1,5 +1,6 @@
 // The frame reader on bytes as a peer might send them, cut into pieces of arbitrary sizes. Every
-// message it takes out must survive being written and read again unchanged.
+// message it takes out must survive being written and read again unchanged. The client's reader of
+// row replies gets the same bytes as a frame body.
 #include "platform/transport/frame.h"
 
 #include <QCborArray>
@@ -39,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte sets the size of the pieces the rest arrives in.
   const qsizetype piece = data[0] == 0 ? qsizetype(size) : data[0];
   const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+  {
+    QCborMap message;
+    QList<QVariantList> rows;
+    if (transport::decodeRowsMessage(bytes, &message, &rows)) {
+      touchValues(message);
+      for (const QVariantList& row : rows)
+        for (const QVariant& v : row) transport::toCbor(v);
+    }
+  }
   transport::FrameReader reader(kLimit);
   for (qsizetype at = 0; at < bytes.size(); at += piece) {
     reader.append(bytes.mid(at, piece));

@@ -122,13 +122,19 @@ bool readValue(QCborStreamReader& reader, QVariant* value) {
   }
 }
 
+// A length is only what the peer claims: room is reserved up to what a frame of rows really holds.
+qsizetype claimedRoom(const QCborStreamReader& reader) {
+  constexpr quint64 kMostReserved = 1024;
+  return reader.isLengthKnown() ? qsizetype(qMin<quint64>(reader.length(), kMostReserved)) : 0;
+}
+
 bool readRows(QCborStreamReader& reader, QList<QVariantList>* rows) {
-  if (reader.isLengthKnown()) rows->reserve(rows->size() + qsizetype(reader.length()));
+  rows->reserve(rows->size() + claimedRoom(reader));
   if (!reader.enterContainer()) return false;
   while (reader.hasNext()) {
     QVariantList row;
     if (reader.isArray()) {
-      if (reader.isLengthKnown()) row.reserve(qsizetype(reader.length()));
+      row.reserve(claimedRoom(reader));
       if (!reader.enterContainer()) return false;
       while (reader.hasNext()) {
         QVariant v;

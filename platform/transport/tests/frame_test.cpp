@@ -192,6 +192,9 @@ TEST(Frame, RowsMessageThatIsNotExactlyOneMapIsRejected) {
       good.left(good.size() - 1),       // cut inside the last text
       good.left(good.size() - 8),       // cut inside the rows
       QByteArray("\xa1\x64rows\x81\x82\x01\x63\xff\xfe\xfd", 13),  // a text that is not UTF-8
+      // lengths no frame can hold, claimed for the rows and for one row: nothing is reserved for them
+      QByteArray("\xa1\x64rows\x9a\x81\x45\x02\x01\x81\x01", 13),
+      QByteArray("\xa1\x64rows\x81\x9a\x81\x45\x02\x01\x01", 13),
   };
   for (const QByteArray& body : bad) {
     QCborMap map;
