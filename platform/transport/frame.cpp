@@ -77,6 +77,7 @@ bool readBytes(QCborStreamReader& reader, QByteArray* bytes) {
 
 // One value of a row, the same as fromCbor(QCborValue::fromCbor(reader)) gives.
 bool readValue(QCborStreamReader& reader, QVariant* value) {
+  if (reader.type() == QCborStreamReader::Invalid) return false;
   switch (reader.type()) {
     case QCborStreamReader::UnsignedInteger: {
       const quint64 n = reader.toUnsignedInteger();
@@ -137,8 +138,10 @@ bool readRows(QCborStreamReader& reader, QList<QVariantList>* rows) {
       row.reserve(claimedRoom(reader));
       if (!reader.enterContainer()) return false;
       while (reader.hasNext()) {
+        // A reader stuck on malformed input reports no error but stops moving: that ends the rows.
+        const qint64 at = reader.currentOffset();
         QVariant v;
-        if (!readValue(reader, &v)) return false;
+        if (!readValue(reader, &v) || reader.currentOffset() == at) return false;
         row.append(std::move(v));
       }
       if (reader.lastError() != QCborError::NoError || !reader.leaveContainer()) return false;

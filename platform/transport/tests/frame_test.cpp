@@ -180,6 +180,18 @@ TEST(Frame, RowsReadStraightFromTheFrameEqualTheGeneralRoad) {
   }
 }
 
+// Malformed input on which the stream reader stops moving without reporting an error: reading the rows
+// must end instead of adding values without end.
+TEST(Frame, RowsReaderEndsOnInputWhereTheStreamStopsMoving) {
+  const QByteArray body = QByteArray::fromHex(
+      "b668686c6868686868686868626f006d6f6f6bf56416161616e0e9e9640062756bf564256f726564726f77739a813d00"
+      "0000004100f564256f726564726f77739a813d00000000410000000080004400ffffffffffffff03b000fce8b8000000"
+      "0000000000f50201810200626f6bf564256f726564726f77739a813d00000000000000f56763ffffffffffdf166c81a2");
+  QCborMap map;
+  QList<QVariantList> rows;
+  EXPECT_FALSE(transport::decodeRowsMessage(body, &map, &rows));
+}
+
 TEST(Frame, RowsMessageThatIsNotExactlyOneMapIsRejected) {
   QCborMap m;
   m.insert(QStringLiteral("id"), 1);
