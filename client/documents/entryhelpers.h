@@ -18,6 +18,11 @@ inline const QString kWholesale = QStringLiteral("批发单录入");
 
 inline transport::ClientConnection& server() { return ::data->SocketConnection1; }
 inline bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// The right of a document type for an action ("录入", "审核"); the two sales share one.
+inline QString documentRight(const QString& type, const QString& action) {
+  const bool sale = type == QStringLiteral("零售单") || type == QStringLiteral("批发单");
+  return (sale ? QStringLiteral("销售单") : type) + action + QStringLiteral("权限");
+}
 inline QString general(double v) { return db::formatNumber(v); }
 inline std::optional<double> number(const QString& text) { return db::parseNumber(text.trimmed()); }
 // Towards zero at n decimals.

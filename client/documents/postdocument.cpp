@@ -14,12 +14,7 @@ const QString kOverLimitQuestion = QStringLiteral("的应收款已经超过其�
 const QString kOpeningQuestion = QStringLiteral("本单据审核后，就意味着您已经进入了正轨");
 const QString kTrue = QStringLiteral("true");
 
-// The posting right of a document type; both sales share one.
-QString postingRight(const QString& type) {
-  const QString right = type + QStringLiteral("审核权限");
-  if (right == QStringLiteral("零售单审核权限") || right == QStringLiteral("批发单审核权限")) return QStringLiteral("销售单审核权限");
-  return right;
-}
+QString postingRight(const QString& type) { return documentRight(type, QStringLiteral("审核")); }
 
 QString shcheck(const QString& type, qint64 id, const QString& action, const QString& answer) {
   return server().call(QStringLiteral("shcheck"), {type, QString::number(id), action, answer}).value_or(QString());

@@ -1,6 +1,7 @@
 #include "tfwcheck.h"
 
 #include "client/dialogs/datebutton.h"
+#include "client/documents/entryhelpers.h"
 #include "client/documents/printdocument.h"
 #include "client/shell/failures.h"
 #include "client/shell/tdata.h"
@@ -31,19 +32,15 @@
 
 TFwcheck* Fwcheck = nullptr;
 
+using namespace documents::entry;
+
 namespace {
 
-const QString kRetail = QStringLiteral("零售单录入");
-const QString kWholesale = QStringLiteral("批发单录入");
 const QString kAssembly = QStringLiteral("拆装/生产单录入");
 const QString kInspection = QStringLiteral("加工检测单录入");
 const char* kTag = "tag";
 
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
-
 QString quoted(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
-
-bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The f_value of the row name in a settings group, letter case of the name ignored; nullopt when absent.
 std::optional<QString> setting(const transport::ClientDataset& rows, const QString& name) {
@@ -60,7 +57,6 @@ void openSettings(transport::ClientDataset& ds, const QString& group) {
 }
 
 // General number format, as the grid and the totals show numbers.
-QString general(double v) { return db::formatNumber(v); }
 
 QString cut2(const QString& text) { return common::FormatTwoDecimals(text); }
 
@@ -958,13 +954,7 @@ void TFwcheck::SpeedButton7Click() {
   for (qint64 n = DocId - 1; n >= 1; --n) {
     ClientDataSet1.open(server(), 1, QStringLiteral("select id,djtype from maincheck where ifcheck='true' and id=?"), {n});
     if (ClientDataSet1.rowCount() == 0) continue;
-    QString right = ClientDataSet1.text(0, QStringLiteral("djtype")) + QStringLiteral("录入权限");
-    if (right == QStringLiteral("零售单录入权限") || right == QStringLiteral("批发单录入权限")) right = QStringLiteral("销售单录入权限");
-    if (Fmain && !Fmain->HasRight(right, true)) return;
-    ClearBuilt();
-    DocId = n;
-    WriteName = wname0_;
-    FormShow();
+    showNeighbour(n, ClientDataSet1.text(0, QStringLiteral("djtype")));
     return;
   }
 }
@@ -976,15 +966,17 @@ void TFwcheck::SpeedButton8Click() {
     ClientDataSet1.open(server(), 1, QStringLiteral("select ifcheck,djtype from maincheck where id=?"), {n});
     if (ClientDataSet1.rowCount() == 0) return;
     if (ClientDataSet1.text(0, QStringLiteral("ifcheck")) != QLatin1String("true")) continue;
-    QString right = ClientDataSet1.text(0, QStringLiteral("djtype")) + QStringLiteral("录入权限");
-    if (right == QStringLiteral("零售单录入权限") || right == QStringLiteral("批发单录入权限")) right = QStringLiteral("销售单录入权限");
-    if (Fmain && !Fmain->HasRight(right, true)) return;
-    ClearBuilt();
-    DocId = n;
-    WriteName = wname0_;
-    FormShow();
+    showNeighbour(n, ClientDataSet1.text(0, QStringLiteral("djtype")));
     return;
   }
+}
+
+void TFwcheck::showNeighbour(qint64 id, const QString& type) {
+  if (Fmain && !Fmain->HasRight(documentRight(type, QStringLiteral("录入")), true)) return;
+  ClearBuilt();
+  DocId = id;
+  WriteName = wname0_;
+  FormShow();
 }
 
 // --- customer data ---

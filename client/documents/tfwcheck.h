@@ -119,6 +119,7 @@ class TFwcheck : public QDialog {
   void SpeedButton9Click();  // 红字反冲: reverse a posted document (postdocument.cpp)
   void SpeedButton7Click();  // 上一单据
   void SpeedButton8Click();  // 下一单据
+  void showNeighbour(qint64 id, const QString& type);  // the previous or next posted document, right permitting
   void N3Click();            // 删除一行
   // Follow-up documents (receiptfromdocument.cpp): 生成收款单, and the button that offers it.
   void N4Click();
