@@ -1,6 +1,6 @@
 // pinyinbench [--root DIR] [--runs R] [--dump FILE]: the search codes of every goods and customer
 // name of the large demo shop, as the writers make them (retail customers as persons), timed over
-// R runs; the first call, which loads the word table, is timed on its own with the memory it took.
+// R runs; the first call, which loads the tables, is timed on its own with the memory it took.
 // Prints figures; never fails on a time.
 #include "benchsupport.h"
 
@@ -49,15 +49,29 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addHelpOption();
-  parser.addOption({"root", "An existing demo root to read the names from.", "DIR"});
+  parser.addOption({"root", "The demo root to read the names from, made there when missing.", "DIR"});
   parser.addOption({"runs", "Timed runs over all names.", "R", "5"});
   parser.addOption({"dump", "Also write the names, one a line, person names marked with a leading tab.", "FILE"});
   parser.process(app);
 
+  // Before anything else reads a name: the first call loads the word and surname tables, the first
+  // character no word covers starts ICU's transliterator.
+  long memory = residentKb();
+  QElapsedTimer first;
+  first.start();
+  QString one = common::GetPinyinInitials(QStringLiteral("A1"));
+  out << "first call (loads the tables): " << first.nsecsElapsed() / 1e6 << " ms, resident memory +"
+      << residentKb() - memory << " kB\n";
+  memory = residentKb();
+  first.restart();
+  one += common::GetPinyinInitials(QStringLiteral("曾慧朝"), pinyin::Text::PersonName);
+  out << "first character for ICU: " << first.nsecsElapsed() / 1e6 << " ms, resident memory +"
+      << residentKb() - memory << " kB\n";
+
   QTemporaryDir temp;
   QString root = parser.value("root");
-  if (root.isEmpty()) {
-    root = temp.filePath(QStringLiteral("root"));
+  if (root.isEmpty()) root = temp.filePath(QStringLiteral("root"));
+  if (!QFile::exists(QDir(root).filePath(QStringLiteral("data/darevar.gdb")))) {
     QElapsedTimer made;
     made.start();
     bench::makeSalesRoot(root, QStringLiteral("large"), QStringLiteral("2024-01-01"));
@@ -76,13 +90,6 @@ int main(int argc, char** argv) {
     if (!f.open(QIODevice::WriteOnly)) return 1;
     for (const Name& n : names) f.write(((n.kind == pinyin::Text::PersonName ? "\t" : "") + n.text + "\n").toUtf8());
   }
-
-  const long before = residentKb();
-  QElapsedTimer first;
-  first.start();
-  const QString one = common::GetPinyinInitials(names.front().text, names.front().kind);
-  out << "first call (loads the tables): " << first.nsecsElapsed() / 1e6 << " ms, resident memory +"
-      << residentKb() - before << " kB\n";
 
   std::vector<double> seconds;
   qsizetype total = 0;
