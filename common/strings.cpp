@@ -26,8 +26,8 @@ QString FormatTwoDecimals(const QString& numberText) {
   return numberText;
 }
 
-QString GetPinyinInitials(const QString& text) {
-  const QString all = pinyin::initials(text);
+QString GetPinyinInitials(const QString& text, pinyin::Text kind) {
+  const QString all = pinyin::initials(text, kind);
   // Cut by characters, not UTF-16 units, so that no character is halved.
   const QList<uint> chars = all.toUcs4();
   if (chars.size() <= kPinyinInitialsMax) return all;

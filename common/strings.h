@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/db/numbers.h"
+#include "platform/pinyin/pinyin.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,10 @@ QString ReplaceAll(const QString& text, const QString& oldText, const QString& n
 // "5.1" -> "5.10", "5.129" -> "5.12". Texts it cannot read ("", "1.2.3") and "5." stay as they are.
 QString FormatTwoDecimals(const QString& numberText);
 
-// Pinyin initials of a name (its search code), at most 101 characters.
+// Pinyin initials of a name (its search code), at most 101 characters. A person's name reads its
+// first Han character as a surname.
 inline constexpr int kPinyinInitialsMax = 101;
-QString GetPinyinInitials(const QString& text);
+QString GetPinyinInitials(const QString& text, pinyin::Text kind = pinyin::Text::Words);
 
 // One text message holds this many characters.
 inline constexpr int kSmsPartLength = 62;

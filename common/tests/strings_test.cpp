@@ -81,6 +81,10 @@ TEST(GetPinyinInitials, Cases) {
 TEST(GetPinyinInitials, KeepsAtMost101Characters) {
   EXPECT_EQ(GetPinyinInitials(QString(150, QChar(u'李'))), QString(101, QLatin1Char('L')));
   EXPECT_EQ(GetPinyinInitials(QString(101, QChar(u'李'))).size(), 101);
+  // Words are read over the whole text before the cut, which may fall inside a word.
+  EXPECT_EQ(GetPinyinInitials(QString::fromUtf8("银行").repeated(60)), QStringLiteral("YH").repeated(50) + "Y");
+  EXPECT_EQ(GetPinyinInitials(QChar(u'曾') + QString(120, QChar(u'李')), pinyin::Text::PersonName),
+            QLatin1Char('Z') + QString(100, QLatin1Char('L')));
   // A character outside the basic plane counts once and is never cut in half.
   const QString wide = QString(100, QLatin1Char('a')) + QString::fromUtf8("😀😀");
   EXPECT_EQ(GetPinyinInitials(wide), QString(100, QLatin1Char('a')) + QString::fromUtf8("😀"));

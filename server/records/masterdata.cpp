@@ -50,10 +50,11 @@ void setIfPresent(common::RecordRow& row, const QString& column, const QVariant&
   if (row.has(column)) row.set(column, value);
 }
 
-// Partners are found by the pinyin initials of their name.
-void fillSpelling(common::RecordRow& row) {
+// Partners are found by the pinyin initials of their name; a retail customer's name is a person's.
+void fillSpelling(common::RecordRow& row, const QString& wname) {
+  const pinyin::Text kind = wname == kRetailCustomerKind ? pinyin::Text::PersonName : pinyin::Text::Words;
   if (row.has(QStringLiteral("spelling")) && row.text(QStringLiteral("spelling")).isEmpty())
-    row.set(QStringLiteral("spelling"), common::GetPinyinInitials(row.text(QStringLiteral("name"))));
+    row.set(QStringLiteral("spelling"), common::GetPinyinInitials(row.text(QStringLiteral("name")), kind));
 }
 
 QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1, const QString& ifautonumber) {
@@ -80,7 +81,7 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
       if (isBalanceColumn(*table, row.columns()[i].name)) row.setAt(i, 0.0);
     row.zeroEmptyFloats();
     if (wname == kCustomerNoteKind) setIfPresent(row, QStringLiteral("runner"), ctx.userName);
-    if (IsCustomerKind(wname)) fillSpelling(row);
+    if (IsCustomerKind(wname)) fillSpelling(row, wname);
     row.insert(c, *table);
     t.commit();
   } catch (const std::exception&) {
@@ -111,7 +112,7 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
       c.exec("UPDATE customerbl SET number = ?, name = ? WHERE customerid = ?",
              {row->value(QStringLiteral("number")), row->value(QStringLiteral("name")), *id});
     if (wname == kCustomerNoteKind) setIfPresent(*row, QStringLiteral("runner"), ctx.userName);
-    if (IsCustomerKind(wname)) fillSpelling(*row);
+    if (IsCustomerKind(wname)) fillSpelling(*row, wname);
     row->update(c, *table);
     t.commit();
     return key;

@@ -43,7 +43,7 @@ bool UpdateSaleCustomer(db::Connection& c, const common::RecordRow& head, qint64
   CopyPrescription(head, *customer, withRemark);
   if (customer->text(QStringLiteral("spelling")).isEmpty()) {
     try {
-      customer->set(QStringLiteral("spelling"), common::GetPinyinInitials(customer->text(QStringLiteral("name"))));
+      customer->set(QStringLiteral("spelling"), common::GetPinyinInitials(customer->text(QStringLiteral("name")), pinyin::Text::PersonName));
     } catch (const std::exception&) {
       // The search code is a convenience; the sale is stored without it.
     }
@@ -63,7 +63,7 @@ qint64 AddRetailCustomer(db::Connection& c, const common::RecordRow& head, const
                                              ? common::NextAutoNumber(c, QStringLiteral("零售客户"), common::MissingPrefix::Add)
                                              : khnumber);
   customer.set(QStringLiteral("name"), khname);
-  customer.set(QStringLiteral("spelling"), common::GetPinyinInitials(khname));
+  customer.set(QStringLiteral("spelling"), common::GetPinyinInitials(khname, pinyin::Text::PersonName));
   customer.set(QStringLiteral("class"), QStringLiteral("/零售客户"));
   customer.set(QStringLiteral("iffc"), QStringLiteral("是"));
   customer.set(QStringLiteral("ifhf"), QStringLiteral("是"));

@@ -69,6 +69,18 @@ TEST_F(DocumentsTest, RetailSaleWithANewCustomerAndPrescription) {
   EXPECT_EQ(counter("detailcheck").toLongLong(), ids[2].integer("id"));
 }
 
+// The customers a retail sale makes or fills in are persons: 单 and 翟 read as surnames.
+TEST_F(DocumentsTest, SaleCustomersSpelledAsPersons) {
+  const QString id = writecheckinfo("零售单录入", "添加", "0", sale("0", {{"khname", "单丽"}}), "");
+  ASSERT_NE(id, "false");
+  EXPECT_EQ(customer(head(id.toLongLong(), "customerid").toLongLong(), "spelling"), "SL");
+
+  const QString c = writeBaseinfo("零售客户录入", "添加", "0", Record({{"name", "翟亮"}, {"class", "/零售客户"}}));
+  exec("UPDATE customer SET spelling = '' WHERE id = ?", {c.toLongLong()});
+  ASSERT_NE(writecheckinfo("零售单录入", "添加", "0", sale(c, {}), ""), "false");
+  EXPECT_EQ(customer(c.toLongLong(), "spelling"), "ZL");
+}
+
 TEST_F(DocumentsTest, NewCustomerNumberFollowsTheAutoNumberFlag) {
   struct Case {
     QString khnumber;

@@ -167,6 +167,31 @@ TEST_F(MasterDataTest, RetailCustomerNumbersSpellingAndCaseRecords) {
   EXPECT_EQ(writeBaseinfo("零售客户录入", "替换", id, ""), "");
 }
 
+// A retail customer's name is a person's: its first character is read as a surname. Suppliers and
+// wholesale customers are read as words, and a spelling the clerk typed is kept.
+TEST_F(MasterDataTest, SpellingReadsRetailCustomersAsPersons) {
+  const struct {
+    const char* kind;
+    const char* name;
+    const char* spelling;  // typed by the clerk
+    const char* stored;
+  } cases[] = {
+      {"零售客户录入", "曾慧朝", "", "ZHC"},   {"零售客户录入", "单丽", "", "SL"},
+      {"供货商录入", "曾经眼镜", "", "CJYJ"},  {"批发客户录入", "单县银行", "", "SXYH"},
+      {"零售客户录入", "区伟", "QW", "QW"},
+  };
+  for (const auto& k : cases) {
+    const QString id =
+        writeBaseinfo(k.kind, "添加", "0", Record({{"name", k.name}, {"spelling", k.spelling}}), "true");
+    ASSERT_NE(id, "false") << k.name;
+    EXPECT_EQ(text("SELECT spelling FROM customer WHERE id = ?", {id.toLongLong()}), k.stored) << k.name;
+  }
+  // A record saved again with its spelling emptied takes the new reading.
+  const QString id = writeBaseinfo("零售客户录入", "添加", "0", Record({{"name", "翟亮"}, {"spelling", "DL"}}), "true");
+  ASSERT_EQ(writeBaseinfo("零售客户录入", "修改", id, Record({{"spelling", ""}})), id);
+  EXPECT_EQ(text("SELECT spelling FROM customer WHERE id = ?", {id.toLongLong()}), "ZL");
+}
+
 TEST_F(MasterDataTest, BalancesStartAtZeroAndKeepTheirStoredValues) {
   const QString id = writeBaseinfo("批发客户录入", "添加", "0",
                                    Record({{"name", "甲"}, {"ysmoney", "100"}, {"qcyfmoney", "5"}, {"qcjf", "7"}}));
