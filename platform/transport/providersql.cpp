@@ -27,8 +27,16 @@ struct AuthorizerState {
   bool writeRefused = false;
 };
 
+bool schemaTable(const char* table) {
+  return sameName(table, "sqlite_master") || sameName(table, "sqlite_schema") || sameName(table, "sqlite_temp_master") ||
+         sameName(table, "sqlite_temp_schema");
+}
+
 int decideWrite(AuthorizerState& s, WriteOp op, const char* table, const char* column) {
   if (!s.writes) return SQLITE_OK;
+  // SQLite asks about an update of the schema table when a statement first uses a table-valued
+  // function such as json_each; a client's own write to it SQLite refuses (writable_schema is denied).
+  if (op == WriteOp::Update && schemaTable(table)) return SQLITE_OK;
   const bool allowed = s.writes->allows && s.writes->allows(op, QString::fromUtf8(table), QString::fromUtf8(column));
   if (allowed) return SQLITE_OK;
   s.writeRefused = true;

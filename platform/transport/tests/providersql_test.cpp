@@ -126,6 +126,8 @@ TEST_F(ProviderSql, WritesOutsideTheDecisionAreRefusedWholeAfterTheFormOfTheRequ
        {"[2, 3]"},
        "2"},
       {"SELECT count(*) FROM goods", {}, "0"},
+      // What SQLite asks about the schema table passes the decision; SQLite itself keeps it read-only.
+      {"UPDATE sqlite_master SET sql = '' WHERE name = 'goods'", {}, "sql"},
       // The form of the request is judged before its writes.
       {"DELETE FROM goods WHERE id = ?", {1, 2}, "invalid"},
       {"DELETE FROM goods; SELECT 1", {}, "invalid"},
