@@ -27,7 +27,7 @@ TEST_F(DocumentEntryTest, RetailSaleTypedFromTheKeyboardWithTotalsChangeAndPoleD
   ASSERT_TRUE(pty.ok());
   ASSERT_TRUE(poledisplay::init(pty.slavePath()));
   // Goods with a retail price and discountable, without their own discount, so the line arithmetic is plain.
-  connection().execute(3, "update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  accountSetExec("update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
   const QStringList g1 = serverRow("select id, number, name, lsprice from goods where lsprice>0 order by id limit 1");
   const QStringList g2 = serverRow("select id, number, name, lsprice from goods where lsprice>0 order by id limit 1 offset 1");
   const QStringList g3 = serverRow("select id, number, name, lsprice from goods where lsprice>0 order by id limit 1 offset 2");
@@ -127,7 +127,7 @@ TEST_F(DocumentEntryTest, RetailSaleTypedFromTheKeyboardWithTotalsChangeAndPoleD
 }
 
 TEST_F(DocumentEntryTest, LineArithmeticCases) {
-  connection().execute(3, "update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  accountSetExec("update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
   auto w = open("零售单录入");
   widgets::StringGrid* g = w->grid();
   w->LinePointRates = QStringList{"1=1"};

@@ -71,7 +71,7 @@ class DocumentWindowTest : public DemoShopTest {
 
 TEST_F(DocumentWindowTest, EachKindOpensInAddWithItsDefaultsAndLayout) {
   // The operator's own employee row gives the agent; the newest head gives the store.
-  connection().execute(3, "update employee set name='超级用户' where id=(select min(id) from employee)");
+  accountSetExec("update employee set name='超级用户' where id=(select min(id) from employee)");
   storeRetailSale();
   const QString storeName = serverText("select name from store where id=(select min(id) from store)");
   struct Case {
@@ -179,7 +179,7 @@ TEST_F(DocumentWindowTest, RetailLineSwitchesFollowTheSettingsAndWidthsAreWritte
     db::Connection c(path);
     return c.scalar("select readonly from writeset where wname='零售单录入' and setname='细表字段' and efname=?", {efname}).toString();
   };
-  connection().execute(2, "insert into systemset (id, mkey, name, f_value) values (9001, '其它配置', '零售单中的折扣不可以修改', 'true')");
+  accountSetExec("insert into systemset (id, mkey, name, f_value) values (9001, '其它配置', '零售单中的折扣不可以修改', 'true')");
   {
     auto w = open("零售单录入", "添加");
     EXPECT_EQ(readonly("zk"), "true");
@@ -191,7 +191,7 @@ TEST_F(DocumentWindowTest, RetailLineSwitchesFollowTheSettingsAndWidthsAreWritte
   }
   db::Connection c(path);
   EXPECT_EQ(c.scalar("select width from writeset where wname='零售单录入' and setname='细表字段' and cfname='数量'").toInt(), 77);
-  connection().execute(2, "update systemset set f_value='false' where id=9001");
+  accountSetExec("update systemset set f_value='false' where id=9001");
   auto w = open("零售单录入", "添加");
   EXPECT_EQ(readonly("zk"), "false");
   EXPECT_EQ(readonly("je"), "false");

@@ -62,7 +62,7 @@ class EntryPickerTest : public DemoShopTest {
 };
 
 TEST_F(EntryPickerTest, TickedGoodsFillConsecutiveLinesWithTheirPrices) {
-  connection().execute(3, "update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  accountSetExec("update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
   // Two goods of one category whose numbers share a part that is no goods' whole number.
   const QStringList first = serverRow("select id, number, name, lsprice, class from goods where lsprice>0 order by id limit 1");
   ASSERT_EQ(first.size(), 5);
@@ -70,7 +70,7 @@ TEST_F(EntryPickerTest, TickedGoodsFillConsecutiveLinesWithTheirPrices) {
                                        {first[4], first[0]});
   ASSERT_EQ(second.size(), 4);
   // Points rates that differ, so that each line must keep its own.
-  connection().execute(3, "update goods set jfl=2 where id=?", {second[0]});
+  accountSetExec("update goods set jfl=2 where id=?", {second[0]});
 
   const struct {
     const char* how;
@@ -222,7 +222,7 @@ TEST_F(EntryPickerTest, ATypedNameKeepsThePickerInsideTheUsersCustomerScope) {
   const QStringList outside = serverRow("select id from customer where class like '/零售客户%' order by id limit 1");
   ASSERT_FALSE(inside.isEmpty());
   ASSERT_FALSE(outside.isEmpty());
-  connection().execute(3, "update customer set spelling='ZZQ' where id in (?, ?)", {inside[0], outside[0]});
+  accountSetExec("update customer set spelling='ZZQ' where id in (?, ?)", {inside[0], outside[0]});
   {
     db::Connection set(QDir(dataDir).filePath("darevar.gdb"));
     set.exec("INSERT INTO userinfo (id, number, name, f_password, customer) VALUES (9001, '9001', '店员', '', '批发客户')");

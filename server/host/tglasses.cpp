@@ -1,5 +1,6 @@
 #include "tglasses.h"
 
+#include "common/directwrites.h"
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -133,6 +134,22 @@ bool Tglasses::HasRightParam(const QString& right, QString& param) {
   const common::RightGrant grant = common::RightOf(requireDatabase(), UserName, right);
   param = grant.param;
   return grant.held;
+}
+
+transport::WriteDecision Tglasses::writeDecision() {
+  // Read now: the decision is asked while a statement is prepared, when no query may run.
+  const bool super = UserName == common::kSuperUser;
+  QSet<QString> held;
+  if (!super)
+    for (const QString& right : common::DirectWriteRights())
+      if (HasRight(right)) held.insert(right);
+  auto allows = [super, held](transport::WriteOp op, const QString& table, const QString& column) {
+    const common::DirectWriteOp kind = op == transport::WriteOp::Update   ? common::DirectWriteOp::Update
+                                       : op == transport::WriteOp::Delete ? common::DirectWriteOp::Delete
+                                                                          : common::DirectWriteOp::Insert;
+    return common::DirectWriteAllowed(kind, table, column, super, held);
+  };
+  return {allows, common::reply::kNoRight};
 }
 
 db::Connection& Tglasses::requireDatabase() {
