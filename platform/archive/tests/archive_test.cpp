@@ -143,6 +143,11 @@ TEST_F(ArchiveTest, RoundTripKeepsNamesAndBytesOfEveryFile) {
   qint64 total = 0;
   for (const auto& file : files) total += file.second.size();
   EXPECT_LT(QFileInfo(arc("backup2026-12-14.bck")).size(), total);  // the text compresses
+  // Backups carry password hashes: owner-only, as are the files restored from them.
+  const auto othersMayRead = [](const QString& path) {
+    return (QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther)) != 0;
+  };
+  EXPECT_FALSE(othersMayRead(arc("backup2026-12-14.bck")));
 
   Recorder restoring;
   ASSERT_TRUE(restore(arc("backup2026-12-14.bck"), out(), names, restoring.events()));
@@ -151,6 +156,7 @@ TEST_F(ArchiveTest, RoundTripKeepsNamesAndBytesOfEveryFile) {
   sorted.sort();
   EXPECT_EQ(entries(out()), sorted);
   for (const auto& [name, bytes] : files) EXPECT_TRUE(readFile(out(name)) == bytes) << name.toStdString();
+  EXPECT_FALSE(othersMayRead(out(names[0])));
 
   // Progress per file under its name, from 0 to 100 and never back; the large file in steps.
   for (const Recorder* events : {&packing, &restoring}) {
@@ -292,6 +298,26 @@ TEST_F(ArchiveTest, SmallVolumesEachHoldExactlyTheirSize) {
   }
 }
 
+// Limits the size of any file this process writes, as a full disk would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : set_(bytes != RLIM_INFINITY) {
+    if (!set_) return;
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    if (set_) setrlimit(RLIMIT_FSIZE, &old_);
+  }
+
+ private:
+  bool set_;
+  rlimit old_{};
+};
+
 struct HostileCase {
   const char* what;
   QByteArray archive;  // the archive's bytes, after volume 1's header unless they carry their own
@@ -334,6 +360,9 @@ std::vector<HostileCase> hostileCases(const QString& outside) {
        kStreamReadError},
       {"size smaller than the data", good + entry("b.db", data, 5, crcOf(data.left(5))) + format::endRecord(2),
        kStreamReadError},
+      // Held to 1 MiB of writing below: a restore that wrote past the size would fail on the limit instead.
+      {"size far below the data", good + entry("b.db", QByteArray(8 << 20, '\0'), 5, 0) + format::endRecord(2),
+       kStreamReadError},
       {"size 2^62 with little data", good + entry("b.db", data, quint64(1) << 62, crcOf(data)) + format::endRecord(2),
        kStreamReadError},
       {"wrong entry count", good + entry("b.db", data) + format::endRecord(3), kStreamReadError},
@@ -355,7 +384,12 @@ TEST_F(ArchiveTest, HostileArchivesFailAndWriteNothing) {
     SCOPED_TRACE(c.what);
     writeFile(arc("h.bck"), c.ownHeader ? c.archive : volume1() + c.archive);
     Recorder restoring;
-    EXPECT_FALSE(restore(arc("h.bck"), out(), accepted, restoring.events()));
+    bool restored;
+    {
+      FileSizeLimit limit(1 << 20);
+      restored = restore(arc("h.bck"), out(), accepted, restoring.events());
+    }
+    EXPECT_FALSE(restored);
     EXPECT_EQ(restoring.errors, QStringList{c.error});
     EXPECT_TRUE(entries(out()).isEmpty()) << entries(out()).join(' ').toStdString();
     EXPECT_EQ(entries(dir.path()), (QStringList{"arc", "out", "src"}));
@@ -396,26 +430,6 @@ TEST_F(ArchiveTest, RestoreFailuresOutsideTheArchiveHaveTheirOwnTexts) {
   }
   EXPECT_TRUE(volumeFiles(arc("missing.bck")).isEmpty());
 }
-
-// Limits the size of any file this process writes, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : set_(bytes != RLIM_INFINITY) {
-    if (!set_) return;
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    if (set_) setrlimit(RLIMIT_FSIZE, &old_);
-  }
-
- private:
-  bool set_;
-  rlimit old_{};
-};
 
 TEST_F(ArchiveTest, AFailedPackLeavesTheOlderArchiveByteForByte) {
   writeFile(src("old.db"), textRows(500));
