@@ -401,6 +401,9 @@ class RestoreSink : public Sink {
     if (!isPlainName(name) || names_.contains(name)) fail(kStreamReadError);
     if (!accepted_.contains(name)) fail(QStringLiteral("Unexpected file in archive: ") + name);
     names_.insert(name);
+    // Found now, before any file is renamed: a rename that fails later would leave the archive half in.
+    const QFileInfo target(QDir(folder_).filePath(name));
+    if (target.isDir() && !target.isSymLink()) fail(kCannotWriteFile);
     current_ = createTemp(folder_, QStringLiteral(".restore"));
     if (!current_) fail(kCannotWriteFile);
     name_ = name;

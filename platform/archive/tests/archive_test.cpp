@@ -415,19 +415,26 @@ TEST_F(ArchiveTest, ASymbolicLinkInTheTargetFolderIsReplacedNotFollowed) {
 }
 
 TEST_F(ArchiveTest, RestoreFailuresOutsideTheArchiveHaveTheirOwnTexts) {
-  writeFile(src("a.db"), "x");
-  ASSERT_TRUE(pack({src("a.db")}, arc("x.bck"), 0));
+  writeFile(src("a.db"), "new a");
+  writeFile(src("b.db"), "new b");
+  ASSERT_TRUE(pack({src("a.db"), src("b.db")}, arc("x.bck"), 0));
+  // The target folder holds an older a.db and a folder where b.db would go.
+  writeFile(out("a.db"), "old a");
+  ASSERT_TRUE(QDir(out()).mkdir("b.db"));
   const struct {
     QString archive, folder, error;
   } cases[] = {
       {arc("missing.bck"), out(), "Archive not found"},
       {arc("x.bck"), dir.file("no-such-folder"), "Cannot write file"},
+      {arc("x.bck"), out(), "Cannot write file"},
   };
   for (const auto& c : cases) {
     Recorder restoring;
-    EXPECT_FALSE(restore(c.archive, c.folder, {"a.db"}, restoring.events()));
+    EXPECT_FALSE(restore(c.archive, c.folder, {"a.db", "b.db"}, restoring.events()));
     EXPECT_EQ(restoring.errors, QStringList{c.error});
   }
+  EXPECT_EQ(readFile(out("a.db")), "old a");
+  EXPECT_EQ(entries(out()), (QStringList{"a.db", "b.db"}));
   EXPECT_TRUE(volumeFiles(arc("missing.bck")).isEmpty());
 }
 
