@@ -43,7 +43,8 @@ bool restore(const QString& archivePath, const QString& targetFolder, const QStr
              const Events& events = {});
 
 // The files of the archive's volumes that exist: the volumes before the last that belong to this
-// archive, then archivePath itself. Just archivePath when it is one file or cannot be read.
+// archive (found in archivePath's folder), then archivePath itself. Just archivePath when it is one
+// file or its header cannot be read; empty when it does not exist.
 QStringList volumeFiles(const QString& archivePath);
 
 }  // namespace archive
