@@ -1,6 +1,7 @@
 #include "accountsets.h"
 
 #include "common/settings.h"
+#include "ownerfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,7 @@ CreateOutcome createAccountSet(LocalTables& local, ServerState& state, const QSt
   const QString target = QDir(state.dataDir).filePath(file + QStringLiteral(".gdb"));
   if (fileOrCompanionExists(target)) return CreateOutcome::Failed;
   if (!QFile::copy(QDir(state.dataDir).filePath(kTemplateFile), target)) return CreateOutcome::Failed;
+  keepOwnerOnly(target);  // its users' password hashes will live here
   try {
     local.with([&](db::Connection& c) {
       db::Transaction t(c);
@@ -142,12 +144,7 @@ void saveConnectionSettings(LocalTables& local, const QString& dataDir, const QS
     t.commit();
     return 0;
   });
-  const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-  for (const char* base : {"systemset.db", "systemset_temp.db"})
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-      const QString f = QDir(dataDir).filePath(QString::fromLatin1(base) + QString::fromLatin1(suffix));
-      if (QFileInfo::exists(f)) QFile::setPermissions(f, ownerOnly);
-    }
+  for (const char* base : {"systemset.db", "systemset_temp.db"}) keepOwnerOnly(QDir(dataDir).filePath(base));
 }
 
 }  // namespace host

@@ -23,6 +23,8 @@ TEST_F(AccountSets, CreateCopiesTheTemplateAndAddsAnInactiveRow) {
   EXPECT_EQ(stateSets(), QStringList({"默认帐套=darevar", "分店=branch"}));
   // The new file is a copy of the template, and the row's id came from the table's own counter.
   EXPECT_EQ(db::Connection(file("branch.gdb")).scalar("SELECT f_value FROM systemset WHERE name = 'news'").toString(), "7");
+  // Its users' password hashes will live there: closed to others from the first moment.
+  EXPECT_EQ(QFileInfo(file("branch.gdb")).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
   EXPECT_EQ(local().with([](db::Connection& c) {
     return c.scalar("SELECT id FROM systemset WHERE name = '分店'").toLongLong();
   }), 3);
