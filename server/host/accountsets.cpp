@@ -37,11 +37,15 @@ std::vector<AccountSetRow> accountSetRows(LocalTables& local) {
   });
 }
 
-void refreshAccountSets(LocalTables& local, ServerState& state) {
+namespace {
+std::vector<AccountSet> listedSets(LocalTables& local) {
   std::vector<AccountSet> sets;
   for (const AccountSetRow& r : accountSetRows(local)) sets.push_back({r.name, r.file});
-  state.setAccountSets(std::move(sets));
+  return sets;
 }
+}  // namespace
+
+void refreshAccountSets(LocalTables& local, ServerState& state) { state.setAccountSets(listedSets(local)); }
 
 bool isValidDatabaseName(const QString& file) {
   if (file.isEmpty()) return false;
@@ -122,10 +126,11 @@ DeleteOutcome deleteAccountSet(LocalTables& local, ServerState& state, const QSt
     return r;
   });
   if (removed.outcome != DeleteOutcome::Deleted) return removed.outcome;
-  // New sessions can no longer switch to the set before its file goes.
-  refreshAccountSets(local, state);
+  // New sessions can no longer switch to the set before its file goes, and one that switched before
+  // has counted the file open by now.
+  const bool inUse = state.setAccountSetsCheckingOpen(listedSets(local), removed.file);
 
-  if (removed.fileStillNamed || !isValidDatabaseName(removed.file) || state.isFileOpen(removed.file) ||
+  if (removed.fileStillNamed || !isValidDatabaseName(removed.file) || inUse ||
       removed.file.compare(state.databaseFile, Qt::CaseInsensitive) == 0)
     return DeleteOutcome::RowOnly;
   const QString path = QDir(state.dataDir).filePath(removed.file + QStringLiteral(".gdb"));
