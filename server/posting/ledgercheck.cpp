@@ -185,7 +185,7 @@ QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 do
     same(QStringLiteral("库存行 %1 kcmoney").arg(it.key()), it->kcmoney, now.kcmoney);
   }
 
-  // The sales' points: gmcs and hyjb follow Part of the points rules rather than a plain undo.
+  // The sales' points: gmcs and hyjb follow the points rules, which recount rather than undo.
   const auto head = c.queryOne("SELECT djtype, customerid, jsrid, sfmoney, jfchange, jsrjfchange FROM maincheck WHERE id = ?",
                                {documentId});
   const bool sale = head && (head->text("djtype") == QStringLiteral("零售单") || head->text("djtype") == QStringLiteral("批发单"));
