@@ -184,6 +184,9 @@ TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
   setEdit(*receivable, "起始日期", "2024-03-01");
   receivable->SpeedButton1Click();
   EXPECT_EQ(rows(*receivable), (QStringList{"1|2024-03-05|PF1|批发单|华东批发|100|0|100|2024-03-01|4"}));
+  // Both hidden columns hold the document's id (2), never its customer's (7): the row actions read them.
+  EXPECT_EQ(receivable->StringGrid1->cell(0, 1), "2");
+  EXPECT_EQ(receivable->StringGrid1->cell(1, 1), "2");
   EXPECT_EQ(receivable->statusTexts(), (QStringList{"     成交金额合计：100", "     收款金额合计：0", "     应收金额合计：100"}));
 
   auto purchases = open("进货查询");
