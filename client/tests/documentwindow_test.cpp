@@ -231,6 +231,42 @@ TEST_F(DocumentWindowTest, MemberDiscountByPointsAndByLevel) {
   EXPECT_EQ(w->MemberLevel, "一级会员");
 }
 
+// 上一单据 and 下一单据 go to the nearest posted document, past the id of a deleted draft; at either
+// end, or with only drafts beyond, nothing happens and nothing is said.
+TEST_F(DocumentWindowTest, PreviousAndNextReachThePostedNeighboursPastDeletedDrafts) {
+  const qint64 a = storeRetailSale().toLongLong(), deleted = storeRetailSale().toLongLong(), c = storeRetailSale().toLongLong(),
+               draft = storeRetailSale().toLongLong();
+  ASSERT_TRUE(a < deleted && deleted < c && c < draft);
+  qint64 firstPosted = 0;
+  {
+    db::Connection set(QDir(dataDir).filePath("darevar.gdb"));
+    set.exec("UPDATE maincheck SET ifcheck = 'true', number = CASE id WHEN ? THEN 'LS-A' ELSE 'LS-C' END WHERE id IN (?, ?)", {a, a, c});
+    set.exec("DELETE FROM detailcheck WHERE checkid = ?", {deleted});
+    set.exec("DELETE FROM maincheck WHERE id = ?", {deleted});
+    firstPosted = set.scalar("SELECT min(id) FROM maincheck WHERE ifcheck = 'true'").toLongLong();
+  }
+  struct Case {
+    const char* what;
+    qint64 from;
+    const char* button;
+    qint64 to;
+  } cases[] = {
+      {"next past the deleted draft", a, "SpeedButton8", c},
+      {"previous past the deleted draft", c, "SpeedButton7", a},
+      {"next with only a draft beyond", c, "SpeedButton8", c},
+      {"previous from the first posted document", firstPosted, "SpeedButton7", firstPosted},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    messages->clear();
+    auto w = open("零售单录入", "查看", k.from);
+    w->findChild<QPushButton*>(k.button)->click();
+    EXPECT_EQ(w->DocId, k.to);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join("/").toStdString();
+    EXPECT_EQ(editText(w.get(), "单据编号"), k.to == a ? "LS-A" : k.to == c ? "LS-C" : w->Qmcheck.text("number"));
+  }
+}
+
 TEST_F(DocumentWindowTest, TheDocumentCommandsOfTheFiveKindsOpenTheWindow) {
   documents::registerDocumentCommands();
   main->UpdateCommands();

@@ -126,12 +126,22 @@ QStringList CheckSubjects(db::Connection& c) {
 
 QStringList CheckIds(db::Connection& c) {
   QStringList findings;
-  for (const char* table : {"maincheck", "detailcheck", "subchange", "monthtable", "systemset", "customergoods", "goodsinout",
-                            "storegoods", "customer", "goods", "store"}) {
-    const QString t = QString::fromLatin1(table);
+  // The writers number these tables: a missing counter is a finding of its own.
+  QStringList tables{"maincheck", "detailcheck", "subchange", "monthtable", "systemset", "customergoods", "goodsinout",
+                     "storegoods", "customer", "goods", "store"};
+  // Every other table that has a counter is held to it too; names come from the schema itself.
+  for (const db::Row& r :
+       c.query("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND EXISTS (SELECT 1 FROM systemset s "
+               "WHERE s.mkey = '标识' AND s.name = m.name COLLATE NOCASE) "
+               "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'id') ORDER BY m.name"))
+    if (!tables.contains(r.text("name"), Qt::CaseInsensitive)) tables << r.text("name");
+  for (const QString& t : tables) {
     const auto counters =
         c.query("SELECT f_value FROM systemset WHERE mkey = '标识' AND name = ? COLLATE NOCASE", {t});
-    const qint64 maxId = db::valueInteger(c.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + t));
+    QString quoted = t;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const qint64 maxId =
+        db::valueInteger(c.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM \"%1\"").arg(quoted)));
     if (counters.size() > 1) findings << QStringLiteral("标识 %1: %2 个计数器").arg(t).arg(counters.size());
     if (counters.empty()) {
       if (maxId > 0) findings << QStringLiteral("标识 %1: 没有计数器，最大 id %2").arg(t).arg(maxId);
@@ -175,7 +185,7 @@ QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 do
     same(QStringLiteral("库存行 %1 kcmoney").arg(it.key()), it->kcmoney, now.kcmoney);
   }
 
-  // The sales' points: gmcs and hyjb follow Part of the points rules rather than a plain undo.
+  // The sales' points: gmcs and hyjb follow the points rules, which recount rather than undo.
   const auto head = c.queryOne("SELECT djtype, customerid, jsrid, sfmoney, jfchange, jsrjfchange FROM maincheck WHERE id = ?",
                                {documentId});
   const bool sale = head && (head->text("djtype") == QStringLiteral("零售单") || head->text("djtype") == QStringLiteral("批发单"));
