@@ -5,8 +5,10 @@
 #include "context.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
+#include <vector>
 
 namespace posting {
 
@@ -31,6 +33,11 @@ StockRow FindStockRow(PostingContext& ctx, qint64 goodsId, qint64 storeId);
 std::optional<StockRow> FindStockRowIfAny(PostingContext& ctx, qint64 goodsId, qint64 storeId);
 void WriteStockRow(PostingContext& ctx, const StockRow& row);
 
+// The line-sign guard. q is the quantity a line moves in its type's own direction (a return's
+// stored number negated). A wrong-sign line would move quantity and value apart, since the cost
+// or value taken for it is made positive; it is refused before it changes anything. 0 passes.
+void CheckLineQuantity(double q);
+
 // Quantity q and amount a into the row (negative q and a lower it at the line's amount); written.
 // The caller follows it with CheckStockSigns where its branch says so.
 void StockIn(PostingContext& ctx, StockRow& row, double q, double a);
@@ -50,6 +57,12 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest);
 // When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
 // answers that remainder and sets the row's value to 0 (not written).
 double SweepEmptyRow(StockRow& row);
+
+// The lines of the first order of one of orderTypes whose number is the head's ddbh, in id order;
+// none when the head names no order or the order is gone. Read inside the transaction.
+std::vector<db::Row> LinkedOrderLines(PostingContext& ctx, const QStringList& orderTypes);
+// The first order line of the goods advances (or, with a negative quantity, goes back).
+void AdvanceOrder(PostingContext& ctx, const std::vector<db::Row>& order, qint64 goodsId, double quantity);
 
 enum class PartnerKind { Supplier, Customer, Other };
 // "/供货商..." is a supplier; "/零售客户..." and "/批发客户..." are customers.
