@@ -76,12 +76,12 @@ QStringList checkEntryItemsPrinted(db::Connection& printset, const QString& writ
       "'%特殊打印' GROUP BY pname ORDER BY pname");
   for (const db::Row& t : types) {
     const QString type = t.text("type");
-    const QStringList layouts{type + "打印", type + "特殊打印"};
+    const QStringList layouts{QString(type + "打印"), QString(type + "特殊打印")};
     if (!printset.queryOne("SELECT 1 FROM printset WHERE pname = ? LIMIT 1", {layouts[1]})) continue;
     const auto items = writeset.query(
         "SELECT setname, cfname FROM writeset WHERE wname = ? AND setname IN ('主表字段', '细表字段') AND ifw = 'true' "
         "ORDER BY setname, ord",
-        {type + "录入"});
+        {QString(type + "录入")});
     for (const db::Row& item : items) {
       const bool column = item.text("setname") == "细表字段";
       for (const QString& layout : layouts) {

@@ -103,14 +103,14 @@ TEST(PrintsetCheck, EntryItemWithoutItsPrintRowIsNamed) {
   for (const Case& c : cases) {
     db::Connection printset(QDir(data.path()).filePath("printset.db"));
     db::Transaction t(printset);
-    printset.exec("DELETE FROM printset WHERE pname = ? AND cfname = ?", {c.layout, c.caption});
+    printset.exec("DELETE FROM printset WHERE pname = ? AND cfname = ?", {QString::fromUtf8(c.layout), QString::fromUtf8(c.caption)});
     t.commit();
     const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
     EXPECT_TRUE(found.contains(QString::fromUtf8(c.finding))) << c.finding << "\n" << found.toStdString();
     // A hidden entry item needs no row.
     const QString type = QString::fromUtf8(c.layout).remove("特殊打印").remove("打印");
     db::Connection writeset(QDir(data.path()).filePath("writeset.db"));
-    writeset.exec("UPDATE writeset SET ifw = 'false' WHERE wname = ? AND cfname = ?", {type + "录入", c.caption});
+    writeset.exec("UPDATE writeset SET ifw = 'false' WHERE wname = ? AND cfname = ?", {QString(type + "录入"), QString::fromUtf8(c.caption)});
     EXPECT_FALSE(layoutcheck::checkPrintset(data.path()).join('\n').contains(QString::fromUtf8(c.caption))) << c.layout;
   }
 }

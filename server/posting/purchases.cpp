@@ -96,10 +96,7 @@ void ReversePurchase(PostingContext& ctx) {
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
   if (!SameInCents(cj, total)) move(ctx, kPurchaseDiscount, -(total - cj));
   if (Cents(total) != 0) move(ctx, kStock, -total);
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, kPurchase);
-  ctx.commit();
+  FinishReversal(ctx, kPurchase);
 }
 
 void PostPurchaseReturn(PostingContext& ctx) {
@@ -157,10 +154,7 @@ void ReversePurchaseReturn(PostingContext& ctx) {
   if (!SameInCents(cj, total)) move(ctx, kReturnDiscount, -(total - cj));
   if (cost != 0) move(ctx, kStock, cost);
   move(ctx, kReturnDifference, -(total - cost));
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, kPurchaseReturn);
-  ctx.commit();
+  FinishReversal(ctx, kPurchaseReturn);
 }
 
 void InstallPurchaseBranches() {

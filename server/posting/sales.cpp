@@ -213,10 +213,7 @@ void ReverseSale(PostingContext& ctx) {
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -sf);
   moveSaleSubjects(ctx, totals, cj, false);
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, QStringLiteral("销售单"));
-  ctx.commit();
+  FinishReversal(ctx, QStringLiteral("销售单"));
 }
 
 void InstallSaleBranches() {

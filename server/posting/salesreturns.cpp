@@ -129,11 +129,8 @@ void ReverseSalesReturn(PostingContext& ctx) {
   const double sf = ctx.head.real("sfmoney");
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
   moveReturnSubjects(ctx, totals, false);
-  DeleteJournal(ctx);
   movePoints(ctx, -1);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, kSalesReturn);
-  ctx.commit();
+  FinishReversal(ctx, kSalesReturn);
 }
 
 void InstallSalesReturnBranches() {

@@ -240,4 +240,11 @@ qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLine
   return redId;
 }
 
+void FinishReversal(PostingContext& ctx, const QString& typeText) {
+  DeleteJournal(ctx);
+  MarkReversed(ctx);
+  AppendRedCopy(ctx, typeText);
+  ctx.commit();
+}
+
 }  // namespace posting

@@ -115,4 +115,8 @@ void MarkReversed(PostingContext& ctx);
 // description "红字反冲【rq】的【type text】". Answers the copy's head id.
 qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLines = true);
 
+// The end every reversal shares: DeleteJournal, MarkReversed, AppendRedCopy with the type text,
+// commit.
+void FinishReversal(PostingContext& ctx, const QString& typeText);
+
 }  // namespace posting

@@ -52,13 +52,6 @@ double takeBack(PostingContext& ctx, const Stores& s, const db::Row& line) {
   return amount;
 }
 
-void finishReversal(PostingContext& ctx, const QString& type) {
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, type);
-  ctx.commit();
-}
-
 }  // namespace
 
 void PostSamePriceTransfer(PostingContext& ctx) {
@@ -86,7 +79,7 @@ void ReverseSamePriceTransfer(PostingContext& ctx) {
     StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
     StockIn(ctx, out, line.real("cknumber"), amount);
   }
-  finishReversal(ctx, kSamePrice);
+  FinishReversal(ctx, kSamePrice);
 }
 
 void PostRepricedTransfer(PostingContext& ctx) {
@@ -129,7 +122,7 @@ void ReverseRepricedTransfer(PostingContext& ctx) {
   }
   MoveSubject(ctx, SubjectRef::byName(kStock), -difference);
   MoveSubject(ctx, SubjectRef::byName(kTransferDifference), -difference);
-  finishReversal(ctx, kRepriced);
+  FinishReversal(ctx, kRepriced);
 }
 
 void InstallTransferBranches() {

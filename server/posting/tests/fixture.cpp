@@ -149,10 +149,7 @@ void stockOutReverse(PostingContext& ctx) {
   }
   MoveSubject(ctx, SubjectRef::byName("库存商品"), total);
   MoveSubject(ctx, SubjectRef::byName("商品报损"), -total);
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, "报损单");
-  ctx.commit();
+  FinishReversal(ctx, "报损单");
 }
 
 }  // namespace
