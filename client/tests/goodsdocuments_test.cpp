@@ -157,10 +157,14 @@ class GoodsDocumentsTest : public DemoShopTest {
     for (bool special : {false, true}) {
       SCOPED_TRACE(special ? "特殊打印" : "打印");
       QFile::remove(pdf);
+      const QString layout = QString(kind).remove("录入") + (special ? "特殊打印" : "打印");
+      const qint64 rows = layoutRows(layout);
       auto view = openShown(kind, "查看", id);
       view->PrintDirectly = true;
       view->PrintDocument(special);
       ASSERT_TRUE(QFile::exists(pdf));
+      // The shipped layout has a row for every item the print fills: none is added.
+      EXPECT_EQ(layoutRows(layout), rows);
       if (QStandardPaths::findExecutable("pdftotext").isEmpty()) continue;  // the text needs poppler-utils
       QProcess p;
       p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
@@ -168,8 +172,12 @@ class GoodsDocumentsTest : public DemoShopTest {
       const QString printed = QString::fromUtf8(p.readAllStandardOutput());
       for (const QString& e : expected) EXPECT_TRUE(printed.contains(e)) << e.toStdString() << "\n" << printed.toStdString();
       if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
-        QFile::copy(pdf, QDir(dir).filePath(QString(kind).remove("录入") + (special ? "特殊打印.pdf" : "打印.pdf")));
+        QFile::copy(pdf, QDir(dir).filePath(layout + ".pdf"));
     }
+  }
+  qint64 layoutRows(const QString& layout) {
+    db::Connection printset(QDir(dataDir).filePath("printset.db"), db::OpenMode::ReadOnly);
+    return db::valueInteger(printset.scalar("SELECT COUNT(*) FROM printset WHERE pname = ?", {layout}));
   }
   QString numberOf(qint64 id) { return text("SELECT number FROM maincheck WHERE id = ?", {id}); }
   static QStringList captions(widgets::StringGrid* g) {
