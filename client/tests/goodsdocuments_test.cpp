@@ -325,4 +325,28 @@ TEST_F(GoodsDocumentsTest, PurchasePaidInPartThroughItsAccount) {
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
 }
 
+// With two decimals on, lines of 10.10 and 20.20 total 30.30 in the window, the stored deal amount
+// is 30.3 and the purchase books no discount of a binary residue.
+TEST_F(GoodsDocumentsTest, TwoDecimalPurchaseOfCentAmountsBooksNoDiscount) {
+  const double discount = subject("进货打折收入");
+  auto w = openShown("进货单录入");
+  w->TwoDecimals = "true";
+  choose(w.get(), "入库仓库", "jhstoreid", from, fromName);
+  choose(w.get(), "供货商", "customerid", supplier[0].toLongLong(), supplier[1]);
+  typeLine(w.get(), 1, goods[0], "1", "10.10");
+  typeLine(w.get(), 2, goods[1], "1", "20.20");
+  EXPECT_EQ(label(w.get(), "hjmoney"), "30.30");
+  takeDeal(w.get(), "0");
+  EXPECT_EQ(after(w.get(), "成交金额")->text(), "30.30");
+  const qint64 id = post(w.get());
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {id}), 30.3);
+  EXPECT_EQ(subject("进货打折收入"), discount);
+  EXPECT_EQ(real("SELECT COUNT(*) FROM subchange WHERE checkid = ? AND subjectid = (SELECT id FROM subject WHERE name = "
+                 "'进货打折收入')",
+                 {id}),
+            0);
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
 }  // namespace
