@@ -74,8 +74,7 @@ void PostPurchase(PostingContext& ctx) {
 }
 
 void ReversePurchase(PostingContext& ctx) {
-  LoadDocument(ctx);
-  CheckReverseDate(ctx);
+  LoadForReversal(ctx);
   const qint64 store = ctx.head.integer("jhstoreid");
   const std::vector<db::Row> order = LinkedOrderLines(ctx, kPurchaseOrder);
   double total = 0;
@@ -132,8 +131,7 @@ void PostPurchaseReturn(PostingContext& ctx) {
 }
 
 void ReversePurchaseReturn(PostingContext& ctx) {
-  LoadDocument(ctx);
-  CheckReverseDate(ctx);
+  LoadForReversal(ctx);
   const qint64 store = ctx.head.integer("chstoreid");
   double total = 0, cost = 0;
   for (const db::Row& line : ctx.lines) {
@@ -158,10 +156,8 @@ void ReversePurchaseReturn(PostingContext& ctx) {
 }
 
 void InstallPurchaseBranches() {
-  InstallBranch(kPurchase, text::kPost, PostPurchase);
-  InstallBranch(kPurchase, text::kReverse, ReversePurchase);
-  InstallBranch(kPurchaseReturn, text::kPost, PostPurchaseReturn);
-  InstallBranch(kPurchaseReturn, text::kReverse, ReversePurchaseReturn);
+  InstallBranches(kPurchase, PostPurchase, ReversePurchase);
+  InstallBranches(kPurchaseReturn, PostPurchaseReturn, ReversePurchaseReturn);
 }
 
 }  // namespace posting

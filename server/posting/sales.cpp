@@ -185,9 +185,7 @@ void PostSale(PostingContext& ctx) {
 }
 
 void ReverseSale(PostingContext& ctx) {
-  LoadDocument(ctx);
-  // Inside the transaction, so that a month opened meanwhile is seen.
-  CheckReverseDate(ctx);
+  LoadForReversal(ctx);
   const std::vector<db::Row> order = LinkedOrderLines(ctx, {QStringLiteral("销售订单"), QStringLiteral("零售订单")});
   SaleTotals totals;
   for (const db::Row& line : ctx.lines) {

@@ -112,8 +112,7 @@ void PostSalesReturn(PostingContext& ctx) {
 }
 
 void ReverseSalesReturn(PostingContext& ctx) {
-  LoadDocument(ctx);
-  CheckReverseDate(ctx);
+  LoadForReversal(ctx);
   const qint64 store = ctx.head.integer("jhstoreid");
   ReturnTotals totals;
   for (const db::Row& line : ctx.lines) {
@@ -134,8 +133,7 @@ void ReverseSalesReturn(PostingContext& ctx) {
 }
 
 void InstallSalesReturnBranches() {
-  InstallBranch(kSalesReturn, text::kPost, PostSalesReturn);
-  InstallBranch(kSalesReturn, text::kReverse, ReverseSalesReturn);
+  InstallBranches(kSalesReturn, PostSalesReturn, ReverseSalesReturn);
 }
 
 }  // namespace posting

@@ -46,6 +46,11 @@ void LoadDocument(PostingContext& ctx) {
   ctx.reloadLines();
 }
 
+void LoadForReversal(PostingContext& ctx) {
+  LoadDocument(ctx);
+  CheckReverseDate(ctx);
+}
+
 std::optional<StockRow> FindStockRowIfAny(PostingContext& ctx, qint64 goodsId, qint64 storeId) {
   auto rows = ctx.conn.query("SELECT * FROM storegoods WHERE goodsid = ? AND storeid = ?", {goodsId, storeId});
   if (rows.size() != 1) return std::nullopt;

@@ -17,6 +17,9 @@ namespace posting {
 // or a month may have been closed.
 void LoadDocument(PostingContext& ctx);
 
+// LoadDocument, then CheckReverseDate inside the transaction (a month opened meanwhile is seen).
+void LoadForReversal(PostingContext& ctx);
+
 // One stock row of a goods in a store, as read inside the transaction.
 struct StockRow {
   qint64 id = 0;

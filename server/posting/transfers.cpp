@@ -71,8 +71,7 @@ void PostSamePriceTransfer(PostingContext& ctx) {
 }
 
 void ReverseSamePriceTransfer(PostingContext& ctx) {
-  LoadDocument(ctx);
-  CheckReverseDate(ctx);
+  LoadForReversal(ctx);
   const Stores s = storesOf(ctx);
   for (const db::Row& line : ctx.lines) {
     const double amount = takeBack(ctx, s, line);
@@ -109,8 +108,7 @@ void PostRepricedTransfer(PostingContext& ctx) {
 }
 
 void ReverseRepricedTransfer(PostingContext& ctx) {
-  LoadDocument(ctx);
-  CheckReverseDate(ctx);
+  LoadForReversal(ctx);
   const Stores s = storesOf(ctx);
   double difference = 0;
   for (const db::Row& line : ctx.lines) {
@@ -126,10 +124,8 @@ void ReverseRepricedTransfer(PostingContext& ctx) {
 }
 
 void InstallTransferBranches() {
-  InstallBranch(kSamePrice, text::kPost, PostSamePriceTransfer);
-  InstallBranch(kSamePrice, text::kReverse, ReverseSamePriceTransfer);
-  InstallBranch(kRepriced, text::kPost, PostRepricedTransfer);
-  InstallBranch(kRepriced, text::kReverse, ReverseRepricedTransfer);
+  InstallBranches(kSamePrice, PostSamePriceTransfer, ReverseSamePriceTransfer);
+  InstallBranches(kRepriced, PostRepricedTransfer, ReverseRepricedTransfer);
 }
 
 }  // namespace posting
