@@ -63,34 +63,13 @@ bool filledAlready(const QString& root, const QString& stamp) {
   return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp;
 }
 
-// Posted sales (every third one a 批发单) spread over 2024, stored and posted with the server's
-// writer and posting in this process. The fill's own connection does not wait for the disk: what is
-// measured later is reading, and a fill cut short is made again from the start.
 void fill(const QString& root, const QString& size, qint64 lines, int perDocument) {
   QDir(root).removeRecursively();
   QElapsedTimer t;
   t.start();
   bench::makeSalesRoot(root, size, QStringLiteral("2024-01-01"));
   out << "demo shop " << size << " written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
-  t.restart();
-  host::LocalTables local(QDir(root).filePath("data"));
-  db::Connection c(QDir(root).filePath("data/darevar.gdb"));
-  c.query(QStringLiteral("PRAGMA synchronous = OFF"));
-  const bench::SaleMaker maker(c);
-  bench::DirectPoster poster(c, local, QStringLiteral("超级用户"), QString());
-  const qint64 documents = (lines + perDocument - 1) / perDocument;
-  qint64 refused = 0;
-  for (qint64 i = 0; i < documents; ++i) {
-    const QString date = QDate(2024, 1, 1).addDays(i % 366).toString(QStringLiteral("yyyy-MM-dd"));
-    poster.setWorkDate(date);
-    const QString reply = poster.post(maker.make(i, perDocument, date, 3));
-    if (reply != QLatin1String("true") && ++refused <= 3) out << "    not posted: " << reply << Qt::endl;
-    if ((i + 1) % (documents / 10 > 0 ? documents / 10 : 1) == 0)
-      out << "    " << (i + 1) << " of " << documents << " documents, " << t.elapsed() / 1000.0 << " s" << Qt::endl;
-  }
-  c.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-  out << documents << " documents of " << perDocument << " lines stored and posted in " << t.elapsed() / 1000.0
-      << " s (" << refused << " not posted)" << Qt::endl;
+  bench::fillWithSales(root, lines, perDocument, out);
   QFile f(QDir(root).filePath("querybench.filled"));
   if (f.open(QIODevice::WriteOnly)) f.write(fillStamp(size, lines, perDocument).toUtf8());
 }

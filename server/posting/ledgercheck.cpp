@@ -126,7 +126,7 @@ QStringList CheckSubjects(db::Connection& c) {
 
 QStringList CheckIds(db::Connection& c) {
   QStringList findings;
-  for (const char* table : {"maincheck", "detailcheck", "subchange", "monthtable", "systemset", "customergoods", "goodsinout",
+  for (const char* table : {"maincheck", "detailcheck", "subchange", "monthtable", "submonth", "systemset", "customergoods", "goodsinout",
                             "storegoods", "customer", "goods", "store"}) {
     const QString t = QString::fromLatin1(table);
     const auto counters =
