@@ -2,6 +2,7 @@
 // closings raced by two workstations while a third one goes on posting sales.
 #include "adminfixture.h"
 
+#include "common/settings.h"
 #include "server/admin/closing.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
@@ -66,8 +67,9 @@ TEST_F(ClosingSessionTest, EachMethodIsRefusedWithoutItsRightInTheFormOfItsReply
 
   for (const Guarded& m : methods) {
     SCOPED_TRACE(m.method);
-    if (*m.right)
+    if (*m.right) {
       ASSERT_EQ(call(*admin, "userright", {QString::number(zhang), QString(m.right) + "=false", "", ""}), "true");
+    }
     const QString before = books();
     if (m.messages) {
       EXPECT_EQ(call(*c, m.method, m.args), kNoRight);
@@ -77,7 +79,9 @@ TEST_F(ClosingSessionTest, EachMethodIsRefusedWithoutItsRightInTheFormOfItsReply
       EXPECT_EQ(message, kNoRight);
     }
     EXPECT_EQ(books(), before);
-    if (*m.right) ASSERT_EQ(call(*admin, "userright", {QString::number(zhang), QString(m.right) + "=true", "", ""}), "true");
+    if (*m.right) {
+      ASSERT_EQ(call(*admin, "userright", {QString::number(zhang), QString(m.right) + "=true", "", ""}), "true");
+    }
     EXPECT_EQ(call(*m.right ? *c : *admin, m.method, m.args), m.reply);
   }
   // What the allowed calls did.
@@ -110,14 +114,12 @@ TEST_F(ClosingSessionTest, RacingClosingsCloseEachMonthOnceWhileSalesGoOn) {
     db->exec("UPDATE systemset SET f_value = ? WHERE mkey = '标识' AND name IN ('maincheck', 'detailcheck')", {kDrafts});
     t.commit();
   }
-  auto seller = session();
-  auto first = session();
-  auto second = session();
-
+  // Each workstation's connection is made and used in its own thread.
   std::atomic<int> posted{0};
   std::atomic<bool> closingsDone{false};
   QStringList refusedSales;
   std::thread sales([&] {
+    auto seller = session();
     for (int i = 1; i <= kDrafts && !closingsDone; ++i) {
       try {
         const QString reply = call(*seller, "shcheck", {"零售单", QString::number(i), "审核", ""});
@@ -136,16 +138,16 @@ TEST_F(ClosingSessionTest, RacingClosingsCloseEachMonthOnceWhileSalesGoOn) {
   QStringList outcomes;
   for (int round = 0; round < kRounds; ++round) {
     const QString date = QString("2024-03-%1").arg(5 + round, 2, 10, QChar('0'));
-    for (auto* c : {first.get(), second.get()})
-      ASSERT_EQ(call(*c, "setparam", {kSuper + "|" + date}), "darevar|默认帐套");
     waitForSales(3);
     QString replies[2];
     std::latch start(2);
-    auto close = [&](transport::ClientConnection& c, int who) {
+    auto close = [&](int who) {
+      auto c = session();
+      EXPECT_EQ(call(*c, "setparam", {kSuper + "|" + date}), "darevar|默认帐套");
       start.arrive_and_wait();
-      replies[who] = call(c, "yjc", {QString("%1-%2").arg(date).arg(who)});
+      replies[who] = call(*c, "yjc", {QString("%1-%2").arg(date).arg(who)});
     };
-    std::thread a(close, std::ref(*first), 0), b(close, std::ref(*second), 1);
+    std::thread a(close, 0), b(close, 1);
     a.join();
     b.join();
     QStringList both{replies[0], replies[1]};
@@ -156,15 +158,15 @@ TEST_F(ClosingSessionTest, RacingClosingsCloseEachMonthOnceWhileSalesGoOn) {
   closingsDone = true;
   sales.join();
 
-  for (const QString& o : outcomes) EXPECT_EQ(o, admin::kMonthClosed + " / false");
+  for (const QString& o : outcomes) EXPECT_EQ(o.toStdString(), "false / " + admin::kMonthClosed.toStdString());
   EXPECT_TRUE(refusedSales.isEmpty()) << refusedSales.join('\n').toStdString();
   auto db = database();
   // One closing per round: the months follow each other without a gap or a repeat.
   QStringList months;
   for (const db::Row& r : db->query("SELECT qsdate, zzdate FROM monthtable ORDER BY id"))
     months << r.text("qsdate") + ".." + r.text("zzdate");
-  EXPECT_EQ(months, QStringList({"2024-03-01..2024-03-05", "2024-03-06..2024-03-06", "2024-03-07..2024-03-07",
-                                 "2024-03-08.."}));
+  EXPECT_EQ(months.join(' ').toStdString(),
+            "2024-03-01..2024-03-05 2024-03-06..2024-03-06 2024-03-07..2024-03-07 2024-03-08..");
   EXPECT_EQ(count("SELECT COUNT(*) FROM submonth"), kRounds * count("SELECT COUNT(*) FROM subject"));
   const QStringList findings = posting::ledger::CheckLedger(*db);
   EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();

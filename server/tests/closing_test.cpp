@@ -410,6 +410,7 @@ TEST_F(ClosingTest, ResidueCleanupClearsTinyFloatingPointValuesOnly) {
   };
   const std::vector<Value> values{{0.000009, 0}, {-0.000009, 0}, {0.00001, 0.00001}, {-0.00001, -0.00001},
                                   {0, 0},         {1e-300, 0},     {0.5, 0.5}};
+  const qint64 lens = books.goods("镜片");
   for (const Value& v : values) {
     SCOPED_TRACE(v.stored);
     const qint64 who = customer("客户");
@@ -420,7 +421,7 @@ TEST_F(ClosingTest, ResidueCleanupClearsTinyFloatingPointValuesOnly) {
     c().exec("INSERT INTO detailcheck (id, checkid, je) VALUES (?, ?, ?)", {line, doc, v.stored});
     c().exec("INSERT INTO storegoods (id, storeid, goodsid, kcmoney) VALUES (?, 99, ?, ?)", {1000 + line, line, v.stored});
     c().exec("INSERT INTO subchange (id, subjectid, checkid, zjmoney) VALUES (?, 1, ?, ?)", {1000 + line, doc, v.stored});
-    c().exec("UPDATE goods SET jhprice = ? WHERE id = 1", {v.stored});
+    c().exec("UPDATE goods SET jhprice = ? WHERE id = ?", {v.stored, lens});
 
     ASSERT_TRUE(admin::errorcl(c()));
 
@@ -434,7 +435,7 @@ TEST_F(ClosingTest, ResidueCleanupClearsTinyFloatingPointValuesOnly) {
     EXPECT_EQ(books.real("SELECT je FROM detailcheck WHERE id = ?", {line}), v.after);
     EXPECT_EQ(books.real("SELECT kcmoney FROM storegoods WHERE id = ?", {1000 + line}), v.after);
     EXPECT_EQ(books.real("SELECT zjmoney FROM subchange WHERE id = ?", {1000 + line}), v.after);
-    EXPECT_EQ(books.real("SELECT jhprice FROM goods WHERE id = 1"), v.stored);  // not one of the five tables
+    EXPECT_EQ(books.real("SELECT jhprice FROM goods WHERE id = ?", {lens}), v.stored);  // not one of the five tables
   }
   // NULLs stay NULL.
   c().exec("UPDATE customer SET extra = NULL");
@@ -464,9 +465,10 @@ TEST_F(ClosingTest, CustomerCleanupDeletesRetailCustomersWithoutBalances) {
   for (const Case& k : cases) {
     const qint64 id = customer(k.name, k.cls, {{"ysmoney", k.ysmoney}, {"yfmoney", k.yfmoney}, {"jf", 40.0}, {"xfmoney", 900.0}});
     ids.insert(k.name, id);
-    c().exec("INSERT INTO customerbl (customerid, name) VALUES (?, '病历')", {id});
-    c().exec("INSERT INTO customerbz (customerid, content) VALUES (?, '备注')", {id});
-    c().exec("INSERT INTO customergoods (customerid, goodsid, price) VALUES (?, 1, 9)", {id});
+    db::Transaction t(c());
+    for (const char* table : {"customerbl", "customerbz", "customergoods"})
+      c().exec(QString("INSERT INTO %1 (id, customerid) VALUES (?, ?)").arg(table), {common::NextId(c(), table), id});
+    t.commit();
   }
   // A sale that names a customer stays when the customer goes.
   const qint64 doc = books.document("零售单", {{"customerid", ids.value("零售零")}});
