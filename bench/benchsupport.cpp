@@ -39,9 +39,20 @@ void makeSalesRoot(const QString& root, const QString& size, const QString& mont
   posting::CloseOpeningPhase(c, monthStart, QStringLiteral("true"));
 }
 
-void fillWithSales(const QString& root, qint64 lines, int perDocument, QTextStream& log) {
+void ensureFilledRoot(const QString& root, const QString& size, qint64 lines, int perDocument, QTextStream& log) {
+  // The parameters, written once the fill has finished.
+  const QString stamp = QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
+  const QString stampFile = QDir(root).filePath(QStringLiteral("bench.filled"));
+  if (QFile f(stampFile); f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp) {
+    log << "filled root taken from " << root << Qt::endl;
+    return;
+  }
+  QDir(root).removeRecursively();
   QElapsedTimer t;
   t.start();
+  makeSalesRoot(root, size, QStringLiteral("2024-01-01"));
+  log << "demo shop " << size << " written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+  t.restart();
   host::LocalTables local(QDir(root).filePath("data"));
   db::Connection c(QDir(root).filePath("data/darevar.gdb"));
   c.query(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -60,6 +71,9 @@ void fillWithSales(const QString& root, qint64 lines, int perDocument, QTextStre
   c.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
   log << documents << " documents of " << perDocument << " lines stored and posted in " << t.elapsed() / 1000.0 << " s ("
       << refused << " not posted)" << Qt::endl;
+  // The fill's own connection did not wait for the disk; a fill cut short has no stamp.
+  QFile f(stampFile);
+  if (f.open(QIODevice::WriteOnly)) f.write(stamp.toUtf8());
 }
 
 void copyTree(const QString& from, const QString& to) {

@@ -19,11 +19,11 @@ namespace bench {
 // closed with the month starting at monthStart. Throws std::runtime_error.
 void makeSalesRoot(const QString& root, const QString& size, const QString& monthStart);
 
-// Posted sales (every third one a 批发单) spread over 2024, stored and posted with the server's writer
-// and posting in this process on the root's default set until it holds lines document lines, with
-// progress lines on log. The fill's own connection does not wait for the disk: what is measured later
-// runs on connections of its own, and a fill cut short is made again from the start.
-void fillWithSales(const QString& root, qint64 lines, int perDocument, QTextStream& log);
+// The demo shop of that size (made by makeSalesRoot, the month open from 2024-01-01) filled with posted
+// sales (every third one a 批发单) spread over 2024, stored and posted with the server's writer and
+// posting in this process until it holds lines document lines; progress lines go to log. A root that
+// an earlier call with the same arguments finished is taken as it is; one cut short is made again.
+void ensureFilledRoot(const QString& root, const QString& size, qint64 lines, int perDocument, QTextStream& log);
 
 // Copies every file under from into to (made when missing).
 void copyTree(const QString& from, const QString& to);

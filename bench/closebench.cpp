@@ -25,10 +25,6 @@ QTextStream out(stdout);
 // Writers wait this long for the write lock before they fail with "busy" (db::Connection's default).
 constexpr double kBusyTimeoutMs = 10000;
 
-QString fillStamp(const QString& size, qint64 lines, int perDocument) {
-  return QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,27 +46,13 @@ int main(int argc, char** argv) {
 
   QTemporaryDir temp(QDir::temp().filePath("closebench-XXXXXX"));
   const QString root = parser.isSet(cacheOption)
-                           ? QDir(parser.value(cacheOption)).filePath(QStringLiteral("close-%1-%2").arg(size).arg(lines))
+                           ? QDir(parser.value(cacheOption)).filePath(QStringLiteral("%1-%2").arg(size).arg(lines))
                            : QDir(temp.path()).filePath("root");
-  const QString stampFile = QDir(root).filePath("closebench.filled");
-  const QString stamp = fillStamp(size, lines, perDocument);
-  QFile stamped(stampFile);
-  if (stamped.open(QIODevice::ReadOnly) && QString::fromUtf8(stamped.readAll()) == stamp) {
-    out << "filled root taken from " << root << Qt::endl;
-  } else {
-    try {
-      QDir(root).removeRecursively();
-      QElapsedTimer t;
-      t.start();
-      bench::makeSalesRoot(root, size, QStringLiteral("2024-01-01"));
-      out << "demo shop " << size << " written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
-      bench::fillWithSales(root, lines, perDocument, out);
-    } catch (const std::exception& e) {
-      out << "cannot fill the root: " << e.what() << Qt::endl;
-      return 1;
-    }
-    QFile f(stampFile);
-    if (f.open(QIODevice::WriteOnly)) f.write(stamp.toUtf8());
+  try {
+    bench::ensureFilledRoot(root, size, lines, perDocument, out);
+  } catch (const std::exception& e) {
+    out << "cannot fill the root: " << e.what() << Qt::endl;
+    return 1;
   }
   const QString filled = QDir(root).filePath("data/darevar.gdb");
   {

@@ -52,28 +52,6 @@ QString composedQuery(const QString& readset, const QString& kind, const QMap<QS
   return query::composeCommonQuery(in).sql;
 }
 
-// The filled root's parameters, written once the fill has finished, so that a cached root that a
-// run left half-filled is made again.
-QString fillStamp(const QString& size, qint64 lines, int perDocument) {
-  return QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
-}
-
-bool filledAlready(const QString& root, const QString& stamp) {
-  QFile f(QDir(root).filePath("querybench.filled"));
-  return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp;
-}
-
-void fill(const QString& root, const QString& size, qint64 lines, int perDocument) {
-  QDir(root).removeRecursively();
-  QElapsedTimer t;
-  t.start();
-  bench::makeSalesRoot(root, size, QStringLiteral("2024-01-01"));
-  out << "demo shop " << size << " written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
-  bench::fillWithSales(root, lines, perDocument, out);
-  QFile f(QDir(root).filePath("querybench.filled"));
-  if (f.open(QIODevice::WriteOnly)) f.write(fillStamp(size, lines, perDocument).toUtf8());
-}
-
 // A query's median wall time and median processor time of the whole process (client and server
 // threads alike) over runs calls, in ms; rows from the last. The processor time shows what the
 // transport costs when other work on the machine stretches the wall time.
@@ -133,16 +111,11 @@ int main(int argc, char** argv) {
   if (root.isEmpty()) {
     root = parser.isSet(cacheOption) ? QDir(parser.value(cacheOption)).filePath(QStringLiteral("%1-%2").arg(size).arg(lines))
                                      : QDir(temp.path()).filePath("root");
-    const QString stamp = fillStamp(size, lines, perDocument);
-    if (filledAlready(root, stamp)) {
-      out << "filled root taken from " << root << Qt::endl;
-    } else {
-      try {
-        fill(root, size, lines, perDocument);
-      } catch (const std::exception& e) {
-        out << "cannot fill the root: " << e.what() << Qt::endl;
-        return 1;
-      }
+    try {
+      bench::ensureFilledRoot(root, size, lines, perDocument, out);
+    } catch (const std::exception& e) {
+      out << "cannot fill the root: " << e.what() << Qt::endl;
+      return 1;
     }
   }
   const QString gdb = QDir(root).filePath("data/darevar.gdb");
