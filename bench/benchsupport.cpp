@@ -39,13 +39,16 @@ void makeSalesRoot(const QString& root, const QString& size, const QString& mont
   posting::CloseOpeningPhase(c, monthStart, QStringLiteral("true"));
 }
 
-void ensureFilledRoot(const QString& root, const QString& size, qint64 lines, int perDocument, QTextStream& log) {
+QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const QString& size, qint64 lines,
+                        int perDocument, QTextStream& log) {
+  const QString root = cacheDir.isEmpty() ? QDir(scratch).filePath(QStringLiteral("root"))
+                                          : QDir(cacheDir).filePath(QStringLiteral("%1-%2").arg(size).arg(lines));
   // The parameters, written once the fill has finished.
   const QString stamp = QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
   const QString stampFile = QDir(root).filePath(QStringLiteral("bench.filled"));
   if (QFile f(stampFile); f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp) {
     log << "filled root taken from " << root << Qt::endl;
-    return;
+    return root;
   }
   QDir(root).removeRecursively();
   QElapsedTimer t;
@@ -74,6 +77,7 @@ void ensureFilledRoot(const QString& root, const QString& size, qint64 lines, in
   // The fill's own connection did not wait for the disk; a fill cut short has no stamp.
   QFile f(stampFile);
   if (f.open(QIODevice::WriteOnly)) f.write(stamp.toUtf8());
+  return root;
 }
 
 void copyTree(const QString& from, const QString& to) {

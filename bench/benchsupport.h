@@ -21,9 +21,11 @@ void makeSalesRoot(const QString& root, const QString& size, const QString& mont
 
 // The demo shop of that size (made by makeSalesRoot, the month open from 2024-01-01) filled with posted
 // sales (every third one a 批发单) spread over 2024, stored and posted with the server's writer and
-// posting in this process until it holds lines document lines; progress lines go to log. A root that
-// an earlier call with the same arguments finished is taken as it is; one cut short is made again.
-void ensureFilledRoot(const QString& root, const QString& size, qint64 lines, int perDocument, QTextStream& log);
+// posting in this process until it holds lines document lines; progress lines go to log. The root is
+// cacheDir/<size>-<lines>, or scratch/root without a cache; a root that an earlier call with the same
+// arguments finished is taken as it is, one cut short is made again. Answers the root; throws.
+QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const QString& size, qint64 lines,
+                        int perDocument, QTextStream& log);
 
 // Copies every file under from into to (made when missing).
 void copyTree(const QString& from, const QString& to);

@@ -45,11 +45,9 @@ int main(int argc, char** argv) {
   const int runs = qMax(1, parser.value(runsOption).toInt());
 
   QTemporaryDir temp(QDir::temp().filePath("closebench-XXXXXX"));
-  const QString root = parser.isSet(cacheOption)
-                           ? QDir(parser.value(cacheOption)).filePath(QStringLiteral("%1-%2").arg(size).arg(lines))
-                           : QDir(temp.path()).filePath("root");
+  QString root;
   try {
-    bench::ensureFilledRoot(root, size, lines, perDocument, out);
+    root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), size, lines, perDocument, out);
   } catch (const std::exception& e) {
     out << "cannot fill the root: " << e.what() << Qt::endl;
     return 1;

@@ -109,10 +109,8 @@ int main(int argc, char** argv) {
   QTemporaryDir temp(QDir::temp().filePath("querybench-XXXXXX"));
   QString root = parser.value(rootOption);
   if (root.isEmpty()) {
-    root = parser.isSet(cacheOption) ? QDir(parser.value(cacheOption)).filePath(QStringLiteral("%1-%2").arg(size).arg(lines))
-                                     : QDir(temp.path()).filePath("root");
     try {
-      bench::ensureFilledRoot(root, size, lines, perDocument, out);
+      root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), size, lines, perDocument, out);
     } catch (const std::exception& e) {
       out << "cannot fill the root: " << e.what() << Qt::endl;
       return 1;
