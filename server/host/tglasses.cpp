@@ -1,5 +1,7 @@
 #include "tglasses.h"
 
+#include "fileops.h"
+
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -81,7 +83,15 @@ Tglasses::Tglasses(ServerState& server, LocalTables& local, const transport::Ses
   }
 }
 
-Tglasses::~Tglasses() { closeAccountSet(); }
+Tglasses::~Tglasses() {
+  folders_.reset();  // ends the lease, removes unfinished uploads and left snapshots
+  closeAccountSet();
+}
+
+FolderSession& Tglasses::folders() {
+  if (!folders_) folders_ = std::make_unique<FolderSession>(server_, info_.id);
+  return *folders_;
+}
 
 void Tglasses::closeAccountSet() {
   db_.reset();
@@ -204,6 +214,7 @@ QString Tglasses::getzt() {
 QString Tglasses::setzt(const QString& ztname) {
   const std::optional<QString> file = server_.accountSetFile(ztname);
   if (!file || file->isEmpty()) return QString();
+  if (folders_) folders_->endExchange();  // the lease was taken for the set being left
   if (!openAccountSet(*file)) {
     DatabaseFile.clear();
     return common::reply::Status(false);
