@@ -114,9 +114,14 @@ void removeDirectoryFiles(const QString& folder) {
 
 }  // namespace
 
+// An unfinished upload; dropping it removes what came so far.
 struct FolderSession::Upload {
   QFile file;
   qint64 size = 0;
+  bool committed = false;
+  ~Upload() {
+    if (!committed) file.remove();
+  }
 };
 
 // The requests, with access to the connection's share.
@@ -258,6 +263,7 @@ struct FolderOps {
     reply.insert(QStringLiteral("sha256"), transport::fileSha256(u.file.fileName()));
     if (::rename(QFile::encodeName(u.file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
       throw RequestError(kind::Method, systemError());
+    u.committed = true;
     s.uploads_.erase(it);
     return reply;
   }
@@ -324,7 +330,6 @@ FolderSession::~FolderSession() {
 bool FolderSession::holdsExchange() const { return server_.exchangeHolder() == session_; }
 
 void FolderSession::endExchange() {
-  for (auto& [name, upload] : uploads_) upload->file.remove();
   uploads_.clear();
   server_.releaseExchange(session_);
 }

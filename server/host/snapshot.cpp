@@ -74,17 +74,20 @@ class Handle {
     }
     while (rc == SQLITE_OK || rc == SQLITE_ROW) rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql), message()));
+    if (rc != SQLITE_DONE)
+      fail(QStringLiteral("%1: %2 (%3)").arg(QString::fromUtf8(sql), message(), QString::fromUtf8(sqlite3_errstr(rc))));
   }
   // The first column of every row, as text.
   QStringList texts(const char* sql) {
     sqlite3_stmt* st = nullptr;
     QStringList out;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
-      out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql), message()));
+    if (rc != SQLITE_DONE)
+      fail(QStringLiteral("%1: %2 (%3)").arg(QString::fromUtf8(sql), message(), QString::fromUtf8(sqlite3_errstr(rc))));
     return out;
   }
 

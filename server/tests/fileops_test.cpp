@@ -347,7 +347,7 @@ TEST_F(FolderTest, ASnapshotKeepsPasswordHashesDropsServerSecretsAndGoesWithItsC
     setPassword(*admin, user, "月底");
     EXPECT_EQ(call(*admin, "writeinfo", {"系统配置信息录入", "", "短信管理|密码|gateway-secret"}), "true");
   }
-  auto c = session("会计");
+  auto c = session("会计", "月底");
   const transport::RemoteFile snap = transport::databaseSnapshot(*c);
   const QString path = QDir(folder("backup")).filePath(snap.name);
   ASSERT_TRUE(QFileInfo::exists(path));
@@ -401,7 +401,8 @@ TEST_F(FolderTest, ASnapshotTakenWhileSalesArePostedHoldsEverySaleAcknowledgedBe
   std::mutex mutex;
   std::vector<int> acknowledged;
   std::atomic<bool> stop{false};
-  std::thread poster([&, c = session()] {
+  std::thread poster([&] {
+    auto c = session();  // sockets belong to the thread that made them
     for (int id = 1; id <= kDrafts && !stop; ++id) {
       const QString reply = call(*c, "shcheck", {"零售单", QString::number(id), "审核", ""});
       if (reply != "true") {
@@ -421,6 +422,14 @@ TEST_F(FolderTest, ASnapshotTakenWhileSalesArePostedHoldsEverySaleAcknowledgedBe
       QThread::msleep(5);
     }
   };
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      if (t.joinable()) t.join();
+    }
+  } join{stop, poster};
   waitFor(20);
   std::vector<int> before;
   {
