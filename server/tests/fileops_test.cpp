@@ -1,6 +1,7 @@
 // The server's folders over the connection: hostile file requests, the exchange lease, uploads,
 // database snapshots under load, and a client that has its own root.
 #include "adminfixture.h"
+#include "serverprocess.h"
 
 #include "common/settings.h"
 #include "platform/transport/filetransfer.h"
@@ -473,23 +474,75 @@ TEST_F(FolderTest, AClientOnItsOwnRootWritesNothingIntoItsOwnExchangeFolders) {
   for (const char* f : {"outtemp", "intemp", "backup", "work"}) ASSERT_TRUE(QDir(clientRoot.path()).mkpath(f));
   const QString work = QDir(clientRoot.path()).filePath("work");
   writeFile(QDir(work).filePath("maincheck.db"), "incoming package table");
-  writeFile(QDir(folder("outtemp")).filePath("customer.db"), "outgoing package table");
+  const QByteArray outgoing = randomBytes((3 << 20) + 12345);  // several pieces, the last one short
+  writeFile(QDir(folder("outtemp")).filePath("customer.db"), outgoing);
 
   auto c = session();
   begin(*c);
   EXPECT_EQ(transport::clearFolder(*c, "intemp"), 0);
   transport::uploadFile(*c, QDir(work).filePath("maincheck.db"), "intemp", "maincheck.db");
-  transport::downloadFile(*c, "outtemp", "customer.db", QDir(work).filePath("customer.db"));
+  std::vector<qint64> steps;
+  transport::downloadFile(*c, "outtemp", "customer.db", QDir(work).filePath("customer.db"),
+                          [&](qint64 done, qint64 total) {
+                            EXPECT_EQ(total, outgoing.size());
+                            steps.push_back(done);
+                          });
+  EXPECT_EQ(steps, (std::vector<qint64>{1 << 20, 2 << 20, 3 << 20, outgoing.size()}));
   const transport::RemoteFile snap = transport::databaseSnapshot(*c);
   transport::downloadFile(*c, "backup", snap.name, QDir(work).filePath("backup.gdb"), {}, snap.sha256);
+  // Bytes that do not hash as the server said never land under the local name.
+  EXPECT_THROW(transport::downloadFile(*c, "backup", snap.name, QDir(work).filePath("bad.gdb"), {}, QByteArray(32, 'x')),
+               transport::TransferError);
+  EXPECT_FALSE(QFileInfo::exists(QDir(work).filePath("bad.gdb")));
   c->request("exchangeend");
 
   EXPECT_EQ(readFile(QDir(folder("intemp")).filePath("maincheck.db")), "incoming package table");
-  EXPECT_EQ(readFile(QDir(work).filePath("customer.db")), "outgoing package table");
+  EXPECT_TRUE(readFile(QDir(work).filePath("customer.db")) == outgoing);
   for (const char* f : {"outtemp", "intemp", "backup"})
     EXPECT_EQ(QDir(QDir(clientRoot.path()).filePath(f)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList())
         << f;
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself: its ops are there, its upload limit comes from server.ini, and an upload cut
+// off by its death is swept away when the lease is next taken.
+TEST(FolderProgram, ServesTheFoldersWithTheLimitOfItsSettingsAndSweepsUploadsItDiedWith) {
+  testsupport::TempDir root;
+  writeFile(QDir(root.path()).filePath("server.ini"), "[General]\nmax-upload-bytes=3000\n");
+  testsupport::TempDir local;
+  const QString small = QDir(local.path()).filePath("small"), large = QDir(local.path()).filePath("large");
+  writeFile(small, QByteArray(2000, 'a'));
+  writeFile(large, QByteArray(4000, 'b'));
+  const QString intemp = QDir(root.path()).filePath("intemp");
+  const QString partial = QDir(intemp).filePath(".upload");
+
+  servertest::ServerProcess server(root.path());
+  ASSERT_TRUE(server.start()) << server.output().toStdString();
+  {
+    auto c = server.session(kSuper, {}, "2024-03-05");
+    c->request("exchangebegin");
+    EXPECT_EQ(transport::uploadFile(*c, small, "intemp", "customer.db").size, 2000);
+    try {
+      transport::uploadFile(*c, large, "intemp", "goods.db");
+      ADD_FAILURE() << "an upload over max-upload-bytes was taken";
+    } catch (const transport::ServerError& e) {
+      EXPECT_EQ(e.kind(), "refused");
+    }
+    c->request("file.write", fields({{"folder", "intemp"}, {"name", "store.db"}, {"offset", 0}, {"data", QByteArray(1000, 'c')}}));
+    EXPECT_EQ(QDir(partial).entryList(QDir::Files).size(), 1);
+    server.kill();
+  }
+  ASSERT_TRUE(server.start()) << server.output().toStdString();
+  auto c = server.session(kSuper, {}, "2024-03-05");
+  c->request("exchangebegin");
+  EXPECT_EQ(QDir(partial).entryList(QDir::Files), QStringList());
+  QStringList names;
+  for (const auto& f : transport::listFiles(*c, "intemp")) names << f.name;
+  EXPECT_EQ(names, QStringList{"customer.db"});
 }
 
 }  // namespace
