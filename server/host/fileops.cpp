@@ -145,7 +145,7 @@ struct FolderOps {
   // The name of a request, checked, and the path it resolves to, directly in the folder.
   static QString file(Tglasses& g, Target& t, const QCborMap& request) {
     const QString name = textField(request, "name");
-    if (!plainName(name)) refuse(QStringLiteral("文件名不合法：") + name);
+    if (!plainName(name)) refuse(QStringLiteral("文件名不合法。"));  // not echoed: it may hold control characters
     if (t.rule->word == common::kBackupFolder && !g.folders().snapshots_.contains(name)) refuse(common::reply::kNoRight);
     t.path = folderPath(g.server(), t.rule->word);
     return QDir(t.path).filePath(name);
