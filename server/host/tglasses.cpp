@@ -124,6 +124,7 @@ void Tglasses::bindUser(const QString& name) {
 void Tglasses::dropLogin() {
   UserName.clear();
   loggedIn_ = false;
+  if (folders_) folders_->endExchange();  // the lease was taken under the user's rights
 }
 
 void Tglasses::passwordRejected() {
@@ -214,7 +215,6 @@ QString Tglasses::getzt() {
 QString Tglasses::setzt(const QString& ztname) {
   const std::optional<QString> file = server_.accountSetFile(ztname);
   if (!file || file->isEmpty()) return QString();
-  if (folders_) folders_->endExchange();  // the lease was taken for the set being left
   if (!openAccountSet(*file)) {
     DatabaseFile.clear();
     return common::reply::Status(false);
