@@ -1,12 +1,11 @@
 #include "tglasses.h"
 
-#include "fileops.h"
-
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
+#include "server/host/fileops.h"
 
 #include <QFileInfo>
 #include <QHash>
