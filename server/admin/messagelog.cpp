@@ -4,7 +4,7 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
-#include "server/host/tglasses.h"
+#include "server/registry/registry.h"
 
 #include <QTime>
 
@@ -12,7 +12,7 @@ namespace admin {
 
 namespace {
 
-using host::Tglasses;
+using registry::CallContext;
 
 const QString kSmsGroup = QStringLiteral("短信管理");
 
@@ -24,7 +24,7 @@ bool writableSetting(const QString& group, const QString& key) {
   return group == kSmsGroup && keys.contains(key, Qt::CaseInsensitive);
 }
 
-bool writeLogLine(Tglasses& g, const QStringList& items) {
+bool writeLogLine(CallContext& g, const QStringList& items) {
   if (items.size() < 3) return false;
   QVariant customer;  // NULL unless the four-item form carries an id
   if (items.size() == 4 && !items.at(3).isEmpty()) {
@@ -44,7 +44,7 @@ bool writeLogLine(Tglasses& g, const QStringList& items) {
   return true;
 }
 
-bool writeSetting(Tglasses& g, const QStringList& items) {
+bool writeSetting(CallContext& g, const QStringList& items) {
   // Only the first three fields count: a value with "|" is kept up to it.
   if (items.size() < 3 || !writableSetting(items.at(0), items.at(1))) return false;
   db::Connection& c = g.requireDatabase();
@@ -54,7 +54,7 @@ bool writeSetting(Tglasses& g, const QStringList& items) {
   return true;
 }
 
-std::optional<QString> writeinfo(Tglasses& g, const QStringList& args) {
+std::optional<QString> writeinfo(CallContext& g, const QStringList& args) {
   const QString& wname = args.at(0);
   const QStringList items = common::SplitString(args.at(2), QStringLiteral("|"));
   try {
@@ -69,6 +69,6 @@ std::optional<QString> writeinfo(Tglasses& g, const QStringList& args) {
 
 }  // namespace
 
-void registerMessageLog() { Tglasses::registerMethod(QStringLiteral("writeinfo"), writeinfo); }
+void registerMessageLog() { registry::registerMethod(QStringLiteral("writeinfo"), writeinfo); }
 
 }  // namespace admin
