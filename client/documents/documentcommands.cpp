@@ -2,7 +2,6 @@
 
 #include "client/documents/tfwcheck.h"
 #include "client/shell/commandtable.h"
-#include "client/shell/tfmain.h"
 
 namespace documents {
 
@@ -15,10 +14,10 @@ const QStringList& openableKinds() {
 void registerDocumentCommands() {
   client::registerCommandWindow(
       QStringLiteral("TFwcheck"),
-      [](TFmain& main, const client::Command& c) {
+      [](client::Shell& main, const client::Command& c) {
         // An entry window opened from another keeps the outer one as the shared reference afterwards.
         TFwcheck* previous = Fwcheck;
-        auto* w = new TFwcheck(&main);
+        auto* w = new TFwcheck(main.mainWidget());
         Fwcheck = w;
         w->WriteName = c.kind;
         w->DoType = c.mode;
