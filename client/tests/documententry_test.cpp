@@ -302,4 +302,36 @@ TEST_F(DocumentEntryTest, MoneyEditorsCutToTwoDecimalsAndShowTheDealAmount) {
   EXPECT_EQ(pty.read(2), QByteArray("\x02\x4d"));
 }
 
+// Sums of cent amounts carry binary residues (3 x 10.10 is 30.299999999999997); the window shows
+// and cuts numbers of at most 15 significant digits, so two decimals keep the cent.
+TEST_F(DocumentEntryTest, TwoDecimalsKeepTheCentOfBinarySums) {
+  auto w = open("进货单录入");
+  w->TwoDecimals = "true";
+  widgets::StringGrid* g = w->grid();
+  ASSERT_GT(w->AmountCol, 0);
+  auto typeLine = [&](int row, const char* qty, const char* price) {
+    g->setCell(0, row, "1");
+    g->setCell(1, row, QString::number(row));
+    g->setCell(w->QtyCol, row, qty);
+    g->setCell(w->PriceCol, row, price);
+    g->setCell(w->AmountCol, row, "");
+    w->LastCol = w->PriceCol;
+    w->LastRow = row;
+    w->RecalcGrid(g, 2, row);
+  };
+  typeLine(1, "3", "10.10");
+  EXPECT_EQ(g->cell(w->AmountCol, 1), "30.30");
+  EXPECT_EQ(label(w.get(), "hjmoney"), "30.30");
+
+  typeLine(1, "1", "10.10");
+  typeLine(2, "1", "20.20");
+  EXPECT_EQ(g->cell(w->AmountCol, 2), "20.20");
+  EXPECT_EQ(label(w.get(), "hjmoney"), "30.30");
+  QLineEdit* deal = after(w.get(), "成交金额");
+  ASSERT_NE(deal, nullptr);
+  w->MoneyEditEnter(deal);
+  EXPECT_EQ(deal->text(), "30.30");
+  EXPECT_EQ(db::parseNumber(w->Qmcheck.text("cjmoney")), 30.3);
+}
+
 }  // namespace
