@@ -37,14 +37,14 @@ const Spacing kSpacings[] = {
 
 int whole(double v) { return int(std::lround(v)); }
 
+}  // namespace
+
 FontSpec storedFont(const LayoutRow& r, double emptySize) {
   FontSpec f;
   f.name = r.fontname.isEmpty() ? kSong : r.fontname;
   f.size = r.fontsize > 0 ? r.fontsize : emptySize;
   return f;
 }
-
-}  // namespace
 
 std::optional<std::pair<double, double>> standardPaper(const QString& name) {
   static const std::map<QString, std::pair<double, double>> sizes = {

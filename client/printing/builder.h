@@ -32,6 +32,9 @@ inline const QString kPrinterPaper = QStringLiteral("打印机当前所设定的
 inline const QString kPortrait = QStringLiteral("纵向");
 inline const QString kLandscape = QStringLiteral("横向");
 
+// The font of a row: its fontname (empty: 宋体) and fontsize (0: emptySize).
+FontSpec storedFont(const LayoutRow& row, double emptySize);
+
 // Length and width (mm) of the six named papers; nothing for the others.
 std::optional<std::pair<double, double>> standardPaper(const QString& name);
 

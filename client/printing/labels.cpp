@@ -33,13 +33,6 @@ constexpr double kDefaultWidth = 37, kDefaultHeight = 27;
 
 int whole(double v) { return int(std::lround(v)); }
 
-FontSpec storedFont(const LayoutRow& r, double emptySize) {
-  FontSpec f;
-  f.name = r.fontname.isEmpty() ? kSong : r.fontname;
-  f.size = r.fontsize > 0 ? r.fontsize : emptySize;
-  return f;
-}
-
 double barcodeWidth(int type) {
   switch (type) {
     case 1: return 23;
@@ -393,7 +386,8 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
     else if (in.codeLength == 13) sheet.barcodeType = 2;
   }
 
-  const bool oneGoods = findSetting(rows, kSheetKind) && findSetting(rows, kSheetKind)->ord == 0;
+  const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
+  const bool oneGoods = sheetKind && sheetKind->ord == 0;
   LabelLayout labels(rows, s, oneGoods, sheet.barcodeType);
   labels.W = W;
   labels.H = H;

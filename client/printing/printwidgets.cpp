@@ -7,6 +7,7 @@
 #include "common/settings.h"
 
 #include <QDir>
+#include <QFontDialog>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QStandardPaths>
@@ -89,6 +90,19 @@ std::pair<double, double> printerPaper() {
     if (size.width() > 0 && size.height() > 0) return {size.height(), size.width()};
   }
   return {297, 210};  // A4, as the PDF writer's sheet
+}
+
+bool pickFont(QWidget* parent, FontSpec& font) {
+  bool ok = false;
+  const QFont picked = QFontDialog::getFont(&ok, font.qfont(), parent);
+  if (!ok) return false;
+  if (picked.family() != font.qfont().family()) font.name = picked.family();
+  font.size = picked.pointSizeF();
+  font.bold = picked.bold();
+  font.italic = picked.italic();
+  font.underline = picked.underline();
+  font.strikeout = picked.strikeOut();
+  return true;
 }
 
 QSpinBox* spin(QWidget* parent, const QString& name, int step) {

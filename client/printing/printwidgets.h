@@ -3,6 +3,7 @@
 #pragma once
 
 #include "layout.h"
+#include "report.h"
 #include "render.h"
 
 #include "platform/db/database.h"
@@ -39,6 +40,10 @@ QString workstationPdf();
 std::unique_ptr<StandardOutput> standardOutput(const QString& fileName, const QString& title);
 // Length and width (mm) of the paper the prints go on: the default printer's, A4 for a PDF.
 std::pair<double, double> printerPaper();
+
+// The font dialog on a layout font: false when cancelled. A family that stands in for the stored
+// system name keeps that name.
+bool pickFont(QWidget* parent, FontSpec& font);
 
 // A number box without bounds of its own.
 QSpinBox* spin(QWidget* parent, const QString& name, int step = 1);

@@ -237,20 +237,7 @@ QWidget* TFprintset::otherTab() {
   return tab;
 }
 
-void TFprintset::chooseFont(int which) {
-  bool ok = false;
-  const QFont chosenFont = QFontDialog::getFont(&ok, Fonts[which].qfont(), this);
-  if (!ok) return;
-  FontSpec f = Fonts[which];
-  // A family that stands in for the stored system name keeps that name.
-  if (chosenFont.family() != f.qfont().family()) f.name = chosenFont.family();
-  f.size = chosenFont.pointSizeF();
-  f.bold = chosenFont.bold();
-  f.italic = chosenFont.italic();
-  f.underline = chosenFont.underline();
-  f.strikeout = chosenFont.strikeOut();
-  Fonts[which] = f;
-}
+void TFprintset::chooseFont(int which) { pickFont(this, Fonts[which]); }
 
 void TFprintset::browseLogo() {
   const QString file = QFileDialog::getOpenFileName(

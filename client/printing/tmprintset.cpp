@@ -10,7 +10,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -231,18 +230,7 @@ QWidget* TFtmprintset::itemTab() {
   return tab;
 }
 
-void TFtmprintset::chooseFont(FontSpec& font) {
-  bool ok = false;
-  const QFont picked = QFontDialog::getFont(&ok, font.qfont(), this);
-  if (!ok) return;
-  // A family that stands in for the stored system name keeps that name.
-  if (picked.family() != font.qfont().family()) font.name = picked.family();
-  font.size = picked.pointSizeF();
-  font.bold = picked.bold();
-  font.italic = picked.italic();
-  font.underline = picked.underline();
-  font.strikeout = picked.strikeOut();
-}
+void TFtmprintset::chooseFont(FontSpec& font) { pickFont(this, font); }
 
 LabelSettings TFtmprintset::settings() const {
   LabelSettings s;
