@@ -14,7 +14,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 ninja -C "$build" fuzz_targets
 
 mkdir -p "$build/findings"
-for target in frame textformats applyrecordtext; do
+for target in frame textformats applyrecordtext archive; do
   scratch="$build/corpus/$target"
   rm -rf "$scratch"
   mkdir -p "$scratch"

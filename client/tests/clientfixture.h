@@ -110,6 +110,11 @@ class ClientTest : public ::testing::Test {
     db::Connection c(QDir(dataDir).filePath("systemset.db"));
     c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) VALUES (90, '帐套设置', '分店', 'branch', '')");
   }
+  // Set-up rows written on the account-set file beside the server: a client's statements may make
+  // only the direct writes that the server admits.
+  void accountSetExec(const QString& sql, const QVariantList& params = {}, const QString& file = "darevar") {
+    db::Connection(QDir(dataDir).filePath(file + ".gdb")).exec(sql, params);
+  }
   // A user without a password in an account-set file.
   void addUser(const QString& file, int id, const QString& number, const QString& name) {
     db::Connection c(QDir(dataDir).filePath(file + ".gdb"));

@@ -53,7 +53,7 @@ class MainWindowTest : public ClientTest {
     QStringList items;
     for (const QString& right : rights) items << right + "=true";
     ASSERT_EQ(connection().call("userright", {r.rows[0][0].toString(), items.join('|'), "", ""}).value_or(""), "true");
-    if (!sell.isEmpty()) connection().execute(2, "update userinfo set sell = ? where name = ?", {sell, name});
+    if (!sell.isEmpty()) accountSetExec("update userinfo set sell = ? where name = ?", {sell, name});
   }
   void reloginAs(const QString& name, const QString& password = {}) {
     login(name, password);

@@ -37,7 +37,7 @@ class PickerTest : public ClientTest {
     return id;
   }
   void setTree(const QString& name, const QString& text) {
-    module->SocketConnection1.execute(3, "update t_blob set f_value=? where f_name=?", {text, name});
+    accountSetExec("update t_blob set f_value=? where f_name=?", {text, name});
   }
   qint64 serverInt(const QString& sql, const QVariantList& params = {}) {
     return module->SocketConnection1.open(1, sql, params).rows.value(0).value(0).toLongLong();
@@ -303,8 +303,8 @@ TEST_F(PickerTest, StockColumnOfOneStoreAndThePricesOfOneGoodsRow) {
   add("分店仓库录入", {{"number", "02"}, {"name", "分店"}});
   const QString a = add("镜架录入", {{"number", "J01"}, {"name", "甲镜架"}, {"class", "/镜架"}, {"lsprice", "100"}, {"price2", "80.5"}});
   add("镜架录入", {{"number", "J02"}, {"name", "乙镜架"}, {"class", "/镜架"}});
-  module->SocketConnection1.execute(1, "update storegoods set kcnumber=3.456 where goodsid=? and storeid=?", {a, shop});
-  module->SocketConnection1.execute(1, "update goods set price3=null where id=?", {a});
+  accountSetExec("update storegoods set kcnumber=3.456 where goodsid=? and storeid=?", {a, shop});
+  accountSetExec("update goods set price3=null where id=?", {a});
 
   auto stockRows = [&](const QString& storeId, const QString& mode) {
     TFchoose picker;
@@ -327,8 +327,8 @@ TEST_F(PickerTest, StockColumnOfOneStoreAndThePricesOfOneGoodsRow) {
   EXPECT_EQ(stockRows("0", ""), QStringList({"商品全名", "1||J01|甲镜架", "2||J02|乙镜架"}));
   EXPECT_EQ(stockRows(shop, "查询选择"), QStringList({"商品全名", "1||J01|甲镜架", "2||J02|乙镜架"}));
   // The shop's setting hides goods without stock.
-  module->SocketConnection1.execute(
-      1, "insert into systemset (id, mkey, name, f_value) values (9001, '其它配置', '选择商品时不显示库存数量为零的商品', 'true')");
+  accountSetExec(
+      "insert into systemset (id, mkey, name, f_value) values (9001, '其它配置', '选择商品时不显示库存数量为零的商品', 'true')");
   EXPECT_EQ(stockRows(shop, ""), QStringList({"库存余量", "1||J01|甲镜架|3.45"}));
 
   TFchoose prices;

@@ -18,7 +18,33 @@ namespace {
 
 bool sameName(const char* a, const char* b) { return a && b && sqlite3_stricmp(a, b) == 0; }
 
-int authorize(void*, int action, const char* a, const char* b, const char*, const char*) {
+// What the authorizer of one client statement knows.
+struct AuthorizerState {
+  const WriteDecision* writes = nullptr;  // null for a reader: its writes fall to the read-only test
+  // While the statement is first prepared a refused write is only noted, so that the checks of the
+  // request's form still run; when SQLite prepares again while stepping, it is denied.
+  bool enforcing = false;
+  bool writeRefused = false;
+};
+
+bool schemaTable(const char* table) {
+  return sameName(table, "sqlite_master") || sameName(table, "sqlite_schema") || sameName(table, "sqlite_temp_master") ||
+         sameName(table, "sqlite_temp_schema");
+}
+
+int decideWrite(AuthorizerState& s, WriteOp op, const char* table, const char* column) {
+  if (!s.writes) return SQLITE_OK;
+  // SQLite asks about an update of the schema table when a statement first uses a table-valued
+  // function such as json_each; a client's own write to it SQLite refuses (writable_schema is denied).
+  if (op == WriteOp::Update && schemaTable(table)) return SQLITE_OK;
+  const bool allowed = s.writes->allows && s.writes->allows(op, QString::fromUtf8(table), QString::fromUtf8(column));
+  if (allowed) return SQLITE_OK;
+  s.writeRefused = true;
+  return s.enforcing ? SQLITE_DENY : SQLITE_OK;
+}
+
+int authorize(void* state, int action, const char* a, const char* b, const char*, const char*) {
+  AuthorizerState& s = *static_cast<AuthorizerState*>(state);
   switch (action) {
     case SQLITE_ATTACH:  // also what VACUUM (INTO a file) does
     case SQLITE_DETACH:
@@ -52,10 +78,14 @@ int authorize(void*, int action, const char* a, const char* b, const char*, cons
       // No password hash ever leaves the server: the column reads as NULL, also inside WHERE.
       return sameName(a, "userinfo") && sameName(b, "f_password") ? SQLITE_IGNORE : SQLITE_OK;
     case SQLITE_UPDATE:
-      return sameName(a, "userinfo") && sameName(b, "f_password") ? SQLITE_DENY : SQLITE_OK;
+      if (sameName(a, "userinfo") && sameName(b, "f_password")) return SQLITE_DENY;
+      return decideWrite(s, WriteOp::Update, a, b);
     case SQLITE_INSERT:
       // A new user row would carry a password of the client's choosing; users are added by the server.
-      return sameName(a, "userinfo") ? SQLITE_DENY : SQLITE_OK;
+      if (sameName(a, "userinfo")) return SQLITE_DENY;
+      return decideWrite(s, WriteOp::Insert, a, nullptr);
+    case SQLITE_DELETE:
+      return decideWrite(s, WriteOp::Delete, a, nullptr);
     default:
       return SQLITE_OK;
   }
@@ -64,7 +94,7 @@ int authorize(void*, int action, const char* a, const char* b, const char*, cons
 // The authorizer stays on from prepare to finalize: SQLite may prepare again while stepping.
 class AuthorizerScope {
  public:
-  explicit AuthorizerScope(sqlite3* db) : db_(db) { sqlite3_set_authorizer(db_, authorize, nullptr); }
+  AuthorizerScope(sqlite3* db, AuthorizerState* state) : db_(db) { sqlite3_set_authorizer(db_, authorize, state); }
   ~AuthorizerScope() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
   AuthorizerScope(const AuthorizerScope&) = delete;
   AuthorizerScope& operator=(const AuthorizerScope&) = delete;
@@ -125,11 +155,12 @@ struct Finalizer {
   void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
 
-// One client statement, guarded from prepare to finalize.
+// One client statement, guarded from prepare to finalize. writes: what a writing statement may
+// change; null for a reader, which its caller tests to be read-only before stepping it.
 class ClientStatement {
  public:
-  ClientStatement(db::Connection& c, const QString& sql, const QVariantList& params)
-      : db_(c.raw()), guard_(db_) {
+  ClientStatement(db::Connection& c, const QString& sql, const QVariantList& params, const WriteDecision* writes)
+      : db_(c.raw()), state_{writes}, guard_(db_, &state_) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -143,6 +174,10 @@ class ClientStatement {
       throw RequestError(kind::Invalid, QStringLiteral("the statement takes %1 parameters, %2 given")
                                             .arg(wanted)
                                             .arg(params.size()));
+    if (state_.writeRefused)
+      throw RequestError(kind::Refused, writes->refusal.isEmpty() ? QStringLiteral("statement not allowed: write refused")
+                                                                 : writes->refusal);
+    state_.enforcing = true;
     for (int i = 0; i < params.size(); ++i) bindValue(db_, st_.get(), i + 1, params[i]);
   }
 
@@ -172,6 +207,7 @@ class ClientStatement {
   }
 
   sqlite3* db_;
+  AuthorizerState state_;
   AuthorizerScope guard_;  // declared before st_: the statement is finalized while still guarded
   std::unique_ptr<sqlite3_stmt, Finalizer> st_;
 };
@@ -217,7 +253,7 @@ QString quoteName(const QString& name) {
 // Steps one guarded SELECT; columns typed as ResultColumn says; perRow(statement) for each row.
 template <typename PerRow>
 QList<ResultColumn> readRows(db::Connection& c, const QString& sql, const QVariantList& params, PerRow perRow) {
-  ClientStatement st(c, sql, params);
+  ClientStatement st(c, sql, params, nullptr);
   const int n = sqlite3_column_count(st.get());
   if (n == 0 || !sqlite3_stmt_readonly(st.get()))
     throw RequestError(kind::Invalid, QStringLiteral("only a SELECT may be opened"));
@@ -322,8 +358,13 @@ std::vector<db::Row> GuardedReader::rows(const QString& sql, const QVariantList&
   return out;
 }
 
-qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params) {
-  ClientStatement st(connection, sql, params);
+WriteDecision WriteDecision::allowAll() {
+  return {[](WriteOp, const QString&, const QString&) { return true; }, {}};
+}
+
+qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params,
+                        const WriteDecision& writes) {
+  ClientStatement st(connection, sql, params, &writes);
   while (st.step()) {
   }
   return sqlite3_stmt_readonly(st.get()) ? 0 : sqlite3_changes64(st.db());
@@ -363,7 +404,8 @@ void checkDistinct(const QVariantMap& m) {
 
 }  // namespace
 
-int applyClientRows(db::Connection& connection, const QString& table, const QList<ApplyRow>& rows) {
+int applyClientRows(db::Connection& connection, const QString& table, const QList<ApplyRow>& rows,
+                    const WriteDecision& writes) {
   if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
     throw RequestError(kind::Refused, QStringLiteral("statement not allowed: not authorized"));
   const ColumnNames columns(connection, table);
@@ -393,7 +435,7 @@ int applyClientRows(db::Connection& connection, const QString& table, const QLis
       }
       executeClientSql(connection,
                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, names.join(','), marks.join(',')),
-                       values);
+                       values, writes);
       ++applied;
       continue;
     }
@@ -424,7 +466,7 @@ int applyClientRows(db::Connection& connection, const QString& table, const QLis
         QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
             .arg(target, sets.join(QLatin1String(", ")), keyWhere.join(QLatin1String(" AND ")),
                  where.join(QLatin1String(" AND "))),
-        setValues + keyValues + whereValues);
+        setValues + keyValues + whereValues, writes);
     if (changed == 1) {
       ++applied;
       continue;

@@ -5,7 +5,9 @@
 // and stepped, so the server's own writers on the same connection are never restricted) denies
 // ATTACH/DETACH (VACUUM too, which attaches), PRAGMA, transaction control, schema changes and
 // extension loading; reads of userinfo.f_password come back NULL, writes to it and new userinfo
-// rows are refused. Failures are thrown as RequestError with kind refused/invalid/sql/busy/conflict.
+// rows are refused. A statement that writes ("execute", "apply") makes only the writes its
+// WriteDecision allows: each updated column, each table deleted from and each table inserted into.
+// Failures are thrown as RequestError with kind refused/invalid/sql/busy/conflict.
 #pragma once
 
 #include "platform/db/database.h"
@@ -15,9 +17,22 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
 namespace transport {
+
+enum class WriteOp { Update, Delete, Insert };
+
+// Which writes a client's statements may make. Asked while a statement is prepared, when nothing
+// may run on the connection: whatever the answer needs is read before.
+struct WriteDecision {
+  // The column is empty for Delete and Insert. Left empty, every write is refused.
+  std::function<bool(WriteOp op, const QString& table, const QString& column)> allows;
+  QString refusal;  // the message of a refused write (kind "refused")
+
+  static WriteDecision allowAll();
+};
 
 struct ResultColumn {
   QString name;
@@ -68,12 +83,16 @@ class GuardedReader {
   db::Connection& c_;
 };
 
-// Runs one statement; answers the rows it changed (0 for a statement that changes nothing).
-qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params = {});
+// Runs one statement; answers the rows it changed (0 for a statement that changes nothing). A change
+// that `writes` does not allow refuses the whole statement before it runs; the checks of the request's
+// form (one statement, the parameter count) come first.
+qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params,
+                        const WriteDecision& writes);
 
 // Applies the rows in one transaction: all or none. A row whose changed columns no longer hold
 // their original values, or that is gone, fails the whole request with kind "conflict".
-// Answers the number of rows applied.
-int applyClientRows(db::Connection& connection, const QString& table, const QList<ApplyRow>& rows);
+// Answers the number of rows applied. Its UPDATE and INSERT statements pass writes as execute's do.
+int applyClientRows(db::Connection& connection, const QString& table, const QList<ApplyRow>& rows,
+                    const WriteDecision& writes);
 
 }  // namespace transport

@@ -315,7 +315,8 @@ void Session::serve(const QCborMap& request) {
     } else if (op == QLatin1String("execute")) {
       checkProvider(request);
       const QString sql = textField(request, QStringLiteral("sql"));
-      const qint64 affected = executeClientSql(databaseOf(*handler_), sql, paramsField(request));
+      db::Connection& c = databaseOf(*handler_);
+      const qint64 affected = executeClientSql(c, sql, paramsField(request), handler_->writeDecision());
       QCborMap reply = okReply(id);
       reply.insert(QStringLiteral("affected"), affected);
       send(reply);
@@ -330,7 +331,8 @@ void Session::serve(const QCborMap& request) {
         rows.append(ApplyRow{valueMap(m, QStringLiteral("key")), valueMap(m, QStringLiteral("changed")),
                              valueMap(m, QStringLiteral("original"))});
       }
-      const int applied = applyClientRows(databaseOf(*handler_), table, rows);
+      db::Connection& c = databaseOf(*handler_);
+      const int applied = applyClientRows(c, table, rows, handler_->writeDecision());
       QCborMap reply = okReply(id);
       reply.insert(QStringLiteral("applied"), applied);
       send(reply);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame.h"
+#include "providersql.h"
 
 #include <QCborMap>
 #include <QString>
@@ -53,6 +54,9 @@ class SessionHandler {
   virtual void admit(const QString& op, const QCborMap& request) {}
   // The connection "open", "execute" and "apply" run on; nullptr when the session has none.
   virtual db::Connection* database() = 0;
+  // The writes "execute" and "apply" may make for the session's user, asked before each of them.
+  // A handler that gives none has every write refused.
+  virtual WriteDecision writeDecision() { return {}; }
   // A method call; nullopt for methods that answer nothing.
   virtual std::optional<QString> call(const QString& method, const QStringList& args) = 0;
   // Every other op ("usernames", "login", "file.*", ...): the reply's fields besides id and ok.

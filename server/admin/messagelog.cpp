@@ -6,6 +6,7 @@
 #include "platform/db/numbers.h"
 #include "server/host/tglasses.h"
 
+#include <QHash>
 #include <QTime>
 
 namespace admin {
@@ -14,14 +15,19 @@ namespace {
 
 using host::Tglasses;
 
-const QString kSmsGroup = QStringLiteral("短信管理");
-
-// The single settings rows that clients write through writeinfo: the gateway account and the
-// message texts. Any other pair would let every operator change any setting.
+// The single settings rows that clients write through writeinfo, by group: the gateway account and
+// the message templates (the empty name holds the template of the other kinds), and the dates the
+// date dialog keeps. Any other pair would let every operator change any setting.
 bool writableSetting(const QString& group, const QString& key) {
-  static const QStringList keys{QStringLiteral("用户名"), QStringLiteral("密码"), QStringLiteral("机构标识"),
-                                QStringLiteral("一般短信"), QStringLiteral("短信签名")};
-  return group == kSmsGroup && keys.contains(key, Qt::CaseInsensitive);
+  static const QHash<QString, QStringList> keys{
+      {QStringLiteral("短信管理"),
+       {QStringLiteral("用户名"), QStringLiteral("密码"), QStringLiteral("机构标识"), QStringLiteral("一般短信"),
+        QStringLiteral("短信签名"), QStringLiteral("回访短信"), QStringLiteral("生日短信"), QStringLiteral("复查短信"),
+        QString()}},
+      {QStringLiteral("日期录入"), {QStringLiteral("是否自动保存"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}},
+  };
+  const auto found = keys.find(group);
+  return found != keys.end() && found->contains(key, Qt::CaseInsensitive);
 }
 
 bool writeLogLine(Tglasses& g, const QStringList& items) {
@@ -45,11 +51,12 @@ bool writeLogLine(Tglasses& g, const QStringList& items) {
 }
 
 bool writeSetting(Tglasses& g, const QStringList& items) {
-  // Only the first three fields count: a value with "|" is kept up to it.
   if (items.size() < 3 || !writableSetting(items.at(0), items.at(1))) return false;
+  // The value is everything after the second "|": a message template may hold "|" itself.
+  const QString value = items.mid(2).join(QLatin1Char('|'));
   db::Connection& c = g.requireDatabase();
   db::Transaction t(c);
-  common::WriteSetting(c, items.at(0), items.at(1), items.at(2));
+  common::WriteSetting(c, items.at(0), items.at(1), value);
   t.commit();
   return true;
 }

@@ -53,6 +53,8 @@ class Tglasses : public transport::SessionHandler {
   // transport::SessionHandler
   void admit(const QString& op, const QCborMap& request) override;
   db::Connection* database() override { return db_.get(); }
+  // The direct writes of the table in common/directwrites.h whose rights the user holds.
+  transport::WriteDecision writeDecision() override;
   std::optional<QString> call(const QString& method, const QStringList& args) override;
   QCborMap handle(const QString& op, const QCborMap& request) override;
 

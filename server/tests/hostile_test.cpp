@@ -321,6 +321,10 @@ TEST_F(HostileInput, GuardedStatementsAndPasswordWritesChangeNothing) {
       {"apply to a table name with a statement", [](ClientConnection& c) { c.apply("goods; DROP TABLE store", {{{{"id", 1}}, {{"name", "x"}}, {{"name", "镜架"}}}}); }, "invalid"},
       {"apply to a column name with a statement", [](ClientConnection& c) { c.apply("goods", {{{{"id", 1}}, {{"name = 'x'; --", "x"}}, {{"name = 'x'; --", "y"}}}}); }, "invalid"},
       {"setparam in another user's name", [](ClientConnection& c) { c.call("setparam", {"张三|2024-03-05"}); }, "refused"},
+      // Even the super user makes only the direct writes the server lists.
+      {"an UPDATE outside the write table", [](ClientConnection& c) { c.execute(1, "UPDATE maincheck SET ifcheck = 'false'"); }, "refused"},
+      {"a DELETE outside the write table", [](ClientConnection& c) { c.execute(1, "DELETE FROM goods"); }, "refused"},
+      {"an apply outside the write table", [](ClientConnection& c) { c.apply("goods", {{{{"id", 1}}, {{"name", "x"}}, {{"name", "镜架"}}}}); }, "refused"},
   };
   auto c = server_->session(kSuper, {}, kDate);
   for (const auto& k : cases) {

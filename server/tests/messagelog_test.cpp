@@ -59,8 +59,8 @@ TEST_F(MessageLogTest, OnlyTheGatewaySettingsCanBeWrittenThroughIt) {
   ASSERT_EQ(setting("短信管理|短信签名|【明亮眼镜】"), "true");
   EXPECT_EQ(value("短信管理", "短信签名").toString(), "【明亮眼镜】");
   const qint64 id = database()->scalar("SELECT id FROM systemset WHERE name = '短信签名'").toLongLong();
-  ASSERT_EQ(setting("短信管理|短信签名|新签名|多余"), "true");  // only the first three fields count
-  EXPECT_EQ(value("短信管理", "短信签名").toString(), "新签名");
+  ASSERT_EQ(setting("短信管理|短信签名|新签名|多余"), "true");  // the value is all after the second "|"
+  EXPECT_EQ(value("短信管理", "短信签名").toString(), "新签名|多余");
   EXPECT_EQ(database()->scalar("SELECT id FROM systemset WHERE name = '短信签名'").toLongLong(), id);
   ASSERT_EQ(setting("短信管理|密码|gw-secret"), "true");
   EXPECT_EQ(value("短信管理", "密码").toString(), "gw-secret");
@@ -71,6 +71,50 @@ TEST_F(MessageLogTest, OnlyTheGatewaySettingsCanBeWrittenThroughIt) {
   }
   EXPECT_FALSE(value("其它配置", "允许负库存").isValid());
   EXPECT_FALSE(value("短信配置", "短信签名").isValid());
+}
+
+TEST_F(MessageLogTest, TemplatesKeepTheirBarsAndTheDateDialogKeepsItsDates) {
+  const auto value = [&](const QString& group, const QString& key) {
+    return database()->scalar("SELECT f_value FROM systemset WHERE mkey = ? AND name = ?", {group, key});
+  };
+  // The message templates, the empty name being the template of the other kinds.
+  struct Pair {
+    QString key, value;
+  };
+  const Pair templates[] = {{"回访短信", "尊敬的|name|，请回店复查|谢谢"},
+                            {"生日短信", "生日快乐"},
+                            {"复查短信", "||"},
+                            {"", "您的眼镜|已到店"}};
+  for (const Pair& p : templates) {
+    ASSERT_EQ(setting("短信管理|" + p.key + "|" + p.value), "true") << p.key.toStdString();
+    EXPECT_EQ(value("短信管理", p.key).toString(), p.value) << p.key.toStdString();
+  }
+
+  // The date dialog's three rows, each with the next id of the settings counter.
+  const auto counter = [&] {
+    return database()->scalar("SELECT f_value FROM systemset WHERE mkey = '标识' AND name = 'systemset'").toLongLong();
+  };
+  const qint64 before = counter();
+  for (const QString pair : {"日期录入|是否自动保存|true", "日期录入|起始日期|2024-01-01", "日期录入|终止日期|2024-03-05"})
+    ASSERT_EQ(setting(pair), "true") << pair.toStdString();
+  const auto rows = database()->query("SELECT id, name, f_value FROM systemset WHERE mkey = '日期录入' ORDER BY id");
+  ASSERT_EQ(rows.size(), 3u);
+  QStringList written;
+  for (qsizetype i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].integer("id"), before + 1 + i);
+    written << rows[i].text("name") + "=" + rows[i].text("f_value");
+  }
+  EXPECT_EQ(written, QStringList({"是否自动保存=true", "起始日期=2024-01-01", "终止日期=2024-03-05"}));
+  EXPECT_EQ(counter(), before + 3);
+  ASSERT_EQ(setting("日期录入|是否自动保存|false"), "true");  // an existing row keeps its id
+  EXPECT_EQ(value("日期录入", "是否自动保存").toString(), "false");
+  EXPECT_EQ(counter(), before + 3);
+
+  // Other keys of the same groups stay closed.
+  for (const QString other : {"日期录入|其它|x", "日期录入||x", "短信管理|短信发送间隔|5"})
+    EXPECT_EQ(setting(other), "false") << other.toStdString();
+  EXPECT_FALSE(value("日期录入", "其它").isValid());
+  EXPECT_FALSE(value("短信管理", "短信发送间隔").isValid());
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(SessionTest, SetztSwitchesOnlyThisConnectionAndDropsItsLogin) {
   autoLogin = true;
   auto a = connect();
   auto b = connect();
-  a->execute(1, "INSERT INTO goods (id, name) VALUES (1, '总店的货')");
+  db::Connection(QDir(data).filePath("darevar.gdb")).exec("INSERT INTO goods (id, name) VALUES (1, '总店的货')");
   EXPECT_EQ(callText(*a, "setzt", {"分店"}), "true");
   // Users and rights belong to each set: the switch asks for a new login.
   EXPECT_THROW(a->open(1, "SELECT * FROM goods"), ServerError);
@@ -101,7 +101,7 @@ TEST_F(SessionTest, NoticesAreOfferedUntilSeen) {
   EXPECT_EQ(callText(*c, "ifgetnews"), "false");  // the template has no notice
   // A notice with id 5 added while the operator has seen up to 3.
   state().setNewsId("默认帐套", "5");
-  c->execute(1, "UPDATE userinfo SET newsid = 3 WHERE id = 1");
+  db::Connection(QDir(data).filePath("darevar.gdb")).exec("UPDATE userinfo SET newsid = 3 WHERE id = 1");
   EXPECT_FALSE(c->call("updatenewsid", {"3"}).has_value());
   EXPECT_EQ(callText(*c, "ifgetnews"), "3");
   c->call("updatenewsid", {"5"});

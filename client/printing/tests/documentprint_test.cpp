@@ -88,9 +88,9 @@ class DocumentPrintTest : public DemoShopTest {
   }
   void shopSetting(const QString& group, const QString& name, const QString& value) {
     static int id = 90000;
-    connection().execute(3, "delete from systemset where mkey=? and name=?", {group, name});
-    connection().execute(3, "insert into systemset (id, mkey, name, f_value, f_param) values (?, ?, ?, ?, '')",
-                         {++id, group, name, value});
+    accountSetExec("delete from systemset where mkey=? and name=?", {group, name});
+    accountSetExec("insert into systemset (id, mkey, name, f_value, f_param) values (?, ?, ?, ?, '')",
+                   {++id, group, name, value});
   }
   std::vector<QStringList> goods(int n) {
     const auto r = connection().open(1, "select id, number, name, lsprice from goods where lsprice>0 order by id limit ?", {n});

@@ -21,6 +21,7 @@ class Handler : public SessionHandler {
  public:
   explicit Handler(const QString& path) : c_(path) {}
   db::Connection* database() override { return &c_; }
+  WriteDecision writeDecision() override { return WriteDecision::allowAll(); }
   std::optional<QString> call(const QString&, const QStringList&) override { return std::nullopt; }
 
  private:

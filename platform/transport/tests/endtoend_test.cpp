@@ -25,6 +25,7 @@ class TestHandler : public SessionHandler {
   explicit TestHandler(const QString& path) : c_(std::make_unique<db::Connection>(path)), home_(QThread::currentThread()) {}
 
   db::Connection* database() override { return c_.get(); }
+  WriteDecision writeDecision() override { return WriteDecision::allowAll(); }
 
   std::optional<QString> call(const QString& method, const QStringList& args) override {
     if (method == QLatin1String("echo")) return args.join(QLatin1Char('|'));

@@ -11,6 +11,8 @@ using namespace transport;
 
 namespace {
 
+const WriteDecision kAll = WriteDecision::allowAll();
+
 class ProviderSql : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,7 +85,7 @@ TEST_F(ProviderSql, GuardsRefuseWhatAClientMustNotRun) {
       {"SELECT nope FROM goods", "sql"},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(kindOf([&] { executeClientSql(*c, k.sql); }), QString::fromLatin1(k.kind)) << k.sql;
+    EXPECT_EQ(kindOf([&] { executeClientSql(*c, k.sql, {}, kAll); }), QString::fromLatin1(k.kind)) << k.sql;
   // Nothing of it took effect.
   EXPECT_EQ(c->scalar("SELECT count(*) FROM goods").toInt(), 3);
   EXPECT_EQ(c->scalar("SELECT f_password FROM userinfo WHERE id = 2").toString(), QString());
@@ -91,8 +93,78 @@ TEST_F(ProviderSql, GuardsRefuseWhatAClientMustNotRun) {
 }
 
 TEST_F(ProviderSql, TrailingBlanksCommentsAndSemicolonsAreOneStatement) {
-  EXPECT_EQ(executeClientSql(*c, "UPDATE goods SET qty = qty + 1 WHERE id = ? ; -- done\n ; /* end */", {1}), 1);
+  EXPECT_EQ(executeClientSql(*c, "UPDATE goods SET qty = qty + 1 WHERE id = ? ; -- done\n ; /* end */", {1}, kAll), 1);
   EXPECT_EQ(c->scalar("SELECT qty FROM goods WHERE id = 1").toInt(), 4);
+}
+
+TEST_F(ProviderSql, WritesOutsideTheDecisionAreRefusedWholeAfterTheFormOfTheRequest) {
+  // Only goods.price may change; nothing may be deleted or inserted.
+  QStringList asked;
+  const WriteDecision priceOnly{[&](WriteOp op, const QString& table, const QString& column) {
+                                  asked << table + QLatin1Char('.') + column;
+                                  return op == WriteOp::Update && table == QLatin1String("goods") &&
+                                         column == QLatin1String("price");
+                                },
+                                QStringLiteral("没有权限")};
+  struct Case {
+    const char* sql;
+    QVariantList params;
+    const char* outcome;  // rows changed, or the error kind
+  };
+  const Case cases[] = {
+      {"UPDATE goods SET price = 1 WHERE id = 1", {}, "1"},
+      {"UPDATE goods SET price = price, qty = 0 WHERE id = 1", {}, "refused"},
+      {"UPDATE goods SET qty = 0", {}, "refused"},
+      {"WITH x AS (SELECT 1) UPDATE goods SET qty = 0", {}, "refused"},
+      {"UPDATE OR REPLACE goods SET id = 7 WHERE id = 2", {}, "refused"},
+      {"DELETE FROM goods", {}, "refused"},
+      {"INSERT INTO goods (id, name) VALUES (9, 'x')", {}, "refused"},
+      {"REPLACE INTO goods (id, name, price, qty) SELECT id, name, 0, 0 FROM goods", {}, "refused"},
+      // Reads inside an allowed write follow the readers' guards.
+      {"UPDATE goods SET price = (SELECT max(qty) FROM goods g JOIN userinfo u ON u.id = g.id) "
+       "WHERE id IN (SELECT value FROM json_each(?))",
+       {"[2, 3]"},
+       "2"},
+      {"SELECT count(*) FROM goods", {}, "0"},
+      // What SQLite asks about the schema table passes the decision; SQLite itself keeps it read-only.
+      {"UPDATE sqlite_master SET sql = '' WHERE name = 'goods'", {}, "sql"},
+      // The form of the request is judged before its writes.
+      {"DELETE FROM goods WHERE id = ?", {1, 2}, "invalid"},
+      {"DELETE FROM goods; SELECT 1", {}, "invalid"},
+  };
+  const QString before = c->scalar("SELECT group_concat(id || name || qty, ',') FROM goods").toString();
+  for (const Case& k : cases) {
+    QString outcome;
+    try {
+      outcome = QString::number(executeClientSql(*c, k.sql, k.params, priceOnly));
+    } catch (const RequestError& e) {
+      outcome = e.kind();
+      if (outcome == QLatin1String("refused")) {
+        EXPECT_EQ(e.message(), QStringLiteral("没有权限")) << k.sql;
+      }
+    }
+    EXPECT_EQ(outcome, QString::fromLatin1(k.outcome)) << k.sql;
+  }
+  EXPECT_TRUE(asked.contains("goods.qty"));
+  EXPECT_EQ(c->scalar("SELECT group_concat(id || name || qty, ',') FROM goods").toString(), before);
+  EXPECT_DOUBLE_EQ(c->scalar("SELECT price FROM goods WHERE id = 3").toDouble(), 10.0);  // the joined goods' max(qty)
+
+  // apply goes the same way, and a refused row undoes the rows before it.
+  EXPECT_EQ(kindOf([&] {
+              applyClientRows(*c, "goods",
+                              {ApplyRow{{{"id", 1}}, {{"price", 9.0}}, {{"price", 1.0}}},
+                               ApplyRow{{{"id", 2}}, {{"qty", 0}}, {{"qty", 10}}}},
+                              priceOnly);
+            }),
+            QStringLiteral("refused"));
+  EXPECT_DOUBLE_EQ(c->scalar("SELECT price FROM goods WHERE id = 1").toDouble(), 1.0);
+  EXPECT_EQ(applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"price", 9.0}}, {{"price", 1.0}}}}, priceOnly), 1);
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{}, {{"id", 4}, {"name", "眼镜布"}}, {}}}, priceOnly); }),
+            QStringLiteral("refused"));
+  // A decision left empty refuses every write.
+  EXPECT_EQ(kindOf([&] { executeClientSql(*c, "UPDATE goods SET price = 2 WHERE id = 1", {}, WriteDecision{}); }),
+            QStringLiteral("refused"));
+  EXPECT_DOUBLE_EQ(c->scalar("SELECT price FROM goods WHERE id = 1").toDouble(), 9.0);
 }
 
 TEST_F(ProviderSql, PasswordHashesNeverLeaveAndCannotBeProbed) {
@@ -103,11 +175,11 @@ TEST_F(ProviderSql, PasswordHashesNeverLeaveAndCannotBeProbed) {
   EXPECT_TRUE(GuardedReader(*c).read("SELECT id FROM userinfo WHERE f_password LIKE 's%'").rows.isEmpty());
   EXPECT_TRUE(GuardedReader(*c).read("SELECT id FROM USERINFO WHERE length(F_PASSWORD) > 0").rows.isEmpty());
   // Other columns of the table stay readable and writable.
-  EXPECT_EQ(executeClientSql(*c, "UPDATE userinfo SET newsid = 5 WHERE id = 2"), 1);
+  EXPECT_EQ(executeClientSql(*c, "UPDATE userinfo SET newsid = 5 WHERE id = 2", {}, kAll), 1);
 }
 
 TEST_F(ProviderSql, GuardsHoldOnlyWhileClientSqlRuns) {
-  EXPECT_THROW(executeClientSql(*c, "BEGIN"), RequestError);
+  EXPECT_THROW(executeClientSql(*c, "BEGIN", {}, kAll), RequestError);
   // The server's own writers on the same connection are not restricted afterwards.
   db::Transaction tx(*c);
   EXPECT_EQ(c->exec("UPDATE userinfo SET f_password = 'new' WHERE id = 2"), 1);
@@ -130,10 +202,10 @@ TEST_F(ProviderSql, ReaderTakesOnlyOneReadOnlyStatementWithColumns) {
 TEST_F(ProviderSql, ApplyComparesOnlyTheChangedColumns) {
   // Someone else changed qty since our read; we change only price, so that is no conflict.
   c->exec("UPDATE goods SET qty = 99 WHERE id = 1");
-  EXPECT_EQ(applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"price", 13.0}}, {{"price", 12.5}, {"qty", 3}}}}), 1);
+  EXPECT_EQ(applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"price", 13.0}}, {{"price", 12.5}, {"qty", 3}}}}, kAll), 1);
   EXPECT_DOUBLE_EQ(c->scalar("SELECT price FROM goods WHERE id = 1").toDouble(), 13.0);
   // NULL originals compare as NULL.
-  EXPECT_EQ(applyClientRows(*c, "GOODS", {ApplyRow{{{"ID", 3}}, {{"Price", 1.5}}, {{"price", QVariant()}}}}), 1);
+  EXPECT_EQ(applyClientRows(*c, "GOODS", {ApplyRow{{{"ID", 3}}, {{"Price", 1.5}}, {{"price", QVariant()}}}}, kAll), 1);
 }
 
 TEST_F(ProviderSql, ApplyConflictLeavesEveryRowAsItWas) {
@@ -142,25 +214,25 @@ TEST_F(ProviderSql, ApplyConflictLeavesEveryRowAsItWas) {
       ApplyRow{{{"id", 1}}, {{"qty", 4}}, {{"qty", 3}}},
       ApplyRow{{{"id", 2}}, {{"name", "我的"}}, {{"name", "镜片"}}},
   };
-  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", rows); }), QStringLiteral("conflict"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", rows, kAll); }), QStringLiteral("conflict"));
   EXPECT_EQ(c->scalar("SELECT qty FROM goods WHERE id = 1").toInt(), 3);
   EXPECT_FALSE(c->inTransaction());
   // A deleted row is a conflict too.
   c->exec("DELETE FROM goods WHERE id = 3");
-  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 3}}, {{"qty", 1}}, {{"qty", 0}}}}); }),
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 3}}, {{"qty", 1}}, {{"qty", 0}}}}, kAll); }),
             QStringLiteral("conflict"));
 }
 
 TEST_F(ProviderSql, ApplyInsertsRowsWithoutKeyAndRefusesWhatTheGuardsRefuse) {
-  EXPECT_EQ(applyClientRows(*c, "goods", {ApplyRow{{}, {{"id", 4}, {"name", "眼镜布"}}, {}}}), 1);
+  EXPECT_EQ(applyClientRows(*c, "goods", {ApplyRow{{}, {{"id", 4}, {"name", "眼镜布"}}, {}}}, kAll), 1);
   EXPECT_EQ(c->scalar("SELECT name FROM goods WHERE id = 4").toString(), QStringLiteral("眼镜布"));
-  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "userinfo", {ApplyRow{{{"id", 2}}, {{"f_password", "x"}}, {{"f_password", ""}}}}); }),
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "userinfo", {ApplyRow{{{"id", 2}}, {{"f_password", "x"}}, {{"f_password", ""}}}}, kAll); }),
             QStringLiteral("refused"));
-  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"nope\" = 1 --", 1}}, {{"nope\" = 1 --", 0}}}}); }),
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"nope\" = 1 --", 1}}, {{"nope\" = 1 --", 0}}}}, kAll); }),
             QStringLiteral("invalid"));
-  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "nosuch", {}); }), QStringLiteral("invalid"));
-  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "sqlite_master", {}); }), QStringLiteral("refused"));
-  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"qty", 1}}, {}}}); }),
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "nosuch", {}, kAll); }), QStringLiteral("invalid"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "sqlite_master", {}, kAll); }), QStringLiteral("refused"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(*c, "goods", {ApplyRow{{{"id", 1}}, {{"qty", 1}}, {}}}, kAll); }),
             QStringLiteral("invalid"));
 }
 
@@ -169,8 +241,8 @@ TEST_F(ProviderSql, LockedDatabaseAnswersBusy) {
   db::Transaction hold(other);
   other.exec("UPDATE goods SET qty = 0 WHERE id = 1");
   db::Connection impatient(dir.file("shop.gdb"), db::OpenMode::ReadWrite, 50);
-  EXPECT_EQ(kindOf([&] { executeClientSql(impatient, "UPDATE goods SET qty = 1 WHERE id = 2"); }), QStringLiteral("busy"));
-  EXPECT_EQ(kindOf([&] { applyClientRows(impatient, "goods", {ApplyRow{{{"id", 2}}, {{"qty", 1}}, {{"qty", 10}}}}); }),
+  EXPECT_EQ(kindOf([&] { executeClientSql(impatient, "UPDATE goods SET qty = 1 WHERE id = 2", {}, kAll); }), QStringLiteral("busy"));
+  EXPECT_EQ(kindOf([&] { applyClientRows(impatient, "goods", {ApplyRow{{{"id", 2}}, {{"qty", 1}}, {{"qty", 10}}}}, kAll); }),
             QStringLiteral("busy"));
 }
 
