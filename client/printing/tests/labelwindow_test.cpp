@@ -293,6 +293,28 @@ TEST_F(LabelWindowTest, PurchaseLabelsLiveOnlyForTheirPrint) {
   EXPECT_TRUE(messages.texts()[0].contains("十"));
 }
 
+TEST_F(LabelWindowTest, ThePrintersPaperIsA4WhenPrintsGoToAPdf) {
+  RecordingOutput out;
+  {
+    db::Connection settings(store->settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", dir.file("x.pdf"));
+    t.commit();
+  }
+  sheet(10, 10, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::ManyGoods, "横向");
+  layouts().exec("UPDATE printset SET pagesize = '打印机当前所设定的纸张大小', height = 100, width = 60 WHERE setname = '打印纸'");
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.GoodsData = goods({"number"}, {{"A1"}});
+  w.FormShow();
+  EXPECT_EQ(w.PaperLength->value(), 100);
+  w.PreviewClick();
+  ASSERT_EQ(out.jobs.size(), 1u);
+  const PageSetup& page = out.jobs[0].report.page;
+  EXPECT_EQ(std::pair(page.width, page.length), std::pair(297.0, 210.0));  // A4, landscape
+  EXPECT_EQ(out.jobs[0].report.detail.items.size(), 6u);  // six frames across 277 mm
+}
+
 // ---------------------------------------------------------------------------------------------
 // Printed sheets scanned back.
 
