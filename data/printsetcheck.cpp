@@ -107,19 +107,26 @@ QStringList checkPrintset(const QString& dataDir) {
     const QString set = r.text("setname");
     const QString at = QStringLiteral("printset [%1 / %2 / %3]").arg(r.text("pname"), set, r.text("cfname"));
     const bool item = set == "表格" || set == "上部" || set == "下部" || set == "表尾";
+    const bool labelItem = set == "标签内容设置";
     if (!item && !kSettings.contains(set)) out << at + ": unknown row kind";
-    if (item) {
+    if (item || labelItem) {
       const QString ifp = r.text("ifp");
       if (ifp != "true" && ifp != "false") out << at + ": ifp must be true or false";
       if (r.text("cfname").isEmpty()) out << at + ": an item needs a caption";
+      if (r.text("cfname").size() > 50 || r.text("idstring").size() > 50)
+        out << at + ": caption and identity hold at most 50 characters";
+    }
+    if (item) {
       if (set == "表格" && r.text("efname").isEmpty()) out << at + ": a table column needs its data column";
       else if (set == "表格" && !dataField.match(r.text("efname")).hasMatch())
         out << at + ": a table column reads a field AB1, AB2, ... of the print table";
       if (set != "表格" && !printedIn(set, r.text("ptype")))
         out << at + QStringLiteral(": kind %1 does not print in %2").arg(r.text("ptype"), set);
-      if (r.text("cfname").size() > 50 || r.text("idstring").size() > 50)
-        out << at + ": caption and identity hold at most 50 characters";
     }
+    // A label prints its items by name and value or by name alone.
+    if (labelItem && r.text("ptype") != "名+值" && r.text("ptype") != "名") out << at + ": a label item is 名+值 or 名";
+    if (set == "条码位置大小" && (r.integer("ord") < 0 || r.integer("ord") > 2))
+      out << at + ": the barcode type is 0 (Code39), 1 (EAN8) or 2 (EAN13)";
     if (kOptions.contains(set) && r.text("efname") != "true") out << at + ": an option row exists only while on";
     if (set == "打印纸") {
       if (!kPapers.contains(r.text("pagesize"))) out << at + ": unknown paper " + r.text("pagesize");

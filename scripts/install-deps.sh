@@ -8,7 +8,7 @@ packages=(
   libzint-dev libxlsxwriter-dev libarchive-dev zlib1g-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils zbar-tools
   clang libclang-rt-14-dev
 )
 missing=()

@@ -37,14 +37,14 @@ const Spacing kSpacings[] = {
 
 int whole(double v) { return int(std::lround(v)); }
 
+}  // namespace
+
 FontSpec storedFont(const LayoutRow& r, double emptySize) {
   FontSpec f;
   f.name = r.fontname.isEmpty() ? kSong : r.fontname;
   f.size = r.fontsize > 0 ? r.fontsize : emptySize;
   return f;
 }
-
-}  // namespace
 
 std::optional<std::pair<double, double>> standardPaper(const QString& name) {
   static const std::map<QString, std::pair<double, double>> sizes = {
@@ -128,40 +128,6 @@ ChosenItems chosenFromLayout(const std::vector<LayoutRow>& rows) {
 // ---------------------------------------------------------------------------------------------
 // Storing the settings.
 
-namespace {
-
-class LayoutWriter {
- public:
-  LayoutWriter(db::Connection& c, QString name) : c_(c), name_(std::move(name)) {}
-
-  std::optional<qint64> find(const QString& setname) {
-    const QVariant id = c_.scalar(
-        "SELECT rowid FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
-        {name_, setname});
-    if (!id.isValid()) return std::nullopt;
-    return id.toLongLong();
-  }
-  qint64 append(const QString& setname) {
-    c_.exec("INSERT INTO printset (pname, setname) VALUES (?, ?)", {name_, setname});
-    return c_.lastInsertRowId();
-  }
-  qint64 upsert(const QString& setname) {
-    if (auto id = find(setname)) return *id;
-    return append(setname);
-  }
-  // Column names come from this file only.
-  void set(qint64 rowid, const QString& column, const QVariant& value) {
-    c_.exec(QStringLiteral("UPDATE printset SET %1 = ? WHERE rowid = ?").arg(column), {value, rowid});
-  }
-  void remove(const QString& setname) {
-    c_.exec("DELETE FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
-  }
-
- private:
-  db::Connection& c_;
-  QString name_;
-};
-
 void storeTitle(LayoutWriter& w, const QString& setname, const QString& text, FontSpec& font, int newSize) {
   if (auto id = w.find(setname)) {
     w.set(*id, "cfname", text);
@@ -177,6 +143,8 @@ void storeTitle(LayoutWriter& w, const QString& setname, const QString& text, Fo
     font = FontSpec{kLishu, double(newSize)};
   }
 }
+
+namespace {
 
 const ChosenItem* findChosen(const ChosenItems& chosen, const QString& part, const QString& idstring) {
   auto it = chosen.find(part);
@@ -202,39 +170,7 @@ bool saveSettings(db::Connection& printset, const QString& layoutName, PrintSett
     w.set(logo, "width", s.logoWidth);
     w.set(logo, "height", s.logoHeight);
 
-    if (auto paper = w.find(kPaper)) {
-      w.set(*paper, "pagesize", s.paperName);
-      w.set(*paper, "height", s.paperLength);
-      w.set(*paper, "width", s.paperWidth);
-      w.set(*paper, "way", s.way);
-    } else {
-      const qint64 row = w.append(kPaper);
-      w.set(row, "pagesize", QStringLiteral("A4"));
-      w.set(row, "height", 297);
-      w.set(row, "width", 210);
-      w.set(row, "way", kPortrait);
-      s.paperName = QStringLiteral("A4");
-      s.paperLength = 297;
-      s.paperWidth = 210;
-      s.way = kPortrait;
-    }
-
-    if (auto m = w.find(kMargins)) {
-      w.set(*m, "lft", s.marginLeft);
-      w.set(*m, "tp", s.marginTop);
-      w.set(*m, "width", s.marginRight);
-      w.set(*m, "height", s.marginBottom);
-    } else {
-      const qint64 row = w.append(kMargins);
-      w.set(row, "lft", 10);
-      w.set(row, "tp", 3);
-      w.set(row, "width", 10);
-      w.set(row, "height", 10);
-      s.marginLeft = 10;
-      s.marginTop = 3;
-      s.marginRight = 10;
-      s.marginBottom = 10;
-    }
+    storePaperAndMargins(w, s);
 
     for (int o = 0; o < OptionCount; ++o) {
       if (s.options[o]) {
@@ -605,8 +541,7 @@ std::optional<Report> BuildReport(db::Connection& printset, PrintSettings& s, co
     page.right = m->width;
     page.bottom = m->height;
   }
-  if (page.left < 0 || page.top < 0 || page.right < 0 || page.bottom < 0 || page.left + page.right >= page.width ||
-      page.top + page.bottom >= page.length) {
+  if (!page.marginsFit()) {
     ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
     return std::nullopt;
   }

@@ -32,6 +32,9 @@ inline const QString kPrinterPaper = QStringLiteral("打印机当前所设定的
 inline const QString kPortrait = QStringLiteral("纵向");
 inline const QString kLandscape = QStringLiteral("横向");
 
+// The font of a row: its fontname (empty: 宋体) and fontsize (0: emptySize).
+FontSpec storedFont(const LayoutRow& row, double emptySize);
+
 // Length and width (mm) of the six named papers; nothing for the others.
 std::optional<std::pair<double, double>> standardPaper(const QString& name);
 
@@ -77,6 +80,84 @@ struct BuildInput {
   std::optional<DataSet> lensLines;     // printtemp2 ordered by goodsname, gd; none when it cannot be opened
   QString workDate;                     // the business date of the login
 };
+
+// Writes the settings rows of one layout (found by setname, case ignored) inside the caller's
+// transaction.
+class LayoutWriter {
+ public:
+  LayoutWriter(db::Connection& c, QString name) : c_(c), name_(std::move(name)) {}
+
+  std::optional<qint64> find(const QString& setname) {
+    const QVariant id = c_.scalar(
+        "SELECT rowid FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE ORDER BY rowid LIMIT 1",
+        {name_, setname});
+    if (!id.isValid()) return std::nullopt;
+    return id.toLongLong();
+  }
+  qint64 append(const QString& setname) {
+    c_.exec("INSERT INTO printset (pname, setname) VALUES (?, ?)", {name_, setname});
+    return c_.lastInsertRowId();
+  }
+  qint64 upsert(const QString& setname) {
+    if (auto id = find(setname)) return *id;
+    return append(setname);
+  }
+  // Column names come from this file only.
+  void set(qint64 rowid, const QString& column, const QVariant& value) {
+    c_.exec(QStringLiteral("UPDATE printset SET %1 = ? WHERE rowid = ?").arg(column), {value, rowid});
+  }
+  void remove(const QString& setname) {
+    c_.exec("DELETE FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
+  }
+
+ private:
+  db::Connection& c_;
+  QString name_;
+};
+
+// Stores a title row from the window: text and font; a missing row is appended with 隶书 of newSize
+// points, which the window's font becomes.
+void storeTitle(LayoutWriter& w, const QString& setname, const QString& text, FontSpec& font, int newSize);
+
+// Stores the paper and margin rows from the window's values (paperName, paperLength, paperWidth,
+// way, marginLeft, marginTop, marginRight, marginBottom); missing rows are appended as A4 297 x 210
+// portrait and margins 10, 3, 10, 10, and the window's values become those.
+template <typename Settings>
+void storePaperAndMargins(LayoutWriter& w, Settings& s) {
+  if (auto paper = w.find(QStringLiteral("打印纸"))) {
+    w.set(*paper, "pagesize", s.paperName);
+    w.set(*paper, "height", s.paperLength);
+    w.set(*paper, "width", s.paperWidth);
+    w.set(*paper, "way", s.way);
+  } else {
+    const qint64 row = w.append(QStringLiteral("打印纸"));
+    w.set(row, "pagesize", QStringLiteral("A4"));
+    w.set(row, "height", 297);
+    w.set(row, "width", 210);
+    w.set(row, "way", kPortrait);
+    s.paperName = QStringLiteral("A4");
+    s.paperLength = 297;
+    s.paperWidth = 210;
+    s.way = kPortrait;
+  }
+
+  if (auto m = w.find(QStringLiteral("页边距"))) {
+    w.set(*m, "lft", s.marginLeft);
+    w.set(*m, "tp", s.marginTop);
+    w.set(*m, "width", s.marginRight);
+    w.set(*m, "height", s.marginBottom);
+  } else {
+    const qint64 row = w.append(QStringLiteral("页边距"));
+    w.set(row, "lft", 10);
+    w.set(row, "tp", 3);
+    w.set(row, "width", 10);
+    w.set(row, "height", 10);
+    s.marginLeft = 10;
+    s.marginTop = 3;
+    s.marginRight = 10;
+    s.marginBottom = 10;
+  }
+}
 
 // Stores the settings and the chosen items into the layout in one transaction. A layout without
 // its title, paper or margin rows gets the defaults, and so do the settings. False when the commit

@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include "barcode.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +56,9 @@ void renderPage(QPainter& painter, const Page& page, double k) {
         if (!image.isNull()) painter.drawImage(box, image);  // a file that cannot be read leaves it empty
         break;
       }
+      case ElementKind::Barcode:
+        drawBarcode(painter, e, k);
+        break;
       case ElementKind::Memo:
       case ElementKind::Label:
       case ElementKind::DataField:

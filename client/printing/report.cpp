@@ -76,6 +76,8 @@ std::vector<Page> paginate(const Report& report) {
       if (e.kind == ElementKind::DataField) {
         e.kind = ElementKind::Label;
         e.text = row >= 0 ? report.data.cell(report.data.rows[size_t(row)], e.column) : QString();
+      } else if (e.kind == ElementKind::Barcode && !e.column.isEmpty()) {
+        e.text = row >= 0 ? report.data.cell(report.data.rows[size_t(row)], e.column) : QString();
       } else if (e.kind == ElementKind::PageNumber) {
         e.kind = ElementKind::Label;
         e.text = QString::number(page.number);

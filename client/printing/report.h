@@ -35,14 +35,19 @@ enum class ElementKind {
   HLine,       // a horizontal line through the vertical middle of its box
   Image,       // a picture stretched to its box
   PageNumber,  // the page number as a label
+  Barcode,     // bars and human-readable text of text (or of the row's column) inside (x, y, w, h)
 };
+
+// The symbologies a label prints.
+enum class Symbology { Code39, Ean8, Ean13 };
 
 struct Element {
   ElementKind kind = ElementKind::Label;
   double x = 0, y = 0, w = 0, h = 0;
   QString text;    // label text, memo text (lines joined by "\n"), picture file
-  QString column;  // DataField
+  QString column;  // DataField; Barcode: the column that holds the code on detail rows
   FontSpec font;
+  Symbology symbology = Symbology::Code39;  // Barcode
 };
 
 struct Band {
@@ -64,6 +69,10 @@ struct PageSetup {
   double left = 10, top = 10, right = 10, bottom = 10;
   double printableWidth() const { return width - left - right; }
   double printableHeight() const { return length - top - bottom; }
+  // Margins a sheet can take: none negative, the printable area not empty.
+  bool marginsFit() const {
+    return left >= 0 && top >= 0 && right >= 0 && bottom >= 0 && left + right < width && top + bottom < length;
+  }
 };
 
 struct Report {

@@ -1,5 +1,6 @@
 #include "tfprintset.h"
 
+#include "printwidgets.h"
 #include "printtables.h"
 #include "render.h"
 
@@ -40,68 +41,10 @@ const QString kWorkTables[5] = {QString(), QStringLiteral("listtemp"), QStringLi
                                 QStringLiteral("downtemp"), QStringLiteral("tailtemp")};
 const QString kAddRefused[6] = {QStringLiteral("页面设置不能添加打印项目。"), QStringLiteral("表格设置不能添加打印项目。"),
                                 QString(), QString(), QString(), QStringLiteral("其它设置不能添加打印项目。")};
-// The workstation setting that sends prints to a PDF file instead of a printer.
-const QString kPrintGroup = QStringLiteral("打印设置");
-const QString kPdfSetting = QStringLiteral("打印到PDF文件");
 
 db::Connection& work() { return store().tables(); }
 
 }  // namespace
-
-namespace printing {
-
-// A chosen-item table shown live: the grid reads the table and writes the geometry cells back.
-class ChosenModel : public QAbstractTableModel {
- public:
-  ChosenModel(QString table, QObject* parent) : QAbstractTableModel(parent), table_(std::move(table)) {}
-
-  void refresh() {
-    beginResetModel();
-    rows_.clear();
-    if (work().hasTable(table_))
-      rows_ = work().query(QStringLiteral("SELECT rowid AS rid, * FROM %1 ORDER BY rowid").arg(table_));
-    endResetModel();
-  }
-  int rowCount(const QModelIndex& = {}) const override { return int(rows_.size()); }
-  int columnCount(const QModelIndex& = {}) const override { return 6; }
-  QVariant data(const QModelIndex& i, int role) const override {
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    return rows_[size_t(i.row())].value(column(i.column()));
-  }
-  QVariant headerData(int section, Qt::Orientation o, int role) const override {
-    static const QStringList titles{QStringLiteral("打印顺序"), QStringLiteral("打印项目"), QStringLiteral("宽度(毫米)"),
-                                    QStringLiteral("左间距(毫米)"), QStringLiteral("上间距(毫米)"),
-                                    QStringLiteral("高度(毫米)")};
-    if (o == Qt::Horizontal && role == Qt::DisplayRole) return titles.value(section);
-    if (o == Qt::Horizontal && role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
-    return QAbstractTableModel::headerData(section, o, role);
-  }
-  Qt::ItemFlags flags(const QModelIndex& i) const override {
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (i.column() >= 2) f |= Qt::ItemIsEditable;
-    return f;
-  }
-  bool setData(const QModelIndex& i, const QVariant& v, int role) override {
-    if (role != Qt::EditRole || i.column() < 2) return false;
-    bool ok = false;
-    const int value = v.toInt(&ok);
-    if (!ok) return false;
-    work().exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table_, column(i.column())),
-                {value, rows_[size_t(i.row())].integer("rid")});
-    refresh();
-    return true;
-  }
-
- private:
-  static QString column(int c) {
-    static const QStringList names{"ord", "cfname", "width", "lft", "tp", "height"};
-    return names.value(c);
-  }
-  QString table_;
-  std::vector<db::Row> rows_;
-};
-
-}  // namespace printing
 
 TFprintset::TFprintset(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("打印设置"));
@@ -141,16 +84,6 @@ TFprintset::TFprintset(QWidget* parent) : QDialog(parent) {
 }
 
 TFprintset::~TFprintset() { FormClose(); }
-
-namespace {
-QSpinBox* spin(QWidget* parent, const QString& name, int step = 1) {
-  auto* s = new QSpinBox(parent);
-  s->setObjectName(name);
-  s->setRange(-100000, 100000);  // no bounds of their own
-  s->setSingleStep(step);
-  return s;
-}
-}  // namespace
 
 QWidget* TFprintset::pageTab() {
   auto* tab = new QWidget;
@@ -236,7 +169,7 @@ QWidget* TFprintset::itemTab(int list, const QString& part) {
   CheckListBox[list]->setObjectName(QStringLiteral("CheckListBox%1").arg(list));
   DBGrid[list] = new QTableView(tab);
   DBGrid[list]->setObjectName(QStringLiteral("DBGrid%1").arg(list));
-  models_[list] = new ChosenModel(kWorkTables[list], this);
+  models_[list] = new ChosenModel(kWorkTables[list], false, this);
   DBGrid[list]->setModel(models_[list]);
   DBGrid[list]->verticalHeader()->hide();
   const int widths[] = {70, 170, 90, 90, 90, 90};
@@ -304,20 +237,7 @@ QWidget* TFprintset::otherTab() {
   return tab;
 }
 
-void TFprintset::chooseFont(int which) {
-  bool ok = false;
-  const QFont chosenFont = QFontDialog::getFont(&ok, Fonts[which].qfont(), this);
-  if (!ok) return;
-  FontSpec f = Fonts[which];
-  // A family that stands in for the stored system name keeps that name.
-  if (chosenFont.family() != f.qfont().family()) f.name = chosenFont.family();
-  f.size = chosenFont.pointSizeF();
-  f.bold = chosenFont.bold();
-  f.italic = chosenFont.italic();
-  f.underline = chosenFont.underline();
-  f.strikeout = chosenFont.strikeOut();
-  Fonts[which] = f;
-}
+void TFprintset::chooseFont(int which) { pickFont(this, Fonts[which]); }
 
 void TFprintset::browseLogo() {
   const QString file = QFileDialog::getOpenFileName(
@@ -422,12 +342,7 @@ void TFprintset::showEvent(QShowEvent* event) {
 
 void TFprintset::FormShow() {
   loading_ = true;
-  for (int l = 1; l <= 4; ++l) {
-    dropTable(work(), kWorkTables[l]);
-    work().exec(QStringLiteral("CREATE TABLE %1 (ord INTEGER, lft INTEGER, tp INTEGER, width INTEGER, height INTEGER, "
-                               "cfname TEXT, idstring TEXT)")
-                    .arg(kWorkTables[l]));
-  }
+  for (int l = 1; l <= 4; ++l) createChosenTable(work(), kWorkTables[l]);
   tablesOpen_ = true;
   readLayoutRows();
   for (int l = 1; l <= 4; ++l) CheckListBox[l]->clear();
@@ -447,55 +362,20 @@ void TFprintset::FormShow() {
         CheckListBox[l]->item(i)->setCheckState(Qt::Checked);
         break;
       }
-    work().exec(QStringLiteral("INSERT INTO %1 (ord, cfname, idstring, lft, tp, width, height) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                    .arg(kWorkTables[l]),
-                {++running[l], r.cfname, r.idstring, qRound(r.lft), qRound(r.tp), qRound(r.width), qRound(r.height)});
+    appendChosen(work(), kWorkTables[l], ++running[l], r);
   }
   for (int l = 1; l <= 4; ++l) models_[l]->refresh();
   PageControl1->setCurrentIndex(0);
   loading_ = false;
 }
 
-void TFprintset::ComboBox1Change() {
-  const QString name = ComboBox1->currentText();
-  if (const auto size = standardPaper(name)) {
-    SpinEdit[5]->setValue(int(size->first));
-    SpinEdit[6]->setValue(int(size->second));
-    SpinEdit[5]->setEnabled(false);
-    SpinEdit[6]->setEnabled(false);
-    return;
-  }
-  if (name == kCustomPaper) {
-    SpinEdit[5]->setValue(297);
-    SpinEdit[6]->setValue(210);
-  }
-  SpinEdit[5]->setEnabled(true);
-  SpinEdit[6]->setEnabled(true);
-  SpinEdit[5]->setFocus();
-}
+void TFprintset::ComboBox1Change() { paperChosen(ComboBox1->currentText(), SpinEdit[5], SpinEdit[6]); }
 
 void TFprintset::CheckListBoxClickCheck(int l, QListWidgetItem* item) {
   if (!item || l < 1 || l > 4) return;
   CheckListBox[l]->setCurrentItem(item);
-  const QString& table = kWorkTables[l];
-  const LayoutRow* row = findItem(rows_, kParts[l], item->text());
-  if (item->checkState() == Qt::Checked) {
-    if (!row) return;
-    const QVariant last = work().scalar(QStringLiteral("SELECT ord FROM %1 ORDER BY rowid DESC LIMIT 1").arg(table));
-    work().exec(QStringLiteral("INSERT INTO %1 (ord, cfname, idstring, width, lft, tp, height) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                    .arg(table),
-                {(last.isValid() ? last.toLongLong() : 0) + 1, row->cfname, row->idstring, qRound(row->width),
-                 qRound(row->lft), qRound(row->tp), qRound(row->height)});
-  } else {
-    if (!row) return;
-    const auto found = work().queryOne(
-        QStringLiteral("SELECT rowid AS rid, ord FROM %1 WHERE idstring = ? COLLATE NOCASE ORDER BY rowid LIMIT 1").arg(table),
-        {row->idstring});
-    if (!found) return;
-    work().exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table), {found->integer("rid")});
-    // Keeps the print order 1, 2, ... without gaps.
-    work().exec(QStringLiteral("UPDATE %1 SET ord = ord - 1 WHERE ord > ?").arg(table), {found->integer("ord")});
-  }
+  if (const LayoutRow* row = findItem(rows_, kParts[l], item->text()))
+    toggleChosen(work(), kWorkTables[l], *row, item->checkState() == Qt::Checked);
   models_[l]->refresh();
 }
 
@@ -598,15 +478,7 @@ void TFprintset::run(bool preview) {
   std::unique_ptr<StandardOutput> standard;
   Output* out = installedOutput();
   if (!out) {
-    QString pdf;
-    try {
-      db::Connection settingsDb(store().settingsPath());
-      pdf = common::SettingOr(settingsDb, kPrintGroup, kPdfSetting, QString());
-    } catch (const db::Error&) {
-    }
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    standard = std::make_unique<StandardOutput>(
-        pdf, QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(LayoutName + QStringLiteral(".pdf")), LayoutName);
+    standard = standardOutput(LayoutName, LayoutName);
     out = standard.get();
   }
   auto produce = [&] {

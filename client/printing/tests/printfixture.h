@@ -4,6 +4,7 @@
 #include "client/printing/builder.h"
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
+#include "client/printing/render.h"
 #include "client/printing/report.h"
 #include "data/rootgen.h"
 #include "platform/ui/messages.h"
@@ -12,6 +13,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Records previews and prints instead of showing or printing them.
+class RecordingOutput : public printing::Output {
+ public:
+  RecordingOutput() { printing::setOutput(this); }
+  ~RecordingOutput() override { printing::setOutput(nullptr); }
+  struct Job {
+    bool preview;
+    printing::Report report;
+    std::vector<printing::Page> pages;
+  };
+  std::vector<Job> jobs;
+  int runs = 0;
+  void preview(QWidget*, const printing::Report& r, const std::vector<printing::Page>& p) override { jobs.push_back({true, r, p}); }
+  void print(const printing::Report& r, const std::vector<printing::Page>& p) override { jobs.push_back({false, r, p}); }
+  void endRun() override { ++runs; }
+};
 
 class PrintTest : public ::testing::Test {
  protected:

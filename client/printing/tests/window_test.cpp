@@ -22,22 +22,6 @@ using namespace printing;
 
 namespace {
 
-class RecordingOutput : public Output {
- public:
-  RecordingOutput() { setOutput(this); }
-  ~RecordingOutput() override { setOutput(nullptr); }
-  struct Job {
-    bool preview;
-    Report report;
-    std::vector<Page> pages;
-  };
-  std::vector<Job> jobs;
-  int runs = 0;
-  void preview(QWidget*, const Report& r, const std::vector<Page>& p) override { jobs.push_back({true, r, p}); }
-  void print(const Report& r, const std::vector<Page>& p) override { jobs.push_back({false, r, p}); }
-  void endRun() override { ++runs; }
-};
-
 class WindowTest : public PrintTest {
  protected:
   QStringList chosenNames(TFprintset& w, int list) {

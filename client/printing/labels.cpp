@@ -1,0 +1,439 @@
+#include "labels.h"
+
+#include "barcode.h"
+#include "printtables.h"
+
+#include "platform/db/database.h"
+#include "platform/db/numbers.h"
+#include "platform/ui/messages.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace printing {
+
+namespace {
+
+const QString kTitle = QStringLiteral("大标题");
+const QString kSubtitle = QStringLiteral("小标题");
+const QString kPaper = QStringLiteral("打印纸");
+const QString kMargins = QStringLiteral("页边距");
+const QString kNoItemNames = QStringLiteral("不打印项目名称");
+const QString kLabelFont = QStringLiteral("标签字体");
+const QString kLabelBox = QStringLiteral("标签位置大小");
+const QString kGaps = QStringLiteral("标签间隔");
+const QString kSheetKind = QStringLiteral("标签打印方式");
+const QString kUnderline = QStringLiteral("标签内容是否打印下划线");
+const QString kFrames = QStringLiteral("标签是否打印边框");
+const QString kSong = QStringLiteral("宋体");
+const QString kColon = QStringLiteral("：");
+
+constexpr double kItemHeight = 3.4;
+constexpr double kDefaultWidth = 37, kDefaultHeight = 27;
+
+int whole(double v) { return int(std::lround(v)); }
+
+double barcodeWidth(int type) {
+  switch (type) {
+    case 1: return 23;
+    case 2: return 33;
+    default: return 45;
+  }
+}
+
+Symbology symbologyOf(int type) {
+  return type == 1 ? Symbology::Ean8 : type == 2 ? Symbology::Ean13 : Symbology::Code39;
+}
+
+}  // namespace
+
+LabelSettings LabelSettings::fromLayout(const std::vector<LayoutRow>& rows) {
+  LabelSettings s;
+  for (const LayoutRow& r : rows) {
+    const QString& set = r.setname;
+    if (set == kTitle || set == kSubtitle) {
+      (set == kTitle ? s.title : s.subtitle) = r.cfname;
+      (set == kTitle ? s.titleFont : s.subtitleFont) = storedFont(r, set == kTitle ? 20 : 16);
+    } else if (set == kLabelFont) {
+      s.labelFont = storedFont(r, 9);
+    } else if (set == kPaper) {
+      s.paperName.clear();
+      for (const QString& name : kPaperNames)
+        if (name.compare(r.pagesize, Qt::CaseInsensitive) == 0) s.paperName = name;
+      if (r.pagesize != kCustomPaper && r.pagesize != kPrinterPaper) {
+        if (const auto size = standardPaper(s.paperName)) {
+          s.paperLength = whole(size->first);
+          s.paperWidth = whole(size->second);
+        }
+      } else {
+        s.paperLength = whole(r.height);
+        s.paperWidth = whole(r.width);
+      }
+      if (r.way == kPortrait || r.way == kLandscape) s.way = r.way;
+    } else if (set == kMargins) {
+      s.marginTop = whole(r.tp);
+      s.marginBottom = whole(r.height);
+      s.marginLeft = whole(r.lft);
+      s.marginRight = whole(r.width);
+    } else if (set == kLabelBox) {
+      s.labelLeft = whole(r.lft);
+      s.labelTop = whole(r.tp);
+      s.labelWidth = whole(r.width);
+      s.labelHeight = whole(r.height);
+    } else if (set == kBarcodeBox) {
+      s.barcodeLeft = whole(r.lft);
+      s.barcodeTop = whole(r.tp);
+      s.barcodeHeight = whole(r.height);
+      s.barcodeType = r.ord >= 0 && r.ord < kSymbologyNames.size() ? int(r.ord) : -1;
+      s.printBarcode = r.ifp == kTrue;
+    } else if (set == kGaps) {
+      s.gapAcross = db::formatNumber(r.lft);
+      s.gapDown = db::formatNumber(r.tp);
+    } else if (set == kSheetKind) {
+      s.kind = r.ord != 0 ? LabelSheetKind::ManyGoods : LabelSheetKind::OneGoods;
+    } else if (set == kUnderline) {
+      s.underline = r.ord == 0;
+    } else if (set == kFrames) {
+      s.frames = r.ord == 0;
+    } else if (set == kNoItemNames) {
+      s.noItemNames = r.optionOn();
+    }
+  }
+  return s;
+}
+
+std::vector<ChosenItem> chosenLabelItems(const std::vector<LayoutRow>& rows) {
+  std::vector<ChosenItem> out;
+  for (const LayoutRow& r : rows)
+    if (r.setname == kLabelItems && r.chosen())
+      out.push_back({qint64(out.size() + 1), r.lft, r.tp, r.width, r.height, r.cfname, r.idstring});
+  return out;
+}
+
+bool saveLabelSettings(db::Connection& printset, const QString& layoutName, LabelSettings& s,
+                       const std::vector<ChosenItem>& chosen, double gapAcross, double gapDown) {
+  try {
+    db::Transaction t(printset);
+    LayoutWriter w(printset, layoutName);
+    storeTitle(w, kTitle, s.title, s.titleFont, 46);
+    storeTitle(w, kSubtitle, s.subtitle, s.subtitleFont, 42);
+    storePaperAndMargins(w, s);
+
+    if (s.noItemNames) w.set(w.upsert(kNoItemNames), "efname", kTrue);
+    else w.remove(kNoItemNames);
+
+    if (s.labelFont.name == kSong && whole(s.labelFont.size) == 9) {
+      w.remove(kLabelFont);
+    } else {
+      const qint64 row = w.upsert(kLabelFont);
+      w.set(row, "fontname", s.labelFont.name);
+      w.set(row, "fontsize", whole(s.labelFont.size));
+    }
+
+    for (const db::Row& r : printset.query("SELECT rowid AS rid, idstring FROM printset WHERE pname = ? COLLATE NOCASE "
+                                           "AND setname = ? COLLATE NOCASE AND idstring <> ''",
+                                           {layoutName, kLabelItems})) {
+      const qint64 rid = r.integer("rid");
+      const ChosenItem* found = nullptr;
+      for (const ChosenItem& c : chosen)
+        if (c.idstring.compare(r.text("idstring"), Qt::CaseInsensitive) == 0) {
+          found = &c;
+          break;
+        }
+      if (!found) {
+        w.set(rid, "ifp", kFalse);
+        continue;
+      }
+      w.set(rid, "ifp", kTrue);
+      w.set(rid, "cfname", found->cfname);
+      w.set(rid, "ord", found->ord);
+      w.set(rid, "width", found->width);
+      w.set(rid, "lft", found->lft);
+      w.set(rid, "tp", found->tp);
+      w.set(rid, "height", found->height);
+    }
+
+    const QString barcodeOn = s.printBarcode ? kTrue : kFalse;
+    if (auto row = w.find(kBarcodeBox)) {
+      w.set(*row, "ord", s.barcodeType);
+      w.set(*row, "lft", s.barcodeLeft);
+      w.set(*row, "tp", s.barcodeTop);
+      w.set(*row, "height", s.barcodeHeight);
+      w.set(*row, "ifp", barcodeOn);
+    } else {
+      const qint64 added = w.append(kBarcodeBox);
+      w.set(added, "ord", s.barcodeType);
+      w.set(added, "lft", 2);
+      w.set(added, "tp", 2);
+      w.set(added, "height", 11);
+      w.set(added, "ifp", barcodeOn);
+    }
+
+    const auto box = w.find(kLabelBox);
+    const qint64 boxRow = box ? *box : w.append(kLabelBox);
+    w.set(boxRow, "lft", box ? s.labelLeft : 5);
+    w.set(boxRow, "tp", box ? s.labelTop : 5);
+    w.set(boxRow, "width", box ? s.labelWidth : int(kDefaultWidth));
+    w.set(boxRow, "height", box ? s.labelHeight : int(kDefaultHeight));
+
+    const auto gaps = w.find(kGaps);
+    const qint64 gapRow = gaps ? *gaps : w.append(kGaps);
+    w.set(gapRow, "lft", gaps ? gapAcross : 10.0);
+    w.set(gapRow, "tp", gaps ? gapDown : 10.0);
+
+    w.set(w.upsert(kSheetKind), "ord", int(s.kind));
+    w.set(w.upsert(kUnderline), "ord", s.underline ? 0 : 1);
+    w.set(w.upsert(kFrames), "ord", s.frames ? 0 : 1);
+    t.commit();
+    return true;
+  } catch (const db::Error&) {
+    return false;  // the transaction rolled back
+  }
+}
+
+int labelsAcross(double bandWidth, double x0, double width, double gap) {
+  int n = 0;
+  for (double x = x0; x + width <= bandWidth; x += width + gap) {
+    ++n;
+    if (width + gap <= 0) break;  // a step that does not move on would place labels without end
+  }
+  return n;
+}
+
+int purchaseCopies(const QString& quantity, int labelsPerRow) {
+  const auto q = db::parseNumber(quantity);
+  if (!q) throw std::runtime_error(QStringLiteral("'%1' is not a valid floating point value").arg(quantity).toStdString());
+  const double rows = *q / std::max(1, labelsPerRow);
+  if (rows <= 0) return 0;
+  const double whole = std::trunc(rows);
+  return int(whole) + (rows - whole > 0 ? 1 : 0);
+}
+
+namespace {
+
+// Lays out the labels of one sheet into its bands.
+class LabelLayout {
+ public:
+  LabelLayout(const std::vector<LayoutRow>& rows, const LabelSettings& s, bool oneGoods, int barcodeType)
+      : oneGoods_(oneGoods), namesOff_(s.noItemNames), barcodeType_(barcodeType) {
+    items_ = chosenItems(rows, kLabelItems);
+    const LayoutRow* frames = findSetting(rows, kFrames);
+    frames_ = frames && frames->ord == 0;
+    const LayoutRow* underline = findSetting(rows, kUnderline);
+    underline_ = underline && underline->ord == 0;
+    const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
+    if (s.printBarcode && barcode && barcode->ifp == kTrue) barcode_ = *barcode;
+  }
+
+  double W = kDefaultWidth, H = kDefaultHeight;
+
+  void label(Band& band, double x, double ly) {
+    if (frames_) band.add({ElementKind::Rect, x, ly, W, H, {}, {}, band.font});
+    double py = ly + 2;
+    if (barcode_) {
+      Element e;
+      e.kind = ElementKind::Barcode;
+      e.symbology = symbologyOf(barcodeType_);
+      e.w = barcodeWidth(barcodeType_);
+      e.h = barcode_->height;
+      e.y = ly + barcode_->tp;
+      e.x = barcode_->lft != 0 ? x + barcode_->lft : x + (W - e.w) / 2;
+      if (oneGoods_) e.text = barcode_->content;
+      else e.column = QStringLiteral("number");
+      e.font = band.font;
+      band.add(e);
+      py = e.y + e.h + 4;
+    }
+    for (const LayoutRow& item : items_) {
+      double ix = item.lft != 0 ? x + item.lft : x + 2;
+      if (item.tp != 0) py = ly + item.tp;
+      if (item.ptype == kind::NameValue) {
+        if (!namesOff_) ix += text(band, item.cfname + kColon, ix, py).w;
+        if (oneGoods_) {
+          text(band, item.content, ix, py);
+        } else {
+          Element f;
+          f.kind = ElementKind::DataField;
+          f.column = item.efname;
+          f.x = ix;
+          f.y = py;
+          f.h = kItemHeight;
+          f.font = band.font;
+          band.add(f);
+        }
+        py += kItemHeight + 3;
+        if (underline_)
+          band.add({ElementKind::HLine, ix, py - 3, item.width != 0 ? item.width : x + W - ix - 3, 1, {}, {}, band.font});
+      } else if (item.ptype == kind::Name) {
+        text(band, item.cfname, ix, py);
+        py += 3;
+      }
+    }
+  }
+
+ private:
+  const Element& text(Band& band, const QString& t, double x, double y) {
+    Element e;
+    e.text = t;
+    e.font = band.font;
+    e.x = x;
+    e.y = y;
+    e.w = textWidth(e.font, t);
+    e.h = kItemHeight;
+    return band.add(e);
+  }
+
+  bool oneGoods_, namesOff_;
+  int barcodeType_;
+  std::vector<LayoutRow> items_;
+  bool frames_ = false, underline_ = false;
+  std::optional<LayoutRow> barcode_;
+};
+
+PageSetup labelPage(const std::vector<LayoutRow>& rows, const std::pair<double, double>& printerPaper) {
+  PageSetup page;
+  // Without a paper the sheet keeps the label report's own design: Letter.
+  page.paperName = QStringLiteral("Letter");
+  double length = 279.4, width = 215.9;
+  if (const LayoutRow* paper = findSetting(rows, kPaper)) {
+    if (const auto size = standardPaper(paper->pagesize)) {
+      page.paperName = paper->pagesize;
+      std::tie(length, width) = *size;
+    } else if (paper->pagesize == kCustomPaper) {
+      page.paperName = paper->pagesize;
+      length = paper->height;
+      width = paper->width;
+    } else if (paper->pagesize == kPrinterPaper) {
+      page.paperName = paper->pagesize;
+      page.printerPaper = true;
+      std::tie(length, width) = printerPaper;
+    }
+    page.landscape = paper->way == kLandscape;
+  }
+  page.width = page.landscape ? length : width;
+  page.length = page.landscape ? width : length;
+  if (const LayoutRow* m = findSetting(rows, kMargins)) {
+    page.left = m->lft;
+    page.right = m->width;
+    page.top = m->tp;
+    page.bottom = m->height;
+  }
+  return page;
+}
+
+}  // namespace
+
+std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& s,
+                                      const LabelInput& in) {
+  // A. The gaps.
+  const auto gapAcross = db::parseNumber(s.gapAcross);
+  const auto gapDown = db::parseNumber(s.gapDown);
+  if (!gapAcross || !gapDown) {
+    ui::information(QStringLiteral("标签间隔设置不正确，请重新设置。"));
+    return std::nullopt;
+  }
+  // A purchase line whose quantity is no number ends the build before anything is stored.
+  if (in.purchase && in.goods)
+    for (const QStringList& row : in.goods->rows) purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), 1);
+
+  // C. Save.
+  if (!saveLabelSettings(printset, in.layoutName, s, in.chosen, *gapAcross, *gapDown)) return std::nullopt;
+
+  // D. Report and page, from the stored rows.
+  const std::vector<LayoutRow> rows = readLayout(printset, in.layoutName);
+  LabelSheet sheet;
+  Report& report = sheet.report;
+  report.page = labelPage(rows, in.printerPaper);
+  const PageSetup& page = report.page;
+  if (!page.marginsFit()) {
+    ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
+    return std::nullopt;
+  }
+  const LayoutRow* box = findSetting(rows, kLabelBox);
+  const LayoutRow* gaps = findSetting(rows, kGaps);
+  const double X0 = box ? box->lft : 5;
+  const double W = box && box->width > 0 ? box->width : kDefaultWidth;
+  const double H = box && box->height > 0 ? box->height : kDefaultHeight;
+  const double HG = gaps ? gaps->lft : 10, VG = gaps ? gaps->tp : 10;
+  double y = (box ? box->tp : 5) - 3;
+  FontSpec labelFont;
+  if (const LayoutRow* f = findSetting(rows, kLabelFont)) labelFont = storedFont(*f, 9);
+  report.title.font = report.detail.font = labelFont;
+  const double bandWidth = page.printableWidth();
+
+  // E. Title area.
+  auto titleLine = [&](const QString& text, const FontSpec& font) {
+    Element e;
+    e.text = text;
+    e.font = font;
+    e.w = textWidth(font, text);
+    e.h = textHeight(font);
+    e.x = (bandWidth - e.w) / 2;
+    e.y = y;
+    report.title.add(e);
+    y = e.y + e.h;
+  };
+  if (!s.title.isEmpty()) titleLine(s.title, s.titleFont);
+  if (!s.subtitle.isEmpty()) titleLine(s.subtitle, s.subtitleFont);
+  y += 3;
+
+  // F. The barcode type: an EAN goods number switches any type but Code39 to its EAN; the width
+  // follows the type the labels use.
+  sheet.barcodeType = s.barcodeType;
+  const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
+  if (s.printBarcode && barcode && barcode->ifp == kTrue && s.barcodeType != 0) {
+    if (in.codeLength == 8) sheet.barcodeType = 1;
+    else if (in.codeLength == 13) sheet.barcodeType = 2;
+  }
+
+  const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
+  const bool oneGoods = sheetKind && sheetKind->ord == 0;
+  LabelLayout labels(rows, s, oneGoods, sheet.barcodeType);
+  labels.W = W;
+  labels.H = H;
+  sheet.labelsPerRow = labelsAcross(bandWidth, X0, W, HG);
+
+  if (oneGoods) {
+    // G. The page filled with labels of the current goods, down to the paper's length.
+    report.title.height = page.length - page.top - page.bottom;
+    report.detail.height = 0;
+    double x = X0;
+    while (page.top + y + H <= page.length) {
+      if (x + W > bandWidth) {
+        if (H + VG <= 0) break;  // rows that do not move down would repeat without end
+        x = X0;
+        y += H + VG;
+        if (page.top + y + H > page.length) break;
+      }
+      labels.label(report.title, x, y);
+      x = W + HG > 0 ? x + W + HG : bandWidth + 1;  // a step that does not move on ends the row
+    }
+  } else {
+    // H. One row of labels per goods row.
+    report.title.height = y;
+    report.detail.height = H + VG;
+    double x = X0;
+    for (int n = 0; n < sheet.labelsPerRow; ++n, x += W + HG) labels.label(report.detail, x, 0);
+  }
+
+  // B. Purchase labels: each line's quantity in whole rows of the labels a row prints.
+  if (in.purchase && in.goods) {
+    const int perRow = std::max(1, sheet.labelsPerRow);
+    dropTable(scratch, kPurchaseLabelTable);
+    QStringList columns;
+    for (const QString& c : in.goods->columns) columns << QLatin1Char('"') + QString(c).replace('"', "\"\"") + "\" TEXT";
+    scratch.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(kPurchaseLabelTable, columns.join(QStringLiteral(", "))));
+    for (const QStringList& row : in.goods->rows) {
+      const int copies = purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), perRow);
+      for (int i = 0; i < copies; ++i) appendDataRow(scratch, kPurchaseLabelTable, row);
+    }
+    report.data = readTable(scratch, kPurchaseLabelTable);
+    report.hasData = true;
+  } else if (in.goods) {
+    report.data = *in.goods;
+    report.hasData = true;
+  }
+  return sheet;
+}
+
+}  // namespace printing

@@ -1,0 +1,101 @@
+// Barcode label sheets: the label window's values, their save into the label layout, and the sheet
+// built as a band report (a title band and a detail band of labels, in millimetres).
+#pragma once
+
+#include "builder.h"
+#include "layout.h"
+#include "report.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace printing {
+
+inline const QString kLabelItems = QStringLiteral("标签内容设置");
+inline const QString kBarcodeBox = QStringLiteral("条码位置大小");
+inline const QString kPurchaseLabels = QStringLiteral("进货标签打印");
+// The purchase labels' rows, one row of labels each, in the print store's scratch database. The
+// name is also that of the print window's fixed-rows page table; the label window makes this one
+// for a build and drops it after the preview or print, so the two never meet.
+inline const QString kPurchaseLabelTable = QStringLiteral("printtemp1");
+// The label window's chosen-item list.
+inline const QString kLabelChosenTable = QStringLiteral("uptemp");
+inline const QString kLabelReportTitle = QStringLiteral("Lumora标签打印");
+// The barcode types in the order of the window's list (the stored index).
+inline const QStringList kSymbologyNames{QStringLiteral("Code39"), QStringLiteral("EAN8"), QStringLiteral("EAN13")};
+
+enum class LabelSheetKind { OneGoods = 0, ManyGoods = 1 };
+
+// What the label window's controls hold; a layout without a row leaves the value given here.
+struct LabelSettings {
+  QString title, subtitle;
+  FontSpec titleFont{QStringLiteral("MS Sans Serif"), 8};
+  FontSpec subtitleFont{QStringLiteral("MS Sans Serif"), 8};
+  FontSpec labelFont;  // 宋体 9
+  QString paperName;   // empty: no entry chosen
+  int paperLength = 0, paperWidth = 0;
+  QString way = kPortrait;
+  int marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
+  int labelLeft = 1, labelTop = 1, labelWidth = 1, labelHeight = 1;
+  QString gapAcross = QStringLiteral("1"), gapDown = QStringLiteral("1");  // typed text
+  bool noItemNames = false;
+  int barcodeType = -1;  // index in kSymbologyNames; -1: none chosen
+  int barcodeLeft = 1, barcodeTop = 1, barcodeHeight = 1;
+  bool printBarcode = false;
+  bool frames = true, underline = true;
+  LabelSheetKind kind = LabelSheetKind::ManyGoods;
+
+  // The window's show step: the controls as the layout's rows give them.
+  static LabelSettings fromLayout(const std::vector<LayoutRow>& rows);
+};
+
+// The label items of a layout in stored order, the chosen ones (ifp "true") numbered 1, 2, ... as
+// the window's chosen-item list starts.
+std::vector<ChosenItem> chosenLabelItems(const std::vector<LayoutRow>& rows);
+
+// Saves the window's values and the chosen items into the layout in one transaction: existing rows
+// updated, missing rows appended with their defaults (the title, paper and margin defaults also
+// become the window's values). False when the commit fails (nothing stored).
+bool saveLabelSettings(db::Connection& printset, const QString& layoutName, LabelSettings& settings,
+                       const std::vector<ChosenItem>& chosen, double gapAcross, double gapDown);
+
+// Everything a build reads besides the window's values.
+struct LabelInput {
+  QString layoutName;
+  std::vector<ChosenItem> chosen;  // the chosen-item list
+  std::optional<DataSet> goods;    // the goods rows; purchase labels: the caller's label table
+  bool purchase = false;           // purchase labels: as many labels per goods as its "sl"
+  int codeLength = 0;              // length of the current goods number: 8 and 13 select EAN
+  std::pair<double, double> printerPaper{297, 210};  // length x width of the printer's paper
+};
+
+struct LabelSheet {
+  Report report;
+  int barcodeType = -1;  // the type the labels use; the window's choice follows it
+  int labelsPerRow = 0;  // labels across one row of a many-goods sheet
+};
+
+// Labels that fit across a band: X0, X0 + (W + HG), ... while the label ends inside the band; a step
+// that does not move on places one.
+int labelsAcross(double bandWidth, double x0, double width, double gap);
+
+// Copies per purchase line: its quantity divided by the labels per row, rounded up to whole rows
+// (none for zero or less). Throws when the quantity is not a number.
+int purchaseCopies(const QString& quantity, int labelsPerRow);
+
+// Builds a label sheet: checks the gaps, saves the settings, then lays out the page from the stored
+// rows. Purchase labels make kPurchaseLabelTable in scratch and print its rows. Nothing when a gap is
+// not a number (nothing saved), the save fails, or the margins do not fit the paper (settings saved);
+// messages are shown where due.
+std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& settings,
+                                      const LabelInput& input);
+
+}  // namespace printing

@@ -1,0 +1,341 @@
+// Label sheets: which texts each symbology takes, the symbol fitted into its box, and the layout of
+// one-goods, many-goods and purchase sheets in millimetres.
+#include "labelfixture.h"
+
+#include "client/printing/barcode.h"
+
+using namespace printing;
+
+namespace {
+
+TEST(Barcode, EncodesOnlyTextsTheSymbologyTakesAsTheyStand) {
+  struct Case {
+    Symbology symbology;
+    const char* text;
+    bool encodable;
+  } cases[] = {
+      {Symbology::Ean8, "00001236", true},
+      {Symbology::Ean8, "00001237", false},       // wrong check digit
+      {Symbology::Ean8, "0000123", false},        // 7 digits: to be converted first
+      {Symbology::Ean8, "6901234567892", false},  // an EAN-13 number
+      {Symbology::Ean8, "0000123A", false},
+      {Symbology::Ean13, "6901234567892", true},
+      {Symbology::Ean13, "4006381333931", true},
+      {Symbology::Ean13, "6901234567891", false},
+      {Symbology::Ean13, "690123456789", false},
+      {Symbology::Ean13, " 6901234567892", false},
+      {Symbology::Ean13, "00001236", false},
+      {Symbology::Code39, "LM00123", true},
+      {Symbology::Code39, "ABC-1.2 $/+%", true},
+      {Symbology::Code39, "lm00123", false},  // the encoder would print capitals
+      {Symbology::Code39, "A*B", false},      // the start and stop character
+      {Symbology::Code39, "镜片01", false},
+      {Symbology::Code39, "", false},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(encodable(c.symbology, text), c.encodable) << c.text;
+    const BarcodeShape shape = barcodeShape(c.symbology, text, QRectF(10, 20, 33, 11));
+    EXPECT_EQ(shape.empty(), !c.encodable) << c.text;
+  }
+  EXPECT_FALSE(encodable(Symbology::Code39, QString(86, 'A')));
+  EXPECT_EQ(eanCheckDigit("0000123"), 6);
+  EXPECT_EQ(eanCheckDigit("690123456789"), 2);
+  EXPECT_EQ(eanCheckDigit("12a"), -1);
+}
+
+TEST(Barcode, SymbolFillsItsBoxWithTheDigitsBelowTheBars) {
+  struct Case {
+    Symbology symbology;
+    const char* text;
+    double width;
+    int modules;  // with quiet zones
+    QStringList texts;
+  } cases[] = {
+      {Symbology::Ean8, "00001236", 23, 81, {"0000", "1236"}},
+      {Symbology::Ean13, "6901234567892", 33, 113, {"6", "901234", "567892"}},
+      {Symbology::Code39, "LM00123", 45, 136, {"*LM00123*"}},
+  };
+  for (const Case& c : cases) {
+    const QRectF box(7, 4, c.width, 11);
+    const BarcodeShape shape = barcodeShape(c.symbology, QString::fromLatin1(c.text), box);
+    ASSERT_FALSE(shape.empty()) << c.text;
+    double left = 1e9, right = 0, narrowest = 1e9, bottom = 0;
+    for (const QRectF& bar : shape.bars) {
+      left = std::min(left, bar.left());
+      right = std::max(right, bar.right());
+      narrowest = std::min(narrowest, bar.width());
+      bottom = std::max(bottom, bar.bottom());
+      EXPECT_GE(bar.top(), box.top() - 1e-6);
+    }
+    // One module is the box's width over the symbol's modules; EAN stays above 80 % of 0.33 mm.
+    EXPECT_NEAR(narrowest, c.width / c.modules, 1e-3) << c.text;
+    if (c.symbology != Symbology::Code39) EXPECT_GT(narrowest, 0.8 * 0.33) << c.text;
+    EXPECT_GE(left, box.left());
+    EXPECT_LE(right, box.right() + 1e-6);
+    QStringList texts;
+    for (const auto& t : shape.texts) {
+      texts << t.text;
+      EXPECT_GT(t.baseline.y(), bottom - 6 * narrowest);  // below the bars (guards reach into the digits)
+      EXPECT_LE(t.baseline.y(), box.bottom() + 1e-6);
+    }
+    EXPECT_EQ(texts, c.texts) << c.text;
+  }
+}
+
+// Purchase labels: each line's quantity in whole rows of the labels a row prints.
+TEST_F(LabelTest, PurchaseLinesFillWholeRowsOfTheLabelsPrinted) {
+  struct Case {
+    double labelWidth;
+    std::vector<double> xs;  // label lefts of a row
+    int perRow;
+    std::vector<std::pair<const char*, int>> lines;  // sl, rows of labels
+  } cases[] = {
+      {37, {5, 52, 99, 146}, 4, {{"10", 3}, {"3", 1}, {"0", 0}, {"8", 2}, {"-2", 0}, {"0.5", 1}}},
+      {300, {}, 1, {{"3", 3}, {"0", 0}}},  // a label wider than the page counts one a row
+  };
+  for (const Case& c : cases) {
+    layouts().exec("DELETE FROM printset");
+    sheet(10, 10, 10, 10, 5, 5, c.labelWidth, 27, 10, 10, LabelSheetKind::ManyGoods);
+    std::vector<QStringList> rows;
+    for (const auto& [sl, expected] : c.lines) rows.push_back({QString::fromLatin1(sl), "G" + QString::fromLatin1(sl)});
+    input = {};
+    input.purchase = true;
+    input.goods = goods({"sl", "number"}, rows);
+    const auto built = build();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(xs(ofKind(built->report.detail, ElementKind::Rect)), c.xs);
+    EXPECT_EQ(built->labelsPerRow, int(c.xs.size()));
+    QStringList expected;
+    for (const auto& [sl, n] : c.lines)
+      for (int i = 0; i < n; ++i) expected << "G" + QString::fromLatin1(sl);
+    QStringList printed;
+    for (const QStringList& r : readTable(tables(), kPurchaseLabelTable).rows) printed << r.value(1);
+    EXPECT_EQ(printed, expected) << c.labelWidth;
+    EXPECT_EQ(built->report.data.rows.size(), size_t(expected.size()));
+  }
+  EXPECT_EQ(purchaseCopies("10", 4), 3);
+  EXPECT_THROW(purchaseCopies("十", 4), std::runtime_error);
+}
+
+TEST_F(LabelTest, AQuantityThatIsNoNumberStopsBeforeAnythingIsSaved) {
+  input.purchase = true;
+  input.goods = goods({"number", "sl"}, {{"A1", "2"}, {"A2", "两"}});
+  EXPECT_THROW(build(), std::runtime_error);
+  EXPECT_TRUE(readLayout(layouts(), layout).empty());
+}
+
+TEST_F(LabelTest, OneGoodsSheetFillsThePageDownToThePapersLength) {
+  sheet(10, 3, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::OneGoods);
+  barcodeRow(0, "LM001");
+  labelItem(1, "价格", kind::NameValue, "128", "lsprice");
+  const auto built = build();
+  ASSERT_TRUE(built);
+  const Band& title = built->report.title;
+  EXPECT_DOUBLE_EQ(title.height, 297 - 3 - 10);
+  EXPECT_EQ(built->report.detail.height, 0);
+  const auto frames = ofKind(title, ElementKind::Rect);
+  ASSERT_EQ(frames.size(), 32u);
+  const double columns[] = {5, 52, 99, 146};
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_DOUBLE_EQ(frames[size_t(i)]->x, columns[i % 4]);
+    EXPECT_DOUBLE_EQ(frames[size_t(i)]->y, 5 + 37 * (i / 4));  // 5, 42, ... 264
+  }
+  // The last row ends past the band, inside the page: nothing is clipped.
+  EXPECT_DOUBLE_EQ(frames.back()->y + frames.back()->h, 291);
+  const auto pages = paginate(built->report);
+  ASSERT_EQ(pages.size(), 1u);
+  int labels = 0;
+  for (const Element& e : pages[0].items) labels += e.kind == ElementKind::Rect;
+  EXPECT_EQ(labels, 32);
+  const auto codes = ofKind(title, ElementKind::Barcode);
+  ASSERT_EQ(codes.size(), 32u);
+  EXPECT_EQ(codes[0]->text, "LM001");
+  EXPECT_DOUBLE_EQ(codes[0]->x, 5 + (37 - 45) / 2.0);  // centred, Code 39 is 45 mm
+  EXPECT_DOUBLE_EQ(codes[0]->y, 5 + 2);
+  ASSERT_TRUE(find(title, "128"));
+  EXPECT_DOUBLE_EQ(find(title, "价格：")->y, 5 + 2 + 11 + 4);
+}
+
+TEST_F(LabelTest, TitlesMoveTheLabelsDown) {
+  for (bool titled : {false, true}) {
+    layouts().exec("DELETE FROM printset");
+    sheet(10, 10, 10, 10, 5, 8, 37, 27, 10, 10, LabelSheetKind::ManyGoods);
+    if (titled) {
+      setting("大标题", "cfname, fontname, fontsize", {"光明眼镜", "隶书", 20});
+      setting("小标题", "cfname, fontname, fontsize", {"镜片标签", "宋体", 12});
+    }
+    input.goods = goods({"number"}, {{"A1"}});
+    const auto built = build();
+    ASSERT_TRUE(built);
+    const Band& title = built->report.title;
+    if (!titled) {
+      EXPECT_TRUE(title.items.empty());
+      EXPECT_DOUBLE_EQ(title.height, 8);
+      continue;
+    }
+    const Element* big = find(title, "光明眼镜");
+    const Element* small = find(title, "镜片标签");
+    ASSERT_TRUE(big && small);
+    EXPECT_DOUBLE_EQ(big->y, 8 - 3);
+    EXPECT_DOUBLE_EQ(big->x, (190 - big->w) / 2);  // centred across the band
+    EXPECT_DOUBLE_EQ(small->y, big->y + big->h);
+    EXPECT_DOUBLE_EQ(title.height, 8 - 3 + big->h + small->h + 3);
+    EXPECT_EQ(big->font.name, "隶书");
+  }
+}
+
+TEST_F(LabelTest, EanGoodsNumbersSwitchTheTypeAndTheWidthFollows) {
+  struct Case {
+    int chosen;
+    int codeLength;
+    int used;
+    Symbology symbology;
+    double width;
+  } cases[] = {
+      {1, 13, 2, Symbology::Ean13, 33}, {2, 8, 1, Symbology::Ean8, 23}, {0, 13, 0, Symbology::Code39, 45},
+      {0, 8, 0, Symbology::Code39, 45}, {1, 7, 1, Symbology::Ean8, 23},
+  };
+  for (const Case& c : cases) {
+    layouts().exec("DELETE FROM printset");
+    sheet(10, 10, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::ManyGoods);
+    barcodeRow(c.chosen, {});
+    input = {};
+    input.codeLength = c.codeLength;
+    input.goods = goods({"number"}, {{"6901234567892"}});
+    const auto built = build();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->barcodeType, c.used);
+    const auto codes = ofKind(built->report.detail, ElementKind::Barcode);
+    ASSERT_EQ(codes.size(), 4u);
+    EXPECT_EQ(codes[0]->symbology, c.symbology);
+    EXPECT_DOUBLE_EQ(codes[0]->w, c.width);
+    EXPECT_EQ(codes[0]->column, "number");
+    // The stored type is the one chosen; the window saves the switch with its next build.
+    EXPECT_EQ(findSetting(readLayout(layouts(), layout), kBarcodeBox)->ord, c.chosen);
+  }
+}
+
+TEST_F(LabelTest, ANewLayoutIsBuiltWithTheDefaultsItsFirstBuildWrites) {
+  const auto built = build();  // the window shows 1 everywhere and no choices
+  ASSERT_TRUE(built);
+  const auto rows = readLayout(layouts(), layout);
+  const LayoutRow* box = findSetting(rows, "标签位置大小");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(std::vector<double>({box->lft, box->tp, box->width, box->height}), std::vector<double>({5, 5, 37, 27}));
+  const LayoutRow* gaps = findSetting(rows, "标签间隔");
+  EXPECT_EQ(std::vector<double>({gaps->lft, gaps->tp}), std::vector<double>({10, 10}));
+  const LayoutRow* code = findSetting(rows, kBarcodeBox);
+  EXPECT_EQ(std::vector<double>({code->lft, code->tp, code->height}), std::vector<double>({2, 2, 11}));
+  EXPECT_EQ(code->ifp, "false");
+  EXPECT_EQ(findSetting(rows, "打印纸")->pagesize, "A4");
+  EXPECT_EQ(findSetting(rows, "页边距")->tp, 3);
+  EXPECT_EQ(findSetting(rows, "大标题")->fontname, "隶书");
+  // The window takes the stored paper, margins and title fonts.
+  EXPECT_EQ(values.paperName, "A4");
+  EXPECT_EQ(values.marginLeft, 10);
+  EXPECT_EQ(values.titleFont.size, 46);
+  EXPECT_EQ(values.labelWidth, 1);
+  // A4 portrait, 10 mm sides: labels at 5, 52, 99, 146 from the stored box, not the window's 1 mm.
+  EXPECT_EQ(xs(ofKind(built->report.detail, ElementKind::Rect)), std::vector<double>({5, 52, 99, 146}));
+  EXPECT_DOUBLE_EQ(built->report.detail.height, 27 + 10);
+}
+
+TEST_F(LabelTest, ItemsFlowBelowTheBarcodeAndEachOther) {
+  struct Case {
+    bool barcode, namesOff;
+    double firstTop;
+  } cases[] = {{false, false, 2}, {true, false, 2 + 11 + 4}, {false, true, 2}};
+  for (const Case& c : cases) {
+    layouts().exec("DELETE FROM printset");
+    sheet(10, 3, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::OneGoods);
+    if (c.barcode) barcodeRow(0, "A1");
+    labelItem(1, "全名", kind::NameValue, "树脂镜片", "name");
+    labelItem(2, "经手人：王五", kind::Name, {}, "jsr");
+    labelItem(3, "价格", kind::NameValue, "98", "lsprice", "true", 0, 0, 20);
+    labelItem(4, "产地", kind::NameValue, "上海", "cd", "false");
+    labelItem(5, "规格", kind::NameValue, "1.56", "gg", "true", 9, 22);
+    if (c.namesOff) setting("不打印项目名称", "efname", {"true"});
+    const auto built = build();
+    ASSERT_TRUE(built);
+    const Band& t = built->report.title;
+    const double ly = 5, x = 5;
+    const Element* name = find(t, "树脂镜片");
+    ASSERT_TRUE(name);
+    EXPECT_DOUBLE_EQ(name->y, ly + c.firstTop);
+    EXPECT_DOUBLE_EQ(find(t, "经手人：王五")->y, name->y + 6.4);
+    EXPECT_DOUBLE_EQ(find(t, "经手人：王五")->x, x + 2);
+    EXPECT_DOUBLE_EQ(find(t, "98")->y, name->y + 6.4 + 3);
+    EXPECT_FALSE(find(t, "上海"));
+    EXPECT_DOUBLE_EQ(find(t, "1.56")->y, ly + 22);  // a fixed place
+    EXPECT_EQ(bool(find(t, "全名：")), !c.namesOff);
+    if (c.namesOff) EXPECT_DOUBLE_EQ(name->x, x + 2);
+    else EXPECT_DOUBLE_EQ(name->x, x + 2 + find(t, "全名：")->w);
+    if (!c.namesOff) EXPECT_DOUBLE_EQ(find(t, "1.56")->x, x + 9 + find(t, "规格：")->w);
+    // Underlines: under each value, to 3 mm before the edge or of the item's width.
+    std::vector<const Element*> lines;
+    for (const Element* e : ofKind(t, ElementKind::HLine))
+      if (e->x < x + 37 && e->y < ly + 27 + 10) lines.push_back(e);  // the first label's
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(lines[0]->x, name->x);
+    EXPECT_DOUBLE_EQ(lines[0]->y, name->y + 3.4);
+    EXPECT_DOUBLE_EQ(lines[0]->w, x + 37 - name->x - 3);
+    EXPECT_DOUBLE_EQ(lines[1]->w, 20);
+  }
+}
+
+TEST_F(LabelTest, ManyGoodsLabelsAreBoundToTheirRow) {
+  sheet(10, 10, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::ManyGoods);
+  barcodeRow(1, "00001236");
+  labelItem(1, "全名", kind::NameValue, "当前商品", "name");
+  input.goods = goods({"number", "name"}, {{"00001236", "甲"}, {"00001243", "乙"}});
+  const auto built = build();
+  ASSERT_TRUE(built);
+  const auto pages = paginate(built->report);
+  ASSERT_EQ(pages.size(), 1u);
+  QStringList codes, names;
+  for (const Element& e : pages[0].items) {
+    if (e.kind == ElementKind::Barcode) codes << e.text;
+    if (e.kind == ElementKind::Label && (e.text == "甲" || e.text == "乙")) names << e.text;
+  }
+  EXPECT_EQ(codes, QStringList({"00001236", "00001236", "00001236", "00001236", "00001243", "00001243", "00001243",
+                                "00001243"}));
+  EXPECT_EQ(names.count("甲"), 4);
+  EXPECT_EQ(names.count("乙"), 4);
+}
+
+TEST_F(LabelTest, FailuresSayWhatToSetAndKeepWhatTheTableSays) {
+  // A gap that is no number: nothing saved.
+  input.goods = goods({"number"}, {});
+  const auto rows = readLayout(layouts(), layout);
+  values = LabelSettings::fromLayout(rows);
+  values.gapAcross = "1O";
+  input.layoutName = layout;
+  EXPECT_FALSE(rebuild());
+  EXPECT_EQ(messages.texts(), QStringList({"标签间隔设置不正确，请重新设置。"}));
+  EXPECT_TRUE(readLayout(layouts(), layout).empty());
+
+  // Margins the paper cannot take: the settings stay saved.
+  values.gapAcross = "2.5";
+  ASSERT_TRUE(rebuild());  // the layout's rows exist from here on
+  struct Case {
+    int left, top, right, bottom;
+    bool fits;
+  } cases[] = {{-1, 3, 10, 10, false}, {100, 3, 110, 10, false}, {10, 150, 10, 147, false}, {100, 3, 109, 10, true}};
+  for (const Case& c : cases) {
+    messages.clear();
+    values.gapAcross = "2.5";
+    values.marginLeft = c.left;
+    values.marginTop = c.top;
+    values.marginRight = c.right;
+    values.marginBottom = c.bottom;
+    values.paperName = "A4";
+    EXPECT_EQ(rebuild().has_value(), c.fits);
+    EXPECT_EQ(messages.texts().contains("页边距设置不正确，请重新设置。"), !c.fits);
+    const auto stored = readLayout(layouts(), layout);
+    EXPECT_EQ(findSetting(stored, "页边距")->lft, c.left);
+    EXPECT_EQ(findSetting(stored, "标签间隔")->lft, 2.5);
+  }
+}
+
+}  // namespace

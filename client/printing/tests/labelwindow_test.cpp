@@ -1,0 +1,414 @@
+// The label settings window: loading a layout, the item lists, adding and deleting items, the
+// keys, previews and prints; and sheets printed to PDF whose barcodes a scanner reads back.
+#include "labelfixture.h"
+
+#include "client/printing/tmprintset.h"
+#include "common/settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace printing;
+
+namespace {
+
+class LabelWindowTest : public LabelTest {
+ protected:
+  QStringList chosenNames(TFtmprintset& w) {
+    QStringList out;
+    for (const ChosenItem& c : w.chosen()) out << QStringLiteral("%1:%2").arg(c.ord).arg(c.cfname);
+    return out;
+  }
+  QListWidgetItem* entry(TFtmprintset& w, const QString& text) {
+    const auto found = w.ItemList->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  QStringList listed(TFtmprintset& w) {
+    QStringList out;
+    for (int i = 0; i < w.ItemList->count(); ++i) out << w.ItemList->item(i)->text();
+    return out;
+  }
+  static void type(QWidget* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+  }
+};
+
+TEST_F(LabelWindowTest, ALayoutWithoutRowsShowsTheWindowsOwnValues) {
+  RecordingOutput out;
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.GoodsData = goods({"number"}, {{"A1"}});
+  w.FormShow();
+  for (QSpinBox* s : {w.LabelLeft, w.LabelTop, w.LabelWidth, w.LabelHeight, w.BarcodeLeft, w.BarcodeTop, w.BarcodeHeight})
+    EXPECT_EQ(s->value(), 1);
+  for (QSpinBox* s : {w.PaperLength, w.PaperWidth, w.MarginTop, w.MarginBottom, w.MarginLeft, w.MarginRight})
+    EXPECT_EQ(s->value(), 0);
+  EXPECT_EQ(w.GapAcross->text(), "1");
+  EXPECT_EQ(w.GapDown->text(), "1");
+  EXPECT_EQ(w.PaperBox->currentIndex(), -1);
+  EXPECT_EQ(w.BarcodeType->currentIndex(), -1);
+  EXPECT_TRUE(w.FramesYes->isChecked());
+  EXPECT_TRUE(w.UnderlineYes->isChecked());
+  EXPECT_TRUE(w.ManyGoods->isChecked());
+  EXPECT_TRUE(w.Portrait->isChecked());
+  EXPECT_FALSE(w.PrintBarcode->isChecked());
+  EXPECT_FALSE(w.NoItemNames->isChecked());
+  EXPECT_EQ(w.TitleFont.name, "MS Sans Serif");
+  EXPECT_EQ(w.LabelFont.name, "宋体");
+  EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(w.PageControl1->count(), 3);
+  EXPECT_FALSE(w.HelpButton->isVisible());
+
+  w.PreviewClick();
+  ASSERT_EQ(out.jobs.size(), 1u);
+  EXPECT_TRUE(out.jobs[0].preview);
+  const auto rows = readLayout(layouts(), layout);
+  EXPECT_EQ(findSetting(rows, "标签位置大小")->width, 37);
+  EXPECT_EQ(findSetting(rows, "标签打印方式")->ord, 1);
+  // The stored paper and margins come back into the window; the label box shows 1 until reopened.
+  EXPECT_EQ(w.PaperBox->currentText(), "A4");
+  EXPECT_EQ(w.MarginTop->value(), 3);
+  EXPECT_EQ(w.LabelWidth->value(), 1);
+  EXPECT_FALSE(w.fmybarcode);  // released after the preview
+  w.FormShow();
+  EXPECT_EQ(w.LabelWidth->value(), 37);
+}
+
+TEST_F(LabelWindowTest, StoredPaperNamesChooseTheirEntry) {
+  struct Case {
+    const char* pagesize;
+    double height, width;
+    int index;
+    int length, across;
+    bool locked;
+  } cases[] = {
+      {"b4", 0, 0, 4, 354, 250, true},        {"A4", 1, 1, 1, 297, 210, true},
+      {"Letter", 279, 216, -1, 0, 0, false},  {"自定义", 150, 100, 6, 150, 100, false},
+      {"打印机当前所设定的纸张大小", 200, 90, 7, 200, 90, false},
+  };
+  for (const Case& c : cases) {
+    layouts().exec("DELETE FROM printset");
+    setting("打印纸", "pagesize, height, width, way", {c.pagesize, c.height, c.width, "横向"});
+    TFtmprintset w;
+    w.LayoutName = layout;
+    w.FormShow();
+    EXPECT_EQ(w.PaperBox->currentIndex(), c.index) << c.pagesize;
+    EXPECT_EQ(w.PaperLength->value(), c.length) << c.pagesize;
+    EXPECT_EQ(w.PaperWidth->value(), c.across) << c.pagesize;
+    EXPECT_EQ(w.PaperLength->isEnabled(), !c.locked) << c.pagesize;
+    EXPECT_TRUE(w.Landscape->isChecked());
+  }
+  // Choosing B4 sets 354 x 250 and locks; 自定义 sets 297 x 210 and unlocks.
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.FormShow();
+  w.PaperBox->setCurrentText("B4");
+  w.PaperChanged();
+  EXPECT_EQ(std::pair(w.PaperLength->value(), w.PaperWidth->value()), std::pair(354, 250));
+  EXPECT_FALSE(w.PaperWidth->isEnabled());
+  w.PaperBox->setCurrentText("自定义");
+  w.PaperChanged();
+  EXPECT_EQ(std::pair(w.PaperLength->value(), w.PaperWidth->value()), std::pair(297, 210));
+  EXPECT_TRUE(w.PaperWidth->isEnabled());
+}
+
+TEST_F(LabelWindowTest, TickingAndUntickingKeepThePrintOrder) {
+  labelItem(1, "全名", kind::NameValue, {}, "name");
+  labelItem(2, "价格", kind::NameValue, {}, "lsprice");
+  labelItem(3, "产地", kind::NameValue, {}, "cd", "false");
+  labelItem(4, "单位", kind::NameValue, {}, "unit");
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.FormShow();
+  EXPECT_EQ(listed(w), QStringList({"全名", "价格", "产地", "单位"}));
+  EXPECT_EQ(entry(w, "产地")->checkState(), Qt::Unchecked);
+  EXPECT_EQ(chosenNames(w), QStringList({"1:全名", "2:价格", "3:单位"}));
+  entry(w, "价格")->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(chosenNames(w), QStringList({"1:全名", "2:单位"}));
+  entry(w, "价格")->setCheckState(Qt::Checked);
+  EXPECT_EQ(chosenNames(w), QStringList({"1:全名", "2:单位", "3:价格"}));
+  EXPECT_EQ(w.ChosenGrid->model()->rowCount(), 3);
+  EXPECT_EQ(w.ChosenGrid->model()->headerData(1, Qt::Horizontal).toString(), "打印项目");
+}
+
+TEST_F(LabelWindowTest, AddingAndDeletingItems) {
+  labelItem(1, "价格", kind::NameValue, {}, "lsprice");
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.FormShow();
+  QStringList answer{"备注", "不存"};
+  TFtmprintset::AskNewItem = [&](QWidget*) { return answer; };
+  for (int tab : {0, 1}) {
+    w.PageControl1->setCurrentIndex(tab);
+    w.AddItemClick();
+    w.DeleteItemClick();
+  }
+  EXPECT_EQ(messages.texts(), QStringList({"页面设置不能添加打印项目。", "页面设置不能删除打印项目。",
+                                           "标签总体设置不能添加打印项目。"}));
+  messages.clear();
+
+  w.PageControl1->setCurrentIndex(2);
+  w.AddItemClick();
+  answer = {"价格", "x"};
+  w.AddItemClick();
+  answer = {"价格 ", "x"};  // differs: accepted
+  w.AddItemClick();
+  EXPECT_EQ(messages.texts(), QStringList({"项目名称不能重复，请重新输入。"}));
+  messages.clear();
+  const LayoutRow* added = findItem(readLayout(layouts(), layout), kLabelItems, "备注");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->ptype, "名");
+  EXPECT_EQ(added->idstring, "备注");
+  EXPECT_EQ(added->ifp, "");
+  EXPECT_EQ(added->content, "");
+  EXPECT_EQ(listed(w), QStringList({"价格", "备注", "价格 "}));
+  EXPECT_EQ(entry(w, "备注")->checkState(), Qt::Unchecked);
+
+  // A system item stays; a 名 item goes, the chosen ones keep their numbers.
+  entry(w, "备注")->setCheckState(Qt::Checked);
+  entry(w, "价格 ")->setCheckState(Qt::Checked);
+  EXPECT_EQ(chosenNames(w), QStringList({"1:价格", "2:备注", "3:价格 "}));
+  w.ItemList->setCurrentItem(entry(w, "价格"));
+  messages.answer({true});
+  w.DeleteItemClick();
+  EXPECT_EQ(messages.texts(), QStringList({"是否真的删除此项目？", "不能删除系统项目。"}));
+  EXPECT_TRUE(findItem(readLayout(layouts(), layout), kLabelItems, "价格"));
+  messages.clear();
+  w.ItemList->setCurrentItem(entry(w, "备注"));
+  messages.answer({false, true});
+  w.DeleteItemClick();
+  EXPECT_TRUE(entry(w, "备注"));
+  w.DeleteItemClick();
+  EXPECT_FALSE(entry(w, "备注"));
+  EXPECT_FALSE(findItem(readLayout(layouts(), layout), kLabelItems, "备注"));
+  EXPECT_EQ(chosenNames(w), QStringList({"1:价格", "3:价格 "}));
+  w.ItemList->setCurrentItem(nullptr);
+  messages.clear();
+  w.DeleteItemClick();
+  EXPECT_EQ(messages.texts(), QStringList({"请先选中需要删除的项目。"}));
+  TFtmprintset::AskNewItem = nullptr;
+}
+
+TEST_F(LabelWindowTest, ARenamedItemIsSavedUnderItsNewName) {
+  RecordingOutput out;
+  labelItem(1, "全名", kind::NameValue, "树脂镜片", "name");
+  labelItem(2, "价格", kind::NameValue, "98", "lsprice");
+  setting("标签打印方式", "ord", {0});
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.FormShow();
+  QAbstractItemModel* grid = w.ChosenGrid->model();
+  EXPECT_FALSE(grid->flags(grid->index(0, 0)) & Qt::ItemIsEditable);
+  ASSERT_TRUE(grid->setData(grid->index(0, 1), "品名", Qt::EditRole));
+  ASSERT_TRUE(grid->setData(grid->index(0, 3), 6, Qt::EditRole));
+  w.PreviewClick();
+  ASSERT_EQ(out.jobs.size(), 1u);
+  EXPECT_EQ(listed(w), QStringList({"品名", "价格"}));
+  const LayoutRow* renamed = findItem(readLayout(layouts(), layout), kLabelItems, "品名");
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->idstring, "name");
+  EXPECT_EQ(renamed->lft, 6);
+  EXPECT_TRUE(find(out.jobs[0].report.title, "品名："));
+  // Unticking the renamed item still finds it.
+  entry(w, "品名")->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(chosenNames(w), QStringList({"1:价格"}));
+}
+
+TEST_F(LabelWindowTest, TypedValuesAreBuiltAndAGapThatIsNoNumberStops) {
+  RecordingOutput out;
+  sheet(10, 10, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::ManyGoods);
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.GoodsData = goods({"number"}, {{"A1"}, {"A2"}});
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.PageControl1->setCurrentIndex(1);
+  type(w.GapAcross, "5.5");
+  type(w.LabelWidth, "40");
+  QTest::keyClick(w.LabelLeft, Qt::Key_Up);  // 6
+  w.PreviewClick();
+  ASSERT_EQ(out.jobs.size(), 1u);
+  EXPECT_EQ(xs(ofKind(out.jobs[0].report.detail, ElementKind::Rect)), std::vector<double>({6, 51.5, 97, 142.5}));
+  EXPECT_EQ(out.jobs[0].pages.size(), 1u);
+
+  type(w.GapDown, "1,5");
+  w.PrintClick();
+  EXPECT_EQ(out.jobs.size(), 1u);
+  EXPECT_EQ(messages.texts(), QStringList({"标签间隔设置不正确，请重新设置。"}));
+  EXPECT_EQ(findSetting(readLayout(layouts(), layout), "标签间隔")->tp, 10);  // nothing saved
+  EXPECT_EQ(w.GapDown->text(), "1,5");  // the window keeps what was typed
+
+  // Esc closes the window and drops the chosen-item list.
+  EXPECT_TRUE(tables().hasTable(kLabelChosenTable));
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(tables().hasTable(kLabelChosenTable));
+}
+
+TEST_F(LabelWindowTest, PurchaseLabelsLiveOnlyForTheirPrint) {
+  RecordingOutput out;
+  sheet(10, 10, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::ManyGoods);
+  barcodeRow(1, "00001236");
+  tables().exec("CREATE TABLE printtemp (number TEXT, name TEXT, sl TEXT)");
+  tables().exec("INSERT INTO printtemp VALUES ('6901234567892', '镜架', '10'), ('00001236', '镜布', '1')");
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.LabelTable = "printtemp";
+  w.PrintMode = kPurchaseLabels;
+  w.CodeLength = 13;
+  w.FormShow();
+  EXPECT_EQ(w.BarcodeType->currentText(), "EAN8");
+  w.PrintClick();
+  ASSERT_EQ(out.jobs.size(), 1u);
+  EXPECT_EQ(out.runs, 1);
+  EXPECT_EQ(out.jobs[0].report.data.rows.size(), 3u + 1u);  // 10 in rows of 4, and 1
+  EXPECT_FALSE(tables().hasTable(kPurchaseLabelTable));
+  EXPECT_TRUE(tables().hasTable("printtemp"));  // the caller's own table
+  // The window follows the EAN switch and saves it with the next build.
+  EXPECT_EQ(w.BarcodeType->currentText(), "EAN13");
+  EXPECT_EQ(findSetting(readLayout(layouts(), layout), kBarcodeBox)->ord, 1);
+  w.PreviewClick();
+  EXPECT_EQ(findSetting(readLayout(layouts(), layout), kBarcodeBox)->ord, 2);
+
+  // A quantity that is no number: the error is shown, nothing printed.
+  tables().exec("UPDATE printtemp SET sl = '十' WHERE name = '镜布'");
+  messages.clear();
+  w.PrintClick();
+  EXPECT_EQ(out.jobs.size(), 2u);
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts()[0].contains("十"));
+}
+
+TEST_F(LabelWindowTest, ThePrintersPaperIsA4WhenPrintsGoToAPdf) {
+  RecordingOutput out;
+  {
+    db::Connection settings(store->settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", dir.file("x.pdf"));
+    t.commit();
+  }
+  sheet(10, 10, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::ManyGoods, "横向");
+  layouts().exec("UPDATE printset SET pagesize = '打印机当前所设定的纸张大小', height = 100, width = 60 WHERE setname = '打印纸'");
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.GoodsData = goods({"number"}, {{"A1"}});
+  w.FormShow();
+  EXPECT_EQ(w.PaperLength->value(), 100);
+  w.PreviewClick();
+  ASSERT_EQ(out.jobs.size(), 1u);
+  const PageSetup& page = out.jobs[0].report.page;
+  EXPECT_EQ(std::pair(page.width, page.length), std::pair(297.0, 210.0));  // A4, landscape
+  EXPECT_EQ(out.jobs[0].report.detail.items.size(), 6u);  // six frames across 277 mm
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printed sheets scanned back.
+
+QStringList scan(const QString& pdf, const QString& pictures) {
+  QProcess::execute("pdftoppm", {"-png", "-r", "300", "-f", "1", "-l", "1", pdf, pictures});
+  QProcess p;
+  p.start("zbarimg", {"--quiet", "--raw", pictures + "-1.png"});
+  if (!p.waitForFinished(60000)) return {};
+  QStringList codes = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  codes.sort();
+  codes.removeDuplicates();
+  return codes;
+}
+
+TEST_F(LabelWindowTest, PrintedBarcodesScanBackToTheGoodsNumbers) {
+  for (const char* tool : {"pdftoppm", "zbarimg"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  const QString pdf = dir.file("labels.pdf");
+  {
+    db::Connection settings(store->settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
+  }
+  struct Case {
+    int type;
+    int codeLength;
+    QStringList numbers;
+    QStringList scanned;
+  } cases[] = {
+      {1, 8, {"00001236", "96385074"}, {"00001236", "96385074"}},
+      {2, 13, {"6901234567892", "4006381333931"}, {"4006381333931", "6901234567892"}},
+      {0, 7, {"LM00123", "JP-0042"}, {"JP-0042", "LM00123"}},
+      {2, 13, {"6901234567891"}, {}},  // a wrong check digit prints no bars
+      {1, 7, {"0000123"}, {}},          // a number to be converted first
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    layouts().exec("DELETE FROM printset");
+    sheet(10, 10, 10, 10, 5, 5, 60, 30, 5, 5, LabelSheetKind::ManyGoods);
+    barcodeRow(c.type, {}, 0, 3, 12);
+    labelItem(1, "全名", kind::NameValue, {}, "name");
+    std::vector<QStringList> rows;
+    for (const QString& number : c.numbers) rows.push_back({number, QStringLiteral("树脂镜片") + number});
+    TFtmprintset w;
+    w.LayoutName = layout;
+    w.CodeLength = c.codeLength;
+    w.GoodsData = goods({"number", "name"}, rows);
+    w.FormShow();
+    QFile::remove(pdf);
+    w.PrintClick();
+    ASSERT_TRUE(QFile::exists(pdf)) << n;
+    const QString picture = dir.file(QStringLiteral("sheet%1").arg(n));
+    EXPECT_EQ(scan(pdf, picture), c.scanned) << c.numbers.join(',').toStdString();
+    const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+    if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath(QStringLiteral("labels-%1.png").arg(n)));
+    ++n;
+  }
+}
+
+// For a look by eye: LUMORA_PICTURES=<folder> keeps the window's tabs and a one-goods sheet.
+TEST_F(LabelWindowTest, Pictures) {
+  const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+  if (keep.isEmpty()) GTEST_SKIP() << "LUMORA_PICTURES is not set";
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  {
+    LayoutUpdater up(shipped.layouts(), layout);
+    up.provide(kLabelItems, {"全名", "1.56非球面树脂镜片", kind::NameValue, "name", "name", 1, 0});
+    up.provide(kLabelItems, {"规格", "φ70", kind::NameValue, "gg", "gg", 2, 0});
+    up.provide(kLabelItems, {"价格", "128", kind::NameValue, "lsprice", "lsprice", 3, 0});
+    shipped.layouts().exec("UPDATE printset SET content = 'LM00123' WHERE pname = ? AND setname = ?", {layout, kBarcodeBox});
+  }
+  const QString pdf = dir.file("one.pdf");
+  {
+    db::Connection settings(shipped.settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
+  }
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.CodeLength = 7;
+  w.show();
+  for (int tab : {0, 1, 2}) {
+    w.PageControl1->setCurrentIndex(tab);
+    w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-%1.png").arg(tab)));
+  }
+  w.OneGoods->setChecked(true);
+  w.PrintClick();
+  QProcess::execute("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "1", pdf, QDir(keep).filePath("labels-one")});
+  w.close();
+  printing::setStore(store.get());
+}
+
+}  // namespace
