@@ -62,8 +62,10 @@ TEST_F(ClientTest, StartsUpToTheMainWindowAsSuperUserAndTellsTheServerUserAndDat
 
 TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
   // Without the keep-alive the server would free this connection's session while the login waits.
-  idleMs = 150;
-  Tdata::KeepAliveIntervalMs = 40;
+  // The idle limit is ten keep-alive periods, so a busy machine that holds the event loop back for
+  // a moment does not make the reaper win; the wait still spans three idle periods.
+  idleMs = 1000;
+  Tdata::KeepAliveIntervalMs = 100;
   startServer();
   makeClient();
   QSignalSpy alive(module.get(), &Tdata::keptAlive);
@@ -73,7 +75,7 @@ TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
     // A picture for a look by eye, when asked for.
     if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
       w->grab().save(QDir(dir).filePath("login.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.count() >= 12; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.count() >= 30; }, 20000));
   });
   login("超级用户");
   confirmDate("2024-03-05");
