@@ -266,9 +266,15 @@ class PeriodResetTest : public ClosingTest {
                {common::NextId(c(), "goodsinout"), member, frame});
       t.commit();
     }
-    c().exec("INSERT INTO noteinout (id, sjnumber, content) VALUES (1, '13800000000', '到货了')");
-    c().exec("INSERT INTO timebook (id, rq, employeeid) VALUES (1, '2024-01-02', 1)");
-    c().exec("INSERT INTO news (id, fsr, content) VALUES (1, '超级用户', '盘点')");
+    {
+      // Ids from their counters, as the writers take them, so the ledger checker's counter rule holds.
+      db::Transaction t(c());
+      c().exec("INSERT INTO noteinout (id, sjnumber, content) VALUES (?, '13800000000', '到货了')",
+               {common::NextId(c(), "noteinout")});
+      c().exec("INSERT INTO timebook (id, rq, employeeid) VALUES (?, '2024-01-02', 1)", {common::NextId(c(), "timebook")});
+      c().exec("INSERT INTO news (id, fsr, content) VALUES (?, '超级用户', '盘点')", {common::NextId(c(), "news")});
+      t.commit();
+    }
     for (const auto& [date, je, paid] : {std::tuple{"2024-01-10", 120.0, 100.0}, {"2024-01-20", 80.0, 80.0}}) {
       const qint64 doc = sale("零售单", {{"rq", date}, {"customerid", member}, {"cjmoney", je}, {"sfmoney", paid}}, {{frame, 2, je}});
       ASSERT_EQ(post(doc), "true");
