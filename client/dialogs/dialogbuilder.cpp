@@ -139,7 +139,8 @@ void TFdialog::buildLayout(const Layout& l) {
       });
       lastControl = date;
     }
-    rowBottom = std::max({rowBottom, bottom(input), bottom(lastControl)});
+    // The next row counts from the row's last control: the picker or date button where there is one.
+    rowBottom = bottom(lastControl);
   }
 
   if (l.checkBox) {
