@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 void keepPicture(QWidget& w) {
@@ -143,6 +146,52 @@ TEST_F(DialogServerTest, TwoDialogsClosedOneAfterTheOtherLeaveOneRowPerNameAndTh
   QList<qint64> ids;
   EXPECT_EQ(keptRows(&ids), QStringList({"是否自动保存=true", "起始日期=2024-02-20", "终止日期=2024-03-05"}));
   EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 3);
+}
+
+// A second workstation keeps its range over its own connection while this one closes its dialog.
+TEST_F(DialogServerTest, TwoClientsClosingAtOnceLeaveOneRowPerNameWithDistinctIds) {
+  TFdialog d;
+  d.DialogKind = "日期录入";
+  d.show();
+  box(d)->setChecked(true);
+  // The other workstation's connection lives in its own thread; both start writing together.
+  std::atomic<bool> ready = false;
+  std::atomic<int> refused = 0;
+  const quint16 port = server->port();
+  std::thread second([&] {
+    try {
+      transport::ClientConnection other;
+      other.connectTo("127.0.0.1", port);
+      QCborMap login;
+      login.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
+      login.insert(QStringLiteral("password"), QString());
+      other.request("login", login);
+      if (!other.call("setparam", {"超级用户|2024-03-05"})) ++refused;
+      ready = true;
+      for (const QString pair : {"日期录入|是否自动保存|true", "日期录入|起始日期|2024-02-02", "日期录入|终止日期|2024-03-05"})
+        if (other.call("writeinfo", {"系统配置信息录入", "", pair}).value_or("") != "true") ++refused;
+    } catch (const std::exception&) {
+      ++refused;
+      ready = true;
+    }
+  });
+  while (!ready) std::this_thread::yield();
+  d.close();
+  second.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_FALSE(d.isVisible());
+  QList<qint64> ids;
+  const QStringList rows = keptRows(&ids);
+  ASSERT_EQ(rows.size(), 3) << rows.join(" ").toStdString();
+  QStringList names;
+  for (const QString& r : rows) names << r.section('=', 0, 0);
+  names.sort();
+  QStringList expected = {"是否自动保存", "起始日期", "终止日期"};
+  expected.sort();
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 3);
+  EXPECT_TRUE(rows.contains("是否自动保存=true"));
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" ").toStdString();
 }
 
 TEST_F(DialogServerTest, AFailedWriteKeepsTheDialogOpenAndClosingAgainRetries) {
