@@ -199,12 +199,23 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
   }
   std::stable_sort(results.begin(), results.end(), [](const db::Row& a, const db::Row& b) { return a.integer("ord") < b.integer("ord"); });
   bool captionSeen = false;
+  QStringList hidden;
   for (const db::Row& r : results) {
     if (!r.text("cfname").isEmpty()) captionSeen = true;
     else if (captionSeen) {
       out << at + QStringLiteral("a row without caption must come before the captioned rows");
       break;
+    } else {
+      hidden << r.text("efname").trimmed();
     }
+  }
+  // The row actions of the document lists read the document's id from the first and from the last
+  // hidden column.
+  if (rname == QStringLiteral("应收单据查询") || rname == QStringLiteral("应付单据查询")) {
+    const QString id = QStringLiteral("maincheck.id");
+    if (hidden.isEmpty() || hidden.first().compare(id, Qt::CaseInsensitive) != 0 ||
+        hidden.last().compare(id, Qt::CaseInsensitive) != 0)
+      out << at + QStringLiteral("the first and the last hidden result columns must be maincheck.id");
   }
 }
 

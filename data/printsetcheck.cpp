@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -63,6 +64,38 @@ QStringList checkTableWidths(db::Connection& c) {
   return out;
 }
 
+// The first print of a document refreshes the rows of its layouts by caption; an entry item without
+// a row there would be added at print time instead, in no chosen place and look. So every shown
+// head item and grid column of "<type>录入" has its row in both layouts of a type that ships both.
+QStringList checkEntryItemsPrinted(db::Connection& printset, const QString& writesetPath) {
+  QStringList out;
+  if (!QFileInfo::exists(writesetPath)) return out;
+  db::Connection writeset(writesetPath, db::OpenMode::ReadOnly);
+  const auto types = printset.query(
+      "SELECT substr(pname, 1, length(pname) - 2) AS type FROM printset WHERE pname LIKE '%打印' AND pname NOT LIKE "
+      "'%特殊打印' GROUP BY pname ORDER BY pname");
+  for (const db::Row& t : types) {
+    const QString type = t.text("type");
+    const QStringList layouts{QString(type + "打印"), QString(type + "特殊打印")};
+    if (!printset.queryOne("SELECT 1 FROM printset WHERE pname = ? LIMIT 1", {layouts[1]})) continue;
+    const auto items = writeset.query(
+        "SELECT setname, cfname FROM writeset WHERE wname = ? AND setname IN ('主表字段', '细表字段') AND ifw = 'true' "
+        "ORDER BY setname, ord",
+        {QString(type + "录入")});
+    for (const db::Row& item : items) {
+      const bool column = item.text("setname") == "细表字段";
+      for (const QString& layout : layouts) {
+        const QString sql = column ? "SELECT 1 FROM printset WHERE pname = ? AND setname = '表格' AND cfname = ?"
+                                   : "SELECT 1 FROM printset WHERE pname = ? AND setname IN ('上部', '下部') AND cfname = ?";
+        if (!printset.queryOne(sql, {layout, item.text("cfname")}))
+          out << QStringLiteral("printset [%1]: the entry layout's %2 %3 has no row")
+                     .arg(layout, column ? QStringLiteral("grid column") : QStringLiteral("head item"), item.text("cfname"));
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 QStringList checkPrintset(const QString& dataDir) {
@@ -95,6 +128,7 @@ QStringList checkPrintset(const QString& dataDir) {
     if (!styles.match(r.text("fontstyle")).hasMatch()) out << at + ": unknown font style " + r.text("fontstyle");
   }
   out << checkTableWidths(c);
+  out << checkEntryItemsPrinted(c, QDir(dataDir).filePath("writeset.db"));
   return out;
 }
 

@@ -2,14 +2,18 @@
 
 #include "client/documents/tfwcheck.h"
 #include "client/shell/commandtable.h"
+#include "client/documents/entrylayout.h"
 #include "client/shell/tfmain.h"
+#include "platform/db/database.h"
+
+#include <QFileInfo>
 
 namespace documents {
 
-const QStringList& openableKinds() {
-  static const QStringList kinds = {QStringLiteral("零售单录入"), QStringLiteral("批发单录入"), QStringLiteral("进货单录入"),
-                                    QStringLiteral("销售退货单录入"), QStringLiteral("收款单录入")};
-  return kinds;
+bool isOpenableKind(const QString& writeset, const QString& kind) {
+  if (!QFileInfo::exists(writeset)) return false;
+  db::Connection c(writeset, db::OpenMode::ReadOnly);
+  return c.queryOne("SELECT 1 FROM writeset WHERE wname = ? AND setname = '主表字段' LIMIT 1", {kind}).has_value();
 }
 
 void registerDocumentCommands() {
@@ -26,7 +30,7 @@ void registerDocumentCommands() {
         delete w;
         Fwcheck = previous;
       },
-      [](const QString& kind) { return openableKinds().contains(kind); });
+      [](const QString& kind) { return isOpenableKind(writesetPath(Fmain ? Fmain->root() : QString()), kind); });
 }
 
 }  // namespace documents

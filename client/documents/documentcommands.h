@@ -2,12 +2,12 @@
 // the opener that shows it for them.
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 namespace documents {
 
-// The entry kinds whose layouts ship.
-const QStringList& openableKinds();
+// Whether the writeset holds the kind's head items: a kind opens once its layout ships.
+bool isOpenableKind(const QString& writeset, const QString& kind);
 
 // Registers the opener of TFwcheck for those kinds with the main window's command table.
 void registerDocumentCommands();

@@ -23,7 +23,8 @@ inline QString documentRight(const QString& type, const QString& action) {
   const bool sale = type == QStringLiteral("零售单") || type == QStringLiteral("批发单");
   return (sale ? QStringLiteral("销售单") : type) + action + QStringLiteral("权限");
 }
-inline QString general(double v) { return db::formatNumber(v); }
+// What the window shows and cuts: binary residues of sums are not digits the user typed.
+inline QString general(double v) { return db::formatReadable(v); }
 inline std::optional<double> number(const QString& text) { return db::parseNumber(text.trimmed()); }
 // Towards zero at n decimals.
 inline double cut(double v, int n) {

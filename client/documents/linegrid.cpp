@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 using namespace documents::entry;
 
@@ -30,7 +31,12 @@ bool TFwcheck::GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifier
     if (cylinder.isEmpty() && sphere.contains(QLatin1Char('+'))) cylinder = QStringLiteral("+0.00");
     else if (cylinder.isEmpty() && sphere.contains(QLatin1Char('-'))) cylinder = QStringLiteral("-0.00");
     const int c = g->col(), r = g->row();
-    if (r > 0) g->setCell(c, r, g->cell(c, r) + QStringLiteral("：") + sphere + QLatin1Char('/') + cylinder);
+    const QString powers = QStringLiteral("：") + sphere + QLatin1Char('/') + cylinder;
+    // An open cell editor holds what has been typed so far, which the cell gets only when it is left.
+    if (auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(g->currentIndex())))
+      editor->setText(editor->text() + powers);
+    else if (r > 0)
+      g->setCell(c, r, g->cell(c, r) + powers);
     return true;
   }
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && DoType != QStringLiteral("查看")) {

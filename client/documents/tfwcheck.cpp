@@ -951,24 +951,22 @@ void TFwcheck::N3Click() {
 void TFwcheck::SpeedButton7Click() {
   Panel1->setFocus();
   if (built_.isEmpty()) return;
-  for (qint64 n = DocId - 1; n >= 1; --n) {
-    ClientDataSet1.open(server(), 1, QStringLiteral("select id,djtype from maincheck where ifcheck='true' and id=?"), {n});
-    if (ClientDataSet1.rowCount() == 0) continue;
-    showNeighbour(n, ClientDataSet1.text(0, QStringLiteral("djtype")));
-    return;
-  }
+  // The nearest posted document before this one; ids of deleted drafts are passed over.
+  ClientDataSet1.open(server(), 1,
+                      QStringLiteral("select id,djtype from maincheck where ifcheck='true' and id<? order by id desc limit 1"), {DocId});
+  if (ClientDataSet1.rowCount() == 0) return;
+  showNeighbour(ClientDataSet1.text(0, QStringLiteral("id")).toLongLong(), ClientDataSet1.text(0, QStringLiteral("djtype")));
 }
 
 void TFwcheck::SpeedButton8Click() {
   Panel1->setFocus();
   if (built_.isEmpty()) return;
-  for (qint64 n = DocId + 1;; ++n) {
-    ClientDataSet1.open(server(), 1, QStringLiteral("select ifcheck,djtype from maincheck where id=?"), {n});
-    if (ClientDataSet1.rowCount() == 0) return;
-    if (ClientDataSet1.text(0, QStringLiteral("ifcheck")) != QLatin1String("true")) continue;
-    showNeighbour(n, ClientDataSet1.text(0, QStringLiteral("djtype")));
-    return;
-  }
+  // The nearest posted document after this one: an id without a row (a deleted draft) does not end
+  // the search, only the end of the table does.
+  ClientDataSet1.open(server(), 1,
+                      QStringLiteral("select id,djtype from maincheck where ifcheck='true' and id>? order by id limit 1"), {DocId});
+  if (ClientDataSet1.rowCount() == 0) return;
+  showNeighbour(ClientDataSet1.text(0, QStringLiteral("id")).toLongLong(), ClientDataSet1.text(0, QStringLiteral("djtype")));
 }
 
 void TFwcheck::showNeighbour(qint64 id, const QString& type) {

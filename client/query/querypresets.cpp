@@ -86,8 +86,14 @@ QString reviewCondition(const QString& workDate) {
 }
 
 QString birthdayCondition(const QDate& day, const QString& level) {
-  QString text = QStringLiteral("(生日 [包含] '-") + day.toString(QStringLiteral("MM-dd")) + QStringLiteral("'\n") +
-                 QStringLiteral(" [或者] 农历生日 [包含] '") + common::LunarDateText(day) + QStringLiteral("')");
+  // A birthday is kept as "yyyy-mm-dd" or, without its year, as "mm-dd": the day must be the whole
+  // text or follow the year's "-", never a match inside the year ("2003-01-15" holds "03-01").
+  auto sameDay = [](const QString& field, const QString& mmdd) -> QString {
+    return field + QStringLiteral(" [等于] '") + mmdd + QStringLiteral("' [或者] ") + field + QStringLiteral(" [包含] '-") + mmdd +
+           QLatin1Char('\'');
+  };
+  QString text = QLatin1Char('(') + sameDay(QStringLiteral("生日"), day.toString(QStringLiteral("MM-dd"))) + QLatin1Char('\n') +
+                 QStringLiteral(" [或者] ") + sameDay(QStringLiteral("农历生日"), common::LunarDateText(day)) + QLatin1Char(')');
   if (!level.isEmpty()) text += QStringLiteral("\n [并且] 会员级别 [大于等于] '") + level + QLatin1Char('\'');
   return text;
 }

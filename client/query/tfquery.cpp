@@ -845,6 +845,9 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
       } else if (!CanSeeCost && kMaskedCaptions.contains(caption)) {
         cell = kMask;
         takes = !(caption == QStringLiteral("成本均价") || caption == QStringLiteral("平均进价") || caption == QStringLiteral("毛利比重"));
+      } else if (kind == QStringLiteral("应收应付查询") && ((caption == QStringLiteral("应收款") && !CanQueryReceivable) ||
+                                                       (caption == QStringLiteral("应付款") && !CanQueryPayable))) {
+        cell = kMask;  // the balance the user may not query; the totals pass it by
       } else if (caption == QStringLiteral("成本均价")) {
         cell = ratio("kcje", "kcsl");
         takes = false;

@@ -172,6 +172,107 @@ TEST_F(DocumentEntryTest, LineArithmeticCases) {
   EXPECT_EQ(label(w.get(), "hjmoney"), "");
 }
 
+// Ctrl+R and Ctrl+L append the right or the left eye's sphere and cylinder from the head to the current
+// cell, "：" between; an empty cylinder takes the sphere's sign, and with both empty nothing happens.
+TEST_F(DocumentEntryTest, PrescriptionKeysAppendTheEyesPowersToTheCurrentCell) {
+  auto w = open("零售单录入");
+  w->show();
+  widgets::StringGrid* g = w->grid();
+  ASSERT_NE(g, nullptr);
+  struct Case {
+    const char *sphere, *cylinder;  // of the eye the key names
+    Qt::Key key;
+    const char *before, *after;
+  } cases[] = {
+      {"-1.00", "-0.50", Qt::Key_R, "镜片", "镜片：-1.00/-0.50"},
+      {"+2.25", "", Qt::Key_R, "", "：+2.25/+0.00"},
+      {"-3.00", "", Qt::Key_L, "x", "x：-3.00/-0.00"},
+      {"1.00", "", Qt::Key_L, "x", "x：1.00/"},
+      {"", "-0.75", Qt::Key_L, "", "：/-0.75"},
+      {"", "", Qt::Key_R, "x", "x"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.after) + (k.key == Qt::Key_R ? " right" : " left"));
+    const bool right = k.key == Qt::Key_R;
+    // The other eye holds other powers, which must not be taken.
+    w->Qmcheck.setText(right ? "ABC75" : "ABC74", k.sphere);
+    w->Qmcheck.setText(right ? "ABC77" : "ABC76", k.cylinder);
+    w->Qmcheck.setText(right ? "ABC74" : "ABC75", "+9.00");
+    w->Qmcheck.setText(right ? "ABC76" : "ABC77", "+8.00");
+    g->setFocus();
+    g->setCurrent(3, 1);
+    g->setCell(3, 1, k.before);
+    QTest::keyClick(g, k.key, Qt::ControlModifier);
+    EXPECT_EQ(g->cell(3, 1), k.after);
+    // A key with another modifier as well is not a prescription key.
+    QTest::keyClick(g, k.key, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(g->cell(3, 1), k.after);
+  }
+
+  // With the cell editor open the powers follow what has been typed so far, and stay when the cell is left.
+  w->Qmcheck.setText("ABC75", "-1.25");
+  w->Qmcheck.setText("ABC77", "-0.25");
+  g->setCell(3, 1, "");
+  g->setCurrent(3, 1);
+  ASSERT_TRUE(g->columnEditable(3));
+  g->edit(g->currentIndex());
+  auto* editor = g->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->insert("远用");  // typed, not yet committed to the cell
+  QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(editor->text(), "远用：-1.25/-0.25");
+  g->setCurrent(4, 1);
+  EXPECT_EQ(g->cell(3, 1), "远用：-1.25/-0.25");
+}
+
+// In scanner mode a code scanned again raises the quantity of its first line and leaves the cursor on
+// an empty line for the next scan; the totals count every scan once.
+TEST_F(DocumentEntryTest, ScannerModeMergesARepeatedCodeIntoItsFirstLine) {
+  {
+    db::Connection set(QDir(dataDir).filePath("darevar.gdb"));
+    set.exec("update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  }
+  const QStringList g1 = serverRow("select id, number, lsprice from goods where lsprice>0 order by id limit 1");
+  const QStringList g2 = serverRow("select id, number, lsprice from goods where lsprice>0 order by id limit 1 offset 1");
+  ASSERT_EQ(g2.size(), 3);
+  auto w = open("零售单录入");
+  w->ScannerMode = true;
+  widgets::StringGrid* g = w->grid();
+  g->setFocus();
+  g->setCurrent(2, 1);
+  auto scan = [&](const QString& code) {
+    g->setCell(2, g->row(), code);
+    QTest::keyClick(g, Qt::Key_Return);
+  };
+  scan(g1[1]);
+  EXPECT_EQ(g->row(), 2);
+  EXPECT_EQ(g->col(), 2);
+  scan(g2[1]);
+  EXPECT_EQ(g->row(), 3);
+  scan(g1[1]);
+  scan(g1[1]);
+  // Line 1 holds the first goods three times, line 2 the second; line 3 is empty but for its number.
+  EXPECT_EQ(g->cell(0, 1), g1[0]);
+  EXPECT_EQ(g->cell(w->QtyCol, 1), "3");
+  EXPECT_DOUBLE_EQ(num(g->cell(w->AmountCol, 1)), 3 * num(g1[2]));
+  EXPECT_EQ(g->cell(0, 2), g2[0]);
+  EXPECT_EQ(g->cell(w->QtyCol, 2), "1");
+  EXPECT_EQ(g->cell(0, 3), "");
+  EXPECT_EQ(g->cell(2, 3), "");
+  EXPECT_EQ(g->cell(w->QtyCol, 3), "");
+  EXPECT_EQ(g->cell(1, 3), "3");
+  EXPECT_EQ(g->row(), 3);
+  EXPECT_EQ(g->col(), 2);
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjnumber")), 4);
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 3 * num(g1[2]) + num(g2[2]));
+
+  // Without scanner mode the same code takes a line of its own.
+  w->ScannerMode = false;
+  scan(g1[1]);
+  EXPECT_EQ(g->cell(0, 3), g1[0]);
+  EXPECT_EQ(g->cell(w->QtyCol, 1), "3");
+}
+
 TEST_F(DocumentEntryTest, MoneyEditorsCutToTwoDecimalsAndShowTheDealAmount) {
   testsupport::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
@@ -199,6 +300,38 @@ TEST_F(DocumentEntryTest, MoneyEditorsCutToTwoDecimalsAndShowTheDealAmount) {
   received->setText("100");
   w->MoneyEditExit(received);
   EXPECT_EQ(pty.read(2), QByteArray("\x02\x4d"));
+}
+
+// Sums of cent amounts carry binary residues (3 x 10.10 is 30.299999999999997); the window shows
+// and cuts numbers of at most 15 significant digits, so two decimals keep the cent.
+TEST_F(DocumentEntryTest, TwoDecimalsKeepTheCentOfBinarySums) {
+  auto w = open("进货单录入");
+  w->TwoDecimals = "true";
+  widgets::StringGrid* g = w->grid();
+  ASSERT_GT(w->AmountCol, 0);
+  auto typeLine = [&](int row, const char* qty, const char* price) {
+    g->setCell(0, row, "1");
+    g->setCell(1, row, QString::number(row));
+    g->setCell(w->QtyCol, row, qty);
+    g->setCell(w->PriceCol, row, price);
+    g->setCell(w->AmountCol, row, "");
+    w->LastCol = w->PriceCol;
+    w->LastRow = row;
+    w->RecalcGrid(g, 2, row);
+  };
+  typeLine(1, "3", "10.10");
+  EXPECT_EQ(g->cell(w->AmountCol, 1), "30.30");
+  EXPECT_EQ(label(w.get(), "hjmoney"), "30.30");
+
+  typeLine(1, "1", "10.10");
+  typeLine(2, "1", "20.20");
+  EXPECT_EQ(g->cell(w->AmountCol, 2), "20.20");
+  EXPECT_EQ(label(w.get(), "hjmoney"), "30.30");
+  QLineEdit* deal = after(w.get(), "成交金额");
+  ASSERT_NE(deal, nullptr);
+  w->MoneyEditEnter(deal);
+  EXPECT_EQ(deal->text(), "30.30");
+  EXPECT_EQ(db::parseNumber(w->Qmcheck.text("cjmoney")), 30.3);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(DocumentWindowTest, EachKindOpensInAddWithItsDefaultsAndLayout) {
   } cases[] = {
       {"零售单录入", "零售单", "出货仓库", {"商品编号", "商品全名", "数量", "价格", "折扣", "金额", "积分"}},
       {"批发单录入", "批发单", "出货仓库", {"商品编号", "商品全名", "库存数量", "数量", "价格", "折扣", "金额"}},
-      {"进货单录入", "进货单", "入库仓库", {"商品编号", "商品全名", "库存数量", "数量", "价格", "金额"}},
+      {"进货单录入", "进货单", "入库仓库", {"商品编号", "商品全名", "库存数量", "数量", "价格", "金额", "零售价"}},
       {"销售退货单录入", "销售退货单", "入库仓库", {"商品编号", "商品全名", "数量", "价格", "折扣", "金额"}},
       {"收款单录入", "收款单", "", {"科目编号", "科目全名", "金额"}},
   };
@@ -229,6 +229,42 @@ TEST_F(DocumentWindowTest, MemberDiscountByPointsAndByLevel) {
   w->ComputeMemberDiscount(0, "一级会员");
   EXPECT_EQ(w->MemberDiscount, 0);
   EXPECT_EQ(w->MemberLevel, "一级会员");
+}
+
+// 上一单据 and 下一单据 go to the nearest posted document, past the id of a deleted draft; at either
+// end, or with only drafts beyond, nothing happens and nothing is said.
+TEST_F(DocumentWindowTest, PreviousAndNextReachThePostedNeighboursPastDeletedDrafts) {
+  const qint64 a = storeRetailSale().toLongLong(), deleted = storeRetailSale().toLongLong(), c = storeRetailSale().toLongLong(),
+               draft = storeRetailSale().toLongLong();
+  ASSERT_TRUE(a < deleted && deleted < c && c < draft);
+  qint64 firstPosted = 0;
+  {
+    db::Connection set(QDir(dataDir).filePath("darevar.gdb"));
+    set.exec("UPDATE maincheck SET ifcheck = 'true', number = CASE id WHEN ? THEN 'LS-A' ELSE 'LS-C' END WHERE id IN (?, ?)", {a, a, c});
+    set.exec("DELETE FROM detailcheck WHERE checkid = ?", {deleted});
+    set.exec("DELETE FROM maincheck WHERE id = ?", {deleted});
+    firstPosted = set.scalar("SELECT min(id) FROM maincheck WHERE ifcheck = 'true'").toLongLong();
+  }
+  struct Case {
+    const char* what;
+    qint64 from;
+    const char* button;
+    qint64 to;
+  } cases[] = {
+      {"next past the deleted draft", a, "SpeedButton8", c},
+      {"previous past the deleted draft", c, "SpeedButton7", a},
+      {"next with only a draft beyond", c, "SpeedButton8", c},
+      {"previous from the first posted document", firstPosted, "SpeedButton7", firstPosted},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    messages->clear();
+    auto w = open("零售单录入", "查看", k.from);
+    w->findChild<QPushButton*>(k.button)->click();
+    EXPECT_EQ(w->DocId, k.to);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join("/").toStdString();
+    EXPECT_EQ(editText(w.get(), "单据编号"), k.to == a ? "LS-A" : k.to == c ? "LS-C" : w->Qmcheck.text("number"));
+  }
 }
 
 TEST_F(DocumentWindowTest, TheDocumentCommandsOfTheFiveKindsOpenTheWindow) {

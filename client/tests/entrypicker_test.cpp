@@ -216,6 +216,59 @@ TEST_F(EntryPickerTest, HeadFieldCases) {
   }
 }
 
+// A wholesale customer taken into the head warns when the deal, the customer's receivable and what is
+// paid pass the customer's limit, by spelling, by the picker and by number; never without a limit, never
+// in a retail sale, and the customer is taken in every case.
+TEST_F(EntryPickerTest, ACustomerOverTheReceivableLimitIsTakenWithAWarning) {
+  {
+    db::Connection set(QDir(dataDir).filePath("darevar.gdb"));
+    set.exec("INSERT INTO customer (id, number, name, class, spelling, ysmoney, ysuplimit) VALUES "
+             "(9801, 'XE1', '限额甲', '/批发客户', 'XEJQZZ', 800, 1000), (9802, 'XE2', '限额乙', '/批发客户', 'XEYQZZ', 800, 0)");
+  }
+  const QString warning = "请注意，此客户的应收款已经超过其应收上限了。";
+  struct Case {
+    const char* what;
+    const char* kind;
+    const char* customer;  // id
+    const char *deal, *paid;
+    char way;  // 's' spelling typed, 'p' picker, 'n' number typed
+    bool warns;
+  } cases[] = {
+      {"over by spelling", "批发单录入", "9801", "500", "0", 's', true},         // 1300 > 1000
+      {"paid brings it under", "批发单录入", "9801", "500", "400", 's', false},  // 900
+      {"exactly the limit", "批发单录入", "9801", "300", "100", 's', false},     // 1000
+      {"no limit set", "批发单录入", "9802", "5000", "0", 's', false},
+      {"over through the picker", "批发单录入", "9801", "500", "0", 'p', true},
+      {"a retail sale never warns", "零售单录入", "9801", "500", "0", 'n', false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    messages->clear();
+    auto w = open(k.kind);
+    w->Qmcheck.setText("cjmoney", k.deal);
+    w->Qmcheck.setText("sfmoney", k.paid);
+    const bool first = QString(k.customer) == "9801";
+    if (k.way == 'p') {
+      script.then([&](QWidget* m) {
+        auto* p = qobject_cast<TFchoose*>(m);
+        ASSERT_NE(p, nullptr);
+        selectNode(p, "/批发客户");
+        choose(p, k.customer);
+      });
+      buttonOf(w.get(), "客户全名")->click();
+      ASSERT_TRUE(script.done());
+    } else {
+      QLineEdit* field = after(w.get(), k.way == 's' ? "客户全名" : "客户编号");
+      ASSERT_NE(field, nullptr);
+      field->setFocus();
+      field->setText(k.way == 's' ? (first ? "XEJQZZ" : "XEYQZZ") : (first ? "XE1" : "XE2"));
+      QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_EQ(w->Qmcheck.text("customerid"), k.customer);
+    EXPECT_EQ(messages->texts(), k.warns ? QStringList{warning} : QStringList{});
+  }
+}
+
 TEST_F(EntryPickerTest, ATypedNameKeepsThePickerInsideTheUsersCustomerScope) {
   // A clerk who sees wholesale customers only; two customers share a spelling code, one outside the scope.
   const QStringList inside = serverRow("select id from customer where class like '/批发客户%' order by id limit 1");

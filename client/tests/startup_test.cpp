@@ -2,8 +2,10 @@
 #include "clientfixture.h"
 
 #include "client/dialogs/tfdialog.h"
+#include "client/shell/tfdatapathset.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -148,6 +150,44 @@ TEST_F(ClientTest, AnAddressWhereNoServerAnswersKeepsTheWindowOpen) {
   EXPECT_TRUE(client::programEnding());
   EXPECT_EQ(messages->texts(), QStringList({"服务器的IP地址设置不正确，请重新设置。"}));
   Q_UNUSED(port);
+}
+
+// Connecting by domain name: the window opens in that mode from the workstation's settings; a name
+// that does not resolve keeps it open with the domain's message; a name that reaches the server is
+// confirmed and kept with the mode, while the IP address is written back as it was.
+TEST_F(ClientTest, TheServerIsReachedByItsDomainName) {
+  startServer();
+  {
+    QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+    ini.setValue("ipaddress", "10.9.8.7");
+    ini.setValue("host", "no-such-host.invalid");
+    ini.setValue("ljfs", "域名");
+  }
+  makeClient();
+  script.then([this](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->RadioButton2->isChecked());
+    EXPECT_FALSE(d->Edit1->isEnabled());
+    EXPECT_TRUE(d->Edit2->isEnabled());
+    EXPECT_EQ(d->Edit1->text(), "10.9.8.7");
+    EXPECT_EQ(d->Edit2->text(), "no-such-host.invalid");
+    QTest::keyClick(d->Edit2, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList{"服务器的域名设置不正确，请重新设置。"});
+    d->Edit2->setText("localhost");
+    QTest::keyClick(d->Edit2, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("ljfs").toString(), "域名");
+  EXPECT_EQ(ini.value("host").toString(), "localhost");
+  EXPECT_EQ(ini.value("ipaddress").toString(), "10.9.8.7");
 }
 
 TEST_F(ClientTest, KeepAliveFailureWhenTheServerStopsEndsTheProgram) {

@@ -94,6 +94,14 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       {"INSERT INTO readset (rname, setname, ord, efname, cfname, wobject, ifr) VALUES "
        "('丁查询', '查询条件', 1, 'goods.name', '品名', 'combobox', 'true')",
        "condition 品名 must be an edit, checkbox or radiobutton"},
+      // The document lists' row actions take the document's id from the last hidden column too.
+      {"UPDATE readset SET efname = 'maincheck.customerid' WHERE rname = '应收单据查询' AND setname = '查询结果' AND ord = 1",
+       "readset [应收单据查询]: the first and the last hidden result columns must be maincheck.id"},
+      {"INSERT INTO readset (rname, setname, ord, etname, efname, cfname, ifr) VALUES "
+       "('应付单据查询', '查询表名', 0, 'maincheck', '', '', 'true'), ('应付单据查询', '查询结果', 0, '', 'maincheck.id', '', 'true'),"
+       "('应付单据查询', '查询结果', 1, '', 'maincheck.customerid', '', 'true'),"
+       "('应付单据查询', '查询结果', 2, '', 'maincheck.number', '单据编号', 'true')",
+       "readset [应付单据查询]: the first and the last hidden result columns must be maincheck.id"},
   };
   for (const Case& c : cases) {
     SetUp();  // fresh local tables for each case
@@ -103,7 +111,7 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
          "INSERT INTO writeset (wname, setname, etname) VALUES ('测试单录入', '主表名', 'maincheck'),"
          "('测试单录入', '细表名', 'detailcheck'), ('测试客户录入', '主表名', 'customer')");
     const QString sql = QString::fromUtf8(c.rows);
-    exec(sql.contains("INTO readset") ? "readset" : "writeset", sql);
+    exec(sql.contains("readset") ? "readset" : "writeset", sql);
     EXPECT_TRUE(problems().contains(QString::fromUtf8(c.expected))) << c.expected << "\n" << problems().toStdString();
   }
 }

@@ -82,4 +82,37 @@ TEST(PrintsetCheck, TableWiderThanThePaperIsNamed) {
   }
 }
 
+// Every shown item of an entry layout has its row, by caption, in both print layouts of the type.
+TEST(PrintsetCheck, EntryItemWithoutItsPrintRowIsNamed) {
+  testsupport::TempDir data;
+  rootgen::buildLocalTable(data.path(), "printset");
+  rootgen::buildLocalTable(data.path(), "writeset");
+  const QStringList shipped = layoutcheck::checkPrintset(data.path());
+  EXPECT_TRUE(shipped.isEmpty()) << shipped.join('\n').toStdString();
+
+  struct Case {
+    const char* layout;
+    const char* caption;
+    const char* finding;
+  } cases[] = {
+      {"同价调拨单特殊打印", "入库仓库", "printset [同价调拨单特殊打印]: the entry layout's head item 入库仓库 has no row"},
+      {"进货单打印", "零售价", "printset [进货单打印]: the entry layout's grid column 零售价 has no row"},
+      {"销售退货单打印", "付款帐户", "printset [销售退货单打印]: the entry layout's head item 付款帐户 has no row"},
+      {"变价调拨单打印", "金额", "grid column 金额 has no row"},
+  };
+  for (const Case& c : cases) {
+    db::Connection printset(QDir(data.path()).filePath("printset.db"));
+    db::Transaction t(printset);
+    printset.exec("DELETE FROM printset WHERE pname = ? AND cfname = ?", {QString::fromUtf8(c.layout), QString::fromUtf8(c.caption)});
+    t.commit();
+    const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
+    EXPECT_TRUE(found.contains(QString::fromUtf8(c.finding))) << c.finding << "\n" << found.toStdString();
+    // A hidden entry item needs no row.
+    const QString type = QString::fromUtf8(c.layout).remove("特殊打印").remove("打印");
+    db::Connection writeset(QDir(data.path()).filePath("writeset.db"));
+    writeset.exec("UPDATE writeset SET ifw = 'false' WHERE wname = ? AND cfname = ?", {QString(type + "录入"), QString::fromUtf8(c.caption)});
+    EXPECT_FALSE(layoutcheck::checkPrintset(data.path()).join('\n').contains(QString::fromUtf8(c.caption))) << c.layout;
+  }
+}
+
 }  // namespace

@@ -13,6 +13,11 @@ QString formatNumber(double value) {
   return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
+QString formatReadable(double value) {
+  if (!std::isfinite(value)) return formatNumber(value);
+  return formatNumber(parseNumber(QString::number(value, 'g', 15)).value_or(value));
+}
+
 std::optional<double> parseNumber(const QString& text) {
   const QByteArray s = text.trimmed().toLatin1();
   if (s.isEmpty() || text.trimmed().size() != s.size()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "accountsets.h"
 
 #include "common/settings.h"
+#include "ownerfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +37,15 @@ std::vector<AccountSetRow> accountSetRows(LocalTables& local) {
   });
 }
 
-void refreshAccountSets(LocalTables& local, ServerState& state) {
+namespace {
+std::vector<AccountSet> listedSets(LocalTables& local) {
   std::vector<AccountSet> sets;
   for (const AccountSetRow& r : accountSetRows(local)) sets.push_back({r.name, r.file});
-  state.setAccountSets(std::move(sets));
+  return sets;
 }
+}  // namespace
+
+void refreshAccountSets(LocalTables& local, ServerState& state) { state.setAccountSets(listedSets(local)); }
 
 bool isValidDatabaseName(const QString& file) {
   if (file.isEmpty()) return false;
@@ -64,6 +69,7 @@ CreateOutcome createAccountSet(LocalTables& local, ServerState& state, const QSt
   const QString target = QDir(state.dataDir).filePath(file + QStringLiteral(".gdb"));
   if (fileOrCompanionExists(target)) return CreateOutcome::Failed;
   if (!QFile::copy(QDir(state.dataDir).filePath(kTemplateFile), target)) return CreateOutcome::Failed;
+  keepOwnerOnly(target);  // its users' password hashes will live here
   try {
     local.with([&](db::Connection& c) {
       db::Transaction t(c);
@@ -120,10 +126,11 @@ DeleteOutcome deleteAccountSet(LocalTables& local, ServerState& state, const QSt
     return r;
   });
   if (removed.outcome != DeleteOutcome::Deleted) return removed.outcome;
-  // New sessions can no longer switch to the set before its file goes.
-  refreshAccountSets(local, state);
+  // New sessions can no longer switch to the set before its file goes, and one that switched before
+  // has counted the file open by now.
+  const bool inUse = state.setAccountSetsCheckingOpen(listedSets(local), removed.file);
 
-  if (removed.fileStillNamed || !isValidDatabaseName(removed.file) || state.isFileOpen(removed.file) ||
+  if (removed.fileStillNamed || !isValidDatabaseName(removed.file) || inUse ||
       removed.file.compare(state.databaseFile, Qt::CaseInsensitive) == 0)
     return DeleteOutcome::RowOnly;
   const QString path = QDir(state.dataDir).filePath(removed.file + QStringLiteral(".gdb"));
@@ -142,12 +149,7 @@ void saveConnectionSettings(LocalTables& local, const QString& dataDir, const QS
     t.commit();
     return 0;
   });
-  const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-  for (const char* base : {"systemset.db", "systemset_temp.db"})
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-      const QString f = QDir(dataDir).filePath(QString::fromLatin1(base) + QString::fromLatin1(suffix));
-      if (QFileInfo::exists(f)) QFile::setPermissions(f, ownerOnly);
-    }
+  for (const char* base : {"systemset.db", "systemset_temp.db"}) keepOwnerOnly(QDir(dataDir).filePath(base));
 }
 
 }  // namespace host

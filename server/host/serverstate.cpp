@@ -25,6 +25,22 @@ std::optional<QString> ServerState::accountSetFile(const QString& name) const {
   return std::nullopt;
 }
 
+std::optional<QString> ServerState::openListedFile(const QString& name) {
+  QMutexLocker lock(&mutex_);
+  for (const auto& s : accountSets_)
+    if (s.name.compare(name, Qt::CaseInsensitive) == 0) {
+      if (!s.file.isEmpty()) ++openFiles_[s.file.toLower()];
+      return s.file;
+    }
+  return std::nullopt;
+}
+
+bool ServerState::setAccountSetsCheckingOpen(std::vector<AccountSet> sets, const QString& file) {
+  QMutexLocker lock(&mutex_);
+  accountSets_ = std::move(sets);
+  return openFiles_.contains(file.toLower());
+}
+
 void ServerState::fileOpened(const QString& file) {
   QMutexLocker lock(&mutex_);
   ++openFiles_[file.toLower()];

@@ -41,6 +41,11 @@ class ServerState {
   std::optional<QString> accountSetFile(const QString& name) const;
 
   // Account-set files that sessions have open, so that the window never deletes one in use.
+  // A session finds a set and counts its file open in one step (release it with fileClosed), and the
+  // window replaces the list and asks whether a file is open in one step: so either the delete sees the
+  // file open, or the set is gone from the list before the session looks.
+  std::optional<QString> openListedFile(const QString& name);
+  bool setAccountSetsCheckingOpen(std::vector<AccountSet> sets, const QString& file);
   void fileOpened(const QString& file);
   void fileClosed(const QString& file);
   bool isFileOpen(const QString& file) const;

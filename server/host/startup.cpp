@@ -1,7 +1,9 @@
 #include "startup.h"
 
+#include "accountsets.h"
 #include "common/settings.h"
 #include "localtables.h"
+#include "ownerfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,10 @@ StartupResult startServer(const QString& root, ServerState& state, const Connect
     return result;
   }
   if (prepareDataDir) prepareDataDir(state.dataDir);
+  // The database login lives in these three; set before the settings are opened, so the -wal and -shm
+  // files SQLite makes take the same rights.
+  for (const QString& f : {settingsFile(state.dataDir), recoveryFile(state.dataDir), QDir(root).filePath("server.ini")})
+    keepOwnerOnly(f);
 
   // The connection group; a damaged settings table is replaced by the copy made at the last start.
   try {
@@ -133,12 +139,15 @@ StartupResult startServer(const QString& root, ServerState& state, const Connect
   }
 
   state.setAccountSets(readAccountSets(local));
+  // Each set's userinfo holds its users' password hashes.
+  for (const AccountSet& s : state.accountSets())
+    if (isValidDatabaseName(s.file)) keepOwnerOnly(state.databaseFilePath(s.file));
 
   // The recovery copy used when the settings table cannot be read at the next start.
   try {
     local.with([&](db::Connection& c) {
       const QString tmp = recoveryFile(state.dataDir) + ".new";
-      QFile::remove(tmp);
+      if (!createOwnerOnly(tmp)) return 0;
       // Only the settings table itself: the attached layout tables are not part of the copy.
       c.backupTo(tmp);
       QFile::remove(recoveryFile(state.dataDir));

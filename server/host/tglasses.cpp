@@ -76,6 +76,7 @@ void Tglasses::registerOp(const QString& op, OpBody body) {
 Tglasses::Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info)
     : server_(server), local_(local), info_(info) {
   // A set that cannot be opened leaves the session without a database; calls that need one fail.
+  server_.fileOpened(server_.databaseFile);  // the active set is never deleted
   if (openAccountSet(server_.databaseFile)) {
     DatabaseFile = server_.databaseFile;
     AccountSetName = server_.accountSetName;
@@ -90,20 +91,24 @@ void Tglasses::closeAccountSet() {
   openFile_.clear();
 }
 
+// The caller has counted the file open; a failure releases it.
 bool Tglasses::openAccountSet(const QString& file) {
   closeAccountSet();
-  if (file.isEmpty() || !server_.databaseReady) return false;
+  const auto fail = [&] {
+    server_.fileClosed(file);
+    return false;
+  };
+  if (file.isEmpty() || !server_.databaseReady) return fail();
   const QString path = server_.databaseFilePath(file);
-  if (!QFileInfo::exists(path)) return false;
+  if (!QFileInfo::exists(path)) return fail();
   try {
     auto c = std::make_unique<db::Connection>(path);
     c->scalar("SELECT count(*) FROM systemset");  // a file that is no database fails here
     db_ = std::move(c);
     openFile_ = file;
-    server_.fileOpened(file);
     return true;
   } catch (const std::exception&) {
-    return false;
+    return fail();
   }
 }
 
@@ -219,7 +224,7 @@ QString Tglasses::getzt() {
 }
 
 QString Tglasses::setzt(const QString& ztname) {
-  const std::optional<QString> file = server_.accountSetFile(ztname);
+  const std::optional<QString> file = server_.openListedFile(ztname);
   if (!file || file->isEmpty()) return QString();
   if (!openAccountSet(*file)) {
     DatabaseFile.clear();

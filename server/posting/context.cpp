@@ -29,7 +29,12 @@ void PostingContext::commit() {
     transaction_->commit();
     committed_ = true;
   } catch (const std::exception&) {
-    rollback();
+    // A COMMIT that SQLite refused has rolled the transaction back itself; the ROLLBACK then finds
+    // nothing to undo and fails, which must not turn the type's reply into the framework's.
+    try {
+      rollback();
+    } catch (const std::exception&) {
+    }
     reply = commitFailureReply;
   }
   transaction_.reset();

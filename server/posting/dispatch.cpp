@@ -75,6 +75,11 @@ void InstallBranch(const QString& type, const QString& action, Branch branch) {
   throw std::logic_error("no such document type in the dispatch table");
 }
 
+void InstallBranches(const QString& type, Branch post, Branch reverse) {
+  InstallBranch(type, text::kPost, std::move(post));
+  InstallBranch(type, text::kReverse, std::move(reverse));
+}
+
 QStringList PostingRights(const QString& type, const QString& action) {
   const bool sale = type == QStringLiteral("零售单") || type == QStringLiteral("批发单");
   const QString own = (sale ? QStringLiteral("销售单") : type) + QStringLiteral("审核权限");

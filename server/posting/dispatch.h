@@ -35,6 +35,8 @@ std::optional<BranchRow> FindBranchRow(const QString& type);
 // Installs (or replaces) the branch of a type for one action ("审核" or "反冲"). Installed once at
 // start-up, before any call; an unknown type or action is a program error.
 void InstallBranch(const QString& type, const QString& action, Branch branch);
+// Both actions of a type.
+void InstallBranches(const QString& type, Branch post, Branch reverse);
 
 // The rights shcheck needs for a type and action, any one of them sufficing: posting needs the
 // type's own right or the batch right; reversal needs the type's own right.

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace posting::ledger {
 
@@ -28,6 +29,27 @@ const char* const kOutStoreSql =
 // stock back at other than its recorded value: the value of such rows is not checked.
 const char* const kSweepingReversals =
     "'销售退货单','同价调拨单','变价调拨单','报溢单','获赠单','拆装/生产单'";
+
+// The subjects a type's journal may name, besides the head's own account (subjectid) where the
+// type pays or receives through it. A type not listed here is not checked. Each posting type adds
+// its row when it is built.
+struct TypeSubjects {
+  const char* type;
+  bool account;
+  QStringList names;
+};
+const std::vector<TypeSubjects>& journalSubjects() {
+  static const std::vector<TypeSubjects> rows{
+      {"进货单", true, {"应付款", "进货打折收入", "库存商品"}},
+      {"进货退货单", true, {"应付款", "进货退货打折亏损", "库存商品", "进货退货差价"}},
+      {"零售单", true, {"应收款", "销售打折亏损", "库存商品", "销售收入", "销售成本"}},
+      {"批发单", true, {"应收款", "销售打折亏损", "库存商品", "销售收入", "销售成本"}},
+      {"销售退货单", true, {"应收款", "销售退货打折收入", "库存商品", "销售收入", "销售成本"}},
+      {"同价调拨单", false, {}},
+      {"变价调拨单", false, {"库存商品", "变价调拨差价"}},
+  };
+  return rows;
+}
 
 const char* const kLive = "m.ifcheck = 'true' AND COALESCE(m.ifrollback, '') <> 'true'";
 
@@ -121,17 +143,41 @@ QStringList CheckSubjects(db::Connection& c) {
                                                  "WHERE m.id IS NULL OR NOT (") +
                                   kLive + QStringLiteral(")")))
     findings << QStringLiteral("流水 %1: 单据 %2 没有审核或已经冲帐").arg(r.integer("id")).arg(r.integer("checkid"));
+  for (const TypeSubjects& t : journalSubjects()) {
+    const auto rows = c.query(
+        "SELECT j.id, j.subjectid, m.subjectid AS account, s.name FROM subchange j JOIN maincheck m ON m.id = j.checkid "
+        "LEFT JOIN subject s ON s.id = j.subjectid WHERE m.djtype = ?",
+        {QString::fromUtf8(t.type)});
+    for (const db::Row& r : rows) {
+      if (t.names.contains(r.text("name")) || (t.account && r.integer("subjectid") == r.integer("account"))) continue;
+      findings << QStringLiteral("流水 %1: %2 不应移动科目 %3 %4")
+                      .arg(r.integer("id"))
+                      .arg(QString::fromUtf8(t.type))
+                      .arg(r.integer("subjectid"))
+                      .arg(r.text("name"));
+    }
+  }
   return findings;
 }
 
 QStringList CheckIds(db::Connection& c) {
   QStringList findings;
-  for (const char* table : {"maincheck", "detailcheck", "subchange", "monthtable", "systemset", "customergoods", "goodsinout",
-                            "storegoods", "customer", "goods", "store"}) {
-    const QString t = QString::fromLatin1(table);
+  // The writers number these tables: a missing counter is a finding of its own.
+  QStringList tables{"maincheck", "detailcheck", "subchange", "monthtable", "submonth", "systemset", "customergoods",
+                     "goodsinout", "storegoods", "customer", "goods", "store"};
+  // Every other table that has a counter is held to it too; names come from the schema itself.
+  for (const db::Row& r :
+       c.query("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND EXISTS (SELECT 1 FROM systemset s "
+               "WHERE s.mkey = '标识' AND s.name = m.name COLLATE NOCASE) "
+               "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'id') ORDER BY m.name"))
+    if (!tables.contains(r.text("name"), Qt::CaseInsensitive)) tables << r.text("name");
+  for (const QString& t : tables) {
     const auto counters =
         c.query("SELECT f_value FROM systemset WHERE mkey = '标识' AND name = ? COLLATE NOCASE", {t});
-    const qint64 maxId = db::valueInteger(c.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + t));
+    QString quoted = t;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const qint64 maxId =
+        db::valueInteger(c.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM \"%1\"").arg(quoted)));
     if (counters.size() > 1) findings << QStringLiteral("标识 %1: %2 个计数器").arg(t).arg(counters.size());
     if (counters.empty()) {
       if (maxId > 0) findings << QStringLiteral("标识 %1: 没有计数器，最大 id %2").arg(t).arg(maxId);
@@ -159,6 +205,8 @@ Snapshot TakeSnapshot(db::Connection& c) {
     s.subjects.insert(r.integer("id"), {r.real("ljmoney"), r.real("bymoney")});
   for (const db::Row& r : c.query("SELECT id, sfnumberhj FROM detailcheck WHERE sfnumberhj IS NOT NULL AND sfnumberhj <> 0"))
     s.orderProgress.insert(r.integer("id"), r.real("sfnumberhj"));
+  for (const db::Row& r : c.query("SELECT id, jcnumber, jcmoney, jjnumber, jjmoney FROM goodsinout"))
+    s.loans.insert(r.integer("id"), {r.real("jcnumber"), r.real("jcmoney"), r.real("jjnumber"), r.real("jjmoney")});
   s.lastLineId = db::valueInteger(c.scalar("SELECT COALESCE(MAX(id), 0) FROM detailcheck"));
   return s;
 }
@@ -175,7 +223,7 @@ QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 do
     same(QStringLiteral("库存行 %1 kcmoney").arg(it.key()), it->kcmoney, now.kcmoney);
   }
 
-  // The sales' points: gmcs and hyjb follow Part of the points rules rather than a plain undo.
+  // The sales' points: gmcs and hyjb follow the points rules, which recount rather than undo.
   const auto head = c.queryOne("SELECT djtype, customerid, jsrid, sfmoney, jfchange, jsrjfchange FROM maincheck WHERE id = ?",
                                {documentId});
   const bool sale = head && (head->text("djtype") == QStringLiteral("零售单") || head->text("djtype") == QStringLiteral("批发单"));
@@ -204,6 +252,15 @@ QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 do
     same(QStringLiteral("科目 %1 ljmoney").arg(it.key()), it->ljmoney, now.ljmoney);
     same(QStringLiteral("科目 %1 bymoney").arg(it.key()), it->bymoney, now.bymoney);
   }
+  // Loan rows a posting created stay, at zero.
+  for (auto it = after.loans.cbegin(); it != after.loans.cend(); ++it) {
+    const auto was = before.loans.value(it.key());
+    const QString row = QStringLiteral("借进借出 %1 ").arg(it.key());
+    same(row + "jcnumber", was.jcnumber, it->jcnumber);
+    same(row + "jcmoney", was.jcmoney, it->jcmoney);
+    same(row + "jjnumber", was.jjnumber, it->jjnumber);
+    same(row + "jjmoney", was.jjmoney, it->jjmoney);
+  }
   QHash<qint64, double> progress = before.orderProgress;
   for (auto it = after.orderProgress.cbegin(); it != after.orderProgress.cend(); ++it)
     if (it.key() <= before.lastLineId && !progress.contains(it.key())) progress.insert(it.key(), 0);
@@ -222,6 +279,11 @@ QStringList Exceptions() {
       QStringLiteral("A cost price adjustment records a fall in value as ckmoney of its store jhstoreid."),
       QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单 and 拆装/生产单 sweep an emptied row's "
                      "remaining value into the amount they move: the value of the rows they touched is not checked."),
+      QStringLiteral("The reversals of 销售退货单 and 变价调拨单 also move the swept value through their subjects (库存商品 "
+                     "and 销售成本, or 库存商品 and 变价调拨差价), which no journal row carries: after such a sweep those "
+                     "subjects differ from their journal by the swept amount."),
+      QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "
+                     "变价调拨单 reversal leaves dbprice; the lines keep what posting wrote on them."),
       QStringLiteral("A sale's member level (hyjb) is recounted from the points on posting and reversal, not restored: when "
                      "the sale moved points, the buyer's and the introducer's levels may differ afterwards."),
       QStringLiteral("A sale without money received and without points stored on the head (jfchange) may count a "

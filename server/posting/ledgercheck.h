@@ -3,10 +3,12 @@
 //
 // - Stock: every stock row equals its opening stock plus the moves recorded on the lines of the
 //   posted, unreversed documents (red copies and reversed documents are left out).
-// - Subjects: every subject's balance equals its opening amount plus its journal, and the journal
-//   holds rows of posted, unreversed documents only.
+// - Subjects: every subject's balance equals its opening amount plus its journal, the journal
+//   holds rows of posted, unreversed documents only, and a type's journal names only the subjects
+//   that type moves.
 // - Ids: no counter lags behind its table, so no id is given twice.
-// - Post then reverse: stock, balances, points, subjects and order progress are as before.
+// - Post then reverse: stock, balances, points, subjects, the loan ledger and order progress are as
+//   before.
 // Exceptions() lists where the posting rules themselves depart from these equations.
 #pragma once
 
@@ -33,9 +35,11 @@ struct Snapshot {
   struct Stock { double kcnumber = 0, kcmoney = 0; };
   struct Customer { double ysmoney = 0, yfmoney = 0, jf = 0, xfmoney = 0, gmcs = 0; QString hyjb; };
   struct Subject { double ljmoney = 0, bymoney = 0; };
+  struct Loan { double jcnumber = 0, jcmoney = 0, jjnumber = 0, jjmoney = 0; };
   QHash<qint64, Stock> stock;        // storegoods by id
   QHash<qint64, Customer> customers; // by id
   QHash<qint64, Subject> subjects;   // by id
+  QHash<qint64, Loan> loans;         // goodsinout by id, the goods lent out and borrowed
   QHash<qint64, double> orderProgress;  // detailcheck sfnumberhj by line id
   qint64 lastLineId = 0;               // lines added later (red copies) are not compared
 };

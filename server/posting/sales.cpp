@@ -19,25 +19,15 @@ namespace {
 const QString kRetail = QStringLiteral("零售单");
 const QString kWholesale = QStringLiteral("批发单");
 
-const QString kEnterShippingStore = QStringLiteral("请录入发货仓库。");
 const QString kEnterGoods = QStringLiteral("请录入销售的商品。");
 const QString kNoDiscountRight = QStringLiteral("对不起，您没有销售打折的权限。");
 const QString kNoRoundingRight = QStringLiteral("对不起，您没有收款去零头的权限。");
-const QString kEnterPartner = QStringLiteral("请录入往来客商。");
-const QString kPartnerMissing = QStringLiteral("此往来客商尚未录入，请先录入再审核。");
 const QString kPartnerMissingOnReversal = QStringLiteral("此往来客商尚未录入，请先录入再反冲。");
-const QString kEnterCashSubject = QStringLiteral("请录入收款帐户。");
 const QString kNoOverLimitRight = QStringLiteral("对不起，您不能审核有超额应收款的批发单。");
 
 const QString kDiscountRight = QStringLiteral("销售打折权限");
 const QString kRoundingRight = QStringLiteral("收款去零头权限");
 const QString kOverLimitRight = QStringLiteral("允许审核有超额应收款的批发单");
-
-// The floor as the user reads it: plain decimals, at most 15 significant digits (0.85, not
-// 0.84999999999999998).
-QString plainNumber(double v) {
-  return db::formatNumber(db::parseNumber(QString::number(v, 'g', 15)).value_or(v));
-}
 
 // A line's discount factor; a value that is no number (an empty one too) means no discount.
 double discountOf(const db::Row& line) { return db::parseNumber(line.text("zk")).value_or(1); }
@@ -54,26 +44,6 @@ qint64 storeOfLine(PostingContext& ctx, qint64 goodsId) {
 
 bool goodsExists(PostingContext& ctx, qint64 goodsId) {
   return ctx.conn.queryOne("SELECT id FROM goods WHERE id = ?", {goodsId}).has_value();
-}
-
-// The lines of the sales order or retail order the sale delivers, by its number; none when the
-// head names no order or the order is gone.
-std::vector<db::Row> orderLines(PostingContext& ctx) {
-  const QString number = ctx.head.text("ddbh");
-  if (number.isEmpty()) return {};
-  auto order = ctx.conn.queryOne(
-      "SELECT id FROM maincheck WHERE djtype IN ('销售订单', '零售订单') AND number = ? ORDER BY id LIMIT 1", {number});
-  if (!order) return {};
-  return ctx.conn.query("SELECT id, goodsid FROM detailcheck WHERE checkid = ? ORDER BY id", {order->integer("id")});
-}
-
-// The first order line of the goods advances (or, on reversal, goes back) by the quantity.
-void advanceOrder(PostingContext& ctx, const std::vector<db::Row>& order, qint64 goodsId, double quantity) {
-  for (const db::Row& line : order) {
-    if (line.integer("goodsid") != goodsId) continue;
-    ctx.conn.exec("UPDATE detailcheck SET sfnumberhj = COALESCE(sfnumberhj, 0) + ? WHERE id = ?", {quantity, line.integer("id")});
-    return;
-  }
 }
 
 // The last price and discount at which a wholesale customer bought a goods.
@@ -98,7 +68,7 @@ void checkDiscount(PostingContext& ctx, const db::Row& line) {
   if (!grant.held) throw Refusal(kNoDiscountRight);
   const double floor = db::parseNumber(grant.param).value_or(0);
   if (floor > zk)
-    throw Refusal(QStringLiteral("对不起，您所能打的最低折扣是：") + plainNumber(floor) + QStringLiteral("。"));
+    throw Refusal(QStringLiteral("对不起，您所能打的最低折扣是：") + db::formatReadable(floor) + QStringLiteral("。"));
 }
 
 // Dropping the odd part of the amount received needs the right, within its limit (0: none).
@@ -118,16 +88,16 @@ void postBalance(PostingContext& ctx) {
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
   if (SameInCents(sf, cj)) return;
   const qint64 customerId = ctx.head.integer("customerid");
-  if (customerId == 0) throw Refusal(kEnterPartner);
+  if (customerId == 0) throw Refusal(text::kEnterPartner);
   auto customer = ctx.conn.queryOne("SELECT name, ysmoney, ysuplimit FROM customer WHERE id = ?", {customerId});
-  if (!customer) throw Refusal(kPartnerMissing);
+  if (!customer) throw Refusal(text::kPartnerMissing);
   const double limit = customer->real("ysuplimit");
   if (limit > 0 && Cents(customer->real("ysmoney") + cj - sf) > Cents(limit)) {
     if (!ctx.confirmed())
       throw Refusal(customer->text("name") + QStringLiteral("的应收款已经超过其应收上限，是否继续发货。"));
     if (!common::HasRight(ctx.conn, ctx.operatorName, kOverLimitRight)) throw Refusal(kNoOverLimitRight);
   }
-  AdjustPartnerBalance(ctx, sf - cj, cj - sf, true, kPartnerMissing);
+  AdjustPartnerBalance(ctx, sf - cj, cj - sf, true, text::kPartnerMissing);
   MoveSubject(ctx, SubjectRef::byName(QStringLiteral("应收款")), cj - sf, Journal::increase(cj - sf));
 }
 
@@ -157,8 +127,8 @@ void PostSale(PostingContext& ctx) {
   const bool tracking = type == kWholesale && customerId != 0 &&
                         common::SettingFlag(ctx.conn, QStringLiteral("其它配置"), QStringLiteral("启用客户价格跟踪"));
   const SalePointsSettings points = ReadSalePointsSettings(ctx.conn, type);
-  if (ctx.head.integer("chstoreid") == 0) throw Refusal(kEnterShippingStore);
-  const std::vector<db::Row> order = orderLines(ctx);
+  if (ctx.head.integer("chstoreid") == 0) throw Refusal(text::kEnterShippingStore);
+  const std::vector<db::Row> order = LinkedOrderLines(ctx, {QStringLiteral("销售订单"), QStringLiteral("零售订单")});
   if (ctx.lines.empty()) throw Refusal(kEnterGoods);
 
   SaleTotals totals;
@@ -193,7 +163,7 @@ void PostSale(PostingContext& ctx) {
     totals.amount += je;
     linePoints += line.real("jf");
     if (tracking) trackPrice(ctx, customerId, line);
-    advanceOrder(ctx, order, goodsId, number);
+    AdvanceOrder(ctx, order, goodsId, number);
   }
   if (!stockErrors.isEmpty()) throw Refusal(stockErrors);
 
@@ -203,7 +173,7 @@ void PostSale(PostingContext& ctx) {
   postBalance(ctx);
   if (sf > 0) {
     const qint64 cash = ctx.head.integer("subjectid");
-    if (cash == 0) throw Refusal(kEnterCashSubject);
+    if (cash == 0) throw Refusal(text::kEnterReceiptSubject);
     MoveSubject(ctx, SubjectRef::byId(cash), sf, Journal::increase(sf));
   }
   moveSaleSubjects(ctx, totals, cj, true);
@@ -215,10 +185,8 @@ void PostSale(PostingContext& ctx) {
 }
 
 void ReverseSale(PostingContext& ctx) {
-  LoadDocument(ctx);
-  // Inside the transaction, so that a month opened meanwhile is seen.
-  CheckReverseDate(ctx);
-  const std::vector<db::Row> order = orderLines(ctx);
+  LoadForReversal(ctx);
+  const std::vector<db::Row> order = LinkedOrderLines(ctx, {QStringLiteral("销售订单"), QStringLiteral("零售订单")});
   SaleTotals totals;
   for (const db::Row& line : ctx.lines) {
     const qint64 goodsId = line.integer("goodsid");
@@ -232,7 +200,7 @@ void ReverseSale(PostingContext& ctx) {
       throw Refusal(text::kGoodsNotEntered);
     }
     totals.amount += line.real("je");
-    advanceOrder(ctx, order, goodsId, -line.real("number"));
+    AdvanceOrder(ctx, order, goodsId, -line.real("number"));
   }
 
   ReverseSalePoints(ctx);
@@ -243,10 +211,7 @@ void ReverseSale(PostingContext& ctx) {
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -sf);
   moveSaleSubjects(ctx, totals, cj, false);
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, QStringLiteral("销售单"));
-  ctx.commit();
+  FinishReversal(ctx, QStringLiteral("销售单"));
 }
 
 void InstallSaleBranches() {

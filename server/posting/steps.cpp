@@ -46,6 +46,11 @@ void LoadDocument(PostingContext& ctx) {
   ctx.reloadLines();
 }
 
+void LoadForReversal(PostingContext& ctx) {
+  LoadDocument(ctx);
+  CheckReverseDate(ctx);
+}
+
 std::optional<StockRow> FindStockRowIfAny(PostingContext& ctx, qint64 goodsId, qint64 storeId) {
   auto rows = ctx.conn.query("SELECT * FROM storegoods WHERE goodsid = ? AND storeid = ?", {goodsId, storeId});
   if (rows.size() != 1) return std::nullopt;
@@ -60,6 +65,10 @@ StockRow FindStockRow(PostingContext& ctx, qint64 goodsId, qint64 storeId) {
 
 void WriteStockRow(PostingContext& ctx, const StockRow& row) {
   ctx.conn.exec("UPDATE storegoods SET kcnumber = ?, kcmoney = ? WHERE id = ?", {row.kcnumber, row.kcmoney, row.id});
+}
+
+void CheckLineQuantity(double q) {
+  if (q < 0) throw Refusal(text::kNegativeQuantity);
 }
 
 void StockIn(PostingContext& ctx, StockRow& row, double q, double a) {
@@ -99,6 +108,31 @@ double SweepEmptyRow(StockRow& row) {
   const double rest = row.kcmoney;
   row.kcmoney = 0;
   return rest;
+}
+
+std::vector<db::Row> LinkedOrderLines(PostingContext& ctx, const QStringList& orderTypes) {
+  const QString number = ctx.head.text("ddbh");
+  if (number.isEmpty() || orderTypes.isEmpty()) return {};
+  QStringList marks;
+  QVariantList params;
+  for (const QString& t : orderTypes) {
+    marks << QStringLiteral("?");
+    params << t;
+  }
+  params << number;
+  auto order = ctx.conn.queryOne(
+      QStringLiteral("SELECT id FROM maincheck WHERE djtype IN (%1) AND number = ? ORDER BY id LIMIT 1").arg(marks.join(", ")),
+      params);
+  if (!order) return {};
+  return ctx.conn.query("SELECT id, goodsid FROM detailcheck WHERE checkid = ? ORDER BY id", {order->integer("id")});
+}
+
+void AdvanceOrder(PostingContext& ctx, const std::vector<db::Row>& order, qint64 goodsId, double quantity) {
+  for (const db::Row& line : order) {
+    if (line.integer("goodsid") != goodsId) continue;
+    ctx.conn.exec("UPDATE detailcheck SET sfnumberhj = COALESCE(sfnumberhj, 0) + ? WHERE id = ?", {quantity, line.integer("id")});
+    return;
+  }
 }
 
 PartnerKind PartnerKindOf(const QString& categoryPath) {
@@ -209,6 +243,13 @@ qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLine
     }
   }
   return redId;
+}
+
+void FinishReversal(PostingContext& ctx, const QString& typeText) {
+  DeleteJournal(ctx);
+  MarkReversed(ctx);
+  AppendRedCopy(ctx, typeText);
+  ctx.commit();
 }
 
 }  // namespace posting

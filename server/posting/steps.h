@@ -5,8 +5,10 @@
 #include "context.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
+#include <vector>
 
 namespace posting {
 
@@ -14,6 +16,9 @@ namespace posting {
 // framework made before: another workstation may have posted or reversed the document meanwhile,
 // or a month may have been closed.
 void LoadDocument(PostingContext& ctx);
+
+// LoadDocument, then CheckReverseDate inside the transaction (a month opened meanwhile is seen).
+void LoadForReversal(PostingContext& ctx);
 
 // One stock row of a goods in a store, as read inside the transaction.
 struct StockRow {
@@ -30,6 +35,11 @@ StockRow FindStockRow(PostingContext& ctx, qint64 goodsId, qint64 storeId);
 // The same without the refusal, for the branches that go on without a stock row.
 std::optional<StockRow> FindStockRowIfAny(PostingContext& ctx, qint64 goodsId, qint64 storeId);
 void WriteStockRow(PostingContext& ctx, const StockRow& row);
+
+// The line-sign guard. q is the quantity a line moves in its type's own direction (a return's
+// stored number negated). A wrong-sign line would move quantity and value apart, since the cost
+// or value taken for it is made positive; it is refused before it changes anything. 0 passes.
+void CheckLineQuantity(double q);
 
 // Quantity q and amount a into the row (negative q and a lower it at the line's amount); written.
 // The caller follows it with CheckStockSigns where its branch says so.
@@ -50,6 +60,12 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest);
 // When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
 // answers that remainder and sets the row's value to 0 (not written).
 double SweepEmptyRow(StockRow& row);
+
+// The lines of the first order of one of orderTypes whose number is the head's ddbh, in id order;
+// none when the head names no order or the order is gone. Read inside the transaction.
+std::vector<db::Row> LinkedOrderLines(PostingContext& ctx, const QStringList& orderTypes);
+// The first order line of the goods advances (or, with a negative quantity, goes back).
+void AdvanceOrder(PostingContext& ctx, const std::vector<db::Row>& order, qint64 goodsId, double quantity);
 
 enum class PartnerKind { Supplier, Customer, Other };
 // "/供货商..." is a supplier; "/零售客户..." and "/批发客户..." are customers.
@@ -101,5 +117,9 @@ void MarkReversed(PostingContext& ctx);
 // The red-letter copy: the head and (withLines) every line under new ids, amounts unchanged,
 // description "红字反冲【rq】的【type text】". Answers the copy's head id.
 qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLines = true);
+
+// The end every reversal shares: DeleteJournal, MarkReversed, AppendRedCopy with the type text,
+// commit.
+void FinishReversal(PostingContext& ctx, const QString& typeText);
 
 }  // namespace posting

@@ -40,8 +40,23 @@ void setIfPresent(common::RecordRow& row, const char* column, const QVariant& va
   if (row.has(QLatin1String(column))) row.set(QLatin1String(column), value);
 }
 
-bool isOrderOrTemplate(const QString& wname, const common::RecordRow& head) {
-  return IsOrderOrTemplate(head.text(QStringLiteral("djtype"))) || wname.contains(QStringLiteral("订单"));
+// An order or template is known by its type alone: the kind it is stored under says nothing.
+bool isOrderOrTemplate(const QString&, const common::RecordRow& head) {
+  return IsOrderOrTemplate(head.text(QStringLiteral("djtype")));
+}
+
+// The type a kind stores: its name without "录入".
+QString typeOfKind(const QString& wname) {
+  QString type = wname;
+  if (type.endsWith(QStringLiteral("录入"))) type.chop(2);
+  return type;
+}
+
+// A kind stores heads of its own type, or templates of it (edited under their document's kind);
+// otherwise a right to one kind would store, and later post or reverse, a document of another.
+bool typeFitsKind(const QString& wname, const QString& djtype) {
+  const QString type = typeOfKind(wname);
+  return !type.isEmpty() && (djtype == type || djtype == type + QStringLiteral("模板"));
 }
 
 bool isSale(const QString& wname, const common::RecordRow& head) {
@@ -108,6 +123,8 @@ QString addDocument(WriterContext& ctx, const QString& wname, const QString& dat
   if (autoNumber) number = common::NextAutoNumber(c, QStringLiteral("单据"), common::MissingPrefix::Add);
   const qint64 headId = common::NextId(c, kHead);
   const NewCustomerNames names = readHead(head, data1);
+  if (head.text(QStringLiteral("djtype")).isEmpty()) head.set(QStringLiteral("djtype"), typeOfKind(wname));
+  if (!typeFitsKind(wname, head.text(QStringLiteral("djtype")))) return kFalseText;
   if (autoNumber) head.set(QStringLiteral("number"), number);
   head.set(QStringLiteral("id"), headId);
   setHeadOwnFields(ctx, wname, head);
@@ -141,8 +158,11 @@ QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& 
   std::optional<common::RecordRow> head = common::RecordRow::load(c, kHead, *id);
   // A posted document is never rewritten.
   if (!head || head->text(QStringLiteral("ifcheck")) == kTrueText) return kFalseText;
+  const QString storedType = head->text(QStringLiteral("djtype"));
+  if (!typeFitsKind(wname, storedType)) return kFalseText;
   c.exec("DELETE FROM detailcheck WHERE checkid = ?", {*id});
   const NewCustomerNames names = readHead(*head, data1);
+  if (head->text(QStringLiteral("djtype")) != storedType) return kFalseText;
   head->set(QStringLiteral("id"), *id);
   setHeadOwnFields(ctx, wname, *head);
 

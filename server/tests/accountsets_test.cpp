@@ -1,7 +1,11 @@
 #include "serverroot.h"
 #include "server/host/accountsets.h"
+#include "server/host/tglasses.h"
 
 #include <QFileInfo>
+
+#include <atomic>
+#include <thread>
 
 using host::CreateOutcome;
 using host::DeleteOutcome;
@@ -23,6 +27,8 @@ TEST_F(AccountSets, CreateCopiesTheTemplateAndAddsAnInactiveRow) {
   EXPECT_EQ(stateSets(), QStringList({"默认帐套=darevar", "分店=branch"}));
   // The new file is a copy of the template, and the row's id came from the table's own counter.
   EXPECT_EQ(db::Connection(file("branch.gdb")).scalar("SELECT f_value FROM systemset WHERE name = 'news'").toString(), "7");
+  // Its users' password hashes will live there: closed to others from the first moment.
+  EXPECT_EQ(QFileInfo(file("branch.gdb")).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
   EXPECT_EQ(local().with([](db::Connection& c) {
     return c.scalar("SELECT id FROM systemset WHERE name = '分店'").toLongLong();
   }), 3);
@@ -102,6 +108,44 @@ TEST_F(AccountSets, DeleteKeepsFilesThatMustStay) {
   EXPECT_TRUE(QFileInfo::exists(file("darevar.gdb")));
   EXPECT_TRUE(QFileInfo::exists(QDir(root.path()).filePath("victim.gdb")));
   EXPECT_TRUE(QFileInfo::exists(file("inuse.gdb")));
+}
+
+// A session switching to a set while the window deletes it, many times over: the session never holds
+// a file the delete removed, and a file kept because a session had it stays on disk.
+TEST_F(AccountSets, SwitchAndDeleteRacingNeverLeaveASessionOnARemovedFile) {
+  start();
+  host::Tglasses session(state, local(), {});
+  std::atomic<bool> done{false};
+  std::atomic<int> switched{0}, lost{0};
+  std::thread switcher([&] {
+    while (!done) {
+      if (session.setzt("竞速") != "true") continue;
+      ++switched;
+      if (!QFileInfo::exists(state.databaseFilePath(session.DatabaseFile))) ++lost;
+      session.closedatabase();
+    }
+  });
+  QStringList kept;
+  int deleted = 0;
+  for (int i = 0; i < 300; ++i) {
+    const QString f = QString("race%1").arg(i);
+    if (host::createAccountSet(local(), state, "竞速", f) != CreateOutcome::Created) {
+      ADD_FAILURE() << "create " << f.toStdString();
+      break;
+    }
+    const DeleteOutcome outcome = host::deleteAccountSet(local(), state, "竞速");
+    if (outcome == DeleteOutcome::RowOnly) kept << f;
+    else if (outcome == DeleteOutcome::Deleted) ++deleted;
+    else ADD_FAILURE() << "delete " << f.toStdString();
+  }
+  done = true;
+  switcher.join();
+  EXPECT_EQ(lost, 0) << "of " << switched << " switches";
+  EXPECT_GT(switched, 0);
+  EXPECT_GT(deleted, 0);
+  for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(file(f + ".gdb"))) << f.toStdString();
+  // Every switch, the failed ones too, gave its count back.
+  for (int i = 0; i < 300; ++i) EXPECT_FALSE(state.isFileOpen(QString("race%1").arg(i))) << i;
 }
 
 TEST_F(AccountSets, ConnectionSettingsAreWrittenOnceEachAndKeptPrivate) {

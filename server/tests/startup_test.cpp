@@ -7,6 +7,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using host::ServerState;
 using host::StartupResult;
 using Outcome = host::StartupResult::Outcome;
@@ -119,6 +121,40 @@ TEST_F(StartupTest, SecondServerOnTheSameRootEndsAtOnce) {
   r1.instanceLock.reset();
   ServerState third;
   EXPECT_EQ(host::startServer(root.path(), third, defaults).outcome, Outcome::Ready);
+}
+
+// Files holding the database login or users' password hashes, left open by a copy or an older program,
+// are closed to others again at the next start; -wal and -shm with them.
+TEST_F(StartupTest, FilesWithSecretsAreOwnerOnlyAfterEveryStart) {
+  settingsRows(
+      "INSERT INTO systemset VALUES (1, '帐套设置', '默认帐套', 'darevar', '√'),"
+      "(2, '帐套设置', '分店', 'branch', ''), (3, '数据库连接设置', '系统管理员密码', 'pw', '')");
+  QFile::copy(file("darevar_backup.gdb"), file("darevar.gdb"));
+  QFile::copy(file("darevar_backup.gdb"), file("branch.gdb"));
+  QFile ini(QDir(root.path()).filePath("server.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[connection_defaults]\nadmin_password=secret\n");
+  ini.close();
+  {
+    ServerState state;
+    ASSERT_EQ(host::startServer(root.path(), state, defaults).outcome, Outcome::Ready);
+  }
+  const char* secrets[] = {"data/systemset.db", "data/systemset_temp.db", "server.ini", "data/darevar.gdb",
+                           "data/darevar.gdb-wal", "data/darevar.gdb-shm", "data/branch.gdb"};
+  auto mode = [&](const char* f) {
+    struct stat st {};
+    return ::stat(QDir(root.path()).filePath(f).toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  // A session of an older program holds the set open, so its -wal and -shm exist, open to all.
+  for (const char* f : secrets)
+    if (!QString(f).contains('-')) ::chmod(QDir(root.path()).filePath(f).toLocal8Bit().constData(), 0644);
+  db::Connection older(file("darevar.gdb"));
+  older.exec("INSERT INTO systemset VALUES (9, 'x', 'y', 'z', '')");
+  for (const char* f : secrets) ASSERT_EQ(mode(f), 0644) << f;
+
+  ServerState state;
+  ASSERT_EQ(host::startServer(root.path(), state, defaults).outcome, Outcome::Ready);
+  for (const char* f : secrets) EXPECT_EQ(mode(f), 0600) << f;
 }
 
 TEST(ServerConfig, OptionsOverrideTheIniFileAndBadValuesAreRefused) {

@@ -48,7 +48,9 @@ class PresetTest : public ClientTest {
            "(905, 'T905', '复查戊', '/零售客户', '', '', '', '否', '2024-02-27', '', 0, 0, NULL, NULL, '', ''),"
            "(906, 'T906', '超额己', '/批发客户', '', '', '', '', '', '2024-02-27', 500, 0, 100, NULL, '2024-02-20', ''),"
            "(907, 'T907', '限内庚', '/批发客户', '', '', '', '', '', '2024-02-27', 50, 0, 100, NULL, '', ''),"
-           "(908, 'T908', '提醒辛', '/供货商', '', '', '', '', '', '2024-02-27', 0, 80, NULL, NULL, '', '2024-03-10')");
+           "(908, 'T908', '提醒辛', '/供货商', '', '', '', '', '', '2024-02-27', 0, 80, NULL, NULL, '', '2024-03-10'),"
+           "(909, 'T909', '无年壬', '/零售客户', '03-01', '', '4', '', '', '', 0, 0, NULL, NULL, '', ''),"
+           "(910, 'T910', '农历癸', '/零售客户', '', '1979-01-21', '2', '', '', '', 0, 0, NULL, NULL, '', '')");
     startServer();
     makeClient();
     query::registerQueryWindow();
@@ -89,6 +91,11 @@ class PresetTest : public ClientTest {
       if (!g->cell(g->fixedCols() - 1, r).isEmpty()) out << g->cell(column, r);
     out.sort();
     return out;
+  }
+
+  // A birthday, kept with or without its year, falls on the day mm-dd.
+  static bool fallsOn(const QString& birthday, const QString& mmdd) {
+    return birthday == mmdd || birthday.endsWith("-" + mmdd);
   }
 
   // The names of the customers a predicate picks, read straight from the account set.
@@ -144,17 +151,17 @@ TEST_F(PresetTest, StartupRemindersOpenTheirQueriesInTheirOrderWithTheRowsTheyLo
             }));
   EXPECT_TRUE(seen[1].names.contains("超额己"));
 
-  // Birthdays on 03-01 by the calendar or on 01-21 by the lunar calendar; a customer born in January
-  // 2003 is not one of them.
+  // Birthdays on 03-01 by the calendar or on 01-21 by the lunar calendar, kept with or without the
+  // year; a customer born in January 2003 ("2003-01-15" holds "03-01") is not one of them.
   EXPECT_EQ(seen[2].kind, "往来客商查询");
   EXPECT_EQ(seen[2].arg, "查询今天生日的客户");
-  EXPECT_EQ(seen[2].condition, "(生日 [包含] '-03-01'\n [或者] 农历生日 [包含] '01-21')");
+  EXPECT_EQ(seen[2].condition,
+            "(生日 [等于] '03-01' [或者] 生日 [包含] '-03-01'\n [或者] 农历生日 [等于] '01-21' [或者] 农历生日 [包含] '-01-21')");
   EXPECT_TRUE(seen[2].connectorsEnabled);
   EXPECT_EQ(seen[2].names, customersWhere([](const db::Row& r) {
-              return r.text("Birthday").mid(4) == "-03-01" || r.text("nlsr") == "01-21";
+              return fallsOn(r.text("Birthday"), "03-01") || fallsOn(r.text("nlsr"), "01-21");
             }));
-  EXPECT_TRUE(seen[2].names.contains("生日甲"));
-  EXPECT_TRUE(seen[2].names.contains("农历乙"));
+  for (const char* name : {"生日甲", "农历乙", "无年壬", "农历癸"}) EXPECT_TRUE(seen[2].names.contains(name)) << name;
   EXPECT_FALSE(seen[2].names.contains("年份丙"));
 
   EXPECT_EQ(seen[3].arg, "查询今天需复查的客户");
@@ -181,11 +188,14 @@ TEST_F(PresetTest, PresetCommandsOpenTheirConditionsAndStaySilentWithoutTheRight
   main->PerformClick("N48");   // 应收应付
   ASSERT_TRUE(script.done());
   ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0].condition, "(生日 [包含] '-03-01'\n [或者] 农历生日 [包含] '01-21')\n [并且] 会员级别 [大于等于] '3'");
+  EXPECT_EQ(seen[0].condition,
+            "(生日 [等于] '03-01' [或者] 生日 [包含] '-03-01'\n [或者] 农历生日 [等于] '01-21' [或者] 农历生日 [包含] '-01-21')"
+            "\n [并且] 会员级别 [大于等于] '3'");
   EXPECT_EQ(seen[0].names, customersWhere([](const db::Row& r) {
-              return (r.text("Birthday").mid(4) == "-03-01" || r.text("nlsr") == "01-21") && r.text("hyjb") >= "3";
+              return (fallsOn(r.text("Birthday"), "03-01") || fallsOn(r.text("nlsr"), "01-21")) && r.text("hyjb") >= "3";
             }));
   EXPECT_TRUE(seen[0].names.contains("生日甲"));
+  EXPECT_TRUE(seen[0].names.contains("无年壬"));
   EXPECT_FALSE(seen[0].names.contains("农历乙"));
   EXPECT_EQ(seen[1].arg, "查询需提醒的供货商");
   EXPECT_EQ(seen[1].names, QStringList{"提醒辛"});

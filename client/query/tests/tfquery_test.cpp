@@ -184,12 +184,47 @@ TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
   setEdit(*receivable, "起始日期", "2024-03-01");
   receivable->SpeedButton1Click();
   EXPECT_EQ(rows(*receivable), (QStringList{"1|2024-03-05|PF1|批发单|华东批发|100|0|100|2024-03-01|4"}));
+  // Both hidden columns hold the document's id (2), never its customer's (7): the row actions read them.
+  EXPECT_EQ(receivable->StringGrid1->cell(0, 1), "2");
+  EXPECT_EQ(receivable->StringGrid1->cell(1, 1), "2");
   EXPECT_EQ(receivable->statusTexts(), (QStringList{"     成交金额合计：100", "     收款金额合计：0", "     应收金额合计：100"}));
 
   auto purchases = open("进货查询");
   purchases->SpeedButton1Click();
   EXPECT_TRUE(rows(*purchases).isEmpty());
   EXPECT_EQ(purchases->statusTexts(), (QStringList{"     合计数量：0", "     合计金额：0"}));
+}
+
+// 应收应付查询 for a user who holds only one of the two balance rights: the other balance shows "..." in
+// every row and adds nothing to its total, while the columns after it keep their own fields.
+TEST_F(QueryWindowTest, ABalanceTheUserMayNotQueryIsMaskedInTheGridAndTheTotals) {
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("UPDATE customer SET ysmoney = 100, yfmoney = 0, ysuplimit = 500 WHERE id = 7");
+    c.exec("INSERT INTO customer (id, number, name, class, ysmoney, yfmoney, yfuplimit) VALUES (8, 'P2', '华南镜片', '/供货商', 40, 300, 1000)");
+    c.exec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (52, '52', '应付员', '', '', ''), (53, '53', '应收员', '', '', '')");
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 901, 52, id, 'true' FROM rightinfo WHERE name = '应付查询权限'");
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 902, 53, id, 'true' FROM rightinfo WHERE name = '应收查询权限'");
+  }
+  struct Case {
+    const char* user;
+    QStringList rows;  // 行号|客商编号|客商全名|类别|应收款|应付款|应收上限|应付上限|...
+    QStringList totals;
+  } cases[] = {
+      {"超级用户", {"1|P1|华东批发|/批发客户|100|0|500|0||", "2|P2|华南镜片|/供货商|40|300|0|1000||"},
+       {"     合计应收余额：140", "     合计应付余额：300"}},
+      {"应付员", {"1|P1|华东批发|/批发客户|...|0|500|0||", "2|P2|华南镜片|/供货商|...|300|0|1000||"},
+       {"     合计应收余额：0", "     合计应付余额：300"}},
+      {"应收员", {"1|P1|华东批发|/批发客户|100|...|500|0||", "2|P2|华南镜片|/供货商|40|...|0|1000||"},
+       {"     合计应收余额：140", "     合计应付余额：0"}},
+  };
+  for (const Case& k : cases) {
+    main->UserName = k.user;
+    auto q = open("应收应付查询");  // runs its custom query at show
+    EXPECT_EQ(rows(*q), k.rows) << k.user;
+    EXPECT_EQ(q->statusTexts(), k.totals) << k.user;
+  }
+  main->UserName = "超级用户";
 }
 
 TEST_F(QueryWindowTest, MatricesPlaceStockBySignPairPowerModelAndColour) {

@@ -4,7 +4,7 @@
 #include "data/rootgen.h"
 #include "server/posting/dispatch.h"
 #include "server/posting/messages.h"
-#include "server/posting/money.h"
+#include "server/posting/purchases.h"
 #include "server/posting/steps.h"
 
 namespace postingtest {
@@ -68,8 +68,41 @@ qint64 Books::document(const QString& type, const QVariantMap& head, const std::
   h.insert("ifrollback", "false");
   const qint64 id = insert("maincheck", h);
   for (const Line& l : lines)
-    insert("detailcheck", {{"checkid", id}, {"goodsid", l.goodsId}, {"number", l.number}, {"je", l.je}});
+    insert("detailcheck", {{"checkid", id}, {"goodsid", l.goodsId}, {"number", l.number}, {"je", l.je}, {"price", l.price},
+                           {"lsj", l.lsj}});
   return id;
+}
+
+QString Books::StoreFieldOf(const QString& type) {
+  static const QStringList in{"进货单", "销售退货单", "获赠单", "报溢单", "借进单", "借出还回单", "商品调价单"};
+  return in.contains(type) ? "jhstoreid" : "chstoreid";
+}
+
+qint64 Books::goodsDocument(const QString& type, qint64 storeId, const QVariantMap& head, const std::vector<Line>& lines) {
+  QVariantMap h;
+  h.insert(StoreFieldOf(type), storeId);
+  for (auto it = head.cbegin(); it != head.cend(); ++it) h.insert(it.key(), it.value());
+  return document(type, h, lines);
+}
+
+qint64 Books::transferDocument(const QString& type, qint64 fromStore, qint64 toStore, const std::vector<Line>& lines,
+                               const QVariantMap& head) {
+  QVariantMap h{{"chstoreid", fromStore}, {"jhstoreid", toStore}};
+  for (auto it = head.cbegin(); it != head.cend(); ++it) h.insert(it.key(), it.value());
+  return document(type, h, lines);
+}
+
+qint64 Books::subjectDocument(const QString& type, const QVariantMap& head, const std::vector<SubjectLine>& lines) {
+  const qint64 id = document(type, head);
+  for (const SubjectLine& l : lines)
+    insert("detailcheck",
+           {{"checkid", id}, {"subjectid", l.subjectId}, {"je", l.je}, {"debit", l.debit}, {"lender", l.lender}});
+  return id;
+}
+
+qint64 Books::bankSubject(const QString& name) {
+  return insert("subject", {{"name", name}, {"class", QString("/资产类/银行存款合计/" + name)}, {"qcmoney", 0.0}, {"ljmoney", 0.0},
+                            {"bymoney", 0.0}});
 }
 
 qint64 Books::user(const QString& name) { return insert("userinfo", {{"name", name}}); }
@@ -86,56 +119,6 @@ QString Books::text(const QString& sql, const QVariantList& params) { return db:
 qint64 Books::count(const QString& sql, const QVariantList& params) { return db::valueInteger(db_->scalar(sql, params)); }
 
 namespace {
-
-void stockInPost(PostingContext& ctx) {
-  LoadDocument(ctx);
-  const qint64 store = ctx.head.integer("jhstoreid");
-  if (store == 0) throw Refusal("请录入收货仓库。");
-  double total = 0;
-  for (const db::Row& line : ctx.lines) {
-    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    StockIn(ctx, row, line.real("number"), line.real("je"));
-    ctx.setLine(line.integer("id"), {{"rknumber", line.real("number")}, {"rkmoney", line.real("je")}});
-    CheckStockSigns(ctx, row, true);
-    total += line.real("je");
-  }
-  const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  if (!SameInCents(cj, sf)) {
-    AdjustPartnerBalance(ctx, cj - sf, sf - cj, true, "此往来客商尚未录入，请先录入再审核。");
-    MoveSubject(ctx, SubjectRef::byName("应付款"), cj - sf, Journal::bySign(cj - sf));
-  }
-  if (sf > 0) {
-    if (ctx.head.integer("subjectid") == 0) throw Refusal("请录入付款帐户。");
-    MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -sf, Journal::decrease(sf));
-  }
-  if (total != 0) MoveSubject(ctx, SubjectRef::byName("库存商品"), total, Journal::increase(total));
-  MarkPosted(ctx, {{"skje", sf}});
-  ctx.commit();
-}
-
-void stockInReverse(PostingContext& ctx) {
-  CheckReverseDate(ctx);
-  LoadDocument(ctx);
-  const qint64 store = ctx.head.integer("jhstoreid");
-  double total = 0;
-  for (const db::Row& line : ctx.lines) {
-    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    StockIn(ctx, row, -line.real("number"), -line.real("je"));
-    CheckStockSigns(ctx, row, true);
-    total += line.real("je");
-  }
-  const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  if (!SameInCents(cj, sf)) {
-    AdjustPartnerBalance(ctx, -(cj - sf), cj - sf, false, "此往来客商尚未录入，请先在供货商信息里录入再审核。");
-    MoveSubject(ctx, SubjectRef::byName("应付款"), -(cj - sf));
-  }
-  if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
-  if (total != 0) MoveSubject(ctx, SubjectRef::byName("库存商品"), -total);
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, "进货单");
-  ctx.commit();
-}
 
 void stockOutPost(PostingContext& ctx) {
   LoadDocument(ctx);
@@ -166,17 +149,13 @@ void stockOutReverse(PostingContext& ctx) {
   }
   MoveSubject(ctx, SubjectRef::byName("库存商品"), total);
   MoveSubject(ctx, SubjectRef::byName("商品报损"), -total);
-  DeleteJournal(ctx);
-  MarkReversed(ctx);
-  AppendRedCopy(ctx, "报损单");
-  ctx.commit();
+  FinishReversal(ctx, "报损单");
 }
 
 }  // namespace
 
 void InstallTestBranches() {
-  InstallBranch("进货单", text::kPost, stockInPost);
-  InstallBranch("进货单", text::kReverse, stockInReverse);
+  InstallPurchaseBranches();
   InstallBranch("报损单", text::kPost, stockOutPost);
   InstallBranch("报损单", text::kReverse, stockOutReverse);
 }

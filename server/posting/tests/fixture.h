@@ -14,10 +14,21 @@
 
 namespace postingtest {
 
+// A goods line as the entry window stores it; returns hold negative number and je.
 struct Line {
   qint64 goodsId = 0;
   double number = 0;
   double je = 0;
+  double price = 0;
+  double lsj = 0;  // retail price a purchase sets, 0 for none
+};
+
+// A subject line of the money documents and the voucher.
+struct SubjectLine {
+  qint64 subjectId = 0;
+  double je = 0;
+  double debit = 0;
+  double lender = 0;
 };
 
 class Books {
@@ -36,8 +47,18 @@ class Books {
   qint64 stock(qint64 storeId, qint64 goodsId, double kcnumber, double kcmoney);  // as opening stock
   qint64 partner(const QString& name, const QString& cls);
   qint64 subjectId(const QString& name);
+  // A bank account under the cash-and-bank subjects, as the shop adds one.
+  qint64 bankSubject(const QString& name = QStringLiteral("工商银行"));
   // A draft: head columns and lines; answers its id.
   qint64 document(const QString& type, const QVariantMap& head, const std::vector<Line>& lines = {});
+  // One builder per document shape; head fields override. Goods lines in one store: the store is
+  // jhstoreid for the types whose goods come in (StoreFieldOf), chstoreid for the others.
+  qint64 goodsDocument(const QString& type, qint64 storeId, const QVariantMap& head, const std::vector<Line>& lines);
+  // Goods lines between two stores: chstoreid sends, jhstoreid receives.
+  qint64 transferDocument(const QString& type, qint64 fromStore, qint64 toStore, const std::vector<Line>& lines,
+                          const QVariantMap& head = {});
+  qint64 subjectDocument(const QString& type, const QVariantMap& head, const std::vector<SubjectLine>& lines);
+  static QString StoreFieldOf(const QString& type);
   qint64 user(const QString& name);
   void grant(const QString& user, const QString& right, const QString& ifhave = QStringLiteral("true"));
 
@@ -52,9 +73,8 @@ class Books {
   std::unique_ptr<db::Connection> db_;
 };
 
-// A stock-in branch (at the line amount, into jhstoreid, partner and subjects as a purchase) and a
-// stock-out branch (at average cost, from chstoreid), each with its reversal. Installed on 进货单
-// and 报损单 for the tests; the real branches of those types are not part of the framework.
+// The shipped purchase branches on 进货单, and a stand-in stock-out branch (at average cost, from
+// chstoreid) with its reversal on 报损单 until that type has its own.
 void InstallTestBranches();
 
 }  // namespace postingtest

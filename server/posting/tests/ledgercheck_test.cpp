@@ -73,6 +73,12 @@ TEST_F(LedgerCheckTest, TamperedBooksAreFound) {
       {"subject without journal", "UPDATE subject SET ljmoney = ljmoney + 5 WHERE name = '现金'", "ljmoney"},
       {"journal of a draft", "INSERT INTO subchange (id, subjectid, checkid, zjmoney) VALUES (99999, 1, 99999, 0)", "流水"},
       {"counter behind its table", "UPDATE systemset SET f_value = '1' WHERE mkey = '标识' AND name = 'maincheck'", "计数器"},
+      // Every table with a counter row is held to it, not only those the postings write.
+      {"subjects' counter behind", "UPDATE systemset SET f_value = '3' WHERE mkey = '标识' AND name = 'subject'",
+       "标识 subject: 计数器 3 小于最大 id"},
+      {"users' counter behind", "INSERT INTO userinfo (id, name) VALUES (40, '新用户')", "标识 userinfo: 计数器 1 小于最大 id 40"},
+      {"staff counter behind", "INSERT INTO employee (id, name) VALUES (7, '张三')", "标识 employee: 计数器 0 小于最大 id 7"},
+      {"sign-in counter behind", "INSERT INTO timebook (id) VALUES (3)", "标识 timebook: 计数器 0 小于最大 id 3"},
       {"a posted line's move", "UPDATE detailcheck SET ckmoney = ckmoney + 1 WHERE id = (SELECT MIN(d.id) FROM detailcheck d "
                                "JOIN maincheck m ON m.id = d.checkid WHERE m.djtype = '报损单' AND m.ifrollback = 'false')",
        "kcmoney"},

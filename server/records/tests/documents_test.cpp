@@ -182,6 +182,46 @@ TEST_F(DocumentsTest, OrdersAndTemplatesKeepWhatTheClientSent) {
   EXPECT_EQ(real("SELECT rknumber FROM detailcheck WHERE checkid = ?", {order.toLongLong()}), 2);
 }
 
+// A kind stores its own type or a template of it; a posted-looking head of another type under an
+// order kind would otherwise be reversed into stock that never left.
+TEST_F(DocumentsTest, KindStoresOnlyItsOwnType) {
+  const QString forged = Record({{"djtype", "进货退货单"}, {"ifcheck", "true"}});
+  struct Case {
+    const char* what;
+    QString kind;
+    QString head;
+    QString storedType;  // empty: refused
+  };
+  const Case cases[] = {
+      {"sale under an order kind", "进货订单录入", Record({{"djtype", "零售单"}}), ""},
+      {"posted-looking return under an order kind", "进货订单录入", forged, ""},
+      {"purchase under its kind", "进货单录入", Record({{"djtype", "进货单"}}), "进货单"},
+      {"template under its document's kind", "进货单录入", Record({{"djtype", "进货单模板"}}), "进货单模板"},
+      {"no type takes the kind's", "进货退货单录入", Record({{"zy", "空"}}), "进货退货单"},
+      {"another kind's template", "进货单录入", Record({{"djtype", "批发单模板"}}), ""},
+  };
+  for (const Case& k : cases) {
+    const qint64 heads = count("maincheck"), lines = count("detailcheck");
+    const QString reply = writecheckinfo(k.kind, "添加", "0", k.head, this->lines(1));
+    if (k.storedType.isEmpty()) {
+      EXPECT_EQ(reply, "false") << k.what;
+      EXPECT_EQ(count("maincheck"), heads) << k.what;
+      EXPECT_EQ(count("detailcheck"), lines) << k.what;
+    } else {
+      ASSERT_NE(reply, "false") << k.what;
+      EXPECT_EQ(head(reply.toLongLong(), "djtype"), k.storedType) << k.what;
+      if (!k.storedType.contains("模板")) EXPECT_EQ(head(reply.toLongLong(), "ifcheck"), "false") << k.what;
+    }
+  }
+  // 修改 keeps the stored type and its kind.
+  const QString id = writecheckinfo("进货单录入", "添加", "0", Record({{"djtype", "进货单"}, {"zy", "原"}}), lines(2));
+  EXPECT_EQ(writecheckinfo("进货单录入", "修改", id, Record({{"djtype", "零售单"}, {"zy", "改"}}), lines(1)), "false");
+  EXPECT_EQ(writecheckinfo("进货订单录入", "修改", id, Record({{"zy", "改"}}), lines(1)), "false");
+  EXPECT_EQ(head(id.toLongLong(), "djtype") + head(id.toLongLong(), "zy"), "进货单原");
+  EXPECT_EQ(real("SELECT COUNT(*) FROM detailcheck WHERE checkid = ?", {id.toLongLong()}), 2);
+  EXPECT_EQ(writecheckinfo("进货单录入", "修改", id, Record({{"zy", "改"}}), lines(1)), id);
+}
+
 TEST_F(DocumentsTest, OnlyDocumentKindsWriteTheDocumentTables) {
   for (const QString& kind : {"零售客户录入", "期初库存商品录入", "没有这种录入"}) {
     EXPECT_EQ(writecheckinfo(kind, "添加", "0", Record({{"name", "x"}}), ""), "false") << kind.toStdString();

@@ -1,0 +1,15 @@
+#include "goodsbranches.h"
+
+#include "purchases.h"
+#include "salesreturns.h"
+#include "transfers.h"
+
+namespace posting {
+
+void InstallGoodsBranches() {
+  InstallPurchaseBranches();
+  InstallSalesReturnBranches();
+  InstallTransferBranches();
+}
+
+}  // namespace posting

@@ -1,0 +1,131 @@
+#include "transfers.h"
+
+#include "dispatch.h"
+#include "messages.h"
+#include "steps.h"
+
+namespace posting {
+
+namespace {
+
+const QString kSamePrice = QStringLiteral("同价调拨单");
+const QString kRepriced = QStringLiteral("变价调拨单");
+
+const QString kStock = QStringLiteral("库存商品");
+const QString kTransferDifference = QStringLiteral("变价调拨差价");
+
+struct Stores {
+  qint64 from = 0;  // chstoreid, the sending store
+  qint64 to = 0;    // jhstoreid, the receiving store
+};
+
+// Each type tests its two stores in its own order.
+Stores requireStores(PostingContext& ctx, bool receivingFirst) {
+  const Stores s{ctx.head.integer("chstoreid"), ctx.head.integer("jhstoreid")};
+  if (receivingFirst && s.to == 0) throw Refusal(text::kEnterReceivingStore);
+  if (s.from == 0) throw Refusal(text::kEnterShippingStore);
+  if (s.to == 0) throw Refusal(text::kEnterReceivingStore);
+  return s;
+}
+
+Stores storesOf(PostingContext& ctx) { return Stores{ctx.head.integer("chstoreid"), ctx.head.integer("jhstoreid")}; }
+
+// The goods leave the sending row at its average cost; answers that cost. Each row is looked up
+// when it is needed, so a transfer within one store sees its own earlier change.
+double takeOut(PostingContext& ctx, const Stores& s, const db::Row& line) {
+  const double number = line.real("number");
+  CheckLineQuantity(number);
+  StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
+  const double cost = StockOut(ctx, out, number);
+  ctx.setLine(line.integer("id"), {{QStringLiteral("cknumber"), number}, {QStringLiteral("ckmoney"), cost}});
+  return cost;
+}
+
+// The reversal lowers the receiving row by what it took in; when that empties the row its rest
+// leaves with it. Answers the amount taken out of the row.
+double takeBack(PostingContext& ctx, const Stores& s, const db::Row& line) {
+  StockRow in = FindStockRow(ctx, line.integer("goodsid"), s.to);
+  StockIn(ctx, in, -line.real("rknumber"), -line.real("rkmoney"));
+  CheckStockSigns(ctx, in, true);
+  const double amount = line.real("rkmoney") + SweepEmptyRow(in);
+  WriteStockRow(ctx, in);
+  return amount;
+}
+
+}  // namespace
+
+void PostSamePriceTransfer(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const Stores s = requireStores(ctx, true);
+  if (ctx.lines.empty()) throw Refusal(QStringLiteral("请录入同价调拨的商品。"));
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const double cost = takeOut(ctx, s, line);
+    // The receiving row is not tested: it takes the goods at exactly the cost that left.
+    StockRow in = FindStockRow(ctx, line.integer("goodsid"), s.to);
+    StockIn(ctx, in, line.real("number"), cost);
+    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), line.real("number")}, {QStringLiteral("rkmoney"), cost}});
+  }
+  MarkPosted(ctx);
+  ctx.commit();
+}
+
+void ReverseSamePriceTransfer(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  const Stores s = storesOf(ctx);
+  for (const db::Row& line : ctx.lines) {
+    const double amount = takeBack(ctx, s, line);
+    StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
+    StockIn(ctx, out, line.real("cknumber"), amount);
+  }
+  FinishReversal(ctx, kSamePrice);
+}
+
+void PostRepricedTransfer(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const Stores s = requireStores(ctx, false);
+  if (ctx.lines.empty()) throw Refusal(QStringLiteral("请录入变价调拨的商品。"));
+  double difference = 0;
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double number = line.real("number"), je = line.real("je");
+    const double cost = takeOut(ctx, s, line);
+    StockRow in = FindStockRow(ctx, goodsId, s.to);
+    StockIn(ctx, in, number, je);
+    CheckStockSigns(ctx, in, true);
+    difference += je - cost;
+    ctx.setLine(line.integer("id"),
+                {{QStringLiteral("ml"), je - cost}, {QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), je}});
+    ctx.conn.exec("UPDATE goods SET dbprice = ? WHERE id = ?", {line.real("price"), goodsId});
+  }
+  if (difference != 0) {
+    MoveSubject(ctx, SubjectRef::byName(kStock), difference, Journal::bySign(difference));
+    MoveSubject(ctx, SubjectRef::byName(kTransferDifference), difference, Journal::bySign(difference));
+  }
+  MarkPosted(ctx);
+  ctx.commit();
+}
+
+void ReverseRepricedTransfer(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  const Stores s = storesOf(ctx);
+  double difference = 0;
+  for (const db::Row& line : ctx.lines) {
+    // A swept rest goes into the difference, not back to the sending store.
+    difference += takeBack(ctx, s, line) - line.real("ckmoney");
+    StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
+    StockIn(ctx, out, line.real("cknumber"), line.real("ckmoney"));
+    CheckStockSigns(ctx, out, true);
+  }
+  MoveSubject(ctx, SubjectRef::byName(kStock), -difference);
+  MoveSubject(ctx, SubjectRef::byName(kTransferDifference), -difference);
+  FinishReversal(ctx, kRepriced);
+}
+
+void InstallTransferBranches() {
+  InstallBranches(kSamePrice, PostSamePriceTransfer, ReverseSamePriceTransfer);
+  InstallBranches(kRepriced, PostRepricedTransfer, ReverseRepricedTransfer);
+}
+
+}  // namespace posting
