@@ -1,6 +1,7 @@
 #include "tfdialog.h"
 
 #include "datebutton.h"
+#include "dialogkinds.h"
 
 #include "client/session/failures.h"
 #include "client/session/programend.h"
@@ -94,6 +95,8 @@ void TFdialog::BuildControls() {
     buildCurrentDate();
   else if (DialogKind == kPrintItemKind)
     buildPrintItem();
+  else if (const dialogs::Layout* layout = dialogs::findLayout(DialogKind))
+    buildLayout(*layout);
   // Any other text builds nothing: an empty window at the design size that only Esc or the close
   // box leaves.
 }
@@ -342,6 +345,8 @@ void TFdialog::OkClick() {
       // The print layout stores the memo's lines ended by CR LF.
       Results << name->text() << memo->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"));
       accept();
+    } else if (layout_) {
+      confirmLayout(*layout_);
     }
     // A kind that no layout names confirms nothing: only cancelling closes it.
   });

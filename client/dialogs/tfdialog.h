@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace dialogs {
+struct Layout;
+}
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,9 +41,13 @@ class TFdialog : public QDialog {
  public Q_SLOTS:
   void OkClick();
   void CancelClick();
+  // A picker button: opens the picker of its tag and writes the choice into the edit of that tag.
+  void PickClick();
 
  protected:
   void setVisible(bool visible) override;
+  // Every way of closing passes here; the date range kind keeps its dates first.
+  void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -48,6 +56,12 @@ class TFdialog : public QDialog {
   void buildChooseAccountSet();
   void buildChangePassword();
   void buildPrintItem();
+  // The kinds of the layout table (dialogkinds.cpp).
+  void buildLayout(const dialogs::Layout& layout);
+  void buildRadioGroups(const dialogs::Layout& layout);
+  void confirmLayout(const dialogs::Layout& layout);
+  void startDateRange();
+  void keepDateRange();
 
   QGroupBox* addGroupBox(const QString& prompt);
   QLabel* addLabel(const QString& text, int left, int top);
@@ -58,6 +72,7 @@ class TFdialog : public QDialog {
   void placeWindow(int outerWidth, int outerHeight);
 
   bool built_ = false;
+  const dialogs::Layout* layout_ = nullptr;
   QGroupBox* group_ = nullptr;
   QHash<QString, QWidget*> controls_;  // by lower-case name
   QSet<QObject*> okOnEnter_;

@@ -23,7 +23,8 @@ std::optional<double> parseNumber(const QString& text) {
   if (s.isEmpty() || text.trimmed().size() != s.size()) return std::nullopt;
   const char* b = s.constData();
   const char* e = b + s.size();
-  if (*b == '+') ++b;  // from_chars does not take a leading plus
+  // from_chars does not take a leading plus; a sign comes once, so "+-1" is no number.
+  if (*b == '+' && ++b != e && *b == '-') return std::nullopt;
   double d = 0;
   auto res = std::from_chars(b, e, d, std::chars_format::general);
   if (res.ec != std::errc() || res.ptr != e || !std::isfinite(d)) return std::nullopt;
@@ -35,7 +36,7 @@ std::optional<qint64> parseInteger(const QString& text) {
   if (s.isEmpty()) return std::nullopt;
   const char* b = s.constData();
   const char* e = b + s.size();
-  if (*b == '+') ++b;
+  if (*b == '+' && ++b != e && *b == '-') return std::nullopt;
   long long v = 0;
   auto res = std::from_chars(b, e, v);
   if (res.ec != std::errc() || res.ptr != e) return std::nullopt;

@@ -23,7 +23,8 @@ TEST(Numbers, ParseAcceptsCLocaleDecimalsOnly) {
   EXPECT_EQ(parseNumber(" -0.25 "), -0.25);
   EXPECT_EQ(parseNumber("+3"), 3.0);
   EXPECT_EQ(parseNumber("1e3"), 1000.0);
-  for (const char* bad : {"", " ", "12,5", "12abc", "abc", "inf", "nan", "1.2.3", "１２"})
+  for (const char* bad : {"", " ", "12,5", "12abc", "abc", "inf", "nan", "1.2.3", "１２",
+                          "+-1", "-+1", "--1", "++1", "+", "0x10", "1,000"})
     EXPECT_FALSE(parseNumber(QString::fromUtf8(bad))) << bad;
 }
 
@@ -31,5 +32,6 @@ TEST(Numbers, ParseIntegerRejectsFractions) {
   EXPECT_EQ(parseInteger("42"), 42);
   EXPECT_EQ(parseInteger(" -7"), -7);
   EXPECT_EQ(parseInteger("999999999999"), 999999999999LL);
-  for (const char* bad : {"", "1.5", "1e3", "x", "99999999999999999999"}) EXPECT_FALSE(parseInteger(bad)) << bad;
+  EXPECT_EQ(parseInteger("+8"), 8);
+  for (const char* bad : {"", "1.5", "1e3", "x", "99999999999999999999", "+-1", "-+1", "--1", "++1", "+"}) EXPECT_FALSE(parseInteger(bad)) << bad;
 }

@@ -1,0 +1,411 @@
+// The one builder and the one checker of the input dialog's table of layouts (dialogkinds.h), the
+// picker buttons, and the date range that the kind "日期录入" keeps in the shop's settings.
+#include "datebutton.h"
+#include "dialogkinds.h"
+#include "tfcchoose.h"
+#include "tfchoose.h"
+#include "tfdialog.h"
+
+#include "client/shell/failures.h"
+#include "client/shell/tdata.h"
+#include "client/shell/tfmain.h"
+#include "common/replies.h"
+#include "platform/db/numbers.h"
+#include "platform/ui/messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+using dialogs::Check;
+using dialogs::Item;
+using dialogs::Layout;
+
+const QString kDateRangeKind = QStringLiteral("日期录入");
+const QString kTagProperty = QStringLiteral("tag");
+const QString kAnswerProperty = QStringLiteral("answer");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+int right(const QWidget* w) { return w->x() + w->width(); }
+int bottom(const QWidget* w) { return w->y() + w->height(); }
+
+QString workDate() { return Fmain ? Fmain->WorkDate : QString(); }
+
+QString textOf(const QWidget* w) {
+  if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  return QString();
+}
+
+bool isDateText(const QString& t) {
+  return t.size() == 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-');
+}
+
+// A bevel drawn as a sunken line and the check box 7 pixels under it.
+QCheckBox* addCheckBox(QWidget* group, const dialogs::CheckBox& spec, const QWidget* above) {
+  auto* bevel = new QFrame(group);
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  const int top = (spec.belowLastTop ? above->y() : bottom(above)) + spec.bevelOffset;
+  bevel->setGeometry(spec.bevelLeft, top, spec.bevelWidth < 0 ? right(above) - 10 : spec.bevelWidth, 7);
+  auto* box = new QCheckBox(spec.caption, group);
+  box->setObjectName(QStringLiteral("checkbox1"));
+  box->setGeometry(10, bottom(bevel) + 7, std::max(spec.width, box->sizeHint().width()), box->sizeHint().height());
+  return box;
+}
+
+}  // namespace
+
+void TFdialog::buildLayout(const Layout& l) {
+  layout_ = &l;
+  setWindowTitle(l.caption.isEmpty() ? QStringLiteral("对话框") : l.caption);
+  if (!l.radioGroups.empty()) return buildRadioGroups(l);
+
+  addGroupBox(l.prompt);
+  int rowTop = l.firstRowTop;
+  int rowBottom = 0;
+  bool firstRow = true;
+  QWidget* lastControl = nullptr;
+  QWidget* firstInput = nullptr;
+  for (const Item& item : l.items) {
+    if (!item.when.holds(Inputs)) continue;
+    int left = 10;
+    if (item.newRow) {
+      if (!firstRow) rowTop = l.rowPitch ? rowTop + l.rowPitch : rowBottom + (item.rowGap >= 0 ? item.rowGap : l.rowGap);
+      firstRow = false;
+      rowBottom = 0;
+    } else {
+      left = right(lastControl) + item.gapBefore;
+    }
+    if (!item.label.isEmpty()) {
+      const QString text = item.labelInput >= 0 ? item.label.arg(Inputs.value(item.labelInput)) : item.label;
+      left = right(addLabel(text, left, rowTop)) + item.labelGap;
+    }
+
+    QWidget* input = nullptr;
+    if (item.control == dialogs::Control::Combo) {
+      auto* combo = new QComboBox(group_);
+      combo->addItems(item.items);
+      if (combo->count() > 0) combo->setCurrentIndex(0);
+      input = combo;
+    } else {
+      auto* edit = new QLineEdit(group_);
+      edit->setReadOnly(item.control == dialogs::Control::ReadOnlyEdit);
+      switch (item.initial) {
+        case dialogs::Initial::Empty: break;
+        case dialogs::Initial::Input: edit->setText(Inputs.value(item.input)); break;
+        case dialogs::Initial::Text: edit->setText(item.text); break;
+        case dialogs::Initial::WorkDate: edit->setText(workDate()); break;
+      }
+      input = edit;
+    }
+    input->setObjectName(item.name);
+    input->setGeometry(left, rowTop - 4, item.width, input->sizeHint().height());
+    controls_.insert(item.name.toLower(), input);
+    if (item.enter != dialogs::Enter::Nothing) registerInput(input, item.enter == dialogs::Enter::Ok);
+    if (!firstInput) firstInput = input;
+    lastControl = input;
+
+    if (item.tag) {
+      input->setProperty("tag", item.tag);
+      auto* pick = new QToolButton(group_);
+      pick->setText(QStringLiteral("…"));
+      pick->setAutoRaise(true);
+      pick->setFocusPolicy(Qt::NoFocus);
+      pick->setProperty("tag", item.tag);
+      pick->setGeometry(right(input) + 1, input->y(), 30, 20);
+      connect(pick, &QToolButton::clicked, this, &TFdialog::PickClick);
+      lastControl = pick;
+    }
+    if (!item.dateButton.isEmpty()) {
+      auto* date = new client::DateButton(group_);
+      date->setObjectName(item.dateButton);
+      date->setGeometry(right(input), input->y(), 22, 20);
+      controls_.insert(item.dateButton.toLower(), date);
+      auto* edit = static_cast<QLineEdit*>(input);
+      connect(date, &client::DateButton::dateChanged, this, [edit](const QDate& d) {
+        edit->setFocus();
+        edit->setText(d.toString(kDateFormat));
+      });
+      lastControl = date;
+    }
+    // The next row counts from the row's last control: the picker or date button where there is one.
+    rowBottom = bottom(lastControl);
+  }
+
+  if (l.checkBox) {
+    QCheckBox* box = addCheckBox(group_, *l.checkBox, lastControl);
+    controls_.insert(QStringLiteral("checkbox1"), box);
+    lastControl = box;
+  }
+
+  int width = l.groupWidth;
+  if (!width) {
+    if (!l.widthFrom.isEmpty()) {
+      width = right(control(l.widthFrom)) + l.widthPad;
+    } else {
+      for (const QWidget* w : group_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) width = std::max(width, right(w));
+      width += l.widthPad;
+    }
+  }
+  const int height = l.groupHeight ? l.groupHeight : (l.heightFromTop ? lastControl->y() : bottom(lastControl)) + l.heightPad;
+  finish(width, height, l.extraWidth);
+
+  if (DialogKind == kDateRangeKind) startDateRange();
+  if (firstInput) firstInput->setFocus();
+}
+
+void TFdialog::buildRadioGroups(const Layout& l) {
+  const bool two = l.radioGroups.size() == 2;
+  std::vector<QGroupBox*> boxes;
+  int height = 0;
+  QRadioButton* focus = nullptr;
+  for (const dialogs::RadioGroup& g : l.radioGroups) {
+    auto* box = new QGroupBox(g.prompt, this);
+    box->move(boxes.empty() ? 10 : 200, 10);
+    int top = 30;
+    QWidget* lastButton = nullptr;
+    for (const dialogs::Radio& r : g.radios) {
+      auto* b = new QRadioButton(r.caption, box);
+      b->setObjectName(r.name);
+      b->setGeometry(10, top, std::max(r.width, b->sizeHint().width()), b->sizeHint().height());
+      b->setChecked(r.checked);
+      b->setProperty("answer", r.answer.isEmpty() ? r.caption : r.answer);
+      controls_.insert(r.name.toLower(), b);
+      if (r.checked && !focus) focus = b;
+      lastButton = b;
+      top += 20;
+    }
+    int h = l.radioTail >= 0 ? lastButton->y() + l.radioTail : bottom(lastButton) - l.radioTail;
+    if (l.checkBox) {
+      QCheckBox* check = addCheckBox(box, *l.checkBox, lastButton);
+      controls_.insert(QStringLiteral("checkbox1"), check);
+      h = bottom(check) + l.heightPad;
+    }
+    height = std::max(height, h);
+    boxes.push_back(box);
+  }
+  for (QGroupBox* box : boxes) box->resize(l.radioGroupWidth, height);
+  group_ = boxes.front();
+  finish(l.radioGroupWidth, height, two ? l.radioGroupWidth + 57 : l.extraWidth);
+  if (focus) focus->setFocus();
+}
+
+void TFdialog::confirmLayout(const Layout& l) {
+  const auto fail = [this](const QString& message, QWidget* focus) {
+    ui::information(message, this);
+    if (focus) focus->setFocus();
+  };
+  QHash<QString, qint64> ids;  // dictionary ids of the range edits
+  for (const Check& check : l.checks) {
+    if (!check.when.holds(Inputs)) continue;
+    std::vector<QWidget*> ws;
+    QStringList texts;
+    for (const QString& name : check.controls) {
+      ws.push_back(control(name));
+      texts << textOf(ws.back());
+    }
+    QWidget* focusTo = nullptr;
+    bool failed = false;
+    switch (check.op) {
+      case Check::Op::Required:
+      case Check::Op::NotZeroText:
+      case Check::Op::Number:
+      case Check::Op::Integer:
+      case Check::Op::NumberIfFilled:
+      case Check::Op::DateText:
+        for (size_t i = 0; i < ws.size() && !failed; ++i) {
+          const QString& t = texts[qsizetype(i)];
+          switch (check.op) {
+            case Check::Op::Required: failed = t.isEmpty(); break;
+            case Check::Op::NotZeroText: failed = t.isEmpty() || t == QLatin1String("0"); break;
+            case Check::Op::Number: failed = !db::parseNumber(t); break;
+            case Check::Op::Integer: failed = !db::parseInteger(t); break;
+            case Check::Op::NumberIfFilled: failed = !t.isEmpty() && !db::parseNumber(t); break;
+            default: failed = !t.isEmpty() && !isDateText(t); break;
+          }
+          if (failed) focusTo = ws[i];
+        }
+        break;
+      case Check::Op::EmptyBecomes:
+        // The default goes into the control itself, so that it is what the dialog hands back.
+        for (QWidget* w : ws)
+          if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text().isEmpty()) e->setText(check.message);
+        continue;
+      case Check::Op::NotBothNonZero:
+        failed = db::parseNumber(texts[0]).value_or(0) != 0 && db::parseNumber(texts[1]).value_or(0) != 0;
+        break;
+      case Check::Op::PowerRange: {
+        const auto start = db::parseNumber(texts[0]);
+        const auto end = db::parseNumber(texts[1]);
+        if (!start || !end) {
+          failed = true;
+        } else if (dialogs::quarterSteps(*end) < dialogs::quarterSteps(*start)) {
+          fail(check.orderMessage, nullptr);
+          return;
+        }
+        break;
+      }
+      case Check::Op::DictionaryRange: {
+        for (int i = 0; i < 2; ++i) {
+          qint64 id = 0;
+          if (!texts[i].isEmpty()) {
+            const auto found = ::data->SocketConnection1.open(
+                1, QStringLiteral("select id from systemparam where mkey=? and pname=? and pvalue=?"),
+                {QStringLiteral("数据字典"), check.dictionary, texts[i]});
+            if (!found.rows.isEmpty()) id = db::parseInteger(db::valueText(found.rows[0].value(0))).value_or(0);
+          }
+          ids.insert(check.controls[i], id);
+        }
+        const qint64 start = ids.value(check.controls[0]);
+        const qint64 end = ids.value(check.controls[1]);
+        failed = end != 0 && end < start;
+        break;
+      }
+    }
+    if (failed) {
+      fail(check.message, check.focus ? focusTo : nullptr);
+      return;
+    }
+  }
+
+  QStringList values;
+  switch (l.produce) {
+    case dialogs::Produce::Controls:
+      for (const dialogs::RadioGroup& g : l.radioGroups)
+        for (const dialogs::Radio& r : g.radios)
+          if (auto* b = qobject_cast<QRadioButton*>(control(r.name)); b && b->isChecked())
+            values << b->property("answer").toString();
+      for (const QString& name : l.results) {
+        if (name.endsWith(QLatin1String("checkbox1"))) {
+          const bool ticked = static_cast<QCheckBox*>(control(QStringLiteral("checkbox1")))->isChecked();
+          values << common::reply::Status(name.startsWith(QLatin1Char('!')) ? !ticked : ticked);
+        } else {
+          values << textOf(control(name));
+        }
+      }
+      break;
+    case dialogs::Produce::PowerSteps: {
+      // Steps count from the magnitude of the end as from the start: signs play no part.
+      const auto steps = [this](const QString& from, const QString& to, const QString& stepBox, qint64& start,
+                                qint64& count) {
+        const auto a = db::parseNumber(textOf(control(from)));
+        const auto b = db::parseNumber(textOf(control(to)));
+        const auto step = db::parseNumber(textOf(control(stepBox)));
+        if (!a || !b || !step || *step == 0) return false;
+        start = dialogs::quarterSteps(*a);
+        count = qint64(std::trunc(std::fabs((std::fabs(*b) - double(start) * 0.25) / *step)));
+        return true;
+      };
+      qint64 s = 0, n = 0, c = 0, m = 0;
+      if (!steps(QStringLiteral("edit1"), QStringLiteral("edit2"), QStringLiteral("combobox1"), s, n) ||
+          !steps(QStringLiteral("edit3"), QStringLiteral("edit4"), QStringLiteral("combobox2"), c, m)) {
+        fail(QStringLiteral("屈光度或散光度输入不正确。"), nullptr);
+        return;
+      }
+      Results.clear();
+      values << QString::number(s) << QString::number(n) << QString::number(c) << QString::number(m)
+             << textOf(control(QStringLiteral("combobox1"))) << textOf(control(QStringLiteral("combobox2")));
+      break;
+    }
+    case dialogs::Produce::DictionaryIds:
+      for (const QString name : {"edit1", "edit2", "edit3", "edit4"}) values << QString::number(ids.value(name));
+      break;
+  }
+  Results << values;
+  if (l.confirms) Confirmed = true;
+  accept();
+}
+
+void TFdialog::PickClick() {
+  const dialogs::PickerTag* picker = dialogs::pickerOf(sender() ? sender()->property("tag").toInt() : 0);
+  if (!picker) return;
+  QLineEdit* edit = nullptr;
+  for (QWidget* w : std::as_const(controls_))
+    if (auto* e = qobject_cast<QLineEdit*>(w); e && e->property("tag").toInt() == picker->tag) edit = e;
+  if (!edit) return;
+  // The picker may open input dialogs of its own through the shared reference.
+  TFdialog* const kept = Fdialog;
+  client::guarded([&] {
+    if (picker->category) {
+      TFcchoose window(this);
+      window.CategoryKind = picker->kind;
+      window.exec();
+      edit->setFocus();
+      if (window.Chosen) edit->setText(window.CategoryPath);
+      return;
+    }
+    TFchoose window(this);
+    if (!picker->condition.isEmpty()) {
+      window.ChooseParam = picker->condition;
+    } else if (!edit->text().isEmpty()) {
+      QString pattern = QLatin1Char('%') + edit->text() + QLatin1Char('%');
+      window.ChooseParam = QStringLiteral("name like '") + pattern.replace(QLatin1Char('\''), QStringLiteral("''")) +
+                           QLatin1Char('\'');
+    }
+    window.ChooseKind = picker->kind;
+    window.setWindowTitle(picker->kind);
+    window.exec();
+    if (window.Chosen) edit->setText(window.ResultSet.text(0, picker->column));
+  });
+  Fdialog = kept;
+}
+
+// The kept range: the start date of the last dialog closed with the box ticked, for every user.
+void TFdialog::startDateRange() {
+  const auto rows = ::data->SocketConnection1.open(
+      1, QStringLiteral("select name, f_value from systemset where mkey=?"), {kDateRangeKind});
+  auto* from = static_cast<QLineEdit*>(control(QStringLiteral("edit1")));
+  for (const QVariantList& r : rows.rows) {
+    const QString name = db::valueText(r.value(0));
+    const QString value = db::valueText(r.value(1));
+    if (name.compare(QStringLiteral("起始日期"), Qt::CaseInsensitive) == 0 && !value.isEmpty()) from->setText(value);
+    if (name.compare(QStringLiteral("是否自动保存"), Qt::CaseInsensitive) == 0 && value == QLatin1String("true"))
+      static_cast<QCheckBox*>(control(QStringLiteral("checkbox1")))->setChecked(true);
+  }
+}
+
+void TFdialog::keepDateRange() {
+  const auto rows = ::data->SocketConnection1.open(
+      1, QStringLiteral("select name from systemset where mkey=?"), {kDateRangeKind});
+  QSet<QString> present;
+  for (const QVariantList& r : rows.rows) present.insert(db::valueText(r.value(0)).toLower());
+  const QString autoSave = QStringLiteral("是否自动保存");
+  QList<std::pair<QString, QString>> writes;
+  if (static_cast<QCheckBox*>(control(QStringLiteral("checkbox1")))->isChecked()) {
+    const bool known = present.contains(autoSave);
+    writes.append({autoSave, common::reply::Status(true)});
+    const std::pair<QString, QString> dates[] = {{QStringLiteral("起始日期"), textOf(control(QStringLiteral("edit1")))},
+                                                 {QStringLiteral("终止日期"), textOf(control(QStringLiteral("edit2")))}};
+    // Once the range is kept, a date row that went missing stays missing.
+    for (const auto& d : dates)
+      if (!known || present.contains(d.first)) writes.append(d);
+  } else if (present.contains(autoSave)) {
+    writes.append({autoSave, common::reply::Status(false)});
+  }
+  for (const auto& [name, value] : writes) {
+    const auto reply = ::data->SocketConnection1.call(
+        QStringLiteral("writeinfo"),
+        {QStringLiteral("系统配置信息录入"), QString(), kDateRangeKind + QLatin1Char('|') + name + QLatin1Char('|') + value});
+    if (!reply || !common::reply::IsTrue(*reply)) throw std::runtime_error("the date range could not be kept");
+  }
+}
+
+void TFdialog::done(int result) {
+  if (layout_ && DialogKind == kDateRangeKind && isVisible() && !client::guarded([this] { keepDateRange(); })) {
+    // Not kept: the dialog stays open, and closing again tries again.
+    Results.clear();
+    return;
+  }
+  QDialog::done(result);
+}
