@@ -6,9 +6,9 @@
 #include "tfchoose.h"
 #include "tfdialog.h"
 
-#include "client/shell/failures.h"
-#include "client/shell/tdata.h"
-#include "client/shell/tfmain.h"
+#include "client/session/failures.h"
+#include "client/session/tdata.h"
+#include "client/session/session.h"
 #include "common/replies.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -39,7 +39,7 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 int right(const QWidget* w) { return w->x() + w->width(); }
 int bottom(const QWidget* w) { return w->y() + w->height(); }
 
-QString workDate() { return Fmain ? Fmain->WorkDate : QString(); }
+QString workDate() { return client::sessionWorkDate(); }
 
 QString textOf(const QWidget* w) {
   if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();

@@ -4,7 +4,7 @@
 #include "render.h"
 
 #include "client/dialogs/tfdialog.h"
-#include "client/shell/failures.h"
+#include "client/session/failures.h"
 #include "platform/ui/messages.h"
 
 #include <QButtonGroup>
