@@ -47,13 +47,13 @@ TEST_F(LoanTest, LendReturnAndSellMoveStockLedgerAndSubjectsAndReverseInTurn) {
   struct Step {
     QString type;
     double number, je;
-    double stockNumber, stockValue, jcnumber, jcmoney, lent;
+    double stockNumber, stockValue, jcnumber, jcmoney, lent, stock;
   };
   // 10 worth 100 in the shop: lend 4 at 10, 1 comes back at the lent cost, 3 are sold for 45.
   const Step steps[] = {
-      {kLend, 4, 0, 6, 60, 4, 40, 40},
-      {kLendReturn, 1, 0, 7, 70, 3, 30, 30},
-      {kLendToSale, 3, 45, 7, 70, 0, 0, 0},
+      {kLend, 4, 0, 6, 60, 4, 40, 40, -40},
+      {kLendReturn, 1, 0, 7, 70, 3, 30, 30, -30},
+      {kLendToSale, 3, 45, 7, 70, 0, 0, 0, -30},
   };
   std::vector<std::pair<qint64, ledger::Snapshot>> posted;
   for (const Step& s : steps) {
@@ -66,7 +66,7 @@ TEST_F(LoanTest, LendReturnAndSellMoveStockLedgerAndSubjectsAndReverseInTurn) {
     EXPECT_DOUBLE_EQ(loan(buyer, "jcnumber"), s.jcnumber) << s.type.toStdString();
     EXPECT_NEAR(loan(buyer, "jcmoney"), s.jcmoney, 1e-9) << s.type.toStdString();
     EXPECT_NEAR(subject("借出商品"), s.lent, 1e-9) << s.type.toStdString();
-    EXPECT_NEAR(subject("库存商品"), -s.lent, 1e-9) << s.type.toStdString();
+    EXPECT_NEAR(subject("库存商品"), s.stock, 1e-9) << s.type.toStdString();
     posted.emplace_back(id, before);
   }
   const qint64 sale = posted.back().first;
@@ -241,7 +241,7 @@ TEST_F(LoanTest, HeadTestsAndTheLineSignGuard) {
 TEST_F(LoanTest, LinesOfOneDocumentShareTheRowTheyCreateAndOpeningRowsAreSummed) {
   const qint64 newGoods = goods("镜架乙", 8);
   const qint64 newPartner = customer("批发丙", "/批发客户");
-  books.stock(shop, newGoods, 0, 0);
+  books.stock(shop, newGoods, 5, 40);
   ASSERT_EQ(post(doc(kLend, newPartner, {{newGoods, 1, 0}, {newGoods, 2, 0}})), "true");
   const auto rows = books.db().query("SELECT jcnumber, jcmoney FROM goodsinout WHERE customerid = ?", {newPartner});
   ASSERT_EQ(rows.size(), 1u);
@@ -266,17 +266,17 @@ TEST_F(LoanTest, LinesOfOneDocumentShareTheRowTheyCreateAndOpeningRowsAreSummed)
 TEST_F(LoanTest, ReversingALoanWhoseGoodsCameBackOrWereSettledIsRefused) {
   struct Case {
     QString loanType, laterType;
-    qint64 LoanTest::*partner;
+    bool toCustomer;
     QString ending;
   };
   const Case cases[] = {
-      {kLend, kLendReturn, &LoanTest::buyer, "还回数量大于借出数量。"},
-      {kLend, kLendToSale, &LoanTest::buyer, "还回数量大于借出数量。"},
-      {kBorrow, kBorrowReturn, &LoanTest::supplier, "还出数量大于借进数量。"},
-      {kBorrow, kBorrowToPurchase, &LoanTest::supplier, "还出数量大于借进数量。"},
+      {kLend, kLendReturn, true, "还回数量大于借出数量。"},
+      {kLend, kLendToSale, true, "还回数量大于借出数量。"},
+      {kBorrow, kBorrowReturn, false, "还出数量大于借进数量。"},
+      {kBorrow, kBorrowToPurchase, false, "还出数量大于借进数量。"},
   };
   for (const Case& k : cases) {
-    const qint64 partner = this->*k.partner;
+    const qint64 partner = k.toCustomer ? buyer : supplier;
     const ledger::Snapshot opening = ledger::TakeSnapshot(books.db());
     const qint64 loanDoc = doc(k.loanType, partner, {{frame, 5, 0}});
     ASSERT_EQ(post(loanDoc), "true");
@@ -286,7 +286,9 @@ TEST_F(LoanTest, ReversingALoanWhoseGoodsCameBackOrWereSettledIsRefused) {
     const ledger::Snapshot settled = ledger::TakeSnapshot(books.db());
     const QString name = books.text("SELECT name FROM customer WHERE id = ?", {partner});
     EXPECT_EQ(reverse(loanDoc), quantityMessage(name, "镜架甲", k.ending)) << k.laterType.toStdString();
-    EXPECT_TRUE(ledger::CompareRestored(books.db(), settled, later).isEmpty());
+    const QStringList changed = ledger::CompareRestored(books.db(), settled, later);
+    EXPECT_EQ(changed.size(), 1) << changed.join("\n").toStdString();  // only the later document's own journal
+    EXPECT_TRUE(changed.value(0).contains("条流水"));
     EXPECT_EQ(books.text("SELECT ifrollback FROM maincheck WHERE id = ?", {loanDoc}), "false");
     // The later document first, then the loan: back to the opening books.
     ASSERT_EQ(reverse(later), "true");
