@@ -39,16 +39,21 @@ void move(PostingContext& ctx, const QString& subject, double d, std::optional<J
 // a row a line creates is found by the later lines.
 class LoanLedger {
  public:
+  // Goods lent out (jcnumber, jcmoney) or borrowed (jjnumber, jjmoney).
+  struct Side {
+    double number = 0, money = 0;
+  };
   struct Row {
     qint64 id = 0;
-    double jcnumber = 0, jcmoney = 0, jjnumber = 0, jjmoney = 0;
+    Side lent, borrowed;
   };
+  using SideOf = Side Row::*;
 
   explicit LoanLedger(PostingContext& ctx) : ctx_(ctx), partner_(ctx.head.integer("customerid")) {
     for (const db::Row& r : ctx.conn.query("SELECT * FROM goodsinout WHERE customerid = ? ORDER BY id", {partner_})) {
       const qint64 goods = r.integer("goodsid");
       if (rows_.contains(goods)) continue;
-      rows_.insert(goods, Row{r.integer("id"), r.real("jcnumber"), r.real("jcmoney"), r.real("jjnumber"), r.real("jjmoney")});
+      rows_.insert(goods, Row{r.integer("id"), {r.real("jcnumber"), r.real("jcmoney")}, {r.real("jjnumber"), r.real("jjmoney")}});
     }
   }
 
@@ -58,10 +63,10 @@ class LoanLedger {
   }
 
   // The row of the goods, created with only the pair of columns the caller moves when missing.
-  Row& findOrCreate(qint64 goodsId, bool lent) {
+  Row& findOrCreate(qint64 goodsId, SideOf side) {
     if (Row* row = find(goodsId)) return *row;
     const qint64 id = common::NextId(ctx_.conn, QStringLiteral("goodsinout"));
-    const char* sql = lent ? "INSERT INTO goodsinout (id, customerid, goodsid, jcnumber, jcmoney) VALUES (?, ?, ?, 0, 0)"
+    const char* sql = side == &Row::lent ? "INSERT INTO goodsinout (id, customerid, goodsid, jcnumber, jcmoney) VALUES (?, ?, ?, 0, 0)"
                            : "INSERT INTO goodsinout (id, customerid, goodsid, jjnumber, jjmoney) VALUES (?, ?, ?, 0, 0)";
     ctx_.conn.exec(sql, {id, partner_, goodsId});
     return rows_.insert(goodsId, Row{id}).value();
@@ -69,8 +74,15 @@ class LoanLedger {
 
   void write(const Row& row) {
     UpdateRow(ctx_.conn, QStringLiteral("goodsinout"), row.id,
-              {{QStringLiteral("jcnumber"), row.jcnumber}, {QStringLiteral("jcmoney"), row.jcmoney},
-               {QStringLiteral("jjnumber"), row.jjnumber}, {QStringLiteral("jjmoney"), row.jjmoney}});
+              {{QStringLiteral("jcnumber"), row.lent.number}, {QStringLiteral("jcmoney"), row.lent.money},
+               {QStringLiteral("jjnumber"), row.borrowed.number}, {QStringLiteral("jjmoney"), row.borrowed.money}});
+  }
+
+  // The side of a row moves by q and a, and is written.
+  void add(Row& row, SideOf side, double q, double a) {
+    (row.*side).number += q;
+    (row.*side).money += a;
+    write(row);
   }
 
   // The refusal naming the partner and the goods, on three lines.
@@ -82,9 +94,9 @@ class LoanLedger {
   }
 
   // The row a return or a settlement takes number from: it must hold at least that much.
-  Row& holding(qint64 goodsId, bool lent, double number, const QString& ending) {
+  Row& holding(qint64 goodsId, SideOf side, double number, const QString& ending) {
     Row* row = find(goodsId);
-    const double held = row ? (lent ? row->jcnumber : row->jjnumber) : 0;
+    const double held = row ? (row->*side).number : 0;
     if (!row || held == 0 || held < number) refuse(goodsId, ending);
     return *row;
   }
@@ -103,8 +115,34 @@ qint64 requireStoreAndPartner(PostingContext& ctx, const char* storeField, const
   return store;
 }
 
+using Side = LoanLedger::Side;
+constexpr LoanLedger::SideOf kLentSide = &LoanLedger::Row::lent;
+constexpr LoanLedger::SideOf kBorrowedSide = &LoanLedger::Row::borrowed;
+
 void requireLines(PostingContext& ctx, const QString& message) {
   if (ctx.lines.empty()) throw Refusal(message);
+}
+
+// A settlement takes q off a side at its average cost (made positive where asked); the quantity
+// reaching exactly 0 takes the side's rest with it.
+double takeWithSweep(Side& side, double q, bool positive) {
+  double c = q * (side.money / side.number);
+  if (positive && c < 0) c = -c;
+  side.number -= q;
+  side.money -= c;
+  if (side.number == 0) {
+    c += side.money;
+    side.money = 0;
+  }
+  return c;
+}
+
+// The posting results of a goods line: quantity and cost on the stock side (ck or rk) and on the
+// loan side (zj or js).
+void setLoanLine(PostingContext& ctx, const db::Row& line, const char* stock, const char* loan, double q, double a) {
+  const QString s = QString::fromLatin1(stock), l = QString::fromLatin1(loan);
+  ctx.setLine(line.integer("id"), {{s + QStringLiteral("number"), q}, {s + QStringLiteral("money"), a},
+                                   {l + QStringLiteral("number"), q}, {l + QStringLiteral("money"), a}});
 }
 
 // The loan moves the two goods subjects by t: "借出商品" against "库存商品", "借进商品" along with it.
@@ -165,13 +203,9 @@ void PostLend(PostingContext& ctx) {
     CheckLineQuantity(q);
     StockRow row = FindStockRow(ctx, goodsId, store);
     const double c = StockOut(ctx, row, q);
-    ctx.setLine(line.integer("id"), {{QStringLiteral("cknumber"), q}, {QStringLiteral("ckmoney"), c},
-                                     {QStringLiteral("zjnumber"), q}, {QStringLiteral("zjmoney"), c}});
+    setLoanLine(ctx, line, "ck", "zj", q, c);
     total += c;
-    LoanLedger::Row& loan = ledger.findOrCreate(goodsId, true);
-    loan.jcnumber += q;
-    loan.jcmoney += c;
-    ledger.write(loan);
+    ledger.add(ledger.findOrCreate(goodsId, kLentSide), kLentSide, q, c);
   }
   moveGoodsSubjects(ctx, kLent, 1, -1, total, true);
   MarkPosted(ctx);
@@ -189,15 +223,11 @@ void ReverseLend(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row* loan = ledger.find(goodsId);
     // Goods already returned or sold would come back into stock a second time.
-    if (loan && loan->jcnumber < q) ledger.refuse(goodsId, kReturnedTooMany);
+    if (loan && loan->lent.number < q) ledger.refuse(goodsId, kReturnedTooMany);
     StockIn(ctx, row, q, c);
     CheckStockSigns(ctx, row, true);
     total += c;
-    if (loan) {
-      loan->jcnumber -= q;
-      loan->jcmoney -= c;
-      ledger.write(*loan);
-    }
+    if (loan) ledger.add(*loan, kLentSide, -q, -c);
   }
   moveGoodsSubjects(ctx, kLent, -1, 1, total, false);
   FinishReversal(ctx, kLend);
@@ -214,15 +244,12 @@ void PostLendReturn(PostingContext& ctx) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("number");
     StockRow row = FindStockRow(ctx, goodsId, store);
-    LoanLedger::Row& loan = ledger.holding(goodsId, true, q, kReturnedTooMany);
-    const double a = q * (loan.jcmoney / loan.jcnumber);
+    LoanLedger::Row& loan = ledger.holding(goodsId, kLentSide, q, kReturnedTooMany);
+    const double a = q * (loan.lent.money / loan.lent.number);
     StockIn(ctx, row, q, a);
-    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), q}, {QStringLiteral("rkmoney"), a},
-                                     {QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), a}});
+    setLoanLine(ctx, line, "rk", "js", q, a);
     total += a;
-    loan.jcnumber -= q;
-    loan.jcmoney -= a;
-    ledger.write(loan);
+    ledger.add(loan, kLentSide, -q, -a);
   }
   moveGoodsSubjects(ctx, kLent, -1, 1, total, true);
   MarkPosted(ctx);
@@ -246,9 +273,7 @@ void ReverseLendReturn(PostingContext& ctx) {
     const double a = line.real("rkmoney") + SweepEmptyRow(row);
     WriteStockRow(ctx, row);
     total += a;
-    loan->jcnumber += line.real("rknumber");
-    loan->jcmoney += a;
-    ledger.write(*loan);
+    ledger.add(*loan, kLentSide, line.real("rknumber"), a);
   }
   moveGoodsSubjects(ctx, kLent, 1, -1, total, false);
   FinishReversal(ctx, kLendReturn);
@@ -298,14 +323,8 @@ void PostLendToSale(PostingContext& ctx) {
   for (const db::Row& line : lines) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("number"), je = line.real("je");
-    LoanLedger::Row& loan = ledger.holding(goodsId, true, q, kSoldTooMany);
-    double c = q * (loan.jcmoney / loan.jcnumber);
-    loan.jcmoney -= c;
-    loan.jcnumber -= q;
-    if (loan.jcnumber == 0) {
-      c += loan.jcmoney;
-      loan.jcmoney = 0;
-    }
+    LoanLedger::Row& loan = ledger.holding(goodsId, kLentSide, q, kSoldTooMany);
+    const double c = takeWithSweep(loan.lent, q, false);
     ledger.write(loan);
     ctx.setLine(line.integer("id"),
                 {{QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), c}, {QStringLiteral("ml"), je - c}});
@@ -324,9 +343,7 @@ void ReverseLendToSale(PostingContext& ctx) {
   double cost = 0, amount = 0;
   for (const db::Row& line : ctx.lines) {
     if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
-      loan->jcnumber += line.real("jsnumber");
-      loan->jcmoney += line.real("jsmoney");
-      ledger.write(*loan);
+      ledger.add(*loan, kLentSide, line.real("jsnumber"), line.real("jsmoney"));
       cost += line.real("jsmoney");
     }
     amount += line.real("je");
@@ -354,13 +371,9 @@ void PostBorrow(PostingContext& ctx) {
     const double a = StockOutValue(ctx, row, q);
     StockIn(ctx, row, q, a);
     CheckStockSigns(ctx, row, true);
-    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), q}, {QStringLiteral("rkmoney"), a},
-                                     {QStringLiteral("zjnumber"), q}, {QStringLiteral("zjmoney"), a}});
+    setLoanLine(ctx, line, "rk", "zj", q, a);
     total += a;
-    LoanLedger::Row& loan = ledger.findOrCreate(goodsId, false);
-    loan.jjnumber += q;
-    loan.jjmoney += a;
-    ledger.write(loan);
+    ledger.add(ledger.findOrCreate(goodsId, kBorrowedSide), kBorrowedSide, q, a);
   }
   moveGoodsSubjects(ctx, kBorrowed, 1, 1, total, true);
   MarkPosted(ctx);
@@ -378,18 +391,14 @@ void ReverseBorrow(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row* loan = ledger.find(goodsId);
     // Goods already given back or bought would leave the stock a second time.
-    if (loan && loan->jjnumber < q) ledger.refuse(goodsId, kGivenBackTooMany);
+    if (loan && loan->borrowed.number < q) ledger.refuse(goodsId, kGivenBackTooMany);
     row.kcnumber -= q;
     row.kcmoney -= line.real("rkmoney");
     CheckStockSigns(ctx, row, false);
     const double a = line.real("rkmoney") + SweepEmptyRow(row);
     WriteStockRow(ctx, row);
     total += a;
-    if (loan) {
-      loan->jjnumber -= q;
-      loan->jjmoney -= a;
-      ledger.write(*loan);
-    }
+    if (loan) ledger.add(*loan, kBorrowedSide, -q, -a);
   }
   moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, false);
   FinishReversal(ctx, kBorrow);
@@ -406,18 +415,15 @@ void PostBorrowReturn(PostingContext& ctx) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("number");
     StockRow row = FindStockRow(ctx, goodsId, store);
-    LoanLedger::Row& loan = ledger.holding(goodsId, false, q, kGivenBackTooMany);
-    double a = q * (loan.jjmoney / loan.jjnumber);
+    LoanLedger::Row& loan = ledger.holding(goodsId, kBorrowedSide, q, kGivenBackTooMany);
+    double a = q * (loan.borrowed.money / loan.borrowed.number);
     row.kcnumber -= q;
     row.kcmoney -= a;
     a += SweepEmptyRow(row);
     WriteStockRow(ctx, row);
-    ctx.setLine(line.integer("id"), {{QStringLiteral("cknumber"), q}, {QStringLiteral("ckmoney"), a},
-                                     {QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), a}});
+    setLoanLine(ctx, line, "ck", "js", q, a);
     total += a;
-    loan.jjnumber -= q;
-    loan.jjmoney -= a;
-    ledger.write(loan);
+    ledger.add(loan, kBorrowedSide, -q, -a);
   }
   moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, true);
   MarkPosted(ctx);
@@ -436,9 +442,7 @@ void ReverseBorrowReturn(PostingContext& ctx) {
     if (!loan) continue;
     StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
     total += line.real("ckmoney");
-    loan->jjnumber += line.real("cknumber");
-    loan->jjmoney += line.real("ckmoney");
-    ledger.write(*loan);
+    ledger.add(*loan, kBorrowedSide, line.real("cknumber"), line.real("ckmoney"));
   }
   moveGoodsSubjects(ctx, kBorrowed, 1, 1, total, false);
   FinishReversal(ctx, kBorrowReturn);
@@ -457,15 +461,8 @@ void PostBorrowToPurchase(PostingContext& ctx) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("number"), je = line.real("je");
     CheckLineQuantity(q);
-    LoanLedger::Row& loan = ledger.holding(goodsId, false, q, kBoughtTooMany);
-    double c = q * (loan.jjmoney / loan.jjnumber);
-    if (c < 0) c = -c;
-    loan.jjnumber -= q;
-    loan.jjmoney -= c;
-    if (loan.jjnumber == 0) {
-      c += loan.jjmoney;
-      loan.jjmoney = 0;
-    }
+    LoanLedger::Row& loan = ledger.holding(goodsId, kBorrowedSide, q, kBoughtTooMany);
+    const double c = takeWithSweep(loan.borrowed, q, true);
     ledger.write(loan);
     ctx.setLine(line.integer("id"), {{QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), c}});
     cost += c;
@@ -486,9 +483,7 @@ void ReverseBorrowToPurchase(PostingContext& ctx) {
   for (const db::Row& line : ctx.lines) {
     const double c = line.real("jsmoney");
     if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
-      loan->jjnumber += line.real("number");
-      loan->jjmoney += c;
-      ledger.write(*loan);
+      ledger.add(*loan, kBorrowedSide, line.real("number"), c);
       cost += c;
     }
     difference += c - line.real("je");
