@@ -1,5 +1,5 @@
-// The purchase return and the two transfers in the entry window on the demo shop: opened from the
-// navigator, typed, saved, posted and reversed, printed through both layouts; and a purchase paid
+// The purchase return, the two transfers and the loan documents in the entry window on the demo
+// shop: opened, typed, saved, posted and reversed, printed through both layouts; and a purchase paid
 // in part through its account.
 #include "demoshopfixture.h"
 
@@ -346,6 +346,119 @@ TEST_F(GoodsDocumentsTest, TwoDecimalPurchaseOfCentAmountsBooksNoDiscount) {
                  "'进货打折收入')",
                  {id}),
             0);
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// ---- The loan documents: goods lent to a wholesale customer and settled as a sale, goods borrowed
+// from a supplier, given back and bought.
+
+class LoanDocumentsTest : public GoodsDocumentsTest {
+ protected:
+  QStringList customer;  // id, name: a wholesale customer
+  qint64 cash = 0;
+  void SetUp() override {
+    GoodsDocumentsTest::SetUp();
+    const db::Row c = *books->queryOne("SELECT id, name FROM customer WHERE class LIKE '/批发客户%' AND NOT EXISTS (SELECT 1 FROM goodsinout l WHERE "
+        "l.customerid = customer.id) ORDER BY id LIMIT 1");
+    customer = {c.text("id"), c.text("name")};
+    cash = db::valueInteger(books->scalar("SELECT id FROM subject WHERE name = '现金'"));
+  }
+  double onLoan(const QStringList& partner, const char* column) {
+    return real(QString("SELECT COALESCE(SUM(%1), 0) FROM goodsinout WHERE customerid = ? AND goodsid = ?").arg(column),
+                {partner[0], goods[0].id});
+  }
+  // A loan document of one line for the partner (往来客商 or 供货商), from or into the first store.
+  std::unique_ptr<TFwcheck> typed(const QString& kind, const QString& partnerCaption, const QStringList& partner,
+                                  const QString& qty, const QString& price = {}) {
+    auto w = openShown(kind);
+    if (after(w.get(), "出货仓库")) choose(w.get(), "出货仓库", "chstoreid", from, fromName);
+    if (after(w.get(), "入库仓库")) choose(w.get(), "入库仓库", "jhstoreid", from, fromName);
+    choose(w.get(), partnerCaption, "customerid", partner[0].toLongLong(), partner[1]);
+    if (after(w.get(), "收款帐户")) choose(w.get(), "收款帐户", "subjectid", cash, "现金");
+    if (after(w.get(), "付款帐户")) choose(w.get(), "付款帐户", "subjectid", cash, "现金");
+    typeLine(w.get(), 1, goods[0], qty, price);
+    return w;
+  }
+};
+
+TEST_F(LoanDocumentsTest, LentGoodsAreSettledAsASaleToTheSameCustomer) {
+  const posting::ledger::Snapshot before = posting::ledger::TakeSnapshot(*books);
+  const double stock0 = stock(from, 0), value0 = stockValue(from, 0), revenue = subject("销售收入");
+
+  auto lend = typed("借出单录入", "往来客商", customer, "3");
+  picture(lend.get(), "借出单录入-typed.png");
+  const qint64 lent = post(lend.get());
+  ASSERT_GT(lent, 0);
+  EXPECT_DOUBLE_EQ(stock(from, 0), stock0 - 3);
+  EXPECT_DOUBLE_EQ(onLoan(customer, "jcnumber"), 3);
+  EXPECT_NEAR(onLoan(customer, "jcmoney"), 3 * value0 / stock0, 1e-6);
+
+  auto sale = typed("借转销售单录入", "往来客商", customer, "2", "50");
+  EXPECT_DOUBLE_EQ(num(sale->grid()->cell(sale->AmountCol, 1)), 100);
+  takeDeal(sale.get(), "100");
+  picture(sale.get(), "借转销售单录入-typed.png");
+  const qint64 sold = post(sale.get());
+  ASSERT_GT(sold, 0);
+  EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {sold}), "true");
+  EXPECT_DOUBLE_EQ(real("SELECT skje FROM maincheck WHERE id = ?", {sold}), 100);
+  EXPECT_DOUBLE_EQ(stock(from, 0), stock0 - 3);  // no stock moves on settling
+  EXPECT_DOUBLE_EQ(onLoan(customer, "jcnumber"), 1);
+  EXPECT_DOUBLE_EQ(subject("销售收入"), revenue + 100);
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+
+  auto back = typed("借出还回单录入", "往来客商", customer, "1");
+  const qint64 returned = post(back.get());
+  ASSERT_GT(returned, 0);
+  EXPECT_EQ(onLoan(customer, "jcnumber"), 0);
+  EXPECT_DOUBLE_EQ(stock(from, 0), stock0 - 2);
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+
+  expectPrinted("借出单录入", lent, {numberOf(lent), goods[0].name, customer[1]});
+  expectPrinted("借转销售单录入", sold, {numberOf(sold), goods[0].name, "100"});
+  expectPrinted("借出还回单录入", returned, {numberOf(returned), goods[0].name});
+  reverse("借出还回单录入", returned);
+  reverse("借转销售单录入", sold);
+  reverse("借出单录入", lent);
+  EXPECT_EQ(posting::ledger::CompareRestored(*books, before, lent), QStringList());
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+TEST_F(LoanDocumentsTest, BorrowedGoodsAreGivenBackAndBought) {
+  const double stock0 = stock(from, 0), payable = real("SELECT yfmoney FROM customer WHERE id = ?", {supplier[0]});
+  const double borrowed0 = onLoan(supplier, "jjnumber");
+  auto borrow = typed("借进单录入", "供货商", supplier, "4");
+  const qint64 borrowed = post(borrow.get());
+  ASSERT_GT(borrowed, 0);
+  EXPECT_DOUBLE_EQ(stock(from, 0), stock0 + 4);
+  auto giveBack = typed("借进还出单录入", "供货商", supplier, "1");
+  const qint64 givenBack = post(giveBack.get());
+  ASSERT_GT(givenBack, 0);
+  auto buy = typed("借进转进货单录入", "供货商", supplier, "3", "20");
+  takeDeal(buy.get(), "20");
+  picture(buy.get(), "借进转进货单录入-typed.png");
+  const qint64 bought = post(buy.get());
+  ASSERT_GT(bought, 0);
+  EXPECT_DOUBLE_EQ(stock(from, 0), stock0 + 3);
+  EXPECT_DOUBLE_EQ(onLoan(supplier, "jjnumber"), borrowed0);
+  EXPECT_DOUBLE_EQ(real("SELECT yfmoney FROM customer WHERE id = ?", {supplier[0]}), payable + 40);
+  EXPECT_DOUBLE_EQ(real("SELECT skje FROM maincheck WHERE id = ?", {bought}), 20);
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+  expectPrinted("借进单录入", borrowed, {numberOf(borrowed), goods[0].name, supplier[1]});
+  expectPrinted("借进还出单录入", givenBack, {numberOf(givenBack), goods[0].name});
+  expectPrinted("借进转进货单录入", bought, {numberOf(bought), goods[0].name, "60"});
+}
+
+TEST_F(LoanDocumentsTest, ReturningGoodsNeverLentShowsPartnerAndGoodsInOneMessage) {
+  auto w = typed("借出还回单录入", "往来客商", customer, "1");
+  messages->clear();
+  messages->answer({true});
+  w->SpeedButton4->click();
+  const QChar cr(13);
+  const QString expected = "往来客商：【" + customer[1] + "】。" + cr + "商品全名：【" + goods[0].name + "】。" + cr +
+                           "还回数量大于借出数量。";
+  EXPECT_EQ(messages->texts(), QStringList({"请再次确认是否让此单据过帐？", expected}));
+  picture(w.get(), "借出还回单录入-refused.png");
+  EXPECT_EQ(real("SELECT COUNT(*) FROM goodsinout WHERE customerid = ?", {customer[0]}), 0);
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
 }
 

@@ -28,7 +28,16 @@ const char* const kOutStoreSql =
 // Reversals that sweep an emptied row's remaining value into the amount they move give the
 // stock back at other than its recorded value: the value of such rows is not checked.
 const char* const kSweepingReversals =
-    "'销售退货单','同价调拨单','变价调拨单','报溢单','获赠单','拆装/生产单'";
+    "'销售退货单','同价调拨单','变价调拨单','报溢单','获赠单','拆装/生产单','借出还回单','借进单'";
+
+// The loan ledger: the types that add to a partner's lent (jc) or borrowed (jj) goods on zj*, and
+// those that take off on js*. The two reversals that sweep a stock row carry its rest onto the
+// loan row, whose money is then not checked.
+const char* const kLentAdd = "'借出单'";
+const char* const kLentTake = "'借出还回单','借转销售单'";
+const char* const kBorrowedAdd = "'借进单'";
+const char* const kBorrowedTake = "'借进还出单','借进转进货单'";
+const char* const kLoanSweepingReversals = "'借出还回单','借进单'";
 
 // The subjects a type's journal may name, besides the head's own account (subjectid) where the
 // type pays or receives through it. A type not listed here is not checked. Each posting type adds
@@ -47,6 +56,12 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"销售退货单", true, {"应收款", "销售退货打折收入", "库存商品", "销售收入", "销售成本"}},
       {"同价调拨单", false, {}},
       {"变价调拨单", false, {"库存商品", "变价调拨差价"}},
+      {"借出单", false, {"借出商品", "库存商品"}},
+      {"借出还回单", false, {"借出商品", "库存商品"}},
+      {"借转销售单", true, {"应收款", "销售打折亏损", "借出商品", "销售收入", "销售成本"}},
+      {"借进单", false, {"借进商品", "库存商品"}},
+      {"借进还出单", false, {"借进商品", "库存商品"}},
+      {"借进转进货单", true, {"应付款", "进货打折收入", "借进商品", "借转进货结算与成本差"}},
   };
   return rows;
 }
@@ -192,7 +207,68 @@ QStringList CheckIds(db::Connection& c) {
   return findings;
 }
 
-QStringList CheckLedger(db::Connection& c) { return CheckStock(c) + CheckSubjects(c) + CheckIds(c); }
+QStringList CheckLoans(db::Connection& c) {
+  struct Pair {
+    Moves lent, borrowed;
+    bool hasRow = false, swept = false;
+  };
+  QHash<QString, Pair> pairs;
+  auto collect = [&](const char* types, const char* side, bool lent, double sign) {
+    const QString sql = QStringLiteral("SELECT m.customerid AS partner, d.goodsid AS goodsid, SUM(d.%1number) AS q, "
+                                       "SUM(d.%1money) AS a, SUM(abs(d.%1number)) AS sq, SUM(abs(d.%1money)) AS sa "
+                                       "FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE ")
+                            .arg(QString::fromLatin1(side)) +
+                        kLive + QStringLiteral(" AND m.djtype IN (") + types + QStringLiteral(") GROUP BY 1, 2");
+    for (const db::Row& r : c.query(sql)) {
+      Moves& m = lent ? pairs[pairKey(r.integer("partner"), r.integer("goodsid"))].lent
+                      : pairs[pairKey(r.integer("partner"), r.integer("goodsid"))].borrowed;
+      m.q += sign * r.real("q");
+      m.a += sign * r.real("a");
+      m.scaleQ += r.real("sq");
+      m.scaleA += r.real("sa");
+    }
+  };
+  collect(kLentAdd, "zj", true, 1);
+  collect(kLentTake, "js", true, -1);
+  collect(kBorrowedAdd, "zj", false, 1);
+  collect(kBorrowedTake, "js", false, -1);
+  for (const db::Row& r : c.query(QStringLiteral("SELECT DISTINCT m.customerid AS partner, d.goodsid AS goodsid FROM detailcheck d "
+                                                 "JOIN maincheck m ON m.id = d.checkid WHERE m.ifrollback = 'true' AND "
+                                                 "m.djtype IN (") +
+                                  kLoanSweepingReversals + QStringLiteral(")")))
+    pairs[pairKey(r.integer("partner"), r.integer("goodsid"))].swept = true;
+
+  QStringList findings;
+  // A pair's rows are summed: an opening entry may have added a second one.
+  const auto rows = c.query(
+      "SELECT customerid, goodsid, SUM(COALESCE(jcnumber, 0)) AS jcnumber, SUM(COALESCE(jcmoney, 0)) AS jcmoney, "
+      "SUM(COALESCE(jjnumber, 0)) AS jjnumber, SUM(COALESCE(jjmoney, 0)) AS jjmoney, "
+      "SUM(COALESCE(qcjcnumber, 0)) AS qcjcnumber, SUM(COALESCE(qcjcmoney, 0)) AS qcjcmoney, "
+      "SUM(COALESCE(qcjjnumber, 0)) AS qcjjnumber, SUM(COALESCE(qcjjmoney, 0)) AS qcjjmoney "
+      "FROM goodsinout GROUP BY customerid, goodsid");
+  for (const db::Row& r : rows) {
+    Pair& p = pairs[pairKey(r.integer("customerid"), r.integer("goodsid"))];
+    p.hasRow = true;
+    const QString where = QStringLiteral("借进借出 客商%1 商品%2").arg(r.integer("customerid")).arg(r.integer("goodsid"));
+    auto check = [&](const char* column, const char* opening, double moved, double scale, bool skip) {
+      const double expected = r.real(opening) + moved;
+      if (skip || Agree(r.real(column), expected, std::fabs(r.real(opening)) + scale)) return;
+      findings << where + QStringLiteral(": %1 %2, 期初加单据 %3").arg(QString::fromLatin1(column), num(r.real(column)), num(expected));
+    };
+    check("jcnumber", "qcjcnumber", p.lent.q, p.lent.scaleQ, false);
+    check("jcmoney", "qcjcmoney", p.lent.a, p.lent.scaleA, p.swept);
+    check("jjnumber", "qcjjnumber", p.borrowed.q, p.borrowed.scaleQ, false);
+    check("jjmoney", "qcjjmoney", p.borrowed.a, p.borrowed.scaleA, p.swept);
+  }
+  for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) {
+    const Pair& p = it.value();
+    if (!p.hasRow && (p.lent.q != 0 || p.lent.a != 0 || p.borrowed.q != 0 || p.borrowed.a != 0))
+      findings << QStringLiteral("借进借出 %1: 单据移动了没有借进借出行的商品").arg(it.key());
+  }
+  return findings;
+}
+
+QStringList CheckLedger(db::Connection& c) { return CheckStock(c) + CheckSubjects(c) + CheckIds(c) + CheckLoans(c); }
 
 Snapshot TakeSnapshot(db::Connection& c) {
   Snapshot s;
@@ -279,6 +355,9 @@ QStringList Exceptions() {
       QStringLiteral("A cost price adjustment records a fall in value as ckmoney of its store jhstoreid."),
       QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单 and 拆装/生产单 sweep an emptied row's "
                      "remaining value into the amount they move: the value of the rows they touched is not checked."),
+      QStringLiteral("Reversals of 借出还回单 and 借进单 carry the rest R of a stock row they empty onto the partner's loan "
+                     "row, and move 借出商品 or 借进商品 and 库存商品 by R without a journal row: the loan money of the pairs "
+                     "they touched is not checked, and after such a sweep those subjects differ from their journal by R."),
       QStringLiteral("The reversals of 销售退货单 and 变价调拨单 also move the swept value through their subjects (库存商品 "
                      "and 销售成本, or 库存商品 and 变价调拨差价), which no journal row carries: after such a sweep those "
                      "subjects differ from their journal by the swept amount."),

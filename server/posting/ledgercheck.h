@@ -6,6 +6,7 @@
 // - Subjects: every subject's balance equals its opening amount plus its journal, the journal
 //   holds rows of posted, unreversed documents only, and a type's journal names only the subjects
 //   that type moves.
+// - Loans: each partner's lent and borrowed goods equal the opening loans plus the loan documents.
 // - Ids: no counter lags behind its table, so no id is given twice.
 // - Post then reverse: stock, balances, points, subjects, the loan ledger and order progress are as
 //   before.
@@ -28,7 +29,10 @@ bool Agree(double a, double b, double scale = 0);
 QStringList CheckStock(db::Connection& c);
 QStringList CheckSubjects(db::Connection& c);
 QStringList CheckIds(db::Connection& c);
-QStringList CheckLedger(db::Connection& c);  // all three
+// The loan ledger: each partner and goods (its rows summed) against its opening loans plus the
+// loan documents' lines.
+QStringList CheckLoans(db::Connection& c);
+QStringList CheckLedger(db::Connection& c);  // all four
 
 // The values a posting and its reversal must leave as they found them.
 struct Snapshot {

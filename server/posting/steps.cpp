@@ -77,7 +77,7 @@ void StockIn(PostingContext& ctx, StockRow& row, double q, double a) {
   WriteStockRow(ctx, row);
 }
 
-double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions options) {
+double StockOutValue(PostingContext& ctx, const StockRow& row, double q, StockOutOptions options) {
   if (options.zeroValueTest && row.kcmoney == 0 && row.kcnumber != 0)
     throw Refusal(text::AdjustCostFirst(ctx.goodsName(row.goodsId)));
   double jhprice = 0;
@@ -87,7 +87,11 @@ double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions op
     if (!(jhprice > 0)) throw Refusal(text::EnterPurchasePriceFirst(goods ? goods->text("name") : QString()));
   }
   double cost = row.kcnumber != 0 ? q * row.kcmoney / row.kcnumber : q * jhprice;
-  if (cost < 0) cost = -cost;
+  return cost < 0 ? -cost : cost;
+}
+
+double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions options) {
+  double cost = StockOutValue(ctx, row, q, options);
   row.kcnumber -= q;
   row.kcmoney -= cost;
   CheckStockSigns(ctx, row, false);

@@ -52,6 +52,8 @@ struct StockOutOptions {
 // Takes q out at the row's average cost (the goods' last purchase price when the row is empty);
 // when the quantity reaches exactly 0 the remaining value leaves with it. Answers the cost taken.
 double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions options = {});
+// The value StockOut would take for q, made positive, with its two refusals; the row is unchanged.
+double StockOutValue(PostingContext& ctx, const StockRow& row, double q, StockOutOptions options = {});
 
 // Negative stock (and with valueTest negative value) unless allowed; quantity and value of
 // opposite signs unless allowed.

@@ -55,6 +55,11 @@ qint64 Books::stock(qint64 storeId, qint64 goodsId, double kcnumber, double kcmo
                                {"qckcnumber", kcnumber},
                                {"qckcmoney", kcmoney}});
 }
+qint64 Books::loan(qint64 partnerId, qint64 goodsId, double jcnumber, double jcmoney, double jjnumber, double jjmoney) {
+  return insert("goodsinout", {{"customerid", partnerId}, {"goodsid", goodsId}, {"jcnumber", jcnumber}, {"jcmoney", jcmoney},
+                               {"jjnumber", jjnumber}, {"jjmoney", jjmoney}, {"qcjcnumber", jcnumber}, {"qcjcmoney", jcmoney},
+                               {"qcjjnumber", jjnumber}, {"qcjjmoney", jjmoney}});
+}
 qint64 Books::partner(const QString& name, const QString& cls) {
   return insert("customer", {{"name", name}, {"class", cls}, {"ysmoney", 0.0}, {"yfmoney", 0.0}});
 }

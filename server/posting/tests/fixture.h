@@ -45,6 +45,8 @@ class Books {
   qint64 store(const QString& name);
   qint64 goods(const QString& name, double jhprice = 0);
   qint64 stock(qint64 storeId, qint64 goodsId, double kcnumber, double kcmoney);  // as opening stock
+  // An opening loan row of a partner and goods: lent out (jc) and borrowed (jj), as the opening window stores it.
+  qint64 loan(qint64 partnerId, qint64 goodsId, double jcnumber, double jcmoney, double jjnumber = 0, double jjmoney = 0);
   qint64 partner(const QString& name, const QString& cls);
   qint64 subjectId(const QString& name);
   // A bank account under the cash-and-bank subjects, as the shop adds one.

@@ -1,0 +1,506 @@
+#include "loans.h"
+
+#include "common/settings.h"
+#include "dispatch.h"
+#include "messages.h"
+#include "money.h"
+#include "steps.h"
+
+#include <QHash>
+#include <QChar>
+
+namespace posting {
+
+namespace {
+
+const QString kLend = QStringLiteral("借出单");
+const QString kLendReturn = QStringLiteral("借出还回单");
+const QString kLendToSale = QStringLiteral("借转销售单");
+const QString kBorrow = QStringLiteral("借进单");
+const QString kBorrowReturn = QStringLiteral("借进还出单");
+const QString kBorrowToPurchase = QStringLiteral("借进转进货单");
+
+const QString kLent = QStringLiteral("借出商品");
+const QString kBorrowed = QStringLiteral("借进商品");
+const QString kStock = QStringLiteral("库存商品");
+const QString kReceivable = QStringLiteral("应收款");
+const QString kPayable = QStringLiteral("应付款");
+
+const QString kReturnedTooMany = QStringLiteral("还回数量大于借出数量。");
+const QString kSoldTooMany = QStringLiteral("结算数量大于借出数量。");
+const QString kGivenBackTooMany = QStringLiteral("还出数量大于借进数量。");
+const QString kBoughtTooMany = QStringLiteral("结算数量大于借进数量。");
+
+void move(PostingContext& ctx, const QString& subject, double d, std::optional<Journal> journal = std::nullopt) {
+  MoveSubject(ctx, SubjectRef::byName(subject), d, journal);
+}
+
+// One partner's loan rows, read once inside the transaction. A pair's row is its first by id;
+// a row a line creates is found by the later lines.
+class LoanLedger {
+ public:
+  // Goods lent out (jcnumber, jcmoney) or borrowed (jjnumber, jjmoney).
+  struct Side {
+    double number = 0, money = 0;
+  };
+  struct Row {
+    qint64 id = 0;
+    Side lent, borrowed;
+  };
+  using SideOf = Side Row::*;
+
+  explicit LoanLedger(PostingContext& ctx) : ctx_(ctx), partner_(ctx.head.integer("customerid")) {
+    for (const db::Row& r : ctx.conn.query("SELECT * FROM goodsinout WHERE customerid = ? ORDER BY id", {partner_})) {
+      const qint64 goods = r.integer("goodsid");
+      if (rows_.contains(goods)) continue;
+      rows_.insert(goods, Row{r.integer("id"), {r.real("jcnumber"), r.real("jcmoney")}, {r.real("jjnumber"), r.real("jjmoney")}});
+    }
+  }
+
+  Row* find(qint64 goodsId) {
+    auto it = rows_.find(goodsId);
+    return it == rows_.end() ? nullptr : &it.value();
+  }
+
+  // The row of the goods, created with only the pair of columns the caller moves when missing.
+  Row& findOrCreate(qint64 goodsId, SideOf side) {
+    if (Row* row = find(goodsId)) return *row;
+    const qint64 id = common::NextId(ctx_.conn, QStringLiteral("goodsinout"));
+    const char* sql = side == &Row::lent ? "INSERT INTO goodsinout (id, customerid, goodsid, jcnumber, jcmoney) VALUES (?, ?, ?, 0, 0)"
+                           : "INSERT INTO goodsinout (id, customerid, goodsid, jjnumber, jjmoney) VALUES (?, ?, ?, 0, 0)";
+    ctx_.conn.exec(sql, {id, partner_, goodsId});
+    return rows_.insert(goodsId, Row{id}).value();
+  }
+
+  void write(const Row& row) {
+    UpdateRow(ctx_.conn, QStringLiteral("goodsinout"), row.id,
+              {{QStringLiteral("jcnumber"), row.lent.number}, {QStringLiteral("jcmoney"), row.lent.money},
+               {QStringLiteral("jjnumber"), row.borrowed.number}, {QStringLiteral("jjmoney"), row.borrowed.money}});
+  }
+
+  // The side of a row moves by q and a, and is written.
+  void add(Row& row, SideOf side, double q, double a) {
+    (row.*side).number += q;
+    (row.*side).money += a;
+    write(row);
+  }
+
+  // The refusal naming the partner and the goods, on three lines.
+  [[noreturn]] void refuse(qint64 goodsId, const QString& ending) {
+    const QString name = db::valueText(ctx_.conn.scalar("SELECT name FROM customer WHERE id = ?", {partner_}));
+    const QChar cr(13);
+    throw Refusal(QStringLiteral("往来客商：【") + name + QStringLiteral("】。") + cr + QStringLiteral("商品全名：【") +
+                  ctx_.goodsName(goodsId) + QStringLiteral("】。") + cr + ending);
+  }
+
+  // The row a return or a settlement takes number from: it must hold at least that much.
+  Row& holding(qint64 goodsId, SideOf side, double number, const QString& ending) {
+    Row* row = find(goodsId);
+    const double held = row ? (row->*side).number : 0;
+    if (!row || held == 0 || held < number) refuse(goodsId, ending);
+    return *row;
+  }
+
+ private:
+  PostingContext& ctx_;
+  qint64 partner_;
+  QHash<qint64, Row> rows_;
+};
+
+// The head tests of the four goods documents: the store, then the partner.
+qint64 requireStoreAndPartner(PostingContext& ctx, const char* storeField, const QString& noStore) {
+  const qint64 store = ctx.head.integer(QString::fromLatin1(storeField));
+  if (store == 0) throw Refusal(noStore);
+  if (ctx.head.integer("customerid") == 0) throw Refusal(text::kEnterPartner);
+  return store;
+}
+
+using Side = LoanLedger::Side;
+constexpr LoanLedger::SideOf kLentSide = &LoanLedger::Row::lent;
+constexpr LoanLedger::SideOf kBorrowedSide = &LoanLedger::Row::borrowed;
+
+void requireLines(PostingContext& ctx, const QString& message) {
+  if (ctx.lines.empty()) throw Refusal(message);
+}
+
+// A settlement takes q off a side at its average cost (made positive where asked); the quantity
+// reaching exactly 0 takes the side's rest with it.
+double takeWithSweep(Side& side, double q, bool positive) {
+  double c = q * (side.money / side.number);
+  if (positive && c < 0) c = -c;
+  side.number -= q;
+  side.money -= c;
+  if (side.number == 0) {
+    c += side.money;
+    side.money = 0;
+  }
+  return c;
+}
+
+// The posting results of a goods line: quantity and cost on the stock side (ck or rk) and on the
+// loan side (zj or js).
+void setLoanLine(PostingContext& ctx, const db::Row& line, const char* stock, const char* loan, double q, double a) {
+  const QString s = QString::fromLatin1(stock), l = QString::fromLatin1(loan);
+  ctx.setLine(line.integer("id"), {{s + QStringLiteral("number"), q}, {s + QStringLiteral("money"), a},
+                                   {l + QStringLiteral("number"), q}, {l + QStringLiteral("money"), a}});
+}
+
+// The loan moves the two goods subjects by t: "借出商品" against "库存商品", "借进商品" along with it.
+void moveGoodsSubjects(PostingContext& ctx, const QString& loanSubject, double loanSign, double stockSign, double t,
+                       bool journal) {
+  if (t == 0) return;
+  auto side = [&](double sign) -> std::optional<Journal> {
+    if (!journal) return std::nullopt;
+    return sign > 0 ? Journal::increase(t) : Journal::decrease(t);
+  };
+  move(ctx, loanSubject, loanSign * t, side(loanSign));
+  move(ctx, kStock, stockSign * t, side(stockSign));
+}
+
+// The settlements' partner and payment: U = cjmoney - sfmoney moves the partner by receivable (sale)
+// or payable (purchase) and the subject named; the payment goes to or from the head's account.
+struct Settlement {
+  QString partnerSubject;
+  double sign;  // +1 sale (receivable rises), -1 purchase (payable rises)
+  QString noAccount;
+};
+
+void settlePartnerAndPayment(PostingContext& ctx, const Settlement& s, bool posting) {
+  const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney"), u = cj - sf;
+  const double dir = posting ? 1 : -1;
+  if (!SameInCents(cj, sf)) {
+    // dY is the payable change, dS the receivable change.
+    const double dY = s.sign > 0 ? -u : u;
+    const double dS = -dY;
+    const QString missing = posting || s.sign > 0 ? text::kPartnerMissing : QStringLiteral("此往来客商尚未录入，请先录入再反冲。");
+    AdjustPartnerBalance(ctx, dir * dY, dir * dS, posting, missing);
+    move(ctx, s.partnerSubject, dir * u, posting ? std::optional<Journal>(Journal::increase(u)) : std::nullopt);
+  }
+  if (sf != 0) {
+    const qint64 account = ctx.head.integer("subjectid");
+    if (posting && account == 0) throw Refusal(s.noAccount);
+    const double d = dir * s.sign * sf;
+    std::optional<Journal> j;
+    if (posting) j = s.sign > 0 ? Journal::increase(sf) : Journal::decrease(sf);
+    MoveSubject(ctx, SubjectRef::byId(account), d, j);
+  }
+}
+
+}  // namespace
+
+// ---- 借出单 and 借出还回单
+
+void PostLend(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const qint64 store = requireStoreAndPartner(ctx, "chstoreid", text::kEnterShippingStore);
+  LoanLedger ledger(ctx);
+  requireLines(ctx, QStringLiteral("请录入借出的商品。"));
+  double total = 0;
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("number");
+    CheckLineQuantity(q);
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    const double c = StockOut(ctx, row, q);
+    setLoanLine(ctx, line, "ck", "zj", q, c);
+    total += c;
+    ledger.add(ledger.findOrCreate(goodsId, kLentSide), kLentSide, q, c);
+  }
+  moveGoodsSubjects(ctx, kLent, 1, -1, total, true);
+  MarkPosted(ctx);
+  ctx.commit();
+}
+
+void ReverseLend(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  const qint64 store = ctx.head.integer("chstoreid");
+  LoanLedger ledger(ctx);
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("cknumber"), c = line.real("ckmoney");
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    LoanLedger::Row* loan = ledger.find(goodsId);
+    // Goods already returned or sold would come back into stock a second time.
+    if (loan && loan->lent.number < q) ledger.refuse(goodsId, kReturnedTooMany);
+    StockIn(ctx, row, q, c);
+    CheckStockSigns(ctx, row, true);
+    total += c;
+    if (loan) ledger.add(*loan, kLentSide, -q, -c);
+  }
+  moveGoodsSubjects(ctx, kLent, -1, 1, total, false);
+  FinishReversal(ctx, kLend);
+}
+
+void PostLendReturn(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const qint64 store = requireStoreAndPartner(ctx, "jhstoreid", text::kEnterReceivingStore);
+  LoanLedger ledger(ctx);
+  requireLines(ctx, QStringLiteral("请录入借出还回的商品。"));
+  double total = 0;
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("number");
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    LoanLedger::Row& loan = ledger.holding(goodsId, kLentSide, q, kReturnedTooMany);
+    const double a = q * (loan.lent.money / loan.lent.number);
+    StockIn(ctx, row, q, a);
+    setLoanLine(ctx, line, "rk", "js", q, a);
+    total += a;
+    ledger.add(loan, kLentSide, -q, -a);
+  }
+  moveGoodsSubjects(ctx, kLent, -1, 1, total, true);
+  MarkPosted(ctx);
+  ctx.commit();
+}
+
+void ReverseLendReturn(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  const qint64 store = ctx.head.integer("jhstoreid");
+  LoanLedger ledger(ctx);
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    LoanLedger::Row* loan = ledger.find(goodsId);
+    if (!loan) continue;
+    row.kcnumber -= line.real("rknumber");
+    row.kcmoney -= line.real("rkmoney");
+    CheckStockSigns(ctx, row, false);
+    // An emptied stock row's rest goes back on loan with the goods.
+    const double a = line.real("rkmoney") + SweepEmptyRow(row);
+    WriteStockRow(ctx, row);
+    total += a;
+    ledger.add(*loan, kLentSide, line.real("rknumber"), a);
+  }
+  moveGoodsSubjects(ctx, kLent, 1, -1, total, false);
+  FinishReversal(ctx, kLendReturn);
+}
+
+// ---- 借转销售单
+
+namespace {
+
+const Settlement kSaleSettlement{kReceivable, 1, text::kEnterReceiptSubject};
+const Settlement kPurchaseSettlement{kPayable, -1, text::kEnterPaymentSubject};
+
+// The sale's own subjects after the partner and the payment (posting journals them).
+void moveSaleSubjects(PostingContext& ctx, double cost, double amount, bool posting) {
+  const double cj = ctx.head.real("cjmoney"), dir = posting ? 1 : -1;
+  auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
+  if (!SameInCents(cj, amount))
+    move(ctx, QStringLiteral("销售打折亏损"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
+  if (cost != 0) move(ctx, kLent, -dir * cost, journal(Journal::decrease(cost)));
+  // Revenue and cost of sales hang on the sale total alone.
+  if (Cents(amount) != 0) {
+    move(ctx, QStringLiteral("销售收入"), dir * amount, journal(Journal::increase(amount)));
+    move(ctx, QStringLiteral("销售成本"), dir * cost, journal(Journal::increase(cost)));
+  }
+}
+
+// The purchase's own subjects after the partner and the payment.
+void movePurchaseSubjects(PostingContext& ctx, double cost, double amount, double difference, bool posting) {
+  const double cj = ctx.head.real("cjmoney"), dir = posting ? 1 : -1;
+  auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
+  if (!SameInCents(cj, amount))
+    move(ctx, QStringLiteral("进货打折收入"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
+  if (cost != 0) move(ctx, kBorrowed, -dir * cost, journal(Journal::decrease(cost)));
+  if (difference != 0)
+    move(ctx, QStringLiteral("借转进货结算与成本差"), dir * difference, journal(Journal::bySign(difference)));
+}
+
+}  // namespace
+
+void PostLendToSale(PostingContext& ctx) {
+  LoadDocument(ctx);
+  if (ctx.head.integer("customerid") == 0) throw Refusal(text::kEnterPartner);
+  LoanLedger ledger(ctx);
+  requireLines(ctx, QStringLiteral("请录入借转销售的商品。"));
+  double cost = 0, amount = 0;
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("number"), je = line.real("je");
+    LoanLedger::Row& loan = ledger.holding(goodsId, kLentSide, q, kSoldTooMany);
+    const double c = takeWithSweep(loan.lent, q, false);
+    ledger.write(loan);
+    ctx.setLine(line.integer("id"),
+                {{QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), c}, {QStringLiteral("ml"), je - c}});
+    cost += c;
+    amount += je;
+  }
+  settlePartnerAndPayment(ctx, kSaleSettlement, true);
+  moveSaleSubjects(ctx, cost, amount, true);
+  MarkPosted(ctx, {{QStringLiteral("skje"), ctx.head.real("sfmoney")}});
+  ctx.commit();
+}
+
+void ReverseLendToSale(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  LoanLedger ledger(ctx);
+  double cost = 0, amount = 0;
+  for (const db::Row& line : ctx.lines) {
+    if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
+      ledger.add(*loan, kLentSide, line.real("jsnumber"), line.real("jsmoney"));
+      cost += line.real("jsmoney");
+    }
+    amount += line.real("je");
+  }
+  settlePartnerAndPayment(ctx, kSaleSettlement, false);
+  moveSaleSubjects(ctx, cost, amount, false);
+  FinishReversal(ctx, kLendToSale);
+}
+
+// ---- 借进单 and 借进还出单
+
+void PostBorrow(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const qint64 store = requireStoreAndPartner(ctx, "jhstoreid", text::kEnterReceivingStore);
+  LoanLedger ledger(ctx);
+  requireLines(ctx, QStringLiteral("请录入借进商品。"));
+  double total = 0;
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("number");
+    CheckLineQuantity(q);
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    // Borrowed goods enter at the store's own average cost, not at a price of the document.
+    const double a = StockOutValue(ctx, row, q);
+    StockIn(ctx, row, q, a);
+    CheckStockSigns(ctx, row, true);
+    setLoanLine(ctx, line, "rk", "zj", q, a);
+    total += a;
+    ledger.add(ledger.findOrCreate(goodsId, kBorrowedSide), kBorrowedSide, q, a);
+  }
+  moveGoodsSubjects(ctx, kBorrowed, 1, 1, total, true);
+  MarkPosted(ctx);
+  ctx.commit();
+}
+
+void ReverseBorrow(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  const qint64 store = ctx.head.integer("jhstoreid");
+  LoanLedger ledger(ctx);
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("rknumber");
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    LoanLedger::Row* loan = ledger.find(goodsId);
+    // Goods already given back or bought would leave the stock a second time.
+    if (loan && loan->borrowed.number < q) ledger.refuse(goodsId, kGivenBackTooMany);
+    row.kcnumber -= q;
+    row.kcmoney -= line.real("rkmoney");
+    CheckStockSigns(ctx, row, false);
+    const double a = line.real("rkmoney") + SweepEmptyRow(row);
+    WriteStockRow(ctx, row);
+    total += a;
+    if (loan) ledger.add(*loan, kBorrowedSide, -q, -a);
+  }
+  moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, false);
+  FinishReversal(ctx, kBorrow);
+}
+
+void PostBorrowReturn(PostingContext& ctx) {
+  LoadDocument(ctx);
+  const qint64 store = requireStoreAndPartner(ctx, "chstoreid", text::kEnterShippingStore);
+  LoanLedger ledger(ctx);
+  requireLines(ctx, QStringLiteral("请录入借进还出的商品。"));
+  double total = 0;
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("number");
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    LoanLedger::Row& loan = ledger.holding(goodsId, kBorrowedSide, q, kGivenBackTooMany);
+    double a = q * (loan.borrowed.money / loan.borrowed.number);
+    row.kcnumber -= q;
+    row.kcmoney -= a;
+    a += SweepEmptyRow(row);
+    WriteStockRow(ctx, row);
+    setLoanLine(ctx, line, "ck", "js", q, a);
+    total += a;
+    ledger.add(loan, kBorrowedSide, -q, -a);
+  }
+  moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, true);
+  MarkPosted(ctx);
+  ctx.commit();
+}
+
+void ReverseBorrowReturn(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  const qint64 store = ctx.head.integer("chstoreid");
+  LoanLedger ledger(ctx);
+  double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    StockRow row = FindStockRow(ctx, goodsId, store);
+    LoanLedger::Row* loan = ledger.find(goodsId);
+    if (!loan) continue;
+    StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
+    total += line.real("ckmoney");
+    ledger.add(*loan, kBorrowedSide, line.real("cknumber"), line.real("ckmoney"));
+  }
+  moveGoodsSubjects(ctx, kBorrowed, 1, 1, total, false);
+  FinishReversal(ctx, kBorrowReturn);
+}
+
+// ---- 借进转进货单
+
+void PostBorrowToPurchase(PostingContext& ctx) {
+  LoadDocument(ctx);
+  if (ctx.head.integer("customerid") == 0) throw Refusal(text::kEnterPartner);
+  LoanLedger ledger(ctx);
+  requireLines(ctx, QStringLiteral("请录入借进转进货的商品。"));
+  double cost = 0, amount = 0, difference = 0;
+  const std::vector<db::Row> lines = ctx.lines;
+  for (const db::Row& line : lines) {
+    const qint64 goodsId = line.integer("goodsid");
+    const double q = line.real("number"), je = line.real("je");
+    CheckLineQuantity(q);
+    LoanLedger::Row& loan = ledger.holding(goodsId, kBorrowedSide, q, kBoughtTooMany);
+    const double c = takeWithSweep(loan.borrowed, q, true);
+    ledger.write(loan);
+    ctx.setLine(line.integer("id"), {{QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), c}});
+    cost += c;
+    difference += c - je;
+    amount += je;
+  }
+  settlePartnerAndPayment(ctx, kPurchaseSettlement, true);
+  movePurchaseSubjects(ctx, cost, amount, difference, true);
+  // What was paid is settled, as on a purchase: the rest stays open for payment.
+  MarkPosted(ctx, {{QStringLiteral("skje"), ctx.head.real("sfmoney")}});
+  ctx.commit();
+}
+
+void ReverseBorrowToPurchase(PostingContext& ctx) {
+  LoadForReversal(ctx);
+  LoanLedger ledger(ctx);
+  double cost = 0, amount = 0, difference = 0;
+  for (const db::Row& line : ctx.lines) {
+    const double c = line.real("jsmoney");
+    if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
+      ledger.add(*loan, kBorrowedSide, line.real("number"), c);
+      cost += c;
+    }
+    difference += c - line.real("je");
+    amount += line.real("je");
+  }
+  settlePartnerAndPayment(ctx, kPurchaseSettlement, false);
+  movePurchaseSubjects(ctx, cost, amount, difference, false);
+  FinishReversal(ctx, QStringLiteral("借转进货单"));
+}
+
+void InstallLoanBranches() {
+  InstallBranches(kLend, PostLend, ReverseLend);
+  InstallBranches(kLendReturn, PostLendReturn, ReverseLendReturn);
+  InstallBranches(kLendToSale, PostLendToSale, ReverseLendToSale);
+  InstallBranches(kBorrow, PostBorrow, ReverseBorrow);
+  InstallBranches(kBorrowReturn, PostBorrowReturn, ReverseBorrowReturn);
+  InstallBranches(kBorrowToPurchase, PostBorrowToPurchase, ReverseBorrowToPurchase);
+}
+
+}  // namespace posting
