@@ -1,6 +1,7 @@
 // Month-end closing and its undo, year-end closing, rebuild and the two clean-ups, run directly on an
 // account set made from the template, with real sales posted by the posting engine in between.
 #include "server/admin/closing.h"
+#include "server/posting/goodsbranches.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/tests/salefixture.h"
 
@@ -254,6 +255,7 @@ class PeriodResetTest : public ClosingTest {
   // message log, sign-ins and a notice.
   void SetUp() override {
     ClosingTest::SetUp();
+    posting::InstallGoodsBranches();
     frame = stockedFrame();
     member = customer("会员", "/零售客户", {{"qcysmoney", 5.0}, {"ysmoney", 5.0}, {"qcjf", 2.0}, {"jf", 2.0}});
     c().exec("UPDATE subject SET qcmoney = 1000, ljmoney = 1000 WHERE name = '库存商品'");
@@ -262,9 +264,14 @@ class PeriodResetTest : public ClosingTest {
     {
       db::Transaction t(c());
       c().exec("INSERT INTO goodsinout (id, customerid, goodsid, jcnumber, jcmoney, jjnumber, jjmoney, qcjcnumber, qcjcmoney, "
-               "qcjjnumber, qcjjmoney) VALUES (?, ?, ?, 3, 30, 1, 12, 2, 20, 0, 0)",
+               "qcjjnumber, qcjjmoney) VALUES (?, ?, ?, 2, 20, 0, 0, 2, 20, 0, 0)",
                {common::NextId(c(), "goodsinout"), member, frame});
       t.commit();
+    }
+    // The year's loans beside the opening ones: one frame lent and one borrowed, posted.
+    for (const char* type : {"借出单", "借进单"}) {
+      const qint64 loan = books.goodsDocument(type, shop, {{"rq", "2024-01-05"}, {"customerid", member}}, {{frame, 1, 10}});
+      ASSERT_EQ(post(loan), "true") << type;
     }
     {
       // Ids from their counters, as the writers take them, so the ledger checker's counter rule holds.
@@ -316,7 +323,7 @@ TEST_F(PeriodResetTest, YearEndMakesTheCurrentBalancesTheOpeningOnes) {
   EXPECT_EQ(rows("SELECT id, qckcnumber, qckcmoney FROM storegoods ORDER BY id"), stock);
   EXPECT_EQ(rows("SELECT id, kcnumber, kcmoney FROM storegoods ORDER BY id"), stock);
   EXPECT_EQ(rows("SELECT id, qcysmoney, qcyfmoney, qcxfmoney, qcjf FROM customer ORDER BY id"), customers);
-  EXPECT_EQ(rows("SELECT qcjcnumber, qcjcmoney, qcjjnumber, qcjjmoney FROM goodsinout"), "3|30|1|12");
+  EXPECT_EQ(rows("SELECT qcjcnumber, qcjcmoney, qcjjnumber, qcjjmoney FROM goodsinout"), "3|30|1|10");
   expectPeriodTablesEmpty(true);
   EXPECT_EQ(counters(), counted);
   expectLedger("after njc");
