@@ -1,5 +1,6 @@
 #include "goodsbranches.h"
 
+#include "adjustments.h"
 #include "purchases.h"
 #include "salesreturns.h"
 #include "transfers.h"
@@ -10,6 +11,7 @@ void InstallGoodsBranches() {
   InstallPurchaseBranches();
   InstallSalesReturnBranches();
   InstallTransferBranches();
+  InstallAdjustmentBranches();
 }
 
 }  // namespace posting

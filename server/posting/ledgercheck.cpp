@@ -47,6 +47,12 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"销售退货单", true, {"应收款", "销售退货打折收入", "库存商品", "销售收入", "销售成本"}},
       {"同价调拨单", false, {}},
       {"变价调拨单", false, {"库存商品", "变价调拨差价"}},
+      {"报损单", false, {"库存商品", "商品报损"}},
+      {"赠送单", false, {"库存商品", "商品赠出"}},
+      {"获赠单", false, {"库存商品", "商品获赠收入"}},
+      {"报溢单", false, {"库存商品", "商品报溢收入"}},
+      {"商品调价单", false, {"库存商品", "成本调价收入"}},
+      {"加工检测单", false, {}},
   };
   return rows;
 }
@@ -279,9 +285,11 @@ QStringList Exceptions() {
       QStringLiteral("A cost price adjustment records a fall in value as ckmoney of its store jhstoreid."),
       QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单 and 拆装/生产单 sweep an emptied row's "
                      "remaining value into the amount they move: the value of the rows they touched is not checked."),
-      QStringLiteral("The reversals of 销售退货单 and 变价调拨单 also move the swept value through their subjects (库存商品 "
-                     "and 销售成本, or 库存商品 and 变价调拨差价), which no journal row carries: after such a sweep those "
-                     "subjects differ from their journal by the swept amount."),
+      QStringLiteral("The reversals of 销售退货单, 变价调拨单, 获赠单 and 报溢单 also move the swept value through their "
+                     "subjects (库存商品 and 销售成本, 变价调拨差价, 商品获赠收入 or 商品报溢收入), which no journal row "
+                     "carries: after such a sweep those subjects differ from their journal by the swept amount."),
+      QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
+                     "moves nothing and is not written."),
       QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "
                      "变价调拨单 reversal leaves dbprice; the lines keep what posting wrote on them."),
       QStringLiteral("A sale's member level (hyjb) is recounted from the points on posting and reversal, not restored: when "
