@@ -50,7 +50,7 @@ class AdjustmentTest : public GoodsTest {
                       {doc, books.subjectId(subjectName)});
   }
   qint64 redCopies(const QString& type) {
-    return books.count("SELECT COUNT(*) FROM maincheck WHERE description = ?", {"红字反冲【2024-01-15】的【" + type + "】"});
+    return books.count("SELECT COUNT(*) FROM maincheck WHERE description = ?", {QString("红字反冲【2024-01-15】的【" + type + "】")});
   }
 };
 
