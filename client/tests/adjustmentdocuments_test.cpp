@@ -21,16 +21,6 @@ class AdjustmentDocumentsTest : public GoodsDocumentsTest {
     const db::Row c = *books->queryOne("SELECT id, name FROM customer WHERE class LIKE '/零售客户%' ORDER BY id LIMIT 1");
     return {c.text("id"), c.text("name")};
   }
-  // The goods code and Enter: the window fills the line's defaults.
-  void typeGoods(TFwcheck* w, int row, const goodsdocs::Goods& g) {
-    widgets::StringGrid* grid = w->grid();
-    grid->setFocus();
-    grid->setCurrent(2, row);
-    grid->setCell(1, row, QString::number(row));
-    grid->setCell(2, row, g.number);
-    QTest::keyClick(grid, Qt::Key_Return);
-    ASSERT_EQ(grid->cell(0, row), QString::number(g.id));
-  }
 };
 
 TEST_F(AdjustmentDocumentsTest, NewLayoutsOpenWithTheirDefaults) {

@@ -108,9 +108,8 @@ class GoodsDocumentsTest : public DemoShopTest {
     ASSERT_NE(e, nullptr) << caption.toStdString();
     e->setText(name);
   }
-  // A line typed from the keyboard: the goods code and Enter, then the quantity (and price) each
-  // followed by Enter, as the cursor walks.
-  void typeLine(TFwcheck* w, int row, const Goods& g, const QString& qty, const QString& price = {}) {
+  // The goods code and Enter: the window fills the line's defaults.
+  void typeGoods(TFwcheck* w, int row, const Goods& g) {
     widgets::StringGrid* grid = w->grid();
     grid->setFocus();
     grid->setCurrent(2, row);
@@ -118,6 +117,13 @@ class GoodsDocumentsTest : public DemoShopTest {
     grid->setCell(2, row, g.number);
     QTest::keyClick(grid, Qt::Key_Return);
     ASSERT_EQ(grid->cell(0, row), QString::number(g.id));
+  }
+  // A line typed from the keyboard: the goods code and Enter, then the quantity (and price) each
+  // followed by Enter, as the cursor walks.
+  void typeLine(TFwcheck* w, int row, const Goods& g, const QString& qty, const QString& price = {}) {
+    typeGoods(w, row, g);
+    if (::testing::Test::HasFatalFailure()) return;
+    widgets::StringGrid* grid = w->grid();
     // The stock column, where the kind has one, is passed over with Enter.
     if (w->StockCol && grid->col() == w->StockCol) QTest::keyClick(grid, Qt::Key_Return);
     ASSERT_EQ(grid->col(), w->QtyCol);

@@ -62,6 +62,15 @@ void moveGiftPoints(PostingContext& ctx, double sign) {
   ctx.conn.exec("UPDATE customer SET jf = COALESCE(jf, 0) + ? WHERE id = ?", {sign * change, ctx.head.integer("customerid")});
 }
 
+// 库存商品 and the type's counter subject move by total with the signs given, journalled on the sides
+// given when posting; the sides are fixed, whatever the sign of the total.
+void moveAgainstStock(PostingContext& ctx, const QString& counter, double total, double stockSign, double counterSign,
+                      std::optional<Journal> stockSide = std::nullopt, std::optional<Journal> counterSide = std::nullopt) {
+  if (Cents(total) == 0) return;
+  MoveSubject(ctx, SubjectRef::byName(kStock), stockSign * total, stockSide);
+  MoveSubject(ctx, SubjectRef::byName(counter), counterSign * total, counterSide);
+}
+
 }  // namespace
 
 void PostStockOutflow(PostingContext& ctx) {
@@ -86,11 +95,7 @@ void PostStockOutflow(PostingContext& ctx) {
     total += cost;
   }
   if (m.type == kGiftGiven) moveGiftPoints(ctx, 1);
-  // The sides are fixed, whatever the sign of the total.
-  if (Cents(total) != 0) {
-    MoveSubject(ctx, SubjectRef::byName(kStock), -total, Journal::decrease(total));
-    MoveSubject(ctx, SubjectRef::byName(m.counter), total, Journal::increase(total));
-  }
+  moveAgainstStock(ctx, m.counter, total, -1, 1, Journal::decrease(total), Journal::increase(total));
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -107,10 +112,7 @@ void ReverseStockOutflow(PostingContext& ctx) {
     total += line.real("ckmoney");
   }
   if (m.type == kGiftGiven) moveGiftPoints(ctx, -1);
-  if (Cents(total) != 0) {
-    MoveSubject(ctx, SubjectRef::byName(kStock), total);
-    MoveSubject(ctx, SubjectRef::byName(m.counter), -total);
-  }
+  moveAgainstStock(ctx, m.counter, total, 1, -1);
   FinishReversal(ctx, m.type);
 }
 
@@ -143,10 +145,7 @@ void PostStockInflow(PostingContext& ctx) {
     ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), value}});
     total += value;
   }
-  if (Cents(total) != 0) {
-    MoveSubject(ctx, SubjectRef::byName(kStock), total, Journal::increase(total));
-    MoveSubject(ctx, SubjectRef::byName(m.counter), total, Journal::increase(total));
-  }
+  moveAgainstStock(ctx, m.counter, total, 1, 1, Journal::increase(total), Journal::increase(total));
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -165,10 +164,7 @@ void ReverseStockInflow(PostingContext& ctx) {
     total += line.real("rkmoney") + SweepEmptyRow(row);
     WriteStockRow(ctx, row);
   }
-  if (Cents(total) != 0) {
-    MoveSubject(ctx, SubjectRef::byName(kStock), -total);
-    MoveSubject(ctx, SubjectRef::byName(m.counter), -total);
-  }
+  moveAgainstStock(ctx, m.counter, total, -1, -1);
   FinishReversal(ctx, m.type);
 }
 
@@ -209,10 +205,7 @@ void PostCostAdjustment(PostingContext& ctx) {
       ctx.setLine(line.integer("id"), {{QStringLiteral("cknumber"), 0.0}, {QStringLiteral("ckmoney"), 0.0 - d}});
     total += d;
   }
-  if (Cents(total) != 0) {
-    MoveSubject(ctx, SubjectRef::byName(kStock), total, Journal::bySign(total));
-    MoveSubject(ctx, SubjectRef::byName(kCostAdjustmentIncome), total, Journal::bySign(total));
-  }
+  moveAgainstStock(ctx, kCostAdjustmentIncome, total, 1, 1, Journal::bySign(total), Journal::bySign(total));
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -229,10 +222,7 @@ void ReverseCostAdjustment(PostingContext& ctx) {
     WriteStockRow(ctx, row);
     total += change;
   }
-  if (Cents(total) != 0) {
-    MoveSubject(ctx, SubjectRef::byName(kStock), -total);
-    MoveSubject(ctx, SubjectRef::byName(kCostAdjustmentIncome), -total);
-  }
+  moveAgainstStock(ctx, kCostAdjustmentIncome, total, -1, -1);
   FinishReversal(ctx, kCostAdjustment);
 }
 
