@@ -7,7 +7,9 @@
 #include "server/posting/shcheck.h"
 #include "server/records/documents.h"
 
+#include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,47 @@ void makeSalesRoot(const QString& root, const QString& size, const QString& mont
   }
   // The first posting of a set ends its opening phase; done here so that no timed sale pays for it.
   posting::CloseOpeningPhase(c, monthStart, QStringLiteral("true"));
+}
+
+QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const QString& size, qint64 lines,
+                        int perDocument, QTextStream& log) {
+  const QString root = cacheDir.isEmpty() ? QDir(scratch).filePath(QStringLiteral("root"))
+                                          : QDir(cacheDir).filePath(QStringLiteral("%1-%2").arg(size).arg(lines));
+  // The parameters, written once the fill has finished.
+  const QString stamp = QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
+  const QString stampFile = QDir(root).filePath(QStringLiteral("bench.filled"));
+  if (QFile f(stampFile); f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp) {
+    log << "filled root taken from " << root << Qt::endl;
+    return root;
+  }
+  QDir(root).removeRecursively();
+  QElapsedTimer t;
+  t.start();
+  makeSalesRoot(root, size, QStringLiteral("2024-01-01"));
+  log << "demo shop " << size << " written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+  t.restart();
+  host::LocalTables local(QDir(root).filePath("data"));
+  db::Connection c(QDir(root).filePath("data/darevar.gdb"));
+  c.query(QStringLiteral("PRAGMA synchronous = OFF"));
+  const SaleMaker maker(c);
+  DirectPoster poster(c, local, QStringLiteral("超级用户"), QString());
+  const qint64 documents = (lines + perDocument - 1) / perDocument;
+  qint64 refused = 0;
+  for (qint64 i = 0; i < documents; ++i) {
+    const QString date = QDate(2024, 1, 1).addDays(i % 366).toString(QStringLiteral("yyyy-MM-dd"));
+    poster.setWorkDate(date);
+    const QString reply = poster.post(maker.make(i, perDocument, date, 3));
+    if (reply != QLatin1String("true") && ++refused <= 3) log << "    not posted: " << reply << Qt::endl;
+    if ((i + 1) % (documents / 10 > 0 ? documents / 10 : 1) == 0)
+      log << "    " << (i + 1) << " of " << documents << " documents, " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+  }
+  c.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  log << documents << " documents of " << perDocument << " lines stored and posted in " << t.elapsed() / 1000.0 << " s ("
+      << refused << " not posted)" << Qt::endl;
+  // The fill's own connection did not wait for the disk; a fill cut short has no stamp.
+  QFile f(stampFile);
+  if (f.open(QIODevice::WriteOnly)) f.write(stamp.toUtf8());
+  return root;
 }
 
 void copyTree(const QString& from, const QString& to) {

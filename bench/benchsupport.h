@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 #include <functional>
 #include <vector>
@@ -17,6 +18,14 @@ namespace bench {
 // ready for sales: negative stock allowed (so that long runs never run out), the opening phase
 // closed with the month starting at monthStart. Throws std::runtime_error.
 void makeSalesRoot(const QString& root, const QString& size, const QString& monthStart);
+
+// The demo shop of that size (made by makeSalesRoot, the month open from 2024-01-01) filled with posted
+// sales (every third one a 批发单) spread over 2024, stored and posted with the server's writer and
+// posting in this process until it holds lines document lines; progress lines go to log. The root is
+// cacheDir/<size>-<lines>, or scratch/root without a cache; a root that an earlier call with the same
+// arguments finished is taken as it is, one cut short is made again. Answers the root; throws.
+QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const QString& size, qint64 lines,
+                        int perDocument, QTextStream& log);
 
 // Copies every file under from into to (made when missing).
 void copyTree(const QString& from, const QString& to);

@@ -52,49 +52,6 @@ QString composedQuery(const QString& readset, const QString& kind, const QMap<QS
   return query::composeCommonQuery(in).sql;
 }
 
-// The filled root's parameters, written once the fill has finished, so that a cached root that a
-// run left half-filled is made again.
-QString fillStamp(const QString& size, qint64 lines, int perDocument) {
-  return QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
-}
-
-bool filledAlready(const QString& root, const QString& stamp) {
-  QFile f(QDir(root).filePath("querybench.filled"));
-  return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp;
-}
-
-// Posted sales (every third one a 批发单) spread over 2024, stored and posted with the server's
-// writer and posting in this process. The fill's own connection does not wait for the disk: what is
-// measured later is reading, and a fill cut short is made again from the start.
-void fill(const QString& root, const QString& size, qint64 lines, int perDocument) {
-  QDir(root).removeRecursively();
-  QElapsedTimer t;
-  t.start();
-  bench::makeSalesRoot(root, size, QStringLiteral("2024-01-01"));
-  out << "demo shop " << size << " written in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
-  t.restart();
-  host::LocalTables local(QDir(root).filePath("data"));
-  db::Connection c(QDir(root).filePath("data/darevar.gdb"));
-  c.query(QStringLiteral("PRAGMA synchronous = OFF"));
-  const bench::SaleMaker maker(c);
-  bench::DirectPoster poster(c, local, QStringLiteral("超级用户"), QString());
-  const qint64 documents = (lines + perDocument - 1) / perDocument;
-  qint64 refused = 0;
-  for (qint64 i = 0; i < documents; ++i) {
-    const QString date = QDate(2024, 1, 1).addDays(i % 366).toString(QStringLiteral("yyyy-MM-dd"));
-    poster.setWorkDate(date);
-    const QString reply = poster.post(maker.make(i, perDocument, date, 3));
-    if (reply != QLatin1String("true") && ++refused <= 3) out << "    not posted: " << reply << Qt::endl;
-    if ((i + 1) % (documents / 10 > 0 ? documents / 10 : 1) == 0)
-      out << "    " << (i + 1) << " of " << documents << " documents, " << t.elapsed() / 1000.0 << " s" << Qt::endl;
-  }
-  c.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-  out << documents << " documents of " << perDocument << " lines stored and posted in " << t.elapsed() / 1000.0
-      << " s (" << refused << " not posted)" << Qt::endl;
-  QFile f(QDir(root).filePath("querybench.filled"));
-  if (f.open(QIODevice::WriteOnly)) f.write(fillStamp(size, lines, perDocument).toUtf8());
-}
-
 // A query's median wall time and median processor time of the whole process (client and server
 // threads alike) over runs calls, in ms; rows from the last. The processor time shows what the
 // transport costs when other work on the machine stretches the wall time.
@@ -152,18 +109,11 @@ int main(int argc, char** argv) {
   QTemporaryDir temp(QDir::temp().filePath("querybench-XXXXXX"));
   QString root = parser.value(rootOption);
   if (root.isEmpty()) {
-    root = parser.isSet(cacheOption) ? QDir(parser.value(cacheOption)).filePath(QStringLiteral("%1-%2").arg(size).arg(lines))
-                                     : QDir(temp.path()).filePath("root");
-    const QString stamp = fillStamp(size, lines, perDocument);
-    if (filledAlready(root, stamp)) {
-      out << "filled root taken from " << root << Qt::endl;
-    } else {
-      try {
-        fill(root, size, lines, perDocument);
-      } catch (const std::exception& e) {
-        out << "cannot fill the root: " << e.what() << Qt::endl;
-        return 1;
-      }
+    try {
+      root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), size, lines, perDocument, out);
+    } catch (const std::exception& e) {
+      out << "cannot fill the root: " << e.what() << Qt::endl;
+      return 1;
     }
   }
   const QString gdb = QDir(root).filePath("data/darevar.gdb");

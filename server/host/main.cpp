@@ -8,6 +8,7 @@
 #include "serverconfig.h"
 #include "startup.h"
 #include "tfmain.h"
+#include "fileops.h"
 #include "tglasses.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
   admin::registerMethods();
   posting::registerMethods();
   records::registerMethods();
+  host::registerFolderOps();
+  state.maxUploadBytes = cfg.maxUploadBytes;
   host::LocalTables& local = *started.localTables;
   transport::Server server(cfg.network, [&state, &local](const transport::SessionInfo& info) {
     return std::make_unique<host::Tglasses>(state, local, info);

@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
+#include "server/host/fileops.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -83,7 +84,15 @@ Tglasses::Tglasses(ServerState& server, LocalTables& local, const transport::Ses
   }
 }
 
-Tglasses::~Tglasses() { closeAccountSet(); }
+Tglasses::~Tglasses() {
+  folders_.reset();  // ends the lease, removes unfinished uploads and left snapshots
+  closeAccountSet();
+}
+
+FolderSession& Tglasses::folders() {
+  if (!folders_) folders_ = std::make_unique<FolderSession>(server_, info_.id);
+  return *folders_;
+}
 
 void Tglasses::closeAccountSet() {
   db_.reset();
@@ -120,6 +129,7 @@ void Tglasses::bindUser(const QString& name) {
 void Tglasses::dropLogin() {
   UserName.clear();
   loggedIn_ = false;
+  if (folders_) folders_->endExchange();  // the lease was taken under the user's rights
 }
 
 void Tglasses::passwordRejected() {

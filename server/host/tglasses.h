@@ -18,6 +18,8 @@
 
 namespace host {
 
+class FolderSession;
+
 class Tglasses : public transport::SessionHandler {
  public:
   Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info);
@@ -70,6 +72,9 @@ class Tglasses : public transport::SessionHandler {
   db::Connection& requireDatabase();
   ServerState& server() { return server_; }
   LocalTables& local() { return local_; }
+  quint64 sessionId() const { return info_.id; }
+  // The connection's share of the server's folders (fileops.h): its exchange lease, uploads, snapshots.
+  FolderSession& folders();
 
   // A method body: the call's arguments in the table's order; nullopt for methods that answer nothing.
   using MethodBody = std::function<std::optional<QString>(Tglasses&, const QStringList&)>;
@@ -97,6 +102,7 @@ class Tglasses : public transport::SessionHandler {
   bool loggedIn_ = false;
   int wrongPasswords_ = 0;
   bool closeRequested_ = false;
+  std::unique_ptr<FolderSession> folders_;  // made on first use
 };
 
 // Texts of refusals by the connection itself.

@@ -169,8 +169,8 @@ QStringList CheckSubjects(db::Connection& c) {
 QStringList CheckIds(db::Connection& c) {
   QStringList findings;
   // The writers number these tables: a missing counter is a finding of its own.
-  QStringList tables{"maincheck", "detailcheck", "subchange", "monthtable", "systemset", "customergoods", "goodsinout",
-                     "storegoods", "customer", "goods", "store"};
+  QStringList tables{"maincheck", "detailcheck", "subchange", "monthtable", "submonth", "systemset", "customergoods",
+                     "goodsinout", "storegoods", "customer", "goods", "store"};
   // Every other table that has a counter is held to it too; names come from the schema itself.
   for (const db::Row& r :
        c.query("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND EXISTS (SELECT 1 FROM systemset s "

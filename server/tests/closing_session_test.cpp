@@ -1,0 +1,191 @@
+// The closing and clean-up methods over the transport: who may call them, the form of a refusal, and
+// closings raced by two workstations while a third one goes on posting sales.
+#include "adminfixture.h"
+
+#include "common/settings.h"
+#include "server/admin/closing.h"
+#include "server/posting/ledgercheck.h"
+#include "server/posting/methods.h"
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+using namespace admintest;
+
+namespace {
+
+class ClosingSessionTest : public AdminTest {
+ protected:
+  void SetUp() override {
+    AdminTest::SetUp();
+    posting::registerMethods();
+  }
+  qint64 count(const QString& sql) { return database()->scalar(sql).toLongLong(); }
+};
+
+struct Guarded {
+  const char* method;
+  QStringList args;
+  const char* right;  // empty: the super user only
+  bool messages;      // refused with the message as the reply; otherwise with an error carrying it
+  const char* reply;  // the answer once allowed, in the opening stage of the template
+};
+
+TEST_F(ClosingSessionTest, EachMethodIsRefusedWithoutItsRightInTheFormOfItsReply) {
+  const std::vector<Guarded> methods{
+      {"yjc", {"2024-03"}, "月结存权限", true, "false"},
+      {"fyj", {}, "月结存权限", true, "现在是期初建帐阶段，不允许反月结。"},
+      {"khclear", {}, "客户清理权限", false, "true"},
+      {"njc", {}, "年结存权限", true, "年结存完成，现在系统进入期初建帐阶段。"},
+      {"xtcj", {"false"}, "系统重建权限", true, "系统重建完成，系统现在进入期初建帐阶段。"},
+      {"errorcl", {}, "", false, "true"},
+  };
+  const qint64 zhang = addUser("张三");
+  auto admin = session();
+  // Every right of the catalogue.
+  QStringList all;
+  for (const db::Row& r : database()->query("SELECT name FROM rightinfo")) all << r.text("name") + "=true";
+  ASSERT_EQ(call(*admin, "userright", {QString::number(zhang), all.join('|'), "", ""}), "true");
+  // What each method would change: the message log, a retail customer without balances, a
+  // rounding residue, the period state.
+  {
+    auto db = database();
+    db->exec("INSERT INTO noteinout (id, content) VALUES (1, '到货了')");
+    db->exec("INSERT INTO customer (id, name, class, ysmoney, yfmoney) VALUES (1, '零售', '/零售客户', 0, 0), "
+             "(2, '批发', '/批发客户', 0.000001, 0)");
+  }
+  auto books = [&] {
+    auto db = database();
+    QStringList out;
+    for (const db::Row& r : db->query("SELECT id, ysmoney FROM customer ORDER BY id")) out << r.text("id") + ":" + r.text("ysmoney");
+    out << db->scalar("SELECT COUNT(*) FROM noteinout").toString() << db->scalar("SELECT COUNT(*) FROM monthtable").toString()
+        << db->scalar("SELECT COUNT(*) FROM systemset WHERE mkey = '期初建帐'").toString();
+    return out.join(' ');
+  };
+  auto c = session("张三");
+
+  for (const Guarded& m : methods) {
+    SCOPED_TRACE(m.method);
+    if (*m.right) {
+      ASSERT_EQ(call(*admin, "userright", {QString::number(zhang), QString(m.right) + "=false", "", ""}), "true");
+    }
+    const QString before = books();
+    if (m.messages) {
+      EXPECT_EQ(call(*c, m.method, m.args), kNoRight);
+    } else {
+      const auto [kind, message] = failure([&] { c->call(m.method, m.args); });
+      EXPECT_EQ(kind, "refused");
+      EXPECT_EQ(message, kNoRight);
+    }
+    EXPECT_EQ(books(), before);
+    if (*m.right) {
+      ASSERT_EQ(call(*admin, "userright", {QString::number(zhang), QString(m.right) + "=true", "", ""}), "true");
+    }
+    EXPECT_EQ(call(*m.right ? *c : *admin, m.method, m.args), m.reply);
+  }
+  // What the allowed calls did.
+  EXPECT_EQ(books(), "2:0 0 0 0");
+}
+
+TEST_F(ClosingSessionTest, RacingClosingsCloseEachMonthOnceWhileSalesGoOn) {
+  constexpr int kRounds = 3;
+  constexpr int kDrafts = 400;
+  {
+    auto db = database();
+    db::Transaction t(*db);
+    common::WriteSetting(*db, "期初建帐", "是否为期初建帐阶段", "false");
+    db->exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (1, '本月', '2024-03-01')");
+    db->exec("INSERT INTO store (id, name) VALUES (1, '总店')");
+    db->exec("INSERT INTO goods (id, name, jhprice, class) VALUES (1, '镜架', 10, '/镜架')");
+    db->exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney) "
+             "VALUES (1, 1, 1, 1000, 10000, 1000, 10000)");
+    db->exec("UPDATE subject SET qcmoney = 10000, ljmoney = 10000 WHERE name IN ('库存商品', '期初资本')");
+    db->exec("INSERT INTO customer (id, name, class, ysmoney, jf, xfmoney, gmcs) VALUES (1, '会员', '/零售客户', 0, 0, 0, 0)");
+    // Sales of one frame for 30, 20 paid in cash, 10 owed, dated after every month the test opens.
+    for (int i = 1; i <= kDrafts; ++i) {
+      db->exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, subjectid) "
+               "VALUES (?, '零售单', '2024-03-20', 'false', 'false', 1, 1, 30, 20, 1)",
+               {i});
+      db->exec("INSERT INTO detailcheck (id, checkid, goodsid, number, je, zk, jf) VALUES (?, ?, 1, 1, 30, 1, 0)", {i, i});
+    }
+    db->exec("UPDATE systemset SET f_value = '1' WHERE mkey = '标识' AND name IN ('store', 'goods', 'storegoods', 'customer', "
+             "'monthtable')");
+    db->exec("UPDATE systemset SET f_value = ? WHERE mkey = '标识' AND name IN ('maincheck', 'detailcheck')", {kDrafts});
+    t.commit();
+  }
+  // Each workstation's connection is made and used in its own thread.
+  std::atomic<int> posted{0};
+  std::atomic<bool> closingsDone{false};
+  QStringList refusedSales;
+  std::thread sales([&] {
+    auto seller = session();
+    for (int i = 1; i <= kDrafts && !closingsDone; ++i) {
+      try {
+        const QString reply = call(*seller, "shcheck", {"零售单", QString::number(i), "审核", ""});
+        if (reply != "true") refusedSales << QString::number(i) + ": " + reply;
+      } catch (const transport::ServerError& e) {
+        refusedSales << QString::number(i) + ": " + e.message();
+      }
+      ++posted;
+    }
+  });
+  auto waitForSales = [&](int n) {
+    const int target = posted + n;
+    while (posted < target && posted < kDrafts) std::this_thread::yield();
+  };
+
+  QStringList outcomes;
+  for (int round = 0; round < kRounds; ++round) {
+    const QString date = QString("2024-03-%1").arg(5 + round, 2, 10, QChar('0'));
+    waitForSales(3);
+    QString replies[2];
+    std::latch start(2);
+    auto close = [&](int who) {
+      auto c = session();
+      EXPECT_EQ(call(*c, "setparam", {kSuper + "|" + date}), "darevar|默认帐套");
+      start.arrive_and_wait();
+      replies[who] = call(*c, "yjc", {QString("%1-%2").arg(date).arg(who)});
+    };
+    std::thread a(close, 0), b(close, 1);
+    a.join();
+    b.join();
+    QStringList both{replies[0], replies[1]};
+    both.sort();
+    outcomes << both.join(" / ");
+  }
+  waitForSales(3);
+  closingsDone = true;
+  sales.join();
+
+  for (const QString& o : outcomes) EXPECT_EQ(o.toStdString(), "false / " + admin::kMonthClosed.toStdString());
+  EXPECT_TRUE(refusedSales.isEmpty()) << refusedSales.join('\n').toStdString();
+  auto db = database();
+  // One closing per round: the months follow each other without a gap or a repeat.
+  QStringList months;
+  for (const db::Row& r : db->query("SELECT qsdate, zzdate FROM monthtable ORDER BY id"))
+    months << r.text("qsdate") + ".." + r.text("zzdate");
+  EXPECT_EQ(months.join(' ').toStdString(),
+            "2024-03-01..2024-03-05 2024-03-06..2024-03-06 2024-03-07..2024-03-07 2024-03-08..");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM submonth"), kRounds * count("SELECT COUNT(*) FROM subject"));
+  const QStringList findings = posting::ledger::CheckLedger(*db);
+  EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
+  // No movement lost or counted twice: the snapshots and the open month's movement of every subject
+  // but "利润" add up to its journal; the closed months' profit adds up to the sales' margin.
+  for (const db::Row& r : db->query(
+           "SELECT s.name, COALESCE(s.bymoney, 0) + COALESCE((SELECT SUM(bymoney) FROM submonth WHERE subjectid = s.id), 0) AS kept, "
+           "COALESCE((SELECT SUM(COALESCE(zjmoney, 0) - COALESCE(jsmoney, 0)) FROM subchange WHERE subjectid = s.id), 0) AS moved "
+           "FROM subject s WHERE s.name <> '利润'"))
+    EXPECT_TRUE(posting::ledger::Agree(r.real("kept"), r.real("moved")))
+        << r.text("name").toStdString() << " kept " << r.real("kept") << ", moved " << r.real("moved");
+  const int sold = int(count("SELECT COUNT(*) FROM maincheck WHERE ifcheck = 'true'"));
+  EXPECT_GT(sold, 6);
+  const double profitClosed = db::valueReal(
+      db->scalar("SELECT SUM(m.bymoney) FROM submonth m JOIN subject s ON s.id = m.subjectid WHERE s.name = '利润'"));
+  const double openProfit = db::valueReal(db->scalar(
+      "SELECT SUM(CASE WHEN class LIKE '%/收入成果类%' THEN bymoney ELSE -bymoney END) FROM subject "
+      "WHERE class LIKE '%/收入成果类%' OR class LIKE '%/费用成本类%'"));
+  EXPECT_DOUBLE_EQ(profitClosed + openProfit, sold * (30 - 10));
+}
+
+}  // namespace
