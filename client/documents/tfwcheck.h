@@ -121,8 +121,9 @@ class TFwcheck : public QDialog {
   void SpeedButton8Click();  // 下一单据
   void showNeighbour(qint64 id, const QString& type);  // the previous or next posted document, right permitting
   void N3Click();            // 删除一行
-  // Follow-up documents (receiptfromdocument.cpp): 生成收款单, and the button that offers it.
+  // Follow-up documents (receiptfromdocument.cpp): 生成收款单, 生成加工检测单, and the button that offers them.
   void N4Click();
+  void N5Click();
   void SpeedButton13Click();
   void wireFollowUps();
 

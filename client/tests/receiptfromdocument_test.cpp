@@ -51,13 +51,13 @@ TEST_F(ReceiptFromDocumentTest, SavesTheSaleKeepsItOpenInModifyAndOpensAReceiptF
   ASSERT_EQ(goods.size(), 2);
   auto w = retailSale(customer[0], agent[0], goods[1]);
 
-  // On a retail sale the button offers the menu of follow-up documents; the processing sheet stays off.
+  // On a retail sale the button offers the menu of follow-up documents; the processing sheet is offered too.
   EXPECT_EQ(w->SpeedButton13->text(), "生成单据(&M)");
   w->SpeedButton13->click();
   EXPECT_EQ(QApplication::activePopupWidget(), w->PopupMenu3);
   w->PopupMenu3->hide();
   EXPECT_TRUE(w->N4->isEnabled());
-  EXPECT_FALSE(w->N5->isEnabled());
+  EXPECT_TRUE(w->N5->isEnabled());
 
   bool opened = false;
   script.then([&](QWidget* m) {

@@ -1,5 +1,6 @@
 #include "goodsbranches.h"
 
+#include "adjustments.h"
 #include "loans.h"
 #include "purchases.h"
 #include "salesreturns.h"
@@ -12,6 +13,7 @@ void InstallGoodsBranches() {
   InstallSalesReturnBranches();
   InstallTransferBranches();
   InstallLoanBranches();
+  InstallAdjustmentBranches();
 }
 
 }  // namespace posting

@@ -62,6 +62,12 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"借进单", false, {"借进商品", "库存商品"}},
       {"借进还出单", false, {"借进商品", "库存商品"}},
       {"借进转进货单", true, {"应付款", "进货打折收入", "借进商品", "借转进货结算与成本差"}},
+      {"报损单", false, {"库存商品", "商品报损"}},
+      {"赠送单", false, {"库存商品", "商品赠出"}},
+      {"获赠单", false, {"库存商品", "商品获赠收入"}},
+      {"报溢单", false, {"库存商品", "商品报溢收入"}},
+      {"商品调价单", false, {"库存商品", "成本调价收入"}},
+      {"加工检测单", false, {}},
   };
   return rows;
 }
@@ -358,9 +364,11 @@ QStringList Exceptions() {
       QStringLiteral("Reversals of 借出还回单 and 借进单 carry the rest R of a stock row they empty onto the partner's loan "
                      "row, and move 借出商品 or 借进商品 and 库存商品 by R without a journal row: the loan money of the pairs "
                      "they touched is not checked, and after such a sweep those subjects differ from their journal by R."),
-      QStringLiteral("The reversals of 销售退货单 and 变价调拨单 also move the swept value through their subjects (库存商品 "
-                     "and 销售成本, or 库存商品 and 变价调拨差价), which no journal row carries: after such a sweep those "
-                     "subjects differ from their journal by the swept amount."),
+      QStringLiteral("The reversals of 销售退货单, 变价调拨单, 获赠单 and 报溢单 also move the swept value through their "
+                     "subjects (库存商品 and 销售成本, 变价调拨差价, 商品获赠收入 or 商品报溢收入), which no journal row "
+                     "carries: after such a sweep those subjects differ from their journal by the swept amount."),
+      QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
+                     "moves nothing and is not written."),
       QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "
                      "变价调拨单 reversal leaves dbprice; the lines keep what posting wrote on them."),
       QStringLiteral("A sale's member level (hyjb) is recounted from the points on posting and reversal, not restored: when "

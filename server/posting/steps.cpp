@@ -100,11 +100,11 @@ double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions op
   return cost;
 }
 
-void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest) {
+void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage) {
   if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0)))
     throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
   if (!ctx.allowNegativeCost && row.kcnumber * row.kcmoney < 0)
-    throw Refusal(text::NegativeCost(ctx.goodsName(row.goodsId)));
+    throw Refusal((costMessage ? costMessage : text::NegativeCost)(ctx.goodsName(row.goodsId)));
 }
 
 double SweepEmptyRow(StockRow& row) {

@@ -56,8 +56,10 @@ double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions op
 double StockOutValue(PostingContext& ctx, const StockRow& row, double q, StockOutOptions options = {});
 
 // Negative stock (and with valueTest negative value) unless allowed; quantity and value of
-// opposite signs unless allowed.
-void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest);
+// opposite signs unless allowed, answered with costMessage of the goods' name (by default the one
+// that sends the user to the cost price adjustment).
+using GoodsMessage = QString (*)(const QString& goods);
+void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage = nullptr);
 
 // When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
 // answers that remainder and sets the row's value to 0 (not written).

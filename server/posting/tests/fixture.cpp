@@ -1,11 +1,9 @@
 #include "fixture.h"
 
 #include "common/settings.h"
+#include "server/posting/adjustments.h"
 #include "data/rootgen.h"
-#include "server/posting/dispatch.h"
-#include "server/posting/messages.h"
 #include "server/posting/purchases.h"
-#include "server/posting/steps.h"
 
 namespace postingtest {
 
@@ -123,46 +121,9 @@ double Books::real(const QString& sql, const QVariantList& params) { return db::
 QString Books::text(const QString& sql, const QVariantList& params) { return db::valueText(db_->scalar(sql, params)); }
 qint64 Books::count(const QString& sql, const QVariantList& params) { return db::valueInteger(db_->scalar(sql, params)); }
 
-namespace {
-
-void stockOutPost(PostingContext& ctx) {
-  LoadDocument(ctx);
-  const qint64 store = ctx.head.integer("chstoreid");
-  if (store == 0) throw Refusal("请录入发货仓库。");
-  double total = 0;
-  for (const db::Row& line : ctx.lines) {
-    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    const double cost = StockOut(ctx, row, line.real("number"));
-    ctx.setLine(line.integer("id"), {{"cknumber", line.real("number")}, {"ckmoney", cost}});
-    total += cost;
-  }
-  MoveSubject(ctx, SubjectRef::byName("库存商品"), -total, Journal::decrease(total));
-  MoveSubject(ctx, SubjectRef::byName("商品报损"), total, Journal::increase(total));
-  MarkPosted(ctx);
-  ctx.commit();
-}
-
-void stockOutReverse(PostingContext& ctx) {
-  CheckReverseDate(ctx);
-  LoadDocument(ctx);
-  const qint64 store = ctx.head.integer("chstoreid");
-  double total = 0;
-  for (const db::Row& line : ctx.lines) {
-    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
-    total += line.real("ckmoney");
-  }
-  MoveSubject(ctx, SubjectRef::byName("库存商品"), total);
-  MoveSubject(ctx, SubjectRef::byName("商品报损"), -total);
-  FinishReversal(ctx, "报损单");
-}
-
-}  // namespace
-
 void InstallTestBranches() {
   InstallPurchaseBranches();
-  InstallBranch("报损单", text::kPost, stockOutPost);
-  InstallBranch("报损单", text::kReverse, stockOutReverse);
+  InstallAdjustmentBranches();
 }
 
 }  // namespace postingtest

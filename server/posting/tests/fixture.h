@@ -1,5 +1,5 @@
-// A fresh account set for posting tests, rows inserted as the writers would store them, and two
-// small branches built from the shared steps so that the framework can be driven end to end.
+// A fresh account set for posting tests, rows inserted as the writers would store them, and the
+// branches the framework tests drive end to end.
 #pragma once
 
 #include "platform/db/database.h"
@@ -75,8 +75,8 @@ class Books {
   std::unique_ptr<db::Connection> db_;
 };
 
-// The shipped purchase branches on 进货单, and a stand-in stock-out branch (at average cost, from
-// chstoreid) with its reversal on 报损单 until that type has its own.
+// The shipped purchase branches on 进货单 and the stock adjustment branches (报损单 takes goods out
+// of chstoreid at average cost).
 void InstallTestBranches();
 
 }  // namespace postingtest
