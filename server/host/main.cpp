@@ -10,6 +10,7 @@
 #include "tfmain.h"
 #include "fileops.h"
 #include "tglasses.h"
+#include "common/fonts.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (window) {
-    ui::installFonts();
+    ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
     // The window hides itself in the notification area; only 退出系统 ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
   }

@@ -254,9 +254,9 @@ TEST_F(FolderTest, SignsOfLifeKeepTheLeaseThroughLocalWorkAndTheReaperEndsIt) {
 
 TEST_F(FolderTest, UnderTheLeaseAMethodRunsOnceNobodyElseHoldsIt) {
   std::atomic<quint64> holderDuringCall{0};
-  host::Tglasses::registerMethod("drfddata", [&](host::Tglasses& g, const QStringList&) {
-    return host::underExchangeLease(g, [&] {
-             holderDuringCall = g.server().exchangeHolder().value_or(0);
+  registry::registerMethod("drfddata", [&](registry::CallContext& g, const QStringList&) {
+    return g.underExchangeLease([&] {
+             holderDuringCall = server->state.exchangeHolder().value_or(0);
              return QStringLiteral("true");
            })
         .value_or(QStringLiteral("false"));
