@@ -69,24 +69,11 @@ bool isSale(const QString& wname, const common::RecordRow& head) {
 // whatever the client sent.
 void setHeadOwnFields(WriterContext& ctx, const QString& wname, common::RecordRow& head) {
   if (isOrderOrTemplate(wname, head)) return;
-  setIfPresent(head, "ifcheck", kFalseText);
-  setIfPresent(head, "ifrollback", kFalseText);
+  ClearPostedHeadColumns(head, isSale(wname, head));
   setIfPresent(head, "runner", ctx.userName);
-  setIfPresent(head, "increase", 0.0);
-  setIfPresent(head, "decrease", 0.0);
-  setIfPresent(head, "skje", 0.0);
-  if (isSale(wname, head)) {
-    // The sale's posting works out the points itself.
-    setIfPresent(head, "jfchange", 0.0);
-    setIfPresent(head, "jsrjfchange", 0.0);
-  }
 }
 
-void setLineOwnFields(common::RecordRow& line) {
-  for (const char* column :
-       {"rknumber", "rkmoney", "cknumber", "ckmoney", "ml", "zjnumber", "zjmoney", "jsnumber", "jsmoney"})
-    setIfPresent(line, column, 0.0);
-}
+void setLineOwnFields(common::RecordRow& line) { ClearPostedLineColumns(line); }
 
 // Appends the lines; firstId is the id of the first line, the others follow it.
 void writeLines(db::Connection& c, const QStringList& pieces, qint64 headId, qint64 firstId, bool postable) {
@@ -197,6 +184,25 @@ QString deleteDocument(WriterContext& ctx, const QString& key) {
 }
 
 }  // namespace
+
+void ClearPostedHeadColumns(common::RecordRow& head, bool sale) {
+  setIfPresent(head, "ifcheck", kFalseText);
+  setIfPresent(head, "ifrollback", kFalseText);
+  setIfPresent(head, "increase", 0.0);
+  setIfPresent(head, "decrease", 0.0);
+  setIfPresent(head, "skje", 0.0);
+  if (sale) {
+    // The sale's posting works out the points itself.
+    setIfPresent(head, "jfchange", 0.0);
+    setIfPresent(head, "jsrjfchange", 0.0);
+  }
+}
+
+void ClearPostedLineColumns(common::RecordRow& line) {
+  for (const char* column :
+       {"rknumber", "rkmoney", "cknumber", "ckmoney", "ml", "zjnumber", "zjmoney", "jsnumber", "jsmoney"})
+    setIfPresent(line, column, 0.0);
+}
 
 QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& dotype, const QString& key,
                        const QString& data1, const QString& data2, const QString& ifautonumber,

@@ -2,10 +2,12 @@
 
 #include "context.h"
 #include "documents.h"
+#include "drafts.h"
 #include "masterdata.h"
 #include "openingbalance.h"
 #include "rights.h"
 
+#include "common/replies.h"
 #include "platform/transport/errors.h"
 #include "server/registry/registry.h"
 
@@ -39,9 +41,34 @@ std::optional<QString> run(registry::CallContext& s, F&& writer) {
   }
 }
 
+using Draft = QString (*)(DraftContext&, const QString&);
+
+// A draft maker on the session: a right refused on the stored source answers as the host refuses
+// one; a failure before the maker's transaction is an error carrying the database's message.
+std::optional<QString> runDraft(registry::CallContext& s, const QStringList& a, Draft maker) {
+  DraftContext ctx{s.requireDatabase(), s.UserName, s.WorkDate, [&s](const QString& r) { return s.HasRight(r); }};
+  try {
+    return maker(ctx, a.value(0));
+  } catch (const DraftRefused&) {
+    throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
+  } catch (const db::Error& e) {
+    throw transport::RequestError(transport::kind::Method, QString::fromUtf8(e.what()));
+  }
+}
+
+void registerDraft(const char* name, Draft maker, const char* right) {
+  registry::registerMethod(QLatin1String(name), [maker](registry::CallContext& s, const QStringList& a) {
+    return runDraft(s, a, maker);
+  }, [right](const QStringList&) { return QStringList{QString::fromUtf8(right)}; });
+}
+
 }  // namespace
 
 void registerMethods() {
+  registerDraft("makemb_query", makemb_query, "业务模板管理权限");
+  registerDraft("makeywdj_checkinfo", makeywdj_checkinfo, "业务模板管理权限");
+  registerDraft("makejhd_checkinfo", makejhd_checkinfo, "进货订货收货权限");
+  registerDraft("makexsd_checkinfo", makexsd_checkinfo, "销售订货发货权限");
   registry::registerMethod(QStringLiteral("writeBaseinfo"), [](registry::CallContext& s, const QStringList& a) {
     return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
   }, [](const QStringList& a) { return MasterDataRights(a.value(0), a.value(1)); });
