@@ -2,6 +2,7 @@
 
 #include "server/host/tglasses.h"
 #include "goodsbranches.h"
+#include "moneydocs.h"
 #include "sales.h"
 #include "shcheck.h"
 
@@ -10,6 +11,7 @@ namespace posting {
 void registerMethods() {
   InstallSaleBranches();
   InstallGoodsBranches();
+  InstallMoneyBranches();
   // The rights test of shcheck depends on the stored document and comes after the checks the
   // client expects first (the opening question, a posted or reversed document), so the engine
   // makes it itself; the session's table lets every logged-in operator reach it.
