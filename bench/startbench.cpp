@@ -9,9 +9,11 @@
 #include "client/documents/tfwcheck.h"
 #include "client/query/querycommands.h"
 #include "client/shell/clientini.h"
-#include "client/shell/programend.h"
-#include "client/shell/tdata.h"
+#include "client/session/programend.h"
+#include "client/session/tdata.h"
 #include "client/shell/tfmain.h"
+#include "common/fonts.h"
+#include "common/rights.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
 #include "server/admin/methods.h"
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
   parser.process(app);
   const int runs = qMax(1, parser.value(runsOption).toInt());
 
-  ui::installFonts();
+  ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
   records::registerMethods();
   admin::registerMethods();
   posting::registerMethods();
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
       main.start();
       QApplication::processEvents();  // the main window's first paint
       startMs.push_back(t.nsecsElapsed() / 1e6);
-      if (main.UserName != TFmain::kSuperUser || client::programEnding()) {
+      if (main.UserName != common::kSuperUser || client::programEnding()) {
         out << "start-up did not reach the main window (user \"" << main.UserName << "\"): " << messages.texts().join(" / ")
             << "; windows closed: " << driver.strays.join(", ") << Qt::endl;
         return 1;

@@ -42,6 +42,18 @@ const QList<DirectWrite>& DirectWrites() {
       {QStringLiteral("news"), Op::Delete, {}, names({u"消息删除权限"})},
       {QStringLiteral("noteinout"), Op::Delete, {}, names({u"短信管理权限"})},
       {QStringLiteral("customerbz"), Op::Delete, {}, names({u"客户备注删除权限"})},
+      // The batch update of selected goods in the master-data list.
+      {QStringLiteral("goods"), Op::Update, names({u"tcl", u"tcje", u"jfl", u"unit", u"class"}), names({u"商品录入权限"})},
+      // The category tree editor saves a tree whole, keyed by its name, and adds a tree whose row is
+      // missing; t_blob has no other columns than f_name and f_value.
+      {QStringLiteral("t_blob"), Op::Update, names({u"f_value"}), names({u"类别树管理权限"})},
+      {QStringLiteral("t_blob"), Op::Insert, {}, names({u"类别树管理权限"})},
+      // Dictionary values in the picker, which tests no right: a move swaps the values of two rows (ids
+      // keep the order and are never rewritten), and a value may be deleted.
+      {QStringLiteral("systemparam"), Op::Update, names({u"pvalue"}), {}},
+      {QStringLiteral("systemparam"), Op::Delete, {}, {}},
+      // An opening row of borrowed or lent goods, deleted in the opening-balance window.
+      {QStringLiteral("goodsinout"), Op::Delete, {}, names({u"期初借进商品录入权限", u"期初借出商品录入权限"})},
   };
   return rows;
 }

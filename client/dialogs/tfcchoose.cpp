@@ -1,7 +1,7 @@
 #include "tfcchoose.h"
 
-#include "client/shell/failures.h"
-#include "client/shell/tdata.h"
+#include "client/session/failures.h"
+#include "client/session/tdata.h"
 #include "client/widgets/categorytree.h"
 #include "common/fonts.h"
 #include "platform/db/database.h"

@@ -1,11 +1,12 @@
 #include "tfchoose.h"
 
-#include "client/shell/failures.h"
-#include "client/shell/tdata.h"
-#include "client/shell/tfmain.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
 #include "client/widgets/categorytree.h"
 #include "client/widgets/stringgrid.h"
 #include "common/fonts.h"
+#include "common/rights.h"
 #include "common/strings.h"
 #include "platform/db/database.h"
 #include "platform/transport/errors.h"
@@ -84,9 +85,7 @@ bool isFloatType(const QString& type) {
          t.contains(QStringLiteral("NUMERIC")) || t.contains(QStringLiteral("DECIMAL"));
 }
 
-QString readsetPath() {
-  return QDir(QDir(Fmain ? Fmain->root() : QString()).filePath(QStringLiteral("data"))).filePath(QStringLiteral("readset.db"));
-}
+QString readsetPath() { return client::localTablePath(QStringLiteral("readset.db")); }
 
 QToolButton* speedButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph, QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -249,7 +248,7 @@ void TFchoose::FormShow() {
     }
   }
   if (isCustomerKind()) setWindowTitle(QStringLiteral("往来客商选择"));
-  if (isGoodsKind() && !(Fmain && Fmain->HasRight(QStringLiteral("库存查询权限"), false))) StoreId.clear();
+  if (isGoodsKind() && !client::sessionHolds(QStringLiteral("库存查询权限"))) StoreId.clear();
   bool treeHidden = ChooseKind == QStringLiteral("分店仓库选择") || ChooseKind == QStringLiteral("相同客户选择");
 
   // 7. The definition: the table, the grid's columns and the select list.
@@ -338,9 +337,10 @@ void TFchoose::FormShow() {
   }
 
   // 11. The user's customer scope: classes that contain one of the user's fragments.
-  if (isCustomerKind() && Fmain && Fmain->UserName != TFmain::kSuperUser) {
+  const client::Session* session = client::session();
+  if (isCustomerKind() && session && session->UserName != common::kSuperUser) {
     const transport::OpenResult r = ::data->SocketConnection1.open(
-        2, QStringLiteral("select customer from userinfo where name=?"), {Fmain->UserName});
+        2, QStringLiteral("select customer from userinfo where name=?"), {session->UserName});
     const QString scope = r.rows.isEmpty() ? QString() : db::valueText(r.rows.at(0).value(0));
     QStringList alternatives;
     for (const QString& fragment : common::SplitString(scope, QStringLiteral("|")))

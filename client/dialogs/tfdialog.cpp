@@ -2,9 +2,9 @@
 
 #include "datebutton.h"
 
-#include "client/shell/failures.h"
-#include "client/shell/programend.h"
-#include "client/shell/tdata.h"
+#include "client/session/failures.h"
+#include "client/session/programend.h"
+#include "client/session/tdata.h"
 #include "common/fonts.h"
 #include "common/replies.h"
 #include "common/strings.h"

@@ -3,7 +3,7 @@
 #include "client/documents/tfwcheck.h"
 #include "client/shell/commandtable.h"
 #include "client/documents/entrylayout.h"
-#include "client/shell/tfmain.h"
+#include "client/session/session.h"
 #include "platform/db/database.h"
 
 #include <QFileInfo>
@@ -19,10 +19,10 @@ bool isOpenableKind(const QString& writeset, const QString& kind) {
 void registerDocumentCommands() {
   client::registerCommandWindow(
       QStringLiteral("TFwcheck"),
-      [](TFmain& main, const client::Command& c) {
+      [](client::Shell& main, const client::Command& c) {
         // An entry window opened from another keeps the outer one as the shared reference afterwards.
         TFwcheck* previous = Fwcheck;
-        auto* w = new TFwcheck(&main);
+        auto* w = new TFwcheck(main.mainWidget());
         Fwcheck = w;
         w->WriteName = c.kind;
         w->DoType = c.mode;
@@ -30,7 +30,7 @@ void registerDocumentCommands() {
         delete w;
         Fwcheck = previous;
       },
-      [](const QString& kind) { return isOpenableKind(writesetPath(Fmain ? Fmain->root() : QString()), kind); });
+      [](const QString& kind) { return isOpenableKind(writesetPath(client::sessionRoot()), kind); });
 }
 
 }  // namespace documents

@@ -1,7 +1,7 @@
 // Small helpers the entry window's handler files share.
 #pragma once
 
-#include "client/shell/tdata.h"
+#include "client/session/tdata.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 

@@ -5,7 +5,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
-#include "client/shell/tfmain.h"
+#include "client/session/session.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
 
@@ -31,7 +31,7 @@ void setTextOf(QWidget* w, const QString& t) {
 }
 
 void storeParam(const QString& wname, const QString& setname, int ord, const QString& param) {
-  db::Connection c(documents::writesetPath(Fmain ? Fmain->root() : QString()));
+  db::Connection c(documents::writesetPath(client::sessionRoot()));
   c.exec(QStringLiteral("update writeset set xzparam=? where wname=? and setname=? and ord=?"), {param, wname, setname, ord});
 }
 

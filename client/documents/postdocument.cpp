@@ -2,7 +2,7 @@
 // posting engine may ask, the refusals, and what the window does afterwards.
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
-#include "client/shell/tfmain.h"
+#include "client/session/session.h"
 #include "platform/transport/client.h"
 #include "platform/ui/messages.h"
 
@@ -24,7 +24,7 @@ QString shcheck(const QString& type, qint64 id, const QString& action, const QSt
 
 void TFwcheck::SpeedButton4Click() {
   const QString type = WriteName.chopped(2);
-  if (Fmain && !Fmain->HasRight(postingRight(type), true)) return;
+  if (client::sessionRefuses(postingRight(type), true)) return;
   if (!ui::confirm(QStringLiteral("请再次确认是否让此单据过帐？"), this)) return;
   if (!SaveDocument()) return;
   // From here on the document is stored: whatever the outcome, further saves change it.
@@ -36,7 +36,7 @@ void TFwcheck::SpeedButton4Click() {
   QString reply = shcheck(type, DocId, QStringLiteral("审核"), QString());
   bool showRefusal = true;
   if (reply.contains(kOverLimitQuestion)) {
-    if (Fmain && !Fmain->HasRight(QStringLiteral("允许审核有超额应收款的批发单"), false)) {
+    if (client::sessionRefuses(QStringLiteral("允许审核有超额应收款的批发单"), false)) {
       ui::information(QStringLiteral("对不起，您不能审核有超额应收款的批发单。"), this);
       reopenStored();  // a new document kept in 添加 would be stored a second time by the next save
       return;
@@ -87,7 +87,7 @@ void TFwcheck::SpeedButton4Click() {
 void TFwcheck::SpeedButton9Click() {
   if (WriteName.contains(QStringLiteral("订单")) || builtControls().isEmpty()) return;
   const QString type = WriteName.chopped(2);
-  if (Fmain && !Fmain->HasRight(postingRight(type), true)) return;
+  if (client::sessionRefuses(postingRight(type), true)) return;
   if (Qmcheck.text(QStringLiteral("ifrollback")) == kTrue) {
     ui::information(QStringLiteral("此单据已经被冲帐，不能再进行反冲。"), this);
     return;

@@ -9,8 +9,8 @@
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"
-#include "client/shell/failures.h"
-#include "client/shell/tfmain.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
 #include "common/capitals.h"
 #include "platform/ui/messages.h"
@@ -43,7 +43,7 @@ const QString kAmountCaption = QStringLiteral("金额");
 void ensurePrintStore() {
   static std::unique_ptr<printing::PrintStore> own;
   if (printing::hasStore()) return;
-  const QString root = Fmain ? Fmain->root() : QString();
+  const QString root = client::sessionRoot();
   own = std::make_unique<printing::PrintStore>(QDir(QDir(root).filePath(QStringLiteral("data"))).filePath(QStringLiteral("printset.db")));
   printing::setStore(own.get());
 }
@@ -196,10 +196,10 @@ void TFwcheck::PrintDocument(bool special) {
   // 5
   const QString name = type + (special ? QStringLiteral("特殊打印") : QStringLiteral("打印"));
   LayoutRows L(printset, name);
-  const QString user = Fmain ? Fmain->UserName : QString();
+  const QString user = client::sessionUserName();
 
   // 6
-  db::Connection writeset(documents::writesetPath(Fmain ? Fmain->root() : QString()), db::OpenMode::ReadOnly);
+  db::Connection writeset(documents::writesetPath(client::sessionRoot()), db::OpenMode::ReadOnly);
   const std::vector<db::Row> headRows = writeset.query(
       QStringLiteral("SELECT * FROM writeset WHERE wname = ? AND setname = '主表字段' AND ifw = 'true' "
                      "AND coalesce(cfname, '') <> '' ORDER BY site, rowid"),

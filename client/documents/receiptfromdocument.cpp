@@ -2,8 +2,8 @@
 // editing first, so the receipt's customer and agent are those of the stored document.
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
-#include "client/shell/failures.h"
-#include "client/shell/tfmain.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
 
 #include <QAction>
 #include <QMenu>
@@ -51,7 +51,7 @@ void TFwcheck::wireFollowUps() {
 }
 
 void TFwcheck::N4Click() {
-  if (Fmain && !Fmain->HasRight(kReceiptRight, true)) return;
+  if (client::sessionRefuses(kReceiptRight, true)) return;
   if (!saveAndReopen(*this)) return;
   openReceipt(*this);
 }
@@ -64,7 +64,7 @@ void TFwcheck::SpeedButton13Click() {
     return;
   }
   // An order: a receipt for its customer and agent.
-  if (Fmain && !Fmain->HasRight(kReceiptRight, true)) return;
+  if (client::sessionRefuses(kReceiptRight, true)) return;
   if (!saveAndReopen(*this)) return;
   openReceipt(*this);
 }

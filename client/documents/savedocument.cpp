@@ -1,9 +1,9 @@
 // Saving the document the window shows: the checks of the head and the lines, the head and line texts,
 // and writecheckinfo, which stores the document unposted and answers its id.
+#include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
-#include "client/dialogs/tfchoose.h"
-#include "client/shell/tfmain.h"
+#include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
 #include "common/rights.h"
 #include "common/textformats.h"
@@ -116,7 +116,7 @@ const QHash<QString, QStringList>& descriptionPieces() {
 
 bool TFwcheck::SaveDocument() {
   const QString kind = WriteName;
-  const QString user = Fmain ? Fmain->UserName : QString();
+  const QString user = client::sessionUserName();
   const bool superUser = user == common::kSuperUser;
   auto refuse = [this](const QString& text, QWidget* focus = nullptr) {
     ui::information(text, this);
@@ -125,7 +125,7 @@ bool TFwcheck::SaveDocument() {
   };
   try {
     // 1. Own documents only.
-    if (DoType == kModify && Fmain && Fmain->HasRight(QStringLiteral("只能修改和删除自己录入的单据"), false) && !superUser &&
+    if (DoType == kModify && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据")) && !superUser &&
         Qmcheck.text(QStringLiteral("runner")) != user)
       refuse(QStringLiteral("对不起，您只能修改自己录入的单据。"));
     // 2. Clear the customer display.

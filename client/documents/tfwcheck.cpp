@@ -3,9 +3,9 @@
 #include "client/dialogs/datebutton.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/printdocument.h"
-#include "client/shell/failures.h"
-#include "client/shell/tdata.h"
-#include "client/shell/tfmain.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
 #include "client/widgets/stringgrid.h"
 #include "common/fonts.h"
 #include "common/strings.h"
@@ -278,7 +278,7 @@ void TFwcheck::FormShow() {
   LastRow = LastCol = 1;
   QtyCol = PriceCol = RetailPriceCol = AmountCol = DebitCol = StockCol = PointsCol = CreditCol = TaxRateCol = TaxCol =
       DiscountCol = DiscountedPriceCol = UntaxedPriceCol = UntaxedAmountCol = 0;
-  const QString writeset = documents::writesetPath(Fmain ? Fmain->root() : QString());
+  const QString writeset = documents::writesetPath(client::sessionRoot());
   // 1.7
   if (kind == kRetail) {
     openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
@@ -328,7 +328,7 @@ void TFwcheck::FormShow() {
   // 1.14
   QString caption = windowTitle();
   const QString runner = Qmcheck.text(QStringLiteral("runner"));
-  caption += QStringLiteral(" 【操作员：") + (runner.isEmpty() && Fmain ? Fmain->UserName : runner) + QStringLiteral("   ") +
+  caption += QStringLiteral(" 【操作员：") + (runner.isEmpty() ? client::sessionUserName() : runner) + QStringLiteral("   ") +
              Qmcheck.text(QStringLiteral("ldsj")) + QStringLiteral("】");
   // 1.15
   QPalette pal = content_->palette();
@@ -372,7 +372,7 @@ void TFwcheck::lockForView() {
 // --- load (the first steps of the build) ---
 
 void TFwcheck::loadDocument() {
-  const QString writeset = documents::writesetPath(Fmain ? Fmain->root() : QString());
+  const QString writeset = documents::writesetPath(client::sessionRoot());
   // 1. settings
   openSettings(ClientDataSet2, QStringLiteral("其它配置"));
   NumberLocked = flagText(ClientDataSet2, QStringLiteral("单据编号不可以修改"));
@@ -388,7 +388,7 @@ void TFwcheck::loadDocument() {
     ClientDataSet1.open(server(), 1, QStringLiteral("select * from ") + HeadTable + QStringLiteral(" where id=?"), {DocId});
     if (replaceKind && ClientDataSet1.rowCount() > 0) {
       WriteName = ClientDataSet1.text(0, QStringLiteral("djtype")) + QStringLiteral("录入");
-      const documents::EntryLayout tables(documents::writesetPath(Fmain ? Fmain->root() : QString()), WriteName);
+      const documents::EntryLayout tables(documents::writesetPath(client::sessionRoot()), WriteName);
       HeadTable = tables.headTable;
       LineTable = tables.lineTable;
     }
@@ -431,7 +431,7 @@ void TFwcheck::loadDocument() {
         const QString column = parts.isEmpty() ? item.efname : parts.at(1);
         Qmcheck.setValue(column, ClientDataSet1.rowCount() > 0 ? ClientDataSet1.value(0, column) : QVariant());
       } else if (def == QStringLiteral("当前日期") && (sameText(item.efname, "rq") || sameText(item.efname, "qjrq"))) {
-        Qmcheck.setValue(item.efname, Fmain ? Fmain->WorkDate : QString());
+        Qmcheck.setValue(item.efname, client::sessionWorkDate());
       } else if (def == QStringLiteral("自动编号") && sameText(item.efname, "number")) {
         AutoNumber = true;
         AutoNumberText = setting(ClientDataSet2, QStringLiteral("单据自动编号前缀")).value_or(QString()) + padded(DocNumberCounter + 1);
@@ -441,7 +441,7 @@ void TFwcheck::loadDocument() {
         NewCustomerNumber = setting(ClientDataSet2, QStringLiteral("零售客户自动编号前缀")).value_or(QString()) + padded(CustomerNumberCounter + 1);
       } else if (def == QStringLiteral("操作员")) {
         if (parts.isEmpty()) continue;
-        ClientDataSet4.open(server(), 3, QStringLiteral("select * from employee where name=?"), {Fmain ? Fmain->UserName : QString()});
+        ClientDataSet4.open(server(), 3, QStringLiteral("select * from employee where name=?"), {client::sessionUserName()});
         if (ClientDataSet4.rowCount() > 0) Qmcheck.setValue(parts.at(1), ClientDataSet4.value(0, QStringLiteral("id")));
       } else if (def == QStringLiteral("自动编号") || def == QStringLiteral("当前日期")) {
         continue;  // keywords elsewhere than on their columns give nothing
@@ -926,12 +926,12 @@ void TFwcheck::FormClose() {
   if (g->colWidthSum() == GridWidthAtShow) return;
   QList<QPair<QString, int>> widths;
   for (int c = 2; c < g->colCount(); ++c) widths << qMakePair(g->cell(c, 0), g->colWidth(c));
-  documents::storeLineWidths(documents::writesetPath(Fmain ? Fmain->root() : QString()), WriteName, widths);
+  documents::storeLineWidths(documents::writesetPath(client::sessionRoot()), WriteName, widths);
   GridWidthAtShow = g->colWidthSum();
 }
 
 void TFwcheck::BitBtn1Press() {
-  if (Fmain && !Fmain->HasRight(QStringLiteral("单据录入设置权限"), true)) return;
+  if (client::sessionRefuses(QStringLiteral("单据录入设置权限"), true)) return;
   if (built_.isEmpty()) return;
   PopupMenu1->popup(BitBtn1->mapToGlobal(QPoint(0, BitBtn1->height())));
 }
@@ -970,7 +970,7 @@ void TFwcheck::SpeedButton8Click() {
 }
 
 void TFwcheck::showNeighbour(qint64 id, const QString& type) {
-  if (Fmain && !Fmain->HasRight(documentRight(type, QStringLiteral("录入")), true)) return;
+  if (client::sessionRefuses(documentRight(type, QStringLiteral("录入")), true)) return;
   ClearBuilt();
   DocId = id;
   WriteName = wname0_;

@@ -1,7 +1,7 @@
 // Connects the controls the build created to the head, grid and money handlers.
 #include "client/dialogs/datebutton.h"
 #include "client/documents/tfwcheck.h"
-#include "client/shell/failures.h"
+#include "client/session/failures.h"
 #include "client/widgets/stringgrid.h"
 
 #include <QAbstractItemDelegate>

@@ -4,7 +4,7 @@
 #include "render.h"
 
 #include "client/dialogs/tfdialog.h"
-#include "client/shell/tfmain.h"
+#include "client/session/session.h"
 #include "common/settings.h"
 #include "platform/ui/messages.h"
 
@@ -583,7 +583,7 @@ std::optional<Report> TFprintset::build() {
   } catch (const db::Error&) {
     // A line table that cannot be read prints no lens lines.
   }
-  in.workDate = Fmain ? Fmain->WorkDate : QString();
+  in.workDate = client::sessionWorkDate();
   auto report = BuildReport(store().layouts(), s, in);
   applySettings(s);  // a first build sets the window to the defaults it stored
   readLayoutRows();

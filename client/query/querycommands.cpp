@@ -3,7 +3,6 @@
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
 #include "client/shell/commandtable.h"
-#include "client/shell/tfmain.h"
 #include "platform/db/database.h"
 
 #include <QFileInfo>
@@ -35,8 +34,8 @@ bool hasDefinition(const QString& kind) {
 void registerQueryWindow() {
   client::registerCommandWindow(
       QStringLiteral("TFquery"),
-      [](TFmain& main, const client::Command& c) {
-        TFquery window(&main);
+      [](client::Shell& main, const client::Command& c) {
+        TFquery window(main.mainWidget());
         window.QueryKind = c.kind;
         window.exec();
       },

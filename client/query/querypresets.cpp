@@ -1,9 +1,9 @@
 #include "querypresets.h"
 
 #include "client/query/tfquery.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
 #include "client/shell/commandtable.h"
-#include "client/shell/tdata.h"
-#include "client/shell/tfmain.h"
 #include "common/calendar.h"
 #include "platform/db/numbers.h"
 
@@ -59,7 +59,7 @@ QDate dateOf(const QString& text) {
   return d;
 }
 
-void openBirthday(TFmain& main, const StartSettings& settings) {
+void openBirthday(client::Shell& main, const StartSettings& settings) {
   int lead = 0;
   if (const auto days = settings.value(QStringLiteral("客户生日提前提醒天数"))) {
     const auto n = db::parseInteger(days->trimmed());
@@ -67,14 +67,14 @@ void openBirthday(TFmain& main, const StartSettings& settings) {
     lead = int(*n);
   }
   const QString level = settings.value(QStringLiteral("会员级别")).value_or(QString());
-  openQuery(main, kPartners, kArgBirthday, birthdayCondition(dateOf(main.WorkDate).addDays(lead), level));
+  openQuery(main, kPartners, kArgBirthday, birthdayCondition(dateOf(main.session().WorkDate).addDays(lead), level));
 }
 
-void openReview(TFmain& main) { openQuery(main, kPartners, kArgReview, reviewCondition(main.WorkDate)); }
+void openReview(client::Shell& main) { openQuery(main, kPartners, kArgReview, reviewCondition(main.session().WorkDate)); }
 
-void openRemind(TFmain& main, bool suppliers) {
+void openRemind(client::Shell& main, bool suppliers) {
   openQuery(main, kPartners, suppliers ? kArgSuppliers : kArgWholesale,
-            remindCondition(dateOf(main.WorkDate), suppliers ? QStringLiteral("/供货商") : QStringLiteral("/批发客户")));
+            remindCondition(dateOf(main.session().WorkDate), suppliers ? QStringLiteral("/供货商") : QStringLiteral("/批发客户")));
 }
 
 }  // namespace
@@ -110,22 +110,22 @@ QString overdueCondition(const QString& workDate) {
 
 QString overLimitCondition() { return QStringLiteral("应收款 [大于] 应收上限 [或者] 应付款 [大于] 应付上限"); }
 
-void openQuery(TFmain& main, const QString& kind, const QString& arg, const QString& condition) {
-  TFquery window(&main);
+void openQuery(client::Shell& main, const QString& kind, const QString& arg, const QString& condition) {
+  TFquery window(main.mainWidget());
   window.QueryKind = kind;
   window.QueryArg = arg;
   window.Memo1->setPlainText(condition);
   window.exec();
 }
 
-void openBirthdayQuery(TFmain& main) { openBirthday(main, StartSettings()); }
+void openBirthdayQuery(client::Shell& main) { openBirthday(main, StartSettings()); }
 
-void runStartupReminders(TFmain& main) {
+void runStartupReminders(client::Shell& main) {
   const StartSettings settings;
   auto runs = [&](const QString& name, const QString& right) {
-    return settings.on(name) && (right.isEmpty() || main.HasRight(right, false));
+    return settings.on(name) && (right.isEmpty() || main.session().HasRight(right, false));
   };
-  const QString date = main.WorkDate;
+  const QString date = main.session().WorkDate;
   if (runs(QStringLiteral("是否显示库存上限报警"), QStringLiteral("库存上限报警权限"))) main.PerformClick(QStringLiteral("N96"));
   if (runs(QStringLiteral("是否显示库存下限报警"), QStringLiteral("库存下限报警权限"))) main.PerformClick(QStringLiteral("N97"));
   if (runs(QStringLiteral("是否显示超期应收应付款"), kBalancesRight)) openQuery(main, kBalances, QString(), overdueCondition(date));
@@ -141,13 +141,13 @@ void runStartupReminders(TFmain& main) {
 
 void registerQueryPresets() {
   // The rights of these commands are tested by the command table before their steps run.
-  client::registerCommandFlow(kFlowBalances, [](TFmain& main, const client::Command&) {
+  client::registerCommandFlow(kFlowBalances, [](client::Shell& main, const client::Command&) {
     openQuery(main, kBalances, QString(), balancesCondition());
   });
-  client::registerCommandFlow(kFlowReview, [](TFmain& main, const client::Command&) { openReview(main); });
-  client::registerCommandFlow(kFlowBirthday, [](TFmain& main, const client::Command&) { openBirthdayQuery(main); });
-  client::registerCommandFlow(kFlowSuppliers, [](TFmain& main, const client::Command&) { openRemind(main, true); });
-  client::registerCommandFlow(kFlowWholesale, [](TFmain& main, const client::Command&) { openRemind(main, false); });
+  client::registerCommandFlow(kFlowReview, [](client::Shell& main, const client::Command&) { openReview(main); });
+  client::registerCommandFlow(kFlowBirthday, [](client::Shell& main, const client::Command&) { openBirthdayQuery(main); });
+  client::registerCommandFlow(kFlowSuppliers, [](client::Shell& main, const client::Command&) { openRemind(main, true); });
+  client::registerCommandFlow(kFlowWholesale, [](client::Shell& main, const client::Command&) { openRemind(main, false); });
   client::registerStartupReminders(runStartupReminders);
 }
 

@@ -5,7 +5,9 @@
 #include <QDate>
 #include <QString>
 
-class TFmain;
+namespace client {
+class Shell;
+}
 
 namespace query {
 
@@ -22,14 +24,14 @@ QString overdueCondition(const QString& workDate);
 QString overLimitCondition();
 
 // Shows the query window of a kind with a run request and a condition text; frees it after.
-void openQuery(TFmain& main, const QString& kind, const QString& arg, const QString& condition);
+void openQuery(client::Shell& main, const QString& kind, const QString& arg, const QString& condition);
 
 // The birthday query: the lead days and the member level come from the group 启动配置.
-void openBirthdayQuery(TFmain& main);
+void openBirthdayQuery(client::Shell& main);
 
 // The reminders of the group 启动配置, in their order, each when its row holds "true" and the user
 // holds its right.
-void runStartupReminders(TFmain& main);
+void runStartupReminders(client::Shell& main);
 
 // Registers the commands' own steps and the start-up reminders with the main window.
 void registerQueryPresets();

@@ -3,11 +3,12 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
-#include "client/shell/failures.h"
-#include "client/shell/tdata.h"
-#include "client/shell/tfmain.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
 #include "client/widgets/stringgrid.h"
 #include "common/fonts.h"
+#include "common/rights.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -71,7 +72,7 @@ using db::isIntegerType;
 QString daysSince(const QString& date) {
   if (date.isEmpty()) return {};
   const QDate from = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
-  const QDate to = QDate::fromString(Fmain ? Fmain->WorkDate : QString(), QStringLiteral("yyyy-MM-dd"));
+  const QDate to = QDate::fromString(client::sessionWorkDate(), QStringLiteral("yyyy-MM-dd"));
   if (!from.isValid() || !to.isValid()) throw std::runtime_error(QString("'" + date + "' is not a valid date").toStdString());
   return QString::number(from.daysTo(to));
 }
@@ -190,9 +191,7 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
 
 TFquery::~TFquery() = default;
 
-QString TFquery::readsetPath() {
-  return QDir(QDir(Fmain ? Fmain->root() : QString()).filePath(QStringLiteral("data"))).filePath(QStringLiteral("readset.db"));
-}
+QString TFquery::readsetPath() { return client::localTablePath(QStringLiteral("readset.db")); }
 
 bool TFquery::isLensKind(const QString& kind) { return std::find(std::begin(kLensKinds), std::end(kLensKinds), kind) != std::end(kLensKinds); }
 bool TFquery::isMatrixKind(const QString& kind) { return kind == QStringLiteral("镜架库存查询") || isLensKind(kind); }
@@ -224,8 +223,8 @@ void TFquery::resizeEvent(QResizeEvent* event) {
 
 void TFquery::FormShow() {
   const QString& kind = QueryKind;
-  const bool superUser = Fmain && Fmain->UserName == TFmain::kSuperUser;
-  auto holds = [](const QString& right) { return Fmain && Fmain->HasRight(right, false); };
+  const bool superUser = client::sessionUserName() == common::kSuperUser;
+  auto holds = [](const QString& right) { return client::sessionHolds(right); };
   transport::ClientConnection& c = ::data->SocketConnection1;
   if (kind == QStringLiteral("应收应付查询")) SinglePartnerOnly = holds(QStringLiteral("一次只能查询一个客商的应收应付")) && !superUser;
   auto setting = [](const transport::OpenResult& r, const QString& name) {
@@ -367,7 +366,7 @@ void TFquery::BuildConditionPanel() {
       auto* edit = new QLineEdit(ScrollBox1);
       edit->setProperty("tag", row.ord);
       if (row.def == QStringLiteral("上一次的值")) edit->setText(row.content);
-      else if (row.def == QStringLiteral("当前日期")) edit->setText(Fmain ? Fmain->WorkDate : QString());
+      else if (row.def == QStringLiteral("当前日期")) edit->setText(client::sessionWorkDate());
       else edit->setText(row.def);
       edit->setGeometry(x + lw + 3, y - 4, row.width, 20);
       edit->installEventFilter(this);
@@ -709,9 +708,9 @@ void TFquery::RunCommonQuery(const QString& mode) {
   in.showReversed = ShowReversed;
   in.todayOnly = TodayOnly;
   in.singleCustomerOnly = SingleCustomerOnly;
-  in.userName = Fmain ? Fmain->UserName : QString();
-  in.workDate = Fmain ? Fmain->WorkDate : QString();
-  if (in.userName != TFmain::kSuperUser && query::scopeApplies(QueryKind)) {
+  in.userName = client::sessionUserName();
+  in.workDate = client::sessionWorkDate();
+  if (in.userName != common::kSuperUser && query::scopeApplies(QueryKind)) {
     const auto user = c.open(2, QStringLiteral("select store, sell from userinfo where name=?"), {in.userName});
     if (!user.rows.isEmpty()) in.scope = query::UserScope{user.rows.at(0).value(0).toString(), user.rows.at(0).value(1).toString()};
   }

@@ -1,14 +1,15 @@
 // The custom tab of the query window: composing a condition text, running it through the custom
 // definition, and saving and loading it.
-#include "client/query/customtab.h"
-#include "client/query/tfquery.h"
-#include "client/query/translatecondition.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
-#include "client/shell/failures.h"
-#include "client/shell/tdata.h"
-#include "client/shell/tfmain.h"
+#include "client/query/customtab.h"
+#include "client/query/tfquery.h"
+#include "client/query/translatecondition.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
+#include "common/rights.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -347,9 +348,9 @@ void TFquery::RunCustomQuery(const QString& mode) {
   in.categoryFilter = CategoryFilter;
   in.showReversed = ShowReversed;
   in.todayOnly = TodayOnly;
-  in.userName = Fmain ? Fmain->UserName : QString();
-  in.workDate = Fmain ? Fmain->WorkDate : QString();
-  if (in.userName != TFmain::kSuperUser) {
+  in.userName = client::sessionUserName();
+  in.workDate = client::sessionWorkDate();
+  if (in.userName != common::kSuperUser) {
     const auto user = c.open(2, QStringLiteral("select store, sell, customer from userinfo where name=?"), {in.userName});
     if (!user.rows.isEmpty())
       in.scope = query::UserScope{user.rows.at(0).value(0).toString(), user.rows.at(0).value(1).toString(), user.rows.at(0).value(2).toString()};

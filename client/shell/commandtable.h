@@ -7,13 +7,13 @@
 // whose window is not built yet stays disabled on every path.
 #pragma once
 
+#include "client/session/shell.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-class TFmain;
 
 namespace client {
 
@@ -42,8 +42,9 @@ QList<Command> parseCommandTable(const QString& text);
 // The table that ships with the client.
 const QList<Command>& commandTable();
 
-// Runs a command after its rights and further tests passed.
-using CommandHandler = std::function<void(TFmain&, const Command&)>;
+// Runs a command after its rights and further tests passed; the main window is the parent of what
+// it opens.
+using CommandHandler = std::function<void(Shell&, const Command&)>;
 
 // The opener of a window: creates it, sets its kind fields from the command, shows it modally and
 // frees it. A second registration replaces the first; unregistering disables its commands again.
@@ -61,7 +62,7 @@ void unregisterCommandFlow(const QString& flow);
 
 // The start-up reminders that the first activation runs; registered with the windows they open.
 // An empty function unregisters them.
-using StartupSteps = std::function<void(TFmain&)>;
+using StartupSteps = std::function<void(Shell&)>;
 void registerStartupReminders(StartupSteps steps);
 const StartupSteps* startupReminders();
 

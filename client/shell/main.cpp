@@ -1,6 +1,6 @@
 // The shop staff's desktop client.
-#include "failures.h"
-#include "tdata.h"
+#include "client/session/failures.h"
+#include "client/session/tdata.h"
 #include "tfmain.h"
 
 #include "client/documents/documentcommands.h"
@@ -8,6 +8,7 @@
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
 
+#include "common/fonts.h"
 #include "platform/ui/fonts.h"
 #include "common/rootdir.h"
 #include "client/shell/clientini.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Lumora眼镜行业版"));
   QApplication::setApplicationVersion(QStringLiteral("6.2-4.3"));
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's exit question decides
-  ui::installFonts();
+  ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
   const QString root = common::resolveRoot(app.arguments());
   platform::quitOnTerminationSignals(app);
 

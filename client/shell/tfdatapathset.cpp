@@ -1,8 +1,8 @@
 #include "tfdatapathset.h"
 
 #include "clientini.h"
-#include "programend.h"
-#include "tdata.h"
+#include "client/session/programend.h"
+#include "client/session/tdata.h"
 
 #include "common/fonts.h"
 #include "platform/ui/messages.h"

@@ -1,16 +1,17 @@
 #include "tfmain.h"
 
 #include "clientini.h"
-#include "failures.h"
-#include "programend.h"
-#include "tdata.h"
 #include "tfdatapathset.h"
 #include "icons.h"
 #include "navigator.h"
 
 #include "client/dialogs/tfdialog.h"
+#include "client/session/failures.h"
+#include "client/session/programend.h"
+#include "client/session/tdata.h"
 #include "common/fonts.h"
 #include "common/replies.h"
+#include "common/rights.h"
 #include "common/strings.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
@@ -111,8 +112,9 @@ void storeLocal(db::Connection& c, const QString& group, const QString& key, con
 
 }  // namespace
 
-TFmain::TFmain(const QString& root, QWidget* parent) : QMainWindow(parent), root_(root) {
+TFmain::TFmain(const QString& root, QWidget* parent) : QMainWindow(parent), client::Session(root) {
   if (!Fmain) Fmain = this;
+  setShell(this);
   QFont f(common::substituteFontFamily(QStringLiteral("宋体")));
   f.setPixelSize(12);
   setFont(f);
@@ -121,8 +123,8 @@ TFmain::TFmain(const QString& root, QWidget* parent) : QMainWindow(parent), root
 
   own_ = {{"N153", &TFmain::N153Click}, {"N212", &TFmain::N212Click},
           {"N216", &TFmain::N216Click}, {"N136", &TFmain::N136Click}};
-  client::registerCommandWindow(QStringLiteral("TFabout"), [](TFmain& main, const client::Command&) {
-    TFabout about(&main, kTitle, kVersion);
+  client::registerCommandWindow(QStringLiteral("TFabout"), [](client::Shell& main, const client::Command&) {
+    TFabout about(main.mainWidget(), kTitle, kVersion);
     about.exec();
   });
 
@@ -366,13 +368,13 @@ bool TFmain::passesRights(const client::Command& c) {
 
 bool TFmain::passesTest(const client::Command& c) {
   if (c.test.isEmpty()) return true;
-  if (c.test == kSuperUser) {
-    if (UserName == kSuperUser) return true;
+  if (c.test == common::kSuperUser) {
+    if (UserName == common::kSuperUser) return true;
     ui::information(kOnlySuperUser, this);
     return false;
   }
   // The sales scope of the operator's row: 零售 or 批发 shuts out the other kind, anything else allows both.
-  if (UserName == kSuperUser) return true;
+  if (UserName == common::kSuperUser) return true;
   const transport::OpenResult r = ::data->SocketConnection1.open(
       1, QStringLiteral("select sell from userinfo where name = ? order by id"), {UserName});
   const QString sell = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
@@ -444,10 +446,6 @@ TFmain::~TFmain() {
   if (Fmain == this) Fmain = nullptr;
 }
 
-QString TFmain::localSettingsPath() const {
-  return QDir(QDir(root_).filePath(QStringLiteral("data"))).filePath(QStringLiteral("systemset.db"));
-}
-
 void TFmain::setCaption(const QString& companyName) {
   const QString caption = kTitle + kVersion;
   setWindowTitle(companyName.isEmpty() ? caption : QStringLiteral("【") + companyName + QStringLiteral("】") + caption);
@@ -497,7 +495,7 @@ void TFmain::FormShow() {
     DatabaseKind = QStringLiteral("interbase");
 
     // The server address, confirmed by the user; the window connects before it accepts.
-    client::ClientIni ini(root_);
+    client::ClientIni ini(root());
     client::ServerAddress address = ini.readAddress();
     {
       auto window = std::make_unique<TFdatapathset>(this);
@@ -543,11 +541,6 @@ void TFmain::FormShow() {
     afterSetparam();
     rebuildStatusBar();
   });
-}
-
-QString TFmain::setparam() {
-  return ::data->SocketConnection1.call(QStringLiteral("setparam"), {UserName + QLatin1Char('|') + WorkDate})
-      .value_or(QString());
 }
 
 void TFmain::afterSetparam() {
@@ -620,26 +613,6 @@ void TFmain::FormActivate() {
     // windows; until then the poll stays off.
     ::data->Timer4.setInterval(Tdata::NoticePollIntervalMs);
   });
-}
-
-bool TFmain::HasRight(const QString& rightName, bool showRefusal) {
-  if (UserName == kSuperUser) return true;
-  const transport::OpenResult r = ::data->SocketConnection1.open(
-      2,
-      QStringLiteral("select userright.ifhave from rightinfo "
-                     "join userright on userright.rightid = rightinfo.id "
-                     "join userinfo on userright.userid = userinfo.id "
-                     "where userinfo.name = ? and rightinfo.name = ?"),
-      {UserName, rightName});
-  const bool silent = rightName == QStringLiteral("查看成本及毛利权限") || !showRefusal;
-  if (r.rows.isEmpty()) {
-    if (!silent) ui::information(kNoRight, this);
-    return false;
-  }
-  const QString have = r.rows.at(0).value(0).toString();
-  if (have == QLatin1String("true")) return true;
-  if (have == QLatin1String("false") && !silent) ui::information(kNoRight, this);
-  return false;
 }
 
 void TFmain::N212Click() {

@@ -1,9 +1,12 @@
-// The client's main window: the start-up sequence, the login state every window reads, the rights
-// test, the menus, toolbars and navigator with the commands they run, the account-set switch and
-// re-login, and the exit.
+// The client's main window: the start-up sequence that fills the process's session, the menus,
+// toolbars and navigator with the commands they run, the account-set switch and re-login, and the
+// exit. It carries the session (login state and rights test) that every window reads.
 #pragma once
 
 #include "commandtable.h"
+
+#include "client/session/session.h"
+#include "client/session/shell.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -22,20 +25,13 @@ namespace client {
 class Navigator;
 }
 
-class TFmain : public QMainWindow {
+class TFmain : public QMainWindow, public client::Session, public client::Shell {
   Q_OBJECT
  public:
   // root: the install tree (<root>/data holds the workstation's settings table).
   explicit TFmain(const QString& root, QWidget* parent = nullptr);
   ~TFmain() override;
 
-  // Login state, read by every window; an empty text means "not set".
-  QString UserName;
-  QString WorkDate;
-  QString AccountSetName;
-  QString DatabaseFile;
-  QString DatabaseKind;
-  QString CanReadNews = QStringLiteral("false");
   bool FirstActivation = true;
 
   QMenu* SystemMenu = nullptr;   // 系统维护
@@ -45,12 +41,6 @@ class TFmain : public QMainWindow {
   QFrame* Panel1 = nullptr;      // main toolbar
   QFrame* Panel2 = nullptr;      // second toolbar
   client::Navigator* navigator = nullptr;
-
-  static inline const QString kSuperUser = QStringLiteral("超级用户");
-  static inline const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
-
-  // The one rights test: true when the logged-in user may do what rightName names.
-  bool HasRight(const QString& rightName, bool showRefusal);
 
   // The start-up sequence: address, connection, login, business date, setparam. Stops early when
   // the program is to end.
@@ -66,21 +56,20 @@ class TFmain : public QMainWindow {
   const client::Command* command(const QString& control) const;
   // Whatever opens the command is there (its window's opener, its own steps).
   bool commandAvailable(const QString& control) const;
-  // Runs the command of a control as a click on its menu item or button would; nothing when the
-  // command is disabled.
-  void PerformClick(const QString& control);
-  // Runs the first menu item, goods popup first, whose caption is exactly caption (blanks and hotkey
-  // suffix included); a caption that matches nothing runs nothing. Answers whether one matched.
-  bool RunByCaption(const QString& caption);
-  // Enables the commands whose windows are registered now, disables the others.
-  void UpdateCommands();
+  // client::Shell
+  client::Session& session() override { return *this; }
+  QWidget* mainWidget() override { return this; }
+  // A click on a disabled command does nothing.
+  void PerformClick(const QString& control) override;
+  // The caption is compared exactly, blanks and hotkey suffix included.
+  bool RunByCaption(const QString& caption) override;
+  void UpdateCommands() override;
   // The toolbar buttons by name (SpeedButton1 ...).
   QToolButton* toolButton(const QString& name) const;
 
   // The texts of the three status-bar panels.
   QStringList statusTexts() const;
-  QString root() const { return root_; }
-  QString localSettingsPath() const;
+  QString localSettingsPath() const { return localTablePath(QStringLiteral("systemset.db")); }
 
  public Q_SLOTS:
   void N212Click();
@@ -108,7 +97,6 @@ class TFmain : public QMainWindow {
   QStringList askDialog(const QString& kind, const QStringList& inputs = {});
   // The first result of a dialog the program cannot go on without; cancelled, the program ends.
   std::optional<QString> askOrEnd(const QString& kind);
-  QString setparam();
 
   void buildMenus();
   void buildToolbars();
@@ -120,7 +108,6 @@ class TFmain : public QMainWindow {
   // Alt+letter hotkeys and Esc, seen before the focused control.
   bool hotkey(int key, Qt::KeyboardModifiers modifiers, bool run);
 
-  QString root_;
   QWidget* centre_ = nullptr;
   QHash<QString, QAction*> items_;           // menu items by control
   QHash<QString, QToolButton*> toolButtons_;  // toolbar buttons by name

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "client/dialogs/datebutton.h"
+#include "client/session/programend.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
 #include "client/shell/clientini.h"
-#include "client/shell/programend.h"
-#include "client/shell/tdata.h"
 #include "client/shell/tfmain.h"
 #include "data/rootgen.h"
 #include "platform/db/database.h"
@@ -18,6 +19,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
+#include <QCborMap>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -84,6 +86,7 @@ class ClientTest : public ::testing::Test {
   std::unique_ptr<ui::ScriptedMessages> messages;
   std::unique_ptr<Tdata> module;
   std::unique_ptr<TFmain> main;
+  std::unique_ptr<client::Session> session;  // a session without the main window
   ModalScript script;
 
   void SetUp() override {
@@ -96,6 +99,7 @@ class ClientTest : public ::testing::Test {
   void TearDown() override {
     client::closeModalWindows();
     main.reset();
+    session.reset();
     module.reset();
     if (server) server->stop();
     messages.reset();
@@ -141,6 +145,22 @@ class ClientTest : public ::testing::Test {
   void makeClient() {
     module = std::make_unique<Tdata>();
     main = std::make_unique<TFmain>(root.path());
+  }
+  // The session alone, its user logged in on the business date as the start-up leaves it, without
+  // the main window: windows open on it as they do under the main window.
+  void makeSession(const QString& user, const QString& date) {
+    module = std::make_unique<Tdata>();
+    module->connectTo("127.0.0.1", server->port());
+    QCborMap login;
+    login.insert(QStringLiteral("name"), user);
+    login.insert(QStringLiteral("password"), QString());
+    module->SocketConnection1.request(QStringLiteral("login"), login);
+    session = std::make_unique<client::Session>(root.path());
+    session->UserName = user;
+    session->WorkDate = date;
+    const QStringList items = session->setparam().split('|');
+    session->DatabaseFile = items.value(0);
+    session->AccountSetName = items.value(1);
   }
   host::Tglasses* lastSession() {
     QMutexLocker lock(&sessionsMutex);

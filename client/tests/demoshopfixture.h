@@ -1,4 +1,5 @@
-// A client started up as 超级用户 against a real server that holds the small demo shop.
+// A client started up as 超级用户 against a real server that holds the small demo shop; by the main
+// window's start-up, or as a session alone where a fixture asks for that.
 #pragma once
 
 #include "clientfixture.h"
@@ -24,6 +25,9 @@ class DemoShopTest : public ClientTest {
     }
     records::registerMethods();
     startServer();
+    startClient();
+  }
+  virtual void startClient() {
     makeClient();
     startUpAsSuperUser("2024-03-05");
     ASSERT_TRUE(script.done());

@@ -363,7 +363,14 @@ TEST_F(DocumentSaveTest, SaveAndContinueStartsABlankDocumentOfTheSameKind) {
   EXPECT_EQ(count("maincheck WHERE djtype = '零售单'"), 1);
 }
 
-TEST_F(DocumentSaveTest, AnotherUsersDraftAndAStoreOutsideTheUsersListAreRefused) {
+// The entry window needs no main window: it reads the user and the rights from the session.
+class DocumentSaveSessionTest : public DocumentSaveTest {
+ protected:
+  void startClient() override { makeSession("超级用户", "2024-03-05"); }
+};
+
+TEST_F(DocumentSaveSessionTest, AnotherUsersDraftAndAStoreOutsideTheUsersListAreRefused) {
+  ASSERT_EQ(main, nullptr);
   books->exec("INSERT INTO userinfo (id, number, name, f_password, store) VALUES (50, '050', '店员', '', '某分店')");
   books->exec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT 50, id, 'true', '' FROM rightinfo "
               "WHERE name IN ('销售单录入权限', '只能修改和删除自己录入的单据')");
@@ -371,13 +378,13 @@ TEST_F(DocumentSaveTest, AnotherUsersDraftAndAStoreOutsideTheUsersListAreRefused
   ASSERT_TRUE(draft->SaveDocument());
   const qint64 id = draft->DocId;
 
-  main->UserName = "店员";
+  session->UserName = "店员";
   auto edit = open("零售单录入", "修改", id);
   messages->clear();
   EXPECT_FALSE(edit->SaveDocument());
   auto fresh = retailSale(retailCustomer());
   EXPECT_FALSE(fresh->SaveDocument());
-  main->UserName = "超级用户";
+  session->UserName = "超级用户";
   EXPECT_EQ(messages->texts(), QStringList({"对不起，您只能修改自己录入的单据。",
                                             "对不起，您的分店权限范围不允许您保存此单据，请重新选择分店仓库。"}));
   EXPECT_EQ(count("maincheck WHERE djtype = '零售单'"), 1);

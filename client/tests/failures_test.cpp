@@ -1,6 +1,6 @@
 // The failure handler's table: which failure shows what, and which ones end the program.
-#include "client/shell/failures.h"
-#include "client/shell/programend.h"
+#include "client/session/failures.h"
+#include "client/session/programend.h"
 #include "platform/transport/errors.h"
 #include "platform/ui/messages.h"
 

@@ -32,7 +32,7 @@ class MainWindowTest : public ClientTest {
     ClientTest::TearDown();
   }
   void standIn(const QString& window) {
-    client::registerCommandWindow(window, [this, window](TFmain&, const Command& c) {
+    client::registerCommandWindow(window, [this, window](client::Shell&, const Command& c) {
       opened.push_back({window, c.kind, c.mode});
     });
     standIns << window;

@@ -2,6 +2,7 @@
 
 #include <QCborArray>
 #include <QCborStreamReader>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 namespace transport {
@@ -12,6 +13,7 @@ struct ClientConnection::Impl {
   qint64 maxFrameBytes = kDefaultMaxFrameBytes;
   qint64 nextId = 0;
   QString peer;
+  QElapsedTimer sinceSent;  // started by every request
 
   [[noreturn]] void lost(const QString& why) {
     socket.abort();
@@ -22,6 +24,7 @@ struct ClientConnection::Impl {
   void write(const QByteArray& bytes) {
     if (socket.state() != QAbstractSocket::ConnectedState) lost(QStringLiteral("not connected"));
     if (socket.write(bytes) != bytes.size()) lost(socket.errorString());
+    sinceSent.start();
     while (socket.bytesToWrite() > 0)
       if (!socket.waitForBytesWritten(-1)) lost(socket.errorString());
   }
@@ -200,5 +203,9 @@ void ClientConnection::apply(const QString& table, const QList<ApplyRow>& rows) 
 }
 
 void ClientConnection::ping() { request(QStringLiteral("ping")); }
+
+void ClientConnection::keepAlive(int periodMs) {
+  if (!d->sinceSent.isValid() || d->sinceSent.hasExpired(periodMs)) ping();
+}
 
 }  // namespace transport

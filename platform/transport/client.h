@@ -46,6 +46,9 @@ class ClientConnection {
   // Throws ConflictError when a row changed since it was read; then nothing was applied.
   void apply(const QString& table, const QList<ApplyRow>& rows);
   void ping();
+  // A sign of life during long local work, when no request runs and the program's timers do not:
+  // pings when nothing was sent for periodMs, so at most once per period. Call it often.
+  void keepAlive(int periodMs);
   // Any request; fields are the request's besides id and op. Answers the reply (for "open" with the
   // row batches joined). Throws ServerError (or BusyError, ConflictError) on an error reply.
   QCborMap request(const QString& op, const QCborMap& fields = {});

@@ -1,15 +1,14 @@
 #include "fonts.h"
 
-#include "common/fonts.h"
-
 #include <QApplication>
 #include <QFont>
 
 namespace ui {
 
-void installFonts(int pointSize) {
-  for (const auto& [name, families] : common::fontSubstitutions()) QFont::insertSubstitutions(name, families);
-  QFont font(common::defaultFontFamily(), pointSize);
+void installFonts(const std::vector<std::pair<QString, QStringList>>& substitutions, const QString& defaultFamily,
+                  int pointSize) {
+  for (const auto& [name, families] : substitutions) QFont::insertSubstitutions(name, families);
+  QFont font(defaultFamily, pointSize);
   QApplication::setFont(font);
 }
 

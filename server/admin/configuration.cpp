@@ -4,7 +4,7 @@
 #include "common/replies.h"
 #include "common/settings.h"
 #include "common/textformats.h"
-#include "server/host/tglasses.h"
+#include "server/registry/registry.h"
 
 namespace admin {
 
@@ -59,9 +59,9 @@ bool StoreConfiguration(db::Connection& c, const QString& pstring) {
 }
 
 void registerConfiguration() {
-  host::Tglasses::registerMethod(
+  registry::registerMethod(
       QStringLiteral("xtpz"),
-      [](host::Tglasses& g, const QStringList& args) -> std::optional<QString> {
+      [](registry::CallContext& g, const QStringList& args) -> std::optional<QString> {
         return common::reply::Status(StoreConfiguration(g.requireDatabase(), args.at(0)));
       },
       [](const QStringList&) { return QStringList{QStringLiteral("系统配置权限")}; });

@@ -7,6 +7,7 @@
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
 #include "server/host/tglasses.h"
+#include "server/registry/registry.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -102,7 +103,7 @@ QCborMap changepassword(Tglasses& g, const QCborMap& request) {
   return {};
 }
 
-std::optional<QString> setparam(Tglasses& g, const QStringList& args) {
+std::optional<QString> setparam(registry::CallContext& g, const QStringList& args) {
   const QStringList items = common::SplitString(args.at(0), QStringLiteral("|"));
   if (items.size() < 2) throw RequestError(kind::Method, QStringLiteral("setparam 需要操作员和日期两项。"));
   // The operator is whoever logged in on this connection, never a name the client picks.
@@ -125,7 +126,7 @@ void registerLogin() {
   Tglasses::registerOp(QStringLiteral("login"), login);
   Tglasses::registerOp(QStringLiteral("setpassword"), setpassword);
   Tglasses::registerOp(QStringLiteral("changepassword"), changepassword);
-  Tglasses::registerMethod(QStringLiteral("setparam"), setparam);
+  registry::registerMethod(QStringLiteral("setparam"), setparam);
 }
 
 }  // namespace admin

@@ -4,7 +4,7 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
-#include "server/host/tglasses.h"
+#include "server/registry/registry.h"
 
 #include <QHash>
 #include <QTime>
@@ -13,7 +13,7 @@ namespace admin {
 
 namespace {
 
-using host::Tglasses;
+using registry::CallContext;
 
 // The single settings rows that clients write through writeinfo, by group: the gateway account and
 // the message templates (the empty name holds the template of the other kinds), and the dates the
@@ -30,7 +30,7 @@ bool writableSetting(const QString& group, const QString& key) {
   return found != keys.end() && found->contains(key, Qt::CaseInsensitive);
 }
 
-bool writeLogLine(Tglasses& g, const QStringList& items) {
+bool writeLogLine(CallContext& g, const QStringList& items) {
   if (items.size() < 3) return false;
   QVariant customer;  // NULL unless the four-item form carries an id
   if (items.size() == 4 && !items.at(3).isEmpty()) {
@@ -50,7 +50,7 @@ bool writeLogLine(Tglasses& g, const QStringList& items) {
   return true;
 }
 
-bool writeSetting(Tglasses& g, const QStringList& items) {
+bool writeSetting(CallContext& g, const QStringList& items) {
   if (items.size() < 3 || !writableSetting(items.at(0), items.at(1))) return false;
   // The value is everything after the second "|": a message template may hold "|" itself.
   const QString value = items.mid(2).join(QLatin1Char('|'));
@@ -61,7 +61,7 @@ bool writeSetting(Tglasses& g, const QStringList& items) {
   return true;
 }
 
-std::optional<QString> writeinfo(Tglasses& g, const QStringList& args) {
+std::optional<QString> writeinfo(CallContext& g, const QStringList& args) {
   const QString& wname = args.at(0);
   const QStringList items = common::SplitString(args.at(2), QStringLiteral("|"));
   try {
@@ -76,6 +76,6 @@ std::optional<QString> writeinfo(Tglasses& g, const QStringList& args) {
 
 }  // namespace
 
-void registerMessageLog() { Tglasses::registerMethod(QStringLiteral("writeinfo"), writeinfo); }
+void registerMessageLog() { registry::registerMethod(QStringLiteral("writeinfo"), writeinfo); }
 
 }  // namespace admin

@@ -1,4 +1,4 @@
-// Registers the Zazireru methods of the server's administration with the session dispatcher.
+// Registers the Zazireru methods of the server's administration in the method registry.
 #pragma once
 
 namespace admin {

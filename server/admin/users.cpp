@@ -5,7 +5,7 @@
 #include "common/strings.h"
 #include "common/textformats.h"
 #include "platform/db/numbers.h"
-#include "server/host/tglasses.h"
+#include "server/registry/registry.h"
 
 #include <QHash>
 
@@ -13,7 +13,7 @@ namespace admin {
 
 namespace {
 
-using host::Tglasses;
+using registry::CallContext;
 
 const QString kFailed = QStringLiteral("操作失败。");
 const QString kUserExists = QStringLiteral("此用户已经存在。");
@@ -52,7 +52,7 @@ QString deleteUser(db::Connection& c, const QString& pstring) {
   }
 }
 
-std::optional<QString> writeuserinfo(Tglasses& g, const QStringList& args) {
+std::optional<QString> writeuserinfo(CallContext& g, const QStringList& args) {
   const QString& dotype = args.at(0);
   if (dotype == QStringLiteral("添加")) return addUser(g.requireDatabase(), args.at(1));
   if (dotype == QStringLiteral("删除")) return deleteUser(g.requireDatabase(), args.at(1));
@@ -60,7 +60,7 @@ std::optional<QString> writeuserinfo(Tglasses& g, const QStringList& args) {
 }
 
 // Stores the rights window's ticks: items "right=true|false" in the order sent.
-std::optional<QString> userright(Tglasses& g, const QStringList& args) {
+std::optional<QString> userright(CallContext& g, const QStringList& args) {
   const std::optional<qint64> userId = db::parseInteger(args.at(0));
   if (!userId) return common::reply::Status(false);
   const common::NameValueText items(args.at(1));
@@ -114,7 +114,7 @@ std::optional<QString> userright(Tglasses& g, const QStringList& args) {
 
 // Copies scopes and rights from sname to dname. Steps take effect as they run; each copied right
 // is a transaction of its own, and one that fails is skipped.
-std::optional<QString> copyqx(Tglasses& g, const QStringList& args) {
+std::optional<QString> copyqx(CallContext& g, const QStringList& args) {
   db::Connection& c = g.requireDatabase();
   std::vector<db::Row> sourceRights;
   try {
@@ -152,9 +152,9 @@ QStringList needsUserRight(const QStringList&) { return {kUserRight}; }
 }  // namespace
 
 void registerUsers() {
-  Tglasses::registerMethod(QStringLiteral("writeuserinfo"), writeuserinfo, needsUserRight);
-  Tglasses::registerMethod(QStringLiteral("userright"), userright, needsUserRight);
-  Tglasses::registerMethod(QStringLiteral("copyqx"), copyqx, needsUserRight);
+  registry::registerMethod(QStringLiteral("writeuserinfo"), writeuserinfo, needsUserRight);
+  registry::registerMethod(QStringLiteral("userright"), userright, needsUserRight);
+  registry::registerMethod(QStringLiteral("copyqx"), copyqx, needsUserRight);
 }
 
 }  // namespace admin

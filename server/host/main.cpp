@@ -8,7 +8,9 @@
 #include "serverconfig.h"
 #include "startup.h"
 #include "tfmain.h"
+#include "fileops.h"
 #include "tglasses.h"
+#include "common/fonts.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
 
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (window) {
-    ui::installFonts();
+    ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
     // The window hides itself in the notification area; only 退出系统 ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
   }
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
   admin::registerMethods();
   posting::registerMethods();
   records::registerMethods();
+  host::registerFolderOps();
+  state.maxUploadBytes = cfg.maxUploadBytes;
   host::LocalTables& local = *started.localTables;
   transport::Server server(cfg.network, [&state, &local](const transport::SessionInfo& info) {
     return std::make_unique<host::Tglasses>(state, local, info);

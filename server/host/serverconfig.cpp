@@ -48,6 +48,14 @@ ServerConfig loadServerConfig(const QStringList& arguments, QString* error) {
     return cfg;
   }
   QSettings s(ini, QSettings::IniFormat);
+  if (const QString v = s.value("max-upload-bytes").toString(); !v.isEmpty()) {
+    bool ok = false;
+    cfg.maxUploadBytes = v.toLongLong(&ok);
+    if (!ok || cfg.maxUploadBytes <= 0) {
+      if (error) *error = QStringLiteral("max-upload-bytes: not a positive number: ") + v;
+      return cfg;
+    }
+  }
   cfg.connectionDefaults.address = s.value("connection_defaults/address", cfg.connectionDefaults.address).toString();
   cfg.connectionDefaults.adminUser = s.value("connection_defaults/admin_user").toString();
   cfg.connectionDefaults.adminPassword = s.value("connection_defaults/admin_password").toString();

@@ -1,6 +1,7 @@
 // The server's own settings: <root>/server.ini, overridden by the command line.
 #pragma once
 
+#include "serverstate.h"
 #include "startup.h"
 
 #include "platform/transport/server.h"
@@ -14,6 +15,7 @@ struct ServerConfig {
   QString root;
   bool noWindow = false;
   transport::ServerOptions network;
+  qint64 maxUploadBytes = ServerState::kDefaultMaxUploadBytes;  // key max-upload-bytes
   ConnectionDefaults connectionDefaults;
 };
 

@@ -57,6 +57,23 @@ bool ServerState::isFileOpen(const QString& file) const {
   return openFiles_.contains(file.toLower());
 }
 
+bool ServerState::takeExchange(quint64 session) {
+  QMutexLocker lock(&mutex_);
+  if (exchangeHolder_ && *exchangeHolder_ != session) return false;
+  exchangeHolder_ = session;
+  return true;
+}
+
+void ServerState::releaseExchange(quint64 session) {
+  QMutexLocker lock(&mutex_);
+  if (exchangeHolder_ == session) exchangeHolder_.reset();
+}
+
+std::optional<quint64> ServerState::exchangeHolder() const {
+  QMutexLocker lock(&mutex_);
+  return exchangeHolder_;
+}
+
 std::optional<QString> ServerState::newsId(const QString& accountSet) const {
   QMutexLocker lock(&mutex_);
   for (const auto& [name, id] : newsIds_)

@@ -30,6 +30,9 @@ class ServerState {
   QString adminUser;
   QString adminPassword;
   bool databaseReady = false;  // the start-up check of the account-set database passed
+  // Largest file a client may put into a folder; 1 GiB by default, a package of a large shop fits well.
+  static constexpr qint64 kDefaultMaxUploadBytes = qint64(1) << 30;
+  qint64 maxUploadBytes = kDefaultMaxUploadBytes;
 
   // Full path of an account set's database file.
   QString databaseFilePath(const QString& file) const;
@@ -50,6 +53,12 @@ class ServerState {
   void fileClosed(const QString& file);
   bool isFileOpen(const QString& file) const;
 
+  // The exchange lease: one connection at a time may run an exchange (or a table copy) and use the
+  // exchange folders. Taking it again by its holder succeeds; only the holder can free it.
+  bool takeExchange(quint64 session);
+  void releaseExchange(quint64 session);
+  std::optional<quint64> exchangeHolder() const;
+
   std::optional<QString> newsId(const QString& accountSet) const;
   void setNewsId(const QString& accountSet, const QString& id);  // adds or replaces the item
 
@@ -58,6 +67,7 @@ class ServerState {
   std::vector<AccountSet> accountSets_;
   std::vector<std::pair<QString, QString>> newsIds_;
   QHash<QString, int> openFiles_;  // lower-cased file name -> sessions
+  std::optional<quint64> exchangeHolder_;
 };
 
 }  // namespace host

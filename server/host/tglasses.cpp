@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
+#include "server/host/fileops.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -17,30 +18,18 @@ namespace host {
 
 namespace {
 
-struct RegisteredMethod {
-  Tglasses::MethodBody body;
-  Tglasses::MethodRights rights;
-};
-
-struct MethodRegistry {
+struct OpRegistry {
   QMutex mutex;
-  QHash<QString, RegisteredMethod> methods;  // by lower-cased name
-  QHash<QString, Tglasses::OpBody> ops;      // by op, exactly
+  QHash<QString, Tglasses::OpBody> ops;  // by op, exactly
 };
 
-MethodRegistry& registry() {
-  static MethodRegistry r;
+OpRegistry& opRegistry() {
+  static OpRegistry r;
   return r;
 }
 
-RegisteredMethod findMethod(const QString& name) {
-  MethodRegistry& r = registry();
-  QMutexLocker lock(&r.mutex);
-  return r.methods.value(name.toLower());
-}
-
 Tglasses::OpBody findOp(const QString& op) {
-  MethodRegistry& r = registry();
+  OpRegistry& r = opRegistry();
   QMutexLocker lock(&r.mutex);
   return r.ops.value(op);
 }
@@ -61,14 +50,8 @@ bool allowedBeforeLogin(const QString& op, const QCborMap& request) {
 QString notLoggedInMessage() { return QStringLiteral("请先登录系统。"); }
 QString notBuiltMessage(const QString& method) { return QStringLiteral("服务器尚未提供此功能：") + method; }
 
-void Tglasses::registerMethod(const QString& name, MethodBody body, MethodRights rights) {
-  MethodRegistry& r = registry();
-  QMutexLocker lock(&r.mutex);
-  r.methods.insert(name.toLower(), RegisteredMethod{std::move(body), std::move(rights)});
-}
-
 void Tglasses::registerOp(const QString& op, OpBody body) {
-  MethodRegistry& r = registry();
+  OpRegistry& r = opRegistry();
   QMutexLocker lock(&r.mutex);
   r.ops.insert(op, std::move(body));
 }
@@ -83,7 +66,15 @@ Tglasses::Tglasses(ServerState& server, LocalTables& local, const transport::Ses
   }
 }
 
-Tglasses::~Tglasses() { closeAccountSet(); }
+Tglasses::~Tglasses() {
+  folders_.reset();  // ends the lease, removes unfinished uploads and left snapshots
+  closeAccountSet();
+}
+
+FolderSession& Tglasses::folders() {
+  if (!folders_) folders_ = std::make_unique<FolderSession>(server_, info_.id);
+  return *folders_;
+}
 
 void Tglasses::closeAccountSet() {
   db_.reset();
@@ -120,6 +111,7 @@ void Tglasses::bindUser(const QString& name) {
 void Tglasses::dropLogin() {
   UserName.clear();
   loggedIn_ = false;
+  if (folders_) folders_->endExchange();  // the lease was taken under the user's rights
 }
 
 void Tglasses::passwordRejected() {
@@ -162,6 +154,16 @@ db::Connection& Tglasses::requireDatabase() {
   return *db_;
 }
 
+void Tglasses::noticeStored(qint64 id) { server_.setNewsId(AccountSetName, QString::number(id)); }
+
+void Tglasses::withLocalTables(const std::function<void(db::Connection&)>& f) {
+  local_.with([&](db::Connection& c) { f(c); });
+}
+
+std::optional<QString> Tglasses::underExchangeLease(const std::function<QString()>& body) {
+  return host::underExchangeLease(*this, body);
+}
+
 void Tglasses::admit(const QString& op, const QCborMap& request) {
   if (!loggedIn_ && !allowedBeforeLogin(op, request))
     throw transport::RequestError(transport::kind::Refused, notLoggedInMessage());
@@ -183,7 +185,7 @@ std::optional<QString> Tglasses::call(const QString& method, const QStringList& 
   if (n == QLatin1String("Isactive")) return Isactive(), std::nullopt;
   if (n == QLatin1String("updatenewsid")) return updatenewsid(args.at(0)), std::nullopt;
   if (n == QLatin1String("ifgetnews")) return ifgetnews();
-  if (const RegisteredMethod found = findMethod(n); found.body) {
+  if (const registry::Method found = registry::findMethod(n); found.body) {
     if (found.rights) {
       const QStringList rights = found.rights(args);
       if (!rights.isEmpty() && std::none_of(rights.begin(), rights.end(), [&](const QString& r) { return HasRight(r); })) {

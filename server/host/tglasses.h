@@ -1,5 +1,6 @@
 // The session object of one client connection: its own database connection on an account set,
-// the operator and business date it was given, and the methods of Zazireru it answers.
+// the operator and business date it was given, and the methods of Zazireru it answers: its own
+// session methods here, every other one from the method registry.
 #pragma once
 
 #include "localtables.h"
@@ -8,6 +9,7 @@
 #include "common/methods.h"
 #include "platform/db/database.h"
 #include "platform/transport/server.h"
+#include "server/registry/registry.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,17 +20,14 @@
 
 namespace host {
 
-class Tglasses : public transport::SessionHandler {
+class FolderSession;
+
+// The fields a connection keeps (UserName, WorkDate, ...) are those of the call context that the
+// registered methods see.
+class Tglasses : public transport::SessionHandler, public registry::CallContext {
  public:
   Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info);
   ~Tglasses() override;
-
-  // Fields a connection keeps.
-  QString UserName;        // operator bound by the login; empty until then
-  QString WorkDate;        // business date given by setparam
-  QString DatabaseFile;    // database file (without ".gdb") of this connection's account set
-  QString AccountSetName;  // key of the server's notice-id list
-  qint64 NewsId = 0;       // last notice the operator has seen
 
   bool loggedIn() const { return loggedIn_; }
   // Binds a user to the connection; the login request calls it after checking the password.
@@ -43,12 +42,13 @@ class Tglasses : public transport::SessionHandler {
   void passwordRejected();
   bool closeRequested() const override { return closeRequested_; }
 
-  // The rights test of the connection's operator: "超级用户" holds every right; anyone else holds
-  // a right when the first userright row joined to it has ifhave exactly "true".
-  bool HasRight(const QString& right);
-  // The same, and that row's f_param through param ("0" for the super user, empty without a row);
-  // the parameter is given back whether the right is held or not.
-  bool HasRightParam(const QString& right, QString& param);
+  // registry::CallContext
+  db::Connection& requireDatabase() override;
+  bool HasRight(const QString& right) override;
+  bool HasRightParam(const QString& right, QString& param) override;
+  void noticeStored(qint64 id) override;
+  void withLocalTables(const std::function<void(db::Connection&)>& f) override;
+  std::optional<QString> underExchangeLease(const std::function<QString()>& body) override;
 
   // transport::SessionHandler
   void admit(const QString& op, const QCborMap& request) override;
@@ -66,20 +66,11 @@ class Tglasses : public transport::SessionHandler {
   void updatenewsid(const QString& newsid);
   QString ifgetnews();
 
-  // The connection's database; fails the call when the session has none.
-  db::Connection& requireDatabase();
   ServerState& server() { return server_; }
   LocalTables& local() { return local_; }
-
-  // A method body: the call's arguments in the table's order; nullopt for methods that answer nothing.
-  using MethodBody = std::function<std::optional<QString>(Tglasses&, const QStringList&)>;
-  // The rights a call needs, from its arguments: holding any one of them suffices; an empty list
-  // lets every logged-in user call it.
-  using MethodRights = std::function<QStringList(const QStringList& args)>;
-  // Methods are added by the parts of the server that implement them, once at start-up, each with
-  // its row of the method-right table. A refused call answers kNoRight when the method answers
-  // messages, and fails with an error carrying that text otherwise.
-  static void registerMethod(const QString& name, MethodBody body, MethodRights rights = {});
+  quint64 sessionId() const { return info_.id; }
+  // The connection's share of the server's folders (fileops.h): its exchange lease, uploads, snapshots.
+  FolderSession& folders();
 
   // A request outside the methods ("usernames", "login", ...): the reply's fields.
   using OpBody = std::function<QCborMap(Tglasses&, const QCborMap& request)>;
@@ -97,6 +88,7 @@ class Tglasses : public transport::SessionHandler {
   bool loggedIn_ = false;
   int wrongPasswords_ = 0;
   bool closeRequested_ = false;
+  std::unique_ptr<FolderSession> folders_;  // made on first use
 };
 
 // Texts of refusals by the connection itself.

@@ -1,10 +1,11 @@
 #include "methods.h"
 
-#include "server/host/tglasses.h"
 #include "goodsbranches.h"
 #include "moneydocs.h"
 #include "sales.h"
 #include "shcheck.h"
+
+#include "server/registry/registry.h"
 
 namespace posting {
 
@@ -14,8 +15,8 @@ void registerMethods() {
   InstallMoneyBranches();
   // The rights test of shcheck depends on the stored document and comes after the checks the
   // client expects first (the opening question, a posted or reversed document), so the engine
-  // makes it itself; the session's table lets every logged-in operator reach it.
-  host::Tglasses::registerMethod(QStringLiteral("shcheck"), [](host::Tglasses& g, const QStringList& args) {
+  // makes it itself; the registry's row lets every logged-in operator reach it.
+  registry::registerMethod(QStringLiteral("shcheck"), [](registry::CallContext& g, const QStringList& args) {
     return std::optional<QString>(
         shcheck(g.requireDatabase(), PostRequest{args.at(0), args.at(1), args.at(2), args.at(3), g.UserName, g.WorkDate}));
   });

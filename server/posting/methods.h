@@ -1,4 +1,4 @@
-// Registers shcheck with the session dispatcher and installs the branches that are carried out.
+// Registers shcheck in the method registry and installs the branches that are carried out.
 #pragma once
 
 namespace posting {

@@ -1,5 +1,5 @@
-// Registers the record writers (writeBaseinfo, writebegininfo, writecheckinfo) with the session
-// dispatcher.
+// Registers the record writers (writeBaseinfo, writebegininfo, writecheckinfo) in the method
+// registry.
 #pragma once
 
 namespace records {

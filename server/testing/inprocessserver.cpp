@@ -2,12 +2,13 @@
 
 namespace servertest {
 
-InProcessServer::InProcessServer(const QString& root, SessionSetup setup) {
+InProcessServer::InProcessServer(const QString& root, SessionSetup setup, int idleMs) {
   started = host::startServer(root, state, {"127.0.0.1", "SYSDBA", ""});
   if (started.outcome != host::StartupResult::Outcome::Ready) return;
   transport::ServerOptions options;
   options.listen = QStringLiteral("127.0.0.1");
   options.port = 0;
+  options.idleMs = idleMs;
   server_ = std::make_unique<transport::Server>(options, [this, setup](const transport::SessionInfo& info) {
     auto s = std::make_unique<host::Tglasses>(state, *started.localTables, info);
     if (setup) setup(*s);

@@ -21,8 +21,9 @@ class InProcessServer {
   // setparam where these are not what the test is about.
   using SessionSetup = std::function<void(host::Tglasses&)>;
 
-  // The root must already exist (rootgen::ensureRoot plus whatever the test adds).
-  explicit InProcessServer(const QString& root, SessionSetup setup = {});
+  // The root must already exist (rootgen::ensureRoot plus whatever the test adds). idleMs shortened
+  // lets a test see silent sessions reaped.
+  explicit InProcessServer(const QString& root, SessionSetup setup = {}, int idleMs = transport::ServerOptions{}.idleMs);
   ~InProcessServer();
 
   bool ready() const { return started.outcome == host::StartupResult::Outcome::Ready && server_; }

@@ -1,6 +1,7 @@
 // The writes clients make with statements of their own ("execute", "apply"): only those of the
 // direct-write table, under its rights, and a refusal leaves every row as it was.
 #include "adminfixture.h"
+#include "platform/transport/dataset.h"
 
 #include <QCryptographicHash>
 
@@ -23,6 +24,10 @@ const QString kAccounts = QStringLiteral("往来");      // 应收应付查询�
 const QString kNews = QStringLiteral("消息");          // 消息删除权限
 const QString kSms = QStringLiteral("短信");           // 短信管理权限
 const QString kNotes = QStringLiteral("备注");         // 客户备注删除权限
+const QString kGoods = QStringLiteral("商品员");      // 商品录入权限
+const QString kTrees = QStringLiteral("类别");        // 类别树管理权限
+const QString kBorrowed = QStringLiteral("借进");     // 期初借进商品录入权限
+const QString kLent = QStringLiteral("借出");         // 期初借出商品录入权限
 const QString kEvery = QStringLiteral("全权");         // every right there is
 
 class ProviderWritesTest : public AdminTest {
@@ -35,7 +40,8 @@ class ProviderWritesTest : public AdminTest {
         {kPrices, "物价管理权限"},     {kNone, ""},         {kLimits, "库存上下限设置权限"}, {kCount, "库存盘点权限"},
         {kHistory, "经营历程查询权限"}, {kWorkshop, "加工查询权限"}, {kReceivable, "应收查询权限"},
         {kAccounts, "应收应付查询权限"}, {kNews, "消息删除权限"}, {kSms, "短信管理权限"}, {kNotes, "客户备注删除权限"},
-        {kEvery, ""}};
+        {kGoods, "商品录入权限"}, {kTrees, "类别树管理权限"}, {kBorrowed, "期初借进商品录入权限"},
+        {kLent, "期初借出商品录入权限"}, {kEvery, ""}};
     for (const auto& [name, right] : users) {
       const qint64 id = addUser(name);
       if (!right.isEmpty()) grant(id, right, "true");
@@ -64,6 +70,10 @@ class ProviderWritesTest : public AdminTest {
               "(2, '138', '自动发送', '生日快乐'), (3, '137', '自动接收', '收到')");
       c->exec("INSERT INTO customerbz (id, customerid, rq, zt) VALUES (1, 1, '2024-03-01', '回访'), "
               "(2, 2, '2024-03-02', '复查'), (3, 2, '2024-03-03', '取镜')");
+      c->exec("INSERT INTO systemparam (id, mkey, pname, pvalue) VALUES (1, '数据字典', '付款方式', '现金'), "
+              "(2, '数据字典', '付款方式', '刷卡'), (3, '数据字典', '付款方式', '支票')");
+      c->exec("INSERT INTO goodsinout (id, customerid, goodsid, qcjjnumber, qcjjmoney, qcjcnumber, qcjcmoney) VALUES "
+              "(1, 1, 1, 0, 0, 0, 0), (2, 2, 1, 0, 0, 0, 0), (3, 2, 2, 0, 0, 0, 0)");
       t.commit();
     }
   }
@@ -84,7 +94,7 @@ class ProviderWritesTest : public AdminTest {
     QCryptographicHash h(QCryptographicHash::Sha256);
     auto c = database();
     for (const char* table : {"goods", "storegoods", "customer", "maincheck", "detailcheck", "news", "noteinout",
-                              "customerbz", "userinfo", "userright", "systemset"}) {
+                              "customerbz", "userinfo", "userright", "systemset", "systemparam", "goodsinout", "t_blob"}) {
       for (const db::Row& row : c->query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))) {
         for (const QVariant& v : row.values()) h.addData(QByteArray(db::valueText(v).toUtf8() + '\x1f'));
         h.addData("\x1e");
@@ -93,6 +103,29 @@ class ProviderWritesTest : public AdminTest {
     return h.result();
   }
   QString cell(const QString& sql) { return db::valueText(database()->scalar(sql)); }
+
+  struct Case {
+    QString user;
+    QString sql;
+    QVariantList params;
+    QString expected;  // rows changed, or "refused"
+    QString probe = {};  // read after an allowed write ...
+    QString seen = {};   // ... and what it shows
+  };
+  // Runs the cases in order, each on the rows the cases before it left.
+  template <std::size_t N>
+  void run(const Case (&cases)[N]) {
+    for (const Case& k : cases) {
+      const QByteArray before = checksum();
+      const QString got = outcome([&] { return QString::number(as(k.user).execute(2, k.sql, k.params)); });
+      EXPECT_EQ(got, k.expected) << k.user.toStdString() << ": " << k.sql.toStdString();
+      if (k.expected == QLatin1String("refused")) {
+        EXPECT_EQ(checksum(), before) << k.user.toStdString() << ": " << k.sql.toStdString();
+      } else if (!k.probe.isEmpty()) {
+        EXPECT_EQ(cell(k.probe), k.seen) << k.sql.toStdString();
+      }
+    }
+  }
 
   // "refused" (checked to carry the no-right text), another error kind, or what the request answered.
   template <typename F>
@@ -109,14 +142,6 @@ class ProviderWritesTest : public AdminTest {
 };
 
 TEST_F(ProviderWritesTest, EachDirectWriteGoesThroughUnderItsRightsOnly) {
-  struct Case {
-    QString user;
-    QString sql;
-    QVariantList params;
-    QString expected;  // rows changed, or "refused"
-    QString probe = {};  // read after an allowed write ...
-    QString seen = {};   // ... and what it shows
-  };
   const Case cases[] = {
       // The picker counts a tick for everybody.
       {kNone, "update goods set xzcs=coalesce(xzcs,0)+? where id=?", {1, 2}, "1", "select xzcs from goods where id=2", "3"},
@@ -170,16 +195,45 @@ TEST_F(ProviderWritesTest, EachDirectWriteGoesThroughUnderItsRightsOnly) {
       {kNotes, "delete from customerbz where customerid=?", {2}, "2", "select group_concat(id) from customerbz", "1"},
       {kSuper, "delete from news", {}, "2", "select count(*) from news", "0"},
   };
-  for (const Case& k : cases) {
-    const QByteArray before = checksum();
-    const QString got = outcome([&] { return QString::number(as(k.user).execute(2, k.sql, k.params)); });
-    EXPECT_EQ(got, k.expected) << k.user.toStdString() << ": " << k.sql.toStdString();
-    if (k.expected == QLatin1String("refused")) {
-      EXPECT_EQ(checksum(), before) << k.user.toStdString() << ": " << k.sql.toStdString();
-    } else if (!k.probe.isEmpty()) {
-      EXPECT_EQ(cell(k.probe), k.seen) << k.sql.toStdString();
-    }
-  }
+  run(cases);
+}
+
+TEST_F(ProviderWritesTest, MasterDataTreesAndDictionariesWriteUnderTheirRights) {
+  const QString dictionary =
+      "select group_concat(id||pvalue, ',') from (select id, pvalue from systemparam where pname='付款方式' order by id)";
+  const Case cases[] = {
+      // The goods batch update: commission, points, unit and category of the selected goods.
+      {kNone, "update goods set tcl=?, tcje=?, jfl=?, unit=?, class=? where id=1 or id=2", {0.05, 2, 1, "盒", "/镜片"},
+       "refused"},
+      {kPrices, "update goods set unit=? where id=1", {"盒"}, "refused"},
+      {kTrees, "update goods set class=? where id=1", {"/镜片"}, "refused"},
+      {kGoods, "update goods set tcl=?, tcje=?, jfl=?, unit=?, class=? where id=1 or id=2", {0.05, 2, 1, "盒", "/镜片"},
+       "2", "select group_concat(tcl||'|'||tcje||'|'||jfl||'|'||unit||'|'||class, ';') from goods",
+       "0.05|2.0|1.0|盒|/镜片;0.05|2.0|1.0|盒|/镜片"},
+      {kSuper, "update goods set unit=? where id=2", {"副"}, "1", "select unit from goods where id=2", "副"},
+      // The unit is allowed, the price is not: the whole statement is refused.
+      {kGoods, "update goods set lsprice=?, unit=? where id=1", {1, "只"}, "refused"},
+      // A category tree saved whole.
+      {kNone, "update t_blob set f_value=? where f_name=?", {"镜架\r\n镜片", "商品类别"}, "refused"},
+      {kGoods, "update t_blob set f_value=? where f_name=?", {"镜架\r\n镜片", "商品类别"}, "refused"},
+      {kTrees, "update t_blob set f_value=? where f_name=?", {"镜架\r\n镜片", "商品类别"}, "1",
+       "select f_value from t_blob where f_name='商品类别'", "镜架\r\n镜片"},
+      {kSuper, "update t_blob set f_value=? where f_name=?", {"零售客户\r\n批发客户\r\n供货商\r\n\t厂家", "客商类别"}, "1",
+       "select f_value from t_blob where f_name='客商类别'", "零售客户\r\n批发客户\r\n供货商\r\n\t厂家"},
+      {kGoods, "insert into t_blob (f_name, f_value) values (?, ?)", {"新树", ""}, "refused"},
+      // Dictionary values: anybody moves them, by swapping two values in one statement, and deletes them.
+      {kNone, "update systemparam set pvalue=case id when ? then ? else ? end where id in (?, ?)",
+       {2, "现金", "刷卡", 1, 2}, "2", dictionary, "1刷卡,2现金,3支票"},
+      {kGoods, "delete from systemparam where id=?", {3}, "1", dictionary, "1刷卡,2现金"},
+      {kSuper, "delete from systemparam where id=?", {1}, "1", dictionary, "2现金"},
+      // Opening rows of borrowed and lent goods, under either opening right.
+      {kNone, "delete from goodsinout where id=?", {1}, "refused"},
+      {kGoods, "delete from goodsinout where id=?", {1}, "refused"},
+      {kBorrowed, "delete from goodsinout where id=?", {1}, "1", "select group_concat(id) from goodsinout", "2,3"},
+      {kLent, "delete from goodsinout where id=?", {2}, "1", "select group_concat(id) from goodsinout", "3"},
+      {kSuper, "delete from goodsinout where id=?", {3}, "1", "select count(*) from goodsinout", "0"},
+  };
+  run(cases);
 }
 
 TEST_F(ProviderWritesTest, WritesOutsideTheTableAreRefusedToEveryone) {
@@ -194,17 +248,27 @@ TEST_F(ProviderWritesTest, WritesOutsideTheTableAreRefusedToEveryone) {
       "update userinfo set sell='零售'",
       "insert into userright (id, userid, rightid, ifhave, f_param) values (9999, 2, 1, 'true', '')",
       "update systemset set f_value='true' where mkey='其它配置'",
+      // Customers are deleted by the server, which tests their balances; dictionary values keep their
+      // ids and are added by the server; a tree keeps its name; loan rows change through the server.
+      "delete from customer where id=2",
+      "update systemparam set id=-1 where id=1",
+      "insert into systemparam (id, mkey, pname, pvalue) values (9, '数据字典', '付款方式', '赊账')",
+      "update t_blob set f_name='商品' where f_name='商品类别'",
+      "delete from t_blob",
+      "update goodsinout set qcjjnumber=5 where id=1",
+      "insert into goodsinout (id, customerid, goodsid, qcjjnumber) values (9, 1, 1, 5)",
       // One refused column refuses the whole statement, the allowed one with it.
       "update goods set lsprice=1, number='X01' where id=1",
       "update maincheck set yjstate='x', ifcheck='false' where id=1",
   };
   const QByteArray before = checksum();
-  for (const QString& user : {kSuper, kEvery, kPrices, kNone})
+  for (const QString& user : {kSuper, kEvery, kPrices, kGoods, kTrees, kBorrowed, kNone})
     for (const QString& sql : statements)
       EXPECT_EQ(outcome([&] { return QString::number(as(user).execute(1, sql)); }), "refused") << user.toStdString() << ": " << sql.toStdString();
   EXPECT_EQ(checksum(), before);
   EXPECT_EQ(cell("select group_concat(ifcheck) from maincheck"), "true,true");
   EXPECT_EQ(cell("select lsprice from goods where id=1"), "100");
+  EXPECT_EQ(cell("select count(*) from customer"), "2");
 }
 
 TEST_F(ProviderWritesTest, ApplyIsJudgedColumnByColumnAsExecuteIs) {
@@ -237,6 +301,44 @@ TEST_F(ProviderWritesTest, ApplyIsJudgedColumnByColumnAsExecuteIs) {
     }
   }
   EXPECT_EQ(cell("select group_concat(lsprice||'/'||name, ';') from goods"), "90.0/镜架;30.0/镜片");
+}
+
+// The tree editor reads a tree's row, writes the whole text and applies it keyed by the tree's name;
+// a tree whose row is missing is added.
+TEST_F(ProviderWritesTest, CategoryTreesAreAppliedByTheirNameUnderTheTreeRight) {
+  database()->exec("DELETE FROM t_blob WHERE f_name = '短信类别'");
+  const auto save = [&](const QString& user) -> QString {
+    transport::ClientDataset goods, sms;
+    goods.open(as(user), 3, "select * from t_blob where f_name=?", {"商品类别"});
+    sms.open(as(user), 3, "select * from t_blob where f_name=?", {"短信类别"});
+    EXPECT_EQ(goods.rowCount(), 1);
+    EXPECT_EQ(sms.rowCount(), 0);
+    goods.setValue(0, "f_value", "镜架\r\n\t金属架\r\n镜片");
+    sms.appendRow({"短信类别", "生日祝福\r\n节日问候"});
+    const auto apply = [&](transport::ClientDataset& tree) {
+      return outcome([&] {
+        tree.applyTo(as(user), "t_blob", {"f_name"});
+        return QStringLiteral("applied");
+      });
+    };
+    // The saved tree, then the added one.
+    return apply(goods) + "," + apply(sms);
+  };
+  const QString trees = "select group_concat(f_name||'='||f_value, ';') from t_blob "
+                        "where f_name in ('商品类别', '短信类别')";
+  const QString shipped = cell(trees);
+  ASSERT_TRUE(shipped.startsWith("商品类别=镜架\r\n镜片\r\n")) << shipped.toStdString();
+
+  for (const QString& user : {kNone, kGoods, kPrices}) {
+    const QByteArray before = checksum();
+    EXPECT_EQ(save(user), "refused,refused") << user.toStdString();
+    EXPECT_EQ(checksum(), before) << user.toStdString();
+  }
+  EXPECT_EQ(cell(trees), shipped);
+
+  EXPECT_EQ(save(kTrees), "applied,applied");
+  EXPECT_EQ(cell(trees), "商品类别=镜架\r\n\t金属架\r\n镜片;短信类别=生日祝福\r\n节日问候");
+  EXPECT_EQ(cell("select count(*) from t_blob where f_name='短信类别'"), "1");
 }
 
 }  // namespace

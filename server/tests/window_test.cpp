@@ -1,4 +1,5 @@
 #include "serverroot.h"
+#include "common/fonts.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
 #include "server/host/helpwindow.h"
@@ -20,7 +21,7 @@ namespace {
 // The program's own fonts, so that sizes computed from label widths are the program's.
 void pinFonts() {
   static const bool installed = [] {
-    ui::installFonts();
+    ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
     return true;
   }();
   (void)installed;

@@ -35,9 +35,7 @@ class QueryWindowTest : public ClientTest {
     ClientTest::SetUp();
     records::registerMethods();
     startServer();
-    makeClient();
-    startUpAsSuperUser("2024-03-05");
-    ASSERT_TRUE(script.done());
+    startClient();
     db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
     c.exec("INSERT INTO store (id, number, name) VALUES (1, '01', '总店'), (2, '02', '分店')");
     c.exec("INSERT INTO goods (id, number, name, class, unit, jhprice, lsprice, price2, dbprice, pm, xh, color, qgd, sgd, jplx) VALUES "
@@ -60,6 +58,11 @@ class QueryWindowTest : public ClientTest {
            "(4, 4, 1, 1, 99, 99, 10, 89)");
   }
 
+  virtual void startClient() {
+    makeClient();
+    startUpAsSuperUser("2024-03-05");
+    ASSERT_TRUE(script.done());
+  }
   std::unique_ptr<TFquery> open(const QString& kind) {
     auto q = std::make_unique<TFquery>(main.get());
     q->QueryKind = kind;
@@ -360,7 +363,14 @@ TEST_F(QueryWindowTest, CustomConditionsRunWithinTheScopeAndSurviveASavedFile) {
 
 // A user scoped to one store sees no other store's stock through any custom condition: the scope term
 // stands outside the condition's group, values stay literals and an unbalanced text does not run.
-TEST_F(QueryWindowTest, AStoreScopedUserSeesOnlyItsStoreThroughAnyCustomCondition) {
+// The query window needs no main window: it reads the user, the date and the rights from the session.
+class QueryWindowSessionTest : public QueryWindowTest {
+ protected:
+  void startClient() override { makeSession("超级用户", "2024-03-05"); }
+};
+
+TEST_F(QueryWindowSessionTest, AStoreScopedUserSeesOnlyItsStoreThroughAnyCustomCondition) {
+  ASSERT_EQ(main, nullptr);
   {
     // A custom stock definition with the store among its fields.
     db::Connection local(TFquery::readsetPath());
@@ -396,7 +406,7 @@ TEST_F(QueryWindowTest, AStoreScopedUserSeesOnlyItsStoreThroughAnyCustomConditio
   q->SpeedButton6Click();
   EXPECT_EQ(stores().count("分店"), 2);  // the super user sees both stores
 
-  main->UserName = "总店员";
+  session->UserName = "总店员";
   q->SpeedButton6Click();
   EXPECT_EQ(stores(), QStringList(4, "总店"));
   const char* hostile[] = {
@@ -423,7 +433,7 @@ TEST_F(QueryWindowTest, AStoreScopedUserSeesOnlyItsStoreThroughAnyCustomConditio
     EXPECT_FALSE(stores().contains("分店")) << text;
     EXPECT_TRUE(messages->texts().isEmpty() || messages->texts() == QStringList{"查询条件有错，请检查查询条件。"}) << text;
   }
-  main->UserName = "超级用户";
+  session->UserName = "超级用户";
   {
     db::Connection c(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
     EXPECT_EQ(c.scalar("SELECT count(*) FROM storegoods").toInt(), 6);

@@ -1,0 +1,97 @@
+// snapshotbench [--size large|small] [--runs R] [--root DIR]: a database snapshot of the demo shop
+// made by the server and downloaded over loopback in chunks, beside a plain copy of the same file.
+// Prints figures; never fails on a time.
+#include "benchsupport.h"
+
+#include "platform/transport/client.h"
+#include "platform/transport/filetransfer.h"
+#include "server/admin/methods.h"
+#include "server/host/fileops.h"
+#include "server/testing/inprocessserver.h"
+
+#include <QCborMap>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+double mbPerSecond(qint64 bytes, double ms) { return ms > 0 ? bytes / 1048576.0 / (ms / 1000.0) : 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  parser.addOption({"size", "Demo size: small or large.", "size", "large"});
+  parser.addOption({"runs", "Timed runs.", "n", "5"});
+  parser.addOption({"root", "An existing root to use as it is (else a demo shop is made).", "dir"});
+  parser.process(app);
+  const int runs = std::max(1, parser.value("runs").toInt());
+
+  QTemporaryDir scratch;
+  QString root = parser.value("root");
+  try {
+    if (root.isEmpty()) {
+      root = QDir(scratch.path()).filePath("root");
+      QElapsedTimer t;
+      t.start();
+      bench::makeSalesRoot(root, parser.value("size"), QStringLiteral("2024-01-01"));
+      out << "demo shop " << parser.value("size") << " made in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+    }
+  } catch (const std::exception& e) {
+    out << "snapshotbench: " << e.what() << Qt::endl;
+    return 1;
+  }
+  admin::registerMethods();
+  host::registerFolderOps();
+  servertest::InProcessServer server(root, servertest::superUserOn(QStringLiteral("2024-01-01")));
+  if (!server.ready()) {
+    out << "snapshotbench: " << server.started.message << Qt::endl;
+    return 1;
+  }
+  auto c = server.connect();
+  const QString local = QDir(scratch.path()).filePath("snapshot.gdb");
+  const QString copied = QDir(scratch.path()).filePath("copied.gdb");
+  std::vector<double> snapshotMs, downloadMs, copyMs;
+  qint64 size = 0;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer t;
+    t.start();
+    const transport::RemoteFile snap = transport::databaseSnapshot(*c);
+    snapshotMs.push_back(t.nsecsElapsed() / 1e6);
+    size = snap.size;
+    t.restart();
+    transport::downloadFile(*c, QStringLiteral("backup"), snap.name, local, {}, snap.sha256);
+    downloadMs.push_back(t.nsecsElapsed() / 1e6);
+    // The same bytes copied by the file system, from the server's folder into the same target folder.
+    const QString source = QDir(QDir(root).filePath("backup")).filePath(snap.name);
+    QFile::remove(copied);
+    t.restart();
+    QFile::copy(source, copied);
+    copyMs.push_back(t.nsecsElapsed() / 1e6);
+    transport::removeFile(*c, QStringLiteral("backup"), snap.name);
+  }
+  out << "account set " << QFileInfo(QDir(root).filePath("data/darevar.gdb")).size() << " bytes, snapshot " << size
+      << " bytes, " << runs << " runs (medians)" << Qt::endl;
+  const double snapMed = bench::median(snapshotMs), downMed = bench::median(downloadMs), copyMed = bench::median(copyMs);
+  out << QStringLiteral("snapshot made (copy, checks, SHA-256): %1 ms").arg(snapMed, 0, 'f', 1) << Qt::endl;
+  out << QStringLiteral("download over loopback (1 MiB chunks, SHA-256 checked): %1 ms, %2 MB/s")
+             .arg(downMed, 0, 'f', 1)
+             .arg(mbPerSecond(size, downMed), 0, 'f', 0)
+      << Qt::endl;
+  out << QStringLiteral("plain file copy: %1 ms, %2 MB/s").arg(copyMed, 0, 'f', 1).arg(mbPerSecond(size, copyMed), 0, 'f', 0)
+      << Qt::endl;
+  out << QStringLiteral("download / copy: %1").arg(copyMed > 0 ? downMed / copyMed : 0, 0, 'f', 2) << Qt::endl;
+  return 0;
+}

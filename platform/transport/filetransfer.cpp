@@ -1,0 +1,112 @@
+#include "filetransfer.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSaveFile>
+
+namespace transport {
+
+namespace {
+
+QCborMap fileFields(const QString& folder, const QString& name = {}) {
+  QCborMap f;
+  f.insert(QStringLiteral("folder"), folder);
+  if (!name.isNull()) f.insert(QStringLiteral("name"), name);
+  return f;
+}
+
+RemoteFile remoteFile(const QCborMap& reply, const QString& name) {
+  RemoteFile r;
+  r.name = reply.value(QStringLiteral("name")).isString() ? reply.value(QStringLiteral("name")).toString() : name;
+  r.size = reply.value(QStringLiteral("size")).toInteger(-1);
+  r.sha256 = reply.value(QStringLiteral("sha256")).toByteArray();
+  return r;
+}
+
+}  // namespace
+
+QByteArray fileSha256(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw TransferError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&f)) throw TransferError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+  return hash.result();
+}
+
+QList<RemoteFile> listFiles(ClientConnection& c, const QString& folder) {
+  QList<RemoteFile> files;
+  for (const QCborValue& v : c.request(fileop::List, fileFields(folder)).value(QStringLiteral("files")).toArray())
+    files << remoteFile(v.toMap(), {});
+  return files;
+}
+
+void downloadFile(ClientConnection& c, const QString& folder, const QString& name, const QString& localPath,
+                  const TransferProgress& progress, const QByteArray& expectedSha256) {
+  QSaveFile out(localPath);
+  if (!out.open(QIODevice::WriteOnly))
+    throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  qint64 offset = 0;
+  qint64 total = -1;
+  do {
+    QCborMap f = fileFields(folder, name);
+    f.insert(QStringLiteral("offset"), offset);
+    f.insert(QStringLiteral("length"), kFileChunkBytes);
+    const QCborMap reply = c.request(fileop::Read, f);
+    const QByteArray data = reply.value(QStringLiteral("data")).toByteArray();
+    const qint64 size = reply.value(QStringLiteral("size")).toInteger(-1);
+    // The size is the file's when the first piece was read; a file that changes under the
+    // transfer, or an answer that makes no progress, ends it.
+    if (total < 0) total = size;
+    if (size != total || (data.isEmpty() && offset < total) || offset + data.size() > total)
+      throw TransferError(QStringLiteral("%1/%2 changed during the download").arg(folder, name));
+    if (out.write(data) != data.size())
+      throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
+    hash.addData(data);
+    offset += data.size();
+    if (progress) progress(offset, total);
+  } while (offset < total);
+  if (!expectedSha256.isEmpty() && hash.result() != expectedSha256)
+    throw TransferError(QStringLiteral("%1/%2 arrived with another SHA-256 than the server's").arg(folder, name));
+  if (!out.commit()) throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
+}
+
+RemoteFile uploadFile(ClientConnection& c, const QString& localPath, const QString& folder, const QString& name,
+                      const TransferProgress& progress) {
+  QFile in(localPath);
+  if (!in.open(QIODevice::ReadOnly))
+    throw TransferError(QStringLiteral("cannot read %1: %2").arg(localPath, in.errorString()));
+  const qint64 total = in.size();
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  qint64 offset = 0;
+  do {  // an empty file still sends one piece, so that the server has something to commit
+    const QByteArray data = in.read(kFileChunkBytes);
+    if (data.isEmpty() && offset < total)
+      throw TransferError(QStringLiteral("cannot read %1: %2").arg(localPath, in.errorString()));
+    hash.addData(data);
+    QCborMap f = fileFields(folder, name);
+    f.insert(QStringLiteral("offset"), offset);
+    f.insert(QStringLiteral("data"), data);
+    c.request(fileop::Write, f);
+    offset += data.size();
+    if (progress) progress(offset, total);
+  } while (offset < total);
+  const RemoteFile stored = remoteFile(c.request(fileop::Commit, fileFields(folder, name)), name);
+  if (stored.size != offset || stored.sha256 != hash.result())
+    throw TransferError(QStringLiteral("%1/%2 was stored with another size or SHA-256 than sent").arg(folder, name));
+  return stored;
+}
+
+void removeFile(ClientConnection& c, const QString& folder, const QString& name) {
+  c.request(fileop::Remove, fileFields(folder, name));
+}
+
+int clearFolder(ClientConnection& c, const QString& folder) {
+  return int(c.request(fileop::Clear, fileFields(folder)).value(QStringLiteral("removed")).toInteger());
+}
+
+RemoteFile databaseSnapshot(ClientConnection& c) { return remoteFile(c.request(fileop::Snapshot), {}); }
+
+}  // namespace transport

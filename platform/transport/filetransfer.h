@@ -1,0 +1,66 @@
+// Files of the server's folders over the connection: the requests' names and fields, and the
+// client's chunked download and upload with their checks.
+#pragma once
+
+#include "client.h"
+#include "errors.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace transport {
+
+// Requests. Every one names its folder in "folder"; files are named by "name".
+namespace fileop {
+inline constexpr const char* List = "file.list";      // -> "files": [{"name", "size"}]
+inline constexpr const char* Read = "file.read";      // "name", "offset", "length" -> "data", "size"
+inline constexpr const char* Write = "file.write";    // "name", "offset", "data" -> "size" so far
+inline constexpr const char* Commit = "file.commit";  // "name" -> "size", "sha256"
+inline constexpr const char* Remove = "file.remove";  // "name"
+inline constexpr const char* Clear = "file.clear";    // -> "removed"
+inline constexpr const char* ExchangeBegin = "exchangebegin";
+inline constexpr const char* ExchangeEnd = "exchangeend";
+inline constexpr const char* Snapshot = "dbsnapshot";  // -> "name", "size", "sha256" in "backup"
+}  // namespace fileop
+
+// Largest piece of a file in one request or answer, well under any frame limit.
+inline constexpr qint64 kFileChunkBytes = qint64(1) << 20;
+
+// A file as the server reports it; sha256 (raw bytes) is empty where the server gave none.
+struct RemoteFile {
+  QString name;
+  qint64 size = 0;
+  QByteArray sha256;
+};
+
+// A transfer whose result differs from what the other side reported: the size or the SHA-256.
+class TransferError : public TransportError {
+ public:
+  using TransportError::TransportError;
+};
+
+// Called after every chunk with the bytes moved so far and the file's size.
+using TransferProgress = std::function<void(qint64 done, qint64 total)>;
+
+// SHA-256 of a file's bytes; throws TransferError when it cannot be read.
+QByteArray fileSha256(const QString& path);
+
+QList<RemoteFile> listFiles(ClientConnection& c, const QString& folder);
+// Fetches folder/name into localPath (replaced only once complete). The size must come out as the
+// server reported it, and the SHA-256 as expectedSha256 when one is given (a snapshot's).
+void downloadFile(ClientConnection& c, const QString& folder, const QString& name, const QString& localPath,
+                  const TransferProgress& progress = {}, const QByteArray& expectedSha256 = {});
+// Sends localPath as folder/name; the server keeps it under a temporary name until the last chunk
+// is in, then answers what it stored, which must match what was sent. Answers the stored file.
+RemoteFile uploadFile(ClientConnection& c, const QString& localPath, const QString& folder, const QString& name,
+                      const TransferProgress& progress = {});
+void removeFile(ClientConnection& c, const QString& folder, const QString& name);
+// Removes every file of the folder whose name does not contain ".bck"; answers how many.
+int clearFolder(ClientConnection& c, const QString& folder);
+// A consistent copy of the connection's account set in the server's backup folder.
+RemoteFile databaseSnapshot(ClientConnection& c);
+
+}  // namespace transport

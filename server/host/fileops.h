@@ -1,0 +1,54 @@
+// The server's folders over the connection: the file requests on outtemp, intemp and backup, the
+// exchange lease, and database snapshots. Each connection keeps its own share in a FolderSession.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+class ServerState;
+class Tglasses;
+
+class FolderSession {
+ public:
+  FolderSession(ServerState& server, quint64 session);
+  // The connection ended: its unfinished uploads and the snapshots it left are removed and its
+  // lease ends.
+  ~FolderSession();
+  FolderSession(const FolderSession&) = delete;
+  FolderSession& operator=(const FolderSession&) = delete;
+
+  bool holdsExchange() const;
+  // Frees the lease (when held) and drops the unfinished uploads, which need it.
+  void endExchange();
+
+  struct Upload;
+
+ private:
+  friend struct FolderOps;
+  ServerState& server_;
+  quint64 session_;
+  std::map<QString, std::unique_ptr<Upload>> uploads_;  // by file name, in intemp
+  QStringList snapshots_;                                // names in backup made for this connection
+};
+
+// Runs an exchange or table-copy method under the lease: the caller's own, or one taken for this call
+// alone when nobody holds it. Nothing runs, and nullopt comes back, when another connection holds it;
+// the method then answers its failure reply.
+std::optional<QString> underExchangeLease(Tglasses& g, const std::function<QString()>& body);
+
+// Registers the requests (file.list, file.read, file.write, file.commit, file.remove, file.clear,
+// exchangebegin, exchangeend, dbsnapshot); once at start-up.
+void registerFolderOps();
+
+// Texts of refusals.
+QString exchangeBusyMessage();  // another connection holds the lease
+QString noExchangeMessage();    // an exchange folder used without the lease
+
+}  // namespace host

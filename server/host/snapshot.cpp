@@ -1,0 +1,147 @@
+#include "snapshot.h"
+
+#include "platform/db/database.h"
+#include "platform/transport/filetransfer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+// Values the account set keeps for the server alone; they never leave it, so a snapshot carries them
+// emptied. Password hashes of userinfo stay: a restored backup must let its users log in.
+struct Secret {
+  const char* update;  // the statement that empties it, its values bound
+  QStringList values;
+};
+const std::vector<Secret>& secrets() {
+  static const std::vector<Secret> list{
+      // The text-message gateway's password.
+      {"UPDATE systemset SET f_value = '' WHERE mkey = ? AND name = ?", {QStringLiteral("短信管理"), QStringLiteral("密码")}},
+  };
+  return list;
+}
+
+[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+
+// A name nobody has used in the folder, created empty and owner-only so that no other process can
+// take it or read what will be written into it.
+QString createFresh(const QDir& folder, const QString& stem) {
+  const QString base = stem + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int n = 0;; ++n) {
+    const QString name = base + (n ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".gdb");
+    const QByteArray path = QFile::encodeName(folder.filePath(name));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);  // whatever the umask
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) fail(QStringLiteral("cannot create %1: %2").arg(folder.filePath(name), QString::fromLocal8Bit(std::strerror(errno))));
+  }
+}
+
+class Handle {
+ public:
+  Handle(const QString& path, int flags) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr) != SQLITE_OK)
+      fail(QStringLiteral("cannot open %1: %2").arg(path, message()));
+  }
+  ~Handle() { sqlite3_close_v2(db_); }
+  sqlite3* get() { return db_; }
+  QString message() const { return QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"); }
+
+  void exec(const char* sql, const QStringList& values = {}) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < values.size(); ++i) {
+      const QByteArray v = values.at(i).toUtf8();
+      rc = sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+      fail(QStringLiteral("%1: %2 (%3)").arg(QString::fromUtf8(sql), message(), QString::fromUtf8(sqlite3_errstr(rc))));
+  }
+  // The first column of every row, as text.
+  QStringList texts(const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    QStringList out;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+      fail(QStringLiteral("%1: %2 (%3)").arg(QString::fromUtf8(sql), message(), QString::fromUtf8(sqlite3_errstr(rc))));
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+void copyInOneStep(db::Connection& source, const QString& path) {
+  Handle target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+  sqlite3_backup* b = sqlite3_backup_init(target.get(), "main", source.raw(), "main");
+  if (!b) fail(QStringLiteral("cannot copy into %1: %2").arg(path, target.message()));
+  // All pages in one step, inside one read transaction of the source: other connections' writes
+  // neither wait for it nor make it start again, as they would between steps.
+  int rc;
+  for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
+    if (tries == 500) break;  // about ten seconds, the connections' busy timeout
+    sqlite3_sleep(20);
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) fail(QStringLiteral("cannot copy into %1: %2").arg(path, QString::fromUtf8(sqlite3_errstr(rc))));
+  // The copy took the source's WAL mark in its header; a file that travels alone keeps its journal
+  // beside it only while it is written.
+  target.exec("PRAGMA journal_mode = DELETE");
+  for (const Secret& s : secrets()) target.exec(s.update, s.values);
+}
+
+void checkAlone(const QString& path) {
+  for (const char* companion : {"-wal", "-shm", "-journal"})
+    if (QFileInfo::exists(path + QLatin1String(companion))) fail(QStringLiteral("%1 left %2 behind").arg(path, QLatin1String(companion)));
+  Handle alone(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW);
+  const QStringList mode = alone.texts("PRAGMA journal_mode");
+  if (mode != QStringList{QStringLiteral("delete")}) fail(QStringLiteral("%1 is in journal mode %2").arg(path, mode.join(',')));
+  const QStringList check = alone.texts("PRAGMA quick_check");
+  if (check != QStringList{QStringLiteral("ok")}) fail(QStringLiteral("%1 failed its check: %2").arg(path, check.join('\n')));
+}
+
+}  // namespace
+
+SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const QString& stem) {
+  const QDir dir(folder);
+  SnapshotFile out;
+  out.name = createFresh(dir, stem);
+  const QString path = dir.filePath(out.name);
+  try {
+    copyInOneStep(source, path);
+    checkAlone(path);
+    out.size = QFileInfo(path).size();
+    out.sha256 = transport::fileSha256(path);
+  } catch (...) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    throw;
+  }
+  return out;
+}
+
+}  // namespace host

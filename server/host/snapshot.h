@@ -1,0 +1,25 @@
+// A consistent copy of an account set as one self-contained file, for the client's backup.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+namespace host {
+
+struct SnapshotFile {
+  QString name;  // in the folder it was written to
+  qint64 size = 0;
+  QByteArray sha256;
+};
+
+// Copies the database of source into a new file "<stem>-<date and time>[-n].gdb" of folder, readable
+// by the server's owner only: one read transaction (writers go on and do not restart it), the
+// rollback journal instead of WAL (no -wal or -shm file belongs to it), the server's own secrets
+// emptied, then checked opened alone. Throws std::runtime_error; nothing is left behind then.
+SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const QString& stem);
+
+}  // namespace host

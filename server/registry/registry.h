@@ -1,0 +1,72 @@
+// The Zazireru methods that the parts of the server (administration, record writers, posting, ...)
+// carry out. Each part registers its methods here once at start-up; the session's dispatch looks
+// them up. A method body sees the calling session only through CallContext, so a part that
+// implements methods needs nothing of the host.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace registry {
+
+// What a method body may use of the session that called it.
+class CallContext {
+ public:
+  virtual ~CallContext() = default;
+
+  // Fields a connection keeps.
+  QString UserName;        // operator bound by the login; empty until then
+  QString WorkDate;        // business date given by setparam
+  QString DatabaseFile;    // database file (without ".gdb") of this connection's account set
+  QString AccountSetName;  // key of the server's notice-id list
+  qint64 NewsId = 0;       // last notice the operator has seen
+
+  // The connection on the session's account set; fails the call when the session has none.
+  virtual db::Connection& requireDatabase() = 0;
+
+  // The rights test of the connection's operator: "超级用户" holds every right; anyone else holds
+  // a right when the first userright row joined to it has ifhave exactly "true".
+  virtual bool HasRight(const QString& right) = 0;
+  // The same, and that row's f_param through param ("0" for the super user, empty without a row);
+  // the parameter is given back whether the right is held or not.
+  virtual bool HasRightParam(const QString& right, QString& param) = 0;
+
+  // A notice was stored with that id: the newest of this account set for every session's poll.
+  virtual void noticeStored(qint64 id) = 0;
+
+  // Runs f on the server's local tables (settings and layouts: systemset, writeset, readset, ...),
+  // which all sessions share; f runs under their lock, so it must not call back into the session.
+  virtual void withLocalTables(const std::function<void(db::Connection&)>& f) = 0;
+
+  // Runs an exchange or table-copy method's body under the installation's one exchange lease: the
+  // caller's own, or one taken for this call alone when nobody holds it; nullopt, with nothing run,
+  // when another connection holds it (the method then answers its failure reply).
+  virtual std::optional<QString> underExchangeLease(const std::function<QString()>& body) = 0;
+};
+
+// A method body: the call's arguments in the method table's order; nullopt for methods that answer
+// nothing.
+using MethodBody = std::function<std::optional<QString>(CallContext&, const QStringList& args)>;
+// The rights a call needs, from its arguments: holding any one of them suffices; an empty list lets
+// every logged-in user call it.
+using MethodRights = std::function<QStringList(const QStringList& args)>;
+
+// Adds a method with its row of the method-right table; a second registration of a name replaces
+// the first. A refused call answers "对不起，您没有此项操作的权限。" when the method answers
+// messages, and fails with an error carrying that text otherwise.
+void registerMethod(const QString& name, MethodBody body, MethodRights rights = {});
+
+struct Method {
+  MethodBody body;  // empty when no part registered the name
+  MethodRights rights;
+};
+
+// The method registered under name, compared without regard to case.
+Method findMethod(const QString& name);
+
+}  // namespace registry
