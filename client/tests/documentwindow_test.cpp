@@ -272,7 +272,7 @@ TEST_F(DocumentWindowTest, TheDocumentCommandsOfTheFiveKindsOpenTheWindow) {
   main->UpdateCommands();
   EXPECT_TRUE(main->commandAvailable("OutlookBtn14"));  // 零售单
   EXPECT_TRUE(main->commandAvailable("OutlookBtn19"));  // 收款单
-  EXPECT_FALSE(main->commandAvailable("OutlookBtn12"));  // 付款单: no layout yet
+  EXPECT_TRUE(main->commandAvailable("OutlookBtn12"));  // 付款单, since its layout ships
   QString title;
   script.then([&title](QWidget* w) {
     title = w->windowTitle();

@@ -19,12 +19,18 @@ TEST_F(GoodsDocumentsTest, NewKindsOpenFromTheNavigatorWithTheirDefaults) {
   struct Case {
     const char* button;
     const char* title;
-    QStringList stores;
+    QStringList items;  // head items shown (the stores of the goods documents)
     QStringList grid;
   } cases[] = {
       {"OutlookBtn13", "进货退货单", {"出货仓库"}, {"商品编号", "商品全名", "库存数量", "数量", "价格", "金额"}},
       {"OutlookBtn21", "同价调拨单", {"出货仓库", "入库仓库"}, {"商品编号", "商品全名", "数量"}},
       {"OutlookBtn22", "变价调拨单", {"出货仓库", "入库仓库"}, {"商品编号", "商品全名", "数量", "价格", "金额"}},
+      // The money documents: head items and subject lines.
+      {"OutlookBtn12", "付款单", {"往来客商", "应付款", "结算单据", "备注"}, {"科目编号", "科目全名", "金额"}},
+      {"OutlookBtn27", "现金费用单", {"备注"}, {"科目编号", "科目全名", "金额"}},
+      {"OutlookBtn28", "一般费用单", {"往来客商", "实付金额", "付款帐户"}, {"科目编号", "科目全名", "金额"}},
+      {"OutlookBtn31", "其它收入单", {"往来客商", "实收金额", "收款帐户"}, {"科目编号", "科目全名", "金额"}},
+      {"OutlookBtn32", "提现/存现/转帐单", {"付款帐户"}, {"科目编号", "科目全名", "金额"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -40,8 +46,8 @@ TEST_F(GoodsDocumentsTest, NewKindsOpenFromTheNavigatorWithTheirDefaults) {
       agent = after(e, "经手人")->text();
       number = after(e, "单据编号")->text();
       grid = captions(e->grid());
-      for (const QString& s : c.stores) storesShown = storesShown && after(e, s) != nullptr;
-      picture(e, QString(c.title) + "录入.png");
+      for (const QString& s : c.items) storesShown = storesShown && after(e, s) != nullptr;
+      picture(e, QString(c.title).replace("/", "-") + "录入.png");
       QTest::keyClick(w, Qt::Key_Escape);
     });
     auto* button = main->navigator->Panel4->findChild<QToolButton*>(c.button);
@@ -55,7 +61,6 @@ TEST_F(GoodsDocumentsTest, NewKindsOpenFromTheNavigatorWithTheirDefaults) {
     EXPECT_TRUE(storesShown);
     EXPECT_EQ(grid, c.grid);
   }
-  EXPECT_FALSE(main->commandAvailable("OutlookBtn12"));  // 付款单: no layout yet
   client::unregisterCommandWindow("TFwcheck");
 }
 

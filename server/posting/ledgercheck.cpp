@@ -46,6 +46,7 @@ struct TypeSubjects {
   const char* type;
   bool account;
   QStringList names;
+  bool lineSubjects = false;  // the subjects the document's own lines name
 };
 const std::vector<TypeSubjects>& journalSubjects() {
   static const std::vector<TypeSubjects> rows{
@@ -68,6 +69,12 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"报溢单", false, {"库存商品", "商品报溢收入"}},
       {"商品调价单", false, {"库存商品", "成本调价收入"}},
       {"加工检测单", false, {}},
+      {"收款单", false, {"应收款"}, true},
+      {"付款单", false, {"应付款"}, true},
+      {"现金费用单", false, {"现金"}, true},
+      {"一般费用单", true, {"应付款"}, true},
+      {"其它收入单", true, {"应收款"}, true},
+      {"提现/存现/转帐单", true, {}, true},
   };
   return rows;
 }
@@ -166,11 +173,14 @@ QStringList CheckSubjects(db::Connection& c) {
     findings << QStringLiteral("流水 %1: 单据 %2 没有审核或已经冲帐").arg(r.integer("id")).arg(r.integer("checkid"));
   for (const TypeSubjects& t : journalSubjects()) {
     const auto rows = c.query(
-        "SELECT j.id, j.subjectid, m.subjectid AS account, s.name FROM subchange j JOIN maincheck m ON m.id = j.checkid "
-        "LEFT JOIN subject s ON s.id = j.subjectid WHERE m.djtype = ?",
+        "SELECT j.id, j.subjectid, m.subjectid AS account, s.name, EXISTS (SELECT 1 FROM detailcheck d WHERE "
+        "d.checkid = j.checkid AND d.subjectid = j.subjectid) AS online FROM subchange j JOIN maincheck m "
+        "ON m.id = j.checkid LEFT JOIN subject s ON s.id = j.subjectid WHERE m.djtype = ?",
         {QString::fromUtf8(t.type)});
     for (const db::Row& r : rows) {
-      if (t.names.contains(r.text("name")) || (t.account && r.integer("subjectid") == r.integer("account"))) continue;
+      if (t.names.contains(r.text("name")) || (t.account && r.integer("subjectid") == r.integer("account")) ||
+          (t.lineSubjects && r.integer("online") != 0))
+        continue;
       findings << QStringLiteral("流水 %1: %2 不应移动科目 %3 %4")
                       .arg(r.integer("id"))
                       .arg(QString::fromUtf8(t.type))
@@ -289,6 +299,9 @@ Snapshot TakeSnapshot(db::Connection& c) {
     s.orderProgress.insert(r.integer("id"), r.real("sfnumberhj"));
   for (const db::Row& r : c.query("SELECT id, jcnumber, jcmoney, jjnumber, jjmoney FROM goodsinout"))
     s.loans.insert(r.integer("id"), {r.real("jcnumber"), r.real("jcmoney"), r.real("jjnumber"), r.real("jjmoney")});
+  for (const db::Row& r : c.query("SELECT id, skje FROM maincheck WHERE skje IS NOT NULL AND skje <> 0"))
+    s.settled.insert(r.integer("id"), r.real("skje"));
+  s.lastDocumentId = db::valueInteger(c.scalar("SELECT COALESCE(MAX(id), 0) FROM maincheck"));
   s.lastLineId = db::valueInteger(c.scalar("SELECT COALESCE(MAX(id), 0) FROM detailcheck"));
   return s;
 }
@@ -348,6 +361,13 @@ QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 do
     if (it.key() <= before.lastLineId && !progress.contains(it.key())) progress.insert(it.key(), 0);
   for (auto it = progress.cbegin(); it != progress.cend(); ++it)
     same(QStringLiteral("订单细目 %1 sfnumberhj").arg(it.key()), it.value(), after.orderProgress.value(it.key()));
+  // The amounts settled on documents; the posted document's own head keeps what its posting set.
+  QHash<qint64, double> settled = before.settled;
+  for (auto it = after.settled.cbegin(); it != after.settled.cend(); ++it)
+    if (it.key() <= before.lastDocumentId && it.key() != documentId && !settled.contains(it.key())) settled.insert(it.key(), 0);
+  for (auto it = settled.cbegin(); it != settled.cend(); ++it)
+    if (it.key() != documentId)
+      same(QStringLiteral("单据 %1 skje").arg(it.key()), it.value(), after.settled.value(it.key()));
   const qint64 journal = db::valueInteger(c.scalar("SELECT COUNT(*) FROM subchange WHERE checkid = ?", {documentId}));
   if (journal != 0) findings << QStringLiteral("单据 %1 还有 %2 条流水").arg(documentId).arg(journal);
   return findings;
@@ -378,6 +398,11 @@ QStringList Exceptions() {
       QStringLiteral("A sale's reversal leaves what its posting recorded outside the books: the buyer's last purchase "
                      "date (pjrq), the wholesale customer's tracked price and discount (customergoods), and the lines' "
                      "cknumber, ckmoney and ml."),
+      QStringLiteral("The money documents' reversals take the partner's side from its current class: a partner moved to "
+                     "another class between posting and reversal leaves a balance behind. They leave the head's "
+                     "increase, decrease and (收款单, 付款单) sfmoney as the posting set them."),
+      QStringLiteral("A purchase's own skje is set by its posting and kept by its reversal; post-then-reverse compares "
+                     "the skje of every other document."),
   };
 }
 

@@ -8,8 +8,8 @@
 //   that type moves.
 // - Loans: each partner's lent and borrowed goods equal the opening loans plus the loan documents.
 // - Ids: no counter lags behind its table, so no id is given twice.
-// - Post then reverse: stock, balances, points, subjects, the loan ledger and order progress are as
-//   before.
+// - Post then reverse: stock, balances, points, subjects, the loan ledger, order progress and the
+//   amounts settled on documents (skje) are as before.
 // Exceptions() lists where the posting rules themselves depart from these equations.
 #pragma once
 
@@ -46,6 +46,8 @@ struct Snapshot {
   QHash<qint64, Loan> loans;         // goodsinout by id, the goods lent out and borrowed
   QHash<qint64, double> orderProgress;  // detailcheck sfnumberhj by line id
   qint64 lastLineId = 0;               // lines added later (red copies) are not compared
+  QHash<qint64, double> settled;       // maincheck skje by id, the amounts settled on documents
+  qint64 lastDocumentId = 0;           // documents added later (red copies) are not compared
 };
 Snapshot TakeSnapshot(db::Connection& c);
 

@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include "goodsbranches.h"
+#include "moneydocs.h"
 #include "sales.h"
 #include "shcheck.h"
 
@@ -11,6 +12,7 @@ namespace posting {
 void registerMethods() {
   InstallSaleBranches();
   InstallGoodsBranches();
+  InstallMoneyBranches();
   // The rights test of shcheck depends on the stored document and comes after the checks the
   // client expects first (the opening question, a posted or reversed document), so the engine
   // makes it itself; the registry's row lets every logged-in operator reach it.

@@ -103,9 +103,10 @@ qint64 Books::subjectDocument(const QString& type, const QVariantMap& head, cons
   return id;
 }
 
-qint64 Books::bankSubject(const QString& name) {
-  return insert("subject", {{"name", name}, {"class", QString("/资产类/银行存款合计/" + name)}, {"qcmoney", 0.0}, {"ljmoney", 0.0},
-                            {"bymoney", 0.0}});
+qint64 Books::bankSubject(const QString& name) { return addSubject(name, "/资产类/银行存款合计/" + name); }
+
+qint64 Books::addSubject(const QString& name, const QString& cls) {
+  return insert("subject", {{"name", name}, {"class", cls}, {"qcmoney", 0.0}, {"ljmoney", 0.0}, {"bymoney", 0.0}});
 }
 
 qint64 Books::user(const QString& name) { return insert("userinfo", {{"name", name}}); }

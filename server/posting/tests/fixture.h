@@ -51,6 +51,8 @@ class Books {
   qint64 subjectId(const QString& name);
   // A bank account under the cash-and-bank subjects, as the shop adds one.
   qint64 bankSubject(const QString& name = QStringLiteral("工商银行"));
+  // Any other subject the shop adds, under its class path (expense and income items).
+  qint64 addSubject(const QString& name, const QString& cls);
   // A draft: head columns and lines; answers its id.
   qint64 document(const QString& type, const QVariantMap& head, const std::vector<Line>& lines = {});
   // One builder per document shape; head fields override. Goods lines in one store: the store is

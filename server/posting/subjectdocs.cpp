@@ -1,0 +1,132 @@
+#include "subjectdocs.h"
+
+#include "messages.h"
+#include "money.h"
+#include "steps.h"
+
+namespace posting {
+
+namespace {
+
+using Rules = SubjectDocumentRules;
+
+Journal onSideOf(int sign, double amount) { return sign > 0 ? Journal::increase(amount) : Journal::decrease(amount); }
+
+// The lines' subjects move by sign * je (journalled when posting); answers T, summed in line
+// order in extended precision.
+long double moveLines(PostingContext& ctx, int sign, bool journal) {
+  long double total = 0;
+  for (const db::Row& line : ctx.lines) {
+    const double je = line.real("je");
+    MoveSubject(ctx, SubjectRef::byId(line.integer("subjectid")), sign * je,
+                journal ? std::optional<Journal>(onSideOf(sign, je)) : std::nullopt);
+    total += je;
+  }
+  return total;
+}
+
+// Whether the partner part runs, and its amount A.
+std::optional<double> partnerAmount(const Rules& rules, long double total, double paid) {
+  switch (rules.partner) {
+    case Rules::Partner::OpenAmount:
+      if (SameInCents(paid, static_cast<double>(total))) return std::nullopt;
+      return static_cast<double>(total - paid);
+    case Rules::Partner::Total:
+      if (Cents(static_cast<double>(total)) <= 0) return std::nullopt;
+      return static_cast<double>(total);
+    case Rules::Partner::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The partner's balance by its current class; direction -1 undoes a posting (the head keeps its
+// fields). The head field takes the signed amount, so this does not use the step's sign rule.
+void movePartner(PostingContext& ctx, const Rules& rules, double amount, int direction, const QString& missing) {
+  auto partner = ctx.conn.queryOne("SELECT class, xfmoney FROM customer WHERE id = ?", {ctx.head.integer("customerid")});
+  if (!partner) throw Refusal(missing);
+  const double a = direction * amount;
+  const PartnerKind kind = PartnerKindOf(partner->text("class"));
+  AdjustPartnerBalance(ctx, rules.supplierSign * a, rules.customerSign * a, false, missing);
+  if (kind == PartnerKind::Customer && rules.spendingSign != 0)
+    ctx.conn.exec("UPDATE customer SET xfmoney = ? WHERE id = ?",
+                  {partner->real("xfmoney") + rules.spendingSign * a, ctx.head.integer("customerid")});
+  if (direction < 0) return;
+  if (kind == PartnerKind::Supplier) ctx.setHead({{QString::fromLatin1(rules.supplierField), amount}});
+  if (kind == PartnerKind::Customer) ctx.setHead({{QString::fromLatin1(rules.customerField), amount}});
+}
+
+std::optional<double> accountAmount(const Rules& rules, long double total, double paid) {
+  switch (rules.account) {
+    case Rules::Account::PaidNonZero:
+      if (paid != 0) return paid;
+      break;
+    case Rules::Account::PaidPositive:
+      if (paid > 0) return paid;
+      break;
+    case Rules::Account::TotalPositive:
+      if (Cents(static_cast<double>(total)) > 0) return static_cast<double>(total);
+      break;
+    case Rules::Account::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+void settle(PostingContext& ctx, double amount) {
+  const qint64 settled = ctx.head.integer("ysdjid");
+  // An id that names no document changes nothing; its type and state are not the receipt's business.
+  if (settled != 0)
+    ctx.conn.exec("UPDATE maincheck SET skje = COALESCE(skje, 0) + ? WHERE id = ?", {amount, settled});
+}
+
+}  // namespace
+
+void PostSubjectDocument(PostingContext& ctx, const Rules& rules) {
+  LoadDocument(ctx);
+  if (ctx.lines.empty()) throw Refusal(rules.noLinesReply);
+  const long double total = moveLines(ctx, rules.lineSign, true);
+  const double t = static_cast<double>(total);
+  const double paid = ctx.head.real("sfmoney");
+
+  if (rules.cashSign != 0)
+    MoveSubject(ctx, SubjectRef::byName(QStringLiteral("现金")), rules.cashSign * t, onSideOf(rules.cashSign, t));
+  if (auto a = partnerAmount(rules, total, paid)) {
+    if (ctx.head.integer("customerid") == 0) throw Refusal(text::kEnterPartner);
+    movePartner(ctx, rules, *a, 1, text::kPartnerMissing);
+    MoveSubject(ctx, SubjectRef::byName(rules.partnerSubject), rules.partnerSubjectSign * *a,
+                onSideOf(rules.partnerSubjectSign, *a));
+  }
+  if (auto a = accountAmount(rules, total, paid)) {
+    const qint64 account = ctx.head.integer("subjectid");
+    if (account == 0) throw Refusal(rules.noAccountReply);
+    MoveSubject(ctx, SubjectRef::byId(account), rules.accountSign * *a, onSideOf(rules.accountSign, *a));
+  }
+  QVariantMap further;
+  if (rules.settles) {
+    further.insert(QStringLiteral("sfmoney"), t);
+    settle(ctx, t);
+  }
+  MarkPosted(ctx, further);
+  ctx.commit();
+}
+
+void ReverseSubjectDocument(PostingContext& ctx, const Rules& rules) {
+  LoadForReversal(ctx);
+  const long double total = moveLines(ctx, -rules.lineSign, false);
+  const double t = static_cast<double>(total);
+  // A receipt's own sfmoney is T by then; the rules read it only where the user typed it.
+  const double paid = ctx.head.real("sfmoney");
+
+  if (rules.cashSign != 0) MoveSubject(ctx, SubjectRef::byName(QStringLiteral("现金")), -rules.cashSign * t);
+  if (auto a = partnerAmount(rules, total, paid)) {
+    movePartner(ctx, rules, *a, -1, rules.reverseMissingPartner);
+    MoveSubject(ctx, SubjectRef::byName(rules.partnerSubject), -rules.partnerSubjectSign * *a);
+  }
+  if (auto a = accountAmount(rules, total, paid))
+    MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -rules.accountSign * *a);
+  if (rules.settles) settle(ctx, -t);
+  FinishReversal(ctx, rules.typeText);
+}
+
+}  // namespace posting
