@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using host::CreateOutcome;
@@ -123,6 +124,8 @@ TEST_F(AccountSets, SwitchAndDeleteRacingNeverLeaveASessionOnARemovedFile) {
       ++switched;
       if (!QFileInfo::exists(state.databaseFilePath(session.DatabaseFile))) ++lost;
       session.closedatabase();
+      // A moment with the file closed, so that some deletes find it free however the threads run.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
   QStringList kept;
