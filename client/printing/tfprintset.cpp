@@ -321,7 +321,7 @@ void TFprintset::chooseFont(int which) {
 
 void TFprintset::browseLogo() {
   const QString file = QFileDialog::getOpenFileName(
-      this, QString(), QString(),
+      this, QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
       QStringLiteral("(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
   if (!file.isEmpty()) Edit3->setText(file);
 }
