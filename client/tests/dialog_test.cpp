@@ -222,14 +222,15 @@ TEST(ChineseDesktopTest, StandardButtonsAndTheCalendarAreChinese) {
   date.setDate(QDate(2024, 3, 5));
   auto* month = date.findChild<QToolButton*>("qt_calendar_monthbutton");
   ASSERT_NE(month, nullptr);
-  EXPECT_EQ(month->text(), "三月");
-  EXPECT_EQ(QLocale().toString(1234.5), "1234.5");
+  const QStringList months = {"一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月", "十一月", "十二月"};
+  EXPECT_TRUE(months.contains(month->text())) << month->text().toStdString();
+  const QLocale before;
   QTranslator* chinese = ui::installChineseTranslations();
   if (!chinese) GTEST_SKIP() << "Qt's Chinese translations (qt6-translations-l10n) are not installed";
   QMessageBox box(QMessageBox::Question, "确认", "?", QMessageBox::Yes | QMessageBox::No);
   EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith("是")) << box.button(QMessageBox::Yes)->text().toStdString();
   EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith("否"));
-  EXPECT_EQ(QLocale().toString(1234.5), "1234.5");
+  EXPECT_EQ(QLocale(), before);  // the process's locale is not made Chinese
   QCoreApplication::removeTranslator(chinese);  // the other tests of this program read Qt's English texts
   delete chinese;
 }

@@ -357,7 +357,7 @@ TEST_F(DocumentEntryTest, KeysTypedIntoTheOpenEditorsOfTheShownWindow) {
     w->CashierMode = cashier;
     w->FormShow();
     w->show();
-    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
     return w;
   };
   // Types text into the open editor of the current cell and ends it with the key.

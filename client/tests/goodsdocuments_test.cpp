@@ -371,10 +371,11 @@ TEST_F(GoodsDocumentsTest, RetailSaleChangeAndDebtFollowTheDealAmount) {
     double dealBelowTotal;  // typed 成交金额 = total - this; < 0: left empty
     double receivedOverDeal;
     double change, owed;
+    const char* firstQty;  // the first store keeps five of each goods
   } cases[] = {
-      {"paid more, no deal typed", -1, 80, 80, 0},
-      {"discount typed, paid more", 120, 200, 200, 0},
-      {"paid less, no deal typed", -1, -320, 0, 320},
+      {"paid more, no deal typed", -1, 80, 80, 0, "2"},
+      {"discount typed, paid more", 120, 200, 200, 0, "2"},
+      {"paid less, no deal typed", -1, -320, 0, 320, "1"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -382,9 +383,9 @@ TEST_F(GoodsDocumentsTest, RetailSaleChangeAndDebtFollowTheDealAmount) {
     auto w = openShown("零售单录入");
     choose(w.get(), "出货仓库", "chstoreid", from, fromName);
     choose(w.get(), "客户全名", "customerid", c.integer("id"), c.text("name"));
-    typeLine(w.get(), 1, goods[0], "2", "1000");
+    typeLine(w.get(), 1, goods[0], k.firstQty, "1000");
     typeLine(w.get(), 2, goods[1], "1", "1320");
-    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
     const double total = num(label(w.get(), "hjmoney"));
     ASSERT_GT(total, 0);
     QLineEdit* deal = after(w.get(), "成交金额");
@@ -399,11 +400,13 @@ TEST_F(GoodsDocumentsTest, RetailSaleChangeAndDebtFollowTheDealAmount) {
     received->setFocus();  // a mouse click on 收款
     QTest::keyClicks(received, QString::number(dealt + k.receivedOverDeal, 'f', 2));
     pty.drain();
-    for (int i = 0; i < 10 && QApplication::focusWidget() != change; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int i = 0; i < 10 && QApplication::focusWidget() && QApplication::focusWidget() != change; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), change);
     EXPECT_DOUBLE_EQ(num(change->text()), k.change);
     const QByteArray pole = pty.drain();
-    EXPECT_TRUE(pole.contains(QByteArray("\x1bs4\x1bQA") + db::formatReadable(k.change).toUtf8() + "\r")) << pole.toStdString();
+    const QByteArray changeShown = QByteArray("\x1bs4\x1bQA") + db::formatReadable(k.change).toUtf8() + QByteArray("\r");
+    EXPECT_TRUE(pole.contains(changeShown)) << pole.toStdString();
 
     // The print, before the save, fills 成交金额大写 from the deal.
     w->PrintDirectly = true;

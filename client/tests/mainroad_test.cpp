@@ -226,11 +226,12 @@ class MainRoadTest : public ClientTest {
       // ever entering 成交金额: the change is worked out from the goods total.
       QLineEdit* received = after(e, "收款");
       ASSERT_NE(received, nullptr);
+      QApplication::setActiveWindow(e);
       received->setFocus();
       QTest::keyClicks(received, QString::number(2 * price0 + price1 + 80, 'f', 2));
       QLineEdit* change = after(e, "找零");
       ASSERT_NE(change, nullptr);
-      for (int i = 0; i < 10 && QApplication::focusWidget() != change; ++i)
+      for (int i = 0; i < 10 && QApplication::focusWidget() && QApplication::focusWidget() != change; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       ASSERT_EQ(QApplication::focusWidget(), change);
       EXPECT_DOUBLE_EQ(db::parseNumber(change->text()).value_or(-1), 80);
@@ -388,8 +389,9 @@ TEST_F(MainRoadTest, PrintingPostsTheSaleWhenTheShopSaysSo) {
   // Printed, posted and closed.
   EXPECT_TRUE(window.isNull() || !window->isVisible());
   EXPECT_TRUE(messages->scriptUsedUp());
-  ASSERT_EQ(messages->texts().size(), 1) << messages->texts().join(" / ").toStdString();
+  ASSERT_EQ(messages->texts().size(), 2) << messages->texts().join(" / ").toStdString();
   EXPECT_TRUE(messages->texts()[0].contains("本单据审核后，就意味着您已经进入了正轨"));
+  EXPECT_EQ(messages->texts()[1], "已打印到文件：" + QDir::toNativeSeparators(pdf));  // printed to a file: said where
   expectPrinted(number);
   expectPostedSale(number);
   EXPECT_EQ(stockQuery(), (QList<double>{goods[0].stock - 2, goods[1].stock - 1}));
