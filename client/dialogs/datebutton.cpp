@@ -1,6 +1,7 @@
 #include "datebutton.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QTextCharFormat>
 #include <QWidgetAction>
@@ -15,6 +16,8 @@ DateButton::DateButton(QWidget* parent) : QToolButton(parent) {
   calendar_ = new QCalendarWidget(menu_);
   calendar_->setGridVisible(true);
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // Month and day names in Chinese; the program's own numbers and dates keep the C locale.
+  calendar_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
   auto* action = new QWidgetAction(menu_);
   action->setDefaultWidget(calendar_);
   menu_->addAction(action);

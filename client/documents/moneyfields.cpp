@@ -24,6 +24,13 @@ void TFwcheck::CustomerPoleDisplay(const QByteArray& bytes) {
   poledisplay::send(bytes);
 }
 
+QString TFwcheck::dealAmountText() const {
+  const QString typed = Qmcheck.text(QStringLiteral("cjmoney"));
+  if (!typed.isEmpty() && Layout && Layout->headByEfname(QStringLiteral("cjmoney"))) return typed;
+  auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("hjmoney")));
+  return l ? l->text() : typed;
+}
+
 QString TFwcheck::headColumnOf(const QWidget* editor) const {
   if (!Layout) return QString();
   const documents::LayoutItem* item = Layout->headByOrd(tagOf(editor));
@@ -56,10 +63,6 @@ void TFwcheck::MoneyEditEnter(QWidget* editor) {
   const QString column = headColumnOf(editor).toLower();
   auto headNumber = [this](const QString& c) { return number(Qmcheck.text(c)).value_or(0); };
   auto layoutShows = [this](const QString& c) { return Layout->headByEfname(c) != nullptr; };
-  auto goodsTotal = [this] {
-    auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("hjmoney")));
-    return l ? number(l->text()).value_or(0) : 0.0;
-  };
   auto write = [this, e, column](const QString& text) {
     e->setText(text);
     try {
@@ -73,8 +76,7 @@ void TFwcheck::MoneyEditEnter(QWidget* editor) {
     e->selectAll();
   } else if (column == QLatin1String("zbmoney")) {
     if (poleKind(WriteName)) {
-      double deal = goodsTotal();
-      if (layoutShows(QStringLiteral("cjmoney"))) deal = headNumber(QStringLiteral("cjmoney"));
+      const double deal = number(dealAmountText()).value_or(0);
       const double change = headNumber(QStringLiteral("skmoney")) - deal;
       const QString text = change < 0 ? QStringLiteral("0") : general(change);
       write(text);
@@ -84,8 +86,7 @@ void TFwcheck::MoneyEditEnter(QWidget* editor) {
     write(twoDecimals(e->text()));
   } else if (column == QLatin1String("yfye")) {
     if (poleKind(WriteName)) {
-      double total = goodsTotal();
-      if (layoutShows(QStringLiteral("cjmoney"))) total = headNumber(QStringLiteral("cjmoney"));
+      const double total = number(dealAmountText()).value_or(0);
       double paid = layoutShows(QStringLiteral("skmoney")) ? headNumber(QStringLiteral("skmoney")) : 0;
       if (layoutShows(QStringLiteral("sfmoney"))) paid = headNumber(QStringLiteral("sfmoney"));
       const double owing = total - paid;

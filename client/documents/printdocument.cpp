@@ -294,7 +294,7 @@ void TFwcheck::PrintDocument(bool special) {
   if (const auto money = label("hjmoney"); money && !assembly && kind != kVoucher && !inspection)
     capitals(QStringLiteral("合计金额大写"), *money, 3, printing::kTrue);
   static const QStringList tradeKinds = {"进货单录入", "进货退货单录入", "零售单录入", "批发单录入", "销售退货单录入"};
-  if (tradeKinds.contains(kind)) capitals(QStringLiteral("成交金额大写"), Qmcheck.text(QStringLiteral("cjmoney")), 5, printing::kFalse);
+  if (tradeKinds.contains(kind)) capitals(QStringLiteral("成交金额大写"), dealAmountText(), 5, printing::kFalse);
 
   // 10: table columns.
   widgets::StringGrid* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")));

@@ -185,8 +185,13 @@ class TFwcheck : public QDialog {
   QString settingsFlag(const QString& group, const QString& name);
   // Handler helpers.
   void wireHandlers();
+  // The cashier's "+": on to the deal amount, then to the received amount, selected.
+  bool CashierKey(QKeyEvent* event);
   bool handlerEvent(QObject* watched, QEvent* event);
   QString twoDecimals(const QString& text) const;
+  // The deal amount the change, the amount owing and the printed capitals read: the typed 成交金额, or the
+  // goods total while it is empty (as the save fills it).
+  QString dealAmountText() const;
   QString headColumnOf(const QWidget* editor) const;
   void stepGrid(widgets::StringGrid* g);
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);

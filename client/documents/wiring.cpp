@@ -13,10 +13,52 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <functional>
+
+namespace {
+
+// The window sees keys before the focused control does, as the cashier's "+" needs.
+class KeyPreview : public QObject {
+ public:
+  KeyPreview(QWidget* window, std::function<bool(QKeyEvent*)> handle) : QObject(window), window_(window), handle_(std::move(handle)) {
+    qApp->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || (w != window_ && !window_->isAncestorOf(w))) return false;
+    return handle_(static_cast<QKeyEvent*>(event));
+  }
+
+ private:
+  QWidget* window_;
+  std::function<bool(QKeyEvent*)> handle_;
+};
+
+}  // namespace
+
+bool TFwcheck::CashierKey(QKeyEvent* event) {
+  if (!CashierMode) return false;
+  const bool keypadPlus = event->key() == Qt::Key_Plus && (event->modifiers() & Qt::KeypadModifier);
+  const bool equalsPlus = event->key() == Qt::Key_Equal || (event->key() == Qt::Key_Plus && !(event->modifiers() & Qt::KeypadModifier));
+  if (!keypadPlus && !equalsPlus) return false;
+  // Errors of this step are ignored: the key only moves the cashier on to the received amount.
+  try {
+    if (QWidget* deal = builtControl(QStringLiteral("cjmoney"))) deal->setFocus(Qt::OtherFocusReason);
+    if (auto* received = qobject_cast<QLineEdit*>(builtControl(QStringLiteral("skmoney")))) {
+      received->setFocus(Qt::OtherFocusReason);
+      received->selectAll();
+    }
+  } catch (...) {
+  }
+  return true;
+}
+
 void TFwcheck::wireHandlers() {
   // The save and posting buttons act on a built document; connected once, at the first build.
   if (!property("actionsWired").toBool()) {
     setProperty("actionsWired", true);
+    new KeyPreview(this, [this](QKeyEvent* e) { return CashierKey(e); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
     connect(SpeedButton4, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
@@ -53,6 +95,10 @@ bool TFwcheck::handlerEvent(QObject* watched, QEvent* event) {
   if (auto* g = qobject_cast<widgets::StringGrid*>(w)) {
     if (event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);
+      // Enter from an open cell editor reaches the grid before the cell is committed; the editor's
+      // close after the commit counts it once, on the committed text.
+      QWidget* from = QApplication::focusWidget();
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && from && from != g && g->isAncestorOf(from)) return true;
       bool taken = false;
       client::guarded([&] { taken = GridKeyDown(g, k->key(), k->modifiers()); });
       return taken;

@@ -1,8 +1,10 @@
 #include "render.h"
 
 #include "barcode.h"
+#include "platform/ui/messages.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRawFont>
@@ -161,7 +163,8 @@ void mendUnicodeMaps(QByteArray& pdf, const std::vector<Page>& pages) {
 
 }  // namespace
 
-bool writePdf(const QString& path, const PageSetup& setup, const std::vector<Page>& pages, const QString& title) {
+bool writePdf(const QString& path, const PageSetup& setup, const std::vector<Page>& pages, const QString& title,
+              QString* why) {
   QByteArray pdf;
   {
     QBuffer buffer(&pdf);
@@ -170,11 +173,16 @@ bool writePdf(const QString& path, const PageSetup& setup, const std::vector<Pag
     writer.setResolution(kPdfDpi);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Lumora"));
-    if (!renderPages(writer, setup, pages)) return false;
+    if (!renderPages(writer, setup, pages)) {
+      if (why) *why = QStringLiteral("页面无法绘制");
+      return false;
+    }
   }
   mendUnicodeMaps(pdf, pages);
   QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.flush();
+  if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.flush()) return true;
+  if (why) *why = file.errorString();
+  return false;
 }
 
 StandardOutput::StandardOutput(QString pdfPath, QString fallbackPdf, QString title)
@@ -207,8 +215,18 @@ void StandardOutput::print(const Report& report, const std::vector<Page>& pages)
 void StandardOutput::endRun() {
   if (collected_.empty()) return;
   const QString path = pdfPath_.isEmpty() ? fallback_ : pdfPath_;
-  if (writePdf(path, setup_, collected_, title_)) written_ = path;
+  const std::vector<Page> pages = std::move(collected_);
   collected_.clear();
+  // The folder may not exist yet (a new documents folder); the user is told where the pages went, or why not.
+  QString why;
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) why = QStringLiteral("无法建立文件夹 ") + folder;
+  else if (writePdf(path, setup_, pages, title_, &why)) {
+    written_ = path;
+    ui::information(QStringLiteral("已打印到文件：") + QDir::toNativeSeparators(path));
+    return;
+  }
+  ui::information(QStringLiteral("无法打印到文件：") + QDir::toNativeSeparators(path) + QStringLiteral("\n") + why);
 }
 
 }  // namespace printing

@@ -27,8 +27,9 @@ void renderPage(QPainter& painter, const Page& page, double dotsPerMm);
 bool renderPages(QPagedPaintDevice& device, const PageSetup& setup, const std::vector<Page>& pages);
 
 // Writes the pages into a PDF file; its fonts are embedded with their Unicode maps, so the text can
-// be searched and copied. False when the file cannot be written.
-bool writePdf(const QString& path, const PageSetup& setup, const std::vector<Page>& pages, const QString& title);
+// be searched and copied. False when the file cannot be written, with the reason in why.
+bool writePdf(const QString& path, const PageSetup& setup, const std::vector<Page>& pages, const QString& title,
+              QString* why = nullptr);
 
 // Where previews and prints go. The program uses the real preview window and printer; tests put in
 // their own to see what was printed.

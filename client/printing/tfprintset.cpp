@@ -241,7 +241,7 @@ void TFprintset::chooseFont(int which) { pickFont(this, Fonts[which]); }
 
 void TFprintset::browseLogo() {
   const QString file = QFileDialog::getOpenFileName(
-      this, QString(), QString(),
+      this, QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
       QStringLiteral("(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
   if (!file.isEmpty()) Edit3->setText(file);
 }

@@ -398,7 +398,7 @@ void TFquery::LoadConditions(const QString& path) {
 }
 
 void TFquery::Speedutton2Click() {
-  const QString start = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."));
+  const QString start = client::sessionRoot();  // the folder above the program is the root
   QString path = QFileDialog::getSaveFileName(this, QString(), start, kFilter);
   if (path.isEmpty()) return;
   if (!path.contains(QStringLiteral(".sql"))) path += QStringLiteral(".sql");
@@ -406,7 +406,7 @@ void TFquery::Speedutton2Click() {
 }
 
 void TFquery::SpeedButton13Click() {
-  const QString start = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."));
+  const QString start = client::sessionRoot();  // the folder above the program is the root
   const QString path = QFileDialog::getOpenFileName(this, QString(), start, kFilter);
   if (path.isEmpty()) return;
   LoadConditions(path);

@@ -10,6 +10,7 @@
 
 #include "common/fonts.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/translations.h"
 #include "common/rootdir.h"
 #include "client/shell/clientini.h"
 #include "platform/app/signals.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral("6.2-4.3"));
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's exit question decides
   ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
+  ui::installChineseTranslations();
   const QString root = common::resolveRoot(app.arguments());
   platform::quitOnTerminationSignals(app);
 

@@ -3,6 +3,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfmyhint.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/translations.h"
 
 #include <QApplication>
 #include <QDate>
@@ -10,11 +11,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,6 +209,30 @@ TEST(Tfmyhint, EachKindShowsItsPage) {
   hint.show();
   EXPECT_EQ(hint.Notebook1->currentIndex(), 0);
   EXPECT_EQ(hint.Label4->text(), "as designed");
+}
+
+}  // namespace
+
+namespace {
+
+// The standard dialogs speak Chinese: Qt's own buttons once its translation is loaded, the calendar's
+// month names always; the program's numbers keep the C locale.
+TEST(ChineseDesktopTest, StandardButtonsAndTheCalendarAreChinese) {
+  client::DateButton date;
+  date.setDate(QDate(2024, 3, 5));
+  auto* month = date.findChild<QToolButton*>("qt_calendar_monthbutton");
+  ASSERT_NE(month, nullptr);
+  const QStringList months = {"一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月", "十一月", "十二月"};
+  EXPECT_TRUE(months.contains(month->text())) << month->text().toStdString();
+  const QLocale before;
+  QTranslator* chinese = ui::installChineseTranslations();
+  if (!chinese) GTEST_SKIP() << "Qt's Chinese translations (qt6-translations-l10n) are not installed";
+  QMessageBox box(QMessageBox::Question, "确认", "?", QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith("是")) << box.button(QMessageBox::Yes)->text().toStdString();
+  EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith("否"));
+  EXPECT_EQ(QLocale(), before);  // the process's locale is not made Chinese
+  QCoreApplication::removeTranslator(chinese);  // the other tests of this program read Qt's English texts
+  delete chinese;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include "platform/poledisplay/poledisplay.h"
 #include "platform/poledisplay/tests/pty.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -332,6 +335,110 @@ TEST_F(DocumentEntryTest, TwoDecimalsKeepTheCentOfBinarySums) {
   w->MoneyEditEnter(deal);
   EXPECT_EQ(deal->text(), "30.30");
   EXPECT_EQ(db::parseNumber(w->Qmcheck.text("cjmoney")), 30.3);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed where the clerk types them: into the grid's open cell editor and the head editors of a
+// shown window. One Enter moves one column on the committed text; the cashier's "+" goes on to 收款.
+TEST_F(DocumentEntryTest, KeysTypedIntoTheOpenEditorsOfTheShownWindow) {
+  accountSetExec("update goods set lszk=0, lszk1=0, ifdz='是', jfl=1");
+  const QStringList goods = serverRow("select id, number, name, lsprice from goods where lsprice>0 and number<>'' order by id limit 1");
+  ASSERT_EQ(goods.size(), 4);
+  const QStringList customer = serverRow("select id, number, name from customer where number<>'' order by id desc limit 1");
+  ASSERT_EQ(customer.size(), 3);
+
+  auto shown = [](bool cashier) {
+    auto w = std::make_unique<TFwcheck>();
+    w->WriteName = "零售单录入";
+    w->DoType = "添加";
+    w->CashierMode = cashier;
+    w->FormShow();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    return w;
+  };
+  // Types text into the open editor of the current cell and ends it with the key.
+  auto typeInCell = [](widgets::StringGrid* g, int col, int row, const QString& text, Qt::Key key) {
+    g->setFocus();
+    g->setCurrent(col, row);
+    g->edit(g->currentIndex());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != g && g->isAncestorOf(editor));
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, key);
+    QCoreApplication::processEvents();  // the editor commits and closes queued
+  };
+
+  struct Case {
+    const char* name;
+    bool cashier;
+    std::function<void(TFwcheck*)> walk;
+  } cases[] = {
+      {"a goods code and Enter fill the line without a picker; the cursor is on 数量", false,
+       [&](TFwcheck* w) {
+         widgets::StringGrid* g = w->grid();
+         typeInCell(g, 2, 1, goods[1], Qt::Key_Return);
+         EXPECT_EQ(g->cell(0, 1), goods[0]);
+         EXPECT_EQ(g->cell(3, 1), goods[2]);
+         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+         EXPECT_EQ(g->col(), w->QtyCol);
+       }},
+      {"Enter in 数量 moves to 价格, the next one to 折扣", false,
+       [&](TFwcheck* w) {
+         widgets::StringGrid* g = w->grid();
+         typeInCell(g, 2, 1, goods[1], Qt::Key_Return);
+         typeInCell(g, w->QtyCol, 1, "2", Qt::Key_Return);
+         EXPECT_EQ(g->col(), w->PriceCol);
+         EXPECT_EQ(g->cell(w->QtyCol, 1), "2");
+         typeInCell(g, w->PriceCol, 1, g->cell(w->PriceCol, 1), Qt::Key_Return);
+         EXPECT_EQ(g->col(), w->DiscountCol);
+         EXPECT_DOUBLE_EQ(num(g->cell(w->AmountCol, 1)), 2 * num(goods[3]));
+       }},
+      {"Tab into 客户编号 selects the previewed number; the typed one replaces it and Enter takes it", false,
+       [&](TFwcheck* w) {
+         QLineEdit* number = after(w, "客户编号");
+         ASSERT_NE(number, nullptr);
+         QWidget* before = number->previousInFocusChain();
+         before->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(before, Qt::Key_Tab);
+         ASSERT_EQ(QApplication::focusWidget(), number);
+         QTest::keyClicks(number, customer[1]);
+         QTest::keyClick(number, Qt::Key_Return);
+         EXPECT_EQ(w->Qmcheck.text("customerid"), customer[0]);
+         EXPECT_EQ(after(w, "客户全名")->text(), customer[2]);
+       }},
+      {"the cashier's keypad + in a cell editor fills 成交金额 and selects 收款", true,
+       [&](TFwcheck* w) {
+         widgets::StringGrid* g = w->grid();
+         typeInCell(g, 2, 1, goods[1], Qt::Key_Return);
+         g->setCurrent(w->QtyCol, 1);
+         g->edit(g->currentIndex());
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, Qt::KeypadModifier);
+         QLineEdit* received = after(w, "收款");
+         ASSERT_NE(received, nullptr);
+         EXPECT_EQ(QApplication::focusWidget(), received);
+         EXPECT_EQ(received->selectedText(), received->text());
+         EXPECT_DOUBLE_EQ(num(after(w, "成交金额")->text()), num(label(w, "hjmoney")));
+         EXPECT_GT(num(label(w, "hjmoney")), 0);
+       }},
+      {"the cashier's =+ key does the same from a head editor", true,
+       [&](TFwcheck* w) {
+         QLineEdit* number = after(w, "客户编号");
+         number->setFocus();
+         QTest::keyClick(number, Qt::Key_Equal);
+         EXPECT_EQ(QApplication::focusWidget(), after(w, "收款"));
+         EXPECT_FALSE(number->text().contains('='));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = shown(c.cashier);
+    c.walk(w.get());
+  }
 }
 
 }  // namespace

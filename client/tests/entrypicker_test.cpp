@@ -330,3 +330,28 @@ TEST_F(EntryPickerTest, AViewedDocumentTakesNoEntryAndOpensNoPicker) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longest lens name of the demo shop shows whole in the goods picker and in the entry layouts'
+// goods-name column, at the font the grids draw with.
+TEST_F(EntryPickerTest, TheGoodsNameColumnsHoldTheLongestLensName) {
+  const QStringList longest = serverRow("select name from goods where class like '/镜片%' order by length(name) desc limit 1");
+  ASSERT_EQ(longest.size(), 1);
+  widgets::StringGrid probe;
+  const int needed = probe.fontMetrics().horizontalAdvance(longest[0]) + 8;  // the cell's margins
+  db::Connection readset(QDir(dataDir).filePath("readset.db"), db::OpenMode::ReadOnly);
+  EXPECT_GE(db::valueInteger(readset.scalar(
+                "SELECT width FROM readset WHERE rname = '商品选择' AND setname = '查询结果' AND cfname = '商品全名'")),
+            needed)
+      << longest[0].toStdString();
+  db::Connection writeset(QDir(dataDir).filePath("writeset.db"), db::OpenMode::ReadOnly);
+  for (const char* kind : {"零售单录入", "批发单录入", "进货单录入", "销售退货单录入"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_GE(db::valueInteger(writeset.scalar(
+                  "SELECT width FROM writeset WHERE wname = ? AND setname = '细表字段' AND cfname = '商品全名'", {kind})),
+              needed);
+  }
+}
+
+}  // namespace

@@ -6,7 +6,20 @@
 #include "client/documents/documentcommands.h"
 #include "client/shell/commandtable.h"
 #include "client/shell/navigator.h"
+#include "client/widgets/stringgrid.h"
+#include "common/capitals.h"
+#include "common/settings.h"
+#include "platform/db/numbers.h"
+#include "platform/poledisplay/poledisplay.h"
+#include "platform/poledisplay/tests/pty.h"
+#include "server/posting/ledgercheck.h"
+#include "server/posting/methods.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -291,6 +304,81 @@ TEST_F(LoanDocumentsTest, ReturningGoodsNeverLentShowsPartnerAndGoodsInOneMessag
   picture(w.get(), "借出还回单录入-refused.png");
   EXPECT_EQ(real("SELECT COUNT(*) FROM goodsinout WHERE customerid = ?", {customer[0]}), 0);
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+// A retail sale as the clerk types it: the goods, maybe a deal amount, the cash received, then Tab on
+// to 找零. An empty 成交金额 stands for the goods total wherever the change, the amount owing and the
+// printed capitals read it; a typed one (a discount) wins.
+TEST_F(GoodsDocumentsTest, RetailSaleChangeAndDebtFollowTheDealAmount) {
+  testsupport::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(poledisplay::init(pty.slavePath()));
+  const db::Row c = *books->queryOne("SELECT id, name FROM customer WHERE class LIKE '/零售客户%' ORDER BY id LIMIT 1");
+  struct Case {
+    const char* name;
+    double dealBelowTotal;  // typed 成交金额 = total - this; < 0: left empty
+    double receivedOverDeal;
+    double change, owed;
+    const char* firstQty;  // the first store keeps five of each goods
+  } cases[] = {
+      {"paid more, no deal typed", -1, 80, 80, 0, "2"},
+      {"discount typed, paid more", 120, 200, 200, 0, "2"},
+      {"paid less, no deal typed", -1, -320, 0, 320, "1"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const double owedBefore = real("SELECT ysmoney FROM customer WHERE id = ?", {c.integer("id")});
+    auto w = openShown("零售单录入");
+    choose(w.get(), "出货仓库", "chstoreid", from, fromName);
+    choose(w.get(), "客户全名", "customerid", c.integer("id"), c.text("name"));
+    typeLine(w.get(), 1, goods[0], k.firstQty, "1000");
+    typeLine(w.get(), 2, goods[1], "1", "1320");
+    QApplication::setActiveWindow(w.get());
+    const double total = num(label(w.get(), "hjmoney"));
+    ASSERT_GT(total, 0);
+    QLineEdit* deal = after(w.get(), "成交金额");
+    QLineEdit* received = after(w.get(), "收款");
+    QLineEdit* change = after(w.get(), "找零");
+    ASSERT_TRUE(deal && received && change);
+    const double dealt = k.dealBelowTotal < 0 ? total : total - k.dealBelowTotal;
+    if (k.dealBelowTotal >= 0) {
+      deal->setFocus();  // entering it offers the goods total, selected, so typing replaces it
+      QTest::keyClicks(deal, QString::number(dealt, 'f', 2));
+    }
+    received->setFocus();  // a mouse click on 收款
+    QTest::keyClicks(received, QString::number(dealt + k.receivedOverDeal, 'f', 2));
+    pty.drain();
+    for (int i = 0; i < 10 && QApplication::focusWidget() && QApplication::focusWidget() != change; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), change);
+    EXPECT_DOUBLE_EQ(num(change->text()), k.change);
+    const QByteArray pole = pty.drain();
+    const QByteArray changeShown = QByteArray("\x1bs4\x1bQA") + db::formatReadable(k.change).toUtf8() + QByteArray("\r");
+    EXPECT_TRUE(pole.contains(changeShown)) << pole.toStdString();
+
+    // The print, before the save, fills 成交金额大写 from the deal.
+    w->PrintDirectly = true;
+    w->PrintDocument(false);
+    {
+      db::Connection printset(QDir(dataDir).filePath("printset.db"), db::OpenMode::ReadOnly);
+      EXPECT_EQ(db::valueText(printset.scalar("SELECT content FROM printset WHERE pname = '零售单打印' AND cfname = '成交金额大写'")),
+                common::AmountToCapitals(db::formatReadable(dealt)));
+    }
+
+    const qint64 id = post(w.get());
+    ASSERT_GT(id, 0);
+    const db::Row head = *books->queryOne("SELECT * FROM maincheck WHERE id = ?", {id});
+    EXPECT_DOUBLE_EQ(head.real("cjmoney"), dealt);
+    EXPECT_DOUBLE_EQ(head.real("skmoney"), dealt + k.receivedOverDeal);
+    EXPECT_DOUBLE_EQ(head.real("zbmoney"), k.change);
+    EXPECT_DOUBLE_EQ(head.real("sfmoney"), dealt - k.owed);
+    EXPECT_DOUBLE_EQ(real("SELECT ysmoney FROM customer WHERE id = ?", {c.integer("id")}), owedBefore + k.owed);
+    EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // printing as the user does.
 #pragma once
 
+#include "platform/poledisplay/poledisplay.h"
+
 #include "demoshopfixture.h"
 
 #include "client/documents/documentcommands.h"
@@ -71,6 +73,7 @@ class GoodsDocumentsTest : public DemoShopTest {
     l.commit();
   }
   void TearDown() override {
+    poledisplay::reset();
     books.reset();
     // The entry window opened the print store on this root; the next test has a root of its own.
     printing::setStore(nullptr);

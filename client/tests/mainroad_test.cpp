@@ -21,6 +21,7 @@
 #include "server/posting/ledgercheck.h"
 #include "server/tests/serverprocess.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -221,11 +222,19 @@ class MainRoadTest : public ClientTest {
       EXPECT_DOUBLE_EQ(db::parseNumber(g->cell(e->AmountCol, 1)).value_or(-1), 2 * price0);
       const QString total = qobject_cast<QLabel*>(e->builtControl("hjmoney"))->text();
       EXPECT_DOUBLE_EQ(db::parseNumber(total).value_or(-1), 2 * price0 + price1);
-      // The customer pays the total in cash.
+      // The customer hands over 80 more than the total in cash, the clerk Tabs on to 找零 without
+      // ever entering 成交金额: the change is worked out from the goods total.
       QLineEdit* received = after(e, "收款");
       ASSERT_NE(received, nullptr);
+      QApplication::setActiveWindow(e);
       received->setFocus();
-      QTest::keyClicks(received, total);
+      QTest::keyClicks(received, QString::number(2 * price0 + price1 + 80, 'f', 2));
+      QLineEdit* change = after(e, "找零");
+      ASSERT_NE(change, nullptr);
+      for (int i = 0; i < 10 && QApplication::focusWidget() && QApplication::focusWidget() != change; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(QApplication::focusWidget(), change);
+      EXPECT_DOUBLE_EQ(db::parseNumber(change->text()).value_or(-1), 80);
       number = after(e, "单据编号")->text();
       EXPECT_FALSE(number.isEmpty());
       // A picture for a look by eye, when asked for.
@@ -308,6 +317,9 @@ class MainRoadTest : public ClientTest {
     }
     // Paid in full: nothing owed.
     EXPECT_DOUBLE_EQ(head->real("sfmoney"), head->real("cjmoney"));
+    EXPECT_GT(head->real("cjmoney"), 0);
+    EXPECT_DOUBLE_EQ(head->real("skmoney"), head->real("cjmoney") + 80);
+    EXPECT_DOUBLE_EQ(head->real("zbmoney"), 80);
     EXPECT_DOUBLE_EQ(db::valueReal(c.scalar("SELECT ysmoney FROM customer WHERE id = ?", {customer[0].toLongLong()})), 0);
     EXPECT_EQ(posting::ledger::CheckLedger(c), QStringList());
   }
@@ -377,8 +389,9 @@ TEST_F(MainRoadTest, PrintingPostsTheSaleWhenTheShopSaysSo) {
   // Printed, posted and closed.
   EXPECT_TRUE(window.isNull() || !window->isVisible());
   EXPECT_TRUE(messages->scriptUsedUp());
-  ASSERT_EQ(messages->texts().size(), 1) << messages->texts().join(" / ").toStdString();
+  ASSERT_EQ(messages->texts().size(), 2) << messages->texts().join(" / ").toStdString();
   EXPECT_TRUE(messages->texts()[0].contains("本单据审核后，就意味着您已经进入了正轨"));
+  EXPECT_EQ(messages->texts()[1], "已打印到文件：" + QDir::toNativeSeparators(pdf));  // printed to a file: said where
   expectPrinted(number);
   expectPostedSale(number);
   EXPECT_EQ(stockQuery(), (QList<double>{goods[0].stock - 2, goods[1].stock - 1}));

@@ -12,6 +12,7 @@
 #include "tglasses.h"
 #include "common/fonts.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   }
   if (window) {
     ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
+    ui::installChineseTranslations();
     // The window hides itself in the notification area; only 退出系统 ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
   }

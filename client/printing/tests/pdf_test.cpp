@@ -60,3 +60,44 @@ TEST_F(PrintTest, PdfHoldsTheItemsAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Printing to a file instead of a printer tells the user where the pages went, or why they did not:
+// a missing folder is made, a path that cannot be a file is named with the reason.
+TEST_F(PrintTest, PrintToFileSaysWhereThePdfWent) {
+  paper("A4", 0, 0);
+  item(kTop, 1, "客户名称", kind::NameValue, 90, "张三丰");
+  const auto report = build(false);
+  ASSERT_TRUE(report);
+  const auto pages = paginate(*report);
+  QFile blocker(dir.file("afile"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const struct {
+    QString path;
+    bool written;
+  } cases[] = {
+      {dir.file("新文档/打印/sale.pdf"), true},  // the documents folder does not exist yet
+      {dir.file("afile/sale.pdf"), false},     // its folder is a file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    messages.clear();
+    StandardOutput out(c.path, {}, layout);
+    out.print(*report, pages);
+    out.endRun();
+    EXPECT_EQ(QFile::exists(c.path), c.written);
+    EXPECT_EQ(out.writtenPdf(), c.written ? c.path : QString());
+    ASSERT_EQ(messages.texts().size(), 1);
+    const QString told = messages.texts()[0];
+    if (c.written) {
+      EXPECT_EQ(told, "已打印到文件：" + QDir::toNativeSeparators(c.path));
+    } else {
+      EXPECT_TRUE(told.startsWith("无法打印到文件：" + QDir::toNativeSeparators(c.path) + "\n")) << told.toStdString();
+      EXPECT_GT(told.section('\n', 1).size(), 0);
+    }
+  }
+}
+
+}  // namespace

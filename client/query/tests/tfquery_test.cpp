@@ -12,7 +12,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -357,6 +360,18 @@ TEST_F(QueryWindowTest, CustomConditionsRunWithinTheScopeAndSurviveASavedFile) {
   q->Memo1->clear();
   q->LoadConditions(file);
   EXPECT_EQ(q->Memo1->toPlainText(), "全名 [包含] '华东'\n [或者] 编号 [等于] 'R1'");
+  // 保存条件 and 装入条件 open their file dialogs in the root, not beside the program.
+  for (void (TFquery::*button)() : {&TFquery::Speedutton2Click, &TFquery::SpeedButton13Click}) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        shown = d->directory().absolutePath();
+        d->reject();
+      }
+    });
+    (q.get()->*button)();
+    EXPECT_EQ(QDir::cleanPath(shown), QDir::cleanPath(QDir(root.path()).absolutePath()));
+  }
   q->SpeedButton6Click();
   EXPECT_EQ(rows(*q).size(), 2);
 }
