@@ -52,15 +52,15 @@ bool isDateText(const QString& t) {
 }
 
 // A bevel drawn as a sunken line and the check box 7 pixels under it.
-QCheckBox* addCheckBox(QWidget* group, const dialogs::CheckBox& spec, const QWidget* above) {
+QCheckBox* addCheckBox(QWidget* group, const dialogs::CheckBox& layout, const QWidget* above) {
   auto* bevel = new QFrame(group);
   bevel->setFrameShape(QFrame::HLine);
   bevel->setFrameShadow(QFrame::Sunken);
-  const int top = (spec.belowLastTop ? above->y() : bottom(above)) + spec.bevelOffset;
-  bevel->setGeometry(spec.bevelLeft, top, spec.bevelWidth < 0 ? right(above) - 10 : spec.bevelWidth, 7);
-  auto* box = new QCheckBox(spec.caption, group);
+  const int top = (layout.belowLastTop ? above->y() : bottom(above)) + layout.bevelOffset;
+  bevel->setGeometry(layout.bevelLeft, top, layout.bevelWidth < 0 ? right(above) - 10 : layout.bevelWidth, 7);
+  auto* box = new QCheckBox(layout.caption, group);
   box->setObjectName(QStringLiteral("checkbox1"));
-  box->setGeometry(10, bottom(bevel) + 7, std::max(spec.width, box->sizeHint().width()), box->sizeHint().height());
+  box->setGeometry(10, bottom(bevel) + 7, std::max(layout.width, box->sizeHint().width()), box->sizeHint().height());
   return box;
 }
 

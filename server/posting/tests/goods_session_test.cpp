@@ -1,6 +1,6 @@
 // Transfers posted through the transport: two workstations take the same stock at once.
-#include "common/settings.h"
-#include "data/rootgen.h"
+#include "sessionbooks.h"
+
 #include "server/posting/ledgercheck.h"
 #include "server/posting/messages.h"
 #include "server/posting/methods.h"
@@ -19,14 +19,12 @@ TEST(GoodsSessionTest, TwoTransfersOutOfStockForOnlyOne) {
   testsupport::TempDir root;
   const QString setFile = QDir(root.path()).filePath("data/darevar.gdb");
   posting::registerMethods();
-  rootgen::ensureRoot(root.path());
+  postingtest::OpenBooksForPosting(root.path());
   servertest::InProcessServer server(root.path(), servertest::superUserOn("2024-03-01"));
   ASSERT_TRUE(server.ready()) << server.started.message.toStdString();
   {
     db::Connection c(setFile);
     db::Transaction t(c);
-    common::WriteSetting(c, "期初建帐", "是否为期初建帐阶段", "false");
-    c.exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (1, '本月', '2024-03-01')");
     c.exec("INSERT INTO store (id, name) VALUES (1, '总店'), (2, '分店'), (3, '三店')");
     c.exec("INSERT INTO goods (id, name, jhprice, class) VALUES (1, '镜架', 10, '/镜架')");
     c.exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney) VALUES "

@@ -1,7 +1,7 @@
 // Two receipts settling one sale, posted at once from two workstations over the transport: each
 // adds to the skje it reads inside its own transaction, so both count.
-#include "common/settings.h"
-#include "data/rootgen.h"
+#include "sessionbooks.h"
+
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
 #include "server/testing/inprocessserver.h"
@@ -19,14 +19,12 @@ TEST(MoneySessionTest, TwoReceiptsAtOnceBothSettle) {
   testsupport::TempDir root;
   const QString setFile = QDir(root.path()).filePath("data/darevar.gdb");
   posting::registerMethods();
-  rootgen::ensureRoot(root.path());
+  postingtest::OpenBooksForPosting(root.path());
   servertest::InProcessServer server(root.path(), servertest::superUserOn("2024-03-01"));
   ASSERT_TRUE(server.ready()) << server.started.message.toStdString();
   {
     db::Connection c(setFile);
     db::Transaction t(c);
-    common::WriteSetting(c, "期初建帐", "是否为期初建帐阶段", "false");
-    c.exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (1, '本月', '2024-03-01')");
     c.exec("INSERT INTO customer (id, name, class, ysmoney, yfmoney, xfmoney) VALUES (1, '李记眼镜', '/批发客户', 300, 0, 0)");
     const qint64 cash = db::valueInteger(c.scalar("SELECT id FROM subject WHERE name = '现金'"));
     c.exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, customerid, cjmoney, skje) "
