@@ -35,14 +35,10 @@ QList<QStringList> Times(int n, const QStringList& row) {
   return out;
 }
 
-class QueryDraftsTest : public RecordsTest {
+class QueryDraftsTest : public DraftsFixture {
  protected:
   void SetUp() override {
-    RecordsTest::SetUp();
-    session->WorkDate = "2024-05-20";
-    exec("DELETE FROM systemset WHERE mkey = '自动编号配置' AND name IN ('单据自动编号当前号码', '单据自动编号前缀')");
-    exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (900, '自动编号配置', '单据自动编号当前号码', '6'), "
-         "(901, '自动编号配置', '单据自动编号前缀', 'JH')");
+    DraftsFixture::SetUp();
     // One goods of each group, one without class.
     exec("INSERT INTO goods (id, name, class, jhprice) VALUES (11, '镜架', '/镜架/金属', 40), (12, '镜片', '/镜片/树脂', 5), "
          "(13, '隐形', '/隐形眼镜/日抛', 8), (14, '护理液', '/护理用品', 3), (15, '无类', NULL, 9)");
@@ -74,9 +70,6 @@ class QueryDraftsTest : public RecordsTest {
       out << values.join('|');
     }
     return out.join(';');
-  }
-  QString counter() {
-    return text("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'");
   }
   void reset() {
     exec("DELETE FROM detailcheck");
@@ -138,7 +131,7 @@ TEST_F(QueryDraftsTest, PurchaseAndTransferDraftsPerGoodsGroup) {
     if (QString(k.method) == "makejhd_query") args << k.cxname;
     EXPECT_EQ(call(k.method, args), k.reply);
     EXPECT_EQ(drafts(k.type), k.drafts);
-    EXPECT_EQ(counter(), k.counter);
+    EXPECT_EQ(numberCounter(), k.counter);
     EXPECT_EQ(heads(k.type, "DISTINCT rq || ifcheck || ifrollback || ifnull(customerid, '') || ifnull(chstoreid, '')"),
               k.drafts.isEmpty() ? "" : "2024-05-20falsefalse");
     if (!k.lineColumns.isEmpty()) EXPECT_EQ(lines(k.type, k.lineColumns), k.lines);
@@ -198,7 +191,7 @@ TEST_F(QueryDraftsTest, OrdersTakeTheFirstPartnersRowsUntilAnotherPartner) {
     reset();
     EXPECT_EQ(call(k.method, {Rows({"customerid", "goodsid", "price2"}, {{"5", "11", "1"}})}), "false");
     EXPECT_EQ(count("maincheck"), 0);
-    EXPECT_EQ(counter(), "6");
+    EXPECT_EQ(numberCounter(), "6");
   }
 }
 
@@ -240,7 +233,7 @@ TEST_F(QueryDraftsTest, StocktakeSurplusAndLossDrafts) {
     const QString perDraft = "(SELECT count(*) FROM detailcheck WHERE checkid = maincheck.id)";
     EXPECT_EQ(heads("报溢单", "jhstoreid || ':' || " + perDraft), k.surplus);
     EXPECT_EQ(heads("报损单", "chstoreid || ':' || " + perDraft), k.loss);
-    EXPECT_EQ(counter(), k.counter);
+    EXPECT_EQ(numberCounter(), k.counter);
     if (!k.lines.isEmpty()) {
       QStringList both;
       for (const char* type : {"报溢单", "报损单"})
@@ -263,12 +256,12 @@ TEST_F(QueryDraftsTest, SettlementHeadsAndTheOrderForNegativeStock) {
     EXPECT_EQ(call("makeskd_query", {bad}), "false") << bad.toStdString();
     EXPECT_EQ(call("makefkd_query", {bad}), "false") << bad.toStdString();
   }
-  EXPECT_EQ(counter(), "8");
+  EXPECT_EQ(numberCounter(), "8");
   EXPECT_EQ(count("maincheck"), 2);
 
   reset();
   EXPECT_EQ(call("makejhdd_main", {}), "false");  // nothing negative
-  EXPECT_EQ(counter(), "6");
+  EXPECT_EQ(numberCounter(), "6");
   EXPECT_EQ(count("maincheck"), 0);
   exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber) VALUES (1, 1, 11, -2), (2, 2, 11, -3), (3, 1, 12, 4)");
   const QString order = call("makejhdd_main", {});
@@ -312,7 +305,7 @@ TEST_F(QueryDraftsTest, HostileTextThroughEveryGenerator) {
           EXPECT_TRUE(reply.startsWith("error: ")) << reply.toStdString();
         else
           EXPECT_EQ(reply, "false");
-        EXPECT_EQ(counter(), "6");
+        EXPECT_EQ(numberCounter(), "6");
       }
       EXPECT_EQ(count("maincheck"), 0);
       EXPECT_EQ(text("SELECT group_concat(id || name || jhprice) FROM goods"), before);
@@ -375,7 +368,7 @@ TEST_F(QueryDraftsTest, RightsOnTheServer) {
       } else {
         EXPECT_EQ(reply, k.messageReply ? refused : "error: " + refused);
         EXPECT_EQ(count("maincheck"), 0);
-        EXPECT_EQ(counter(), "6");
+        EXPECT_EQ(numberCounter(), "6");
       }
     }
   }
