@@ -135,6 +135,24 @@ TEST_F(OrderDocumentsTest, OrdersAreSavedChangedWithTheQuantityTakenAndPrinted) 
   }
 }
 
+// The server's order for negative stock opens in the purchase order's layout, the whole shortfall
+// ready to be received.
+TEST_F(OrderDocumentsTest, TheOrderForNegativeStockOpensInItsLayout) {
+  books->exec("UPDATE storegoods SET kcnumber = 0 WHERE kcnumber < 0");
+  books->exec("UPDATE storegoods SET kcnumber = -3 WHERE storeid = ? AND goodsid = ?", {from, goods[0].id});
+  const qint64 id = connection().call("makejhdd_main", {}).value_or("").toLongLong();
+  ASSERT_GT(id, 0);
+  auto w = openShown("进货订单录入", "修改", id);
+  widgets::StringGrid* g = w->grid();
+  EXPECT_EQ(g->cell(0, 1), QString::number(goods[0].id));
+  EXPECT_EQ(g->cell(column(w.get(), "商品全名"), 1), goods[0].name);
+  EXPECT_EQ(g->cell(w->QtyCol, 1), "3");
+  EXPECT_EQ(g->cell(column(w.get(), "收货数量"), 1), "3");
+  EXPECT_TRUE(g->columnEditable(column(w.get(), "收货数量")));
+  EXPECT_EQ(g->cell(1, 2), "");
+  picture(w.get(), "进货订单录入-负库存.png");
+}
+
 TEST_F(OrderDocumentsTest, DeliveredMoreThanOrderedIsRefused) {
   auto w = salesOrder(wholesaleCustomer());
   ASSERT_TRUE(w->SaveDocument());
