@@ -3,10 +3,12 @@
 #include "context.h"
 #include "documents.h"
 #include "drafts.h"
+#include "goodsnumber.h"
 #include "masterdata.h"
 #include "openingbalance.h"
 #include "rights.h"
 
+#include "common/ean.h"
 #include "common/replies.h"
 #include "platform/transport/errors.h"
 #include "server/registry/registry.h"
@@ -62,9 +64,35 @@ void registerDraft(const char* name, Draft maker, const char* right) {
   }, [right](const QStringList&) { return QStringList{QString::fromUtf8(right)}; });
 }
 
+// The label printing's EAN number of one goods: {goodsid, number} in, {reply: "true"} out.
+QCborMap setgoodsnumber(registry::CallContext& s, const QCborMap& request) {
+  using transport::RequestError;
+  namespace kind = transport::kind;
+  if (!s.HasRight(QStringLiteral("进货单录入权限")) && !s.HasRight(QStringLiteral("商品录入权限")))
+    throw RequestError(kind::Refused, common::reply::kNoRight);
+  const QCborValue id = request.value(QStringLiteral("goodsid"));
+  const QCborValue number = request.value(QStringLiteral("number"));
+  if (!id.isInteger() || !number.isString())
+    throw RequestError(kind::Invalid, QStringLiteral("setgoodsnumber needs goodsid (an integer) and number (a text)"));
+  switch (setGoodsNumber(s.requireDatabase(), id.toInteger(), number.toString())) {
+    case GoodsNumberOutcome::Stored:
+      break;
+    case GoodsNumberOutcome::NoGoods:
+      throw RequestError(kind::Method, QStringLiteral("没有这个商品。"));
+    case GoodsNumberOutcome::NotEan:
+    case GoodsNumberOutcome::Taken:
+      // The message asks the user to keep the first 7 or 12 digits unique.
+      throw RequestError(kind::Refused, common::kEanSevenOrTwelve);
+  }
+  QCborMap reply;
+  reply.insert(QStringLiteral("reply"), QStringLiteral("true"));
+  return reply;
+}
+
 }  // namespace
 
 void registerMethods() {
+  registry::registerOp(QStringLiteral("setgoodsnumber"), setgoodsnumber);
   registerDraft("makemb_query", makemb_query, "业务模板管理权限");
   registerDraft("makeywdj_checkinfo", makeywdj_checkinfo, "业务模板管理权限");
   registerDraft("makejhd_checkinfo", makejhd_checkinfo, "进货订货收货权限");
