@@ -3,10 +3,12 @@
 #include "context.h"
 #include "documents.h"
 #include "drafts.h"
+#include "goodsnumber.h"
 #include "masterdata.h"
 #include "openingbalance.h"
 #include "rights.h"
 
+#include "common/ean.h"
 #include "common/replies.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/providersql.h"
@@ -90,6 +92,31 @@ QStringList purchaseQueryRights(const QStringList& a) {
   return {alarm, sales};
 }
 
+// The label printing's EAN number of one goods: {goodsid, number} in, {reply: "true"} out.
+QCborMap setgoodsnumber(registry::CallContext& s, const QCborMap& request) {
+  using transport::RequestError;
+  namespace kind = transport::kind;
+  if (!s.HasRight(QStringLiteral("进货单录入权限")) && !s.HasRight(QStringLiteral("商品录入权限")))
+    throw RequestError(kind::Refused, common::reply::kNoRight);
+  const QCborValue id = request.value(QStringLiteral("goodsid"));
+  const QCborValue number = request.value(QStringLiteral("number"));
+  if (!id.isInteger() || !number.isString())
+    throw RequestError(kind::Invalid, QStringLiteral("setgoodsnumber needs goodsid (an integer) and number (a text)"));
+  switch (setGoodsNumber(s.requireDatabase(), id.toInteger(), number.toString())) {
+    case GoodsNumberOutcome::Stored:
+      break;
+    case GoodsNumberOutcome::NoGoods:
+      throw RequestError(kind::Method, QStringLiteral("没有这个商品。"));
+    case GoodsNumberOutcome::NotEan:
+    case GoodsNumberOutcome::Taken:
+      // The message asks the user to keep the first 7 or 12 digits unique.
+      throw RequestError(kind::Refused, common::kEanSevenOrTwelve);
+  }
+  QCborMap reply;
+  reply.insert(QStringLiteral("reply"), QStringLiteral("true"));
+  return reply;
+}
+
 }  // namespace
 
 void registerMethods() {
@@ -109,6 +136,7 @@ void registerMethods() {
   registerDraft("makeskd_query", onText(makeskd_query), anyOf({QStringLiteral("应收查询权限"), QStringLiteral("应收应付查询权限")}));
   registerDraft("makefkd_query", onText(makefkd_query), anyOf({QStringLiteral("应付查询权限")}));
   registerDraft("makejhdd_main", onText(makejhdd_main), anyOf({QStringLiteral("进货订货权限")}));
+  registry::registerOp(QStringLiteral("setgoodsnumber"), setgoodsnumber);
   registry::registerMethod(QStringLiteral("writeBaseinfo"), [](registry::CallContext& s, const QStringList& a) {
     return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
   }, [](const QStringList& a) { return MasterDataRights(a.value(0), a.value(1)); });
