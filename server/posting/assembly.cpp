@@ -87,14 +87,8 @@ void ReverseAssembly(PostingContext& ctx) {
   }
   double in = 0;
   for (const db::Row& line : ctx.lines) {
-    if (!isProduct(line)) continue;
-    StockRow row = FindStockRow(ctx, line.integer("goodsid"), to);
-    row.kcnumber -= line.real("rknumber");
-    row.kcmoney -= line.real("rkmoney");
-    CheckStockSigns(ctx, row, true);
     // An emptied row's rest leaves with the products.
-    in += line.real("rkmoney") + SweepEmptyRow(row);
-    WriteStockRow(ctx, row);
+    if (isProduct(line)) in += TakeBackIn(ctx, line, to, true);
   }
   moveDifference(ctx, out - in, false);
   FinishReversal(ctx, kAssembly);
