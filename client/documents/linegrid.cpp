@@ -394,10 +394,12 @@ void TFwcheck::GridExit(widgets::StringGrid* g) { RecalcGrid(g, LastCol, LastRow
 void TFwcheck::GridPickButtonClick(QWidget* button) {
   const QString name = button->objectName();
   const int k = name.mid(QStringLiteral("mySpeedButton").size()).toInt();
-  widgets::StringGrid* g = grid();
-  if (!g || k < 1 || k == 8) return;
+  // Buttons 5 to 8 stand beside the products grid of an assembly; other kinds have no button 8.
+  const bool second = WriteName == QStringLiteral("拆装/生产单录入") && k >= 5;
+  auto* g = qobject_cast<widgets::StringGrid*>(builtControl(second ? QStringLiteral("mystringgrid1") : QStringLiteral("mystringgrid")));
+  if (!g || k < 1 || (k == 8 && !second)) return;
   const int top = g->rowAt(0) + 1;  // grid row of the top visible line
-  const int line = (top < 1 ? 1 : top) + k - 1;
+  const int line = (top < 1 ? 1 : top) + k - (second ? 5 : 1);
   if (line < 1 || line >= g->rowCount()) return;
   if (DoType == QStringLiteral("添加") || DoType == QStringLiteral("修改")) {
     g->setCurrent(WriteName.contains(QStringLiteral("会计凭证")) ? 3 : 2, line);

@@ -15,6 +15,7 @@
 #include "platform/ui/messages.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -681,35 +682,59 @@ void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
 }
 
 void TFwcheck::buildGrid(int& x, int& y) {
-  const QString kind = WriteName;
-  const bool large = LargeFont == QLatin1String("true");
   x = 5;
   y += 25;
+  if (WriteName != kAssembly) {
+    buildLineGrid(x, y, GridShape{QStringLiteral("mystringgrid"), WriteName == kRetail ? 130 : 166, WriteName == kRetail ? 6 : 7, 1,
+                                  24, QString(), false});
+    return;
+  }
+  // Materials over products; one set of line items serves both, the materials without their cost.
+  gridCaption(QStringLiteral("原材料："), y);
+  buildLineGrid(x, y, GridShape{QStringLiteral("mystringgrid"), 112, 4, 1, 24, QStringLiteral("成品"), true});
+  gridCaption(QStringLiteral("成品："), y);
+  x = 5;
+  buildLineGrid(x, y, GridShape{QStringLiteral("mystringgrid1"), 112, 4, 5, 23, QStringLiteral("原材料"), false});
+}
+
+void TFwcheck::gridCaption(const QString& text, int& y) {
+  auto* l = new QLabel(text);
+  add(l, 0);
+  l->adjustSize();
+  l->move(30, y - 3);
+  y = l->geometry().bottom() + 1 + 3;
+}
+
+void TFwcheck::buildLineGrid(int& x, int& y, const GridShape& shape) {
+  const QString kind = WriteName;
+  const bool large = LargeFont == QLatin1String("true");
+  const bool second = shape.name == QLatin1String("mystringgrid1");
   if (kind != kInspection) {
-    int count = kind == kRetail ? 6 : 7;
-    if (large) --count;
-    for (int i = 1; i <= count; ++i) {
+    const int count = shape.buttons - (large ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
       auto* b = new QToolButton;
-      add(b, 0, QStringLiteral("mySpeedButton%1").arg(i));
+      add(b, 0, QStringLiteral("mySpeedButton%1").arg(shape.firstButton + i));
       b->setAutoRaise(true);
       b->setFocusPolicy(Qt::NoFocus);
       b->setText(QStringLiteral("…"));
-      b->setGeometry(x, y + (large ? 25 : 20) + (i - 1) * (large ? 23 : 18), 23, large ? 22 : 17);
+      b->setGeometry(x, y + (large ? 25 : 20) + i * (large ? 23 : 18), 23, large ? 22 : 17);
     }
   }
-  x += 24;
+  x += shape.buttonsWidth;
   auto* g = new widgets::StringGrid;
-  add(g, 0, QStringLiteral("mystringgrid"));
+  add(g, 0, shape.name);
   g->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) { PopupMenu2->popup(g->viewport()->mapToGlobal(p)); });
-  const int height = kind == kRetail ? 130 : 166;
-  g->setGeometry(x, y, ScrollBox1->width() - x - 25, height);
+  g->setGeometry(x, y, ScrollBox1->width() - x - 25, shape.height);
   QFont gf = g->font();
   gf.setPixelSize(large ? 16 : 12);
   g->setFont(gf);
   g->horizontalHeader()->setFixedHeight(large ? 22 : 18);
   const QList<documents::LayoutItem>& items = Layout->lineItems;
-  g->setColCount(int(items.size()) + 2);
+  const auto skipped = [&shape](const documents::LayoutItem& item) {
+    return shape.skipCosts && (item.efname == QLatin1String("price") || item.efname == QLatin1String("je"));
+  };
+  g->setColCount(int(items.size()) + 2 - int(std::count_if(items.cbegin(), items.cend(), skipped)));
   g->setRowCount(37);
   g->setFixedCols(2);
   g->setDefaultRowHeight(large ? 22 : 17);
@@ -719,6 +744,10 @@ void TFwcheck::buildGrid(int& x, int& y) {
   QList<int> columnOf;  // grid column of each line item, -1 when skipped
   int col = 2;
   for (const documents::LayoutItem& item : items) {
+    if (skipped(item)) {
+      columnOf << -1;
+      continue;
+    }
     columnOf << col;
     g->setCell(col, 0, item.cfname);
     g->setColWidth(col, item.width);
@@ -729,7 +758,12 @@ void TFwcheck::buildGrid(int& x, int& y) {
         {"积分", &TFwcheck::PointsCol}, {"贷方", &TFwcheck::CreditCol}, {"税率", &TFwcheck::TaxRateCol},
         {"税额", &TFwcheck::TaxCol}, {"折扣", &TFwcheck::DiscountCol}, {"折后单价", &TFwcheck::DiscountedPriceCol},
         {"不含税单价", &TFwcheck::UntaxedPriceCol}, {"不含税金额", &TFwcheck::UntaxedAmountCol}};
-    for (const auto& [caption, field] : roles)
+    // The product grid sets the columns the arithmetic shares again, its cost columns included.
+    static const QList<std::pair<const char*, int TFwcheck::*>> secondRoles = {
+        {"数量", &TFwcheck::QtyCol},      {"价格", &TFwcheck::PriceCol},     {"成本单价", &TFwcheck::PriceCol},
+        {"金额", &TFwcheck::AmountCol},   {"成本金额", &TFwcheck::AmountCol}, {"借方", &TFwcheck::DebitCol},
+        {"积分", &TFwcheck::PointsCol},   {"贷方", &TFwcheck::CreditCol}};
+    for (const auto& [caption, field] : second ? secondRoles : roles)
       if (item.cfname == QString::fromUtf8(caption)) this->*field = col;
     ++col;
   }
@@ -749,12 +783,13 @@ void TFwcheck::buildGrid(int& x, int& y) {
       lastHeight = fm.height();
       return l;
     };
+    const QString suffix = second ? QStringLiteral("1") : QString();
     QLabel* c1 = label(voucher ? QStringLiteral("借方合计：") : QStringLiteral("合计数量："), gridRight - 320, QString());
     c1->resize(fm.horizontalAdvance(c1->text()), fm.height());
-    number = label(QString(), c1->geometry().right() + 1 + 2, voucher ? QStringLiteral("jfhj") : QStringLiteral("hjnumber"));
+    number = label(QString(), c1->geometry().right() + 1 + 2, voucher ? QStringLiteral("jfhj") : QStringLiteral("hjnumber") + suffix);
     QLabel* c2 = label(voucher ? QStringLiteral("贷方合计：") : QStringLiteral("合计金额："), number->x() + 100, QString());
     c2->resize(fm.horizontalAdvance(c2->text()), fm.height());
-    money = label(QString(), c2->geometry().right() + 1 + 2, voucher ? QStringLiteral("dfhj") : QStringLiteral("hjmoney"));
+    money = label(QString(), c2->geometry().right() + 1 + 2, voucher ? QStringLiteral("dfhj") : QStringLiteral("hjmoney") + suffix);
   }
   // Stored lines.
   if (ClientDataSet5.columnCount() > 0) {
@@ -764,11 +799,12 @@ void TFwcheck::buildGrid(int& x, int& y) {
     double qty = 0, amount = 0, debit = 0, credit = 0;
     int n = 1;
     for (int r = 0; r < ClientDataSet5.rowCount(); ++r) {
-      if (kind == kAssembly && ClientDataSet5.text(r, QStringLiteral("sptype")) == QStringLiteral("成品")) continue;
+      if (!shape.leaveOut.isEmpty() && ClientDataSet5.text(r, QStringLiteral("sptype")) == shape.leaveOut) continue;
       if (g->rowCount() <= n) g->setRowCount(n + 1);
       for (int i = 0; i < items.size(); ++i) {
         const documents::LayoutItem& item = items.at(i);
         const int c = columnOf.at(i);
+        if (c < 0) continue;
         QString cell;
         const QStringList parts = item.lookup();
         if (item.chosen() && parts.size() == 3) {

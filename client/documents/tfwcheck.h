@@ -176,6 +176,18 @@ class TFwcheck : public QDialog {
   void loadDocument();
   void buildHeadItems(int& x, int& y, bool above);
   void buildGrid(int& x, int& y);
+  // One line grid with its row buttons, columns, stored lines and totals; 拆装/生产单录入 has two.
+  struct GridShape {
+    QString name;            // mystringgrid, mystringgrid1
+    int height = 166;
+    int buttons = 7;         // row buttons, one fewer with the large font
+    int firstButton = 1;     // mySpeedButton<firstButton> is the top one
+    int buttonsWidth = 24;   // from the buttons to the grid
+    QString leaveOut;        // stored lines of this sptype belong to the other grid
+    bool skipCosts = false;  // the items price and je take no column
+  };
+  void buildLineGrid(int& x, int& y, const GridShape& shape);
+  void gridCaption(const QString& text, int& y);
   QString lookupText(const documents::LayoutItem& item, transport::ClientDataset* row = nullptr);
   void bindEditor(QWidget* editor, const documents::LayoutItem& item, bool money);
   void sizeWindow(int y);

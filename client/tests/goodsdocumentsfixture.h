@@ -111,9 +111,9 @@ class GoodsDocumentsTest : public DemoShopTest {
     ASSERT_NE(e, nullptr) << caption.toStdString();
     e->setText(name);
   }
-  // The goods code and Enter: the window fills the line's defaults.
-  void typeGoods(TFwcheck* w, int row, const Goods& g) {
-    widgets::StringGrid* grid = w->grid();
+  // The goods code and Enter: the window fills the line's defaults. on: a grid other than grid().
+  void typeGoods(TFwcheck* w, int row, const Goods& g, widgets::StringGrid* on = nullptr) {
+    widgets::StringGrid* grid = on ? on : w->grid();
     grid->setFocus();
     grid->setCurrent(2, row);
     grid->setCell(1, row, QString::number(row));
@@ -123,16 +123,18 @@ class GoodsDocumentsTest : public DemoShopTest {
   }
   // A line typed from the keyboard: the goods code and Enter, then the quantity (and price) each
   // followed by Enter, as the cursor walks.
-  void typeLine(TFwcheck* w, int row, const Goods& g, const QString& qty, const QString& price = {}) {
-    typeGoods(w, row, g);
+  void typeLine(TFwcheck* w, int row, const Goods& g, const QString& qty, const QString& price = {},
+                widgets::StringGrid* on = nullptr) {
+    typeGoods(w, row, g, on);
     if (::testing::Test::HasFatalFailure()) return;
-    widgets::StringGrid* grid = w->grid();
+    widgets::StringGrid* grid = on ? on : w->grid();
     // The stock column, where the kind has one, is passed over with Enter.
     if (w->StockCol && grid->col() == w->StockCol) QTest::keyClick(grid, Qt::Key_Return);
     ASSERT_EQ(grid->col(), w->QtyCol);
     grid->setCell(w->QtyCol, row, qty);
     QTest::keyClick(grid, Qt::Key_Return);
-    if (w->PriceCol) {
+    // A grid without the price column (an assembly's materials) ends its line at the quantity.
+    if (w->PriceCol && w->PriceCol < grid->colCount()) {
       ASSERT_EQ(grid->col(), w->PriceCol);
       if (!price.isEmpty()) grid->setCell(w->PriceCol, row, price);
       QTest::keyClick(grid, Qt::Key_Return);

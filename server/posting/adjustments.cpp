@@ -155,15 +155,8 @@ void ReverseStockInflow(PostingContext& ctx) {
   const Member& m = memberOf(ctx.documentType);
   const qint64 store = ctx.head.integer("jhstoreid");
   double total = 0;
-  for (const db::Row& line : ctx.lines) {
-    StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    row.kcnumber -= line.real("rknumber");
-    row.kcmoney -= line.real("rkmoney");
-    CheckStockSigns(ctx, row, false);
-    // An emptied row's rest leaves with the goods.
-    total += line.real("rkmoney") + SweepEmptyRow(row);
-    WriteStockRow(ctx, row);
-  }
+  // An emptied row's rest leaves with the goods.
+  for (const db::Row& line : ctx.lines) total += TakeBackIn(ctx, line, store, false);
   moveAgainstStock(ctx, m.counter, total, -1, -1);
   FinishReversal(ctx, m.type);
 }

@@ -1,6 +1,7 @@
 #include "goodsbranches.h"
 
 #include "adjustments.h"
+#include "assembly.h"
 #include "loans.h"
 #include "purchases.h"
 #include "salesreturns.h"
@@ -14,6 +15,7 @@ void InstallGoodsBranches() {
   InstallTransferBranches();
   InstallLoanBranches();
   InstallAdjustmentBranches();
+  InstallAssemblyBranches();
 }
 
 }  // namespace posting

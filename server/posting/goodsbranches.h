@@ -1,4 +1,4 @@
-// The purchase, return, transfer, loan and stock adjustment branches, installed together at start-up.
+// The purchase, return, transfer, loan, stock adjustment and assembly branches, installed together at start-up.
 #pragma once
 
 namespace posting {

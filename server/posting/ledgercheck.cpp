@@ -69,6 +69,7 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"报溢单", false, {"库存商品", "商品报溢收入"}},
       {"商品调价单", false, {"库存商品", "成本调价收入"}},
       {"加工检测单", false, {}},
+      {"拆装/生产单", false, {"库存商品", "商品拆装/生产差价"}},
       {"收款单", false, {"应收款"}, true},
       {"付款单", false, {"应付款"}, true},
       {"现金费用单", false, {"现金"}, true},
@@ -384,8 +385,8 @@ QStringList Exceptions() {
       QStringLiteral("Reversals of 借出还回单 and 借进单 carry the rest R of a stock row they empty onto the partner's loan "
                      "row, and move 借出商品 or 借进商品 and 库存商品 by R without a journal row: the loan money of the pairs "
                      "they touched is not checked, and after such a sweep those subjects differ from their journal by R."),
-      QStringLiteral("The reversals of 销售退货单, 变价调拨单, 获赠单 and 报溢单 also move the swept value through their "
-                     "subjects (库存商品 and 销售成本, 变价调拨差价, 商品获赠收入 or 商品报溢收入), which no journal row "
+      QStringLiteral("The reversals of 销售退货单, 变价调拨单, 获赠单, 报溢单 and 拆装/生产单 also move the swept value through "
+                     "their subjects (库存商品 and 销售成本, 变价调拨差价, 商品获赠收入, 商品报溢收入 or 商品拆装/生产差价), which no journal row "
                      "carries: after such a sweep those subjects differ from their journal by the swept amount."),
       QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
                      "moves nothing and is not written."),

@@ -114,6 +114,16 @@ double SweepEmptyRow(StockRow& row) {
   return rest;
 }
 
+double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId, bool valueTest) {
+  StockRow row = FindStockRow(ctx, line.integer("goodsid"), storeId);
+  row.kcnumber -= line.real("rknumber");
+  row.kcmoney -= line.real("rkmoney");
+  CheckStockSigns(ctx, row, valueTest);
+  const double amount = line.real("rkmoney") + SweepEmptyRow(row);
+  WriteStockRow(ctx, row);
+  return amount;
+}
+
 std::vector<db::Row> LinkedOrderLines(PostingContext& ctx, const QStringList& orderTypes) {
   const QString number = ctx.head.text("ddbh");
   if (number.isEmpty() || orderTypes.isEmpty()) return {};

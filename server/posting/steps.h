@@ -65,6 +65,11 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, G
 // answers that remainder and sets the row's value to 0 (not written).
 double SweepEmptyRow(StockRow& row);
 
+// The reversal of what a line took into a store: the row lowered by the line's rknumber and
+// rkmoney, tested, its rest swept along when that empties it, and written. Answers the amount
+// taken out of the row.
+double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId, bool valueTest);
+
 // The lines of the first order of one of orderTypes whose number is the head's ddbh, in id order;
 // none when the head names no order or the order is gone. Read inside the transaction.
 std::vector<db::Row> LinkedOrderLines(PostingContext& ctx, const QStringList& orderTypes);

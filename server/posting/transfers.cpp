@@ -43,14 +43,7 @@ double takeOut(PostingContext& ctx, const Stores& s, const db::Row& line) {
 
 // The reversal lowers the receiving row by what it took in; when that empties the row its rest
 // leaves with it. Answers the amount taken out of the row.
-double takeBack(PostingContext& ctx, const Stores& s, const db::Row& line) {
-  StockRow in = FindStockRow(ctx, line.integer("goodsid"), s.to);
-  StockIn(ctx, in, -line.real("rknumber"), -line.real("rkmoney"));
-  CheckStockSigns(ctx, in, true);
-  const double amount = line.real("rkmoney") + SweepEmptyRow(in);
-  WriteStockRow(ctx, in);
-  return amount;
-}
+double takeBack(PostingContext& ctx, const Stores& s, const db::Row& line) { return TakeBackIn(ctx, line, s.to, true); }
 
 }  // namespace
 
