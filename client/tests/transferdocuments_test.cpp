@@ -9,10 +9,8 @@ namespace {
 
 using goodsdocs::GoodsDocumentsTest;
 
-struct Subject {
-  qint64 id = 0;
-  QString number, name;
-};
+// A subject line is typed like a goods line: its code and Enter.
+using Subject = goodsdocs::Goods;
 
 class TransferDocumentsTest : public GoodsDocumentsTest {
  protected:
@@ -39,22 +37,12 @@ class TransferDocumentsTest : public GoodsDocumentsTest {
   }
   double balance(const Subject& s) { return real("SELECT ljmoney FROM subject WHERE id = ?", {s.id}); }
 
-  // The subject's code and Enter: the window fills the line and moves to the first typed column.
-  void typeSubject(TFwcheck* w, int row, const Subject& s) {
-    widgets::StringGrid* grid = w->grid();
-    grid->setFocus();
-    grid->setCurrent(2, row);
-    grid->setCell(1, row, QString::number(row));
-    grid->setCell(2, row, s.number);
-    QTest::keyClick(grid, Qt::Key_Return);
-    ASSERT_EQ(grid->cell(0, row), QString::number(s.id));
-    ASSERT_EQ(grid->cell(3, row), s.name);
-  }
   // A voucher line: the subject, then the debit and the credit, each followed by Enter.
   void typeVoucherLine(TFwcheck* w, int row, const Subject& s, const QString& debit, const QString& credit) {
-    typeSubject(w, row, s);
+    typeGoods(w, row, s);
     if (HasFatalFailure()) return;
     widgets::StringGrid* grid = w->grid();
+    EXPECT_EQ(grid->cell(3, row), s.name);
     ASSERT_EQ(grid->col(), w->DebitCol);
     grid->setCell(w->DebitCol, row, debit);
     QTest::keyClick(grid, Qt::Key_Return);
@@ -62,6 +50,14 @@ class TransferDocumentsTest : public GoodsDocumentsTest {
     grid->setCell(w->CreditCol, row, credit);
     QTest::keyClick(grid, Qt::Key_Return);
     ASSERT_EQ(grid->row(), row + 1);
+  }
+  // Debits 0.10 and 0.20 against one credit, typed into a new voucher.
+  std::unique_ptr<TFwcheck> centsVoucher(const QString& credit) {
+    auto w = openShown("会计凭证录入");
+    typeVoucherLine(w.get(), 1, rent, "0.10", "");
+    typeVoucherLine(w.get(), 2, rebate, "0.20", "");
+    typeVoucherLine(w.get(), 3, cash, "", credit);
+    return w;
   }
   qint64 documents() { return real("SELECT COUNT(*) FROM maincheck WHERE djtype = '会计凭证'"); }
 
@@ -144,10 +140,7 @@ TEST_F(TransferDocumentsTest, VoucherTypedByKeysPostsSavesAndRefusesAnUnbalanced
   {
     SCOPED_TRACE("debits 0.10 and 0.20 against a credit of 0.30, saved");
     const qint64 before = documents();
-    auto w = openShown("会计凭证录入");
-    typeVoucherLine(w.get(), 1, rent, "0.10", "");
-    typeVoucherLine(w.get(), 2, rebate, "0.20", "");
-    typeVoucherLine(w.get(), 3, cash, "", "0.30");
+    auto w = centsVoucher("0.30");
     EXPECT_EQ(label(w.get(), "jfhj"), label(w.get(), "dfhj"));
     messages->clear();
     w->SpeedButton1->click();
@@ -161,10 +154,7 @@ TEST_F(TransferDocumentsTest, VoucherTypedByKeysPostsSavesAndRefusesAnUnbalanced
   {
     SCOPED_TRACE("the same unbalanced, refused on save");
     const qint64 before = documents();
-    auto w = openShown("会计凭证录入");
-    typeVoucherLine(w.get(), 1, rent, "0.10", "");
-    typeVoucherLine(w.get(), 2, rebate, "0.20", "");
-    typeVoucherLine(w.get(), 3, cash, "", "0.40");
+    auto w = centsVoucher("0.40");
     messages->clear();
     w->SpeedButton1->click();
     EXPECT_EQ(messages->texts(), QStringList{"借方合计与贷方合计不等，请检查。"});
@@ -177,7 +167,8 @@ TEST_F(TransferDocumentsTest, VoucherTypedByKeysPostsSavesAndRefusesAnUnbalanced
 TEST_F(TransferDocumentsTest, DepreciationTypedAndPosted) {
   const double truck0 = balance(truck), depreciation0 = subject("固定资产折旧");
   auto w = openShown("固定资产折旧单录入");
-  typeSubject(w.get(), 1, truck);
+  typeGoods(w.get(), 1, truck);
+  EXPECT_EQ(w->grid()->cell(3, 1), truck.name);
   ASSERT_EQ(w->grid()->col(), w->AmountCol);
   w->grid()->setCell(w->AmountCol, 1, "300");
   QTest::keyClick(w->grid(), Qt::Key_Return);

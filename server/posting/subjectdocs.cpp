@@ -1,5 +1,6 @@
 #include "subjectdocs.h"
 
+#include "dispatch.h"
 #include "messages.h"
 #include "money.h"
 #include "steps.h"
@@ -139,6 +140,13 @@ void ReverseSubjectDocument(PostingContext& ctx, const Rules& rules) {
   if (movesCounter(rules, total)) MoveSubject(ctx, SubjectRef::byName(rules.counterSubject), -rules.counterSign * t);
   if (rules.settles) settle(ctx, -t);
   FinishReversal(ctx, rules.typeText);
+}
+
+void InstallSubjectDocuments(const std::vector<Rules>& types) {
+  for (const Rules& rules : types)
+    InstallBranches(
+        rules.typeText, [rules](PostingContext& ctx) { PostSubjectDocument(ctx, rules); },
+        [rules](PostingContext& ctx) { ReverseSubjectDocument(ctx, rules); });
 }
 
 }  // namespace posting

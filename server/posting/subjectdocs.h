@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace posting {
 
 struct SubjectDocumentRules {
@@ -52,5 +54,8 @@ struct SubjectDocumentRules {
 // The posting and the reversal of one such document; both end with commit or throw Refusal.
 void PostSubjectDocument(PostingContext& ctx, const SubjectDocumentRules& rules);
 void ReverseSubjectDocument(PostingContext& ctx, const SubjectDocumentRules& rules);
+
+// Both branches of every type of the list.
+void InstallSubjectDocuments(const std::vector<SubjectDocumentRules>& types);
 
 }  // namespace posting

@@ -87,10 +87,7 @@ void reverseVoucher(PostingContext& ctx) {
 }  // namespace
 
 void InstallTransferBranches() {
-  for (const Rules& rules : transferTypes())
-    InstallBranches(
-        rules.typeText, [rules](PostingContext& ctx) { PostSubjectDocument(ctx, rules); },
-        [rules](PostingContext& ctx) { ReverseSubjectDocument(ctx, rules); });
+  InstallSubjectDocuments(transferTypes());
   InstallBranches(kVoucher, postVoucher, reverseVoucher);
 }
 
