@@ -1,10 +1,10 @@
 #include "methods.h"
 
+#include "accounttransfers.h"
 #include "goodsbranches.h"
 #include "moneydocs.h"
 #include "sales.h"
 #include "shcheck.h"
-#include "transferdocs.h"
 
 #include "server/registry/registry.h"
 
@@ -14,7 +14,7 @@ void registerMethods() {
   InstallSaleBranches();
   InstallGoodsBranches();
   InstallMoneyBranches();
-  InstallTransferBranches();
+  InstallAccountTransferBranches();
   // The rights test of shcheck depends on the stored document and comes after the checks the
   // client expects first (the opening question, a posted or reversed document), so the engine
   // makes it itself; the registry's row lets every logged-in operator reach it.

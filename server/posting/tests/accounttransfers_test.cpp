@@ -3,7 +3,7 @@
 // post-then-reverse restoring every balance with a red copy of the same amounts.
 #include "goodsfixture.h"
 #include "server/posting/messages.h"
-#include "server/posting/transferdocs.h"
+#include "server/posting/accounttransfers.h"
 
 #include <map>
 
@@ -24,7 +24,7 @@ class AccountTransferTest : public GoodsTest {
  protected:
   static void SetUpTestSuite() {
     GoodsTest::SetUpTestSuite();
-    InstallTransferBranches();
+    InstallAccountTransferBranches();
   }
   qint64 truck = books.addSubject("货车", "/资产类/固定资产合计/货车");
   qint64 prepaid = books.addSubject("预付房租", "/资产类/待摊费用合计/预付房租");

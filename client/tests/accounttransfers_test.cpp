@@ -12,7 +12,7 @@ using goodsdocs::GoodsDocumentsTest;
 // A subject line is typed like a goods line: its code and Enter.
 using Subject = goodsdocs::Goods;
 
-class TransferDocumentsTest : public GoodsDocumentsTest {
+class AccountTransferWindowTest : public GoodsDocumentsTest {
  protected:
   // The demo shop has only the system subjects besides its banks: the shop adds the rest.
   Subject truck, prepaid, rent, rebate, cash;
@@ -75,7 +75,7 @@ class TransferDocumentsTest : public GoodsDocumentsTest {
   }
 };
 
-TEST_F(TransferDocumentsTest, EachKindOpensWithItsLayoutAndPrintsThroughBoth) {
+TEST_F(AccountTransferWindowTest, EachKindOpensWithItsLayoutAndPrintsThroughBoth) {
   struct Case {
     const char* kind;
     const char* account;  // the head's account above the grid, or none
@@ -120,7 +120,7 @@ TEST_F(TransferDocumentsTest, EachKindOpensWithItsLayoutAndPrintsThroughBoth) {
   }
 }
 
-TEST_F(TransferDocumentsTest, VoucherTypedByKeysPostsSavesAndRefusesAnUnbalancedOne) {
+TEST_F(AccountTransferWindowTest, VoucherTypedByKeysPostsSavesAndRefusesAnUnbalancedOne) {
   const double rent0 = balance(rent), cash0 = balance(cash);
   {
     SCOPED_TRACE("two balanced lines, posted");
@@ -164,7 +164,7 @@ TEST_F(TransferDocumentsTest, VoucherTypedByKeysPostsSavesAndRefusesAnUnbalanced
   }
 }
 
-TEST_F(TransferDocumentsTest, DepreciationTypedAndPosted) {
+TEST_F(AccountTransferWindowTest, DepreciationTypedAndPosted) {
   const double truck0 = balance(truck), depreciation0 = subject("固定资产折旧");
   auto w = openShown("固定资产折旧单录入");
   typeGoods(w.get(), 1, truck);

@@ -1,4 +1,4 @@
-#include "transferdocs.h"
+#include "accounttransfers.h"
 
 #include "dispatch.h"
 #include "messages.h"
@@ -86,7 +86,7 @@ void reverseVoucher(PostingContext& ctx) {
 
 }  // namespace
 
-void InstallTransferBranches() {
+void InstallAccountTransferBranches() {
   InstallSubjectDocuments(transferTypes());
   InstallBranches(kVoucher, postVoucher, reverseVoucher);
 }

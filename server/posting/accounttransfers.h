@@ -6,6 +6,6 @@
 
 namespace posting {
 
-void InstallTransferBranches();
+void InstallAccountTransferBranches();
 
 }  // namespace posting
