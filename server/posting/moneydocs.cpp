@@ -87,11 +87,6 @@ std::vector<Rules> moneyTypes() {
 
 }  // namespace
 
-void InstallMoneyBranches() {
-  for (const Rules& rules : moneyTypes())
-    InstallBranches(
-        rules.typeText, [rules](PostingContext& ctx) { PostSubjectDocument(ctx, rules); },
-        [rules](PostingContext& ctx) { ReverseSubjectDocument(ctx, rules); });
-}
+void InstallMoneyBranches() { InstallSubjectDocuments(moneyTypes()); }
 
 }  // namespace posting

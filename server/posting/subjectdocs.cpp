@@ -1,5 +1,6 @@
 #include "subjectdocs.h"
 
+#include "dispatch.h"
 #include "messages.h"
 #include "money.h"
 #include "steps.h"
@@ -67,6 +68,9 @@ std::optional<double> accountAmount(const Rules& rules, long double total, doubl
     case Rules::Account::TotalPositive:
       if (Cents(static_cast<double>(total)) > 0) return static_cast<double>(total);
       break;
+    case Rules::Account::TotalNonZero:
+      if (Cents(static_cast<double>(total)) != 0) return static_cast<double>(total);
+      break;
     case Rules::Account::None:
       break;
   }
@@ -80,10 +84,15 @@ void settle(PostingContext& ctx, double amount) {
     ctx.conn.exec("UPDATE maincheck SET skje = COALESCE(skje, 0) + ? WHERE id = ?", {amount, settled});
 }
 
+bool movesCounter(const Rules& rules, long double total) {
+  return !rules.counterSubject.isEmpty() && Cents(static_cast<double>(total)) != 0;
+}
+
 }  // namespace
 
 void PostSubjectDocument(PostingContext& ctx, const Rules& rules) {
   LoadDocument(ctx);
+  if (!rules.accountFirstReply.isEmpty() && ctx.head.integer("subjectid") == 0) throw Refusal(rules.accountFirstReply);
   if (ctx.lines.empty()) throw Refusal(rules.noLinesReply);
   const long double total = moveLines(ctx, rules.lineSign, true);
   const double t = static_cast<double>(total);
@@ -100,8 +109,11 @@ void PostSubjectDocument(PostingContext& ctx, const Rules& rules) {
   if (auto a = accountAmount(rules, total, paid)) {
     const qint64 account = ctx.head.integer("subjectid");
     if (account == 0) throw Refusal(rules.noAccountReply);
-    MoveSubject(ctx, SubjectRef::byId(account), rules.accountSign * *a, onSideOf(rules.accountSign, *a));
+    if (rules.account != Rules::Account::TotalNonZero || ctx.conn.queryOne("SELECT id FROM subject WHERE id = ?", {account}))
+      MoveSubject(ctx, SubjectRef::byId(account), rules.accountSign * *a, onSideOf(rules.accountSign, *a));
   }
+  if (movesCounter(rules, total))
+    MoveSubject(ctx, SubjectRef::byName(rules.counterSubject), rules.counterSign * t, onSideOf(rules.counterSign, t));
   QVariantMap further;
   if (rules.settles) {
     further.insert(QStringLiteral("sfmoney"), t);
@@ -125,8 +137,16 @@ void ReverseSubjectDocument(PostingContext& ctx, const Rules& rules) {
   }
   if (auto a = accountAmount(rules, total, paid))
     MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -rules.accountSign * *a);
+  if (movesCounter(rules, total)) MoveSubject(ctx, SubjectRef::byName(rules.counterSubject), -rules.counterSign * t);
   if (rules.settles) settle(ctx, -t);
   FinishReversal(ctx, rules.typeText);
+}
+
+void InstallSubjectDocuments(const std::vector<Rules>& types) {
+  for (const Rules& rules : types)
+    InstallBranches(
+        rules.typeText, [rules](PostingContext& ctx) { PostSubjectDocument(ctx, rules); },
+        [rules](PostingContext& ctx) { ReverseSubjectDocument(ctx, rules); });
 }
 
 }  // namespace posting

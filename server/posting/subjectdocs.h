@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace posting {
 
 struct SubjectDocumentRules {
@@ -31,10 +33,19 @@ struct SubjectDocumentRules {
   QString reverseMissingPartner;  // the reversal's reply when the partner row is missing
 
   // The account part: the head's subjectid moves by accountSign * the amount.
-  enum class Account { None, PaidNonZero, PaidPositive, TotalPositive };
-  Account account = Account::None;  // sfmoney when not 0 / sfmoney when above 0 / T when above 0 in cents
+  enum class Account { None, PaidNonZero, PaidPositive, TotalPositive, TotalNonZero };
+  // sfmoney when not 0 / sfmoney when above 0 / T when above 0 in cents / T when not 0 in cents
+  // (this last one, the account transfers' counter, leaves out a subjectid that names no row).
+  Account account = Account::None;
   int accountSign = 0;
   QString noAccountReply;
+  // The account transfers that name their account above the grid: subjectid 0 answers this before
+  // the lines are looked at.
+  QString accountFirstReply;
+
+  // A counter subject found by name, moved by counterSign * T when T is not 0 in cents.
+  QString counterSubject;
+  int counterSign = 0;
 
   // Receipts and payments: sfmoney := T, and the settled document (ysdjid) takes T on its skje.
   bool settles = false;
@@ -43,5 +54,8 @@ struct SubjectDocumentRules {
 // The posting and the reversal of one such document; both end with commit or throw Refusal.
 void PostSubjectDocument(PostingContext& ctx, const SubjectDocumentRules& rules);
 void ReverseSubjectDocument(PostingContext& ctx, const SubjectDocumentRules& rules);
+
+// Both branches of every type of the list.
+void InstallSubjectDocuments(const std::vector<SubjectDocumentRules>& types);
 
 }  // namespace posting
