@@ -2,6 +2,7 @@
 
 #include "goodsbranches.h"
 #include "moneydocs.h"
+#include "partnerdocs.h"
 #include "sales.h"
 #include "shcheck.h"
 
@@ -13,6 +14,7 @@ void registerMethods() {
   InstallSaleBranches();
   InstallGoodsBranches();
   InstallMoneyBranches();
+  InstallPartnerAndAssetBranches();
   // The rights test of shcheck depends on the stored document and comes after the checks the
   // client expects first (the opening question, a posted or reversed document), so the engine
   // makes it itself; the registry's row lets every logged-in operator reach it.

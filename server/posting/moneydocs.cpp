@@ -1,6 +1,5 @@
 #include "moneydocs.h"
 
-#include "dispatch.h"
 #include "messages.h"
 #include "subjectdocs.h"
 
@@ -87,11 +86,6 @@ std::vector<Rules> moneyTypes() {
 
 }  // namespace
 
-void InstallMoneyBranches() {
-  for (const Rules& rules : moneyTypes())
-    InstallBranches(
-        rules.typeText, [rules](PostingContext& ctx) { PostSubjectDocument(ctx, rules); },
-        [rules](PostingContext& ctx) { ReverseSubjectDocument(ctx, rules); });
-}
+void InstallMoneyBranches() { InstallSubjectDocumentBranches(moneyTypes()); }
 
 }  // namespace posting
