@@ -11,11 +11,7 @@ namespace {
 
 using Rules = SubjectDocumentRules;
 
-const QString kReceivable = QStringLiteral("应收款");
-const QString kPayable = QStringLiteral("应付款");
-const QString kEnterExpenses = QStringLiteral("请录入费用项目。");
 const QString kEnterIncome = QStringLiteral("请录入收入项目。");
-const QString kPartnerUnitMissing = QStringLiteral("此往来单位尚未录入，请先录入再审核。");
 
 // An adjustment: every line subject rises by je; the partner subject moves by partnerSign * T and
 // the partner's balance by the signs given, only when T is not 0 and the partner subject exists.
@@ -40,10 +36,10 @@ Rules adjustment(const char* type, const QString& noLines, const QString& partne
 
 std::vector<Rules> partnerAndAssetTypes() {
   std::vector<Rules> types{
-      adjustment("应收款减少单", kEnterExpenses, kReceivable, -1, 1, -1, kPartnerUnitMissing),
-      adjustment("应收款增加单", kEnterIncome, kReceivable, 1, -1, 1, kPartnerUnitMissing),
-      adjustment("应付款增加单", kEnterExpenses, kPayable, 1, 1, -1, kPartnerUnitMissing),
-      adjustment("应付款减少单", kEnterIncome, kPayable, -1, -1, 1, text::kPartnerMissing),
+      adjustment("应收款减少单", text::kEnterExpenses, kReceivableSubject, -1, 1, -1, text::kPartnerUnitMissing),
+      adjustment("应收款增加单", kEnterIncome, kReceivableSubject, 1, -1, 1, text::kPartnerUnitMissing),
+      adjustment("应付款增加单", text::kEnterExpenses, kPayableSubject, 1, 1, -1, text::kPartnerUnitMissing),
+      adjustment("应付款减少单", kEnterIncome, kPayableSubject, -1, -1, 1, text::kPartnerMissing),
   };
 
   // Fixed assets: the open amount (T - sfmoney) goes to the partner and, on the side of its sign, to
@@ -53,7 +49,7 @@ std::vector<Rules> partnerAndAssetTypes() {
   purchase.noLinesReply = QStringLiteral("请录入固定资产项目。");
   purchase.lineSign = 1;
   purchase.partner = Rules::Partner::OpenAmount;
-  purchase.partnerSubject = kPayable;
+  purchase.partnerSubject = kPayableSubject;
   purchase.partnerJournalBySign = true;
   purchase.supplierSign = 1;
   purchase.supplierField = "increase";
@@ -67,7 +63,7 @@ std::vector<Rules> partnerAndAssetTypes() {
   Rules sale = purchase;
   sale.typeText = QStringLiteral("固定资产变卖单");
   sale.lineSign = -1;
-  sale.partnerSubject = kReceivable;
+  sale.partnerSubject = kReceivableSubject;
   sale.supplierSign = -1;
   sale.supplierField = "decrease";
   sale.customerSign = 1;

@@ -11,6 +11,10 @@
 
 namespace posting {
 
+// The partner subjects, found by name.
+inline const QString kReceivableSubject = QStringLiteral("应收款");
+inline const QString kPayableSubject = QStringLiteral("应付款");
+
 struct SubjectDocumentRules {
   QString typeText;      // the red copy's description names it
   QString noLinesReply;

@@ -36,12 +36,8 @@ TEST_F(MoneyTest, ReceiptsAndPaymentsMoveThePartnerByItsClass) {
     const qint64 partnerSubject = receipt ? receivable() : payable();
     const double was = ljmoney(partnerSubject), bankWas = ljmoney(bank);
     const double yf = balance(c.partner, "yfmoney"), ys = balance(c.partner, "ysmoney"), xf = balance(c.partner, "xfmoney");
-    std::vector<SubjectLine> lines;
     double total = 0;
-    for (double je : c.lines) {
-      lines.push_back({bank, je});
-      total += je;
-    }
+    const std::vector<SubjectLine> lines = linesOn(bank, c.lines, total);
     const qint64 id = doc(c.type, {{"customerid", c.partner}}, lines);
     ASSERT_EQ(post(id), "true");
     EXPECT_DOUBLE_EQ(balance(c.partner, "yfmoney") - yf, c.yf);
@@ -98,13 +94,9 @@ TEST_F(MoneyTest, ExpensesAndIncomeMoveTheirCounterEntries) {
     const qint64 item = income ? rebate : rent, partnerSubject = income ? receivable() : payable();
     const double itemWas = ljmoney(item), subjectWas = ljmoney(partnerSubject), bankWas = ljmoney(bank),
                  cashWas = ljmoney(cash);
-    const double yf = c.partner ? balance(c.partner, "yfmoney") : 0, ys = c.partner ? balance(c.partner, "ysmoney") : 0;
-    std::vector<SubjectLine> lines;
+    const Balances partnerWas = balancesOf(c.partner);
     double total = 0;
-    for (double je : c.lines) {
-      lines.push_back({item, je});
-      total += je;
-    }
+    const std::vector<SubjectLine> lines = linesOn(item, c.lines, total);
     QVariantMap h{{"customerid", c.partner}, {"sfmoney", c.sf}};
     if (c.account) h.insert("subjectid", bank);
     const qint64 id = doc(c.type, h, lines);
@@ -112,12 +104,7 @@ TEST_F(MoneyTest, ExpensesAndIncomeMoveTheirCounterEntries) {
     EXPECT_DOUBLE_EQ(ljmoney(item) - itemWas, total);
     EXPECT_DOUBLE_EQ(bymoney(item) - itemWas, total);
     EXPECT_DOUBLE_EQ(journal(id, item, "zjmoney"), total);
-    if (c.partner) {
-      EXPECT_DOUBLE_EQ(balance(c.partner, "yfmoney") - yf, c.yf);
-      EXPECT_DOUBLE_EQ(balance(c.partner, "ysmoney") - ys, c.ys);
-    }
-    EXPECT_DOUBLE_EQ(head(id, "increase"), c.increase);
-    EXPECT_DOUBLE_EQ(head(id, "decrease"), c.decrease);
+    expectPartnerMoved(id, c.partner, partnerWas, c.yf, c.ys, c.increase, c.decrease);
     EXPECT_DOUBLE_EQ(ljmoney(partnerSubject) - subjectWas, c.partnerSubject);
     EXPECT_DOUBLE_EQ(journal(id, partnerSubject, "zjmoney"), c.partnerSubject);
     EXPECT_DOUBLE_EQ(ljmoney(bank) - bankWas, c.accountMove);

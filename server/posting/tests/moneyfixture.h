@@ -40,6 +40,32 @@ class MoneyTest : public GoodsTest {
   qint64 payable() { return books.subjectId("应付款"); }
   qint64 receivable() { return books.subjectId("应收款"); }
   double balance(qint64 partner, const char* field) { return customerField(partner, field); }
+  // A partner's payable and receivable as they stand (none for no partner).
+  struct Balances {
+    double yf = 0, ys = 0;
+  };
+  Balances balancesOf(qint64 partner) {
+    return partner ? Balances{balance(partner, "yfmoney"), balance(partner, "ysmoney")} : Balances{};
+  }
+  // The partner's balances moved by yf and ys since before; the head's increase and decrease.
+  void expectPartnerMoved(qint64 id, qint64 partner, const Balances& before, double yf, double ys, double increase,
+                          double decrease) {
+    const Balances now = balancesOf(partner);
+    EXPECT_DOUBLE_EQ(now.yf - before.yf, yf);
+    EXPECT_DOUBLE_EQ(now.ys - before.ys, ys);
+    EXPECT_DOUBLE_EQ(head(id, "increase"), increase);
+    EXPECT_DOUBLE_EQ(head(id, "decrease"), decrease);
+  }
+  // One line on the subject for each amount; total takes their sum.
+  static std::vector<SubjectLine> linesOn(qint64 subject, const std::vector<double>& amounts, double& total) {
+    std::vector<SubjectLine> lines;
+    total = 0;
+    for (double je : amounts) {
+      lines.push_back({subject, je});
+      total += je;
+    }
+    return lines;
+  }
 
   // Reverse and find the books as before, no journal left and the red copy with the same amounts.
   void expectReversedClean(qint64 id, const posting::ledger::Snapshot& before) {

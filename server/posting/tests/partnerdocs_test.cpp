@@ -57,21 +57,14 @@ TEST_F(PartnerDocumentsTest, AdjustmentsMoveThePartnerAndItsSubject) {
     const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
     const qint64 item = QString(c.type).endsWith("减少单") == QString(c.type).startsWith("应收") ? rent : rebate;
     const double itemWas = ljmoney(item), subjectWas = partnerSubjectOf(c.type);
-    const double yf = balance(c.partner, "yfmoney"), ys = balance(c.partner, "ysmoney");
-    std::vector<SubjectLine> lines;
+    const Balances partnerWas = balancesOf(c.partner);
     double total = 0;
-    for (double je : c.lines) {
-      lines.push_back({item, je});
-      total += je;
-    }
+    const std::vector<SubjectLine> lines = linesOn(item, c.lines, total);
     const qint64 id = doc(c.type, {{"customerid", c.partner}}, lines);
     ASSERT_EQ(post(id), "true");
     EXPECT_DOUBLE_EQ(ljmoney(item) - itemWas, total);
     EXPECT_DOUBLE_EQ(journal(id, item, "zjmoney"), total);
-    EXPECT_DOUBLE_EQ(balance(c.partner, "yfmoney") - yf, c.yf);
-    EXPECT_DOUBLE_EQ(balance(c.partner, "ysmoney") - ys, c.ys);
-    EXPECT_DOUBLE_EQ(head(id, "increase"), c.increase);
-    EXPECT_DOUBLE_EQ(head(id, "decrease"), c.decrease);
+    expectPartnerMoved(id, c.partner, partnerWas, c.yf, c.ys, c.increase, c.decrease);
     EXPECT_DOUBLE_EQ(partnerSubjectOf(c.type) - subjectWas, c.partnerSubject);
     EXPECT_DOUBLE_EQ(journal(id, partnerSubjectIdOf(c.type), c.side), c.journal);
     EXPECT_EQ(journalRows(id), static_cast<qint64>(c.lines.size()) + 1);
@@ -114,25 +107,16 @@ TEST_F(PartnerDocumentsTest, FixedAssetsBookTheOpenAmountAndTheAccount) {
     const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
     const bool sale = QString(c.type) == "固定资产变卖单";
     const double assetWas = ljmoney(computer), subjectWas = partnerSubjectOf(c.type), bankWas = ljmoney(bank);
-    const double yf = c.partner ? balance(c.partner, "yfmoney") : 0, ys = c.partner ? balance(c.partner, "ysmoney") : 0;
-    std::vector<SubjectLine> lines;
+    const Balances partnerWas = balancesOf(c.partner);
     double total = 0;
-    for (double je : c.lines) {
-      lines.push_back({computer, je});
-      total += je;
-    }
+    const std::vector<SubjectLine> lines = linesOn(computer, c.lines, total);
     QVariantMap h{{"customerid", c.partner}, {"sfmoney", c.sf}};
     if (c.account) h.insert("subjectid", bank);
     const qint64 id = doc(c.type, h, lines);
     ASSERT_EQ(post(id), "true");
     EXPECT_DOUBLE_EQ(ljmoney(computer) - assetWas, sale ? -total : total);
     EXPECT_DOUBLE_EQ(journal(id, computer, sale ? "jsmoney" : "zjmoney"), total);
-    if (c.partner) {
-      EXPECT_DOUBLE_EQ(balance(c.partner, "yfmoney") - yf, c.yf);
-      EXPECT_DOUBLE_EQ(balance(c.partner, "ysmoney") - ys, c.ys);
-    }
-    EXPECT_DOUBLE_EQ(head(id, "increase"), c.increase);
-    EXPECT_DOUBLE_EQ(head(id, "decrease"), c.decrease);
+    expectPartnerMoved(id, c.partner, partnerWas, c.yf, c.ys, c.increase, c.decrease);
     EXPECT_DOUBLE_EQ(partnerSubjectOf(c.type) - subjectWas, c.partnerSubject);
     const qint64 partnerRows = books.count("SELECT COUNT(*) FROM subchange WHERE checkid = ? AND subjectid = ?",
                                            {id, partnerSubjectIdOf(c.type)});
