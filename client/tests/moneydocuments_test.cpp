@@ -74,8 +74,9 @@ class MoneyDocumentsTest : public GoodsDocumentsTest {
     QTest::keyClick(g, Qt::Key_Return);
   }
   // A head item picked through its button: the picker of its kind opens, the row is chosen there
-  // (under the category node where the kind lists by category).
-  void pick(TFwcheck* w, const QString& caption, const QString& pickerKind, const QString& id, const QString& node = {}) {
+  // (under the category node where the kind lists by category); listed takes the ids it offered.
+  void pick(TFwcheck* w, const QString& caption, const QString& pickerKind, const QString& id, const QString& node = {},
+            QStringList* listed = nullptr) {
     QToolButton* button = buttonOf(w, caption);
     ASSERT_NE(button, nullptr) << caption.toStdString();
     script.then([=](QWidget* m) {
@@ -83,6 +84,8 @@ class MoneyDocumentsTest : public GoodsDocumentsTest {
       ASSERT_NE(p, nullptr) << m->metaObject()->className();
       EXPECT_EQ(p->ChooseKind, pickerKind);
       if (!node.isEmpty()) selectNode(p, node);
+      for (int r = 1; listed && r < p->StringGrid1->rowCount(); ++r)
+        if (!p->StringGrid1->cell(0, r).isEmpty()) *listed << p->StringGrid1->cell(0, r);
       chooseRow(p, id);
     });
     button->click();
@@ -113,6 +116,14 @@ TEST_F(MoneyDocumentsTest, PaymentSettlesThePurchasePickedThroughItsPicker) {
   const qint64 bought = post(purchase.get());
   ASSERT_GT(bought, 0);
   const double settled0 = headField(bought, "skje");
+  auto cashPurchase = openShown("进货单录入");
+  choose(cashPurchase.get(), "入库仓库", "jhstoreid", from, fromName);
+  choose(cashPurchase.get(), "供货商", "customerid", supplier[0].toLongLong(), supplier[1]);
+  choose(cashPurchase.get(), "付款帐户", "subjectid", cash.id, cash.name);
+  typeLine(cashPurchase.get(), 1, goods[1], "1", "25");
+  takeDeal(cashPurchase.get(), "25");
+  const qint64 paidUp = post(cashPurchase.get());
+  ASSERT_GT(paidUp, 0);
   const QString supplierClass = text("SELECT class FROM customer WHERE id = ?", {supplier[0]});
 
   const posting::ledger::Snapshot before = posting::ledger::TakeSnapshot(*books);
@@ -127,7 +138,12 @@ TEST_F(MoneyDocumentsTest, PaymentSettlesThePurchasePickedThroughItsPicker) {
   pick(w.get(), "往来客商", "供货商选择", supplier[0], supplierClass);
   EXPECT_EQ(after(w.get(), "往来客商")->text(), supplier[1]);
   EXPECT_DOUBLE_EQ(num(after(w.get(), "应付款")->text()), payable);
-  pick(w.get(), "结算单据", "应付单据选择", QString::number(bought));
+  // The picker offers the supplier's own purchases still owing: the credit one, not the one paid up.
+  QStringList listed;
+  pick(w.get(), "结算单据", "应付单据选择", QString::number(bought), {}, &listed);
+  EXPECT_TRUE(listed.contains(QString::number(bought)));
+  EXPECT_FALSE(listed.contains(QString::number(paidUp)));
+  for (const QString& id : listed) EXPECT_EQ(text("SELECT customerid FROM maincheck WHERE id = ?", {id}), supplier[0]);
   EXPECT_EQ(after(w.get(), "结算单据")->text(), numberOf(bought));
   typeSubjectLine(w.get(), 1, cash, "60");
   EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 60);
