@@ -5,6 +5,7 @@
 #include "client/documents/printdocument.h"
 
 #include "client/documents/entryhelpers.h"
+#include "client/documents/layoutrows.h"
 #include "client/documents/tfwcheck.h"
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
@@ -38,67 +39,7 @@ const QString kQtyCaption = QStringLiteral("数量");
 const QString kPriceCaption = QStringLiteral("价格");
 const QString kAmountCaption = QStringLiteral("金额");
 
-// The print store of the process, on printset.db of the client's local folder, unless the program
-// or a test set one.
-void ensurePrintStore() {
-  static std::unique_ptr<printing::PrintStore> own;
-  if (printing::hasStore()) return;
-  const QString root = client::sessionRoot();
-  own = std::make_unique<printing::PrintStore>(QDir(QDir(root).filePath(QStringLiteral("data"))).filePath(QStringLiteral("printset.db")));
-  printing::setStore(own.get());
-}
-
-// The rows of one print layout, edited in place. Lookups compare without regard to case and take
-// the first row in table order.
-class LayoutRows {
- public:
-  LayoutRows(db::Connection& c, QString name) : c_(c), name_(std::move(name)) {}
-
-  // column and part are names of this file only; values are bound.
-  std::optional<qint64> find(const QString& column, const QString& value, const QString& part = {},
-                             bool notTable = false, const QString& ptype = {}) {
-    QString sql = QStringLiteral("SELECT rowid FROM printset WHERE pname = ? COLLATE NOCASE AND %1 = ? COLLATE NOCASE").arg(column);
-    QVariantList args{name_, value};
-    if (!part.isEmpty()) {
-      sql += QStringLiteral(" AND setname = ? COLLATE NOCASE");
-      args << part;
-    }
-    // Head items and totals never take a column of the table that happens to share a caption.
-    if (notTable) {
-      sql += QStringLiteral(" AND coalesce(setname, '') <> ?");
-      args << printing::kTable;
-    }
-    if (!ptype.isEmpty()) {
-      sql += QStringLiteral(" AND ptype = ? COLLATE NOCASE");
-      args << ptype;
-    }
-    const QVariant id = c_.scalar(sql + QStringLiteral(" ORDER BY rowid LIMIT 1"), args);
-    if (!id.isValid()) return std::nullopt;
-    return id.toLongLong();
-  }
-  void update(qint64 rowid, const QList<std::pair<QString, QVariant>>& values) {
-    for (const auto& [column, value] : values)
-      c_.exec(QStringLiteral("UPDATE printset SET %1 = ? WHERE rowid = ?").arg(column), {value, rowid});
-  }
-  void create(const QList<std::pair<QString, QVariant>>& values) {
-    QStringList columns{QStringLiteral("pname")}, marks{QStringLiteral("?")};
-    QVariantList args{name_};
-    for (const auto& [column, value] : values) {
-      columns << column;
-      marks << QStringLiteral("?");
-      args << value;
-    }
-    c_.exec(QStringLiteral("INSERT INTO printset (%1) VALUES (%2)").arg(columns.join(','), marks.join(',')), args);
-  }
-  std::vector<db::Row> all() {
-    return c_.query(QStringLiteral("SELECT rowid AS rid, * FROM printset WHERE pname = ? COLLATE NOCASE ORDER BY rowid"), {name_});
-  }
-  void remove(qint64 rowid) { c_.exec(QStringLiteral("DELETE FROM printset WHERE rowid = ?"), {rowid}); }
-
- private:
-  db::Connection& c_;
-  QString name_;
-};
+using documents::LayoutRows;
 
 using Values = QList<std::pair<QString, QVariant>>;
 
@@ -152,6 +93,14 @@ struct PrintTablesGuard {
 
 namespace documents {
 
+void ensurePrintStore() {
+  static std::unique_ptr<printing::PrintStore> own;
+  if (printing::hasStore()) return;
+  const QString root = client::sessionRoot();
+  own = std::make_unique<printing::PrintStore>(QDir(QDir(root).filePath(QStringLiteral("data"))).filePath(QStringLiteral("printset.db")));
+  printing::setStore(own.get());
+}
+
 void wirePrinting(TFwcheck* w) {
   auto press = [w](QPushButton* button) {
     if (w->ChoosePrintType) {
@@ -188,7 +137,7 @@ void TFwcheck::PrintDocument(bool special) {
     DoType = QStringLiteral("修改");
     FormShow();
   }
-  ensurePrintStore();
+  documents::ensurePrintStore();
   db::Connection& printset = printing::store().layouts();
   db::Connection& tables = printing::store().tables();
   const QString kind = WriteName;

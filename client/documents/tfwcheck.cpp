@@ -2,6 +2,7 @@
 
 #include "client/dialogs/datebutton.h"
 #include "client/documents/entryhelpers.h"
+#include "client/documents/labelprint.h"
 #include "client/documents/printdocument.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -184,6 +185,7 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   connect(N3, &QAction::triggered, this, [this] { N3Click(); });
   wireFollowUps();
   documents::wirePrinting(this);
+  documents::wireLabels(this);
 }
 
 TFwcheck::~TFwcheck() {

@@ -126,6 +126,7 @@ class TFwcheck : public QDialog {
   void N5Click();
   void SpeedButton13Click();
   void wireFollowUps();
+  void SpeedButton12Click();  // 打印标签: purchase labels (labelprint.cpp)
 
   // Customer data (also used by the head handlers).
   void ComputeMemberDiscount(double points, const QString& level);

@@ -1,5 +1,6 @@
 #include "barcode.h"
 
+#include "common/ean.h"
 #include "common/fonts.h"
 
 #include <QFontMetricsF>
@@ -13,12 +14,6 @@
 namespace printing {
 
 namespace {
-
-bool allDigits(const QString& text) {
-  for (QChar c : text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  return !text.isEmpty();
-}
 
 struct SymbolDeleter {
   void operator()(zint_symbol* z) const { ZBarcode_Delete(z); }
@@ -40,23 +35,14 @@ Symbol encode(Symbology symbology, const QByteArray& data, float height) {
 
 }  // namespace
 
-int eanCheckDigit(const QString& digits) {
-  if (!allDigits(digits)) return -1;
-  // From the right, the digit next to the check digit weighs 3, the one before it 1, and so on.
-  int sum = 0;
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    const int d = digits[digits.size() - 1 - i].digitValue();
-    sum += i % 2 == 0 ? 3 * d : d;
-  }
-  return (10 - sum % 10) % 10;
-}
+int eanCheckDigit(const QString& digits) { return common::EanCheckDigit(digits); }
 
 bool encodable(Symbology symbology, const QString& text) {
   switch (symbology) {
     case Symbology::Ean8:
     case Symbology::Ean13: {
       const int length = symbology == Symbology::Ean8 ? 8 : 13;
-      return text.size() == length && allDigits(text) && eanCheckDigit(text.left(length - 1)) == text.back().digitValue();
+      return text.size() == length && common::IsEanNumber(text);
     }
     case Symbology::Code39: {
       static const QString extra = QStringLiteral(" -.$/+%");

@@ -211,6 +211,7 @@ QCborMap Tglasses::handle(const QString& op, const QCborMap& request) {
     return reply;
   }
   if (OpBody body = findOp(op)) return body(*this, request);
+  if (registry::OpBody body = registry::findOp(op)) return body(*this, request);
   return transport::SessionHandler::handle(op, request);
 }
 

@@ -6,6 +6,9 @@
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 
+#include <QHash>
+
+#include <cmath>
 #include <optional>
 
 namespace records {
@@ -30,6 +33,8 @@ QList<common::RecordRow> sourceLines(db::Connection& c, qint64 headId) {
   return lines;
 }
 
+QString autoNumber(db::Connection& c) { return common::NextAutoNumber(c, QStringLiteral("单据"), common::MissingPrefix::Add); }
+
 bool isSaleType(const QString& djtype) { return djtype == QStringLiteral("零售单") || djtype == QStringLiteral("批发单"); }
 
 // A generated document of a posting type starts unposted whatever its source held.
@@ -53,8 +58,7 @@ QString copyDocument(DraftContext& ctx, const QString& pstring, const std::optio
     db::Transaction t(c);
     const std::optional<common::RecordRow> source = sourceHead(c, pstring);
     if (!source) return kFalse;
-    const QString number = numberInside ? common::NextAutoNumber(c, QStringLiteral("单据"), common::MissingPrefix::Add)
-                                        : numberBefore.value_or(QString());
+    const QString number = numberInside ? autoNumber(c) : numberBefore.value_or(QString());
     const qint64 headId = common::NextId(c, kHead);
     common::RecordRow head = common::RecordRow::newRow(c, kHead);
     CopyRecordFields(*source, head);
@@ -90,9 +94,9 @@ QString copyDocument(DraftContext& ctx, const QString& pstring, const std::optio
 }
 
 // The number drawn before the transaction, committed at once so that it stays used.
-QString numberBefore(db::Connection& c) {
+QString numberBefore(db::Connection& c, QString (*draw)(db::Connection&) = PlainDocumentNumber) {
   db::Transaction t(c);
-  const QString number = PlainDocumentNumber(c);
+  const QString number = draw(c);
   t.commit();
   return number;
 }
@@ -102,7 +106,183 @@ std::optional<common::RecordRow> checkedSource(DraftContext& ctx, const QString&
   return sourceHead(ctx.db, pstring);
 }
 
+// A named column of a client's row; a result without it fails the draft being written.
+QVariant field(const db::Row& r, const QString& name) {
+  if (!r.has(name)) throw std::runtime_error("the result has no column " + name.toStdString());
+  return r.value(name);
+}
+
+double number(const db::Row& r, const QString& name) {
+  const QVariant v = field(r, name);
+  if (!v.isValid() || v.isNull()) return 0;
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok) throw std::runtime_error("not a number in column " + name.toStdString());
+  return d;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) { return db::valueText(a) == db::valueText(b); }
+
+QVariant storeOf(const std::vector<db::Row>& rows, int row) {
+  return rows.empty() ? QVariant(0) : field(rows[size_t(row)], QStringLiteral("storeid"));
+}
+
+// A head of the generator's type, stored inside the open transaction; answers its id.
+qint64 storeHead(DraftContext& ctx, const QString& djtype, const QString& number,
+                 const std::function<void(common::RecordRow&)>& columns = {}) {
+  common::RecordRow head = NewDraftHead(ctx.db, djtype, number, ctx.workDate);
+  if (columns) columns(head);
+  head.insert(ctx.db, kHead);
+  return head.integer(QStringLiteral("id"));
+}
+
+void storeLine(db::Connection& c, qint64 headId, const std::function<void(common::RecordRow&)>& columns) {
+  common::RecordRow line = NewDraftLine(c, headId);
+  columns(line);
+  line.insert(c, kLines);
+}
+
+// The goods groups in the order they are drafted: frames, lenses, contact lenses, all others.
+const char* const kGoodsGroups[] = {
+    "SELECT id, jhprice FROM goods WHERE class LIKE '/镜架%'",
+    "SELECT id, jhprice FROM goods WHERE class LIKE '/镜片%'",
+    "SELECT id, jhprice FROM goods WHERE class LIKE '/隐形眼镜%'",
+    "SELECT id, jhprice FROM goods WHERE class NOT LIKE '/镜架%' AND class NOT LIKE '/镜片%' AND class NOT LIKE '/隐形眼镜%'",
+};
+
+// Drafts per goods group from a client's rows, each at most 170 lines; a group without lines keeps
+// no draft and uses no number.
+using GroupLine = std::function<void(const db::Row& row, double jhprice, common::RecordRow& line)>;
+QString groupDrafts(DraftContext& ctx, const QString& pstring, const QString& djtype, const QString& reply,
+                    const GroupLine& fill) {
+  const std::vector<db::Row> rows = ctx.readQuery(pstring);
+  db::Connection& c = ctx.db;
+  try {
+    for (const char* groupSql : kGoodsGroups) {
+      DraftBatching drafts(c, 170, {{}, [&](int) { return storeHead(ctx, djtype, autoNumber(c)); }});
+      drafts.begin(0);
+      QHash<qint64, double> goods;
+      for (const db::Row& g : c.query(QString::fromUtf8(groupSql))) goods.insert(g.integer("id"), g.real("jhprice"));
+      for (int i = 0; i < int(rows.size()); ++i) {
+        const QVariant id = field(rows[size_t(i)], QStringLiteral("id"));
+        bool ok = false;
+        const qint64 goodsId = id.toLongLong(&ok);
+        const auto found = ok ? goods.constFind(goodsId) : goods.constEnd();
+        if (found != goods.constEnd()) {
+          storeLine(c, drafts.head(), [&](common::RecordRow& line) {
+            line.set(QStringLiteral("goodsid"), goodsId);
+            fill(rows[size_t(i)], *found, line);
+          });
+          drafts.lineWritten();
+        }
+        drafts.afterRow(i);
+      }
+      drafts.finish(false);
+    }
+  } catch (const std::exception&) {
+    return kFalse;  // drafts of earlier groups and portions stay
+  }
+  return reply;
+}
+
+// One order from the rows of the first row's partner, the client's text read inside the transaction.
+QString orderFromRows(DraftContext& ctx, const QString& pstring, const QString& djtype, const QString& quantity) {
+  db::Connection& c = ctx.db;
+  try {
+    db::Transaction t(c);
+    common::RecordRow head = NewDraftHead(c, djtype, autoNumber(c), ctx.workDate);
+    const qint64 headId = head.integer(QStringLiteral("id"));
+    const std::vector<db::Row> rows = ctx.readQuery(pstring);
+    const QString customer = QStringLiteral("customerid");
+    const QVariant first = rows.empty() ? QVariant(0) : field(rows.front(), customer);
+    head.set(customer, first);
+    head.set(QStringLiteral("sfmoney"), 0.0);
+    head.insert(c, kHead);
+    for (const db::Row& r : rows) {
+      if (!sameValue(field(r, customer), first)) break;  // the first other partner ends the order
+      storeLine(c, headId, [&](common::RecordRow& line) {
+        line.set(QStringLiteral("goodsid"), field(r, QStringLiteral("goodsid")));
+        line.set(QStringLiteral("number"), 0.0);
+        line.set(QStringLiteral("sfnumber"), number(r, quantity));
+        line.set(QStringLiteral("price"), number(r, QStringLiteral("price2")));
+        line.set(QStringLiteral("zk"), 1.0);
+        line.set(QStringLiteral("je"), 0.0);
+      });
+    }
+    t.commit();
+    return QString::number(headId);
+  } catch (const std::exception&) {
+    return kFalse;
+  }
+}
+
+// A settlement head for the open document named by pstring, its number drawn before.
+QString settlement(DraftContext& ctx, const QString& pstring, const QString& djtype) {
+  const std::optional<qint64> settled = db::parseInteger(pstring);
+  if (!settled) return kFalse;
+  const QString number = numberBefore(ctx.db, autoNumber);
+  try {
+    db::Transaction t(ctx.db);
+    const qint64 id = storeHead(ctx, djtype, number, [&](common::RecordRow& h) { h.set(QStringLiteral("ysdjid"), *settled); });
+    t.commit();
+    return QString::number(id);
+  } catch (const std::exception&) {
+    return kFalse;
+  }
+}
+
 }  // namespace
+
+DraftBatching::DraftBatching(db::Connection& c, int limit, Steps steps) : c_(c), limit_(limit), steps_(std::move(steps)) {}
+
+DraftBatching::~DraftBatching() = default;  // an open draft rolls back
+
+void DraftBatching::begin(int row) {
+  t_ = std::make_unique<db::Transaction>(c_);
+  head_ = steps_.open(row);
+  count_ = 0;
+  received_ = false;
+}
+
+void DraftBatching::lineWritten() {
+  ++count_;
+  received_ = true;
+}
+
+void DraftBatching::next(int row) {
+  count_ = 0;
+  t_->commit();
+  t_.reset();
+  if (steps_.numberBefore) steps_.numberBefore(row);
+  begin(row);
+}
+
+void DraftBatching::afterRow(int row) {
+  if (count_ == limit_) next(row);
+}
+
+void DraftBatching::beforeRow(int row, const QVariant& store) {
+  if (!store_) store_ = store;
+  if (count_ == limit_ || !sameValue(store, *store_)) next(row);
+  store_ = store;
+}
+
+void DraftBatching::finish(bool keepEmpty) {
+  if (received_ || keepEmpty)
+    t_->commit();
+  else
+    t_->rollback();
+  t_.reset();
+}
+
+double StocktakePrice(double value, double quantity) {
+  const double q = value / quantity;
+  const QString digits = QString::number(q, 'g', 15);
+  if (digits.contains(QLatin1Char('e'))) return std::abs(q) < 1 ? 0.0 : std::trunc(q);  // no cents to cut
+  const qsizetype point = digits.indexOf(QLatin1Char('.'));
+  const double cut = point < 0 ? q : digits.left(point + 3).toDouble();
+  return cut == 0 ? 0.0 : cut;  // no negative zero
+}
 
 QString PlainDocumentNumber(db::Connection& c) {
   qint64 counter = 0;
@@ -214,6 +394,141 @@ QString makexsd_checkinfo(DraftContext& ctx, const QString& pstring) {
     head.set(QStringLiteral("ddbh"), from.text(QStringLiteral("number")));
   };
   return copyDocument(ctx, pstring, numberBefore(ctx.db), false, rules);
+}
+
+QString makejhd_query(DraftContext& ctx, const QString& pstring, const QString& cxname) {
+  const bool alarm = cxname == QStringLiteral("库存下限报警");
+  const bool sales = cxname == QStringLiteral("商品销售查询");
+  return groupDrafts(ctx, pstring, QStringLiteral("进货单"), QStringLiteral("系统自动生成的进货单已放入业务草稿中。"),
+                     [&](const db::Row& row, double jhprice, common::RecordRow& line) {
+                       line.set(QStringLiteral("price"), jhprice);
+                       if (!alarm && !sales) {
+                         line.set(QStringLiteral("je"), 0.0);
+                         return;
+                       }
+                       const double n = number(row, alarm ? QStringLiteral("tznumber") : QStringLiteral("xssl"));
+                       line.set(QStringLiteral("number"), n);
+                       line.set(QStringLiteral("je"), n * jhprice);
+                     });
+}
+
+QString makedbd_query(DraftContext& ctx, const QString& pstring) {
+  return groupDrafts(ctx, pstring, QStringLiteral("同价调拨单"), QStringLiteral("系统自动生成的同价调拨单已放入业务草稿中。"),
+                     [](const db::Row& row, double, common::RecordRow& line) {
+                       line.set(QStringLiteral("number"), number(row, QStringLiteral("tznumber")));
+                     });
+}
+
+QString maketjd_query(DraftContext& ctx, const QString& pstring) {
+  const std::vector<db::Row> rows = ctx.readQuery(pstring);
+  db::Connection& c = ctx.db;
+  try {
+    DraftBatching drafts(c, 170, {{}, [&](int row) {
+      return storeHead(ctx, QStringLiteral("商品调价单"), autoNumber(c),
+                       [&](common::RecordRow& h) { h.set(QStringLiteral("jhstoreid"), storeOf(rows, row)); });
+    }});
+    drafts.begin(0);
+    for (int i = 0; i < int(rows.size()); ++i) {
+      const db::Row& r = rows[size_t(i)];
+      drafts.beforeRow(i, field(r, QStringLiteral("storeid")));
+      storeLine(c, drafts.head(), [&](common::RecordRow& line) {
+        const double n = number(r, QStringLiteral("kcnumber")), price = number(r, QStringLiteral("jhprice"));
+        line.set(QStringLiteral("goodsid"), field(r, QStringLiteral("goodsid")));
+        line.set(QStringLiteral("number"), n);
+        line.set(QStringLiteral("price"), price);
+        line.set(QStringLiteral("je"), n * price);
+      });
+      drafts.lineWritten();
+    }
+    drafts.finish(true);  // the first draft stays even without lines
+  } catch (const std::exception&) {
+    return kFalse;
+  }
+  return QStringLiteral("系统自动生成的商品调价单已放入业务草稿中。");
+}
+
+QString makexsdd_query(DraftContext& ctx, const QString& pstring) {
+  return orderFromRows(ctx, pstring, QStringLiteral("销售订单"), QStringLiteral("wghsl"));
+}
+
+QString makejhdd_query(DraftContext& ctx, const QString& pstring) {
+  return orderFromRows(ctx, pstring, QStringLiteral("进货订单"), QStringLiteral("wdhsl"));
+}
+
+QString pypk_qdetail(DraftContext& ctx, const QString& pstring) {
+  const std::vector<db::Row> rows = ctx.readQuery(pstring);
+  db::Connection& c = ctx.db;
+  QString draftNumber = numberBefore(c, autoNumber);
+  try {
+    const int last = rows.empty() ? 0 : int(rows.size()) - 1;
+    // One pass: the rows whose count differs in the pass's direction, 30 lines per draft.
+    const auto pass = [&](const QString& djtype, const QString& storeColumn, bool surplus, int firstStoreRow,
+                          bool firstNumberInside) {
+      bool first = true;
+      DraftBatching drafts(c, 30, {[&](int) { draftNumber = numberBefore(c, autoNumber); }, [&](int row) {
+        if (first && firstNumberInside) draftNumber = autoNumber(c);
+        const QVariant store = storeOf(rows, first ? firstStoreRow : row);
+        first = false;
+        return storeHead(ctx, djtype, draftNumber, [&](common::RecordRow& h) { h.set(storeColumn, store); });
+      }});
+      drafts.begin(0);
+      for (int i = 0; i < int(rows.size()); ++i) {
+        const db::Row& r = rows[size_t(i)];
+        const double counted = number(r, QStringLiteral("reallynumber")), book = number(r, QStringLiteral("pdnumber"));
+        if (surplus ? counted > book : counted < book) {
+          const QVariant goodsId = field(r, QStringLiteral("goodsid"));
+          const double price =
+              book != 0 ? StocktakePrice(number(r, QStringLiteral("pdmoney")), book)
+                        : db::valueReal(c.scalar("SELECT jhprice FROM goods WHERE id = ?", {goodsId}));
+          const double n = surplus ? counted - book : book - counted;
+          storeLine(c, drafts.head(), [&](common::RecordRow& line) {
+            line.set(QStringLiteral("goodsid"), goodsId);
+            line.set(QStringLiteral("number"), n);
+            line.set(QStringLiteral("price"), price);
+            line.set(QStringLiteral("je"), n * price);
+          });
+          drafts.lineWritten();
+        }
+        drafts.afterRow(i);
+      }
+      drafts.finish(false);
+    };
+    pass(QStringLiteral("报溢单"), QStringLiteral("jhstoreid"), true, 0, false);
+    pass(QStringLiteral("报损单"), QStringLiteral("chstoreid"), false, last, true);
+  } catch (const std::exception&) {
+    return kFalse;
+  }
+  return QStringLiteral("自动盘盈盘亏已完成，所生成的盘盈，盘亏单已放入业务草稿。");
+}
+
+QString makeskd_query(DraftContext& ctx, const QString& pstring) {
+  return settlement(ctx, pstring, QStringLiteral("收款单"));
+}
+
+QString makefkd_query(DraftContext& ctx, const QString& pstring) {
+  return settlement(ctx, pstring, QStringLiteral("付款单"));
+}
+
+QString makejhdd_main(DraftContext& ctx, const QString&) {
+  db::Connection& c = ctx.db;
+  const std::vector<db::Row> short_ = c.query("SELECT goodsid, kcnumber FROM storegoods WHERE kcnumber < 0");
+  if (short_.empty()) return kFalse;
+  try {
+    db::Transaction t(c);
+    common::RecordRow head = NewDraftHead(c, QStringLiteral("进货订单"), autoNumber(c), ctx.workDate);
+    const qint64 headId = head.integer(QStringLiteral("id"));
+    for (const db::Row& r : short_)
+      storeLine(c, headId, [&](common::RecordRow& line) {
+        line.set(QStringLiteral("goodsid"), r.value("goodsid"));
+        line.set(QStringLiteral("number"), -r.real("kcnumber"));
+        line.set(QStringLiteral("sfnumber"), -r.real("kcnumber"));
+      });
+    head.insert(c, kHead);  // the head after its lines
+    t.commit();
+    return QString::number(headId);
+  } catch (const std::exception&) {
+    return kFalse;
+  }
 }
 
 }  // namespace records

@@ -10,15 +10,29 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace records {
+
+// Reads a client's query: one read-only statement, or QueryFailed. The method layer hands in the
+// transport's guarded reader, so a generator never runs client text through anything else.
+using QueryReader = std::function<std::vector<db::Row>(const QString& sql)>;
 
 struct DraftContext {
   db::Connection& db;
   QString userName;
   QString workDate;                               // the session's business date, written as rq
   std::function<bool(const QString&)> hasRight;   // the operator's rights
+  QueryReader readQuery;                          // the client's query text, read into memory
+};
+
+// The reader refused the client's text or could not run it; carries the reader's message.
+class QueryFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The operator lacks a right that depends on the stored source; thrown before any number is drawn.
@@ -39,11 +53,64 @@ common::RecordRow NewDraftLine(db::Connection& c, qint64 headId);
 // Every column of the source into the same column of the target (same table, declared order).
 void CopyRecordFields(const common::RecordRow& source, common::RecordRow& target);
 
+// Splits the drafts of one call at a line limit (and, where asked, at a change of store). Each draft
+// is one transaction: `open` writes its head inside it; `numberBefore`, when set, runs before the
+// transaction begins (a number drawn there stays used). A draft is committed when the next one is
+// begun or at the end; at the end one without lines is rolled back unless kept.
+class DraftBatching {
+ public:
+  struct Steps {
+    std::function<void(int row)> numberBefore;   // may be empty
+    std::function<qint64(int row)> open;         // inside the transaction; answers the head id
+  };
+  DraftBatching(db::Connection& c, int limit, Steps steps);
+  ~DraftBatching();
+
+  void begin(int row);
+  qint64 head() const { return head_; }
+  void lineWritten();
+  // After a row: the limit reached commits the draft and begins the next one for that row.
+  void afterRow(int row);
+  // Before a row: the limit reached, or the row's store differing from the previous row's,
+  // commits the draft and begins the next one for this row.
+  void beforeRow(int row, const QVariant& store);
+  // Commits the draft when it received a line or keepEmpty, else rolls it back.
+  void finish(bool keepEmpty);
+
+ private:
+  void next(int row);
+
+  db::Connection& c_;
+  int limit_;
+  Steps steps_;
+  std::unique_ptr<db::Transaction> t_;
+  qint64 head_ = 0;
+  int count_ = 0;
+  bool received_ = false;
+  std::optional<QVariant> store_;
+};
+
 // The makers. Each answers its reply text ("false" on failure inside its transaction); a failure
 // before the transaction throws db::Error; a right refused on the stored source throws DraftRefused.
 QString makemb_query(DraftContext& ctx, const QString& pstring);
 QString makeywdj_checkinfo(DraftContext& ctx, const QString& pstring);
 QString makejhd_checkinfo(DraftContext& ctx, const QString& pstring);
 QString makexsd_checkinfo(DraftContext& ctx, const QString& pstring);
+
+// Drafts from the rows of a client's query. A text the reader refuses before the first transaction
+// throws QueryFailed; inside it (the two orders) it answers "false".
+QString makejhd_query(DraftContext& ctx, const QString& pstring, const QString& cxname);
+QString makedbd_query(DraftContext& ctx, const QString& pstring);
+QString maketjd_query(DraftContext& ctx, const QString& pstring);
+QString makexsdd_query(DraftContext& ctx, const QString& pstring);
+QString makejhdd_query(DraftContext& ctx, const QString& pstring);
+QString pypk_qdetail(DraftContext& ctx, const QString& pstring);
+QString makeskd_query(DraftContext& ctx, const QString& pstring);
+QString makefkd_query(DraftContext& ctx, const QString& pstring);
+QString makejhdd_main(DraftContext& ctx, const QString& pstring);
+
+// The price of a stocktake line: value / quantity cut towards zero to two decimals, taken from the
+// quotient's decimal text so that 0.29 / 1 stays 0.29.
+double StocktakePrice(double value, double quantity);
 
 }  // namespace records

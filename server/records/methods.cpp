@@ -3,12 +3,15 @@
 #include "context.h"
 #include "documents.h"
 #include "drafts.h"
+#include "goodsnumber.h"
 #include "masterdata.h"
 #include "openingbalance.h"
 #include "rights.h"
 
+#include "common/ean.h"
 #include "common/replies.h"
 #include "platform/transport/errors.h"
+#include "platform/transport/providersql.h"
 #include "server/registry/registry.h"
 
 namespace records {
@@ -41,34 +44,99 @@ std::optional<QString> run(registry::CallContext& s, F&& writer) {
   }
 }
 
-using Draft = QString (*)(DraftContext&, const QString&);
+using Draft = std::function<QString(DraftContext&, const QStringList& args)>;
 
-// A draft maker on the session: a right refused on the stored source answers as the host refuses
-// one; a failure before the maker's transaction is an error carrying the database's message.
-std::optional<QString> runDraft(registry::CallContext& s, const QStringList& a, Draft maker) {
-  DraftContext ctx{s.requireDatabase(), s.UserName, s.WorkDate, [&s](const QString& r) { return s.HasRight(r); }};
+// A draft maker on the session. Client text is read through the transport's guarded reader only.
+// A right refused on the stored source answers as the host refuses one; a failure before the
+// maker's transaction is an error carrying the database's (or the reader's) message.
+std::optional<QString> runDraft(registry::CallContext& s, const QStringList& a, const Draft& maker) {
+  db::Connection& c = s.requireDatabase();
+  const QueryReader reader = [&c](const QString& sql) {
+    try {
+      return transport::GuardedReader(c).rows(sql);
+    } catch (const transport::RequestError& e) {
+      throw QueryFailed(e.message().toStdString());
+    }
+  };
+  DraftContext ctx{c, s.UserName, s.WorkDate, [&s](const QString& r) { return s.HasRight(r); }, reader};
   try {
-    return maker(ctx, a.value(0));
+    return maker(ctx, a);
   } catch (const DraftRefused&) {
     throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
-  } catch (const db::Error& e) {
+  } catch (const std::runtime_error& e) {  // db::Error, QueryFailed
     throw transport::RequestError(transport::kind::Method, QString::fromUtf8(e.what()));
   }
 }
 
-void registerDraft(const char* name, Draft maker, const char* right) {
+void registerDraft(const char* name, Draft maker, registry::MethodRights rights) {
   registry::registerMethod(QLatin1String(name), [maker](registry::CallContext& s, const QStringList& a) {
     return runDraft(s, a, maker);
-  }, [right](const QStringList&) { return QStringList{QString::fromUtf8(right)}; });
+  }, std::move(rights));
+}
+
+// Any one of the rights suffices.
+registry::MethodRights anyOf(QStringList rights) {
+  return [rights](const QStringList&) { return rights; };
+}
+
+// The maker of one text argument.
+Draft onText(QString (*maker)(DraftContext&, const QString&)) {
+  return [maker](DraftContext& ctx, const QStringList& a) { return maker(ctx, a.value(0)); };
+}
+
+// The purchase from a query: the right of the query it was made from.
+QStringList purchaseQueryRights(const QStringList& a) {
+  const QString alarm = QStringLiteral("库存下限报警权限"), sales = QStringLiteral("商品销售查询权限");
+  if (a.value(1) == QStringLiteral("库存下限报警")) return {alarm};
+  if (a.value(1) == QStringLiteral("商品销售查询")) return {sales};
+  return {alarm, sales};
+}
+
+// The label printing's EAN number of one goods: {goodsid, number} in, {reply: "true"} out.
+QCborMap setgoodsnumber(registry::CallContext& s, const QCborMap& request) {
+  using transport::RequestError;
+  namespace kind = transport::kind;
+  if (!s.HasRight(QStringLiteral("进货单录入权限")) && !s.HasRight(QStringLiteral("商品录入权限")))
+    throw RequestError(kind::Refused, common::reply::kNoRight);
+  const QCborValue id = request.value(QStringLiteral("goodsid"));
+  const QCborValue number = request.value(QStringLiteral("number"));
+  if (!id.isInteger() || !number.isString())
+    throw RequestError(kind::Invalid, QStringLiteral("setgoodsnumber needs goodsid (an integer) and number (a text)"));
+  switch (setGoodsNumber(s.requireDatabase(), id.toInteger(), number.toString())) {
+    case GoodsNumberOutcome::Stored:
+      break;
+    case GoodsNumberOutcome::NoGoods:
+      throw RequestError(kind::Method, QStringLiteral("没有这个商品。"));
+    case GoodsNumberOutcome::NotEan:
+    case GoodsNumberOutcome::Taken:
+      // The message asks the user to keep the first 7 or 12 digits unique.
+      throw RequestError(kind::Refused, common::kEanSevenOrTwelve);
+  }
+  QCborMap reply;
+  reply.insert(QStringLiteral("reply"), QStringLiteral("true"));
+  return reply;
 }
 
 }  // namespace
 
 void registerMethods() {
-  registerDraft("makemb_query", makemb_query, "业务模板管理权限");
-  registerDraft("makeywdj_checkinfo", makeywdj_checkinfo, "业务模板管理权限");
-  registerDraft("makejhd_checkinfo", makejhd_checkinfo, "进货订货收货权限");
-  registerDraft("makexsd_checkinfo", makexsd_checkinfo, "销售订货发货权限");
+  registerDraft("makemb_query", onText(makemb_query), anyOf({QStringLiteral("业务模板管理权限")}));
+  registerDraft("makeywdj_checkinfo", onText(makeywdj_checkinfo), anyOf({QStringLiteral("业务模板管理权限")}));
+  registerDraft("makejhd_checkinfo", onText(makejhd_checkinfo), anyOf({QStringLiteral("进货订货收货权限")}));
+  registerDraft("makexsd_checkinfo", onText(makexsd_checkinfo), anyOf({QStringLiteral("销售订货发货权限")}));
+  registerDraft("makejhd_query", [](DraftContext& ctx, const QStringList& a) {
+    return makejhd_query(ctx, a.value(0), a.value(1));
+  }, purchaseQueryRights);
+  registerDraft("makedbd_query", onText(makedbd_query),
+                anyOf({QStringLiteral("库存上限报警权限"), QStringLiteral("库存下限报警权限")}));
+  registerDraft("maketjd_query", onText(maketjd_query), anyOf({QStringLiteral("查看成本及毛利权限")}));
+  registerDraft("makexsdd_query", onText(makexsdd_query), anyOf({QStringLiteral("销售订单查询统计权限")}));
+  registerDraft("makejhdd_query", onText(makejhdd_query), anyOf({QStringLiteral("进货订单查询统计权限")}));
+  registerDraft("pypk_qdetail", onText(pypk_qdetail), anyOf({QStringLiteral("库存盘点权限")}));
+  registerDraft("makeskd_query", onText(makeskd_query), anyOf({QStringLiteral("应收查询权限"), QStringLiteral("应收应付查询权限")}));
+  registerDraft("makefkd_query", onText(makefkd_query), anyOf({QStringLiteral("应付查询权限")}));
+  registerDraft("makejhdd_main", onText(makejhdd_main), anyOf({QStringLiteral("进货订货权限")}));
+  registry::registerOp(QStringLiteral("setgoodsnumber"), setgoodsnumber);
   registry::registerMethod(QStringLiteral("writeBaseinfo"), [](registry::CallContext& s, const QStringList& a) {
     return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
   }, [](const QStringList& a) { return MasterDataRights(a.value(0), a.value(1)); });

@@ -10,6 +10,7 @@ namespace {
 struct Methods {
   QMutex mutex;
   QHash<QString, Method> byName;  // by lower-cased name
+  QHash<QString, OpBody> ops;
 };
 
 Methods& methods() {
@@ -29,6 +30,18 @@ Method findMethod(const QString& name) {
   Methods& m = methods();
   QMutexLocker lock(&m.mutex);
   return m.byName.value(name.toLower());
+}
+
+void registerOp(const QString& op, OpBody body) {
+  Methods& m = methods();
+  QMutexLocker lock(&m.mutex);
+  m.ops.insert(op, std::move(body));
+}
+
+OpBody findOp(const QString& op) {
+  Methods& m = methods();
+  QMutexLocker lock(&m.mutex);
+  return m.ops.value(op);
 }
 
 }  // namespace registry

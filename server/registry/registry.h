@@ -6,6 +6,7 @@
 
 #include "platform/db/database.h"
 
+#include <QCborMap>
 #include <QString>
 #include <QStringList>
 
@@ -68,5 +69,12 @@ struct Method {
 
 // The method registered under name, compared without regard to case.
 Method findMethod(const QString& name);
+
+// A request outside the methods, for a logged-in user: the request's fields in, the reply's fields
+// out. The body tests its own rights and fails with a transport::RequestError.
+using OpBody = std::function<QCborMap(CallContext&, const QCborMap& request)>;
+void registerOp(const QString& op, OpBody body);
+// Empty when no part registered the op (compared exactly, as the host's own ops are).
+OpBody findOp(const QString& op);
 
 }  // namespace registry

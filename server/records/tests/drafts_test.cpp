@@ -9,15 +9,8 @@
 namespace recordstest {
 namespace {
 
-class DraftsTest : public RecordsTest {
+class DraftsTest : public DraftsFixture {
  protected:
-  void SetUp() override {
-    RecordsTest::SetUp();
-    session->WorkDate = "2024-05-20";
-    exec("DELETE FROM systemset WHERE mkey = '自动编号配置' AND name IN ('单据自动编号当前号码', '单据自动编号前缀')");
-    exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (900, '自动编号配置', '单据自动编号当前号码', '6'), "
-         "(901, '自动编号配置', '单据自动编号前缀', 'JH')");
-  }
   // A source head of the type, as posting or the order window leaves it, with two lines: the first
   // received or delivered 3 at 10 with 0.9 off, the second not at all.
   qint64 source(const QString& type, const QString& ifcheck, double sfmoney = 200) {
@@ -43,9 +36,6 @@ class DraftsTest : public RecordsTest {
   }
   QString head(qint64 id, const QString& columns) { return rows("maincheck", "id", id, columns); }
   QString lines(qint64 id, const QString& columns) { return rows("detailcheck", "checkid", id, columns); }
-  QString numberCounter() {
-    return text("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'");
-  }
   qint64 nextSource = 500;
 };
 

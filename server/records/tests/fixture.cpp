@@ -39,6 +39,14 @@ void RecordsTest::exec(const QString& sql, const QVariantList& params) {
   t.commit();
 }
 
+void DraftsFixture::SetUp() {
+  RecordsTest::SetUp();
+  session->WorkDate = "2024-05-20";
+  exec("DELETE FROM systemset WHERE mkey = '自动编号配置' AND name IN ('单据自动编号当前号码', '单据自动编号前缀')");
+  exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (900, '自动编号配置', '单据自动编号当前号码', '6'), "
+       "(901, '自动编号配置', '单据自动编号前缀', 'JH')");
+}
+
 QString Record(std::initializer_list<std::pair<QString, QString>> items) {
   common::TextItems list;
   for (const auto& [name, value] : items) list.append({name, value});

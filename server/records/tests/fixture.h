@@ -53,6 +53,15 @@ class RecordsTest : public ::testing::Test {
   std::unique_ptr<host::Tglasses> session;
 };
 
+// The drafts' tests: the business date 2024-05-20 and the 单据 counter at 6 with the prefix JH.
+class DraftsFixture : public RecordsTest {
+ protected:
+  void SetUp() override;
+  QString numberCounter() {
+    return text("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'");
+  }
+};
+
 // "name=^=value" items joined by "|^|".
 QString Record(std::initializer_list<std::pair<QString, QString>> items);
 
