@@ -1,4 +1,5 @@
 #include "tfchoose.h"
+#include "sqltext.h"
 
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -60,12 +61,7 @@ QString treeOfKind(const QString& kind) {
   return {};
 }
 
-// A value inside SQL text: single-quoted, every single quote doubled, so it cannot change the statement.
-QString quoted(const QString& value) {
-  QString v = value;
-  v.replace(QLatin1Char('\''), QStringLiteral("''"));
-  return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
+using dialogs::quoted;
 
 // Appends a WHERE term: " and " when the text already has "where", else " where ".
 QString joined(const QString& sql, const QString& term) {
