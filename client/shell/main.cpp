@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   query::registerQueryWindow();
   query::registerQueryPresets();
   documents::registerDocumentCommands();
+  shell::registerUserWindows();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);
