@@ -7,6 +7,7 @@
 
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
+#include "client/shell/tfuserinfo.h"
 
 #include "common/fonts.h"
 #include "platform/ui/fonts.h"
