@@ -48,6 +48,16 @@ bool userRequest(const QString& op, const QCborMap& fields, QWidget* parent) {
   }
 }
 
+// A staff member chosen in the staff picker: number and name; empty when none was chosen.
+QStringList chooseStaff(QWidget* parent) {
+  TFchoose picker(parent);
+  picker.ChooseKind = kStaffKind;
+  picker.setWindowTitle(kStaffKind);
+  picker.exec();
+  if (!picker.Chosen) return {};
+  return {picker.ResultSet.text(0, QStringLiteral("number")), picker.ResultSet.text(0, QStringLiteral("name"))};
+}
+
 }  // namespace
 
 TFuserinfo::TFuserinfo(QWidget* parent) : QDialog(parent) {
@@ -149,16 +159,11 @@ QString TFuserinfo::selectedId() const {
 // 添加: a staff member becomes a user.
 void TFuserinfo::SpeedButton1Click() {
   client::guarded([this] {
-    TFchoose picker(this);
-    picker.ChooseKind = kStaffKind;
-    picker.setWindowTitle(kStaffKind);
-    picker.exec();
-    if (!picker.Chosen) return;
-    const QString reply = ::data->SocketConnection1
-                              .call(QStringLiteral("writeuserinfo"),
-                                    {QStringLiteral("添加"), picker.ResultSet.text(0, QStringLiteral("number")) + QLatin1Char('|') +
-                                                                picker.ResultSet.text(0, QStringLiteral("name"))})
-                              .value_or(QString());
+    const QStringList staff = chooseStaff(this);
+    if (staff.isEmpty()) return;
+    const QString reply =
+        ::data->SocketConnection1.call(QStringLiteral("writeuserinfo"), {QStringLiteral("添加"), staff.join(QLatin1Char('|'))})
+            .value_or(QString());
     if (common::reply::IsTrue(reply))
       FormShow();
     else
@@ -259,12 +264,9 @@ void TFuserinfo::SpeedButton4Click() {
   if (selectedId().isEmpty()) return;
   if (!ui::confirm(QStringLiteral("复制权限将把另一个用户的权限复制给当前选中的用户，是否真的需要复制？"), this)) return;
   client::guarded([this] {
-    TFchoose picker(this);
-    picker.ChooseKind = kStaffKind;
-    picker.setWindowTitle(kStaffKind);
-    picker.exec();
-    if (!picker.Chosen) return;
-    const QString source = picker.ResultSet.text(0, QStringLiteral("name"));
+    const QStringList staff = chooseStaff(this);
+    if (staff.isEmpty()) return;
+    const QString source = staff[1];
     const QString target = StringGrid1->cell(kNameCol, StringGrid1->row());
     // The server copies nothing from a staff member who is no user, yet answers "true".
     bool isUser = false;
