@@ -221,7 +221,6 @@ TEST_F(UsersTest, PasswordsAndNamesChangeThroughTheServer) {
   EXPECT_TRUE(logsIn(people[0].name, "new-pw"));
   EXPECT_FALSE(logsIn(people[0].name, ""));
   // An empty entry keeps the password.
-  const QStringList stored = serverRow("select count(*) from userinfo where id=? and f_password is null", {id});
   script.then(answer("用户密码", {}));
   w.SpeedButton5Click();
   EXPECT_TRUE(logsIn(people[0].name, "new-pw"));
@@ -236,7 +235,6 @@ TEST_F(UsersTest, PasswordsAndNamesChangeThroughTheServer) {
   EXPECT_EQ(userRow("新名字").value(0), id);
   EXPECT_TRUE(logsIn("新名字", "new-pw"));
   EXPECT_EQ(script.strays(), 0);
-  (void)stored;
 }
 
 TEST_F(UsersTest, RefusedNamesChangeNothing) {
