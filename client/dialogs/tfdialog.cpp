@@ -22,7 +22,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,7 +36,6 @@ const QString kDateKind = QStringLiteral("当前日期");
 const QString kAccountSetKind = QStringLiteral("选择帐套");
 const QString kPasswordKind = QStringLiteral("修改密码");
 const QString kPrintItemKind = QStringLiteral("打印项目名称");
-constexpr int kMemoHeight = 89;  // a memo's default height
 
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
 
@@ -46,11 +44,6 @@ constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 19;
 constexpr int kDesignWidth = 292;
 constexpr int kDesignHeight = 162;
-
-void maskWithStars(QLineEdit* edit) {
-  edit->setEchoMode(QLineEdit::Password);
-  edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-}
 
 int right(const QWidget* w) { return w->x() + w->width(); }
 int bottom(const QWidget* w) { return w->y() + w->height(); }
@@ -70,6 +63,11 @@ TFdialog::TFdialog(QWidget* parent) : QDialog(parent), previous_(Fdialog) {
 
 TFdialog::~TFdialog() {
   if (Fdialog == this) Fdialog = previous_;
+}
+
+void TFdialog::maskWithStars(QLineEdit* edit) {
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
 QWidget* TFdialog::control(const QString& name) const { return controls_.value(name.toLower()); }
@@ -122,6 +120,16 @@ QLineEdit* TFdialog::addEdit(const QString& name, QLabel* label, int width) {
   return edit;
 }
 
+QPlainTextEdit* TFdialog::addMemo(const QString& name, int left, int top, int width) {
+  auto* memo = new QPlainTextEdit(group_);
+  memo->setObjectName(name);
+  memo->setGeometry(left, top, width, kMemoHeight);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setTabChangesFocus(true);
+  controls_.insert(name.toLower(), memo);
+  return memo;
+}
+
 void TFdialog::registerInput(QWidget* input, bool enterRunsOk) {
   input->installEventFilter(this);
   if (enterRunsOk) okOnEnter_.insert(input);
@@ -141,7 +149,7 @@ bool TFdialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TFdialog::finish(int groupWidth, int groupHeight, int extraWidth) {
+QPushButton* TFdialog::finish(int groupWidth, int groupHeight, int extraWidth) {
   group_->resize(groupWidth, groupHeight);
   auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
   auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
@@ -154,6 +162,7 @@ void TFdialog::finish(int groupWidth, int groupHeight, int extraWidth) {
   connect(ok, &QPushButton::clicked, this, &TFdialog::OkClick);
   connect(cancel, &QPushButton::clicked, this, &TFdialog::CancelClick);
   placeWindow(groupWidth + extraWidth, bottom(ok) + 29);
+  return cancel;
 }
 
 void TFdialog::placeWindow(int outerWidth, int outerHeight) {
@@ -282,12 +291,7 @@ void TFdialog::buildPrintItem() {
   QLineEdit* name = addEdit(QStringLiteral("edit1"), nameLabel, 150);
   registerInput(name, false);
   QLabel* contentLabel = addLabel(QStringLiteral("项目内容"), 10, bottom(name) + 15);
-  auto* memo = new QPlainTextEdit(group_);
-  memo->setObjectName(QStringLiteral("memo2"));
-  memo->setGeometry(right(contentLabel) + 3, contentLabel->y() - 4, 570, kMemoHeight);
-  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo->setTabChangesFocus(true);
-  controls_.insert(QStringLiteral("memo2"), memo);
+  QPlainTextEdit* memo = addMemo(QStringLiteral("memo2"), right(contentLabel) + 3, contentLabel->y() - 4, 570);
   finish(right(memo) + 10, bottom(memo) + 10);
   name->setFocus();
 }
@@ -343,7 +347,7 @@ void TFdialog::OkClick() {
         return;
       }
       // The print layout stores the memo's lines ended by CR LF.
-      Results << name->text() << memo->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"));
+      Results << name->text() << dialogs::crlfLines(memo->toPlainText());
       accept();
     } else if (layout_) {
       confirmLayout(*layout_);

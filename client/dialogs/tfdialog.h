@@ -16,6 +16,7 @@ struct Layout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 class TFdialog : public QDialog {
@@ -37,12 +38,19 @@ class TFdialog : public QDialog {
 
   // Wrong passwords in one login dialog before the program ends.
   static constexpr int kLoginTries = 3;
+  // A memo's default height in the dialog's font.
+  static constexpr int kMemoHeight = 89;
 
  public Q_SLOTS:
   void OkClick();
   void CancelClick();
   // A picker button: opens the picker of its tag and writes the choice into the edit of that tag.
   void PickClick();
+  // The text-message buttons and the count under the message.
+  void ChooseSmsClick();
+  void InsertSignatureClick();
+  void InsertNameTagClick();
+  void SmsTextChange();
 
  protected:
   void setVisible(bool visible) override;
@@ -66,9 +74,15 @@ class TFdialog : public QDialog {
   QGroupBox* addGroupBox(const QString& prompt);
   QLabel* addLabel(const QString& text, int left, int top);
   QLineEdit* addEdit(const QString& name, QLabel* label, int width);
+  // Passwords and card numbers show "*" for every character.
+  static void maskWithStars(QLineEdit* edit);
+  QPlainTextEdit* addMemo(const QString& name, int left, int top, int width);
+  // Appends a line to the memo: a new last line, or the whole text of an empty memo.
+  void appendLine(const QString& line);
   void registerInput(QWidget* input, bool enterRunsOk);
-  // Sizes the group box, places the standard buttons and sizes and centres the window.
-  void finish(int groupWidth, int groupHeight, int extraWidth = 27);
+  // Sizes the group box, places the standard buttons and sizes and centres the window; answers the
+  // cancel button, beside which further buttons go.
+  QPushButton* finish(int groupWidth, int groupHeight, int extraWidth = 27);
   void placeWindow(int outerWidth, int outerHeight);
 
   bool built_ = false;

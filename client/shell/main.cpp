@@ -7,6 +7,7 @@
 
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
+#include "client/shell/tfuserinfo.h"
 
 #include "common/fonts.h"
 #include "platform/ui/fonts.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   query::registerQueryWindow();
   query::registerQueryPresets();
   documents::registerDocumentCommands();
+  shell::registerUserWindows();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);
