@@ -4,6 +4,7 @@
 #include "tfmain.h"
 
 #include "client/documents/documentcommands.h"
+#include "client/shell/closingwindows.h"
 
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   query::registerQueryWindow();
   query::registerQueryPresets();
   documents::registerDocumentCommands();
+  client::registerClosingWindows();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);
