@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 class TFdialog : public QDialog {
   Q_OBJECT
@@ -43,6 +44,8 @@ class TFdialog : public QDialog {
   void CancelClick();
   // A picker button: opens the picker of its tag and writes the choice into the edit of that tag.
   void PickClick();
+  // 职员签到: writes the workstation's time into the label dqtime.
+  void ClockTimer();
 
  protected:
   void setVisible(bool visible) override;
@@ -56,6 +59,8 @@ class TFdialog : public QDialog {
   void buildChooseAccountSet();
   void buildChangePassword();
   void buildPrintItem();
+  void buildSignIn();
+  void signIn();
   // The kinds of the layout table (dialogkinds.cpp).
   void buildLayout(const dialogs::Layout& layout);
   void buildRadioGroups(const dialogs::Layout& layout);
@@ -71,6 +76,7 @@ class TFdialog : public QDialog {
   void finish(int groupWidth, int groupHeight, int extraWidth = 27);
   void placeWindow(int outerWidth, int outerHeight);
 
+  QTimer* Timer1 = nullptr;  // the sign-in clock
   bool built_ = false;
   const dialogs::Layout* layout_ = nullptr;
   QGroupBox* group_ = nullptr;
