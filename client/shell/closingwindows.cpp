@@ -126,6 +126,19 @@ void MaintenanceWindow::showReply(const QString& reply) {
   accept();
 }
 
+bool MaintenanceWindow::confirmAll(const QStringList& questions) {
+  for (const QString& q : questions)
+    if (!ui::confirm(q, this)) return false;
+  return true;
+}
+
+void MaintenanceWindow::runCleanUp(const QStringList& questions, const QString& method, const QString& done) {
+  if (!confirmAll(questions)) return;
+  if (callWhileBusy(method) != QLatin1String("true")) return;
+  ui::information(done, this);
+  accept();
+}
+
 // Month-end --------------------------------------------------------------------------------------
 
 TFyjc::TFyjc(QWidget* parent)
@@ -214,14 +227,10 @@ TFkhclear::TFkhclear(QWidget* parent)
 }
 
 void TFkhclear::SpeedButton1Click() {
-  if (!ui::confirm(QStringLiteral("零售客户清理将清除所有应收款和应付款都为零的零售客户，被请除的数据将不可以恢复，"
-                                  "是否真的进行客户清理？"),
-                   this))
-    return;
-  if (!ui::confirm(QStringLiteral("请再次确认，是否真的进行客户清理？"), this)) return;
-  if (callWhileBusy(QStringLiteral("khclear")) != QLatin1String("true")) return;
-  ui::information(QStringLiteral("零售客户清理完成。"), this);
-  accept();
+  runCleanUp({QStringLiteral("零售客户清理将清除所有应收款和应付款都为零的零售客户，被请除的数据将不可以恢复，"
+                             "是否真的进行客户清理？"),
+              QStringLiteral("请再次确认，是否真的进行客户清理？")},
+             QStringLiteral("khclear"), QStringLiteral("零售客户清理完成。"));
 }
 
 TFerrorcl::TFerrorcl(QWidget* parent)
@@ -234,10 +243,8 @@ TFerrorcl::TFerrorcl(QWidget* parent)
 }
 
 void TFerrorcl::SpeedButton1Click() {
-  if (!ui::confirm(QStringLiteral("误差处理将对存在误差的数据值进行处理，是否真的进行误差处理？"), this)) return;
-  if (callWhileBusy(QStringLiteral("errorcl")) != QLatin1String("true")) return;
-  ui::information(QStringLiteral("误差处理完成。"), this);
-  accept();
+  runCleanUp({QStringLiteral("误差处理将对存在误差的数据值进行处理，是否真的进行误差处理？")}, QStringLiteral("errorcl"),
+             QStringLiteral("误差处理完成。"));
 }
 
 // Year-end and rebuild --------------------------------------------------------------------------
@@ -253,10 +260,9 @@ TFnjc::TFnjc(QWidget* parent)
 }
 
 void TFnjc::SpeedButton1Click() {
-  if (!ui::confirm(QStringLiteral("年结存将把现在的结存值作为新一年的期初值，并清除本年的所有业务单据，是否真的进行年结存？"),
-                   this))
+  if (!confirmAll({QStringLiteral("年结存将把现在的结存值作为新一年的期初值，并清除本年的所有业务单据，是否真的进行年结存？"),
+                   QStringLiteral("请再次确认，是否真的进行年结存？")}))
     return;
-  if (!ui::confirm(QStringLiteral("请再次确认，是否真的进行年结存？"), this)) return;
   showReply(callWhileBusy(QStringLiteral("njc")));
 }
 
@@ -277,8 +283,7 @@ void TFsystemreset::SpeedButton1Click() {
   const bool clearOpening = CheckBox2->isChecked();
   const QString question = clearOpening ? QStringLiteral("系统重建将清除所有业务单据和期初值，是否真的进行系统重建？")
                                         : QStringLiteral("系统重建将清除所有业务单据，是否真的进行系统重建？");
-  if (!ui::confirm(question, this)) return;
-  if (!ui::confirm(QStringLiteral("请再次确认，是否真的进行系统重建？"), this)) return;
+  if (!confirmAll({question, QStringLiteral("请再次确认，是否真的进行系统重建？")})) return;
   showReply(callWhileBusy(QStringLiteral("xtcj"), {clearOpening ? QStringLiteral("true") : kFalse}));
 }
 

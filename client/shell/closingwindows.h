@@ -40,6 +40,11 @@ class MaintenanceWindow : public QDialog {
   // A message reply: anything but "false" is shown as it came and closes the window; "false" shows
   // "操作失败。" and keeps it open.
   void showReply(const QString& reply);
+  // Yes to every question, asked in order; the first No stops.
+  bool confirmAll(const QStringList& questions);
+  // The clean-ups: the questions, then the status method under the hourglass; "true" shows done and
+  // closes, anything else shows nothing and keeps the window for a retry.
+  void runCleanUp(const QStringList& questions, const QString& method, const QString& done);
 
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
