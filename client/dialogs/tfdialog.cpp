@@ -5,6 +5,7 @@
 
 #include "client/session/failures.h"
 #include "client/session/programend.h"
+#include "client/session/session.h"
 #include "client/session/tdata.h"
 #include "common/fonts.h"
 #include "common/replies.h"
@@ -26,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTime>
+#include <QTimer>
 
 TFdialog* Fdialog = nullptr;
 
@@ -36,6 +39,7 @@ const QString kDateKind = QStringLiteral("当前日期");
 const QString kAccountSetKind = QStringLiteral("选择帐套");
 const QString kPasswordKind = QStringLiteral("修改密码");
 const QString kPrintItemKind = QStringLiteral("打印项目名称");
+const QString kSignInKind = QStringLiteral("职员签到");
 
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
 
@@ -93,6 +97,8 @@ void TFdialog::BuildControls() {
     buildCurrentDate();
   else if (DialogKind == kPrintItemKind)
     buildPrintItem();
+  else if (DialogKind == kSignInKind)
+    buildSignIn();
   else if (const dialogs::Layout* layout = dialogs::findLayout(DialogKind))
     buildLayout(*layout);
   // Any other text builds nothing: an empty window at the design size that only Esc or the close
@@ -296,6 +302,74 @@ void TFdialog::buildPrintItem() {
   name->setFocus();
 }
 
+// The sign-in stays open for the next person: a card reader types the number and Enter.
+void TFdialog::buildSignIn() {
+  setWindowTitle(kSignInKind);
+  addGroupBox(QStringLiteral("请输入班时名称和签到卡号"));
+  QLabel* timeLabel = addLabel(QStringLiteral("当前时间："), 10, 30);
+  auto* clock = new QLabel(group_);
+  clock->setObjectName(QStringLiteral("dqtime"));
+  clock->move(right(timeLabel) + 3, 30);
+  controls_.insert(QStringLiteral("dqtime"), clock);
+  ClockTimer();
+  auto* bevel = new QFrame(group_);
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  bevel->setGeometry(7, bottom(clock) + 1, 207, 7);
+
+  QLabel* shiftLabel = addLabel(QStringLiteral("班时名称"), 10, bottom(bevel) + 15);
+  auto* shifts = new QComboBox(group_);
+  shifts->setObjectName(QStringLiteral("combobox1"));
+  shifts->setGeometry(right(shiftLabel) + 3, shiftLabel->y() - 4, 150, shifts->sizeHint().height());
+  shifts->addItems({QStringLiteral("上午上班"), QStringLiteral("上午下班"), QStringLiteral("下午上班"),
+                   QStringLiteral("下午下班"), QStringLiteral("晚上上班"), QStringLiteral("晚上下班")});
+  shifts->setCurrentIndex(0);
+  controls_.insert(QStringLiteral("combobox1"), shifts);
+  registerInput(shifts, false);
+  QLabel* cardLabel = addLabel(QStringLiteral("签到卡号"), 10, bottom(shifts) + 10);
+  QLineEdit* card = addEdit(QStringLiteral("MaskEdit1"), cardLabel, 150);
+  maskWithStars(card);
+  registerInput(card, true);
+  finish(right(card) + 10, bottom(card) + 10);
+  for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->text() == QStringLiteral("确定(&O)")) b->setText(QStringLiteral("签到(&Q)"));
+    if (b->text() == QStringLiteral("取消(&C)")) b->setText(QStringLiteral("退出(&C)"));
+  }
+  Timer1 = new QTimer(this);
+  connect(Timer1, &QTimer::timeout, this, &TFdialog::ClockTimer);
+  Timer1->start(1000);
+  card->setFocus();
+}
+
+void TFdialog::ClockTimer() {
+  if (auto* clock = qobject_cast<QLabel*>(control(QStringLiteral("dqtime")))) {
+    clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    clock->adjustSize();
+  }
+}
+
+void TFdialog::signIn() {
+  auto* shifts = static_cast<QComboBox*>(control(QStringLiteral("combobox1")));
+  auto* card = static_cast<QLineEdit*>(control(QStringLiteral("MaskEdit1")));
+  if (shifts->currentText().isEmpty()) {
+    ui::information(QStringLiteral("请选择班时。"), this);
+    return;
+  }
+  if (card->text().isEmpty()) {
+    ui::information(QStringLiteral("请输入签到卡号。"), this);
+    card->setFocus();
+    return;
+  }
+  const QString text = QStringList{client::sessionWorkDate(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                                   card->text(), shifts->currentText()}
+                           .join(QLatin1Char('|'));
+  const QString reply = ::data->SocketConnection1.call(QStringLiteral("zyqd"), {text}).value_or(QStringLiteral("false"));
+  ui::information(reply == QLatin1String("false") ? QStringLiteral("操作失败。") : reply, this);
+  // The number stays, selected, so that the next swipe replaces it rather than adding to it.
+  card->setFocus();
+  card->selectAll();
+}
+
 void TFdialog::CancelClick() { reject(); }
 
 void TFdialog::OkClick() {
@@ -349,6 +423,8 @@ void TFdialog::OkClick() {
       // The print layout stores the memo's lines ended by CR LF.
       Results << name->text() << dialogs::crlfLines(memo->toPlainText());
       accept();
+    } else if (DialogKind == kSignInKind) {
+      signIn();
     } else if (layout_) {
       confirmLayout(*layout_);
     }

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 class TFdialog : public QDialog {
   Q_OBJECT
@@ -51,6 +52,8 @@ class TFdialog : public QDialog {
   void InsertSignatureClick();
   void InsertNameTagClick();
   void SmsTextChange();
+  // 职员签到: writes the workstation's time into the label dqtime.
+  void ClockTimer();
 
  protected:
   void setVisible(bool visible) override;
@@ -64,6 +67,8 @@ class TFdialog : public QDialog {
   void buildChooseAccountSet();
   void buildChangePassword();
   void buildPrintItem();
+  void buildSignIn();
+  void signIn();
   // The kinds of the layout table (dialogkinds.cpp).
   void buildLayout(const dialogs::Layout& layout);
   void buildRadioGroups(const dialogs::Layout& layout);
@@ -85,6 +90,7 @@ class TFdialog : public QDialog {
   QPushButton* finish(int groupWidth, int groupHeight, int extraWidth = 27);
   void placeWindow(int outerWidth, int outerHeight);
 
+  QTimer* Timer1 = nullptr;  // the sign-in clock
   bool built_ = false;
   const dialogs::Layout* layout_ = nullptr;
   QGroupBox* group_ = nullptr;

@@ -4,6 +4,8 @@
 #include "tfmain.h"
 
 #include "client/documents/documentcommands.h"
+#include "client/shell/closingwindows.h"
+#include "client/dialogs/dialogcommands.h"
 
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
   query::registerQueryPresets();
   documents::registerDocumentCommands();
   shell::registerUserWindows();
+  client::registerClosingWindows();
+  dialogs::registerDialogCommands();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);

@@ -4,6 +4,7 @@
 #include "configuration.h"
 #include "login.h"
 #include "messagelog.h"
+#include "staff.h"
 #include "users.h"
 
 #include "common/replies.h"
@@ -47,6 +48,16 @@ void registerClosing() {
   });
 }
 
+// Sign-in needs only a logged-in user; the salary copy is part of salary management.
+void registerStaff() {
+  registry::registerMethod(QStringLiteral("zyqd"), [](CallContext& g, const QStringList& a) {
+    return std::optional(zyqd(g.requireDatabase(), a.value(0)));
+  });
+  registry::registerMethod(QStringLiteral("copygz"), [](CallContext& g, const QStringList& a) {
+    return std::optional(copygz(g.requireDatabase(), a.value(0)));
+  }, needs(QStringLiteral("工资管理权限")));
+}
+
 }  // namespace
 
 void registerMethods() {
@@ -55,6 +66,7 @@ void registerMethods() {
   registerConfiguration();
   registerMessageLog();
   registerClosing();
+  registerStaff();
 }
 
 }  // namespace admin
