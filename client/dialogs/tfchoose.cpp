@@ -85,8 +85,6 @@ bool isFloatType(const QString& type) {
          t.contains(QStringLiteral("NUMERIC")) || t.contains(QStringLiteral("DECIMAL"));
 }
 
-QString readsetPath() { return client::localTablePath(QStringLiteral("readset.db")); }
-
 QToolButton* speedButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
@@ -257,7 +255,7 @@ void TFchoose::FormShow() {
   QStringList hiddenHeaders;
   QList<std::pair<QString, int>> shown;  // caption, width
   {
-    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+    db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
     const auto table = local.queryOne(QStringLiteral("SELECT etname FROM readset WHERE rname=? AND setname=? ORDER BY rowid"),
                                       {ChooseKind, QStringLiteral("查询表名")});
     if (table) tableName_ = table->text("etname");
@@ -634,7 +632,7 @@ void TFchoose::done(int result) {
 void TFchoose::FormClose() {
   if (!shown_ || StringGrid1->colWidthSum() == columnWidthSum_) return;
   // The user resized columns: keep each width for the definition row of that caption.
-  db::Connection local(readsetPath());
+  db::Connection local(client::readsetPath());
   db::Transaction t(local);
   for (int c = StringGrid1->fixedCols(); c < StringGrid1->colCount(); ++c)
     local.exec(QStringLiteral("UPDATE readset SET width=? WHERE rname=? AND setname=? AND ord>0 AND cfname=?"),

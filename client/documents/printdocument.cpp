@@ -38,16 +38,6 @@ const QString kQtyCaption = QStringLiteral("数量");
 const QString kPriceCaption = QStringLiteral("价格");
 const QString kAmountCaption = QStringLiteral("金额");
 
-// The print store of the process, on printset.db of the client's local folder, unless the program
-// or a test set one.
-void ensurePrintStore() {
-  static std::unique_ptr<printing::PrintStore> own;
-  if (printing::hasStore()) return;
-  const QString root = client::sessionRoot();
-  own = std::make_unique<printing::PrintStore>(QDir(QDir(root).filePath(QStringLiteral("data"))).filePath(QStringLiteral("printset.db")));
-  printing::setStore(own.get());
-}
-
 // The rows of one print layout, edited in place. Lookups compare without regard to case and take
 // the first row in table order.
 class LayoutRows {
@@ -188,8 +178,7 @@ void TFwcheck::PrintDocument(bool special) {
     DoType = QStringLiteral("修改");
     FormShow();
   }
-  ensurePrintStore();
-  db::Connection& printset = printing::store().layouts();
+  db::Connection& printset = printing::sessionStore().layouts();
   db::Connection& tables = printing::store().tables();
   const QString kind = WriteName;
   const QString type = kind.left(kind.size() - 2);

@@ -3,6 +3,8 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
+#include "client/dialogs/tfset.h"
+#include "client/documents/tfworkinfo.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -154,9 +156,9 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
   QToolButton* tabButtons[] = {SpeedButton1, SpeedButton7, SpeedButton3, SpeedButton19, SpeedButton9};
   for (int i = 0; i < 5; ++i) tabButtons[i]->setGeometry(522, ys[i], 78, 22);
   SpeedButton9->hide();
-  // By category, the condition settings and the custom tab come with their own windows.
+  // By category and the custom tab come with their own windows.
   SpeedButton7->setEnabled(false);
-  SpeedButton19->setEnabled(false);
+  connect(SpeedButton19, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton19Click(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton3Click(); }); });
 
@@ -191,7 +193,7 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
 
 TFquery::~TFquery() = default;
 
-QString TFquery::readsetPath() { return client::localTablePath(QStringLiteral("readset.db")); }
+QString TFquery::readsetPath() { return client::readsetPath(); }
 
 bool TFquery::isLensKind(const QString& kind) { return std::find(std::begin(kLensKinds), std::end(kLensKinds), kind) != std::end(kLensKinds); }
 bool TFquery::isMatrixKind(const QString& kind) { return kind == QStringLiteral("镜架库存查询") || isLensKind(kind); }
@@ -388,8 +390,6 @@ void TFquery::BuildConditionPanel() {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(x + 1, y - 4, 30, 20);
-        // The document-kind chooser comes with the business kind window.
-        button->setEnabled(row.xzname != QStringLiteral("单据类型选择"));
         connect(button, &QToolButton::clicked, this, [this, button] {
           client::guarded([this, button] { PickConditionValue(button->property("tag").toInt(), button); });
         });
@@ -470,7 +470,7 @@ bool TFquery::eventFilter(QObject* watched, QEvent* event) {
       client::guarded([&] {
         if (row->xzname.isEmpty()) moveFocusFrom(edit, 1);
         else if (row->xzname == QStringLiteral("日期选择")) moveFocusFrom(edit, 2);
-        else if (row->xzname != QStringLiteral("单据类型选择")) PickConditionValue(row->ord, edit);
+        else PickConditionValue(row->ord, edit);
       });
       return true;
     }
@@ -491,7 +491,12 @@ void TFquery::PickConditionValue(int tag, QWidget* sender) {
     if (picker.Chosen) edit->setText(picker.CategoryPath);
     return;
   }
-  if (row->xzname == QStringLiteral("单据类型选择")) return;
+  if (row->xzname == QStringLiteral("单据类型选择")) {
+    const QString kind = documents::pickDocumentType(this);
+    edit->setFocus();
+    edit->setText(kind);
+    return;
+  }
   if (auto* date = qobject_cast<client::DateButton*>(sender)) {
     edit->setFocus();
     edit->setText(date->date().toString(QStringLiteral("yyyy-MM-dd")));
@@ -663,9 +668,9 @@ void TFquery::storeConditionValues(const query::ComposeResult& composed) {
   db::Connection local(readsetPath());
   db::Transaction t(local);
   for (auto it = composed.contents.cbegin(); it != composed.contents.cend(); ++it)
-    local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ord=?"), {it.value(), QueryKind, it.key()});
+    local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ifr='true' and ord=?"), {it.value(), QueryKind, it.key()});
   for (auto it = composed.states.cbegin(); it != composed.states.cend(); ++it)
-    local.exec(QStringLiteral("update readset set etname=? where rname=? and setname='查询条件' and ord=?"), {it.value(), QueryKind, it.key()});
+    local.exec(QStringLiteral("update readset set etname=? where rname=? and setname='查询条件' and ifr='true' and ord=?"), {it.value(), QueryKind, it.key()});
   t.commit();
 }
 
@@ -1120,6 +1125,16 @@ void TFquery::SpeedButton3Click() {
     if (auto* e = qobject_cast<QLineEdit*>(w.data())) e->clear();
   clearGridRows();
   ShowTotals();
+}
+
+void TFquery::SpeedButton19Click() {
+  if (client::sessionRefuses(QStringLiteral("查询条件设置权限"), true)) return;
+  TFset set(this);
+  set.SetKind = QStringLiteral("查询");
+  set.LayoutName = QueryKind;
+  set.ReadsetPart = QStringLiteral("查询条件");
+  set.exec();
+  if (set.Saved) BuildConditionPanel();
 }
 
 void TFquery::CloseClick() { close(); }

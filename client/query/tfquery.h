@@ -136,6 +136,8 @@ class TFquery : public QDialog {
  public Q_SLOTS:
   void SpeedButton1Click();
   void SpeedButton3Click();
+  // 条件设置: the layout chooser on the kind's conditions; a saved choice rebuilds the panel.
+  void SpeedButton19Click();
   void CloseClick();
 
  protected:
