@@ -229,6 +229,9 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
   bool captionSeen = false;
   QStringList hidden;
   for (const db::Row& r : results) {
+    // The layout chooser numbers the chosen captioned rows 1, 2, 3 …: a hidden row above 0 would fall among them.
+    if (r.text("cfname").isEmpty() && r.integer("ord") > 0)
+      out << at + QStringLiteral("the hidden result row %1 must have ord 0 or less").arg(r.text("efname"));
     if (!r.text("cfname").isEmpty()) captionSeen = true;
     else if (captionSeen) {
       out << at + QStringLiteral("a row without caption must come before the captioned rows");

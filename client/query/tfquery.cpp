@@ -5,6 +5,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/tfworkinfo.h"
+#include "client/query/customtab.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -1073,6 +1074,9 @@ void TFquery::BuildButtonBar(int top, int left, const QString& mode) {
       if (parts.at(0) == QStringLiteral("退出(&C)")) {
         b->setObjectName(QStringLiteral("CloseButton"));
         connect(b, &QToolButton::clicked, this, &TFquery::CloseClick);
+      } else if (parts.at(0) == QStringLiteral("显示设置(&X)")) {
+        b->setObjectName(QStringLiteral("DisplaySettingsButton"));
+        connect(b, &QToolButton::clicked, this, [this] { client::guarded([this] { DisplaySettingsClick(); }); });
       } else {
         // The row actions, sorting, display settings and printing come with their own windows.
         b->setEnabled(false);
@@ -1135,6 +1139,36 @@ void TFquery::SpeedButton19Click() {
   set.ReadsetPart = QStringLiteral("查询条件");
   set.exec();
   if (set.Saved) BuildConditionPanel();
+}
+
+void TFquery::DisplaySettingsClick() {
+  if (client::sessionRefuses(QStringLiteral("查询结果设置权限"), true)) return;
+  {
+    TFset set(this);
+    set.LayoutName = query::resultDefinitionName(QueryKind, QueryMode);
+    set.SetKind = QStringLiteral("查询");
+    set.ReadsetPart = QStringLiteral("查询结果");
+    set.exec();
+    if (!set.Saved) return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  setEnabled(false);
+  struct Restore {
+    TFquery* w;
+    ~Restore() {
+      w->setEnabled(true);
+      QApplication::restoreOverrideCursor();
+    }
+  } restore{this};
+  if (QueryMode.startsWith(QStringLiteral("自定义"))) {
+    RunCustomQuery(QueryMode.contains(QStringLiteral("按类")) ? QStringLiteral("按类查询") : QStringLiteral("一般查询"));
+  } else if (QueryMode == QStringLiteral("常用按类查询")) {
+    RunCommonQuery(QStringLiteral("按类查询"));
+  } else {
+    RunCommonQuery(QStringLiteral("一般查询"));
+    if (QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
+  }
+  ShowTotals();
 }
 
 void TFquery::CloseClick() { close(); }

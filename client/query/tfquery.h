@@ -138,6 +138,9 @@ class TFquery : public QDialog {
   void SpeedButton3Click();
   // 条件设置: the layout chooser on the kind's conditions; a saved choice rebuilds the panel.
   void SpeedButton19Click();
+  // 显示设置: the layout chooser on the result columns of the mode's definition; a saved choice
+  // runs the query again in the same mode.
+  void DisplaySettingsClick();
   void CloseClick();
 
  protected:

@@ -5,6 +5,7 @@
 
 #include "client/dialogs/tfset.h"
 #include "client/printing/printtables.h"
+#include "client/query/customtab.h"
 #include "client/query/tfquery.h"
 #include "client/widgets/stringgrid.h"
 
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include <ostream>
 
@@ -372,6 +374,86 @@ TEST_F(LayoutChooserOpenersTest, ConditionSettingsRebuildThePanelUnderTheirRight
   accountSetExec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (60, '60', '查询员', '', '', '')");
   main->UserName = "查询员";
   q->SpeedButton19->click();
+  EXPECT_EQ(messages->texts(), QStringList{"对不起，您没有此项操作的权限。"});
+  EXPECT_EQ(script.strays(), 0);
+  main->UserName = "超级用户";
+}
+
+TEST(ResultDefinitions, TheModeNamesTheDefinitionWhoseColumnsAreShown) {
+  const char* cases[][3] = {
+      {"库存查询", "常用一般查询", "库存查询"},
+      {"库存查询", "常用按类查询", "库存按类查询"},
+      {"客户销售查询", "自定义按类查询", "客户销售按类查询"},
+      {"进销存变动表", "常用按类查询", "进销存变动表按类查询"},
+      {"往来客商查询", "自定义一般查询", "往来客商自定义查询"},
+      {"库存查询", "", "库存查询"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(query::resultDefinitionName(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+
+// 显示设置 of 库存查询: the chosen column order runs again at once with the price basis kept, while the
+// hidden goods id and prices stay in columns 0 to 5.
+TEST_F(LayoutChooserOpenersTest, DisplaySettingsRerunTheQueryWithTheChosenColumns) {
+  auto q = std::make_unique<TFquery>(main.get());
+  q->QueryKind = "库存查询";
+  q->show();
+  q->SpeedButton1Click();
+  q->PriceMode = "零售价";
+  q->ApplyPriceMode();
+  auto headersOf = [&q] {
+    QStringList out;
+    for (int c = 7; c < q->StringGrid1->colCount(); ++c) out << q->StringGrid1->cell(c, 0);  // after 行号
+    return out;
+  };
+  const QStringList before = headersOf();
+  ASSERT_EQ(before.value(0), "商品编号");
+  ASSERT_TRUE(before.contains("零售价"));
+  ASSERT_GT(q->StringGrid1->rowCount(), 2);
+  auto* button = q->Panel2->findChild<QToolButton*>("DisplaySettingsButton");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isEnabled());
+
+  // Confirming the shipped choice keeps every column.
+  script.then([](QWidget* m) {
+    auto* s = qobject_cast<TFset*>(m);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->LayoutName, "库存查询");
+    EXPECT_EQ(s->ReadsetPart, "查询结果");
+    s->SpeedButton19Click();
+  });
+  button->click();
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(headersOf(), before);
+
+  // 商品编号 moved to the end.
+  script.then([](QWidget* m) {
+    auto* s = qobject_cast<TFset*>(m);
+    ASSERT_NE(s, nullptr);
+    tick(*s, 0, false);
+    tick(*s, 0, true);
+    s->SpeedButton19Click();
+  });
+  q->Panel2->findChild<QToolButton*>("DisplaySettingsButton")->click();
+  ASSERT_TRUE(script.done());
+  QStringList moved = before;
+  moved.move(0, moved.size() - 1);
+  EXPECT_EQ(headersOf(), moved);
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join('\n').toStdString();
+  const int priceCol = 7 + int(moved.indexOf("零售价"));
+  const int numberCol = 7 + int(moved.indexOf("商品编号"));
+  for (int r = 1; r < q->StringGrid1->rowCount() && !q->StringGrid1->cell(0, r).isEmpty(); ++r) {
+    const QStringList goods = serverRow("SELECT number, jhprice, lsprice, price2, dbprice FROM goods WHERE id = ?",
+                                        {q->StringGrid1->cell(0, r).toLongLong()});
+    ASSERT_EQ(goods.size(), 5);
+    EXPECT_EQ(q->StringGrid1->cell(numberCol, r), goods[0]) << r;
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(num(q->StringGrid1->cell(c, r)), num(goods[c])) << r << " " << c;
+    EXPECT_EQ(q->StringGrid1->cell(priceCol, r), q->StringGrid1->cell(2, r)) << r;  // the retail price basis again
+  }
+
+  // Without the right: the refusal and nothing else.
+  accountSetExec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (61, '61', '看查询', '', '', '')");
+  main->UserName = "看查询";
+  q->Panel2->findChild<QToolButton*>("DisplaySettingsButton")->click();
   EXPECT_EQ(messages->texts(), QStringList{"对不起，您没有此项操作的权限。"});
   EXPECT_EQ(script.strays(), 0);
   main->UserName = "超级用户";
