@@ -1171,4 +1171,29 @@ void TFquery::DisplaySettingsClick() {
   ShowTotals();
 }
 
+void TFquery::done(int result) {
+  if (!closed_ && shown_) {
+    closed_ = true;
+    client::guarded([this] { FormClose(); });
+  }
+  QDialog::done(result);
+}
+
+void TFquery::FormClose() {
+  if (isMatrixKind(QueryKind)) return;
+  widgets::StringGrid* g = StringGrid1;
+  if (g->colWidthSum() == ColumnWidthTotal) return;
+  db::Connection local(readsetPath());
+  db::Transaction t(local);
+  const QString name = query::resultDefinitionName(QueryKind, QueryMode);
+  const auto rows = local.query(QStringLiteral("select rowid as rid, cfname from readset where rname=? and setname='查询结果'"), {name});
+  for (int c = g->fixedCols(); c < g->colCount(); ++c)
+    for (const db::Row& r : rows)
+      if (r.text("cfname").compare(g->cell(c, 0), Qt::CaseInsensitive) == 0) {
+        local.exec(QStringLiteral("update readset set width=? where rowid=?"), {g->colWidth(c), r.integer("rid")});
+        break;
+      }
+  t.commit();
+}
+
 void TFquery::CloseClick() { close(); }

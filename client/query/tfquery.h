@@ -141,10 +141,13 @@ class TFquery : public QDialog {
   // 显示设置: the layout chooser on the result columns of the mode's definition; a saved choice
   // runs the query again in the same mode.
   void DisplaySettingsClick();
+  // Closing: resized columns keep their widths in the definition of the current mode.
+  void FormClose();
   void CloseClick();
 
  protected:
   void setVisible(bool visible) override;
+  void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -179,6 +182,7 @@ class TFquery : public QDialog {
   QList<CustomField> customFields_;
 
   bool shown_ = false;
+  bool closed_ = false;
   QString panelName_;  // the definition the panel was built from
   QList<PanelRow> panelRows_;
   QList<QPointer<QWidget>> panel_;

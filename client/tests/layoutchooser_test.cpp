@@ -459,4 +459,47 @@ TEST_F(LayoutChooserOpenersTest, DisplaySettingsRerunTheQueryWithTheChosenColumn
   main->UserName = "超级用户";
 }
 
+// Closing keeps a resized column's width in the definition of the mode the window is in.
+TEST_F(LayoutChooserOpenersTest, ClosingStoresResizedWidthsInTheModesDefinition) {
+  auto widthOf = [](const QString& rname, const QString& caption) {
+    db::Connection c(client::readsetPath(), db::OpenMode::ReadOnly);
+    return c.scalar("SELECT width FROM readset WHERE rname = ? AND setname = '查询结果' AND cfname = ?", {rname, caption}).toInt();
+  };
+  auto dump = [] {
+    db::Connection c(client::readsetPath(), db::OpenMode::ReadOnly);
+    QStringList out;
+    for (const auto& r : c.query("SELECT rname, cfname, width FROM readset WHERE setname = '查询结果' ORDER BY rowid"))
+      out << r.text("rname") + r.text("cfname") + r.text("width");
+    return out;
+  };
+  struct Case {
+    const char* kind;
+    const char* definition;  // where the width goes
+    const char* caption;
+  } cases[] = {{"库存查询", "库存查询", "商品全名"}, {"往来客商查询", "往来客商自定义查询", "全名"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    // Closing without a resize writes nothing.
+    const QStringList shipped = dump();
+    {
+      TFquery q(main.get());
+      q.QueryKind = c.kind;
+      q.show();
+      q.close();
+    }
+    EXPECT_EQ(dump(), shipped);
+    TFquery q(main.get());
+    q.QueryKind = c.kind;
+    q.show();
+    int col = -1;
+    for (int i = q.StringGrid1->fixedCols(); i < q.StringGrid1->colCount(); ++i)
+      if (q.StringGrid1->cell(i, 0) == c.caption) col = i;
+    ASSERT_GT(col, 0);
+    ASSERT_NE(widthOf(c.definition, c.caption), 222);
+    q.StringGrid1->setColWidth(col, 222);
+    q.CloseClick();
+    EXPECT_EQ(widthOf(c.definition, c.caption), 222);
+  }
+}
+
 }  // namespace
