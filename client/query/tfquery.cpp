@@ -43,6 +43,24 @@ namespace {
 
 const QString kLensKinds[] = {"镜片库存查询", "隐形眼镜库存查询", "镜片销售查询", "隐形眼镜销售查询",
                               "镜片进货查询", "隐形眼镜进货查询", "镜片销售订单统计", "镜片进货订单统计"};
+// The wait cursor and a disabled window while a query runs, restored however the run ends.
+class BusyWindow {
+ public:
+  explicit BusyWindow(QWidget* w) : w_(w) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    w_->setEnabled(false);
+  }
+  ~BusyWindow() {
+    w_->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+  }
+  BusyWindow(const BusyWindow&) = delete;
+  BusyWindow& operator=(const BusyWindow&) = delete;
+
+ private:
+  QWidget* w_;
+};
+
 const QStringList kSharesKinds{"商品销售查询", "客户销售查询", "职员销售查询", "仓库销售查询", "品牌销售查询", "验光师销售查询"};
 const QStringList kMaskedCaptions{"成本均价", "库存金额", "销售毛利", "毛利比重", "销售成本", "本期创利", "调拨毛利",
                                   "借进金额", "借出金额", "还出金额", "还回金额", "平均进价", "进货金额"};
@@ -645,21 +663,16 @@ void TFquery::buildFrameMatrix() {
   g->setColCount(col + 1);
 }
 
-void TFquery::SpeedButton1Click() {
+void TFquery::SpeedButton1Click() { RunInNormalMode(QStringLiteral("常用一般查询")); }
+
+void TFquery::RunInNormalMode(const QString& mode) {
   for (QWidget* w : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
   BuildButtonBar(5, 5, QString());
   repaint();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  setEnabled(false);
-  struct Restore {
-    TFquery* w;
-    ~Restore() {
-      w->setEnabled(true);
-      QApplication::restoreOverrideCursor();
-    }
-  } restore{this};
-  QueryMode = QStringLiteral("常用一般查询");
-  RunCommonQuery(QStringLiteral("一般查询"));
+  const BusyWindow busy(this);
+  QueryMode = mode;
+  if (mode == QStringLiteral("自定义一般查询")) RunCustomQuery(QStringLiteral("一般查询"));
+  else RunCommonQuery(QStringLiteral("一般查询"));
   if (QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
   ShowTotals();
 }
@@ -1151,15 +1164,7 @@ void TFquery::DisplaySettingsClick() {
     set.exec();
     if (!set.Saved) return;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  setEnabled(false);
-  struct Restore {
-    TFquery* w;
-    ~Restore() {
-      w->setEnabled(true);
-      QApplication::restoreOverrideCursor();
-    }
-  } restore{this};
+  const BusyWindow busy(this);
   if (QueryMode.startsWith(QStringLiteral("自定义"))) {
     RunCustomQuery(QueryMode.contains(QStringLiteral("按类")) ? QStringLiteral("按类查询") : QStringLiteral("一般查询"));
   } else if (QueryMode == QStringLiteral("常用按类查询")) {

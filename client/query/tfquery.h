@@ -109,6 +109,9 @@ class TFquery : public QDialog {
   void Memo1Change();
   void RunCustomQuery(const QString& mode);
   void SpeedButton6Click();
+  // 查询 of either tab: the bar in normal mode, the run of the mode (常用一般查询 or 自定义一般查询)
+  // under the wait cursor, the price basis of 库存查询, the totals.
+  void RunInNormalMode(const QString& mode);
   void SpeedButton5Click();
   void Speedutton2Click();
   void SpeedButton13Click();

@@ -286,11 +286,7 @@ void TFquery::SpeedButton4Click() {
   cursor.insertText(add);
 }
 
-void TFquery::SpeedButton6Click() {
-  QueryMode = QStringLiteral("自定义一般查询");
-  RunCustomQuery(QStringLiteral("一般查询"));
-  ShowTotals();
-}
+void TFquery::SpeedButton6Click() { RunInNormalMode(QStringLiteral("自定义一般查询")); }
 
 void TFquery::RunCustomQuery(const QString& mode) {
   Q_UNUSED(mode);  // by category comes with its own buttons

@@ -10,6 +10,7 @@
 #include "client/widgets/stringgrid.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
@@ -500,6 +501,28 @@ TEST_F(LayoutChooserOpenersTest, ClosingStoresResizedWidthsInTheModesDefinition)
     q.CloseClick();
     EXPECT_EQ(widthOf(c.definition, c.caption), 222);
   }
+}
+
+// 查询 of the custom tab rebuilds the bar in normal mode, as 查询 of 常用查询 does: buttons a by-category
+// run left there go.
+TEST_F(LayoutChooserOpenersTest, CustomQueryRebuildsTheBarInNormalMode) {
+  TFquery q(main.get());
+  q.QueryKind = "往来客商查询";
+  q.show();
+  auto captions = [&q] {
+    QStringList out;
+    for (auto* b : q.Panel2->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) out << b->text();
+    return out;
+  };
+  const QStringList bar = captions();
+  ASSERT_TRUE(bar.contains("退出(&C)"));
+  auto* stray = new QToolButton(q.Panel2);
+  stray->setText("上一层(&U)");
+  q.SpeedButton6Click();
+  EXPECT_EQ(captions(), bar);
+  EXPECT_EQ(q.QueryMode, "自定义一般查询");
+  EXPECT_TRUE(q.isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
