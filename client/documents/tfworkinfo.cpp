@@ -158,9 +158,7 @@ TFworkinfo::TFworkinfo(QWidget* parent) : QDialog(parent) {
       g->setDefaultRowHeight(18);
       g->setRowSelect(true);
       g->setCell(0, 0, page.heading);
-      for (int r = 0; r < t.rows.size(); ++r) g->setCell(0, r + 1, t.rows[r]);
       if (page.heading.isEmpty()) g->horizontalHeader()->hide();
-      g->setCurrent(0, 1);
       g->installEventFilter(this);
       connect(g, &QAbstractItemView::doubleClicked, this, [this, p] { client::guarded([this, p] { choose(p); }); });
       tabs->addTab(g, t.caption);
@@ -199,6 +197,13 @@ void TFworkinfo::FormShow() {
     if (!pages[p].modes.contains(Mode)) continue;
     Notebook1->setCurrentIndex(p);
     setWindowTitle(p == 0 ? Mode : pages[p].modes.first());
+    // Only the page of the mode is filled.
+    for (int t = 0; t < pages[p].tabs.size(); ++t) {
+      auto* g = qobject_cast<widgets::StringGrid*>(tabControls[p]->widget(t));
+      const QStringList& rows = pages[p].tabs[t].rows;
+      for (int r = 0; r < rows.size(); ++r) g->setCell(0, r + 1, rows[r]);
+      g->setCurrent(0, 1);
+    }
     tabControls[p]->setCurrentIndex(0);
     activeGrid(p)->setFocus();
     return;
