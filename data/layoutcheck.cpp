@@ -48,6 +48,31 @@ bool needsQueryDefinition(const QString& xzname) {
   return !xzname.isEmpty() && xzname != QStringLiteral("日期选择") && !xzname.contains(QStringLiteral("类别"));
 }
 
+// Captions the windows find items by (the entry window's grid roles and head figures, the document
+// print, the lists and the master-data windows). The layout chooser renames a row whose ifcanw is
+// "true", so these rows ship with ifcanw empty.
+const QStringList& lookedUpCaptions() {
+  static const QStringList captions{"数量", "价格", "零售价", "金额", "借方", "贷方", "库存数量", "积分", "税率", "税额", "折扣",
+                                    "折后单价", "不含税单价", "不含税金额", "商品全名", "科目全名", "商品编号", "客户编号",
+                                    "客商编号", "客户全名", "往来客商", "客商全名", "会员级别", "消费金额", "购买次数", "介绍人",
+                                    "单据名称", "模板名称", "手机", "邮编"};
+  return captions;
+}
+
+// The layout chooser writes its choice back to the row of each chosen item's idstring (case
+// ignored): every captioned item of a part needs one of its own.
+void checkIdentities(const QList<db::Row>& rows, const QString& nameColumn, const QStringList& parts, QStringList& out) {
+  QHash<QString, QSet<QString>> seen;  // setname -> idstrings, lower-cased
+  for (const db::Row& r : rows) {
+    const QString set = r.text("setname");
+    if (!parts.contains(set) || r.text("cfname").isEmpty()) continue;
+    const QString id = r.text("idstring").trimmed().toLower();
+    if (id.isEmpty()) out << where(r, nameColumn) + QStringLiteral(": a captioned item needs an idstring");
+    else if (seen[set].contains(id)) out << where(r, nameColumn) + QStringLiteral(": idstring %1 used twice in its group").arg(id);
+    seen[set].insert(id);
+  }
+}
+
 void checkWriteset(db::Connection& local, const Schema& schema, const QSet<QString>& definitions, QStringList& out) {
   QMap<QString, QList<db::Row>> layouts;  // wname -> rows in stored order
   for (const auto& r : local.query("SELECT * FROM writeset ORDER BY rowid")) layouts[r.text("wname")].append(r);
@@ -91,6 +116,8 @@ void checkWriteset(db::Connection& local, const Schema& schema, const QSet<QStri
       ords[set].insert(ord);
       for (const char* flag : {"ifw", "readonly", "require", "ifkey", "ifonly", "beg", "bxwrite"})
         if (!isFlag(r.text(flag))) out << at + QStringLiteral(": %1 must be true or false").arg(flag);
+      if (lookedUpCaptions().contains(r.text("cfname")) && !r.text("ifcanw").isEmpty())
+        out << at + QStringLiteral(": the windows find %1 by its caption, so ifcanw must stay empty").arg(r.text("cfname"));
       const QString wkind = r.text("wkind");
       if (wkind != QStringLiteral("手填") && wkind != QStringLiteral("选择"))
         out << at + QStringLiteral(": wkind must be 手填 or 选择");
@@ -131,6 +158,7 @@ void checkWriteset(db::Connection& local, const Schema& schema, const QSet<QStri
         }
       }
     }
+    checkIdentities(*it, "wname", {QStringLiteral("主表字段"), QStringLiteral("细表字段")}, out);
     // The grid finds the item of column c as the row with ord c - 1: shown line items run 1..n.
     std::sort(shownLineOrds.begin(), shownLineOrds.end());
     for (int i = 0; i < shownLineOrds.size(); ++i)
@@ -201,6 +229,9 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
   bool captionSeen = false;
   QStringList hidden;
   for (const db::Row& r : results) {
+    // The layout chooser numbers the chosen captioned rows 1, 2, 3 …: a hidden row above 0 would fall among them.
+    if (r.text("cfname").isEmpty() && r.integer("ord") > 0)
+      out << at + QStringLiteral("the hidden result row %1 must have ord 0 or less").arg(r.text("efname"));
     if (!r.text("cfname").isEmpty()) captionSeen = true;
     else if (captionSeen) {
       out << at + QStringLiteral("a row without caption must come before the captioned rows");
@@ -240,7 +271,10 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         columns << r.text("efname");
       }
     }
-    if (!it.key().endsWith(QStringLiteral("选择"))) checkQueryRows(it.key(), *it, out);
+    if (!it.key().endsWith(QStringLiteral("选择"))) {
+      checkQueryRows(it.key(), *it, out);
+      checkIdentities(*it, "rname", {QStringLiteral("查询条件"), QStringLiteral("查询结果")}, out);
+    }
     if (it.key().endsWith(QStringLiteral("选择"))) {
       QList<db::Row> results;
       for (const auto& r : *it)

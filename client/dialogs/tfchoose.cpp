@@ -70,8 +70,6 @@ QString joined(const QString& sql, const QString& term) {
   return sql + (sql.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
 }
 
-QString readsetPath() { return client::localTablePath(QStringLiteral("readset.db")); }
-
 using widgets::speedButton;  // picker buttons leave the focus where it is
 
 }  // namespace
@@ -233,7 +231,7 @@ void TFchoose::FormShow() {
   QStringList hiddenHeaders;
   QList<std::pair<QString, int>> shown;  // caption, width
   {
-    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+    db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
     const auto table = local.queryOne(QStringLiteral("SELECT etname FROM readset WHERE rname=? AND setname=? ORDER BY rowid"),
                                       {ChooseKind, QStringLiteral("查询表名")});
     if (table) tableName_ = table->text("etname");
@@ -608,7 +606,7 @@ void TFchoose::done(int result) {
 void TFchoose::FormClose() {
   if (!shown_ || StringGrid1->colWidthSum() == columnWidthSum_) return;
   // The user resized columns: keep each width for the definition row of that caption.
-  db::Connection local(readsetPath());
+  db::Connection local(client::readsetPath());
   db::Transaction t(local);
   for (int c = StringGrid1->fixedCols(); c < StringGrid1->colCount(); ++c)
     local.exec(QStringLiteral("UPDATE readset SET width=? WHERE rname=? AND setname=? AND ord>0 AND cfname=?"),

@@ -1,6 +1,7 @@
 #include "documentcommands.h"
 
 #include "client/documents/tfwcheck.h"
+#include "client/documents/tfworkinfo.h"
 #include "client/shell/commandtable.h"
 #include "client/documents/entrylayout.h"
 #include "client/session/session.h"
@@ -31,6 +32,11 @@ void registerDocumentCommands() {
         Fwcheck = previous;
       },
       [](const QString& kind) { return isOpenableKind(writesetPath(client::sessionRoot()), kind); });
+  client::registerCommandWindow(QStringLiteral("TFworkinfo"), [](client::Shell& main, const client::Command& c) {
+    TFworkinfo chooser(main.mainWidget());
+    chooser.Mode = c.kind;
+    chooser.exec();
+  });
 }
 
 }  // namespace documents

@@ -9,7 +9,8 @@ namespace documents {
 // Whether the writeset holds the kind's head items: a kind opens once its layout ships.
 bool isOpenableKind(const QString& writeset, const QString& kind);
 
-// Registers the opener of TFwcheck for those kinds with the main window's command table.
+// Registers the openers of TFwcheck (for those kinds) and of the business chooser TFworkinfo with the
+// main window's command table.
 void registerDocumentCommands();
 
 }  // namespace documents

@@ -93,13 +93,7 @@ struct PrintTablesGuard {
 
 namespace documents {
 
-void ensurePrintStore() {
-  static std::unique_ptr<printing::PrintStore> own;
-  if (printing::hasStore()) return;
-  const QString root = client::sessionRoot();
-  own = std::make_unique<printing::PrintStore>(QDir(QDir(root).filePath(QStringLiteral("data"))).filePath(QStringLiteral("printset.db")));
-  printing::setStore(own.get());
-}
+void ensurePrintStore() { printing::sessionStore(); }
 
 void wirePrinting(TFwcheck* w) {
   auto press = [w](QPushButton* button) {

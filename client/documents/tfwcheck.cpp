@@ -1,6 +1,8 @@
 #include "tfwcheck.h"
 
 #include "client/dialogs/datebutton.h"
+#include "client/dialogs/tfset.h"
+#include "client/documents/documentcommands.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/labelprint.h"
 #include "client/documents/printdocument.h"
@@ -176,7 +178,7 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton6, SpeedButton4, SpeedButton3, SpeedButton12,
                          SpeedButton13, SpeedButton9, SpeedButton10})
     b->setEnabled(false);
-  for (QAction* a : {N1, N2, N4, N5, N6, N7}) a->setEnabled(false);
+  for (QAction* a : {N4, N5, N6, N7}) a->setEnabled(false);
 
   connect(SpeedButton5, &QPushButton::clicked, this, [this] { close(); });
   connect(SpeedButton11, &QPushButton::clicked, this, [this] { close(); });
@@ -184,6 +186,8 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton8, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
   connect(BitBtn1, &QPushButton::pressed, this, [this] { BitBtn1Press(); });
   connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+  connect(N1, &QAction::triggered, this, [this] { client::guarded([this] { N1Click(); }); });
+  connect(N2, &QAction::triggered, this, [this] { client::guarded([this] { N2Click(); }); });
   wireFollowUps();
   documents::wirePrinting(this);
   documents::wireLabels(this);
@@ -239,6 +243,15 @@ void TFwcheck::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   client::guarded([this] { FormShow(); });
+}
+
+int TFwcheck::exec() {
+  // Without head items the window would show nothing, and a save in 修改 would store the lines as none.
+  if (!documents::isOpenableKind(documents::writesetPath(client::sessionRoot()), WriteName)) {
+    ui::information(QStringLiteral("此类单据的录入格式尚未提供。"), parentWidget());
+    return QDialog::Rejected;
+  }
+  return QDialog::exec();
 }
 
 void TFwcheck::readSettings() {
@@ -972,6 +985,35 @@ void TFwcheck::BitBtn1Press() {
   if (client::sessionRefuses(QStringLiteral("单据录入设置权限"), true)) return;
   if (built_.isEmpty()) return;
   PopupMenu1->popup(BitBtn1->mapToGlobal(QPoint(0, BitBtn1->height())));
+}
+
+namespace {
+// The layout chooser on one part of the kind; true when it saved a new choice.
+bool chooseLayoutItems(QWidget* parent, const QString& wname, const QString& part) {
+  TFset set(parent);
+  set.SetKind = QStringLiteral("录入");
+  set.LayoutName = wname;
+  set.WritesetPart = part;
+  set.exec();
+  return set.Saved;
+}
+}  // namespace
+
+void TFwcheck::N1Click() {
+  if (!chooseLayoutItems(this, WriteName, QStringLiteral("主表"))) return;
+  rebuildCentred();
+}
+
+void TFwcheck::N2Click() {
+  if (!chooseLayoutItems(this, WriteName, QStringLiteral("细表"))) return;
+  rebuildCentred();
+}
+
+void TFwcheck::rebuildCentred() {
+  ClearBuilt();
+  FormShow();
+  const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
+  move(screen.left() + (screen.width() - frameGeometry().width()) / 2, screen.top() + (screen.height() - frameGeometry().height()) / 2);
 }
 
 void TFwcheck::N3Click() {

@@ -99,6 +99,8 @@ class TFwcheck : public QDialog {
   QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3, *PopupMenu4;
   QAction *N1, *N2, *N3, *N4, *N5, *N6, *N7;
 
+  // Refuses a kind whose layout has no head items ("此类单据的录入格式尚未提供。"): nothing opens.
+  int exec() override;
   // Show: settings, layout switches, the build, caption, mode page and locks.
   void FormShow();
   // Builds the head items, the grid with its stored lines and totals, sizes the window, sets focus.
@@ -121,6 +123,9 @@ class TFwcheck : public QDialog {
   void SpeedButton8Click();  // 下一单据
   void showNeighbour(qint64 id, const QString& type);  // the previous or next posted document, right permitting
   void N3Click();            // 删除一行
+  // 单据主表设置 and 单据细表设置: the layout chooser on the head or line part; a saved choice rebuilds.
+  void N1Click();
+  void N2Click();
   // Follow-up documents (receiptfromdocument.cpp): 生成收款单, 生成加工检测单, and the button that offers them.
   void N4Click();
   void N5Click();
@@ -195,6 +200,7 @@ class TFwcheck : public QDialog {
   void lockForView();
   QWidget* add(QWidget* w, int tag, const QString& name = QString());
   void BitBtn1Press();
+  void rebuildCentred();
   QString settingsFlag(const QString& group, const QString& name);
   // Handler helpers.
   void wireHandlers();

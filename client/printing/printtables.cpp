@@ -1,5 +1,7 @@
 #include "printtables.h"
 
+#include "client/session/session.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -33,6 +35,15 @@ PrintStore& store() {
 }
 void setStore(PrintStore* s) { current = s; }
 bool hasStore() { return current != nullptr; }
+
+PrintStore& sessionStore() {
+  static std::unique_ptr<PrintStore> own;
+  if (!current) {
+    own = std::make_unique<PrintStore>(client::localTablePath(QStringLiteral("printset.db")));
+    current = own.get();
+  }
+  return *current;
+}
 
 void createDataTable(db::Connection& c, const QString& table, int columnCount) {
   QStringList cols;

@@ -47,6 +47,8 @@ class PrintStore {
 PrintStore& store();
 void setStore(PrintStore* store);  // not owned; nullptr clears
 bool hasStore();
+// The store of the process, made on the printset.db of the session's local folder when none is set.
+PrintStore& sessionStore();
 
 // Creates a print data table with the text columns AB1 ... ABn, replacing a table of that name.
 void createDataTable(db::Connection& c, const QString& table, int columnCount);

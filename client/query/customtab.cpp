@@ -37,6 +37,13 @@ QString crlf(QString text) {
 
 QString customDefinitionName(const QString& kind) { return kind.left(kind.size() - 2) + QStringLiteral("自定义查询"); }
 
+QString resultDefinitionName(const QString& kind, const QString& mode) {
+  if (mode == QStringLiteral("自定义一般查询")) return customDefinitionName(kind);
+  if (mode == QStringLiteral("常用按类查询") || mode == QStringLiteral("自定义按类查询"))
+    return (kind == QStringLiteral("进销存变动表") ? kind : kind.left(kind.size() - 2)) + QStringLiteral("按类查询");
+  return kind;
+}
+
 ComposeResult composeCustomQuery(const CustomInput& in) {
   ComposeResult out;
   bool anyCaption = false;

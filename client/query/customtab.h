@@ -27,6 +27,10 @@ struct CustomInput {
 
 // The custom definition of a kind: the kind without its last two characters and "自定义查询".
 QString customDefinitionName(const QString& kind);
+// The definition whose result columns the window shows in a mode: the kind in 常用一般查询, the custom
+// definition in 自定义一般查询, the kind's 按类查询 definition in both by-category modes (进销存变动表
+// keeps its whole name before it), the kind in any other mode.
+QString resultDefinitionName(const QString& kind, const QString& mode);
 // The text to run; empty with message set when it cannot run. currentSql: before grouping.
 ComposeResult composeCustomQuery(const CustomInput& in);
 

@@ -3,6 +3,9 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
+#include "client/dialogs/tfset.h"
+#include "client/documents/tfworkinfo.h"
+#include "client/query/customtab.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -40,6 +43,24 @@ namespace {
 
 const QString kLensKinds[] = {"镜片库存查询", "隐形眼镜库存查询", "镜片销售查询", "隐形眼镜销售查询",
                               "镜片进货查询", "隐形眼镜进货查询", "镜片销售订单统计", "镜片进货订单统计"};
+// The wait cursor and a disabled window while a query runs, restored however the run ends.
+class BusyWindow {
+ public:
+  explicit BusyWindow(QWidget* w) : w_(w) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    w_->setEnabled(false);
+  }
+  ~BusyWindow() {
+    w_->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+  }
+  BusyWindow(const BusyWindow&) = delete;
+  BusyWindow& operator=(const BusyWindow&) = delete;
+
+ private:
+  QWidget* w_;
+};
+
 const QStringList kSharesKinds{"商品销售查询", "客户销售查询", "职员销售查询", "仓库销售查询", "品牌销售查询", "验光师销售查询"};
 const QStringList kMaskedCaptions{"成本均价", "库存金额", "销售毛利", "毛利比重", "销售成本", "本期创利", "调拨毛利",
                                   "借进金额", "借出金额", "还出金额", "还回金额", "平均进价", "进货金额"};
@@ -154,9 +175,9 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
   QToolButton* tabButtons[] = {SpeedButton1, SpeedButton7, SpeedButton3, SpeedButton19, SpeedButton9};
   for (int i = 0; i < 5; ++i) tabButtons[i]->setGeometry(522, ys[i], 78, 22);
   SpeedButton9->hide();
-  // By category, the condition settings and the custom tab come with their own windows.
+  // By category and the custom tab come with their own windows.
   SpeedButton7->setEnabled(false);
-  SpeedButton19->setEnabled(false);
+  connect(SpeedButton19, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton19Click(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton3Click(); }); });
 
@@ -191,7 +212,7 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
 
 TFquery::~TFquery() = default;
 
-QString TFquery::readsetPath() { return client::localTablePath(QStringLiteral("readset.db")); }
+QString TFquery::readsetPath() { return client::readsetPath(); }
 
 bool TFquery::isLensKind(const QString& kind) { return std::find(std::begin(kLensKinds), std::end(kLensKinds), kind) != std::end(kLensKinds); }
 bool TFquery::isMatrixKind(const QString& kind) { return kind == QStringLiteral("镜架库存查询") || isLensKind(kind); }
@@ -388,8 +409,6 @@ void TFquery::BuildConditionPanel() {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(x + 1, y - 4, 30, 20);
-        // The document-kind chooser comes with the business kind window.
-        button->setEnabled(row.xzname != QStringLiteral("单据类型选择"));
         connect(button, &QToolButton::clicked, this, [this, button] {
           client::guarded([this, button] { PickConditionValue(button->property("tag").toInt(), button); });
         });
@@ -470,7 +489,7 @@ bool TFquery::eventFilter(QObject* watched, QEvent* event) {
       client::guarded([&] {
         if (row->xzname.isEmpty()) moveFocusFrom(edit, 1);
         else if (row->xzname == QStringLiteral("日期选择")) moveFocusFrom(edit, 2);
-        else if (row->xzname != QStringLiteral("单据类型选择")) PickConditionValue(row->ord, edit);
+        else PickConditionValue(row->ord, edit);
       });
       return true;
     }
@@ -491,7 +510,12 @@ void TFquery::PickConditionValue(int tag, QWidget* sender) {
     if (picker.Chosen) edit->setText(picker.CategoryPath);
     return;
   }
-  if (row->xzname == QStringLiteral("单据类型选择")) return;
+  if (row->xzname == QStringLiteral("单据类型选择")) {
+    const QString kind = documents::pickDocumentType(this);
+    edit->setFocus();
+    edit->setText(kind);
+    return;
+  }
   if (auto* date = qobject_cast<client::DateButton*>(sender)) {
     edit->setFocus();
     edit->setText(date->date().toString(QStringLiteral("yyyy-MM-dd")));
@@ -639,21 +663,16 @@ void TFquery::buildFrameMatrix() {
   g->setColCount(col + 1);
 }
 
-void TFquery::SpeedButton1Click() {
+void TFquery::SpeedButton1Click() { RunInNormalMode(QStringLiteral("常用一般查询")); }
+
+void TFquery::RunInNormalMode(const QString& mode) {
   for (QWidget* w : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
   BuildButtonBar(5, 5, QString());
   repaint();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  setEnabled(false);
-  struct Restore {
-    TFquery* w;
-    ~Restore() {
-      w->setEnabled(true);
-      QApplication::restoreOverrideCursor();
-    }
-  } restore{this};
-  QueryMode = QStringLiteral("常用一般查询");
-  RunCommonQuery(QStringLiteral("一般查询"));
+  const BusyWindow busy(this);
+  QueryMode = mode;
+  if (mode == QStringLiteral("自定义一般查询")) RunCustomQuery(QStringLiteral("一般查询"));
+  else RunCommonQuery(QStringLiteral("一般查询"));
   if (QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
   ShowTotals();
 }
@@ -663,9 +682,9 @@ void TFquery::storeConditionValues(const query::ComposeResult& composed) {
   db::Connection local(readsetPath());
   db::Transaction t(local);
   for (auto it = composed.contents.cbegin(); it != composed.contents.cend(); ++it)
-    local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ord=?"), {it.value(), QueryKind, it.key()});
+    local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ifr='true' and ord=?"), {it.value(), QueryKind, it.key()});
   for (auto it = composed.states.cbegin(); it != composed.states.cend(); ++it)
-    local.exec(QStringLiteral("update readset set etname=? where rname=? and setname='查询条件' and ord=?"), {it.value(), QueryKind, it.key()});
+    local.exec(QStringLiteral("update readset set etname=? where rname=? and setname='查询条件' and ifr='true' and ord=?"), {it.value(), QueryKind, it.key()});
   t.commit();
 }
 
@@ -1068,6 +1087,9 @@ void TFquery::BuildButtonBar(int top, int left, const QString& mode) {
       if (parts.at(0) == QStringLiteral("退出(&C)")) {
         b->setObjectName(QStringLiteral("CloseButton"));
         connect(b, &QToolButton::clicked, this, &TFquery::CloseClick);
+      } else if (parts.at(0) == QStringLiteral("显示设置(&X)")) {
+        b->setObjectName(QStringLiteral("DisplaySettingsButton"));
+        connect(b, &QToolButton::clicked, this, [this] { client::guarded([this] { DisplaySettingsClick(); }); });
       } else {
         // The row actions, sorting, display settings and printing come with their own windows.
         b->setEnabled(false);
@@ -1120,6 +1142,63 @@ void TFquery::SpeedButton3Click() {
     if (auto* e = qobject_cast<QLineEdit*>(w.data())) e->clear();
   clearGridRows();
   ShowTotals();
+}
+
+void TFquery::SpeedButton19Click() {
+  if (client::sessionRefuses(QStringLiteral("查询条件设置权限"), true)) return;
+  TFset set(this);
+  set.SetKind = QStringLiteral("查询");
+  set.LayoutName = QueryKind;
+  set.ReadsetPart = QStringLiteral("查询条件");
+  set.exec();
+  if (set.Saved) BuildConditionPanel();
+}
+
+void TFquery::DisplaySettingsClick() {
+  if (client::sessionRefuses(QStringLiteral("查询结果设置权限"), true)) return;
+  {
+    TFset set(this);
+    set.LayoutName = query::resultDefinitionName(QueryKind, QueryMode);
+    set.SetKind = QStringLiteral("查询");
+    set.ReadsetPart = QStringLiteral("查询结果");
+    set.exec();
+    if (!set.Saved) return;
+  }
+  const BusyWindow busy(this);
+  if (QueryMode.startsWith(QStringLiteral("自定义"))) {
+    RunCustomQuery(QueryMode.contains(QStringLiteral("按类")) ? QStringLiteral("按类查询") : QStringLiteral("一般查询"));
+  } else if (QueryMode == QStringLiteral("常用按类查询")) {
+    RunCommonQuery(QStringLiteral("按类查询"));
+  } else {
+    RunCommonQuery(QStringLiteral("一般查询"));
+    if (QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
+  }
+  ShowTotals();
+}
+
+void TFquery::done(int result) {
+  if (!closed_ && shown_) {
+    closed_ = true;
+    client::guarded([this] { FormClose(); });
+  }
+  QDialog::done(result);
+}
+
+void TFquery::FormClose() {
+  if (isMatrixKind(QueryKind)) return;
+  widgets::StringGrid* g = StringGrid1;
+  if (g->colWidthSum() == ColumnWidthTotal) return;
+  db::Connection local(readsetPath());
+  db::Transaction t(local);
+  const QString name = query::resultDefinitionName(QueryKind, QueryMode);
+  const auto rows = local.query(QStringLiteral("select rowid as rid, cfname from readset where rname=? and setname='查询结果'"), {name});
+  for (int c = g->fixedCols(); c < g->colCount(); ++c)
+    for (const db::Row& r : rows)
+      if (r.text("cfname").compare(g->cell(c, 0), Qt::CaseInsensitive) == 0) {
+        local.exec(QStringLiteral("update readset set width=? where rowid=?"), {g->colWidth(c), r.integer("rid")});
+        break;
+      }
+  t.commit();
 }
 
 void TFquery::CloseClick() { close(); }

@@ -109,6 +109,9 @@ class TFquery : public QDialog {
   void Memo1Change();
   void RunCustomQuery(const QString& mode);
   void SpeedButton6Click();
+  // 查询 of either tab: the bar in normal mode, the run of the mode (常用一般查询 or 自定义一般查询)
+  // under the wait cursor, the price basis of 库存查询, the totals.
+  void RunInNormalMode(const QString& mode);
   void SpeedButton5Click();
   void Speedutton2Click();
   void SpeedButton13Click();
@@ -136,10 +139,18 @@ class TFquery : public QDialog {
  public Q_SLOTS:
   void SpeedButton1Click();
   void SpeedButton3Click();
+  // 条件设置: the layout chooser on the kind's conditions; a saved choice rebuilds the panel.
+  void SpeedButton19Click();
+  // 显示设置: the layout chooser on the result columns of the mode's definition; a saved choice
+  // runs the query again in the same mode.
+  void DisplaySettingsClick();
+  // Closing: resized columns keep their widths in the definition of the current mode.
+  void FormClose();
   void CloseClick();
 
  protected:
   void setVisible(bool visible) override;
+  void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -174,6 +185,7 @@ class TFquery : public QDialog {
   QList<CustomField> customFields_;
 
   bool shown_ = false;
+  bool closed_ = false;
   QString panelName_;  // the definition the panel was built from
   QList<PanelRow> panelRows_;
   QList<QPointer<QWidget>> panel_;

@@ -3,6 +3,7 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
+#include "client/documents/tfworkinfo.h"
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
 #include "client/query/translatecondition.h"
@@ -154,8 +155,6 @@ void TFquery::ComboBox1Change() {
       button->setText(QStringLiteral("…"));
       button->setAutoRaise(true);
       button->setFocusPolicy(Qt::NoFocus);
-      // The document-kind chooser comes with the business kind window.
-      button->setEnabled(f->xzname != QStringLiteral("单据类型选择"));
       connect(button, &QToolButton::clicked, this,
               [this, button, tag] { client::guarded([this, button, tag] { PickCustomValue(tag, button); }); });
       button->setGeometry(right + 1, ComboBox2->y(), 30, 20);
@@ -175,7 +174,7 @@ void TFquery::CustomValueKeyDown(QWidget* editor) {
     if (c.ord == tag) f = &c;
   if (!f) return;
   if (f->xzname.isEmpty()) SpeedButton4Click();
-  else if (f->xzname != QStringLiteral("日期选择") && f->xzname != QStringLiteral("单据类型选择")) PickCustomValue(tag, editor);
+  else if (f->xzname != QStringLiteral("日期选择")) PickCustomValue(tag, editor);
 }
 
 void TFquery::PickCustomValue(int tag, QWidget* sender) {
@@ -199,7 +198,12 @@ void TFquery::PickCustomValue(int tag, QWidget* sender) {
     if (picker.Chosen) setValue(picker.CategoryPath);
     return;
   }
-  if (f->xzname == QStringLiteral("单据类型选择")) return;
+  if (f->xzname == QStringLiteral("单据类型选择")) {
+    const QString kind = documents::pickDocumentType(this);
+    target->setFocus();
+    setValue(kind);
+    return;
+  }
   if (auto* date = qobject_cast<client::DateButton*>(sender)) {
     target->setFocus();
     setValue(date->date().toString(QStringLiteral("yyyy-MM-dd")));
@@ -282,11 +286,7 @@ void TFquery::SpeedButton4Click() {
   cursor.insertText(add);
 }
 
-void TFquery::SpeedButton6Click() {
-  QueryMode = QStringLiteral("自定义一般查询");
-  RunCustomQuery(QStringLiteral("一般查询"));
-  ShowTotals();
-}
+void TFquery::SpeedButton6Click() { RunInNormalMode(QStringLiteral("自定义一般查询")); }
 
 void TFquery::RunCustomQuery(const QString& mode) {
   Q_UNUSED(mode);  // by category comes with its own buttons

@@ -43,6 +43,8 @@ bool sessionHolds(const QString& rightName) { return current && current->HasRigh
 QString Session::localTablePath(const QString& file) const { return tablePath(root_, file); }
 
 QString localTablePath(const QString& file) { return tablePath(sessionRoot(), file); }
+QString writesetPath() { return localTablePath(QStringLiteral("writeset.db")); }
+QString readsetPath() { return localTablePath(QStringLiteral("readset.db")); }
 
 QString Session::setparam() {
   return ::data->SocketConnection1.call(QStringLiteral("setparam"), {UserName + QLatin1Char('|') + WorkDate})

@@ -64,5 +64,8 @@ bool sessionRefuses(const QString& rightName, bool showRefusal);
 bool sessionHolds(const QString& rightName);
 // A local table's path under the session's root; relative to the working folder without a session.
 QString localTablePath(const QString& file);
+// The workstation's layout tables: entry layouts (writeset.db) and query definitions (readset.db).
+QString writesetPath();
+QString readsetPath();
 
 }  // namespace client

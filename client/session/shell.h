@@ -24,6 +24,9 @@ class Shell {
   // Runs the first menu item, goods popup first, whose caption is exactly caption; answers whether
   // one matched.
   virtual bool RunByCaption(const QString& caption) = 0;
+  // The further test of a command: "零售" or "批发" (the operator's sales scope) or "超级用户"; a
+  // refusal is shown. An empty test passes.
+  virtual bool passesTest(const QString& test) = 0;
   // Enables the commands (menu items, toolbar and navigator buttons) whose windows are registered
   // now, disables the others.
   virtual void UpdateCommands() = 0;

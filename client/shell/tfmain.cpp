@@ -345,7 +345,7 @@ bool TFmain::RunByCaption(const QString& caption) {
 void TFmain::runCommand(const client::Command& c) {
   if (!commandAvailable(c.control)) return;
   client::guarded([&] {
-    if (!passesRights(c) || !passesTest(c)) return;
+    if (!passesRights(c) || !passesTest(c.test)) return;
     if (c.window == kOwnWindow) {
       (this->*own_.value(c.control))();
       return;
@@ -366,9 +366,9 @@ bool TFmain::passesRights(const client::Command& c) {
   return false;
 }
 
-bool TFmain::passesTest(const client::Command& c) {
-  if (c.test.isEmpty()) return true;
-  if (c.test == common::kSuperUser) {
+bool TFmain::passesTest(const QString& test) {
+  if (test.isEmpty()) return true;
+  if (test == common::kSuperUser) {
     if (UserName == common::kSuperUser) return true;
     ui::information(kOnlySuperUser, this);
     return false;
@@ -378,11 +378,11 @@ bool TFmain::passesTest(const client::Command& c) {
   const transport::OpenResult r = ::data->SocketConnection1.open(
       1, QStringLiteral("select sell from userinfo where name = ? order by id"), {UserName});
   const QString sell = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
-  if (c.test == kRetail && sell == kWholesale) {
+  if (test == kRetail && sell == kWholesale) {
     ui::information(kNoRetail, this);
     return false;
   }
-  if (c.test == kWholesale && sell == kRetail) {
+  if (test == kWholesale && sell == kRetail) {
     ui::information(kNoWholesale, this);
     return false;
   }

@@ -63,6 +63,7 @@ class TFmain : public QMainWindow, public client::Session, public client::Shell 
   void PerformClick(const QString& control) override;
   // The caption is compared exactly, blanks and hotkey suffix included.
   bool RunByCaption(const QString& caption) override;
+  bool passesTest(const QString& test) override;
   void UpdateCommands() override;
   // The toolbar buttons by name (SpeedButton1 ...).
   QToolButton* toolButton(const QString& name) const;
@@ -104,7 +105,6 @@ class TFmain : public QMainWindow, public client::Session, public client::Shell 
   void layoutCentre();
   void runCommand(const client::Command& command);
   bool passesRights(const client::Command& command);
-  bool passesTest(const client::Command& command);
   // Alt+letter hotkeys and Esc, seen before the focused control.
   bool hotkey(int key, Qt::KeyboardModifiers modifiers, bool run);
 

@@ -94,8 +94,21 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       {"INSERT INTO readset (rname, setname, ord, efname, cfname, wobject, ifr) VALUES "
        "('丁查询', '查询条件', 1, 'goods.name', '品名', 'combobox', 'true')",
        "condition 品名 must be an edit, checkbox or radiobutton"},
+      // The layout chooser renames rows whose ifcanw is "true" and writes back by idstring.
+      {"INSERT INTO writeset (wname, setname, ord, cfname, efname, idstring, wkind, wobject, ifw, ifcanw) VALUES "
+       "('测试单录入', '主表字段', 1, '客户编号', 'number', 'number', '手填', 'dbedit', 'true', 'false')",
+       "the windows find 客户编号 by its caption, so ifcanw must stay empty"},
+      {"INSERT INTO writeset (wname, setname, ord, cfname, efname, idstring, wkind, ifw) VALUES "
+       "('测试单录入', '细表字段', 1, '甲', 'number', 'x', '手填', 'true'), ('测试单录入', '细表字段', 2, '乙', 'price', 'X', '手填', 'true')",
+       "idstring x used twice in its group"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname, wobject, ifr) VALUES "
+       "('戊查询', '查询条件', 1, 'goods.name', '品名', 'edit', 'false')",
+       "readset [戊查询 / 查询条件 / ord 1 / goods.name]: a captioned item needs an idstring"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname, idstring, ifr) VALUES ('己查询', '查询结果', 1, 'goods.id', '', '', 'true'),"
+       "('己查询', '查询结果', 2, 'goods.name', '名称', 'name', 'true')",
+       "readset [己查询]: the hidden result row goods.id must have ord 0 or less"},
       // The document lists' row actions take the document's id from the last hidden column too.
-      {"UPDATE readset SET efname = 'maincheck.customerid' WHERE rname = '应收单据查询' AND setname = '查询结果' AND ord = 1",
+      {"UPDATE readset SET efname = 'maincheck.customerid' WHERE rname = '应收单据查询' AND setname = '查询结果' AND ord = 0",
        "readset [应收单据查询]: the first and the last hidden result columns must be maincheck.id"},
       {"INSERT INTO readset (rname, setname, ord, etname, efname, cfname, ifr) VALUES "
        "('应付单据查询', '查询表名', 0, 'maincheck', '', '', 'true'), ('应付单据查询', '查询结果', 0, '', 'maincheck.id', '', 'true'),"
