@@ -3,6 +3,7 @@
 #include "client/session/tdata.h"
 #include "tfmain.h"
 
+#include "client/dialogs/tfcchoose.h"
 #include "client/documents/documentcommands.h"
 
 #include "client/query/querycommands.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   query::registerQueryWindow();
   query::registerQueryPresets();
   documents::registerDocumentCommands();
+  TFcchoose::registerCommand();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);

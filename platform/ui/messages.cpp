@@ -12,6 +12,7 @@ QMessageBox::Icon boxIcon(Icon icon) {
     case Icon::Warning: return QMessageBox::Warning;
     case Icon::Critical: return QMessageBox::Critical;
     case Icon::Question: return QMessageBox::Question;
+    case Icon::None: return QMessageBox::NoIcon;
     case Icon::Information: break;
   }
   return QMessageBox::Information;

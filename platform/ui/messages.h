@@ -11,7 +11,7 @@ class QWidget;
 
 namespace ui {
 
-enum class Icon { Information, Warning, Critical, Question };
+enum class Icon { Information, Warning, Critical, Question, None };
 
 // One box as it was shown.
 struct Shown {
