@@ -5,6 +5,7 @@
 
 #include "client/dialogs/tfcchoose.h"
 #include "client/documents/documentcommands.h"
+#include "client/masterdata/masterdatacommands.h"
 
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   query::registerQueryPresets();
   documents::registerDocumentCommands();
   TFcchoose::registerCommand();
+  masterdata::registerMasterDataCommands();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);
