@@ -1,5 +1,7 @@
 #include "recordbuffer.h"
 
+#include "common/textformats.h"
+
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/client.h"
@@ -61,6 +63,19 @@ void RecordBuffer::copyFrom(const transport::ClientDataset& data, int row) {
     const int i = indexOf(data.columns().at(c).name);
     if (i >= 0) values_[i] = data.value(row, c);
   }
+}
+
+void zeroEmptyNumbers(RecordBuffer& r, bool discountOne) {
+  for (const transport::ResultColumn& c : r.columns())
+    if (db::isNumericType(c.type) && !r.value(c.name).isValid())
+      r.setValue(c.name, discountOne && c.name.compare(QStringLiteral("zk"), Qt::CaseInsensitive) == 0 ? QVariant(1.0)
+                                                                                                       : QVariant(0.0));
+}
+
+QString recordText(const RecordBuffer& r) {
+  common::TextItems items;
+  for (const transport::ResultColumn& c : r.columns()) items << common::TextItem{c.name, r.text(c.name)};
+  return common::BuildRecordText(items);
 }
 
 }  // namespace documents

@@ -52,4 +52,10 @@ class RecordBuffer {
   QVariantList values_;
 };
 
+// Every empty number column of the record := 0 (the discount zk := 1 when discountOne): the server
+// takes no empty number.
+void zeroEmptyNumbers(RecordBuffer& r, bool discountOne = false);
+// The record as a record text: every column in column order.
+QString recordText(const RecordBuffer& r);
+
 }  // namespace documents

@@ -31,6 +31,7 @@
 
 TFwbaseinfo* Fwbaseinfo = nullptr;
 std::optional<QSize> TFwbaseinfo::ScreenSize;
+std::function<void(qint64)> TFwbaseinfo::ReloadRowInList;
 std::function<QString(QWidget*)> TFwbaseinfo::ChoosePictureFile = [](QWidget* parent) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("All(*.bmp)"));
 };
@@ -144,6 +145,8 @@ TFwbaseinfo::TFwbaseinfo(QWidget* parent) : QDialog(parent) {
   SpeedButton6 = button(QStringLiteral("SpeedButton6"), QStringLiteral("业务开单(&W)"), 607);
   SpeedButton8 = button(QStringLiteral("SpeedButton8"), QStringLiteral("病历记录(&B)"), 686);
   for (QPushButton* b : {SpeedButton9, SpeedButton5, SpeedButton7, SpeedButton6, SpeedButton8}) b->hide();
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
+  connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
   connect(SpeedButton4, &QPushButton::clicked, this, [this] { reject(); });
 }
 
@@ -274,6 +277,9 @@ void TFwbaseinfo::FormShow() {
 void TFwbaseinfo::setButtonStates() {
   const QString& k = WriteName;
   const QString& m = DoType;
+  const bool found = m == QStringLiteral("添加") || ClientDataSet1.rowCount() > 0;  // a deleted record stays locked
+  SpeedButton1->setEnabled(found);
+  SpeedButton2->setEnabled(found);
   static const QStringList printable = {"零售客户录入", "批发客户录入", "供货商录入", "日常往来录入", "商品录入",   "镜片录入", "镜架录入",
                                         "设备录入",     "隐形眼镜录入", "其它商品录入", "员工录入", "服务项目录入", "客户病历录入",
                                         "客户备注录入"};
@@ -305,10 +311,8 @@ void TFwbaseinfo::setButtonStates() {
     for (QPushButton* b : {SpeedButton5, SpeedButton7, SpeedButton6}) b->show();
   }
   if (sameText(TableName, QStringLiteral("systemparam"))) SpeedButton3->setEnabled(false);
-  // Saving, printing, the related records, batch entry and text messages land with their own
-  // work; until then only 放弃退出 acts.
-  for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton9, SpeedButton5, SpeedButton7, SpeedButton6})
-    b->setEnabled(false);
+  // Printing, the related records, batch entry and text messages land with their own work.
+  for (QPushButton* b : {SpeedButton3, SpeedButton9, SpeedButton5, SpeedButton7, SpeedButton6}) b->setEnabled(false);
 }
 
 void TFwbaseinfo::lockForView() {
@@ -692,8 +696,12 @@ void TFwbaseinfo::PickFieldValue(int ord, QWidget* control) {
       } catch (const std::exception&) {
       }
     }
-    // Enter in the last field wraps to the first; saving from there lands with the record save.
+    saveIfWrapped();
   }
+}
+
+void TFwbaseinfo::saveIfWrapped() {
+  if (tagOf(focusWidget()) == 1 && SpeedButton1->isEnabled()) SpeedButton1Click();
 }
 
 bool TFwbaseinfo::FieldKeyDown(QWidget* control, int key) {
@@ -701,8 +709,12 @@ bool TFwbaseinfo::FieldKeyDown(QWidget* control, int key) {
   const documents::LayoutItem* item = fieldByOrd(tagOf(control));
   if (!item) return false;
   if (!item->xzname.isEmpty() && item->xzname != QStringLiteral("日期选择")) {
-    if (!textOf(control).isEmpty()) focusNext();
-    else PickFieldValue(item->ord, control);
+    if (!textOf(control).isEmpty()) {
+      focusNext();
+      saveIfWrapped();
+    } else {
+      PickFieldValue(item->ord, control);
+    }
   } else if (item->xzname == QStringLiteral("日期选择")) {
     focusNext();
     focusNext();

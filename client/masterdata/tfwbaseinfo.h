@@ -59,6 +59,14 @@ class TFwbaseinfo : public QDialog {
   // The picture file dialog; tests replace it. Answers the chosen file, empty for none.
   static std::function<QString(QWidget*)> ChoosePictureFile;
 
+  // The open list window's reload of a saved row; empty while no list window is open.
+  static std::function<void(qint64 id)> ReloadRowInList;
+
+  // Checks, completes and stores the record; false after telling the user why.
+  bool SaveRecord();
+  void SpeedButton1Click();  // 存盘退出
+  void SpeedButton2Click();  // 存盘继续
+
   // Runs on every show and every rebuild: settings, size, fields, caption hints, buttons, view lock.
   void FormShow();
   // Builds the caption, the record and the controls of the kind's fields, sizes the window and sets focus.
@@ -96,6 +104,10 @@ class TFwbaseinfo : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Shows a refusal and puts the focus on the row's input control; answers false.
+  bool refuse(const QString& text, const documents::LayoutItem* item = nullptr);
+  // Enter that wrapped to the first field saves and closes, as 存盘退出 does.
+  void saveIfWrapped();
   bool prepareRecord();
   void applyDefaults();
   void buildControls(int& top);

@@ -247,6 +247,20 @@ TEST_F(MasterDataTest, NotesTakeTheOperatorAndNoticesReachTheServerState) {
 namespace recordstest {
 namespace {
 
+// Posting finds the system subjects by name: a change keeps their name and class, other columns change.
+TEST_F(MasterDataTest, ASystemSubjectKeepsItsNameAndClassWhateverIsSent) {
+  const qint64 cash = value("SELECT id FROM subject WHERE name = '现金'").toLongLong();
+  const QString cls = text("SELECT class FROM subject WHERE id = ?", {cash});
+  ASSERT_GT(cash, 0);
+  const QString sent = Record({{"id", QString::number(cash)}, {"number", "1001-9"}, {"name", "零钱"}, {"class", "/负债类"}});
+  EXPECT_EQ(writeBaseinfo("科目录入", "修改", QString::number(cash), sent, "false"), QString::number(cash));
+  EXPECT_EQ(text("SELECT name || '|' || class || '|' || number FROM subject WHERE id = ?", {cash}), "现金|" + cls + "|1001-9");
+  // Another subject takes a new name.
+  const QString bank = writeBaseinfo("银行帐户录入", "添加", "0", Record({{"name", "工行"}, {"class", "/资产类/银行存款合计"}}));
+  writeBaseinfo("银行帐户录入", "修改", bank, Record({{"name", "建行"}, {"class", "/资产类/银行存款合计"}}));
+  EXPECT_EQ(text("SELECT name FROM subject WHERE id = ?", {bank}), "建行");
+}
+
 // The layout checker lets 自动编号 into the record layouts of exactly the kinds this writer numbers.
 TEST(NumberedKinds, TheLayoutCheckerAndTheWriterAgree) {
   for (const char* kind : {"零售客户录入", "批发客户录入", "供货商录入", "商品录入", "镜架录入", "镜片录入", "设备录入",
