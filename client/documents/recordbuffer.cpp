@@ -6,6 +6,10 @@
 #include "platform/db/numbers.h"
 #include "platform/transport/client.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
 namespace documents {
 
 void RecordBuffer::open(transport::ClientConnection& connection, const QString& table) {
@@ -62,6 +66,25 @@ void RecordBuffer::copyFrom(const transport::ClientDataset& data, int row) {
   for (int c = 0; c < data.columnCount(); ++c) {
     const int i = indexOf(data.columns().at(c).name);
     if (i >= 0) values_[i] = data.value(row, c);
+  }
+}
+
+void bindEditor(QWidget* editor, RecordBuffer& record, const QString& column, const QString& text) {
+  auto store = [&record, column](const QString& t) {
+    try {
+      record.setText(column, t);
+    } catch (const std::invalid_argument&) {
+    }
+  };
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    e->setText(text);
+    QObject::connect(e, &QLineEdit::textEdited, e, store);
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
+    m->setPlainText(text);
+    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, store] { store(m->toPlainText()); });
+  } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
+    c->setCurrentText(text);
+    QObject::connect(c, &QComboBox::currentTextChanged, c, store);
   }
 }
 

@@ -514,26 +514,9 @@ QString TFwcheck::lookupText(const documents::LayoutItem& item, transport::Clien
 }
 
 void TFwcheck::bindEditor(QWidget* editor, const documents::LayoutItem& item, bool money) {
-  const QString column = item.efname;
-  QString text = Qmcheck.text(column);
+  QString text = Qmcheck.text(item.efname);
   if (money && TwoDecimals == QLatin1String("true") && !text.isEmpty()) text = cut2(text);
-  // What the user types goes into the head record; a text the column cannot take waits for the save.
-  auto store = [this, column](const QString& t) {
-    try {
-      Qmcheck.setText(column, t);
-    } catch (const std::invalid_argument&) {
-    }
-  };
-  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-    e->setText(text);
-    connect(e, &QLineEdit::textEdited, this, store);
-  } else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
-    m->setPlainText(text);
-    connect(m, &QPlainTextEdit::textChanged, this, [m, store] { store(m->toPlainText()); });
-  } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
-    c->setCurrentText(text);
-    connect(c, &QComboBox::currentTextChanged, this, store);
-  }
+  documents::bindEditor(editor, Qmcheck, item.efname, text);
 }
 
 void TFwcheck::buildHeadItems(int& x, int& y, bool above) {

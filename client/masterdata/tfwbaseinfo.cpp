@@ -430,25 +430,7 @@ QString TFwbaseinfo::lookupText(const documents::LayoutItem& item) {
 }
 
 void TFwbaseinfo::bind(QWidget* editor, const documents::LayoutItem& item) {
-  const QString column = item.efname;
-  const QString text = Qbaseinfo.text(column);
-  // What the user types goes into the record; a text the column cannot take waits for the save.
-  auto store = [this, column](const QString& t) {
-    try {
-      Qbaseinfo.setText(column, t);
-    } catch (const std::invalid_argument&) {
-    }
-  };
-  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-    e->setText(text);
-    connect(e, &QLineEdit::textEdited, this, store);
-  } else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
-    m->setPlainText(text);
-    connect(m, &QPlainTextEdit::textChanged, this, [m, store] { store(m->toPlainText()); });
-  } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
-    c->setCurrentText(text);
-    connect(c, &QComboBox::currentTextChanged, this, store);
-  }
+  documents::bindEditor(editor, Qbaseinfo, item.efname, Qbaseinfo.text(item.efname));
 }
 
 void TFwbaseinfo::setFieldText(QWidget* editor, const QString& column, const QString& text) {

@@ -32,11 +32,6 @@ class EntryPickerTest : public DemoShopTest {
     db::Connection c(QDir(dataDir).filePath("writeset.db"));
     return c.scalar("SELECT xzparam FROM writeset WHERE wname=? AND setname=? AND cfname=?", {wname, setname, caption}).toString();
   }
-  static void selectNode(TFchoose* p, const QString& path) {
-    for (QTreeWidgetItemIterator it(p->TreeView1); *it; ++it)
-      if (widgets::CategoryPath(*it) == path) return p->TreeView1->setCurrentItem(*it);
-    FAIL() << "no node " << path.toStdString();
-  }
   // Ticks the picker's rows by their ids and confirms.
   static void tickAndChoose(TFchoose* p, const QStringList& ids) {
     for (const QString& id : ids) {
@@ -49,15 +44,6 @@ class EntryPickerTest : public DemoShopTest {
     }
     EXPECT_EQ(p->SelectedIds, ids);
     p->SpeedButton4->click();
-  }
-  // Chooses the listed row of the record id.
-  static void choose(TFchoose* p, const QString& id) {
-    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
-      if (p->StringGrid1->cell(0, r) == id) {
-        p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), r);
-        return p->SpeedButton4->click();
-      }
-    FAIL() << "record " << id.toStdString() << " not listed";
   }
 };
 

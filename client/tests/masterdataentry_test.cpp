@@ -1,6 +1,6 @@
 // The master-data entry window on a real server with the demo shop: the field flow, the defaults of
 // a new record, the stored record, the view lock, sizing to the screen, the Enter rules and pickers.
-#include "demoshopfixture.h"
+#include "masterdatafixture.h"
 
 #include "client/dialogs/tfchoose.h"
 #include "client/masterdata/masterdatacommands.h"
@@ -18,9 +18,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-// Failures show the texts, not their bytes.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 // One 主表字段 row of a fixture layout; the columns left out take the shipped defaults.
@@ -31,17 +28,8 @@ struct Row {
   QString xzname, etname, def, readonly = "false";
 };
 
-class MasterDataEntryTest : public DemoShopTest {
+class MasterDataEntryTest : public MasterDataTest {
  protected:
-  void SetUp() override {
-    TFwbaseinfo::ScreenSize = QSize(1366, 768);
-    DemoShopTest::SetUp();
-  }
-  void TearDown() override {
-    TFwbaseinfo::ScreenSize.reset();
-    client::unregisterCommandWindow("TFwbaseinfo");
-    DemoShopTest::TearDown();
-  }
   // A layout of the workstation: its 主表名 row on table and the field rows (with the id row first).
   void addLayout(const QString& wname, const QString& table, const QList<Row>& rows) {
     db::Connection c(QDir(dataDir).filePath("writeset.db"));
@@ -60,16 +48,6 @@ class MasterDataEntryTest : public DemoShopTest {
                    {group, name, value});
   }
   // The window shown (not modal) on a kind and mode, as the opener shows it.
-  std::unique_ptr<TFwbaseinfo> show(const QString& kind, const QString& mode = "添加", qint64 id = 0) {
-    auto w = std::make_unique<TFwbaseinfo>();
-    w->WriteName = kind;
-    w->DoType = mode;
-    w->RecordId = id;
-    w->show();
-    w->activateWindow();
-    QApplication::processEvents();
-    return w;
-  }
   static QLabel* label(TFwbaseinfo* w, const QString& caption) {
     for (QWidget* c : w->builtControls())
       if (auto* l = qobject_cast<QLabel*>(c); l && l->text() == caption) return l;
@@ -86,19 +64,6 @@ class MasterDataEntryTest : public DemoShopTest {
   static void enter(QWidget* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-  }
-  static void selectNode(TFchoose* p, const QString& path) {
-    for (QTreeWidgetItemIterator it(p->TreeView1); *it; ++it)
-      if (widgets::CategoryPath(*it) == path) return p->TreeView1->setCurrentItem(*it);
-    FAIL() << "no node " << path.toStdString();
-  }
-  static void choose(TFchoose* p, const QString& id) {
-    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
-      if (p->StringGrid1->cell(0, r) == id) {
-        p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), r);
-        return p->SpeedButton4->click();
-      }
-    FAIL() << "record " << id.toStdString() << " not listed";
   }
   static void picture(QWidget* w, const QString& name) {
     if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) w->grab().save(QDir(dir).filePath(name));

@@ -1,6 +1,6 @@
 // The master-data save on a real server with the demo shop: the checks of the shipped and of small
 // fixture layouts, the completed record the server stores, the same-name question, 存盘继续.
-#include "demoshopfixture.h"
+#include "masterdatafixture.h"
 
 #include "client/dialogs/tfchoose.h"
 #include "client/masterdata/tfwbaseinfo.h"
@@ -8,22 +8,10 @@
 
 #include <QKeyEvent>
 
-// Failures show the texts, not their bytes.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
-class MasterDataSaveTest : public DemoShopTest {
+class MasterDataSaveTest : public MasterDataTest {
  protected:
-  void SetUp() override {
-    TFwbaseinfo::ScreenSize = QSize(1366, 768);
-    DemoShopTest::SetUp();
-  }
-  void TearDown() override {
-    TFwbaseinfo::ScreenSize.reset();
-    TFwbaseinfo::ReloadRowInList = nullptr;
-    DemoShopTest::TearDown();
-  }
   // Field rows (caption, column, extra flags) for a kind whose 主表名 row ships, or a new kind on table.
   void addFields(const QString& wname, const QList<std::array<QString, 3>>& fields, const QString& table = {}) {
     db::Connection c(QDir(dataDir).filePath("writeset.db"));
@@ -36,16 +24,6 @@ class MasterDataSaveTest : public DemoShopTest {
              {wname, ++ord, caption, column, flags == "date" ? "选择" : "手填", flags == "required" ? "true" : "false",
               flags == "date" ? "日期选择" : ""});
   }
-  std::unique_ptr<TFwbaseinfo> show(const QString& kind, const QString& mode = "添加", qint64 id = 0) {
-    auto w = std::make_unique<TFwbaseinfo>();
-    w->WriteName = kind;
-    w->DoType = mode;
-    w->RecordId = id;
-    w->show();
-    w->activateWindow();
-    QApplication::processEvents();
-    return w;
-  }
   // Saves a record of the kind with the values given; answers the refusal shown, or "saved:<id>".
   QString save(const QString& kind, const QList<std::pair<QString, QString>>& values, const QString& mode = "添加", qint64 id = 0) {
     messages->clear();
@@ -56,14 +34,6 @@ class MasterDataSaveTest : public DemoShopTest {
     return messages->texts().join(" / ");
   }
   QString stored(const QString& sql, const QString& id) { return serverRow(sql, {id.section(':', 1).toLongLong()}).value(0); }
-  static void choose(TFchoose* p, const QString& id) {
-    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
-      if (p->StringGrid1->cell(0, r) == id) {
-        p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), r);
-        return p->SpeedButton4->click();
-      }
-    FAIL() << "record " << id.toStdString() << " not listed";
-  }
 };
 
 }  // namespace
