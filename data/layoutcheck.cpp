@@ -73,6 +73,16 @@ void checkIdentities(const QList<db::Row>& rows, const QString& nameColumn, cons
   }
 }
 
+}  // namespace
+
+bool isNumberedKind(const QString& wname) {
+  static const QStringList kinds = {"零售客户录入", "批发客户录入", "供货商录入", "商品录入", "镜架录入", "镜片录入",
+                                    "设备录入", "隐形眼镜录入", "其它商品录入", "服务项目录入"};
+  return kinds.contains(wname);
+}
+
+namespace {
+
 void checkWriteset(db::Connection& local, const Schema& schema, const QSet<QString>& definitions, QStringList& out) {
   QMap<QString, QList<db::Row>> layouts;  // wname -> rows in stored order
   for (const auto& r : local.query("SELECT * FROM writeset ORDER BY rowid")) layouts[r.text("wname")].append(r);
@@ -147,6 +157,9 @@ void checkWriteset(db::Connection& local, const Schema& schema, const QSet<QStri
       } else {
         out << at + QStringLiteral(": efname must be a column or three names joined by ','");
       }
+      // Elsewhere the preview would read 000001 and the server would store that number on every record.
+      if (head && !document && r.text("def") == QStringLiteral("自动编号") && !isNumberedKind(wname))
+        out << at + QStringLiteral(": 自动编号 outside the numbered kinds");
       if (needsQueryDefinition(r.text("xzname")) && !definitions.contains(r.text("xzname")))
         out << at + QStringLiteral(": picker %1 has no query definition").arg(r.text("xzname"));
       if (r.text("ifw") == QLatin1String("true")) {

@@ -15,6 +15,10 @@ QStringList checkLayouts(const QString& dataDir, const QString& templatePath);
 // The 主表名 / 细表名 rows of two writeset tables (the server's and a client's copy) must agree.
 QStringList compareWriterTables(const QString& writesetA, const QString& writesetB);
 
+// The record kinds whose numbers the server assigns from an automatic-number counter (customers,
+// suppliers, goods); the only record layouts whose fields may default to 自动编号.
+bool isNumberedKind(const QString& wname);
+
 // Rights a command tests that the template's rights catalogue does not have.
 QStringList missingRights(const QString& templatePath, const QStringList& rights);
 

@@ -49,6 +49,18 @@ QString LayoutItem::target() const {
   return parts.isEmpty() ? efname : parts.at(1);
 }
 
+void storeParam(const QString& path, const QString& wname, const QString& setname, int ord, const QString& param) {
+  db::Connection c(path);
+  c.exec(QStringLiteral("update writeset set xzparam=? where wname=? and setname=? and ord=?"), {param, wname, setname, ord});
+}
+
+QStringList PrescriptionPowers() {
+  QStringList out;
+  for (int i = 0; i <= 40; ++i) out << QStringLiteral("-%1").arg(i * 0.25, 0, 'f', 2);
+  for (int i = 1; i <= 32; ++i) out << QStringLiteral("+%1").arg(i * 0.25, 0, 'f', 2);
+  return out;
+}
+
 QString writesetPath(const QString& root) {
   return QDir(QDir(root).filePath(QStringLiteral("data"))).filePath(QStringLiteral("writeset.db"));
 }

@@ -51,6 +51,13 @@ class EntryLayout {
   const LayoutItem* lineByCaption(const QString& caption) const;
 };
 
+// Stores a picker's returned parameter in xzparam of the row (wname, setname, ord), so that the next
+// opening starts where this one ended.
+void storeParam(const QString& writesetPath, const QString& wname, const QString& setname, int ord, const QString& param);
+
+// The 73 prescription powers of the sphere and cylinder combo boxes: -0.00 … -10.00, then +0.25 … +8.00.
+QStringList PrescriptionPowers();
+
 // Brings readonly of the 细表字段 row (wname, efname) to the value given; answers whether a row changed.
 bool setLineReadOnly(const QString& writesetPath, const QString& wname, const QString& efname, bool readOnly);
 

@@ -5,6 +5,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
+#include "client/masterdata/masterdatacommands.h"
 #include "client/session/session.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
@@ -31,8 +32,7 @@ void setTextOf(QWidget* w, const QString& t) {
 }
 
 void storeParam(const QString& wname, const QString& setname, int ord, const QString& param) {
-  db::Connection c(documents::writesetPath(client::sessionRoot()));
-  c.exec(QStringLiteral("update writeset set xzparam=? where wname=? and setname=? and ord=?"), {param, wname, setname, ord});
+  documents::storeParam(documents::writesetPath(client::sessionRoot()), wname, setname, ord, param);
 }
 
 }  // namespace
@@ -50,13 +50,26 @@ void TFwcheck::HeadButtonClick(QWidget* sender) {
     PickHeadField(tagOf(sender), sender);
     return;
   }
-  // Viewing the referenced record opens the master-data or a second entry window; the master-data
-  // window is not part of this client yet, so only the documents open.
+  // Viewing the referenced record opens the master-data or a second entry window.
   if (DoType != QStringLiteral("查看")) return;
   const documents::LayoutItem* item = Layout->headByOrd(tagOf(sender));
   if (!item || textOf(controlByTag(item->ord)).isEmpty() || !item->isLookup()) return;
   const QString value = Qmcheck.text(item->lookup().at(1));
   if (value.isEmpty()) return;
+  QString record;  // the master-data kind that shows a customer or a member of staff
+  if (kCustomerKinds.contains(item->xzname)) {
+    transport::ClientDataset customer;
+    customer.open(server(), 3, QStringLiteral("select * from customer where id=?"), {value.toLongLong()});
+    const QString cls = customer.text(0, QStringLiteral("class"));
+    for (const char* root : {"零售客户", "批发客户", "供货商"})  // the last match wins
+      if (cls.contains(QString::fromUtf8(root))) record = QString::fromUtf8(root) + QStringLiteral("录入");
+  }
+  if (item->xzname == QStringLiteral("员工选择")) record = QStringLiteral("员工录入");
+  if (!record.isEmpty()) {
+    qint64 recordId = value.toLongLong();
+    masterdata::openRecord(this, record, QStringLiteral("查看"), recordId);
+    return;
+  }
   QString kind;
   qint64 id = 0;
   if (item->xzname == QStringLiteral("应收单据选择")) kind = kWholesale, id = value.toLongLong();

@@ -1,8 +1,14 @@
 #include "recordbuffer.h"
 
+#include "common/textformats.h"
+
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/client.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace documents {
 
@@ -61,6 +67,38 @@ void RecordBuffer::copyFrom(const transport::ClientDataset& data, int row) {
     const int i = indexOf(data.columns().at(c).name);
     if (i >= 0) values_[i] = data.value(row, c);
   }
+}
+
+void bindEditor(QWidget* editor, RecordBuffer& record, const QString& column, const QString& text) {
+  auto store = [&record, column](const QString& t) {
+    try {
+      record.setText(column, t);
+    } catch (const std::invalid_argument&) {
+    }
+  };
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    e->setText(text);
+    QObject::connect(e, &QLineEdit::textEdited, e, store);
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
+    m->setPlainText(text);
+    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, store] { store(m->toPlainText()); });
+  } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
+    c->setCurrentText(text);
+    QObject::connect(c, &QComboBox::currentTextChanged, c, store);
+  }
+}
+
+void zeroEmptyNumbers(RecordBuffer& r, bool discountOne) {
+  for (const transport::ResultColumn& c : r.columns())
+    if (db::isNumericType(c.type) && !r.value(c.name).isValid())
+      r.setValue(c.name, discountOne && c.name.compare(QStringLiteral("zk"), Qt::CaseInsensitive) == 0 ? QVariant(1.0)
+                                                                                                       : QVariant(0.0));
+}
+
+QString recordText(const RecordBuffer& r) {
+  common::TextItems items;
+  for (const transport::ResultColumn& c : r.columns()) items << common::TextItem{c.name, r.text(c.name)};
+  return common::BuildRecordText(items);
 }
 
 }  // namespace documents

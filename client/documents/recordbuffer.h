@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+class QWidget;
+
 namespace transport {
 class ClientConnection;
 }
@@ -51,5 +53,15 @@ class RecordBuffer {
   QList<transport::ResultColumn> columns_;
   QVariantList values_;
 };
+
+// Shows text in an edit, memo or combo box and writes what the user types into the record's column;
+// a text the column cannot take waits for the save's checks.
+void bindEditor(QWidget* editor, RecordBuffer& record, const QString& column, const QString& text);
+
+// Every empty number column of the record := 0 (the discount zk := 1 when discountOne): the server
+// takes no empty number.
+void zeroEmptyNumbers(RecordBuffer& r, bool discountOne = false);
+// The record as a record text: every column in column order.
+QString recordText(const RecordBuffer& r);
 
 }  // namespace documents

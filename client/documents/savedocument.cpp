@@ -50,18 +50,6 @@ double numberOf(const QString& text) {
   return *n;
 }
 
-// Every empty number column of the record := 0 (or 1 for the discount zk when asked).
-void zeroEmptyNumbers(documents::RecordBuffer& r, bool discountOne) {
-  for (const transport::ResultColumn& c : r.columns())
-    if (db::isNumericType(c.type) && !r.value(c.name).isValid())
-      r.setValue(c.name, discountOne && sameText(c.name, QStringLiteral("zk")) ? QVariant(1.0) : QVariant(0.0));
-}
-
-QString recordText(const documents::RecordBuffer& r) {
-  common::TextItems items;
-  for (const transport::ResultColumn& c : r.columns()) items << common::TextItem{c.name, r.text(c.name)};
-  return common::BuildRecordText(items);
-}
 
 // The pieces of the composed description of each kind; "C", "A", ... stand for the window's texts.
 const QHash<QString, QStringList>& descriptionPieces() {
@@ -210,8 +198,11 @@ bool TFwcheck::SaveDocument() {
       }
       if (nameEdit && !textOf(nameEdit).isEmpty() && exists(QStringLiteral("select name from customer where name=?"), textOf(nameEdit))) {
         const QString name = textOf(nameEdit);
-        // Yes picks the customer of that name; No makes a second customer of the name.
-        if (ui::confirm(QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), this)) {
+        // Yes picks the customer of that name; No makes a second customer of the name; Cancel saves nothing.
+        const ui::Answer answer =
+            ui::confirmOrCancel(QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), this);
+        if (answer == ui::Answer::Cancel) return false;
+        if (answer == ui::Answer::Yes) {
           TFchoose picker(this);
           picker.ChooseKind = QStringLiteral("相同客户选择");
           picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
@@ -309,7 +300,7 @@ bool TFwcheck::SaveDocument() {
         if (!products && kind.contains(QStringLiteral("退货")))
           for (const char* c : {"number", "je", "untaxje", "tax"})
             if (line.value(QLatin1String(c)).isValid()) line.setValue(QLatin1String(c), -db::valueReal(line.value(QLatin1String(c))));
-        zeroEmptyNumbers(line, !products);
+        documents::zeroEmptyNumbers(line, !products);
         auto real = [&line](const char* c) { return db::valueReal(line.value(QLatin1String(c))); };
         if (!products && (kind.contains(QStringLiteral("销售订单")) || kind.contains(QStringLiteral("零售订单")))) {
           if (const auto received = namedValue(OrderReceivedQuantities, g->cell(0, row)))
@@ -319,14 +310,14 @@ bool TFwcheck::SaveDocument() {
         }
         line.setValue(QStringLiteral("untaxje"), real("je") - real("tax"));
         line.setValue(QStringLiteral("untaxprice"), real("number") != 0 ? real("untaxje") / real("number") : 0.0);
-        lines << recordText(line);
+        lines << documents::recordText(line);
       }
     };
     if (auto* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")))) readGrid(g, false);
     if (kind == kAssembly)
       if (auto* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid1")))) readGrid(g, true);
     // 14. Head numbers.
-    zeroEmptyNumbers(Qmcheck, false);
+    documents::zeroEmptyNumbers(Qmcheck, false);
     // 15. The description, when the user wrote none.
     if (Qmcheck.has(QStringLiteral("description")) && Qmcheck.text(QStringLiteral("description")).isEmpty()) {
       const auto editorText = [this](const char* efname) {
@@ -354,7 +345,7 @@ bool TFwcheck::SaveDocument() {
     }
     // 16. Send.
     Qmcheck.setText(QStringLiteral("runner"), user);
-    QString head = recordText(Qmcheck);
+    QString head = documents::recordText(Qmcheck);
     if (builtControl(QStringLiteral("khnumber")))
       head += common::kFieldSeparator + QStringLiteral("khnumber") + common::kValueSeparator + textOf(builtControl(QStringLiteral("khnumber")));
     if (builtControl(QStringLiteral("khname")))

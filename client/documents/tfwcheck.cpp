@@ -64,13 +64,6 @@ void openSettings(transport::ClientDataset& ds, const QString& group) {
 
 QString cut2(const QString& text) { return common::FormatTwoDecimals(text); }
 
-// The 73 powers of the retail prescription combo boxes: -0.00 … -10.00, then +0.25 … +8.00.
-QStringList powerList() {
-  QStringList out;
-  for (int i = 0; i <= 40; ++i) out << QStringLiteral("-%1").arg(i * 0.25, 0, 'f', 2);
-  for (int i = 1; i <= 32; ++i) out << QStringLiteral("+%1").arg(i * 0.25, 0, 'f', 2);
-  return out;
-}
 
 const QStringList kOptionNames = {QStringLiteral("自动打折"), QStringLiteral("打折依据"), QStringLiteral("购买次数积分率"),
                                   QStringLiteral("积分变为零的条件：折扣小于"), QStringLiteral("介绍人的积分比率"),
@@ -537,26 +530,9 @@ QString TFwcheck::lookupText(const documents::LayoutItem& item, transport::Clien
 }
 
 void TFwcheck::bindEditor(QWidget* editor, const documents::LayoutItem& item, bool money) {
-  const QString column = item.efname;
-  QString text = Qmcheck.text(column);
+  QString text = Qmcheck.text(item.efname);
   if (money && TwoDecimals == QLatin1String("true") && !text.isEmpty()) text = cut2(text);
-  // What the user types goes into the head record; a text the column cannot take waits for the save.
-  auto store = [this, column](const QString& t) {
-    try {
-      Qmcheck.setText(column, t);
-    } catch (const std::invalid_argument&) {
-    }
-  };
-  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-    e->setText(text);
-    connect(e, &QLineEdit::textEdited, this, store);
-  } else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
-    m->setPlainText(text);
-    connect(m, &QPlainTextEdit::textChanged, this, [m, store] { store(m->toPlainText()); });
-  } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
-    c->setCurrentText(text);
-    connect(c, &QComboBox::currentTextChanged, this, store);
-  }
+  documents::bindEditor(editor, Qmcheck, item.efname, text);
 }
 
 void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
@@ -622,7 +598,7 @@ void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
       add(c, item.ord);
       const bool power = retail && QStringList({"球镜(左)", "球镜(右)", "柱镜(左)", "柱镜(右)"}).contains(item.cfname);
       // The full-width comma separates the items; an ASCII comma is part of an item.
-      c->addItems(power ? powerList() : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
+      c->addItems(power ? documents::PrescriptionPowers() : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
       c->setEnabled(!readOnly);
       c->setGeometry(x, y - 4, item.width, editHeight);
       bindEditor(c, item, false);

@@ -3,9 +3,11 @@
 #include "client/session/tdata.h"
 #include "tfmain.h"
 
+#include "client/dialogs/tfcchoose.h"
 #include "client/documents/documentcommands.h"
 #include "client/shell/closingwindows.h"
 #include "client/dialogs/dialogcommands.h"
+#include "client/masterdata/masterdatacommands.h"
 
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
   shell::registerUserWindows();
   client::registerClosingWindows();
   dialogs::registerDialogCommands();
+  TFcchoose::registerCommand();
+  masterdata::registerMasterDataCommands();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);

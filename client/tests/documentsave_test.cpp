@@ -391,3 +391,25 @@ TEST_F(DocumentSaveSessionTest, AnotherUsersDraftAndAStoreOutsideTheUsersListAre
 }
 
 }  // namespace
+
+namespace {
+
+// A new customer named like a known one: Cancel at the question saves nothing and opens no picker.
+TEST_F(DocumentSaveTest, CancelAtTheSameNameQuestionSavesNothing) {
+  const QStringList known = retailCustomer();
+  auto w = open("零售单录入");
+  setStore(w.get());
+  after(w.get(), "客户全名")->setText(known[2]);  // typed, not picked: no customer id
+  setLines(w.get(), {line(0, "2", "50", "1", "100", "40")});
+  w->Qmcheck.setText("skmoney", "100");
+  const qint64 documents = count("maincheck"), customers = count("customer");
+  messages->clear();
+  messages->answer({ui::Answer::Cancel});
+  EXPECT_FALSE(w->SaveDocument());
+  EXPECT_EQ(messages->texts(), QStringList{"已存在名叫【" + known[2] + "】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"});
+  EXPECT_EQ(count("maincheck"), documents);
+  EXPECT_EQ(count("customer"), customers);
+  EXPECT_EQ(script.strays(), 0);
+}
+
+}  // namespace

@@ -70,6 +70,11 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
        "('测试客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')",
        "id item must be the one shown"},
+      // Outside the numbered kinds the server would store the preview's 000001 on every record.
+      {"INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw, def) VALUES "
+       "('测试客户录入', '主表字段', 0, 'id', '手填', 'dbedit', 'true', ''),"
+       "('测试客户录入', '主表字段', 1, 'number', '手填', 'dbedit', 'true', '自动编号')",
+       "[测试客户录入 / 主表字段 / ord 1 / number]: 自动编号 outside the numbered kinds"},
       {"INSERT INTO readset (rname, setname, etname) VALUES ('甲查询', '查询表名', 'goods');"
        "INSERT INTO readset (rname, setname, ord, efname, ifr) VALUES ('甲查询', '查询结果', 1, 'goods.nosuch', 'true')",
        "result columns do not compile"},
@@ -135,6 +140,9 @@ TEST_F(LayoutCheck, RecordLayoutWithIdFirstPasses) {
        "INSERT INTO writeset (wname, setname, ord, efname, wkind, wobject, ifw) VALUES "
        "('测试客户录入', '主表字段', 0, 'id', '手填', 'dbedit', 'true'),"
        "('测试客户录入', '主表字段', 1, 'name', '手填', 'dbedit', 'true')");
+  EXPECT_EQ(problems(), "");
+  // A numbered kind may preview its number.
+  exec("writeset", "UPDATE writeset SET def = '自动编号' WHERE wname = '批发客户录入' AND efname = 'number'");
   EXPECT_EQ(problems(), "");
 }
 

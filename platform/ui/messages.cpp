@@ -12,6 +12,7 @@ QMessageBox::Icon boxIcon(Icon icon) {
     case Icon::Warning: return QMessageBox::Warning;
     case Icon::Critical: return QMessageBox::Critical;
     case Icon::Question: return QMessageBox::Question;
+    case Icon::None: return QMessageBox::NoIcon;
     case Icon::Information: break;
   }
   return QMessageBox::Information;
@@ -27,6 +28,13 @@ class BoxMessages : public MessageService {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+  }
+  Answer questionWithCancel(QWidget* parent, const QString& title, const QString& text) override {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int chosen = box.exec();
+    return chosen == QMessageBox::Yes ? Answer::Yes : chosen == QMessageBox::No ? Answer::No : Answer::Cancel;
   }
 };
 
@@ -51,6 +59,10 @@ void notice(const QString& text, QWidget* parent) {
 
 bool confirm(const QString& text, QWidget* parent) { return messages().question(parent, kConfirmTitle, text); }
 
+Answer confirmOrCancel(const QString& text, QWidget* parent) {
+  return messages().questionWithCancel(parent, kConfirmTitle, text);
+}
+
 ScriptedMessages::ScriptedMessages() : previous_(&messages()) { setMessages(this); }
 
 ScriptedMessages::~ScriptedMessages() { setMessages(previous_ == &boxes ? nullptr : previous_); }
@@ -65,9 +77,20 @@ bool ScriptedMessages::question(QWidget*, const QString& title, const QString& t
     ++unanswered_;
     return false;
   }
-  const bool yes = answers_.front();
+  const bool yes = answers_.front() == Answer::Yes;
   answers_.pop_front();
   return yes;
+}
+
+Answer ScriptedMessages::questionWithCancel(QWidget*, const QString& title, const QString& text) {
+  shown_.push_back({Shown::Kind::Question, title, text, Icon::Question});
+  if (answers_.empty()) {
+    ++unanswered_;
+    return Answer::No;
+  }
+  const Answer a = answers_.front();
+  answers_.pop_front();
+  return a;
 }
 
 QStringList ScriptedMessages::texts() const {

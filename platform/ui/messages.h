@@ -11,7 +11,10 @@ class QWidget;
 
 namespace ui {
 
-enum class Icon { Information, Warning, Critical, Question };
+enum class Icon { Information, Warning, Critical, Question, None };
+
+// The answer to a Yes/No/Cancel question.
+enum class Answer { Yes, No, Cancel };
 
 // One box as it was shown.
 struct Shown {
@@ -29,6 +32,8 @@ class MessageService {
   virtual void message(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
   // A Yes/No question; true for Yes.
   virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A Yes/No/Cancel question.
+  virtual Answer questionWithCancel(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // The service in use: the real message boxes unless a test installed its own.
@@ -44,6 +49,8 @@ void information(const QString& text, QWidget* parent = nullptr);
 void notice(const QString& text, QWidget* parent = nullptr);
 // A Yes/No question titled "确认".
 bool confirm(const QString& text, QWidget* parent = nullptr);
+// A Yes/No/Cancel question titled "确认".
+Answer confirmOrCancel(const QString& text, QWidget* parent = nullptr);
 
 // For tests: answers questions from a script and records every box. A question that the script does
 // not answer is answered No and counted in unanswered.
@@ -54,10 +61,15 @@ class ScriptedMessages : public MessageService {
   ScriptedMessages(const ScriptedMessages&) = delete;
   ScriptedMessages& operator=(const ScriptedMessages&) = delete;
 
-  void answer(std::initializer_list<bool> answers) { answers_.insert(answers_.end(), answers); }
+  // Yes for true, No for false; a Yes/No question answered Cancel takes it as No.
+  void answer(std::initializer_list<bool> answers) {
+    for (bool yes : answers) answers_.push_back(yes ? Answer::Yes : Answer::No);
+  }
+  void answer(std::initializer_list<Answer> answers) { answers_.insert(answers_.end(), answers); }
 
   void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
   bool question(QWidget* parent, const QString& title, const QString& text) override;
+  Answer questionWithCancel(QWidget* parent, const QString& title, const QString& text) override;
 
   const std::vector<Shown>& shown() const { return shown_; }
   // The texts shown, in order, questions included.
@@ -68,7 +80,7 @@ class ScriptedMessages : public MessageService {
 
  private:
   MessageService* previous_;
-  std::deque<bool> answers_;
+  std::deque<Answer> answers_;
   std::vector<Shown> shown_;
   int unanswered_ = 0;
 };

@@ -97,6 +97,8 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
   return QString::number(id);
 }
 
+bool isTable(const QString& table, const char* name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+
 QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& key, const QString& data1) {
   db::Connection& c = ctx.db;
   try {
@@ -106,7 +108,14 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     db::Transaction t(c);
     std::optional<common::RecordRow> row = common::RecordRow::load(c, *table, *id);
     if (!row) return kFalseText;
+    // Posting finds the system subjects by name: they keep their name and class whatever is sent.
+    const bool systemSubject = isTable(*table, "subject") && IsSystemSubject(row->text(QStringLiteral("name")));
+    const QVariant storedName = row->value(QStringLiteral("name")), storedClass = row->value(QStringLiteral("class"));
     common::ApplyRecordText(*row, data1, itemFilter(ctx, wname, *table));
+    if (systemSubject) {
+      row->set(QStringLiteral("name"), storedName);
+      row->set(QStringLiteral("class"), storedClass);
+    }
     row->set(QStringLiteral("id"), *id);
     if (wname == kRetailCustomerKind)
       c.exec("UPDATE customerbl SET number = ?, name = ? WHERE customerid = ?",
@@ -129,7 +138,6 @@ std::pair<double, double> sums(db::Connection& c, const QString& sql, qint64 id)
 
 bool nonZero(const std::pair<double, double>& s) { return s.first != 0 || s.second != 0; }
 
-bool isTable(const QString& table, const char* name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 
 // The first guard that refuses gives its message; the record's dependent rows go when all pass.
 // The guards follow the table, not the kind sent, so that no other kind of the same table (an

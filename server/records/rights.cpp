@@ -50,6 +50,8 @@ QStringList MasterDataRights(const QString& wname, const QString& dotype) {
   if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("修改")) return {QStringLiteral("零售客户修改权限")};
   if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("零售客户删除权限")};
   if (wname == QStringLiteral("客户备注录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("客户备注删除权限")};
+  // Publishing a notice is no licence to delete one: the one window that deletes notices tests this.
+  if (wname == QStringLiteral("消息录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("消息删除权限")};
   return {right};
 }
 

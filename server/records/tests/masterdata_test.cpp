@@ -3,6 +3,8 @@
 
 #include "common/rights.h"
 #include "common/strings.h"
+#include "data/layoutcheck.h"
+#include "server/records/kinds.h"
 #include "server/records/masterdata.h"
 
 #include "platform/transport/errors.h"
@@ -237,6 +239,36 @@ TEST_F(MasterDataTest, NotesTakeTheOperatorAndNoticesReachTheServerState) {
   const QString notice = writeBaseinfo("消息录入", "添加", "0", Record({{"fsr", "超级用户"}, {"content", "盘点"}}));
   ASSERT_NE(notice, "false");
   EXPECT_EQ(state.newsId(session->AccountSetName), notice);
+}
+
+}  // namespace
+}  // namespace recordstest
+
+namespace recordstest {
+namespace {
+
+// Posting finds the system subjects by name: a change keeps their name and class, other columns change.
+TEST_F(MasterDataTest, ASystemSubjectKeepsItsNameAndClassWhateverIsSent) {
+  const qint64 cash = value("SELECT id FROM subject WHERE name = '现金'").toLongLong();
+  const QString cls = text("SELECT class FROM subject WHERE id = ?", {cash});
+  ASSERT_GT(cash, 0);
+  const QString sent = Record({{"id", QString::number(cash)}, {"number", "1001-9"}, {"name", "零钱"}, {"class", "/负债类"}});
+  EXPECT_EQ(writeBaseinfo("科目录入", "修改", QString::number(cash), sent, "false"), QString::number(cash));
+  EXPECT_EQ(text("SELECT name || '|' || class || '|' || number FROM subject WHERE id = ?", {cash}), "现金|" + cls + "|1001-9");
+  // Another subject takes a new name.
+  const QString bank = writeBaseinfo("银行帐户录入", "添加", "0", Record({{"name", "工行"}, {"class", "/资产类/银行存款合计"}}));
+  writeBaseinfo("银行帐户录入", "修改", bank, Record({{"name", "建行"}, {"class", "/资产类/银行存款合计"}}));
+  EXPECT_EQ(text("SELECT name FROM subject WHERE id = ?", {bank}), "建行");
+}
+
+// The layout checker lets 自动编号 into the record layouts of exactly the kinds this writer numbers.
+TEST(NumberedKinds, TheLayoutCheckerAndTheWriterAgree) {
+  for (const char* kind : {"零售客户录入", "批发客户录入", "供货商录入", "商品录入", "镜架录入", "镜片录入", "设备录入",
+                           "隐形眼镜录入", "其它商品录入", "服务项目录入", "员工录入", "分店仓库录入", "科目录入",
+                           "银行帐户录入", "客户病历录入", "客户备注录入", "短信录入", "消息录入", "工资录入", "型号录入",
+                           "期初借进商品录入"})
+    EXPECT_EQ(layoutcheck::isNumberedKind(QString::fromUtf8(kind)), !records::NumberKindOf(QString::fromUtf8(kind)).isEmpty())
+        << kind;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ TEST(WriterRights, EachEntryKindAsksForTheRightItsCommandTests) {
       {records::MasterDataRights("零售客户录入", "修改"), {"零售客户修改权限"}},
       {records::MasterDataRights("零售客户录入", "删除"), {"零售客户删除权限"}},
       {records::MasterDataRights("型号录入", "添加"), {}},  // dictionary kinds: picker actions, no own right
+      {records::MasterDataRights("消息录入", "添加"), {"消息发布权限"}},
+      {records::MasterDataRights("消息录入", "删除"), {"消息删除权限"}},
       {records::OpeningRights("期初应收应付款录入"), {"期初应收应付录入权限"}},
       {records::OpeningRights("不是期初"), {}},
       {records::DocumentRights("零售单录入", "添加"), {"销售单录入权限"}},
@@ -50,6 +52,21 @@ TEST_F(RecordsTest, AUserWithoutTheEntryRightIsRefusedAndNothingIsWritten) {
        "WHERE name = '商品录入权限'");
   EXPECT_NE(writeBaseinfo("镜架录入", "添加", "", goods, "true"), common::reply::kNoRight);
   EXPECT_EQ(count("goods"), 1);
+}
+
+// Publishing notices does not delete them; the notice goes only under the delete right.
+TEST_F(RecordsTest, ANoticeIsDeletedOnlyUnderTheNoticeDeleteRight) {
+  exec("INSERT INTO userinfo (id, name) VALUES (2, '张三')");
+  exec("INSERT INTO news (id, rq, fsr, content) VALUES (4, '2024-03-05', '超级用户', '盘点')");
+  exec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT 2, id, 'true', '' FROM rightinfo "
+       "WHERE name = '消息发布权限'");
+  session->bindUser("张三");
+  EXPECT_EQ(writeBaseinfo("消息录入", "删除", "4", "", "false"), common::reply::kNoRight);
+  EXPECT_EQ(count("news"), 1);
+  exec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT 2, id, 'true', '' FROM rightinfo "
+       "WHERE name = '消息删除权限'");
+  EXPECT_NE(writeBaseinfo("消息录入", "删除", "4", "", "false"), common::reply::kNoRight);
+  EXPECT_EQ(count("news"), 0);
 }
 
 }  // namespace

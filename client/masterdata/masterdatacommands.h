@@ -1,0 +1,22 @@
+// The main window's master-data entry commands: the opener of the entry window for the kinds whose
+// field rows the workstation's layout holds.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace masterdata {
+
+// Whether the entry window can open the kind now: its 主表字段 rows are in the local writeset.
+// The empty kind passes: the card flow chooses the customer kind itself.
+bool isOpenableKind(const QString& kind);
+
+// Opens one record modally as every opener does; answers whether a record was saved. id is the
+// record's for 修改 and 查看 and, after a save, the saved record's.
+bool openRecord(QWidget* parent, const QString& kind, const QString& mode, qint64& id);
+
+// Registers the opener of TFwbaseinfo with the main window's command table.
+void registerMasterDataCommands();
+
+}  // namespace masterdata

@@ -1,0 +1,267 @@
+// The record save: the checks of the layout and the kind, the completed record, and the call that
+// stores it.
+#include "client/dialogs/tfchoose.h"
+#include "client/masterdata/tfwbaseinfo.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
+#include "platform/db/numbers.h"
+#include "platform/transport/errors.h"
+#include "platform/ui/messages.h"
+
+#include <QFrame>
+#include <QPushButton>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+transport::ClientConnection& server() { return ::data->SocketConnection1; }
+bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+const QString kFailed = QStringLiteral("操作失败。");
+
+// The class rules of the kinds that have them: the first rule a class breaks names the refusal.
+struct ClassRule {
+  QStringList kinds;
+  std::function<bool(const QString&)> holds;
+  QString refusal;
+};
+
+bool containsAny(const QString& text, const QStringList& parts) {
+  return std::any_of(parts.begin(), parts.end(), [&](const QString& p) { return text.contains(p); });
+}
+
+const QList<ClassRule>& classRules() {
+  static const QList<ClassRule> rules = {
+      {{"零售客户录入", "批发客户录入"},
+       [](const QString& c) { return c.startsWith(QStringLiteral("/零售客户")) || c.startsWith(QStringLiteral("/批发客户")); },
+       QStringLiteral("类别必需包含[/零售客户]或[/批发客户]")},
+      {{"供货商录入"}, [](const QString& c) { return c.startsWith(QStringLiteral("/供货商")); }, QStringLiteral("类别必需包含[/供货商]")},
+      {{"零售客户录入", "批发客户录入"}, [](const QString& c) { return !c.contains(QStringLiteral("供货商")); },
+       QStringLiteral("类别不能包含[供货商]。")},
+      {{"供货商录入"}, [](const QString& c) { return !c.contains(QStringLiteral("客户")); }, QStringLiteral("类别不能包含[客户]。")},
+      {{"银行帐户录入"}, [](const QString& c) { return c.contains(QStringLiteral("/资产类/银行存款合计")); },
+       QStringLiteral("类别必需包含[/资产类/银行存款合计]")},
+      {{"费用类型录入"}, [](const QString& c) { return c.contains(QStringLiteral("/费用成本类/费用合计")); },
+       QStringLiteral("类别必需包含[/费用成本类/费用合计]")},
+      {{"其它收入录入"}, [](const QString& c) { return c.contains(QStringLiteral("/收入成果类/其它收入合计")); },
+       QStringLiteral("类别必需包含[/收入成果类/其它收入合计]")},
+      {{"固定资产录入"}, [](const QString& c) { return c.contains(QStringLiteral("/资产类/固定资产合计")); },
+       QStringLiteral("类别必需包含[/资产类/固定资产合计]")},
+      {{"待摊费用录入"}, [](const QString& c) { return c.contains(QStringLiteral("/资产类/待摊费用合计")); },
+       QStringLiteral("类别必需包含[/资产类/待摊费用合计]")},
+      {{"科目录入"},
+       [](const QString& c) { return containsAny(c, {"/资产类", "/负债类", "/收入成果类", "/费用成本类"}); },
+       QStringLiteral("会计科目所属类别有错，请检查。")},
+  };
+  return rules;
+}
+
+// The goods class each goods kind must hold (其它商品录入: none of them).
+const QList<std::pair<QString, QString>>& goodsClasses() {
+  static const QList<std::pair<QString, QString>> classes = {
+      {"镜片录入", "/镜片"}, {"隐形眼镜录入", "/隐形眼镜"}, {"镜架录入", "/镜架"}, {"设备录入", "/设备"}, {"服务项目录入", "/服务项目"}};
+  return classes;
+}
+
+// A lens power as stored: no sign, two decimals, a multiple of 0.25. Answers the refusal, empty when it holds.
+QString powerRefusal(const QString& value, const QString& name) {
+  if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-'))) return name + QStringLiteral("前不能加正负号。");
+  const int dot = value.indexOf(QLatin1Char('.'));
+  if (dot < 0 || value.size() - dot - 1 != 2) return name + QStringLiteral("的格式不对，应为'0.00'");
+  return QString();
+}
+
+}  // namespace
+
+bool TFwbaseinfo::refuse(const QString& text, const documents::LayoutItem* item) {
+  ui::information(text, this);
+  if (item)
+    if (QWidget* editor = controlByTag(item->ord)) editor->setFocus();
+  return false;
+}
+
+bool TFwbaseinfo::SaveRecord() {
+  const QString& kind = WriteName;
+  // 1. A saved record closed the buffer.
+  if (!Qbaseinfo.isOpen()) return false;
+  // 2.
+  if (kind == QStringLiteral("客户备注录入") && client::sessionRefuses(QStringLiteral("客户备注修改权限"), true)) return false;
+  // 3. The number another workstation may have taken meanwhile.
+  if (kind == QStringLiteral("零售客户录入") && DoType == QStringLiteral("添加") && AutoNumber) {
+    const transport::ClientDataset counter(server().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
+                                                         {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
+    NumberCounter = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value")).trimmed()).value_or(0) : 0;
+    Qbaseinfo.setText(QStringLiteral("number"), NumberPrefix + QString::number(NumberCounter + 1).rightJustified(6, QLatin1Char('0')));
+  }
+  // 4. The editor being typed in hands its text over.
+  Panel1->setFocus();
+  // 5. Required fields and date texts.
+  for (const documents::LayoutItem& item : std::as_const(Fields)) {
+    if (item.require == QLatin1String("true") && Qbaseinfo.text(item.target()).isEmpty())
+      return refuse(QStringLiteral("请输入") + item.cfname, &item);
+    if (item.xzname != QStringLiteral("日期选择")) continue;
+    const QString v = Qbaseinfo.text(item.efname);
+    if (v.isEmpty()) continue;
+    if (sameText(item.efname, QStringLiteral("birthday")) || sameText(item.efname, QStringLiteral("nlsr"))) {
+      const bool form = (v.size() == 10 || v.size() == 5) && (v.at(4) == QLatin1Char('-') || v.at(2) == QLatin1Char('-'));
+      if (!form) return refuse(QStringLiteral("生日的格式应为'xxxx-xx-xx'或'xx-xx',例如：'2000-01-01'或'01-01'。"), &item);
+    } else if (v.size() != 10 || v.at(4) != QLatin1Char('-') || v.at(7) != QLatin1Char('-')) {
+      return refuse(QStringLiteral("日期的格式应为'xxxx-xx-xx',例如：'2000-01-01'。"), &item);
+    }
+  }
+  // 6. Another record with the same key, or with one of the unique values. Values are bound.
+  {
+    QStringList keys, uniques;
+    QVariantList keyValues, uniqueValues;
+    for (const documents::LayoutItem& item : std::as_const(Fields)) {
+      const QString column = item.target();
+      if (item.ifkey == QLatin1String("true")) {
+        keys << column + QStringLiteral("=?");
+        keyValues << Qbaseinfo.text(column);
+      }
+      if (item.ifonly == QLatin1String("true") && !Qbaseinfo.text(column).isEmpty()) {
+        uniques << column + QStringLiteral("=?");
+        uniqueValues << Qbaseinfo.text(column);
+      }
+    }
+    const QString duplicate = QStringLiteral("此") + kind.left(kind.size() - 2) + QStringLiteral("已经录入。");
+    const auto taken = [&](const QStringList& conditions, const QString& joint, const QVariantList& values) {
+      if (conditions.isEmpty()) return false;
+      const transport::ClientDataset rows(
+          server().open(1, QStringLiteral("select id from ") + TableName + QStringLiteral(" where ") + conditions.join(joint), values));
+      return rows.rowCount() > 0 && db::parseInteger(rows.text(0, QStringLiteral("id"))).value_or(0) != RecordId;
+    };
+    if (taken(keys, QStringLiteral(" and "), keyValues) || taken(uniques, QStringLiteral(" or "), uniqueValues)) {
+      if (!BatchMode) ui::information(duplicate, this);
+      return false;
+    }
+  }
+  // 7. A retail customer of the same name.
+  qint64 sameNameId = 0;
+  if (kind == QStringLiteral("零售客户录入") && DoType == QStringLiteral("添加")) {
+    const QString name = Qbaseinfo.text(QStringLiteral("name"));
+    const transport::ClientDataset same(server().open(
+        1, QStringLiteral("select id from customer where name=? and class like '/零售客户%'"), {name}));
+    if (same.rowCount() > 0) {
+      const ui::Answer answer = ui::confirmOrCancel(
+          QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), this);
+      if (answer == ui::Answer::Cancel) return false;
+      if (answer == ui::Answer::Yes) {
+        TFchoose picker(this);  // it puts back the shared picker reference when it is freed
+        picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                             QStringLiteral("' and class like '/零售客户%'");
+        picker.ChooseKind = QStringLiteral("相同客户选择");
+        picker.ChooseMode = QStringLiteral("查询选择");
+        picker.setWindowTitle(QStringLiteral("相同客户选择"));
+        picker.exec();
+        if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
+        sameNameId = db::parseInteger(picker.ResultSet.text(0, QStringLiteral("id"))).value_or(0);
+        Qbaseinfo.setValue(QStringLiteral("number"), picker.ResultSet.value(0, QStringLiteral("number")));
+      }
+    }
+  }
+  // 8. The prescription pairs.
+  if (kind == QStringLiteral("零售客户录入")) {
+    const QList<std::array<const char*, 3>> pairs = {{"ABC76", "ABC78", "请录入左眼的轴向。"},
+                                                     {"ABC77", "ABC79", "请录入右眼的轴向。"},
+                                                     {"ABC142", "ABC144", "请录入右眼的基底。"},
+                                                     {"ABC143", "ABC145", "请录入左眼的基底。"}};
+    for (const auto& [set, needed, text] : pairs)
+      if (!Qbaseinfo.text(QLatin1String(set)).isEmpty() && Qbaseinfo.text(QLatin1String(needed)).isEmpty())
+        return refuse(QString::fromUtf8(text));
+  }
+  // 9, 10. Class defaults and rules.
+  const bool hasClass = Qbaseinfo.has(QStringLiteral("class"));
+  const auto cls = [&] { return Qbaseinfo.text(QStringLiteral("class")); };
+  static const QHash<QString, QString> classDefaults = {{"零售客户录入", "/零售客户"}, {"批发客户录入", "/批发客户"},
+                                                        {"供货商录入", "/供货商"},     {"镜架录入", "/镜架"},
+                                                        {"设备录入", "/设备"},         {"服务项目录入", "/服务项目"}};
+  if (hasClass && cls().isEmpty() && classDefaults.contains(kind)) Qbaseinfo.setText(QStringLiteral("class"), classDefaults.value(kind));
+  for (const ClassRule& rule : classRules())
+    if (rule.kinds.contains(kind) && !rule.holds(cls())) return refuse(rule.refusal);
+  // 11. Lens powers.
+  if (kind == QStringLiteral("镜片录入") || kind == QStringLiteral("隐形眼镜录入")) {
+    const QString sphere = Qbaseinfo.text(QStringLiteral("qgd")), cylinder = Qbaseinfo.text(QStringLiteral("sgd"));
+    const QString sphereName = QStringLiteral("屈光度"), cylinderName = QStringLiteral("散光度");
+    for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}})
+      if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-'))) return refuse(powerRefusal(value, name));
+    for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}})
+      if (const QString r = powerRefusal(value, name); !r.isEmpty()) return refuse(r);
+    for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}}) {
+      const auto n = db::parseNumber(value);
+      if (!n) return refuse(QStringLiteral("屈光度或散光度输入不正确。"));
+      const double quarters = *n / 0.25;
+      if (std::abs(quarters - std::round(quarters)) > 1e-9) return refuse(name + QStringLiteral("的度数不对，应为'0.25'的倍数"));
+    }
+    if (cls().isEmpty()) Qbaseinfo.setText(QStringLiteral("class"), kind == QStringLiteral("镜片录入") ? QStringLiteral("/镜片") : QStringLiteral("/隐形眼镜"));
+  }
+  // 12. Goods classes.
+  for (const auto& [goodsKind, goodsClass] : goodsClasses())
+    if (kind == goodsKind && !cls().contains(goodsClass))
+      return refuse(QStringLiteral("类别必需包含[") + goodsClass + QStringLiteral("]"));
+  if (kind == QStringLiteral("其它商品录入") && containsAny(cls(), {"/镜架", "/设备", "/镜片", "/隐形眼镜", "/服务项目"}))
+    return refuse(QStringLiteral("类别不能包含[/镜架]，[/镜片]，[/隐形眼镜]，[/设备]，[/服务项目]"));
+  // 13-15.
+  if (hasClass && cls().isEmpty()) Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("/其它"));
+  if (kind == QStringLiteral("分店仓库录入")) Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("1"));
+  if (sameText(TableName, QStringLiteral("systemparam"))) {
+    Qbaseinfo.setText(QStringLiteral("mkey"), QStringLiteral("数据字典"));
+    Qbaseinfo.setText(QStringLiteral("pname"), kind.left(kind.size() - 2));
+  }
+  // 16, 17.
+  if (DoType == QStringLiteral("添加")) {
+    Qbaseinfo.setValue(QStringLiteral("id"), 0);
+  } else if (kind == QStringLiteral("零售客户录入") && client::sessionRefuses(QStringLiteral("零售客户修改权限"), true)) {
+    return false;
+  }
+  // 19. The pay totals of the added payment and deduction columns.
+  if (kind == QStringLiteral("工资录入")) {
+    double paid = 0, deducted = 0;
+    for (const transport::ResultColumn& c : Qbaseinfo.columns()) {
+      const double v = db::valueReal(Qbaseinfo.value(c.name));
+      if (c.name.contains(QStringLiteral("ABCYF"), Qt::CaseInsensitive)) paid += v;
+      if (c.name.contains(QStringLiteral("ABCYK"), Qt::CaseInsensitive)) deducted += v;
+    }
+    Qbaseinfo.setValue(QStringLiteral("yfmoney"), paid);
+    Qbaseinfo.setValue(QStringLiteral("ykmoney"), deducted);
+    Qbaseinfo.setValue(QStringLiteral("sfmoney"), paid - deducted);
+  }
+  // 20, 21. Every number column goes with a value, integer columns included.
+  documents::zeroEmptyNumbers(Qbaseinfo);
+  const QString text = documents::recordText(Qbaseinfo);
+  QString dotype = DoType, key = QString::number(RecordId), autoNumber = AutoNumber ? QStringLiteral("true") : QStringLiteral("false");
+  if (sameNameId != 0) dotype = QStringLiteral("修改"), key = QString::number(sameNameId), autoNumber = QStringLiteral("false");
+  if (DoType == QStringLiteral("添加") && sameNameId == 0) key = QStringLiteral("0");
+  // 22. Any answer but a number is a failure; the window keeps the input.
+  QString reply;
+  try {
+    reply = server().call(QStringLiteral("writeBaseinfo"), {kind, dotype, key, text, autoNumber}).value_or(QString());
+  } catch (const transport::ConnectionLostError&) {
+    throw;
+  } catch (const std::exception&) {
+    reply.clear();
+  }
+  const auto id = db::parseInteger(reply.trimmed());
+  if (!id) {
+    ui::information(kFailed, this);
+    return false;
+  }
+  RecordId = *id;
+  Qbaseinfo.setColumns({});
+  return true;
+}
+
+void TFwbaseinfo::SpeedButton1Click() {
+  if (!SaveRecord()) return;
+  Saved = true;
+  accept();
+}
+
+void TFwbaseinfo::SpeedButton2Click() {
+  if (!SaveRecord()) return;
+  // The list window reloads the saved row when it is open and no picker is.
+  if (ReloadRowInList && !Fchoose) ReloadRowInList(RecordId);
+  Rebuild();
+}

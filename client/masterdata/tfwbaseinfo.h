@@ -1,0 +1,133 @@
+// The master-data entry window: one record of any master-data kind, added, changed or viewed, its
+// fields built at run time from the kind's entry layout. The opener sets WriteName, DoType and, as the
+// kind needs, RecordId, ContextArg, PayYear and PayMonth; shows it modally; reads Saved and RecordId;
+// frees it.
+#pragma once
+
+#include "client/documents/entrylayout.h"
+#include "client/documents/recordbuffer.h"
+#include "platform/transport/dataset.h"
+
+#include <QDialog>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+class TFwbaseinfo : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFwbaseinfo(QWidget* parent = nullptr);
+  ~TFwbaseinfo() override;
+
+  // Set by the opener.
+  QString WriteName;
+  QString DoType;
+  qint64 RecordId = 0;  // also out: the id of the record saved last
+  QString ContextArg;
+  QString PayYear, PayMonth;
+  // Read by the opener.
+  bool Saved = false;
+
+  // Internal state.
+  QString TableName;
+  bool AutoNumber = false;
+  QString NumberPrefix;
+  qint64 NumberCounter = 0;
+  bool BatchMode = false;
+
+  // The record being entered, the stored row (or the last one for 上一次的值) and the field rows.
+  documents::RecordBuffer Qbaseinfo;
+  transport::ClientDataset ClientDataSet1;
+  QList<documents::LayoutItem> Fields;
+
+  QFrame* Panel1;
+  QScrollArea* ScrollBox1;
+  QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton9, *SpeedButton5, *SpeedButton7,
+      *SpeedButton6, *SpeedButton8;
+
+  // The screen the window sizes itself to; tests set it, empty takes the real screen.
+  static std::optional<QSize> ScreenSize;
+  // The picture file dialog; tests replace it. Answers the chosen file, empty for none.
+  static std::function<QString(QWidget*)> ChoosePictureFile;
+
+  // The open list window's reload of a saved row; empty while no list window is open.
+  static std::function<void(qint64 id)> ReloadRowInList;
+
+  // Checks, completes and stores the record; false after telling the user why.
+  bool SaveRecord();
+  void SpeedButton1Click();  // 存盘退出
+  void SpeedButton2Click();  // 存盘继续
+
+  // Runs on every show and every rebuild: settings, size, fields, caption hints, buttons, view lock.
+  void FormShow();
+  // Builds the caption, the record and the controls of the kind's fields, sizes the window and sets focus.
+  void BuildFields();
+  // Takes the field area's controls away at once (they are deleted once the running handler has
+  // returned) and builds a fresh record of the same kind.
+  void Rebuild();
+
+  // Field handlers.
+  void PickButtonClick(QWidget* sender);
+  void PickFieldValue(int ord, QWidget* control);
+  bool FieldKeyDown(QWidget* control, int key);  // Enter only; answers whether the key was taken
+  void LookupEditExit(QWidget* editor);
+  void BuildGoodsFullName(QWidget* editor);
+  void LoadPictureClick(QWidget* sender);
+  void DeletePictureClick(QWidget* sender);
+  void SmsTextChange();
+
+  // The built controls in creation order; the row's input control is the first with its ord.
+  QWidget* content() const { return content_; }
+  const QList<QWidget*>& builtControls() const { return built_; }
+  QWidget* controlByTag(int ord) const;
+  QWidget* builtControl(const QString& name) const;
+  static int tagOf(const QWidget* w);
+  const documents::LayoutItem* fieldByOrd(int ord) const;
+
+  // The kinds whose records carry an automatic number, with the names of their settings rows.
+  static QString NumberGroupOf(const QString& kind);
+  // The full name of a goods record from its parts, as the 商品全名 field composes it.
+  static QString GoodsFullName(const QString& kind, const documents::RecordBuffer& record);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Shows a refusal and puts the focus on the row's input control; answers false.
+  bool refuse(const QString& text, const documents::LayoutItem* item = nullptr);
+  // Enter that wrapped to the first field saves and closes, as 存盘退出 does.
+  void saveIfWrapped();
+  bool prepareRecord();
+  void applyDefaults();
+  void buildControls(int& top);
+  void sizeWindow(int top);
+  void initialFocus();
+  void setButtonStates();
+  void lockForView();
+  void clearBuilt();
+  QWidget* add(QWidget* w, int tag, const QString& name = QString());
+  void bind(QWidget* editor, const documents::LayoutItem& item);
+  void setFieldText(QWidget* editor, const QString& column, const QString& text);
+  QString lookupText(const documents::LayoutItem& item);
+  void focusNext();
+  QSize screenSize() const;
+
+  QWidget* content_;
+  QList<QWidget*> built_;
+  bool shown_ = false;
+};
+
+// The entry window open now (the innermost), nullptr when none is: the list window and the record
+// picker ask it before they reload their rows.
+extern TFwbaseinfo* Fwbaseinfo;
