@@ -90,19 +90,4 @@ class DemoShopTest : public ClientTest {
     return l ? l->text() : "<none>";
   }
   static double num(const QString& t) { return db::parseNumber(t).value_or(-999); }
-
-  // In an open record picker: the category node of path, and the choice of the listed record id.
-  static void selectNode(TFchoose* p, const QString& path) {
-    for (QTreeWidgetItemIterator it(p->TreeView1); *it; ++it)
-      if (widgets::CategoryPath(*it) == path) return p->TreeView1->setCurrentItem(*it);
-    FAIL() << "no node " << path.toStdString();
-  }
-  static void choose(TFchoose* p, const QString& id) {
-    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
-      if (p->StringGrid1->cell(0, r) == id) {
-        p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), r);
-        return p->SpeedButton4->click();
-      }
-    FAIL() << "record " << id.toStdString() << " not listed";
-  }
 };

@@ -279,7 +279,7 @@ TEST_F(MasterDataEntryTest, EnterOpensThePickerOfAnEmptyFieldAndMovesOnFromAFill
     ASSERT_NE(p, nullptr) << m->metaObject()->className();
     EXPECT_EQ(p->ChooseKind, "员工选择");
     EXPECT_EQ(p->ChooseMode, "查询选择");
-    choose(p, staff[0]);
+    chooseRow(p, staff[0]);
   });
   enter(runner);
   ASSERT_TRUE(script.done());
@@ -301,7 +301,7 @@ TEST_F(MasterDataEntryTest, EnterOpensThePickerOfAnEmptyFieldAndMovesOnFromAFill
       auto* p = qobject_cast<TFchoose*>(m);
       ASSERT_NE(p, nullptr);
       selectNode(p, "/供货商");
-      choose(p, id);
+      chooseRow(p, id);
     });
     goods->PickButtonClick(goods->controlByTag(1));
   }

@@ -151,7 +151,7 @@ TEST_F(MasterDataSaveTest, TheSameNameQuestionPicksSavesAnewOrCancels) {
   EXPECT_EQ(attempt(ui::Answer::Yes, [](TFchoose* p) { p->reject(); }), 0);
   EXPECT_EQ(customers(), before);
   // Yes with a pick: the record goes onto that customer, its number kept.
-  EXPECT_EQ(attempt(ui::Answer::Yes, [&](TFchoose* p) { choose(p, known[0]); }), known[0].toLongLong());
+  EXPECT_EQ(attempt(ui::Answer::Yes, [&](TFchoose* p) { chooseRow(p, known[0]); }), known[0].toLongLong());
   EXPECT_EQ(customers(), before);
   EXPECT_EQ(serverRow("select number, lxphone from customer where id=?", {known[0]}), QStringList({known[2], "5550199"}));
   // No: a second customer of the name.
