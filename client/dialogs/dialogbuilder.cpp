@@ -110,7 +110,8 @@ void TFdialog::buildLayout(const Layout& l) {
       input = edit;
     }
     input->setObjectName(item.name);
-    input->setGeometry(left, rowTop - 4, item.width, input->sizeHint().height());
+    const int width = item.dateButton.isEmpty() ? item.width : client::dateEditWidth(static_cast<QLineEdit*>(input), item.width);
+    input->setGeometry(left, rowTop - 4, width, input->sizeHint().height());
     controls_.insert(item.name.toLower(), input);
     if (item.enter != dialogs::Enter::Nothing) registerInput(input, item.enter == dialogs::Enter::Ok);
     if (!firstInput) firstInput = input;

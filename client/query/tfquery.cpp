@@ -368,7 +368,7 @@ void TFquery::BuildConditionPanel() {
       if (row.def == QStringLiteral("上一次的值")) edit->setText(row.content);
       else if (row.def == QStringLiteral("当前日期")) edit->setText(client::sessionWorkDate());
       else edit->setText(row.def);
-      edit->setGeometry(x + lw + 3, y - 4, row.width, 20);
+      edit->setGeometry(x + lw + 3, y - 4, date ? client::dateEditWidth(edit, row.width) : row.width, 20);
       edit->installEventFilter(this);
       panel_.append(edit);
       x = edit->x() + edit->width();
@@ -900,7 +900,8 @@ void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {
   for (const auto& [text, width] : panels) {
     auto* l = new QLabel(text, StatusBar1);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    if (width > 0 && panels.size() > 1) l->setFixedWidth(width);
+    // A panel is never narrower than its text, so a narrow window does not cut a total.
+    if (width > 0 && panels.size() > 1) l->setFixedWidth(std::max(width, l->sizeHint().width()));
     layout->insertWidget(i++, l, panels.size() == 1 && width <= 0 ? 1 : 0);
     l->show();
     status_ << l;
@@ -916,6 +917,13 @@ QStringList TFquery::statusTexts() const {
 void TFquery::ShowTotals() {
   widgets::StringGrid* g = StringGrid1;
   const QString& kind = QueryKind;
+  // Before the window first shows, its layouts have not yet given the status bar the window's width.
+  if (!isVisible())
+    for (QWidget* w : {static_cast<QWidget*>(this), StatusBar1->parentWidget()})
+      if (QLayout* l = w->layout()) {
+        l->invalidate();
+        l->activate();
+      }
   const int W = StatusBar1->width();
   auto column = [g](const QString& caption) {
     int found = -1;
