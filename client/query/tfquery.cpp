@@ -530,14 +530,12 @@ void TFquery::PickConditionValue(int tag, QWidget* sender) {
 }
 
 void TFquery::clearGridRows() {
-  const bool keepHeaders = isMatrixKind(QueryKind);
-  for (int r = 1; r < StringGrid1->rowCount(); ++r) {
-    if (!keepHeaders) {
-      StringGrid1->clearRow(r);
-      continue;
-    }
-    for (int c = 1; c < StringGrid1->colCount(); ++c) StringGrid1->setCell(c, r, QString());
+  if (!isMatrixKind(QueryKind)) {
+    StringGrid1->clearRows();
+    return;
   }
+  for (int r = 1; r < StringGrid1->rowCount(); ++r)
+    for (int c = 1; c < StringGrid1->colCount(); ++c) StringGrid1->setCell(c, r, QString());
 }
 
 void TFquery::SetupResultColumns(const QList<query::ResultColumnDef>& rows) {
@@ -546,7 +544,7 @@ void TFquery::SetupResultColumns(const QList<query::ResultColumnDef>& rows) {
   for (const auto& r : rows) hidden += r.cfname.isEmpty() ? 1 : 0;
   const int p = hidden + 1;
   g->setFixedCols(0);
-  for (int r = 1; r < g->rowCount(); ++r) g->clearRow(r);
+  g->clearRows();
   g->setColCount(p);
   g->setRowCount(17);
   for (int c = 0; c < p - 1; ++c) g->setColWidth(c, -1);
@@ -797,27 +795,50 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
   const int fixed = g->fixedCols();
   const bool ledger = kind == QStringLiteral("销售流水帐查询") || kind == QStringLiteral("进货流水帐查询");
   const QStringList ledgerKept{"商品编号", "商品全名", "数量", "价格", "金额", "零售价", "折扣"};
-  if (!QueryMode.contains(QStringLiteral("按类查询")) && g->rowCount() < int(result.rows.size()) + 1) g->setRowCount(int(result.rows.size()) + 1);
+  // The rows are made here in the grid's compact form and put into it at once; numbers keep their
+  // values and become texts when shown. A dropped row leaves the cells it wrote for the next row to
+  // overwrite, as writing cell by cell did.
+  widgets::StringGridModel* m = g->gridModel();
+  const bool byCategory = QueryMode.contains(QStringLiteral("按类查询"));
+  const bool customByCategory = QueryMode.contains(QStringLiteral("自定义按类"));
+  int rowCount = g->rowCount();
+  if (!byCategory && rowCount < int(result.rows.size()) + 1) rowCount = int(result.rows.size()) + 1;
+  const int start = ResultRow;
+  std::vector<widgets::GridRow> pending;
+  QStringList captions;
+  for (int col = 0; col < g->colCount(); ++col) captions << g->cell(col, 0);
+  enum class FieldKind : char { Float, Integer, Other };
+  std::vector<FieldKind> fieldKinds;
+  for (const transport::ResultColumn& c : result.columns)
+    fieldKinds.push_back(isFloatType(c.type) ? FieldKind::Float : isIntegerType(c.type) ? FieldKind::Integer : FieldKind::Other);
+  auto keyOfRow = [&](int row) { return row >= start ? m->text(pending[size_t(row - start)][0]) : g->cell(0, row); };
   for (int ri = 0; ri < result.rows.size(); ++ri) {
     const ResultRowView v{result, ri};
-    if (QueryMode.contains(QStringLiteral("自定义按类")) && result.rows.size() > 1 && v.text(0).isEmpty()) continue;
-    if (QueryMode.contains(QStringLiteral("按类查询")) && g->rowCount() == ResultRow + 1) g->setRowCount(g->rowCount() + 1);
+    if (customByCategory && result.rows.size() > 1 && v.text(0).isEmpty()) continue;
+    if (byCategory && rowCount == ResultRow + 1) ++rowCount;
     const int gr = ResultRow;
-    if (gr >= g->rowCount()) g->setRowCount(gr + 1);
-    g->setCell(fixed - 1, gr, QString::number(ResultRow));
-    for (int i = 0; i < fixed - 1; ++i) g->setCell(i, gr, v.text(i));
+    if (gr >= rowCount) rowCount = gr + 1;
+    if (size_t(gr - start) == pending.size()) {
+      const widgets::GridRow* kept = m->gridRow(gr);
+      pending.push_back(kept ? *kept : widgets::GridRow());
+      pending.back().resize(size_t(g->colCount()));
+    }
+    widgets::GridRow& out = pending[size_t(gr - start)];
+    if (fixed > 0) out[size_t(fixed - 1)] = widgets::GridCell::ofInteger(ResultRow);
+    for (int i = 0; i < fixed - 1; ++i) out[size_t(i)] = m->textCell(v.text(i));
     int field = fixed - 1;
     bool dropped = false;
     const QString djtype = v.textOf(QStringLiteral("djtype"));
     for (int col = fixed; col < g->colCount() && !dropped; ++col) {
-      const QString caption = g->cell(col, 0);
+      const QString& caption = captions.at(col);
       QString cell;
+      std::optional<widgets::GridCell> value;  // a number kept as its value
       bool takes = true;
       auto ratio = [&](const char* num, const char* den) {
         const double d = v.number(QString::fromUtf8(den));
         return d != 0 ? cutTwo(general(v.number(QString::fromUtf8(num)) / d)) : QStringLiteral("0");
       };
-      if (ledger && (ri > 0 || gr > 1) && gr > 1 && !ledgerKept.contains(caption) && g->cell(0, gr - 1) == v.text(0)) {
+      if (ledger && (ri > 0 || gr > 1) && gr > 1 && !ledgerKept.contains(caption) && keyOfRow(gr - 1) == v.text(0)) {
         cell.clear();
       } else if (ledger && (caption == QStringLiteral("金额") || caption == QStringLiteral("成交金额")) &&
                  (djtype == QStringLiteral("收款单") || djtype == QStringLiteral("付款单"))) {
@@ -875,21 +896,22 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
       } else if (caption == QStringLiteral("销售比重") || caption == QStringLiteral("毛利比重")) {
         takes = false;
       } else {
-        const QString type = field < result.columns.size() ? result.columns.at(field).type : QString();
-        const QVariant value = v.at(field);
-        if (isFloatType(type)) cell = cutTwo(floatText(value.toDouble()));
-        else if (isIntegerType(type)) cell = QString::number(value.toLongLong());
+        const FieldKind fk = size_t(field) < fieldKinds.size() ? fieldKinds[size_t(field)] : FieldKind::Other;
+        if (fk == FieldKind::Float) value = widgets::GridCell::ofCut(v.at(field).toDouble());
+        else if (fk == FieldKind::Integer) value = widgets::GridCell::ofInteger(v.at(field).toLongLong());
         else cell = v.text(field);
       }
-      g->setCell(col, gr, cell);
+      out[size_t(col)] = value ? *value : m->textCell(cell);
       if (takes) ++field;
     }
     if (dropped) {
-      g->setCell(fixed - 1, gr, QString());
+      if (fixed > 0) out[size_t(fixed - 1)] = widgets::GridCell();
       continue;
     }
     ++ResultRow;
   }
+  if (rowCount > g->rowCount()) g->setRowCount(rowCount);
+  m->putRows(start, std::move(pending));
 }
 
 void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {
@@ -931,18 +953,8 @@ void TFquery::ShowTotals() {
       if (g->cell(c, 0) == caption) found = c;
     return found;
   };
-  auto sum = [g](int col) {
-    double s = 0;
-    if (col < 0) return s;
-    for (int r = 1; r < g->rowCount(); ++r) {
-      const QString t = g->cell(col, r);
-      if (t.isEmpty() || t == kMask) continue;
-      const auto n = db::parseNumber(t);
-      if (!n) throw std::runtime_error(QString("'" + t + "' is not a valid floating point value").toStdString());
-      s += *n;
-    }
-    return s;
-  };
+  // What the cells show, added up from the values the grid keeps.
+  auto sum = [g](int col) { return col < 0 ? 0.0 : g->gridModel()->columnSum(col, kMask); };
 
   for (const SumRow& row : kSums) {
     if (!QString::fromUtf8(row.kinds).split(QLatin1Char(',')).contains(kind)) continue;
