@@ -812,6 +812,7 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
   for (const transport::ResultColumn& c : result.columns)
     fieldKinds.push_back(isFloatType(c.type) ? FieldKind::Float : isIntegerType(c.type) ? FieldKind::Integer : FieldKind::Other);
   auto keyOfRow = [&](int row) { return row >= start ? m->text(pending[size_t(row - start)][0]) : g->cell(0, row); };
+  const int djtypeField = ResultRowView{result, 0}.index(QStringLiteral("djtype"));
   for (int ri = 0; ri < result.rows.size(); ++ri) {
     const ResultRowView v{result, ri};
     if (customByCategory && result.rows.size() > 1 && v.text(0).isEmpty()) continue;
@@ -828,7 +829,7 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
     for (int i = 0; i < fixed - 1; ++i) out[size_t(i)] = m->textCell(v.text(i));
     int field = fixed - 1;
     bool dropped = false;
-    const QString djtype = v.textOf(QStringLiteral("djtype"));
+    const QString djtype = djtypeField < 0 ? QString() : v.text(djtypeField);
     for (int col = fixed; col < g->colCount() && !dropped; ++col) {
       const QString& caption = captions.at(col);
       QString cell;

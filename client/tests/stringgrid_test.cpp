@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <cmath>
+#include <random>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -124,6 +126,23 @@ TEST(StringGrid, NumbersShowTheirCutTextAndTotalsAddWhatTheCellsShow) {
   EXPECT_EQ(grid.cell(1, 1), "");
   EXPECT_EQ(grid.cell(1, 0), "金额");
   EXPECT_EQ(m->columnSum(1, "..."), 0);
+}
+
+// The amount text is made without QString; it must read as the general form that QString::number
+// writes, cut after the second decimal, over every magnitude.
+TEST(StringGrid, CutNumbersReadAsTheGeneralFormCut) {
+  auto reference = [](double v) {
+    if (std::fabs(v) < 0.00001) return QString("0");
+    const QString t = QString::number(v, 'g', 15);
+    return t.count('.') != 1 ? t : t.left(t.indexOf('.') + 3);
+  };
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-8, 22);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = i % 4 == 0 ? double(qint64(random() % 2000001) - 1000000) / 100 : mantissa(random) * std::pow(10.0, exponent(random));
+    ASSERT_EQ(widgets::cutNumberText(v), reference(v)) << v;
+  }
 }
 
 QString shape(const QList<widgets::CategoryNode>& nodes) {

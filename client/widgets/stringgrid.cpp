@@ -6,16 +6,49 @@
 #include <QHeaderView>
 #include <QPalette>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace widgets {
 
+namespace {
+
+// The cut text of a number into buf (at least 32 bytes); answers its length. The general form is
+// printf's "%.15g", as QString::number(v, 'g', 15) writes it, made without a QString.
+int cutNumberChars(double v, char* buf) {
+  if (std::fabs(v) < 0.00001) {
+    buf[0] = '0';
+    return 1;
+  }
+  // Where 15 digits need rounding, ties may round otherwise than Qt does: those take Qt's text.
+  const auto shortest = std::to_chars(buf, buf + 32, v);
+  int digits = 0;
+  bool leading = true;
+  for (const char* p = buf; p < shortest.ptr && *p != 'e'; ++p) {
+    if (*p < '0' || *p > '9' || (leading && *p == '0')) continue;
+    leading = false;
+    ++digits;
+  }
+  int n = 0;
+  if (digits > 15) {
+    const QByteArray qt = QByteArray::number(v, 'g', 15);
+    n = int(qt.size());
+    std::memcpy(buf, qt.constData(), size_t(n));
+  } else {
+    n = int(std::to_chars(buf, buf + 32, v, std::chars_format::general, 15).ptr - buf);
+  }
+  const char* dot = static_cast<const char*>(std::memchr(buf, '.', size_t(n)));
+  if (!dot) return n;
+  return int(std::min(dot - buf + 3, std::ptrdiff_t(n)));
+}
+
+}  // namespace
+
 QString cutNumberText(double v) {
-  if (std::fabs(v) < 0.00001) return QStringLiteral("0");
-  const QString t = QString::number(v, 'g', 15);
-  if (t.count(QLatin1Char('.')) != 1) return t;
-  return t.left(t.indexOf(QLatin1Char('.')) + 3);
+  char buf[32];
+  return QString::fromLatin1(buf, cutNumberChars(v, buf));
 }
 
 int StringGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
@@ -181,6 +214,17 @@ double StringGridModel::columnSum(int col, const QString& skip) const {
     if (c.kind == GridCell::Empty) continue;
     if (c.kind == GridCell::Integer) {
       s += double(c.integer);
+      continue;
+    }
+    if (c.kind == GridCell::Cut && std::isfinite(c.number)) {
+      // The number its text reads back as, without making the text.
+      char buf[32];
+      const int n = cutNumberChars(c.number, buf);
+      double shown = 0;
+      const auto r = std::from_chars(buf, buf + n, shown, std::chars_format::general);
+      if (r.ec != std::errc() || r.ptr != buf + n)
+        throw std::runtime_error("'" + std::string(buf, size_t(n)) + "' is not a valid floating point value");
+      s += shown;
       continue;
     }
     const QString t = text(c);
