@@ -5,8 +5,8 @@
 // scrolling to the last row, reading a cell and the resident memory the rows cost. Prints figures;
 // never fails on a time.
 #include "benchsupport.h"
+#include "composedquery.h"
 
-#include "client/query/querysql.h"
 #include "client/query/tfquery.h"
 #include "client/session/programend.h"
 #include "client/session/session.h"
@@ -16,9 +16,6 @@
 #include "platform/db/database.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
-#include "server/admin/methods.h"
-#include "server/posting/methods.h"
-#include "server/records/methods.h"
 #include "server/tests/serverprocess.h"
 
 #include <QApplication>
@@ -50,27 +47,6 @@ double residentMb() {
   if (!f.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> fields = f.readAll().split(' ');
   return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024.0 * 1024.0) : 0;
-}
-
-// The common query as the window composes it, with the condition edits given and the boxes as stored.
-QString composedQuery(const QString& readset, const QString& kind, const QMap<QString, QString>& edits) {
-  db::Connection local(readset, db::OpenMode::ReadOnly);
-  query::ComposeInput in;
-  in.kind = kind;
-  in.userName = QStringLiteral("超级用户");
-  for (const db::Row& r : local.query("select * from readset where rname=? and setname='查询结果' and ifr='true' order by ord", {kind}))
-    in.results.append({int(r.integer("ord")), r.text("efname"), r.text("cfname"), int(r.integer("width"))});
-  for (const db::Row& r : local.query("select etname from readset where rname=? and setname='查询表名' order by rowid", {kind}))
-    in.tables << r.text("etname");
-  for (const db::Row& r : local.query("select * from readset where rname=? and setname='查询条件' and ifr='true' order by rowid", {kind})) {
-    query::ConditionDef d{int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"),
-                          r.text("wobject"),      r.text("content"), r.text("qstring"), r.text("xzname")};
-    in.conditions << d;
-    if (d.qstring.isEmpty()) in.controls.insert(d.ord, {edits.value(d.cfname), r.text("etname") == QLatin1String("true")});
-  }
-  if (auto g = local.queryOne("select qstring from readset where rname=? and setname='分组'", {kind})) in.grouping = g->text("qstring");
-  if (auto s = local.queryOne("select qstring from readset where rname=? and setname='排序'", {kind})) in.sorting = s->text("qstring");
-  return query::composeCommonQuery(in).sql;
 }
 
 double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
@@ -151,9 +127,6 @@ int main(int argc, char** argv) {
   const int runs = qMax(1, parser.value(runsOption).toInt());
 
   ui::installFonts(common::fontSubstitutions(), common::defaultFontFamily());
-  records::registerMethods();
-  admin::registerMethods();
-  posting::registerMethods();
 
   QTemporaryDir temp(QDir::temp().filePath("querywindowbench-XXXXXX"));
   QString filled = parser.value(rootOption);
@@ -209,7 +182,7 @@ int main(int argc, char** argv) {
     Run last;
     for (int i = 0; i < runs; ++i) {
       {
-        const QString sql = composedQuery(readset, q.kind, q.edits);
+        const QString sql = bench::composedQuery(readset, q.kind, q.edits);
         db::Connection c(gdb, db::OpenMode::ReadOnly);
         QElapsedTimer t;
         t.start();
@@ -222,7 +195,7 @@ int main(int argc, char** argv) {
         transport.push_back(msSince(t));
         Q_UNUSED(m);
       }
-      last = runWindow(q.kind, q.edits, composedQuery(readset, q.kind, q.edits));
+      last = runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits));
       fill.push_back(last.fillMs);
       sum.push_back(last.sumMs);
       rows.push_back(last.rowsMs);
