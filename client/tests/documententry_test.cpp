@@ -10,6 +10,7 @@
 #include "platform/poledisplay/tests/pty.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -503,6 +504,8 @@ TEST_F(DocumentEntryTest, HeadDateEditsShowAWholeDate) {
       e->setText("2024-12-31");
       EXPECT_TRUE(showsWholeText(e)) << e->width();
     }
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      w->grab().save(QDir(dir).filePath(QString(kind) + ".png"));
   }
 }
 
