@@ -40,7 +40,8 @@ namespace {
 QTextStream out(stdout);
 
 // Resident memory of this process in MB (/proc/self/statm), after the allocator has given back the
-// free memory it keeps, so that what a run freed does not count for the next.
+// free memory it keeps, so that what a run freed does not count for the next. Giving it back makes the
+// next allocations fault their pages in again, so timed runs do not measure memory.
 double residentMb() {
   malloc_trim(0);
   QFile f(QStringLiteral("/proc/self/statm"));
@@ -61,7 +62,7 @@ struct Run {
 
 // One 查询 on a fresh window: the click's own steps (the bar, the query and fill, the totals), timed
 // from the click, then the first paint, the scroll to the last row and the cells of that row read.
-Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QString& sql) {
+Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QString& sql, bool memory) {
   Run r;
   auto q = std::make_unique<TFquery>();
   q->QueryKind = kind;
@@ -69,7 +70,7 @@ Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QS
   for (auto it = edits.cbegin(); it != edits.cend(); ++it)
     if (auto* e = qobject_cast<QLineEdit*>(q->editLabelled(it.key()))) e->setText(it.value());
   QApplication::processEvents();
-  const double before = residentMb();
+  const double before = memory ? residentMb() : 0;
   widgets::StringGrid* g = q->StringGrid1;
 
   QElapsedTimer t;
@@ -92,7 +93,7 @@ Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QS
   QString read;
   for (int c = 0; c < g->colCount(); ++c) read += g->cell(c, r.rows);
   r.cellMs = msSince(t);
-  r.heldMb = residentMb() - before;
+  r.heldMb = memory ? residentMb() - before : 0;
   QObject::disconnect(g->gridModel(), nullptr, nullptr, nullptr);
 
   // The fill and the totals alone, on the same rows read beforehand.
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
         transport.push_back(msSince(t));
         Q_UNUSED(m);
       }
-      last = runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits));
+      last = runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits), false);
       fill.push_back(last.fillMs);
       sum.push_back(last.sumMs);
       rows.push_back(last.rowsMs);
@@ -203,8 +204,9 @@ int main(int argc, char** argv) {
       paint.push_back(last.paintMs);
       scroll.push_back(last.scrollMs);
       cell.push_back(last.cellMs);
-      held.push_back(last.heldMb);
     }
+    // The memory on a run of its own.
+    held.push_back(runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits), true).heldMb);
     const double d = bench::median(direct), p = bench::median(paint);
     out << QStringLiteral("%1 (%2 rows): directly %3 ms, over the transport %11 ms; window: rows in the grid %4 ms, totals shown %5 ms, "
                           "first paint %6 ms; ratio %7; scroll to the last row %8 ms, its cells read %9 ms; held %10 MB more after the query")

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMultiHash>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -32,7 +33,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "querytables.inc"
 
@@ -659,11 +662,24 @@ void TFquery::SpeedButton1Click() {
 void TFquery::storeConditionValues(const query::ComposeResult& composed) {
   if (composed.contents.isEmpty() && composed.states.isEmpty()) return;
   db::Connection local(readsetPath());
-  db::Transaction t(local);
+  // Only values that differ from the stored ones are written: a run with the same conditions leaves the
+  // table, and the disk, alone.
+  QMultiHash<int, QPair<QString, QString>> stored;
+  for (const db::Row& r : local.query(QStringLiteral("select ord, content, etname from readset where rname=? and setname='查询条件'"), {QueryKind}))
+    stored.insert(int(r.integer("ord")), {r.text("content"), r.text("etname")});
+  auto differs = [&](int ord, const QString& value, bool content) {
+    const auto rows = stored.values(ord);
+    return std::any_of(rows.begin(), rows.end(), [&](const QPair<QString, QString>& p) { return (content ? p.first : p.second) != value; });
+  };
+  QList<std::tuple<QString, QString, int>> writes;
   for (auto it = composed.contents.cbegin(); it != composed.contents.cend(); ++it)
-    local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ord=?"), {it.value(), QueryKind, it.key()});
+    if (differs(it.key(), it.value(), true)) writes.append({QStringLiteral("content"), it.value(), it.key()});
   for (auto it = composed.states.cbegin(); it != composed.states.cend(); ++it)
-    local.exec(QStringLiteral("update readset set etname=? where rname=? and setname='查询条件' and ord=?"), {it.value(), QueryKind, it.key()});
+    if (differs(it.key(), it.value(), false)) writes.append({QStringLiteral("etname"), it.value(), it.key()});
+  if (writes.isEmpty()) return;
+  db::Transaction t(local);
+  for (const auto& [column, value, ord] : writes)
+    local.exec(QStringLiteral("update readset set ") + column + QStringLiteral("=? where rname=? and setname='查询条件' and ord=?"), {value, QueryKind, ord});
   t.commit();
 }
 
