@@ -110,12 +110,12 @@ void TFdialog::buildLayout(const Layout& l) {
       input = edit;
     }
     input->setObjectName(item.name);
-    const int width = item.dateButton.isEmpty() ? item.width : client::dateEditWidth(static_cast<QLineEdit*>(input), item.width);
-    input->setGeometry(left, rowTop - 4, width, input->sizeHint().height());
+    input->setGeometry(left, rowTop - 4, item.width, input->sizeHint().height());
     controls_.insert(item.name.toLower(), input);
     if (item.enter != dialogs::Enter::Nothing) registerInput(input, item.enter == dialogs::Enter::Ok);
     if (!firstInput) firstInput = input;
     lastControl = input;
+    if (!item.dateButton.isEmpty()) input->resize(client::dateEditWidth(static_cast<QLineEdit*>(input), item.width), input->height());
 
     if (item.tag) {
       input->setProperty("tag", item.tag);
