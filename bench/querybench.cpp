@@ -4,8 +4,8 @@
 // filled with posted sales through the server's own writer and posting. Prints figures; never fails
 // on a time.
 #include "benchsupport.h"
+#include "composedquery.h"
 
-#include "client/query/querysql.h"
 #include "platform/db/database.h"
 #include "platform/transport/client.h"
 #include "server/admin/methods.h"
@@ -30,27 +30,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-// The common query of a kind with every condition edit empty and the boxes as shipped.
-QString composedQuery(const QString& readset, const QString& kind, const QMap<QString, QString>& edits = {}) {
-  db::Connection local(readset, db::OpenMode::ReadOnly);
-  query::ComposeInput in;
-  in.kind = kind;
-  in.userName = QStringLiteral("超级用户");
-  for (const db::Row& r : local.query("select * from readset where rname=? and setname='查询结果' and ifr='true' order by ord", {kind}))
-    in.results.append({int(r.integer("ord")), r.text("efname"), r.text("cfname"), int(r.integer("width"))});
-  for (const db::Row& r : local.query("select etname from readset where rname=? and setname='查询表名' order by rowid", {kind}))
-    in.tables << r.text("etname");
-  for (const db::Row& r : local.query("select * from readset where rname=? and setname='查询条件' and ifr='true' order by rowid", {kind})) {
-    query::ConditionDef d{int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"),
-                          r.text("wobject"),      r.text("content"), r.text("qstring"), r.text("xzname")};
-    in.conditions << d;
-    if (d.qstring.isEmpty()) in.controls.insert(d.ord, {edits.value(d.cfname), r.text("etname") == QLatin1String("true")});
-  }
-  if (auto g = local.queryOne("select qstring from readset where rname=? and setname='分组'", {kind})) in.grouping = g->text("qstring");
-  if (auto s = local.queryOne("select qstring from readset where rname=? and setname='排序'", {kind})) in.sorting = s->text("qstring");
-  return query::composeCommonQuery(in).sql;
-}
 
 // A query's median wall time and median processor time of the whole process (client and server
 // threads alike) over runs calls, in ms; rows from the last. The processor time shows what the
@@ -125,11 +104,11 @@ int main(int argc, char** argv) {
     QString sql;
   };
   QList<Query> queries{
-      {"库存查询", composedQuery(readset, "库存查询")},
+      {"库存查询", bench::composedQuery(readset, "库存查询")},
       {"销售流水帐查询 one day",
-       composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-03"}, {"终止日期", "2024-06-03"}})},
+       bench::composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-03"}, {"终止日期", "2024-06-03"}})},
       {"销售流水帐查询 one month",
-       composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}})}};
+       bench::composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}})}};
 
   std::vector<Timing> direct;
   {

@@ -1,8 +1,11 @@
 #include "datebutton.h"
 
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCharFormat>
 #include <QWidgetAction>
 
@@ -32,6 +35,17 @@ DateButton::DateButton(QWidget* parent) : QToolButton(parent) {
 void DateButton::setDate(const QDate& d) {
   date_ = d;
   Q_EMIT dateChanged(d);
+}
+
+int dateEditWidth(const QLineEdit* edit, int layoutWidth) {
+  // As the line edit sizes itself: the text, its margins, the cursor and the frame the style draws around them.
+  const QMargins margins = edit->textMargins();
+  const int text = edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 4 + 1 + margins.left() + margins.right();
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  const int needed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->fontMetrics().height()), edit).width();
+  return std::max(layoutWidth, needed);
 }
 
 }  // namespace client

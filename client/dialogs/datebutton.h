@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 class QCalendarWidget;
+class QLineEdit;
 class QMenu;
 
 namespace client {
@@ -26,5 +27,9 @@ class DateButton : public QToolButton {
   QMenu* menu_;
   QCalendarWidget* calendar_;
 };
+
+// The width a date edit takes: the layout's width, or more where its font and frame need more to show
+// a whole "yyyy-mm-dd".
+int dateEditWidth(const QLineEdit* edit, int layoutWidth);
 
 }  // namespace client

@@ -147,6 +147,7 @@ void TFdialog::buildLayout(const Layout& l) {
     if (item.enter != dialogs::Enter::Nothing) registerInput(input, item.enter == dialogs::Enter::Ok);
     if (!firstInput && input->isEnabled()) firstInput = input;
     lastControl = input;
+    if (!item.dateButton.isEmpty()) input->resize(client::dateEditWidth(static_cast<QLineEdit*>(input), item.width), input->height());
 
     if (item.tag) {
       input->setProperty("tag", item.tag);

@@ -210,7 +210,7 @@ void TFdialog::buildCurrentDate() {
   auto* edit = new QLineEdit(group_);
   edit->setObjectName(QStringLiteral("edit1"));
   edit->setReadOnly(true);
-  edit->setGeometry(right(label) + 3, 23, 90, 20);
+  edit->setGeometry(right(label) + 3, 23, client::dateEditWidth(edit, 90), 20);
   edit->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
   controls_.insert(QStringLiteral("edit1"), edit);
   registerInput(edit, true);

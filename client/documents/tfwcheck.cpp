@@ -608,7 +608,7 @@ void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
       auto* e = new QLineEdit;
       add(e, item.ord);
       e->setReadOnly(readOnly);
-      e->setGeometry(x, y - 4, item.width, editHeight);
+      e->setGeometry(x, y - 4, item.xzname == QStringLiteral("日期选择") ? client::dateEditWidth(e, item.width) : item.width, editHeight);
       bindEditor(e, item, false);
       editor = e;
       right = e->geometry().right() + 1;

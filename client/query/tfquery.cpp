@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMultiHash>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -35,7 +36,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "querytables.inc"
 
@@ -389,7 +392,7 @@ void TFquery::BuildConditionPanel() {
       if (row.def == QStringLiteral("上一次的值")) edit->setText(row.content);
       else if (row.def == QStringLiteral("当前日期")) edit->setText(client::sessionWorkDate());
       else edit->setText(row.def);
-      edit->setGeometry(x + lw + 3, y - 4, row.width, 20);
+      edit->setGeometry(x + lw + 3, y - 4, date ? client::dateEditWidth(edit, row.width) : row.width, 20);
       edit->installEventFilter(this);
       panel_.append(edit);
       x = edit->x() + edit->width();
@@ -554,14 +557,12 @@ void TFquery::PickConditionValue(int tag, QWidget* sender) {
 }
 
 void TFquery::clearGridRows() {
-  const bool keepHeaders = isMatrixKind(QueryKind);
-  for (int r = 1; r < StringGrid1->rowCount(); ++r) {
-    if (!keepHeaders) {
-      StringGrid1->clearRow(r);
-      continue;
-    }
-    for (int c = 1; c < StringGrid1->colCount(); ++c) StringGrid1->setCell(c, r, QString());
+  if (!isMatrixKind(QueryKind)) {
+    StringGrid1->clearRows();
+    return;
   }
+  for (int r = 1; r < StringGrid1->rowCount(); ++r)
+    for (int c = 1; c < StringGrid1->colCount(); ++c) StringGrid1->setCell(c, r, QString());
 }
 
 void TFquery::SetupResultColumns(const QList<query::ResultColumnDef>& rows) {
@@ -570,7 +571,7 @@ void TFquery::SetupResultColumns(const QList<query::ResultColumnDef>& rows) {
   for (const auto& r : rows) hidden += r.cfname.isEmpty() ? 1 : 0;
   const int p = hidden + 1;
   g->setFixedCols(0);
-  for (int r = 1; r < g->rowCount(); ++r) g->clearRow(r);
+  g->clearRows();
   g->setColCount(p);
   g->setRowCount(17);
   for (int c = 0; c < p - 1; ++c) g->setColWidth(c, -1);
@@ -680,11 +681,24 @@ void TFquery::RunInNormalMode(const QString& mode) {
 void TFquery::storeConditionValues(const query::ComposeResult& composed) {
   if (composed.contents.isEmpty() && composed.states.isEmpty()) return;
   db::Connection local(readsetPath());
-  db::Transaction t(local);
+  // Only values that differ from the stored ones are written: a run with the same conditions leaves the
+  // table, and the disk, alone.
+  QMultiHash<int, QPair<QString, QString>> stored;
+  for (const db::Row& r : local.query(QStringLiteral("select ord, content, etname from readset where rname=? and setname='查询条件' and ifr='true'"), {QueryKind}))
+    stored.insert(int(r.integer("ord")), {r.text("content"), r.text("etname")});
+  auto differs = [&](int ord, const QString& value, bool content) {
+    const auto rows = stored.values(ord);
+    return std::any_of(rows.begin(), rows.end(), [&](const QPair<QString, QString>& p) { return (content ? p.first : p.second) != value; });
+  };
+  QList<std::tuple<QString, QString, int>> writes;
   for (auto it = composed.contents.cbegin(); it != composed.contents.cend(); ++it)
-    local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ifr='true' and ord=?"), {it.value(), QueryKind, it.key()});
+    if (differs(it.key(), it.value(), true)) writes.append({QStringLiteral("content"), it.value(), it.key()});
   for (auto it = composed.states.cbegin(); it != composed.states.cend(); ++it)
-    local.exec(QStringLiteral("update readset set etname=? where rname=? and setname='查询条件' and ifr='true' and ord=?"), {it.value(), QueryKind, it.key()});
+    if (differs(it.key(), it.value(), false)) writes.append({QStringLiteral("etname"), it.value(), it.key()});
+  if (writes.isEmpty()) return;
+  db::Transaction t(local);
+  for (const auto& [column, value, ord] : writes)
+    local.exec(QStringLiteral("update readset set ") + column + QStringLiteral("=? where rname=? and setname='查询条件' and ifr='true' and ord=?"), {value, QueryKind, ord});
   t.commit();
 }
 
@@ -816,27 +830,51 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
   const int fixed = g->fixedCols();
   const bool ledger = kind == QStringLiteral("销售流水帐查询") || kind == QStringLiteral("进货流水帐查询");
   const QStringList ledgerKept{"商品编号", "商品全名", "数量", "价格", "金额", "零售价", "折扣"};
-  if (!QueryMode.contains(QStringLiteral("按类查询")) && g->rowCount() < int(result.rows.size()) + 1) g->setRowCount(int(result.rows.size()) + 1);
+  // The rows are made here in the grid's compact form and put into it at once; numbers keep their
+  // values and become texts when shown. A dropped row leaves the cells it wrote for the next row to
+  // overwrite, as writing cell by cell did.
+  widgets::StringGridModel* m = g->gridModel();
+  const bool byCategory = QueryMode.contains(QStringLiteral("按类查询"));
+  const bool customByCategory = QueryMode.contains(QStringLiteral("自定义按类"));
+  int rowCount = g->rowCount();
+  if (!byCategory && rowCount < int(result.rows.size()) + 1) rowCount = int(result.rows.size()) + 1;
+  const int start = ResultRow;
+  std::vector<widgets::GridRow> pending;
+  QStringList captions;
+  for (int col = 0; col < g->colCount(); ++col) captions << g->cell(col, 0);
+  enum class FieldKind : char { Float, Integer, Other };
+  std::vector<FieldKind> fieldKinds;
+  for (const transport::ResultColumn& c : result.columns)
+    fieldKinds.push_back(isFloatType(c.type) ? FieldKind::Float : isIntegerType(c.type) ? FieldKind::Integer : FieldKind::Other);
+  auto keyOfRow = [&](int row) { return row >= start ? m->text(pending[size_t(row - start)][0]) : g->cell(0, row); };
+  const int djtypeField = ResultRowView{result, 0}.index(QStringLiteral("djtype"));
   for (int ri = 0; ri < result.rows.size(); ++ri) {
     const ResultRowView v{result, ri};
-    if (QueryMode.contains(QStringLiteral("自定义按类")) && result.rows.size() > 1 && v.text(0).isEmpty()) continue;
-    if (QueryMode.contains(QStringLiteral("按类查询")) && g->rowCount() == ResultRow + 1) g->setRowCount(g->rowCount() + 1);
+    if (customByCategory && result.rows.size() > 1 && v.text(0).isEmpty()) continue;
+    if (byCategory && rowCount == ResultRow + 1) ++rowCount;
     const int gr = ResultRow;
-    if (gr >= g->rowCount()) g->setRowCount(gr + 1);
-    g->setCell(fixed - 1, gr, QString::number(ResultRow));
-    for (int i = 0; i < fixed - 1; ++i) g->setCell(i, gr, v.text(i));
+    if (gr >= rowCount) rowCount = gr + 1;
+    if (size_t(gr - start) == pending.size()) {
+      const widgets::GridRow* kept = m->gridRow(gr);
+      pending.push_back(kept ? *kept : widgets::GridRow());
+      pending.back().resize(size_t(g->colCount()));
+    }
+    widgets::GridRow& out = pending[size_t(gr - start)];
+    if (fixed > 0) out[size_t(fixed - 1)] = widgets::GridCell::ofInteger(ResultRow);
+    for (int i = 0; i < fixed - 1; ++i) out[size_t(i)] = m->textCell(v.text(i));
     int field = fixed - 1;
     bool dropped = false;
-    const QString djtype = v.textOf(QStringLiteral("djtype"));
+    const QString djtype = djtypeField < 0 ? QString() : v.text(djtypeField);
     for (int col = fixed; col < g->colCount() && !dropped; ++col) {
-      const QString caption = g->cell(col, 0);
+      const QString& caption = captions.at(col);
       QString cell;
+      std::optional<widgets::GridCell> value;  // a number kept as its value
       bool takes = true;
       auto ratio = [&](const char* num, const char* den) {
         const double d = v.number(QString::fromUtf8(den));
         return d != 0 ? cutTwo(general(v.number(QString::fromUtf8(num)) / d)) : QStringLiteral("0");
       };
-      if (ledger && (ri > 0 || gr > 1) && gr > 1 && !ledgerKept.contains(caption) && g->cell(0, gr - 1) == v.text(0)) {
+      if (ledger && (ri > 0 || gr > 1) && gr > 1 && !ledgerKept.contains(caption) && keyOfRow(gr - 1) == v.text(0)) {
         cell.clear();
       } else if (ledger && (caption == QStringLiteral("金额") || caption == QStringLiteral("成交金额")) &&
                  (djtype == QStringLiteral("收款单") || djtype == QStringLiteral("付款单"))) {
@@ -894,21 +932,22 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
       } else if (caption == QStringLiteral("销售比重") || caption == QStringLiteral("毛利比重")) {
         takes = false;
       } else {
-        const QString type = field < result.columns.size() ? result.columns.at(field).type : QString();
-        const QVariant value = v.at(field);
-        if (isFloatType(type)) cell = cutTwo(floatText(value.toDouble()));
-        else if (isIntegerType(type)) cell = QString::number(value.toLongLong());
+        const FieldKind fk = size_t(field) < fieldKinds.size() ? fieldKinds[size_t(field)] : FieldKind::Other;
+        if (fk == FieldKind::Float) value = widgets::GridCell::ofCut(v.at(field).toDouble());
+        else if (fk == FieldKind::Integer) value = widgets::GridCell::ofInteger(v.at(field).toLongLong());
         else cell = v.text(field);
       }
-      g->setCell(col, gr, cell);
+      out[size_t(col)] = value ? *value : m->textCell(cell);
       if (takes) ++field;
     }
     if (dropped) {
-      g->setCell(fixed - 1, gr, QString());
+      if (fixed > 0) out[size_t(fixed - 1)] = widgets::GridCell();
       continue;
     }
     ++ResultRow;
   }
+  if (rowCount > g->rowCount()) g->setRowCount(rowCount);
+  m->putRows(start, std::move(pending));
 }
 
 void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {
@@ -919,7 +958,8 @@ void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {
   for (const auto& [text, width] : panels) {
     auto* l = new QLabel(text, StatusBar1);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    if (width > 0 && panels.size() > 1) l->setFixedWidth(width);
+    // A panel is never narrower than its text, so a narrow window does not cut a total.
+    if (width > 0 && panels.size() > 1) l->setFixedWidth(std::max(width, l->sizeHint().width()));
     layout->insertWidget(i++, l, panels.size() == 1 && width <= 0 ? 1 : 0);
     l->show();
     status_ << l;
@@ -935,6 +975,13 @@ QStringList TFquery::statusTexts() const {
 void TFquery::ShowTotals() {
   widgets::StringGrid* g = StringGrid1;
   const QString& kind = QueryKind;
+  // Before the window first shows, its layouts have not yet given the status bar the window's width.
+  if (!isVisible())
+    for (QWidget* w : {static_cast<QWidget*>(this), StatusBar1->parentWidget()})
+      if (QLayout* l = w->layout()) {
+        l->invalidate();
+        l->activate();
+      }
   const int W = StatusBar1->width();
   auto column = [g](const QString& caption) {
     int found = -1;
@@ -942,18 +989,8 @@ void TFquery::ShowTotals() {
       if (g->cell(c, 0) == caption) found = c;
     return found;
   };
-  auto sum = [g](int col) {
-    double s = 0;
-    if (col < 0) return s;
-    for (int r = 1; r < g->rowCount(); ++r) {
-      const QString t = g->cell(col, r);
-      if (t.isEmpty() || t == kMask) continue;
-      const auto n = db::parseNumber(t);
-      if (!n) throw std::runtime_error(QString("'" + t + "' is not a valid floating point value").toStdString());
-      s += *n;
-    }
-    return s;
-  };
+  // What the cells show, added up from the values the grid keeps.
+  auto sum = [g](int col) { return col < 0 ? 0.0 : g->gridModel()->columnSum(col, kMask); };
 
   for (const SumRow& row : kSums) {
     if (!QString::fromUtf8(row.kinds).split(QLatin1Char(',')).contains(kind)) continue;

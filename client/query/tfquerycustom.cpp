@@ -119,7 +119,8 @@ void TFquery::ComboBox1Change() {
     if (QWidget* w = TabSheet2->findChild<QWidget*>(QString::fromLatin1(name))) delete w;
   const CustomField* f = customField(ComboBox1->currentText());
   if (!f) return;
-  const int left = ComboBox2->x() + ComboBox2->width() + 4, width = f->width > 0 ? f->width : 100;
+  const int left = ComboBox2->x() + ComboBox2->width() + 4;
+  int width = f->width > 0 ? f->width : 100;
   QWidget* editor = nullptr;
   if (f->wobject == QStringLiteral("combobox")) {
     auto* c = new QComboBox(TabSheet2);
@@ -130,6 +131,7 @@ void TFquery::ComboBox1Change() {
     editor = c;
   } else if (f->wobject == QStringLiteral("edit")) {
     auto* e = new QLineEdit(TabSheet2);
+    if (f->xzname.contains(QStringLiteral("日期"))) width = client::dateEditWidth(e, width);
     connect(e, &QLineEdit::returnPressed, this, [this, e] { client::guarded([this, e] { CustomValueKeyDown(e); }); });
     editor = e;
   }

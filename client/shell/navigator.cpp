@@ -4,6 +4,7 @@
 
 #include "common/fonts.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -25,6 +26,20 @@ void paint(QWidget* w, const QColor& background, const QColor& text = Qt::black)
   pal.setColor(QPalette::ButtonText, text);
   w->setPalette(pal);
   w->setAutoFillBackground(true);
+}
+
+// The caption colour of a command button while it is enabled; disabled, it keeps the style's grey
+// text and greyed picture, as a disabled menu item does.
+void setCaptionColour(QWidget* w, const QColor& text) {
+  QPalette pal = w->palette();
+  const QPalette standard = QApplication::palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::ButtonText, text);
+    pal.setColor(group, QPalette::WindowText, text);
+  }
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, standard.color(QPalette::Disabled, QPalette::ButtonText));
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, standard.color(QPalette::Disabled, QPalette::WindowText));
+  w->setPalette(pal);
 }
 
 QFont pixelFont(int pixels, bool bold = false) {
@@ -62,10 +77,7 @@ TOutlookBtn::TOutlookBtn(const QString& name, const QString& caption, const QStr
   setAutoRaise(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
-  QPalette pal = palette();
-  pal.setColor(QPalette::ButtonText, text);
-  pal.setColor(QPalette::WindowText, text);
-  setPalette(pal);
+  setCaptionColour(this, text);
 }
 
 AreaPanel::AreaPanel(const QString& name, const QString& caption, QWidget* parent) : QLabel(caption, parent) {
@@ -246,9 +258,7 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
       button->setCursor(Qt::PointingHandCursor);
       button->setFocusPolicy(Qt::NoFocus);
       button->setFont(pixelFont(12));
-      QPalette pal = button->palette();
-      pal.setColor(QPalette::ButtonText, QColor(20, 60, 140));
-      button->setPalette(pal);
+      setCaptionColour(button, QColor(20, 60, 140));
       button->setProperty("runs", QString::fromLatin1(b.runs));
       button->adjustSize();
       button->setGeometry(b.x, b.y - 2, qBound(92, button->sizeHint().width(), 150), 24);

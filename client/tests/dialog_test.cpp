@@ -1,4 +1,5 @@
 // The input dialog's frame and the kinds that need no server: layout rules, keys and results.
+#include "wholetext.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfmyhint.h"
@@ -72,6 +73,8 @@ TEST(TFdialog, CurrentDateStartsFromTodayTakesThePickedDateAndHasNoCancel) {
   ASSERT_NE(edit, nullptr);
   EXPECT_TRUE(edit->isReadOnly());
   EXPECT_EQ(edit->text(), QDate::currentDate().toString("yyyy-MM-dd"));
+  EXPECT_EQ(dateEdits(&d), QList<QLineEdit*>{edit});
+  EXPECT_TRUE(showsWholeText(edit)) << edit->width();
   // The only button stands right-aligned under the group box.
   auto* group = d.findChild<QGroupBox*>();
   auto* ok = d.findChild<QPushButton*>();

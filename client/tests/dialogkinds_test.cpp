@@ -1,6 +1,7 @@
 // The input dialog's table of kinds through the calling protocol: what each kind shows, how Enter
 // walks it, what its confirmation refuses and what it hands back. Kinds that read the server are in
 // dialogserver_test.cpp.
+#include "wholetext.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfdialog.h"
 #include "common/fonts.h"
@@ -496,6 +497,19 @@ TEST(DialogKinds, DateButtonsWriteTheirDateIntoTheirEditAndFocusIt) {
   EXPECT_EQ(s.focused(), "edit1");
   s.ok();
   EXPECT_EQ(s.d.Results, QStringList({"2024-12-31", "2001-02-03", "false"}));
+}
+
+TEST(DialogKinds, EveryDateEditShowsAWholeDate) {
+  int seen = 0;
+  for (const KindCase& c : everyKind()) {
+    Shown s(c.kind, {"1", "2", "false"});
+    for (QLineEdit* e : dateEdits(&s.d)) {
+      e->setText("2024-12-31");
+      EXPECT_TRUE(showsWholeText(e)) << c.kind.toStdString() << " " << e->objectName().toStdString() << " " << e->width();
+      ++seen;
+    }
+  }
+  EXPECT_GE(seen, 4);
 }
 
 TEST(DialogKinds, InputsFillTheEditsAndLabelsAsTabled) {

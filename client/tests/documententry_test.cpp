@@ -1,6 +1,7 @@
 // Typing a document into the entry window on a real server with the demo shop: head lookups,
 // goods by code and by the picker, the line arithmetic, the money editors and the pole display.
 #include "demoshopfixture.h"
+#include "wholetext.h"
 
 #include "client/documents/tfwcheck.h"
 #include "client/widgets/stringgrid.h"
@@ -9,6 +10,8 @@
 #include "platform/poledisplay/tests/pty.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -373,6 +376,14 @@ TEST_F(DocumentEntryTest, KeysTypedIntoTheOpenEditorsOfTheShownWindow) {
     QCoreApplication::processEvents();  // the editor commits and closes queued
   };
 
+  // A button's Alt shortcut presses it and clicks it when its short press animation ends.
+  auto pressAlt = [](Qt::Key key, const std::function<bool()>& done) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000) QTest::qWait(10);
+  };
+
   struct Case {
     const char* name;
     bool cashier;
@@ -425,6 +436,43 @@ TEST_F(DocumentEntryTest, KeysTypedIntoTheOpenEditorsOfTheShownWindow) {
          EXPECT_DOUBLE_EQ(num(after(w, "成交金额")->text()), num(label(w, "hjmoney")));
          EXPECT_GT(num(label(w, "hjmoney")), 0);
        }},
+      {"Alt+A from the open cell editor asks to post; No leaves the document unposted and the window open", false,
+       [&](TFwcheck* w) {
+         widgets::StringGrid* g = w->grid();
+         typeInCell(g, 2, 1, goods[1], Qt::Key_Return);
+         const int posted = serverRow("select count(*) from maincheck where ifcheck='true'").value(0).toInt();
+         messages->clear();
+         messages->answer({false});
+         g->edit(g->currentIndex());
+         pressAlt(Qt::Key_A, [&] { return !messages->texts().isEmpty(); });
+         EXPECT_EQ(messages->texts(), QStringList{"请再次确认是否让此单据过帐？"});
+         EXPECT_EQ(serverRow("select count(*) from maincheck where ifcheck='true'").value(0).toInt(), posted);
+         EXPECT_TRUE(w->isVisible());
+       }},
+      {"Alt+S from the open cell editor stores the draft with its line and closes the window", false,
+       [&](TFwcheck* w) {
+         widgets::StringGrid* g = w->grid();
+         typeInCell(g, 2, 1, goods[1], Qt::Key_Return);
+         const QString last = serverRow("select max(id) from maincheck").value(0);
+         w->Qmcheck.setText("chstoreid", serverRow("select min(id) from store").value(0));  // 出货仓库
+         messages->clear();
+         g->edit(g->currentIndex());
+         pressAlt(Qt::Key_S, [&] { return !w->isVisible() || !messages->texts().isEmpty(); });
+         EXPECT_FALSE(w->isVisible()) << messages->texts().join(" / ").toStdString();
+         const QStringList draft = serverRow("select m.djtype, m.ifcheck, d.goodsid from maincheck m join detailcheck d on d.checkid=m.id "
+                                             "where m.id>? order by m.id desc limit 1", {last.toLongLong()});
+         EXPECT_EQ(draft, (QStringList{"零售单", "false", goods[0]}));
+       }},
+      {"Alt+Q from the open cell editor leaves without storing", false,
+       [&](TFwcheck* w) {
+         widgets::StringGrid* g = w->grid();
+         typeInCell(g, 2, 1, goods[1], Qt::Key_Return);
+         const QString documents = serverRow("select count(*) from maincheck").value(0);
+         g->edit(g->currentIndex());
+         pressAlt(Qt::Key_Q, [&] { return !w->isVisible(); });
+         EXPECT_FALSE(w->isVisible());
+         EXPECT_EQ(serverRow("select count(*) from maincheck").value(0), documents);
+       }},
       {"the cashier's =+ key does the same from a head editor", true,
        [&](TFwcheck* w) {
          QLineEdit* number = after(w, "客户编号");
@@ -438,6 +486,26 @@ TEST_F(DocumentEntryTest, KeysTypedIntoTheOpenEditorsOfTheShownWindow) {
     SCOPED_TRACE(c.name);
     auto w = shown(c.cashier);
     c.walk(w.get());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentEntryTest, HeadDateEditsShowAWholeDate) {
+  for (const char* kind : {"零售单录入", "进货单录入"}) {
+    SCOPED_TRACE(kind);
+    auto w = open(kind);
+    w->show();
+    const QList<QLineEdit*> dates = dateEdits(w.get());
+    EXPECT_FALSE(dates.isEmpty());
+    for (QLineEdit* e : dates) {
+      e->setText("2024-12-31");
+      EXPECT_TRUE(showsWholeText(e)) << e->width();
+    }
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      w->grab().save(QDir(dir).filePath(QString(kind) + ".png"));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "server/admin/passwords.h"
 
 #include <QGroupBox>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
@@ -216,6 +217,42 @@ TEST_F(MainWindowTest, OnlyTheCommandsWhoseWindowsAreBuiltAreEnabled) {
   standIn("TFquery");
   EXPECT_TRUE(main->menuItem("N72")->isEnabled());
   EXPECT_FALSE(main->menuItem("N48")->isEnabled());    // 应收应付 has its own preset condition
+}
+
+// A navigator button draws its caption in its colour only while its command is enabled; disabled it is
+// drawn grey, as a disabled menu item is, and it turns back when its window lands.
+TEST_F(MainWindowTest, DisabledNavigatorButtonsAreDrawnDisabled) {
+  startUp();
+  main->resize(1366, 768);
+  auto pixelsOf = [](QWidget* w, const QColor& colour) {
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+    return n;
+  };
+  struct Case {
+    const char* button;
+    const char* window;
+    QColor caption;
+  } cases[] = {
+      {"OutlookBtn14", "TFwcheck", Qt::black},                  // 零售单, a picture button
+      {"OutlookBtn43", "TFquery", QColor(20, 60, 140)},         // 商品销售查询, a quick-query link
+      {"OutlookBtn1", "TFbaseinfo", Qt::white},                 // 零售客户, the master-data row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    QToolButton* b = navButton(c.button);
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(b->isEnabled());
+    EXPECT_EQ(pixelsOf(b, c.caption), 0);
+    standIn(c.window);
+    if (!b->isEnabled()) continue;  // a command that needs more than its window
+    EXPECT_GT(pixelsOf(b, c.caption), 5);
+  }
+  EXPECT_TRUE(navButton("OutlookBtn14")->isEnabled());
+  EXPECT_TRUE(navButton("OutlookBtn43")->isEnabled());
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) main->grab().save(QDir(dir).filePath("main-window.png"));
 }
 
 TEST_F(MainWindowTest, ADisabledCommandDoesNothingOnAnyPath) {

@@ -4,6 +4,10 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +76,73 @@ TEST(StringGrid, FixedColumnsAreNeitherSelectedNorEditedAndEditingIsPerColumn) {
   grid.setCurrent(0, 2);
   EXPECT_EQ(grid.row(), 2);
   EXPECT_EQ(grid.col(), 2);
+}
+
+// Numbers keep their values and show the query windows' amount text: general form, cut after the
+// second decimal, "0" near zero.
+TEST(StringGrid, NumbersShowTheirCutTextAndTotalsAddWhatTheCellsShow) {
+  StringGrid grid;
+  grid.setColCount(3);
+  widgets::StringGridModel* m = grid.gridModel();
+  struct Case {
+    double value;
+    const char* shown;
+  } cases[] = {{12.3456, "12.34"}, {-0.129, "-0.12"}, {12.3, "12.3"}, {12, "12"}, {0.000001, "0"}, {-0.000009, "0"},
+               {1234567.899, "1234567.89"}, {0.1 + 0.2, "0.3"}, {1e20, "1e+20"}};
+  std::vector<widgets::GridRow> rows;
+  for (const Case& c : cases) rows.push_back({widgets::GridCell::ofInteger(qint64(rows.size()) + 1), widgets::GridCell::ofCut(c.value), m->textCell("...")});
+  rows.push_back({widgets::GridCell(), widgets::GridCell(), m->textCell("2.5")});
+  grid.setCell(1, 0, "金额");
+  m->putRows(1, rows);
+  EXPECT_EQ(grid.rowCount(), int(rows.size()) + 1);
+  EXPECT_EQ(grid.cell(1, 0), "金额");  // the header stays
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    EXPECT_EQ(grid.cell(1, i + 1), cases[i].shown) << cases[i].value;
+    EXPECT_EQ(grid.model()->data(grid.model()->index(i, 1)).toString(), cases[i].shown);
+  }
+  // Adding up the texts the column shows, in row order.
+  auto textSum = [&](int col) {
+    double s = 0;
+    for (int r = 1; r < grid.rowCount(); ++r)
+      if (const QString t = grid.cell(col, r); !t.isEmpty() && t != "...") s += t.toDouble();
+    return s;
+  };
+  EXPECT_EQ(grid.cell(0, 3), "3");
+  EXPECT_EQ(grid.cell(1, 10), "");
+  // The sum is what adding the shown texts in row order gives; the mask adds nothing.
+  EXPECT_EQ(m->columnSum(1, "..."), textSum(1));
+  EXPECT_EQ(m->columnSum(0, "..."), 45);
+  EXPECT_EQ(m->columnSum(2, "..."), 2.5);
+  // A cell written afterwards counts at the next sum; a text that is no number stops it.
+  grid.setCell(1, 2, "100");
+  EXPECT_EQ(grid.cell(1, 2), "100");
+  EXPECT_EQ(m->columnSum(1, "..."), textSum(1));
+  EXPECT_THROW(m->columnSum(2, ""), std::runtime_error);  // "..." is a text like any other without the mask
+  // Rows put below the last ones keep the earlier rows; clearing empties every row.
+  m->putRows(int(rows.size()) + 2, {{m->textCell("末行")}});
+  EXPECT_EQ(grid.cell(0, int(rows.size()) + 2), "末行");
+  EXPECT_EQ(grid.cell(1, 1), "12.34");
+  grid.clearRows();
+  EXPECT_EQ(grid.cell(1, 1), "");
+  EXPECT_EQ(grid.cell(1, 0), "金额");
+  EXPECT_EQ(m->columnSum(1, "..."), 0);
+}
+
+// The amount text is made without QString; it must read as the general form that QString::number
+// writes, cut after the second decimal, over every magnitude.
+TEST(StringGrid, CutNumbersReadAsTheGeneralFormCut) {
+  auto reference = [](double v) {
+    if (std::fabs(v) < 0.00001) return QString("0");
+    const QString t = QString::number(v, 'g', 15);
+    return t.count('.') != 1 ? t : t.left(t.indexOf('.') + 3);
+  };
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-8, 22);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = i % 4 == 0 ? double(qint64(random() % 2000001) - 1000000) / 100 : mantissa(random) * std::pow(10.0, exponent(random));
+    ASSERT_EQ(widgets::cutNumberText(v), reference(v)) << v;
+  }
 }
 
 QString shape(const QList<widgets::CategoryNode>& nodes) {

@@ -1,10 +1,55 @@
 #include "stringgrid.h"
 
+#include "platform/db/numbers.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QPalette>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
 namespace widgets {
+
+namespace {
+
+// The cut text of a number into buf (at least 32 bytes); answers its length. The general form is
+// printf's "%.15g", as QString::number(v, 'g', 15) writes it, made without a QString.
+int cutNumberChars(double v, char* buf) {
+  if (std::fabs(v) < 0.00001) {
+    buf[0] = '0';
+    return 1;
+  }
+  // Where 15 digits need rounding, ties may round otherwise than Qt does: those take Qt's text.
+  const auto shortest = std::to_chars(buf, buf + 32, v);
+  int digits = 0;
+  bool leading = true;
+  for (const char* p = buf; p < shortest.ptr && *p != 'e'; ++p) {
+    if (*p < '0' || *p > '9' || (leading && *p == '0')) continue;
+    leading = false;
+    ++digits;
+  }
+  int n = 0;
+  if (digits > 15) {
+    const QByteArray qt = QByteArray::number(v, 'g', 15);
+    n = int(qt.size());
+    std::memcpy(buf, qt.constData(), size_t(n));
+  } else {
+    n = int(std::to_chars(buf, buf + 32, v, std::chars_format::general, 15).ptr - buf);
+  }
+  const char* dot = static_cast<const char*>(std::memchr(buf, '.', size_t(n)));
+  if (!dot) return n;
+  return int(std::min(dot - buf + 3, std::ptrdiff_t(n)));
+}
+
+}  // namespace
+
+QString cutNumberText(double v) {
+  char buf[32];
+  return QString::fromLatin1(buf, cutNumberChars(v, buf));
+}
 
 int StringGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 int StringGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
@@ -41,11 +86,12 @@ void StringGridModel::setGridRows(int rows) {
   const int have = int(rows_.size());
   if (want > have) {
     beginInsertRows({}, have, want - 1);
-    for (int i = have; i < want; ++i) rows_.append(QStringList());
+    rows_.resize(size_t(want));
     endInsertRows();
   } else if (want < have) {
     beginRemoveRows({}, want, have - 1);
-    rows_.resize(want);
+    rows_.resize(size_t(want));
+    for (auto& s : sums_) s.reset();
     endRemoveRows();
   }
 }
@@ -60,30 +106,135 @@ void StringGridModel::setGridCols(int cols) {
     beginRemoveColumns({}, cols, cols_ - 1);
     cols_ = cols;
     if (header_.size() > cols) header_.resize(cols);
-    for (QStringList& r : rows_)
-      if (r.size() > cols) r.resize(cols);
+    for (GridRow& r : rows_)
+      if (int(r.size()) > cols) r.resize(size_t(cols));
     endRemoveColumns();
   }
+  sums_.assign(size_t(cols_), std::nullopt);
+}
+
+GridCell StringGridModel::textCell(const QString& text) {
+  GridCell c;
+  if (text.isEmpty()) return c;
+  c.kind = GridCell::Text;
+  const auto found = textNumbers_.constFind(text);
+  if (found != textNumbers_.cend()) {
+    c.text = found.value();
+  } else {
+    c.text = quint32(texts_.size());
+    texts_.append(text);
+    textNumbers_.insert(text, c.text);
+  }
+  return c;
+}
+
+QString StringGridModel::text(const GridCell& c) const {
+  switch (c.kind) {
+    case GridCell::Empty: return {};
+    case GridCell::Text: return texts_.at(c.text);
+    case GridCell::Integer: return QString::number(c.integer);
+    case GridCell::Cut: return cutNumberText(c.number);
+  }
+  return {};
+}
+
+const GridRow* StringGridModel::gridRow(int row) const {
+  if (row < 1 || row > int(rows_.size())) return nullptr;
+  return &rows_[size_t(row - 1)];
 }
 
 QString StringGridModel::cell(int col, int row) const {
   if (col < 0 || col >= cols_ || row < 0) return {};
   if (row == 0) return header_.value(col);
-  return rows_.value(row - 1).value(col);
+  if (row > int(rows_.size())) return {};
+  const GridRow& r = rows_[size_t(row - 1)];
+  return col < int(r.size()) ? text(r[size_t(col)]) : QString();
 }
 
 void StringGridModel::setCell(int col, int row, const QString& text) {
   if (col < 0 || col >= cols_ || row < 0 || row > int(rows_.size())) return;
-  QStringList& r = row == 0 ? header_ : rows_[row - 1];
-  while (r.size() <= col) r.append(QString());
-  if (r[col] == text) return;
-  r[col] = text;
   if (row == 0) {
+    while (header_.size() <= col) header_.append(QString());
+    if (header_[col] == text) return;
+    header_[col] = text;
     Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
-  } else {
-    const QModelIndex i = index(row - 1, col);
-    Q_EMIT dataChanged(i, i);
+    return;
   }
+  GridRow& r = rows_[size_t(row - 1)];
+  if (int(r.size()) <= col) {
+    if (text.isEmpty()) return;
+    r.resize(size_t(col + 1));
+  }
+  GridCell& old = r[size_t(col)];
+  if (this->text(old) == text) return;
+  old = textCell(text);
+  invalidateSums(col);
+  const QModelIndex i = index(row - 1, col);
+  Q_EMIT dataChanged(i, i);
+}
+
+void StringGridModel::clearRows() {
+  // The texts go with the rows: cells made before are void.
+  for (GridRow& r : rows_) GridRow().swap(r);
+  texts_.clear();
+  textNumbers_.clear();
+  for (auto& s : sums_) s.reset();
+  if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, std::max(0, cols_ - 1)));
+}
+
+void StringGridModel::putRows(int firstRow, std::vector<GridRow> rows) {
+  if (firstRow < 1 || rows.empty()) return;
+  const size_t first = size_t(firstRow - 1), end = first + rows.size();
+  if (rows_.size() < end) {
+    beginInsertRows({}, int(rows_.size()), int(end) - 1);
+    rows_.resize(end);
+    endInsertRows();
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (int(rows[i].size()) > cols_) rows[i].resize(size_t(cols_));
+    rows_[first + i] = std::move(rows[i]);
+  }
+  for (auto& s : sums_) s.reset();
+  Q_EMIT dataChanged(index(int(first), 0), index(int(end) - 1, std::max(0, cols_ - 1)));
+}
+
+void StringGridModel::invalidateSums(int col) {
+  if (col >= 0 && col < int(sums_.size())) sums_[size_t(col)].reset();
+}
+
+double StringGridModel::columnSum(int col, const QString& skip) const {
+  if (col < 0 || col >= cols_) return 0;
+  if (sums_.size() != size_t(cols_)) sums_.assign(size_t(cols_), std::nullopt);
+  std::optional<Sum>& cached = sums_[size_t(col)];
+  if (cached && cached->skip == skip) return cached->value;
+  double s = 0;
+  for (const GridRow& r : rows_) {
+    if (int(r.size()) <= col) continue;
+    const GridCell& c = r[size_t(col)];
+    if (c.kind == GridCell::Empty) continue;
+    if (c.kind == GridCell::Integer) {
+      s += double(c.integer);
+      continue;
+    }
+    if (c.kind == GridCell::Cut && std::isfinite(c.number)) {
+      // The number its text reads back as, without making the text.
+      char buf[32];
+      const int n = cutNumberChars(c.number, buf);
+      double shown = 0;
+      const auto r = std::from_chars(buf, buf + n, shown, std::chars_format::general);
+      if (r.ec != std::errc() || r.ptr != buf + n)
+        throw std::runtime_error("'" + std::string(buf, size_t(n)) + "' is not a valid floating point value");
+      s += shown;
+      continue;
+    }
+    const QString t = text(c);
+    if (t.isEmpty() || t == skip) continue;
+    const auto n = db::parseNumber(t);
+    if (!n) throw std::runtime_error(QString(QLatin1Char('\'') + t + QStringLiteral("' is not a valid floating point value")).toStdString());
+    s += *n;
+  }
+  cached = Sum{skip, s};
+  return s;
 }
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {

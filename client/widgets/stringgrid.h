@@ -3,15 +3,53 @@
 // with row 0 the header, rowCount() counting the header, the first fixedCols() columns fixed. A column
 // of width -1 is hidden (the key columns); widths can be read back, so windows can store what the user
 // resized. The cells live in the grid's own model; windows keep no second copy of the rows.
+//
+// Cells are kept compact: a text is kept once however many cells show it, and a number keeps its
+// value and is turned into its text when the cell is painted or read. A window that fills many rows
+// at once puts them in one step (putRows) instead of cell by cell.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
 #include <QTableView>
 
+#include <optional>
+#include <vector>
+
 namespace widgets {
+
+// One cell as the grid keeps it.
+struct GridCell {
+  enum Kind : quint8 { Empty, Text, Integer, Cut };
+  Kind kind = Empty;
+  union {
+    quint32 text;     // Text: the model's text number
+    qint64 integer;   // Integer: shown in decimal
+    double number;    // Cut: shown as cutNumberText shows it
+  };
+  GridCell() : integer(0) {}
+  static GridCell ofInteger(qint64 v) {
+    GridCell c;
+    c.kind = Integer;
+    c.integer = v;
+    return c;
+  }
+  static GridCell ofCut(double v) {
+    GridCell c;
+    c.kind = Cut;
+    c.number = v;
+    return c;
+  }
+};
+using GridRow = std::vector<GridCell>;
+
+// A floating value as the query and document windows show amounts: "0" strictly between -0.00001 and
+// 0.00001, otherwise its shortest text of up to 15 significant digits, cut (not rounded) after the
+// second digit behind the point.
+QString cutNumberText(double v);
 
 class StringGridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -32,15 +70,37 @@ class StringGridModel : public QAbstractTableModel {
   void setGridCols(int cols);
   QString cell(int col, int row) const;
   void setCell(int col, int row, const QString& text);
+  // Every row below the header emptied, in one step.
+  void clearRows();
+
+  // A cell showing text (an empty text is an empty cell).
+  GridCell textCell(const QString& text);
+  QString text(const GridCell& c) const;
+  // The cells of a row (row >= 1), or nullptr outside the grid.
+  const GridRow* gridRow(int row) const;
+  // Rows from firstRow on replaced by rows, the grid grown to hold them: one insertion and one change.
+  void putRows(int firstRow, std::vector<GridRow> rows);
+  // The sum of the numbers a column's cells show, rows 1 to the last, as reading their texts gives
+  // it: empty cells and cells showing skip add nothing; a cell showing another text that is not a
+  // number throws std::runtime_error. Kept from one call to the next until the column changes.
+  double columnSum(int col, const QString& skip) const;
 
   int fixedCols = 0;
   bool editing = false;
   QSet<int> editableCols;
 
  private:
+  void invalidateSums(int col);
   int cols_ = 0;
   QStringList header_;
-  QList<QStringList> rows_;  // grid rows 1..n
+  std::vector<GridRow> rows_;  // grid rows 1..n
+  QStringList texts_;
+  QHash<QString, quint32> textNumbers_;
+  struct Sum {
+    QString skip;
+    double value = 0;
+  };
+  mutable std::vector<std::optional<Sum>> sums_;
 };
 
 class StringGrid : public QTableView {
@@ -59,6 +119,8 @@ class StringGrid : public QTableView {
   QString cell(int col, int row) const { return model_->cell(col, row); }
   void setCell(int col, int row, const QString& text) { model_->setCell(col, row, text); }
   void clearRow(int row);
+  // Every row below the header emptied.
+  void clearRows() { model_->clearRows(); }
 
   // -1 for a hidden column.
   int colWidth(int col) const;

@@ -6,10 +6,12 @@
 #include "client/printing/tfprintset.h"
 #include "common/settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -17,6 +19,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace printing;
 
@@ -53,6 +56,39 @@ TEST_F(WindowTest, AnEmptyLayoutOpensWithTheWindowDefaults) {
   for (int l = 1; l <= 4; ++l) EXPECT_EQ(w.CheckListBox[l]->count(), 0);
   EXPECT_EQ(w.PageControl1->currentIndex(), 0);
   EXPECT_FALSE(w.SpeedButton5->isEnabled());
+}
+
+// The logo's file dialog names no folder of its own: it opens in the documents folder.
+TEST_F(WindowTest, TheLogoDialogStartsInTheDocumentsFolder) {
+  const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", dir.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", dir.file("config").toUtf8());
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_TRUE(documents.startsWith(dir.path()));
+  ASSERT_TRUE(QDir().mkpath(documents));
+
+  TFprintset w;
+  w.LayoutName = "没有的布局";
+  w.FormShow();
+  w.show();
+  QString opened;
+  QTimer watch;  // reads and cancels whichever modal window the click opens
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (auto* d = qobject_cast<QFileDialog*>(modal)) opened = d->directory().absolutePath();
+    if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+  });
+  watch.start(5);
+  QPushButton* browse = nullptr;
+  for (QPushButton* b : w.findChildren<QPushButton*>())
+    if (b->text() == "...") browse = b;
+  ASSERT_NE(browse, nullptr);
+  browse->click();
+  EXPECT_EQ(opened, QDir(documents).absolutePath());
+  EXPECT_EQ(w.Edit3->text(), "");  // cancelled: the logo stays as it was
+  qputenv("HOME", home);
+  config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
 }
 
 TEST_F(WindowTest, LoadsAndChoosesItemsInPrintOrder) {

@@ -1,6 +1,7 @@
 // The query window against a real server: the shipped definitions run on a small shop and are
 // checked by their rows and totals; the grid masks costs for a user without the cost right.
 #include "../../tests/clientfixture.h"
+#include "../../tests/wholetext.h"
 
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfchoose.h"
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -152,6 +154,54 @@ TEST_F(QueryWindowTest, StockQueryFillsTheGridWithItsTotalsPriceBasisAndCostMask
   q->SpeedButton3Click();
   EXPECT_TRUE(rows(*q).isEmpty());
   EXPECT_EQ(q->statusTexts(), (QStringList{"     合计数量：0", "     合计金额：0"}));
+}
+
+// At the first showing and after a run: every total panel is wide enough for its text and takes its share
+// of the status bar's real width; every condition date shows whole.
+TEST_F(QueryWindowTest, TotalsAndDatesShowWholeTexts) {
+  auto expectWholePanels = [](TFquery& q, int parts) {
+    const QList<QLabel*> panels = q.StatusBar1->findChildren<QLabel*>();
+    ASSERT_EQ(panels.size(), parts);
+    const int share = q.StatusBar1->width() / parts;
+    EXPECT_GT(share, 150);  // the window's width, not a default before the layout
+    for (QLabel* l : panels) {
+      EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+      // The panels' spacing may widen the bar by a few pixels once they stand in it.
+      EXPECT_NEAR(l->width(), std::max(share, l->sizeHint().width()), 2) << l->text().toStdString();
+    }
+  };
+  auto balances = open("应收应付查询");  // its totals are shown before the window first shows
+  QApplication::processEvents();
+  expectWholePanels(*balances, 2);
+  picture(balances.get(), "balances-first.png");
+
+  auto ledger = open("销售流水帐查询");
+  QApplication::processEvents();
+  const QList<QLineEdit*> dates = dateEdits(ledger.get());
+  EXPECT_EQ(dates.size(), 2);
+  for (QLineEdit* e : dates) {
+    e->setText("2024-12-31");
+    EXPECT_TRUE(showsWholeText(e)) << e->width();
+  }
+  setEdit(*ledger, "起始日期", "2024-03-01");
+  setEdit(*ledger, "终止日期", "2024-03-31");
+  ledger->SpeedButton1Click();
+  QApplication::processEvents();
+  expectWholePanels(*ledger, 4);
+  picture(ledger.get(), "sales-ledger-first.png");
+
+  // With the shop's large font the date edits grow with their text.
+  db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+  c.exec("DELETE FROM systemset WHERE mkey='其它配置' AND name='操作界面使用大字体'");
+  c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) SELECT max(id) + 1, '其它配置', '操作界面使用大字体', 'true', '' FROM systemset");
+  auto large = open("销售流水帐查询");
+  QApplication::processEvents();
+  ASSERT_EQ(large->LargeFont, "true");
+  for (QLineEdit* e : dateEdits(large.get())) {
+    e->setText("2024-12-31");
+    EXPECT_TRUE(showsWholeText(e)) << e->width();
+  }
+  picture(large.get(), "sales-ledger-large.png");
 }
 
 TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
