@@ -4,6 +4,7 @@
 #include "configuration.h"
 #include "login.h"
 #include "messagelog.h"
+#include "sms.h"
 #include "users.h"
 
 #include "common/replies.h"
@@ -54,6 +55,7 @@ void registerMethods() {
   registerUsers();
   registerConfiguration();
   registerMessageLog();
+  registerSms();
   registerClosing();
 }
 
