@@ -128,6 +128,9 @@ QStringList checkPrintset(const QString& dataDir) {
     if (set == "条码位置大小" && (r.integer("ord") < 0 || r.integer("ord") > 2))
       out << at + ": the barcode type is 0 (Code39), 1 (EAN8) or 2 (EAN13)";
     if (kOptions.contains(set) && r.text("efname") != "true") out << at + ": an option row exists only while on";
+    // The print reads a title's text from cfname; one kept in content never prints.
+    if ((set == "大标题" || set == "小标题") && r.text("cfname").isEmpty() && !r.text("content").isEmpty())
+      out << at + ": a title's text belongs in cfname";
     if (set == "打印纸") {
       if (!kPapers.contains(r.text("pagesize"))) out << at + ": unknown paper " + r.text("pagesize");
       if (r.text("way") != "纵向" && r.text("way") != "横向") out << at + ": way must be 纵向 or 横向";

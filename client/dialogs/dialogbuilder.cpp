@@ -2,6 +2,7 @@
 // picker buttons, and the date range that the kind "日期录入" keeps in the shop's settings.
 #include "datebutton.h"
 #include "dialogkinds.h"
+#include "sqltext.h"
 #include "tfcchoose.h"
 #include "tfchoose.h"
 #include "tfdialog.h"
@@ -10,6 +11,7 @@
 #include "client/session/tdata.h"
 #include "client/session/session.h"
 #include "common/replies.h"
+#include "common/strings.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
 
@@ -19,6 +21,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -44,7 +48,17 @@ QString workDate() { return client::sessionWorkDate(); }
 QString textOf(const QWidget* w) {
   if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
   if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  // A memo's lines end with LF alone; messages and counts take CR LF.
+  if (const auto* m = qobject_cast<const QPlainTextEdit*>(w)) return dialogs::crlfLines(m->toPlainText());
   return QString();
+}
+
+// A shop setting (systemset, group and key), or none when there is no row.
+std::optional<QString> shopSetting(const QString& group, const QString& key) {
+  const auto rows = ::data->SocketConnection1.open(
+      1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {group, key});
+  if (rows.rows.isEmpty()) return std::nullopt;
+  return db::valueText(rows.rows[0].value(0));
 }
 
 bool isDateText(const QString& t) {
@@ -81,7 +95,10 @@ void TFdialog::buildLayout(const Layout& l) {
     if (!item.when.holds(Inputs)) continue;
     int left = 10;
     if (item.newRow) {
-      if (!firstRow) rowTop = l.rowPitch ? rowTop + l.rowPitch : rowBottom + (item.rowGap >= 0 ? item.rowGap : l.rowGap);
+      if (!firstRow) {
+        const int pitch = item.rowPitch ? item.rowPitch : l.rowPitch;
+        rowTop = pitch ? rowTop + pitch : rowBottom + (item.rowGap >= 0 ? item.rowGap : l.rowGap);
+      }
       firstRow = false;
       rowBottom = 0;
     } else {
@@ -92,28 +109,43 @@ void TFdialog::buildLayout(const Layout& l) {
       left = right(addLabel(text, left, rowTop)) + item.labelGap;
     }
 
+    QString initial;
+    switch (item.initial) {
+      case dialogs::Initial::Empty: break;
+      case dialogs::Initial::Input: initial = Inputs.value(item.input); break;
+      case dialogs::Initial::Text: initial = item.text; break;
+      case dialogs::Initial::WorkDate: initial = workDate(); break;
+      case dialogs::Initial::Setting:
+        initial = shopSetting(item.text.section(QLatin1Char('|'), 0, 0), item.text.section(QLatin1Char('|'), 1)).value_or(QString());
+        break;
+    }
     QWidget* input = nullptr;
     if (item.control == dialogs::Control::Combo) {
       auto* combo = new QComboBox(group_);
       combo->addItems(item.items);
-      if (combo->count() > 0) combo->setCurrentIndex(0);
+      switch (item.comboStart) {
+        case dialogs::ComboStart::First: combo->setCurrentIndex(combo->count() > 0 ? 0 : -1); break;
+        case dialogs::ComboStart::None: combo->setCurrentIndex(-1); break;
+        case dialogs::ComboStart::Input: combo->setCurrentIndex(combo->findText(Inputs.value(item.input))); break;
+      }
       input = combo;
+    } else if (item.control == dialogs::Control::Memo) {
+      QPlainTextEdit* memo = addMemo(item.name, left, rowTop - 4, item.width);
+      memo->setPlainText(QString(initial).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+      input = memo;
     } else {
       auto* edit = new QLineEdit(group_);
       edit->setReadOnly(item.control == dialogs::Control::ReadOnlyEdit);
-      switch (item.initial) {
-        case dialogs::Initial::Empty: break;
-        case dialogs::Initial::Input: edit->setText(Inputs.value(item.input)); break;
-        case dialogs::Initial::Text: edit->setText(item.text); break;
-        case dialogs::Initial::WorkDate: edit->setText(workDate()); break;
-      }
+      if (item.control == dialogs::Control::Masked) maskWithStars(edit);
+      edit->setText(initial);
       input = edit;
     }
     input->setObjectName(item.name);
-    input->setGeometry(left, rowTop - 4, item.width, input->sizeHint().height());
+    if (item.control != dialogs::Control::Memo) input->setGeometry(left, rowTop - 4, item.width, input->sizeHint().height());
+    if (item.disabledWhen && item.disabledWhen->holds(Inputs)) input->setEnabled(false);
     controls_.insert(item.name.toLower(), input);
     if (item.enter != dialogs::Enter::Nothing) registerInput(input, item.enter == dialogs::Enter::Ok);
-    if (!firstInput) firstInput = input;
+    if (!firstInput && input->isEnabled()) firstInput = input;
     lastControl = input;
 
     if (item.tag) {
@@ -143,6 +175,16 @@ void TFdialog::buildLayout(const Layout& l) {
     rowBottom = bottom(lastControl);
   }
 
+  if (l.countLabel) {
+    auto* count = addLabel(QString(), 10, bottom(lastControl) + 10);
+    count->setObjectName(QStringLiteral("dxzs"));
+    controls_.insert(QStringLiteral("dxzs"), count);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(control(QStringLiteral("memo2"))))
+      connect(memo, &QPlainTextEdit::textChanged, this, &TFdialog::SmsTextChange);
+    SmsTextChange();
+    lastControl = count;
+  }
+
   if (l.checkBox) {
     QCheckBox* box = addCheckBox(group_, *l.checkBox, lastControl);
     controls_.insert(QStringLiteral("checkbox1"), box);
@@ -159,10 +201,29 @@ void TFdialog::buildLayout(const Layout& l) {
     }
   }
   const int height = l.groupHeight ? l.groupHeight : (l.heightFromTop ? lastControl->y() : bottom(lastControl)) + l.heightPad;
-  finish(width, height, l.extraWidth);
+  QPushButton* cancel = finish(width, height, l.extraWidth);
+  if (!l.cancelCaption.isEmpty()) cancel->setText(l.cancelCaption);
+  // Further buttons stand on the line of 确定 and 取消, 3 pixels apart.
+  QWidget* before = cancel;
+  for (const dialogs::Button& b : l.buttons) {
+    auto* button = new QPushButton(b.caption, this);
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(right(before) + 3, before->y(), b.width, 22);
+    switch (b.action) {
+      case dialogs::Button::Action::ChooseSms: connect(button, &QPushButton::clicked, this, &TFdialog::ChooseSmsClick); break;
+      case dialogs::Button::Action::InsertSignature:
+        connect(button, &QPushButton::clicked, this, &TFdialog::InsertSignatureClick);
+        break;
+      case dialogs::Button::Action::InsertNameTag:
+        connect(button, &QPushButton::clicked, this, &TFdialog::InsertNameTagClick);
+        break;
+    }
+    before = button;
+  }
 
   if (DialogKind == kDateRangeKind) startDateRange();
-  if (firstInput) firstInput->setFocus();
+  if (QWidget* first = l.focus.isEmpty() ? firstInput : control(l.focus)) first->setFocus();
 }
 
 void TFdialog::buildRadioGroups(const Layout& l) {
@@ -184,7 +245,7 @@ void TFdialog::buildRadioGroups(const Layout& l) {
       controls_.insert(r.name.toLower(), b);
       if (r.checked && !focus) focus = b;
       lastButton = b;
-      top += 20;
+      top += l.radioPitch;
     }
     int h = l.radioTail >= 0 ? lastButton->y() + l.radioTail : bottom(lastButton) - l.radioTail;
     if (l.checkBox) {
@@ -321,6 +382,15 @@ void TFdialog::confirmLayout(const Layout& l) {
     case dialogs::Produce::DictionaryIds:
       for (const QString name : {"edit1", "edit2", "edit3", "edit4"}) values << QString::number(ids.value(name));
       break;
+    case dialogs::Produce::Conditions:
+      for (const dialogs::Condition& c : l.conditions)
+        if (const QString typed = textOf(control(c.control)); !typed.isEmpty()) values << dialogs::conditionText(c, typed);
+      break;
+  }
+  if (!l.keepsSetting.isEmpty()) {
+    // Stored whatever the server answers; the value goes whole, "|" included, as writeinfo keeps it.
+    ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
+                                   {QStringLiteral("系统配置信息录入"), QString(), l.keepsSetting + QLatin1Char('|') + values.value(0)});
   }
   Results << values;
   if (l.confirms) Confirmed = true;
@@ -334,6 +404,11 @@ void TFdialog::PickClick() {
   for (QWidget* w : std::as_const(controls_))
     if (auto* e = qobject_cast<QLineEdit*>(w); e && e->property("tag").toInt() == picker->tag) edit = e;
   if (!edit) return;
+  // The scopes of a user are lists: a choice joins what the edit holds.
+  const bool append = layout_ && layout_->appendPicks;
+  const auto take = [&](const QString& choice) {
+    edit->setText(append && !edit->text().isEmpty() ? edit->text() + QLatin1Char('|') + choice : choice);
+  };
   // The picker may open input dialogs of its own through the shared reference.
   TFdialog* const kept = Fdialog;
   client::guarded([&] {
@@ -342,23 +417,64 @@ void TFdialog::PickClick() {
       window.CategoryKind = picker->kind;
       window.exec();
       edit->setFocus();
-      if (window.Chosen) edit->setText(window.CategoryPath);
+      if (window.Chosen) take(window.CategoryPath);
       return;
     }
     TFchoose window(this);
+    const QString typed = edit->text();
     if (!picker->condition.isEmpty()) {
       window.ChooseParam = picker->condition;
-    } else if (!edit->text().isEmpty()) {
-      QString pattern = QLatin1Char('%') + edit->text() + QLatin1Char('%');
-      window.ChooseParam = QStringLiteral("name like '") + pattern.replace(QLatin1Char('\''), QStringLiteral("''")) +
-                           QLatin1Char('\'');
+    } else if (append) {
+      // The whole list: the edit holds the scope so far, not a name to look for.
+    } else if (!typed.isEmpty()) {
+      window.ChooseParam = QStringLiteral("name like ") + dialogs::containing(typed);
+      if (picker->attribute) window.ChooseParam += QStringLiteral(" and ") + picker->column + QStringLiteral(" like ") + dialogs::containing(typed);
+    } else if (picker->attribute) {
+      window.ChooseParam = QLatin1Char(' ') + picker->column + QStringLiteral("<>''");
     }
     window.ChooseKind = picker->kind;
     window.setWindowTitle(picker->kind);
     window.exec();
-    if (window.Chosen) edit->setText(window.ResultSet.text(0, picker->column));
+    if (window.Chosen) take(window.ResultSet.text(0, picker->column));
   });
   Fdialog = kept;
+}
+
+void TFdialog::ChooseSmsClick() {
+  auto* memo = qobject_cast<QPlainTextEdit*>(control(QStringLiteral("memo2")));
+  if (!memo) return;
+  TFdialog* const kept = Fdialog;
+  client::guarded([&] {
+    TFchoose window(this);
+    window.ChooseKind = QStringLiteral("短信选择");
+    window.setWindowTitle(QStringLiteral("短信内容选择"));
+    window.exec();
+    if (window.Chosen)
+      memo->setPlainText(window.ResultSet.text(0, QStringLiteral("content")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  });
+  Fdialog = kept;
+}
+
+void TFdialog::appendLine(const QString& line) {
+  auto* memo = qobject_cast<QPlainTextEdit*>(control(QStringLiteral("memo2")));
+  if (!memo) return;
+  const QString text = memo->toPlainText();
+  memo->setPlainText(text.isEmpty() ? line : text + QLatin1Char('\n') + line);
+}
+
+void TFdialog::InsertSignatureClick() {
+  client::guarded([this] {
+    if (const auto signature = shopSetting(QStringLiteral("短信配置"), QStringLiteral("短信签名"))) appendLine(*signature);
+  });
+}
+
+void TFdialog::InsertNameTagClick() { appendLine(QStringLiteral("<xm>")); }
+
+void TFdialog::SmsTextChange() {
+  auto* count = qobject_cast<QLabel*>(control(QStringLiteral("dxzs")));
+  if (!count) return;
+  count->setText(QStringLiteral("当前短信的字数是：") + QString::number(common::SmsTextLength(textOf(control(QStringLiteral("memo2"))))));
+  count->adjustSize();
 }
 
 // The kept range: the start date of the last dialog closed with the box ticked, for every user.

@@ -22,10 +22,12 @@ struct InputIs {
   }
 };
 
-enum class Control { Edit, ReadOnlyEdit, Combo };
+enum class Control { Edit, ReadOnlyEdit, Masked, Memo, Combo };
 enum class Enter { Next, Ok, Nothing };
-// Where an input's first text comes from.
-enum class Initial { Empty, Input, Text, WorkDate };
+// Where an input's first text comes from; Setting reads the shop setting "group|key" held in text.
+enum class Initial { Empty, Input, Text, WorkDate, Setting };
+// Which item of a drop-down list is selected at first: the first, none, or the one equal to Inputs[input].
+enum class ComboStart { First, None, Input };
 
 // One input of a row, with the label before it.
 struct Item {
@@ -40,12 +42,43 @@ struct Item {
   int gapBefore = 15;     // on the same row: from the control before to the label (or the input)
   int labelGap = 3;       // from the label to the input
   int rowGap = -1;        // a new row: from the bottom of the row before; -1: the layout's
+  int rowPitch = 0;       // not 0: a new row's label this far below the label of the row before
   int tag = 0;            // picker tag: the edit gets a picker button
   QString dateButton;     // name of the date button beside the edit
   Enter enter = Enter::Next;
-  QStringList items;      // of a drop-down list; the first is selected
+  QStringList items;      // of a drop-down list
+  ComboStart comboStart = ComboStart::First;
   int labelInput = -1;
   InputIs when;           // the item exists only then
+  std::optional<InputIs> disabledWhen;
+};
+
+// A search condition made from one control's text when it is not empty; typed text enters quoted.
+struct Condition {
+  enum class Shape {
+    Contains,    // column like '%text%'
+    Equals,      // column='text'
+    TextFrom,    // column>='text'
+    TextTo,      // column<='text'
+    NumberFrom,  // column>=number
+    NumberTo,    // column<=number
+    PowerFrom,   // (column<>'' and CAST(column AS REAL)>=number): powers are texts, compared as numbers
+    PowerTo,     // CAST(column AS REAL)<=number
+    Spelling     // (column like '%TEXT%' or column like '%text%'): ASCII letters in both cases
+  };
+  QString control;
+  Shape shape;
+  QString column;
+};
+// The SQL text of a condition for a typed value.
+QString conditionText(const Condition& condition, const QString& value);
+
+// The buttons beside 确定 and 取消 of the text-message kinds.
+struct Button {
+  enum class Action { ChooseSms, InsertSignature, InsertNameTag };
+  QString caption;
+  int width;
+  Action action;
 };
 
 // A bevel and the check box under it.
@@ -96,7 +129,7 @@ struct RadioGroup {
 };
 
 // How the values are made once the checks pass.
-enum class Produce { Controls, PowerSteps, DictionaryIds };
+enum class Produce { Controls, PowerSteps, DictionaryIds, Conditions };
 
 struct Layout {
   QStringList kinds;
@@ -120,10 +153,18 @@ struct Layout {
   std::vector<RadioGroup> radioGroups;
   int radioGroupWidth = 170;
   int radioTail = 25;     // group box height below the last button's top; negative: below its bottom
+  int radioPitch = 20;    // from a radio button's top to the next one's
   std::vector<Check> checks;
   QStringList results;    // control names; "checkbox1" gives true/false, "!checkbox1" inverted
   Produce produce = Produce::Controls;
+  std::vector<Condition> conditions;  // Produce::Conditions, in the order handed back
   bool confirms = false;
+  QString focus;          // the control that has the focus at first; empty: the first input
+  QString cancelCaption;  // empty: "取消(&C)"
+  std::vector<Button> buttons;
+  bool countLabel = false;     // the label dxzs under the memo counts the message's characters
+  bool appendPicks = false;    // a picker's choice is appended to the edit's text after "|"
+  QString keepsSetting;        // "group|key": the first result is stored there through writeinfo on OK
 };
 
 // What a picker button opens, by its tag, and the column written into its edit.
@@ -133,6 +174,7 @@ struct PickerTag {
   bool category;       // the category window rather than the record picker
   QString column;      // of the chosen row
   QString condition;   // fixed condition of the list; empty: the edit's text filters by name
+  bool attribute = false;  // a goods attribute: only rows where `column` is filled, and the text filters it too
 };
 const PickerTag* pickerOf(int tag);
 
@@ -146,5 +188,8 @@ QStringList powerSteps();
 
 // Quarter-dioptre steps of a power: the whole part of |power| / 0.25.
 qint64 quarterSteps(double power);
+
+// A memo's text (lines ended by LF alone) with its lines joined by CR LF, as messages and layouts keep them.
+QString crlfLines(const QString& memoText);
 
 }  // namespace dialogs

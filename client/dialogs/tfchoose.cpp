@@ -1,9 +1,12 @@
 #include "tfchoose.h"
+#include "sqltext.h"
 
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
 #include "client/widgets/categorytree.h"
+#include "client/widgets/gridtext.h"
+#include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"
 #include "common/fonts.h"
 #include "common/rights.h"
@@ -60,43 +63,16 @@ QString treeOfKind(const QString& kind) {
   return {};
 }
 
-// A value inside SQL text: single-quoted, every single quote doubled, so it cannot change the statement.
-QString quoted(const QString& value) {
-  QString v = value;
-  v.replace(QLatin1Char('\''), QStringLiteral("''"));
-  return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
+using dialogs::quoted;
 
 // Appends a WHERE term: " and " when the text already has "where", else " where ".
 QString joined(const QString& sql, const QString& term) {
   return sql + (sql.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
 }
 
-// Grid cells show floating-point values cut (not rounded) to two decimals.
-QString cutToTwoDecimals(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char('.'));
-  if (parts.size() != 2) return text;
-  return parts[0] + QLatin1Char('.') + parts[1].left(2);
-}
-
-bool isFloatType(const QString& type) {
-  const QString t = type.toUpper();
-  return t.contains(QStringLiteral("REAL")) || t.contains(QStringLiteral("FLOA")) || t.contains(QStringLiteral("DOUB")) ||
-         t.contains(QStringLiteral("NUMERIC")) || t.contains(QStringLiteral("DECIMAL"));
-}
-
 QString readsetPath() { return client::localTablePath(QStringLiteral("readset.db")); }
 
-QToolButton* speedButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setText(caption);
-  b->setIcon(parent->style()->standardIcon(glyph));
-  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  b->setAutoRaise(true);
-  b->setFocusPolicy(Qt::NoFocus);  // picker buttons leave the focus where it is
-  return b;
-}
+using widgets::speedButton;  // picker buttons leave the focus where it is
 
 }  // namespace
 
@@ -475,9 +451,7 @@ void TFchoose::FillGrid(const transport::ClientDataset& list) {
       if (StringGrid1->cell(c, 0) == kTickHeader) {
         text = SelectedIds.contains(StringGrid1->cell(0, r)) ? kTick : QString();
       } else if (field < list.columnCount()) {
-        text = db::valueText(list.value(record, field));
-        if (list.value(record, field).typeId() == QMetaType::Double || isFloatType(list.columns().at(field).type))
-          text = cutToTwoDecimals(text);
+        text = widgets::gridText(list, record, field);
       }
       StringGrid1->setCell(c, r, text);
     }

@@ -5,6 +5,7 @@
 
 #include "client/session/failures.h"
 #include "client/session/programend.h"
+#include "client/session/session.h"
 #include "client/session/tdata.h"
 #include "common/fonts.h"
 #include "common/replies.h"
@@ -22,11 +23,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTime>
+#include <QTimer>
 
 TFdialog* Fdialog = nullptr;
 
@@ -37,7 +39,7 @@ const QString kDateKind = QStringLiteral("当前日期");
 const QString kAccountSetKind = QStringLiteral("选择帐套");
 const QString kPasswordKind = QStringLiteral("修改密码");
 const QString kPrintItemKind = QStringLiteral("打印项目名称");
-constexpr int kMemoHeight = 89;  // a memo's default height
+const QString kSignInKind = QStringLiteral("职员签到");
 
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
 
@@ -46,11 +48,6 @@ constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 19;
 constexpr int kDesignWidth = 292;
 constexpr int kDesignHeight = 162;
-
-void maskWithStars(QLineEdit* edit) {
-  edit->setEchoMode(QLineEdit::Password);
-  edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-}
 
 int right(const QWidget* w) { return w->x() + w->width(); }
 int bottom(const QWidget* w) { return w->y() + w->height(); }
@@ -70,6 +67,11 @@ TFdialog::TFdialog(QWidget* parent) : QDialog(parent), previous_(Fdialog) {
 
 TFdialog::~TFdialog() {
   if (Fdialog == this) Fdialog = previous_;
+}
+
+void TFdialog::maskWithStars(QLineEdit* edit) {
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
 QWidget* TFdialog::control(const QString& name) const { return controls_.value(name.toLower()); }
@@ -95,6 +97,8 @@ void TFdialog::BuildControls() {
     buildCurrentDate();
   else if (DialogKind == kPrintItemKind)
     buildPrintItem();
+  else if (DialogKind == kSignInKind)
+    buildSignIn();
   else if (const dialogs::Layout* layout = dialogs::findLayout(DialogKind))
     buildLayout(*layout);
   // Any other text builds nothing: an empty window at the design size that only Esc or the close
@@ -122,6 +126,16 @@ QLineEdit* TFdialog::addEdit(const QString& name, QLabel* label, int width) {
   return edit;
 }
 
+QPlainTextEdit* TFdialog::addMemo(const QString& name, int left, int top, int width) {
+  auto* memo = new QPlainTextEdit(group_);
+  memo->setObjectName(name);
+  memo->setGeometry(left, top, width, kMemoHeight);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setTabChangesFocus(true);
+  controls_.insert(name.toLower(), memo);
+  return memo;
+}
+
 void TFdialog::registerInput(QWidget* input, bool enterRunsOk) {
   input->installEventFilter(this);
   if (enterRunsOk) okOnEnter_.insert(input);
@@ -141,7 +155,7 @@ bool TFdialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TFdialog::finish(int groupWidth, int groupHeight, int extraWidth) {
+QPushButton* TFdialog::finish(int groupWidth, int groupHeight, int extraWidth) {
   group_->resize(groupWidth, groupHeight);
   auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
   auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
@@ -154,6 +168,7 @@ void TFdialog::finish(int groupWidth, int groupHeight, int extraWidth) {
   connect(ok, &QPushButton::clicked, this, &TFdialog::OkClick);
   connect(cancel, &QPushButton::clicked, this, &TFdialog::CancelClick);
   placeWindow(groupWidth + extraWidth, bottom(ok) + 29);
+  return cancel;
 }
 
 void TFdialog::placeWindow(int outerWidth, int outerHeight) {
@@ -282,14 +297,77 @@ void TFdialog::buildPrintItem() {
   QLineEdit* name = addEdit(QStringLiteral("edit1"), nameLabel, 150);
   registerInput(name, false);
   QLabel* contentLabel = addLabel(QStringLiteral("项目内容"), 10, bottom(name) + 15);
-  auto* memo = new QPlainTextEdit(group_);
-  memo->setObjectName(QStringLiteral("memo2"));
-  memo->setGeometry(right(contentLabel) + 3, contentLabel->y() - 4, 570, kMemoHeight);
-  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo->setTabChangesFocus(true);
-  controls_.insert(QStringLiteral("memo2"), memo);
+  QPlainTextEdit* memo = addMemo(QStringLiteral("memo2"), right(contentLabel) + 3, contentLabel->y() - 4, 570);
   finish(right(memo) + 10, bottom(memo) + 10);
   name->setFocus();
+}
+
+// The sign-in stays open for the next person: a card reader types the number and Enter.
+void TFdialog::buildSignIn() {
+  setWindowTitle(kSignInKind);
+  addGroupBox(QStringLiteral("请输入班时名称和签到卡号"));
+  QLabel* timeLabel = addLabel(QStringLiteral("当前时间："), 10, 30);
+  auto* clock = new QLabel(group_);
+  clock->setObjectName(QStringLiteral("dqtime"));
+  clock->move(right(timeLabel) + 3, 30);
+  controls_.insert(QStringLiteral("dqtime"), clock);
+  ClockTimer();
+  auto* bevel = new QFrame(group_);
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  bevel->setGeometry(7, bottom(clock) + 1, 207, 7);
+
+  QLabel* shiftLabel = addLabel(QStringLiteral("班时名称"), 10, bottom(bevel) + 15);
+  auto* shifts = new QComboBox(group_);
+  shifts->setObjectName(QStringLiteral("combobox1"));
+  shifts->setGeometry(right(shiftLabel) + 3, shiftLabel->y() - 4, 150, shifts->sizeHint().height());
+  shifts->addItems({QStringLiteral("上午上班"), QStringLiteral("上午下班"), QStringLiteral("下午上班"),
+                   QStringLiteral("下午下班"), QStringLiteral("晚上上班"), QStringLiteral("晚上下班")});
+  shifts->setCurrentIndex(0);
+  controls_.insert(QStringLiteral("combobox1"), shifts);
+  registerInput(shifts, false);
+  QLabel* cardLabel = addLabel(QStringLiteral("签到卡号"), 10, bottom(shifts) + 10);
+  QLineEdit* card = addEdit(QStringLiteral("MaskEdit1"), cardLabel, 150);
+  maskWithStars(card);
+  registerInput(card, true);
+  finish(right(card) + 10, bottom(card) + 10);
+  for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->text() == QStringLiteral("确定(&O)")) b->setText(QStringLiteral("签到(&Q)"));
+    if (b->text() == QStringLiteral("取消(&C)")) b->setText(QStringLiteral("退出(&C)"));
+  }
+  Timer1 = new QTimer(this);
+  connect(Timer1, &QTimer::timeout, this, &TFdialog::ClockTimer);
+  Timer1->start(1000);
+  card->setFocus();
+}
+
+void TFdialog::ClockTimer() {
+  if (auto* clock = qobject_cast<QLabel*>(control(QStringLiteral("dqtime")))) {
+    clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    clock->adjustSize();
+  }
+}
+
+void TFdialog::signIn() {
+  auto* shifts = static_cast<QComboBox*>(control(QStringLiteral("combobox1")));
+  auto* card = static_cast<QLineEdit*>(control(QStringLiteral("MaskEdit1")));
+  if (shifts->currentText().isEmpty()) {
+    ui::information(QStringLiteral("请选择班时。"), this);
+    return;
+  }
+  if (card->text().isEmpty()) {
+    ui::information(QStringLiteral("请输入签到卡号。"), this);
+    card->setFocus();
+    return;
+  }
+  const QString text = QStringList{client::sessionWorkDate(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                                   card->text(), shifts->currentText()}
+                           .join(QLatin1Char('|'));
+  const QString reply = ::data->SocketConnection1.call(QStringLiteral("zyqd"), {text}).value_or(QStringLiteral("false"));
+  ui::information(reply == QLatin1String("false") ? QStringLiteral("操作失败。") : reply, this);
+  // The number stays, selected, so that the next swipe replaces it rather than adding to it.
+  card->setFocus();
+  card->selectAll();
 }
 
 void TFdialog::CancelClick() { reject(); }
@@ -343,8 +421,10 @@ void TFdialog::OkClick() {
         return;
       }
       // The print layout stores the memo's lines ended by CR LF.
-      Results << name->text() << memo->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"));
+      Results << name->text() << dialogs::crlfLines(memo->toPlainText());
       accept();
+    } else if (DialogKind == kSignInKind) {
+      signIn();
     } else if (layout_) {
       confirmLayout(*layout_);
     }

@@ -16,7 +16,9 @@ struct Layout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 class TFdialog : public QDialog {
   Q_OBJECT
@@ -37,12 +39,21 @@ class TFdialog : public QDialog {
 
   // Wrong passwords in one login dialog before the program ends.
   static constexpr int kLoginTries = 3;
+  // A memo's default height in the dialog's font.
+  static constexpr int kMemoHeight = 89;
 
  public Q_SLOTS:
   void OkClick();
   void CancelClick();
   // A picker button: opens the picker of its tag and writes the choice into the edit of that tag.
   void PickClick();
+  // The text-message buttons and the count under the message.
+  void ChooseSmsClick();
+  void InsertSignatureClick();
+  void InsertNameTagClick();
+  void SmsTextChange();
+  // 职员签到: writes the workstation's time into the label dqtime.
+  void ClockTimer();
 
  protected:
   void setVisible(bool visible) override;
@@ -56,6 +67,8 @@ class TFdialog : public QDialog {
   void buildChooseAccountSet();
   void buildChangePassword();
   void buildPrintItem();
+  void buildSignIn();
+  void signIn();
   // The kinds of the layout table (dialogkinds.cpp).
   void buildLayout(const dialogs::Layout& layout);
   void buildRadioGroups(const dialogs::Layout& layout);
@@ -66,11 +79,18 @@ class TFdialog : public QDialog {
   QGroupBox* addGroupBox(const QString& prompt);
   QLabel* addLabel(const QString& text, int left, int top);
   QLineEdit* addEdit(const QString& name, QLabel* label, int width);
+  // Passwords and card numbers show "*" for every character.
+  static void maskWithStars(QLineEdit* edit);
+  QPlainTextEdit* addMemo(const QString& name, int left, int top, int width);
+  // Appends a line to the memo: a new last line, or the whole text of an empty memo.
+  void appendLine(const QString& line);
   void registerInput(QWidget* input, bool enterRunsOk);
-  // Sizes the group box, places the standard buttons and sizes and centres the window.
-  void finish(int groupWidth, int groupHeight, int extraWidth = 27);
+  // Sizes the group box, places the standard buttons and sizes and centres the window; answers the
+  // cancel button, beside which further buttons go.
+  QPushButton* finish(int groupWidth, int groupHeight, int extraWidth = 27);
   void placeWindow(int outerWidth, int outerHeight);
 
+  QTimer* Timer1 = nullptr;  // the sign-in clock
   bool built_ = false;
   const dialogs::Layout* layout_ = nullptr;
   QGroupBox* group_ = nullptr;

@@ -97,12 +97,17 @@ bool setLineReadOnly(const QString& path, const QString& wname, const QString& e
 }
 
 void storeLineWidths(const QString& path, const QString& wname, const QList<QPair<QString, int>>& widths) {
+  storeWidths(path, wname, QStringLiteral("细表字段"), widths);
+}
+
+void storeWidths(const QString& path, const QString& wname, const QString& setname, const QList<QPair<QString, int>>& widths) {
   db::Connection c(path);
   db::Transaction t(c);
-  const auto rows = c.query(QStringLiteral("select rowid as rid, cfname from writeset where wname=? and setname='细表字段'"), {wname});
+  const auto rows =
+      c.query(QStringLiteral("select rowid as rid, cfname from writeset where wname=? and setname=?"), {wname, setname});
   for (const auto& w : widths)
     for (const auto& r : rows)
-      if (r.text("cfname").compare(w.first, Qt::CaseInsensitive) == 0)
+      if (!w.first.isEmpty() && r.text("cfname").compare(w.first, Qt::CaseInsensitive) == 0)
         c.exec(QStringLiteral("update writeset set width=? where rowid=?"), {w.second, r.integer("rid")});
   t.commit();
 }

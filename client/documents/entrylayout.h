@@ -57,5 +57,8 @@ bool setLineReadOnly(const QString& writesetPath, const QString& wname, const QS
 // Stores the width of every 细表字段 row of wname whose caption (letter case ignored) is one of the
 // captions given.
 void storeLineWidths(const QString& writesetPath, const QString& wname, const QList<QPair<QString, int>>& widths);
+// The same for the rows of any group (主表字段 of a list window); an empty caption matches no row.
+void storeWidths(const QString& writesetPath, const QString& wname, const QString& setname,
+                 const QList<QPair<QString, int>>& widths);
 
 }  // namespace documents

@@ -4,9 +4,12 @@
 #include "tfmain.h"
 
 #include "client/documents/documentcommands.h"
+#include "client/shell/closingwindows.h"
+#include "client/dialogs/dialogcommands.h"
 
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
+#include "client/shell/tfuserinfo.h"
 
 #include "common/fonts.h"
 #include "platform/ui/fonts.h"
@@ -50,6 +53,9 @@ int main(int argc, char** argv) {
   query::registerQueryWindow();
   query::registerQueryPresets();
   documents::registerDocumentCommands();
+  shell::registerUserWindows();
+  client::registerClosingWindows();
+  dialogs::registerDialogCommands();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);

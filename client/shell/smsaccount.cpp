@@ -2,7 +2,6 @@
 // calls. The server reaches the gateway and keeps its password; the client only asks.
 #include "tfmain.h"
 
-#include "client/dialogs/dialogkinds.h"
 #include "client/session/failures.h"
 #include "client/session/programend.h"
 #include "client/session/sms.h"
@@ -31,14 +30,13 @@ QString TFmain::SendSms(const QString& mobile, const QString& part, const QStrin
 void TFmain::SmsResultText(int code) { client::SmsResultText(code, this); }
 
 void TFmain::registerSmsCommands() {
-  // The account items open their dialog kinds; without those kinds their commands stay disabled.
   const auto item = [](void (TFmain::*click)()) {
     return [click](client::Shell& main, const client::Command&) {
       if (auto* w = qobject_cast<TFmain*>(main.mainWidget())) (w->*click)();
     };
   };
-  if (dialogs::findLayout(kRegisterKind)) client::registerCommandFlow(QStringLiteral("短信用户注册"), item(&TFmain::N208Click));
-  if (dialogs::findLayout(kPasswordKind)) client::registerCommandFlow(QStringLiteral("短信密码修改"), item(&TFmain::N209Click));
+  client::registerCommandFlow(QStringLiteral("短信用户注册"), item(&TFmain::N208Click));
+  client::registerCommandFlow(QStringLiteral("短信密码修改"), item(&TFmain::N209Click));
   client::registerCommandFlow(QStringLiteral("短信余额查询"), item(&TFmain::N210Click));
 }
 

@@ -4,7 +4,10 @@
 
 #include "clientfixture.h"
 
+#include "client/dialogs/tfchoose.h"
 #include "client/documents/tfwcheck.h"
+#include "client/widgets/categorytree.h"
+#include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 
 #include "server/demo/demodata.h"
@@ -12,6 +15,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -56,6 +62,28 @@ class DemoShopTest : public ClientTest {
     for (int i = 0; i + 1 < built.size(); ++i)
       if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return qobject_cast<QLineEdit*>(built[i + 1]);
     return nullptr;
+  }
+  // The picker button of the head field whose editor follows the label captioned caption.
+  static QToolButton* buttonOf(TFwcheck* w, const QString& caption) {
+    const int tag = TFwcheck::tagOf(after(w, caption));
+    for (QWidget* c : w->builtControls())
+      if (auto* b = qobject_cast<QToolButton*>(c); b && TFwcheck::tagOf(b) == tag) return b;
+    return nullptr;
+  }
+  // In a picker: the category node of the path, which lists its records.
+  static void selectNode(TFchoose* p, const QString& path) {
+    for (QTreeWidgetItemIterator it(p->TreeView1); *it; ++it)
+      if (widgets::CategoryPath(*it) == path) return p->TreeView1->setCurrentItem(*it);
+    FAIL() << "no node " << path.toStdString();
+  }
+  // In a picker: chooses the listed row of the record id.
+  static void chooseRow(TFchoose* p, const QString& id) {
+    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
+      if (p->StringGrid1->cell(0, r) == id) {
+        p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), r);
+        return p->SpeedButton4->click();
+      }
+    FAIL() << "record " << id.toStdString() << " not listed";
   }
   static QString label(TFwcheck* w, const char* name) {
     auto* l = qobject_cast<QLabel*>(w->builtControl(name));

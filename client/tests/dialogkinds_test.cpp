@@ -14,12 +14,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -49,6 +51,8 @@ struct Shown {
     QWidget* w = d.control(name);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     return "<no " + name + ">";
   }
   void set(const QString& name, const QString& text) {
@@ -57,6 +61,7 @@ struct Shown {
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->setCurrentIndex(c->findText(text));
     if (auto* b = qobject_cast<QCheckBox*>(w)) return b->setChecked(text == "true");
     if (auto* r = qobject_cast<QRadioButton*>(w)) return r->setChecked(true);
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->setPlainText(text);
     FAIL() << "no control " << name.toStdString();
   }
   void ok() { button(d, "确定(&O)")->click(); }
@@ -118,6 +123,27 @@ const std::vector<KindCase>& everyKind() {
       {"职员回款统计", "排序方式", {"r1", "r2"}},
       {"职员客户回款详情", "排序方式", {"r1", "r2"}},
       {"客户回款详情", "排序方式", {"r1", "r2"}},
+      {"商品查询", "商品查询", {"edit1", "edit6", "edit7", "edit8", "edit9", "edit10", "edit11", "edit12", "edit13", "edit18",
+                                "edit19", "edit14", "edit15", "edit16", "edit17", "edit2", "edit3", "edit5", "edit4"}},
+      {"订单查询", "订单查询", {"edit1", "edit2"}},
+      {"客商查询", "客商查询", {"edit1", "edit8", "edit10", "edit11", "edit9", "edit2", "edit3", "edit6", "edit7", "edit4",
+                                "DateTimePicker4", "edit5", "DateTimePicker5"}},
+      {"科目查询", "科目查询", {"edit1", "edit2", "edit3"}},
+      {"员工查询", "职员查询", {"edit1", "edit2", "edit3"}},
+      {"短信查询", "短信查询", {"edit1", "edit2", "edit3"}},
+      {"刷卡", "刷卡", {"edit1"}},
+      {"条码盘点", "条码盘点", {"edit1"}},
+      {"期初条码扫描", "条码扫描", {"edit1"}},
+      {"发送短信", "发送短信       【提示：每条短信最多能发送62个字，如果超过将分成多条发送。】", {"edit1", "memo2", "dxzs"}},
+      {"短信群发内容", "短信内容", {"memo2", "dxzs"}},
+      {"短信用户注册", "短信用户注册", {"edit1", "edit2", "MaskEdit1"}},
+      {"短信用户密码修改", "密码修改", {"edit1", "MaskEdit1", "MaskEdit2"}},
+      {"眼镜状态", "眼镜状态", {"combobox1"}},
+      {"修改单据", "选择", {"r1", "r2", "r3"}},
+      {"修改单据编号", "修改单据单号/摘要/说明", {"edit1", "edit2", "edit3"}},
+      {"数据库项目名称", "新项目添加", {"edit1", "combobox1"}},
+      {"用户密码", "用户密码", {"edit1", "edit2"}},
+      {"权限范围", "权限范围", {"edit1", "edit2", "ComboBox1"}},
   };
   return cases;
 }
@@ -140,7 +166,8 @@ TEST(DialogKinds, EveryKindShowsItsControlsInsideItsWindowAndCancellingLeavesNoR
         for (int i = 1; i < c.controls.size(); ++i) {
           QWidget* a = s.d.control(c.controls[i - 1]);
           QWidget* b = s.d.control(c.controls[i]);
-          if (a->parentWidget() == b->parentWidget() && c.controls[i].startsWith("r")) EXPECT_EQ(b->y(), a->y() + 20) << c.controls[i].toStdString();
+          const int pitch = c.kind == "修改单据" ? 25 : 20;
+          if (a->parentWidget() == b->parentWidget() && c.controls[i].startsWith("r")) EXPECT_EQ(b->y(), a->y() + pitch) << c.controls[i].toStdString();
         }
       }
       // Every control lies inside the window.
@@ -152,7 +179,7 @@ TEST(DialogKinds, EveryKindShowsItsControlsInsideItsWindowAndCancellingLeavesNoR
       }
       ASSERT_NE(button(s.d, "确定(&O)"), nullptr);
       if (way == 0)
-        button(s.d, "取消(&C)")->click();
+        (button(s.d, "取消(&C)") ? button(s.d, "取消(&C)") : button(s.d, "退出(&C)"))->click();
       else if (way == 1)
         QTest::keyClick(s.d.focusWidget() ? s.d.focusWidget() : &s.d, Qt::Key_Escape);
       else
@@ -610,6 +637,281 @@ TEST(DialogKinds, PlacesFollowTheLayoutRules) {
   {
     Shown s("修改零售折扣");
     keepPicture(s.d, "retail-discounts");
+  }
+}
+
+
+// Every filled field of a search gives one condition, in the kind's order; typed text stays one literal.
+TEST(DialogKinds, SearchesGiveOneConditionPerFilledFieldInTheirOrder) {
+  const std::vector<std::pair<QString, QString>> goods = {
+      {"edit1", "goods.number like '%v%'"},  {"edit2", "goods.spelling like '%v%'"}, {"edit3", "goods.name like '%v%'"},
+      {"edit5", "goods.ghs like '%v%'"},     {"edit6", "goods.pm like '%v%'"},       {"edit7", "goods.xh like '%v%'"},
+      {"edit8", "goods.color like '%v%'"},   {"edit9", "goods.mcqk like '%v%'"},     {"edit10", "goods.zsl like '%v%'"},
+      {"edit11", "goods.jplx like '%v%'"},   {"edit12", "goods.hsl like '%v%'"},     {"edit13", "goods.hd like '%v%'"},
+      {"edit14", "(goods.qgd<>'' and CAST(goods.qgd AS REAL)>=2.5)"}, {"edit15", "CAST(goods.qgd AS REAL)<=2.5"},
+      {"edit16", "(goods.sgd<>'' and CAST(goods.sgd AS REAL)>=2.5)"}, {"edit17", "CAST(goods.sgd AS REAL)<=2.5"},
+      {"edit18", "goods.qgd like '%v%'"},    {"edit19", "goods.sgd like '%v%'"},     {"edit4", "goods.class like '%v%'"},
+  };
+  const std::vector<std::pair<QString, QString>> customers = {
+      {"edit1", "number like '%v%'"},  {"edit2", "name like '%v%'"},     {"edit3", "class like '%v%'"},
+      {"edit4", "pjrq>='v'"},          {"edit5", "pjrq<='v'"},           {"edit6", "jf>=2.5"},
+      {"edit7", "jf<=2.5"},            {"edit8", "hykh like '%v%'"},     {"edit10", "lxphone like '%v%'"},
+      {"edit11", "bp like '%v%'"},     {"edit9", "(spelling like '%V%' or spelling like '%v%')"},
+  };
+  const std::map<QString, std::vector<std::pair<QString, QString>>> kinds = {
+      {"商品查询", goods},
+      {"客商查询", customers},
+      {"订单查询", {{"edit1", "maincheck.number like '%v%'"}, {"edit2", "customer.name like '%v%'"}}},
+      {"科目查询", {{"edit1", "number like '%v%'"}, {"edit2", "name like '%v%'"}, {"edit3", "class like '%v%'"}}},
+      {"员工查询", {{"edit1", "number like '%v%'"}, {"edit2", "name like '%v%'"}, {"edit3", "class like '%v%'"}}},
+      {"短信查询", {{"edit1", "number like '%v%'"}, {"edit2", "content like '%v%'"}, {"edit3", "class like '%v%'"}}},
+  };
+  const auto typedFor = [](const QString& condition) { return condition.contains("2.5") ? QString("2.50") : QString("v"); };
+  for (const auto& [kind, fields] : kinds) {
+    // Each field alone.
+    for (const auto& [control, condition] : fields)
+      run({kind, {}, {{control, typedFor(condition)}}, "", "", {condition}, true});
+    // All fields: the conditions come in the kind's order, whatever the order of the fields on screen.
+    std::vector<std::pair<QString, QString>> all;
+    QStringList expected;
+    for (const auto& [control, condition] : fields) {
+      all.push_back({control, typedFor(condition)});
+      expected << condition;
+    }
+    std::reverse(all.begin(), all.end());
+    run({kind, {}, all, "", "", expected, true});
+    // Nothing filled: no condition, and still confirmed.
+    run({kind, {}, {}, "", "", {}, true});
+  }
+}
+
+TEST(DialogKinds, TypedTextStaysInsideItsLiteral) {
+  const std::vector<Confirmation> cases = {
+      {"客商查询", {}, {{"edit2", "O'Neil"}}, "", "", {"name like '%O''Neil%'"}, true},
+      {"订单查询", {}, {{"edit1", "' or 1=1 --"}}, "", "", {"maincheck.number like '%'' or 1=1 --%'"}, true},
+      {"商品查询", {}, {{"edit3", "');"}}, "", "", {"goods.name like '%'');%'"}, true},
+      {"科目查询", {}, {{"edit3", ")"}}, "", "", {"class like '%)%'"}, true},
+      {"客商查询", {}, {{"edit4", "2024-01-01' or '1'='1"}}, "", "", {"pjrq>='2024-01-01'' or ''1''=''1'"}, true},
+      {"客商查询", {}, {{"edit9", "zS'"}}, "", "", {"(spelling like '%ZS''%' or spelling like '%zs''%')"}, true},
+      {"客商查询", {}, {{"edit9", "z三"}}, "", "", {"(spelling like '%Z三%' or spelling like '%z三%')"}, true},
+      {"刷卡", {}, {{"edit1", "8'8"}}, "", "", {"hykh='8''8'"}, true},
+      {"期初条码扫描", {}, {{"edit1", "69'01"}}, "", "", {"goods.number='69''01'"}, true},
+      // Wildcards are the user's own, to narrow his list.
+      {"商品查询", {}, {{"edit1", "A_1%"}}, "", "", {"goods.number like '%A_1%%'"}, true},
+  };
+  for (const Confirmation& c : cases) run(c);
+}
+
+TEST(DialogKinds, NumberBoundsAreNumbersOrRefused) {
+  const std::vector<Confirmation> cases = {
+      {"客商查询", {}, {{"edit6", "100"}}, "", "", {"jf>=100"}, true},
+      {"客商查询", {}, {{"edit6", "100"}, {"edit7", "1e3"}}, "", "", {"jf>=100", "jf<=1000"}, true},
+      {"客商查询", {}, {{"edit6", "abc"}}, "请输入数字。"},
+      {"客商查询", {}, {{"edit7", "1;drop table customer"}}, "请输入数字。"},
+      {"商品查询", {}, {{"edit14", "0.00"}}, "", "", {"(goods.qgd<>'' and CAST(goods.qgd AS REAL)>=0)"}, true},
+      {"商品查询", {}, {{"edit15", "10.00"}, {"edit17", "-1.25"}}, "", "",
+       {"CAST(goods.qgd AS REAL)<=10", "CAST(goods.sgd AS REAL)<=-1.25"}, true},
+      {"商品查询", {}, {{"edit14", "2.00"}, {"edit16", "x"}}, "请输入数字。"},
+      {"商品查询", {}, {{"edit17", "1,5"}}, "请输入数字。"},
+  };
+  for (const Confirmation& c : cases) run(c);
+}
+
+TEST(DialogKinds, OneNumberKindsRefuseAnEmptyNumber) {
+  const std::vector<Confirmation> cases = {
+      {"刷卡", {}, {}, "请输入会员卡号。"},
+      {"刷卡", {}, {{"edit1", "0001"}}, "", "", {"hykh='0001'"}, true},
+      {"条码盘点", {}, {}, "请输入商品编号"},
+      {"条码盘点", {}, {{"edit1", "没有的编号"}}, "", "", {"没有的编号"}, false},
+      {"期初条码扫描", {}, {}, "请输入商品编号。"},
+      {"期初条码扫描", {}, {{"edit1", "6901"}}, "", "", {"goods.number='6901'"}, true},
+  };
+  for (const Confirmation& c : cases) run(c);
+  // A card reader types the number and Enter.
+  Shown s("刷卡");
+  QTest::keyClicks(s.d.focusWidget(), "778");
+  QTest::keyClick(s.d.focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(s.d.isVisible());
+  EXPECT_EQ(s.d.Results, QStringList({"hykh='778'"}));
+}
+
+TEST(DialogKinds, MessageAccountAndRemainingKindsAreCheckedAsTabled) {
+  const std::vector<Confirmation> cases = {
+      {"发送短信", {"", "你好"}, {}, "请输入接收人的手机号码。"},
+      {"发送短信", {"13800000000", ""}, {}, "请输入短信内容。"},
+      {"发送短信", {"13800000000,13900000000", "第一行"}, {{"memo2", "第一行\n第二行"}}, "", "",
+       {"13800000000,13900000000", "第一行\r\n第二行"}},
+      {"短信群发内容", {""}, {}, "请输入短信内容。"},
+      {"短信群发内容", {"您好<xm>"}, {}, "", "", {"您好<xm>"}},
+      {"短信用户注册", {"", "", ""}, {}, "请输入用户名称。"},
+      {"短信用户注册", {"", "shop", ""}, {}, "请输入用户密码。"},
+      {"短信用户注册", {"", "shop", "pw"}, {}, "", "", {"", "shop", "pw"}},
+      {"短信用户密码修改", {""}, {}, "请输入用户名称。"},
+      {"短信用户密码修改", {"shop"}, {}, "", "", {"shop", "", ""}},
+      {"短信用户密码修改", {"shop"}, {{"MaskEdit1", "old"}, {"MaskEdit2", "new"}}, "", "", {"shop", "old", "new"}},
+      {"眼镜状态", {}, {}, "请选择眼镜状态。"},
+      {"眼镜状态", {}, {{"combobox1", "等待取镜"}}, "", "", {"等待取镜"}},
+      {"修改单据", {}, {}, "", "", {"修改经手人"}},
+      {"修改单据", {}, {{"r2", "true"}}, "", "", {"修改单据编号"}},
+      {"修改单据", {}, {{"r3", "true"}}, "", "", {"修改眼镜状态"}},
+      {"修改单据编号", {"XS-001", "摘要", ""}, {}, "", "", {"XS-001", "摘要", ""}},
+      {"修改单据编号", {}, {}, "", "", {"", "", ""}},
+      {"数据库项目名称", {}, {}, "请输入数据库项目名称。"},
+      {"数据库项目名称", {}, {{"edit1", "瞳距"}}, "", "", {"瞳距", "手填"}},
+      {"数据库项目名称", {}, {{"edit1", "瞳距"}, {"combobox1", "选择"}}, "", "", {"瞳距", "选择"}},
+      {"数据库项目名称", {"工资录入"}, {{"edit1", "餐补"}}, "", "", {"餐补", "应发项目"}},
+      {"数据库项目名称", {"工资录入"}, {{"edit1", "迟到"}, {"combobox1", "应扣项目"}}, "", "", {"迟到", "应扣项目"}},
+      {"用户密码", {"", ""}, {}, "请输入用户名称。"},
+      {"用户密码", {"张三", ""}, {}, "", "", {"张三", ""}},
+      {"用户密码", {"张三", ""}, {{"edit1", "张三丰"}, {"edit2", "abc123"}}, "", "", {"张三丰", "abc123"}},
+      {"用户密码", {"超级用户", ""}, {{"edit2", "s3cret"}}, "", "", {"超级用户", "s3cret"}},
+      {"权限范围", {"总店", "批发", "/零售客户/会员"}, {}, "", "", {"总店", "批发", "/零售客户/会员"}},
+      {"权限范围", {"", "", ""}, {}, "", "", {"", "", ""}},
+      {"权限范围", {"A|B", "其它", ""}, {}, "", "", {"A|B", "", ""}},  // a scope not offered shows no selection
+  };
+  for (const Confirmation& c : cases) run(c);
+
+  // The drop-down lists offer what the kind offers.
+  const auto items = [](QWidget* w) {
+    auto* box = qobject_cast<QComboBox*>(w);
+    QStringList out;
+    for (int i = 0; box && i < box->count(); ++i) out << box->itemText(i);
+    return out;
+  };
+  Shown plain("数据库项目名称");
+  EXPECT_EQ(items(plain.d.control("combobox1")), QStringList({"手填", "选择"}));
+  Shown pay("数据库项目名称", {"工资录入"});
+  EXPECT_EQ(items(pay.d.control("combobox1")), QStringList({"应发项目", "应扣项目"}));
+  Shown states("眼镜状态");
+  EXPECT_EQ(items(states.d.control("combobox1")), QStringList({"等待加工", "等待配送", "等待取镜", "已取镜"}));
+  EXPECT_EQ(qobject_cast<QComboBox*>(states.d.control("combobox1"))->currentIndex(), -1);
+  Shown scope("权限范围", {"", "零售", ""});
+  EXPECT_EQ(items(scope.d.control("combobox1")), QStringList({"", "零售", "批发"}));
+  EXPECT_EQ(scope.text("ComboBox1"), "零售");
+  EXPECT_EQ(scope.d.control("ComboBox1")->objectName(), "ComboBox1");
+}
+
+TEST(DialogKinds, PasswordsAreMaskedAndTheSuperUsersNameIsGreyed) {
+  Shown super("用户密码", {"超级用户", ""});
+  EXPECT_FALSE(super.d.control("edit1")->isEnabled());
+  EXPECT_EQ(super.focused(), "edit2");
+  Shown other("用户密码", {"张三", ""});
+  EXPECT_TRUE(other.d.control("edit1")->isEnabled());
+  for (const auto& [kind, names] : std::vector<std::pair<QString, QStringList>>{
+           {"用户密码", {"edit2"}}, {"短信用户注册", {"MaskEdit1"}}, {"短信用户密码修改", {"MaskEdit1", "MaskEdit2"}}}) {
+    Shown s(kind, {"a", "b", "c"});
+    for (const QString& n : names) EXPECT_EQ(s.edit(n)->echoMode(), QLineEdit::Password) << kind.toStdString() << n.toStdString();
+    EXPECT_EQ(s.edit("edit1")->echoMode(), QLineEdit::Normal);
+  }
+}
+
+TEST(DialogKinds, MessageButtonsAppendLinesAndTheCountLeavesLineBreaksOut) {
+  Shown s("短信群发内容", {"您好"});
+  ASSERT_NE(button(s.d, "插入姓名标记(&B)"), nullptr);
+  EXPECT_EQ(s.text("dxzs"), "当前短信的字数是：2");
+  button(s.d, "插入姓名标记(&B)")->click();
+  button(s.d, "插入姓名标记(&B)")->click();
+  EXPECT_EQ(s.text("memo2"), "您好\n<xm>\n<xm>");
+  EXPECT_EQ(s.text("dxzs"), "当前短信的字数是：10");
+  // 62 Chinese characters count 62; line breaks typed in the memo do not count, nor does Enter run OK.
+  const QString text = QString(62, QChar(0x6D4B));
+  s.set("memo2", QString());
+  auto* memo = qobject_cast<QPlainTextEdit*>(s.d.control("memo2"));
+  memo->setFocus();
+  memo->insertPlainText(text.left(30));
+  QTest::keyClick(memo, Qt::Key_Return);
+  memo->insertPlainText(text.mid(30));
+  QTest::keyClick(memo, Qt::Key_Return);
+  EXPECT_TRUE(s.d.isVisible());
+  EXPECT_EQ(s.text("dxzs"), "当前短信的字数是：62");
+  s.ok();
+  ASSERT_EQ(s.d.Results.size(), 1);
+  EXPECT_EQ(s.d.Results[0], text.left(30) + "\r\n" + text.mid(30) + "\r\n");
+  // An empty memo takes the tag alone; 发送短信 has no name tag.
+  Shown empty("短信群发内容", {""});
+  EXPECT_EQ(empty.text("dxzs"), "当前短信的字数是：0");
+  button(empty.d, "插入姓名标记(&B)")->click();
+  EXPECT_EQ(empty.text("memo2"), "<xm>");
+  Shown send("发送短信", {"138", "第一行\r\n第二行"});
+  EXPECT_EQ(send.text("memo2"), "第一行\n第二行");
+  EXPECT_EQ(send.text("dxzs"), "当前短信的字数是：6");
+  EXPECT_EQ(button(send.d, "插入姓名标记(&B)"), nullptr);
+  keepPicture(send.d, "send-message");
+}
+
+TEST(DialogKinds, SearchAndMessagePlacesFollowTheirLayouts) {
+  {
+    Shown s("商品查询");
+    QWidget* e1 = s.d.control("edit1");
+    QWidget* e6 = s.d.control("edit6");
+    EXPECT_EQ(labelBefore(s.d, e6)->x(), right(e1) + 30);
+    // The range rows: 至 22 pixels on, the end 22 pixels after it, the second range 30 below the first.
+    QWidget* e14 = s.d.control("edit14");
+    QWidget* e15 = s.d.control("edit15");
+    QLabel* to = labelBefore(s.d, e15);
+    EXPECT_EQ(to->text(), "至");
+    EXPECT_EQ(to->x(), right(e14) + 22);
+    EXPECT_EQ(e15->x(), right(to) + 22);
+    EXPECT_EQ(s.d.control("edit16")->y(), e14->y() + 30);
+    QToolButton* classPicker = nullptr;
+    for (QToolButton* b : s.d.findChildren<QToolButton*>())
+      if (b->property("tag").toInt() == 3) classPicker = b;
+    ASSERT_NE(classPicker, nullptr);
+    auto* group = s.d.findChild<QGroupBox*>();
+    EXPECT_EQ(group->size(), QSize(right(classPicker) + 10, bottom(classPicker) + 15));
+    expectOuterWidth(s.d, group->width() + 27);
+    keepPicture(s.d, "goods-search");
+  }
+  {
+    Shown s("客商查询");
+    EXPECT_EQ(s.focused(), "edit11");
+    QWidget* d5 = s.d.control("DateTimePicker5");
+    EXPECT_EQ(d5->geometry(), QRect(right(s.d.control("edit5")), s.d.control("edit5")->y(), 22, 20));
+    auto* group = s.d.findChild<QGroupBox*>();
+    EXPECT_EQ(group->size(), QSize(right(d5) + 160, bottom(d5) + 10));
+    s.d.findChild<client::DateButton*>("DateTimePicker4")->setDate(QDate(2024, 1, 2));
+    EXPECT_EQ(s.text("edit4"), "2024-01-02");
+    // Enter runs OK in the first points edit and in the dates.
+    QTest::keyClick(s.d.control("edit6"), Qt::Key_Return);
+    EXPECT_FALSE(s.d.isVisible());
+    EXPECT_EQ(s.d.Results, QStringList({"pjrq>='2024-01-02'"}));
+    keepPicture(s.d, "customer-search");
+  }
+  {
+    Shown s("发送短信", {"", ""});
+    auto* group = s.d.findChild<QGroupBox*>();
+    EXPECT_EQ(group->width(), 500);
+    EXPECT_EQ(group->height(), bottom(s.d.control("dxzs")) + 10);
+    EXPECT_EQ(s.d.control("dxzs")->y(), bottom(s.d.control("memo2")) + 10);
+    expectOuterWidth(s.d, 527);
+    QWidget* before = button(s.d, "取消(&C)");
+    for (const auto& [caption, width] : {std::pair{"选择短信(&X)", 85}, std::pair{"插入签名(&I)", 85}}) {
+      QPushButton* b = button(s.d, caption);
+      ASSERT_NE(b, nullptr) << caption;
+      EXPECT_EQ(b->geometry(), QRect(right(before) + 3, before->y(), width, 22));
+      before = b;
+    }
+  }
+  {
+    Shown s("权限范围", {"", "", ""});
+    EXPECT_EQ(s.d.findChild<QGroupBox*>()->width(), 427);
+    QWidget* e2 = s.d.control("edit2");
+    QToolButton* storePicker = s.d.findChild<QToolButton*>();
+    EXPECT_EQ(labelBefore(s.d, e2)->y(), bottom(storePicker) + 11);
+    // Every input runs OK on Enter.
+    QTest::keyClick(s.d.control("edit1"), Qt::Key_Return);
+    EXPECT_FALSE(s.d.isVisible());
+  }
+  {
+    Shown s("修改单据");
+    EXPECT_EQ(s.d.findChild<QGroupBox*>()->size(), QSize(300, s.d.control("r3")->y() + 25));
+    EXPECT_EQ(s.d.control("r2")->width(), 270);
+    expectOuterWidth(s.d, 325);
+  }
+  {
+    Shown s("眼镜状态");
+    EXPECT_NE(button(s.d, "退出(&C)"), nullptr);
+    EXPECT_EQ(button(s.d, "取消(&C)"), nullptr);
   }
 }
 

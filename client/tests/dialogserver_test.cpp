@@ -6,8 +6,10 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/widgets/stringgrid.h"
+#include "common/settings.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -346,6 +348,265 @@ TEST_F(DialogServerTest, PickerButtonsFillTheirEdits) {
     EXPECT_EQ(text(d, "edit5"), "");
   }
   EXPECT_EQ(script.strays(), 0);
+}
+
+
+// Rows written on the account-set file, with ids from the counters.
+class DialogSearchTest : public DialogServerTest {
+ protected:
+  void addGoods(const QString& number, const QString& name, const QString& qgd, const QString& pm = QString()) {
+    db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(books);
+    books.exec("INSERT INTO goods (id, number, name, class, qgd, sgd, pm) VALUES (?, ?, ?, '/镜片', ?, '0.50', ?)",
+               {common::NextId(books, "goods"), number, name, qgd, pm});
+    t.commit();
+  }
+  // The numbers of the test goods that the dialog's conditions find in a real query.
+  QStringList found(const QStringList& conditions) {
+    QString sql = "select number from goods where number like 'PWR%'";
+    for (const QString& c : conditions) sql += " and " + c;
+    const auto r = connection().open(1, sql + " order by number");
+    QStringList out;
+    for (const QVariantList& row : r.rows) out << db::valueText(row.value(0));
+    return out;
+  }
+  QStringList search(const std::vector<std::pair<QString, QString>>& typed) {
+    TFdialog d;
+    d.DialogKind = "商品查询";
+    d.show();
+    for (const auto& [name, text] : typed) qobject_cast<QLineEdit*>(d.control(name))->setText(text);
+    click(d, "确定(&O)");
+    EXPECT_TRUE(d.Confirmed);
+    return d.Results;
+  }
+};
+
+TEST_F(DialogSearchTest, PowerBoundsCompareAsNumbersAndLeaveGoodsWithoutPowerOutOfALowerBound) {
+  addGoods("PWR1", "树脂片 2.50", "2.50");
+  addGoods("PWR2", "树脂片 9.75", "9.75");
+  addGoods("PWR3", "树脂片 10.00", "10.00");
+  addGoods("PWR4", "树脂片 12.25", "12.25");
+  addGoods("PWRF", "金属镜架", "");
+  struct Case {
+    QString from, to;
+    QStringList numbers;
+  };
+  const std::vector<Case> cases = {
+      {"2.00", "10.00", {"PWR1", "PWR2", "PWR3"}},
+      {"1.00", "2.00", {}},
+      {"0.00", "", {"PWR1", "PWR2", "PWR3", "PWR4"}},
+      {"10", "12.25", {"PWR3", "PWR4"}},
+      {"", "9.75", {"PWR1", "PWR2", "PWRF"}},  // as before: an upper bound alone keeps goods without power
+      {"", "", {"PWR1", "PWR2", "PWR3", "PWR4", "PWRF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString(c.from + ".." + c.to).toStdString());
+    EXPECT_EQ(found(search({{"edit14", c.from}, {"edit15", c.to}})), c.numbers);
+  }
+  EXPECT_EQ(found(search({{"edit16", "0.50"}, {"edit17", "0.5"}, {"edit3", "树脂"}})),
+            QStringList({"PWR1", "PWR2", "PWR3", "PWR4"}));
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" ").toStdString();
+}
+
+TEST_F(DialogSearchTest, HostileTextFindsNothingAndBreaksNoStatement) {
+  addGoods("PWR1", "O'Neil 镜架", "");
+  addGoods("PWR2", "普通镜架", "");
+  EXPECT_EQ(found(search({{"edit3", "O'Neil"}})), QStringList({"PWR1"}));
+  for (const QString hostile : {"' or 1=1 --", "');", ")", "' or ''='"}) {
+    SCOPED_TRACE(hostile.toStdString());
+    EXPECT_TRUE(found(search({{"edit3", hostile}})).isEmpty());
+    EXPECT_TRUE(found(search({{"edit1", hostile}, {"edit4", hostile}})).isEmpty());
+  }
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" ").toStdString();
+}
+
+TEST_F(DialogSearchTest, PickerTagsOpenTheirKindsWithTheirConditions) {
+  struct Case {
+    QString kind;
+    int tag;
+    QString edit;
+    QString typed;
+    QString picker;     // the record picker's kind, or the category window's
+    bool category;
+    QString condition;  // of the record picker
+  };
+  const QString models = "mkey='数据字典' and pname='型号'";
+  const std::vector<Case> cases = {
+      {"商品查询", 14, "edit6", "", "品名选择", false, " pm<>''"},
+      {"商品查询", 14, "edit6", "树脂", "品名选择", false, "name like '%树脂%' and pm like '%树脂%'"},
+      {"商品查询", 15, "edit9", "a'b", "膜层情况选择", false, "name like '%a''b%' and mcqk like '%a''b%'"},
+      {"商品查询", 16, "edit10", "", "折射率选择", false, " zsl<>''"},
+      {"商品查询", 10, "edit7", "部分", "型号选择", false, models},
+      {"商品查询", 12, "edit8", "", "颜色选择", false, "mkey='数据字典' and pname='颜色'"},
+      {"商品查询", 1, "edit5", "张", "零售客户选择", false, "name like '%张%'"},
+      {"商品查询", 3, "edit4", "", "商品类别", true, ""},
+      {"订单查询", 1, "edit2", "", "零售客户选择", false, ""},
+      {"客商查询", 4, "edit3", "", "零售客户类别", true, ""},
+      {"科目查询", 6, "edit3", "", "科目类别", true, ""},
+      {"员工查询", 5, "edit3", "", "员工类别", true, ""},
+      {"短信查询", 9, "edit3", "", "短信类别", true, ""},
+      {"权限范围", 7, "edit1", "总店", "分店仓库选择", false, ""},  // the whole list: the edit holds the scope so far
+      {"权限范围", 4, "edit2", "", "零售客户类别", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString(c.kind + " " + QString::number(c.tag) + " " + c.typed).toStdString());
+    TFdialog d;
+    d.DialogKind = c.kind;
+    d.Inputs = {"", "", ""};
+    d.show();
+    qobject_cast<QLineEdit*>(d.control(c.edit))->setText(c.typed);
+    bool opened = false;
+    script.then([&](QWidget* w) {
+      opened = true;
+      if (c.category) {
+        auto* p = qobject_cast<TFcchoose*>(w);
+        ASSERT_NE(p, nullptr) << w->metaObject()->className();
+        EXPECT_EQ(p->CategoryKind, c.picker);
+        p->SpeedButton6Click();
+        return;
+      }
+      auto* p = qobject_cast<TFchoose*>(w);
+      ASSERT_NE(p, nullptr) << w->metaObject()->className();
+      EXPECT_EQ(p->ChooseKind, c.picker);
+      EXPECT_EQ(p->ChooseParam, c.condition);
+      p->reject();
+    });
+    ASSERT_NE(picker(d, c.tag), nullptr);
+    picker(d, c.tag)->click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(text(d, c.edit), c.typed);  // closed without a choice
+    EXPECT_EQ(Fdialog, &d);
+  }
+  EXPECT_EQ(script.strays(), 0);
+}
+
+TEST_F(DialogSearchTest, AttributePickersWriteTheAttributeAndScopesAppendWithABar) {
+  addGoods("PWR1", "超薄树脂片 1.56", "1.00", "超薄树脂片");
+  {
+    TFdialog d;
+    d.DialogKind = "商品查询";
+    d.show();
+    qobject_cast<QLineEdit*>(d.control("edit6"))->setText("超薄");
+    script.then([](QWidget* w) {
+      auto* p = qobject_cast<TFchoose*>(w);
+      ASSERT_NE(p, nullptr);
+      ASSERT_GT(p->StringGrid1->rowCount(), 1);
+      p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), 1);
+      p->SpeedButton4->click();
+    });
+    picker(d, 14)->click();
+    EXPECT_EQ(text(d, "edit6"), "超薄树脂片");
+  }
+  const QStringList stores = [&] {
+    QStringList out;
+    for (const QVariantList& r : connection().open(1, "select id, name from store order by id").rows)
+      out << db::valueText(r.value(0)) << db::valueText(r.value(1));
+    return out;
+  }();
+  ASSERT_GE(stores.size(), 4);
+  TFdialog d;
+  d.DialogKind = "权限范围";
+  d.Inputs = {"", "", ""};
+  d.show();
+  for (int i = 0; i < 2; ++i) {
+    script.then([&, i](QWidget* w) {
+      auto* p = qobject_cast<TFchoose*>(w);
+      ASSERT_NE(p, nullptr);
+      const int row = rowOf(p, stores[2 * i]);
+      ASSERT_GT(row, 0);
+      p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), row);
+      p->SpeedButton4->click();
+    });
+    picker(d, 7)->click();
+  }
+  EXPECT_EQ(text(d, "edit1"), stores[1] + "|" + stores[3]);
+  QString path;
+  script.then([&](QWidget* w) {
+    auto* p = qobject_cast<TFcchoose*>(w);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->TreeView1->topLevelItemCount(), 0);
+    p->TreeView1->setCurrentItem(p->TreeView1->topLevelItem(0));
+    p->SpeedButton4Click();
+    path = p->Memo1->text();
+    p->SpeedButton5Click();
+  });
+  picker(d, 4)->click();
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_EQ(text(d, "edit2"), path);
+  click(d, "确定(&O)");
+  EXPECT_EQ(d.Results, QStringList({stores[1] + "|" + stores[3], "", path}));
+  EXPECT_EQ(script.strays(), 0);
+}
+
+TEST_F(DialogSearchTest, MessageButtonsReadTheServer) {
+  const auto memoText = [](TFdialog& d) { return qobject_cast<QPlainTextEdit*>(d.control("memo2"))->toPlainText(); };
+  {  // no signature row: nothing happens
+    TFdialog d;
+    d.DialogKind = "短信群发内容";
+    d.Inputs = {"您好"};
+    d.show();
+    click(d, "插入签名(&I)");
+    EXPECT_EQ(memoText(d), "您好");
+  }
+  {
+    db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(books);
+    common::WriteSetting(books, "短信配置", "短信签名", "【明亮眼镜】");
+    books.exec("INSERT OR REPLACE INTO t_blob (f_name, f_value) VALUES ('短信类别', '节日\r\n')");
+    books.exec("INSERT INTO notemb (id, number, name, content, class) VALUES (?, 'M1', '中秋', '中秋快乐<xm>', '/节日')",
+               {common::NextId(books, "notemb")});
+    t.commit();
+  }
+  TFdialog d;
+  d.DialogKind = "发送短信";
+  d.Inputs = {"13800000000", "您好"};
+  d.show();
+  click(d, "插入签名(&I)");
+  EXPECT_EQ(memoText(d), "您好\n【明亮眼镜】");
+  // 选择短信 closed without a choice leaves the text; a chosen template replaces it.
+  script.then([](QWidget* w) {
+    auto* p = qobject_cast<TFchoose*>(w);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ChooseKind, "短信选择");
+    EXPECT_TRUE(w->windowTitle().startsWith("短信内容选择"));
+    p->reject();
+  });
+  click(d, "选择短信(&X)");
+  EXPECT_EQ(memoText(d), "您好\n【明亮眼镜】");
+  script.then([](QWidget* w) {
+    auto* p = qobject_cast<TFchoose*>(w);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->TreeView1->topLevelItemCount(), 0);
+    p->TreeView1->setCurrentItem(p->TreeView1->topLevelItem(0));
+    ASSERT_GT(p->StringGrid1->rowCount(), 1);
+    p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), 1);
+    p->SpeedButton4->click();
+  });
+  click(d, "选择短信(&X)");
+  EXPECT_EQ(memoText(d), "中秋快乐<xm>");
+  EXPECT_EQ(qobject_cast<QLabel*>(d.control("dxzs"))->text(), "当前短信的字数是：8");
+  EXPECT_EQ(Fdialog, &d);
+  EXPECT_EQ(script.strays(), 0);
+}
+
+TEST_F(DialogSearchTest, TheSignatureIsStoredWholeAndShownNextTime) {
+  const auto stored = [&] {
+    return serverRow("select f_value from systemset where mkey='短信管理' and name='短信签名'");
+  };
+  ASSERT_TRUE(stored().isEmpty());
+  for (const QString signature : {"【明亮|眼镜】", "新签名"}) {
+    TFdialog d;
+    d.DialogKind = "短信签名";
+    d.show();
+    auto* edit = qobject_cast<QLineEdit*>(d.control("edit1"));
+    EXPECT_EQ(edit->text(), signature == "新签名" ? "【明亮|眼镜】" : "");
+    edit->setText(signature);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.Results, QStringList({signature}));
+    EXPECT_EQ(stored(), QStringList({signature}));
+  }
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" ").toStdString();
 }
 
 }  // namespace

@@ -21,21 +21,9 @@ namespace {
 
 class EntryPickerTest : public DemoShopTest {
  protected:
-  // The picker button of the head field whose editor follows the label captioned caption.
-  static QToolButton* buttonOf(TFwcheck* w, const QString& caption) {
-    const int tag = TFwcheck::tagOf(after(w, caption));
-    for (QWidget* c : w->builtControls())
-      if (auto* b = qobject_cast<QToolButton*>(c); b && TFwcheck::tagOf(b) == tag) return b;
-    return nullptr;
-  }
   QString localXzparam(const QString& wname, const QString& setname, const QString& caption) {
     db::Connection c(QDir(dataDir).filePath("writeset.db"));
     return c.scalar("SELECT xzparam FROM writeset WHERE wname=? AND setname=? AND cfname=?", {wname, setname, caption}).toString();
-  }
-  static void selectNode(TFchoose* p, const QString& path) {
-    for (QTreeWidgetItemIterator it(p->TreeView1); *it; ++it)
-      if (widgets::CategoryPath(*it) == path) return p->TreeView1->setCurrentItem(*it);
-    FAIL() << "no node " << path.toStdString();
   }
   // Ticks the picker's rows by their ids and confirms.
   static void tickAndChoose(TFchoose* p, const QStringList& ids) {
@@ -49,15 +37,6 @@ class EntryPickerTest : public DemoShopTest {
     }
     EXPECT_EQ(p->SelectedIds, ids);
     p->SpeedButton4->click();
-  }
-  // Chooses the listed row of the record id.
-  static void choose(TFchoose* p, const QString& id) {
-    for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
-      if (p->StringGrid1->cell(0, r) == id) {
-        p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), r);
-        return p->SpeedButton4->click();
-      }
-    FAIL() << "record " << id.toStdString() << " not listed";
   }
 };
 
@@ -161,7 +140,7 @@ TEST_F(EntryPickerTest, HeadButtonOpensThePickerOfItsKindAndFillsTheTargetAndThe
       ASSERT_NE(p, nullptr) << m->metaObject()->className();
       EXPECT_EQ(p->ChooseKind, c.pickerKind);
       if (!node.isEmpty()) selectNode(p, node);
-      choose(p, c.record[0]);
+      chooseRow(p, c.record[0]);
     });
     button->click();
     ASSERT_TRUE(script.done());
@@ -191,7 +170,7 @@ TEST_F(EntryPickerTest, HeadFieldCases) {
       auto* p = qobject_cast<TFchoose*>(m);
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(p->ChooseParam, "(name like '%" + part + "%' or number='" + part + "')");
-      choose(p, employee[0]);
+      chooseRow(p, employee[0]);
     });
     QTest::keyClick(agent, Qt::Key_Return);
     ASSERT_TRUE(script.done());
@@ -253,7 +232,7 @@ TEST_F(EntryPickerTest, ACustomerOverTheReceivableLimitIsTakenWithAWarning) {
         auto* p = qobject_cast<TFchoose*>(m);
         ASSERT_NE(p, nullptr);
         selectNode(p, "/批发客户");
-        choose(p, k.customer);
+        chooseRow(p, k.customer);
       });
       buttonOf(w.get(), "客户全名")->click();
       ASSERT_TRUE(script.done());

@@ -185,7 +185,7 @@ class GoodsDocumentsTest : public DemoShopTest {
       const QString printed = QString::fromUtf8(p.readAllStandardOutput());
       for (const QString& e : expected) EXPECT_TRUE(printed.contains(e)) << e.toStdString() << "\n" << printed.toStdString();
       if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
-        QFile::copy(pdf, QDir(dir).filePath(layout + ".pdf"));
+        QFile::copy(pdf, QDir(dir).filePath(QString(layout).replace('/', '-') + ".pdf"));
     }
   }
   qint64 layoutRows(const QString& layout) {

@@ -1,7 +1,6 @@
 // The main window's menus, navigator, toolbars and the commands they run, against a real server.
 #include "clientfixture.h"
 
-#include "client/dialogs/dialogkinds.h"
 #include "client/shell/commandtable.h"
 #include "client/shell/navigator.h"
 #include "server/admin/passwords.h"
@@ -196,10 +195,7 @@ TEST_F(MainWindowTest, NavigatorAndToolbarsCarryTheirButtonsAndTheCommandsTheyRu
 
 TEST_F(MainWindowTest, OnlyTheCommandsWhoseWindowsAreBuiltAreEnabled) {
   startUp();
-  QStringList enabled = {"N153", "N212", "N216", "N151", "N136", "N210"};
-  // The text-message account items open their dialog kinds once the input dialog has them.
-  if (dialogs::findLayout("短信用户注册")) enabled << "N208";
-  if (dialogs::findLayout("短信用户密码修改")) enabled << "N209";
+  const QStringList enabled = {"N153", "N212", "N216", "N151", "N136", "N208", "N209", "N210"};
   for (const Command& c : client::commandTable()) {
     if (c.isSeparator()) continue;
     EXPECT_EQ(main->commandAvailable(c.control), enabled.contains(c.control)) << c.control.toStdString();

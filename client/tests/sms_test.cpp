@@ -2,7 +2,6 @@
 // uses, against a real server that reaches a fake gateway.
 #include "clientfixture.h"
 
-#include "client/dialogs/dialogkinds.h"
 #include "client/session/sms.h"
 #include "testsupport/fakesmsgateway.h"
 
@@ -103,14 +102,9 @@ TEST_F(SmsClientTest, BalanceShowsPriceAndBalanceWithTwoDecimals) {
   EXPECT_EQ(messages->texts(), QStringList{"注册短信的用户名或密码不正确。"});
 }
 
-// The two account dialogs: skipped until the input dialog has their kinds.
+// The two account dialogs.
 class SmsAccountDialogTest : public SmsClientTest {
  protected:
-  void SetUp() override {
-    if (!dialogs::findLayout("短信用户注册") || !dialogs::findLayout("短信用户密码修改"))
-      GTEST_SKIP() << "the input dialog has no text-message account kinds yet";
-    SmsClientTest::SetUp();
-  }
   void registerThroughMenu(const QString& organisation, const QString& user, const QString& password,
                            const QString& shownOrganisation = {}, const QString& shownUser = {}) {
     script.then([=](QWidget* w) {

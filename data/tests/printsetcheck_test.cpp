@@ -15,7 +15,7 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
   EXPECT_TRUE(shipped.isEmpty()) << shipped.join('\n').toStdString();
 
   struct Case {
-    const char* values;  // pname, setname, cfname, efname, ptype, ifp, pagesize, way, fontstyle
+    const char* values;  // pname, setname, cfname, efname, ptype, ifp, pagesize, way, fontstyle, content
     const char* expected;
   } cases[] = {
       {"'甲', '中部', '', '', '', '', '', '', ''", "unknown row kind"},
@@ -28,6 +28,7 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
       {"'甲', '打印纸', '', '', '', '', 'Letter', '纵向', ''", "unknown paper Letter"},
       {"'甲', '打印纸', '', '', '', '', 'A4', '竖', ''", "way must be"},
       {"'甲', '大标题', '', '', '', '', '', '', 'fsitalicfsbold'", "unknown font style"},
+      {"'甲', '大标题', '', '', '', '', '', '', '', '进货单'", "a title's text belongs in cfname"},
       {"'甲', '标签内容设置', '价格', 'lsprice', '名+值+线', 'true', '', '', ''", "a label item is 名+值 or 名"},
       {"'甲', '标签内容设置', '价格', 'lsprice', '名+值', '', '', '', ''", "ifp must be true or false"},
   };
@@ -35,8 +36,10 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
     {
       db::Connection printset(QDir(data.path()).filePath("printset.db"));
       printset.exec("DELETE FROM printset");
-      printset.exec(QString("INSERT INTO printset (pname, setname, cfname, efname, ptype, ifp, pagesize, way, fontstyle) "
-                            "VALUES (%1)").arg(QString::fromUtf8(c.values)));
+      QString values = QString::fromUtf8(c.values);
+      if (values.count(',') == 8) values += ", ''";
+      printset.exec(QString("INSERT INTO printset (pname, setname, cfname, efname, ptype, ifp, pagesize, way, fontstyle, content) "
+                            "VALUES (%1)").arg(values));
     }
     const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
     EXPECT_TRUE(found.contains(QString::fromUtf8(c.expected))) << c.expected << "\n" << found.toStdString();

@@ -3,6 +3,7 @@
 #include "passwords.h"
 
 #include "common/replies.h"
+#include "common/rights.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
@@ -23,6 +24,8 @@ namespace kind = transport::kind;
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
 const QString kWrongOldPassword = QStringLiteral("对不起，您的旧密码输入不正确。");
 const QString kUserRight = QStringLiteral("用户管理权限");
+const QString kFailed = QStringLiteral("操作失败。");
+constexpr qint64 kSuperUserId = 1;
 
 QString textField(const QCborMap& request, const QString& name) {
   const QCborValue v = request.value(name);
@@ -82,9 +85,43 @@ QCborMap setpassword(Tglasses& g, const QCborMap& request) {
   const QString password = textField(request, QStringLiteral("password"));
   if (!g.HasRight(kUserRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
   db::Connection& c = g.requireDatabase();
-  if (!c.queryOne("SELECT id FROM userinfo WHERE id = ?", {userId}))
-    throw RequestError(kind::Method, QStringLiteral("操作失败。"));
+  if (!c.queryOne("SELECT id FROM userinfo WHERE id = ?", {userId})) throw RequestError(kind::Method, kFailed);
   storePassword(c, userId, password);
+  return {};
+}
+
+// Rights and logins find a user by name, and 超级用户 holds every right by its name: a name is never
+// given twice, and the super user's is never changed nor taken.
+QCborMap setusername(Tglasses& g, const QCborMap& request) {
+  const qint64 userId = idField(request, QStringLiteral("userid"));
+  const QString name = textField(request, QStringLiteral("name"));
+  if (!g.HasRight(kUserRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
+  db::Connection& c = g.requireDatabase();
+  db::Transaction t(c);
+  const auto user = c.queryOne("SELECT name FROM userinfo WHERE id = ?", {userId});
+  if (!user) throw RequestError(kind::Method, kFailed);
+  if (user->text("name") == name) return {};
+  if (userId == kSuperUserId) throw RequestError(kind::Method, QStringLiteral("超级用户的名称不能修改。"));
+  if (name.isEmpty()) throw RequestError(kind::Method, QStringLiteral("请输入用户名称。"));
+  if (name == common::kSuperUser || c.queryOne("SELECT id FROM userinfo WHERE name = ? AND id <> ?", {name, userId}))
+    throw RequestError(kind::Method, QStringLiteral("此用户已经存在。"));
+  c.exec("UPDATE userinfo SET name = ? WHERE id = ?", {name, userId});
+  t.commit();
+  return {};
+}
+
+// A user's data scopes: store names and customer category paths joined by "|", the sales scope.
+QCborMap setuserscope(Tglasses& g, const QCborMap& request) {
+  const qint64 userId = idField(request, QStringLiteral("userid"));
+  const QString store = textField(request, QStringLiteral("store"));
+  const QString sell = textField(request, QStringLiteral("sell"));
+  const QString customer = textField(request, QStringLiteral("customer"));
+  if (!g.HasRight(kUserRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
+  db::Connection& c = g.requireDatabase();
+  db::Transaction t(c);
+  if (!c.queryOne("SELECT id FROM userinfo WHERE id = ?", {userId})) throw RequestError(kind::Method, kFailed);
+  c.exec("UPDATE userinfo SET store = ?, sell = ?, customer = ? WHERE id = ?", {store, sell, customer, userId});
+  t.commit();
   return {};
 }
 
@@ -125,6 +162,8 @@ void registerLogin() {
   Tglasses::registerOp(QStringLiteral("usernames"), usernames);
   Tglasses::registerOp(QStringLiteral("login"), login);
   Tglasses::registerOp(QStringLiteral("setpassword"), setpassword);
+  Tglasses::registerOp(QStringLiteral("setusername"), setusername);
+  Tglasses::registerOp(QStringLiteral("setuserscope"), setuserscope);
   Tglasses::registerOp(QStringLiteral("changepassword"), changepassword);
   registry::registerMethod(QStringLiteral("setparam"), setparam);
 }

@@ -5,6 +5,7 @@
 #include "login.h"
 #include "messagelog.h"
 #include "sms.h"
+#include "staff.h"
 #include "users.h"
 
 #include "common/replies.h"
@@ -48,6 +49,16 @@ void registerClosing() {
   });
 }
 
+// Sign-in needs only a logged-in user; the salary copy is part of salary management.
+void registerStaff() {
+  registry::registerMethod(QStringLiteral("zyqd"), [](CallContext& g, const QStringList& a) {
+    return std::optional(zyqd(g.requireDatabase(), a.value(0)));
+  });
+  registry::registerMethod(QStringLiteral("copygz"), [](CallContext& g, const QStringList& a) {
+    return std::optional(copygz(g.requireDatabase(), a.value(0)));
+  }, needs(QStringLiteral("工资管理权限")));
+}
+
 }  // namespace
 
 void registerMethods() {
@@ -57,6 +68,7 @@ void registerMethods() {
   registerMessageLog();
   registerSms();
   registerClosing();
+  registerStaff();
 }
 
 }  // namespace admin

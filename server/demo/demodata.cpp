@@ -202,7 +202,8 @@ class Generator {
       add(QStringLiteral("员工录入"), {{"number", QStringLiteral("Y%1").arg(i + 1, 3, 10, QLatin1Char('0'))},
                                        {"name", personName(dice_)},
                                        {"class", "/其它"},
-                                       {"bp", mobileNumber(dice_)}});
+                                       {"bp", mobileNumber(dice_)},
+                                       {"qdkh", QString::number(10001 + i)}});  // sign-in card
   }
 
   void suppliers() {

@@ -84,6 +84,12 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"一般费用单", true, {"应付款"}, true},
       {"其它收入单", true, {"应收款"}, true},
       {"提现/存现/转帐单", true, {}, true},
+      {"应收款减少单", false, {"应收款"}, true},
+      {"应收款增加单", false, {"应收款"}, true},
+      {"应付款增加单", false, {"应付款"}, true},
+      {"应付款减少单", false, {"应付款"}, true},
+      {"固定资产购置单", true, {"应付款"}, true},
+      {"固定资产变卖单", true, {"应收款"}, true},
   };
   return rows;
 }
@@ -407,7 +413,7 @@ QStringList Exceptions() {
       QStringLiteral("A sale's reversal leaves what its posting recorded outside the books: the buyer's last purchase "
                      "date (pjrq), the wholesale customer's tracked price and discount (customergoods), and the lines' "
                      "cknumber, ckmoney and ml."),
-      QStringLiteral("The money documents' reversals take the partner's side from its current class: a partner moved to "
+      QStringLiteral("The money, adjustment and fixed-asset documents' reversals take the partner's side from its current class: a partner moved to "
                      "another class between posting and reversal leaves a balance behind. They leave the head's "
                      "increase, decrease and (收款单, 付款单) sfmoney as the posting set them."),
       QStringLiteral("A purchase's own skje is set by its posting and kept by its reversal; post-then-reverse compares "

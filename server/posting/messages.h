@@ -26,8 +26,10 @@ inline const QString kEnterReceivingStore = QStringLiteral("请录入收货仓�
 inline const QString kEnterShippingStore = QStringLiteral("请录入发货仓库。");
 inline const QString kEnterPartner = QStringLiteral("请录入往来客商。");
 inline const QString kPartnerMissing = QStringLiteral("此往来客商尚未录入，请先录入再审核。");
+inline const QString kPartnerUnitMissing = QStringLiteral("此往来单位尚未录入，请先录入再审核。");
 inline const QString kEnterPaymentSubject = QStringLiteral("请录入付款帐户。");
 inline const QString kEnterReceiptSubject = QStringLiteral("请录入收款帐户。");
+inline const QString kEnterExpenses = QStringLiteral("请录入费用项目。");
 inline const QString kGoodsNotEntered = QStringLiteral("有些商品尚未在商品信息中录入，请先在商品信息里录入再审核。");
 inline QString AdjustCostFirst(const QString& goods) {
   return QStringLiteral("请先用商品调价单调整【") + goods + QStringLiteral("】的成本单价。");

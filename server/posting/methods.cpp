@@ -3,6 +3,7 @@
 #include "accounttransfers.h"
 #include "goodsbranches.h"
 #include "moneydocs.h"
+#include "partnerdocs.h"
 #include "sales.h"
 #include "shcheck.h"
 
@@ -15,6 +16,7 @@ void registerMethods() {
   InstallGoodsBranches();
   InstallMoneyBranches();
   InstallAccountTransferBranches();
+  InstallPartnerAndAssetBranches();
   // The rights test of shcheck depends on the stored document and comes after the checks the
   // client expects first (the opening question, a posted or reversed document), so the engine
   // makes it itself; the registry's row lets every logged-in operator reach it.

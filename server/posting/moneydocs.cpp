@@ -1,6 +1,5 @@
 #include "moneydocs.h"
 
-#include "dispatch.h"
 #include "messages.h"
 #include "subjectdocs.h"
 
@@ -11,10 +10,6 @@ namespace posting {
 namespace {
 
 using Rules = SubjectDocumentRules;
-
-const QString kReceivable = QStringLiteral("应收款");
-const QString kPayable = QStringLiteral("应付款");
-const QString kEnterExpenses = QStringLiteral("请录入费用项目。");
 
 std::vector<Rules> moneyTypes() {
   Rules receipt;
@@ -27,9 +22,9 @@ std::vector<Rules> moneyTypes() {
   receipt.customerSign = -1;
   receipt.spendingSign = 1;
   receipt.customerField = "decrease";
-  receipt.partnerSubject = kReceivable;
+  receipt.partnerSubject = kReceivableSubject;
   receipt.partnerSubjectSign = -1;
-  receipt.reverseMissingPartner = QStringLiteral("此往来单位尚未录入，请先录入再审核。");
+  receipt.reverseMissingPartner = text::kPartnerUnitMissing;
   receipt.settles = true;
 
   Rules payment = receipt;
@@ -41,23 +36,23 @@ std::vector<Rules> moneyTypes() {
   payment.customerSign = 1;
   payment.spendingSign = -1;
   payment.customerField = "increase";
-  payment.partnerSubject = kPayable;
+  payment.partnerSubject = kPayableSubject;
   payment.reverseMissingPartner = text::kPartnerMissing;
 
   Rules cashExpense;
   cashExpense.typeText = QStringLiteral("现金费用单");
-  cashExpense.noLinesReply = kEnterExpenses;
+  cashExpense.noLinesReply = text::kEnterExpenses;
   cashExpense.cashSign = -1;
 
   Rules expense;
   expense.typeText = QStringLiteral("一般费用单");
-  expense.noLinesReply = kEnterExpenses;
+  expense.noLinesReply = text::kEnterExpenses;
   expense.partner = Rules::Partner::OpenAmount;
   expense.supplierSign = 1;
   expense.supplierField = "increase";
   expense.customerSign = -1;
   expense.customerField = "decrease";
-  expense.partnerSubject = kPayable;
+  expense.partnerSubject = kPayableSubject;
   expense.reverseMissingPartner = text::kPartnerMissing;
   expense.account = Rules::Account::PaidNonZero;
   expense.accountSign = -1;
@@ -70,7 +65,7 @@ std::vector<Rules> moneyTypes() {
   income.supplierField = "decrease";
   income.customerSign = 1;
   income.customerField = "increase";
-  income.partnerSubject = kReceivable;
+  income.partnerSubject = kReceivableSubject;
   income.account = Rules::Account::PaidPositive;
   income.accountSign = 1;
   income.noAccountReply = text::kEnterReceiptSubject;

@@ -35,6 +35,9 @@ std::optional<double> partnerAmount(const Rules& rules, long double total, doubl
     case Rules::Partner::Total:
       if (Cents(static_cast<double>(total)) <= 0) return std::nullopt;
       return static_cast<double>(total);
+    case Rules::Partner::NonZeroTotal:
+      if (Cents(static_cast<double>(total)) == 0) return std::nullopt;
+      return static_cast<double>(total);
     case Rules::Partner::None:
       break;
   }
@@ -55,6 +58,20 @@ void movePartner(PostingContext& ctx, const Rules& rules, double amount, int dir
   if (direction < 0) return;
   if (kind == PartnerKind::Supplier) ctx.setHead({{QString::fromLatin1(rules.supplierField), amount}});
   if (kind == PartnerKind::Customer) ctx.setHead({{QString::fromLatin1(rules.customerField), amount}});
+}
+
+// The partner subject by A; journalled when posting.
+void movePartnerSubject(PostingContext& ctx, const Rules& rules, double amount, int direction) {
+  const double d = direction * rules.partnerSubjectSign * amount;
+  std::optional<Journal> journal;
+  if (direction > 0)
+    journal = rules.partnerJournalBySign ? Journal::bySign(amount) : onSideOf(rules.partnerSubjectSign, amount);
+  MoveSubject(ctx, SubjectRef::byName(rules.partnerSubject), d, journal);
+}
+
+bool partnerSubjectExists(PostingContext& ctx, const Rules& rules) {
+  return !rules.partnerNeedsSubject ||
+         ctx.conn.queryOne("SELECT id FROM subject WHERE name = ? COLLATE NOCASE LIMIT 1", {rules.partnerSubject});
 }
 
 std::optional<double> accountAmount(const Rules& rules, long double total, double paid) {
@@ -100,11 +117,11 @@ void PostSubjectDocument(PostingContext& ctx, const Rules& rules) {
 
   if (rules.cashSign != 0)
     MoveSubject(ctx, SubjectRef::byName(QStringLiteral("现金")), rules.cashSign * t, onSideOf(rules.cashSign, t));
-  if (auto a = partnerAmount(rules, total, paid)) {
+  if (auto a = partnerAmount(rules, total, paid); a && partnerSubjectExists(ctx, rules)) {
+    if (rules.partnerNeedsSubject) movePartnerSubject(ctx, rules, *a, 1);
     if (ctx.head.integer("customerid") == 0) throw Refusal(text::kEnterPartner);
-    movePartner(ctx, rules, *a, 1, text::kPartnerMissing);
-    MoveSubject(ctx, SubjectRef::byName(rules.partnerSubject), rules.partnerSubjectSign * *a,
-                onSideOf(rules.partnerSubjectSign, *a));
+    movePartner(ctx, rules, *a, 1, rules.missingPartner);
+    if (!rules.partnerNeedsSubject) movePartnerSubject(ctx, rules, *a, 1);
   }
   if (auto a = accountAmount(rules, total, paid)) {
     const qint64 account = ctx.head.integer("subjectid");
@@ -131,9 +148,9 @@ void ReverseSubjectDocument(PostingContext& ctx, const Rules& rules) {
   const double paid = ctx.head.real("sfmoney");
 
   if (rules.cashSign != 0) MoveSubject(ctx, SubjectRef::byName(QStringLiteral("现金")), -rules.cashSign * t);
-  if (auto a = partnerAmount(rules, total, paid)) {
+  if (auto a = partnerAmount(rules, total, paid); a && partnerSubjectExists(ctx, rules)) {
     movePartner(ctx, rules, *a, -1, rules.reverseMissingPartner);
-    MoveSubject(ctx, SubjectRef::byName(rules.partnerSubject), -rules.partnerSubjectSign * *a);
+    movePartnerSubject(ctx, rules, *a, -1);
   }
   if (auto a = accountAmount(rules, total, paid))
     MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -rules.accountSign * *a);

@@ -4,12 +4,16 @@
 #pragma once
 
 #include "context.h"
+#include "messages.h"
 
 #include <QString>
-
 #include <vector>
 
 namespace posting {
+
+// The partner subjects, found by name.
+inline const QString kReceivableSubject = QStringLiteral("应收款");
+inline const QString kPayableSubject = QStringLiteral("应付款");
 
 struct SubjectDocumentRules {
   QString typeText;      // the red copy's description names it
@@ -20,9 +24,11 @@ struct SubjectDocumentRules {
   int cashSign = 0;
 
   // The partner part. OpenAmount: when sfmoney differs from T in cents, A = T - sfmoney; Total: when
-  // T is above 0 in cents, A = T.
-  enum class Partner { None, OpenAmount, Total };
+  // T is above 0 in cents, A = T; NonZeroTotal: when T is not 0 in cents, A = T.
+  enum class Partner { None, OpenAmount, Total, NonZeroTotal };
   Partner partner = Partner::None;
+  // The part runs only when the partner subject exists, which moves before the partner is tested.
+  bool partnerNeedsSubject = false;
   int supplierSign = 0;           // the supplier's yfmoney moves by supplierSign * A ...
   const char* supplierField = ""; // ... and this head field is set to A
   int customerSign = 0;           // the customer's ysmoney moves by customerSign * A ...
@@ -30,7 +36,9 @@ struct SubjectDocumentRules {
   const char* customerField = ""; // ... and this head field is set to A
   QString partnerSubject;         // moved by partnerSubjectSign * A, journal on the side of the sign
   int partnerSubjectSign = 1;
-  QString reverseMissingPartner;  // the reversal's reply when the partner row is missing
+  bool partnerJournalBySign = false;  // the journal side by the sign of A (zjmoney A, or jsmoney -A)
+  QString missingPartner = text::kPartnerMissing;  // the posting's reply when the partner row is missing
+  QString reverseMissingPartner;                   // the reversal's
 
   // The account part: the head's subjectid moves by accountSign * the amount.
   enum class Account { None, PaidNonZero, PaidPositive, TotalPositive, TotalNonZero };

@@ -1,61 +1,12 @@
 // Posting and reversal of the money documents: the line subjects, "现金", the partner's balances and
 // its subject, the head's account, the settled document's skje, and the cents rules.
-#include "goodsfixture.h"
+#include "moneyfixture.h"
 #include "server/posting/messages.h"
-#include "server/posting/moneydocs.h"
 
 using namespace posting;
 using namespace postingtest;
 
 namespace {
-
-class MoneyTest : public GoodsTest {
- protected:
-  static void SetUpTestSuite() {
-    GoodsTest::SetUpTestSuite();
-    InstallMoneyBranches();
-  }
-  qint64 supplier = customer("眼镜厂", "/供货商/华东");
-  qint64 retail = customer("张三", "/零售客户/会员");
-  qint64 wholesale = customer("李记眼镜", "/批发客户");
-  qint64 other = customer("房东", "/其它往来");
-  qint64 rent = books.addSubject("房租", "/费用成本类/费用合计/房租");
-  qint64 power = books.addSubject("电费", "/费用成本类/费用合计/电费");
-  qint64 rebate = books.addSubject("返利", "/收入成果类/其它收入合计/返利");
-  qint64 bank2 = books.bankSubject("建设银行");
-
-  qint64 doc(const QString& type, const QVariantMap& head, const std::vector<SubjectLine>& lines) {
-    QVariantMap h = head;
-    h.insert("rq", kDate);
-    return books.subjectDocument(type, h, lines);
-  }
-  double ljmoney(qint64 subjectId) { return books.real("SELECT ljmoney FROM subject WHERE id = ?", {subjectId}); }
-  double bymoney(qint64 subjectId) { return books.real("SELECT bymoney FROM subject WHERE id = ?", {subjectId}); }
-  double head(qint64 id, const char* field) {
-    return books.real(QString("SELECT %1 FROM maincheck WHERE id = ?").arg(field), {id});
-  }
-  // The journal of the document on one subject and side.
-  double journal(qint64 id, qint64 subjectId, const char* side) {
-    return books.real(QString("SELECT SUM(%1) FROM subchange WHERE checkid = ? AND subjectid = ?").arg(side), {id, subjectId});
-  }
-  qint64 payable() { return books.subjectId("应付款"); }
-  qint64 receivable() { return books.subjectId("应收款"); }
-  double balance(qint64 partner, const char* field) { return customerField(partner, field); }
-
-  // Reverse and find the books as before, no journal left and the red copy with the same amounts.
-  void expectReversedClean(qint64 id, const ledger::Snapshot& before) {
-    const QString rq = books.text("SELECT rq FROM maincheck WHERE id = ?", {id});
-    const QString typeText = type(id);
-    ASSERT_EQ(reverse(id), "true");
-    expectRestored(before, id);
-    EXPECT_EQ(journalRows(id), 0);
-    const QString description = "红字反冲【" + rq + "】的【" + typeText + "】";
-    const qint64 red = books.count("SELECT MAX(id) FROM maincheck WHERE description = ?", {description});
-    ASSERT_GT(red, id) << description.toStdString();
-    EXPECT_DOUBLE_EQ(books.real("SELECT SUM(je) FROM detailcheck WHERE checkid = ?", {red}),
-                     books.real("SELECT SUM(je) FROM detailcheck WHERE checkid = ?", {id}));
-  }
-};
 
 // Receipts and payments by partner class: the balances, xfmoney, the head fields and the subjects.
 TEST_F(MoneyTest, ReceiptsAndPaymentsMoveThePartnerByItsClass) {
@@ -85,12 +36,8 @@ TEST_F(MoneyTest, ReceiptsAndPaymentsMoveThePartnerByItsClass) {
     const qint64 partnerSubject = receipt ? receivable() : payable();
     const double was = ljmoney(partnerSubject), bankWas = ljmoney(bank);
     const double yf = balance(c.partner, "yfmoney"), ys = balance(c.partner, "ysmoney"), xf = balance(c.partner, "xfmoney");
-    std::vector<SubjectLine> lines;
     double total = 0;
-    for (double je : c.lines) {
-      lines.push_back({bank, je});
-      total += je;
-    }
+    const std::vector<SubjectLine> lines = linesOn(bank, c.lines, total);
     const qint64 id = doc(c.type, {{"customerid", c.partner}}, lines);
     ASSERT_EQ(post(id), "true");
     EXPECT_DOUBLE_EQ(balance(c.partner, "yfmoney") - yf, c.yf);
@@ -147,13 +94,9 @@ TEST_F(MoneyTest, ExpensesAndIncomeMoveTheirCounterEntries) {
     const qint64 item = income ? rebate : rent, partnerSubject = income ? receivable() : payable();
     const double itemWas = ljmoney(item), subjectWas = ljmoney(partnerSubject), bankWas = ljmoney(bank),
                  cashWas = ljmoney(cash);
-    const double yf = c.partner ? balance(c.partner, "yfmoney") : 0, ys = c.partner ? balance(c.partner, "ysmoney") : 0;
-    std::vector<SubjectLine> lines;
+    const Balances partnerWas = balancesOf(c.partner);
     double total = 0;
-    for (double je : c.lines) {
-      lines.push_back({item, je});
-      total += je;
-    }
+    const std::vector<SubjectLine> lines = linesOn(item, c.lines, total);
     QVariantMap h{{"customerid", c.partner}, {"sfmoney", c.sf}};
     if (c.account) h.insert("subjectid", bank);
     const qint64 id = doc(c.type, h, lines);
@@ -161,12 +104,7 @@ TEST_F(MoneyTest, ExpensesAndIncomeMoveTheirCounterEntries) {
     EXPECT_DOUBLE_EQ(ljmoney(item) - itemWas, total);
     EXPECT_DOUBLE_EQ(bymoney(item) - itemWas, total);
     EXPECT_DOUBLE_EQ(journal(id, item, "zjmoney"), total);
-    if (c.partner) {
-      EXPECT_DOUBLE_EQ(balance(c.partner, "yfmoney") - yf, c.yf);
-      EXPECT_DOUBLE_EQ(balance(c.partner, "ysmoney") - ys, c.ys);
-    }
-    EXPECT_DOUBLE_EQ(head(id, "increase"), c.increase);
-    EXPECT_DOUBLE_EQ(head(id, "decrease"), c.decrease);
+    expectPartnerMoved(id, c.partner, partnerWas, c.yf, c.ys, c.increase, c.decrease);
     EXPECT_DOUBLE_EQ(ljmoney(partnerSubject) - subjectWas, c.partnerSubject);
     EXPECT_DOUBLE_EQ(journal(id, partnerSubject, "zjmoney"), c.partnerSubject);
     EXPECT_DOUBLE_EQ(ljmoney(bank) - bankWas, c.accountMove);

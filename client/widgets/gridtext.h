@@ -1,0 +1,31 @@
+// The text a list grid shows for a value read through a provider.
+#pragma once
+
+#include "platform/db/numbers.h"
+#include "platform/transport/dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace widgets {
+
+// Floating-point values are shown cut, not rounded, to two decimals.
+inline QString cutToTwoDecimals(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char('.'));
+  if (parts.size() != 2) return text;
+  return parts[0] + QLatin1Char('.') + parts[1].left(2);
+}
+
+inline bool isFloatType(const QString& type) {
+  const QString t = type.toUpper();
+  return t.contains(QStringLiteral("REAL")) || t.contains(QStringLiteral("FLOA")) || t.contains(QStringLiteral("DOUB")) ||
+         t.contains(QStringLiteral("NUMERIC")) || t.contains(QStringLiteral("DECIMAL"));
+}
+
+inline QString gridText(const transport::ClientDataset& list, int record, int field) {
+  const QVariant v = list.value(record, field);
+  const QString text = db::valueText(v);
+  return v.typeId() == QMetaType::Double || isFloatType(list.columns().at(field).type) ? cutToTwoDecimals(text) : text;
+}
+
+}  // namespace widgets
