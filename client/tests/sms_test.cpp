@@ -109,7 +109,6 @@ class SmsAccountDialogTest : public SmsClientTest {
                            const QString& shownOrganisation = {}, const QString& shownUser = {}) {
     script.then([=](QWidget* w) {
       ASSERT_EQ(w->windowTitle(), "短信用户注册");
-      picture(w, "sms-register");
       EXPECT_EQ(w->findChild<QLineEdit*>("edit1")->text(), shownOrganisation);
       EXPECT_EQ(w->findChild<QLineEdit*>("edit2")->text(), shownUser);
       auto* secret = w->findChild<QLineEdit*>("MaskEdit1");
@@ -117,6 +116,7 @@ class SmsAccountDialogTest : public SmsClientTest {
       w->findChild<QLineEdit*>("edit1")->setText(organisation);
       w->findChild<QLineEdit*>("edit2")->setText(user);
       secret->setText(password);
+      picture(w, "sms-register");
       clickOk(w);
     });
     messages->clear();
@@ -126,10 +126,10 @@ class SmsAccountDialogTest : public SmsClientTest {
   void changeThroughMenu(const QString& oldPassword, const QString& newPassword) {
     script.then([=](QWidget* w) {
       ASSERT_EQ(w->windowTitle(), "密码修改");
-      picture(w, "sms-password");
       EXPECT_EQ(w->findChild<QLineEdit*>("edit1")->text(), "shop");
       w->findChild<QLineEdit*>("MaskEdit1")->setText(oldPassword);
       w->findChild<QLineEdit*>("MaskEdit2")->setText(newPassword);
+      picture(w, "sms-password");
       clickOk(w);
     });
     messages->clear();

@@ -1,5 +1,6 @@
 #include "sms.h"
 
+#include "login.h"
 #include "messagelog.h"
 
 #include "common/replies.h"
@@ -30,12 +31,6 @@ const QString kDone = QStringLiteral("done");
 const QString kRefused = QStringLiteral("refused");  // the gateway refused the login (or did not answer it)
 const QString kCode = QStringLiteral("code");        // the gateway answered a result code
 const QString kFailed = QStringLiteral("failed");    // no gateway, no account, no answer
-
-QString textField(const QCborMap& request, const QString& name) {
-  const QCborValue v = request.value(name);
-  if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a text").arg(name));
-  return v.toString();
-}
 
 QCborMap outcome(const QString& result, int code = 0) {
   QCborMap reply;
