@@ -31,7 +31,7 @@ class SmsClientTest : public ClientTest {
     ASSERT_EQ(client::SmsRequest("register", {"organisation", organisation, "user", user, "password", password}).result, "done");
   }
   QString storedPassword() {
-    return db::Connection(QDir(dataDir).filePath("darevar.gdb")).scalar("SELECT f_password FROM smsaccount WHERE id = 1").toString();
+    return db::Connection(QDir(dataDir).filePath("darevar.gdb")).scalar("SELECT f_password FROM smsaccount WHERE slot = 1").toString();
   }
   QVariant setting(const QString& key) {
     return db::Connection(QDir(dataDir).filePath("darevar.gdb"))

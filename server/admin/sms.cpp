@@ -54,7 +54,7 @@ Account storedAccount(db::Connection& c) {
   Account a;
   a.user = common::SettingOr(c, kGroup, kUserKey, QString());
   a.organisation = common::SettingOr(c, kGroup, kOrganisationKey, QString());
-  if (const auto row = c.queryOne("SELECT f_password FROM smsaccount WHERE id = 1")) a.password = row->text("f_password");
+  if (const auto row = c.queryOne("SELECT f_password FROM smsaccount WHERE slot = 1")) a.password = row->text("f_password");
   return a;
 }
 
@@ -65,7 +65,7 @@ void storeAccount(db::Connection& c, const std::optional<QString>& organisation,
   db::Transaction t(c);
   common::WriteSetting(c, kGroup, kUserKey, user);
   if (organisation) common::WriteSetting(c, kGroup, kOrganisationKey, *organisation);
-  c.exec("INSERT INTO smsaccount (id, f_password) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET f_password = excluded.f_password",
+  c.exec("INSERT INTO smsaccount (slot, f_password) VALUES (1, ?) ON CONFLICT (slot) DO UPDATE SET f_password = excluded.f_password",
          {password});
   c.exec("UPDATE systemset SET f_value = '' WHERE mkey = ? AND name = ?", {kGroup, kPasswordKey});
   t.commit();

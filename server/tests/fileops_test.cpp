@@ -352,7 +352,7 @@ TEST_F(FolderTest, ASnapshotKeepsPasswordHashesDropsServerSecretsAndGoesWithItsC
     auto live = database();
     db::Transaction t(*live);
     common::WriteSetting(*live, "短信管理", "密码", "gateway-secret");
-    live->exec("INSERT INTO smsaccount (id, f_password) VALUES (1, 'gateway-secret')");
+    live->exec("INSERT INTO smsaccount (slot, f_password) VALUES (1, 'gateway-secret')");
     t.commit();
   }
   auto c = session("会计", "月底");
@@ -370,9 +370,9 @@ TEST_F(FolderTest, ASnapshotKeepsPasswordHashesDropsServerSecretsAndGoesWithItsC
     EXPECT_FALSE(live.isEmpty());
     EXPECT_EQ(copy.scalar("SELECT f_password FROM userinfo WHERE id = ?", {user}).toString(), live);
     EXPECT_EQ(copy.scalar("SELECT f_value FROM systemset WHERE mkey = '短信管理' AND name = '密码'").toString(), "");
-    EXPECT_EQ(copy.scalar("SELECT f_password FROM smsaccount WHERE id = 1").toString(), "");
+    EXPECT_EQ(copy.scalar("SELECT f_password FROM smsaccount WHERE slot = 1").toString(), "");
   }
-  EXPECT_EQ(database()->scalar("SELECT f_password FROM smsaccount WHERE id = 1").toString(), "gateway-secret");
+  EXPECT_EQ(database()->scalar("SELECT f_password FROM smsaccount WHERE slot = 1").toString(), "gateway-secret");
   EXPECT_EQ(database()->scalar("SELECT f_value FROM systemset WHERE mkey = '短信管理' AND name = '密码'").toString(),
             "gateway-secret");
   // A second one gets a name of its own; removing one leaves the other to the connection's end.

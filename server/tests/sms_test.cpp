@@ -54,7 +54,7 @@ class SmsTest : public AdminTest {
   QVariant setting(const QString& key) {
     return database()->scalar("SELECT f_value FROM systemset WHERE mkey = '短信管理' AND name = ?", {key});
   }
-  QString storedPassword() { return database()->scalar("SELECT f_password FROM smsaccount WHERE id = 1").toString(); }
+  QString storedPassword() { return database()->scalar("SELECT f_password FROM smsaccount WHERE slot = 1").toString(); }
   bool ready() { return sms(*admin, "ready").value(QStringLiteral("ready")).toBool(); }
   qint64 logLines() { return database()->scalar("SELECT count(*) FROM noteinout").toLongLong(); }
 };
@@ -73,14 +73,14 @@ TEST_F(SmsTest, RegisteringKeepsThePasswordOnTheServerAlone) {
   EXPECT_TRUE(ready());
 
   // No client reads it back through a provider, nor writes it.
-  const transport::OpenResult secret = admin->open(1, "SELECT id, f_password FROM smsaccount");
+  const transport::OpenResult secret = admin->open(1, "SELECT slot, f_password FROM smsaccount");
   ASSERT_EQ(secret.rows.size(), 1);
   EXPECT_TRUE(secret.rows.at(0).value(1).isNull());
   EXPECT_EQ(admin->open(1, "SELECT count(*) FROM smsaccount WHERE f_password = 'gw-secret'").rows.at(0).value(0).toInt(), 0);
   for (const transport::OpenResult all = admin->open(1, "SELECT f_value FROM systemset"); const QVariantList& r : all.rows)
     EXPECT_NE(r.value(0).toString(), "gw-secret");
   for (const char* write : {"UPDATE smsaccount SET f_password = 'mine'", "DELETE FROM smsaccount",
-                            "INSERT INTO smsaccount (id, f_password) VALUES (2, 'x')"})
+                            "INSERT INTO smsaccount (slot, f_password) VALUES (2, 'x')"})
     EXPECT_EQ(failure([&] { admin->execute(1, write); }).first, "refused") << write;
   EXPECT_EQ(storedPassword(), "gw-secret");
 
@@ -190,6 +190,18 @@ TEST_F(SmsTest, EveryActionButReadyNeedsTheRight) {
 
   auto anonymous = connect();
   EXPECT_EQ(failure([&] { sms(*anonymous, "ready"); }).first, "refused");
+}
+
+TEST_F(SmsTest, ASetMadeBeforeTheAccountTableGetsItWhenOpened) {
+  database("branch")->exec("DROP TABLE smsaccount");
+  auto c = connect();
+  ASSERT_EQ(call(*c, "setzt", {"分店"}), "true");
+  login(*c, kSuper);
+  ASSERT_EQ(call(*c, "setparam", {kSuper + "|2024-03-05"}), "branch|分店");
+  EXPECT_FALSE(sms(*c, "ready").value(QStringLiteral("ready")).toBool());
+  ASSERT_EQ(result(sms(*c, "register", {"organisation", "", "user", "shop", "password", "gw-secret"})), "done");
+  EXPECT_EQ(database("branch")->scalar("SELECT f_password FROM smsaccount").toString(), "gw-secret");
+  EXPECT_EQ(storedPassword(), "");  // the default set keeps no account
 }
 
 }  // namespace
