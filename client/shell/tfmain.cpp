@@ -127,6 +127,7 @@ TFmain::TFmain(const QString& root, QWidget* parent) : QMainWindow(parent), clie
     TFabout about(main.mainWidget(), kTitle, kVersion);
     about.exec();
   });
+  registerSmsCommands();
 
   buildMenus();
   centre_ = new QWidget(this);

@@ -78,8 +78,17 @@ class TFmain : public QMainWindow, public client::Session, public client::Shell 
   void N216Click();  // 修改密码
   void N136Click();  // 退出系统
   void OutlookBtn5Click();  // the goods popup
+  void N208Click();  // 用户注册 (text-message account)
+  void N209Click();  // 密码修改 (text-message account)
+  void N210Click();  // 余额查询 (text-message account)
   // Shows the window and runs the start-up sequence and the first activation.
   void start();
+
+ public:
+  // Text messages (client/session/sms.h, for the windows that cannot reach the main window).
+  bool SmsReady();
+  QString SendSms(const QString& mobile, const QString& part, const QString& way, const QString& customerId);
+  void SmsResultText(int code);
 
  protected:
   bool event(QEvent* event) override;
@@ -100,6 +109,7 @@ class TFmain : public QMainWindow, public client::Session, public client::Shell 
   std::optional<QString> askOrEnd(const QString& kind);
 
   void buildMenus();
+  void registerSmsCommands();
   void buildToolbars();
   void buildNavigator();
   void layoutCentre();

@@ -425,6 +425,13 @@ CREATE TABLE noteinout (
 );
 CREATE INDEX noteinout_rq ON noteinout (rq);
 
+-- The text-message gateway's password: the server's alone (the providers read it as NULL and never write
+-- it; snapshots carry it emptied). The user name and organisation id stay in systemset 短信管理. One row.
+CREATE TABLE smsaccount (
+  slot       INTEGER PRIMARY KEY CHECK (slot = 1),
+  f_password TEXT
+);
+
 -- Text-message log of earlier versions, kept for migrated sets.
 CREATE TABLE note (
   id         INTEGER PRIMARY KEY,

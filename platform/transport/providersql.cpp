@@ -76,15 +76,17 @@ int authorize(void* state, int action, const char* a, const char* b, const char*
       return sameName(b, "load_extension") ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_READ:
       // No password hash ever leaves the server: the column reads as NULL, also inside WHERE.
-      return sameName(a, "userinfo") && sameName(b, "f_password") ? SQLITE_IGNORE : SQLITE_OK;
+      // The text-message gateway's password (table smsaccount) stays on the server the same way.
+      return (sameName(a, "userinfo") && sameName(b, "f_password")) || sameName(a, "smsaccount") ? SQLITE_IGNORE : SQLITE_OK;
     case SQLITE_UPDATE:
-      if (sameName(a, "userinfo") && sameName(b, "f_password")) return SQLITE_DENY;
+      if ((sameName(a, "userinfo") && sameName(b, "f_password")) || sameName(a, "smsaccount")) return SQLITE_DENY;
       return decideWrite(s, WriteOp::Update, a, b);
     case SQLITE_INSERT:
       // A new user row would carry a password of the client's choosing; users are added by the server.
-      if (sameName(a, "userinfo")) return SQLITE_DENY;
+      if (sameName(a, "userinfo") || sameName(a, "smsaccount")) return SQLITE_DENY;
       return decideWrite(s, WriteOp::Insert, a, nullptr);
     case SQLITE_DELETE:
+      if (sameName(a, "smsaccount")) return SQLITE_DENY;
       return decideWrite(s, WriteOp::Delete, a, nullptr);
     default:
       return SQLITE_OK;

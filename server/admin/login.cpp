@@ -27,12 +27,6 @@ const QString kUserRight = QStringLiteral("用户管理权限");
 const QString kFailed = QStringLiteral("操作失败。");
 constexpr qint64 kSuperUserId = 1;
 
-QString textField(const QCborMap& request, const QString& name) {
-  const QCborValue v = request.value(name);
-  if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a text").arg(name));
-  return v.toString();
-}
-
 qint64 idField(const QCborMap& request, const QString& name) {
   const QCborValue v = request.value(name);
   if (v.isInteger()) return v.toInteger();
@@ -157,6 +151,12 @@ std::optional<QString> setparam(registry::CallContext& g, const QStringList& arg
 }
 
 }  // namespace
+
+QString textField(const QCborMap& request, const QString& name) {
+  const QCborValue v = request.value(name);
+  if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a text").arg(name));
+  return v.toString();
+}
 
 void registerLogin() {
   Tglasses::registerOp(QStringLiteral("usernames"), usernames);

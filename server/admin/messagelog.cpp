@@ -15,14 +15,14 @@ namespace {
 
 using registry::CallContext;
 
-// The single settings rows that clients write through writeinfo, by group: the gateway account and
-// the message templates (the empty name holds the template of the other kinds), and the dates the
-// date dialog keeps. Any other pair would let every operator change any setting.
+// The single settings rows that clients write through writeinfo, by group: the message texts (the
+// empty name holds the template of the other kinds), and the dates the date dialog keeps. Any other
+// pair would let every operator change any setting; the gateway account (用户名, 密码, 机构标识) is
+// stored by the op "sms" alone, once the gateway accepted it.
 bool writableSetting(const QString& group, const QString& key) {
   static const QHash<QString, QStringList> keys{
       {QStringLiteral("短信管理"),
-       {QStringLiteral("用户名"), QStringLiteral("密码"), QStringLiteral("机构标识"), QStringLiteral("一般短信"),
-        QStringLiteral("短信签名"), QStringLiteral("回访短信"), QStringLiteral("生日短信"), QStringLiteral("复查短信"),
+       {QStringLiteral("一般短信"), QStringLiteral("短信签名"), QStringLiteral("回访短信"), QStringLiteral("生日短信"), QStringLiteral("复查短信"),
         QString()}},
       {QStringLiteral("日期录入"), {QStringLiteral("是否自动保存"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}},
   };
@@ -39,14 +39,8 @@ bool writeLogLine(CallContext& g, const QStringList& items) {
     customer = *id;
   }
   const bool ownTime = items.size() == 5;  // received messages carry their own date and time
-  const QString rq = ownTime ? items.at(3) : g.WorkDate;
-  const QString sj = ownTime ? items.at(4) : QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-  db::Connection& c = g.requireDatabase();
-  db::Transaction t(c);
-  const qint64 id = common::NextId(c, QStringLiteral("noteinout"));
-  c.exec("INSERT INTO noteinout (id, sjnumber, way, content, customerid, rq, sj, runner) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-         {id, items.at(0), items.at(1), items.at(2), customer, rq, sj, g.UserName});
-  t.commit();
+  appendLogLine(g, items.at(0), items.at(1), items.at(2), customer, ownTime ? items.at(3) : g.WorkDate,
+                ownTime ? items.at(4) : logTimeNow());
   return true;
 }
 
@@ -75,6 +69,18 @@ std::optional<QString> writeinfo(CallContext& g, const QStringList& args) {
 }
 
 }  // namespace
+
+QString logTimeNow() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
+
+void appendLogLine(CallContext& g, const QString& number, const QString& way, const QString& content,
+                   const QVariant& customer, const QString& rq, const QString& sj) {
+  db::Connection& c = g.requireDatabase();
+  db::Transaction t(c);
+  const qint64 id = common::NextId(c, QStringLiteral("noteinout"));
+  c.exec("INSERT INTO noteinout (id, sjnumber, way, content, customerid, rq, sj, runner) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+         {id, number, way, content, customer, rq, sj, g.UserName});
+  t.commit();
+}
 
 void registerMessageLog() { registry::registerMethod(QStringLiteral("writeinfo"), writeinfo); }
 

@@ -4,6 +4,7 @@
 #include "configuration.h"
 #include "login.h"
 #include "messagelog.h"
+#include "sms.h"
 #include "staff.h"
 #include "users.h"
 
@@ -65,6 +66,7 @@ void registerMethods() {
   registerUsers();
   registerConfiguration();
   registerMessageLog();
+  registerSms();
   registerClosing();
   registerStaff();
 }

@@ -59,6 +59,22 @@ ServerConfig loadServerConfig(const QStringList& arguments, QString* error) {
   cfg.connectionDefaults.address = s.value("connection_defaults/address", cfg.connectionDefaults.address).toString();
   cfg.connectionDefaults.adminUser = s.value("connection_defaults/admin_user").toString();
   cfg.connectionDefaults.adminPassword = s.value("connection_defaults/admin_password").toString();
+  cfg.sms.address = s.value("sms/address").toString();
+  cfg.sms.sourceNumber = s.value("sms/source").toString();
+  cfg.sms.accessCode = s.value("sms/access-code", cfg.sms.accessCode).toString();
+  if (const QString v = s.value("sms/timeout-ms").toString(); !v.isEmpty()) {
+    bool ok = false;
+    cfg.sms.timeoutMs = v.toInt(&ok);
+    if (!ok || cfg.sms.timeoutMs <= 0) {
+      if (error) *error = QStringLiteral("sms/timeout-ms: not a positive number: ") + v;
+      return cfg;
+    }
+  }
+  if (!cfg.sms.address.isEmpty() && !sms::addressAllowed(cfg.sms.address)) {
+    // The login carries the account's password: plain HTTP only to this machine.
+    if (error) *error = QStringLiteral("sms/address: HTTPS is required for a gateway that is not on loopback: ") + cfg.sms.address;
+    return cfg;
+  }
   return cfg;
 }
 

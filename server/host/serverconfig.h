@@ -17,6 +17,7 @@ struct ServerConfig {
   transport::ServerOptions network;
   qint64 maxUploadBytes = ServerState::kDefaultMaxUploadBytes;  // key max-upload-bytes
   ConnectionDefaults connectionDefaults;
+  sms::Settings sms;  // section [sms]
 };
 
 // Reads <root>/server.ini (writing the shipped one first when it is missing), then the command line.

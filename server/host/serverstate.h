@@ -2,6 +2,8 @@
 // database login, the list of account sets and the newest notice id per account set.
 #pragma once
 
+#include "platform/sms/gateway.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -33,6 +35,7 @@ class ServerState {
   // Largest file a client may put into a folder; 1 GiB by default, a package of a large shop fits well.
   static constexpr qint64 kDefaultMaxUploadBytes = qint64(1) << 30;
   qint64 maxUploadBytes = kDefaultMaxUploadBytes;
+  sms::Settings sms;  // the text-message gateway the server reaches for its clients
 
   // Full path of an account set's database file.
   QString databaseFilePath(const QString& file) const;

@@ -32,6 +32,7 @@ const std::vector<Secret>& secrets() {
   static const std::vector<Secret> list{
       // The text-message gateway's password.
       {"UPDATE systemset SET f_value = '' WHERE mkey = ? AND name = ?", {QStringLiteral("短信管理"), QStringLiteral("密码")}},
+      {"UPDATE smsaccount SET f_password = ''", {}},
   };
   return list;
 }

@@ -95,6 +95,8 @@ bool Tglasses::openAccountSet(const QString& file) {
   try {
     auto c = std::make_unique<db::Connection>(path);
     c->scalar("SELECT count(*) FROM systemset");  // a file that is no database fails here
+    // Sets made before the gateway account moved to the server lack its table.
+    c->exec("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)");
     db_ = std::move(c);
     openFile_ = file;
     return true;

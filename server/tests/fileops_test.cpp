@@ -346,7 +346,14 @@ TEST_F(FolderTest, ASnapshotKeepsPasswordHashesDropsServerSecretsAndGoesWithItsC
   {
     auto admin = session();
     setPassword(*admin, user, "月底");
-    EXPECT_EQ(call(*admin, "writeinfo", {"系统配置信息录入", "", "短信管理|密码|gateway-secret"}), "true");
+  }
+  {
+    // The gateway password in the server's table, and as an earlier version kept it among the settings.
+    auto live = database();
+    db::Transaction t(*live);
+    common::WriteSetting(*live, "短信管理", "密码", "gateway-secret");
+    live->exec("INSERT INTO smsaccount (slot, f_password) VALUES (1, 'gateway-secret')");
+    t.commit();
   }
   auto c = session("会计", "月底");
   const transport::RemoteFile snap = transport::databaseSnapshot(*c);
@@ -363,7 +370,9 @@ TEST_F(FolderTest, ASnapshotKeepsPasswordHashesDropsServerSecretsAndGoesWithItsC
     EXPECT_FALSE(live.isEmpty());
     EXPECT_EQ(copy.scalar("SELECT f_password FROM userinfo WHERE id = ?", {user}).toString(), live);
     EXPECT_EQ(copy.scalar("SELECT f_value FROM systemset WHERE mkey = '短信管理' AND name = '密码'").toString(), "");
+    EXPECT_EQ(copy.scalar("SELECT f_password FROM smsaccount WHERE slot = 1").toString(), "");
   }
+  EXPECT_EQ(database()->scalar("SELECT f_password FROM smsaccount WHERE slot = 1").toString(), "gateway-secret");
   EXPECT_EQ(database()->scalar("SELECT f_value FROM systemset WHERE mkey = '短信管理' AND name = '密码'").toString(),
             "gateway-secret");
   // A second one gets a name of its own; removing one leaves the other to the connection's end.

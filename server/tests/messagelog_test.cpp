@@ -62,15 +62,15 @@ TEST_F(MessageLogTest, OnlyTheGatewaySettingsCanBeWrittenThroughIt) {
   ASSERT_EQ(setting("短信管理|短信签名|新签名|多余"), "true");  // the value is all after the second "|"
   EXPECT_EQ(value("短信管理", "短信签名").toString(), "新签名|多余");
   EXPECT_EQ(database()->scalar("SELECT id FROM systemset WHERE name = '短信签名'").toLongLong(), id);
-  ASSERT_EQ(setting("短信管理|密码|gw-secret"), "true");
-  EXPECT_EQ(value("短信管理", "密码").toString(), "gw-secret");
-
-  // Any other pair would let an operator change settings that have their own right.
-  for (const QString other : {"其它配置|允许负库存|true", "短信配置|短信签名|x", "标识|systemset|1", "短信管理|用户名"}) {
+  // Any other pair would let an operator change settings that have their own right; the gateway
+  // account is stored by the op "sms" alone, after the gateway accepted it.
+  for (const QString other : {"其它配置|允许负库存|true", "短信配置|短信签名|x", "标识|systemset|1", "短信管理|用户名",
+                              "短信管理|用户名|someone", "短信管理|密码|gw-secret", "短信管理|机构标识|03046"}) {
     EXPECT_EQ(setting(other), "false") << other.toStdString();
   }
   EXPECT_FALSE(value("其它配置", "允许负库存").isValid());
   EXPECT_FALSE(value("短信配置", "短信签名").isValid());
+  for (const QString key : {"用户名", "密码", "机构标识"}) EXPECT_FALSE(value("短信管理", key).isValid()) << key.toStdString();
 }
 
 TEST_F(MessageLogTest, TemplatesKeepTheirBarsAndTheDateDialogKeepsItsDates) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -173,6 +174,28 @@ TEST(ServerConfig, OptionsOverrideTheIniFileAndBadValuesAreRefused) {
     QString e;
     host::loadServerConfig(QStringList{"server", "--root", root.path()} + bad, &e);
     EXPECT_FALSE(e.isEmpty()) << bad.join(' ').toStdString();
+  }
+}
+
+TEST(ServerConfig, TheGatewayTakesHttpsOrLoopbackAndKeepsItsAccessCode) {
+  testsupport::TempDir root;
+  QString error;
+  auto cfg = host::loadServerConfig({"server", "--root", root.path()}, &error);
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_TRUE(cfg.sms.address.isEmpty());  // none configured: every gateway action fails
+  EXPECT_EQ(cfg.sms.accessCode, "40617259");
+  const struct {
+    const char* address;
+    bool accepted;
+  } cases[] = {{"https://sms.example.com/gw", true}, {"http://127.0.0.1:8080", true}, {"http://sms.example.com/gw", false},
+               {"http://10.1.2.3:80", false}};
+  for (const auto& c : cases) {
+    QSettings ini(QDir(root.path()).filePath("server.ini"), QSettings::IniFormat);
+    ini.setValue("sms/address", QString::fromLatin1(c.address));
+    ini.sync();
+    QString e;
+    cfg = host::loadServerConfig({"server", "--root", root.path()}, &e);
+    EXPECT_EQ(e.isEmpty(), c.accepted) << c.address << " " << e.toStdString();
   }
 }
 

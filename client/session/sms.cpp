@@ -1,0 +1,65 @@
+#include "sms.h"
+
+#include "tdata.h"
+
+#include "platform/transport/errors.h"
+#include "platform/ui/messages.h"
+
+#include <QCborMap>
+#include <QStringList>
+
+namespace client {
+
+namespace {
+
+const QString kTitle = QStringLiteral("短信平台");
+
+QString resultText(int code) {
+  static const QStringList texts{
+      QStringLiteral("正常!"), QStringLiteral("EPID错误"), QStringLiteral("无该用户"), QStringLiteral("注册码错"),
+      QStringLiteral("用户被停用"), QStringLiteral("未注册成功"), QStringLiteral("超出使用日期"), QStringLiteral("费用不足"),
+      QStringLiteral("源手机错误"), QStringLiteral("目的手机错误"), QStringLiteral("信息内容错误"), QStringLiteral("连接失败"),
+      QStringLiteral("系统内部错误或者无效的客户状态"), QStringLiteral("客户权限不对"),
+      QStringLiteral("不是从指定的IP处登录"), QStringLiteral("帐号已经登录(TCP)"), QStringLiteral("内部通讯错误"),
+      QStringLiteral("无可用的MT通道"), QStringLiteral("不支持该功能"), QStringLiteral("未定义错误")};
+  return code <= 0 && -code < texts.size() ? texts.at(-code) : QStringLiteral("未知错误");
+}
+
+}  // namespace
+
+SmsOutcome SmsRequest(const QString& action, const QStringList& fields) {
+  QCborMap request;
+  request.insert(QStringLiteral("action"), action);
+  for (int i = 0; i + 1 < fields.size(); i += 2) request.insert(fields.at(i), fields.at(i + 1));
+  const QCborMap reply = ::data->SocketConnection1.request(QStringLiteral("sms"), request);
+  SmsOutcome out;
+  out.result = reply.value(QStringLiteral("result")).toString();
+  out.code = int(reply.value(QStringLiteral("code")).toInteger());
+  out.price = reply.value(QStringLiteral("price")).toDouble();
+  out.balance = reply.value(QStringLiteral("balance")).toDouble();
+  return out;
+}
+
+bool SmsReady() {
+  QCborMap request;
+  request.insert(QStringLiteral("action"), QStringLiteral("ready"));
+  return ::data->SocketConnection1.request(QStringLiteral("sms"), request).value(QStringLiteral("ready")).toBool();
+}
+
+QString SendSms(const QString& mobile, const QString& part, const QString& way, const QString& customerId) {
+  try {
+    const SmsOutcome r =
+        SmsRequest(QStringLiteral("send"), {QStringLiteral("mobile"), mobile, QStringLiteral("text"), part,
+                                            QStringLiteral("way"), way, QStringLiteral("customer"), customerId});
+    return r.result == QLatin1String("done") ? QStringLiteral(":ok") : QStringLiteral("false");
+  } catch (const transport::ServerError&) {
+    // A refusal of the server counts as a message not sent, as the gateway's own failures do.
+    return QStringLiteral("false");
+  }
+}
+
+void SmsResultText(int code, QWidget* parent) {
+  ui::messages().message(parent, kTitle, resultText(code), code == 0 ? ui::Icon::Information : ui::Icon::Critical);
+}
+
+}  // namespace client

@@ -1,0 +1,98 @@
+// The menu 短信管理's account items (用户注册, 密码修改, 余额查询) and the main window's text-message
+// calls. The server reaches the gateway and keeps its password; the client only asks.
+#include "tfmain.h"
+
+#include "client/session/failures.h"
+#include "client/session/programend.h"
+#include "client/session/sms.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("短信管理");
+const QString kRegisterKind = QStringLiteral("短信用户注册");
+const QString kPasswordKind = QStringLiteral("短信用户密码修改");
+const QString kDone = QStringLiteral("done");
+const QString kRefused = QStringLiteral("refused");
+const QString kCode = QStringLiteral("code");
+const QString kSystemError = QStringLiteral("系统出错，请重新登录。");
+
+QString money(double v) { return QString::number(v, 'f', 2); }
+
+}  // namespace
+
+bool TFmain::SmsReady() { return client::SmsReady(); }
+
+QString TFmain::SendSms(const QString& mobile, const QString& part, const QString& way, const QString& customerId) {
+  return client::SendSms(mobile, part, way, customerId);
+}
+
+void TFmain::SmsResultText(int code) { client::SmsResultText(code, this); }
+
+void TFmain::registerSmsCommands() {
+  const auto item = [](void (TFmain::*click)()) {
+    return [click](client::Shell& main, const client::Command&) {
+      if (auto* w = qobject_cast<TFmain*>(main.mainWidget())) (w->*click)();
+    };
+  };
+  client::registerCommandFlow(QStringLiteral("短信用户注册"), item(&TFmain::N208Click));
+  client::registerCommandFlow(QStringLiteral("短信密码修改"), item(&TFmain::N209Click));
+  client::registerCommandFlow(QStringLiteral("短信余额查询"), item(&TFmain::N210Click));
+}
+
+void TFmain::N208Click() {
+  client::guarded([this] {
+    const QString organisation = serverSetting(kGroup, QStringLiteral("机构标识")).value_or(QString());
+    const QString user = serverSetting(kGroup, QStringLiteral("用户名")).value_or(QString());
+    // The stored password never comes back to a client: the dialog starts with an empty one.
+    const QStringList r = askDialog(kRegisterKind, {organisation, user, QString()});
+    if (client::programEnding() || r.size() < 3) return;
+    const client::SmsOutcome o = client::SmsRequest(
+        QStringLiteral("register"),
+        {QStringLiteral("organisation"), r.at(0), QStringLiteral("user"), r.at(1), QStringLiteral("password"), r.at(2)});
+    ui::information(o.result == kDone ? QStringLiteral("恭喜！注册成功！")
+                                      : QStringLiteral("注册失败，请检查用户名和密码，并确保计算机已连上互联网。"),
+                    this);
+  });
+}
+
+void TFmain::N209Click() {
+  client::guarded([this] {
+    const QString user = serverSetting(kGroup, QStringLiteral("用户名")).value_or(QString());
+    if (user.isEmpty()) {
+      ui::information(QStringLiteral("请您先注册。"), this);
+      return;
+    }
+    const QStringList r = askDialog(kPasswordKind, {user});
+    if (client::programEnding() || r.size() < 3) return;
+    const client::SmsOutcome o = client::SmsRequest(
+        QStringLiteral("password"),
+        {QStringLiteral("user"), r.at(0), QStringLiteral("old"), r.at(1), QStringLiteral("new"), r.at(2)});
+    if (o.result == kDone)
+      ui::information(QStringLiteral("密码修改成功！"), this);
+    else if (o.result == kRefused)
+      ui::information(QStringLiteral("原用户名或原密码不正确。"), this);
+    else if (o.result == kCode)
+      SmsResultText(o.code);
+    else
+      ui::information(kSystemError, this);
+  });
+}
+
+void TFmain::N210Click() {
+  client::guarded([this] {
+    if (!SmsReady()) {
+      ui::information(QStringLiteral("请先注册用户。"), this);
+      return;
+    }
+    const client::SmsOutcome o = client::SmsRequest(QStringLiteral("balance"));
+    if (o.result == kDone)
+      ui::information(QStringLiteral("单价／条：") + money(o.price) + QStringLiteral(" 元     \n帐户余额：") + money(o.balance) +
+                          QStringLiteral(" 元     "),
+                      this);
+    else if (o.result == kRefused)
+      ui::information(QStringLiteral("注册短信的用户名或密码不正确。"), this);
+    else
+      ui::information(kSystemError, this);
+  });
+}
