@@ -17,6 +17,18 @@ QMessageBox::Icon boxIcon(Icon icon) {
   return QMessageBox::Information;
 }
 
+// ---- Questions with chosen buttons ----
+QMessageBox::StandardButton boxButton(Button b) {
+  switch (b) {
+    case Button::Ok: return QMessageBox::Ok;
+    case Button::Cancel: return QMessageBox::Cancel;
+    case Button::Yes: return QMessageBox::Yes;
+    case Button::No: return QMessageBox::No;
+  }
+  return QMessageBox::Cancel;
+}
+// ---- end ----
+
 class BoxMessages : public MessageService {
  public:
   void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override {
@@ -28,6 +40,19 @@ class BoxMessages : public MessageService {
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
   }
+  // ---- Questions with chosen buttons ----
+  Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
+             Button defaultButton) override {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    for (Button b : buttons) box.addButton(boxButton(b));
+    box.setDefaultButton(boxButton(defaultButton));
+    box.setEscapeButton(boxButton(buttons.contains(Button::Cancel) ? Button::Cancel : defaultButton));
+    const int pressed = box.exec();
+    for (Button b : buttons)
+      if (pressed == boxButton(b)) return b;
+    return buttons.contains(Button::Cancel) ? Button::Cancel : defaultButton;
+  }
+  // ---- end ----
 };
 
 BoxMessages boxes;
@@ -50,6 +75,34 @@ void notice(const QString& text, QWidget* parent) {
 }
 
 bool confirm(const QString& text, QWidget* parent) { return messages().question(parent, kConfirmTitle, text); }
+
+// ---- Questions with chosen buttons ----
+Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent) {
+  return messages().ask(parent, kConfirmTitle, text, {Button::Yes, Button::No, Button::Cancel}, defaultButton);
+}
+
+bool confirmOkCancel(const QString& text, QWidget* parent) {
+  return messages().ask(parent, kConfirmTitle, text, {Button::Ok, Button::Cancel}, Button::Ok) == Button::Ok;
+}
+
+Button ScriptedMessages::ask(QWidget*, const QString& title, const QString& text, const QList<Button>& buttons,
+                             Button defaultButton) {
+  shown_.push_back({Shown::Kind::Question, title, text, Icon::Question, buttons, defaultButton});
+  if (!buttons_.empty()) {
+    const Button b = buttons_.front();
+    buttons_.pop_front();
+    return b;
+  }
+  if (!answers_.empty()) {
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    if (yes) return buttons.contains(Button::Yes) ? Button::Yes : Button::Ok;
+    return buttons.contains(Button::No) ? Button::No : Button::Cancel;
+  }
+  ++unanswered_;
+  return defaultButton;
+}
+// ---- end ----
 
 ScriptedMessages::ScriptedMessages() : previous_(&messages()) { setMessages(this); }
 
@@ -79,6 +132,7 @@ QStringList ScriptedMessages::texts() const {
 void ScriptedMessages::clear() {
   shown_.clear();
   answers_.clear();
+  buttons_.clear();
   unanswered_ = 0;
 }
 

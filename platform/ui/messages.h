@@ -2,9 +2,11 @@
 // answer questions from a script and read what was shown.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -13,6 +15,10 @@ namespace ui {
 
 enum class Icon { Information, Warning, Critical, Question };
 
+// ---- Questions with chosen buttons (Yes/No/Cancel, OK/Cancel) and a default button ----
+enum class Button { Ok, Cancel, Yes, No };
+// ---- end ----
+
 // One box as it was shown.
 struct Shown {
   enum class Kind { Message, Question };
@@ -20,6 +26,9 @@ struct Shown {
   QString title;
   QString text;
   Icon icon = Icon::Information;
+  // Questions with chosen buttons: the buttons offered and the default one.
+  QList<Button> buttons;
+  std::optional<Button> defaultButton;
 };
 
 class MessageService {
@@ -29,6 +38,12 @@ class MessageService {
   virtual void message(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
   // A Yes/No question; true for Yes.
   virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+  // ---- Questions with chosen buttons ----
+  // A question offering buttons, defaultButton taking Enter; answers the button pressed (closing the
+  // box answers Cancel when offered, else the default).
+  virtual Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
+                     Button defaultButton) = 0;
+  // ---- end ----
 };
 
 // The service in use: the real message boxes unless a test installed its own.
@@ -44,6 +59,12 @@ void information(const QString& text, QWidget* parent = nullptr);
 void notice(const QString& text, QWidget* parent = nullptr);
 // A Yes/No question titled "确认".
 bool confirm(const QString& text, QWidget* parent = nullptr);
+// ---- Questions with chosen buttons ----
+// A Yes/No/Cancel question titled "确认" with the default button given.
+Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent = nullptr);
+// An OK/Cancel question titled "确认", OK the default; true for OK.
+bool confirmOkCancel(const QString& text, QWidget* parent = nullptr);
+// ---- end ----
 
 // For tests: answers questions from a script and records every box. A question that the script does
 // not answer is answered No and counted in unanswered.
@@ -55,6 +76,13 @@ class ScriptedMessages : public MessageService {
   ScriptedMessages& operator=(const ScriptedMessages&) = delete;
 
   void answer(std::initializer_list<bool> answers) { answers_.insert(answers_.end(), answers); }
+  // ---- Questions with chosen buttons ----
+  // Answers for ask(), taken before the Yes/No answers; a Yes/No answer given to ask() presses Yes or
+  // OK for true, No (Cancel when No is not offered) for false. Unanswered: the default button.
+  void answerButtons(std::initializer_list<Button> answers) { buttons_.insert(buttons_.end(), answers); }
+  Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
+             Button defaultButton) override;
+  // ---- end ----
 
   void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
   bool question(QWidget* parent, const QString& title, const QString& text) override;
@@ -63,12 +91,13 @@ class ScriptedMessages : public MessageService {
   // The texts shown, in order, questions included.
   QStringList texts() const;
   int unanswered() const { return unanswered_; }
-  bool scriptUsedUp() const { return answers_.empty(); }
+  bool scriptUsedUp() const { return answers_.empty() && buttons_.empty(); }
   void clear();
 
  private:
   MessageService* previous_;
   std::deque<bool> answers_;
+  std::deque<Button> buttons_;
   std::vector<Shown> shown_;
   int unanswered_ = 0;
 };
