@@ -356,6 +356,22 @@ TEST(BackupFileTest, HintPicture) {
   EXPECT_EQ(hint.Label3->text(), "darevar.gdb");
   EXPECT_EQ(hint.ProgressBar1->value(), 45);
   hint.grab().save(QDir(dir).filePath("backup-hint.png"));
+  hint.close();
+
+  // The real exit question and save dialog, grabbed and closed as they open.
+  const auto grabModal = [dir](const QString& name) {
+    QTimer::singleShot(300, [dir, name] {
+      QWidget* w = QApplication::activeModalWidget();
+      ASSERT_NE(w, nullptr);
+      w->grab().save(QDir(dir).filePath(name));
+      client::closeModalWindows();
+    });
+  };
+  grabModal("backup-exit-question.png");
+  EXPECT_EQ(ui::confirmYesNoCancel("是否让系统自动备份数据。", Button::No), Button::Cancel);
+  testsupport::TempDir folder;
+  grabModal("backup-save-dialog.png");
+  EXPECT_EQ(client::SaveDialog1(nullptr, folder.path(), "backup2024-03-05"), QString());
 }
 
 }  // namespace
