@@ -14,6 +14,7 @@ const QString kHost = QStringLiteral("host");
 const QString kMode = QStringLiteral("ljfs");
 const QString kPort = QStringLiteral("port");
 const QString kBinPath = QStringLiteral("binpath");
+const QString kFloppy = QStringLiteral("floppy");
 
 QString readOrStart(QSettings& ini, const QString& key, const QString& start) {
   const QString value = ini.value(key).toString();
@@ -48,6 +49,10 @@ void ClientIni::writeAddress(const ServerAddress& address) {
 void ClientIni::writeBinPath(const QString& folder) {
   QSettings ini(path_, QSettings::IniFormat);
   ini.setValue(kBinPath, QDir::toNativeSeparators(folder));
+}
+
+QString ClientIni::removableDiskFolder() const {
+  return QSettings(path_, QSettings::IniFormat).value(kFloppy).toString().trimmed();
 }
 
 }  // namespace client

@@ -1,5 +1,6 @@
 // The workstation's own settings file, <root>/Qarn.ini, standing in for the registry key of the
-// server address: ipaddress, host, ljfs, binpath and the port of the server.
+// server address: ipaddress, host, ljfs, binpath and the port of the server, and the removable
+// disk's folder.
 #pragma once
 
 #include <QString>
@@ -26,6 +27,9 @@ class ClientIni {
   // Writes ipaddress, host and ljfs back (the port stays as it is).
   void writeAddress(const ServerAddress& address);
   void writeBinPath(const QString& folder);
+  // The folder where a removable disk is mounted ("floppy"); empty when there is none. Archives
+  // inside it are written in volumes.
+  QString removableDiskFolder() const;
 
  private:
   QString path_;

@@ -128,6 +128,7 @@ TFmain::TFmain(const QString& root, QWidget* parent) : QMainWindow(parent), clie
     about.exec();
   });
   registerSmsCommands();
+  registerBackupFlows();
 
   buildMenus();
   centre_ = new QWidget(this);
@@ -671,10 +672,11 @@ void TFmain::N153Click() {
 }
 
 bool TFmain::FormClose() {
-  // Until the backup archive is built, Yes ends the program without one, as it does for a user
-  // without the backup right.
-  const bool yes = ui::confirm(kBackupQuestion, this);
-  if (!yes) ::data->disconnect();
+  const ui::Button answer = ui::confirmYesNoCancel(kBackupQuestion, ui::Button::No, this);
+  if (answer == ui::Button::Cancel) return false;
+  // Without the right the program ends without an archive; a failed archive ends it too.
+  if (answer == ui::Button::Yes && HasRight(QStringLiteral("数据备份权限"), false)) BackupOnExit();
+  ::data->disconnect();
   client::endProgram();
   return true;
 }

@@ -3,6 +3,7 @@
 // exit. It carries the session (login state and rights test) that every window reads.
 #pragma once
 
+#include "backupfile.h"
 #include "commandtable.h"
 
 #include "client/session/session.h"
@@ -13,9 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QAction;
+class QDir;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -49,6 +52,14 @@ class TFmain : public QMainWindow, public client::Session, public client::Shell 
   void FormActivate();
   // The exit question; answers whether the window may close.
   bool FormClose();
+
+  // Backup archives (tfmainbackup.cpp). The archive component and its events serve the exchange
+  // windows too.
+  client::BackupFile BackupFile1;
+  void N134Click();  // 数据备份: the database, from a snapshot the server makes
+  void N232Click();  // 备份配置文件: the layout tables
+  // The archive of the backup on exit, without a dialog; true when it was written.
+  bool BackupOnExit();
 
   // Commands. A menu item's action and a button are named after their control (N72, OutlookBtn7,
   // SpeedButton14); a button that repeats a menu item performs that item's click.
@@ -117,6 +128,17 @@ class TFmain : public QMainWindow, public client::Session, public client::Shell 
   bool passesRights(const client::Command& command);
   // Alt+letter hotkeys and Esc, seen before the focused control.
   bool hotkey(int key, Qt::KeyboardModifiers modifiers, bool run);
+
+  void registerBackupFlows();
+  QString archiveFolder(const QString& name) const;
+  // Packs the files gather leaves in a private work folder, with the progress hint, the main window
+  // disabled meanwhile; true when the archive was written (a failure has shown its message).
+  bool writeArchive(const QString& archivePath, const QString& caption,
+                    const std::function<QStringList(const QDir& work)>& gather);
+  void backupOnRequest(const QString& folderName, const QString& suggested,
+                       const std::function<QStringList(const QDir& work)>& gather);
+  QStringList downloadDatabase(const QDir& work);
+  QStringList copyLayoutTables(const QDir& work);
 
   QWidget* centre_ = nullptr;
   QHash<QString, QAction*> items_;           // menu items by control

@@ -18,6 +18,16 @@ QMessageBox::Icon boxIcon(Icon icon) {
   return QMessageBox::Information;
 }
 
+QMessageBox::StandardButton boxButton(Button b) {
+  switch (b) {
+    case Button::Ok: return QMessageBox::Ok;
+    case Button::Cancel: return QMessageBox::Cancel;
+    case Button::Yes: return QMessageBox::Yes;
+    case Button::No: return QMessageBox::No;
+  }
+  return QMessageBox::Cancel;
+}
+
 class BoxMessages : public MessageService {
  public:
   void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override {
@@ -29,12 +39,16 @@ class BoxMessages : public MessageService {
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
   }
-  Answer questionWithCancel(QWidget* parent, const QString& title, const QString& text) override {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Cancel);
-    const int chosen = box.exec();
-    return chosen == QMessageBox::Yes ? Answer::Yes : chosen == QMessageBox::No ? Answer::No : Answer::Cancel;
+  Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
+             Button defaultButton) override {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    for (Button b : buttons) box.addButton(boxButton(b));
+    box.setDefaultButton(boxButton(defaultButton));
+    box.setEscapeButton(boxButton(buttons.contains(Button::Cancel) ? Button::Cancel : defaultButton));
+    const int pressed = box.exec();
+    for (Button b : buttons)
+      if (pressed == boxButton(b)) return b;
+    return buttons.contains(Button::Cancel) ? Button::Cancel : defaultButton;
   }
 };
 
@@ -60,7 +74,43 @@ void notice(const QString& text, QWidget* parent) {
 bool confirm(const QString& text, QWidget* parent) { return messages().question(parent, kConfirmTitle, text); }
 
 Answer confirmOrCancel(const QString& text, QWidget* parent) {
-  return messages().questionWithCancel(parent, kConfirmTitle, text);
+  switch (messages().ask(parent, kConfirmTitle, text, {Button::Yes, Button::No, Button::Cancel}, Button::Yes)) {
+    case Button::Yes:
+    case Button::Ok:
+      return Answer::Yes;
+    case Button::No:
+      return Answer::No;
+    case Button::Cancel:
+      break;
+  }
+  return Answer::Cancel;
+}
+
+Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent) {
+  return messages().ask(parent, kConfirmTitle, text, {Button::Yes, Button::No, Button::Cancel}, defaultButton);
+}
+
+bool confirmOkCancel(const QString& text, QWidget* parent) {
+  return messages().ask(parent, kConfirmTitle, text, {Button::Ok, Button::Cancel}, Button::Ok) == Button::Ok;
+}
+
+Button ScriptedMessages::ask(QWidget*, const QString& title, const QString& text, const QList<Button>& buttons,
+                             Button defaultButton) {
+  shown_.push_back({Shown::Kind::Question, title, text, Icon::Question, buttons, defaultButton});
+  if (!buttons_.empty()) {
+    const Button b = buttons_.front();
+    buttons_.pop_front();
+    return b;
+  }
+  if (!answers_.empty()) {
+    const Answer a = answers_.front();
+    answers_.pop_front();
+    if (a == Answer::Yes) return buttons.contains(Button::Yes) ? Button::Yes : Button::Ok;
+    if (a == Answer::No && buttons.contains(Button::No)) return Button::No;
+    return buttons.contains(Button::Cancel) ? Button::Cancel : defaultButton;
+  }
+  ++unanswered_;
+  return defaultButton;
 }
 
 ScriptedMessages::ScriptedMessages() : previous_(&messages()) { setMessages(this); }
@@ -82,17 +132,6 @@ bool ScriptedMessages::question(QWidget*, const QString& title, const QString& t
   return yes;
 }
 
-Answer ScriptedMessages::questionWithCancel(QWidget*, const QString& title, const QString& text) {
-  shown_.push_back({Shown::Kind::Question, title, text, Icon::Question});
-  if (answers_.empty()) {
-    ++unanswered_;
-    return Answer::No;
-  }
-  const Answer a = answers_.front();
-  answers_.pop_front();
-  return a;
-}
-
 QStringList ScriptedMessages::texts() const {
   QStringList out;
   for (const Shown& s : shown_) out << s.text;
@@ -102,6 +141,7 @@ QStringList ScriptedMessages::texts() const {
 void ScriptedMessages::clear() {
   shown_.clear();
   answers_.clear();
+  buttons_.clear();
   unanswered_ = 0;
 }
 

@@ -2,9 +2,11 @@
 // answer questions from a script and read what was shown.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -16,6 +18,9 @@ enum class Icon { Information, Warning, Critical, Question, None };
 // The answer to a Yes/No/Cancel question.
 enum class Answer { Yes, No, Cancel };
 
+// The buttons a question may offer.
+enum class Button { Ok, Cancel, Yes, No };
+
 // One box as it was shown.
 struct Shown {
   enum class Kind { Message, Question };
@@ -23,6 +28,9 @@ struct Shown {
   QString title;
   QString text;
   Icon icon = Icon::Information;
+  // Questions with chosen buttons: the buttons offered and the default one.
+  QList<Button> buttons;
+  std::optional<Button> defaultButton;
 };
 
 class MessageService {
@@ -32,8 +40,10 @@ class MessageService {
   virtual void message(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
   // A Yes/No question; true for Yes.
   virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
-  // A Yes/No/Cancel question.
-  virtual Answer questionWithCancel(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A question offering buttons, defaultButton taking Enter; answers the button pressed (closing the
+  // box answers Cancel when offered, else the default).
+  virtual Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
+                     Button defaultButton) = 0;
 };
 
 // The service in use: the real message boxes unless a test installed its own.
@@ -49,8 +59,12 @@ void information(const QString& text, QWidget* parent = nullptr);
 void notice(const QString& text, QWidget* parent = nullptr);
 // A Yes/No question titled "确认".
 bool confirm(const QString& text, QWidget* parent = nullptr);
-// A Yes/No/Cancel question titled "确认".
+// A Yes/No/Cancel question titled "确认", Yes the default.
 Answer confirmOrCancel(const QString& text, QWidget* parent = nullptr);
+// A Yes/No/Cancel question titled "确认" with the default button given.
+Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent = nullptr);
+// An OK/Cancel question titled "确认", OK the default; true for OK.
+bool confirmOkCancel(const QString& text, QWidget* parent = nullptr);
 
 // For tests: answers questions from a script and records every box. A question that the script does
 // not answer is answered No and counted in unanswered.
@@ -66,21 +80,26 @@ class ScriptedMessages : public MessageService {
     for (bool yes : answers) answers_.push_back(yes ? Answer::Yes : Answer::No);
   }
   void answer(std::initializer_list<Answer> answers) { answers_.insert(answers_.end(), answers); }
+  // Answers for ask(), taken before the answers above; an answer above given to ask() presses Yes (or
+  // OK), No (Cancel when No is not offered) or Cancel. Unanswered: the default button.
+  void answerButtons(std::initializer_list<Button> answers) { buttons_.insert(buttons_.end(), answers); }
+  Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
+             Button defaultButton) override;
 
   void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
   bool question(QWidget* parent, const QString& title, const QString& text) override;
-  Answer questionWithCancel(QWidget* parent, const QString& title, const QString& text) override;
 
   const std::vector<Shown>& shown() const { return shown_; }
   // The texts shown, in order, questions included.
   QStringList texts() const;
   int unanswered() const { return unanswered_; }
-  bool scriptUsedUp() const { return answers_.empty(); }
+  bool scriptUsedUp() const { return answers_.empty() && buttons_.empty(); }
   void clear();
 
  private:
   MessageService* previous_;
   std::deque<Answer> answers_;
+  std::deque<Button> buttons_;
   std::vector<Shown> shown_;
   int unanswered_ = 0;
 };

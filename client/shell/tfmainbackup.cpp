@@ -1,0 +1,161 @@
+// The main window's backup archives: the database (from a server snapshot), the layout tables, and
+// the backup on exit.
+#include "tfmain.h"
+
+#include "backupfile.h"
+#include "clientini.h"
+#include "commandtable.h"
+#include "tfmyhint.h"
+
+#include "client/session/failures.h"
+#include "client/session/tdata.h"
+#include "platform/db/database.h"
+#include "platform/transport/filetransfer.h"
+#include "platform/ui/messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kBackupRight = QStringLiteral("数据备份权限");
+const QString kProgressKind = QStringLiteral("数据备份恢复");
+const QString kFlowDatabase = QStringLiteral("数据备份");
+const QString kFlowLayouts = QStringLiteral("备份配置文件");
+const QString kBackupDone = QStringLiteral("备份完成。");
+const QString kBackupFinished = QStringLiteral("数据备份完成。");
+const QString kSnapshotFolder = QStringLiteral("backup");
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// The layout tables a configuration backup holds; never the table definitions or local settings.
+const QStringList& layoutTables() {
+  static const QStringList names = {QStringLiteral("writeset.db"), QStringLiteral("readset.db"),
+                                    QStringLiteral("printset.db")};
+  return names;
+}
+
+}  // namespace
+
+void TFmain::registerBackupFlows() {
+  // The right is tested by the command table before the steps run.
+  client::registerCommandFlow(kFlowDatabase, [](client::Shell& main, const client::Command&) {
+    if (auto* w = dynamic_cast<TFmain*>(&main)) w->N134Click();
+  });
+  client::registerCommandFlow(kFlowLayouts, [](client::Shell& main, const client::Command&) {
+    if (auto* w = dynamic_cast<TFmain*>(&main)) w->N232Click();
+  });
+}
+
+QString TFmain::archiveFolder(const QString& name) const {
+  const QString path = QDir(root()).filePath(name);
+  if (!QDir().mkpath(path)) throw std::runtime_error(QStringLiteral("无法建立文件夹：%1").arg(path).toStdString());
+  QFile::setPermissions(path, kOwnerOnly | QFile::ExeOwner);
+  return path;
+}
+
+bool TFmain::writeArchive(const QString& archivePath, const QString& caption,
+                          const std::function<QStringList(const QDir& work)>& gather) {
+  BackupFile1.setMaxSizeFor(archivePath, client::ClientIni(root()).removableDiskFolder());
+  BackupFile1.parent = this;
+  BackupFile1.DatabaseFile = DatabaseFile;
+  BackupFile1.duringWork = [] {
+    if (::data) ::data->SocketConnection1.keepAlive(Tdata::KeepAliveIntervalMs);
+  };
+  setEnabled(false);
+  Tfmyhint hint(this);
+  hint.setWindowTitle(caption);
+  hint.HintKind = kProgressKind;
+  hint.show();
+  hint.repaint();
+  BackupFile1.hint = &hint;
+  bool written = false;
+  try {
+    // Owner-only: the copies carry the users' password hashes.
+    QTemporaryDir work;
+    if (!work.isValid()) throw std::runtime_error(work.errorString().toStdString());
+    const QStringList files = gather(QDir(work.path()));
+    for (const QString& f : files) QFile::setPermissions(f, kOwnerOnly);
+    written = BackupFile1.Backup(files, archivePath);
+  } catch (const std::exception& e) {
+    BackupFile1.BackupFile1Error(QString::fromUtf8(e.what()));
+  }
+  if (written) {
+    hint.Label3->setText(kBackupDone);
+    hint.repaint();
+  }
+  BackupFile1.hint = nullptr;
+  BackupFile1.duringWork = nullptr;
+  hint.close();
+  setEnabled(true);
+  return written;
+}
+
+QStringList TFmain::downloadDatabase(const QDir& work) {
+  transport::ClientConnection& c = ::data->SocketConnection1;
+  const transport::RemoteFile snapshot = transport::databaseSnapshot(c);
+  const QString name = DatabaseFile + QStringLiteral(".gdb");
+  const QString local = work.filePath(name);
+  try {
+    transport::downloadFile(
+        c, kSnapshotFolder, snapshot.name, local,
+        [this, &name](qint64 done, qint64 total) {
+          BackupFile1.BackupFile1Progress(name, total > 0 ? int(done * 100 / total) : 100);
+        },
+        snapshot.sha256);
+  } catch (...) {
+    try {
+      transport::removeFile(c, kSnapshotFolder, snapshot.name);
+    } catch (...) {
+      // the server removes it when the connection closes
+    }
+    throw;
+  }
+  transport::removeFile(c, kSnapshotFolder, snapshot.name);
+  return {local};
+}
+
+QStringList TFmain::copyLayoutTables(const QDir& work) {
+  QStringList files;
+  for (const QString& name : layoutTables()) {
+    const QString copy = work.filePath(name);
+    db::Connection(localTablePath(name), db::OpenMode::ReadOnly).backupTo(copy);
+    // The copy stands alone: no write-ahead log beside it.
+    db::Connection(copy).scalar(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    files << copy;
+  }
+  return files;
+}
+
+void TFmain::backupOnRequest(const QString& folderName, const QString& suggested,
+                             const std::function<QStringList(const QDir& work)>& gather) {
+  client::guarded([&] {
+    const QString folder = archiveFolder(folderName);
+    const QString path = client::SaveDialog1(this, folder, suggested + WorkDate);
+    if (path.isEmpty()) return;
+    if (!writeArchive(path, QStringLiteral("数据备份"), gather)) return;
+    ui::information(kBackupFinished, this);
+  });
+}
+
+void TFmain::N134Click() {
+  backupOnRequest(QStringLiteral("backup"), QStringLiteral("backup"),
+                  [this](const QDir& work) { return downloadDatabase(work); });
+}
+
+void TFmain::N232Click() {
+  backupOnRequest(QStringLiteral("peizhi"), QStringLiteral("peizhi"),
+                  [this](const QDir& work) { return copyLayoutTables(work); });
+}
+
+bool TFmain::BackupOnExit() {
+  try {
+    const QString path = QDir(archiveFolder(QStringLiteral("autobackup")))
+                             .filePath(QStringLiteral("backup") + WorkDate + QStringLiteral(".bck"));
+    return writeArchive(path, QStringLiteral("备份数据"), [this](const QDir& work) { return downloadDatabase(work); });
+  } catch (...) {
+    setEnabled(true);
+    return false;
+  }
+}
