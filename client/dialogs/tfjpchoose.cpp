@@ -229,7 +229,7 @@ TFjpchoose::TFjpchoose(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton15, &QToolButton::clicked, this, [this] { pickHeader(Edit11); });
   connect(SpeedButton16, &QToolButton::clicked, this, [this] { pickHeader(Edit13); });
   connect(DateTimePicker1, &client::DateButton::dateChanged, this, [this](const QDate& d) {
-    Edit6->setText(d.toString(QStringLiteral("yyyy-M-d")));
+    Edit6->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
     Edit6->setFocus();
   });
   connect(StringGrid1, &QAbstractItemView::doubleClicked, this, &TFjpchoose::StringGrid1DblClick);

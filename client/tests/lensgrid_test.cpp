@@ -3,6 +3,7 @@
 // the goods rows and cell entries handed back, stock, totals, restock and the printed grid.
 #include "demoshopfixture.h"
 
+#include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/dialogs/tfjpchoose.h"
 #include "client/printing/layout.h"
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -500,6 +502,68 @@ TEST_F(LensGridTest, PrintingWritesTheLayoutAndPrintsTheGrid) {
   for (const printing::LayoutRow& r : printing::chosenItems(printing::readLayout(store->layouts(), "镜片进货订货打印"), printing::kTable))
     printed << r.cfname;
   EXPECT_EQ(printed, (QStringList{"屈/散", "-0.50", "-0.75", "-1.00"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Chooses the first listed row of a record picker and says what kind it was opened as.
+QString chooseFirst(QWidget* w, QString* condition = nullptr) {
+  auto* p = qobject_cast<TFchoose*>(w);
+  if (!p) return w->metaObject()->className();
+  if (condition) *condition = p->ChooseParam;
+  // Kinds with a category tree list a category's rows once one is picked.
+  if (p->StringGrid1->cell(0, 1).isEmpty() && p->TreeView1->topLevelItemCount() > 0) {
+    p->TreeView1->setCurrentItem(p->TreeView1->topLevelItem(0));
+    p->TreeView1Change();
+  }
+  if (!p->StringGrid1->cell(0, 1).isEmpty()) {
+    p->StringGrid1->setCurrent(p->StringGrid1->fixedCols(), 1);
+    p->SpeedButton4->click();
+  } else {
+    p->reject();
+  }
+  return p->ChooseKind;
+}
+
+TEST_F(LensGridTest, EnterInTheBoxesOpensTheirPickersAndMovesOn) {
+  auto w = open("批发", {"ksqm="});
+  w->activateWindow();
+  QStringList kinds;
+  // 品名 narrowed by what is typed; 折射率 by the chosen name.
+  w->Edit1->setFocus();
+  w->Edit1->setText(product);  // typed through the input method
+  script.then([&](QWidget* p) { kinds << chooseFirst(p); });
+  QTest::keyClick(w->Edit1, Qt::Key_Return);
+  EXPECT_EQ(w->Edit1->text(), product);
+  EXPECT_EQ(w->focusWidget(), w->Edit3);
+  script.then([&](QWidget* p) { kinds << chooseFirst(p); });
+  QTest::keyClick(w->Edit3, Qt::Key_Return);
+  ASSERT_FALSE(w->Edit3->text().isEmpty());
+  EXPECT_EQ(serverRow("select count(*) from goods where pm=? and zsl=?", {w->Edit1->text(), w->Edit3->text()}).value(0), "45");
+  EXPECT_EQ(w->focusWidget(), w->Edit2);
+  // A quote in a box is text, not SQL: the picker lists nothing and nothing fails.
+  w->Edit2->setText("a'b");
+  script.then([&](QWidget* p) { kinds << chooseFirst(p); });
+  QTest::keyClick(w->Edit2, Qt::Key_Return);
+  EXPECT_EQ(w->Edit2->text(), "a'b");
+  EXPECT_EQ(w->focusWidget(), w->Edit17);
+  EXPECT_EQ(kinds, (QStringList{"品名选择", "折射率选择", "膜层情况选择"}));
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join("|").toStdString();
+
+  // 客商全名 fills 联系电话 too; the account picker offers bank accounts and cash.
+  script.then([&](QWidget* p) { kinds << chooseFirst(p); });
+  QTest::keyClick(w->Edit8, Qt::Key_Return);
+  ASSERT_FALSE(w->Edit8->text().isEmpty());
+  EXPECT_EQ(w->Edit9->text(), serverRow("select lxphone from customer where name=?", {w->Edit8->text()}).value(0));
+  EXPECT_EQ(w->focusWidget(), w->Edit9);
+  script.then([&](QWidget* p) { kinds << chooseFirst(p); });
+  w->SpeedButton16->click();
+  ASSERT_FALSE(w->Edit13->text().isEmpty());
+  EXPECT_EQ(serverRow("select count(*) from subject where name=? and (class like '%/资产类/银行存款%' or name='现金')",
+                      {w->Edit13->text()}).value(0), "1");
+  EXPECT_EQ(kinds.mid(3), (QStringList{"批发客户选择", "科目选择"}));
 }
 
 }  // namespace
