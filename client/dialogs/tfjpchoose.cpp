@@ -787,28 +787,7 @@ void TFjpchoose::print() {
   item(printing::kTail, QStringLiteral("操作员"), QStringLiteral("操作员"), client::sessionUserName());
   transport::ClientDataset shop;
   shop.open(::data->SocketConnection1, 1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
-  struct ShopItem {
-    const char* item;
-    const char* setting;
-    int ord;
-    bool printed;
-  };
-  static const ShopItem shopItems[] = {{"公司全称", "单位全名", 2, true},  {"公司地址", "单位地址", 2, true},
-                                       {"公司电话", "单位电话", 3, true},  {"税务登记号", "税号", 3, false},
-                                       {"开户银行", "开户银行", 3, false}, {"帐号", "帐号", 3, false},
-                                       {"网址", "网址", 3, false},         {"电子邮件", "电子邮件", 3, false}};
-  for (const ShopItem& si : shopItems) {
-    std::optional<QString> value;
-    for (int r = 0; r < shop.rowCount() && !value; ++r)
-      if (shop.text(r, QStringLiteral("name")) == QString::fromUtf8(si.setting)) value = shop.text(r, QStringLiteral("f_value"));
-    if (!value) continue;
-    const QString caption = QString::fromUtf8(si.item);
-    if (const auto id = L.find(cfname, caption, printing::kTail))
-      L.update(*id, {{content, *value}, {ptype, printing::kind::NameValue}});
-    else
-      L.create({{setname, printing::kTail}, {ord, si.ord}, {cfname, caption}, {idstring, caption}, {content, *value},
-                {ptype, printing::kind::NameValue}, {ifp, si.printed ? printing::kTrue : printing::kFalse}});
-  }
+  documents::provideShopItems(L, shop, printing::kTail);
   for (const auto& [kind, o, w] : {std::tuple{printing::kind::PrintDate, 2, 70}, std::tuple{printing::kind::PageNumber, 3, 30}})
     if (!L.find(cfname, kind, printing::kTail))
       L.create({{setname, printing::kTail}, {ord, o}, {cfname, kind}, {idstring, kind}, {ptype, kind}, {ifp, printing::kTrue},
