@@ -57,8 +57,6 @@ class TFjpchoose : public QDialog {
   // The grid's selection as grid coordinates (left, top, right, bottom); the current cell alone
   // when nothing is selected.
   QRect Selection() const;
-  // Selects a rectangle of cells (batch entry) or one cell.
-  void SelectCells(int left, int top, int right, int bottom);
 
   // Controls, by the names the handlers use.
   QFrame *Panel1, *Panel2, *Panel3, *Panel4;
