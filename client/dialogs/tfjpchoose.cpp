@@ -1,6 +1,7 @@
 #include "tfjpchoose.h"
 
 #include "client/dialogs/datebutton.h"
+#include "client/dialogs/sqltext.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
@@ -51,10 +52,7 @@ constexpr int kMaxCylinder = 24;
 QString headerOf(int index) { return QLatin1Char('-') + QString::number(index * 0.25, 'f', 2); }
 
 // A condition that a column contains a typed text, as a quoted literal (the picker takes SQL text).
-QString containsText(const QString& column, const QString& text) {
-  QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-  return column + QStringLiteral(" like '") + pattern.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
+QString containsText(const QString& column, const QString& text) { return column + QStringLiteral(" like ") + dialogs::containing(text); }
 
 // The attribute boxes: picker kind, fixed condition, the boxes that restrict it, the goods column.
 struct AttributePicker {
@@ -705,7 +703,7 @@ void TFjpchoose::print() {
   const QString name = BatchMode == kPurchase    ? QStringLiteral("镜片进货订货打印")
                        : BatchMode == kWholesale ? QStringLiteral("镜片批发订货打印")
                                                  : QStringLiteral("镜片批量选择打印");
-  db::Connection& printset = printing::store().layouts();
+  db::Connection& printset = printing::sessionStore().layouts();
   documents::LayoutRows L(printset, name);
   const QString cfname = QStringLiteral("cfname"), content = QStringLiteral("content"), ptype = QStringLiteral("ptype"),
                 setname = QStringLiteral("setname"), ord = QStringLiteral("ord"), ifp = QStringLiteral("ifp"),
@@ -760,7 +758,7 @@ void TFjpchoose::print() {
   }
 
   // The print table: the grid's rows, stock values left out.
-  db::Connection& tables = printing::store().tables();
+  db::Connection& tables = printing::sessionStore().tables();
   printing::createDataTable(tables, printing::kDataTable, kCols);
   auto printRow = [&](int r) {
     QStringList cells;
