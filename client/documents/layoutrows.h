@@ -3,6 +3,7 @@
 
 #include "client/printing/layout.h"
 #include "platform/db/database.h"
+#include "platform/transport/dataset.h"
 
 #include <QList>
 #include <QString>
@@ -67,4 +68,36 @@ class LayoutRows {
   QString name_;
 };
 
+// The shop's own items of a print footer from the account set's "本单位信息" rows (name, f_value):
+// an existing item (in part, or in any part when part is empty) gets the value; a missing one is
+// added to 表尾. Settings that are not there leave their item alone.
+inline void provideShopItems(LayoutRows& L, const transport::ClientDataset& shop, const QString& part = {}) {
+  struct ShopItem {
+    const char* item;
+    const char* setting;
+    int ord;
+    bool printed;
+  };
+  static const ShopItem shopItems[] = {{"公司全称", "单位全名", 2, true},  {"公司地址", "单位地址", 2, true},
+                                       {"公司电话", "单位电话", 3, true},  {"税务登记号", "税号", 3, false},
+                                       {"开户银行", "开户银行", 3, false}, {"帐号", "帐号", 3, false},
+                                       {"网址", "网址", 3, false},         {"电子邮件", "电子邮件", 3, false}};
+  for (const ShopItem& s : shopItems) {
+    std::optional<QString> value;
+    for (int r = 0; r < shop.rowCount() && !value; ++r)
+      if (shop.text(r, QStringLiteral("name")).compare(QString::fromUtf8(s.setting), Qt::CaseInsensitive) == 0)
+        value = shop.text(r, QStringLiteral("f_value"));
+    if (!value) continue;
+    const QString item = QString::fromUtf8(s.item);
+    if (const auto id = L.find(QStringLiteral("cfname"), item, part))
+      L.update(*id, {{QStringLiteral("content"), *value}, {QStringLiteral("ptype"), printing::kind::NameValue}});
+    else
+      L.create({{QStringLiteral("setname"), printing::kTail}, {QStringLiteral("ord"), s.ord}, {QStringLiteral("cfname"), item},
+                {QStringLiteral("idstring"), item}, {QStringLiteral("content"), *value},
+                {QStringLiteral("ptype"), printing::kind::NameValue},
+                {QStringLiteral("ifp"), s.printed ? printing::kTrue : printing::kFalse}});
+  }
+}
+
 }  // namespace documents
+

@@ -415,30 +415,7 @@ void TFwcheck::PrintDocument(bool special) {
   // 19: the shop's own data.
   transport::ClientDataset shop;
   shop.open(server(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("本单位信息")});
-  struct ShopItem {
-    const char* item;
-    const char* setting;
-    int ord;
-    bool printed;
-  };
-  static const ShopItem shopItems[] = {{"公司全称", "单位全名", 2, true},  {"公司地址", "单位地址", 2, true},
-                                       {"公司电话", "单位电话", 3, true},  {"税务登记号", "税号", 3, false},
-                                       {"开户银行", "开户银行", 3, false}, {"帐号", "帐号", 3, false},
-                                       {"网址", "网址", 3, false},         {"电子邮件", "电子邮件", 3, false}};
-  for (const ShopItem& s : shopItems) {
-    std::optional<QString> value;
-    for (int r = 0; r < shop.rowCount() && !value; ++r)
-      if (sameText(shop.text(r, QStringLiteral("name")), QString::fromUtf8(s.setting))) value = shop.text(r, QStringLiteral("f_value"));
-    if (!value) continue;
-    const QString item = QString::fromUtf8(s.item);
-    if (const auto id = L.find(QStringLiteral("cfname"), item))
-      L.update(*id, {{QStringLiteral("content"), *value}, {QStringLiteral("ptype"), printing::kind::NameValue}});
-    else
-      L.create({{QStringLiteral("setname"), printing::kTail}, {QStringLiteral("ord"), s.ord}, {QStringLiteral("cfname"), item},
-                {QStringLiteral("idstring"), item}, {QStringLiteral("content"), *value},
-                {QStringLiteral("ptype"), printing::kind::NameValue},
-                {QStringLiteral("ifp"), s.printed ? printing::kTrue : printing::kFalse}});
-  }
+  documents::provideShopItems(L, shop);
 
   // 20: print date and page number, only when missing.
   for (const auto& [item, ord] : {std::pair{printing::kind::PrintDate, 4}, std::pair{printing::kind::PageNumber, 5}})
