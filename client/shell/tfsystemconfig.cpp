@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 
@@ -137,6 +138,8 @@ TFsystemconfig::TFsystemconfig(QWidget* parent) : QDialog(parent) {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setGeometry(0, 0, 565, 345);
+  // The eight tabs fit the window's width without scroll buttons.
+  PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
 
   {  // 本单位信息
     Page p(PageControl1, QStringLiteral("本单位信息"));
