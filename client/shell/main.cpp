@@ -12,6 +12,7 @@
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
 #include "client/shell/tfuserinfo.h"
+#include "client/shell/tfsystemconfig.h"
 
 #include "common/fonts.h"
 #include "platform/ui/fonts.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   query::registerQueryPresets();
   documents::registerDocumentCommands();
   shell::registerUserWindows();
+  shell::registerSystemConfigWindow();
   client::registerClosingWindows();
   dialogs::registerDialogCommands();
   TFcchoose::registerCommand();
