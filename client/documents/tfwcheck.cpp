@@ -1,5 +1,6 @@
 #include "tfwcheck.h"
 
+#include "client/documents/builtcontrols.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/documentcommands.h"
@@ -42,7 +43,6 @@ namespace {
 
 const QString kAssembly = QStringLiteral("拆装/生产单录入");
 const QString kInspection = QStringLiteral("加工检测单录入");
-const char* kTag = "tag";
 
 QString quoted(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 
@@ -195,41 +195,19 @@ QString TFwcheck::settingsFlag(const QString& group, const QString& name) {
   return flagText(ClientDataSet2, name);
 }
 
-int TFwcheck::tagOf(const QWidget* w) { return w ? w->property(kTag).toInt() : 0; }
+int TFwcheck::tagOf(const QWidget* w) { return documents::builtTag(w); }
 
-QWidget* TFwcheck::controlByTag(int ord) const {
-  for (QWidget* w : built_)
-    if (tagOf(w) == ord) return w;
-  return nullptr;
-}
+QWidget* TFwcheck::controlByTag(int ord) const { return documents::builtByTag(built_, ord); }
 
-QWidget* TFwcheck::builtControl(const QString& name) const {
-  for (QWidget* w : built_)
-    if (w->objectName() == name) return w;
-  return nullptr;
-}
+QWidget* TFwcheck::builtControl(const QString& name) const { return documents::builtByName(built_, name); }
 
 widgets::StringGrid* TFwcheck::grid() const {
   return qobject_cast<widgets::StringGrid*>(builtControl(WriteName == kAssembly ? QStringLiteral("mystringgrid1") : QStringLiteral("mystringgrid")));
 }
 
-QWidget* TFwcheck::add(QWidget* w, int tag, const QString& name) {
-  w->setParent(content_);
-  w->setProperty(kTag, tag);
-  w->setObjectName(name);
-  w->show();
-  built_ << w;
-  return w;
-}
+QWidget* TFwcheck::add(QWidget* w, int tag, const QString& name) { return documents::addBuilt(built_, content_, w, tag, name); }
 
-void TFwcheck::ClearBuilt() {
-  for (QWidget* w : std::as_const(built_)) {
-    w->setObjectName(QString());
-    w->hide();
-    w->deleteLater();
-  }
-  built_.clear();
-}
+void TFwcheck::ClearBuilt() { documents::dropBuilt(built_, this); }
 
 void TFwcheck::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -1,5 +1,6 @@
 #include "tfwbaseinfo.h"
 
+#include "client/documents/builtcontrols.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
@@ -38,7 +39,6 @@ std::function<QString(QWidget*)> TFwbaseinfo::ChoosePictureFile = [](QWidget* pa
 
 namespace {
 
-const char* kTag = "tag";
 const int kEditHeight = 20;
 // The caption bar and frame that the window's outer height has beyond its client area.
 const int kFrameHeight = 26;
@@ -155,19 +155,11 @@ TFwbaseinfo::~TFwbaseinfo() {
   Fwbaseinfo = openWindows().isEmpty() ? nullptr : openWindows().last();
 }
 
-int TFwbaseinfo::tagOf(const QWidget* w) { return w ? w->property(kTag).toInt() : 0; }
+int TFwbaseinfo::tagOf(const QWidget* w) { return documents::builtTag(w); }
 
-QWidget* TFwbaseinfo::controlByTag(int ord) const {
-  for (QWidget* w : built_)
-    if (tagOf(w) == ord) return w;
-  return nullptr;
-}
+QWidget* TFwbaseinfo::controlByTag(int ord) const { return documents::builtByTag(built_, ord); }
 
-QWidget* TFwbaseinfo::builtControl(const QString& name) const {
-  for (QWidget* w : built_)
-    if (w->objectName() == name) return w;
-  return nullptr;
-}
+QWidget* TFwbaseinfo::builtControl(const QString& name) const { return documents::builtByName(built_, name); }
 
 const documents::LayoutItem* TFwbaseinfo::fieldByOrd(int ord) const {
   for (const documents::LayoutItem& item : Fields)
@@ -187,26 +179,9 @@ QSize TFwbaseinfo::screenSize() const {
   return s ? s->geometry().size() : QSize(1024, 768);
 }
 
-QWidget* TFwbaseinfo::add(QWidget* w, int tag, const QString& name) {
-  w->setParent(content_);
-  w->setProperty(kTag, tag);
-  w->setObjectName(name);
-  w->show();
-  built_ << w;
-  return w;
-}
+QWidget* TFwbaseinfo::add(QWidget* w, int tag, const QString& name) { return documents::addBuilt(built_, content_, w, tag, name); }
 
-void TFwbaseinfo::clearBuilt() {
-  // The handler that asked for the rebuild may still be running on one of them.
-  for (QWidget* w : std::as_const(built_)) {
-    w->setObjectName(QString());
-    w->hide();
-    w->removeEventFilter(this);
-    w->setParent(nullptr);
-    w->deleteLater();
-  }
-  built_.clear();
-}
+void TFwbaseinfo::clearBuilt() { documents::dropBuilt(built_, this); }
 
 void TFwbaseinfo::Rebuild() {
   ScrollBox1->setFocus();

@@ -1,0 +1,50 @@
+// The controls a layout builder made for its rows: each carries the row's ord as its tag and the
+// row's name, and all go together when the window rebuilds. The document and master-data entry
+// windows share these steps.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace documents {
+
+inline constexpr const char* kBuiltTag = "tag";
+
+inline int builtTag(const QWidget* w) { return w ? w->property(kBuiltTag).toInt() : 0; }
+
+inline QWidget* addBuilt(QList<QWidget*>& built, QWidget* parent, QWidget* w, int tag, const QString& name) {
+  w->setParent(parent);
+  w->setProperty(kBuiltTag, tag);
+  w->setObjectName(name);
+  w->show();
+  built << w;
+  return w;
+}
+
+inline QWidget* builtByTag(const QList<QWidget*>& built, int ord) {
+  for (QWidget* w : built)
+    if (builtTag(w) == ord) return w;
+  return nullptr;
+}
+
+inline QWidget* builtByName(const QList<QWidget*>& built, const QString& name) {
+  for (QWidget* w : built)
+    if (w->objectName() == name) return w;
+  return nullptr;
+}
+
+// The handler that asked for the rebuild may still be running on one of them: they leave the window
+// and its filter now and are deleted later.
+inline void dropBuilt(QList<QWidget*>& built, QObject* filter) {
+  for (QWidget* w : std::as_const(built)) {
+    w->setObjectName(QString());
+    w->hide();
+    w->removeEventFilter(filter);
+    w->setParent(nullptr);
+    w->deleteLater();
+  }
+  built.clear();
+}
+
+}  // namespace documents
