@@ -249,16 +249,22 @@ class LabelLayout {
       if (item.tp != 0) py = ly + item.tp;
       if (item.ptype == kind::NameValue) {
         if (!namesOff_) ix += text(band, item.cfname + kColon, ix, py).w;
+        // A value longer than the label is cut at its edge instead of running into the next label.
+        const double room = std::max(0.0, x + W - ix - 1);
         if (oneGoods_) {
-          text(band, item.content, ix, py);
+          Element& e = text(band, item.content, ix, py);
+          e.w = std::min(e.w, room);
+          e.clip = true;
         } else {
           Element f;
           f.kind = ElementKind::DataField;
           f.column = item.efname;
           f.x = ix;
           f.y = py;
+          f.w = room;
           f.h = kItemHeight;
           f.font = band.font;
+          f.clip = true;
           band.add(f);
         }
         py += kItemHeight + 3;
@@ -272,7 +278,7 @@ class LabelLayout {
   }
 
  private:
-  const Element& text(Band& band, const QString& t, double x, double y) {
+  Element& text(Band& band, const QString& t, double x, double y) {
     Element e;
     e.text = t;
     e.font = band.font;

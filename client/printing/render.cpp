@@ -69,7 +69,14 @@ void renderPage(QPainter& painter, const Page& page, double k) {
         painter.setFont(e.font.qfont());
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip |
                           (e.kind == ElementKind::Memo ? Qt::TextWordWrap : 0);
-        painter.drawText(box, flags, e.text);
+        if (e.clip) {
+          painter.save();
+          painter.setClipRect(box, Qt::IntersectClip);
+          painter.drawText(box, flags, e.text);
+          painter.restore();
+        } else {
+          painter.drawText(box, flags, e.text);
+        }
         break;
       }
     }

@@ -48,6 +48,7 @@ struct Element {
   QString column;  // DataField; Barcode: the column that holds the code on detail rows
   FontSpec font;
   Symbology symbology = Symbology::Code39;  // Barcode
+  bool clip = false;  // text drawn inside its box only: label items sit side by side on a sheet
 };
 
 struct Band {

@@ -296,7 +296,13 @@ TEST_F(LabelTest, ManyGoodsLabelsAreBoundToTheirRow) {
   QStringList codes, names;
   for (const Element& e : pages[0].items) {
     if (e.kind == ElementKind::Barcode) codes << e.text;
-    if (e.kind == ElementKind::Label && (e.text == "甲" || e.text == "乙")) names << e.text;
+    if (e.kind == ElementKind::Label && (e.text == "甲" || e.text == "乙")) {
+      names << e.text;
+      // A long value is cut at its label's edge, never drawn over the next label.
+      EXPECT_TRUE(e.clip);
+      EXPECT_GT(e.w, 0);
+      EXPECT_LT(e.w, 37);
+    }
   }
   EXPECT_EQ(codes, QStringList({"00001236", "00001236", "00001236", "00001236", "00001243", "00001243", "00001243",
                                 "00001243"}));
