@@ -1,5 +1,8 @@
 #include "inprocessserver.h"
 
+#include <latch>
+#include <thread>
+
 namespace servertest {
 
 InProcessServer::InProcessServer(const QString& root, SessionSetup setup, int idleMs) {
@@ -37,6 +40,18 @@ InProcessServer::SessionSetup superUserOn(const QString& workDate) {
     s.bindUser(common::kSuperUser);
     s.WorkDate = workDate;
   };
+}
+
+void atOnce(transport::ClientConnection& first, transport::ClientConnection& second,
+            const std::function<void(transport::ClientConnection&, int)>& work) {
+  std::latch start(2);
+  auto run = [&](transport::ClientConnection& c, int who) {
+    start.arrive_and_wait();
+    work(c, who);
+  };
+  std::thread a(run, std::ref(first), 0), b(run, std::ref(second), 1);
+  a.join();
+  b.join();
 }
 
 }  // namespace servertest

@@ -42,4 +42,9 @@ class InProcessServer {
 // A session setup that logs the super user in and gives the business date.
 InProcessServer::SessionSetup superUserOn(const QString& workDate = {});
 
+// Two workstations at the same moment: work(first, 0) and work(second, 1) each in a thread of its own,
+// released together; returns when both are done.
+void atOnce(transport::ClientConnection& first, transport::ClientConnection& second,
+            const std::function<void(transport::ClientConnection&, int)>& work);
+
 }  // namespace servertest

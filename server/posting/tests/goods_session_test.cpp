@@ -10,8 +10,6 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
 
 namespace {
 
@@ -44,14 +42,9 @@ TEST(GoodsSessionTest, TwoTransfersOutOfStockForOnlyOne) {
   auto first = server.connect();
   auto second = server.connect();
   QString replies[2];
-  std::latch start(2);
-  auto post = [&](transport::ClientConnection& c, int who) {
-    start.arrive_and_wait();
+  servertest::atOnce(*first, *second, [&](transport::ClientConnection& c, int who) {
     replies[who] = c.call("shcheck", {"同价调拨单", QString::number(who + 1), "审核", ""}).value_or("");
-  };
-  std::thread a(post, std::ref(*first), 0), b(post, std::ref(*second), 1);
-  a.join();
-  b.join();
+  });
 
   const QString refused = posting::text::NegativeStock("镜架");
   EXPECT_TRUE((replies[0] == "true" && replies[1] == refused) || (replies[1] == "true" && replies[0] == refused))

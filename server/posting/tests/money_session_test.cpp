@@ -10,8 +10,6 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
 
 namespace {
 
@@ -42,14 +40,9 @@ TEST(MoneySessionTest, TwoReceiptsAtOnceBothSettle) {
   auto first = server.connect();
   auto second = server.connect();
   QString replies[2];
-  std::latch start(2);
-  auto post = [&](transport::ClientConnection& c, int who) {
-    start.arrive_and_wait();
+  servertest::atOnce(*first, *second, [&](transport::ClientConnection& c, int who) {
     replies[who] = c.call("shcheck", {"收款单", QString::number(who + 2), "审核", ""}).value_or("");
-  };
-  std::thread a(post, std::ref(*first), 0), b(post, std::ref(*second), 1);
-  a.join();
-  b.join();
+  });
 
   EXPECT_EQ(replies[0], "true");
   EXPECT_EQ(replies[1], "true");

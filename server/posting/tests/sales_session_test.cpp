@@ -9,8 +9,6 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
 
 namespace {
 
@@ -56,17 +54,12 @@ TEST_F(SaleSessionTest, TwoWorkstationsSellTheSameGoodsAtOnce) {
   auto first = connect();
   auto second = connect();
   QString replies[2][kRounds];
-  std::latch start(2);
-  auto post = [&](transport::ClientConnection& c, int who) {
-    start.arrive_and_wait();
+  servertest::atOnce(*first, *second, [&](transport::ClientConnection& c, int who) {
     for (int round = 0; round < kRounds; ++round) {
       const int id = 2 * round + who + 1;
       replies[who][round] = c.call("shcheck", {id % 2 ? "零售单" : "批发单", QString::number(id), "审核", ""}).value_or("");
     }
-  };
-  std::thread a(post, std::ref(*first), 0), b(post, std::ref(*second), 1);
-  a.join();
-  b.join();
+  });
   for (int who = 0; who < 2; ++who)
     for (int round = 0; round < kRounds; ++round) EXPECT_EQ(replies[who][round], "true") << who << "/" << round;
 

@@ -10,8 +10,6 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
 
 namespace {
 
@@ -55,15 +53,10 @@ TEST_F(PostingSessionTest, TwoClientsPostOneDraftAtOnce) {
   EXPECT_EQ(first->call("shcheck", args).value_or(""), posting::text::OpeningQuestion("2024-03-01"));
 
   auto second = connect();
-  std::latch start(2);
   QString replies[2];
-  auto post = [&](transport::ClientConnection& c, int i) {
-    start.arrive_and_wait();
+  servertest::atOnce(*first, *second, [&](transport::ClientConnection& c, int i) {
     replies[i] = c.call("shcheck", {"进货单", QString::number(doc), "审核", "yes"}).value_or("");
-  };
-  std::thread a(post, std::ref(*first), 0), b(post, std::ref(*second), 1);
-  a.join();
-  b.join();
+  });
   QStringList got{replies[0], replies[1]};
   got.sort();
   QStringList expected{"true", posting::text::kAlreadyPosted};

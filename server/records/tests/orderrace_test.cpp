@@ -9,8 +9,6 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
 
 namespace {
 
@@ -35,15 +33,10 @@ TEST(OrderRaceTest, TwoClientsMakeAPurchaseFromOneOrderAtOnce) {
   auto first = server.connect();
   auto second = server.connect();
 
-  std::latch start(2);
   QString replies[2];
-  auto make = [&](transport::ClientConnection& c, int i) {
-    start.arrive_and_wait();
+  servertest::atOnce(*first, *second, [&](transport::ClientConnection& c, int i) {
     replies[i] = c.call("makejhd_checkinfo", {"1"}).value_or("");
-  };
-  std::thread a(make, std::ref(*first), 0), b(make, std::ref(*second), 1);
-  a.join();
-  b.join();
+  });
 
   db::Connection c(setFile);
   QStringList perPurchase;
