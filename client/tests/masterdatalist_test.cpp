@@ -642,6 +642,10 @@ TEST_F(MasterDataListTest, RetailCustomersAfterASearchPicture) {
   QApplication::processEvents();
   EXPECT_EQ(w->size(), QSize(780, 560));
   EXPECT_GT(ids(*w).size(), 3);
-  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+  auto subjects = list("科目录入");
+  EXPECT_FALSE(subjects->SpeedButton7->isVisible());
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
     w->grab().save(QDir(dir).filePath("retail-customer-list.png"));
+    subjects->grab().save(QDir(dir).filePath("subject-list.png"));
+  }
 }
