@@ -16,4 +16,9 @@ inline QString quoted(const QString& value) {
 // The LIKE pattern of a value that a column contains anywhere, quoted.
 inline QString containing(const QString& value) { return quoted(QLatin1Char('%') + value + QLatin1Char('%')); }
 
+// Appends a WHERE term: " and " when the text already has "where", else " where ".
+inline QString whereJoined(const QString& sql, const QString& term) {
+  return sql + (sql.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
+}
+
 }  // namespace dialogs

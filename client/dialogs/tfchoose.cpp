@@ -1,5 +1,6 @@
 #include "tfchoose.h"
 #include "sqltext.h"
+#include "customerscope.h"
 
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -66,9 +67,7 @@ QString treeOfKind(const QString& kind) {
 using dialogs::quoted;
 
 // Appends a WHERE term: " and " when the text already has "where", else " where ".
-QString joined(const QString& sql, const QString& term) {
-  return sql + (sql.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
-}
+QString joined(const QString& sql, const QString& term) { return dialogs::whereJoined(sql, term); }
 
 using widgets::speedButton;  // picker buttons leave the focus where it is
 
@@ -312,15 +311,8 @@ void TFchoose::FormShow() {
 
   // 11. The user's customer scope: classes that contain one of the user's fragments.
   const client::Session* session = client::session();
-  if (isCustomerKind() && session && session->UserName != common::kSuperUser) {
-    const transport::OpenResult r = ::data->SocketConnection1.open(
-        2, QStringLiteral("select customer from userinfo where name=?"), {session->UserName});
-    const QString scope = r.rows.isEmpty() ? QString() : db::valueText(r.rows.at(0).value(0));
-    QStringList alternatives;
-    for (const QString& fragment : common::SplitString(scope, QStringLiteral("|")))
-      if (!fragment.isEmpty()) alternatives << QStringLiteral("customer.class like ") + quoted(QLatin1Char('%') + fragment + QLatin1Char('%'));
-    if (!alternatives.isEmpty()) sql = joined(sql, QLatin1Char('(') + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')'));
-  }
+  if (isCustomerKind() && session)
+    if (const QString scope = dialogs::customerScope(session->UserName); !scope.isEmpty()) sql = joined(sql, scope);
 
   // 12.
   baseSql_ = sql;

@@ -2,9 +2,15 @@
 
 #include "client/documents/documentcommands.h"
 #include "client/documents/entrylayout.h"
+#include "client/dialogs/sqltext.h"
+#include "client/dialogs/tfdialog.h"
+#include "client/masterdata/tfbaseinfo.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
+#include "client/session/tdata.h"
 #include "client/shell/commandtable.h"
+#include "platform/db/numbers.h"
+#include "platform/ui/messages.h"
 
 namespace masterdata {
 
@@ -22,6 +28,30 @@ bool openRecord(QWidget* parent, const QString& kind, const QString& mode, qint6
   return w.Saved;
 }
 
+void SwipeCard(QWidget* parent) {
+  QString kind;
+  qint64 id = 0;
+  {
+    TFdialog dialog(parent);
+    dialog.DialogKind = QStringLiteral("刷卡");
+    dialog.exec();
+    if (!dialog.Confirmed) return;
+    // The dialog quotes the card number: it stays one value in the statement.
+    QString sql = QStringLiteral("select * from customer");
+    for (const QString& condition : std::as_const(dialog.Results)) sql = dialogs::whereJoined(sql, condition);
+    const transport::ClientDataset found(::data->SocketConnection1.open(1, sql + QStringLiteral(" order by id")));
+    if (found.rowCount() == 0) {
+      ui::information(QStringLiteral("对不起，此客户不存在。"), parent);
+      return;
+    }
+    const QString path = found.text(0, QStringLiteral("class"));
+    for (const QString& root : {QStringLiteral("零售客户"), QStringLiteral("批发客户"), QStringLiteral("供货商")})
+      if (path.contains(QLatin1Char('/') + root)) kind = root + QStringLiteral("录入");
+    id = db::parseInteger(found.text(0, QStringLiteral("id"))).value_or(0);
+  }
+  openRecord(parent, kind, QStringLiteral("修改"), id);
+}
+
 void registerMasterDataCommands() {
   client::registerCommandWindow(
       QStringLiteral("TFwbaseinfo"),
@@ -30,6 +60,15 @@ void registerMasterDataCommands() {
         openRecord(main.mainWidget(), c.kind, c.mode, id);
       },
       isOpenableKind);
+  client::registerCommandWindow(
+      QStringLiteral("TFbaseinfo"),
+      [](client::Shell& main, const client::Command& c) {
+        TFbaseinfo list(main.mainWidget());
+        list.WriteName = c.kind;
+        list.exec();
+      },
+      isOpenableKind);
+  client::registerCommandFlow(QStringLiteral("刷卡"), [](client::Shell& main, const client::Command&) { SwipeCard(main.mainWidget()); });
 }
 
 }  // namespace masterdata

@@ -16,7 +16,11 @@ bool isOpenableKind(const QString& kind);
 // record's for 修改 and 查看 and, after a save, the saved record's.
 bool openRecord(QWidget* parent, const QString& kind, const QString& mode, qint64& id);
 
-// Registers the opener of TFwbaseinfo with the main window's command table.
+// 刷卡: finds the customer by the member card read or typed and opens the record in its own kind.
+void SwipeCard(QWidget* parent);
+
+// Registers the openers of TFwbaseinfo and TFbaseinfo and the 刷卡 steps with the main window's
+// command table.
 void registerMasterDataCommands();
 
 }  // namespace masterdata

@@ -317,7 +317,9 @@ void TFmain::PerformClick(const QString& control) {
     item->trigger();  // a disabled item does nothing
     return;
   }
-  if (const client::Command* c = command(control)) runCommand(*c);
+  if (const client::Command* c = command(control)) return runCommand(*c);
+  // A navigator button without a command of its own (Alt+D's 零售客户) runs its item's.
+  if (QToolButton* b = navigator->button(control)) b->click();
 }
 
 bool TFmain::RunByCaption(const QString& caption) {
