@@ -2,6 +2,7 @@
 // settings: the sort rules as a table, then the window against a real server on a small shop, where
 // the stored order, the re-run and the rows that come back are checked.
 #include "../../tests/clientfixture.h"
+#include "querywindow.h"
 
 #include "client/dialogs/tfdialog.h"
 #include "client/dialogs/tfset.h"
@@ -138,29 +139,9 @@ class SortWindowTest : public ClientTest {
     ClientTest::TearDown();
   }
 
-  std::unique_ptr<TFquery> open(const QString& kind) {
-    auto q = std::make_unique<TFquery>(main.get());
-    q->QueryKind = kind;
-    q->show();
-    return q;
-  }
-  static void setEdit(TFquery& q, const QString& caption, const QString& text) {
-    auto* e = qobject_cast<QLineEdit*>(q.editLabelled(caption));
-    ASSERT_NE(e, nullptr) << caption.toStdString();
-    e->setText(text);
-  }
-  // The filled rows from the row number on, cells joined by "|".
-  static QStringList rows(TFquery& q) {
-    QStringList out;
-    widgets::StringGrid* g = q.StringGrid1;
-    for (int r = 1; r < g->rowCount(); ++r) {
-      if (g->cell(g->fixedCols() - 1, r).isEmpty()) continue;
-      QStringList cells;
-      for (int c = g->fixedCols() - 1; c < g->colCount(); ++c) cells << g->cell(c, r);
-      out << cells.join("|");
-    }
-    return out;
-  }
+  std::unique_ptr<TFquery> open(const QString& kind) { return querytest::openQuery(main.get(), kind); }
+  static void setEdit(TFquery& q, const QString& caption, const QString& text) { querytest::setEdit(q, caption, text); }
+  static QStringList rows(TFquery& q) { return querytest::gridRows(q); }
   static QStringList headers(TFquery& q) {
     QStringList out;
     for (int c = q.StringGrid1->fixedCols(); c < q.StringGrid1->colCount(); ++c) out << q.StringGrid1->cell(c, 0);
