@@ -5,7 +5,9 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/tfworkinfo.h"
+#include "client/query/busywindow.h"
 #include "client/query/customtab.h"
+#include "client/query/queryactions.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -46,23 +48,7 @@ namespace {
 
 const QString kLensKinds[] = {"镜片库存查询", "隐形眼镜库存查询", "镜片销售查询", "隐形眼镜销售查询",
                               "镜片进货查询", "隐形眼镜进货查询", "镜片销售订单统计", "镜片进货订单统计"};
-// The wait cursor and a disabled window while a query runs, restored however the run ends.
-class BusyWindow {
- public:
-  explicit BusyWindow(QWidget* w) : w_(w) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    w_->setEnabled(false);
-  }
-  ~BusyWindow() {
-    w_->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-  }
-  BusyWindow(const BusyWindow&) = delete;
-  BusyWindow& operator=(const BusyWindow&) = delete;
-
- private:
-  QWidget* w_;
-};
+using query::BusyWindow;
 
 const QStringList kSharesKinds{"商品销售查询", "客户销售查询", "职员销售查询", "仓库销售查询", "品牌销售查询", "验光师销售查询"};
 const QStringList kMaskedCaptions{"成本均价", "库存金额", "销售毛利", "毛利比重", "销售成本", "本期创利", "调拨毛利",
@@ -211,6 +197,7 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
   Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel2->setFixedHeight(32);
   v->addWidget(Panel2);
+  wireDrillDown();
 }
 
 TFquery::~TFquery() = default;
@@ -219,6 +206,10 @@ QString TFquery::readsetPath() { return client::readsetPath(); }
 
 bool TFquery::isLensKind(const QString& kind) { return std::find(std::begin(kLensKinds), std::end(kLensKinds), kind) != std::end(kLensKinds); }
 bool TFquery::isMatrixKind(const QString& kind) { return kind == QStringLiteral("镜架库存查询") || isLensKind(kind); }
+bool TFquery::isComputedKind(const QString& kind) {
+  const KindRow* k = kindRow(kind);
+  return k && k->computed;
+}
 
 void TFquery::setVisible(bool visible) {
   if (visible && !shown_) {
@@ -1121,16 +1112,13 @@ void TFquery::BuildButtonBar(int top, int left, const QString& mode) {
       const int w = parts.value(1).toInt();
       b->setGeometry(x, top, w, 22);
       x += w;
-      if (parts.at(0) == QStringLiteral("退出(&C)")) {
-        b->setObjectName(QStringLiteral("CloseButton"));
-        connect(b, &QToolButton::clicked, this, &TFquery::CloseClick);
-      } else if (parts.at(0) == QStringLiteral("显示设置(&X)")) {
-        b->setObjectName(QStringLiteral("DisplaySettingsButton"));
-        connect(b, &QToolButton::clicked, this, [this] { client::guarded([this] { DisplaySettingsClick(); }); });
-      } else {
-        // The row actions, sorting, display settings and printing come with their own windows.
-        b->setEnabled(false);
-      }
+      if (parts.at(0) == QStringLiteral("退出(&C)")) b->setObjectName(QStringLiteral("CloseButton"));
+      if (parts.at(0) == QStringLiteral("显示设置(&X)")) b->setObjectName(QStringLiteral("DisplaySettingsButton"));
+      // The handler of the caption; one whose work has not come yet leaves the button disabled.
+      const QString handler = query::barHandler(QueryKind, parts.at(0));
+      b->setProperty("handler", handler);
+      b->setEnabled(ActionAvailable(handler));
+      connect(b, &QToolButton::clicked, this, [this, b, handler] { client::guarded([this, b, handler] { RunAction(handler, b); }); });
       b->show();
     }
     return;
@@ -1189,28 +1177,6 @@ void TFquery::SpeedButton19Click() {
   set.ReadsetPart = QStringLiteral("查询条件");
   set.exec();
   if (set.Saved) BuildConditionPanel();
-}
-
-void TFquery::DisplaySettingsClick() {
-  if (client::sessionRefuses(QStringLiteral("查询结果设置权限"), true)) return;
-  {
-    TFset set(this);
-    set.LayoutName = query::resultDefinitionName(QueryKind, QueryMode);
-    set.SetKind = QStringLiteral("查询");
-    set.ReadsetPart = QStringLiteral("查询结果");
-    set.exec();
-    if (!set.Saved) return;
-  }
-  const BusyWindow busy(this);
-  if (QueryMode.startsWith(QStringLiteral("自定义"))) {
-    RunCustomQuery(QueryMode.contains(QStringLiteral("按类")) ? QStringLiteral("按类查询") : QStringLiteral("一般查询"));
-  } else if (QueryMode == QStringLiteral("常用按类查询")) {
-    RunCommonQuery(QStringLiteral("按类查询"));
-  } else {
-    RunCommonQuery(QStringLiteral("一般查询"));
-    if (QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
-  }
-  ShowTotals();
 }
 
 void TFquery::done(int result) {

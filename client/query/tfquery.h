@@ -135,6 +135,25 @@ class TFquery : public QDialog {
   static QString readsetPath();
   static bool isMatrixKind(const QString& kind);
   static bool isLensKind(const QString& kind);
+  // The kinds whose result the client computes (RunSpecialQuery) instead of one SELECT.
+  static bool isComputedKind(const QString& kind);
+
+  // Sorting and ranking (排序): the kind's dialog, the 排序 row of the definition the mode names,
+  // then the result again.
+  void SortClick(QObject* sender = nullptr);
+  // The client-computed reports, in mode "一般查询" or "按类查询".
+  void RunSpecialQuery(const QString& mode);
+  // The result again as the current mode runs it (display settings, sorting); priceBasis: the
+  // chosen price basis of 库存查询 applied again after a plain common run.
+  void RunInCurrentMode(bool priceBasis);
+  // The drill-down: the kind's row action on the current row. Enter on the grid does the same.
+  void StringGrid1DblClick(QObject* sender = nullptr);
+  void StringGrid1KeyDown(QObject* sender, int key);
+  // The one way from the bar buttons and the drill-down to a handler, by its name (queryactions.h);
+  // a handler whose work has not come yet does nothing.
+  virtual void RunAction(const QString& handler, QObject* sender);
+  // Whether the named handler acts for this kind; the bar disables the buttons of the others.
+  bool ActionAvailable(const QString& handler) const;
 
  public Q_SLOTS:
   void SpeedButton1Click();
@@ -172,6 +191,10 @@ class TFquery : public QDialog {
   QString signPair() const;
   void moveFocusFrom(QWidget* control, int steps);
   void storeConditionValues(const query::ComposeResult& composed);
+  void wireDrillDown();
+  // The definition's 排序 row and the places of result rows that follow a sort key.
+  void storeSortRow(const QString& definition, const QString& clause, bool appends);
+  void placeResultRows(const QString& definition, const QStringList& captions);
 
   struct CustomField {
     int ord = 0;

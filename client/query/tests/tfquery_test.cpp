@@ -1,6 +1,7 @@
 // The query window against a real server: the shipped definitions run on a small shop and are
 // checked by their rows and totals; the grid masks costs for a user without the cost right.
 #include "../../tests/clientfixture.h"
+#include "querywindow.h"
 #include "../../tests/wholetext.h"
 
 #include "client/dialogs/datebutton.h"
@@ -68,30 +69,10 @@ class QueryWindowTest : public ClientTest {
     startUpAsSuperUser("2024-03-05");
     ASSERT_TRUE(script.done());
   }
-  std::unique_ptr<TFquery> open(const QString& kind) {
-    auto q = std::make_unique<TFquery>(main.get());
-    q->QueryKind = kind;
-    q->show();
-    return q;
-  }
+  std::unique_ptr<TFquery> open(const QString& kind) { return querytest::openQuery(main.get(), kind); }
   static QWidget* edit(TFquery& q, const QString& caption) { return q.editLabelled(caption); }
-  static void setEdit(TFquery& q, const QString& caption, const QString& text) {
-    auto* e = qobject_cast<QLineEdit*>(q.editLabelled(caption));
-    ASSERT_NE(e, nullptr) << caption.toStdString();
-    e->setText(text);
-  }
-  // The filled rows from the row number on, cells joined by "|".
-  static QStringList rows(TFquery& q) {
-    QStringList out;
-    widgets::StringGrid* g = q.StringGrid1;
-    for (int r = 1; r < g->rowCount(); ++r) {
-      if (g->cell(g->fixedCols() - 1, r).isEmpty()) continue;
-      QStringList cells;
-      for (int c = g->fixedCols() - 1; c < g->colCount(); ++c) cells << g->cell(c, r);
-      out << cells.join("|");
-    }
-    return out;
-  }
+  static void setEdit(TFquery& q, const QString& caption, const QString& text) { querytest::setEdit(q, caption, text); }
+  static QStringList rows(TFquery& q) { return querytest::gridRows(q); }
   static QStringList bar(TFquery& q) {
     QStringList out;
     for (auto* b : q.Panel2->findChildren<QToolButton*>()) out << QString("%1@%2%3").arg(b->text()).arg(b->x()).arg(b->isEnabled() ? "" : "-");
@@ -106,7 +87,7 @@ TEST_F(QueryWindowTest, StockQueryFillsTheGridWithItsTotalsPriceBasisAndCostMask
   auto q = open("库存查询");
   EXPECT_EQ(q->windowTitle(), "库存查询");
   EXPECT_EQ(q->StringGrid1->fixedCols(), 7);  // goods id, four prices, store id, 行号
-  EXPECT_EQ(bar(*q), (QStringList{"价格方式(&J)@5-", "商品分布(&F)@82-", "明细帐(&D)@159-", "排序(&V)@236-", "显示设置(&X)@313",
+  EXPECT_EQ(bar(*q), (QStringList{"价格方式(&J)@5-", "商品分布(&F)@82-", "明细帐(&D)@159-", "排序(&V)@236", "显示设置(&X)@313",
                                   "打印(&P)@390-", "退出(&C)@467"}));
   setEdit(*q, "商品全名", "镜");
   q->SpeedButton1Click();

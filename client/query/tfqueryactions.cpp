@@ -1,0 +1,190 @@
+// The query window's handlers by name: the one table that the bottom bar and the drill-down reach
+// them through, the drill-down itself, and the display settings with their re-run by mode.
+#include "client/dialogs/tfset.h"
+#include "client/query/busywindow.h"
+#include "client/query/customtab.h"
+#include "client/query/queryactions.h"
+#include "client/query/querysort.h"
+#include "client/query/tfquery.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
+#include "client/widgets/stringgrid.h"
+#include "platform/db/database.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace {
+
+using Handler = void (*)(TFquery&, QObject* sender);
+
+struct ActionRow {
+  const char* name;
+  Handler run;  // none: the action comes with later work; its button stays disabled, its drill-down does nothing
+};
+
+// Every handler the bar and the drill-down name. A later action gives its row a body here.
+const ActionRow kActions[] = {
+    {"DisplaySettingsClick", [](TFquery& q, QObject*) { q.DisplaySettingsClick(); }},
+    {"SortClick", [](TFquery& q, QObject* s) { q.SortClick(s); }},
+    {"CloseClick", [](TFquery& q, QObject*) { q.CloseClick(); }},
+    {"PrintClick", nullptr},
+    {"PrintEnvelopesClick", nullptr},
+    {"ShowRecordClick", nullptr},
+    {"ReplyMessageClick", nullptr},
+    {"DeleteMessageClick", nullptr},
+    {"ClearMessagesClick", nullptr},
+    {"DeleteCustomerNoteClick", nullptr},
+    {"SetDarevarStateClick", nullptr},
+    {"BatchSetDarevarStateClick", nullptr},
+    {"BulkSmsClick", nullptr},
+    {"CustomerRecordClick", nullptr},
+    {"ReplySmsClick", nullptr},
+    {"DeleteSmsRecordClick", nullptr},
+    {"ClearSmsRecordsClick", nullptr},
+    {"ViewDocumentClick", nullptr},
+    {"ShowLedgerDetail", nullptr},
+    {"SetReceivableDueClick", nullptr},
+    {"SetPayableDueClick", nullptr},
+    {"MarkReceivedClick", nullptr},
+    {"MarkPaidClick", nullptr},
+    {"MakeReceiptClick", nullptr},
+    {"MakePaymentClick", nullptr},
+    {"ChartClick", nullptr},
+    {"MakePriceAdjustClick", nullptr},
+    {"MakePurchaseClick", nullptr},
+    {"MakeTransferClick", nullptr},
+    {"MakeSalesOrderClick", nullptr},
+    {"MakePurchaseOrderClick", nullptr},
+    {"PurchaseChannelClick", nullptr},
+    {"EditPriceClick", nullptr},
+    {"UniformPriceClick", nullptr},
+    {"UniformDiscountClick", nullptr},
+    {"EditRetailDiscountClick", nullptr},
+    {"UniformRetailDiscountClick", nullptr},
+    {"ReverseDocumentClick", nullptr},
+    {"EditDocumentClick", nullptr},
+    {"MakeTemplateClick", nullptr},
+    {"EditDraftClick", nullptr},
+    {"DeleteDraftClick", nullptr},
+    {"ApproveAllDraftsClick", nullptr},
+    {"MakeStocktakeSheetClick", nullptr},
+    {"ClearStocktakeClick", nullptr},
+    {"CountedQuantityClick", nullptr},
+    {"EnterCountedQuantity", nullptr},  // the drill-down of 库存盘点, with "单个输入"
+    {"BarcodeStocktakeClick", nullptr},
+    {"LensStocktakeClick", nullptr},
+    {"PriceModeClick", nullptr},
+    {"GoodsDistributionClick", nullptr},
+    {"SetStoreLimitsClick", nullptr},
+    {"SetTotalLimitsClick", nullptr},
+    {"BatchTotalLimitsClick", nullptr},
+    {"BatchStoreLimitsClick", nullptr},
+    {"MonthlyCompareClick", nullptr},
+    {"ItemAnalysisClick", nullptr},
+    {"EquityMonthlyClick", nullptr},
+    {"SubjectQueryClick", nullptr},
+    {"SetCreditLimitClick", nullptr},
+    {"SetCreditTermClick", nullptr},
+    {"ReconcileClick", nullptr},
+    {"PaymentDetailClick", nullptr},
+    {"ClearPointsClick", nullptr},
+};
+
+const ActionRow* actionRow(const QString& name) {
+  for (const ActionRow& a : kActions)
+    if (name == QLatin1String(a.name)) return &a;
+  return nullptr;
+}
+
+// Enter on the grid, and a double-click anywhere on it (on an empty grid too), run the drill-down.
+class DrillDownEvents : public QObject {
+ public:
+  explicit DrillDownEvents(TFquery* q) : QObject(q), q_(q) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched == q_->StringGrid1) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        client::guarded([this, key] { q_->StringGrid1KeyDown(q_->StringGrid1, key); });
+        return true;
+      }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == q_->StringGrid1->viewport())
+      client::guarded([this] { q_->StringGrid1DblClick(q_->StringGrid1); });
+    return false;
+  }
+
+ private:
+  TFquery* q_;
+};
+
+const QStringList kSpecialByCategory{"商品销售分布查询", "进销存变动表", "商品库存分布查询"};
+
+}  // namespace
+
+void TFquery::wireDrillDown() {
+  auto* events = new DrillDownEvents(this);
+  StringGrid1->installEventFilter(events);
+  StringGrid1->viewport()->installEventFilter(events);
+}
+
+bool TFquery::ActionAvailable(const QString& handler) const {
+  const ActionRow* a = actionRow(handler);
+  if (!a || !a->run) return false;
+  if (handler == QLatin1String("SortClick")) {
+    // A kind sorts where it has a sort and a definition to keep the order in.
+    if (query::sortDialogKind(QueryKind).isEmpty()) return false;
+    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+    return local.queryOne(QStringLiteral("select 1 from readset where rname=? or rname=? limit 1"),
+                          {QueryKind, query::customDefinitionName(QueryKind)})
+        .has_value();
+  }
+  return true;
+}
+
+void TFquery::RunAction(const QString& handler, QObject* sender) {
+  const ActionRow* a = actionRow(handler);
+  if (!a || !ActionAvailable(handler)) return;
+  a->run(*this, sender);
+}
+
+void TFquery::StringGrid1DblClick(QObject* sender) { RunAction(query::drillHandler(QueryKind), sender); }
+
+void TFquery::StringGrid1KeyDown(QObject* sender, int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) StringGrid1DblClick(sender);
+}
+
+void TFquery::RunSpecialQuery(const QString& mode) {
+  // The client-computed reports come with their own branches; until a kind has one, nothing is listed.
+  Q_UNUSED(mode);
+}
+
+void TFquery::RunInCurrentMode(bool priceBasis) {
+  if (QueryMode == QStringLiteral("常用按类查询")) {
+    if (kSpecialByCategory.contains(QueryKind)) RunSpecialQuery(QStringLiteral("按类查询"));
+    else RunCommonQuery(QStringLiteral("按类查询"));
+  } else if (QueryMode == QStringLiteral("自定义一般查询")) {
+    RunCustomQuery(QStringLiteral("一般查询"));
+  } else if (QueryMode == QStringLiteral("自定义按类查询")) {
+    RunCustomQuery(QStringLiteral("按类查询"));
+  } else {
+    if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("一般查询"));
+    else RunCommonQuery(QStringLiteral("一般查询"));
+    if (priceBasis && QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
+  }
+}
+
+void TFquery::DisplaySettingsClick() {
+  if (client::sessionRefuses(QStringLiteral("查询结果设置权限"), true)) return;
+  {
+    TFset set(this);
+    set.LayoutName = query::resultDefinitionName(QueryKind, QueryMode);
+    set.SetKind = QStringLiteral("查询");
+    set.ReadsetPart = QStringLiteral("查询结果");
+    set.exec();
+    if (!set.Saved) return;
+  }
+  const query::BusyWindow busy(this);
+  RunInCurrentMode(true);
+  ShowTotals();
+}
