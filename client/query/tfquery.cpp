@@ -161,6 +161,9 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
   ScrollBox1->resize(511, 122);
   ConditionArea->setWidget(ScrollBox1);
+  // The panel keeps the tab's own background, as before it scrolled.
+  ScrollBox1->setAutoFillBackground(false);
+  ConditionArea->viewport()->setAutoFillBackground(false);
   SpeedButton1 = speedButton(QStringLiteral("SpeedButton1"), QStringLiteral("查询(&Q)"), TabSheet1);
   SpeedButton7 = speedButton(QStringLiteral("SpeedButton7"), QStringLiteral("按类查询(&T)"), TabSheet1);
   SpeedButton3 = speedButton(QStringLiteral("SpeedButton3"), QStringLiteral("条件重置(&R)"), TabSheet1);

@@ -195,6 +195,7 @@ TEST_F(ByCategoryTest, AFailingRunEmptiesTheFilter) {
   q->SpeedButton7->click();
   standOn(*q, "镜片");
   barButton(*q, "下一层(&N)")->click();
+  picture(q.get(), "query-bycategory-common.png");
   accountSetExec("ALTER TABLE storegoods RENAME TO storegoods_away");
   standOn(*q, "树脂片");
   barButton(*q, "下一层(&N)")->click();
