@@ -54,13 +54,12 @@ ComposeResult composeCustomQuery(const CustomInput& in) {
   }
   QString text = selectList(in.results) + QStringLiteral(" from ") + in.tables.join(QLatin1Char(','));
   for (const QString& clause : in.fixedClauses) text += QLatin1Char(' ') + clause;
-  // The condition and the terms that belong with it stand in one group; the scope terms follow
-  // outside it, so nothing typed can widen them.
-  const bool grouped = !in.where.isEmpty();
-  if (grouped) text += (text.contains(QStringLiteral("where")) ? QStringLiteral(" and (") : QStringLiteral(" where (")) + in.where;
+  // The typed condition stands in a group of its own, closed before the window's terms: "A or B"
+  // must not let reversed documents or other categories in through B.
+  if (!in.where.isEmpty())
+    text += (text.contains(QStringLiteral("where")) ? QStringLiteral(" and (") : QStringLiteral(" where (")) + in.where + QLatin1Char(')');
   if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
   if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed) text += QStringLiteral(" and maincheck.ifrollback='false'");
-  if (grouped) text += QLatin1Char(')');
 
   if (in.userName != QStringLiteral("超级用户") && in.scope) {
     if (scopeApplies(in.kind) && in.kind != QStringLiteral("镜架库存查询")) {
@@ -88,6 +87,10 @@ ComposeResult composeCustomQuery(const CustomInput& in) {
   }
   if (in.todayOnly) appendTerm(text, QStringLiteral("maincheck.rq=") + literal(in.workDate));
   out.currentSql = text;
+  if (in.categories) {
+    for (const CategoryBlock& b : *in.categories) out.blocks.append({b.label, customBlockSql(text, in.kind, b, in.having)});
+    return out;
+  }
 
   if (!in.grouping.isEmpty()) text += QLatin1Char(' ') + in.grouping;
   if (!in.having.isEmpty()) text += QStringLiteral(" having ") + in.having;

@@ -23,6 +23,7 @@ struct CustomInput {
   QString userName;
   QString workDate;
   std::optional<UserScope> scope;  // the operator's userinfo row, users other than 超级用户
+  std::optional<QList<CategoryBlock>> categories;  // by category: one text per block
 };
 
 // The custom definition of a kind: the kind without its last two characters and "自定义查询".

@@ -221,6 +221,10 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
     appendTerm(text, QStringLiteral(" (fsr=") + literal(in.userName) + QStringLiteral(" or jsr like ") +
                          literal(QLatin1Char('%') + in.userName + QLatin1Char('%')) + QStringLiteral(" or jsr='')"));
   out.currentSql = text;
+  if (in.categories) {
+    for (const CategoryBlock& b : *in.categories) out.blocks.append({b.label, commonBlockSql(text, kind, b)});
+    return out;
+  }
 
   if (!in.grouping.isEmpty()) text += QLatin1Char(' ') + in.grouping;
   if (kind == QStringLiteral("职员回款统计") || kind == QStringLiteral("客户回款统计")) text += QStringLiteral(" having sum(sfmoney)>0");

@@ -4,6 +4,8 @@
 // take their value from another table, and stores the write-backs it answers.
 #pragma once
 
+#include "client/query/categorysql.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -62,6 +64,8 @@ struct ComposeInput {
   QString userName;
   QString workDate;
   std::optional<UserScope> scope;  // asked for when scopeApplies(kind) and the user is not 超级用户
+  // By category: one text per block instead of the grouped and sorted one.
+  std::optional<QList<CategoryBlock>> categories;
   // LookupSpec: the value of sourceColumn of the row of table whose shownColumn equals literal (an
   // SQL literal), or nothing when no row matches.
   std::function<std::optional<QString>(const QString& table, const QString& shownColumn, const QString& literal,
@@ -78,6 +82,7 @@ struct ComposeResult {
   QMap<int, QString> states;
   QString commissionBase;
   QString commissionRate;
+  QList<BlockQuery> blocks;  // by category: the texts to run in turn, sql stays empty
 };
 
 // A single-quoted SQL literal: single quotes of the value doubled.

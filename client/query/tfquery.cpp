@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
@@ -152,9 +153,18 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
   PageControl1->addTab(TabSheet2, QStringLiteral("自定义查询"));
   v->addWidget(PageControl1);
 
-  ScrollBox1 = new QWidget(TabSheet1);
+  ConditionArea = new QScrollArea(TabSheet1);
+  ConditionArea->setObjectName(QStringLiteral("ConditionArea"));
+  ConditionArea->setFrameShape(QFrame::NoFrame);
+  ConditionArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ConditionArea->setGeometry(2, 3, 511, 122);
+  ScrollBox1 = new QWidget;
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1->setGeometry(2, 3, 511, 122);
+  ScrollBox1->resize(511, 122);
+  ConditionArea->setWidget(ScrollBox1);
+  // The panel keeps the tab's own background, as before it scrolled.
+  ScrollBox1->setAutoFillBackground(false);
+  ConditionArea->viewport()->setAutoFillBackground(false);
   SpeedButton1 = speedButton(QStringLiteral("SpeedButton1"), QStringLiteral("查询(&Q)"), TabSheet1);
   SpeedButton7 = speedButton(QStringLiteral("SpeedButton7"), QStringLiteral("按类查询(&T)"), TabSheet1);
   SpeedButton3 = speedButton(QStringLiteral("SpeedButton3"), QStringLiteral("条件重置(&R)"), TabSheet1);
@@ -164,8 +174,8 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
   QToolButton* tabButtons[] = {SpeedButton1, SpeedButton7, SpeedButton3, SpeedButton19, SpeedButton9};
   for (int i = 0; i < 5; ++i) tabButtons[i]->setGeometry(522, ys[i], 78, 22);
   SpeedButton9->hide();
-  // By category and the custom tab come with their own windows.
-  SpeedButton7->setEnabled(false);
+  SpeedButton7->setEnabled(false);  // for the kinds browsed by category, from the show on
+  connect(SpeedButton7, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(SpeedButton7); }); });
   connect(SpeedButton19, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton19Click(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton3Click(); }); });
@@ -233,7 +243,9 @@ void TFquery::resizeEvent(QResizeEvent* event) {
   // the window less the frames, also before the layout has placed it.
   const int w = width() - 8;
   for (QToolButton* b : {SpeedButton1, SpeedButton7, SpeedButton3, SpeedButton19, SpeedButton9}) b->move(w - b->width() - 3, b->y());
-  ScrollBox1->resize(std::max(100, SpeedButton1->x() - ScrollBox1->x() - 5), ScrollBox1->height());
+  ConditionArea->resize(std::max(100, SpeedButton1->x() - ConditionArea->x() - 5), ConditionArea->height());
+  fitConditionPanel();
+  placeCustomButtons();
 }
 
 void TFquery::FormShow() {
@@ -278,6 +290,7 @@ void TFquery::FormShow() {
   resize(w, h);
   resizeEvent(nullptr);
 
+  LoadCategoryTree();
   QueryMode = QStringLiteral("常用一般查询");
   CategoryFilter.clear();
   PriceMode = QStringLiteral("成本均价");
@@ -296,6 +309,7 @@ void TFquery::FormShow() {
     if (k->tabs == 'N') PageControl1->hide();
     StatusBar1->setVisible(!k->statusHidden);
   }
+  EnableCategoryButtons();
   // Runs at show: the common query where the kind asks for it (with a preset where it needs one).
   if (k && QString::fromUtf8(k->runs).startsWith(QLatin1Char('c')) &&
       (!QString::fromUtf8(k->runs).contains(QLatin1Char('a')) || !QueryArg.isEmpty()))
@@ -355,7 +369,7 @@ void TFquery::BuildConditionPanel() {
   }
 
   int x = 7, y = 12;
-  const int panelWidth = ScrollBox1->width();
+  const int panelWidth = ConditionArea->width();
   const QFontMetrics fm(ScrollBox1->font());
   auto* radioGroup = new QWidget(ScrollBox1);  // radio buttons share one parent, so they form one group
   radioGroup->hide();
@@ -430,7 +444,8 @@ void TFquery::BuildConditionPanel() {
   }
   for (const QPointer<QWidget>& w : std::as_const(panel_))
     if (w && w != radioGroup) w->show();
-  ScrollBox1->setMinimumHeight(std::max(122, y + 30));
+  panelHeight_ = y + 30;
+  fitConditionPanel();
 
   clearGridRows();
   SetupResultColumns(resultRows(panelName_));
@@ -694,10 +709,11 @@ void TFquery::storeConditionValues(const query::ComposeResult& composed) {
 }
 
 void TFquery::RunCommonQuery(const QString& mode) {
-  Q_UNUSED(mode);  // by category comes with its own buttons
+  const bool byCategory = mode == QStringLiteral("按类查询");
   query::ComposeInput in;
   in.kind = QueryKind;
-  in.results = resultRows(QueryKind);
+  in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询")) : QueryKind);
+  if (byCategory) in.categories = currentCategoryBlocks();
   {
     db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
     for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {QueryKind}))
@@ -758,6 +774,10 @@ void TFquery::RunCommonQuery(const QString& mode) {
     return;
   }
   CurrentSql = composed.currentSql;
+  if (byCategory) {
+    FillCategoryBlocks(composed.blocks, false);
+    return;
+  }
   const transport::OpenResult result = c.open(1, composed.sql);
   clearGridRows();
   ResultRow = 1;

@@ -19,8 +19,11 @@ class QFrame;
 class QRadioButton;
 class QLabel;
 class QPlainTextEdit;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace widgets {
@@ -61,6 +64,7 @@ class TFquery : public QDialog {
   QTabWidget* PageControl1;
   QWidget* TabSheet1;       // 常用查询
   QWidget* TabSheet2;       // 自定义查询
+  QScrollArea* ConditionArea;  // scrolls the condition panel when its lines need more room
   QWidget* ScrollBox1;      // the condition panel
   QToolButton* SpeedButton1;   // 查询(&Q)
   QToolButton* SpeedButton7;   // 按类查询(&T)
@@ -81,6 +85,11 @@ class TFquery : public QDialog {
   QToolButton* SpeedButton5 = nullptr;   // 重置(&R)
   QToolButton* Speedutton2 = nullptr;    // 保存条件(&S)
   QToolButton* SpeedButton13 = nullptr;  // 装入条件(&O)
+  // By category: the kind's category tree (hidden, loaded at show), the current node (none: the
+  // top level) and 按类查询(&T) of the custom tab.
+  QTreeWidget* CategoryTree = nullptr;
+  QTreeWidgetItem* CategoryNode = nullptr;
+  QToolButton* SpeedButton12 = nullptr;
   widgets::StringGrid* StringGrid1;
   QFrame* StatusBar1;
   QFrame* Panel2;  // the bottom button bar
@@ -122,6 +131,10 @@ class TFquery : public QDialog {
   // The file parts of save and load, after their dialogs.
   void SaveConditions(const QString& path);
   void LoadConditions(const QString& path);
+
+  // 按类查询(&T), 上一层(&U) and 下一层(&N) of the common and the custom tab, told apart by caption.
+  void SpeedButton7Click(QToolButton* sender);
+  void SpeedButton12Click(QToolButton* sender);
 
   // The texts of the status panels, left to right.
   QStringList statusTexts() const;
@@ -206,6 +219,17 @@ class TFquery : public QDialog {
   void loadCustomFields();
   const CustomField* customField(const QString& caption) const;
   QList<CustomField> customFields_;
+
+  void LoadCategoryTree();
+  void EnableCategoryButtons();
+  void CategoryClick(QToolButton* sender, bool customTab);
+  QList<query::CategoryBlock> currentCategoryBlocks() const;
+  // Runs the blocks of a category listing in turn; trapped: a refused text ends the run with the
+  // custom tab's message.
+  void FillCategoryBlocks(const QList<query::BlockQuery>& blocks, bool trapped);
+  void placeCustomButtons();
+  void fitConditionPanel();
+  int panelHeight_ = 0;  // what the condition panel's lines need
 
   bool shown_ = false;
   bool closed_ = false;

@@ -72,15 +72,18 @@ void TFquery::makeCustomControls() {
   RadioButton2->setGeometry(70, 28, 60, 20);
   RadioButton1->setEnabled(false);
   RadioButton2->setEnabled(false);
-  SpeedButton5 = tabButton("SpeedButton5", QStringLiteral("重置(&R)"), t, 550, 52);
-  Speedutton2 = tabButton("Speedutton2", QStringLiteral("保存条件(&S)"), t, 470, 78);
-  SpeedButton13 = tabButton("SpeedButton13", QStringLiteral("装入条件(&O)"), t, 550, 78);
+  SpeedButton12 = tabButton("SpeedButton12", QStringLiteral("按类查询(&T)"), t, 550, 52);
+  SpeedButton12->setEnabled(false);  // for the kinds browsed by category, from the show on
+  SpeedButton5 = tabButton("SpeedButton5", QStringLiteral("重置(&R)"), t, 470, 78);
+  Speedutton2 = tabButton("Speedutton2", QStringLiteral("保存条件(&S)"), t, 550, 78);
+  SpeedButton13 = tabButton("SpeedButton13", QStringLiteral("装入条件(&O)"), t, 470, 104);
 
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
   connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
   connect(SpeedButton4, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
   connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
   connect(SpeedButton6, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton6Click(); }); });
+  connect(SpeedButton12, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton12Click(SpeedButton12); }); });
   connect(SpeedButton5, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton5Click(); }); });
   connect(Speedutton2, &QToolButton::clicked, this, [this] { client::guarded([this] { Speedutton2Click(); }); });
   connect(SpeedButton13, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton13Click(); }); });
@@ -291,12 +294,13 @@ void TFquery::SpeedButton4Click() {
 void TFquery::SpeedButton6Click() { RunInNormalMode(QStringLiteral("自定义一般查询")); }
 
 void TFquery::RunCustomQuery(const QString& mode) {
-  Q_UNUSED(mode);  // by category comes with its own buttons
+  const bool byCategory = mode == QStringLiteral("按类查询");
   repaint();
   const QString name = query::customDefinitionName(QueryKind);
   query::CustomInput in;
   in.kind = QueryKind;
-  in.results = resultRows(name);
+  in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("自定义按类查询")) : name);
+  if (byCategory) in.categories = currentCategoryBlocks();
   QList<query::ConditionDef> fields;
   {
     db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
@@ -363,6 +367,10 @@ void TFquery::RunCustomQuery(const QString& mode) {
     return;
   }
   CurrentSql = composed.currentSql;
+  if (byCategory) {
+    FillCategoryBlocks(composed.blocks, true);
+    return;
+  }
   transport::OpenResult result;
   try {
     result = c.open(1, composed.sql);

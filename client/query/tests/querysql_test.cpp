@@ -1,4 +1,6 @@
 // The composition of the common query, as exact texts, on small definitions.
+#include "client/query/categorysql.h"
+#include "client/query/customtab.h"
 #include "client/query/querysql.h"
 #include "platform/db/database.h"
 #include "testsupport/tempdir.h"
@@ -196,6 +198,115 @@ TEST(ComposeQuery, ARestrictedUserNamesOneCustomerWhateverTheValueHolds) {
     for (const db::Row& r : c.query(out.sql + " order by customer.id")) ids << r.integer("id");
     EXPECT_EQ(ids, k.ids) << k.name << ": " << out.sql.toStdString();
   }
+}
+
+// By category: the blocks of a level, their class terms with the path as a literal, the one-run
+// filter and the column 下一层 reads.
+TEST(CategoryListing, BlocksTermsFilterAndColumn) {
+  auto blocks = [](const QList<query::CategoryBlock>& list) {
+    QStringList out;
+    for (const auto& b : list) out << b.label + "|" + b.path + (b.exact ? "|exact" : "");
+    return out;
+  };
+  EXPECT_EQ(blocks(query::categoryBlocks("", {"镜片", "镜架", "未分类"})), (QStringList{"镜片|/镜片", "镜架|/镜架", "未分类|/未分类"}));
+  EXPECT_EQ(blocks(query::categoryBlocks("/镜片", {"树脂片", "玻璃片"})),
+            (QStringList{"树脂片|/镜片/树脂片", "玻璃片|/镜片/玻璃片", "/镜片|/镜片|exact"}));
+  EXPECT_EQ(blocks(query::categoryBlocks("/镜片/树脂片", {})), QStringList{"/镜片/树脂片|/镜片/树脂片|exact"});
+  EXPECT_TRUE(query::categoryBlocks("", {}).isEmpty());
+
+  const query::CategoryBlock below{"镜片", "/镜片", false}, exact{"/镜片", "/镜片", true}, quoted{"o'k", "/o'k", false};
+  struct Case {
+    const char* name;
+    QString kind, currentSql;
+    query::CategoryBlock block;
+    QString having, common, custom;
+  } cases[] = {
+      {"goods, after a where", "商品销售查询", "select x from goods where a=b", below, "",
+       "select x from goods where a=b and (goods.class='/镜片' or goods.class like '/镜片/%')",
+       "select x from goods where a=b and (goods.class='/镜片' or goods.class like '/镜片/%') group by maincheck.ifrollback"},
+      {"goods filed directly, without a where", "进货查询", "select x from goods", exact, "",
+       "select x from goods where goods.class='/镜片'", "select x from goods where goods.class='/镜片' group by maincheck.ifrollback"},
+      {"stock groups by the store class", "库存查询", "select x from goods where a=b", exact, "sum(kcje)>0",
+       "select x from goods where a=b and goods.class='/镜片'",
+       "select x from goods where a=b and goods.class='/镜片' group by store.class having sum(kcje)>0"},
+      {"customers", "客户销售查询", "select x from customer where a=b", below, "",
+       "select x from customer where a=b and (customer.class='/镜片' or customer.class like '/镜片/%')",
+       "select x from customer where a=b and (customer.class='/镜片' or customer.class like '/镜片/%') group by maincheck.ifrollback"},
+      {"a quote in a tree name is doubled", "库存查询", "select x from goods", quoted, "",
+       "select x from goods where (goods.class='/o''k' or goods.class like '/o''k/%')",
+       "select x from goods where (goods.class='/o''k' or goods.class like '/o''k/%') group by store.class"},
+      {"a kind without a class column adds nothing", "仓库销售查询", "select x from store", below, "sum(a)>1", "select x from store",
+       "select x from store having sum(a)>1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(query::commonBlockSql(c.currentSql, c.kind, c.block), c.common) << c.name;
+    EXPECT_EQ(query::customBlockSql(c.currentSql, c.kind, c.block, c.having), c.custom) << c.name;
+  }
+
+  EXPECT_EQ(query::categoryFilter("库存查询", "/镜片"), " goods.class='/镜片'");
+  EXPECT_EQ(query::categoryFilter("客户销售查询", "/零售客户/o'k"), " customer.class='/零售客户/o''k'");
+  EXPECT_EQ(query::categoryFilter("商品销售查询", ""), " goods.class=''");
+
+  EXPECT_EQ(query::categoryColumn({"行号", "商品类别", "销售数量", "客户类别", "金额"}), 3);
+  EXPECT_EQ(query::categoryColumn({"行号", "商品全名", "金额"}), 1);
+}
+
+// Both composers answer one text per block in by-category mode, without the grouping and sorting of
+// a plain run.
+TEST(CategoryListing, ComposersAnswerOneTextPerBlock) {
+  ComposeInput in = base("库存查询");
+  in.conditions = {fixed(0, "where goods.id=storegoods.goodsid"), edit(1, "goods.name")};
+  in.controls = {{1, {"镜"}}};
+  in.grouping = "group by goods.id";
+  in.sorting = "order by goods.number";
+  in.categories = query::categoryBlocks("", {"镜片", "镜架"});
+  auto out = query::composeCommonQuery(in);
+  const QString current = kSelect + " where goods.id=storegoods.goodsid and goods.name like '%镜%'";
+  EXPECT_EQ(out.currentSql, current);
+  EXPECT_TRUE(out.sql.isEmpty());
+  ASSERT_EQ(out.blocks.size(), 2);
+  EXPECT_EQ(out.blocks[0].label, "镜片");
+  EXPECT_EQ(out.blocks[0].sql, current + " and (goods.class='/镜片' or goods.class like '/镜片/%')");
+  EXPECT_EQ(out.blocks[1].label, "镜架");
+
+  query::CustomInput c;
+  c.kind = "商品销售查询";
+  c.results = in.results;
+  c.tables = {"goods"};
+  c.where = "goods.name like '%镜%'";
+  c.having = "sum(je)>0";
+  c.grouping = "group by goods.id";
+  c.sorting = "order by xsje";
+  c.userName = "超级用户";
+  c.categories = query::categoryBlocks("/镜片", {"树脂片"});
+  const auto custom = query::composeCustomQuery(c);
+  EXPECT_TRUE(custom.sql.isEmpty());
+  ASSERT_EQ(custom.blocks.size(), 2);
+  EXPECT_EQ(custom.blocks[1].label, "/镜片");
+  EXPECT_EQ(custom.blocks[1].sql, "select \ngoods.id\n,goods.name\n,kcje from goods where (goods.name like '%镜%') and goods.class='/镜片' "
+                                  "group by maincheck.ifrollback having sum(je)>0");
+}
+
+// The typed condition is closed before the window's own terms: "A or B" keeps neither reversed
+// documents nor other categories in through B.
+TEST(CategoryListing, TheTypedConditionIsClosedBeforeTheFilterAndTheReversalTerm) {
+  query::CustomInput c;
+  c.kind = "经营历程查询";
+  c.results = {{1, "maincheck.number", "单据编号", 80}};
+  c.tables = {"maincheck"};
+  c.fixedClauses = {"where maincheck.ifcheck='true'"};
+  c.where = "maincheck.djtype='零售单' or maincheck.djtype='批发单'";
+  c.showReversed = false;
+  c.categoryFilter = " goods.class='/镜片'";  // as the window sets it; this kind has no class column of its own
+  c.userName = "超级用户";
+  EXPECT_EQ(query::composeCustomQuery(c).sql,
+            "select \nmaincheck.number from maincheck where maincheck.ifcheck='true' and (maincheck.djtype='零售单' or "
+            "maincheck.djtype='批发单') and  goods.class='/镜片' and maincheck.ifrollback='false'");
+  c.fixedClauses.clear();
+  c.categoryFilter.clear();
+  EXPECT_EQ(query::composeCustomQuery(c).sql,
+            "select \nmaincheck.number from maincheck where (maincheck.djtype='零售单' or maincheck.djtype='批发单') and "
+            "maincheck.ifrollback='false'");
 }
 
 }  // namespace
