@@ -2,14 +2,12 @@
 // goods at once. A new or changed document gets them as new lines; an order being changed takes the
 // quantities received or shipped of the lines it already has.
 #include "client/dialogs/tfjpchoose.h"
+#include "client/documents/builtcontrols.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
 #include "client/widgets/stringgrid.h"
 
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include <optional>
 
@@ -34,14 +32,6 @@ QString batchMode(const QString& kind) {
     return QStringLiteral("进货");
   if (kind == QStringLiteral("批发单录入") || kind == QStringLiteral("销售订单录入") || kind == QStringLiteral("进货退货单录入"))
     return QStringLiteral("批发");
-  return QString();
-}
-
-QString shownText(const QWidget* w) {
-  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
-  if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText();
-  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
   return QString();
 }
 
@@ -96,7 +86,7 @@ void TFwcheck::SpeedButton6Click() {
       auto* label = qobject_cast<QLabel*>(built_.at(i));
       if (!label) continue;
       for (const auto& [caption, key] : kHeaderKeys)
-        if (label->text() == caption) picker.HeaderValues << key + QLatin1Char('=') + shownText(built_.at(i + 1));
+        if (label->text() == caption) picker.HeaderValues << key + QLatin1Char('=') + documents::builtText(built_.at(i + 1));
     }
   }
   picker.exec();
