@@ -284,6 +284,11 @@ void TFjpchoose::FormShow() {
   SpeedButton11Click();
 }
 
+QString TFjpchoose::PowerKey(const QString& qgd, const QString& sgd) {
+  auto quarters = [](const QString& power) { return QString::number(qint64(std::trunc(db::parseNumber(power.trimmed()).value_or(0) / 0.25))); };
+  return quarters(qgd) + QLatin1Char('*') + quarters(sgd);
+}
+
 QString TFjpchoose::header(const QString& key) const {
   const QString prefix = key + QLatin1Char('=');
   for (const QString& v : HeaderValues)

@@ -49,6 +49,9 @@ class TFjpchoose : public QDialog {
   static constexpr int kTotalCol = 26;
   static inline const QString kStockMark = QStringLiteral("：");
 
+  // The CellValues key of a goods row's powers (qgd, sgd): each in whole quarters, cut toward zero.
+  static QString PowerKey(const QString& qgd, const QString& sgd);
+
   // Configures the window for its mode; showing runs it once.
   void FormShow();
 

@@ -3,7 +3,11 @@
 // windows share these steps.
 #pragma once
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +36,15 @@ inline QWidget* builtByName(const QList<QWidget*>& built, const QString& name) {
   for (QWidget* w : built)
     if (w->objectName() == name) return w;
   return nullptr;
+}
+
+// The text a built editor or label shows; empty for other controls.
+inline QString builtText(const QWidget* w) {
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText();
+  return QString();
 }
 
 // The handler that asked for the rebuild may still be running on one of them: they leave the window

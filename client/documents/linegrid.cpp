@@ -173,15 +173,7 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
                                  const QString& pickerParam) {
   const QString kind = WriteName;
   auto t = [&](const char* column) { return G.text(gi, QString::fromUtf8(column)); };
-  auto v = [&](const char* column) { return number(t(column)).value_or(0); };
-  // The per-line lists are keyed by the line number; the lines of a new grid carry none yet, and
-  // two unnumbered lines would share one entry.
-  if (g->cell(1, r).isEmpty()) g->setCell(1, r, QString::number(r));
-  const QString lineNo = g->cell(1, r);
-  if (kind == kRetail || kind == kWholesale) {
-    setNamed(LinePointRates, lineNo, general(v("jfl")));
-    setNamed(LineDiscountable, lineNo, t("ifdz"));
-  }
+  numberLineOfGoods(g, G, gi, r);
   auto stockOf = [&](const QString& storeColumn) -> std::optional<transport::ClientDataset> {
     transport::ClientDataset s;
     s.open(server(), 3, QStringLiteral("select * from storegoods where goodsid=? and storeid=?"),
@@ -202,15 +194,7 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
     }
   }
   if (kind == QStringLiteral("进货单录入") && RetailPriceCol && variant != 'S') g->setCell(RetailPriceCol, r, t("lsprice"));
-  if (kind == kRetail && DiscountCol) {
-    if (v("lszk") > 0) g->setCell(DiscountCol, r, t("lszk"));
-    static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
-    const int level = int(levels.indexOf(MemberLevel));
-    if (level >= 0) {
-      const QString column = QStringLiteral("lszk%1").arg(level + 1);
-      if (number(G.text(gi, column)).value_or(0) > 0) g->setCell(DiscountCol, r, G.text(gi, column));
-    }
-  }
+  memberLevelDiscount(g, G, gi, r);
   if (PriceCol) {
     auto price = [&](const QString& text) { g->setCell(PriceCol, r, text); };
     if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && FillLastPurchasePrice == QLatin1String("true")) price(t("jhprice"));
@@ -238,12 +222,7 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
         own.open(server(), 3, QStringLiteral("select * from customergoods where goodsid=? and customerid=?"), {G.value(gi, QStringLiteral("id")), customer});
         rows = &own;
       }
-      for (int k = 0; k < rows->rowCount(); ++k) {
-        if (rows->text(k, QStringLiteral("goodsid")) != t("id")) continue;
-        price(rows->text(k, QStringLiteral("price")));
-        if (number(rows->text(k, QStringLiteral("zk"))).value_or(0) != 0 && DiscountCol) g->setCell(DiscountCol, r, rows->text(k, QStringLiteral("zk")));
-        break;
-      }
+      customerPrice(g, G, gi, r, *rows);
     }
     if (variant != 'S') {
       static const QList<std::pair<const char*, const char*>> defaults = {{"零售价", "lsprice"}, {"批发价", "price2"}, {"调拨价", "dbprice"},
@@ -252,6 +231,46 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
         if (def == QString::fromUtf8(name)) price(t(column));
     }
   }
+  lookupColumns(g, G, gi, r, variant != 'T' && !pickerParam.isEmpty(), pickerParam);
+}
+
+// The pieces below are shared with the batch lens choice, which takes its prices elsewhere.
+
+void TFwcheck::numberLineOfGoods(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r) {
+  // The per-line lists are keyed by the line number; the lines of a new grid carry none yet, and
+  // two unnumbered lines would share one entry.
+  if (g->cell(1, r).isEmpty()) g->setCell(1, r, QString::number(r));
+  const QString lineNo = g->cell(1, r);
+  if (WriteName == kRetail || WriteName == kWholesale) {
+    setNamed(LinePointRates, lineNo, general(number(G.text(gi, QStringLiteral("jfl"))).value_or(0)));
+    setNamed(LineDiscountable, lineNo, G.text(gi, QStringLiteral("ifdz")));
+  }
+}
+
+void TFwcheck::memberLevelDiscount(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r) {
+  if (WriteName != kRetail || !DiscountCol) return;
+  if (number(G.text(gi, QStringLiteral("lszk"))).value_or(0) > 0) g->setCell(DiscountCol, r, G.text(gi, QStringLiteral("lszk")));
+  static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
+  const int level = int(levels.indexOf(MemberLevel));
+  if (level < 0) return;
+  const QString column = QStringLiteral("lszk%1").arg(level + 1);
+  if (number(G.text(gi, column)).value_or(0) > 0) g->setCell(DiscountCol, r, G.text(gi, column));
+}
+
+void TFwcheck::customerPrice(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r,
+                             const transport::ClientDataset& rows) {
+  if (!PriceCol) return;
+  const QString id = G.text(gi, QStringLiteral("id"));
+  for (int k = 0; k < rows.rowCount(); ++k) {
+    if (rows.text(k, QStringLiteral("goodsid")) != id) continue;
+    g->setCell(PriceCol, r, rows.text(k, QStringLiteral("price")));
+    if (number(rows.text(k, QStringLiteral("zk"))).value_or(0) != 0 && DiscountCol) g->setCell(DiscountCol, r, rows.text(k, QStringLiteral("zk")));
+    return;
+  }
+}
+
+void TFwcheck::lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, bool moveOn,
+                             const QString& pickerParam) {
   for (int col = 2; col < g->colCount(); ++col) {
     const documents::LayoutItem* item = Layout->lineByOrd(col - 1);
     if (!item || !item->chosen()) continue;
@@ -259,8 +278,8 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
     if (parts.size() != 3) continue;
     g->setCell(col, r, G.text(gi, parts.at(0)));
     g->setCell(0, r, G.text(gi, parts.at(2)));
-    if (variant != 'T' && !pickerParam.isEmpty()) {
-      storeLineParam(*item, pickerParam);
+    if (moveOn) {
+      if (!pickerParam.isEmpty()) storeLineParam(*item, pickerParam);
       if (col + 1 < g->colCount()) g->setCurrent(col + 1, g->row());
     }
   }

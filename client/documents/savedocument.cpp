@@ -1,6 +1,7 @@
 // Saving the document the window shows: the checks of the head and the lines, the head and line texts,
 // and writecheckinfo, which stores the document unposted and answers its id.
 #include "client/dialogs/tfchoose.h"
+#include "client/documents/builtcontrols.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
 #include "client/session/session.h"
@@ -35,13 +36,7 @@ const QString kNewStorePrice = QStringLiteral("变价调拨单录入");
 // A refusal the user can correct: its message has been shown (or there is none).
 struct Refused {};
 
-QString textOf(const QWidget* w) {
-  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
-  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
-  if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText();
-  return QString();
-}
+QString textOf(const QWidget* w) { return documents::builtText(w); }
 
 // The number a cell or editor shows; a text that is no number stops the save as an error.
 double numberOf(const QString& text) {

@@ -179,6 +179,7 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton8, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
   connect(BitBtn1, &QPushButton::pressed, this, [this] { BitBtn1Press(); });
   connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+  connect(SpeedButton6, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton6Click(); }); });
   connect(N1, &QAction::triggered, this, [this] { client::guarded([this] { N1Click(); }); });
   connect(N2, &QAction::triggered, this, [this] { client::guarded([this] { N2Click(); }); });
   wireFollowUps();
@@ -250,6 +251,7 @@ void TFwcheck::FormShow() {
   const bool receiptButton = kind == QStringLiteral("零售订单录入") || kind == QStringLiteral("销售订单录入") || kind == kRetail;
   SpeedButton13->setVisible(receiptButton);
   if (kind == kRetail) SpeedButton13->setText(QStringLiteral("生成单据(&M)"));
+  SpeedButton6->setEnabled(kind != kInspection);
   // 1.3 - 1.4
   readSettings();
   // 1.5: the window as wide as the screen allows.

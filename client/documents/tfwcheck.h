@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class TFjpchoose;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -154,6 +155,9 @@ class TFwcheck : public QDialog {
   // variant: 'T' typed code, 'K' ticked in the picker, 'S' single pick.
   void FillLineFromGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int goodsRow, int line, char variant,
                          const QString& pickerParam = QString());
+  // 批量选择(&B) in the batch kinds: goods of the lens power grid become lines, or an order being
+  // changed takes its quantities; 删除一行(&D) in every other kind (batchchoice.cpp).
+  void SpeedButton6Click();
 
   // Totals, money editors and the pole display (moneyfields.cpp).
   void TotalsOfGrid(widgets::StringGrid* g);
@@ -216,6 +220,15 @@ class TFwcheck : public QDialog {
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
   void pickGoods(widgets::StringGrid* g, const documents::LayoutItem& item, const QString& text);
   void storeLineParam(const documents::LayoutItem& item, const QString& param);
+  // Pieces of a line filled from a goods row, shared by the goods picker and the batch choice.
+  void numberLineOfGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);
+  void memberLevelDiscount(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);
+  void customerPrice(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r, const transport::ClientDataset& rows);
+  // moveOn: the selection goes on past each lookup column, as after a pick.
+  void lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r, bool moveOn, const QString& pickerParam);
+  // The batch choice's two uses.
+  void batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& picker);
+  void batchNewLines(widgets::StringGrid* g, const TFjpchoose& picker, int row);
   void focusNext();
   void takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField);
   void openDiscountSettings();
