@@ -224,11 +224,6 @@ class SmsRunsTest : public SmsClientTest {
     now = QDateTime::fromString(when, "yyyy-MM-dd hh:mm:ss");
     module->Timer2Timer();
   }
-  QStringList sentTexts() {
-    QStringList out;
-    for (const auto& m : gateway.sent()) out << m.destination + ":" + m.text;
-    return out;
-  }
   QStringList logged(const QString& way) {
     QStringList out;
     for (const db::Row& r : books->query("SELECT * FROM noteinout WHERE way = ? ORDER BY id", {way}))
@@ -336,7 +331,7 @@ TEST_F(SmsRunsTest, TheScheduleRunsFromItsTimeOnOncePerBusinessDate) {
   // A tick that misses the exact second still runs both, birthdays first.
   tickAt("2024-03-05 09:00:02");
   EXPECT_EQ(messages->texts(), (QStringList{notice("生日短信自动发送已完成。", 1, 0, 1), notice("复查短信自动发送已完成。", 1, 0, 0)}));
-  EXPECT_EQ(sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:请来复查"}));
+  EXPECT_EQ(gateway.sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:请来复查"}));
   EXPECT_TRUE(logged("自动发送").first().startsWith("13800000001:张三，生日快乐:" + QString::number(zhang) + ":2024-03-05 "));
   EXPECT_EQ(module->SmsBusy, "false");
 
@@ -391,7 +386,7 @@ TEST_F(SmsRunsTest, AReexaminationDueWhileTheBirthdayNoticeIsOpenFollowsAfterIt)
   EXPECT_EQ(notices.texts(), QStringList{notice("生日短信自动发送已完成。", 1, 0, 0)});
   tickAt("2024-03-05 09:00:31");
   EXPECT_EQ(notices.texts().last(), notice("复查短信自动发送已完成。", 1, 0, 0));
-  EXPECT_EQ(sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:请来复查"}));
+  EXPECT_EQ(gateway.sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:请来复查"}));
   EXPECT_EQ(module->ReexamPending, "false");
 }
 

@@ -246,12 +246,6 @@ class SmsRunTest : public SmsTest {
                            .arg(r.value(QStringLiteral("refused")).toInteger())
                            .arg(r.value(QStringLiteral("invalid")).toInteger());
   }
-  // "destination:text" of every part the gateway took.
-  QStringList sentTexts() {
-    QStringList out;
-    for (const auto& m : gateway.sent()) out << m.destination + ":" + m.text;
-    return out;
-  }
   QStringList logged(const QString& way) {
     QStringList out;
     for (const db::Row& r : database()->query("SELECT * FROM noteinout WHERE way = ? ORDER BY id", {way}))
@@ -278,7 +272,7 @@ TEST_F(SmsRunTest, BirthdaysMatchTheDayNotTheYearAndCountUnusableNumbers) {
   customer("C08", "吴十", "13800000008", "03-02");
   auto c = on("2024-03-01");
   EXPECT_EQ(counts(sms(*c, "schedule", {"kind", "生日"})), "sent 4/0/2");
-  EXPECT_EQ(sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:王五，生日快乐", "13800000004:赵六，生日快乐",
+  EXPECT_EQ(gateway.sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:王五，生日快乐", "13800000004:赵六，生日快乐",
                                       "13800000007:周九，生日快乐"}));
   EXPECT_EQ(logged("自动发送"),
             (QStringList{"13800000001:张三，生日快乐:" + QString::number(customerId("C01")) + ":2024-03-01",
@@ -295,7 +289,7 @@ TEST_F(SmsRunTest, ARunIsClaimedOncePerBusinessDateWhoeverAsks) {
   EXPECT_EQ(counts(sms(*first, "schedule", {"kind", "生日"})), "sent 1/0/0");
   EXPECT_EQ(result(sms(*second, "schedule", {"kind", "生日"})), "done");
   EXPECT_EQ(result(sms(*first, "schedule", {"kind", "生日"})), "done");
-  EXPECT_EQ(sentTexts(), QStringList{"13800000001:生日快乐"});
+  EXPECT_EQ(gateway.sentTexts(), QStringList{"13800000001:生日快乐"});
   // The claim is kept in the set: a restarted server does not send again.
   EXPECT_EQ(database()->scalar("SELECT f_value FROM systemset WHERE mkey = '短信运行记录' AND name = '生日短信日期'").toString(),
             "2024-03-01");
@@ -315,7 +309,7 @@ TEST_F(SmsRunTest, ReexaminationsAndWhatKeepsARunOff) {
   // The birthday switch is off: nothing is claimed, nothing sent.
   EXPECT_EQ(result(sms(*c, "schedule", {"kind", "生日"})), "off");
   EXPECT_EQ(counts(sms(*c, "schedule", {"kind", "复查"})), "sent 2/0/0");
-  EXPECT_EQ(sentTexts(), (QStringList{"13800000001:张三请来复查", "13800000002:李四请来复查"}));
+  EXPECT_EQ(gateway.sentTexts(), (QStringList{"13800000001:张三请来复查", "13800000002:李四请来复查"}));
 
   // A refused part is counted; the run goes on.
   gateway.setSendResult(-7);
