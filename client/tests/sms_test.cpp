@@ -7,6 +7,7 @@
 #include "testsupport/fakesmsgateway.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -408,6 +409,39 @@ TEST_F(SmsRunsTest, ScheduleNoticeAsAPicture) {
   EXPECT_TRUE(script.done());
   EXPECT_EQ(shown, notice("生日短信自动发送已完成。", 1, 0, 0));
   EXPECT_EQ(gateway.sent().size(), 1);
+}
+
+TEST_F(ClientTest, AnAccountSetSwitchDropsTheScheduleTheEarlierSetArmed) {
+  addBranchSet();
+  {
+    db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(books);
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"客户生日是否定时自动发送", "true"}, {"客户生日定时发送时间", "09:00:00"}, {"客户生日定时发送内容", "生日快乐"},
+             {"是否自动接收短信", "true"}, {"自动接收短信的时间间隔", "5"}})
+      common::WriteSetting(books, "短信配置", key, value);
+    t.commit();
+  }
+  startServer();
+  makeClient();
+  startUpAsSuperUser();
+  ASSERT_TRUE(module->Timer2.isActive());
+  ASSERT_TRUE(module->Timer3.isActive());
+  EXPECT_EQ(module->Timer3.interval(), 5 * 60000);
+
+  script.then([](QWidget* w) {
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    sets->setCurrentIndex(sets->findText("分店"));
+    clickOk(w);
+  });
+  login("超级用户");
+  main->N212Click();
+  EXPECT_TRUE(script.done());
+  ASSERT_EQ(main->DatabaseFile, "branch");
+  EXPECT_FALSE(module->Timer2.isActive());
+  EXPECT_FALSE(module->Timer3.isActive());
+  EXPECT_FALSE(module->BirthdayScheduled);
+  EXPECT_EQ(module->BirthdaySendTime, "");
 }
 
 }  // namespace
