@@ -103,6 +103,11 @@ QList<FakeSmsGateway::Sent> FakeSmsGateway::sent() const {
   QMutexLocker lock(&mutex_);
   return sent_;
 }
+QStringList FakeSmsGateway::sentTexts() const {
+  QStringList out;
+  for (const Sent& m : sent()) out << m.destination + QLatin1Char(':') + m.text;
+  return out;
+}
 int FakeSmsGateway::passwordCalls() const {
   QMutexLocker lock(&mutex_);
   return passwordCalls_;

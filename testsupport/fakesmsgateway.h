@@ -47,6 +47,7 @@ class FakeSmsGateway {
 
   // Records.
   QList<Sent> sent() const;
+  QStringList sentTexts() const;  // "destination:text" of each part sent
   int passwordCalls() const;
   QStringList logins() const;  // accounts of every login, accepted or not
   QString password(const QString& account) const;

@@ -3,8 +3,12 @@
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
 #include "client/session/session.h"
+#include "client/session/sms.h"
 #include "platform/transport/client.h"
 #include "platform/ui/messages.h"
+
+#include <QLabel>
+#include <QLineEdit>
 
 using namespace documents::entry;
 
@@ -61,7 +65,10 @@ void TFwcheck::SpeedButton4Click() {
     return;
   }
   Changed = true;
-  // The text message to the retail customer waits for a text-message gateway: none is sent yet.
+  if (SmsAfterPosting && !SendAfterSale()) {
+    close();
+    return;
+  }
   if (WriteName == QStringLiteral("加工检测单录入")) {
     // The retail document the processing document was made from is posted with it.
     const qint64 linked = db::valueInteger(Qmcheck.value(QStringLiteral("pjdid")));
@@ -82,6 +89,33 @@ void TFwcheck::SpeedButton4Click() {
     return;
   }
   close();
+}
+
+bool TFwcheck::SendAfterSale() {
+  // The text of the control after the last label with one of the captions, in creation order.
+  const auto after = [this](const QStringList& captions) {
+    QString text;
+    const QList<QWidget*>& built = builtControls();
+    for (qsizetype i = 0; i < built.size(); ++i) {
+      const auto* label = qobject_cast<const QLabel*>(built.at(i));
+      if (!label || !captions.contains(label->text())) continue;
+      const auto* edit = i + 1 < built.size() ? qobject_cast<const QLineEdit*>(built.at(i + 1)) : nullptr;
+      text = edit ? edit->text() : QString();
+    }
+    return text;
+  };
+  const QString name = after({QStringLiteral("客户全名"), QStringLiteral("往来客商"), QStringLiteral("客商全名")});
+  const QString mobile = after({QStringLiteral("手机")});
+  const client::SmsOutcome o = client::SmsRequest(
+      QStringLiteral("aftersale"),
+      {QStringLiteral("document"), QString::number(DocId), QStringLiteral("mobile"), mobile, QStringLiteral("name"), name});
+  if (o.result == QLatin1String("noaccount")) {
+    ui::information(QStringLiteral("请先注册短信用户。"), this);
+    return false;
+  }
+  if (o.result != QLatin1String("done") && !mobile.isEmpty())
+    ui::information(QStringLiteral("短信发送失败，请手动发送。"), this);
+  return true;
 }
 
 void TFwcheck::SpeedButton9Click() {

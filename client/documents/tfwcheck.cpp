@@ -277,7 +277,6 @@ void TFwcheck::FormShow() {
     if (!view) {
       openSettings(ClientDataSet2, QStringLiteral("短信配置"));
       SmsAfterPosting = flag(ClientDataSet2, QStringLiteral("零售单审核后是否自动发送"));
-      if (SmsAfterPosting) SmsText = setting(ClientDataSet2, QStringLiteral("零售单审核后的发送内容")).value_or(QString());
     }
     openSettings(ClientDataSet2, QStringLiteral("其它配置"));
     if (!view && flag(ClientDataSet2, QStringLiteral("模仿超市收银"))) CashierMode = true;

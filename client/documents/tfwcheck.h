@@ -54,8 +54,7 @@ class TFwcheck : public QDialog {
   bool PostAfterPrint = false;
   bool PrintDirectly = false;
   bool ChoosePrintType = false;
-  bool SmsAfterPosting = false;
-  QString SmsText;
+  bool SmsAfterPosting = false;  // the server composes and sends the message (SendAfterSale)
   bool CashierMode = false;
   bool ScannerMode = false;
   double PointsDiscountFloor = 0;
@@ -120,6 +119,9 @@ class TFwcheck : public QDialog {
   void SpeedButton2Click();  // 存盘继续: save and start a new blank document
   void SpeedButton4Click();  // 审核入帐: save and post (postdocument.cpp)
   void SpeedButton9Click();  // 红字反冲: reverse a posted document (postdocument.cpp)
+  // The text message to the customer of a posted retail sale; false when the window is to close
+  // (no account registered).
+  bool SendAfterSale();
   void SpeedButton7Click();  // 上一单据
   void SpeedButton8Click();  // 下一单据
   void showNeighbour(qint64 id, const QString& type);  // the previous or next posted document, right permitting

@@ -2,6 +2,8 @@
 
 #include "tdata.h"
 
+#include "common/strings.h"
+
 #include "platform/transport/errors.h"
 #include "platform/ui/messages.h"
 
@@ -37,6 +39,10 @@ SmsOutcome SmsRequest(const QString& action, const QStringList& fields) {
   out.code = int(reply.value(QStringLiteral("code")).toInteger());
   out.price = reply.value(QStringLiteral("price")).toDouble();
   out.balance = reply.value(QStringLiteral("balance")).toDouble();
+  out.count = reply.value(QStringLiteral("count")).toInteger();
+  out.accepted = reply.value(QStringLiteral("accepted")).toInteger();
+  out.refused = reply.value(QStringLiteral("refused")).toInteger();
+  out.invalid = reply.value(QStringLiteral("invalid")).toInteger();
   return out;
 }
 
@@ -56,6 +62,32 @@ QString SendSms(const QString& mobile, const QString& part, const QString& way, 
     // A refusal of the server counts as a message not sent, as the gateway's own failures do.
     return QStringLiteral("false");
   }
+}
+
+SmsSending SendSmsToAll(const QString& text, const QList<SmsRecipient>& recipients, const QString& way,
+                        const QString& keepAs) {
+  SmsSending out;
+  QList<QStringList> parts;  // per recipient
+  qsizetype rounds = 0;
+  for (const SmsRecipient& r : recipients) {
+    QStringList own;
+    if (r.mobile.isEmpty()) ++out.empty;
+    else common::SplitSmsText(common::ReplaceAll(text, QStringLiteral("<xm>"), r.name), own);
+    rounds = std::max(rounds, own.size());
+    parts << own;
+  }
+  for (qsizetype i = 0; i < rounds; ++i) {
+    for (qsizetype k = 0; k < recipients.size(); ++k) {
+      if (i >= parts.at(k).size()) continue;
+      out.last = SendSms(recipients.at(k).mobile, parts.at(k).at(i), way, recipients.at(k).customerId);
+      if (out.lastAccepted()) ++out.accepted;
+      else ++out.refused;
+    }
+  }
+  if (!keepAs.isEmpty() && out.lastAccepted())
+    ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
+                                   {QStringLiteral("系统配置信息录入"), QString(), QStringLiteral("短信管理|") + keepAs + QLatin1Char('|') + text});
+  return out;
 }
 
 void SmsResultText(int code, QWidget* parent) {

@@ -2,6 +2,8 @@
 
 #include "failures.h"
 #include "programend.h"
+#include "session.h"
+#include "sms.h"
 
 #include "platform/ui/messages.h"
 
@@ -20,6 +22,8 @@ Tdata::Tdata(QObject* parent) : QObject(parent) {
   Timer2.setInterval(SmsScheduleIntervalMs);
   Timer4.setInterval(NoticePollIntervalMs);
   connect(&Timer1, &QTimer::timeout, this, &Tdata::Timer1Timer);
+  connect(&Timer2, &QTimer::timeout, this, &Tdata::Timer2Timer);
+  connect(&Timer3, &QTimer::timeout, this, &Tdata::Timer3Timer);
   if (!::data) ::data = this;
 }
 
@@ -37,6 +41,8 @@ void Tdata::connectTo(const QString& host, quint16 port) {
 
 void Tdata::disconnect() {
   Timer1.stop();
+  Timer2.stop();
+  Timer3.stop();
   SocketConnection1.close();
 }
 
@@ -50,7 +56,22 @@ void Tdata::SocketConnection1AfterConnect() {
   }
 }
 
+void Tdata::ClearSmsSchedule() {
+  Timer2.stop();
+  Timer3.stop();
+  BirthdaySendTime.clear();
+  BirthdayText.clear();
+  ReexamSendTime.clear();
+  ReexamText.clear();
+  BirthdayScheduled = ReexamScheduled = ReceiveScheduled = false;
+  BirthdayPending.clear();
+  ReexamPending.clear();
+  BirthdayRunDate.clear();
+  ReexamRunDate.clear();
+}
+
 void Tdata::ReadSmsSchedule() {
+  ClearSmsSchedule();
   const transport::OpenResult r =
       SocketConnection1.open(1, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("短信配置")});
   int nameCol = -1, valueCol = -1;
@@ -89,13 +110,88 @@ void Tdata::ReadSmsSchedule() {
     if (const auto minutes = row(QStringLiteral("自动接收短信的时间间隔"))) {
       bool ok = false;
       const int n = minutes->trimmed().toInt(&ok);
-      if (ok) {
-        Timer3.setInterval(n * 60000);
+      // An interval of 0 leaves the receive off: a timer of 0 ms would fire without pause.
+      if (ok && n > 0) {
+        Timer3.setInterval(n * SmsReceiveMinuteMs);
         ReceiveScheduled = true;
       }
     }
   }
-  // The schedule's own handlers come with the text-message sending; until then the timers stay off.
+  Timer2.setInterval(SmsScheduleIntervalMs);
+  if (BirthdayScheduled || ReexamScheduled) Timer2.start();
+  if (ReceiveScheduled) Timer3.start();
+}
+
+namespace {
+
+const QString kTrue = QStringLiteral("true");
+const QString kFalse = QStringLiteral("false");
+
+// A send time as stored, with or without its leading zero ("9:00:00").
+std::optional<QTime> sendTime(const QString& text) {
+  for (const char* format : {"hh:mm:ss", "h:mm:ss"}) {
+    const QTime t = QTime::fromString(text.trimmed(), QLatin1String(format));
+    if (t.isValid()) return t;
+  }
+  return std::nullopt;
+}
+
+// Sets a flag back to "false" when the run ends, also after a failure.
+struct ResetWhenDone {
+  QString& flag;
+  ~ResetWhenDone() {
+    if (flag == kTrue) flag = kFalse;
+  }
+};
+
+}  // namespace
+
+void Tdata::Timer2Timer() {
+  const QDateTime now = SmsClock ? SmsClock() : QDateTime::currentDateTime();
+  const QString workDate = client::sessionWorkDate();
+  // Greeting the customers of another day than today would send at the wrong time.
+  const bool today = !workDate.isEmpty() && workDate == now.date().toString(QStringLiteral("yyyy-MM-dd"));
+  const auto due = [&](bool scheduled, const QString& time, const QString& ranFor) {
+    const std::optional<QTime> t = sendTime(time);
+    return scheduled && today && t && now.time() >= *t && ranFor != workDate;
+  };
+  const bool birthdayDue = due(BirthdayScheduled, BirthdaySendTime, BirthdayRunDate);
+  const bool reexamDue = due(ReexamScheduled, ReexamSendTime, ReexamRunDate);
+  if (!SmsBusy.isEmpty() && SmsBusy != kFalse) {
+    if (birthdayDue) BirthdayPending = kTrue;
+    if (reexamDue) ReexamPending = kTrue;
+    return;
+  }
+  const bool birthday = birthdayDue || (BirthdayPending == kTrue && BirthdayRunDate != workDate);
+  const bool reexam = reexamDue || (ReexamPending == kTrue && ReexamRunDate != workDate);
+  if (!birthday && !reexam) return;
+  SmsBusy = kTrue;
+  const ResetWhenDone end{SmsBusy};
+  const auto run = [&](const QString& kind, QString& pending, QString& ranFor, const QString& first) {
+    pending = kFalse;
+    ranFor = workDate;  // once per business date, whatever the run comes to
+    client::guarded([&] {
+      const client::SmsOutcome o = client::SmsRequest(QStringLiteral("schedule"), {QStringLiteral("kind"), kind});
+      // "done": another client (or this one before a restart) sent them; "off": nothing to send.
+      if (o.result != QLatin1String("sent")) return;
+      ui::information(first + QStringLiteral("   \n成功发送条数：") + QString::number(o.accepted) +
+                      QStringLiteral("   \n发送失败条数：") + QString::number(o.refused) +
+                      QStringLiteral("   \n手机号码为空或不正确条数：") + QString::number(o.invalid) + QStringLiteral("    "));
+    });
+  };
+  if (birthday) run(QStringLiteral("生日"), BirthdayPending, BirthdayRunDate, QStringLiteral("生日短信自动发送已完成。"));
+  if (reexam) run(QStringLiteral("复查"), ReexamPending, ReexamRunDate, QStringLiteral("复查短信自动发送已完成。"));
+}
+
+void Tdata::Timer3Timer() {
+  if (!SmsBusy.isEmpty() && SmsBusy != kFalse) return;
+  SmsBusy = kTrue;
+  const ResetWhenDone end{SmsBusy};
+  client::guarded([] {
+    const client::SmsOutcome o = client::SmsRequest(QStringLiteral("receive"), {QStringLiteral("way"), QStringLiteral("自动接收")});
+    if (o.result == QLatin1String("done") && o.count > 0)
+      ui::information(QStringLiteral("短信自动接收已完成,共收到") + QString::number(o.count) + QStringLiteral("条短信。"));
+  });
 }
 
 void Tdata::Timer1Timer() {

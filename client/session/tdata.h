@@ -4,9 +4,12 @@
 
 #include "platform/transport/client.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 class Tdata : public QObject {
   Q_OBJECT
@@ -15,6 +18,9 @@ class Tdata : public QObject {
   static inline int KeepAliveIntervalMs = 60000;
   static inline int NoticePollIntervalMs = 3000;
   static inline int SmsScheduleIntervalMs = 1000;
+  static inline int SmsReceiveMinuteMs = 60000;  // one minute of the automatic receive's interval
+  // The time of day the schedule goes by; tests set their own clock.
+  static inline std::function<QDateTime()> SmsClock;
   static inline int ConnectTimeoutMs = transport::kDefaultConnectTimeoutMs;
 
   explicit Tdata(QObject* parent = nullptr);
@@ -39,6 +45,15 @@ class Tdata : public QObject {
   bool ReexamScheduled = false;
   bool ReceiveScheduled = false;
 
+  // Run flags of the automatic runs ("true"/"false", empty at start): a run is in progress; a
+  // scheduled time came while one was.
+  QString SmsBusy;
+  QString BirthdayPending;
+  QString ReexamPending;
+  // The business date each schedule last ran for in this client.
+  QString BirthdayRunDate;
+  QString ReexamRunDate;
+
   // Drops any open connection and connects to host:port; throws the transport's failures. On success
   // runs SocketConnection1AfterConnect.
   void connectTo(const QString& host, quint16 port);
@@ -46,11 +61,19 @@ class Tdata : public QObject {
 
   // Starts the keep-alive and probes the server; a failed probe ends the program.
   void SocketConnection1AfterConnect();
-  // Reads the group 短信配置 of the account set (only possible once logged in).
+  // Reads the group 短信配置 of the account set (only possible once logged in) and arms the
+  // text-message timers afresh: what an earlier account set armed is cleared first.
   void ReadSmsSchedule();
+  // Stops the text-message timers and forgets the schedule (an account-set switch drops the login).
+  void ClearSmsSchedule();
 
  public Q_SLOTS:
   void Timer1Timer();
+  // The schedule's tick: a kind is due from its time of day on, once per business date, and only
+  // while the business date is the computer's date.
+  void Timer2Timer();
+  // The automatic receive.
+  void Timer3Timer();
 
  Q_SIGNALS:
   // The keep-alive call was answered; tests count it.

@@ -1,10 +1,11 @@
-// The menu 短信管理's account items (用户注册, 密码修改, 余额查询) and the main window's text-message
-// calls. The server reaches the gateway and keeps its password; the client only asks.
+// The menu 短信管理's items (用户注册, 密码修改, 余额查询, 发送短信, 接收短信) and the main window's
+// text-message calls. The server reaches the gateway and keeps its password; the client only asks.
 #include "tfmain.h"
 
 #include "client/session/failures.h"
 #include "client/session/programend.h"
 #include "client/session/sms.h"
+#include "common/strings.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -38,6 +39,8 @@ void TFmain::registerSmsCommands() {
   client::registerCommandFlow(QStringLiteral("短信用户注册"), item(&TFmain::N208Click));
   client::registerCommandFlow(QStringLiteral("短信密码修改"), item(&TFmain::N209Click));
   client::registerCommandFlow(QStringLiteral("短信余额查询"), item(&TFmain::N210Click));
+  client::registerCommandFlow(QStringLiteral("发送短信"), item(&TFmain::N211Click));
+  client::registerCommandFlow(QStringLiteral("接收短信"), item(&TFmain::N223Click));
 }
 
 void TFmain::N208Click() {
@@ -94,5 +97,38 @@ void TFmain::N210Click() {
       ui::information(QStringLiteral("注册短信的用户名或密码不正确。"), this);
     else
       ui::information(kSystemError, this);
+  });
+}
+
+void TFmain::N211Click() {
+  client::guarded([this] {
+    if (!SmsReady()) {
+      ui::information(QStringLiteral("请先注册用户。"), this);
+      return;
+    }
+    const QString general = serverSetting(kGroup, QStringLiteral("一般短信")).value_or(QString());
+    const QStringList r = askDialog(QStringLiteral("发送短信"), {QString(), general});
+    if (client::programEnding() || r.size() < 2) return;
+    // A message to typed numbers has no names to put in.
+    const QString text = common::ReplaceAll(r.at(1), QStringLiteral("<xm>"), QString());
+    QList<client::SmsRecipient> to;
+    for (const QString& mobile : common::SplitString(r.at(0), QStringLiteral(","))) to.append({mobile, {}, {}});
+    const client::SmsSending sent = client::SendSmsToAll(text, to, QStringLiteral("手动发送"), QStringLiteral("一般短信"));
+    ui::information(sent.lastAccepted() ? QStringLiteral("短信发送成功。") : QStringLiteral("短信发送失败。"), this);
+  });
+}
+
+void TFmain::N223Click() {
+  client::guarded([this] {
+    if (!SmsReady()) {
+      ui::information(QStringLiteral("请先注册用户。"), this);
+      return;
+    }
+    const client::SmsOutcome o = client::SmsRequest(QStringLiteral("receive"), {QStringLiteral("way"), QStringLiteral("手动接收")});
+    if (o.result != kDone || o.count == 0) {
+      ui::information(QStringLiteral("对不起，现在没有短信可接收。"), this);
+      return;
+    }
+    ui::information(QStringLiteral("短信接收成功,共收到") + QString::number(o.count) + QStringLiteral("条短信。"), this);
   });
 }

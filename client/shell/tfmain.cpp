@@ -645,7 +645,9 @@ void TFmain::N212Click() {
       t.commit();
     }
 
-    // The switch dropped the server's login: the user logs in on the new account set.
+    // The switch dropped the server's login: the user logs in on the new account set. The old set's
+    // text-message runs stop until the new set's schedule is read.
+    ::data->ClearSmsSchedule();
     const std::optional<QString> login = askOrEnd(QStringLiteral("用户登录"));
     if (!login) return;
     AccountSetName = choice.at(0);
@@ -668,6 +670,7 @@ void TFmain::N153Click() {
     if (!login) return;
     UserName = *login;
     setparam();
+    ::data->ReadSmsSchedule();
     rebuildStatusBar();
     CanReadNews = common::reply::Status(HasRight(QStringLiteral("消息查询权限"), false));
   });

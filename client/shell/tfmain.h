@@ -92,6 +92,8 @@ class TFmain : public QMainWindow, public client::Session, public client::Shell 
   void N208Click();  // 用户注册 (text-message account)
   void N209Click();  // 密码修改 (text-message account)
   void N210Click();  // 余额查询 (text-message account)
+  void N211Click();  // 发送短信
+  void N223Click();  // 接收短信
   // Shows the window and runs the start-up sequence and the first activation.
   void start();
 

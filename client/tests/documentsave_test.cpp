@@ -4,11 +4,13 @@
 #include "demoshopfixture.h"
 
 #include "client/documents/tfwcheck.h"
+#include "client/session/sms.h"
 #include "client/widgets/stringgrid.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
+#include "testsupport/fakesmsgateway.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -410,6 +412,67 @@ TEST_F(DocumentSaveTest, CancelAtTheSameNameQuestionSavesNothing) {
   EXPECT_EQ(count("maincheck"), documents);
   EXPECT_EQ(count("customer"), customers);
   EXPECT_EQ(script.strays(), 0);
+}
+
+// The text message to the customer after a posted retail sale, sent by the server through a fake gateway.
+class AfterSaleSmsTest : public DocumentSaveTest {
+ protected:
+  testsupport::FakeSmsGateway gateway;
+
+  void SetUp() override {
+    DocumentSaveTest::SetUp();
+    gateway.addAccount("shop", {"gw-secret"});
+    state.sms.address = gateway.address();
+    state.sms.sourceNumber = "13900000000";
+    leaveOpeningPhase();
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "短信配置", "零售单审核后是否自动发送", "true");
+    common::WriteSetting(*books, "短信配置", "零售单审核后的发送内容", "<xm>您好，您的眼镜已配好|请来店取镜。");
+    t.commit();
+  }
+  void registerAccount() {
+    ASSERT_EQ(client::SmsRequest("register", {"organisation", "", "user", "shop", "password", "gw-secret"}).result, "done");
+  }
+  // Posts a retail sale to the customer with the mobile number typed; the messages shown after the confirmation.
+  QStringList post(const QStringList& customer, const QString& mobile, qint64* id = nullptr) {
+    auto w = retailSale(customer);
+    after(w.get(), "手机")->setText(mobile);
+    messages->clear();
+    messages->answer({true});
+    w->SpeedButton4->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {w->DocId}), "true");
+    if (id) *id = w->DocId;
+    return messages->texts().mid(1);
+  }
+};
+
+TEST_F(AfterSaleSmsTest, TheShopsTextWithTheCustomersNameGoesToTheMobileAndIsLogged) {
+  registerAccount();
+  const QStringList customer = retailCustomer();
+  qint64 id = 0;
+  EXPECT_EQ(post(customer, "13811112222", &id), QStringList());
+  ASSERT_EQ(gateway.sent().size(), 1);
+  EXPECT_EQ(gateway.sent().at(0).destination, "13811112222");
+  EXPECT_EQ(gateway.sent().at(0).text, customer[2] + "您好，您的眼镜已配好|请来店取镜。");
+  const auto row = books->queryOne("SELECT * FROM noteinout");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text("way") + ";" + row->text("content") + ";" + row->text("customerid"),
+            "自动发送;" + customer[2] + "您好，您的眼镜已配好|请来店取镜。;" + customer[0]);
+}
+
+TEST_F(AfterSaleSmsTest, ARefusedPartAsksForAManualSendUnlessThereIsNoNumber) {
+  registerAccount();
+  const QStringList customer = retailCustomer();
+  gateway.setSendResult(-10);
+  EXPECT_EQ(post(customer, "13811112222"), QStringList{"短信发送失败，请手动发送。"});
+  EXPECT_EQ(post(customer, ""), QStringList());
+  EXPECT_EQ(count("noteinout"), 0);
+}
+
+TEST_F(AfterSaleSmsTest, WithoutAnAccountTheWindowSaysSoAndCloses) {
+  EXPECT_EQ(post(retailCustomer(), "13811112222"), QStringList{"请先注册短信用户。"});
+  EXPECT_TRUE(gateway.sent().isEmpty());
 }
 
 }  // namespace

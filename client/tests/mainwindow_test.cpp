@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, NavigatorAndToolbarsCarryTheirButtonsAndTheCommandsTheyRu
 
 TEST_F(MainWindowTest, OnlyTheCommandsWhoseWindowsAreBuiltAreEnabled) {
   startUp();
-  const QStringList enabled = {"N153", "N212", "N216", "N151", "N136", "N208", "N209", "N210", "N134", "N232"};
+  const QStringList enabled = {"N153", "N212", "N216", "N151", "N136", "N208", "N209", "N210", "N211", "N223", "N134", "N232"};
   for (const Command& c : client::commandTable()) {
     if (c.isSeparator()) continue;
     EXPECT_EQ(main->commandAvailable(c.control), enabled.contains(c.control)) << c.control.toStdString();

@@ -3,9 +3,15 @@
 #include "clientfixture.h"
 
 #include "client/session/sms.h"
+#include "common/settings.h"
 #include "testsupport/fakesmsgateway.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 
@@ -175,6 +181,267 @@ TEST_F(SmsAccountDialogTest, PasswordChangeChecksTheOldOneAndShowsTheGatewaysCod
   changeThroughMenu("gw-secret", "new-secret");
   EXPECT_EQ(messages->texts(), QStringList{"密码修改成功！"});
   EXPECT_EQ(storedPassword(), "new-secret");
+}
+
+// Sending by hand, receiving, and the schedule's automatic runs.
+class SmsRunsTest : public SmsClientTest {
+ protected:
+  std::unique_ptr<db::Connection> books;
+  QDateTime now;
+
+  void SetUp() override {
+    SmsClientTest::SetUp();
+    registerDirectly("", "shop", "gw-secret");
+    books = std::make_unique<db::Connection>(QDir(dataDir).filePath("darevar.gdb"));
+    Tdata::SmsClock = [this] { return now; };
+  }
+  void TearDown() override {
+    Tdata::SmsClock = nullptr;
+    Tdata::SmsReceiveMinuteMs = 60000;
+    books.reset();
+    SmsClientTest::TearDown();
+  }
+  void settings(const QList<std::pair<QString, QString>>& rows, const QString& group = "短信配置") {
+    db::Transaction t(*books);
+    for (const auto& [key, value] : rows) common::WriteSetting(*books, group, key, value);
+    t.commit();
+  }
+  qint64 customer(const QString& number, const QString& name, const QString& bp, const QString& birthday,
+                  const QString& iffc = {}, const QString& fcrq = {}) {
+    db::Transaction t(*books);
+    const qint64 id = common::NextId(*books, "customer");
+    books->exec("INSERT INTO customer (id, number, name, bp, birthday, iffc, fcrq) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {id, number, name, bp, birthday, iffc, fcrq});
+    t.commit();
+    return id;
+  }
+  // Both schedules on at the times given, read as the login reads them.
+  void schedule(const QString& birthdayAt, const QString& reexamAt) {
+    settings({{"客户生日是否定时自动发送", "true"}, {"客户生日定时发送时间", birthdayAt}, {"客户生日定时发送内容", "<xm>，生日快乐"},
+              {"客户复查是否定时自动发送", "true"}, {"客户复查定时发送时间", reexamAt}, {"客户复查定时发送内容", "请来复查"}});
+    module->ReadSmsSchedule();
+  }
+  void tickAt(const QString& when) {
+    now = QDateTime::fromString(when, "yyyy-MM-dd hh:mm:ss");
+    module->Timer2Timer();
+  }
+  QStringList logged(const QString& way) {
+    QStringList out;
+    for (const db::Row& r : books->query("SELECT * FROM noteinout WHERE way = ? ORDER BY id", {way}))
+      out << r.text("sjnumber") + ":" + r.text("content") + ":" + r.text("customerid") + ":" + r.text("rq") + " " + r.text("sj");
+    return out;
+  }
+  static QString notice(const QString& first, int accepted, int refused, int invalid) {
+    return first + QString("   \n成功发送条数：%1   \n发送失败条数：%2   \n手机号码为空或不正确条数：%3    ").arg(accepted).arg(refused).arg(invalid);
+  }
+  // 发送短信 through the menu: the dialog filled with numbers and text.
+  void sendByHand(const QString& numbers, const QString& text, const QString& expectShown = {}) {
+    script.then([=](QWidget* w) {
+      EXPECT_TRUE(w->windowTitle().startsWith("发送短信"));
+      EXPECT_EQ(w->findChild<QPlainTextEdit*>("memo2")->toPlainText(), expectShown);  // the last text kept
+      w->findChild<QLineEdit*>("edit1")->setText(numbers);
+      w->findChild<QPlainTextEdit*>("memo2")->setPlainText(text);
+      picture(w, "sms-send");
+      clickOk(w);
+    });
+    messages->clear();
+    main->PerformClick("N211");
+    EXPECT_TRUE(script.done());
+  }
+};
+
+TEST_F(SmsRunsTest, SendingByHandGoesPartByPartToEveryNumberAndKeepsTheTextOnSuccess) {
+  const QString text = QString(60, QChar(0x597D)) + "<xm>" + QString(70, QChar(0x4F60));  // 130 characters without "<xm>"
+  sendByHand("13811112222,13933334444", text);
+  EXPECT_EQ(messages->texts(), QStringList{"短信发送成功。"});
+  const QString kept = QString(60, QChar(0x597D)) + QString(70, QChar(0x4F60));
+  ASSERT_EQ(gateway.sent().size(), 6);
+  QStringList order;
+  for (const auto& m : gateway.sent()) order << m.destination + ":" + QString::number(m.text.size());
+  EXPECT_EQ(order, (QStringList{"13811112222:62", "13933334444:62", "13811112222:62", "13933334444:62", "13811112222:6",
+                                "13933334444:6"}));
+  EXPECT_EQ(books->scalar("SELECT count(*) FROM noteinout WHERE way = '手动发送'").toInt(), 6);
+  EXPECT_EQ(setting("一般短信").toString(), kept);
+
+  // The next send starts from it; a refused last send keeps the earlier text and says so.
+  gateway.setSendResult(-10);
+  sendByHand("13811112222", "另一条", kept);
+  EXPECT_EQ(messages->texts(), QStringList{"短信发送失败。"});
+  EXPECT_EQ(setting("一般短信").toString(), kept);
+  EXPECT_EQ(books->scalar("SELECT count(*) FROM noteinout").toInt(), 6);
+
+  // A text holding "|" goes out and is logged and kept whole.
+  gateway.setSendResult(0);
+  sendByHand("13811112222", "取镜|请带票据", kept);
+  EXPECT_EQ(gateway.sent().last().text, "取镜|请带票据");
+  EXPECT_TRUE(logged("手动发送").last().startsWith("13811112222:取镜|请带票据::2024-03-05 "));
+  EXPECT_EQ(setting("一般短信").toString(), "取镜|请带票据");
+}
+
+TEST_F(SmsRunsTest, SendingAndReceivingByHandNeedAnAccount) {
+  books->exec("UPDATE smsaccount SET f_password = ''");
+  for (const char* item : {"N211", "N223"}) {
+    messages->clear();
+    main->PerformClick(item);
+    EXPECT_EQ(messages->texts(), QStringList{"请先注册用户。"}) << item;
+  }
+}
+
+TEST_F(SmsRunsTest, ReceivingLogsTheMessagesWithTheirWayDateAndTime) {
+  main->PerformClick("N223");
+  EXPECT_EQ(messages->texts(), QStringList{"对不起，现在没有短信可接收。"});
+
+  gateway.addWaiting({3, "13811112222", "2024-03-04 18:20:05", "好的"});
+  gateway.addWaiting({4, "13933334444", "2024-03-05 08:01:00", "明天|到店"});
+  messages->clear();
+  main->PerformClick("N223");
+  EXPECT_EQ(messages->texts(), QStringList{"短信接收成功,共收到2条短信。"});
+  EXPECT_EQ(logged("手动接收"), (QStringList{"13811112222:好的::2024-03-04 18:20:05", "13933334444:明天|到店::2024-03-05 08:01:00"}));
+
+  // Automatically, at the interval set; nothing waiting shows nothing.
+  Tdata::SmsReceiveMinuteMs = 20;
+  settings({{"是否自动接收短信", "true"}, {"自动接收短信的时间间隔", "1"}});
+  messages->clear();
+  module->ReadSmsSchedule();
+  ASSERT_TRUE(module->Timer3.isActive());
+  module->Timer3Timer();
+  EXPECT_TRUE(messages->texts().isEmpty());
+  gateway.addWaiting({5, "13811112222", "2024-03-05 09:00:00", "收到"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages->texts().isEmpty(); }, 10000));
+  EXPECT_EQ(messages->texts().first(), "短信自动接收已完成,共收到1条短信。");
+  EXPECT_EQ(logged("自动接收"), QStringList{"13811112222:收到::2024-03-05 09:00:00"});
+
+  // An interval of 0 never receives; an account set without the setting stops the receive.
+  settings({{"自动接收短信的时间间隔", "0"}});
+  module->ReadSmsSchedule();
+  EXPECT_FALSE(module->Timer3.isActive());
+  EXPECT_FALSE(module->ReceiveScheduled);
+}
+
+TEST_F(SmsRunsTest, TheScheduleRunsFromItsTimeOnOncePerBusinessDate) {
+  const qint64 zhang = customer("C01", "张三", "13800000001", "03-05");
+  customer("C02", "李四", "13800000002", "2003-05-20");      // not on 5 March
+  customer("C03", "王五", "13800000003", "", "是", "2024-03-05");
+  customer("C04", "赵六", "1380000abcd", "1980-03-05");      // letters: counted, no message
+  customer("C05", "钱七", "13800000005", "", "是", "2024-03-06");
+  schedule("9:00:00", "09:00:00");  // the birthday time without its leading zero
+  ASSERT_TRUE(module->Timer2.isActive());
+
+  tickAt("2024-03-05 08:59:59");
+  EXPECT_TRUE(gateway.sent().isEmpty());
+  // A tick that misses the exact second still runs both, birthdays first.
+  tickAt("2024-03-05 09:00:02");
+  EXPECT_EQ(messages->texts(), (QStringList{notice("生日短信自动发送已完成。", 1, 0, 1), notice("复查短信自动发送已完成。", 1, 0, 0)}));
+  EXPECT_EQ(gateway.sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:请来复查"}));
+  EXPECT_TRUE(logged("自动发送").first().startsWith("13800000001:张三，生日快乐:" + QString::number(zhang) + ":2024-03-05 "));
+  EXPECT_EQ(module->SmsBusy, "false");
+
+  // Later ticks, a new login (as another client with the same schedule would be) and the next day
+  // (the business date no longer the computer's) send nothing and show nothing.
+  messages->clear();
+  tickAt("2024-03-05 09:00:03");
+  module->ReadSmsSchedule();
+  tickAt("2024-03-05 10:00:00");
+  tickAt("2024-03-06 09:00:05");
+  EXPECT_EQ(gateway.sent().size(), 2);
+  EXPECT_TRUE(messages->texts().isEmpty());
+}
+
+TEST_F(SmsRunsTest, ABusinessDateOtherThanTodayOrAnotherSetWithoutScheduleSendsNothing) {
+  customer("C01", "张三", "13800000001", "03-04");
+  schedule("09:00:00", "09:00:00");
+  tickAt("2024-03-04 09:30:00");  // the business date is 2024-03-05
+  EXPECT_TRUE(gateway.sent().isEmpty());
+
+  // The set changed to one without the schedule: what the earlier set armed is gone.
+  books->exec("DELETE FROM systemset WHERE mkey = '短信配置'");
+  module->ReadSmsSchedule();
+  EXPECT_FALSE(module->Timer2.isActive());
+  customer("C02", "李四", "13800000002", "03-05");
+  tickAt("2024-03-05 09:30:00");
+  EXPECT_TRUE(gateway.sent().isEmpty());
+  EXPECT_TRUE(messages->texts().isEmpty());
+}
+
+// Shows the notices as they come, and runs a tick of the schedule while the first is open.
+class NoticeWithTick : public ui::ScriptedMessages {
+ public:
+  std::function<void()> whileOpen;
+  void message(QWidget* parent, const QString& title, const QString& text, ui::Icon icon) override {
+    ScriptedMessages::message(parent, title, text, icon);
+    if (whileOpen) std::exchange(whileOpen, nullptr)();
+  }
+};
+
+TEST_F(SmsRunsTest, AReexaminationDueWhileTheBirthdayNoticeIsOpenFollowsAfterIt) {
+  customer("C01", "张三", "13800000001", "03-05");
+  customer("C03", "王五", "13800000003", "", "是", "2024-03-05");
+  schedule("09:00:00", "09:00:30");
+  NoticeWithTick notices;
+  notices.whileOpen = [&] {
+    tickAt("2024-03-05 09:00:30");  // the notice is still open: only remembered
+    EXPECT_EQ(module->ReexamPending, "true");
+    EXPECT_EQ(gateway.sent().size(), 1);
+  };
+  tickAt("2024-03-05 09:00:00");
+  EXPECT_EQ(notices.texts(), QStringList{notice("生日短信自动发送已完成。", 1, 0, 0)});
+  tickAt("2024-03-05 09:00:31");
+  EXPECT_EQ(notices.texts().last(), notice("复查短信自动发送已完成。", 1, 0, 0));
+  EXPECT_EQ(gateway.sentTexts(), (QStringList{"13800000001:张三，生日快乐", "13800000003:请来复查"}));
+  EXPECT_EQ(module->ReexamPending, "false");
+}
+
+TEST_F(SmsRunsTest, ScheduleNoticeAsAPicture) {
+  customer("C01", "张三", "13800000001", "03-05");
+  schedule("09:00:00", "23:00:00");
+  // The real message box, grabbed while it is open.
+  ui::setMessages(nullptr);
+  QString shown;
+  script.then([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    picture(box, "sms-schedule-notice");
+    shown = box->text();
+    box->accept();
+  });
+  tickAt("2024-03-05 09:00:00");
+  ui::setMessages(messages.get());
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(shown, notice("生日短信自动发送已完成。", 1, 0, 0));
+  EXPECT_EQ(gateway.sent().size(), 1);
+}
+
+TEST_F(ClientTest, AnAccountSetSwitchDropsTheScheduleTheEarlierSetArmed) {
+  addBranchSet();
+  {
+    db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(books);
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"客户生日是否定时自动发送", "true"}, {"客户生日定时发送时间", "09:00:00"}, {"客户生日定时发送内容", "生日快乐"},
+             {"是否自动接收短信", "true"}, {"自动接收短信的时间间隔", "5"}})
+      common::WriteSetting(books, "短信配置", key, value);
+    t.commit();
+  }
+  startServer();
+  makeClient();
+  startUpAsSuperUser();
+  ASSERT_TRUE(module->Timer2.isActive());
+  ASSERT_TRUE(module->Timer3.isActive());
+  EXPECT_EQ(module->Timer3.interval(), 5 * 60000);
+
+  script.then([](QWidget* w) {
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    sets->setCurrentIndex(sets->findText("分店"));
+    clickOk(w);
+  });
+  login("超级用户");
+  main->N212Click();
+  EXPECT_TRUE(script.done());
+  ASSERT_EQ(main->DatabaseFile, "branch");
+  EXPECT_FALSE(module->Timer2.isActive());
+  EXPECT_FALSE(module->Timer3.isActive());
+  EXPECT_FALSE(module->BirthdayScheduled);
+  EXPECT_EQ(module->BirthdaySendTime, "");
 }
 
 }  // namespace

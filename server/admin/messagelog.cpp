@@ -72,13 +72,18 @@ std::optional<QString> writeinfo(CallContext& g, const QStringList& args) {
 
 QString logTimeNow() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
-void appendLogLine(CallContext& g, const QString& number, const QString& way, const QString& content,
+void insertLogLine(CallContext& g, const QString& number, const QString& way, const QString& content,
                    const QVariant& customer, const QString& rq, const QString& sj) {
   db::Connection& c = g.requireDatabase();
-  db::Transaction t(c);
   const qint64 id = common::NextId(c, QStringLiteral("noteinout"));
   c.exec("INSERT INTO noteinout (id, sjnumber, way, content, customerid, rq, sj, runner) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
          {id, number, way, content, customer, rq, sj, g.UserName});
+}
+
+void appendLogLine(CallContext& g, const QString& number, const QString& way, const QString& content,
+                   const QVariant& customer, const QString& rq, const QString& sj) {
+  db::Transaction t(g.requireDatabase());
+  insertLogLine(g, number, way, content, customer, rq, sj);
   t.commit();
 }
 

@@ -13,6 +13,9 @@ void registerMessageLog();
 // customer is NULL when the message is not tied to a customer.
 void appendLogLine(registry::CallContext& g, const QString& number, const QString& way, const QString& content,
                    const QVariant& customer, const QString& rq, const QString& sj);
+// The same inside the caller's transaction.
+void insertLogLine(registry::CallContext& g, const QString& number, const QString& way, const QString& content,
+                   const QVariant& customer, const QString& rq, const QString& sj);
 // The server's time of day as the log keeps it.
 QString logTimeNow();
 }

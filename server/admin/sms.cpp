@@ -3,14 +3,23 @@
 #include "login.h"
 #include "messagelog.h"
 
+#include "common/calendar.h"
 #include "common/replies.h"
 #include "common/settings.h"
+#include "common/strings.h"
 #include "platform/db/numbers.h"
 #include "platform/sms/gateway.h"
 #include "platform/transport/errors.h"
 #include "server/host/tglasses.h"
 
 #include <QCborMap>
+#include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
 
 namespace admin {
 
@@ -111,13 +120,42 @@ QCborMap balance(Tglasses& g, const QCborMap&) {
   return reply;
 }
 
-// One part to one number; an accepted part is logged here, so the log holds what was sent and only that.
+const QString kAuto = QStringLiteral("自动发送");
+const QString kManual = QStringLiteral("手动发送");
+
+// Sends parts for one call, logging in once; an accepted part is logged here, so the log holds what
+// was sent and only that.
+class PartSender {
+ public:
+  PartSender(Tglasses& g, Account account) : g_(g), account_(std::move(account)), gateway_(g.server().sms) {}
+
+  sms::Reply send(const QString& mobile, const QString& part, const QString& way, const QVariant& customer) {
+    if (!loggedIn_) {
+      loggedIn_ = true;
+      loginDone_ = login(gateway_, account_);
+    }
+    if (!loginDone_) return {};
+    const sms::Reply r = gateway_.send(mobile, part);
+    if (r.done()) appendLogLine(g_, mobile, way, part, customer, g_.WorkDate, logTimeNow());
+    return r;
+  }
+  bool loginRefused() const { return loggedIn_ && !loginDone_; }
+
+ private:
+  Tglasses& g_;
+  Account account_;
+  sms::Gateway gateway_;
+  bool loggedIn_ = false;
+  bool loginDone_ = false;
+};
+
+// One part to one number.
 QCborMap send(Tglasses& g, const QCborMap& request) {
   const QString mobile = textField(request, QStringLiteral("mobile"));
   const QString text = textField(request, QStringLiteral("text"));
   const QString way = textField(request, QStringLiteral("way"));
   const QString customerText = textField(request, QStringLiteral("customer"));
-  if (way != QStringLiteral("自动发送") && way != QStringLiteral("手动发送"))
+  if (way != kAuto && way != kManual)
     throw RequestError(kind::Invalid, QStringLiteral("\"way\" must be 自动发送 or 手动发送"));
   QVariant customer;  // NULL when the sender does not know the customer
   if (!customerText.isEmpty()) {
@@ -128,11 +166,160 @@ QCborMap send(Tglasses& g, const QCborMap& request) {
   db::Connection& c = g.requireDatabase();
   const Account a = storedAccount(c);
   if (!a.complete()) return outcome(kFailed);
+  PartSender sender(g, a);
+  const sms::Reply r = sender.send(mobile, text, way, customer);
+  return sender.loginRefused() ? outcome(kRefused) : outcome(r);
+}
+
+// One lock per account-set file: receives of one set take turns, so no message is fetched twice.
+QMutex& receiveLock(const QString& key) {
+  static QMutex guard;
+  static QHash<QString, std::shared_ptr<QMutex>> locks;
+  QMutexLocker lock(&guard);
+  std::shared_ptr<QMutex>& m = locks[key];
+  if (!m) m = std::make_shared<QMutex>();
+  return *m;
+}
+
+// What the server keeps in the account set for the automatic runs: the id of the last message
+// fetched, and per schedule kind the last business date claimed. No client path writes these rows.
+const QString kRunGroup = QStringLiteral("短信运行记录");
+const QString kLastReceivedKey = QStringLiteral("最后接收编号");
+
+// Fetches the waiting messages and logs each with the gateway's date and time, in the same call.
+QCborMap receive(Tglasses& g, const QCborMap& request) {
+  const QString way = textField(request, QStringLiteral("way"));
+  if (way != QStringLiteral("自动接收") && way != QStringLiteral("手动接收"))
+    throw RequestError(kind::Invalid, QStringLiteral("\"way\" must be 自动接收 or 手动接收"));
+  db::Connection& c = g.requireDatabase();
+  const Account a = storedAccount(c);
+  if (!a.complete()) return outcome(kFailed);
+  QMutexLocker lock(&receiveLock(g.server().databaseFilePath(g.DatabaseFile)));
   sms::Gateway gateway(g.server().sms);
   if (!login(gateway, a)) return outcome(kRefused);
-  const sms::Reply r = gateway.send(mobile, text);
-  if (r.done()) appendLogLine(g, mobile, way, text, customer, g.WorkDate, logTimeNow());
-  return outcome(r);
+  const qint64 after = db::parseInteger(common::SettingOr(c, kRunGroup, kLastReceivedKey, QString())).value_or(0);
+  const sms::Reply r = gateway.receive(after);
+  if (!r.done()) return outcome(r);
+  const QList<sms::ReceivedMessage> list = sms::Gateway::messages(r);
+  qint64 last = after;
+  {
+    db::Transaction t(c);
+    for (const sms::ReceivedMessage& m : list) {
+      insertLogLine(g, m.from, way, m.content, QVariant(), m.time.left(10), m.time.mid(11, 8));
+      last = std::max(last, m.id);
+    }
+    common::WriteSetting(c, kRunGroup, kLastReceivedKey, QString::number(last));
+    t.commit();
+  }
+  QCborMap reply = outcome(kDone);
+  reply.insert(QStringLiteral("count"), qint64(list.size()));
+  return reply;
+}
+
+// A customer's day matches when it is "mm-dd" or ends with "-mm-dd" (the two forms the entry
+// windows take); a plain "contains" would also find the month and day inside a year.
+QString dayMatch(const QString& column) {
+  return QStringLiteral("(%1 = ? OR substr(%1, -6) = ?)").arg(column);
+}
+
+bool usableMobile(const QString& bp) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  return digits.match(bp).hasMatch();
+}
+
+// The greetings of one kind for the business date: claimed first, so that of all the clients with
+// the schedule armed only one sends, once per business date, also after a restart.
+QCborMap schedule(Tglasses& g, const QCborMap& request) {
+  const QString which = textField(request, QStringLiteral("kind"));
+  const bool birthday = which == QStringLiteral("生日");
+  if (!birthday && which != QStringLiteral("复查"))
+    throw RequestError(kind::Invalid, QStringLiteral("\"kind\" must be 生日 or 复查"));
+  const QDate date = QDate::fromString(g.WorkDate, QStringLiteral("yyyy-MM-dd"));
+  if (!date.isValid()) throw RequestError(kind::Invalid, QStringLiteral("no business date"));
+  db::Connection& c = g.requireDatabase();
+  const QString group = QStringLiteral("短信配置");
+  const QString prefix = birthday ? QStringLiteral("客户生日") : QStringLiteral("客户复查");
+  const std::optional<QString> text = common::Setting(c, group, prefix + QStringLiteral("定时发送内容"));
+  const Account a = storedAccount(c);
+  QCborMap reply;
+  if (!common::SettingFlag(c, group, prefix + QStringLiteral("是否定时自动发送")) || !text || !a.complete()) {
+    reply.insert(QStringLiteral("result"), QStringLiteral("off"));
+    return reply;
+  }
+  {
+    db::Transaction t(c);
+    const QString key = which + QStringLiteral("短信日期");
+    if (common::SettingOr(c, kRunGroup, key, QString()) == g.WorkDate) {
+      reply.insert(QStringLiteral("result"), kDone);  // sent already, by this or another client
+      return reply;
+    }
+    common::WriteSetting(c, kRunGroup, key, g.WorkDate);
+    t.commit();
+  }
+  std::vector<db::Row> customers;
+  if (birthday) {
+    const QString day = g.WorkDate.mid(5, 5);
+    const QString lunar = common::LunarDateText(date);
+    QString where = dayMatch(QStringLiteral("birthday"));
+    QVariantList params{day, QString(QStringLiteral("-") + day)};
+    if (!lunar.isEmpty()) {
+      where += QStringLiteral(" OR ") + dayMatch(QStringLiteral("nlsr"));
+      params << lunar << QString(QStringLiteral("-") + lunar);
+    }
+    customers = c.query(QStringLiteral("SELECT id, name, bp FROM customer WHERE ") + where + QStringLiteral(" ORDER BY number"), params);
+  } else {
+    customers = c.query("SELECT id, name, bp FROM customer WHERE iffc = '是' AND fcrq = ? ORDER BY number", {g.WorkDate});
+  }
+  PartSender sender(g, a);
+  qint64 accepted = 0, refused = 0, invalid = 0;
+  for (const db::Row& customer : customers) {
+    const QString bp = customer.text("bp");
+    if (!usableMobile(bp)) {
+      ++invalid;
+      continue;
+    }
+    QStringList parts;
+    common::SplitSmsText(common::ReplaceAll(*text, QStringLiteral("<xm>"), customer.text("name")), parts);
+    for (const QString& part : parts) {
+      if (sender.send(bp, part, kAuto, customer.integer("id")).done()) ++accepted;
+      else ++refused;
+    }
+  }
+  reply.insert(QStringLiteral("result"), QStringLiteral("sent"));
+  reply.insert(QStringLiteral("accepted"), accepted);
+  reply.insert(QStringLiteral("refused"), refused);
+  reply.insert(QStringLiteral("invalid"), invalid);
+  return reply;
+}
+
+// The message to the customer of a posted retail sale, composed here from the shop's text: the
+// cashier's client never holds the gateway account. The answer is that of the last part.
+QCborMap afterSale(Tglasses& g, const QCborMap& request) {
+  if (!g.HasRight(QStringLiteral("销售单审核权限")) && !g.HasRight(kRight))
+    throw RequestError(kind::Refused, common::reply::kNoRight);
+  const std::optional<qint64> id = db::parseInteger(textField(request, QStringLiteral("document")));
+  if (!id) throw RequestError(kind::Invalid, QStringLiteral("\"document\" must be a document id"));
+  const QString mobile = textField(request, QStringLiteral("mobile"));
+  const QString name = textField(request, QStringLiteral("name"));
+  db::Connection& c = g.requireDatabase();
+  const auto head = c.queryOne("SELECT djtype, ifcheck, customerid FROM maincheck WHERE id = ?", {*id});
+  if (!head || head->text("djtype") != QStringLiteral("零售单") || head->text("ifcheck") != QStringLiteral("true"))
+    throw RequestError(kind::Invalid, QStringLiteral("not a posted retail sale"));
+  const Account a = storedAccount(c);
+  if (!a.complete()) return outcome(QStringLiteral("noaccount"));
+  // Nobody can receive a message without a number: nothing goes to the gateway.
+  if (mobile.isEmpty()) return outcome(kFailed);
+  QStringList parts;
+  common::SplitSmsText(
+      common::ReplaceAll(common::SettingOr(c, QStringLiteral("短信配置"), QStringLiteral("零售单审核后的发送内容"), QString()),
+                         QStringLiteral("<xm>"), name),
+      parts);
+  if (parts.isEmpty()) return outcome(kFailed);
+  const QVariant customer = head->value("customerid");
+  PartSender sender(g, a);
+  sms::Reply last;
+  for (const QString& part : parts) last = sender.send(mobile, part, kAuto, customer);
+  return sender.loginRefused() ? outcome(kRefused) : outcome(last);
 }
 
 QCborMap smsOp(Tglasses& g, const QCborMap& request) {
@@ -142,14 +329,20 @@ QCborMap smsOp(Tglasses& g, const QCborMap& request) {
     reply.insert(QStringLiteral("ready"), storedAccount(g.requireDatabase()).complete());
     return reply;
   }
+  // The automatic runs of every client need no right (as the timers that start them); the after-sale
+  // message tests its own.
+  if (action == QLatin1String("schedule")) return schedule(g, request);
+  if (action == QLatin1String("aftersale")) return afterSale(g, request);
   using Body = QCborMap (*)(Tglasses&, const QCborMap&);
   Body body = nullptr;
   if (action == QLatin1String("register")) body = registerAccount;
   else if (action == QLatin1String("password")) body = changePassword;
   else if (action == QLatin1String("balance")) body = balance;
   else if (action == QLatin1String("send")) body = send;
+  else if (action == QLatin1String("receive")) body = receive;
   if (!body) throw RequestError(kind::Invalid, QStringLiteral("unknown sms action: ") + action);
-  if (!g.HasRight(kRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
+  const bool automaticReceive = body == receive && textField(request, QStringLiteral("way")) == QStringLiteral("自动接收");
+  if (!automaticReceive && !g.HasRight(kRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
   return body(g, request);
 }
 
