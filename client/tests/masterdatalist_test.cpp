@@ -581,6 +581,7 @@ TEST_F(MasterDataListTest, TheListCommandsAndTheCardLookup) {
   EXPECT_TRUE(script.done());
 
   // A goods command waits for its kind's layout.
+  db::Connection(QDir(dataDir).filePath("writeset.db")).exec("DELETE FROM writeset WHERE wname='镜片录入' AND setname='主表字段'");
   EXPECT_FALSE(main->commandAvailable("N163"));
   layout("镜片录入", {"id", "number", "name"});
   EXPECT_TRUE(main->commandAvailable("N163"));
