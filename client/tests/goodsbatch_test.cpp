@@ -8,6 +8,7 @@
 #include "client/shell/commandtable.h"
 #include "common/textformats.h"
 #include "common/settings.h"
+#include "common/strings.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -123,7 +124,7 @@ TEST_F(GoodsBatchTest, LensBatchSavesEveryPowerOnceAndShowsItInTheList) {
   for (const char* s : {"0.00", "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "1.75", "2.00"})
     names << QString("测试非球：1.60：+%1/+0.00").arg(s);
   EXPECT_EQ(column(made.arg("name")), names);
-  EXPECT_EQ(column(made.arg("class || '|' || unit || '|' || lsprice || '|' || ghs || '|' || sgd")).toSet().values(),
+  EXPECT_EQ(column("select distinct class || '|' || unit || '|' || lsprice || '|' || ghs || '|' || sgd from goods where pm='测试非球'"),
             QStringList{"/镜片/测试|片|120.0|某厂|0.00"});
   EXPECT_EQ(column(made.arg("spelling")).value(0), common::GetPinyinInitials(names[0]));
   EXPECT_EQ(column("select count(*) from storegoods where goodsid in (select id from goods where pm='测试非球')").value(0).toInt(),
@@ -142,7 +143,8 @@ TEST_F(GoodsBatchTest, LensBatchSavesEveryPowerOnceAndShowsItInTheList) {
   lensBatch(*w, {{"pm", "测试步长"}, {"jplx", "-/-"}, {"class", "/镜片"}}, {"0.00", "3.00", "0.00", "2.00", "1.50", "2.00"});
   EXPECT_EQ(column("select qgd || '/' || sgd from goods where pm='测试步长' order by id"),
             QStringList({"0.00/0.00", "0.00/2.00", "1.50/0.00", "1.50/2.00", "3.00/0.00", "3.00/2.00"}));
-  EXPECT_EQ(column("select name from goods where pm='测试步长' order by id").value(3), "测试步长：-1.50/-2.00");
+  // The batch before saved nothing, so the record kept every field it had, 折射率 included.
+  EXPECT_EQ(column("select name from goods where pm='测试步长' order by id").value(3), "测试步长：1.60：-1.50/-2.00");
 }
 
 TEST_F(GoodsBatchTest, BatchEntryRefusesBeforeTheDialogWithoutNameTypeOrClass) {
