@@ -21,26 +21,6 @@ const QString kTooMany = QStringLiteral("您所选择的商品太多，不能一
 
 class GoodsBatchTest : public MasterDataTest {
  protected:
-  void SetUp() override {
-    TFbaseinfo::ScreenSize = QSize(1366, 768);
-    MasterDataTest::SetUp();
-  }
-  void TearDown() override {
-    TFbaseinfo::ScreenSize.reset();
-    MasterDataTest::TearDown();
-  }
-  std::unique_ptr<TFbaseinfo> list(const QString& kind) {
-    auto w = std::make_unique<TFbaseinfo>();
-    w->WriteName = kind;
-    w->show();
-    QApplication::processEvents();
-    return w;
-  }
-  static QStringList ids(const TFbaseinfo& w) {
-    QStringList out;
-    for (int r = 1; r < w.StringGrid1->rowCount() && !w.StringGrid1->cell(0, r).isEmpty(); ++r) out << w.StringGrid1->cell(0, r);
-    return out;
-  }
   static int column(const TFbaseinfo& w, const QString& title) {
     for (int c = 0; c < w.StringGrid1->colCount(); ++c)
       if (w.StringGrid1->cell(c, 0) == title) return c;
@@ -51,12 +31,6 @@ class GoodsBatchTest : public MasterDataTest {
     script.then([](QWidget* d) { clickOk(d); });
     w.SpeedButton8Click();
     ASSERT_TRUE(script.done());
-  }
-  static void selectRows(TFbaseinfo& w, int top, int bottom) {
-    w.StringGrid1->setCurrent(2, top);
-    const QItemSelection range(w.StringGrid1->model()->index(top - 1, 0),
-                               w.StringGrid1->model()->index(bottom - 1, w.StringGrid1->colCount() - 1));
-    w.StringGrid1->selectionModel()->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   // The batch update with the dialog's edits filled (edit1 … edit5 by position).
   void batchUpdate(TFbaseinfo& w, const QStringList& values) {
