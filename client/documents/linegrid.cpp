@@ -3,6 +3,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
+#include "client/masterdata/masterdatacommands.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/database.h"
 
@@ -426,6 +427,9 @@ void TFwcheck::GridPickButtonClick(QWidget* button) {
     g->setFocus();
   } else if (DoType == QStringLiteral("查看")) {
     g->setCurrent(g->col(), line);
-    // Viewing the goods opens the master-data window, which this client does not have yet.
+    bool goods = false;
+    for (int c = 0; c < g->colCount(); ++c) goods = goods || g->cell(c, 0).contains(QStringLiteral("商品"));
+    qint64 id = db::parseInteger(g->cell(0, line)).value_or(0);
+    if (goods && id != 0) masterdata::openRecord(this, QStringLiteral("商品录入"), QStringLiteral("查看"), id);
   }
 }

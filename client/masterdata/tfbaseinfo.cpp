@@ -188,6 +188,7 @@ TFbaseinfo::TFbaseinfo(QWidget* parent)
   connect(SpeedButton8, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
   connect(SpeedButton4, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(); }); });
+  connect(SpeedButton17, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton17Click(); }); });
   connect(SpeedButton6, &QToolButton::clicked, this, &QDialog::reject);
   connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
           [this] { client::guarded([this] { SpeedButton2Click(); }); });
@@ -288,7 +289,7 @@ void TFbaseinfo::FormShow() {
     SpeedButton7->hide();
   }
   SpeedButton17->setVisible(goods);
-  SpeedButton17->setEnabled(false);
+  SpeedButton17->setEnabled(goods);
   SpeedButton8->setVisible(WriteName != kNotes);
 
   // 6.–8. The statement from the layout.

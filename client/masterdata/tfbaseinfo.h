@@ -53,6 +53,7 @@ class TFbaseinfo : public QDialog {
   void SpeedButton8Click();   // 查询
   void SpeedButton4Click();   // 设置
   void SpeedButton7Click();   // the kind's own action
+  void SpeedButton17Click();  // 批量修改 of the selected goods
   void SortNotes();           // 排序 of a customer's notes
   // Shows one saved record: mode "添加" takes the next free row, "修改" overwrites the current one.
   void ReloadRow(qint64 id, const QString& mode);

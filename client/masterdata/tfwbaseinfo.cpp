@@ -148,6 +148,7 @@ TFwbaseinfo::TFwbaseinfo(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
   connect(SpeedButton4, &QPushButton::clicked, this, [this] { reject(); });
+  connect(SpeedButton5, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton5Click(); }); });
 }
 
 TFwbaseinfo::~TFwbaseinfo() {
@@ -286,8 +287,10 @@ void TFwbaseinfo::setButtonStates() {
     for (QPushButton* b : {SpeedButton5, SpeedButton7, SpeedButton6}) b->show();
   }
   if (sameText(TableName, QStringLiteral("systemparam"))) SpeedButton3->setEnabled(false);
-  // Printing, the related records, batch entry and text messages land with their own work.
+  // Printing, the related records and text messages land with their own work.
   for (QPushButton* b : {SpeedButton3, SpeedButton9, SpeedButton5, SpeedButton7, SpeedButton6}) b->setEnabled(false);
+  if (m == QStringLiteral("添加") && (k == QStringLiteral("镜片录入") || k == QStringLiteral("隐形眼镜录入") || k == QStringLiteral("镜架录入")))
+    SpeedButton5->setEnabled(true);
 }
 
 void TFwbaseinfo::lockForView() {

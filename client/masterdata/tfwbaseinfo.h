@@ -66,6 +66,7 @@ class TFwbaseinfo : public QDialog {
   bool SaveRecord();
   void SpeedButton1Click();  // 存盘退出
   void SpeedButton2Click();  // 存盘继续
+  void SpeedButton5Click();  // 批量录入 of lenses, contact lenses and frames
 
   // Runs on every show and every rebuild: settings, size, fields, caption hints, buttons, view lock.
   void FormShow();
@@ -109,6 +110,8 @@ class TFwbaseinfo : public QDialog {
   // Enter that wrapped to the first field saves and closes, as 存盘退出 does.
   void saveIfWrapped();
   bool prepareRecord();
+  // One record of a batch: the values given, the composed name, a quiet save and a fresh record.
+  bool SaveBatchRecord(const QList<std::pair<QString, QVariant>>& values);
   void applyDefaults();
   void buildControls(int& top);
   void sizeWindow(int top);

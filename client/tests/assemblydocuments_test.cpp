@@ -3,6 +3,8 @@
 // shown again line by line in its grid, printed through both layouts and reversed.
 #include "goodsdocumentsfixture.h"
 
+#include "client/masterdata/tfwbaseinfo.h"
+
 namespace {
 
 using goodsdocs::GoodsDocumentsTest;
@@ -118,7 +120,17 @@ TEST_F(AssemblyDocumentsTest, TypedPostedShownPrintedAndReversed) {
     EXPECT_DOUBLE_EQ(num(label(view.get(), "hjnumber")), 3);
     EXPECT_DOUBLE_EQ(num(label(view.get(), "hjnumber1")), 1);
     EXPECT_DOUBLE_EQ(num(label(view.get(), "hjmoney1")), num(products(view.get())->cell(view->AmountCol, 1)));
+    // The line's goods opens for viewing; a row button below the lines opens nothing.
+    script.then([id = goods[1].id](QWidget* d) {
+      auto* entry = qobject_cast<TFwbaseinfo*>(d);
+      ASSERT_NE(entry, nullptr) << d->metaObject()->className();
+      EXPECT_EQ(entry->WriteName, "商品录入");
+      EXPECT_EQ(entry->DoType, "查看");
+      EXPECT_EQ(entry->RecordId, id);
+      entry->reject();
+    });
     qobject_cast<QToolButton*>(view->builtControl("mySpeedButton2"))->click();
+    EXPECT_TRUE(script.done());
     EXPECT_EQ(materials(view.get())->row(), 2);
     EXPECT_EQ(products(view.get())->row(), 0);
     qobject_cast<QToolButton*>(view->builtControl("mySpeedButton7"))->click();

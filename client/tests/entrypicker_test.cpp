@@ -5,6 +5,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entrylayout.h"
 #include "client/documents/tfwcheck.h"
+#include "client/masterdata/tfwbaseinfo.h"
 #include "client/widgets/categorytree.h"
 #include "client/widgets/stringgrid.h"
 #include "common/textformats.h"
@@ -302,8 +303,19 @@ TEST_F(EntryPickerTest, AViewedDocumentTakesNoEntryAndOpensNoPicker) {
     EXPECT_EQ(g->row(), 1);
   }
   EXPECT_EQ(g->cell(w->QtyCol, 1), "2");
-  // The row button only selects its line; a head button of a staff field opens nothing.
+  // The row button shows the line's goods; a head button of a staff field opens nothing.
+  script.then([goods](QWidget* d) {
+    auto* entry = qobject_cast<TFwbaseinfo*>(d);
+    ASSERT_NE(entry, nullptr) << d->metaObject()->className();
+    EXPECT_EQ(entry->WriteName, "商品录入");
+    EXPECT_EQ(entry->DoType, "查看");
+    EXPECT_EQ(entry->RecordId, goods.toLongLong());
+    EXPECT_FALSE(entry->SpeedButton1->isEnabled());
+    entry->reject();
+  });
   qobject_cast<QToolButton*>(w->builtControl("mySpeedButton1"))->click();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(g->row(), 1);
   buttonOf(w.get(), "经手人")->click();
   EXPECT_EQ(script.strays(), 0);
 }

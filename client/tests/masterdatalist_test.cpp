@@ -27,14 +27,6 @@ const QString kByName = QStringLiteral(" order by number,name collate PINYIN");
 
 class MasterDataListTest : public MasterDataTest {
  protected:
-  void SetUp() override {
-    TFbaseinfo::ScreenSize = QSize(1366, 768);
-    MasterDataTest::SetUp();
-  }
-  void TearDown() override {
-    TFbaseinfo::ScreenSize.reset();
-    MasterDataTest::TearDown();
-  }
 
   // Replaces the shown rows of a kind: the id row, then one row per column (caption = column).
   void layout(const QString& kind, const QStringList& columns) {
@@ -45,14 +37,6 @@ class MasterDataListTest : public MasterDataTest {
              "ifcanw) VALUES (?, '主表字段', ?, ?, ?, ?, '手填', 'dbedit', 80, 'true', 'false', 'true')",
              {kind, ord, ord == 0 ? QString() : columns[ord], columns[ord], columns[ord]});
   }
-  std::unique_ptr<TFbaseinfo> list(const QString& kind, const QString& context = {}) {
-    auto w = std::make_unique<TFbaseinfo>();
-    w->WriteName = kind;
-    w->ContextArg = context;
-    w->show();
-    QApplication::processEvents();
-    return w;
-  }
   // The listed rows (up to the first row without id) as "number|cells..." of the shown columns.
   static QStringList rows(const TFbaseinfo& w) {
     QStringList out;
@@ -61,11 +45,6 @@ class MasterDataListTest : public MasterDataTest {
       for (int c = 1; c < w.StringGrid1->colCount(); ++c) cells << w.StringGrid1->cell(c, r);
       out << cells.join('|');
     }
-    return out;
-  }
-  static QStringList ids(const TFbaseinfo& w) {
-    QStringList out;
-    for (int r = 1; r < w.StringGrid1->rowCount() && !w.StringGrid1->cell(0, r).isEmpty(); ++r) out << w.StringGrid1->cell(0, r);
     return out;
   }
   // Every cell below the listed rows is empty.
@@ -95,12 +74,6 @@ class MasterDataListTest : public MasterDataTest {
     c.exec("INSERT INTO customerbz (id, customerid, rq, zt, class, jsr) VALUES (?, ?, ?, ?, ?, '')", {id, customer, date, subject, cls});
     t.commit();
     return id;
-  }
-  void selectRows(TFbaseinfo& w, int top, int bottom) {
-    w.StringGrid1->setCurrent(2, top);
-    const QItemSelection range(w.StringGrid1->model()->index(top - 1, 0),
-                               w.StringGrid1->model()->index(bottom - 1, w.StringGrid1->colCount() - 1));
-    w.StringGrid1->selectionModel()->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   int rowOf(const TFbaseinfo& w, const QString& id) {
     for (int r = 1; r < w.StringGrid1->rowCount(); ++r)
@@ -581,6 +554,7 @@ TEST_F(MasterDataListTest, TheListCommandsAndTheCardLookup) {
   EXPECT_TRUE(script.done());
 
   // A goods command waits for its kind's layout.
+  db::Connection(QDir(dataDir).filePath("writeset.db")).exec("DELETE FROM writeset WHERE wname='镜片录入' AND setname='主表字段'");
   EXPECT_FALSE(main->commandAvailable("N163"));
   layout("镜片录入", {"id", "number", "name"});
   EXPECT_TRUE(main->commandAvailable("N163"));
