@@ -206,9 +206,14 @@ void TFcheckinfo::showEvent(QShowEvent* e) {
   client::guarded([this] { FormShow(); });
 }
 
-QString TFcheckinfo::statement(QVariantList& params) const {
-  const QString definition = definitionOf(Mode);
-  db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
+namespace documents {
+
+ListStatement listStatement(const QString& readset, const ListRequest& in) {
+  ListStatement out;
+  const QString& mode = in.mode;
+  QVariantList& params = out.params;
+  const QString definition = TFcheckinfo::definitionOf(mode);
+  db::Connection local(readset, db::OpenMode::ReadOnly);
   // 4. The select list: of a lookup, the shown column only.
   QStringList select;
   for (const db::Row& r : local.query(QStringLiteral("select efname from readset where rname=? and setname='查询结果' and ifr='true' "
@@ -225,60 +230,83 @@ QString TFcheckinfo::statement(QVariantList& params) const {
 
   // 6. Conditions and joins.
   QStringList where;
-  const bool draftsOrHistory = Mode == kDrafts || Mode == kHistory;
+  const bool draftsOrHistory = mode == kDrafts || mode == kHistory;
   if (draftsOrHistory) {
     sql += QStringLiteral(" left outer join employee on maincheck.agentid=employee.id");
-    where << (Mode == kDrafts ? QStringLiteral("maincheck.ifcheck='false'") : QStringLiteral("maincheck.ifcheck='true'"));
-    if (Mode == kHistory) {
+    where << (mode == kDrafts ? QStringLiteral("maincheck.ifcheck='false'") : QStringLiteral("maincheck.ifcheck='true'"));
+    if (mode == kHistory) {
       where << QStringLiteral("maincheck.rq>=?") << QStringLiteral("maincheck.rq<=?");
-      params << DateFrom << DateTo;
+      params << in.dateFrom << in.dateTo;
     }
     where << QStringLiteral("maincheck.djtype not like '%订单%'") << QStringLiteral("maincheck.djtype not like '%模板%'");
-    if (Mode == kHistory && !ShowReversed) where << QStringLiteral("maincheck.ifrollback='false'");
-    if (!KindFilter.isEmpty()) {
+    if (mode == kHistory && !in.showReversed) where << QStringLiteral("maincheck.ifrollback='false'");
+    if (!in.kindFilter.isEmpty()) {
       where << QStringLiteral("maincheck.djtype=?");
-      params << KindFilter;
+      params << in.kindFilter;
     }
-  } else if (Mode == kTemplates) {
+  } else if (mode == kTemplates) {
     where << QStringLiteral("maincheck.djtype like '%模板%'");
   } else {
     where << QStringLiteral("maincheck.customerid=customer.id");
-    const bool done = Mode == kDonePurchase || Mode == kDoneSales;
+    const bool done = mode == kDonePurchase || mode == kDoneSales;
     where << (done ? QStringLiteral("maincheck.ifcheck='true'") : QStringLiteral("maincheck.ifcheck='false'"));
     if (done) {
       where << QStringLiteral("maincheck.rq>=?") << QStringLiteral("maincheck.rq<=?");
-      params << DateFrom << DateTo;
+      params << in.dateFrom << in.dateTo;
     }
-    if (Mode == kOpenPurchase || Mode == kDonePurchase) where << QStringLiteral("maincheck.djtype='进货订单'");
-    else if (Mode == kOpenSales) where << QStringLiteral("maincheck.djtype='销售订单'");
-    else if (Mode == kOpenRetail) where << QStringLiteral("maincheck.djtype='零售订单'");
+    if (mode == kOpenPurchase || mode == kDonePurchase) where << QStringLiteral("maincheck.djtype='进货订单'");
+    else if (mode == kOpenSales) where << QStringLiteral("maincheck.djtype='销售订单'");
+    else if (mode == kOpenRetail) where << QStringLiteral("maincheck.djtype='零售订单'");
     else where << QStringLiteral("(maincheck.djtype='销售订单' or maincheck.djtype='零售订单')");
   }
 
   // 7. The operator's data scope, in the drafts and the history.
-  const QString user = client::sessionUserName();
-  if (draftsOrHistory && user != common::kSuperUser) {
-    const transport::OpenResult u =
-        server().open(1, QStringLiteral("select store, sell from userinfo where name=? order by id"), {user});
-    const QString stores = u.rows.isEmpty() ? QString() : u.rows.at(0).value(0).toString();
-    const QString sell = u.rows.isEmpty() ? QString() : u.rows.at(0).value(1).toString();
-    if (!stores.isEmpty()) {
-      QVariantList ids;
-      for (const QString& name : stores.split(QLatin1Char('|'))) {
-        const transport::OpenResult s = server().open(1, QStringLiteral("select id from store where name=? order by id"), {name});
-        ids << (s.rows.isEmpty() ? qint64(0) : s.rows.at(0).value(0).toLongLong());
-      }
+  if (draftsOrHistory && in.scope) {
+    if (!in.scope->storeIds.isEmpty()) {
       // A document of no store has 0 (or nothing) in both store columns.
       where << QStringLiteral("(maincheck.chstoreid in (%1) or maincheck.jhstoreid in (%1) or "
                               "(coalesce(maincheck.chstoreid,0)=0 and coalesce(maincheck.jhstoreid,0)=0))")
-                   .arg(marks(int(ids.size())));
-      params << ids << ids;
+                   .arg(marks(int(in.scope->storeIds.size())));
+      params << in.scope->storeIds << in.scope->storeIds;
     }
-    if (sell == QStringLiteral("零售")) where << QStringLiteral("maincheck.djtype<>'批发单'");
-    else if (sell == QStringLiteral("批发")) where << QStringLiteral("maincheck.djtype<>'零售单'");
+    if (in.scope->sell == QStringLiteral("零售")) where << QStringLiteral("maincheck.djtype<>'批发单'");
+    else if (in.scope->sell == QStringLiteral("批发")) where << QStringLiteral("maincheck.djtype<>'零售单'");
   }
   sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-  return sql;
+  // 8. The executed orders keep the statement for the order query.
+  if (mode == kDonePurchase || mode == kDoneSales) {
+    out.baseQuery = sql;
+    out.baseParams = params;
+  }
+  // 9. Ordering.
+  if (draftsOrHistory) {
+    if (const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {definition}))
+      sql += QLatin1Char(' ') + sort->text("qstring");
+  } else if (mode == kTemplates) {
+    sql += QStringLiteral(" order by maincheck.djtype");
+  } else {
+    sql += QStringLiteral(" order by maincheck.rq, maincheck.id");
+  }
+  out.sql = sql;
+  return out;
+}
+
+}  // namespace documents
+
+std::optional<documents::ListScope> TFcheckinfo::scope() const {
+  const QString user = client::sessionUserName();
+  if (user == common::kSuperUser || (Mode != kDrafts && Mode != kHistory)) return std::nullopt;
+  documents::ListScope s;
+  const transport::OpenResult u = server().open(1, QStringLiteral("select store, sell from userinfo where name=? order by id"), {user});
+  const QString stores = u.rows.isEmpty() ? QString() : u.rows.at(0).value(0).toString();
+  s.sell = u.rows.isEmpty() ? QString() : u.rows.at(0).value(1).toString();
+  if (!stores.isEmpty())
+    for (const QString& name : stores.split(QLatin1Char('|'))) {
+      // A name that no store has gives 0, which still admits documents of no store.
+      const transport::OpenResult r = server().open(1, QStringLiteral("select id from store where name=? order by id"), {name});
+      s.storeIds << (r.rows.isEmpty() ? qint64(0) : r.rows.at(0).value(0).toLongLong());
+    }
+  return s;
 }
 
 void TFcheckinfo::FormShow() {
@@ -300,28 +328,16 @@ void TFcheckinfo::FormShow() {
   setWindowTitle(captionOf(Mode));
   if (QWidget* page = Notebook1->findChild<QWidget*>(pageOf(Mode))) Notebook1->setCurrentWidget(page);
 
-  QVariantList params;
-  QString sql = statement(params);
-  // 8. The executed orders keep the statement for the order query.
+  const documents::ListStatement st =
+      documents::listStatement(client::readsetPath(), {Mode, DateFrom, DateTo, KindFilter, ShowReversed, scope()});
   if (Mode == kDonePurchase || Mode == kDoneSales) {
-    BaseQuery = sql;
-    BaseParams = params;
-  }
-  // 9. Ordering.
-  if (Mode == kDrafts || Mode == kHistory) {
-    db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
-    if (const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"),
-                                         {definitionOf(Mode)}))
-      sql += QLatin1Char(' ') + sort->text("qstring");
-  } else if (Mode == kTemplates) {
-    sql += QStringLiteral(" order by maincheck.djtype");
-  } else {
-    sql += QStringLiteral(" order by maincheck.rq, maincheck.id");
+    BaseQuery = st.baseQuery;
+    BaseParams = st.baseParams;
   }
   // 10. Lay the grid out before the rows come, so that a refused statement leaves a laid-out grid.
   List.load(transport::OpenResult{});
   fill();
-  List.open(server(), 1, sql, params);
+  List.open(server(), 1, st.sql, st.params);
   fill();
 }
 

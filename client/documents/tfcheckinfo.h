@@ -13,6 +13,33 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
+namespace documents {
+
+// The operator's data scope of the drafts and the history: the ids of the stores named in the user's
+// row (0 for a name no store has; none: every store) and the sales scope.
+struct ListScope {
+  QVariantList storeIds;
+  QString sell;
+};
+struct ListRequest {
+  QString mode, dateFrom, dateTo, kindFilter;
+  bool showReversed = true;
+  std::optional<ListScope> scope;  // none for the super user
+};
+// A list's statement, every value bound; baseQuery (the executed orders) stops before the ordering.
+struct ListStatement {
+  QString sql;
+  QVariantList params;
+  QString baseQuery;
+  QVariantList baseParams;
+};
+// The statement of a list from its definition in the readset table at readset.
+ListStatement listStatement(const QString& readset, const ListRequest& request);
+
+}  // namespace documents
+
 class QFrame;
 class QPushButton;
 class QStackedWidget;
@@ -86,7 +113,7 @@ class TFcheckinfo : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  QString statement(QVariantList& params) const;
+  std::optional<documents::ListScope> scope() const;
   void fill();
   // The entry window on the selected document; rebuilds when asked to or when it reports a change.
   struct Opened {
