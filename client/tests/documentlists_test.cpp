@@ -239,6 +239,17 @@ TEST_F(DocumentListTest, ReversedDocumentsAreRedInBothWindowsOrLeftOut) {
   }
   EXPECT_EQ(red, 1) << messages->texts().join("|").toStdString();
   EXPECT_EQ(plain, 1);
+  picture(&q, "query-history.png");
+  // The drafts kind runs from its definition too, with the type under its heading.
+  const qint64 open = draft("零售单");
+  TFquery drafts(main.get());
+  drafts.QueryKind = "业务草稿查询";
+  drafts.show();
+  drafts.RunCommonQuery("一般查询");
+  EXPECT_EQ(drafts.StringGrid1->cell(0, 1), QString::number(open));
+  EXPECT_EQ(drafts.StringGrid1->cell(drafts.StringGrid1->columnHeaded("单据名称"), 1), "零售单");
+  EXPECT_TRUE(drafts.StringGrid1->cell(0, 2).isEmpty());
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join("|").toStdString();
 }
 
 TEST_F(DocumentListTest, WidthsAreWrittenOnlyWhenTheirSumChangedAndMovedColumnsAreFound) {
