@@ -183,6 +183,17 @@ TEST_F(DocumentListTest, TheGridGrowsWithTheListAndShrinksBackOnARebuild) {
   EXPECT_EQ(ids(*w).size(), 3);
   EXPECT_EQ(w->StringGrid1->row(), 16);  // the old index is gone: the last row
   EXPECT_TRUE(w->StringGrid1->cell(1, 4).isEmpty());
+
+  // The shop's large-font setting.
+  EXPECT_EQ(w->StringGrid1->verticalHeader()->defaultSectionSize(), 17);
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "其它配置", "操作界面使用大字体", "true");
+    t.commit();
+  }
+  auto large = list("业务草稿");
+  EXPECT_EQ(large->StringGrid1->verticalHeader()->defaultSectionSize(), 22);
+  EXPECT_EQ(large->StringGrid1->font().pointSize(), 12);
 }
 
 TEST_F(DocumentListTest, AScopedUserSeesDraftsAndHistoryOfHisStoresAndSalesOnly) {
