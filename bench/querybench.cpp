@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   struct Query {
     QString what;
     QString sql;
-    QVariantList params;
+    QVariantList params = {};
   };
   QList<Query> queries{
       {"库存查询", bench::composedQuery(readset, "库存查询")},
@@ -113,8 +113,11 @@ int main(int argc, char** argv) {
       {"销售流水帐查询 one month",
        bench::composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}})}};
   // The document list window's history of a month, as the super user opens it.
-  const documents::ListStatement history =
-      documents::listStatement(readset, {QStringLiteral("经营历程"), QStringLiteral("2024-06-01"), QStringLiteral("2024-06-30")});
+  documents::ListRequest month;
+  month.mode = QStringLiteral("经营历程");
+  month.dateFrom = QStringLiteral("2024-06-01");
+  month.dateTo = QStringLiteral("2024-06-30");
+  const documents::ListStatement history = documents::listStatement(readset, month);
   queries.append({"经营历程 list one month", history.sql, history.params});
 
   std::vector<Timing> direct;
