@@ -6,6 +6,8 @@
 #include "benchsupport.h"
 #include "composedquery.h"
 
+#include "client/documents/tfcheckinfo.h"
+
 #include "platform/db/database.h"
 #include "platform/transport/client.h"
 #include "server/admin/methods.h"
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
   struct Query {
     QString what;
     QString sql;
+    QVariantList params = {};
   };
   QList<Query> queries{
       {"库存查询", bench::composedQuery(readset, "库存查询")},
@@ -109,6 +112,13 @@ int main(int argc, char** argv) {
        bench::composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-03"}, {"终止日期", "2024-06-03"}})},
       {"销售流水帐查询 one month",
        bench::composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}})}};
+  // The document list window's history of a month, as the super user opens it.
+  documents::ListRequest month;
+  month.mode = QStringLiteral("经营历程");
+  month.dateFrom = QStringLiteral("2024-06-01");
+  month.dateTo = QStringLiteral("2024-06-30");
+  const documents::ListStatement history = documents::listStatement(readset, month);
+  queries.append({"经营历程 list one month", history.sql, history.params});
 
   std::vector<Timing> direct;
   {
@@ -123,8 +133,8 @@ int main(int argc, char** argv) {
     if (!local.queryOne("select 1 from readset where rname = '进销存变动表'"))
       out << "进销存变动表: no query definition yet, not timed" << Qt::endl;
     for (const Query& q : queries) {
-      direct.push_back(timed(runs, [&] { return qint64(c.query(q.sql).size()); }));
-      for (const db::Row& plan : c.query("explain query plan " + q.sql)) out << "    plan: " << plan.text("detail") << Qt::endl;
+      direct.push_back(timed(runs, [&] { return qint64(c.query(q.sql, q.params).size()); }));
+      for (const db::Row& plan : c.query("explain query plan " + q.sql, q.params)) out << "    plan: " << plan.text("detail") << Qt::endl;
     }
   }
 
@@ -140,7 +150,7 @@ int main(int argc, char** argv) {
   client->request("login", login);
   client->call("setparam", {"超级用户|2024-06-30"});
   for (int i = 0; i < queries.size(); ++i) {
-    const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql).rows.size()); });
+    const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql, queries[i].params).rows.size()); });
     const Timing& d = direct[size_t(i)];
     out << QStringLiteral("%1: directly %2 ms (cpu %3), over the transport %4 ms (cpu %5), ratio %6, %7 rows")
                .arg(queries[i].what, -24)

@@ -263,6 +263,53 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
   }
 }
 
+// The join the document list window writes after the table list of its drafts and history.
+const QString kListAgentJoin = QStringLiteral(" left outer join employee on maincheck.agentid=employee.id");
+
+bool isDocumentList(const QString& rname) {
+  static const QStringList lists{"业务草稿查询", "业务模板", "经营历程查询", "进货订单", "销售订单"};
+  return lists.contains(rname);
+}
+
+// The document list window reads the id (and, in the history, the reversed flag) from the first
+// selected columns, lays the others out by ord or caption, finds the type by its heading and joins
+// the agent onto the last table.
+void checkDocumentList(const QString& rname, const QList<db::Row>& rows, QStringList& out) {
+  const QString at = QStringLiteral("readset [%1]: ").arg(rname);
+  const bool history = rname == QStringLiteral("经营历程查询");
+  QList<db::Row> results;
+  QStringList tables;
+  for (const db::Row& r : rows) {
+    if (r.text("setname") == QStringLiteral("查询结果") && r.text("ifr") == QLatin1String("true")) results.append(r);
+    if (r.text("setname") == QStringLiteral("查询表名")) tables << r.text("etname").trimmed();
+  }
+  std::stable_sort(results.begin(), results.end(), [](const db::Row& a, const db::Row& b) { return a.integer("ord") < b.integer("ord"); });
+  const QStringList leading = history ? QStringList{"maincheck.id", "maincheck.ifrollback"} : QStringList{"maincheck.id"};
+  for (int i = 0; i < leading.size(); ++i) {
+    if (i >= results.size() || results[i].text("efname").trimmed().compare(leading[i], Qt::CaseInsensitive) != 0 ||
+        !results[i].text("cfname").isEmpty() || results[i].integer("ord") > 0)
+      out << at + QStringLiteral("selected column %1 must be %2 without caption, ord 0 or less").arg(i + 1).arg(leading[i]);
+  }
+  for (int i = int(leading.size()); i < results.size(); ++i) {
+    if (results[i].text("cfname").isEmpty()) out << at + QStringLiteral("every column after the leading ones needs a caption");
+    if (!history && results[i].integer("ord") <= 0) out << at + QStringLiteral("every column after the id needs an ord above 0");
+  }
+  auto captioned = [&](const QString& caption, const QString& efname) {
+    for (const db::Row& r : results)
+      if (r.text("cfname") == caption) return r.text("efname").trimmed().compare(efname, Qt::CaseInsensitive) == 0;
+    return false;
+  };
+  if (rname == QStringLiteral("业务模板") && !captioned(QStringLiteral("模板名称"), QStringLiteral("maincheck.djtype")))
+    out << at + QStringLiteral("模板名称 must select maincheck.djtype");
+  if ((history || rname == QStringLiteral("业务草稿查询")) && !captioned(QStringLiteral("单据名称"), QStringLiteral("maincheck.djtype")))
+    out << at + QStringLiteral("单据名称 must select maincheck.djtype");
+  if ((history || rname == QStringLiteral("业务草稿查询")) && (tables.isEmpty() || !tables.last().endsWith(QStringLiteral("maincheck"))))
+    out << at + QStringLiteral("the table list must end with maincheck");
+  if ((rname == QStringLiteral("进货订单") || rname == QStringLiteral("销售订单")) &&
+      (!tables.contains(QStringLiteral("maincheck")) || !tables.contains(QStringLiteral("customer"))))
+    out << at + QStringLiteral("the table list must hold maincheck and customer");
+}
+
 void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& schema, QStringList& out) {
   QMap<QString, QList<db::Row>> defs;
   for (const auto& r : local.query("SELECT * FROM readset ORDER BY rowid")) defs[r.text("rname")].append(r);
@@ -294,9 +341,11 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         if (r.text("setname") == QStringLiteral("查询结果")) results.append(r);
       checkPickerColumns(it.key(), results, out);
     }
+    if (isDocumentList(it.key())) checkDocumentList(it.key(), *it, out);
     if (tables.isEmpty() || columns.isEmpty()) continue;
     // The result columns must compile against the tables they are selected from.
-    const QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',');
+    QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',');
+    if (it.key() == QStringLiteral("业务草稿查询") || it.key() == QStringLiteral("经营历程查询")) sql += kListAgentJoin;
     try {
       tpl.resultColumns(sql);
     } catch (const db::Error& e) {

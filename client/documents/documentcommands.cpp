@@ -1,5 +1,6 @@
 #include "documentcommands.h"
 
+#include "client/documents/tfcheckinfo.h"
 #include "client/documents/tfwcheck.h"
 #include "client/documents/tfworkinfo.h"
 #include "client/shell/commandtable.h"
@@ -17,26 +18,32 @@ bool isOpenableKind(const QString& writeset, const QString& kind) {
   return c.queryOne("SELECT 1 FROM writeset WHERE wname = ? AND setname = '主表字段' LIMIT 1", {kind}).has_value();
 }
 
+EntryOutcome runEntryWindow(QWidget* parent, const QString& writeName, const QString& doType, qint64 docId) {
+  // An entry window opened from another keeps the outer one as the shared reference afterwards.
+  TFwcheck* previous = Fwcheck;
+  auto* w = new TFwcheck(parent);
+  Fwcheck = w;
+  w->WriteName = writeName;
+  w->DoType = doType;
+  w->DocId = docId;
+  w->exec();
+  const EntryOutcome out{w->Changed, w->FailedRetailId};
+  delete w;
+  Fwcheck = previous;
+  return out;
+}
+
 void registerDocumentCommands() {
   client::registerCommandWindow(
       QStringLiteral("TFwcheck"),
-      [](client::Shell& main, const client::Command& c) {
-        // An entry window opened from another keeps the outer one as the shared reference afterwards.
-        TFwcheck* previous = Fwcheck;
-        auto* w = new TFwcheck(main.mainWidget());
-        Fwcheck = w;
-        w->WriteName = c.kind;
-        w->DoType = c.mode;
-        w->exec();
-        delete w;
-        Fwcheck = previous;
-      },
+      [](client::Shell& main, const client::Command& c) { runEntryWindow(main.mainWidget(), c.kind, c.mode); },
       [](const QString& kind) { return isOpenableKind(writesetPath(client::sessionRoot()), kind); });
   client::registerCommandWindow(QStringLiteral("TFworkinfo"), [](client::Shell& main, const client::Command& c) {
     TFworkinfo chooser(main.mainWidget());
     chooser.Mode = c.kind;
     chooser.exec();
   });
+  registerDocumentLists();
 }
 
 }  // namespace documents

@@ -959,6 +959,10 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
   }
   if (rowCount > g->rowCount()) g->setRowCount(rowCount);
   m->putRows(start, std::move(pending));
+  // The history draws reversed documents (column 1 holds their flag) in red.
+  if (kind == QStringLiteral("经营历程查询"))
+    for (int r = start; r < ResultRow; ++r)
+      if (g->cell(1, r) == QLatin1String("true")) g->setRowTextColor(r, Qt::red);
 }
 
 void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {

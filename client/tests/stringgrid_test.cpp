@@ -56,6 +56,45 @@ TEST(StringGrid, CellsAreAddressedWithTheHeaderAsRowZero) {
   EXPECT_EQ(grid.cell(2, 2), "");  // a row added again starts empty
 }
 
+TEST(StringGrid, MovedColumnsKeepTheirCellsAndAreFoundByHeading) {
+  StringGrid grid;
+  grid.setColCount(4);
+  grid.setRowCount(3);
+  grid.setColumnsMovable(true);
+  for (int c = 0; c < 4; ++c) grid.setCell(c, 0, QString("H%1").arg(c));
+  grid.setCell(1, 1, "a");
+  grid.setCell(1, 3, "b");  // a second column of the same heading, right of the first
+  grid.setCell(3, 0, "H1");
+  grid.horizontalHeader()->moveSection(1, 3);
+  EXPECT_EQ(grid.visualColumns(), (QList<int>{0, 2, 3, 1}));
+  // Cells stay where they were written; the first column of the heading as shown wins.
+  EXPECT_EQ(grid.cell(1, 1), "a");
+  EXPECT_EQ(grid.columnHeaded("H1"), 3);
+  EXPECT_EQ(grid.columnHeaded("H2"), 2);
+  EXPECT_EQ(grid.columnHeaded("nowhere"), -1);
+}
+
+TEST(StringGrid, RowColoursGoWithTheirRows) {
+  StringGrid grid;
+  grid.setColCount(3);
+  grid.setRowCount(5);
+  auto colour = [&](int row) { return grid.model()->data(grid.model()->index(row - 1, 2), Qt::ForegroundRole).value<QColor>(); };
+  grid.setRowTextColor(2, Qt::red);
+  grid.setRowTextColor(4, Qt::red);
+  grid.setRowTextColor(9, Qt::red);  // outside: dropped
+  EXPECT_EQ(colour(2), QColor(Qt::red));
+  EXPECT_FALSE(colour(3).isValid());
+  grid.setRowTextColor(2, QColor());
+  EXPECT_FALSE(grid.rowTextColor(2).isValid());
+  // Cut rows lose their colour and come back plain; emptying the rows drops every colour.
+  grid.setRowCount(3);
+  grid.setRowCount(5);
+  EXPECT_FALSE(grid.rowTextColor(4).isValid());
+  grid.setRowTextColor(1, Qt::red);
+  grid.clearRows();
+  EXPECT_FALSE(grid.rowTextColor(1).isValid());
+}
+
 TEST(StringGrid, FixedColumnsAreNeitherSelectedNorEditedAndEditingIsPerColumn) {
   StringGrid grid;
   grid.setColCount(4);

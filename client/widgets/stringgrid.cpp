@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace widgets {
@@ -59,6 +60,10 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole || role == Qt::EditRole) return cell(index.column(), index.row() + 1);
   // Fixed columns look like the header, as the classic grid draws them.
   if (role == Qt::BackgroundRole && index.column() < fixedCols) return QApplication::palette().button();
+  if (role == Qt::ForegroundRole) {
+    const auto it = rowColors_.constFind(index.row() + 1);
+    if (it != rowColors_.constEnd()) return *it;
+  }
   return {};
 }
 
@@ -91,6 +96,7 @@ void StringGridModel::setGridRows(int rows) {
   } else if (want < have) {
     beginRemoveRows({}, want, have - 1);
     rows_.resize(size_t(want));
+    for (auto it = rowColors_.begin(); it != rowColors_.end();) it = it.key() > want ? rowColors_.erase(it) : std::next(it);
     for (auto& s : sums_) s.reset();
     endRemoveRows();
   }
@@ -178,6 +184,7 @@ void StringGridModel::clearRows() {
   for (GridRow& r : rows_) GridRow().swap(r);
   texts_.clear();
   textNumbers_.clear();
+  rowColors_.clear();
   for (auto& s : sums_) s.reset();
   if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, std::max(0, cols_ - 1)));
 }
@@ -196,6 +203,13 @@ void StringGridModel::putRows(int firstRow, std::vector<GridRow> rows) {
   }
   for (auto& s : sums_) s.reset();
   Q_EMIT dataChanged(index(int(first), 0), index(int(end) - 1, std::max(0, cols_ - 1)));
+}
+
+void StringGridModel::setRowTextColor(int row, const QColor& color) {
+  if (row < 1 || row > int(rows_.size())) return;
+  if (color.isValid()) rowColors_.insert(row, color);
+  else if (!rowColors_.remove(row)) return;
+  Q_EMIT dataChanged(index(row - 1, 0), index(row - 1, std::max(0, cols_ - 1)), {Qt::ForegroundRole});
 }
 
 void StringGridModel::invalidateSums(int col) {
@@ -293,6 +307,20 @@ int StringGrid::colWidthSum() const {
   int sum = 0;
   for (int c = 0; c < colCount(); ++c) sum += colWidth(c);
   return sum;
+}
+
+void StringGrid::setColumnsMovable(bool on) { horizontalHeader()->setSectionsMovable(on); }
+
+QList<int> StringGrid::visualColumns() const {
+  QList<int> out;
+  for (int v = 0; v < colCount(); ++v) out << horizontalHeader()->logicalIndex(v);
+  return out;
+}
+
+int StringGrid::columnHeaded(const QString& heading) const {
+  for (int c : visualColumns())
+    if (cell(c, 0) == heading) return c;
+  return -1;
 }
 
 void StringGrid::setDefaultRowHeight(int height) { verticalHeader()->setDefaultSectionSize(height); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -84,6 +85,10 @@ class StringGridModel : public QAbstractTableModel {
   // it: empty cells and cells showing skip add nothing; a cell showing another text that is not a
   // number throws std::runtime_error. Kept from one call to the next until the column changes.
   double columnSum(int col, const QString& skip) const;
+  // The text colour of a row (row >= 1); an invalid colour draws the grid's own. Emptying the rows
+  // (clearRows) or cutting them (setGridRows) drops the colours with them.
+  void setRowTextColor(int row, const QColor& color);
+  QColor rowTextColor(int row) const { return rowColors_.value(row); }
 
   int fixedCols = 0;
   bool editing = false;
@@ -94,6 +99,7 @@ class StringGridModel : public QAbstractTableModel {
   int cols_ = 0;
   QStringList header_;
   std::vector<GridRow> rows_;  // grid rows 1..n
+  QHash<int, QColor> rowColors_;
   QStringList texts_;
   QHash<QString, quint32> textNumbers_;
   struct Sum {
@@ -141,6 +147,17 @@ class StringGrid : public QTableView {
   int row() const;
   int col() const;
   void setCurrent(int col, int row);
+
+  // Columns the user may drag to another place. Cells stay addressed by their own column; the
+  // order the user sees is visualColumns().
+  void setColumnsMovable(bool on);
+  // Every column in the order shown, left to right.
+  QList<int> visualColumns() const;
+  // The first column, in the order shown, whose heading is heading; -1 when none.
+  int columnHeaded(const QString& heading) const;
+  // A row's text colour (see StringGridModel::setRowTextColor).
+  void setRowTextColor(int row, const QColor& color) { model_->setRowTextColor(row, color); }
+  QColor rowTextColor(int row) const { return model_->rowTextColor(row); }
 
   StringGridModel* gridModel() const { return model_; }
 

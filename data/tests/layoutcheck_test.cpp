@@ -120,6 +120,22 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
        "('应付单据查询', '查询结果', 1, '', 'maincheck.customerid', '', 'true'),"
        "('应付单据查询', '查询结果', 2, '', 'maincheck.number', '单据编号', 'true')",
        "readset [应付单据查询]: the first and the last hidden result columns must be maincheck.id"},
+      // The document list window: the id first, the history's reversed flag second, the type found by
+      // its heading, the agent joined onto the last table, the orders' partner table.
+      {"UPDATE readset SET ord = 5 WHERE rname = '业务草稿查询' AND setname = '查询结果' AND efname = 'maincheck.id'",
+       "readset [业务草稿查询]: selected column 1 must be maincheck.id without caption, ord 0 or less"},
+      {"UPDATE readset SET cfname = '标志', idstring = 'ifrollback' WHERE rname = '经营历程查询' AND efname = 'maincheck.ifrollback'",
+       "readset [经营历程查询]: selected column 2 must be maincheck.ifrollback without caption, ord 0 or less"},
+      {"UPDATE readset SET cfname = '类型' WHERE rname = '业务草稿查询' AND cfname = '单据名称' AND setname = '查询结果'",
+       "readset [业务草稿查询]: 单据名称 must select maincheck.djtype"},
+      {"UPDATE readset SET cfname = '名称' WHERE rname = '业务模板' AND cfname = '模板名称'",
+       "readset [业务模板]: 模板名称 must select maincheck.djtype"},
+      {"INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('经营历程查询', '查询表名', 1, 'store', 'true')",
+       "readset [经营历程查询]: the table list must end with maincheck"},
+      {"DELETE FROM readset WHERE rname = '销售订单' AND setname = '查询表名' AND etname = 'customer'",
+       "readset [销售订单]: the table list must hold maincheck and customer"},
+      {"UPDATE readset SET ord = 0 WHERE rname = '进货订单' AND setname = '查询结果' AND cfname = '订单编号'",
+       "readset [进货订单]: every column after the id needs an ord above 0"},
   };
   for (const Case& c : cases) {
     SetUp();  // fresh local tables for each case

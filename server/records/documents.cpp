@@ -207,6 +207,8 @@ void ClearPostedLineColumns(common::RecordRow& line) {
 QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& dotype, const QString& key,
                        const QString& data1, const QString& data2, const QString& ifautonumber,
                        const QString& ifkhautonumber) {
+  if (dotype == kDelete)
+    if (const std::optional<QString> refusal = DocumentDeleteRefusal(ctx.db, ctx.userName, key)) throw WriterError(*refusal);
   // The refusals the entry window gives first hold for any client.
   if (const std::optional<QString> refusal = DocumentScopeRefusal(ctx.db, ctx.userName, wname, dotype, key, data1))
     throw WriterError(*refusal);

@@ -2,6 +2,7 @@
 
 #include "kinds.h"
 
+#include "common/replies.h"
 #include "common/rights.h"
 #include "common/textformats.h"
 #include "platform/db/numbers.h"
@@ -112,13 +113,43 @@ std::optional<QString> DocumentScopeRefusal(db::Connection& c, const QString& us
   return std::nullopt;
 }
 
+std::optional<QString> DocumentDeleteRefusal(db::Connection& c, const QString& user, const QString& key) {
+  if (user == common::kSuperUser) return std::nullopt;
+  const std::optional<qint64> id = db::parseInteger(key);
+  const std::optional<db::Row> head = id ? c.queryOne("SELECT djtype FROM maincheck WHERE id = ?", {*id}) : std::nullopt;
+  if (!head) return std::nullopt;
+  const QString type = head->text("djtype");
+  QString right;
+  QString refusedScope;  // the sales scope that may not delete this type
+  if (type.endsWith(QStringLiteral("模板"))) {
+    right = QStringLiteral("业务模板管理权限");
+  } else if (type == QStringLiteral("进货订单")) {
+    right = QStringLiteral("进货订货收货权限");
+  } else if (type == QStringLiteral("销售订单") || type == QStringLiteral("零售订单")) {
+    right = QStringLiteral("销售订货发货权限");
+    refusedScope = type == QStringLiteral("销售订单") ? QStringLiteral("零售") : QStringLiteral("批发");
+  } else if (type == QStringLiteral("零售单") || type == QStringLiteral("批发单")) {
+    right = QStringLiteral("销售单录入权限");
+  } else {
+    right = type + QStringLiteral("录入权限");
+  }
+  if (!common::HasRight(c, user, right)) return common::reply::kNoRight;
+  if (!refusedScope.isEmpty()) {
+    const std::optional<db::Row> u = c.queryOne("SELECT sell FROM userinfo WHERE name = ?", {user});
+    if (u && u->text("sell") == refusedScope)
+      return refusedScope == QStringLiteral("零售") ? QStringLiteral("对不起，您没有批发的权限。")
+                                                   : QStringLiteral("对不起，您没有零售的权限。");
+  }
+  return std::nullopt;
+}
+
 QStringList AllWriterRights() {
   QStringList out;
   for (const QString& r : masterDataRights()) out << r;
   for (const QString& r : openingRights()) out << r;
   out << QStringLiteral("零售客户修改权限") << QStringLiteral("零售客户删除权限") << QStringLiteral("客户备注删除权限")
       << QStringLiteral("业务模板管理权限") << QStringLiteral("进货订货权限") << QStringLiteral("销售订货权限")
-      << QStringLiteral("销售单录入权限");
+      << QStringLiteral("销售单录入权限") << QStringLiteral("进货订货收货权限") << QStringLiteral("销售订货发货权限");
   for (const QString& t : PostingTypes())
     if (t != QStringLiteral("零售单") && t != QStringLiteral("批发单")) out << t + QStringLiteral("录入权限");
   out.removeDuplicates();

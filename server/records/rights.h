@@ -28,6 +28,12 @@ QStringList DocumentRights(const QString& wname, const QString& dotype);
 std::optional<QString> DocumentScopeRefusal(db::Connection& c, const QString& user, const QString& wname,
                                             const QString& dotype, const QString& key, const QString& data1);
 
+// A delete of writecheckinfo names no kind, so the stored head's type names the right, as the client
+// paths that delete test it: a draft its entry right (销售单录入权限 for 零售单 and 批发单), a purchase
+// order 进货订货收货权限, a sales or retail order 销售订货发货权限 within the operator's sales scope, a
+// template 业务模板管理权限. Answers the refusal's message, or nothing (also for a head that is gone).
+std::optional<QString> DocumentDeleteRefusal(db::Connection& c, const QString& user, const QString& key);
+
 // Every right the three functions can ask for, for the check against the rights catalogue.
 QStringList AllWriterRights();
 
