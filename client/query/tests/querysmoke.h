@@ -12,10 +12,12 @@
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
+#include "common/settings.h"
 #include "common/textformats.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/providersql.h"
 #include "server/demo/demodata.h"
+#include "server/posting/methods.h"
 #include "server/records/methods.h"
 
 #include <QLineEdit>
@@ -61,8 +63,15 @@ class QueryDemoSet : public ClientTest {
       demo::generate(demoServer.session(), demo::smallSizes(), 7);
     }
     // Stock may go negative, so that sales at any store post whatever the opening stock.
-    accountSetExec("INSERT INTO systemset (id, mkey, name, f_value) VALUES ((SELECT max(id) + 1 FROM systemset), '其它配置', '允许负库存', 'true')");
+    {
+      db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
+      db::Transaction t(books);
+      books.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '其它配置', '允许负库存', 'true')",
+                 {common::NextId(books, "systemset")});
+      t.commit();
+    }
     records::registerMethods();
+    posting::registerMethods();
     startServer();
     makeClient();
     startUpAsSuperUser(kFrom);
@@ -101,7 +110,7 @@ class QueryDemoSet : public ClientTest {
   }
 
   struct Line {
-    int goods;  // index into goods
+    int goods;  // index into goods; -1: an account line of the cash subject for price
     double number, price;
   };
   // Stores a document as its entry window sends it and posts it; answers its id, or empty when the
@@ -111,6 +120,11 @@ class QueryDemoSet : public ClientTest {
     double total = 0;
     QStringList texts;
     for (const Line& l : lines) {
+      if (l.goods < 0) {  // a money document's account line
+        total += l.price;
+        texts << common::BuildRecordText({{"subjectid", cash}, {"je", db::formatNumber(l.price)}});
+        continue;
+      }
       const double je = l.number * l.price;
       total += je;
       texts << common::BuildRecordText({{"goodsid", goods.at(l.goods)}, {"number", db::formatNumber(l.number)},
@@ -166,8 +180,8 @@ class QueryDemoSet : public ClientTest {
     store2Sale = post("零售单", "2024-03-15",
                       {{"chstoreid", store2}, {"customerid", retail}, {"agentid", optician}, {"jyyid", agent}, {"subjectid", cash}},
                       {{0, 1, 30}}, 30);
-    post("付款单", "2024-03-20", {{"customerid", supplier}, {"subjectid", cash}}, {}, 50);
-    post("收款单", "2024-03-21", {{"customerid", wholesale}, {"subjectid", cash}}, {}, 80);
+    post("付款单", "2024-03-20", {{"customerid", supplier}, {"agentid", agent}}, {{-1, 1, 50}}, 50);
+    post("收款单", "2024-03-21", {{"customerid", wholesale}, {"agentid", agent}}, {{-1, 1, 80}}, 80);
     if (!reversedSale.isEmpty()) reverse("零售单", reversedSale);
     if (!skipped.isEmpty()) std::cout << "not posted: " << skipped.join("; ").toStdString() << std::endl;
   }
@@ -214,7 +228,7 @@ class QueryDemoSet : public ClientTest {
     QMap<QString, double> out;
     const QStringList h = header(q);
     for (const QString& caption : h) {
-      if (caption.contains("均价") || caption.contains("比重") || caption.contains("率") || caption.contains("类别")) continue;
+      if (caption.contains("均价") || caption.contains("平均") || caption.contains("比重") || caption.contains("率") || caption.contains("类别")) continue;
       const int c = columnOf(q, caption);
       double s = 0;
       bool numeric = false;
@@ -292,7 +306,8 @@ class QueryDemoSet : public ClientTest {
     auto q = open(kind);
     q->SpeedButton1Click();
     setUser("超级用户");
-    for (const QVariantList& row : readRows(*q, "store.name, maincheck.djtype")) {
+    const bool documents = q->CurrentSql.contains("maincheck");
+    for (const QVariantList& row : readRows(*q, documents ? "store.name, maincheck.djtype" : "store.name, ''")) {
       EXPECT_EQ(db::valueText(row.value(0)), store1Name);
       EXPECT_NE(db::valueText(row.value(1)), "批发单");
     }

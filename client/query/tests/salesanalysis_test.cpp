@@ -109,7 +109,8 @@ TEST_F(SalesAnalysis, MonthReportSharesLedgerAndCostTotals) {
   ASSERT_EQ(m.size(), 2);
   EXPECT_EQ(m.at(0).section('|', 1, 3), "02|3|110");
   EXPECT_EQ(m.at(1).section('|', 1, 3), "03|2|80");
-  for (const QString& r : m) EXPECT_DOUBLE_EQ(r.section('|', 4, 4).toDouble() + r.section('|', 5, 5).toDouble(), r.section('|', 3, 3).toDouble());
+  // Each cell is cut to cents, so cost and profit may fall a cent short of the amount.
+  for (const QString& r : m) EXPECT_NEAR(r.section('|', 4, 4).toDouble() + r.section('|', 5, 5).toDouble(), r.section('|', 3, 3).toDouble(), 0.011);
   EXPECT_EQ(months->statusTexts().mid(0, 2), (QStringList{" 合计销售量：5", " 合计销售额：190"}));
 
   // Shares: each row's amount over the total, cut to two decimals.
@@ -154,7 +155,7 @@ TEST_F(SalesAnalysis, MonthReportSharesLedgerAndCostTotals) {
   EXPECT_EQ(t.at(0), " 合计销售额：190");
   const double c = t.at(1).section("：", 1).toDouble(), p = t.at(2).section("：", 1).toDouble();
   EXPECT_GT(c, 0);
-  EXPECT_DOUBLE_EQ(c + p, 190);
+  EXPECT_NEAR(c + p, 190, 0.011);
   ensureUser(62, "无成本员", "", "");
   setUser("无成本员");
   auto masked = open("销售成本查询");
