@@ -194,6 +194,10 @@ class QueryDemoSet : public ClientTest {
     return q;
   }
   void setUser(const QString& name) { client::session()->UserName = name; }
+  // A picture of the window, when LUMORA_PICTURES names a folder.
+  static void picture(QWidget* w, const QString& name) {
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) w->grab().save(QDir(dir).filePath(name));
+  }
 
   // The shown captions of a definition, in order.
   static QStringList captionsOf(const QString& definition) {

@@ -66,6 +66,7 @@ TEST_F(SalesAnalysis, ReturnsNetOutAtTheirOwnStoreAndReversedSalesCountNowhere) 
   // at store 2 and its red copy count nowhere.
   auto goodsSales = open("商品销售查询");
   goodsSales->SpeedButton1Click();
+  picture(goodsSales.get(), "goods-sales.png");
   EXPECT_TRUE(rowWith(*goodsSales, g0).startsWith(g0 + "|" + serverText("select name from goods where id=?", {goods.at(0)}) + "|"));
   EXPECT_EQ(rowWith(*goodsSales, g0).section('|', 3, 4), "2|60");
   EXPECT_EQ(rowWith(*goodsSales, goodsNumber(2)).section('|', 3, 4), "1|50");
@@ -111,11 +112,13 @@ TEST_F(SalesAnalysis, MonthReportSharesLedgerAndCostTotals) {
   EXPECT_EQ(m.at(1).section('|', 1, 3), "03|2|80");
   // Each cell is cut to cents, so cost and profit may fall a cent short of the amount.
   for (const QString& r : m) EXPECT_NEAR(r.section('|', 4, 4).toDouble() + r.section('|', 5, 5).toDouble(), r.section('|', 3, 3).toDouble(), 0.011);
+  picture(months.get(), "sales-month-report.png");
   EXPECT_EQ(months->statusTexts().mid(0, 2), (QStringList{" 合计销售量：5", " 合计销售额：190"}));
 
   // Shares: each row's amount over the total, cut to two decimals.
   auto brands = open("品牌销售查询");
   brands->SpeedButton1Click();
+  picture(brands.get(), "brand-sales.png");
   const int amount = columnOf(*brands, "销售金额"), share = columnOf(*brands, "销售比重");
   double total = 0;
   for (int r : filledRows(*brands)) total += brands->StringGrid1->cell(amount, r).toDouble();
@@ -127,6 +130,7 @@ TEST_F(SalesAnalysis, MonthReportSharesLedgerAndCostTotals) {
   // The purchase ledger: no head cell repeats within a document; a 付款单 shows its amount as paid.
   auto ledger = open("进货流水帐查询");
   ledger->SpeedButton1Click();
+  picture(ledger.get(), "purchase-ledger.png");
   widgets::StringGrid* g = ledger->StringGrid1;
   const int number = columnOf(*ledger, "单据编号"), goodsName = columnOf(*ledger, "商品全名");
   int repeated = 0;
@@ -150,6 +154,7 @@ TEST_F(SalesAnalysis, MonthReportSharesLedgerAndCostTotals) {
   // Sales cost: its three totals, cost and profit masked without the cost right.
   auto cost = open("销售成本查询");
   cost->SpeedButton1Click();
+  picture(cost.get(), "sales-cost.png");
   const QStringList t = cost->statusTexts();
   ASSERT_EQ(t.size(), 3);
   EXPECT_EQ(t.at(0), " 合计销售额：190");
