@@ -194,6 +194,12 @@ class QueryDemoSet : public ClientTest {
     return q;
   }
   void setUser(const QString& name) { client::session()->UserName = name; }
+  // 查询 of the common tab, or of the custom tab for a kind that has that tab alone (往来客商查询,
+  // 应收应付查询).
+  static void run(TFquery& q) {
+    if (q.PageControl1->indexOf(q.TabSheet1) >= 0) q.SpeedButton1Click();
+    else q.SpeedButton6Click();
+  }
   // A picture of the window, when LUMORA_PICTURES names a folder.
   static void picture(QWidget* w, const QString& name) {
     if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) w->grab().save(QDir(dir).filePath(name));
@@ -261,9 +267,10 @@ class QueryDemoSet : public ClientTest {
     setUser("超级用户");
     auto q = open(kind);
     messages->clear();
-    q->SpeedButton1Click();
+    const bool commonTab = q->PageControl1->indexOf(q->TabSheet1) >= 0;
+    run(*q);
     EXPECT_EQ(messages->texts(), QStringList());
-    EXPECT_EQ(header(*q), captionsOf(kind));
+    EXPECT_EQ(header(*q), captionsOf(commonTab ? kind : query::customDefinitionName(kind)));
     // A kind that does not test the cost right would show "..." to everyone in a cost caption.
     if (!q->CanSeeCost)
       for (const QString& caption : costCaptions()) EXPECT_LT(columnOf(*q, caption), 0) << caption.toStdString();
@@ -281,7 +288,7 @@ class QueryDemoSet : public ClientTest {
     }
     const QMap<QString, double> plain = sums(*q);
     // By category: the top-level rows add up to the plain listing.
-    if (q->SpeedButton7->isEnabled() && q->PageControl1->indexOf(q->TabSheet1) >= 0) {
+    if (commonTab && q->SpeedButton7->isEnabled()) {
       q->SpeedButton7Click(q->SpeedButton7);
       EXPECT_EQ(messages->texts(), QStringList());
       const QMap<QString, double> byCategory = sums(*q);
@@ -290,7 +297,7 @@ class QueryDemoSet : public ClientTest {
       q->SpeedButton7Click(q->SpeedButton7);  // back to the plain listing
     }
     // The custom tab with an empty condition.
-    if (q->PageControl1->indexOf(q->TabSheet2) >= 0 && hasDefinition(query::customDefinitionName(kind))) {
+    if (commonTab && q->PageControl1->indexOf(q->TabSheet2) >= 0 && hasDefinition(query::customDefinitionName(kind))) {
       q->Memo1->clear();
       q->SpeedButton6Click();
       EXPECT_EQ(messages->texts(), QStringList());
@@ -308,7 +315,7 @@ class QueryDemoSet : public ClientTest {
     ensureUser(61, "一店店员", store1Name, "零售");
     setUser("一店店员");
     auto q = open(kind);
-    q->SpeedButton1Click();
+    run(*q);
     setUser("超级用户");
     const bool documents = q->CurrentSql.contains("maincheck");
     for (const QVariantList& row : readRows(*q, documents ? "store.name, maincheck.djtype" : "store.name, ''")) {
@@ -324,7 +331,7 @@ class QueryDemoSet : public ClientTest {
     ensureUser(62, "无成本员", "", "");
     setUser("无成本员");
     auto q = open(kind);
-    q->SpeedButton1Click();
+    run(*q);
     setUser("超级用户");
     if (!q->CanSeeCost)
       for (const QString& caption : costCaptions()) {

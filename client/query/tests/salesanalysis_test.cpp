@@ -25,6 +25,8 @@ const KindCheck kKinds[] = {
     {"销售流水帐查询", "maincheck"},
     {"应收单据查询", "maincheck"},
     {"库存查询", "goods"},
+    {"往来客商查询", "customer"},
+    {"应收应付查询", "customer"},
 };
 
 class SalesAnalysis : public querysmoke::QueryDemoSet {
@@ -55,7 +57,7 @@ TEST_F(SalesAnalysis, EveryKindPassesTheSmokeRunAndPostThenReverseChangesNoSum) 
   for (const KindCheck& k : kKinds) {
     SCOPED_TRACE(k.kind);
     auto q = open(k.kind);
-    q->SpeedButton1Click();
+    run(*q);
     EXPECT_EQ(sums(*q), before[k.kind]);
   }
 }
