@@ -253,6 +253,22 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
       hidden << r.text("efname").trimmed();
     }
   }
+  // A detail takes the source's text from its first "left" on, so outer joins stand before every
+  // condition; a RIGHT join would come back as a LEFT one there.
+  bool conditionSeen = false;
+  for (const db::Row& r : rows) {
+    const QString text = (r.text("etname") + QLatin1Char(' ') + r.text("qstring")).toLower();
+    if (text.contains(QStringLiteral("right join")) || text.contains(QStringLiteral("right outer join")))
+      out << at + QStringLiteral("no RIGHT joins");
+    if (r.text("setname") == QStringLiteral("查询表名") && text.contains(QStringLiteral(" join ")))
+      out << at + QStringLiteral("joins belong in the first 查询条件 rows, not in 查询表名");
+    if (r.text("setname") != QStringLiteral("查询条件")) continue;
+    if (r.text("qstring").contains(QStringLiteral("join "), Qt::CaseInsensitive)) {
+      if (conditionSeen) out << at + QStringLiteral("outer joins must come before every condition");
+    } else {
+      conditionSeen = true;
+    }
+  }
   // The row actions of the document lists read the document's id from the first and from the last
   // hidden column.
   if (rname == QStringLiteral("应收单据查询") || rname == QStringLiteral("应付单据查询")) {
@@ -263,8 +279,6 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
   }
 }
 
-// The join the document list window writes after the table list of its drafts and history.
-const QString kListAgentJoin = QStringLiteral(" left outer join employee on maincheck.agentid=employee.id");
 
 bool isDocumentList(const QString& rname) {
   static const QStringList lists{"业务草稿查询", "业务模板", "经营历程查询", "进货订单", "销售订单"};
@@ -315,8 +329,10 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
   for (const auto& r : local.query("SELECT * FROM readset ORDER BY rowid")) defs[r.text("rname")].append(r);
   static const QStringList groups{"查询条件", "查询结果", "查询表名", "分组", "排序"};
   for (auto it = defs.cbegin(); it != defs.cend(); ++it) {
-    QStringList tables, columns;
+    QStringList tables, columns, joins;
     for (const auto& r : *it) {
+      if (r.text("setname") == QStringLiteral("查询条件") && r.text("qstring").contains(QStringLiteral("join "), Qt::CaseInsensitive))
+        joins << r.text("qstring");
       const QString set = r.text("setname");
       if (!groups.contains(set)) out << where(r, "rname") + QStringLiteral(": unknown group");
       for (const char* flag : {"ifr", "require", "beg"})
@@ -341,11 +357,34 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         if (r.text("setname") == QStringLiteral("查询结果")) results.append(r);
       checkPickerColumns(it.key(), results, out);
     }
-    if (isDocumentList(it.key())) checkDocumentList(it.key(), *it, out);
+    const QString& name = it.key();
+    if (isDocumentList(name)) checkDocumentList(name, *it, out);
+    // A custom twin reads the tables of its common definition, so one detail kind serves both tabs.
+    if (name.endsWith(QStringLiteral("自定义查询"))) {
+      for (auto common = defs.cbegin(); common != defs.cend(); ++common) {
+        const QString& kind = common.key();
+        if (kind.size() < 3 || kind.left(kind.size() - 2) + QStringLiteral("自定义查询") != name || kind == name ||
+            isDocumentList(kind))
+          continue;
+        QStringList commonTables;
+        for (const auto& r : *common)
+          if (r.text("setname") == QStringLiteral("查询表名")) commonTables << r.text("etname");
+        if (!commonTables.isEmpty() && commonTables != tables)
+          out << QStringLiteral("readset [%1]: 查询表名 must be those of %2").arg(name, kind);
+      }
+    }
+    // A by-category listing takes the tables and conditions of the kind and adds a class term per
+    // category: its own rows are aggregate result columns only.
+    if (name.endsWith(QStringLiteral("按类查询"))) {
+      for (const auto& r : *it) {
+        if (r.text("setname") != QStringLiteral("查询结果")) out << where(r, "rname") + QStringLiteral(": a by-category definition has result rows only");
+        else if (r.text("cfname").isEmpty()) out << where(r, "rname") + QStringLiteral(": a by-category definition has no hidden rows");
+      }
+    }
     if (tables.isEmpty() || columns.isEmpty()) continue;
     // The result columns must compile against the tables they are selected from.
-    QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',');
-    if (it.key() == QStringLiteral("业务草稿查询") || it.key() == QStringLiteral("经营历程查询")) sql += kListAgentJoin;
+    const QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',') +
+                        QLatin1Char(' ') + joins.join(QLatin1Char(' '));
     try {
       tpl.resultColumns(sql);
     } catch (const db::Error& e) {

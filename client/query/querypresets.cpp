@@ -79,6 +79,19 @@ void openRemind(client::Shell& main, bool suppliers) {
 
 }  // namespace
 
+QList<QPair<QString, QString>> presetEdits(const QString& kind, const QString& arg) {
+  static const QStringList customerKinds{"配镜记录查询", "积分变化查询", "短信收发记录查询"};
+  static const QStringList employeeKinds{"职员提成查询", "职员验光次数查询", "职员制镜数量查询"};
+  QStringList labels;
+  if (customerKinds.contains(kind)) labels = {QStringLiteral("客户编号"), QStringLiteral("客户全名"), QStringLiteral("手机号码")};
+  else if (employeeKinds.contains(kind)) labels = {QStringLiteral("职员姓名"), QStringLiteral("起始日期"), QStringLiteral("终止日期")};
+  QList<QPair<QString, QString>> out;
+  if (arg.isEmpty()) return out;
+  const QStringList parts = arg.split(QLatin1Char(':'));
+  for (int i = 0; i < labels.size() && i < parts.size(); ++i) out.append({labels.at(i), parts.at(i)});
+  return out;
+}
+
 QString balancesCondition() { return QStringLiteral("(应收款 [不等于] 0 [或者] 应付款 [不等于] 0)"); }
 
 QString reviewCondition(const QString& workDate) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace client {
@@ -22,6 +24,12 @@ QString remindCondition(const QDate& workDate, const QString& classPath);
 // Deadlines are text dates: an empty one is no deadline, not one long past.
 QString overdueCondition(const QString& workDate);
 QString overLimitCondition();
+
+// A preset (QueryArg) split at ":" into the condition edits it fills, by their labels: customer
+// number, full name and mobile for 配镜记录查询, 积分变化查询 and 短信收发记录查询; employee name and the
+// two dates for 职员提成查询, 职员验光次数查询 and 职员制镜数量查询. Parts the preset leaves out are not
+// named; other kinds and the named presets fill nothing.
+QList<QPair<QString, QString>> presetEdits(const QString& kind, const QString& arg);
 
 // Shows the query window of a kind with a run request and a condition text; frees it after.
 void openQuery(client::Shell& main, const QString& kind, const QString& arg, const QString& condition);

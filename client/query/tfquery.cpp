@@ -7,7 +7,9 @@
 #include "client/documents/tfworkinfo.h"
 #include "client/query/busywindow.h"
 #include "client/query/customtab.h"
+#include "client/query/monthreport.h"
 #include "client/query/queryactions.h"
+#include "client/query/querypresets.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -310,6 +312,9 @@ void TFquery::FormShow() {
     StatusBar1->setVisible(!k->statusHidden);
   }
   EnableCategoryButtons();
+  // A customer or employee preset fills the edits it names before the run it asks for.
+  for (const auto& [caption, value] : query::presetEdits(kind, QueryArg))
+    if (auto* e = qobject_cast<QLineEdit*>(editLabelled(caption))) e->setText(value);
   // Runs at show: the common query where the kind asks for it (with a preset where it needs one).
   if (k && QString::fromUtf8(k->runs).startsWith(QLatin1Char('c')) &&
       (!QString::fromUtf8(k->runs).contains(QLatin1Char('a')) || !QueryArg.isEmpty()))
@@ -778,7 +783,8 @@ void TFquery::RunCommonQuery(const QString& mode) {
     FillCategoryBlocks(composed.blocks, false);
     return;
   }
-  const transport::OpenResult result = c.open(1, composed.sql);
+  transport::OpenResult result = c.open(1, composed.sql);
+  if (QueryKind == QStringLiteral("销售月报查询")) result = query::sumByMonth(result);
   clearGridRows();
   ResultRow = 1;
   FillResultGrid(QString(), result);
@@ -1050,6 +1056,22 @@ void TFquery::ShowTotals() {
           g->setCell(profitShareCol, r, share(cellNumber(g->cell(profitCol, r)), profit));
       }
     }
+    return;
+  }
+
+  if (kind == QStringLiteral("销售成本查询")) {
+    // Each present column gets a panel; cost and profit are masked without the cost right.
+    QList<QPair<QString, QString>> present;
+    const QPair<const char*, const char*> items[] = {{"销售金额", " 合计销售额："}, {"销售成本", " 合计成本："}, {"销售毛利", " 合计毛利："}};
+    for (const auto& [caption, label] : items) {
+      const int col = column(QString::fromUtf8(caption));
+      if (col < 0) continue;
+      const bool masked = !CanSeeCost && col != column(QStringLiteral("销售金额"));
+      present.append({QString::fromUtf8(label), masked ? kMask : general(sum(col))});
+    }
+    QList<QPair<QString, int>> panels;
+    for (const auto& [label, value] : present) panels.append({label + value, W / int(present.size())});
+    setStatusPanels(panels);
     return;
   }
 

@@ -134,10 +134,11 @@ bool TFquery::ActionAvailable(const QString& handler) const {
   if (handler == QLatin1String("SortClick")) {
     // A kind sorts where it has a sort and a definition to keep the order in.
     if (query::sortDialogKind(QueryKind).isEmpty()) return false;
+    // A report computed on the client keeps its order under its own name only: its custom name may
+    // be another kind's twin (职员销售统计 and 职员销售查询 share 职员销售自定义查询).
+    const QString custom = isComputedKind(QueryKind) ? QueryKind : query::customDefinitionName(QueryKind);
     db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
-    return local.queryOne(QStringLiteral("select 1 from readset where rname=? or rname=? limit 1"),
-                          {QueryKind, query::customDefinitionName(QueryKind)})
-        .has_value();
+    return local.queryOne(QStringLiteral("select 1 from readset where rname=? or rname=? limit 1"), {QueryKind, custom}).has_value();
   }
   return true;
 }

@@ -115,6 +115,20 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       // The document lists' row actions take the document's id from the last hidden column too.
       {"UPDATE readset SET efname = 'maincheck.customerid' WHERE rname = '应收单据查询' AND setname = '查询结果' AND ord = 0",
        "readset [应收单据查询]: the first and the last hidden result columns must be maincheck.id"},
+      // Outer joins come first so that a detail taking the text from its first "left" carries them.
+      {"INSERT INTO readset (rname, setname, ord, qstring, ifr) VALUES ('庚查询', '查询条件', 0, 'where a=1', 'true'),"
+       "('庚查询', '查询条件', 0, 'left join goods on goods.id=maincheck.id', 'true')",
+       "readset [庚查询]: outer joins must come before every condition"},
+      {"INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('辛查询', '查询表名', 0, 'maincheck left join goods on goods.id=1', 'true')",
+       "readset [辛查询]: joins belong in the first 查询条件 rows"},
+      {"INSERT INTO readset (rname, setname, ord, qstring, ifr) VALUES ('壬查询', '查询条件', 0, 'right join goods on goods.id=1', 'true')",
+       "readset [壬查询]: no RIGHT joins"},
+      {"INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('进货自定义查询', '查询表名', 9, 'customer', 'true')",
+       "readset [进货自定义查询]: 查询表名 must be those of 进货查询"},
+      {"INSERT INTO readset (rname, setname, ord, qstring, ifr) VALUES ('进货按类查询', '查询条件', 0, 'where 1=1', 'true')",
+       "a by-category definition has result rows only"},
+      {"INSERT INTO readset (rname, setname, ord, efname, cfname, ifr) VALUES ('进货按类查询', '查询结果', 0, 'count(*)', '', 'true')",
+       "a by-category definition has no hidden rows"},
       {"INSERT INTO readset (rname, setname, ord, etname, efname, cfname, ifr) VALUES "
        "('应付单据查询', '查询表名', 0, 'maincheck', '', '', 'true'), ('应付单据查询', '查询结果', 0, '', 'maincheck.id', '', 'true'),"
        "('应付单据查询', '查询结果', 1, '', 'maincheck.customerid', '', 'true'),"

@@ -55,6 +55,7 @@ class ByCategoryTest : public ClientTest {
     db::Connection local(client::readsetPath());
     for (const char* kind : {"库存", "客户销售"}) {
       const QString common = QString::fromUtf8(kind) + "查询", custom = QString::fromUtf8(kind) + "自定义查询";
+      local.exec("DELETE FROM readset WHERE rname = ?", {custom});  // in place of a shipped one
       local.exec("INSERT INTO readset (rname, setname, ord, etname, efname, cfname, width, ifr, qstring, idstring) "
                  "SELECT ?, setname, ord, etname, efname, cfname, width, ifr, qstring, idstring FROM readset "
                  "WHERE rname = ? AND setname IN ('查询表名', '查询结果', '排序') ORDER BY rowid",
@@ -264,7 +265,7 @@ TEST_F(ByCategoryTest, TheBarOfEachMode) {
   }
   auto sales = open("商品销售查询");
   EXPECT_TRUE(sales->SpeedButton7->isEnabled());
-  EXPECT_FALSE(sales->SpeedButton12->isEnabled());  // no custom definition
+  EXPECT_TRUE(sales->SpeedButton12->isEnabled());  // its custom definition ships
 }
 
 // 查询 of the custom tab after a custom by-category run: the normal bar and the plain listing.

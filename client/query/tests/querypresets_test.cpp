@@ -110,6 +110,19 @@ class PresetTest : public ClientTest {
   }
 };
 
+
+// A preset fills the edits of its kind by their labels; parts it leaves out name no edit.
+TEST(PresetEdits, SplitByKind) {
+  using Edits = QList<QPair<QString, QString>>;
+  EXPECT_EQ(query::presetEdits("配镜记录查询", "K01:测试客户"), (Edits{{"客户编号", "K01"}, {"客户全名", "测试客户"}}));
+  EXPECT_EQ(query::presetEdits("短信收发记录查询", "K01:王五:13800000000"),
+            (Edits{{"客户编号", "K01"}, {"客户全名", "王五"}, {"手机号码", "13800000000"}}));
+  EXPECT_EQ(query::presetEdits("职员验光次数查询", "张三:2024-01-01:2024-01-31"),
+            (Edits{{"职员姓名", "张三"}, {"起始日期", "2024-01-01"}, {"终止日期", "2024-01-31"}}));
+  EXPECT_TRUE(query::presetEdits("库存查询", "张三:2024-01-01").isEmpty());
+  EXPECT_TRUE(query::presetEdits("配镜记录查询", "").isEmpty());
+}
+
 TEST_F(PresetTest, StartupRemindersOpenTheirQueriesInTheirOrderWithTheRowsTheyLookFor) {
   // Three days ahead of 2024-02-27 is 03-01, the 21st of the first lunar month.
   ASSERT_EQ(common::LunarDateText(QDate(2024, 3, 1)), "01-21");

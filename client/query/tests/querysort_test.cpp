@@ -235,7 +235,8 @@ TEST_F(SortWindowTest, TheChosenOrderIsStoredAndTheResultRunsAgainInIt) {
   ASSERT_TRUE(script.done());
   EXPECT_EQ(sortRows("商品销售自定义查询"), QStringList{"order by xssl"});
   EXPECT_EQ(sortRows("商品销售查询"), QStringList{"order by ml desc"});
-  EXPECT_TRUE(messages->texts().contains("请选择查询结果。"));  // no custom definition ships for it yet
+  EXPECT_TRUE(messages->texts().isEmpty());
+  EXPECT_EQ(rows(*goods).value(0).section('|', 1, 1), "G2");  // the custom result by quantity, rising
   messages->clear();
 
   // 往来客商查询 (custom tab only) by name, downwards; edit only.
@@ -441,7 +442,7 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                           "销售成本查询", "商品销售查询", "品牌销售查询", "现金银行查询", "经营情况查询", "应收应付查询", "商品销售分布查询",
                           "资产负债表(平衡表)查询", "职员回款统计", "供货商收款统计", "往来客商查询", "消费群查询"};
   // The kinds whose sort has a definition to keep its order in.
-  const QStringList sorting{"库存查询", "商品销售查询", "客户销售查询", "应收应付查询", "往来客商查询", "经营历程查询"};
+  const QStringList sorting{"库存查询", "商品销售查询", "客户销售查询", "品牌销售查询", "应收应付查询", "往来客商查询", "经营历程查询"};
   for (const QString& kind : kinds) {
     SpyQuery q(main.get());
     q.QueryKind = kind;
