@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         << QString::number(residentMb(), 'f', 1) << " MB at the start" << Qt::endl;
   }
   for (const Query& q : queries) {
-    std::vector<double> direct, transport, rows, totals, paint, scroll, cell, held, fill, sum;
+    std::vector<double> direct, transport, firstBatch, rows, totals, paint, scroll, cell, held, fill, sum;
     Run last;
     for (int i = 0; i < runs; ++i) {
       {
@@ -190,11 +190,14 @@ int main(int argc, char** argv) {
         const qsizetype n = c.query(sql).size();
         direct.push_back(msSince(t));
         Q_UNUSED(n);
-        // The same statement over the transport alone, as the window's provider read gets it.
+        // The same statement over the transport alone, batch by batch as the window reads it.
         t.restart();
-        const qsizetype m = module.SocketConnection1.open(1, sql).rows.size();
+        double first = -1;
+        module.SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>&, QList<QVariantList>&&, bool) {
+          if (first < 0) first = msSince(t);
+        });
         transport.push_back(msSince(t));
-        Q_UNUSED(m);
+        firstBatch.push_back(first);
       }
       last = runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits), false);
       fill.push_back(last.fillMs);
@@ -208,7 +211,7 @@ int main(int argc, char** argv) {
     // The memory on a run of its own.
     held.push_back(runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits), true).heldMb);
     const double d = bench::median(direct), p = bench::median(paint);
-    out << QStringLiteral("%1 (%2 rows): directly %3 ms, over the transport %11 ms; window: rows in the grid %4 ms, totals shown %5 ms, "
+    out << QStringLiteral("%1 (%2 rows): directly %3 ms, over the transport %11 ms (first rows after %12 ms); window: rows in the grid %4 ms, totals shown %5 ms, "
                           "first paint %6 ms; ratio %7; scroll to the last row %8 ms, its cells read %9 ms; held %10 MB more after the query")
                .arg(q.what)
                .arg(last.rows)
@@ -221,6 +224,7 @@ int main(int argc, char** argv) {
                .arg(bench::median(cell), 0, 'f', 3)
                .arg(bench::median(held), 0, 'f', 1)
                .arg(bench::median(transport), 0, 'f', 1)
+               .arg(bench::median(firstBatch), 0, 'f', 1)
         << Qt::endl;
     out << QStringLiteral("    of which the fill alone %1 ms and the totals alone %2 ms (on rows read beforehand); totals:")
                .arg(bench::median(fill), 0, 'f', 1)

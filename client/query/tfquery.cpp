@@ -960,6 +960,13 @@ class TFquery::ResultFill {
   }
 
   static double numberAt(const ResultRowView& v, int i) { return i < 0 ? 0 : v.at(i).toDouble(); }
+  // The cell showing ResultRowView::text of a value, kept as a number where it is one.
+  widgets::GridCell cellOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return {};
+    if (v.typeId() == QMetaType::LongLong) return widgets::GridCell::ofInteger(v.toLongLong());
+    if (v.typeId() == QMetaType::Double) return widgets::GridCell::ofPlain(v.toDouble());
+    return m_->textCell(v.toString());
+  }
   static bool emptyText(const QVariant& v) {
     return !v.isValid() || v.isNull() || (v.typeId() != QMetaType::Double && v.toString().isEmpty());
   }
@@ -977,7 +984,7 @@ class TFquery::ResultFill {
     }
     widgets::GridRow& out = pending_[size_t(gr - start_)];
     if (fixed_ > 0) out[size_t(fixed_ - 1)] = widgets::GridCell::ofInteger(resultRow);
-    for (int i = 0; i < fixed_ - 1; ++i) out[size_t(i)] = m_->textCell(v.text(i));
+    for (int i = 0; i < fixed_ - 1; ++i) out[size_t(i)] = cellOf(v.at(i));
 
     DocType doc = DocType::Other;
     bool repeated = false;
@@ -1022,7 +1029,9 @@ class TFquery::ResultFill {
             break;
           case Rule::Ratio: {
             const double d = numberAt(v, c.den);
-            cell = m_->textCell(d != 0 ? cutTwo(general(numberAt(v, c.num) / d * c.scale)) : QStringLiteral("0"));
+            const double x = d != 0 ? numberAt(v, c.num) / d * c.scale : 0;
+            // The cut general form is the cut text but below 0.00001, which it writes with an exponent.
+            cell = x != 0 && std::fabs(x) < 0.00001 ? m_->textCell(cutTwo(general(x))) : widgets::GridCell::ofCut(x);
             break;
           }
           case Rule::Overdue:
@@ -1035,7 +1044,7 @@ class TFquery::ResultFill {
             const FieldKind fk = size_t(field) < fieldKinds_.size() ? fieldKinds_[size_t(field)] : FieldKind::Other;
             if (fk == FieldKind::Float) cell = widgets::GridCell::ofCut(v.at(field).toDouble());
             else if (fk == FieldKind::Integer) cell = widgets::GridCell::ofInteger(v.at(field).toLongLong());
-            else cell = m_->textCell(v.text(field));
+            else cell = cellOf(v.at(field));
             break;
           }
         }
