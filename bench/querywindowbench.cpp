@@ -19,6 +19,7 @@
 #include "server/tests/serverprocess.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QCborMap>
 #include <QCommandLineParser>
 #include <QDir>
@@ -62,7 +63,8 @@ struct Run {
 
 // One 查询 on a fresh window: the click's own steps (the bar, the query and fill, the totals), timed
 // from the click, then the first paint, the scroll to the last row and the cells of that row read.
-Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QString& sql, bool memory) {
+Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QString& sql, bool memory,
+              const QString& picture = {}) {
   Run r;
   auto q = std::make_unique<TFquery>();
   q->QueryKind = kind;
@@ -94,6 +96,12 @@ Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QS
   for (int c = 0; c < g->colCount(); ++c) read += g->cell(c, r.rows);
   r.cellMs = msSince(t);
   r.heldMb = memory ? residentMb() - before : 0;
+  if (!picture.isEmpty()) {
+    // The window as a clerk sees it on a 1366x768 screen, at the last rows.
+    q->resize(1366, 768);
+    QApplication::processEvents();
+    q->grab().save(picture);
+  }
   QObject::disconnect(g->gridModel(), nullptr, nullptr, nullptr);
 
   // The fill and the totals alone, on the same rows read beforehand.
@@ -122,7 +130,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption linesOption("lines", "document lines of the filled root (default 1000000)", "N", "1000000");
   const QCommandLineOption perDocOption("lines-per-document", "lines of each added sale (default 5)", "K", "5");
   const QCommandLineOption runsOption("runs", "runs of each query; the median is printed (default 3)", "R", "3");
-  parser.addOptions({cacheOption, rootOption, sizeOption, linesOption, perDocOption, runsOption});
+  const QCommandLineOption grabOption("grab", "saves the window after each query's memory run as DIR/<kind>.png", "DIR");
+  parser.addOptions({cacheOption, rootOption, sizeOption, linesOption, perDocOption, runsOption, grabOption});
   parser.addHelpOption();
   parser.process(app);
   const int runs = qMax(1, parser.value(runsOption).toInt());
@@ -179,7 +188,7 @@ int main(int argc, char** argv) {
         << QString::number(residentMb(), 'f', 1) << " MB at the start" << Qt::endl;
   }
   for (const Query& q : queries) {
-    std::vector<double> direct, transport, rows, totals, paint, scroll, cell, held, fill, sum;
+    std::vector<double> direct, transport, firstBatch, rows, totals, paint, scroll, cell, held, fill, sum;
     Run last;
     for (int i = 0; i < runs; ++i) {
       {
@@ -190,11 +199,14 @@ int main(int argc, char** argv) {
         const qsizetype n = c.query(sql).size();
         direct.push_back(msSince(t));
         Q_UNUSED(n);
-        // The same statement over the transport alone, as the window's provider read gets it.
+        // The same statement over the transport alone, batch by batch as the window reads it.
         t.restart();
-        const qsizetype m = module.SocketConnection1.open(1, sql).rows.size();
+        double first = -1;
+        module.SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>&, QList<QVariantList>&&, bool) {
+          if (first < 0) first = msSince(t);
+        });
         transport.push_back(msSince(t));
-        Q_UNUSED(m);
+        firstBatch.push_back(first);
       }
       last = runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits), false);
       fill.push_back(last.fillMs);
@@ -206,9 +218,10 @@ int main(int argc, char** argv) {
       cell.push_back(last.cellMs);
     }
     // The memory on a run of its own.
-    held.push_back(runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits), true).heldMb);
+    const QString picture = parser.isSet(grabOption) ? QDir(parser.value(grabOption)).filePath(q.kind + ".png") : QString();
+    held.push_back(runWindow(q.kind, q.edits, bench::composedQuery(readset, q.kind, q.edits), true, picture).heldMb);
     const double d = bench::median(direct), p = bench::median(paint);
-    out << QStringLiteral("%1 (%2 rows): directly %3 ms, over the transport %11 ms; window: rows in the grid %4 ms, totals shown %5 ms, "
+    out << QStringLiteral("%1 (%2 rows): directly %3 ms, over the transport %11 ms (first rows after %12 ms); window: rows in the grid %4 ms, totals shown %5 ms, "
                           "first paint %6 ms; ratio %7; scroll to the last row %8 ms, its cells read %9 ms; held %10 MB more after the query")
                .arg(q.what)
                .arg(last.rows)
@@ -221,6 +234,7 @@ int main(int argc, char** argv) {
                .arg(bench::median(cell), 0, 'f', 3)
                .arg(bench::median(held), 0, 'f', 1)
                .arg(bench::median(transport), 0, 'f', 1)
+               .arg(bench::median(firstBatch), 0, 'f', 1)
         << Qt::endl;
     out << QStringLiteral("    of which the fill alone %1 ms and the totals alone %2 ms (on rows read beforehand); totals:")
                .arg(bench::median(fill), 0, 'f', 1)

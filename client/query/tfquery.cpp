@@ -783,11 +783,11 @@ void TFquery::RunCommonQuery(const QString& mode) {
     FillCategoryBlocks(composed.blocks, false);
     return;
   }
-  transport::OpenResult result = c.open(1, composed.sql);
-  if (QueryKind == QStringLiteral("销售月报查询")) result = query::sumByMonth(result);
   clearGridRows();
   ResultRow = 1;
-  FillResultGrid(QString(), result);
+  // The month report regroups the whole result, so it cannot fill as rows arrive.
+  if (QueryKind == QStringLiteral("销售月报查询")) FillResultGrid(QString(), query::sumByMonth(c.open(1, composed.sql)));
+  else FillResultGridFrom(QString(), composed.sql);
 }
 
 void TFquery::placeLensRow(const transport::OpenResult& result, int row) {
@@ -824,151 +824,284 @@ void TFquery::placeFrameRow(const transport::OpenResult& result, int row) {
   g->setCell(gc, gr, stock == QStringLiteral("0") ? QString() : stock);
 }
 
-void TFquery::FillResultGrid(const QString& category, const transport::OpenResult& result) {
-  widgets::StringGrid* g = StringGrid1;
-  const QString& kind = QueryKind;
-  if (result.rows.isEmpty()) return;
-  bool content = false;
-  for (const QVariant& v : result.rows.first()) content = content || !(v.isNull() || !v.isValid() || v.toString().isEmpty());
-  if (kind == QStringLiteral("职员验光次数查询") || kind == QStringLiteral("职员制镜数量查询")) {
-    const QVariant first = result.rows.first().value(0);
-    content = first.isValid() && !first.isNull() && !first.toString().isEmpty();
-  }
-  if (QueryMode.contains(QStringLiteral("自定义按类")) || kind == QStringLiteral("赠送查询")) content = true;
-  if (!content) return;
-  if (isLensKind(kind)) {
-    for (int r = 0; r < result.rows.size(); ++r) placeLensRow(result, r);
-    return;
-  }
-  if (kind == QStringLiteral("镜架库存查询")) {
-    for (int r = 0; r < result.rows.size(); ++r) placeFrameRow(result, r);
-    return;
-  }
-  const int fixed = g->fixedCols();
-  const bool ledger = kind == QStringLiteral("销售流水帐查询") || kind == QStringLiteral("进货流水帐查询");
-  const QStringList ledgerKept{"商品编号", "商品全名", "数量", "价格", "金额", "零售价", "折扣"};
-  // The rows are made here in the grid's compact form and put into it at once; numbers keep their
-  // values and become texts when shown. A dropped row leaves the cells it wrote for the next row to
-  // overwrite, as writing cell by cell did.
-  widgets::StringGridModel* m = g->gridModel();
-  const bool byCategory = QueryMode.contains(QStringLiteral("按类查询"));
-  const bool customByCategory = QueryMode.contains(QStringLiteral("自定义按类"));
-  int rowCount = g->rowCount();
-  if (!byCategory && rowCount < int(result.rows.size()) + 1) rowCount = int(result.rows.size()) + 1;
-  const int start = ResultRow;
-  std::vector<widgets::GridRow> pending;
-  QStringList captions;
-  for (int col = 0; col < g->colCount(); ++col) captions << g->cell(col, 0);
-  enum class FieldKind : char { Float, Integer, Other };
-  std::vector<FieldKind> fieldKinds;
-  for (const transport::ResultColumn& c : result.columns)
-    fieldKinds.push_back(isFloatType(c.type) ? FieldKind::Float : isIntegerType(c.type) ? FieldKind::Integer : FieldKind::Other);
-  auto keyOfRow = [&](int row) { return row >= start ? m->text(pending[size_t(row - start)][0]) : g->cell(0, row); };
-  const int djtypeField = ResultRowView{result, 0}.index(QStringLiteral("djtype"));
-  for (int ri = 0; ri < result.rows.size(); ++ri) {
-    const ResultRowView v{result, ri};
-    if (customByCategory && result.rows.size() > 1 && v.text(0).isEmpty()) continue;
-    if (byCategory && rowCount == ResultRow + 1) ++rowCount;
-    const int gr = ResultRow;
-    if (gr >= rowCount) rowCount = gr + 1;
-    if (size_t(gr - start) == pending.size()) {
-      const widgets::GridRow* kept = m->gridRow(gr);
-      pending.push_back(kept ? *kept : widgets::GridRow());
-      pending.back().resize(size_t(g->colCount()));
+// The rows of a result made in the grid's compact form, batch by batch, and put into the grid at
+// once at the end; numbers keep their values and become texts when shown. What each column takes
+// is worked out once from its caption; only the ledger's document type and repeated document
+// decide per row. A dropped row leaves the cells it wrote for the next row to overwrite, as
+// writing cell by cell did.
+class TFquery::ResultFill {
+ public:
+  ResultFill(TFquery& q, const QString& category) : q_(q), category_(category), m_(q.StringGrid1->gridModel()) {}
+
+  void add(const transport::OpenResult& batch, bool last) {
+    if (skip_) return;
+    if (!begun_) {
+      if (batch.rows.isEmpty()) return;
+      begin(batch);
+      if (skip_) return;
     }
-    widgets::GridRow& out = pending[size_t(gr - start)];
-    if (fixed > 0) out[size_t(fixed - 1)] = widgets::GridCell::ofInteger(ResultRow);
-    for (int i = 0; i < fixed - 1; ++i) out[size_t(i)] = m->textCell(v.text(i));
-    int field = fixed - 1;
-    bool dropped = false;
-    const QString djtype = djtypeField < 0 ? QString() : v.text(djtypeField);
-    for (int col = fixed; col < g->colCount() && !dropped; ++col) {
-      const QString& caption = captions.at(col);
-      QString cell;
-      std::optional<widgets::GridCell> value;  // a number kept as its value
-      bool takes = true;
-      auto ratio = [&](const char* num, const char* den) {
-        const double d = v.number(QString::fromUtf8(den));
-        return d != 0 ? cutTwo(general(v.number(QString::fromUtf8(num)) / d)) : QStringLiteral("0");
-      };
-      if (ledger && (ri > 0 || gr > 1) && gr > 1 && !ledgerKept.contains(caption) && keyOfRow(gr - 1) == v.text(0)) {
-        cell.clear();
-      } else if (ledger && (caption == QStringLiteral("金额") || caption == QStringLiteral("成交金额")) &&
-                 (djtype == QStringLiteral("收款单") || djtype == QStringLiteral("付款单"))) {
-        cell = QStringLiteral("0");
-      } else if (ledger && caption == QStringLiteral("收付金额") && (djtype == QStringLiteral("收款单") || djtype == QStringLiteral("付款单"))) {
-        cell = v.textOf(QStringLiteral("cjmoney"));
-      } else if (ledger && caption == QStringLiteral("应收金额") && (djtype == QStringLiteral("收款单") || djtype == QStringLiteral("付款单"))) {
-        cell = (djtype == QStringLiteral("收款单") ? QStringLiteral("-") : QString()) + v.textOf(QStringLiteral("cjmoney"));
-      } else if (ledger && caption == QStringLiteral("应付金额") && (djtype == QStringLiteral("收款单") || djtype == QStringLiteral("付款单"))) {
-        cell = (djtype == QStringLiteral("付款单") ? QStringLiteral("-") : QString()) + v.textOf(QStringLiteral("cjmoney"));
-      } else if (ledger && ((djtype == QStringLiteral("销售退货单") &&
-                             (caption == QStringLiteral("成交金额") || caption == QStringLiteral("收付金额") || caption == QStringLiteral("应收金额"))) ||
-                            (djtype == QStringLiteral("进货退货单") &&
-                             (caption == QStringLiteral("成交金额") || caption == QStringLiteral("收付金额") || caption == QStringLiteral("应付金额"))))) {
-        cell = floatText(-v.at(field).toDouble());
-      } else if (((caption == QStringLiteral("商品全名") && !ledger) || caption == QStringLiteral("客商全名") || caption == QStringLiteral("职员名称") ||
-                  caption == QStringLiteral("仓库名称")) &&
-                 v.text(field).isEmpty()) {
-        dropped = true;
-        break;
-      } else if (caption.contains(QStringLiteral("类别")) && !category.isEmpty()) {
-        cell = category;
-        takes = false;
-      } else if (!CanSeeCost && kMaskedCaptions.contains(caption)) {
-        cell = kMask;
-        takes = !(caption == QStringLiteral("成本均价") || caption == QStringLiteral("平均进价") || caption == QStringLiteral("毛利比重"));
-      } else if (kind == QStringLiteral("应收应付查询") && ((caption == QStringLiteral("应收款") && !CanQueryReceivable) ||
-                                                       (caption == QStringLiteral("应付款") && !CanQueryPayable))) {
-        cell = kMask;  // the balance the user may not query; the totals pass it by
-      } else if (caption == QStringLiteral("成本均价")) {
-        cell = ratio("kcje", "kcsl");
-        takes = false;
-      } else if (caption == QStringLiteral("平均进价")) {
-        cell = ratio("jhje", "jhsl");
-        takes = false;
-      } else if (caption == QStringLiteral("销售均价")) {
-        cell = ratio("xsje", "xssl");
-        takes = false;
-      } else if (caption == QStringLiteral("调拨均价")) {
-        cell = ratio("dbje", "dbsl");
-        takes = false;
-      } else if (caption == QStringLiteral("不含税均价")) {
-        cell = ratio("bhsje", "bhssl");
-        takes = false;
-      } else if (caption == QStringLiteral("毛利率(%)")) {
-        if (!CanSeeCost) cell = kMask;
-        else {
-          const double d = v.number(QStringLiteral("xsje"));
-          cell = d != 0 ? cutTwo(general(v.number(QStringLiteral("xsml")) / d * 100)) : QStringLiteral("0");
-        }
-        takes = false;
-      } else if ((kind == QStringLiteral("应收单据查询") || kind == QStringLiteral("应付单据查询")) && caption == QStringLiteral("超期天数")) {
-        cell = daysSince(v.textOf(QStringLiteral("ysrq")));
-        takes = false;
-      } else if (caption == QStringLiteral("销售比重") || caption == QStringLiteral("毛利比重")) {
-        takes = false;
-      } else {
-        const FieldKind fk = size_t(field) < fieldKinds.size() ? fieldKinds[size_t(field)] : FieldKind::Other;
-        if (fk == FieldKind::Float) value = widgets::GridCell::ofCut(v.at(field).toDouble());
-        else if (fk == FieldKind::Integer) value = widgets::GridCell::ofInteger(v.at(field).toLongLong());
-        else cell = v.text(field);
+    if (matrix_) {
+      // Placed only at the end, so that a failure half way leaves the grid as it was.
+      for (const QVariantList& r : batch.rows) kept_.rows.append(r);
+      return;
+    }
+    const bool several = seen_ + batch.rows.size() > 1 || !last;
+    seen_ += batch.rows.size();
+    for (int ri = 0; ri < batch.rows.size(); ++ri) addRow(ResultRowView{batch, ri}, several);
+  }
+
+  void finish() {
+    if (!begun_ || skip_) return;
+    if (matrix_) {
+      for (int r = 0; r < kept_.rows.size(); ++r)
+        q_.isLensKind(q_.QueryKind) ? q_.placeLensRow(kept_, r) : q_.placeFrameRow(kept_, r);
+      return;
+    }
+    widgets::StringGrid* g = q_.StringGrid1;
+    if (!byCategory_ && rowCount_ < int(seen_) + 1) rowCount_ = int(seen_) + 1;
+    if (rowCount_ > g->rowCount()) g->setRowCount(rowCount_);
+    m_->putRows(start_, std::move(pending_));
+    // The history draws reversed documents (column 1 holds their flag) in red.
+    if (q_.QueryKind == QStringLiteral("经营历程查询"))
+      for (int r = start_; r < q_.ResultRow; ++r)
+        if (g->cell(1, r) == QLatin1String("true")) g->setRowTextColor(r, Qt::red);
+  }
+
+ private:
+  enum class Rule : char { Category, Mask, Ratio, Margin, Overdue, Share, Value };
+  enum class Pay : char { None, Paid, Receivable, Payable };
+  enum class DocType : char { Other, Receipt, Payment, SaleReturn, PurchaseReturn };
+  enum class FieldKind : char { Float, Integer, Other };
+  struct Column {
+    bool blankable = false;      // the ledger's repeated document leaves it empty
+    bool zeroForPaying = false;  // "0" on receipts and payments
+    Pay pay = Pay::None;
+    bool negateOnSaleReturn = false, negateOnPurchaseReturn = false;
+    bool dropIfEmpty = false;  // a row without this name is no row
+    Rule rule = Rule::Value;
+    bool takes = true;  // takes a field of the row
+    int num = -1, den = -1;
+    double scale = 1;
+  };
+
+  void begin(const transport::OpenResult& first) {
+    begun_ = true;
+    const QString& kind = q_.QueryKind;
+    const ResultRowView v0{first, 0};
+    bool content = false;
+    for (const QVariant& v : first.rows.first()) content = content || !(v.isNull() || !v.isValid() || v.toString().isEmpty());
+    if (kind == QStringLiteral("职员验光次数查询") || kind == QStringLiteral("职员制镜数量查询")) {
+      const QVariant f = first.rows.first().value(0);
+      content = f.isValid() && !f.isNull() && !f.toString().isEmpty();
+    }
+    if (q_.QueryMode.contains(QStringLiteral("自定义按类")) || kind == QStringLiteral("赠送查询")) content = true;
+    if (!content) {
+      skip_ = true;
+      return;
+    }
+    if (isLensKind(kind) || kind == QStringLiteral("镜架库存查询")) {
+      matrix_ = true;
+      kept_.columns = first.columns;
+      return;
+    }
+    widgets::StringGrid* g = q_.StringGrid1;
+    fixed_ = g->fixedCols();
+    cols_ = g->colCount();
+    ledger_ = kind == QStringLiteral("销售流水帐查询") || kind == QStringLiteral("进货流水帐查询");
+    byCategory_ = q_.QueryMode.contains(QStringLiteral("按类查询"));
+    customByCategory_ = q_.QueryMode.contains(QStringLiteral("自定义按类"));
+    rowCount_ = g->rowCount();
+    start_ = q_.ResultRow;
+    for (const transport::ResultColumn& c : first.columns)
+      fieldKinds_.push_back(isFloatType(c.type) ? FieldKind::Float : isIntegerType(c.type) ? FieldKind::Integer : FieldKind::Other);
+    djtypeField_ = v0.index(QStringLiteral("djtype"));
+    cjmoneyField_ = v0.index(QStringLiteral("cjmoney"));
+    ysrqField_ = v0.index(QStringLiteral("ysrq"));
+
+    const QStringList ledgerKept{"商品编号", "商品全名", "数量", "价格", "金额", "零售价", "折扣"};
+    auto any = [](const QString& caption, std::initializer_list<const char*> names) {
+      return std::any_of(names.begin(), names.end(), [&](const char* n) { return caption == QString::fromUtf8(n); });
+    };
+    for (int col = 0; col < cols_; ++col) {
+      const QString caption = g->cell(col, 0);
+      Column c;
+      if (ledger_) {
+        c.blankable = !ledgerKept.contains(caption);
+        c.zeroForPaying = any(caption, {"金额", "成交金额"});
+        c.pay = caption == QStringLiteral("收付金额") ? Pay::Paid
+                : caption == QStringLiteral("应收金额") ? Pay::Receivable
+                : caption == QStringLiteral("应付金额") ? Pay::Payable
+                                                        : Pay::None;
+        c.negateOnSaleReturn = any(caption, {"成交金额", "收付金额", "应收金额"});
+        c.negateOnPurchaseReturn = any(caption, {"成交金额", "收付金额", "应付金额"});
       }
-      out[size_t(col)] = value ? *value : m->textCell(cell);
+      c.dropIfEmpty = (caption == QStringLiteral("商品全名") && !ledger_) || any(caption, {"客商全名", "职员名称", "仓库名称"});
+      auto ratio = [&](const char* num, const char* den, double scale) {
+        c.rule = Rule::Ratio;
+        c.num = v0.index(QString::fromUtf8(num));
+        c.den = v0.index(QString::fromUtf8(den));
+        c.scale = scale;
+        c.takes = false;
+      };
+      if (caption.contains(QStringLiteral("类别")) && !category_.isEmpty()) {
+        c.rule = Rule::Category;
+        c.takes = false;
+      } else if (!q_.CanSeeCost && kMaskedCaptions.contains(caption)) {
+        c.rule = Rule::Mask;
+        c.takes = !any(caption, {"成本均价", "平均进价", "毛利比重"});
+      } else if (kind == QStringLiteral("应收应付查询") && ((caption == QStringLiteral("应收款") && !q_.CanQueryReceivable) ||
+                                                       (caption == QStringLiteral("应付款") && !q_.CanQueryPayable))) {
+        c.rule = Rule::Mask;  // the balance the user may not query; the totals pass it by
+      } else if (caption == QStringLiteral("成本均价")) {
+        ratio("kcje", "kcsl", 1);
+      } else if (caption == QStringLiteral("平均进价")) {
+        ratio("jhje", "jhsl", 1);
+      } else if (caption == QStringLiteral("销售均价")) {
+        ratio("xsje", "xssl", 1);
+      } else if (caption == QStringLiteral("调拨均价")) {
+        ratio("dbje", "dbsl", 1);
+      } else if (caption == QStringLiteral("不含税均价")) {
+        ratio("bhsje", "bhssl", 1);
+      } else if (caption == QStringLiteral("毛利率(%)")) {
+        if (q_.CanSeeCost) ratio("xsml", "xsje", 100);
+        else c.rule = Rule::Mask;
+        c.takes = false;
+      } else if ((kind == QStringLiteral("应收单据查询") || kind == QStringLiteral("应付单据查询")) && caption == QStringLiteral("超期天数")) {
+        c.rule = Rule::Overdue;
+        c.takes = false;
+      } else if (caption == QStringLiteral("销售比重") || caption == QStringLiteral("毛利比重")) {
+        c.rule = Rule::Share;
+        c.takes = false;
+      }
+      columns_.push_back(c);
+    }
+  }
+
+  QString keyOfRow(int row) const {
+    return row >= start_ ? m_->text(pending_[size_t(row - start_)][0]) : q_.StringGrid1->cell(0, row);
+  }
+
+  static double numberAt(const ResultRowView& v, int i) { return i < 0 ? 0 : v.at(i).toDouble(); }
+  // The cell showing ResultRowView::text of a value, kept as a number where it is one.
+  widgets::GridCell cellOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return {};
+    if (v.typeId() == QMetaType::LongLong) return widgets::GridCell::ofInteger(v.toLongLong());
+    if (v.typeId() == QMetaType::Double) return widgets::GridCell::ofPlain(v.toDouble());
+    return m_->textCell(v.toString());
+  }
+  static bool emptyText(const QVariant& v) {
+    return !v.isValid() || v.isNull() || (v.typeId() != QMetaType::Double && v.toString().isEmpty());
+  }
+
+  void addRow(const ResultRowView& v, bool several) {
+    if (customByCategory_ && several && v.text(0).isEmpty()) return;
+    int& resultRow = q_.ResultRow;
+    if (byCategory_ && rowCount_ == resultRow + 1) ++rowCount_;
+    const int gr = resultRow;
+    if (gr >= rowCount_) rowCount_ = gr + 1;
+    if (size_t(gr - start_) == pending_.size()) {
+      const widgets::GridRow* kept = m_->gridRow(gr);
+      pending_.push_back(kept ? *kept : widgets::GridRow());
+      pending_.back().resize(size_t(cols_));
+    }
+    widgets::GridRow& out = pending_[size_t(gr - start_)];
+    if (fixed_ > 0) out[size_t(fixed_ - 1)] = widgets::GridCell::ofInteger(resultRow);
+    for (int i = 0; i < fixed_ - 1; ++i) out[size_t(i)] = cellOf(v.at(i));
+
+    DocType doc = DocType::Other;
+    bool repeated = false;
+    if (ledger_) {
+      if (djtypeField_ >= 0) {
+        const QString djtype = v.text(djtypeField_);
+        doc = djtype == QStringLiteral("收款单")       ? DocType::Receipt
+              : djtype == QStringLiteral("付款单")     ? DocType::Payment
+              : djtype == QStringLiteral("销售退货单") ? DocType::SaleReturn
+              : djtype == QStringLiteral("进货退货单") ? DocType::PurchaseReturn
+                                                       : DocType::Other;
+      }
+      repeated = gr > 1 && keyOfRow(gr - 1) == v.text(0);
+    }
+    const bool paying = doc == DocType::Receipt || doc == DocType::Payment;
+    int field = fixed_ - 1;
+    for (int col = fixed_; col < cols_; ++col) {
+      const Column& c = columns_[size_t(col)];
+      widgets::GridCell& cell = out[size_t(col)];
+      bool takes = true;
+      if (c.blankable && repeated) {
+        cell = widgets::GridCell();
+      } else if (c.zeroForPaying && paying) {
+        cell = m_->textCell(QStringLiteral("0"));
+      } else if (c.pay != Pay::None && paying) {
+        const bool minus = (c.pay == Pay::Receivable && doc == DocType::Receipt) || (c.pay == Pay::Payable && doc == DocType::Payment);
+        const QString money = cjmoneyField_ < 0 ? QString() : v.text(cjmoneyField_);
+        cell = m_->textCell(minus ? QStringLiteral("-") + money : money);
+      } else if ((c.negateOnSaleReturn && doc == DocType::SaleReturn) || (c.negateOnPurchaseReturn && doc == DocType::PurchaseReturn)) {
+        cell = m_->textCell(floatText(-v.at(field).toDouble()));
+      } else if (c.dropIfEmpty && emptyText(v.at(field))) {
+        if (fixed_ > 0) out[size_t(fixed_ - 1)] = widgets::GridCell();
+        return;
+      } else {
+        takes = c.takes;
+        switch (c.rule) {
+          case Rule::Category:
+            cell = m_->textCell(category_);
+            break;
+          case Rule::Mask:
+            cell = m_->textCell(kMask);
+            break;
+          case Rule::Ratio: {
+            const double d = numberAt(v, c.den);
+            const double x = d != 0 ? numberAt(v, c.num) / d * c.scale : 0;
+            // The cut general form is the cut text but below 0.00001, which it writes with an exponent.
+            cell = x != 0 && std::fabs(x) < 0.00001 ? m_->textCell(cutTwo(general(x))) : widgets::GridCell::ofCut(x);
+            break;
+          }
+          case Rule::Overdue:
+            cell = m_->textCell(daysSince(ysrqField_ < 0 ? QString() : v.text(ysrqField_)));
+            break;
+          case Rule::Share:
+            cell = widgets::GridCell();
+            break;
+          case Rule::Value: {
+            const FieldKind fk = size_t(field) < fieldKinds_.size() ? fieldKinds_[size_t(field)] : FieldKind::Other;
+            if (fk == FieldKind::Float) cell = widgets::GridCell::ofCut(v.at(field).toDouble());
+            else if (fk == FieldKind::Integer) cell = widgets::GridCell::ofInteger(v.at(field).toLongLong());
+            else cell = cellOf(v.at(field));
+            break;
+          }
+        }
+      }
       if (takes) ++field;
     }
-    if (dropped) {
-      if (fixed > 0) out[size_t(fixed - 1)] = widgets::GridCell();
-      continue;
-    }
-    ++ResultRow;
+    ++resultRow;
   }
-  if (rowCount > g->rowCount()) g->setRowCount(rowCount);
-  m->putRows(start, std::move(pending));
-  // The history draws reversed documents (column 1 holds their flag) in red.
-  if (kind == QStringLiteral("经营历程查询"))
-    for (int r = start; r < ResultRow; ++r)
-      if (g->cell(1, r) == QLatin1String("true")) g->setRowTextColor(r, Qt::red);
+
+  TFquery& q_;
+  const QString category_;
+  widgets::StringGridModel* m_;
+  bool begun_ = false, skip_ = false, matrix_ = false;
+  transport::OpenResult kept_;  // the matrix kinds' rows
+  int fixed_ = 0, cols_ = 0, rowCount_ = 0, start_ = 1;
+  bool ledger_ = false, byCategory_ = false, customByCategory_ = false;
+  qsizetype seen_ = 0;
+  std::vector<FieldKind> fieldKinds_;
+  int djtypeField_ = -1, cjmoneyField_ = -1, ysrqField_ = -1;
+  std::vector<Column> columns_;
+  std::vector<widgets::GridRow> pending_;
+};
+
+void TFquery::FillResultGrid(const QString& category, const transport::OpenResult& result) {
+  ResultFill fill(*this, category);
+  fill.add(result, true);
+  fill.finish();
+}
+
+void TFquery::FillResultGridFrom(const QString& category, const QString& sql) {
+  ResultFill fill(*this, category);
+  ::data->SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool last) {
+    fill.add(transport::OpenResult{columns, std::move(rows)}, last);
+  });
+  fill.finish();
 }
 
 void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {

@@ -103,6 +103,8 @@ class TFquery : public QDialog {
   void SetupResultColumns(const QList<query::ResultColumnDef>& rows);
   // Fills grid rows from ResultRow on with the rows of a result.
   void FillResultGrid(const QString& category, const transport::OpenResult& result);
+  // The same with the rows of sql read on provider 1, filled batch by batch as they arrive.
+  void FillResultGridFrom(const QString& category, const QString& sql);
   void ShowTotals();
   void BuildButtonBar(int top, int left, const QString& mode);
   // Stock at another price basis (库存查询).
@@ -201,6 +203,7 @@ class TFquery : public QDialog {
   void buildFrameMatrix();
   void placeLensRow(const transport::OpenResult& result, int row);
   void placeFrameRow(const transport::OpenResult& result, int row);
+  class ResultFill;
   QString signPair() const;
   void moveFocusFrom(QWidget* control, int steps);
   void storeConditionValues(const query::ComposeResult& composed);

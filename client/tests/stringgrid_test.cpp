@@ -1,6 +1,7 @@
 // The string grid and the category tree text, without a server.
 #include "client/widgets/categorytree.h"
 #include "client/widgets/stringgrid.h"
+#include "platform/db/numbers.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -165,6 +166,27 @@ TEST(StringGrid, NumbersShowTheirCutTextAndTotalsAddWhatTheCellsShow) {
   EXPECT_EQ(grid.cell(1, 1), "");
   EXPECT_EQ(grid.cell(1, 0), "金额");
   EXPECT_EQ(m->columnSum(1, "..."), 0);
+}
+
+TEST(StringGrid, ValuesShownInFullReadAndAddAsTheirTexts) {
+  StringGrid grid;
+  grid.setColCount(2);
+  widgets::StringGridModel* m = grid.gridModel();
+  // Column 0 in full (the texts of a result's values), column 1 cut: whole numbers, large ones too.
+  const double values[] = {0.1, -2.5, 1e20, 123456789012345.0, 1e-7, -0.0, 999999999999999.0, 7.0};
+  std::vector<widgets::GridRow> rows;
+  for (double v : values) rows.push_back({widgets::GridCell::ofPlain(v), widgets::GridCell::ofCut(v)});
+  m->putRows(1, rows);
+  double full = 0, cut = 0;
+  for (int r = 1; r < grid.rowCount(); ++r) {
+    EXPECT_EQ(grid.cell(0, r), db::formatNumber(values[r - 1]));
+    full += db::parseNumber(grid.cell(0, r)).value();
+    cut += db::parseNumber(grid.cell(1, r)).value();
+  }
+  EXPECT_EQ(grid.cell(0, 1), "0.1");
+  EXPECT_EQ(grid.cell(0, 3), "100000000000000000000");
+  EXPECT_EQ(m->columnSum(0, "..."), full);
+  EXPECT_EQ(m->columnSum(1, "..."), cut);
 }
 
 // The amount text is made without QString; it must read as the general form that QString::number

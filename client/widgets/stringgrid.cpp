@@ -140,6 +140,7 @@ QString StringGridModel::text(const GridCell& c) const {
     case GridCell::Text: return texts_.at(c.text);
     case GridCell::Integer: return QString::number(c.integer);
     case GridCell::Cut: return cutNumberText(c.number);
+    case GridCell::Plain: return db::formatNumber(c.number);
   }
   return {};
 }
@@ -228,6 +229,13 @@ double StringGridModel::columnSum(int col, const QString& skip) const {
     if (c.kind == GridCell::Empty) continue;
     if (c.kind == GridCell::Integer) {
       s += double(c.integer);
+      continue;
+    }
+    // The full text of a finite number reads back as that number, and so does the cut text of a
+    // whole number of up to 15 digits.
+    if ((c.kind == GridCell::Plain && std::isfinite(c.number)) ||
+        (c.kind == GridCell::Cut && std::fabs(c.number) < 1e15 && c.number == std::trunc(c.number))) {
+      s += c.number;
       continue;
     }
     if (c.kind == GridCell::Cut && std::isfinite(c.number)) {

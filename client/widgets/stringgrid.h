@@ -24,12 +24,12 @@ namespace widgets {
 
 // One cell as the grid keeps it.
 struct GridCell {
-  enum Kind : quint8 { Empty, Text, Integer, Cut };
+  enum Kind : quint8 { Empty, Text, Integer, Cut, Plain };
   Kind kind = Empty;
   union {
     quint32 text;     // Text: the model's text number
     qint64 integer;   // Integer: shown in decimal
-    double number;    // Cut: shown as cutNumberText shows it
+    double number;    // Cut: shown as cutNumberText shows it; Plain: in full, as db::formatNumber
   };
   GridCell() : integer(0) {}
   static GridCell ofInteger(qint64 v) {
@@ -41,6 +41,12 @@ struct GridCell {
   static GridCell ofCut(double v) {
     GridCell c;
     c.kind = Cut;
+    c.number = v;
+    return c;
+  }
+  static GridCell ofPlain(double v) {
+    GridCell c;
+    c.kind = Plain;
     c.number = v;
     return c;
   }

@@ -51,9 +51,11 @@ struct ClientConnection::Impl {
     }
   }
 
-  // Sends one request and answers its reply. With rows, the rows of every frame are read straight
-  // into them and the reply carries no "rows"; without, they are joined in the reply as a CBOR array.
-  QCborMap exchange(const QString& op, const QCborMap& fields, QList<QVariantList>* rows) {
+  // Sends one request and answers its reply (its first frame). With rows, the rows of each frame
+  // are read straight into a list handed to rows, frame by frame as they come, and the reply carries
+  // no "rows"; without, they are joined in the reply as a CBOR array.
+  QCborMap exchange(const QString& op, const QCborMap& fields,
+                    const std::function<void(const QCborMap& first, QList<QVariantList>&& part, bool last)>* rows) {
     const qint64 id = ++nextId;
     QCborMap message = fields;
     message.insert(QStringLiteral("id"), id);
@@ -86,22 +88,16 @@ struct ClientConnection::Impl {
         throw ServerError(kind, text);
       }
       const bool more = part.value(QStringLiteral("more")).isTrue();
-      if (rows) {
-        if (!batched)
-          *rows = std::move(partRows);
-        else
-          rows->append(std::move(partRows));
-      }
-      if (!batched && !more) return part;
       if (!batched) {
         reply = part;
+        reply.remove(QStringLiteral("more"));
         batched = true;
       }
-      if (!rows)
+      if (rows) (*rows)(reply, std::move(partRows), !more);
+      else
         for (const QCborValue& r : part.value(QStringLiteral("rows")).toArray()) joined.append(r);
       if (!more) break;
     }
-    reply.remove(QStringLiteral("more"));
     if (!rows) reply.insert(QStringLiteral("rows"), joined);
     return reply;
   }
@@ -172,13 +168,29 @@ QCborMap cborMap(const QVariantMap& m) {
 
 OpenResult ClientConnection::open(int provider, const QString& sql, const QVariantList& params) {
   OpenResult result;
-  const QCborMap reply = d->exchange(QStringLiteral("open"), sqlFields(provider, sql, params), &result.rows);
-  for (const QCborValue& c : reply.value(QStringLiteral("columns")).toArray()) {
-    const QCborMap col = c.toMap();
-    result.columns.append(
-        ResultColumn{col.value(QStringLiteral("name")).toString(), col.value(QStringLiteral("type")).toString()});
-  }
+  open(provider, sql, params, [&](const QList<ResultColumn>& columns, QList<QVariantList>&& rows, bool) {
+    if (result.columns.isEmpty()) result.columns = columns;
+    if (result.rows.isEmpty())
+      result.rows = std::move(rows);
+    else
+      result.rows.append(std::move(rows));
+  });
   return result;
+}
+
+void ClientConnection::open(int provider, const QString& sql, const QVariantList& params, const RowBatch& batch) {
+  QList<ResultColumn> columns;
+  const std::function<void(const QCborMap&, QList<QVariantList>&&, bool)> rows =
+      [&](const QCborMap& first, QList<QVariantList>&& part, bool last) {
+        if (columns.isEmpty())
+          for (const QCborValue& c : first.value(QStringLiteral("columns")).toArray()) {
+            const QCborMap col = c.toMap();
+            columns.append(ResultColumn{col.value(QStringLiteral("name")).toString(),
+                                        col.value(QStringLiteral("type")).toString()});
+          }
+        batch(columns, std::move(part), last);
+      };
+  d->exchange(QStringLiteral("open"), sqlFields(provider, sql, params), &rows);
 }
 
 qint64 ClientConnection::execute(int provider, const QString& sql, const QVariantList& params) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,12 @@ class ClientConnection {
   // A method of the server; nullopt when the method answers nothing.
   std::optional<QString> call(const QString& method, const QStringList& args = {});
   OpenResult open(int provider, const QString& sql, const QVariantList& params = {});
+  // The same "open" with the rows handed to batch frame by frame as they arrive, so that the caller's
+  // work on one batch overlaps the server's reading of the next. Every call gives the columns; the
+  // last call may bring no rows. A failure after some batches throws as open() does: the rows
+  // handed over so far are then no result.
+  using RowBatch = std::function<void(const QList<ResultColumn>& columns, QList<QVariantList>&& rows, bool last)>;
+  void open(int provider, const QString& sql, const QVariantList& params, const RowBatch& batch);
   qint64 execute(int provider, const QString& sql, const QVariantList& params = {});
   // Throws ConflictError when a row changed since it was read; then nothing was applied.
   void apply(const QString& table, const QList<ApplyRow>& rows);

@@ -155,9 +155,168 @@ bool readRows(QCborStreamReader& reader, QList<QVariantList>* rows) {
   return reader.lastError() == QCborError::NoError && reader.leaveContainer();
 }
 
+// The rows as this server writes them, read byte by byte without the stream reader: definite lengths,
+// integers, doubles, valid UTF-8 texts, bytes, null, true and false. Anything else (or anything
+// malformed) answers false, and the message takes the general road, which gives the same values.
+class PlainRows {
+ public:
+  PlainRows(const char* data, qsizetype size) : p_(reinterpret_cast<const uchar*>(data)), end_(p_ + size) {}
+  qsizetype offset(const char* data) const { return reinterpret_cast<const char*>(p_) - data; }
+
+  // A definite-length head of the major type; false for anything else.
+  bool head(int major, quint64* n) {
+    if (p_ >= end_ || (*p_ >> 5) != major) return false;
+    return argument(n);
+  }
+  bool atArray() const { return p_ < end_ && (*p_ >> 5) == 4 && (*p_ & 0x1f) != 31; }
+  bool atText(const char* text, qsizetype size) const {
+    return end_ - p_ > size && *p_ == uchar(0x60 | size) && std::memcmp(p_ + 1, text, size_t(size)) == 0;
+  }
+
+  bool rows(QList<QVariantList>* out) {
+    quint64 count = 0;
+    if (!head(4, &count) || count > quint64(end_ - p_)) return false;
+    out->reserve(out->size() + qsizetype(qMin<quint64>(count, 1024)));
+    for (quint64 r = 0; r < count; ++r) {
+      quint64 n = 0;
+      if (!head(4, &n) || n > quint64(end_ - p_)) return false;
+      QVariantList row;
+      row.reserve(qsizetype(qMin<quint64>(n, 1024)));
+      for (quint64 i = 0; i < n; ++i) {
+        QVariant v;
+        if (!value(&v)) return false;
+        row.append(std::move(v));
+      }
+      out->append(std::move(row));
+    }
+    return true;
+  }
+
+ private:
+  bool argument(quint64* n) {
+    const int info = *p_ & 0x1f;
+    ++p_;
+    if (info < 24) {
+      *n = quint64(info);
+      return true;
+    }
+    if (info > 27) return false;
+    const int bytes = 1 << (info - 24);
+    if (end_ - p_ < bytes) return false;
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p_[i];
+    p_ += bytes;
+    *n = v;
+    return true;
+  }
+
+  bool value(QVariant* out) {
+    if (p_ >= end_) return false;
+    const int major = *p_ >> 5;
+    switch (major) {
+      case 0: {
+        quint64 n = 0;
+        if (!argument(&n)) return false;
+        *out = n > quint64(std::numeric_limits<qint64>::max()) ? QVariant(double(n)) : QVariant(qint64(n));
+        return true;
+      }
+      case 1: {
+        quint64 m = 0;  // the value is -1 - m
+        if (!argument(&m)) return false;
+        if (m <= quint64(std::numeric_limits<qint64>::max()))
+          *out = QVariant(qint64(-1 - qint64(m)));
+        else
+          *out = m == std::numeric_limits<quint64>::max() ? QVariant(-18446744073709551616.0) : QVariant(-double(m + 1));
+        return true;
+      }
+      case 2:
+      case 3: {
+        if ((*p_ & 0x1f) == 31) return false;
+        quint64 n = 0;
+        if (!argument(&n) || n > quint64(end_ - p_)) return false;
+        const char* d = reinterpret_cast<const char*>(p_);
+        p_ += n;
+        if (major == 2) {
+          *out = QVariant(QByteArray(d, qsizetype(n)));
+          return true;
+        }
+        if (!QByteArrayView(d, qsizetype(n)).isValidUtf8()) return false;
+        *out = QVariant(QString::fromUtf8(d, qsizetype(n)));
+        return true;
+      }
+      case 7:
+        switch (*p_) {
+          case 0xf6:
+            ++p_;
+            *out = QVariant();
+            return true;
+          case 0xf4:
+          case 0xf5:
+            *out = QVariant(*p_ == 0xf5 ? QStringLiteral("true") : QStringLiteral("false"));
+            ++p_;
+            return true;
+          case 0xfb: {
+            if (end_ - p_ < 9) return false;
+            quint64 bits = 0;
+            for (int i = 1; i <= 8; ++i) bits = (bits << 8) | p_[i];
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            p_ += 9;
+            *out = QVariant(d);
+            return true;
+          }
+          default:
+            return false;
+        }
+      default:
+        return false;
+    }
+  }
+
+  const uchar* p_;
+  const uchar* end_;
+};
+
+bool plainRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows) {
+  PlainRows in(body.constData(), body.size());
+  quint64 pairs = 0;
+  if (!in.head(5, &pairs) || pairs > quint64(body.size())) return false;
+  QCborMap out;
+  QList<QVariantList> found;
+  for (quint64 i = 0; i < pairs; ++i) {
+    if (in.atText("rows", 4)) {
+      const qsizetype at = in.offset(body.constData()) + 5;
+      PlainRows rest(body.constData() + at, body.size() - at);
+      if (rest.atArray()) {
+        if (!rest.rows(&found)) return false;
+        in = rest;
+        continue;
+      }
+    }
+    // Other keys and values: the general reader over what is left, one item at a time.
+    auto general = [&](QCborValue* v) {
+      const qsizetype at = in.offset(body.constData());
+      QCborStreamReader reader(body.constData() + at, body.size() - at);
+      *v = QCborValue::fromCbor(reader);
+      const qsizetype used = qsizetype(reader.currentOffset());
+      if (reader.lastError() != QCborError::NoError || used <= 0) return false;
+      in = PlainRows(body.constData() + at + used, body.size() - at - used);
+      return true;
+    };
+    QCborValue key, value;
+    if (!general(&key) || !general(&value)) return false;
+    out.insert(key, value);
+  }
+  if (in.offset(body.constData()) != body.size()) return false;
+  *message = std::move(out);
+  *rows = std::move(found);
+  return true;
+}
+
 }  // namespace
 
 bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows) {
+  if (plainRowsMessage(body, message, rows)) return true;
   QCborStreamReader reader(body);
   if (!reader.isMap() || !reader.enterContainer()) return false;
   QCborMap out;

@@ -252,14 +252,18 @@ QString quoteName(const QString& name) {
   return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// Steps one guarded SELECT; columns typed as ResultColumn says; perRow(statement) for each row.
+// Steps one guarded SELECT; columns typed as ResultColumn says; perRow(statement, count, typed) for
+// each row, typed being true once every column has its final type (columns holds them meanwhile).
 template <typename PerRow>
-QList<ResultColumn> readRows(db::Connection& c, const QString& sql, const QVariantList& params, PerRow perRow) {
+QList<ResultColumn> readRows(db::Connection& c, const QString& sql, const QVariantList& params, PerRow perRow,
+                             QList<ResultColumn>* typing = nullptr) {
   ClientStatement st(c, sql, params, nullptr);
   const int n = sqlite3_column_count(st.get());
   if (n == 0 || !sqlite3_stmt_readonly(st.get()))
     throw RequestError(kind::Invalid, QStringLiteral("only a SELECT may be opened"));
-  QList<ResultColumn> columns;
+  QList<ResultColumn> local;
+  QList<ResultColumn>& columns = typing ? *typing : local;
+  columns.clear();
   QList<bool> typed(n, false);
   for (int i = 0; i < n; ++i) {
     const char* declared = sqlite3_column_decltype(st.get(), i);
@@ -281,7 +285,7 @@ QList<ResultColumn> readRows(db::Connection& c, const QString& sql, const QVaria
         --untyped;
       }
     }
-    perRow(st.get(), n);
+    perRow(st.get(), n, untyped == 0);
   }
   if (untyped > 0)
     for (int i = 0; i < n; ++i)
@@ -321,7 +325,7 @@ void encodeColumn(CborWriter& w, sqlite3_stmt* st, int i) {
 
 QueryResult GuardedReader::read(const QString& sql, const QVariantList& params) {
   QueryResult result;
-  result.columns = readRows(c_, sql, params, [&](sqlite3_stmt* st, int n) {
+  result.columns = readRows(c_, sql, params, [&](sqlite3_stmt* st, int n, bool) {
     QVariantList row;
     row.reserve(n);
     for (int i = 0; i < n; ++i) row.append(columnValue(st, i));
@@ -333,20 +337,33 @@ QueryResult GuardedReader::read(const QString& sql, const QVariantList& params) 
 EncodedResult GuardedReader::readEncoded(const QString& sql, const QVariantList& params, qsizetype batchRows,
                                          qsizetype batchBytes) {
   EncodedResult result;
+  streamEncoded(sql, params, batchRows, batchBytes,
+                [&](const QList<ResultColumn>& columns, bool, EncodedBatch&& batch, bool last) {
+                  result.batches.append(std::move(batch));
+                  if (last) result.columns = columns;
+                });
+  return result;
+}
+
+void GuardedReader::streamEncoded(const QString& sql, const QVariantList& params, qsizetype batchRows,
+                                  qsizetype batchBytes, const EncodedSink& sink) {
+  QList<ResultColumn> columns;
   EncodedBatch batch;
   std::optional<CborWriter> w(&batch.cbor);
-  result.columns = readRows(c_, sql, params, [&](sqlite3_stmt* st, int n) {
-    w->startArray(quint64(n));
-    for (int i = 0; i < n; ++i) encodeColumn(*w, st, i);
-    if (++batch.rows >= batchRows || w->size() >= batchBytes) {
-      w.reset();
-      result.batches.append(std::exchange(batch, {}));
-      w.emplace(&batch.cbor);
-    }
-  });
+  readRows(
+      c_, sql, params,
+      [&](sqlite3_stmt* st, int n, bool typed) {
+        w->startArray(quint64(n));
+        for (int i = 0; i < n; ++i) encodeColumn(*w, st, i);
+        if (++batch.rows >= batchRows || w->size() >= batchBytes) {
+          w.reset();
+          sink(columns, typed, std::exchange(batch, {}), false);
+          w.emplace(&batch.cbor);
+        }
+      },
+      &columns);
   w.reset();
-  result.batches.append(std::move(batch));
-  return result;
+  sink(columns, true, std::move(batch), true);
 }
 
 std::vector<db::Row> GuardedReader::rows(const QString& sql, const QVariantList& params) {

@@ -76,6 +76,13 @@ class GuardedReader {
   // blob), as toCbor writes them.
   EncodedResult readEncoded(const QString& sql, const QVariantList& params, qsizetype batchRows,
                             qsizetype batchBytes);
+  // The same batches handed to sink as each is cut, while the statement steps on: with the columns
+  // as typed so far (final when columnsFinal: every column typed, or the last batch) and whether
+  // the batch is the last. A failure after some batches is thrown as any other.
+  using EncodedSink =
+      std::function<void(const QList<ResultColumn>& columns, bool columnsFinal, EncodedBatch&& batch, bool last)>;
+  void streamEncoded(const QString& sql, const QVariantList& params, qsizetype batchRows, qsizetype batchBytes,
+                     const EncodedSink& sink);
   // The same as rows that read by case-insensitive column name.
   std::vector<db::Row> rows(const QString& sql, const QVariantList& params = {});
 

@@ -229,34 +229,27 @@ void Session::send(const QCborMap& message) { sendFrame(encodeFrame(message)); }
 void Session::sendFrame(const QByteArray& frame) {
   if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
   socket_->write(frame);
+  // Out now, not when the request is done: the rows of "open" go while the statement steps on.
+  socket_->flush();
   // A large answer is not piled up in memory faster than the client reads it.
   while (socket_->bytesToWrite() > kWriteBacklog && socket_->waitForBytesWritten(30000)) {
   }
 }
 
-void Session::sendRows(qint64 id, const EncodedResult& result) {
+void Session::sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params) {
   // The frames hold what okReply with "columns" (first frame), "rows" and "more" (all but the last)
-  // would, in that order, with the rows' bytes copied in as they were read.
+  // would, in that order, with the rows' bytes copied in as they were read. Each batch goes out as
+  // soon as it is cut, so that the client decodes one while the statement reads the next; only
+  // while an expression column has had nothing but NULLs are batches held, since the first frame
+  // carries the columns' final types.
   QByteArray columns;
-  {
-    CborWriter w(&columns);
-    w.startArray(quint64(result.columns.size()));
-    for (const ResultColumn& c : result.columns) {
-      w.startMap(2);
-      w.appendText("name", 4);
-      w.appendText(c.name);
-      w.appendText("type", 4);
-      w.appendText(c.type);
-    }
-  }
-  for (qsizetype b = 0; b < result.batches.size(); ++b) {
-    const EncodedBatch& batch = result.batches[b];
-    const bool first = b == 0;
-    const bool last = b == result.batches.size() - 1;
+  QList<EncodedBatch> held;
+  auto frameOf = [&](const EncodedBatch& batch, bool more) {
+    const bool first = !columns.isEmpty();
     QByteArray frame(4, Qt::Uninitialized);
-    frame.reserve(64 + (first ? columns.size() : 0) + batch.cbor.size());
+    frame.reserve(64 + columns.size() + batch.cbor.size());
     CborWriter w(&frame);
-    w.startMap(3 + (first ? 1 : 0) + (last ? 0 : 1));
+    w.startMap(3 + (first ? 1 : 0) + (more ? 1 : 0));
     w.appendText("id", 2);
     w.append(id);
     w.appendText("ok", 2);
@@ -268,14 +261,38 @@ void Session::sendRows(qint64 id, const EncodedResult& result) {
     w.appendText("rows", 4);
     w.startArray(quint64(batch.rows));
     w.appendEncoded(batch.cbor);
-    if (!last) {
+    if (more) {
       w.appendText("more", 4);
       w.append(true);
     }
     w.finish();
     qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
-    sendFrame(frame);
-  }
+    columns.clear();
+    return frame;
+  };
+  bool started = false;
+  reader.streamEncoded(sql, params, kBatchRows, kBatchBytes,
+                       [&](const QList<ResultColumn>& types, bool typed, EncodedBatch&& batch, bool last) {
+                         if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+                           throw RequestError(kind::Internal, QStringLiteral("the client has gone"));
+                         held.append(std::move(batch));
+                         if (!typed) return;
+                         if (!started) {
+                           CborWriter w(&columns);
+                           w.startArray(quint64(types.size()));
+                           for (const ResultColumn& c : types) {
+                             w.startMap(2);
+                             w.appendText("name", 4);
+                             w.appendText(c.name);
+                             w.appendText("type", 4);
+                             w.appendText(c.type);
+                           }
+                           started = true;
+                         }
+                         for (qsizetype i = 0; i < held.size(); ++i)
+                           sendFrame(frameOf(held[i], !last || i + 1 < held.size()));
+                         held.clear();
+                       });
 }
 
 void Session::serve(const QCborMap& request) {
@@ -311,7 +328,7 @@ void Session::serve(const QCborMap& request) {
       checkProvider(request);
       const QString sql = textField(request, QStringLiteral("sql"));
       const QVariantList params = paramsField(request);
-      sendRows(id, GuardedReader(databaseOf(*handler_)).readEncoded(sql, params, kBatchRows, kBatchBytes));
+      sendRows(id, GuardedReader(databaseOf(*handler_)), sql, params);
     } else if (op == QLatin1String("execute")) {
       checkProvider(request);
       const QString sql = textField(request, QStringLiteral("sql"));

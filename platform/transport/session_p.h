@@ -33,7 +33,7 @@ class Session : public QObject {
   void serve(const QCborMap& request);
   void send(const QCborMap& message);
   void sendFrame(const QByteArray& frame);
-  void sendRows(qint64 id, const EncodedResult& result);
+  void sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params);
   void release();
 
   qintptr descriptor_;

@@ -232,6 +232,39 @@ TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
   EXPECT_EQ(purchases->statusTexts(), (QStringList{"     合计数量：0", "     合计金额：0"}));
 }
 
+// A result of many frames fills as one: the lines of a document that runs over a frame's end keep
+// its head empty, the rows are numbered on, and the totals add every line.
+TEST_F(QueryWindowTest, AResultOfManyFramesFillsAsOne) {
+  const int lines = 2500;
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, chstoreid, cjmoney, sfmoney, ysrq) VALUES "
+           "(9, '零售单', 'LS9', '2024-03-06', 'true', 'false', 0, 1, 8000, 8000, '')");
+    c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+           "INSERT INTO detailcheck (id, checkid, goodsid, number, price, je, ckmoney, ml) "
+           "SELECT 100 + i, 9, 1 + i % 2, 1, i % 7 + 0.25, i % 7 + 0.25, 0, 0 FROM n",
+           {lines});
+  }
+  double amount = 0;
+  for (int i = 1; i <= lines; ++i) amount += i % 7 + 0.25;
+  auto ledger = open("销售流水帐查询");
+  setEdit(*ledger, "起始日期", "2024-03-06");
+  setEdit(*ledger, "终止日期", "2024-03-06");
+  ledger->SpeedButton1Click();
+  const QStringList shown = rows(*ledger);
+  ASSERT_EQ(shown.size(), lines);
+  EXPECT_TRUE(shown.first().startsWith("1|2024-03-06|LS9|零售单||")) << shown.first().toStdString();
+  for (int r = 1; r < lines; ++r) {
+    const QStringList cells = shown[r].split('|');
+    ASSERT_EQ(cells.size(), 14);
+    ASSERT_EQ(cells[0], QString::number(r + 1));
+    ASSERT_EQ(cells.mid(1, 4), (QStringList{"", "", "", ""})) << "row " << r + 1;
+    ASSERT_EQ(cells.mid(10), (QStringList{"", "", "", ""})) << "row " << r + 1;
+  }
+  EXPECT_EQ(ledger->statusTexts().first(), "     金额合计：" + QString::number(amount, 'g', 15));
+  EXPECT_EQ(ledger->statusTexts().at(1), "     成交金额合计：8000");
+}
+
 // 应收应付查询 for a user who holds only one of the two balance rights: the other balance shows "..." in
 // every row and adds nothing to its total, while the columns after it keep their own fields.
 TEST_F(QueryWindowTest, ABalanceTheUserMayNotQueryIsMaskedInTheGridAndTheTotals) {

@@ -162,6 +162,58 @@ TEST_F(EndToEnd, LargeResultsArriveWholeInBatches) {
   EXPECT_NO_THROW(c->ping());
 }
 
+TEST_F(EndToEnd, RowsComeBatchByBatchWithFinalColumnsAndAFailureHalfWayIsAnError) {
+  startServer();
+  auto c = connect();
+  struct Case {
+    const char* what;
+    const char* sql;
+    QString lateType;  // the second column's type, final in the first batch already
+  };
+  // The second column has nothing but NULLs for the first 2,500 rows: the frames before its first
+  // value wait, the rest go as they are cut.
+  const QList<Case> cases{
+      {"typed at once", "SELECT i, 'row' || i FROM n", QStringLiteral("TEXT")},
+      {"typed late", "SELECT i, CASE WHEN i > 2500 THEN i * 0.5 END FROM n", QStringLiteral("REAL")},
+      {"never typed", "SELECT i, NULL FROM n", QStringLiteral("TEXT")},
+  };
+  for (const Case& t : cases) {
+    const QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4321) ") +
+                        QString::fromUtf8(t.sql);
+    QList<qsizetype> sizes;
+    QList<QVariantList> joined;
+    int lastCalls = 0;
+    c->open(3, sql, {}, [&](const QList<ResultColumn>& columns, QList<QVariantList>&& rows, bool last) {
+      ASSERT_EQ(columns.size(), 2) << t.what;
+      EXPECT_EQ(columns[1].type, t.lateType) << t.what << " batch " << sizes.size();
+      sizes << rows.size();
+      joined.append(rows);
+      lastCalls += last ? 1 : 0;
+      EXPECT_EQ(lastCalls, last ? 1 : 0) << t.what << ": nothing after the last batch";
+    });
+    EXPECT_EQ(lastCalls, 1) << t.what;
+    EXPECT_GT(sizes.size(), 4) << t.what;
+    const OpenResult whole = c->open(3, sql);
+    EXPECT_EQ(joined, whole.rows) << t.what;
+    ASSERT_EQ(joined.size(), 4321) << t.what;
+    EXPECT_EQ(joined[4320][0].toLongLong(), 4321) << t.what;
+  }
+
+  // A statement that fails after some frames went out: the request fails as a whole, and the
+  // connection answers the next request.
+  bool sawRows = false;
+  const QString failing = QStringLiteral(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4321) "
+      "SELECT CASE WHEN i < 3000 THEN i ELSE abs(-9223372036854775807 - 1) END FROM n");
+  EXPECT_EQ(serverErrorKind([&] {
+              c->open(3, failing, {}, [&](const QList<ResultColumn>&, QList<QVariantList>&& rows, bool) { sawRows = sawRows || !rows.isEmpty(); });
+            }),
+            QStringLiteral("sql"));
+  EXPECT_TRUE(sawRows);
+  EXPECT_EQ(serverErrorKind([&] { c->open(3, failing); }), QStringLiteral("sql"));
+  EXPECT_EQ(c->open(1, "SELECT count(*) FROM goods").rows[0][0].toInt(), 3);
+}
+
 TEST_F(EndToEnd, ExecuteAndApplyWithConflict) {
   startServer();
   auto a = connect();

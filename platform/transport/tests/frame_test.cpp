@@ -159,11 +159,33 @@ TEST(Frame, RowsReadStraightFromTheFrameEqualTheGeneralRoad) {
   plain.insert(QStringLiteral("columns"), QCborArray{QCborMap{{QStringLiteral("name"), QStringLiteral("n")}}});
   plain.insert(QStringLiteral("rows"), QCborArray{QCborArray{QCborValue(), 1, -2, 2.5, QStringLiteral("镜片"), QByteArray("b")},
                                                    QCborArray{}, 42, QCborArray{QCborArray{1}, QCborMap{}}});
+  // Rows as the server writes them: every kind of value its statements give, at the edges of each size.
+  QCborMap server;
+  server.insert(QStringLiteral("id"), 5);
+  server.insert(QStringLiteral("ok"), true);
+  server.insert(QStringLiteral("rows"),
+                QCborArray{QCborArray{QCborValue(QCborValue::Null), 0, 23, 24, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
+                                      std::numeric_limits<qint64>::max(), -1, -24, -25, -257,
+                                      std::numeric_limits<qint64>::min()},
+                           QCborArray{}, QCborArray{-0.0, 1e300, 0.1, QStringLiteral(""), QStringLiteral("镜片 A"),
+                                                    QByteArray(), QByteArray("\0\xff", 2), true, false,
+                                                    QString(300, QLatin1Char('x'))}});
+  server.insert(QStringLiteral("more"), true);
   QCborMap noRows;
   noRows.insert(QStringLiteral("id"), 4);
   noRows.insert(QStringLiteral("rows"), QStringLiteral("not an array"));
 
-  for (const QByteArray& body : {QCborValue(plain).toCbor(), QCborValue(noRows).toCbor(), indefinite, odd}) {
+  QByteArray huge;  // integers past qint64 both ways, as the general road reads them
+  {
+    QCborStreamWriter w(&huge);
+    w.startMap(1);
+    w.append(QLatin1String("rows"));
+    w.startArray(1);
+    w.startArray(2);
+    w.append(quint64(std::numeric_limits<quint64>::max()));
+    w.append(QCborNegativeInteger((quint64(1) << 63) + 1));
+  }
+  for (const QByteArray& body : {QCborValue(plain).toCbor(), QCborValue(server).toCbor(), huge, QCborValue(noRows).toCbor(), indefinite, odd}) {
     QCborMap expectedMap, map;
     QList<QVariantList> expectedRows, rows;
     generalRoad(body, &expectedMap, &expectedRows);
