@@ -108,21 +108,21 @@ bool TFwbaseinfo::NoticeView() const { return WriteName == kNotice && DoType == 
 // --- pop-up menus and related records ---
 
 void TFwbaseinfo::SpeedButton6Click() {
-  if (WriteName == QStringLiteral("工资录入")) {
-    if (refused(QStringLiteral("职员制镜数量查询权限"))) return;
-    return openQuery(this, kMadeQuery, Qbaseinfo.text(QStringLiteral("Employeename")) + QLatin1Char(':') + PayMonthRange());
-  }
-  SpeedButton6->setDown(false);
-  PopupAt(PopupMenu1, popupPoint(SpeedButton6));
+  payQueryOrMenu(QStringLiteral("职员制镜数量查询权限"), kMadeQuery, SpeedButton6, PopupMenu1);
 }
 
 void TFwbaseinfo::SpeedButton7Click() {
+  payQueryOrMenu(QStringLiteral("职员验光次数查询权限"), kExamsQuery, SpeedButton7, PopupMenu2);
+}
+
+// A pay line queries the month of its member of staff; other kinds pop up the button's menu.
+void TFwbaseinfo::payQueryOrMenu(const QString& right, const QString& kind, QPushButton* button, QMenu* menu) {
   if (WriteName == QStringLiteral("工资录入")) {
-    if (refused(QStringLiteral("职员验光次数查询权限"))) return;
-    return openQuery(this, kExamsQuery, Qbaseinfo.text(QStringLiteral("Employeename")) + QLatin1Char(':') + PayMonthRange());
+    if (refused(right)) return;
+    return openQuery(this, kind, Qbaseinfo.text(QStringLiteral("Employeename")) + QLatin1Char(':') + PayMonthRange());
   }
-  SpeedButton7->setDown(false);
-  PopupAt(PopupMenu2, popupPoint(SpeedButton7));
+  button->setDown(false);
+  PopupAt(menu, popupPoint(button));
 }
 
 QPoint TFwbaseinfo::popupPoint(const QPushButton* b) const {

@@ -151,6 +151,7 @@ class TFwbaseinfo : public QDialog {
   QPoint popupPoint(const QPushButton* b) const;
   QString PayMonthRange() const;  // "yyyy-mm-01:yyyy-mm-31" of the pay line's month
   void openDocument(const QString& kind);
+  void payQueryOrMenu(const QString& right, const QString& kind, QPushButton* button, QMenu* menu);
   void lockForView();
   void clearBuilt();
   QWidget* add(QWidget* w, int tag, const QString& name = QString());

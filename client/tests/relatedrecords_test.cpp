@@ -238,6 +238,7 @@ TEST_F(RelatedRecordsTest, TemplateNameMarksSignatureCountAndCommands) {
   w->SpeedButton9->click();
   EXPECT_EQ(memo(w.get())->toPlainText(), "您好\n<xm>\n<xm>\n【明亮眼镜】");
   EXPECT_EQ(w->Qbaseinfo.text("content"), "您好\n<xm>\n<xm>\n【明亮眼镜】");
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) w->grab().save(QDir(dir).filePath("template.png"));
 
   // 短信模板 lists the templates; 发布消息 opens the notice window in 添加.
   masterdata::registerMasterDataCommands();
@@ -261,6 +262,8 @@ TEST_F(RelatedRecordsTest, TemplateNameMarksSignatureCountAndCommands) {
     EXPECT_EQ(entry->SpeedButton2->text(), "继续发布(&C)");
     EXPECT_EQ(entry->SpeedButton4->text(), "退出(&Q)");
     EXPECT_EQ(entry->Qbaseinfo.text("fsr"), "超级用户");
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      entry->grab().save(QDir(dir).filePath("notice-add.png"));
     entry->reject();
   });
   main->PerformClick("N239");
@@ -389,7 +392,7 @@ class NoticeTest : public MasterDataTest {
   QList<qint64> shown;
 };
 
-TEST_F(NoticeTest, ThePollShowsTheNextNoticeThatReachesTheUser) {
+TEST_F(NoticeTest, WithoutTheReadRightThePollMakesNoCall) {
   // CanReadNews "false": no call at all, so even a lost connection goes unnoticed.
   session->CanReadNews = "false";
   notice("李四", "");
@@ -431,6 +434,33 @@ TEST_F(NoticeTest, RecipientsSenderAndOneNoticePerPoll) {
   }
   EXPECT_EQ(seen, (QList<qint64>{both, everyone}));
   EXPECT_EQ(serverRow("select newsid from userinfo where name='张三'").value(0), QString::number(everyone));
+}
+
+TEST_F(NoticeTest, ThePollOpensTheNoticeWindowWithItsTimerOff) {
+  masterdata::registerMasterDataCommands();
+  const qint64 a = notice("李四", "张三", "第一条");
+  const qint64 b = notice("张三丰", "", "第二条");
+  module->Timer4.start();
+  for (const qint64 id : {a, b}) {
+    bool seen = false;
+    script.then([&, id](QWidget* d) {
+      auto* w = qobject_cast<TFwbaseinfo*>(d);
+      ASSERT_NE(w, nullptr);
+      seen = true;
+      EXPECT_EQ(w->WriteName, "消息录入");
+      EXPECT_EQ(w->DoType, "查看");
+      EXPECT_EQ(w->RecordId, id);
+      EXPECT_FALSE(module->Timer4.isActive());
+      w->reject();
+    });
+    module->Timer4Timer();
+    EXPECT_TRUE(seen) << id;
+    EXPECT_TRUE(module->Timer4.isActive());
+    EXPECT_EQ(serverRow("select newsid from userinfo where name='张三'").value(0), QString::number(id));
+  }
+  module->Timer4Timer();  // nothing new: no window
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
 }
 
 TEST_F(NoticeTest, APollFailureEndsThePollForTheRun) {
