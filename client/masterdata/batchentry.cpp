@@ -80,7 +80,7 @@ bool TFwbaseinfo::SaveBatchRecord(const QList<std::pair<QString, QVariant>>& val
 }
 
 void TFwbaseinfo::SpeedButton5Click() {
-  if (WriteName != kLenses && WriteName != kContactLenses && WriteName != kFrames) return;
+  if (WriteName != kLenses && WriteName != kContactLenses && WriteName != kFrames) return SpeedButton5OtherClick();
   Panel1->setFocus();
   const Values copied = readFields(Qbaseinfo, copiedFields(WriteName));
   const QString cls = Qbaseinfo.text(QStringLiteral("class"));

@@ -68,6 +68,8 @@ void registerMasterDataCommands() {
         list.exec();
       },
       isOpenableKind);
+  // The notice poll shows what it finds in the notice window.
+  Tdata::ShowNotice = [](qint64 id) { openRecord(nullptr, QStringLiteral("消息录入"), QStringLiteral("查看"), id); };
   client::registerCommandFlow(QStringLiteral("刷卡"), [](client::Shell& main, const client::Command&) { SwipeCard(main.mainWidget()); });
 }
 

@@ -254,12 +254,14 @@ bool TFwbaseinfo::SaveRecord() {
 }
 
 void TFwbaseinfo::SpeedButton1Click() {
+  if (NoticeView()) return PreviousNoticeClick();
   if (!SaveRecord()) return;
   Saved = true;
   accept();
 }
 
 void TFwbaseinfo::SpeedButton2Click() {
+  if (NoticeView()) return NextNoticeClick();
   if (!SaveRecord()) return;
   // The list window reloads the saved row when it is open and no picker is.
   if (ReloadRowInList && !Fchoose) ReloadRowInList(RecordId);

@@ -149,6 +149,7 @@ TFwbaseinfo::TFwbaseinfo(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
   connect(SpeedButton4, &QPushButton::clicked, this, [this] { reject(); });
   connect(SpeedButton5, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton5Click(); }); });
+  wireRelated();
 }
 
 TFwbaseinfo::~TFwbaseinfo() {
@@ -246,6 +247,7 @@ void TFwbaseinfo::FormShow() {
     SpeedButton2->setText(QStringLiteral("下一条(&D)"));
     SpeedButton3->setText(QStringLiteral("回复(&H)"));
     SpeedButton4->setText(QStringLiteral("退出(&Q)"));
+    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(true);
     server().call(QStringLiteral("updatenewsid"), {QString::number(RecordId)});
   }
 }
@@ -287,8 +289,7 @@ void TFwbaseinfo::setButtonStates() {
     for (QPushButton* b : {SpeedButton5, SpeedButton7, SpeedButton6}) b->show();
   }
   if (sameText(TableName, QStringLiteral("systemparam"))) SpeedButton3->setEnabled(false);
-  // Printing, the related records and text messages land with their own work.
-  for (QPushButton* b : {SpeedButton3, SpeedButton9, SpeedButton5, SpeedButton7, SpeedButton6}) b->setEnabled(false);
+  enableRelated(found);
   if (m == QStringLiteral("添加") && (k == QStringLiteral("镜片录入") || k == QStringLiteral("隐形眼镜录入") || k == QStringLiteral("镜架录入")))
     SpeedButton5->setEnabled(true);
 }

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -18,7 +19,9 @@
 #include <optional>
 
 class QFrame;
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 
@@ -53,6 +56,11 @@ class TFwbaseinfo : public QDialog {
   QScrollArea* ScrollBox1;
   QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton9, *SpeedButton5, *SpeedButton7,
       *SpeedButton6, *SpeedButton8;
+  // 业务开单: N1 开零售单, N2 开收款单; 其它记录: N3 积分记录, N4 短信记录, N5 病历记录, N6 备注记录.
+  QMenu *PopupMenu1, *PopupMenu2;
+  QAction *N1, *N2, *N3, *N4, *N5, *N6;
+  // Set once 开零售单 was chosen: 存盘退出 stays disabled for the rest of the window's life.
+  bool SaveExitLocked = false;
 
   // The screen the window sizes itself to; tests set it, empty takes the real screen.
   static std::optional<QSize> ScreenSize;
@@ -86,6 +94,27 @@ class TFwbaseinfo : public QDialog {
   void DeletePictureClick(QWidget* sender);
   void SmsTextChange();
 
+  // Related records, message templates, printing and notices (relatedrecords.cpp).
+  void SpeedButton3Click();  // 打印; 回复 on a viewed notice
+  void SpeedButton5OtherClick();  // 配镜记录, 销售提成, 插入姓名标记
+  void SpeedButton6Click();  // 业务开单; 制镜数量
+  void SpeedButton7Click();  // 其它记录; 验光次数
+  void SpeedButton9Click();  // 插入签名
+  void N1Click();
+  void N2Click();
+  void N3Click();
+  void N4Click();
+  void N5Click();
+  void N6Click();
+  void PreviousNoticeClick();  // 上一条
+  void NextNoticeClick();      // 下一条
+  void PrintRecord();
+  bool NoticeView() const;
+  // Where a pop-up menu shows; tests replace it.
+  static std::function<void(QMenu*, const QPoint&)> PopupAt;
+  // Opens the query window on a kind and argument, modally; tests replace it.
+  static std::function<void(QWidget* parent, const QString& kind, const QString& arg)> OpenQuery;
+
   // The built controls in creation order; the row's input control is the first with its ord.
   QWidget* content() const { return content_; }
   const QList<QWidget*>& builtControls() const { return built_; }
@@ -117,6 +146,12 @@ class TFwbaseinfo : public QDialog {
   void sizeWindow(int top);
   void initialFocus();
   void setButtonStates();
+  void wireRelated();
+  void enableRelated(bool found);
+  QPoint popupPoint(const QPushButton* b) const;
+  QString PayMonthRange() const;  // "yyyy-mm-01:yyyy-mm-31" of the pay line's month
+  void openDocument(const QString& kind);
+  void payQueryOrMenu(const QString& right, const QString& kind, QPushButton* button, QMenu* menu);
   void lockForView();
   void clearBuilt();
   QWidget* add(QWidget* w, int tag, const QString& name = QString());

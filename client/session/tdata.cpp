@@ -24,6 +24,8 @@ Tdata::Tdata(QObject* parent) : QObject(parent) {
   connect(&Timer1, &QTimer::timeout, this, &Tdata::Timer1Timer);
   connect(&Timer2, &QTimer::timeout, this, &Tdata::Timer2Timer);
   connect(&Timer3, &QTimer::timeout, this, &Tdata::Timer3Timer);
+  // A failure of the poll reaches the failure handler with Timer4 stopped: the poll ends for the run.
+  connect(&Timer4, &QTimer::timeout, this, [this] { client::guarded([this] { Timer4Timer(); }); });
   if (!::data) ::data = this;
 }
 

@@ -67,6 +67,9 @@ class Tdata : public QObject {
   // Stops the text-message timers and forgets the schedule (an account-set switch drops the login).
   void ClearSmsSchedule();
 
+  // Opens the notice of the id in the notice window, modally; the client's windows set it.
+  static inline std::function<void(qint64 id)> ShowNotice;
+
  public Q_SLOTS:
   void Timer1Timer();
   // The schedule's tick: a kind is due from its time of day on, once per business date, and only
@@ -74,6 +77,8 @@ class Tdata : public QObject {
   void Timer2Timer();
   // The automatic receive.
   void Timer3Timer();
+  // The notice poll: the first new notice that reaches the user, shown after a beep.
+  void Timer4Timer();
 
  Q_SIGNALS:
   // The keep-alive call was answered; tests count it.

@@ -613,9 +613,8 @@ void TFmain::FormActivate() {
         QLatin1String("true"))
       N212->setVisible(false);
     CanReadNews = common::reply::Status(HasRight(QStringLiteral("消息查询权限"), false));
-    // The notice poll shows its notices in the notice window, which comes with the master-data entry
-    // windows; until then the poll stays off.
     ::data->Timer4.setInterval(Tdata::NoticePollIntervalMs);
+    ::data->Timer4.start();
   });
 }
 

@@ -401,10 +401,12 @@ TEST_F(MasterDataEntryTest, TheCommandsOpenOnlyTheKindsWhoseFieldsShip) {
   EXPECT_TRUE(masterdata::isOpenableKind("零售客户录入"));
   EXPECT_TRUE(masterdata::isOpenableKind("客户备注录入"));
   EXPECT_TRUE(masterdata::isOpenableKind(""));  // the card flow picks the kind itself
-  EXPECT_FALSE(masterdata::isOpenableKind("消息录入"));
+  EXPECT_FALSE(masterdata::isOpenableKind("日常往来录入"));  // no field rows ship
+  EXPECT_FALSE(masterdata::isOpenableKind("工资录入"));
   masterdata::registerMasterDataCommands();
   main->UpdateCommands();
-  EXPECT_FALSE(main->commandAvailable("N239"));  // 发布消息: no notice layout yet
+  EXPECT_TRUE(main->commandAvailable("N239"));  // 发布消息: the notice layout ships
+  EXPECT_FALSE(main->commandAvailable("N141"));  // 工资录入: not yet
 }
 
 TEST_F(MasterDataEntryTest, ANewRetailCustomerOnSmallScreens) {

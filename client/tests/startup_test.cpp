@@ -44,7 +44,7 @@ TEST_F(ClientTest, StartsUpToTheMainWindowAsSuperUserAndTellsTheServerUserAndDat
   EXPECT_EQ(main->statusTexts(), QStringList({"       当前日期：2024-03-05", "       操作员：超级用户",
                                               "       当前帐套：" + state.accountSetName}));
   EXPECT_TRUE(module->Timer1.isActive());
-  EXPECT_FALSE(module->Timer4.isActive());  // its notice window is not there yet
+  EXPECT_TRUE(module->Timer4.isActive());  // the notice poll
 
   // setparam reached the server with the user and the date.
   host::Tglasses* session = lastSession();

@@ -1,0 +1,25 @@
+// The notice poll of the data module.
+#include "notices.h"
+#include "session.h"
+#include "tdata.h"
+
+#include "platform/db/numbers.h"
+
+#include <QApplication>
+
+void Tdata::Timer4Timer() {
+  const client::Session* s = client::session();
+  if (!s || s->CanReadNews != common::reply::Status(true)) return;
+  Timer4.stop();
+  const QString from = SocketConnection1.call(QStringLiteral("ifgetnews"), {}).value_or(common::reply::Status(false));
+  if (from != common::reply::Status(false)) {
+    client::NoticeSearch search;
+    search.from = db::parseInteger(from).value_or(0);
+    search.skipOwn = true;
+    if (const std::optional<qint64> id = client::NearestNotice(SocketConnection1, s->UserName, search); id && ShowNotice) {
+      QApplication::beep();
+      ShowNotice(*id);
+    }
+  }
+  Timer4.start();
+}
