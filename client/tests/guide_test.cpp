@@ -150,11 +150,13 @@ TEST_F(GuideTest, WithoutTheRowTheBoxIsClearAndTickingItStoresNothing) {
   EXPECT_TRUE(guideRows().isEmpty());
   EXPECT_TRUE(messages->texts().isEmpty());
   // Any other value than "true" leaves the box clear too.
-  accountSetExec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '启动显示', '操作流程', 'TRUE')",
-                 {[&] {
-                    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
-                    return common::NextId(c, "systemset");
-                  }()});
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(c);
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '启动显示', '操作流程', 'TRUE')",
+           {common::NextId(c, "systemset")});
+    t.commit();
+  }
   script.then([&](QWidget* w) {
     ticked = guide(w)->CheckBox1->isChecked();
     QTest::keyClick(w, Qt::Key_Escape);
@@ -221,12 +223,14 @@ class AttendanceTest : public GuideTest {
   void SetUp() override {
     GuideTest::SetUp();
     db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(c);
     c.exec("DELETE FROM timebook");
     const QString staff = c.scalar("SELECT min(id) FROM employee").toString();
     for (const char* day : {"2024-02-29", "2024-03-01", "2024-03-03", "2024-03-05", "2024-03-06"})
       for (const char* slot : {"上午上班", "下午下班"})
         c.exec("INSERT INTO timebook (id, rq, employeeid, qdtime, bsmc) VALUES (?, ?, ?, '08:30:00', ?)",
                {common::NextId(c, "timebook"), QString(day), staff, QString(slot)});
+    t.commit();
   }
   // The dates of the attendance rows left, once each.
   QStringList days() {
@@ -301,7 +305,7 @@ TEST_F(AttendanceTest, RefusedWithoutTheRightByTheCommandAndByTheServer) {
 // The paths a page links to: help pages (with an optional anchor) or anchors of the page itself.
 QStringList linksOf(const QString& html) {
   QStringList out;
-  static const QRegularExpression href(R"(href\s*=\s*"([^"]*)")");
+  static const QRegularExpression href(R"re(href\s*=\s*"([^"]*)")re");
   for (auto it = href.globalMatch(html); it.hasNext();) out << it.next().captured(1);
   return out;
 }
