@@ -124,7 +124,6 @@ TFflow::TFflow(client::Shell& main, QWidget* parent) : QDialog(parent), main_(ma
     button->setFont(pixelFont(14));
     button->setGeometry(b.x, b.y, b.width, 54);
     button->setAutoRaise(false);
-    if (b.width < 82) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (b.click) connect(button, &QToolButton::clicked, this, [this, click = b.click] { client::guarded([&] { (this->*click)(); }); });
   }
 

@@ -32,6 +32,9 @@ HelpWindow::HelpWindow(const QString& source, QWidget* parent) : QWidget(parent,
   // Pages open inside the window; links to the outside start no other program.
   browser_->setOpenExternalLinks(false);
   browser_->setOpenLinks(true);
+  QFont text = browser_->font();
+  text.setPixelSize(14);  // the pages are read, not scanned like a grid
+  browser_->setFont(text);
   browser_->setSource(QUrl(source));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
