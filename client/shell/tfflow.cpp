@@ -4,6 +4,7 @@
 #include "navigator.h"
 
 #include "client/session/failures.h"
+#include "client/session/programend.h"
 #include "client/session/shell.h"
 #include "client/session/tdata.h"
 #include "common/fonts.h"
@@ -174,7 +175,8 @@ void TFflow::FormClose() {
 }
 
 void TFflow::done(int result) {
-  if (!closing_) {
+  // At the program's end the modal windows are closed without asking the server anything.
+  if (!closing_ && !client::programEnding()) {
     closing_ = true;
     client::guarded([this] { FormClose(); });
   }
