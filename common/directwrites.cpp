@@ -54,6 +54,8 @@ const QList<DirectWrite>& DirectWrites() {
       {QStringLiteral("systemparam"), Op::Delete, {}, {}},
       // An opening row of borrowed or lent goods, deleted in the opening-balance window.
       {QStringLiteral("goodsinout"), Op::Delete, {}, names({u"期初借进商品录入权限", u"期初借出商品录入权限"})},
+      // 删除考勤记录: the attendance rows of a date range.
+      {QStringLiteral("timebook"), Op::Delete, {}, names({u"迟到早退查询权限"})},
   };
   return rows;
 }

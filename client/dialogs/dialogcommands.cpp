@@ -12,7 +12,7 @@ namespace {
 
 // The kinds a command opens straight in the dialog; a kind joins when its command's steps land.
 const QStringList& commandKinds() {
-  static const QStringList kinds{QStringLiteral("职员签到")};
+  static const QStringList kinds{QStringLiteral("职员签到"), QStringLiteral("日期录入")};
   return kinds;
 }
 

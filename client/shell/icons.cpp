@@ -201,6 +201,15 @@ void draw(QPainter& p, const QString& name, qreal s) {
     p.drawPolygon(g);
     p.setBrush(kPaper);
     p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.12, s * 0.12);
+  } else if (name == QLatin1String("start")) {
+    p.setPen(QPen(kGreen.darker(130), 1.2));
+    p.setBrush(kGreen);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.4, s * 0.4);
+    QPolygonF play;
+    play << QPointF(s * 0.4, s * 0.3) << QPointF(s * 0.72, s * 0.5) << QPointF(s * 0.4, s * 0.7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(play);
   } else {
     p.setPen(QPen(kInk, 1));
     p.drawRect(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));

@@ -9,7 +9,8 @@
 namespace client {
 
 // A picture by name: entry, draft, history, lens, money, ledger, exit, price, template, glasses,
-// search, card, info, person, people, truck, staff, document, store, calendar, disk, gear, query.
+// search, card, info, person, people, truck, staff, document, store, calendar, disk, gear, query,
+// start.
 // An unknown name draws an empty frame.
 QIcon drawnIcon(const QString& name, int size = 32);
 

@@ -7,6 +7,7 @@
 #include "client/documents/documentcommands.h"
 #include "client/shell/closingwindows.h"
 #include "client/dialogs/dialogcommands.h"
+#include "client/shell/auxcommands.h"
 #include "client/masterdata/masterdatacommands.h"
 
 #include "client/query/querycommands.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   shell::registerSystemConfigWindow();
   client::registerClosingWindows();
   dialogs::registerDialogCommands();
+  shell::registerAuxiliaryCommands();
   TFcchoose::registerCommand();
   masterdata::registerMasterDataCommands();
   // The customer display named in this workstation's settings file; none configured sends nothing.

@@ -607,8 +607,9 @@ void TFmain::FormActivate() {
       const client::StartupSteps run = *reminders;
       run(*this);
     }
-    // The operation guide opens a window that a later part of the client brings; until then it is
-    // skipped.
+    // The operation guide, through its menu item: a disabled item does nothing.
+    if (serverSetting(QStringLiteral("启动显示"), QStringLiteral("操作流程")).value_or(QString()) == QLatin1String("true"))
+      PerformClick(QStringLiteral("N138"));
     if (serverSetting(QStringLiteral("其它配置"), QStringLiteral("不显示更换帐套菜单")).value_or(QString()) ==
         QLatin1String("true"))
       N212->setVisible(false);

@@ -138,10 +138,14 @@ TEST_F(FreshRoot, KeysKeepOneStockRowPerStoreAndGoods) {
   }
 }
 
-TEST_F(FreshRoot, CountersOnlyAndEveryCounterCoversItsTable) {
+TEST_F(FreshRoot, CountersAndTheGuideRowOnlyAndEveryCounterCoversItsTable) {
   db::Connection c = accountSet();
-  // Nothing but id counters: absent settings keep their defaults, and the set is in its opening stage.
-  EXPECT_EQ(c.scalar("SELECT count(*) FROM systemset WHERE mkey <> '标识'").toInt(), 0);
+  // Nothing but id counters and the guide's start-up row, off: absent settings keep their defaults,
+  // and the set is in its opening stage.
+  QStringList settings;
+  for (const db::Row& r : c.query("SELECT mkey, name, f_value FROM systemset WHERE mkey <> '标识' ORDER BY id"))
+    settings << r.text("mkey") + "|" + r.text("name") + "|" + r.text("f_value");
+  EXPECT_EQ(settings, QStringList{"启动显示|操作流程|false"});
   EXPECT_FALSE(common::Setting(c, "期初建帐", "是否为期初建帐阶段"));
   EXPECT_FALSE(common::Setting(c, "自动编号配置", "单据自动编号当前号码"));
   EXPECT_EQ(*common::CounterValue(c, "systemset"), c.scalar("SELECT max(id) FROM systemset").toLongLong());

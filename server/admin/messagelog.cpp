@@ -16,15 +16,16 @@ namespace {
 using registry::CallContext;
 
 // The single settings rows that clients write through writeinfo, by group: the message texts (the
-// empty name holds the template of the other kinds), and the dates the date dialog keeps. Any other
-// pair would let every operator change any setting; the gateway account (用户名, 密码, 机构标识) is
-// stored by the op "sms" alone, once the gateway accepted it.
+// empty name holds the template of the other kinds), the dates the date dialog keeps and the operation
+// guide's start-up choice. Any other pair would let every operator change any setting; the gateway
+// account (用户名, 密码, 机构标识) is stored by the op "sms" alone, once the gateway accepted it.
 bool writableSetting(const QString& group, const QString& key) {
   static const QHash<QString, QStringList> keys{
       {QStringLiteral("短信管理"),
        {QStringLiteral("一般短信"), QStringLiteral("短信签名"), QStringLiteral("回访短信"), QStringLiteral("生日短信"), QStringLiteral("复查短信"),
         QString()}},
       {QStringLiteral("日期录入"), {QStringLiteral("是否自动保存"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}},
+      {QStringLiteral("启动显示"), {QStringLiteral("操作流程")}},
   };
   const auto found = keys.find(group);
   return found != keys.end() && found->contains(key, Qt::CaseInsensitive);

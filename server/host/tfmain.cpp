@@ -1,7 +1,7 @@
 #include "tfmain.h"
 
 #include "accountsets.h"
-#include "helpwindow.h"
+#include "platform/ui/helpwindow.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/tfabout.h"
 #include "tfdialog.h"
@@ -26,9 +26,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-// Resources of a static library must be registered by hand, outside any namespace.
-static void registerWindowResources() { Q_INIT_RESOURCE(window); }
-
 namespace {
 
 const QString kActiveMark = QStringLiteral("√");
@@ -38,7 +35,6 @@ constexpr int kInitialGridRows = 16;  // data rows below the header
 
 TFmain::TFmain(host::ServerState& state, host::LocalTables& local, const ConnectionValues& values, QWidget* parent)
     : QMainWindow(parent), state_(state), local_(local), trayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()) {
-  registerWindowResources();
   quit_ = [] { QCoreApplication::quit(); };
   askNewAccountSet_ = [this] {
     TFdialog dialog(this);
@@ -249,7 +245,7 @@ void TFmain::deleteClick() {
 }
 
 void TFmain::N150Click() {
-  if (!help_) help_ = new HelpWindow(QStringLiteral("qrc:/server/help/zezuvor.html"));
+  if (!help_) help_ = new HelpWindow(HelpWindow::serverPage());
   help_->show();
   help_->raise();
   help_->activateWindow();

@@ -2,7 +2,7 @@
 // sets. It sits in the notification area where there is one.
 #pragma once
 
-#include "helpwindow.h"
+#include "platform/ui/helpwindow.h"
 #include "localtables.h"
 #include "serverstate.h"
 

@@ -142,7 +142,7 @@ TEST_F(ConfigurationTest, XtpzRoundTripOverTheConnection) {
   const auto rows = s->open(1, "SELECT mkey, name, f_value FROM systemset WHERE mkey <> '标识' ORDER BY id").rows;
   QStringList read;
   for (const auto& r : rows) read << r.at(0).toString() + "/" + r.at(1).toString() + "=" + r.at(2).toString();
-  QStringList expected;
+  QStringList expected{"启动显示/操作流程=false"};  // the template's row, which the window leaves alone
   for (const auto& setting : common::SettingsCatalogue()) {
     QString v = setting.form == common::SettingForm::Flag ? QString("true") : "v-" + setting.control;
     if (setting.form == common::SettingForm::DiscountBasis) v = "按会员级别打折";

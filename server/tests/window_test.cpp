@@ -2,7 +2,7 @@
 #include "common/fonts.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
-#include "server/host/helpwindow.h"
+#include "platform/ui/helpwindow.h"
 #include "platform/ui/tfabout.h"
 #include "server/host/tfdialog.h"
 #include "server/host/tfmain.h"
