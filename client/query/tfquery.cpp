@@ -891,7 +891,11 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
         const double d = v.number(QString::fromUtf8(den));
         return d != 0 ? cutTwo(general(v.number(QString::fromUtf8(num)) / d)) : QStringLiteral("0");
       };
-      if (ledger && (ri > 0 || gr > 1) && gr > 1 && !ledgerKept.contains(caption) && keyOfRow(gr - 1) == v.text(0)) {
+      if (kind == QStringLiteral("职员提成查询") && caption == QStringLiteral("提成")) {
+        // (sales - target) x rate %, cut, not rounded.
+        cell = cutTwo(general((v.number(QStringLiteral("xsje")) - cellNumber(CommissionBase)) * cellNumber(CommissionRate) / 100));
+        takes = false;
+      } else if (ledger && (ri > 0 || gr > 1) && gr > 1 && !ledgerKept.contains(caption) && keyOfRow(gr - 1) == v.text(0)) {
         cell.clear();
       } else if (ledger && (caption == QStringLiteral("金额") || caption == QStringLiteral("成交金额")) &&
                  (djtype == QStringLiteral("收款单") || djtype == QStringLiteral("付款单"))) {
@@ -1012,6 +1016,23 @@ void TFquery::ShowTotals() {
   };
   // What the cells show, added up from the values the grid keeps.
   auto sum = [g](int col) { return col < 0 ? 0.0 : g->gridModel()->columnSum(col, kMask); };
+
+  // The order statistics show what is still owed: ordered less arrived (or given), an empty cell 0.
+  if (kind == QStringLiteral("进货订单统计") || kind == QStringLiteral("销售订单统计")) {
+    const bool purchase = kind == QStringLiteral("进货订单统计");
+    const int ordered = column(QStringLiteral("订货数量"));
+    const int done = column(purchase ? QStringLiteral("到货数量") : QStringLiteral("给货数量"));
+    const int open = column(purchase ? QStringLiteral("未到货数量") : QStringLiteral("未给货数量"));
+    const int rowNo = g->fixedCols() - 1;
+    if (open < 0 || rowNo < 0) return;
+    for (int r = 1; r < g->rowCount(); ++r) {
+      if (g->cell(rowNo, r).isEmpty()) continue;
+      const double a = ordered < 0 ? 0 : cellNumber(g->cell(ordered, r));
+      const double b = done < 0 ? 0 : cellNumber(g->cell(done, r));
+      g->setCell(open, r, general(a - b));
+    }
+    return;
+  }
 
   for (const SumRow& row : kSums) {
     if (!QString::fromUtf8(row.kinds).split(QLatin1Char(',')).contains(kind)) continue;
