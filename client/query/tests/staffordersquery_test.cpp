@@ -223,7 +223,8 @@ TEST_F(StaffAndOrders, OrderStatisticsShowWhatIsStillOwedByPartner) {
   ASSERT_GT(db::parseInteger(made).value_or(0), 0) << made.toStdString();
   EXPECT_EQ(serverText("select customerid from maincheck where id=?", {made}), first);
   const QString expectedOwed = first == wholesale ? "9" : "5";  // 10 - 4 and 3, or 5
-  EXPECT_EQ(serverText("select sum(number) from detailcheck where checkid=?", {made}), expectedOwed);
+  // The generated order carries the owed quantity as its quantity to deliver.
+  EXPECT_EQ(serverText("select sum(sfnumber) from detailcheck where checkid=?", {made}), expectedOwed);
 }
 
 // Sorted by partner, 客商全名 moves to the front and the rows follow the partners' names.
