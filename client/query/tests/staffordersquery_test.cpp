@@ -250,6 +250,7 @@ TEST_F(StaffAndOrders, PurchaseOrdersSortedByPartnerPutThePartnerFirst) {
   EXPECT_EQ(names.count(name("customer", supplier)), 2);
   EXPECT_EQ(columnCells(*q, "未到货数量").size(), 3);
   EXPECT_EQ(filledRows(*q).size(), 3);
+  q->resize(1366, 768);
   picture(q.get(), "purchase-order-statistics.png");
 }
 
