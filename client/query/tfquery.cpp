@@ -868,7 +868,7 @@ class TFquery::ResultFill {
   }
 
  private:
-  enum class Rule : char { Category, Mask, Ratio, Margin, Overdue, Share, Value };
+  enum class Rule : char { Commission, Category, Mask, Ratio, Margin, Overdue, Share, Value };
   enum class Pay : char { None, Paid, Receivable, Payable };
   enum class DocType : char { Other, Receipt, Payment, SaleReturn, PurchaseReturn };
   enum class FieldKind : char { Float, Integer, Other };
@@ -943,7 +943,11 @@ class TFquery::ResultFill {
         c.scale = scale;
         c.takes = false;
       };
-      if (caption.contains(QStringLiteral("类别")) && !category_.isEmpty()) {
+      if (kind == QStringLiteral("职员提成查询") && caption == QStringLiteral("提成")) {
+        c.rule = Rule::Commission;
+        c.num = v0.index(QStringLiteral("xsje"));
+        c.takes = false;
+      } else if (caption.contains(QStringLiteral("类别")) && !category_.isEmpty()) {
         c.rule = Rule::Category;
         c.takes = false;
       } else if (!q_.CanSeeCost && kMaskedCaptions.contains(caption)) {
@@ -1043,6 +1047,11 @@ class TFquery::ResultFill {
       } else {
         takes = c.takes;
         switch (c.rule) {
+          case Rule::Commission:
+            // (sales - target) x rate %, cut, not rounded.
+            cell = m_->textCell(
+                cutTwo(general((numberAt(v, c.num) - cellNumber(q_.CommissionBase)) * cellNumber(q_.CommissionRate) / 100)));
+            break;
           case Rule::Category:
             cell = m_->textCell(category_);
             break;
@@ -1145,6 +1154,23 @@ void TFquery::ShowTotals() {
   };
   // What the cells show, added up from the values the grid keeps.
   auto sum = [g](int col) { return col < 0 ? 0.0 : g->gridModel()->columnSum(col, kMask); };
+
+  // The order statistics show what is still owed: ordered less arrived (or given), an empty cell 0.
+  if (kind == QStringLiteral("进货订单统计") || kind == QStringLiteral("销售订单统计")) {
+    const bool purchase = kind == QStringLiteral("进货订单统计");
+    const int ordered = column(QStringLiteral("订货数量"));
+    const int done = column(purchase ? QStringLiteral("到货数量") : QStringLiteral("给货数量"));
+    const int open = column(purchase ? QStringLiteral("未到货数量") : QStringLiteral("未给货数量"));
+    const int rowNo = g->fixedCols() - 1;
+    if (open < 0 || rowNo < 0) return;
+    for (int r = 1; r < g->rowCount(); ++r) {
+      if (g->cell(rowNo, r).isEmpty()) continue;
+      const double a = ordered < 0 ? 0 : cellNumber(g->cell(ordered, r));
+      const double b = done < 0 ? 0 : cellNumber(g->cell(done, r));
+      g->setCell(open, r, general(a - b));
+    }
+    return;
+  }
 
   for (const SumRow& row : kSums) {
     if (!QString::fromUtf8(row.kinds).split(QLatin1Char(',')).contains(kind)) continue;

@@ -113,10 +113,10 @@ class QueryDemoSet : public ClientTest {
     int goods;  // index into goods; -1: an account line of the cash subject for price
     double number, price;
   };
-  // Stores a document as its entry window sends it and posts it; answers its id, or empty when the
-  // server refused (the type is then listed in skipped).
+  // Stores a document as its entry window sends it and posts it (or only stores it: orders are never
+  // posted); answers its id, or empty when the server refused (the type is then listed in skipped).
   QString post(const QString& type, const QString& rq, std::map<QString, QString> head, const QList<Line>& lines,
-               double paid = 0) {
+               double paid = 0, bool posting = true) {
     double total = 0;
     QStringList texts;
     for (const Line& l : lines) {
@@ -148,6 +148,7 @@ class QueryDemoSet : public ClientTest {
       skipped << type + ": " + id;
       return {};
     }
+    if (!posting) return id;
     const QString reply = connection().call("shcheck", {type, id, "审核", "yes"}).value_or("");
     if (reply != "true") {
       skipped << type + ": " + reply;

@@ -203,6 +203,8 @@ TEST_F(SalesAnalysis, AnEmployeePresetFillsItsEditsAndRuns) {
         {"查询条件", "3", "", "maincheck.rq", "终止日期", "edit", ""},
         {"分组", "0", "", "", "", "", "group by employee.id, employee.name"},
     };
+    // A small definition of its own in place of the shipped one.
+    local.exec("DELETE FROM readset WHERE rname='职员提成查询'");
     for (const auto& r : rows)
       local.exec("INSERT INTO readset (rname, setname, ord, etname, efname, cfname, wobject, qstring, width, ifr, idstring) "
                  "VALUES ('职员提成查询', ?, ?, ?, ?, ?, ?, ?, 80, 'true', ?)",
