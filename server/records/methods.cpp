@@ -118,15 +118,15 @@ QCborMap setgoodsnumber(registry::CallContext& s, const QCborMap& request) {
   return reply;
 }
 
-// The order lists' 标记为已执行: {id} in, {reply: "true"} for an order (executed now or before),
+// The order lists' 标记为已执行: {orderid} in, {reply: "true"} for an order (executed now or before),
 // {reply: "false"} for any other id, which changes nothing.
 QCborMap markorder(registry::CallContext& s, const QCborMap& request) {
   using transport::RequestError;
   namespace kind = transport::kind;
   if (!s.HasRight(QStringLiteral("进货订货收货权限")) && !s.HasRight(QStringLiteral("销售订货发货权限")))
     throw RequestError(kind::Refused, common::reply::kNoRight);
-  const QCborValue id = request.value(QStringLiteral("id"));
-  if (!id.isInteger()) throw RequestError(kind::Invalid, QStringLiteral("markorder needs id (an integer)"));
+  const QCborValue id = request.value(QStringLiteral("orderid"));
+  if (!id.isInteger()) throw RequestError(kind::Invalid, QStringLiteral("markorder needs orderid (an integer)"));
   db::Connection& c = s.requireDatabase();
   if (const std::optional<QString> refusal = MarkOrderRefusal(c, s.UserName, id.toInteger()))
     throw RequestError(kind::Refused, *refusal);

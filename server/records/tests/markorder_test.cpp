@@ -42,6 +42,7 @@ class MarkOrderTest : public ::testing::Test {
   }
   void as(const QString& user) {
     connection.reset();
+    server.reset();
     server = std::make_unique<servertest::InProcessServer>(root.path(), [user](host::Tglasses& s) {
       s.bindUser(user);
       s.WorkDate = "2024-03-01";
@@ -52,7 +53,7 @@ class MarkOrderTest : public ::testing::Test {
   // The reply, or "error: " and the error's message.
   QString mark(qint64 id) {
     QCborMap request;
-    request.insert(QStringLiteral("id"), id);
+    request.insert(QStringLiteral("orderid"), id);
     try {
       return connection->request("markorder", request).value(QStringLiteral("reply")).toString();
     } catch (const transport::ServerError& e) {
