@@ -392,7 +392,7 @@ TEST_F(ListActionsTest, PictureOfTheHistoryPage) {
   doc("零售单", 0);
   auto w = list("经营历程");
   w->resize(780, 560);
-  picture(w.get(), "listactions-history");
+  picture(w.get(), "listactions-history.png");
   for (const char* b : {"SpeedButton8", "SpeedButton28", "SpeedButton27"}) EXPECT_TRUE(w->button(b)->isEnabled()) << b;
 }
 
