@@ -14,15 +14,9 @@ using namespace documents::entry;
 
 namespace {
 
-const QString kOverLimitQuestion = QStringLiteral("的应收款已经超过其应收上限，是否继续发货。");
-const QString kOpeningQuestion = QStringLiteral("本单据审核后，就意味着您已经进入了正轨");
 const QString kTrue = QStringLiteral("true");
 
 QString postingRight(const QString& type) { return documentRight(type, QStringLiteral("审核")); }
-
-QString shcheck(const QString& type, qint64 id, const QString& action, const QString& answer) {
-  return server().call(QStringLiteral("shcheck"), {type, QString::number(id), action, answer}).value_or(QString());
-}
 
 }  // namespace
 

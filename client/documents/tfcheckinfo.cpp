@@ -62,9 +62,8 @@ const ModeRow* modeRow(const QString& mode) {
   return nullptr;
 }
 
-// The buttons of each page, left to right: name, caption, and whether it works yet (the batch
-// posting, reversal, corrections, order and template documents, sorting, printing and the order
-// query come with the windows that do them).
+// The buttons of each page, left to right: name, caption, and whether it works yet (sorting,
+// printing and the order query come with the windows that do them).
 struct ButtonRow {
   const char* page;
   const char* name;
@@ -73,19 +72,19 @@ struct ButtonRow {
 };
 constexpr ButtonRow kButtons[] = {
     {"unchecked", "SpeedButton2", "修改(&E)", true},     {"unchecked", "SpeedButton3", "删除(&D)", true},
-    {"unchecked", "SpeedButton4", "全部审核(&A)", false}, {"unchecked", "SpeedButton30", "排序(&X)", false},
+    {"unchecked", "SpeedButton4", "全部审核(&A)", true}, {"unchecked", "SpeedButton30", "排序(&X)", false},
     {"unchecked", "SpeedButton5", "打印(&P)", false},    {"unchecked", "SpeedButton6", "退出(&Q)", true},
-    {"checked", "SpeedButton7", "查看凭证(&S)", true},   {"checked", "SpeedButton8", "红字反冲(&F)", false},
-    {"checked", "SpeedButton28", "修改单据(&E)", false}, {"checked", "SpeedButton27", "生成模板(&M)", false},
+    {"checked", "SpeedButton7", "查看凭证(&S)", true},   {"checked", "SpeedButton8", "红字反冲(&F)", true},
+    {"checked", "SpeedButton28", "修改单据(&E)", true}, {"checked", "SpeedButton27", "生成模板(&M)", true},
     {"checked", "SpeedButton29", "排序(&X)", false},     {"checked", "SpeedButton9", "打印(&P)", false},
     {"checked", "SpeedButton1", "退出(&Q)", true},       {"jhdd", "SpeedButton10", "修改(&E)", true},
-    {"jhdd", "SpeedButton18", "删除(&D)", true},         {"jhdd", "SpeedButton11", "生成进货单(&S)", false},
-    {"jhdd", "SpeedButton12", "标记为已执行(&B)", false}, {"jhdd", "SpeedButton20", "打印(&P)", false},
+    {"jhdd", "SpeedButton18", "删除(&D)", true},         {"jhdd", "SpeedButton11", "生成进货单(&S)", true},
+    {"jhdd", "SpeedButton12", "标记为已执行(&B)", true}, {"jhdd", "SpeedButton20", "打印(&P)", false},
     {"jhdd", "SpeedButton13", "退出(&Q)", true},         {"xsdd", "SpeedButton14", "修改(&E)", true},
-    {"xsdd", "SpeedButton19", "删除(&D)", true},         {"xsdd", "SpeedButton15", "生成销售单(&S)", false},
-    {"xsdd", "SpeedButton16", "标记为已执行(&B)", false}, {"xsdd", "SpeedButton21", "打印(&P)", false},
+    {"xsdd", "SpeedButton19", "删除(&D)", true},         {"xsdd", "SpeedButton15", "生成销售单(&S)", true},
+    {"xsdd", "SpeedButton16", "标记为已执行(&B)", true}, {"xsdd", "SpeedButton21", "打印(&P)", false},
     {"xsdd", "SpeedButton17", "退出(&Q)", true},         {"checkmb", "SpeedButton22", "修改(&E)", true},
-    {"checkmb", "SpeedButton23", "删除(&D)", true},      {"checkmb", "SpeedButton24", "生成业务单据(&C)", false},
+    {"checkmb", "SpeedButton23", "删除(&D)", true},      {"checkmb", "SpeedButton24", "生成业务单据(&C)", true},
     {"checkmb", "SpeedButton26", "退出(&Q)", true},      {"ycldd", "SpeedButton25", "查看订单(&S)", true},
     {"ycldd", "SpeedButton31", "打印(&P)", false},       {"ycldd", "SpeedButton33", "查询(&Q)", false},
     {"ycldd", "SpeedButton32", "退出(&Q)", true},
@@ -175,6 +174,12 @@ TFcheckinfo::TFcheckinfo(QWidget* parent) : QDialog(parent) {
   on("SpeedButton22", &TFcheckinfo::SpeedButton22Click);
   on("SpeedButton23", &TFcheckinfo::SpeedButton23Click);
   on("SpeedButton25", &TFcheckinfo::SpeedButton25Click);
+  for (auto [name, handler] : {std::pair{"SpeedButton4", &TFcheckinfo::SpeedButton4Click}, {"SpeedButton8", &TFcheckinfo::SpeedButton8Click},
+                                {"SpeedButton28", &TFcheckinfo::SpeedButton28Click}, {"SpeedButton27", &TFcheckinfo::SpeedButton27Click},
+                                {"SpeedButton11", &TFcheckinfo::SpeedButton11Click}, {"SpeedButton15", &TFcheckinfo::SpeedButton15Click},
+                                {"SpeedButton24", &TFcheckinfo::SpeedButton24Click}, {"SpeedButton12", &TFcheckinfo::SpeedButton12Click},
+                                {"SpeedButton16", &TFcheckinfo::SpeedButton16Click}})
+    on(name, handler);
   for (const char* quit : {"SpeedButton1", "SpeedButton6", "SpeedButton13", "SpeedButton17", "SpeedButton26", "SpeedButton32"})
     connect(button(QString::fromLatin1(quit)), &QPushButton::clicked, this, &QDialog::reject);
 }

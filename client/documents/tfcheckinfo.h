@@ -100,6 +100,17 @@ class TFcheckinfo : public QDialog {
   void SpeedButton19Click();  // delete a sales or retail order
   void SpeedButton23Click();  // delete a template
 
+  // Posting, reversal, corrections and documents made from the selected row (listactions.cpp).
+  void SpeedButton4Click();   // post every listed draft
+  void SpeedButton8Click();   // red-letter reversal
+  void SpeedButton28Click();  // corrections of a posted document
+  void SpeedButton27Click();  // template from a posted document
+  void SpeedButton11Click();  // purchase from an open purchase order
+  void SpeedButton15Click();  // sale from an open sales or retail order
+  void SpeedButton24Click();  // document from a template
+  void SpeedButton12Click();  // purchase order set executed
+  void SpeedButton16Click();  // sales or retail order set executed
+
   // The selected row's document id (grid column 0); empty on an empty row.
   QString SelectedId() const;
   // The selected row's text in the column of that heading, wherever the user moved it; empty when

@@ -4,6 +4,7 @@
 #include "documents.h"
 #include "drafts.h"
 #include "goodsnumber.h"
+#include "markorder.h"
 #include "masterdata.h"
 #include "openingbalance.h"
 #include "rights.h"
@@ -117,6 +118,24 @@ QCborMap setgoodsnumber(registry::CallContext& s, const QCborMap& request) {
   return reply;
 }
 
+// The order lists' 标记为已执行: {orderid} in, {reply: "true"} for an order (executed now or before),
+// {reply: "false"} for any other id, which changes nothing.
+QCborMap markorder(registry::CallContext& s, const QCborMap& request) {
+  using transport::RequestError;
+  namespace kind = transport::kind;
+  if (!s.HasRight(QStringLiteral("进货订货收货权限")) && !s.HasRight(QStringLiteral("销售订货发货权限")))
+    throw RequestError(kind::Refused, common::reply::kNoRight);
+  const QCborValue id = request.value(QStringLiteral("orderid"));
+  if (!id.isInteger()) throw RequestError(kind::Invalid, QStringLiteral("markorder needs orderid (an integer)"));
+  db::Connection& c = s.requireDatabase();
+  if (const std::optional<QString> refusal = MarkOrderRefusal(c, s.UserName, id.toInteger()))
+    throw RequestError(kind::Refused, *refusal);
+  QCborMap reply;
+  reply.insert(QStringLiteral("reply"),
+               markOrderExecuted(c, id.toInteger()) == MarkOrderOutcome::Marked ? QStringLiteral("true") : QStringLiteral("false"));
+  return reply;
+}
+
 }  // namespace
 
 void registerMethods() {
@@ -137,6 +156,7 @@ void registerMethods() {
   registerDraft("makefkd_query", onText(makefkd_query), anyOf({QStringLiteral("应付查询权限")}));
   registerDraft("makejhdd_main", onText(makejhdd_main), anyOf({QStringLiteral("进货订货权限")}));
   registry::registerOp(QStringLiteral("setgoodsnumber"), setgoodsnumber);
+  registry::registerOp(QStringLiteral("markorder"), markorder);
   registry::registerMethod(QStringLiteral("writeBaseinfo"), [](registry::CallContext& s, const QStringList& a) {
     return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
   }, [](const QStringList& a) { return MasterDataRights(a.value(0), a.value(1)); });
