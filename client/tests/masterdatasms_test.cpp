@@ -88,6 +88,8 @@ TEST_F(MasterDataSmsTest, ARecordsMessageGoesPartByPartToEveryNumberAndIsLogged)
     auto w = record(c.kind, c.table, c.id, "13900000001,13900000002");
     ASSERT_TRUE(sendButton(w.get())->isVisible()) << c.kind;
     ASSERT_TRUE(sendButton(w.get())->isEnabled()) << c.kind;
+    if (const QString folder = qEnvironmentVariable("LUMORA_PICTURES"); !folder.isEmpty())
+      w->grab().save(QDir(folder).filePath(QString(c.kind) + "-sms.png"));
     typeMessage(k70, "上次");
     messages->clear();
     sendButton(w.get())->click();
@@ -198,6 +200,8 @@ TEST_F(MassSmsTest, SendsFromTheCurrentRowDownAndCountsSendsFailuresAndEmptyNumb
   ASSERT_GE(staff.size(), 5);
   ASSERT_TRUE(w->SpeedButton7->isEnabled());
   ASSERT_EQ(w->SpeedButton7->text(), "短信群发(&D)");
+  if (const QString folder = qEnvironmentVariable("LUMORA_PICTURES"); !folder.isEmpty())
+    w->grab().save(QDir(folder).filePath("staff-list-sms.png"));
   gateway.refuseDestination("13900000005");
   setGeneral("<xm>上次");
   typeMessage("<xm>" + k100, "<xm>上次");
