@@ -83,6 +83,10 @@ void FakeSmsGateway::setSendResult(int code) {
   QMutexLocker lock(&mutex_);
   sendResult_ = code;
 }
+void FakeSmsGateway::refuseDestination(const QString& number) {
+  QMutexLocker lock(&mutex_);
+  refused_ << number;
+}
 void FakeSmsGateway::setPasswordResult(int code) {
   QMutexLocker lock(&mutex_);
   passwordResult_ = code;
@@ -137,6 +141,7 @@ QJsonObject FakeSmsGateway::answer(const QString& action, const QJsonObject& bod
   const QString account = sessions_.value(body.value("session").toString());
   if (account.isEmpty()) return {{"result", -5}};
   if (action == QLatin1String("send")) {
+    if (refused_.contains(body.value("destination").toString())) return {{"result", -9}};
     if (sendResult_ == 0)
       sent_.append({body.value("source").toString(), body.value("destination").toString(), body.value("text").toString()});
     return {{"result", sendResult_}};

@@ -40,6 +40,7 @@ class FakeSmsGateway {
   // Scripting (any thread).
   void addAccount(const QString& account, const Account& a);
   void setSendResult(int code);      // what "send" answers; 0 by default
+  void refuseDestination(const QString& number);  // "send" to it answers -9 (目的手机错误)
   void setPasswordResult(int code);  // what "password" answers; 0 by default (then the password changes)
   void addWaiting(const Message& m);
   void setSilent(bool silent);       // accept connections, never answer
@@ -64,6 +65,7 @@ class FakeSmsGateway {
   QStringList logins_;
   QString accessCode_ = QStringLiteral("40617259");
   int sendResult_ = 0;
+  QStringList refused_;
   int passwordResult_ = 0;
   int passwordCalls_ = 0;
   bool silent_ = false;

@@ -86,10 +86,10 @@ void TFwbaseinfo::wireRelated() {
 }
 
 // Which of the actions act: the queries only where the workstation holds their definitions, the
-// text message and the batch entry not yet.
+// batch entry not yet.
 void TFwbaseinfo::enableRelated(bool found) {
   const QString c5 = SpeedButton5->text(), c6 = SpeedButton6->text(), c7 = SpeedButton7->text();
-  SpeedButton9->setEnabled(found && SpeedButton9->text() == QStringLiteral("插入签名(&I)"));
+  SpeedButton9->setEnabled(found);
   SpeedButton5->setEnabled(found && ((c5 == QStringLiteral("配镜记录(&J)") && query::hasDefinition(kGlassesQuery)) ||
                                      (c5 == QStringLiteral("销售提成(&T)") && query::hasDefinition(kCommissionQuery)) ||
                                      c5 == QStringLiteral("插入姓名标记(&B)")));
@@ -208,6 +208,7 @@ void TFwbaseinfo::SpeedButton5OtherClick() {
 }
 
 void TFwbaseinfo::SpeedButton9Click() {
+  if (SpeedButton9->text() == QStringLiteral("发送短信(&F)")) return SendRecordSms();
   if (WriteName != QStringLiteral("短信录入")) return;
   transport::ClientDataset row;
   row.open(server(), 2, QStringLiteral("select * from systemset where mkey=? and name=?"),

@@ -272,13 +272,14 @@ void TFbaseinfo::FormShow() {
   if (goods) caption += kGoodsHint;
   setWindowTitle(caption);
 
-  // 5. The kind's own buttons. Envelopes, labels and the staff message come with their own work.
+  // 5. The kind's own buttons. Envelopes and labels come with their own work.
   SpeedButton7->setVisible(true);
   SpeedButton7->setEnabled(false);
   SpeedButton7->setText(QStringLiteral("打印信封(&X)"));
   if (WriteName == kStaff) {
     SpeedButton7->setText(QStringLiteral("短信群发(&D)"));
     SpeedButton7->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    SpeedButton7->setEnabled(true);
   } else if (goods && WriteName != kServices) {
     SpeedButton7->setText(QStringLiteral("打印标签(&B)"));
   } else if (WriteName == kNotes) {
@@ -506,6 +507,7 @@ void TFbaseinfo::SpeedButton4Click() {
 
 void TFbaseinfo::SpeedButton7Click() {
   if (WriteName == kNotes) SortNotes();
+  else if (WriteName == kStaff) SendMassSms();
 }
 
 void TFbaseinfo::SortNotes() {

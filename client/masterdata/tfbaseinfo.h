@@ -55,6 +55,7 @@ class TFbaseinfo : public QDialog {
   void SpeedButton7Click();   // the kind's own action
   void SpeedButton17Click();  // 批量修改 of the selected goods
   void SortNotes();           // 排序 of a customer's notes
+  void SendMassSms();         // 短信群发 to the listed staff from the current row on (sendsms.cpp)
   // Shows one saved record: mode "添加" takes the next free row, "修改" overwrites the current one.
   void ReloadRow(qint64 id, const QString& mode);
 

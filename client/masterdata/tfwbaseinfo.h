@@ -99,7 +99,8 @@ class TFwbaseinfo : public QDialog {
   void SpeedButton5OtherClick();  // 配镜记录, 销售提成, 插入姓名标记
   void SpeedButton6Click();  // 业务开单; 制镜数量
   void SpeedButton7Click();  // 其它记录; 验光次数
-  void SpeedButton9Click();  // 插入签名
+  void SpeedButton9Click();  // 插入签名; 发送短信
+  void SendRecordSms();      // 发送短信 to the record's mobile numbers (sendsms.cpp)
   void N1Click();
   void N2Click();
   void N3Click();

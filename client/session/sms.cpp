@@ -84,10 +84,13 @@ SmsSending SendSmsToAll(const QString& text, const QList<SmsRecipient>& recipien
       else ++out.refused;
     }
   }
-  if (!keepAs.isEmpty() && out.lastAccepted())
-    ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
-                                   {QStringLiteral("系统配置信息录入"), QString(), QStringLiteral("短信管理|") + keepAs + QLatin1Char('|') + text});
+  if (!keepAs.isEmpty() && out.lastAccepted()) KeepSmsText(keepAs, text);
   return out;
+}
+
+void KeepSmsText(const QString& name, const QString& text) {
+  ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
+                                 {QStringLiteral("系统配置信息录入"), QString(), QStringLiteral("短信管理|") + name + QLatin1Char('|') + text});
 }
 
 void SmsResultText(int code, QWidget* parent) {

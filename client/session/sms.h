@@ -40,6 +40,8 @@ struct SmsSending {
 // accepted, the text is stored there for the next time.
 SmsSending SendSmsToAll(const QString& text, const QList<SmsRecipient>& recipients, const QString& way,
                         const QString& keepAs = {});
+// Stores text under a name of the group 短信管理 (for a sender that calls SendSmsToAll more than once).
+void KeepSmsText(const QString& name, const QString& text);
 
 // The op "sms" with an action and its fields; the reply's fields. Throws the transport's errors.
 struct SmsOutcome {

@@ -111,7 +111,7 @@ TEST_F(MasterDataListTest, EveryKindBuildsItsStatementCaptionAndButtons) {
        "批发客户信息", "打印信封(&X)", true},
       {"供货商录入", "", numbered, "select id,number,name from customer where class like '/供货商%'" + kByName, "供货商信息",
        "打印信封(&X)", true},
-      {"员工录入", "", numbered, "select id,number,name from employee" + kByName, "职员信息", "短信群发(&D)", true},
+      {"员工录入", "", numbered, "select id,number,name from employee" + kByName, "职员信息", "*短信群发(&D)", true},
       {"商品录入", "", numbered, "select id,number,name from goods order by goods.number,goods.name collate PINYIN",
        "商品信息", "打印标签(&B)", false},
       {"镜片录入", "", numbered,

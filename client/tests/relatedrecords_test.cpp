@@ -84,7 +84,7 @@ TEST_F(RelatedRecordsTest, WithoutQueryDefinitionsTheQueryItemsAreDisabled) {
   EXPECT_FALSE(w->N4->isEnabled());
   EXPECT_TRUE(w->N5->isEnabled());
   EXPECT_TRUE(w->N6->isEnabled());
-  EXPECT_FALSE(w->SpeedButton9->isEnabled());  // 发送短信 waits for its gateway work
+  EXPECT_TRUE(w->SpeedButton9->isEnabled());  // 发送短信
   EXPECT_TRUE(w->SpeedButton3->isEnabled());
   w->SpeedButton7->click();
   ASSERT_EQ(popups.size(), 1);
