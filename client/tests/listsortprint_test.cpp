@@ -179,6 +179,7 @@ TEST_F(ListToolsTest, HistorySortingLeavesReversedDocumentsOutUntilSortedAgain) 
   EXPECT_EQ(ids(*w), idsOf({reversed, kept, byOrder, older}));
   // The reversed one is red again.
   EXPECT_EQ(w->StringGrid1->rowTextColor(1), QColor(Qt::red));
+  picture(w.get(), "history-sorted.png");
   EXPECT_TRUE(script.done());
   // The box is not stored: a new history window lists reversed documents.
   answerSort("单据排序", "r1", true);
@@ -250,6 +251,7 @@ TEST_F(ListToolsTest, OrderQueryNarrowsTheExecutedOrdersFromTheBaseEachTime) {
   w->button("SpeedButton33")->click();
   EXPECT_EQ(ids(*w), idsOf({liOrder, wangOrder}));
   EXPECT_EQ(w->StringGrid1->cell(nameCol, 2), "王府井50%折扣店");
+  picture(w.get(), "executed-orders-queried.png");
   // Cancelled: the list stays.
   script.then([](QWidget* m) { cancel(m); });
   w->button("SpeedButton33")->click();
