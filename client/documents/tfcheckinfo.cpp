@@ -182,6 +182,7 @@ TFcheckinfo::TFcheckinfo(QWidget* parent) : QDialog(parent) {
     on(name, handler);
   for (const char* quit : {"SpeedButton1", "SpeedButton6", "SpeedButton13", "SpeedButton17", "SpeedButton26", "SpeedButton32"})
     connect(button(QString::fromLatin1(quit)), &QPushButton::clicked, this, &QDialog::reject);
+  wireSortAndPrint();
 }
 
 QString TFcheckinfo::definitionOf(const QString& mode) {
@@ -375,7 +376,15 @@ void TFcheckinfo::fill() {
   }
   g->setFixedCols(fixed);
   g->setRowCount(17);
+  fillRows();
+  // 12.
+  ColumnWidthTotal = g->colWidthSum();
+}
 
+void TFcheckinfo::fillRows() {
+  widgets::StringGrid* g = StringGrid1;
+  const bool layoutB = Mode == kHistory;
+  const int fixed = layoutB ? 3 : 2;
   // 11. One grid row per list row: column 0 (and 1 in the history) as they come, the row number,
   // then list column i in grid column i + 1.
   const int n = List.rowCount();
@@ -405,8 +414,6 @@ void TFcheckinfo::fill() {
   if (layoutB)
     for (int r = 1; r <= n; ++r)
       if (g->cell(1, r) == QLatin1String("true")) g->setRowTextColor(r, Qt::red);
-  // 12.
-  ColumnWidthTotal = g->colWidthSum();
 }
 
 void TFcheckinfo::Rebuild() {

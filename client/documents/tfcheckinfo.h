@@ -110,6 +110,17 @@ class TFcheckinfo : public QDialog {
   void SpeedButton24Click();  // document from a template
   void SpeedButton12Click();  // purchase order set executed
   void SpeedButton16Click();  // sales or retail order set executed
+  // Sorting the drafts and the history, narrowing the executed orders.
+  void SpeedButton30Click();
+  void SpeedButton29Click();
+  void SpeedButton33Click();
+  // Printing the list as the grid shows it: drafts, history, open purchase and sales orders,
+  // executed orders.
+  void SpeedButton5Click();
+  void SpeedButton9Click();
+  void SpeedButton20Click();
+  void SpeedButton21Click();
+  void SpeedButton31Click();
 
   // The selected row's document id (grid column 0); empty on an empty row.
   QString SelectedId() const;
@@ -126,6 +137,10 @@ class TFcheckinfo : public QDialog {
  private:
   std::optional<documents::ListScope> scope() const;
   void fill();
+  void fillRows();
+  void wireSortAndPrint();
+  void storeOrdering(const QString& definition, const QString& choice);
+  void printList(const QString& layoutName, bool emptyTop);
   // The entry window on the selected document; rebuilds when asked to or when it reports a change.
   struct Opened {
     bool changed = false;

@@ -110,10 +110,42 @@ void LayoutUpdater::retire(const QString& setname, const QString& cfname) {
           {name_, setname, cfname});
 }
 
+namespace {
+const QString kOperator = QStringLiteral("操作员");
+}
+
 void LayoutUpdater::ensureListFooter(const QString& userName) {
-  provideIfMissing(kTail, {QStringLiteral("操作员"), userName, kind::NameValue, {}, {}, 1, 50});
+  provideIfMissing(kTail, {kOperator, userName, kind::NameValue, {}, {}, 1, 50});
   provideIfMissing(kTail, {kind::PrintDate, {}, kind::PrintDate, {}, {}, 2, 70});
   provideIfMissing(kTail, {kind::PageNumber, {}, kind::PageNumber, {}, {}, 3, 30});
+}
+
+void LayoutUpdater::provideListFooter(const QString& userName) {
+  provide(kTail, {kOperator, userName, kind::NameValue, {}, {}, 1, 50});
+  ensureListFooter(userName);
+}
+
+void LayoutUpdater::provideColumn(const QString& cfname, const QString& efname, qint64 ord, std::optional<double> width) {
+  if (const auto id = rowidOf(kTable, cfname)) {
+    c_.exec("UPDATE printset SET efname = ?, idstring = ? WHERE rowid = ?", {efname, cfname, *id});
+    return;
+  }
+  c_.exec("INSERT INTO printset (pname, setname, ord, cfname, efname, idstring, ifp, width) VALUES (?, ?, ?, ?, ?, ?, 'true', ?)",
+          {name_, kTable, ord, cfname, efname, cfname, width ? QVariant(*width) : QVariant()});
+}
+
+void LayoutUpdater::retireOthers(const QString& setname, const QStringList& kept, bool remove) {
+  const std::vector<db::Row> rows = c_.query(
+      "SELECT rowid, cfname FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
+  for (const db::Row& r : rows) {
+    if (kept.contains(r.text("cfname"), Qt::CaseInsensitive)) continue;
+    if (remove) c_.exec("DELETE FROM printset WHERE rowid = ?", {r.integer("rowid")});
+    else c_.exec("UPDATE printset SET ifp = 'false' WHERE rowid = ?", {r.integer("rowid")});
+  }
+}
+
+void LayoutUpdater::emptyContents(const QString& setname) {
+  c_.exec("UPDATE printset SET content = '' WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
 }
 
 }  // namespace printing

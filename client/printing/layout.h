@@ -94,6 +94,15 @@ class LayoutUpdater {
   void retire(const QString& setname, const QString& cfname);
   // The common page footer of list prints: 操作员, 打印日期 and 页号, each only when missing.
   void ensureListFooter(const QString& userName);
+  // The same footer where 操作员 names whoever prints: its content and kind are set at every print.
+  void provideListFooter(const QString& userName);
+  // A table column: the row of that caption gets the data column and identity, keeping its switch,
+  // width and content; a missing one is added chosen at ord, with the width given (none: empty).
+  void provideColumn(const QString& cfname, const QString& efname, qint64 ord, std::optional<double> width);
+  // The rows of a part whose caption is none of those kept: switched off, or deleted when remove.
+  void retireOthers(const QString& setname, const QStringList& kept, bool remove);
+  // Every item of a part keeps its place with an empty content.
+  void emptyContents(const QString& setname);
 
  private:
   std::optional<qint64> rowidOf(const QString& setname, const QString& cfname);

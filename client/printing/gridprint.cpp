@@ -1,0 +1,44 @@
+#include "gridprint.h"
+
+#include "layout.h"
+#include "printtables.h"
+#include "client/widgets/stringgrid.h"
+
+namespace printing {
+
+GridColumns printedColumns(const widgets::StringGrid& grid, int numberColumn) {
+  GridColumns out;
+  QList<int> shown;
+  bool started = false;
+  for (int c : grid.visualColumns()) {
+    started = started || c == numberColumn;
+    if (started && grid.colWidth(c) >= 0) shown << c;
+  }
+  for (int c : shown) out.headings << grid.cell(c, 0);
+  for (int r = 1; r < grid.rowCount(); ++r) {
+    if (grid.cell(numberColumn, r).isEmpty()) continue;
+    QStringList cells;
+    for (int c : shown) cells << grid.cell(c, r);
+    out.rows.push_back(cells);
+  }
+  return out;
+}
+
+bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const GridColumns& columns, const GridPrint& how) {
+  if (columns.rows.empty()) return false;
+  LayoutUpdater L(layouts, how.layoutName);
+  db::Transaction t(layouts);
+  if (how.emptyTop) L.emptyContents(kTop);
+  for (int i = 0; i < columns.headings.size(); ++i)
+    L.provideColumn(columns.headings[i], QStringLiteral("AB%1").arg(i + 1), i + 1, i == 0 ? std::optional(how.numberWidth) : how.newColumnWidth);
+  L.retireOthers(kTable, columns.headings, how.deleteVanished);
+  if (how.footerUser) L.provideListFooter(*how.footerUser);
+  t.commit();
+  createDataTable(tables, kDataTable, int(columns.headings.size()));
+  db::Transaction d(tables);
+  for (const QStringList& row : columns.rows) appendDataRow(tables, kDataTable, row);
+  d.commit();
+  return true;
+}
+
+}  // namespace printing

@@ -1,0 +1,46 @@
+// Printing a grid as a list: the layout's table rows brought in line with the columns the grid
+// shows, the print data table filled with its rows. Shared by every list that prints its grid.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace widgets {
+class StringGrid;
+}
+
+namespace printing {
+
+// The columns a grid prints, in the order the user sees them from its row-number column on (hidden
+// columns never print), and the rows whose row-number cell is filled, in grid order.
+struct GridColumns {
+  QStringList headings;
+  std::vector<QStringList> rows;
+};
+GridColumns printedColumns(const widgets::StringGrid& grid, int numberColumn);
+
+// What differs between the lists that print their grid.
+struct GridPrint {
+  QString layoutName;
+  // Rows of columns the grid no longer shows: deleted instead of switched off.
+  bool deleteVanished = false;
+  // The width of a data column's row added by the first print; none leaves it empty.
+  std::optional<double> newColumnWidth;
+  // The width of the row-number column's row when it is added.
+  double numberWidth = 10;
+  // The top items' contents emptied (lists without a head of their own).
+  bool emptyTop = false;
+  // The list footer naming whoever prints; none: the footer is left as it is.
+  std::optional<QString> footerUser;
+};
+
+// Brings the layout in line with the columns (the first as AB1, the next as AB2 ...) and writes the
+// rows into the print data table, every text whole. Does nothing and returns false for no rows.
+bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const GridColumns& columns, const GridPrint& how);
+
+}  // namespace printing
