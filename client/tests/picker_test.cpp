@@ -92,9 +92,9 @@ TEST_F(PickerTest, CustomerKindWithAConditionListsAndReturnsItsRowAndTheTreeNarr
       // Points are cut, not rounded, to two decimals.
       EXPECT_EQ(rows(p), QStringList{"1|K001|张三||||12.34|0"});
       EXPECT_EQ(p->StringGrid1->cell(0, 1), zhang);
-      // 修改 and 删除 take the places of 选 and 不选, disabled until they do something.
+      // 修改 and 删除 take the places of 选 and 不选.
       EXPECT_EQ(p->SpeedButton1->text(), "修改(&E)");
-      EXPECT_FALSE(p->SpeedButton1->isEnabled());
+      EXPECT_TRUE(p->SpeedButton1->isEnabled());
       key(p->StringGrid1, Qt::Key_Return);
     });
     picker.exec();
