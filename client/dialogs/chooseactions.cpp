@@ -114,9 +114,8 @@ void TFchoose::reloadOn(const QString& condition) {
   FormShow();
 }
 
-void TFchoose::reloadKeepingRow(bool fromServer) {
-  const int row = StringGrid1->row();
-  if (fromServer) runList(currentSql_);
+void TFchoose::reloadKeepingRow(int row) {
+  runList(currentSql_);
   if (row > 0 && row < StringGrid1->rowCount()) StringGrid1->setCurrent(hiddenCols_ + 1, row);
 }
 
@@ -152,7 +151,7 @@ void TFchoose::editRecord() {
     return;
   }
   qint64 saved = id.toLongLong();
-  if (openEntry(entryKind(), kModify, saved)) reloadKeepingRow(true);
+  if (openEntry(entryKind(), kModify, saved)) reloadKeepingRow(StringGrid1->row());
 }
 
 void TFchoose::deleteRecord() {
@@ -179,14 +178,13 @@ void TFchoose::deleteRecord() {
         server().call(QStringLiteral("writeBaseinfo"), {kind + kEntry, QStringLiteral("删除"), id, QString(), QString()})
             .value_or(QString());
     if (reply != QLatin1String("true")) ui::information(reply, this);
-    reloadKeepingRow(true);
+    reloadKeepingRow(StringGrid1->row());
     return;
   }
-  if (!id.isEmpty() && ui::confirm(kAskDelete, this)) {
+  const int row = StringGrid1->row();
+  if (!id.isEmpty() && ui::confirm(kAskDelete, this))
     server().execute(2, QStringLiteral("delete from systemparam where id=?"), {id});
-    runList(currentSql_);
-  }
-  reloadKeepingRow(false);
+  reloadKeepingRow(row);
 }
 
 // Dictionary values list in the order of their ids: a move swaps the values of two rows in one
@@ -291,7 +289,7 @@ void TFchoose::SpeedButton7Click() {
   }
   const QString file = client::localTablePath(QStringLiteral("readtemp.db"));
   {
-    db::Connection temp(file);
+    db::Connection temp(file, db::OpenMode::Create);
     dialogs::FillStockSpread(server(), temp, id.toLongLong());
   }
   // The detail window shows readtemp.db once the definition "商品分布查询" ships with it.

@@ -106,7 +106,7 @@ class TFchoose : public QDialog {
   QString customerKindOf(const QString& id, bool underRoot);
   bool openEntry(const QString& writeName, const QString& doType, qint64& id);
   void reloadOn(const QString& condition);
-  void reloadKeepingRow(bool fromServer);
+  void reloadKeepingRow(int row);
   void editRecord();
   void deleteRecord();
   void moveValue(int step);

@@ -238,7 +238,7 @@ TEST_F(PickerActionsTest, SearchingGoodsStartsFromTheStockQueryAndKeepsTicks) {
   const QString store = serverRow("select id from store order by id")[0];
   const QString a = add("镜架录入", {{"number", "SJ01"}, {"name", "搜索甲镜架"}, {"class", "/镜架"}});
   const QString b = add("镜架录入", {{"number", "SJ02"}, {"name", "搜索乙镜架"}, {"class", "/镜架"}});
-  accountSetExec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney) VALUES (99101, ?, ?, 7, 70)", {store, a});
+  accountSetExec("UPDATE storegoods SET kcnumber = 7, kcmoney = 70 WHERE storeid = ? AND goodsid = ?", {store, a});
   TFchoose picker;
   picker.ChooseKind = "商品选择";
   picker.StoreId = store;
@@ -265,10 +265,11 @@ TEST_F(PickerActionsTest, SearchingGoodsStartsFromTheStockQueryAndKeepsTicks) {
 }
 
 TEST_F(PickerActionsTest, DetailsOpenTheDocumentTypeOrTheRecordInView) {
-  const QStringList doc = serverRow(
-      "select id, customerid, djtype from maincheck where djtype in ('批发单','零售单') and ifcheck='true' and "
-      "ifrollback='false' and cjmoney>skje order by id");
-  ASSERT_EQ(doc.size(), 3) << "the demo shop has an unpaid sale";
+  const QString buyer = customer("/批发客户", "欠款客户");
+  accountSetExec("INSERT INTO maincheck (id, djtype, number, rq, customerid, ifcheck, ifrollback, cjmoney, skje) "
+                 "VALUES (99301, '批发单', 'PF-99301', '2024-03-01', ?, 'true', 'false', 100, 0)",
+                 {buyer});
+  const QStringList doc{"99301", buyer, "批发单"};
   {
     TFchoose picker;
     picker.ChooseKind = "应收单据选择";
@@ -304,10 +305,12 @@ TEST_F(PickerActionsTest, StockSpreadListsEveryStoreAndTheTotal) {
                               serverRow("select id from store order by id desc")[0]};
   ASSERT_NE(stores[0], stores[1]);
   const QString g = add("镜架录入", {{"number", "FB01"}, {"name", "分布镜架"}, {"class", "/镜架"}});
-  accountSetExec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney) VALUES (99201, ?, ?, 3, 100)", {stores[0], g});
-  accountSetExec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney) VALUES (99202, ?, ?, 0, 0)", {stores[1], g});
+  // Two stores hold rows of the goods: 3 pieces worth 100, and none.
+  accountSetExec("DELETE FROM storegoods WHERE goodsid = ? AND storeid NOT IN (?, ?)", {g, stores[0], stores[1]});
+  accountSetExec("UPDATE storegoods SET kcnumber = 3, kcmoney = 100 WHERE storeid = ? AND goodsid = ?", {stores[0], g});
+  accountSetExec("UPDATE storegoods SET kcnumber = 0, kcmoney = 0 WHERE storeid = ? AND goodsid = ?", {stores[1], g});
   testsupport::TempDir dir;
-  db::Connection temp(QDir(dir.path()).filePath("readtemp.db"));
+  db::Connection temp(QDir(dir.path()).filePath("readtemp.db"), db::OpenMode::Create);
   dialogs::FillStockSpread(connection(), temp, g.toLongLong());
   QStringList rows;
   for (const db::Row& r : temp.query("SELECT id, storename, kcnumber, cbjj, kcmoney FROM readtemp ORDER BY rowid"))
