@@ -29,13 +29,7 @@ class PickerTest : public ClientTest {
     ASSERT_TRUE(script.done());
   }
 
-  QString add(const QString& wname, const common::TextItems& record) {
-    const QString id = module->SocketConnection1
-                           .call("writeBaseinfo", {wname, "添加", "0", common::BuildRecordText(record), "false"})
-                           .value_or("false");
-    EXPECT_NE(id, "false") << wname.toStdString();
-    return id;
-  }
+  QString add(const QString& wname, const common::TextItems& record) { return addRecord(wname, record); }
   void setTree(const QString& name, const QString& text) {
     accountSetExec("update t_blob set f_value=? where f_name=?", {text, name});
   }

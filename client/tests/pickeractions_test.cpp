@@ -13,13 +13,7 @@ namespace {
 
 class PickerActionsTest : public DemoShopTest {
  protected:
-  QString add(const QString& wname, const common::TextItems& record) {
-    const QString id = connection()
-                           .call("writeBaseinfo", {wname, "添加", "0", common::BuildRecordText(record), "false"})
-                           .value_or("false");
-    EXPECT_NE(id, "false") << wname.toStdString();
-    return id;
-  }
+  QString add(const QString& wname, const common::TextItems& record) { return addRecord(wname, record); }
   void setTree(const QString& name, const QString& text) {
     accountSetExec("update t_blob set f_value=? where f_name=?", {text, name});
   }
