@@ -4,6 +4,7 @@
 
 #include "platform/db/database.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -20,5 +21,10 @@ struct RightGrant {
 // their userright rows for it says exactly "true". No row: not held, empty parameter.
 RightGrant RightOf(db::Connection& c, const QString& user, const QString& right);
 inline bool HasRight(db::Connection& c, const QString& user, const QString& right) { return RightOf(c, user, right).held; }
+
+// The right an entry kind of master data asks for ("镜片录入": 商品录入权限); empty for kinds that need
+// none (the dictionary kinds). The server's writer and the record picker read this one table.
+const QHash<QString, QString>& MasterDataEntryRights();
+inline QString MasterDataEntryRight(const QString& wname) { return MasterDataEntryRights().value(wname); }
 
 }  // namespace common

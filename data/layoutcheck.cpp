@@ -405,6 +405,20 @@ void checkDatabaseset(db::Connection& local, const Schema& schema, QStringList& 
 
 }  // namespace
 
+// The picker's 添加 opens the kind's entry layout (the kind without "选择", then "录入"), and goods are
+// added in the layout of their root category: each of these must ship, or the record would be saved
+// under a kind nothing else knows.
+static void checkAddableKinds(db::Connection& writeset, QStringList& out) {
+  static const QStringList kinds{"零售客户选择", "批发客户选择", "供货商选择", "商品选择", "员工选择", "分店仓库选择",
+                                 "型号选择",     "颜色选择", "镜片选择", "镜架选择", "隐形眼镜选择",
+                                 "服务项目选择", "设备选择"};
+  for (const QString& kind : kinds) {
+    const QString entry = kind.chopped(2) + QStringLiteral("录入");
+    if (!writeset.queryOne("SELECT 1 FROM writeset WHERE wname = ? AND setname = '主表字段' LIMIT 1", {entry}))
+      out << QStringLiteral("writeset [%1]: the picker adds records of %2 in this layout, which is missing").arg(entry, kind);
+  }
+}
+
 QStringList checkLayouts(const QString& dataDir, const QString& templatePath) {
   QStringList out;
   db::Connection tpl(templatePath, db::OpenMode::ReadOnly);
@@ -414,6 +428,7 @@ QStringList checkLayouts(const QString& dataDir, const QString& templatePath) {
   QSet<QString> definitions;
   for (const auto& r : readset->query("SELECT DISTINCT rname FROM readset")) definitions.insert(r.text("rname"));
   checkWriteset(*open("writeset"), schema, definitions, out);
+  checkAddableKinds(*open("writeset"), out);
   checkReadset(*readset, tpl, schema, out);
   checkDatabaseset(*open("databaseset"), schema, out);
   out << checkPrintset(dataDir);

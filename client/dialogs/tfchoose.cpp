@@ -106,7 +106,7 @@ TFchoose::TFchoose(QWidget* parent) : QDialog(parent), previous_(Fchoose) {
   barLayout->addWidget(SpeedButton3);
   SpeedButton9->hide();
   SpeedButton10->hide();
-  // The record actions (添加, 修改, 删除, 上移, 下移, 查询, 详细资料, 库存分布) come with their own work.
+  // The record actions are enabled per kind when the window is shown.
   for (QToolButton* b : {SpeedButton2, SpeedButton8, SpeedButton6, SpeedButton7}) b->setEnabled(false);
 
   TreeView1 = new QTreeWidget(this);
@@ -137,6 +137,10 @@ TFchoose::TFchoose(QWidget* parent) : QDialog(parent), previous_(Fchoose) {
   connect(SpeedButton4, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton5, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton5Click(); }); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
+  connect(SpeedButton8, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
+  connect(SpeedButton6, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton6Click(); }); });
+  connect(SpeedButton7, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(); }); });
   connect(SpeedButton9, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton9Click(); }); });
   connect(SpeedButton10, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton10Click(); }); });
   connect(SpeedButton3, &QToolButton::clicked, this, &TFchoose::SpeedButton3Click);
@@ -202,7 +206,7 @@ void TFchoose::FormShow() {
     return;
   }
 
-  // 5. 添加, 详细资料 and 查询 stay disabled for every kind until the record actions come.
+  // 5. 添加, 查询 and 详细资料 per kind: step 10, once the definition's table is known.
 
   // 6. The kind's category tree.
   TreeView1->blockSignals(true);
@@ -303,11 +307,7 @@ void TFchoose::FormShow() {
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   }
-  // 修改 and 删除 come with the record actions; "notedit" keeps them off in any case.
-  if (ChooseArg == QLatin1String("notedit") || isDictionary() || isCustomerKind()) {
-    SpeedButton1->setEnabled(false);
-    SpeedButton5->setEnabled(false);
-  }
+  enableRecordActions();
 
   // 11. The user's customer scope: classes that contain one of the user's fragments.
   const client::Session* session = client::session();
@@ -481,12 +481,12 @@ void TFchoose::untick(int row) {
 }
 
 void TFchoose::SpeedButton1Click() {
-  if (isCustomerKind() || isDictionary()) return;  // 修改: comes with the record actions
+  if (isCustomerKind() || isDictionary()) return editRecord();
   tick(StringGrid1->row());
 }
 
 void TFchoose::SpeedButton5Click() {
-  if (isCustomerKind() || isDictionary()) return;  // 删除: comes with the record actions
+  if (isCustomerKind() || isDictionary()) return deleteRecord();
   untick(StringGrid1->row());
 }
 

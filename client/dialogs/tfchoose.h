@@ -68,6 +68,10 @@ class TFchoose : public QDialog {
   void SpeedButton4Click();
   void SpeedButton1Click();
   void SpeedButton5Click();
+  void SpeedButton2Click();  // 添加
+  void SpeedButton8Click();  // 查询 or 上移
+  void SpeedButton6Click();  // 详细资料 or 下移
+  void SpeedButton7Click();  // 库存分布
   void SpeedButton9Click();
   void SpeedButton10Click();
   void SpeedButton3Click();
@@ -93,6 +97,21 @@ class TFchoose : public QDialog {
   void countChoice(const QString& id, int step);
   void FormClose();
   bool serverFlag(const QString& key);
+
+  // The record actions (chooseactions.cpp).
+  QString entryKind() const;
+  bool entryKindHasLayout() const;
+  void enableRecordActions();
+  QString currentId() const;
+  QString customerKindOf(const QString& id, bool underRoot);
+  bool openEntry(const QString& writeName, const QString& doType, qint64& id);
+  void reloadOn(const QString& condition);
+  void reloadKeepingRow(int row);
+  void editRecord();
+  void deleteRecord();
+  void moveValue(int step);
+  void searchList();
+  void showDetail();
 
   QString tableName_;
   QString baseSql_;

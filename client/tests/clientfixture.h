@@ -9,6 +9,7 @@
 #include "client/session/tdata.h"
 #include "client/shell/clientini.h"
 #include "client/shell/tfmain.h"
+#include "common/textformats.h"
 #include "data/rootgen.h"
 #include "platform/db/database.h"
 #include "platform/transport/server.h"
@@ -113,6 +114,14 @@ class ClientTest : public ::testing::Test {
     QFile::copy(QDir(dataDir).filePath("darevar_backup.gdb"), QDir(dataDir).filePath("branch.gdb"));
     db::Connection c(QDir(dataDir).filePath("systemset.db"));
     c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) VALUES (90, '帐套设置', '分店', 'branch', '')");
+  }
+  // A master-data record added through the server's writer, as the entry window saves it; its id.
+  QString addRecord(const QString& wname, const common::TextItems& record) {
+    const QString id = module->SocketConnection1
+                           .call("writeBaseinfo", {wname, "添加", "0", common::BuildRecordText(record), "false"})
+                           .value_or("false");
+    EXPECT_NE(id, "false") << wname.toStdString();
+    return id;
   }
   // Set-up rows written on the account-set file beside the server: a client's statements may make
   // only the direct writes that the server admits.

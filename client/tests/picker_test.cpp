@@ -29,13 +29,7 @@ class PickerTest : public ClientTest {
     ASSERT_TRUE(script.done());
   }
 
-  QString add(const QString& wname, const common::TextItems& record) {
-    const QString id = module->SocketConnection1
-                           .call("writeBaseinfo", {wname, "添加", "0", common::BuildRecordText(record), "false"})
-                           .value_or("false");
-    EXPECT_NE(id, "false") << wname.toStdString();
-    return id;
-  }
+  QString add(const QString& wname, const common::TextItems& record) { return addRecord(wname, record); }
   void setTree(const QString& name, const QString& text) {
     accountSetExec("update t_blob set f_value=? where f_name=?", {text, name});
   }
@@ -92,9 +86,9 @@ TEST_F(PickerTest, CustomerKindWithAConditionListsAndReturnsItsRowAndTheTreeNarr
       // Points are cut, not rounded, to two decimals.
       EXPECT_EQ(rows(p), QStringList{"1|K001|张三||||12.34|0"});
       EXPECT_EQ(p->StringGrid1->cell(0, 1), zhang);
-      // 修改 and 删除 take the places of 选 and 不选, disabled until they do something.
+      // 修改 and 删除 take the places of 选 and 不选.
       EXPECT_EQ(p->SpeedButton1->text(), "修改(&E)");
-      EXPECT_FALSE(p->SpeedButton1->isEnabled());
+      EXPECT_TRUE(p->SpeedButton1->isEnabled());
       key(p->StringGrid1, Qt::Key_Return);
     });
     picker.exec();

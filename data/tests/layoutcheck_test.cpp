@@ -150,6 +150,8 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
        "readset [销售订单]: the table list must hold maincheck and customer"},
       {"UPDATE readset SET ord = 0 WHERE rname = '进货订单' AND setname = '查询结果' AND cfname = '订单编号'",
        "readset [进货订单]: every column after the id needs an ord above 0"},
+      {"DELETE FROM writeset WHERE wname = '颜色录入'", "writeset [颜色录入]: the picker adds records of 颜色选择"},
+      {"DELETE FROM writeset WHERE wname = '镜片录入' AND setname = '主表字段'", "writeset [镜片录入]: the picker adds"},
   };
   for (const Case& c : cases) {
     SetUp();  // fresh local tables for each case

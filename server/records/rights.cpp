@@ -14,23 +14,6 @@ namespace records {
 
 namespace {
 
-const QHash<QString, QString>& masterDataRights() {
-  static const QHash<QString, QString> m{
-      {"供货商录入", "供货商录入权限"},     {"零售客户录入", "零售客户录入权限"},
-      {"批发客户录入", "批发客户录入权限"}, {"商品录入", "商品录入权限"},
-      {"镜架录入", "商品录入权限"},         {"镜片录入", "商品录入权限"},
-      {"设备录入", "商品录入权限"},         {"隐形眼镜录入", "商品录入权限"},
-      {"服务项目录入", "商品录入权限"},     {"其它商品录入", "商品录入权限"},
-      {"分店仓库录入", "分店仓库录入权限"}, {"员工录入", "职员录入权限"},
-      {"银行帐户录入", "银行帐户录入权限"}, {"费用类型录入", "费用类型录入权限"},
-      {"其它收入录入", "其它收入录入权限"}, {"固定资产录入", "固定资产录入权限"},
-      {"待摊费用录入", "待摊费用录入权限"}, {"科目录入", "会计科目录入权限"},
-      {"客户备注录入", "客户备注修改权限"}, {"消息录入", "消息发布权限"},
-      {"工资录入", "工资管理权限"},         {"短信录入", "短信管理权限"},
-  };
-  return m;
-}
-
 const QHash<QString, QString>& openingRights() {
   static const QHash<QString, QString> m{
       {"期初库存商品录入", "期初库存商品录入权限"},   {"期初应收应付款录入", "期初应收应付录入权限"},
@@ -46,7 +29,7 @@ const QString kEntry = QStringLiteral("录入");
 }  // namespace
 
 QStringList MasterDataRights(const QString& wname, const QString& dotype) {
-  const QString right = masterDataRights().value(wname);
+  const QString right = common::MasterDataEntryRight(wname);
   if (right.isEmpty()) return {};
   if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("修改")) return {QStringLiteral("零售客户修改权限")};
   if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("零售客户删除权限")};
@@ -145,7 +128,7 @@ std::optional<QString> DocumentDeleteRefusal(db::Connection& c, const QString& u
 
 QStringList AllWriterRights() {
   QStringList out;
-  for (const QString& r : masterDataRights()) out << r;
+  for (const QString& r : common::MasterDataEntryRights()) out << r;
   for (const QString& r : openingRights()) out << r;
   out << QStringLiteral("零售客户修改权限") << QStringLiteral("零售客户删除权限") << QStringLiteral("客户备注删除权限")
       << QStringLiteral("业务模板管理权限") << QStringLiteral("进货订货权限") << QStringLiteral("销售订货权限")
