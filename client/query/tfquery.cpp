@@ -10,6 +10,7 @@
 #include "client/query/monthreport.h"
 #include "client/query/queryactions.h"
 #include "client/query/querypresets.h"
+#include "client/query/worktables.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -1234,6 +1235,7 @@ void TFquery::done(int result) {
 }
 
 void TFquery::FormClose() {
+  query::dropWorkTables(query::workTables());
   if (isMatrixKind(QueryKind)) return;
   widgets::StringGrid* g = StringGrid1;
   if (g->colWidthSum() == ColumnWidthTotal) return;
