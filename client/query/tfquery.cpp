@@ -685,6 +685,7 @@ void TFquery::RunInNormalMode(const QString& mode) {
   const BusyWindow busy(this);
   QueryMode = mode;
   if (mode == QStringLiteral("自定义一般查询")) RunCustomQuery(QStringLiteral("一般查询"));
+  else if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("一般查询"));
   else RunCommonQuery(QStringLiteral("一般查询"));
   if (QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
   ShowTotals();

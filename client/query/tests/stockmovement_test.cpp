@@ -153,7 +153,7 @@ TEST_F(StockMovement, PeriodInLessOutIsTheChangeOfStockAndGroupingReadsAsLines) 
   // Goods 0: 5 bought and 2 sold at store 1, 1 returned at store 2, 1 sold there; the reversed sale
   // counts nowhere.
   const qint64 g0 = goods.at(0).toLongLong();
-  EXPECT_NEAR(period.at(g0).in, 5 - 1, 1e-6);  // the return's line carries its stored sign
+  EXPECT_NEAR(period.at(g0).in, 5 + 1, 1e-6);
   EXPECT_NEAR(period.at(g0).out, 2 + 1, 1e-6);
 
   // The period statement read line by line and classified here gives the same figures per goods,
