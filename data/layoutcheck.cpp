@@ -381,7 +381,8 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         else if (r.text("cfname").isEmpty()) out << where(r, "rname") + QStringLiteral(": a by-category definition has no hidden rows");
       }
     }
-    if (tables.isEmpty() || columns.isEmpty()) continue;
+    // The stock movement report's result rows name fields of its local work table.
+    if (tables.isEmpty() || columns.isEmpty() || name == QStringLiteral("进销存变动表")) continue;
     // The result columns must compile against the tables they are selected from.
     const QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',') +
                         QLatin1Char(' ') + joins.join(QLatin1Char(' '));

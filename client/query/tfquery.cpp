@@ -10,6 +10,7 @@
 #include "client/query/monthreport.h"
 #include "client/query/queryactions.h"
 #include "client/query/querypresets.h"
+#include "client/query/worktables.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -684,6 +685,7 @@ void TFquery::RunInNormalMode(const QString& mode) {
   const BusyWindow busy(this);
   QueryMode = mode;
   if (mode == QStringLiteral("自定义一般查询")) RunCustomQuery(QStringLiteral("一般查询"));
+  else if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("一般查询"));
   else RunCommonQuery(QStringLiteral("一般查询"));
   if (QueryKind == QStringLiteral("库存查询") && PriceMode != QStringLiteral("成本均价")) ApplyPriceMode();
   ShowTotals();
@@ -1393,6 +1395,7 @@ void TFquery::done(int result) {
 }
 
 void TFquery::FormClose() {
+  query::dropWorkTables(query::workTables());
   if (isMatrixKind(QueryKind)) return;
   widgets::StringGrid* g = StringGrid1;
   if (g->colWidthSum() == ColumnWidthTotal) return;

@@ -158,6 +158,8 @@ class TFquery : public QDialog {
   void SortClick(QObject* sender = nullptr);
   // The client-computed reports, in mode "一般查询" or "按类查询".
   void RunSpecialQuery(const QString& mode);
+  // 进销存变动表 by goods ("一般查询") or by category ("按类查询").
+  void RunStockMovement(const QString& mode);
   // The result again as the current mode runs it (display settings, sorting); priceBasis: the
   // chosen price basis of 库存查询 applied again after a plain common run.
   void RunInCurrentMode(bool priceBasis);

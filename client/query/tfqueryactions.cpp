@@ -157,7 +157,7 @@ void TFquery::StringGrid1KeyDown(QObject* sender, int key) {
 
 void TFquery::RunSpecialQuery(const QString& mode) {
   // The client-computed reports come with their own branches; until a kind has one, nothing is listed.
-  Q_UNUSED(mode);
+  if (QueryKind == QStringLiteral("进销存变动表")) RunStockMovement(mode);
 }
 
 void TFquery::RunInCurrentMode(bool priceBasis) {

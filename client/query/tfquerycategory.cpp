@@ -61,7 +61,7 @@ void TFquery::EnableCategoryButtons() {
   // The kinds browsed by a class column, on the tabs the kind does not switch off, once the
   // definitions the listing reads exist. The client-computed reports come with their own runs.
   const KindRow* k = kindRowOf(QueryKind);
-  const bool offered = k && !k->computed && !query::classColumn(QueryKind).isEmpty() &&
+  const bool offered = k && (!k->computed || QueryKind == QStringLiteral("进销存变动表")) && !query::classColumn(QueryKind).isEmpty() &&
                        hasRows(query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询")), QStringLiteral("查询结果"));
   const QString off = k ? QString::fromUtf8(k->byClassOff) : QString();
   SpeedButton7->setEnabled(offered && !off.contains(QLatin1Char('c')));
@@ -113,7 +113,8 @@ void TFquery::CategoryClick(QToolButton* sender, bool customTab) {
       RunCustomQuery(QStringLiteral("按类查询"));
     } else {
       QueryMode = QStringLiteral("常用按类查询");
-      RunCommonQuery(QStringLiteral("按类查询"));
+      if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("按类查询"));
+      else RunCommonQuery(QStringLiteral("按类查询"));
     }
   };
   // One plain run with the category's filter, emptied however the run ends.
@@ -125,6 +126,7 @@ void TFquery::CategoryClick(QToolButton* sender, bool customTab) {
       ~Clear() { filter.clear(); }
     } clear{CategoryFilter};
     if (customTab) RunCustomQuery(QStringLiteral("一般查询"));
+    else if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("一般查询"));
     else RunCommonQuery(QStringLiteral("一般查询"));
   };
 

@@ -1,0 +1,238 @@
+// The stock movement report: how movements count, the grouped reading against a per-line one, and
+// the report's figures against the stock the books hold.
+#include "querysmoke.h"
+
+#include "client/query/stockmovement.h"
+#include "client/query/worktables.h"
+
+#include <QCheckBox>
+#include <QTreeWidget>
+
+namespace {
+
+struct ClassifyCase {
+  const char* name;
+  query::Movement m;
+  QMap<QString, double> columns;
+  double in, out;
+};
+
+query::Movement line(const char* type, qint64 ch, qint64 jh, qint64 store, double rkn, double rkm, double ckn, double ckm) {
+  query::Movement m{1, QString::fromUtf8(type), ch, jh, store, rkn, rkm, ckn, ckm};
+  m.inLines = (rkn != 0 || rkm != 0) ? 1 : 0;
+  m.outLines = (ckn != 0 || ckm != 0) ? 1 : 0;
+  return m;
+}
+
+TEST(StockMovementClassification, EachRowOfTheTable) {
+  const ClassifyCase cases[] = {
+      {"same-price out", line("同价调拨单", 1, 2, 1, 0, 0, 3, 30), {{"同价调拨单出库数量", 3}, {"同价调拨单出库金额", 30}}, 0, 3},
+      {"same-price in", line("同价调拨单", 1, 2, 2, 3, 30, 0, 0), {{"同价调拨单入库数量", 3}, {"同价调拨单入库金额", 30}}, 3, 0},
+      {"price-change out keeps its quantity", line("变价调拨单", 1, 2, 1, 0, 0, 2, 25),
+       {{"变价调拨单出库数量", 2}, {"变价调拨单出库金额", 25}}, 0, 2},
+      {"price-change in", line("变价调拨单", 1, 2, 2, 2, 28, 0, 0), {{"变价调拨单入库数量", 2}, {"变价调拨单入库金额", 28}}, 2, 0},
+      {"assembly out", line("拆装/生产单", 1, 2, 1, 0, 0, 4, 8), {{"拆装单出库数量", 4}, {"拆装单出库金额", 8}}, 0, 4},
+      {"assembly in", line("拆装/生产单", 1, 2, 2, 1, 8, 0, 0), {{"拆装单入库数量", 1}, {"拆装单入库金额", 8}}, 1, 0},
+      {"transfer within one store counts both ways", line("同价调拨单", 1, 1, 1, 2, 20, 2, 20),
+       {{"同价调拨单出库数量", 2}, {"同价调拨单出库金额", 20}, {"同价调拨单入库数量", 2}, {"同价调拨单入库金额", 20}}, 2, 2},
+      {"transfer of two other stores counts nowhere", line("同价调拨单", 1, 2, 3, 2, 20, 2, 20), {}, 0, 0},
+      {"purchase whatever the stores", line("进货单", 0, 9, 4, 5, 50, 0, 0), {{"进货单入库数量", 5}, {"进货单入库金额", 50}}, 5, 0},
+      {"sale", line("零售单", 1, 0, 7, 0, 0, 2, 60), {{"零售单出库数量", 2}, {"零售单出库金额", 60}}, 0, 2},
+      {"amount without quantity", line("商品调价单", 0, 1, 1, 0, 0, 0, 12), {{"商品调价单出库数量", 0}, {"商品调价单出库金额", 12}}, 0, 0},
+      {"a line that moves nothing", line("报损单", 1, 0, 1, 0, 0, 0, 0), {}, 0, 0},
+  };
+  for (const ClassifyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    query::PeriodFigures f;
+    query::classifyMovement(c.m, f);
+    EXPECT_EQ(f.columns, c.columns);
+    EXPECT_EQ(f.inNumber, c.in);
+    EXPECT_EQ(f.outNumber, c.out);
+    EXPECT_EQ(f.inMoney + f.outMoney, c.m.djtype.contains("调拨") || c.m.djtype.contains("拆装") ? (c.in ? c.m.rkmoney : 0) + (c.out ? c.m.ckmoney : 0)
+                                                                                                   : c.m.rkmoney + c.m.ckmoney);
+  }
+  // Lines that cancel in a group still touch the column, as the lines one by one would.
+  query::Movement cancelled = line("进货单", 0, 1, 1, 0, 0, 0, 0);
+  cancelled.inLines = 2;
+  query::PeriodFigures f;
+  query::classifyMovement(cancelled, f);
+  EXPECT_EQ(f.columns, (QMap<QString, double>{{"进货单入库数量", 0}, {"进货单入库金额", 0}}));
+}
+
+TEST(StockMovementClassification, OpeningCountsStoreSidesOfTransfersAndNetOfOthers) {
+  double n = 10, a = 100;
+  query::applyOpening(line("同价调拨单", 1, 2, 1, 0, 0, 3, 30), n, a);  // leaves
+  query::applyOpening(line("变价调拨单", 2, 1, 1, 2, 25, 0, 0), n, a);  // arrives
+  query::applyOpening(line("同价调拨单", 2, 3, 1, 5, 50, 5, 50), n, a);  // not this store's
+  query::applyOpening(line("零售单", 9, 0, 1, 0, 0, 1, 12), n, a);
+  query::applyOpening(line("销售退货单", 0, 9, 1, -1, -12, 0, 0), n, a);  // a stored sign counts as it is
+  EXPECT_EQ(n, 10 - 3 + 2 - 1 - 1);
+  EXPECT_EQ(a, 100 - 30 + 25 - 12 - 12);
+}
+
+class StockMovement : public querysmoke::QueryDemoSet {
+ protected:
+  // Runs the report with the dates given and answers readtemp by goods id: (sqnumber, in, out, bqnumber).
+  struct Figures {
+    double sq = 0, in = 0, out = 0, bq = 0;
+  };
+  std::map<qint64, Figures> report(TFquery& q) {
+    std::map<qint64, Figures> out;
+    for (const db::Row& r : query::workTables().query("select goodsid,sqnumber,本期入库数量,本期出库数量,bqnumber from readtemp"))
+      out[r.integer("goodsid")] = {r.real("sqnumber"), r.real("本期入库数量"), r.real("本期出库数量"), r.real("bqnumber")};
+    return out;
+  }
+  std::map<qint64, double> stock(const QString& storeTerm = {}) {
+    std::map<qint64, double> out;
+    const auto r = connection().open(1, "select storegoods.goodsid, sum(kcnumber) from storegoods, store where store.id=storegoods.storeid" +
+                                            storeTerm + " group by storegoods.goodsid");
+    for (const QVariantList& row : r.rows) out[row.value(0).toLongLong()] = row.value(1).toDouble();
+    return out;
+  }
+  std::unique_ptr<TFquery> openReport(const QString& from, const QString& to, const QString& store = {}) {
+    auto q = open("进销存变动表", from, to);
+    querytest::setEdit(*q, "仓库", store);
+    return q;
+  }
+};
+
+TEST_F(StockMovement, ClosingStockIsTheStockOfTheStoresItMatches) {
+  // A second posted transfer-free month holds a reversed sale: the closing stock must still be the stock.
+  auto q = openReport("", "");
+  q->SpeedButton1Click();
+  picture(q.get(), "stock-movement.png");
+  EXPECT_EQ(header(*q), captionsOf("进销存变动表"));
+  const auto all = report(*q);
+  const auto books = stock();
+  ASSERT_FALSE(all.empty());
+  for (const auto& [goods, kc] : books) {
+    SCOPED_TRACE(goods);
+    ASSERT_TRUE(all.count(goods));
+    EXPECT_NEAR(all.at(goods).bq, kc, 1e-6);
+  }
+  // The totals line reads the captions of the definition.
+  EXPECT_TRUE(q->statusTexts().join("").contains("本期库存余量合计"));
+
+  // A full store name, and a part that both store names contain (when they share one).
+  for (const QString& name : {store1Name, store2Name}) {
+    SCOPED_TRACE(name.toStdString());
+    querytest::setEdit(*q, "仓库", name);
+    q->SpeedButton1Click();
+    const auto scoped = report(*q);
+    for (const auto& [goods, kc] : stock(" and store.name like " + query::literal("%" + name + "%")))
+      if (scoped.count(goods)) EXPECT_NEAR(scoped.at(goods).bq, kc, 1e-6) << goods;
+  }
+  QString common;
+  for (int n = 1; n <= std::min(store1Name.size(), store2Name.size()); ++n)
+    if (store1Name.right(n) == store2Name.right(n)) common = store1Name.right(n);
+  if (!common.isEmpty()) {
+    querytest::setEdit(*q, "仓库", common);
+    q->SpeedButton1Click();
+    const auto part = report(*q);
+    for (const auto& [goods, kc] : stock(" and store.name like " + query::literal("%" + common + "%")))
+      EXPECT_NEAR(part.count(goods) ? part.at(goods).bq : 0, kc, 1e-6) << goods;
+  }
+}
+
+TEST_F(StockMovement, PeriodInLessOutIsTheChangeOfStockAndGroupingReadsAsLines) {
+  auto before = openReport("", "2024-01-31");
+  before->SpeedButton1Click();
+  const auto atStart = report(*before);
+  auto q = openReport(kFrom, kTo);
+  q->SpeedButton1Click();
+  const auto period = report(*q);
+  ASSERT_FALSE(period.empty());
+  bool moved = false;
+  for (const auto& [goods, f] : period) {
+    SCOPED_TRACE(goods);
+    EXPECT_NEAR(f.sq, atStart.at(goods).bq, 1e-6);
+    EXPECT_NEAR(f.bq - f.sq, f.in - f.out, 1e-6);
+    moved = moved || f.in != 0 || f.out != 0;
+  }
+  EXPECT_TRUE(moved);
+  // Goods 0: 5 bought and 2 sold at store 1, 1 returned at store 2, 1 sold there; the reversed sale
+  // counts nowhere.
+  const qint64 g0 = goods.at(0).toLongLong();
+  EXPECT_NEAR(period.at(g0).in, 5 + 1, 1e-6);
+  EXPECT_NEAR(period.at(g0).out, 2 + 1, 1e-6);
+
+  // The period statement read line by line and classified here gives the same figures per goods,
+  // and the grouped form sends at most one row per goods, type and store.
+  std::map<qint64, query::PeriodFigures> perLine, grouped;
+  for (const query::Movement& m : query::movementsOf(connection().open(1, q->CurrentSql))) query::classifyMovement(m, perLine[m.goodsid]);
+  const transport::OpenResult g = connection().open(1, query::groupedMovementSql(q->CurrentSql, true));
+  QSet<QString> keys;
+  for (const query::Movement& m : query::movementsOf(g)) {
+    query::classifyMovement(m, grouped[m.goodsid]);
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5").arg(m.goodsid).arg(m.djtype).arg(m.chstoreid).arg(m.jhstoreid).arg(m.storeid);
+    EXPECT_FALSE(keys.contains(key)) << key.toStdString();
+    keys.insert(key);
+  }
+  ASSERT_EQ(perLine.size(), grouped.size());
+  for (const auto& [goods, f] : perLine) {
+    EXPECT_EQ(f.columns, grouped.at(goods).columns) << goods;
+    EXPECT_NEAR(f.inNumber - f.outNumber, grouped.at(goods).inNumber - grouped.at(goods).outNumber, 1e-6);
+    EXPECT_NEAR(period.at(goods).in, f.inNumber, 1e-6);
+  }
+}
+
+TEST_F(StockMovement, ByCategoryAddsUpToByGoodsAndClosingDropsTheWorkTables) {
+  auto q = openReport(kFrom, kTo);
+  q->SpeedButton1Click();
+  double goodsIn = 0, goodsBq = 0;
+  for (const auto& [goods, f] : report(*q)) {
+    goodsIn += f.in;
+    goodsBq += f.bq;
+  }
+  ASSERT_TRUE(q->SpeedButton7->isEnabled());
+  q->SpeedButton7Click(q->SpeedButton7);
+  picture(q.get(), "stock-movement-by-category.png");
+  EXPECT_EQ(header(*q), captionsOf("进销存变动表按类查询"));
+  const auto rows = query::workTables().query("select goodsclass, 本期入库数量, bqnumber from readtemp");
+  ASSERT_EQ(int(rows.size()), q->CategoryTree->topLevelItemCount());
+  double catIn = 0, catBq = 0;
+  for (const db::Row& r : rows) {
+    catIn += r.real("本期入库数量");
+    catBq += r.real("bqnumber");
+  }
+  EXPECT_NEAR(catIn, goodsIn, 1e-6);
+  EXPECT_NEAR(catBq, goodsBq, 1e-6);
+
+  // The report's CurrentSql holds no category term; closing drops both work tables.
+  EXPECT_FALSE(q->CurrentSql.contains("goods.class"));
+  EXPECT_TRUE(query::workTables().hasTable("readtemp"));
+  q->reject();
+  EXPECT_FALSE(query::workTables().hasTable("readtemp"));
+  EXPECT_FALSE(query::workTables().hasTable("temptable"));
+}
+
+TEST_F(StockMovement, HideOptionLeavesGoodsWithoutStockOrMovement) {
+  auto q = openReport(kFrom, kTo);
+  QCheckBox* hide = nullptr;
+  for (auto* b : q->findChildren<QCheckBox*>())
+    if (b->text() == "不显示库存为零且库存无变化的商品") hide = b;
+  ASSERT_NE(hide, nullptr);
+  q->SpeedButton1Click();
+  const auto all = report(*q);
+  hide->setChecked(true);
+  q->SpeedButton1Click();
+  const auto shown = report(*q);
+  size_t kept = 0;
+  for (const auto& [goods, f] : all) {
+    const bool keep = f.bq != 0 || f.in != 0 || f.out != 0;
+    EXPECT_EQ(shown.count(goods) == 1, keep) << goods;
+    kept += keep;
+  }
+  EXPECT_EQ(shown.size(), kept);
+  // The ticked box is the next default.
+  db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
+  EXPECT_EQ(local.scalar("select etname from readset where rname='进销存变动表' and cfname='不显示库存为零且库存无变化的商品'").toString(), "true");
+  // Goods-number order.
+  QStringList numbers;
+  for (const db::Row& r : query::workTables().query("select goodsnumber from readtemp")) numbers << r.text("goodsnumber");
+  QStringList sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(numbers, sorted);
+}
+
+}  // namespace

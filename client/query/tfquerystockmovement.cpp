@@ -1,0 +1,322 @@
+// The stock movement report (进销存变动表) by goods and by category: two passes over the movement
+// rows (before the period, within it), the opening stock of the account set, the work tables.
+#include "client/query/categorysql.h"
+#include "client/query/querysql.h"
+#include "client/query/stockmovement.h"
+#include "client/query/tfquery.h"
+#include "client/query/worktables.h"
+#include "client/session/tdata.h"
+#include "client/widgets/stringgrid.h"
+#include "platform/db/database.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+const QString kKind = QStringLiteral("进销存变动表");
+const QString kHideZero = QStringLiteral("不显示库存为零且库存无变化的商品");
+const QStringList kGoodsTextFields{"goodsnumber", "goodsname", "unit", "ghs", "cd"};
+
+struct ConditionRow {
+  qint64 rowid = 0;
+  int ord = 0;
+  QString efname, etname, cfname, wobject, qstring;
+};
+
+// The five filters taken from the conditions into the opening stock: store name, goods number,
+// goods name, goods category, goods pinyin initials.
+struct Captured {
+  QMap<QString, QString> byColumn;
+  QString terms() const {
+    QString out;
+    for (auto it = byColumn.cbegin(); it != byColumn.cend(); ++it)
+      if (!it.value().isEmpty()) out += QStringLiteral(" and ") + it.key() + QStringLiteral(" like ") + query::literal(QLatin1Char('%') + it.value() + QLatin1Char('%'));
+    return out;
+  }
+};
+
+struct Pass {
+  QString sql;
+  Captured captured;
+  bool hide = false;
+};
+
+struct RowUpdate {
+  qint64 rowid;
+  QString column;
+  QString value;
+};
+
+double sumOf(const QVariant& v) { return v.isValid() ? v.toDouble() : 0.0; }
+
+}  // namespace
+
+void TFquery::RunStockMovement(const QString& mode) {
+  const bool byCategory = mode == QStringLiteral("按类查询");
+  const QString layout = byCategory ? kKind + QStringLiteral("按类查询") : kKind;
+  transport::ClientConnection& c = ::data->SocketConnection1;
+
+  // The header stands before anything can stop the run.
+  const QList<query::ResultColumnDef> shown = resultRows(layout);
+  clearGridRows();
+  SetupResultColumns(shown);
+
+  QStringList tables;
+  QList<ConditionRow> conditions;
+  QStringList readtempColumns;  // every result row of the layout, shown or not
+  {
+    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+    for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {kKind}))
+      tables << r.text("etname");
+    for (const db::Row& r : local.query(QStringLiteral("select rowid as rid, * from readset where rname=? and setname='查询条件' and ifr='true' order by rowid"), {kKind}))
+      conditions.append({r.integer("rid"), int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"), r.text("wobject"), r.text("qstring")});
+    for (const db::Row& r : local.query(QStringLiteral("select efname from readset where rname=? and setname='查询结果' order by ord"), {layout}))
+      if (!readtempColumns.contains(r.text("efname"))) readtempColumns << r.text("efname");
+  }
+
+  QList<RowUpdate> updates;
+  auto valueCondition = [&](const ConditionRow& row, const QString& value) -> QString {
+    const QStringList spec = row.efname.split(QLatin1Char(','));
+    if (spec.size() == 3) {
+      const transport::OpenResult r =
+          c.open(2, QStringLiteral("select * from ") + row.etname + QStringLiteral(" where ") + spec.at(0) + QLatin1Char('=') + query::literal(value));
+      int source = -1;
+      for (int i = 0; i < r.columns.size(); ++i)
+        if (r.columns.at(i).name.compare(spec.at(2).trimmed(), Qt::CaseInsensitive) == 0) source = i;
+      // No row found matches nothing; a found value is a literal whatever it holds.
+      if (r.rows.isEmpty() || source < 0) return QStringLiteral("1=0");
+      return spec.at(1) + QLatin1Char('=') + query::literal(db::valueText(r.rows.at(0).value(source)));
+    }
+    return row.efname + QStringLiteral(" like ") + query::literal(QLatin1Char('%') + value + QLatin1Char('%'));
+  };
+  auto controlValue = [&](const ConditionRow& row, bool* checkbox, bool* checked) -> std::optional<QString> {
+    QWidget* w = controlByTag(row.ord);
+    if (!w) return std::nullopt;
+    *checkbox = row.wobject == QStringLiteral("checkbox");
+    *checked = false;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      *checked = b->isChecked();
+      return b->text();
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    return QString();
+  };
+  const QString selectOpening = byCategory ? QStringLiteral("select djtype,chstoreid,jhstoreid,store.id as storeid,rknumber,rkmoney,cknumber,ckmoney")
+                                           : QStringLiteral("select goodsid,djtype,chstoreid,jhstoreid,store.id as storeid,rknumber,rkmoney,cknumber,ckmoney");
+  const QString selectPeriod = byCategory ? QStringLiteral("select djtype,store.id as storeid,chstoreid,jhstoreid,rknumber,rkmoney,cknumber,ckmoney")
+                                          : QStringLiteral("select goodsid,djtype,store.id as storeid,chstoreid,jhstoreid,rknumber,rkmoney,cknumber,ckmoney");
+
+  auto buildPass = [&](bool opening) {
+    Pass p;
+    p.sql = (opening ? selectOpening : selectPeriod) + QStringLiteral(" from ") + tables.join(QLatin1Char(','));
+    for (const ConditionRow& row : conditions) {
+      if (!row.qstring.isEmpty()) {
+        p.sql += QLatin1Char(' ') + row.qstring;
+        continue;
+      }
+      if (opening && row.cfname == QStringLiteral("终止日期")) continue;
+      bool checkbox = false, checked = false;
+      const auto value = controlValue(row, &checkbox, &checked);
+      if (!value) continue;
+      if (checkbox) {
+        if (opening) continue;
+        if (!checked) {
+          updates.append({row.rowid, QStringLiteral("etname"), QStringLiteral("false")});
+        } else if (row.cfname == kHideZero) {
+          p.hide = true;
+          updates.append({row.rowid, QStringLiteral("etname"), QStringLiteral("true")});
+        } else {
+          query::appendTerm(p.sql, valueCondition(row, row.cfname));
+          updates.append({row.rowid, QStringLiteral("content"), row.cfname});
+        }
+        continue;
+      }
+      if (value->isEmpty()) {
+        updates.append({row.rowid, QStringLiteral("content"), QString()});
+        // No start date: nothing lies before the period.
+        if (opening && row.cfname == QStringLiteral("起始日期")) query::appendTerm(p.sql, row.efname + QStringLiteral("='truth'"));
+        continue;
+      }
+      if (row.cfname == QStringLiteral("起始日期")) {
+        query::appendTerm(p.sql, row.efname + (opening ? QStringLiteral("<") : QStringLiteral(">=")) + query::literal(*value));
+      } else if (row.cfname == QStringLiteral("终止日期")) {
+        query::appendTerm(p.sql, row.efname + QStringLiteral("<=") + query::literal(*value));
+      } else {
+        query::appendTerm(p.sql, valueCondition(row, *value));
+        static const QStringList kCaptured{"store.name", "goods.number", "goods.name", "goods.class", "goods.spelling"};
+        if (kCaptured.contains(row.efname)) p.captured.byColumn.insert(row.efname, *value);
+      }
+      updates.append({row.rowid, QStringLiteral("content"), *value});
+    }
+    if (!CategoryFilter.isEmpty()) query::appendTerm(p.sql, CategoryFilter.trimmed());
+    return p;
+  };
+  auto postUpdates = [&] {
+    if (updates.isEmpty()) return;
+    db::Connection local(readsetPath());
+    db::Transaction t(local);
+    for (const RowUpdate& u : updates) local.exec(QStringLiteral("update readset set ") + u.column + QStringLiteral("=? where rowid=?"), {u.value, u.rowid});
+    t.commit();
+    updates.clear();
+  };
+  const QString stockSql = QStringLiteral("from storegoods,store,goods where storegoods.storeid=store.id and storegoods.goodsid=goods.id");
+
+  db::Connection& work = query::workTables();
+  // A figure the layout has no column for stops the run, naming it.
+  auto columnOf = [&](const QString& name) {
+    const qsizetype i = readtempColumns.indexOf(name);
+    if (i < 0) throw std::runtime_error(QStringLiteral("Field '%1' not found").arg(name).toStdString());
+    return i;
+  };
+
+  // The opening figures, the type columns, the period totals and the closing figures of a row;
+  // answers the closing quantity.
+  auto putFigures = [&](QVariantList& values, double sqnumber, double sqmoney, const query::PeriodFigures& f) {
+    values[columnOf(QStringLiteral("sqnumber"))] = sqnumber;
+    values[columnOf(QStringLiteral("sqmoney"))] = sqmoney;
+    for (auto it = f.columns.cbegin(); it != f.columns.cend(); ++it) values[columnOf(it.key())] = it.value();
+    values[columnOf(QStringLiteral("本期入库数量"))] = f.inNumber;
+    values[columnOf(QStringLiteral("本期入库金额"))] = f.inMoney;
+    values[columnOf(QStringLiteral("本期出库数量"))] = f.outNumber;
+    values[columnOf(QStringLiteral("本期出库金额"))] = f.outMoney;
+    values[columnOf(QStringLiteral("bqmoney"))] = sqmoney + f.inMoney - f.outMoney;
+    const double bq = sqnumber + f.inNumber - f.outNumber;
+    values[columnOf(QStringLiteral("bqnumber"))] = bq;
+    return bq;
+  };
+  // The float columns of readtemp: every result row of the layout after the leading fields.
+  auto floatFields = [&](QList<query::WorkField>& fields, QStringList& names) {
+    for (const QString& e : readtempColumns)
+      if (!names.contains(e)) {
+        fields.append({e});
+        names << e;
+      }
+    readtempColumns = names;
+  };
+
+  const Pass opening = buildPass(true);
+  CurrentSql = opening.sql;
+  postUpdates();
+
+  if (!byCategory) {
+    std::unordered_map<qint64, std::vector<query::Movement>> before;
+    for (const query::Movement& m : query::movementsOf(c.open(1, query::groupedMovementSql(opening.sql, true)))) before[m.goodsid].push_back(m);
+    QString sql = QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,goods.unit as unit,goods.ghs as ghs,"
+                                 "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney ") +
+                  stockSql + opening.captured.terms();
+    if (!CategoryFilter.isEmpty()) query::appendTerm(sql, CategoryFilter.trimmed());
+    sql += QStringLiteral(" group by goods.id,goods.number,goods.name,goods.unit,goods.ghs,goods.cd,goods.lsprice");
+    const transport::OpenResult stock = c.open(2, sql);
+    const QStringList tempFields{"goodsid", "goodsnumber", "goodsname", "ghs", "cd", "unit", "lsprice", "sqnumber", "sqmoney"};
+    {
+      db::Transaction t(work);
+      query::createWorkTable(work, query::kTempTable,
+                             {{"goodsid", query::WorkField::Integer},
+                              {"goodsnumber", query::WorkField::Text, 50},
+                              {"goodsname", query::WorkField::Text, 50},
+                              {"ghs", query::WorkField::Text, 50},
+                              {"cd", query::WorkField::Text, 50},
+                              {"unit", query::WorkField::Text, 50},
+                              {"lsprice"},
+                              {"sqnumber"},
+                              {"sqmoney"}});
+      for (const QVariantList& r : stock.rows) {
+        const qint64 goods = r.value(0).toLongLong();
+        double number = sumOf(r.value(7)), money = sumOf(r.value(8));
+        if (auto it = before.find(goods); it != before.end())
+          for (const query::Movement& m : it->second) query::applyOpening(m, number, money);
+        query::appendWorkRow(work, query::kTempTable, tempFields,
+                             {goods, r.value(1), r.value(2), r.value(4), r.value(5), r.value(3), r.value(6), number, money});
+      }
+      t.commit();
+    }
+
+    const Pass period = buildPass(false);
+    CurrentSql = period.sql;
+    postUpdates();
+    std::unordered_map<qint64, std::vector<query::Movement>> within;
+    for (const query::Movement& m : query::movementsOf(c.open(1, query::groupedMovementSql(period.sql, true)))) within[m.goodsid].push_back(m);
+
+    QList<query::WorkField> fields{{"goodsid", query::WorkField::Integer}};
+    QStringList names{"goodsid"};
+    for (const QString& f : kGoodsTextFields) {
+      fields.append({f, query::WorkField::Text, 50});
+      names << f;
+    }
+    floatFields(fields, names);
+    {
+      db::Transaction t(work);
+      query::createWorkTable(work, query::kReadTemp, fields);
+      for (const db::Row& r : work.query(QStringLiteral("select goodsid,goodsnumber,goodsname,ghs,cd,unit,lsprice,sqnumber,sqmoney from temptable order by goodsnumber"))) {
+        QVariantList values(names.size());
+        values[0] = r.integer("goodsid");
+        for (const QString& f : kGoodsTextFields) values[columnOf(f)] = r.text(f);
+        const double sqnumber = r.real("sqnumber"), sqmoney = r.real("sqmoney");
+        values[columnOf(QStringLiteral("lsprice"))] = r.real("lsprice");
+        query::PeriodFigures f;
+        if (auto it = within.find(r.integer("goodsid")); it != within.end())
+          for (const query::Movement& m : it->second) query::classifyMovement(m, f);
+        const double bq = putFigures(values, sqnumber, sqmoney, f);
+        if (period.hide && bq == 0 && f.inNumber == 0 && f.outNumber == 0) continue;
+        query::appendWorkRow(work, query::kReadTemp, names, values);
+      }
+      t.commit();
+    }
+  } else {
+    const QList<query::CategoryBlock> blocks = currentCategoryBlocks();
+    {
+      db::Transaction t(work);
+      query::createWorkTable(work, query::kTempTable, {{"goodsclass", query::WorkField::Text, 220}, {"sqnumber"}, {"sqmoney"}});
+      for (const query::CategoryBlock& b : blocks) {
+        double number = 0, money = 0;
+        for (const query::Movement& m : query::movementsOf(c.open(1, query::groupedMovementSql(query::commonBlockSql(opening.sql, kKind, b), false))))
+          query::applyOpening(m, number, money);
+        QString sql = QStringLiteral("select sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney ") + stockSql + opening.captured.terms();
+        sql = query::commonBlockSql(sql, kKind, b);
+        const transport::OpenResult stock = c.open(2, sql);
+        if (!stock.rows.isEmpty()) {
+          number += sumOf(stock.rows.at(0).value(0));
+          money += sumOf(stock.rows.at(0).value(1));
+        }
+        query::appendWorkRow(work, query::kTempTable, {"goodsclass", "sqnumber", "sqmoney"}, {b.path, number, money});
+      }
+      t.commit();
+    }
+    const Pass period = buildPass(false);
+    CurrentSql = period.sql;
+    postUpdates();
+    QList<query::WorkField> fields{{"goodsclass", query::WorkField::Text, 220}};
+    QStringList names{"goodsclass"};
+    floatFields(fields, names);
+    db::Transaction t(work);
+    query::createWorkTable(work, query::kReadTemp, fields);
+    for (const query::CategoryBlock& b : blocks) {
+      const transport::OpenResult moves = c.open(1, query::groupedMovementSql(query::commonBlockSql(period.sql, kKind, b), false));
+      const auto start = work.queryOne(QStringLiteral("select goodsclass,sqnumber,sqmoney from temptable where goodsclass=?"), {b.path});
+      if (!start) continue;
+      QVariantList values(names.size());
+      values[0] = b.label;
+      const double sqnumber = start->real("sqnumber"), sqmoney = start->real("sqmoney");
+      query::PeriodFigures f;
+      for (const query::Movement& m : query::movementsOf(moves)) query::classifyMovement(m, f);
+      const double bq = putFigures(values, sqnumber, sqmoney, f);
+      if (period.hide && bq == 0 && (b.exact || (f.inNumber == 0 && f.outNumber == 0))) continue;
+      query::appendWorkRow(work, query::kReadTemp, names, values);
+    }
+    t.commit();
+  }
+
+  QStringList select;
+  for (const query::ResultColumnDef& r : shown)
+    if (!r.efname.contains(QStringLiteral("truth-"))) select << r.efname;
+  const transport::OpenResult result =
+      query::readWorkTables(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
+  clearGridRows();
+  ResultRow = 1;
+  FillResultGrid(QString(), result);
+}
