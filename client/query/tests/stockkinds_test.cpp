@@ -60,7 +60,8 @@ TEST_F(StockKinds, TheStocktakeListsTheNamedStoreOnly) {
   EXPECT_EQ(q->StocktakeStore, store2Name);
   const QList<int> listed = filledRows(*q);
   ASSERT_FALSE(listed.isEmpty());
-  EXPECT_EQ(int(listed.size()), serverText("select count(*) from storegoods where storeid=?", {store2}).toInt());
+  // 不显示库存为零的商品 is ticked as shipped.
+  EXPECT_EQ(int(listed.size()), serverText("select count(*) from storegoods where storeid=? and kcnumber<>0", {store2}).toInt());
   for (int r : listed)
     EXPECT_EQ(serverText("select storeid from storegoods where id=?", {q->StringGrid1->cell(0, r)}), store2) << r;
 }
