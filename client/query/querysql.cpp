@@ -59,6 +59,34 @@ QString placeholderOf(const QString& kind) {
 // The hour of a time text, as SQLite reads it.
 QString hourOf(const QString& column) { return QStringLiteral(" CAST(strftime('%H', ") + column + QStringLiteral(") AS INTEGER)"); }
 
+// The two stock alarms: the statement rebuilt around the kept FROM list and conditions (from), over
+// all stores (a goods item's limit is compared per joined row, hence sum/count) or one store's rows.
+QString alarmSql(const QString& kind, bool oneStore, const QString& from) {
+  const QString kept = QLatin1Char(' ') + from;
+  if (kind == QStringLiteral("库存上限报警")) {
+    if (!oneStore)
+      return QStringLiteral("select goods.id,goods.number,goods.name,sum(storegoods.kcnumber) as kcnumber,goods.uplimit,"
+                            "(sum(storegoods.kcnumber)-goods.uplimit) as tznumber") +
+             kept +
+             QStringLiteral(" and goods.uplimit is not null and goods.uplimit<>0 group by goods.id,goods.number,goods.name,"
+                            "goods.uplimit having sum(storegoods.kcnumber)>sum(goods.uplimit)/count(*) order by goods.name");
+    return QStringLiteral("select goods.id,goods.number,goods.name,storegoods.kcnumber as kcnumber,storegoods.uplimit,"
+                          "(storegoods.kcnumber-storegoods.uplimit) as tznumber") +
+           kept +
+           QStringLiteral(" and storegoods.uplimit is not null and storegoods.uplimit<>0 and storegoods.kcnumber>storegoods.uplimit"
+                          " order by goods.name");
+  }
+  if (!oneStore)
+    return QStringLiteral("select goods.id,goods.number,goods.name,sum(storegoods.kcnumber) as kcnumber,goods.downlimit,"
+                          "goods.uplimit,(goods.uplimit-sum(storegoods.kcnumber)) as tznumber") +
+           kept +
+           QStringLiteral(" and goods.downlimit is not null group by goods.id,goods.number,goods.name,goods.downlimit,"
+                          "goods.uplimit having sum(storegoods.kcnumber)<sum(goods.downlimit)/count(*) order by goods.name");
+  return QStringLiteral("select goods.id,goods.number,goods.name,storegoods.kcnumber as kcnumber,storegoods.downlimit,"
+                        "storegoods.uplimit,(storegoods.uplimit-storegoods.kcnumber) as tznumber") +
+         kept + QStringLiteral(" and storegoods.downlimit is not null  and storegoods.kcnumber<storegoods.downlimit order by goods.name");
+}
+
 }  // namespace
 
 QString literal(const QString& value) {
@@ -233,6 +261,22 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
     if (!in.sorting.isEmpty()) text = QStringLiteral("select * from (") + text + QStringLiteral(") ") + in.sorting;
   } else if (!in.sorting.isEmpty()) {
     text += QLatin1Char(' ') + in.sorting;
+  }
+  // The stocktake and the two alarms read the store condition as this run stored it.
+  const bool alarm = kind == QStringLiteral("库存上限报警") || kind == QStringLiteral("库存下限报警");
+  if (kind == QStringLiteral("库存盘点") || alarm) {
+    QString store;
+    for (const ConditionDef& row : in.conditions)
+      if (row.efname == QStringLiteral("store.name")) {
+        store = out.contents.contains(row.ord) ? out.contents.value(row.ord) : row.content;
+        break;
+      }
+    if (kind == QStringLiteral("库存盘点")) {
+      if (store.isEmpty()) return stop(QStringLiteral("请选择分店仓库。"));
+      out.stocktakeStore = store;
+    } else {
+      text = alarmSql(kind, !store.isEmpty(), text.mid(std::max<qsizetype>(0, text.indexOf(QStringLiteral("from")))));
+    }
   }
   out.sql = text;
   return out;

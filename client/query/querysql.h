@@ -82,6 +82,7 @@ struct ComposeResult {
   QMap<int, QString> states;
   QString commissionBase;
   QString commissionRate;
+  QString stocktakeStore;    // 库存盘点: the store the count is taken at
   QList<BlockQuery> blocks;  // by category: the texts to run in turn, sql stays empty
 };
 

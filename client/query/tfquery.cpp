@@ -781,6 +781,7 @@ void TFquery::RunCommonQuery(const QString& mode) {
     return;
   }
   CurrentSql = composed.currentSql;
+  if (!composed.stocktakeStore.isEmpty()) StocktakeStore = composed.stocktakeStore;
   if (byCategory) {
     FillCategoryBlocks(composed.blocks, false);
     return;
@@ -949,6 +950,11 @@ class TFquery::ResultFill {
         c.rule = Rule::Commission;
         c.num = v0.index(QStringLiteral("xsje"));
         c.takes = false;
+      } else if (kind == QStringLiteral("商品价格查询") && caption == QStringLiteral("进销差价")) {
+        c.rule = Rule::Margin;  // retail less the last purchase price
+        c.num = v0.index(QStringLiteral("lsprice"));
+        c.den = v0.index(QStringLiteral("jhprice"));
+        c.takes = false;
       } else if (caption.contains(QStringLiteral("类别")) && !category_.isEmpty()) {
         c.rule = Rule::Category;
         c.takes = false;
@@ -1065,6 +1071,11 @@ class TFquery::ResultFill {
             const double x = d != 0 ? numberAt(v, c.num) / d * c.scale : 0;
             // The cut general form is the cut text but below 0.00001, which it writes with an exponent.
             cell = x != 0 && std::fabs(x) < 0.00001 ? m_->textCell(cutTwo(general(x))) : widgets::GridCell::ofCut(x);
+            break;
+          }
+          case Rule::Margin: {
+            const double retail = numberAt(v, c.num), bought = numberAt(v, c.den);
+            cell = m_->textCell(retail != 0 && bought != 0 ? cutTwo(general(retail - bought)) : QStringLiteral("0"));
             break;
           }
           case Rule::Overdue:

@@ -78,6 +78,9 @@ class ShippedDefinitions : public ::testing::Test {
     in.workDate = QStringLiteral("2024-03-05");
     for (const query::ConditionDef& c : d.conditions)
       if (c.qstring.isEmpty()) in.controls.insert(c.ord, {QString(), c.etname == QStringLiteral("true")});
+    // The stocktake runs only for a named store.
+    for (const query::ConditionDef& c : d.conditions)
+      if (kind == QStringLiteral("库存盘点") && c.efname == QStringLiteral("store.name")) in.controls[c.ord].text = QStringLiteral("一店");
     in.lookup = [](const QString&, const QString&, const QString&, const QString&) { return std::optional<QString>(QStringLiteral("0")); };
     return in;
   }

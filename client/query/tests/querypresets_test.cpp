@@ -231,6 +231,22 @@ TEST_F(PresetTest, PresetCommandsOpenTheirConditionsAndStaySilentWithoutTheRight
   EXPECT_EQ(script.strays(), 0);
 }
 
+// Disabled: the start-up click on N97 opens no window yet (see the open item in client/query/README.md).
+TEST_F(PresetTest, DISABLED_TheLowerLimitReminderOpensItsAlarm) {
+  setting("是否显示库存下限报警", "true");
+  setting("是否显示库存上限报警", "false");
+  std::vector<Seen> seen;
+  confirmAddress();
+  login("超级用户");  // holds 库存下限报警权限
+  confirmDate("2024-02-27");
+  expectQuery(seen);
+  main->start();
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, "库存下限报警");
+}
+
 TEST_F(PresetTest, ALeadDaysSettingThatIsNoNumberOpensNothing) {
   setting("是否显示今天过生日的客户", "true");
   setting("客户生日提前提醒天数", "三");

@@ -271,7 +271,8 @@ class QueryDemoSet : public ClientTest {
     const bool commonTab = q->PageControl1->indexOf(q->TabSheet1) >= 0;
     run(*q);
     EXPECT_EQ(messages->texts(), QStringList());
-    EXPECT_EQ(header(*q), captionsOf(commonTab ? kind : query::customDefinitionName(kind)));
+    // A matrix's header is its powers or colours, not the definition's captions.
+    if (!TFquery::isMatrixKind(kind)) EXPECT_EQ(header(*q), captionsOf(commonTab ? kind : query::customDefinitionName(kind)));
     // A kind that does not test the cost right would show "..." to everyone in a cost caption.
     if (!q->CanSeeCost)
       for (const QString& caption : costCaptions()) EXPECT_LT(columnOf(*q, caption), 0) << caption.toStdString();

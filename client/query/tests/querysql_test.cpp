@@ -309,4 +309,62 @@ TEST(CategoryListing, TheTypedConditionIsClosedBeforeTheFilterAndTheReversalTerm
             "maincheck.ifrollback='false'");
 }
 
+TEST(ComposeQuery, TheStocktakeNeedsTheStoreItNames) {
+  ComposeInput in = base("库存盘点");
+  in.conditions = {fixed(0, "where goods.id=storegoods.goodsid"), edit(1, "store.name", "分店仓库")};
+  in.controls = {{1, {""}}};
+  auto out = query::composeCommonQuery(in);
+  EXPECT_EQ(out.message, "请选择分店仓库。");
+  EXPECT_TRUE(out.sql.isEmpty());
+  EXPECT_EQ(out.contents.value(1), "");  // the cleared value stays stored
+
+  in.controls = {{1, {"一店"}}};
+  out = query::composeCommonQuery(in);
+  EXPECT_TRUE(out.message.isEmpty());
+  EXPECT_EQ(out.stocktakeStore, "一店");
+  EXPECT_EQ(out.sql, kSelect + " where goods.id=storegoods.goodsid and store.name like '%一店%'");
+
+  // Without a control the row's stored value stands.
+  in.controls.clear();
+  in.conditions[1].content = "二店";
+  EXPECT_EQ(query::composeCommonQuery(in).stocktakeStore, "二店");
+}
+
+TEST(ComposeQuery, TheAlarmsRebuildTheSelectAroundTheKeptFromList) {
+  const QString from = " from goods,storegoods where goods.id=storegoods.goodsid";
+  struct Case {
+    const char* kind;
+    const char* store;
+    QString expected;
+  } cases[] = {
+      {"库存上限报警", "",
+       "select goods.id,goods.number,goods.name,sum(storegoods.kcnumber) as kcnumber,goods.uplimit,(sum(storegoods.kcnumber)-goods.uplimit) as "
+       "tznumber" + from +
+           " and goods.uplimit is not null and goods.uplimit<>0 group by goods.id,goods.number,goods.name,goods.uplimit having "
+           "sum(storegoods.kcnumber)>sum(goods.uplimit)/count(*) order by goods.name"},
+      {"库存上限报警", "一店",
+       "select goods.id,goods.number,goods.name,storegoods.kcnumber as kcnumber,storegoods.uplimit,(storegoods.kcnumber-storegoods.uplimit) as "
+       "tznumber" + from + " and store.name like '%一店%' and storegoods.uplimit is not null and storegoods.uplimit<>0 and "
+                           "storegoods.kcnumber>storegoods.uplimit order by goods.name"},
+      {"库存下限报警", "",
+       "select goods.id,goods.number,goods.name,sum(storegoods.kcnumber) as kcnumber,goods.downlimit,goods.uplimit,(goods.uplimit-sum(storegoods."
+       "kcnumber)) as tznumber" + from +
+           " and goods.downlimit is not null group by goods.id,goods.number,goods.name,goods.downlimit,goods.uplimit having "
+           "sum(storegoods.kcnumber)<sum(goods.downlimit)/count(*) order by goods.name"},
+      {"库存下限报警", "一店",
+       "select goods.id,goods.number,goods.name,storegoods.kcnumber as kcnumber,storegoods.downlimit,storegoods.uplimit,(storegoods.uplimit-"
+       "storegoods.kcnumber) as tznumber" + from + " and store.name like '%一店%' and storegoods.downlimit is not null  and "
+                                                   "storegoods.kcnumber<storegoods.downlimit order by goods.name"},
+  };
+  for (const Case& c : cases) {
+    ComposeInput in = base(c.kind);
+    in.conditions = {fixed(0, "where goods.id=storegoods.goodsid"), edit(1, "store.name", "分店仓库")};
+    in.controls = {{1, {QString::fromUtf8(c.store)}}};
+    const auto out = query::composeCommonQuery(in);
+    EXPECT_TRUE(out.message.isEmpty()) << c.kind;
+    EXPECT_EQ(out.sql, c.expected) << c.kind << " " << c.store;
+    EXPECT_TRUE(out.stocktakeStore.isEmpty());
+  }
+}
+
 }  // namespace

@@ -332,7 +332,7 @@ TEST_F(QueryWindowTest, QueryCommandsOpenTheWindowForKindsWithADefinition) {
   main->UpdateCommands();
   EXPECT_TRUE(main->commandAvailable("N72"));    // 库存查询
   EXPECT_TRUE(main->commandAvailable("N116"));   // 销售流水帐
-  EXPECT_FALSE(main->commandAvailable("N96"));   // 库存上限报警: no definition yet
+  EXPECT_TRUE(main->commandAvailable("N96"));    // 库存上限报警: shipped with the stock definitions
   EXPECT_FALSE(main->commandAvailable("N48"));   // 应收应付: its own steps
   script.then([](QWidget* w) {
     auto* q = qobject_cast<TFquery*>(w);
@@ -468,6 +468,7 @@ TEST_F(QueryWindowSessionTest, AStoreScopedUserSeesOnlyItsStoreThroughAnyCustomC
         {"查询条件", "12", "", "storegoods.kcnumber", "库存数量", "数值型", "edit", ""},
         {"排序", "0", "", "", "", "", "", "order by goods.id, store.name"},
     };
+    local.exec("DELETE FROM readset WHERE rname='库存自定义查询'");  // this test's own twin stands in for the shipped one
     for (const auto& r : rows)
       local.exec("INSERT INTO readset (rname, setname, ord, etname, efname, cfname, ftype, wobject, qstring, width, ifr) "
                  "VALUES ('库存自定义查询', ?, ?, ?, ?, ?, ?, ?, ?, 80, 'true')",
@@ -535,6 +536,7 @@ TEST_F(QueryWindowTest, CustomValuePickersFillTheValueEditor) {
         {"查询条件", "12", "", "goods.rq", "建档日期", "日期选择", ""},
         {"查询条件", "13", "", "goods.class", "商品类别", "商品类别", ""},
     };
+    local.exec("DELETE FROM readset WHERE rname='库存自定义查询'");  // this test's own twin stands in for the shipped one
     for (const auto& r : rows)
       local.exec("INSERT INTO readset (rname, setname, ord, etname, efname, cfname, xzname, qstring, ftype, wobject, width, ifr) "
                  "VALUES ('库存自定义查询', ?, ?, ?, ?, ?, ?, ?, '字符型', 'edit', 80, 'true')",
