@@ -81,16 +81,17 @@ void TFquery::RunStockMovement(const QString& mode) {
 
   QList<RowUpdate> updates;
   auto valueCondition = [&](const ConditionRow& row, const QString& value) -> QString {
-    const QStringList spec = row.efname.split(QLatin1Char(','));
-    if (spec.size() == 3) {
+    // A lookup names the looked-up field, the field it sets and the source column.
+    const QStringList lookup = row.efname.split(QLatin1Char(','));
+    if (lookup.size() == 3) {
       const transport::OpenResult r =
-          c.open(2, QStringLiteral("select * from ") + row.etname + QStringLiteral(" where ") + spec.at(0) + QLatin1Char('=') + query::literal(value));
+          c.open(2, QStringLiteral("select * from ") + row.etname + QStringLiteral(" where ") + lookup.at(0) + QLatin1Char('=') + query::literal(value));
       int source = -1;
       for (int i = 0; i < r.columns.size(); ++i)
-        if (r.columns.at(i).name.compare(spec.at(2).trimmed(), Qt::CaseInsensitive) == 0) source = i;
+        if (r.columns.at(i).name.compare(lookup.at(2).trimmed(), Qt::CaseInsensitive) == 0) source = i;
       // No row found matches nothing; a found value is a literal whatever it holds.
       if (r.rows.isEmpty() || source < 0) return QStringLiteral("1=0");
-      return spec.at(1) + QLatin1Char('=') + query::literal(db::valueText(r.rows.at(0).value(source)));
+      return lookup.at(1) + QLatin1Char('=') + query::literal(db::valueText(r.rows.at(0).value(source)));
     }
     return row.efname + QStringLiteral(" like ") + query::literal(QLatin1Char('%') + value + QLatin1Char('%'));
   };
