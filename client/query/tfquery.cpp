@@ -1118,9 +1118,14 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
   fill.finish();
 }
 
-void TFquery::FillResultGridFrom(const QString& category, const QString& sql) {
+void TFquery::FillResultGridFrom(const QString& category, const QString& sql, bool clearFirst) {
   ResultFill fill(*this, category);
   ::data->SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool last) {
+    if (clearFirst) {
+      clearFirst = false;
+      clearGridRows();
+      ResultRow = 1;
+    }
     fill.add(transport::OpenResult{columns, std::move(rows)}, last);
   });
   fill.finish();

@@ -103,8 +103,10 @@ class TFquery : public QDialog {
   void SetupResultColumns(const QList<query::ResultColumnDef>& rows);
   // Fills grid rows from ResultRow on with the rows of a result.
   void FillResultGrid(const QString& category, const transport::OpenResult& result);
-  // The same with the rows of sql read on provider 1, filled batch by batch as they arrive.
-  void FillResultGridFrom(const QString& category, const QString& sql);
+  // The same with the rows of sql read on provider 1, filled batch by batch as they arrive. With
+  // clearFirst the grid's rows go once the server has taken the statement, so that a refused
+  // statement leaves them.
+  void FillResultGridFrom(const QString& category, const QString& sql, bool clearFirst = false);
   void ShowTotals();
   void BuildButtonBar(int top, int left, const QString& mode);
   // Stock at another price basis (库存查询).

@@ -371,14 +371,20 @@ void TFquery::RunCustomQuery(const QString& mode) {
     FillCategoryBlocks(composed.blocks, true);
     return;
   }
+  // One partner at a time is known only from the whole result; any other fills as rows arrive.
+  const bool onePartner = QueryKind == QStringLiteral("应收应付查询") && SinglePartnerOnly;
   transport::OpenResult result;
   try {
+    if (!onePartner) {
+      FillResultGridFrom(QString(), composed.sql, true);
+      return;
+    }
     result = c.open(1, composed.sql);
   } catch (const transport::ServerError&) {
     ui::information(query::conditionErrorMessage(), this);
     return;
   }
-  if (QueryKind == QStringLiteral("应收应付查询") && SinglePartnerOnly && result.rows.size() > 1) {
+  if (result.rows.size() > 1) {
     ui::information(QStringLiteral("对不起，您一次只能查询一个客商的应收应付。"), this);
     return;
   }

@@ -5,6 +5,17 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace transport {
 
 struct ClientConnection::Impl {
@@ -51,55 +62,175 @@ struct ClientConnection::Impl {
     }
   }
 
-  // Sends one request and answers its reply (its first frame). With rows, the rows of each frame
-  // are read straight into a list handed to rows, frame by frame as they come, and the reply carries
-  // no "rows"; without, they are joined in the reply as a CBOR array.
-  QCborMap exchange(const QString& op, const QCborMap& fields,
-                    const std::function<void(const QCborMap& first, QList<QVariantList>&& part, bool last)>* rows) {
+  // What a reply's first frame says about how the exchange goes on; throws for an error reply.
+  static bool takeReply(QCborMap& reply, bool& first, const QCborMap& part) {
+    if (!part.value(QStringLiteral("ok")).isTrue()) {
+      const QCborMap error = part.value(QStringLiteral("error")).toMap();
+      const QString kind = error.value(QStringLiteral("kind")).toString();
+      const QString text = error.value(QStringLiteral("message")).toString();
+      if (kind == QLatin1String(kind::Busy)) throw BusyError(text);
+      if (kind == QLatin1String(kind::Conflict)) throw ConflictError(text);
+      throw ServerError(kind, text);
+    }
+    if (first) {
+      reply = part;
+      reply.remove(QStringLiteral("more"));
+      first = false;
+    }
+    return part.value(QStringLiteral("more")).isTrue();
+  }
+
+  qint64 send(const QString& op, const QCborMap& fields) {
     const qint64 id = ++nextId;
     QCborMap message = fields;
     message.insert(QStringLiteral("id"), id);
     message.insert(QStringLiteral("op"), op);
     write(encodeFrame(message));
+    return id;
+  }
 
+  // Sends one request and answers its reply (its first frame), the rows of all its frames joined
+  // in the reply as a CBOR array.
+  QCborMap exchange(const QString& op, const QCborMap& fields) {
+    const qint64 id = send(op, fields);
     QCborMap reply;
     QCborArray joined;
-    bool batched = false;
+    bool first = true;
     for (;;) {
       const QByteArray body = readBody();
-      QCborMap part;
-      QList<QVariantList> partRows;
-      if (rows) {
-        if (!decodeRowsMessage(body, &part, &partRows)) lost(QStringLiteral("answer is not a CBOR map"));
-      } else {
-        QCborStreamReader stream(body);
-        const QCborValue value = QCborValue::fromCbor(stream);
-        if (stream.lastError() != QCborError::NoError || stream.currentOffset() != body.size() || !value.isMap())
-          lost(QStringLiteral("answer is not a CBOR map"));
-        part = value.toMap();
-      }
+      QCborStreamReader stream(body);
+      const QCborValue value = QCborValue::fromCbor(stream);
+      if (stream.lastError() != QCborError::NoError || stream.currentOffset() != body.size() || !value.isMap())
+        lost(QStringLiteral("answer is not a CBOR map"));
+      const QCborMap part = value.toMap();
       if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours: an answer nobody waits for
-      if (!part.value(QStringLiteral("ok")).isTrue()) {
-        const QCborMap error = part.value(QStringLiteral("error")).toMap();
-        const QString kind = error.value(QStringLiteral("kind")).toString();
-        const QString text = error.value(QStringLiteral("message")).toString();
-        if (kind == QLatin1String(kind::Busy)) throw BusyError(text);
-        if (kind == QLatin1String(kind::Conflict)) throw ConflictError(text);
-        throw ServerError(kind, text);
-      }
-      const bool more = part.value(QStringLiteral("more")).isTrue();
-      if (!batched) {
-        reply = part;
-        reply.remove(QStringLiteral("more"));
-        batched = true;
-      }
-      if (rows) (*rows)(reply, std::move(partRows), !more);
-      else
-        for (const QCborValue& r : part.value(QStringLiteral("rows")).toArray()) joined.append(r);
+      const bool more = takeReply(reply, first, part);
+      for (const QCborValue& r : part.value(QStringLiteral("rows")).toArray()) joined.append(r);
       if (!more) break;
     }
-    if (!rows) reply.insert(QStringLiteral("rows"), joined);
+    reply.insert(QStringLiteral("rows"), joined);
     return reply;
+  }
+
+  // The same for a request answered with rows: a reading thread takes the frames off the socket and
+  // decodes their rows while this thread hands the rows already decoded to rows, so that a caller
+  // filling a window from them works beside the reading instead of after it. Nothing else uses the
+  // socket meanwhile: no events are dispatched while a request runs, and the thread has ended before
+  // this returns or throws.
+  void exchangeRows(const QString& op, const QCborMap& fields,
+                    const std::function<void(const QCborMap& first, QList<QVariantList>&& part, bool last)>& rows) {
+    const qint64 id = send(op, fields);
+    reader.append(socket.readAll());  // what the socket object holds already; the rest is still in the kernel
+    FrameQueue queue;
+    std::thread thread([this, id, &queue] { readFrames(id, queue); });
+    auto finish = [&] {
+      queue.stop();
+      if (thread.joinable()) thread.join();
+    };
+    struct Finish {
+      std::function<void()> f;
+      ~Finish() { f(); }
+    } atEnd{finish};
+
+    QCborMap reply;
+    bool first = true;
+    for (;;) {
+      Decoded next = queue.pop();
+      if (!next.lost.isEmpty()) {
+        finish();  // the thread is done with the reader before lost() resets it
+        lost(next.lost);
+      }
+      if (next.part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours
+      const bool more = takeReply(reply, first, next.part);
+      rows(reply, std::move(next.rows), !more);
+      if (!more) break;
+    }
+  }
+
+  struct Decoded {
+    QCborMap part;
+    QList<QVariantList> rows;
+    QString lost;  // set when the connection failed
+  };
+
+  // Decoded frames from the reading thread, a few ahead at most, so that a slow caller holds the
+  // server back instead of piling the result up in memory.
+  class FrameQueue {
+   public:
+    bool push(Decoded&& d) {
+      std::unique_lock lock(m_);
+      room_.wait(lock, [&] { return stopped_ || items_.size() < kAhead; });
+      if (stopped_) return false;
+      items_.push_back(std::move(d));
+      ready_.notify_one();
+      return true;
+    }
+    Decoded pop() {
+      std::unique_lock lock(m_);
+      ready_.wait(lock, [&] { return !items_.empty(); });
+      Decoded d = std::move(items_.front());
+      items_.pop_front();
+      room_.notify_one();
+      return d;
+    }
+    void stop() {
+      std::lock_guard lock(m_);
+      stopped_ = true;
+      room_.notify_all();
+    }
+    bool stopped() {
+      std::lock_guard lock(m_);
+      return stopped_;
+    }
+
+   private:
+    static constexpr size_t kAhead = 8;
+    std::mutex m_;
+    std::condition_variable ready_, room_;
+    std::deque<Decoded> items_;
+    bool stopped_ = false;
+  };
+
+  // The reading thread: frames until the last one of request id (or an error reply), straight
+  // from the socket's descriptor.
+  void readFrames(qint64 id, FrameQueue& queue) {
+    const int fd = int(socket.socketDescriptor());
+    QByteArray chunk;
+    auto fail = [&](const QString& why) { queue.push(Decoded{{}, {}, why}); };
+    for (;;) {
+      QByteArray body;
+      switch (reader.nextBody(&body)) {
+        case FrameReader::Status::Message: {
+          Decoded d;
+          if (!decodeRowsMessage(body, &d.part, &d.rows)) return fail(QStringLiteral("answer is not a CBOR map"));
+          const bool ours = d.part.value(QStringLiteral("id")) == QCborValue(id);
+          const bool done = ours && (!d.part.value(QStringLiteral("ok")).isTrue() ||
+                                     !d.part.value(QStringLiteral("more")).isTrue());
+          if (!queue.push(std::move(d)) || done) return;
+          continue;
+        }
+        case FrameReader::Status::TooLarge:
+          return fail(QStringLiteral("answer over the frame size limit"));
+        case FrameReader::Status::NotAMap:
+        case FrameReader::Status::NeedMore:
+          break;
+      }
+      if (fd < 0) return fail(QStringLiteral("not connected"));
+      chunk.resize(256 * 1024);
+      const ssize_t n = ::recv(fd, chunk.data(), size_t(chunk.size()), 0);
+      if (n > 0) {
+        chunk.resize(n);
+        reader.append(chunk);
+        continue;
+      }
+      if (n == 0) return fail(QStringLiteral("closed by the server"));
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+      // The wait wakes now and then to see whether the caller has given up.
+      pollfd p{fd, POLLIN, 0};
+      while (::poll(&p, 1, 100) == 0)
+        if (queue.stopped()) return;
+    }
   }
 };
 
@@ -134,7 +265,7 @@ void ClientConnection::close() {
 bool ClientConnection::isConnected() const { return d->socket.state() == QAbstractSocket::ConnectedState; }
 
 QCborMap ClientConnection::request(const QString& op, const QCborMap& fields) {
-  return d->exchange(op, fields, nullptr);
+  return d->exchange(op, fields);
 }
 
 std::optional<QString> ClientConnection::call(const QString& method, const QStringList& args) {
@@ -190,7 +321,7 @@ void ClientConnection::open(int provider, const QString& sql, const QVariantList
           }
         batch(columns, std::move(part), last);
       };
-  d->exchange(QStringLiteral("open"), sqlFields(provider, sql, params), &rows);
+  d->exchangeRows(QStringLiteral("open"), sqlFields(provider, sql, params), rows);
 }
 
 qint64 ClientConnection::execute(int provider, const QString& sql, const QVariantList& params) {

@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace transport;
@@ -212,6 +214,65 @@ TEST_F(EndToEnd, RowsComeBatchByBatchWithFinalColumnsAndAFailureHalfWayIsAnError
   EXPECT_TRUE(sawRows);
   EXPECT_EQ(serverErrorKind([&] { c->open(3, failing); }), QStringLiteral("sql"));
   EXPECT_EQ(c->open(1, "SELECT count(*) FROM goods").rows[0][0].toInt(), 3);
+}
+
+TEST_F(EndToEnd, ACallerGivingUpHalfWayOrAServerGoneHalfWayLeavesNoReaderBehind) {
+  startServer();
+  auto c = connect();
+  // The caller throws at its first batch while the server is still sending: its own error comes
+  // out, and the frames it left are passed over by the next request.
+  const char* large = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                      "SELECT i, hex(zeroblob(300)) FROM n";
+  int batches = 0;
+  EXPECT_THROW(c->open(1, large, {}, [&](const QList<ResultColumn>&, QList<QVariantList>&&, bool) {
+    ++batches;
+    throw std::runtime_error("stop");
+  }), std::runtime_error);
+  EXPECT_EQ(batches, 1);
+  EXPECT_EQ(c->call("echo", {"next"}), std::optional<QString>("next"));
+  EXPECT_EQ(c->open(1, large).rows.size(), 30000);
+  EXPECT_EQ(c->open(1, "SELECT count(*) FROM goods").rows[0][0].toInt(), 3);
+
+  // A peer that sends one batch announcing more and then closes: the rows given stay given, and
+  // the request fails as a lost connection.
+  quint16 port = 0;
+  std::mutex m;
+  std::condition_variable listening;
+  std::thread peer([&] {
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost);
+    {
+      std::lock_guard lock(m);
+      port = listener.serverPort();
+    }
+    listening.notify_one();
+    if (!listener.waitForNewConnection(10000)) return;
+    QTcpSocket* s = listener.nextPendingConnection();
+    s->waitForReadyRead(10000);
+    QCborMap part;
+    part.insert(QStringLiteral("id"), 1);
+    part.insert(QStringLiteral("ok"), true);
+    part.insert(QStringLiteral("more"), true);
+    part.insert(QStringLiteral("columns"), QCborArray{QCborMap{{QStringLiteral("name"), QStringLiteral("i")},
+                                                               {QStringLiteral("type"), QStringLiteral("INTEGER")}}});
+    part.insert(QStringLiteral("rows"), QCborArray{QCborArray{7}});
+    s->write(encodeFrame(part));
+    s->waitForBytesWritten(10000);
+    s->disconnectFromHost();
+    if (s->state() != QAbstractSocket::UnconnectedState) s->waitForDisconnected(10000);
+  });
+  {
+    std::unique_lock lock(m);
+    listening.wait(lock, [&] { return port != 0; });
+  }
+  ClientConnection lone;
+  lone.connectTo(QStringLiteral("127.0.0.1"), port);
+  QList<QVariantList> given;
+  EXPECT_THROW(lone.open(1, "SELECT 1", {}, [&](const QList<ResultColumn>&, QList<QVariantList>&& rows, bool) { given.append(rows); }),
+               ConnectionLostError);
+  peer.join();
+  EXPECT_EQ(given, (QList<QVariantList>{{7}}));
+  EXPECT_FALSE(lone.isConnected());
 }
 
 TEST_F(EndToEnd, ExecuteAndApplyWithConflict) {
