@@ -4,6 +4,8 @@
 // totals show.
 #include "querysmoke.h"
 
+#include "client/query/querycommands.h"
+#include "client/shell/commandtable.h"
 #include "common/catalogue.h"
 
 #include <QCheckBox>
@@ -108,6 +110,15 @@ class CustomerRecords : public querysmoke::QueryDemoSet {
 
   QString k01, k02, k011, k03;
 };
+
+// Each kind's command opens its window once the definition ships.
+TEST_F(CustomerRecords, TheCommandsOfTheKindsAreAvailable) {
+  query::registerQueryWindow();
+  main->UpdateCommands();
+  for (const char* command : {"N219", "N174", "N198", "N241", "N124", "N122", "N123", "N237", "N224", "N240"})
+    EXPECT_TRUE(main->commandAvailable(command)) << command;
+  client::unregisterCommandWindow("TFquery");
+}
 
 TEST_F(CustomerRecords, EveryKindPassesTheSmokeRun) {
   for (const KindCheck& k : kKinds) {
