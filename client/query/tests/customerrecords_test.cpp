@@ -111,16 +111,13 @@ class CustomerRecords : public querysmoke::QueryDemoSet {
   QString k01, k02, k011, k03;
 };
 
-// Each kind's command opens its window once the definition ships.
-TEST_F(CustomerRecords, TheCommandsOfTheKindsAreAvailable) {
+// Each kind passes the smoke run, and its command opens its window now that the definition ships.
+TEST_F(CustomerRecords, EveryKindPassesTheSmokeRun) {
   query::registerQueryWindow();
   main->UpdateCommands();
   for (const char* command : {"N219", "N174", "N198", "N241", "N124", "N122", "N123", "N237", "N224", "N240"})
     EXPECT_TRUE(main->commandAvailable(command)) << command;
   client::unregisterCommandWindow("TFquery");
-}
-
-TEST_F(CustomerRecords, EveryKindPassesTheSmokeRun) {
   for (const KindCheck& k : kKinds) {
     smoke(k);
     smokeScoped(k);
