@@ -87,6 +87,18 @@ QString alarmSql(const QString& kind, bool oneStore, const QString& from) {
          kept + QStringLiteral(" and storegoods.downlimit is not null  and storegoods.kcnumber<storegoods.downlimit order by goods.name");
 }
 
+// The notices a user may read: sent by the user, or with the user as the whole recipient list or one
+// of its items (split at "," or "，", trimmed; the rule of the notice window), or to everyone. The name
+// is compared as text: a part of another name, or "%" in a name, reaches no one else.
+QString messagesOf(const QString& user) {
+  const QString blanks = QStringLiteral("char(32,9,10,11,12,13,160,12288)");
+  return QStringLiteral(" (fsr=") + literal(user) + QStringLiteral(" or trim(coalesce(jsr,''),") + blanks +
+         QStringLiteral(")='' or exists (with recursive recipients(rest,item) as (select replace(jsr,'，',',')||',',null"
+                        " union all select substr(rest,instr(rest,',')+1),trim(substr(rest,1,instr(rest,',')-1),") +
+         blanks + QStringLiteral(") from recipients where rest<>'') select 1 from recipients where item=") + literal(user.trimmed()) +
+         QStringLiteral("))");
+}
+
 }  // namespace
 
 QString literal(const QString& value) {
@@ -245,9 +257,7 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
         !text.contains(QStringLiteral("customer.name like")))
       return stop(QStringLiteral("对不起，您只能查询单个客户的消费情况。"));
   }
-  if (kind == QStringLiteral("消息记录查询"))
-    appendTerm(text, QStringLiteral(" (fsr=") + literal(in.userName) + QStringLiteral(" or jsr like ") +
-                         literal(QLatin1Char('%') + in.userName + QLatin1Char('%')) + QStringLiteral(" or jsr='')"));
+  if (kind == QStringLiteral("消息记录查询")) appendTerm(text, messagesOf(in.userName));
   out.currentSql = text;
   if (in.categories) {
     for (const CategoryBlock& b : *in.categories) out.blocks.append({b.label, commonBlockSql(text, kind, b)});

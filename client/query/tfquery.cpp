@@ -871,7 +871,7 @@ class TFquery::ResultFill {
   }
 
  private:
-  enum class Rule : char { Commission, Category, Mask, Ratio, Margin, Overdue, Share, Value };
+  enum class Rule : char { Commission, Category, Mask, Ratio, Margin, Points, Overdue, Share, Value };
   enum class Pay : char { None, Paid, Receivable, Payable };
   enum class DocType : char { Other, Receipt, Payment, SaleReturn, PurchaseReturn };
   enum class FieldKind : char { Float, Integer, Other };
@@ -920,6 +920,9 @@ class TFquery::ResultFill {
     djtypeField_ = v0.index(QStringLiteral("djtype"));
     cjmoneyField_ = v0.index(QStringLiteral("cjmoney"));
     ysrqField_ = v0.index(QStringLiteral("ysrq"));
+    if (kind == QStringLiteral("积分变化查询"))
+      points_ = {v0.index(QStringLiteral("jfchange")), v0.index(QStringLiteral("jsrjfchange")), v0.index(QStringLiteral("khid")),
+                 v0.index(QStringLiteral("customerid"))};
 
     const QStringList ledgerKept{"商品编号", "商品全名", "数量", "价格", "金额", "零售价", "折扣"};
     auto any = [](const QString& caption, std::initializer_list<const char*> names) {
@@ -955,6 +958,8 @@ class TFquery::ResultFill {
         c.num = v0.index(QStringLiteral("lsprice"));
         c.den = v0.index(QStringLiteral("jhprice"));
         c.takes = false;
+      } else if (kind == QStringLiteral("积分变化查询") && caption == QStringLiteral("积分变化")) {
+        c.rule = Rule::Points;
       } else if (caption.contains(QStringLiteral("类别")) && !category_.isEmpty()) {
         c.rule = Rule::Category;
         c.takes = false;
@@ -1078,6 +1083,12 @@ class TFquery::ResultFill {
             cell = m_->textCell(retail != 0 && bought != 0 ? cutTwo(general(retail - bought)) : QStringLiteral("0"));
             break;
           }
+          case Rule::Points: {
+            // The row's customer bought (khid is the buyer) or introduced the buyer.
+            const bool buyer = v.text(points_.customer) == v.text(points_.khid);
+            cell = m_->textCell(cutTwo(general(numberAt(v, buyer ? points_.own : points_.introducer))));
+            break;
+          }
           case Rule::Overdue:
             cell = m_->textCell(daysSince(ysrqField_ < 0 ? QString() : v.text(ysrqField_)));
             break;
@@ -1108,6 +1119,9 @@ class TFquery::ResultFill {
   qsizetype seen_ = 0;
   std::vector<FieldKind> fieldKinds_;
   int djtypeField_ = -1, cjmoneyField_ = -1, ysrqField_ = -1;
+  struct {
+    int own = -1, introducer = -1, khid = -1, customer = -1;
+  } points_;  // 积分变化查询: the fields the points column reads by name
   std::vector<Column> columns_;
   std::vector<widgets::GridRow> pending_;
 };
@@ -1203,6 +1217,32 @@ void TFquery::ShowTotals() {
       if (!CanSeeCost && row.masked == i) text = QString::fromUtf8(row.maskedText);
       panels.append({text, row.divisor > 0 ? W / row.divisor : 0});
     }
+    setStatusPanels(panels);
+    return;
+  }
+
+  // Counts: the listed rows, or the text messages of each way.
+  if (kind == QStringLiteral("消息记录查询") || kind == QStringLiteral("客户备注记录查询")) {
+    int n = 0;
+    for (int r = 1; r < g->rowCount(); ++r) n += g->cell(0, r).isEmpty() ? 0 : 1;
+    setStatusPanels({{(kind == QStringLiteral("消息记录查询") ? QStringLiteral("     消息总数：") : QStringLiteral("     备注记录总数：")) +
+                          QString::number(n),
+                      0}});
+    return;
+  }
+  if (kind == QStringLiteral("短信收发记录查询")) {
+    const QStringList ways{QStringLiteral("手动发送"), QStringLiteral("手动接收"), QStringLiteral("自动发送"), QStringLiteral("自动接收")};
+    QList<int> counts(ways.size(), 0);
+    int all = 0;
+    const int way = column(QStringLiteral("收发方式"));
+    for (int r = 1; r < g->rowCount() && way >= 0; ++r)
+      if (const qsizetype i = ways.indexOf(g->cell(way, r)); i >= 0) {
+        ++counts[i];
+        ++all;
+      }
+    QList<QPair<QString, int>> panels{{QStringLiteral("     合计收发条数：") + QString::number(all), W / 5}};
+    for (qsizetype i = 0; i < ways.size(); ++i)
+      panels.append({QStringLiteral("     ") + ways.at(i) + QStringLiteral("条数：") + QString::number(counts.at(i)), W / 5});
     setStatusPanels(panels);
     return;
   }

@@ -74,6 +74,9 @@ class RelatedRecordsTest : public MasterDataTest {
 };
 
 TEST_F(RelatedRecordsTest, WithoutQueryDefinitionsTheQueryItemsAreDisabled) {
+  // The workstation's readset lacks the customer kinds' definitions.
+  db::Connection(QDir(dataDir).filePath("readset.db"))
+      .exec("DELETE FROM readset WHERE rname IN ('积分变化查询', '短信收发记录查询', '配镜记录查询')");
   const Record c = retail(false);
   auto w = show("零售客户录入", "修改", c.id.toLongLong());
   EXPECT_TRUE(w->SpeedButton6->isEnabled());  // 业务开单

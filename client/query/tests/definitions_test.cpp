@@ -181,6 +181,8 @@ TEST_F(ShippedDefinitions, EverySortChoiceComposes) {
     for (const QString& mode : {QStringLiteral("常用一般查询"), QStringLiteral("自定义一般查询")}) {
       const QString definition = query::sortDefinitionName(kind, mode);
       if (!defs_->contains(definition) || defs_->value(definition).tables.isEmpty()) continue;
+      // A kind without a custom tab never sorts in a custom mode (客户备注记录查询 keeps one order for both).
+      if (mode == QStringLiteral("自定义一般查询") && !defs_->contains(query::customDefinitionName(kind))) continue;
       for (const dialogs::Radio& key : layout->radioGroups.front().radios) {
         QStringList answers{key.answer.isEmpty() ? key.caption : key.answer};
         if (layout->radioGroups.size() > 1) {
