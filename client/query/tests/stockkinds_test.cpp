@@ -58,6 +58,7 @@ TEST_F(StockKinds, TheStocktakeListsTheNamedStoreOnly) {
   run(*q);
   EXPECT_EQ(messages->texts(), QStringList());
   EXPECT_EQ(q->StocktakeStore, store2Name);
+  picture(q.get(), "stocktake.png");
   const QList<int> listed = filledRows(*q);
   ASSERT_FALSE(listed.isEmpty());
   // 不显示库存为零的商品 is ticked as shipped.
@@ -93,6 +94,7 @@ TEST_F(StockKinds, TheAlarmsCompareTheTotalOrOneStoresLimit) {
     auto q = open(c.kind);
     run(*q);
     EXPECT_EQ(messages->texts(), QStringList());
+    picture(q.get(), QString("alarm-%1.png").arg(int(&c - cases)));
     const QStringList got = rows(*q);
     ASSERT_EQ(got.size(), 1) << got.join(" / ").toStdString();
     EXPECT_EQ(got.first().section('|', 1), c.row);
@@ -111,6 +113,7 @@ TEST_F(StockKinds, ALensSoldTwiceLandsInItsPowerCell) {
   auto q = open("镜片销售查询");
   run(*q);
   EXPECT_EQ(messages->texts(), QStringList());
+  picture(q.get(), "lens-sales.png");
   EXPECT_EQ(q->StringGrid1->cell(3, 8), "4");
   EXPECT_EQ(q->StringGrid1->cell(0, 8), "-1.75");
   EXPECT_EQ(q->StringGrid1->cell(3, 0), "-0.50");
@@ -122,6 +125,7 @@ TEST_F(StockKinds, ThePriceListSpreadIsRetailLessTheLastPurchasePrice) {
   auto q = open("商品价格查询");
   run(*q);
   EXPECT_EQ(messages->texts(), QStringList());
+  picture(q.get(), "price-list.png");
   const int spread = columnOf(*q, "进销差价");
   ASSERT_GE(spread, 0);
   QMap<QString, QString> byGoods;
