@@ -52,9 +52,11 @@ class PresetTest : public ClientTest {
            "(909, 'T909', '无年壬', '/零售客户', '03-01', '', '4', '', '', '', 0, 0, NULL, NULL, '', ''),"
            "(910, 'T910', '农历癸', '/零售客户', '', '1979-01-21', '2', '', '', '', 0, 0, NULL, NULL, '', '')");
     startServer();
-    makeClient();
+    // Registered before the main window is built, as the program does: the window enables its
+    // commands from what is registered when it is made.
     query::registerQueryWindow();
     query::registerQueryPresets();
+    makeClient();
   }
   void TearDown() override {
     query::unregisterQueryPresets();
@@ -84,7 +86,7 @@ class PresetTest : public ClientTest {
     widgets::StringGrid* g = q.StringGrid1;
     int column = -1;
     for (int c = 0; c < g->colCount(); ++c)
-      if (g->cell(c, 0) == "全名" || g->cell(c, 0) == "客商全名") column = c;
+      if (g->cell(c, 0) == "全名" || g->cell(c, 0) == "客商全名" || g->cell(c, 0) == "商品全名") column = c;
     QStringList out;
     if (column < 0) return out;
     for (int r = 1; r < g->rowCount(); ++r)
@@ -231,10 +233,23 @@ TEST_F(PresetTest, PresetCommandsOpenTheirConditionsAndStaySilentWithoutTheRight
   EXPECT_EQ(script.strays(), 0);
 }
 
-// Disabled: the start-up click on N97 opens no window yet (see the open item in client/query/README.md).
-TEST_F(PresetTest, DISABLED_TheLowerLimitReminderOpensItsAlarm) {
+// The alarm the reminder opens runs at show and lists the goods whose stock over all stores is under
+// the lower limit.
+TEST_F(PresetTest, TheLowerLimitReminderOpensItsAlarm) {
   setting("是否显示库存下限报警", "true");
   setting("是否显示库存上限报警", "false");
+  QStringList low;
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("UPDATE goods SET downlimit = NULL, uplimit = NULL");
+    for (const db::Row& r : c.query("SELECT goods.id, goods.name, sum(storegoods.kcnumber) AS kc FROM goods, storegoods "
+                                    "WHERE storegoods.goodsid = goods.id GROUP BY goods.id, goods.name ORDER BY goods.id LIMIT 2")) {
+      c.exec("UPDATE goods SET downlimit = ?, uplimit = ? WHERE id = ?", {r.real("kc") + 1, r.real("kc") + 10, r.integer("id")});
+      low << r.text("name");
+    }
+  }
+  ASSERT_EQ(low.size(), 2);
+  low.sort();
   std::vector<Seen> seen;
   confirmAddress();
   login("超级用户");  // holds 库存下限报警权限
@@ -245,6 +260,8 @@ TEST_F(PresetTest, DISABLED_TheLowerLimitReminderOpensItsAlarm) {
   EXPECT_EQ(script.strays(), 0);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].kind, "库存下限报警");
+  EXPECT_EQ(seen[0].names, low);
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join('\n').toStdString();
 }
 
 TEST_F(PresetTest, ALeadDaysSettingThatIsNoNumberOpensNothing) {

@@ -58,6 +58,7 @@ TEST_F(StockKinds, TheStocktakeListsTheNamedStoreOnly) {
   run(*q);
   EXPECT_EQ(messages->texts(), QStringList());
   EXPECT_EQ(q->StocktakeStore, store2Name);
+  picture(q.get(), "stocktake.png");
   const QList<int> listed = filledRows(*q);
   ASSERT_FALSE(listed.isEmpty());
   // 不显示库存为零的商品 is ticked as shipped.
@@ -93,6 +94,7 @@ TEST_F(StockKinds, TheAlarmsCompareTheTotalOrOneStoresLimit) {
     auto q = open(c.kind);
     run(*q);
     EXPECT_EQ(messages->texts(), QStringList());
+    picture(q.get(), QString("alarm-%1.png").arg(int(&c - cases)));
     const QStringList got = rows(*q);
     ASSERT_EQ(got.size(), 1) << got.join(" / ").toStdString();
     EXPECT_EQ(got.first().section('|', 1), c.row);
@@ -111,6 +113,7 @@ TEST_F(StockKinds, ALensSoldTwiceLandsInItsPowerCell) {
   auto q = open("镜片销售查询");
   run(*q);
   EXPECT_EQ(messages->texts(), QStringList());
+  picture(q.get(), "lens-sales.png");
   EXPECT_EQ(q->StringGrid1->cell(3, 8), "4");
   EXPECT_EQ(q->StringGrid1->cell(0, 8), "-1.75");
   EXPECT_EQ(q->StringGrid1->cell(3, 0), "-0.50");
@@ -122,6 +125,7 @@ TEST_F(StockKinds, ThePriceListSpreadIsRetailLessTheLastPurchasePrice) {
   auto q = open("商品价格查询");
   run(*q);
   EXPECT_EQ(messages->texts(), QStringList());
+  picture(q.get(), "price-list.png");
   const int spread = columnOf(*q, "进销差价");
   ASSERT_GE(spread, 0);
   QMap<QString, QString> byGoods;
@@ -129,6 +133,39 @@ TEST_F(StockKinds, ThePriceListSpreadIsRetailLessTheLastPurchasePrice) {
   EXPECT_EQ(byGoods.value(goods.at(0)), "5.24");  // 5.245 cut, not rounded
   EXPECT_EQ(byGoods.value(goods.at(1)), "0");     // no purchase price: no spread
   EXPECT_EQ(q->StringGrid1->cell(columnOf(*q, "零售价"), filledRows(*q).first()).isEmpty(), false);
+}
+
+// The price actions find their columns by caption: each caption shows its own goods column, and the
+// custom conditions offer the prices as numbers.
+TEST_F(StockKinds, ThePriceListShowsEachPriceUnderItsCaptionAndFiltersByPrice) {
+  accountSetExec("update goods set lsprice=120.5, price2=110, price3=100, price4=90, dbprice=80, jhprice=70.25, lszk=0.95, lszk1=0.9, "
+                 "lszk2=0.85, lszk3=0.8, lszk4=0.75, lszk5=0.7, lszk6=0.65, lszk7=0.6 where id=?",
+                 {goods.at(0)});
+  auto q = open("商品价格查询");
+  run(*q);
+  int row = -1;
+  for (int r : filledRows(*q))
+    if (q->StringGrid1->cell(0, r) == goods.at(0)) row = r;
+  ASSERT_GE(row, 0);
+  const std::pair<const char*, const char*> shown[] = {
+      {"零售价", "120.5"},      {"批发价", "110"},        {"售价3", "100"},          {"售价4", "90"},           {"调拨价", "80"},
+      {"最近进价", "70.25"},    {"进销差价", "50.25"},    {"零售折扣", "0.95"},      {"一级会员折扣", "0.9"},   {"二级会员折扣", "0.85"},
+      {"三级会员折扣", "0.8"},  {"四级会员折扣", "0.75"}, {"五级会员折扣", "0.7"},   {"六级会员折扣", "0.65"},  {"七级会员折扣", "0.6"}};
+  for (const auto& [caption, value] : shown) {
+    const int c = columnOf(*q, caption);
+    ASSERT_GT(c, 0) << caption;
+    EXPECT_EQ(q->StringGrid1->cell(c, row), value) << caption;
+  }
+
+  q->Memo1->setPlainText("零售价 [大于] 100 [并且] 最近进价 [小于等于] 70.25");
+  run(*q);
+  EXPECT_EQ(messages->texts(), QStringList());
+  QStringList listed, expected;
+  for (int r : filledRows(*q)) listed << q->StringGrid1->cell(0, r);
+  for (const QVariantList& r : connection().open(1, "select id from goods where lsprice>100 and jhprice<=70.25 order by number").rows)
+    expected << db::valueText(r.value(0));
+  EXPECT_TRUE(listed.contains(goods.at(0)));
+  EXPECT_EQ(listed, expected);
 }
 
 }  // namespace

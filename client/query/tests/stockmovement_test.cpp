@@ -6,6 +6,7 @@
 #include "client/query/worktables.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -233,6 +234,124 @@ TEST_F(StockMovement, HideOptionLeavesGoodsWithoutStockOrMovement) {
   QStringList sorted = numbers;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(numbers, sorted);
+}
+
+TEST_F(StockMovement, OpenDatesLeaveTheirSideOfThePeriodOpen) {
+  // Goods 0: 5 bought (02-03) and 2 sold (02-10) at store 1, 1 returned (03-08) and 1 sold (03-15)
+  // at store 2, and 1 more sold at store 1 after the two months.
+  ASSERT_FALSE(post("零售单", "2024-04-10", {{"chstoreid", store1}, {"customerid", retail}, {"agentid", agent}, {"subjectid", cash}},
+                    {{0, 1, 30}}, 30)
+                   .isEmpty())
+      << skipped.join("; ").toStdString();
+  const qint64 g0 = goods.at(0).toLongLong();
+  const double opening = serverText("select sum(qckcnumber) from storegoods where goodsid=?", {goods.at(0)}).toDouble();
+  const double stock = serverText("select sum(kcnumber) from storegoods where goodsid=?", {goods.at(0)}).toDouble();
+  ASSERT_NEAR(stock, opening + 5 - 2 + 1 - 1 - 1, 1e-6);
+  struct Case {
+    const char* from;
+    const char* to;
+    Figures expected;  // sqnumber, in, out, bqnumber of goods 0
+  } cases[] = {
+      // No start: the account set's opening stock, and the period from the first movement on.
+      {"", "2024-03-10", {opening, 5 + 1, 2, opening + 5 + 1 - 2}},
+      // No end: the period runs on past the last movement.
+      {"2024-03-01", "", {opening + 5 - 2, 1, 1 + 1, stock}},
+      {"", "", {opening, 5 + 1, 2 + 1 + 1, stock}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("from '") + c.from + "' to '" + c.to + "'");
+    auto q = openReport(c.from, c.to);
+    q->SpeedButton1Click();
+    const auto figures = report(*q);
+    ASSERT_TRUE(figures.count(g0));
+    const Figures& f = figures.at(g0);
+    EXPECT_NEAR(f.sq, c.expected.sq, 1e-6);
+    EXPECT_NEAR(f.in, c.expected.in, 1e-6);
+    EXPECT_NEAR(f.out, c.expected.out, 1e-6);
+    EXPECT_NEAR(f.bq, c.expected.bq, 1e-6);
+  }
+}
+
+TEST_F(StockMovement, OneLevelDownListsTheSubcategoriesThenTheCategorysOwnGoods) {
+  accountSetExec("update t_blob set f_value=? where f_name='商品类别'",
+                 {"镜架\r\n镜片\r\n\t树脂片\r\n\t玻璃片\r\n隐形眼镜\r\n设备\r\n服务项目\r\n其它\r\n"});
+  // Two lenses filed under 树脂片 (one a level further down), one left in 镜片 itself; one of each
+  // kind is sold in the period.
+  const auto lenses = connection().open(1, "select id from goods where class='/镜片' order by id limit 3").rows;
+  ASSERT_EQ(lenses.size(), 3);
+  for (const QVariantList& r : lenses) goods << db::valueText(r.value(0));
+  accountSetExec("update goods set class='/镜片/树脂片' where id=?", {goods.at(3)});
+  accountSetExec("update goods set class='/镜片/树脂片/超薄' where id=?", {goods.at(4)});
+  ASSERT_FALSE(post("零售单", "2024-03-18", {{"chstoreid", store1}, {"customerid", retail}, {"agentid", agent}, {"subjectid", cash}},
+                    {{3, 2, 100}, {5, 1, 100}}, 300)
+                   .isEmpty());
+
+  auto q = openReport(kFrom, kTo);
+  q->SpeedButton1Click();
+  // The by-goods figures summed by where each goods is filed: the oracle of the category rows.
+  std::map<QString, Figures> byClass;
+  for (const auto& [goodsId, f] : report(*q)) {
+    const QString cls = serverText("select class from goods where id=?", {goodsId});
+    const QString row = cls == "/镜片" ? "/镜片" : cls.startsWith("/镜片/树脂片") ? "树脂片" : cls.startsWith("/镜片/玻璃片") ? "玻璃片" : QString();
+    if (row.isEmpty()) continue;
+    byClass[row].sq += f.sq;
+    byClass[row].in += f.in;
+    byClass[row].out += f.out;
+    byClass[row].bq += f.bq;
+  }
+  byClass["玻璃片"];  // no goods and no movement: a row of zeros
+
+  q->SpeedButton7Click(q->SpeedButton7);
+  widgets::StringGrid* g = q->StringGrid1;
+  const int classColumn = columnOf(*q, "商品类别");
+  ASSERT_GT(classColumn, 0);
+  for (int r = 1; r < g->rowCount(); ++r)
+    if (g->cell(classColumn, r) == "镜片") g->setCurrent(classColumn, r);
+  ASSERT_EQ(g->cell(classColumn, g->row()), "镜片");
+  QToolButton* down = nullptr;
+  for (auto* b : q->Panel2->findChildren<QToolButton*>())
+    if (b->text() == "下一层(&N)") down = b;
+  ASSERT_NE(down, nullptr);
+  down->click();
+  picture(q.get(), "stock-movement-level-down.png");
+
+  QStringList labels;
+  for (const db::Row& r : query::workTables().query("select goodsclass,sqnumber,本期入库数量,本期出库数量,bqnumber from readtemp")) {
+    const QString label = r.text("goodsclass");
+    labels << label;
+    SCOPED_TRACE(label.toStdString());
+    ASSERT_TRUE(byClass.count(label));
+    const Figures& f = byClass.at(label);
+    EXPECT_NEAR(r.real("sqnumber"), f.sq, 1e-6);
+    EXPECT_NEAR(r.real("本期入库数量"), f.in, 1e-6);
+    EXPECT_NEAR(r.real("本期出库数量"), f.out, 1e-6);
+    EXPECT_NEAR(r.real("bqnumber"), f.bq, 1e-6);
+  }
+  EXPECT_EQ(labels, (QStringList{"树脂片", "玻璃片", "/镜片"}));
+  EXPECT_NEAR(byClass.at("树脂片").out, 2, 1e-6);
+  EXPECT_NEAR(byClass.at("/镜片").out, 1, 1e-6);
+  QStringList shown;
+  for (int r = 1; r < g->rowCount(); ++r)
+    if (!g->cell(g->fixedCols() - 1, r).isEmpty()) shown << g->cell(classColumn, r);
+  EXPECT_EQ(shown, labels);
+}
+
+TEST_F(StockMovement, ByCategoryWidthsAreKeptUnderTheByCategoryName) {
+  auto width = [](const QString& definition) {
+    db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
+    return local.scalar("select width from readset where rname=? and setname='查询结果' and efname='sqnumber'", {definition}).toInt();
+  };
+  const int byGoods = width("进销存变动表");
+  auto q = openReport(kFrom, kTo);
+  q->SpeedButton1Click();
+  q->SpeedButton7Click(q->SpeedButton7);
+  const int column = columnOf(*q, "上期库存余量");
+  ASSERT_GT(column, 0);
+  const int widened = q->StringGrid1->colWidth(column) + 37;
+  q->StringGrid1->setColWidth(column, widened);
+  q->reject();
+  EXPECT_EQ(width("进销存变动表按类查询"), widened);
+  EXPECT_EQ(width("进销存变动表"), byGoods);
 }
 
 }  // namespace
