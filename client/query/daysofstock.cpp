@@ -152,10 +152,7 @@ void TFquery::RunDaysOfStock() {
 
   // The shown columns in the definition's order, so that a column hidden in the display settings
   // takes its field along; then the order that sorting keeps.
-  QStringList select;
-  for (const query::ResultColumnDef& r : results)
-    if (!r.efname.contains(QStringLiteral("truth-"))) select << r.efname;
-  QString sql = QStringLiteral("select ") + (select.isEmpty() ? QStringLiteral("*") : select.join(QLatin1Char(','))) + QStringLiteral(" from ") + query::kReadTemp;
+  QString sql = query::selectList(results) + QStringLiteral(" from ") + query::kReadTemp;
   {
     db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
     if (const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {QueryKind}))

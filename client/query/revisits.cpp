@@ -42,10 +42,7 @@ void TFquery::RunRevisits() {
   const QList<query::ResultColumnDef> results = resultRows(QueryKind);
   clearGridRows();
   SetupResultColumns(results);
-  QStringList select;
-  for (const query::ResultColumnDef& r : results)
-    if (!r.efname.contains(QStringLiteral("truth-"))) select << r.efname;
-  QString sql = QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from customer where (id=0");
+  QString sql = query::selectList(results) + QStringLiteral(" from customer where (id=0");
 
   transport::ClientConnection& c = ::data->SocketConnection1;
   const query::RevisitLookup lookup = [&c](const QString& table, const QString& shown, const QString& value,

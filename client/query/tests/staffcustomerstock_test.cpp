@@ -361,7 +361,7 @@ class RevisitReminder : public ClientTest {
   }
 };
 
-TEST_F(RevisitReminder, TheStartUpOpensTheReport) {
+TEST_F(RevisitReminder, TheStartUpOpensTheReportAndTheCommandsAreOpen) {
   QString kind;
   QStringList names;
   confirmAddress();
@@ -378,6 +378,8 @@ TEST_F(RevisitReminder, TheStartUpOpensTheReport) {
   ASSERT_TRUE(script.done());
   EXPECT_EQ(kind, "回访客户查询");
   EXPECT_EQ(names, QStringList{"回访甲"});  // 7 days back, the shipped first interval
+  // The three commands open now that their definitions ship.
+  for (const char* control : {"N161", "N156", "N127"}) EXPECT_TRUE(main->commandAvailable(control)) << control;
 }
 
 // ---------------------------------------------------------------- 平均可销天数查询
