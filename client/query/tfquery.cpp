@@ -5,6 +5,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/tfworkinfo.h"
+#include "client/query/attendance.h"
 #include "client/query/busywindow.h"
 #include "client/query/customtab.h"
 #include "client/query/monthreport.h"
@@ -81,6 +82,13 @@ double cellNumber(const QString& text) { return db::parseNumber(text).value_or(0
 
 bool isFloatType(const QString& type) { return db::isNumericType(type) && !db::isIntegerType(type); }
 using db::isIntegerType;
+
+// One of the twelve count columns of 迟到早退查询.
+bool attendanceColumn(const QString& caption) {
+  for (const query::ShiftEvent& e : query::shiftEvents())
+    if (caption == e.event || caption == e.lateColumn) return true;
+  return false;
+}
 
 // Days from a date text to the business date.
 QString daysSince(const QString& date) {
@@ -871,7 +879,7 @@ class TFquery::ResultFill {
   }
 
  private:
-  enum class Rule : char { Commission, Category, Mask, Ratio, Margin, Points, Overdue, Share, Value };
+  enum class Rule : char { Commission, DaysUsed, Attendance, Category, Mask, Ratio, Margin, Points, Overdue, Share, Value };
   enum class Pay : char { None, Paid, Receivable, Payable };
   enum class DocType : char { Other, Receipt, Payment, SaleReturn, PurchaseReturn };
   enum class FieldKind : char { Float, Integer, Other };
@@ -885,6 +893,7 @@ class TFquery::ResultFill {
     bool takes = true;  // takes a field of the row
     int num = -1, den = -1;
     double scale = 1;
+    QString counts;  // the attendance list the column shows
   };
 
   void begin(const transport::OpenResult& first) {
@@ -960,6 +969,15 @@ class TFquery::ResultFill {
         c.takes = false;
       } else if (kind == QStringLiteral("积分变化查询") && caption == QStringLiteral("积分变化")) {
         c.rule = Rule::Points;
+      } else if (kind == QStringLiteral("回访客户查询") && caption == QStringLiteral("使用天数")) {
+        c.rule = Rule::DaysUsed;  // days since the last fitting
+        c.num = v0.index(QStringLiteral("pjrq"));
+        c.takes = false;
+      } else if (kind == QStringLiteral("迟到早退查询") && attendanceColumn(caption)) {
+        c.rule = Rule::Attendance;  // the count of the row's employee
+        c.num = v0.index(QStringLiteral("id"));
+        c.counts = caption;
+        c.takes = false;
       } else if (caption.contains(QStringLiteral("类别")) && !category_.isEmpty()) {
         c.rule = Rule::Category;
         c.takes = false;
@@ -1065,6 +1083,15 @@ class TFquery::ResultFill {
             cell = m_->textCell(
                 cutTwo(general((numberAt(v, c.num) - cellNumber(q_.CommissionBase)) * cellNumber(q_.CommissionRate) / 100)));
             break;
+          case Rule::DaysUsed:
+            cell = m_->textCell(daysSince(c.num < 0 ? QString() : v.text(c.num)));
+            break;
+          case Rule::Attendance: {
+            const auto list = q_.AttendanceCounts.constFind(c.counts);
+            const QString id = c.num < 0 ? QString() : v.text(c.num);
+            cell = list != q_.AttendanceCounts.cend() && list->contains(id) ? widgets::GridCell::ofInteger(list->value(id)) : widgets::GridCell();
+            break;
+          }
           case Rule::Category:
             cell = m_->textCell(category_);
             break;

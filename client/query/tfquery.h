@@ -8,6 +8,7 @@
 #include "platform/transport/client.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -60,6 +61,9 @@ class TFquery : public QDialog {
   bool SingleCustomerOnly = false;
   bool SinglePartnerOnly = false;
   QString StocktakeStore;
+  // 迟到早退查询: the counts of the last run by column ("上午迟到" …), each by employee id, and its period.
+  QHash<QString, QHash<QString, int>> AttendanceCounts;
+  QString AttendanceFrom, AttendanceTo;
 
   QTabWidget* PageControl1;
   QWidget* TabSheet1;       // 常用查询
@@ -162,6 +166,10 @@ class TFquery : public QDialog {
   void RunSpecialQuery(const QString& mode);
   // 进销存变动表 by goods ("一般查询") or by category ("按类查询").
   void RunStockMovement(const QString& mode);
+  // 迟到早退查询, 回访客户查询 and 平均可销天数查询.
+  void RunAttendance();
+  void RunRevisits();
+  void RunDaysOfStock();
   // The result again as the current mode runs it (display settings, sorting); priceBasis: the
   // chosen price basis of 库存查询 applied again after a plain common run.
   void RunInCurrentMode(bool priceBasis);

@@ -157,7 +157,10 @@ void TFquery::StringGrid1KeyDown(QObject* sender, int key) {
 
 void TFquery::RunSpecialQuery(const QString& mode) {
   // The client-computed reports come with their own branches; until a kind has one, nothing is listed.
-  if (QueryKind == QStringLiteral("进销存变动表")) RunStockMovement(mode);
+  if (QueryKind == QStringLiteral("迟到早退查询")) RunAttendance();
+  else if (QueryKind == QStringLiteral("回访客户查询")) RunRevisits();
+  else if (QueryKind == QStringLiteral("平均可销天数查询")) RunDaysOfStock();
+  else if (QueryKind == QStringLiteral("进销存变动表")) RunStockMovement(mode);
 }
 
 void TFquery::RunInCurrentMode(bool priceBasis) {

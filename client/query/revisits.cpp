@@ -1,0 +1,86 @@
+// 回访客户查询: the window's branch and the pure steps it is built from.
+#include "client/query/revisits.h"
+
+#include "client/query/conditionrows.h"
+#include "client/query/querysql.h"
+#include "client/query/tfquery.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
+#include "platform/db/database.h"
+#include "platform/db/numbers.h"
+#include "platform/ui/messages.h"
+
+#include <QDate>
+
+#include <climits>
+#include <stdexcept>
+
+namespace query {
+
+bool isRevisitInterval(const QString& caption) {
+  static const QStringList intervals{"第一次回访间隔(天)", "第二次回访间隔(天)", "第三次回访间隔(天)", "第四次回访间隔(天)", "第五次回访间隔(天)"};
+  return intervals.contains(caption);
+}
+
+QString revisitDate(const QString& workDate, int days) {
+  const QDate day = QDate::fromString(workDate, QStringLiteral("yyyy-MM-dd")).addDays(-days);
+  if (!day.isValid()) throw std::runtime_error(QString(QLatin1Char('\'') + workDate + QStringLiteral("' is not a valid date")).toStdString());
+  return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString revisitFilterTerm(const QString& efname, const QString& table, const QString& value, const RevisitLookup& lookup) {
+  const QStringList spec = efname.split(QLatin1Char(','));
+  if (spec.size() != 3) return efname + QStringLiteral(" like ") + literal(QLatin1Char('%') + value + QLatin1Char('%'));
+  if (value.isEmpty()) return {};
+  const std::optional<QString> found = lookup(table, spec.at(0).trimmed(), value, spec.at(2).trimmed());
+  return found ? spec.at(1).trimmed() + QLatin1Char('=') + literal(*found) : QStringLiteral("1=0");
+}
+
+}  // namespace query
+
+void TFquery::RunRevisits() {
+  const QList<query::ResultColumnDef> results = resultRows(QueryKind);
+  clearGridRows();
+  SetupResultColumns(results);
+  QString sql = query::selectList(results) + QStringLiteral(" from customer where (id=0");
+
+  transport::ClientConnection& c = ::data->SocketConnection1;
+  const query::RevisitLookup lookup = [&c](const QString& table, const QString& shown, const QString& value,
+                                           const QString& source) -> std::optional<QString> {
+    const transport::OpenResult r = c.open(2, QStringLiteral("select * from ") + table + QStringLiteral(" where ") + shown + QStringLiteral("=?"), {value});
+    for (int i = 0; i < r.columns.size() && !r.rows.isEmpty(); ++i)
+      if (r.columns.at(i).name.compare(source, Qt::CaseInsensitive) == 0) return db::valueText(r.rows.at(0).value(i));
+    return std::nullopt;
+  };
+  const QString workDate = client::sessionWorkDate();
+  QString terms;
+  query::ConditionWrites writes;
+  for (const query::PanelCondition& row : query::panelConditions(*this, QueryKind)) {
+    const QString value = row.text();
+    writes.set(row, QStringLiteral("content"), value);
+    // Whatever fails while a row is handled ends the run with the one message of this kind.
+    bool failed = false;
+    try {
+      if (query::isRevisitInterval(row.cfname)) {
+        if (value.isEmpty()) continue;
+        const std::optional<qint64> days = db::parseInteger(value);
+        if (!days || *days < INT_MIN || *days > INT_MAX) failed = true;
+        else sql += QStringLiteral(" or pjrq=") + query::literal(query::revisitDate(workDate, int(*days)));
+      } else if (const QString term = query::revisitFilterTerm(row.efname, row.etname, value, lookup); !term.isEmpty()) {
+        terms += QStringLiteral(" and ") + term;
+      }
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    if (failed) {
+      writes.store();
+      ui::information(QStringLiteral("回访间隔应为整数。"), this);
+      return;
+    }
+  }
+  writes.store();
+  sql += QStringLiteral(") and ifhf='是'") + QLatin1Char(' ') + terms + QStringLiteral(" order by number,name");
+  clearGridRows();
+  ResultRow = 1;
+  FillResultGridFrom(QString(), sql);
+}
