@@ -5,6 +5,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/entrylayout.h"
+#include "client/masterdata/gridrows.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -441,16 +442,7 @@ bool TFbaseinfo::deleteRecord(const QString& id) {
   return false;
 }
 
-void TFbaseinfo::removeRow(int row) {
-  const int cols = StringGrid1->colCount();
-  int r = row;
-  for (; r < lastRow() && !StringGrid1->cell(0, r + 1).isEmpty(); ++r) {
-    for (int c = 0; c < cols; ++c) StringGrid1->setCell(c, r, StringGrid1->cell(c, r + 1));
-    StringGrid1->setCell(1, r, QString::number(r));
-  }
-  StringGrid1->clearRow(r);
-  StringGrid1->clearRow(lastRow());
-}
+void TFbaseinfo::removeRow(int row) { masterdata::removeKeyedRow(*StringGrid1, row); }
 
 void TFbaseinfo::SpeedButton3Click() {
   if (WriteName == kRetail && client::sessionRefuses(QStringLiteral("零售客户删除权限"), true)) return;
