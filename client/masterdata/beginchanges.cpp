@@ -24,13 +24,13 @@ transport::ClientConnection& server() { return ::data->SocketConnection1; }
 double number(const QString& text) { return db::parseNumber(text).value_or(0); }
 QString numberText(double v) { return db::formatReadable(v); }
 
-// The dialog's confirmed results; empty when it was cancelled.
+// The dialog's results; empty when it was cancelled.
 QStringList ask(QWidget* parent, const QString& kind, const QStringList& inputs) {
   TFdialog dialog(parent);
   dialog.DialogKind = kind;
   dialog.Inputs = inputs;
   dialog.exec();
-  return dialog.Confirmed ? dialog.Results : QStringList();
+  return dialog.Results;
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ TFbegininfo::TFbegininfo(QWidget* parent) : QDialog(parent) {
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFixedHeight(32);
+  // A close-set small font: the buttons' captions fit their fixed widths.
+  Panel1->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; font-size: 11px; }"));
   outer->addWidget(Panel1);
   StringGrid1 = new widgets::StringGrid(this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -285,6 +287,8 @@ void TFbegininfo::makeButtons() {
     const bool wide = wideCaptions.contains(caption);
     QToolButton* button = widgets::speedButton(QStringLiteral("SpeedButton%1").arg(buttons_.size() + 1), caption, b.glyph, Panel1);
     const int width = wide ? 95 : 75;
+    // The captions fit the fixed widths beside a small glyph.
+    button->setIconSize(QSize(16, 16));
     button->setGeometry(left, 5, width, 22);
     left += width;
     button->show();

@@ -32,6 +32,7 @@ const QString kCashBank = "现金银行期初录入";
 const QString kBorrowed = "期初借进商品录入";
 const QString kLent = "期初借出商品录入";
 const QString kFailed = "操作失败。";
+const QString kAskDelete = "数据删除后，将不可恢复，是否真的删除？";
 
 class OpeningWindowTest : public GoodsDocumentsTest {
  protected:
@@ -68,7 +69,7 @@ class OpeningWindowTest : public GoodsDocumentsTest {
       if (inputs) *inputs = d->Inputs;
       if (texts.isEmpty()) return cancel(d);
       for (int i = 0; i < texts.size(); ++i) {
-        auto* e = d->findChild<QLineEdit*>(QString("edit%1").arg(i + 1));
+        auto* e = qobject_cast<QLineEdit*>(d->control(QString("edit%1").arg(i + 1)));
         ASSERT_NE(e, nullptr) << kind.toStdString() << " edit" << i + 1;
         e->setText(texts[i]);
       }
@@ -267,6 +268,7 @@ TEST_F(OpeningWindowTest, StockChangesFollowTheDirectMoneySetting) {
     answer("期初库存商品", c.typed, &inputs);
     w->button("修改期初(&E)")->click();
     ASSERT_TRUE(script.done());
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join('|').toStdString();
     EXPECT_EQ(inputs.value(0), shownQuantity);
     EXPECT_EQ(inputs.value(2), c.direct);
     EXPECT_EQ(cell(*w, "期初数量", row), c.typed[0]);
@@ -533,11 +535,13 @@ TEST_F(OpeningLoanTest, LoanRowsAreAddedChangedAndDeleted) {
   EXPECT_EQ(column(*w, "借出金额"), QStringList{"60"});
   EXPECT_EQ(real("SELECT qcmoney FROM subject WHERE name = '借出商品'"), 60);
 
-  // A row with a running quantity is not deleted.
+  // 修改 selected the row below; a row with a running quantity is not deleted.
+  EXPECT_EQ(w->StringGrid1->row(), 2);
+  w->StringGrid1->setCurrent(2, 1);
   messages->clear();
   messages->answer({true});
   w->button("删除(&D)")->click();
-  EXPECT_EQ(messages->texts().last(), "此商品的借进数量或借出数量不为零，不能被删除。");
+  EXPECT_EQ(messages->texts(), QStringList({kAskDelete, "此商品的借进数量或借出数量不为零，不能被删除。"}));
   EXPECT_EQ(listed(*w), 1);
   EXPECT_EQ(db::valueInteger(books->scalar("SELECT COUNT(*) FROM goodsinout WHERE id = ?", {id})), 1);
 
@@ -571,7 +575,7 @@ TEST_F(OpeningLoanTest, AFailedEntryOrADeletedRowIsSaid) {
   messages->answer({true});
   w->StringGrid1->setCurrent(2, 1);
   w->button("删除(&D)")->click();
-  EXPECT_EQ(messages->texts().last(), "此数据已被删除。");
+  EXPECT_EQ(messages->texts(), QStringList({kAskDelete, "此数据已被删除。"}));
   EXPECT_TRUE(script.done());
 }
 
