@@ -650,7 +650,8 @@ TEST_F(OpeningPrintTest, PrintingBringsTheLayoutInLineWithTheGridAndTheTotals) {
             QStringList({"行号/AB1", "商品编号/AB2", "商品全名/AB3", "期初数量/AB4", "期初成本价/AB5", "期初金额/AB6"}));
   EXPECT_EQ(part(printing::kBottom), QStringList({"审核：//名", "合计期初库存数量/4/名+值", "合计期初库存金额/50/名+值"}));
   EXPECT_EQ(part(printing::kTail, "cfname, content"), QStringList({"操作员/超级用户", "打印日期/", "页号/"}));
-  if (!p.text.isEmpty()) {
+  if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+    ASSERT_FALSE(p.text.isEmpty()) << messages->texts().join('|').toStdString();
     EXPECT_TRUE(p.text.contains("合计期初库存金额")) << p.text.toStdString();
     EXPECT_TRUE(p.text.contains("12.5")) << p.text.toStdString();
   }
