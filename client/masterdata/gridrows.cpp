@@ -2,6 +2,8 @@
 
 #include "client/widgets/stringgrid.h"
 
+#include <QHeaderView>
+
 namespace masterdata {
 
 void removeKeyedRow(widgets::StringGrid& grid, int row) {
@@ -14,6 +16,36 @@ void removeKeyedRow(widgets::StringGrid& grid, int row) {
   }
   grid.clearRow(r);
   grid.clearRow(last);
+}
+
+void setGridFont(widgets::StringGrid& grid, bool largePrint) {
+  QFont f = grid.font();
+  if (largePrint) f.setPointSize(12);
+  grid.setFont(f);
+  grid.horizontalHeader()->setFont(f);
+  grid.setDefaultRowHeight(largePrint ? 22 : 17);
+}
+
+void placeListWindow(QWidget& window, const QSize& screen) {
+  const int w = screen.width() >= 800 ? 780 : screen.width() - 10;
+  const int h = screen.height() >= 600 ? 560 : screen.height() - 40;
+  window.resize(w, h);
+  window.move((screen.width() - w) / 2, (screen.height() - h) / 2);
+}
+
+void buildListColumns(widgets::StringGrid& grid, const QList<std::pair<QString, int>>& columns) {
+  grid.setColCount(2 + int(columns.size()));
+  grid.setFixedCols(2);
+  grid.setRowCount(17);
+  grid.clearRows();
+  grid.setCell(0, 0, QString());
+  grid.setColWidth(0, -1);
+  grid.setCell(1, 0, QStringLiteral("行号"));
+  grid.setColWidth(1, 37);
+  for (int i = 0; i < columns.size(); ++i) {
+    grid.setCell(2 + i, 0, columns[i].first);
+    grid.setColWidth(2 + i, columns[i].second);
+  }
 }
 
 }  // namespace masterdata

@@ -2,6 +2,7 @@
 
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
+#include "client/masterdata/gridrows.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -37,8 +38,6 @@ const QString kBorrowed = QStringLiteral("期初借进商品录入");
 const QString kLent = QStringLiteral("期初借出商品录入");
 
 const QString kFieldRows = QStringLiteral("主表字段");
-const int kRowNumberWidth = 37;
-const int kEmptyRows = 16;
 
 // Computed columns: they take no selected column.
 const QString kStockCost = QStringLiteral("期初成本价");
@@ -169,15 +168,7 @@ void TFbegininfo::FormShow() {
     return QString();
   };
   // 1. Large print for the grid.
-  if (setting(QStringLiteral("操作界面使用大字体")) == QLatin1String("true")) {
-    QFont f = StringGrid1->font();
-    f.setPointSize(12);
-    StringGrid1->setFont(f);
-    StringGrid1->horizontalHeader()->setFont(f);
-    StringGrid1->setDefaultRowHeight(22);
-  } else {
-    StringGrid1->setDefaultRowHeight(17);
-  }
+  masterdata::setGridFont(*StringGrid1, setting(QStringLiteral("操作界面使用大字体")) == QLatin1String("true"));
   // 2. Stock: whether the second value is an amount.
   if (isStockKind())
     DirectMoney = setting(QStringLiteral("期初库存录入时直接录入库存金额")) == QLatin1String("true") ? QStringLiteral("true")
@@ -194,21 +185,10 @@ void TFbegininfo::FormShow() {
 }
 
 void TFbegininfo::buildColumns(const QList<Field>& rows) {
-  QList<Field> shownRows;
+  QList<std::pair<QString, int>> shownRows;
   for (const Field& f : rows)
-    if (f.ord > 0) shownRows << f;
-  StringGrid1->clearRows();
-  StringGrid1->setColCount(2 + int(shownRows.size()));
-  StringGrid1->setFixedCols(2);
-  StringGrid1->setRowCount(kEmptyRows + 1);
-  StringGrid1->setCell(0, 0, QString());
-  StringGrid1->setColWidth(0, -1);
-  StringGrid1->setCell(1, 0, QStringLiteral("行号"));
-  StringGrid1->setColWidth(1, kRowNumberWidth);
-  for (int i = 0; i < shownRows.size(); ++i) {
-    StringGrid1->setCell(2 + i, 0, shownRows[i].cfname);
-    StringGrid1->setColWidth(2 + i, shownRows[i].width);
-  }
+    if (f.ord > 0) shownRows.append({f.cfname, f.width});
+  masterdata::buildListColumns(*StringGrid1, shownRows);
 }
 
 QString TFbegininfo::loanStatement(bool afterAdd) const {
@@ -224,11 +204,7 @@ QString TFbegininfo::loanStatement(bool afterAdd) const {
 
 void TFbegininfo::LoadGrid() {
   // 1. Size, centred.
-  const QSize screen = screenSize();
-  const int w = screen.width() >= 800 ? 780 : screen.width() - 10;
-  const int h = screen.height() >= 600 ? 560 : screen.height() - 40;
-  resize(w, h);
-  move((screen.width() - w) / 2, (screen.height() - h) / 2);
+  masterdata::placeListWindow(*this, screenSize());
   if (!isStockKind()) setWindowTitle(kindCaption());
   else setWindowTitle(QStringLiteral("期初库存商品［全部仓库］"));
 
