@@ -715,7 +715,7 @@ TEST_F(OpeningWindowTest, TheCommandsOpenTheWindowForTheirKind) {
   client::unregisterCommandFlow("刷卡");
 }
 
-TEST_F(OpeningWindowTest, StoreViewPicture) {
+TEST_F(OpeningWindowTest, Pictures) {
   const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
   if (dir.isEmpty()) GTEST_SKIP() << "LUMORA_PICTURES names no folder";
   for (const QSize& screen : {QSize(1366, 768), QSize(800, 600)}) {
@@ -729,6 +729,19 @@ TEST_F(OpeningWindowTest, StoreViewPicture) {
     w->resize(screen);
     w->grab().save(QDir(dir).filePath(QString("opening-stock-%1-max.png").arg(screen.width())));
   }
+  // The lent goods with one row, and the entry window with its cost price.
+  auto w = window(kLent);
+  script.then([&](QWidget* m) {
+    m->grab().save(QDir(dir).filePath("opening-loan-entry.png"));
+    auto* e = qobject_cast<TFwbaseinfo*>(m);
+    e->Qbaseinfo.setValue("customerid", supplier[0].toLongLong());
+    e->Qbaseinfo.setValue("goodsid", goods[0].id);
+    e->Qbaseinfo.setText("qcjcnumber", "2");
+    qobject_cast<QLineEdit*>(e->builtControl("cbdj"))->setText("15");
+    e->SpeedButton1Click();
+  });
+  w->button("添加(&I)")->click();
+  w->grab().save(QDir(dir).filePath("opening-loan.png"));
 }
 
 }  // namespace
