@@ -12,21 +12,6 @@
 
 #include <QPushButton>
 
-namespace {
-
-// The print data table goes when the print window has closed, however it closed.
-struct DataTableGuard {
-  ~DataTableGuard() {
-    if (!printing::hasStore()) return;
-    try {
-      printing::dropTable(printing::store().tables(), printing::kDataTable);
-    } catch (const db::Error&) {
-    }
-  }
-};
-
-}  // namespace
-
 void TFcheckinfo::wireSortAndPrint() {
   const std::pair<const char*, void (TFcheckinfo::*)()> handlers[] = {
       {"SpeedButton30", &TFcheckinfo::SpeedButton30Click}, {"SpeedButton29", &TFcheckinfo::SpeedButton29Click},
@@ -52,7 +37,7 @@ void TFcheckinfo::printList(const QString& layoutName, bool emptyTop) {
   how.layoutName = layoutName;
   how.emptyTop = emptyTop;
   how.footerUser = client::sessionUserName();
-  DataTableGuard guard;
+  printing::DataTableGuard guard;
   if (!printing::prepareGridPrint(store.layouts(), store.tables(), printing::printedColumns(*g, numberColumn), how)) return;
   TFprintset w(this);
   w.LayoutName = layoutName;

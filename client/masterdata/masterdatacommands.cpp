@@ -5,6 +5,7 @@
 #include "client/dialogs/sqltext.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/masterdata/tfbaseinfo.h"
+#include "client/masterdata/tfbegininfo.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -68,6 +69,11 @@ void registerMasterDataCommands() {
         list.exec();
       },
       isOpenableKind);
+  client::registerCommandWindow(QStringLiteral("TFbegininfo"), [](client::Shell& main, const client::Command& c) {
+    TFbegininfo window(main.mainWidget());
+    window.BeginKind = c.kind;
+    window.exec();
+  });
   // The notice poll shows what it finds in the notice window.
   Tdata::ShowNotice = [](qint64 id) { openRecord(nullptr, QStringLiteral("消息录入"), QStringLiteral("查看"), id); };
   client::registerCommandFlow(QStringLiteral("刷卡"), [](client::Shell& main, const client::Command&) { SwipeCard(main.mainWidget()); });

@@ -9,6 +9,7 @@
 #include "platform/ui/messages.h"
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <array>
@@ -216,6 +217,8 @@ bool TFwbaseinfo::SaveRecord() {
   } else if (kind == QStringLiteral("零售客户录入") && client::sessionRefuses(QStringLiteral("零售客户修改权限"), true)) {
     return false;
   }
+  // 18.
+  if (IsOpeningLoanKind(kind) && !prepareOpeningLoan()) return false;
   // 19. The pay totals of the added payment and deduction columns.
   if (kind == QStringLiteral("工资录入")) {
     double paid = 0, deducted = 0;
@@ -237,7 +240,10 @@ bool TFwbaseinfo::SaveRecord() {
   // 22. Any answer but a number is a failure; the window keeps the input.
   QString reply;
   try {
-    reply = server().call(QStringLiteral("writeBaseinfo"), {kind, dotype, key, text, autoNumber}).value_or(QString());
+    if (IsOpeningLoanKind(kind))
+      reply = server().call(QStringLiteral("writebegininfo"), {kind, dotype, key, text, QString()}).value_or(QString());
+    else
+      reply = server().call(QStringLiteral("writeBaseinfo"), {kind, dotype, key, text, autoNumber}).value_or(QString());
   } catch (const transport::ConnectionLostError&) {
     throw;
   } catch (const std::exception&) {
@@ -250,6 +256,34 @@ bool TFwbaseinfo::SaveRecord() {
   }
   RecordId = *id;
   Qbaseinfo.setColumns({});
+  return true;
+}
+
+bool TFwbaseinfo::prepareOpeningLoan() {
+  const bool borrowed = WriteName == QStringLiteral("期初借进商品录入");
+  const QString side = borrowed ? QStringLiteral("jj") : QStringLiteral("jc");
+  const double quantity = db::valueReal(Qbaseinfo.value(QStringLiteral("qc%1number").arg(side)));
+  if (quantity < 0) {
+    const documents::LayoutItem* item = nullptr;
+    for (const documents::LayoutItem& f : std::as_const(Fields))
+      if (sameText(f.efname, QStringLiteral("qc%1number").arg(side))) item = &f;
+    return refuse(borrowed ? QStringLiteral("借进数量不能小于零。") : QStringLiteral("借出数量不能小于零。"), item);
+  }
+  auto* edit = qobject_cast<QLineEdit*>(builtControl(QStringLiteral("cbdj")));
+  const QString costText = edit ? edit->text() : QString();
+  const std::optional<double> cost = db::parseNumber(costText);
+  if (!cost) {
+    refuse(costText.isEmpty() ? QStringLiteral("请输入成本单价。") : QStringLiteral("请输入数字。"));
+    if (edit) edit->setFocus();
+    return false;
+  }
+  const double money = *cost * quantity;
+  Qbaseinfo.setValue(QStringLiteral("qc%1money").arg(side), money);
+  // What the window shows of the running totals; the server recomputes what it stores.
+  Qbaseinfo.setValue(QStringLiteral("%1money").arg(side),
+                     db::valueReal(Qbaseinfo.value(QStringLiteral("%1money").arg(side))) - OldOpeningMoney + money);
+  Qbaseinfo.setValue(QStringLiteral("%1number").arg(side),
+                     db::valueReal(Qbaseinfo.value(QStringLiteral("%1number").arg(side))) - OldOpeningQty + quantity);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/entrylayout.h"
+#include "client/masterdata/gridrows.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -54,8 +55,6 @@ const QString kPay = QStringLiteral("工资录入");
 const QString kAdd = QStringLiteral("添加");
 const QString kModify = QStringLiteral("修改");
 
-const int kRowNumberWidth = 37;
-const int kEmptyRows = 16;
 
 // Names sort by their pinyin, as shop staff look for them.
 const QString kByNumberName = QStringLiteral(" order by number,name collate PINYIN");
@@ -249,18 +248,10 @@ void TFbaseinfo::FormShow() {
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"),
       {QStringLiteral("其它配置"), QStringLiteral("操作界面使用大字体")});
   const bool largeFont = !large.rows.isEmpty() && db::valueText(large.rows.at(0).value(0)) == QLatin1String("true");
-  QFont f = StringGrid1->font();
-  if (largeFont) f.setPointSize(12);
-  StringGrid1->setFont(f);
-  StringGrid1->horizontalHeader()->setFont(f);
-  StringGrid1->setDefaultRowHeight(largeFont ? 22 : 17);
+  masterdata::setGridFont(*StringGrid1, largeFont);
 
   // 2. Size, centred.
-  const QSize screen = screenSize();
-  const int w = screen.width() > 799 ? 780 : screen.width() - 10;
-  const int h = screen.height() > 599 ? 560 : screen.height() - 40;
-  resize(w, h);
-  move((screen.width() - w) / 2, (screen.height() - h) / 2);
+  masterdata::placeListWindow(*this, screenSize());
 
   // 4. Caption.
   const bool goods = IsGoodsKind(WriteName);
@@ -311,21 +302,10 @@ void TFbaseinfo::FormShow() {
 
   // 12. The grid: hidden id, row numbers, one column per shown field.
   const documents::EntryLayout layout(client::writesetPath(), WriteName);
-  QList<const documents::LayoutItem*> shown;
+  QList<std::pair<QString, int>> shown;
   for (const documents::LayoutItem& item : layout.headItems)
-    if (item.ord > 0) shown << &item;
-  StringGrid1->setColCount(2 + int(shown.size()));
-  StringGrid1->setFixedCols(2);
-  StringGrid1->setRowCount(kEmptyRows + 1);
-  StringGrid1->clearRows();
-  StringGrid1->setCell(0, 0, QString());
-  StringGrid1->setColWidth(0, -1);
-  StringGrid1->setCell(1, 0, QStringLiteral("行号"));
-  StringGrid1->setColWidth(1, kRowNumberWidth);
-  for (int i = 0; i < shown.size(); ++i) {
-    StringGrid1->setCell(2 + i, 0, shown[i]->cfname);
-    StringGrid1->setColWidth(2 + i, shown[i]->width);
-  }
+    if (item.ord > 0) shown.append({item.cfname, item.width});
+  masterdata::buildListColumns(*StringGrid1, shown);
 
   // 14. Goods: a Shift click selects a range of rows.
   StringGrid1->setSelectionMode(goods ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);
@@ -441,16 +421,7 @@ bool TFbaseinfo::deleteRecord(const QString& id) {
   return false;
 }
 
-void TFbaseinfo::removeRow(int row) {
-  const int cols = StringGrid1->colCount();
-  int r = row;
-  for (; r < lastRow() && !StringGrid1->cell(0, r + 1).isEmpty(); ++r) {
-    for (int c = 0; c < cols; ++c) StringGrid1->setCell(c, r, StringGrid1->cell(c, r + 1));
-    StringGrid1->setCell(1, r, QString::number(r));
-  }
-  StringGrid1->clearRow(r);
-  StringGrid1->clearRow(lastRow());
-}
+void TFbaseinfo::removeRow(int row) { masterdata::removeKeyedRow(*StringGrid1, row); }
 
 void TFbaseinfo::SpeedButton3Click() {
   if (WriteName == kRetail && client::sessionRefuses(QStringLiteral("零售客户删除权限"), true)) return;

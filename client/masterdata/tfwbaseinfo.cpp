@@ -333,6 +333,8 @@ bool TFwbaseinfo::prepareRecord() {
   const QStringList context = ContextArg.split(QLatin1Char(':'));
   if (DoType == QStringLiteral("添加")) {
     RecordId = 0;
+    OldOpeningQty = 0;
+    OldOpeningMoney = 0;
     const transport::ClientDataset counter(
         server().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"), {QStringLiteral("标识"), TableName}));
     const qint64 lastId = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value"))).value_or(0) : 0;
@@ -362,6 +364,11 @@ bool TFwbaseinfo::prepareRecord() {
   if (ClientDataSet1.rowCount() > 0) Qbaseinfo.copyFrom(ClientDataSet1, 0);
   if (WriteName == QStringLiteral("客户备注录入"))
     setWindowTitle(windowTitle() + QStringLiteral("   【") + context.value(1) + QStringLiteral("】"));
+  if (IsOpeningLoanKind(WriteName) && ClientDataSet1.rowCount() > 0) {
+    const QString side = WriteName == QStringLiteral("期初借进商品录入") ? QStringLiteral("jj") : QStringLiteral("jc");
+    OldOpeningQty = db::valueReal(ClientDataSet1.value(0, QStringLiteral("qc%1number").arg(side)));
+    OldOpeningMoney = db::valueReal(ClientDataSet1.value(0, QStringLiteral("qc%1money").arg(side)));
+  }
   if (ClientDataSet1.rowCount() == 0) {
     for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton5, SpeedButton6, SpeedButton7}) b->setEnabled(false);
     ui::information(QStringLiteral("本条数据已被别的用户删除。"), this);
@@ -551,6 +558,45 @@ void TFwbaseinfo::buildControls(int& top) {
     }
     left = right + 35;
   }
+  if (IsOpeningLoanKind(WriteName)) buildCostPrice(top, left);
+}
+
+bool TFwbaseinfo::IsOpeningLoanKind(const QString& kind) {
+  return kind == QStringLiteral("期初借进商品录入") || kind == QStringLiteral("期初借出商品录入");
+}
+
+void TFwbaseinfo::buildCostPrice(int& top, int left) {
+  const QFontMetrics fm(content_->font());
+  const QString caption = QStringLiteral("成本单价");
+  const int labelWidth = fm.horizontalAdvance(caption);
+  if (left + labelWidth + 158 > ScrollBox1->width()) {
+    top += 30;
+    left = 7;
+  }
+  auto* label = new QLabel(caption);
+  add(label, 0);
+  label->setGeometry(left, top, labelWidth, fm.height());
+  auto* edit = new QLineEdit;
+  // Enter in it behaves as in the last field.
+  add(edit, Fields.isEmpty() ? 0 : int(Fields.last().ord), QStringLiteral("cbdj"));
+  edit->setGeometry(left + labelWidth + 3, top - 4, 80, kEditHeight);
+  edit->installEventFilter(this);
+  if (DoType != QStringLiteral("添加"))
+    edit->setText(OldOpeningQty == 0 ? QStringLiteral("0") : db::formatReadable(OldOpeningMoney / OldOpeningQty));
+}
+
+void TFwbaseinfo::CostPriceEnter() {
+  auto* edit = qobject_cast<QLineEdit*>(builtControl(QStringLiteral("cbdj")));
+  if (!edit || !(edit->text().isEmpty() || edit->text() == QLatin1String("0"))) return;
+  const QString goods = Qbaseinfo.text(QStringLiteral("goodsid"));
+  if (goods.isEmpty()) return;
+  const transport::OpenResult row =
+      server().open(3, QStringLiteral("select jhprice from goods where id=?"), {db::parseInteger(goods).value_or(0)});
+  if (row.rows.isEmpty()) return;
+  const double price = db::valueReal(row.rows.at(0).value(0));
+  if (price == 0) return;
+  edit->setText(db::formatReadable(price));
+  edit->selectAll();
 }
 
 void TFwbaseinfo::sizeWindow(int top) {
@@ -763,6 +809,8 @@ bool TFwbaseinfo::eventFilter(QObject* watched, QEvent* event) {
     if (taken) return true;
   } else if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(w)) {
     client::guarded([&] { LookupEditExit(w); });
+  } else if (event->type() == QEvent::FocusIn && w->objectName() == QLatin1String("cbdj")) {
+    client::guarded([&] { CostPriceEnter(); });
   } else if (event->type() == QEvent::FocusIn && qobject_cast<QLineEdit*>(w)) {
     client::guarded([&] { BuildGoodsFullName(w); });
   }

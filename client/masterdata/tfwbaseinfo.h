@@ -46,6 +46,9 @@ class TFwbaseinfo : public QDialog {
   QString NumberPrefix;
   qint64 NumberCounter = 0;
   bool BatchMode = false;
+  // Opening loans: the opening quantity and value the record had when it was read (0 for a new one).
+  double OldOpeningQty = 0;
+  double OldOpeningMoney = 0;
 
   // The record being entered, the stored row (or the last one for 上一次的值) and the field rows.
   documents::RecordBuffer Qbaseinfo;
@@ -93,6 +96,10 @@ class TFwbaseinfo : public QDialog {
   void LoadPictureClick(QWidget* sender);
   void DeletePictureClick(QWidget* sender);
   void SmsTextChange();
+  // Entering the opening loans' 成本单价 edit "cbdj": an empty or zero cost proposes the goods' jhprice.
+  void CostPriceEnter();
+  // 期初借进商品录入 and 期初借出商品录入, saved through writebegininfo with a cost price of their own.
+  static bool IsOpeningLoanKind(const QString& kind);
 
   // Related records, message templates, printing and notices (relatedrecords.cpp).
   void SpeedButton3Click();  // 打印; 回复 on a viewed notice
@@ -144,6 +151,10 @@ class TFwbaseinfo : public QDialog {
   bool SaveBatchRecord(const QList<std::pair<QString, QVariant>>& values);
   void applyDefaults();
   void buildControls(int& top);
+  void buildCostPrice(int& top, int left);
+  // Save step of the opening loans: the quantity and cost checked, the opening value and the shown
+  // running totals computed. False after telling the user why.
+  bool prepareOpeningLoan();
   void sizeWindow(int top);
   void initialFocus();
   void setButtonStates();

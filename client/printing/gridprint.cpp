@@ -41,4 +41,12 @@ bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const Gri
   return true;
 }
 
+DataTableGuard::~DataTableGuard() {
+  if (!hasStore()) return;
+  try {
+    dropTable(store().tables(), kDataTable);
+  } catch (const db::Error&) {
+  }
+}
+
 }  // namespace printing

@@ -43,4 +43,9 @@ struct GridPrint {
 // rows into the print data table, every text whole. Does nothing and returns false for no rows.
 bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const GridColumns& columns, const GridPrint& how);
 
+// The print data table goes when the print window has closed, however it closed.
+struct DataTableGuard {
+  ~DataTableGuard();
+};
+
 }  // namespace printing

@@ -124,17 +124,22 @@ QString openingSubject(db::Connection& c, const QString& key, const QString& pst
 
 struct LoanColumns {
   QString subject;
-  QString number;
+  QString number;  // opening quantity and value of the kind's direction
   QString money;
+  QString runningNumber;  // running quantity and value of that direction
+  QString runningMoney;
+  QString otherNumber, otherMoney, otherRunningNumber, otherRunningMoney;  // the other direction
   QString negativeMessage;
 };
 
 LoanColumns loanColumns(const QString& wname) {
   if (wname == kBorrowedKind)
-    return {QStringLiteral("借进商品"), QStringLiteral("qcjjnumber"), QStringLiteral("qcjjmoney"),
-            QStringLiteral("借进数量不能小于零。")};
-  return {QStringLiteral("借出商品"), QStringLiteral("qcjcnumber"), QStringLiteral("qcjcmoney"),
-          QStringLiteral("借出数量不能小于零。")};
+    return {QStringLiteral("借进商品"), QStringLiteral("qcjjnumber"), QStringLiteral("qcjjmoney"), QStringLiteral("jjnumber"),
+            QStringLiteral("jjmoney"), QStringLiteral("qcjcnumber"), QStringLiteral("qcjcmoney"), QStringLiteral("jcnumber"),
+            QStringLiteral("jcmoney"), QStringLiteral("借进数量不能小于零。")};
+  return {QStringLiteral("借出商品"), QStringLiteral("qcjcnumber"), QStringLiteral("qcjcmoney"), QStringLiteral("jcnumber"),
+          QStringLiteral("jcmoney"), QStringLiteral("qcjjnumber"), QStringLiteral("qcjjmoney"), QStringLiteral("jjnumber"),
+          QStringLiteral("jjmoney"), QStringLiteral("借出数量不能小于零。")};
 }
 
 const QString kLoanTable = QStringLiteral("goodsinout");
@@ -148,6 +153,11 @@ QString addLoan(WriterContext& ctx, const QString& wname, const QString& data1) 
   const qint64 id = common::NextId(c, kLoanTable);
   common::ApplyRecordText(row, data1);
   row.set(QStringLiteral("id"), id);
+  // The running totals sent are the client's arithmetic: a new row runs from its opening values.
+  row.set(cols.runningNumber, row.real(cols.number));
+  row.set(cols.runningMoney, row.real(cols.money));
+  row.set(cols.otherRunningNumber, row.real(cols.otherNumber));
+  row.set(cols.otherRunningMoney, row.real(cols.otherMoney));
   MoveOpeningSubject(c, cols.subject, row.real(cols.money));
   RecomputeOpeningCapital(c);
   row.insert(c, kLoanTable);
@@ -163,10 +173,18 @@ QString modifyLoan(WriterContext& ctx, const QString& wname, const QString& key,
   db::Transaction t(c);
   std::optional<common::RecordRow> row = common::RecordRow::load(c, kLoanTable, *id);
   if (!row) return kFalseText;
+  const common::RecordRow stored = *row;
   const double oldMoney = row->real(cols.money);
   common::ApplyRecordText(*row, data1);
   row->set(QStringLiteral("id"), *id);
   if (row->real(cols.number) < 0) return cols.negativeMessage;
+  // The running totals move by the change of the opening values as stored now, whatever the client
+  // computed from what it read: a loan posted meanwhile stays counted. The other direction is not
+  // this kind's to change.
+  row->set(cols.runningNumber, stored.real(cols.runningNumber) - stored.real(cols.number) + row->real(cols.number));
+  row->set(cols.runningMoney, stored.real(cols.runningMoney) - stored.real(cols.money) + row->real(cols.money));
+  for (const QString& column : {cols.otherNumber, cols.otherMoney, cols.otherRunningNumber, cols.otherRunningMoney})
+    row->set(column, stored.value(column));
   MoveOpeningSubject(c, cols.subject, row->real(cols.money) - oldMoney);
   RecomputeOpeningCapital(c);
   row->update(c, kLoanTable);

@@ -139,5 +139,34 @@ TEST_F(OpeningBalanceTest, AccountsAndLentOrBorrowedGoods) {
   EXPECT_EQ(writebegininfo("期初借出商品录入", "修改", lent, Record({{"qcjcnumber", "-2"}}), ""), "借出数量不能小于零。");
 }
 
+TEST_F(OpeningBalanceTest, LoanRunningTotalsFollowTheStoredRowNotTheClientsFigures) {
+  const auto loan = [this](const QString& id) {
+    return text("SELECT jcnumber || '/' || jcmoney || '/' || qcjcnumber || '/' || qcjcmoney || ' ' || jjnumber || '/' || "
+                "jjmoney || '/' || qcjjnumber || '/' || qcjjmoney FROM goodsinout WHERE id = ?",
+                {id.toLongLong()});
+  };
+  // A new row runs from its opening values, whatever totals came with it.
+  const QString id = writebegininfo("期初借出商品录入", "添加", "0",
+                                    Record({{"customerid", "1"}, {"goodsid", QString::number(goods)}, {"qcjcnumber", "3"},
+                                            {"qcjcmoney", "30"}, {"jcnumber", "99"}, {"jcmoney", "999"}, {"qcjjnumber", "0"},
+                                            {"qcjjmoney", "0"}, {"jjnumber", "4"}, {"jjmoney", "40"}}),
+                                    "");
+  ASSERT_NE(id, "false");
+  EXPECT_EQ(loan(id), "3.0/30.0/3.0/30.0 0.0/0.0/0.0/0.0");
+
+  // A 借出单 posted while the entry window was open raises the running figures; the window then
+  // saves the opening 5 with the totals it computed from what it had read (3 - 3 + 5), and figures
+  // of the other direction it has no business changing.
+  exec("UPDATE goodsinout SET jcnumber = jcnumber + 2, jcmoney = jcmoney + 20 WHERE id = ?", {id.toLongLong()});
+  exec("UPDATE goodsinout SET jjnumber = 1, jjmoney = 12, qcjjnumber = 1, qcjjmoney = 12 WHERE id = ?", {id.toLongLong()});
+  const QString stale = Record({{"customerid", "1"}, {"goodsid", QString::number(goods)}, {"qcjcnumber", "5"}, {"qcjcmoney", "50"},
+                                {"jcnumber", "5"}, {"jcmoney", "50"}, {"qcjjnumber", "0"}, {"qcjjmoney", "0"}, {"jjnumber", "0"},
+                                {"jjmoney", "0"}});
+  ASSERT_EQ(writebegininfo("期初借出商品录入", "修改", id, stale, ""), id);
+  EXPECT_EQ(loan(id), "7.0/70.0/5.0/50.0 1.0/12.0/1.0/12.0");
+  EXPECT_EQ(qcmoney("借出商品"), 50);
+  EXPECT_EQ(ljmoney("借出商品"), 50);
+}
+
 }  // namespace
 }  // namespace recordstest
