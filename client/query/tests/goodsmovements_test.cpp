@@ -164,6 +164,7 @@ TEST_F(GoodsMovements, ASamePriceTransferCountsOnceAndShowsBothStores) {
 TEST_F(GoodsMovements, AssemblyListsMaterialsOutAndProductsIn) {
   auto q = open("拆装/生产查询");
   run(*q);
+  picture(q.get(), "assembly.png");
   QMap<QString, QString> byGoods;
   for (int r : filledRows(*q)) {
     QStringList cells;
@@ -192,6 +193,7 @@ TEST_F(GoodsMovements, LoansAreSummedPerPartnerAndGoods) {
     SCOPED_TRACE(c.kind);
     auto q = open(c.kind);
     run(*q);
+    picture(q.get(), QString(c.kind) + ".png");
     EXPECT_EQ(header(*q).mid(0, 2), (QStringList{"商品全名", "客商全名"}));
     ASSERT_EQ(filledRows(*q).size(), 1);
     EXPECT_EQ(q->StringGrid1->cell(0, 1), goods.at(c.goodsIndex));
