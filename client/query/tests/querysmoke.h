@@ -112,6 +112,7 @@ class QueryDemoSet : public ClientTest {
   struct Line {
     int goods;  // index into goods; -1: an account line of the cash subject for price
     double number, price;
+    QString sptype = {};  // 拆装/生产单: "原材料" or "成品"
   };
   // Stores a document as its entry window sends it and posts it (or only stores it: orders are never
   // posted); answers its id, or empty when the server refused (the type is then listed in skipped).
@@ -127,8 +128,10 @@ class QueryDemoSet : public ClientTest {
       }
       const double je = l.number * l.price;
       total += je;
-      texts << common::BuildRecordText({{"goodsid", goods.at(l.goods)}, {"number", db::formatNumber(l.number)},
-                                        {"price", db::formatNumber(l.price)}, {"zk", "1"}, {"je", db::formatNumber(je)}});
+      common::TextItems line{{"goodsid", goods.at(l.goods)}, {"number", db::formatNumber(l.number)},
+                             {"price", db::formatNumber(l.price)}, {"zk", "1"}, {"je", db::formatNumber(je)}};
+      if (!l.sptype.isEmpty()) line.append({"sptype", l.sptype});
+      texts << common::BuildRecordText(line);
     }
     head.emplace("djtype", type);
     head.emplace("rq", rq);
