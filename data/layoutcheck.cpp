@@ -270,8 +270,9 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
     }
   }
   // The row actions of the document lists read the document's id from the first and from the last
-  // hidden column.
-  if (rname == QStringLiteral("应收单据查询") || rname == QStringLiteral("应付单据查询")) {
+  // hidden column; so do the glasses-state actions (修改状态 the last, 批量修改状态 the first).
+  static const QStringList idTwice{"应收单据查询", "应付单据查询", "加工查询", "配送查询", "取镜查询"};
+  if (idTwice.contains(rname)) {
     const QString id = QStringLiteral("maincheck.id");
     if (hidden.isEmpty() || hidden.first().compare(id, Qt::CaseInsensitive) != 0 ||
         hidden.last().compare(id, Qt::CaseInsensitive) != 0)
@@ -285,12 +286,21 @@ bool isDocumentList(const QString& rname) {
   return lists.contains(rname);
 }
 
+// The query window's draft and history actions read the same columns from the custom twins of these
+// two lists: the twin is held to the list's rules.
+QString documentListOfTwin(const QString& rname) {
+  if (rname == QStringLiteral("业务草稿自定义查询")) return QStringLiteral("业务草稿查询");
+  if (rname == QStringLiteral("经营历程自定义查询")) return QStringLiteral("经营历程查询");
+  return {};
+}
+
 // The document list window reads the id (and, in the history, the reversed flag) from the first
 // selected columns, lays the others out by ord or caption, finds the type by its heading and joins
 // the agent onto the last table.
-void checkDocumentList(const QString& rname, const QList<db::Row>& rows, QStringList& out) {
+void checkDocumentList(const QString& rname, const QList<db::Row>& rows, QStringList& out, QString list = {}) {
   const QString at = QStringLiteral("readset [%1]: ").arg(rname);
-  const bool history = rname == QStringLiteral("经营历程查询");
+  if (list.isEmpty()) list = rname;
+  const bool history = list == QStringLiteral("经营历程查询");
   QList<db::Row> results;
   QStringList tables;
   for (const db::Row& r : rows) {
@@ -315,9 +325,9 @@ void checkDocumentList(const QString& rname, const QList<db::Row>& rows, QString
   };
   if (rname == QStringLiteral("业务模板") && !captioned(QStringLiteral("模板名称"), QStringLiteral("maincheck.djtype")))
     out << at + QStringLiteral("模板名称 must select maincheck.djtype");
-  if ((history || rname == QStringLiteral("业务草稿查询")) && !captioned(QStringLiteral("单据名称"), QStringLiteral("maincheck.djtype")))
+  if ((history || list == QStringLiteral("业务草稿查询")) && !captioned(QStringLiteral("单据名称"), QStringLiteral("maincheck.djtype")))
     out << at + QStringLiteral("单据名称 must select maincheck.djtype");
-  if ((history || rname == QStringLiteral("业务草稿查询")) && (tables.isEmpty() || !tables.last().endsWith(QStringLiteral("maincheck"))))
+  if ((history || list == QStringLiteral("业务草稿查询")) && (tables.isEmpty() || !tables.last().endsWith(QStringLiteral("maincheck"))))
     out << at + QStringLiteral("the table list must end with maincheck");
   if ((rname == QStringLiteral("进货订单") || rname == QStringLiteral("销售订单")) &&
       (!tables.contains(QStringLiteral("maincheck")) || !tables.contains(QStringLiteral("customer"))))
@@ -359,6 +369,13 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
     }
     const QString& name = it.key();
     if (isDocumentList(name)) checkDocumentList(name, *it, out);
+    if (const QString list = documentListOfTwin(name); !list.isEmpty()) {
+      checkDocumentList(name, *it, out, list);
+      QStringList listTables;
+      for (const auto& r : defs.value(list))
+        if (r.text("setname") == QStringLiteral("查询表名")) listTables << r.text("etname");
+      if (listTables != tables) out << QStringLiteral("readset [%1]: 查询表名 must be those of %2").arg(name, list);
+    }
     // A custom twin reads the tables of its common definition, so one detail kind serves both tabs.
     if (name.endsWith(QStringLiteral("自定义查询"))) {
       for (auto common = defs.cbegin(); common != defs.cend(); ++common) {

@@ -115,6 +115,8 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
       // The document lists' row actions take the document's id from the last hidden column too.
       {"UPDATE readset SET efname = 'maincheck.customerid' WHERE rname = '应收单据查询' AND setname = '查询结果' AND ord = 0",
        "readset [应收单据查询]: the first and the last hidden result columns must be maincheck.id"},
+      {"UPDATE readset SET efname = 'maincheck.customerid' WHERE rname = '配送查询' AND setname = '查询结果' AND ord = 0",
+       "readset [配送查询]: the first and the last hidden result columns must be maincheck.id"},
       // Outer joins come first so that a detail taking the text from its first "left" carries them.
       {"INSERT INTO readset (rname, setname, ord, qstring, ifr) VALUES ('庚查询', '查询条件', 0, 'where a=1', 'true'),"
        "('庚查询', '查询条件', 0, 'left join goods on goods.id=maincheck.id', 'true')",
@@ -146,6 +148,13 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
        "readset [业务模板]: 模板名称 must select maincheck.djtype"},
       {"INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('经营历程查询', '查询表名', 1, 'store', 'true')",
        "readset [经营历程查询]: the table list must end with maincheck"},
+      // The custom twins of the drafts and the history serve the same row actions.
+      {"UPDATE readset SET cfname = '标志', idstring = 'ifrollback' WHERE rname = '经营历程自定义查询' AND efname = 'maincheck.ifrollback'",
+       "readset [经营历程自定义查询]: selected column 2 must be maincheck.ifrollback without caption, ord 0 or less"},
+      {"UPDATE readset SET efname = 'maincheck.djtype as lx' WHERE rname = '业务草稿自定义查询' AND cfname = '单据名称' AND setname = '查询结果'",
+       "readset [业务草稿自定义查询]: 单据名称 must select maincheck.djtype"},
+      {"INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('业务草稿自定义查询', '查询表名', 1, 'customer', 'true')",
+       "readset [业务草稿自定义查询]: 查询表名 must be those of 业务草稿查询"},
       {"DELETE FROM readset WHERE rname = '销售订单' AND setname = '查询表名' AND etname = 'customer'",
        "readset [销售订单]: the table list must hold maincheck and customer"},
       {"UPDATE readset SET ord = 0 WHERE rname = '进货订单' AND setname = '查询结果' AND cfname = '订单编号'",

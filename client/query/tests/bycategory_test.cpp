@@ -64,6 +64,7 @@ class ByCategoryTest : public ClientTest {
                  "WHERE rname = ? AND setname = '查询条件' AND qstring <> ''",
                  {custom, common});
     }
+    local.exec("DELETE FROM readset WHERE rname = '经营历程自定义查询'");  // in place of the shipped one
     local.exec("INSERT INTO readset (rname, setname, ord, etname, efname, cfname, ftype, wobject, width, ifr, qstring, idstring) VALUES "
                "('经营历程自定义查询', '查询表名', 0, 'maincheck', '', '', '', '', 0, 'true', '', ''),"
                "('经营历程自定义查询', '查询结果', 0, '', 'maincheck.id', '', '', '', 0, 'true', '', ''),"

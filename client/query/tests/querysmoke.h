@@ -258,8 +258,14 @@ class QueryDemoSet : public ClientTest {
 
   // The statement of the last run, with its select list replaced: the rows it reads.
   QList<QVariantList> readRows(TFquery& q, const QString& columns) {
+    // The statement's own FROM: a select column may be a subselect with a FROM of its own.
     const QRegularExpression from(QStringLiteral("\\sfrom\\s"));
-    const qsizetype at = q.CurrentSql.indexOf(from);
+    qsizetype at = -1;
+    for (auto it = from.globalMatch(q.CurrentSql); it.hasNext() && at < 0;) {
+      const qsizetype start = it.next().capturedStart();
+      const QStringView before = QStringView(q.CurrentSql).left(start);
+      if (before.count(QLatin1Char('(')) == before.count(QLatin1Char(')'))) at = start;
+    }
     if (at < 0) return {};
     return connection().open(1, "select distinct " + columns + q.CurrentSql.mid(at)).rows;
   }
