@@ -3,7 +3,9 @@
 // statements a walk costs, and the reports on the posted demo shop against the subject books.
 #include "querysmoke.h"
 
+#include "client/query/querycommands.h"
 #include "client/query/subjectreports.h"
+#include "client/shell/commandtable.h"
 #include "client/query/worktables.h"
 #include "client/widgets/categorytree.h"
 
@@ -113,6 +115,13 @@ TEST_F(SubjectReports, OperatingStatementWalksTheTreeWithPeriodAndStore) {
   EXPECT_EQ(local.scalar("select content from readset where rname='经营情况查询' and cfname='分店仓库'").toString(), "二店");
   EXPECT_EQ(local.scalar("select content from readset where rname='经营情况查询' and cfname='起始日期'").toString(), "2024-03-01");
   picture(q.get(), "operating-statement.png");
+}
+
+TEST_F(SubjectReports, TheThreeCommandsOpenTheWindow) {
+  query::registerQueryWindow();
+  main->UpdateCommands();
+  for (const char* control : {"N77", "N78", "N79"}) EXPECT_TRUE(main->commandAvailable(control)) << control;
+  client::unregisterCommandWindow("TFquery");
 }
 
 TEST_F(SubjectReports, BalanceTreeShowsOpeningMovementAndRunningBalance) {
