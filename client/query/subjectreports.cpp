@@ -1,9 +1,9 @@
 #include "client/query/subjectreports.h"
 
-#include "client/widgets/categorytree.h"
-
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include "client/widgets/categorytree.h"
 
 namespace query {
 
@@ -58,7 +58,8 @@ double classMovement(const SubjectWalk& w, const QString& path, const QString& s
     params = classParams(path);
   } else {
     sql += QStringLiteral(",store where maincheck.id=subchange.checkid and ") + kStoreRule +
-           QStringLiteral(" and subchange.subjectid=subject.id and ") + inClass(QStringLiteral("subject.class")) + QStringLiteral(" and store.name=?");
+           QStringLiteral(" and subchange.subjectid=subject.id and ") + inClass(QStringLiteral("subject.class")) +
+           QStringLiteral(" and store.name=?");
     params = classParams(path) << store;
   }
   appendPeriod(sql, params, start, end);
@@ -68,9 +69,9 @@ double classMovement(const SubjectWalk& w, const QString& path, const QString& s
 }
 
 // The movement of each subject filed directly under the class, by subject id.
-QHash<qint64, double> subjectMovements(const SubjectWalk& w, const QString& path, const QString& start, const QString& end,
-                                       const QString& store) {
-  QString sql = QStringLiteral("select subject.id as subjectid,sum(subchange.zjmoney) as zjmoney,sum(subchange.jsmoney) as jsmoney from maincheck,subchange,subject");
+QHash<qint64, double> subjectMovements(const SubjectWalk& w, const QString& path, const QString& start, const QString& end, const QString& store) {
+  QString sql = QStringLiteral(
+      "select subject.id as subjectid,sum(subchange.zjmoney) as zjmoney,sum(subchange.jsmoney) as jsmoney from maincheck,subchange,subject");
   if (!store.isEmpty()) sql += QStringLiteral(",store");
   sql += QStringLiteral(" where maincheck.id=subchange.checkid and subject.id=subchange.subjectid and subject.class=?");
   QVariantList params{path};
@@ -113,15 +114,16 @@ QStringList namesOf(const QList<WorkField>& layout) {
 }
 
 // The tree rows of both the operating statement and the balance tree; withOpening adds qcmoney.
-void sumTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start, const QString& end,
-             int indent, const QString& store, bool withOpening) {
+void sumTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start, const QString& end, int indent,
+             const QString& store, bool withOpening) {
   const QString path = parentPath + QLatin1Char('/') + node->text(0);
   const QStringList fields = namesOf(withOpening ? balanceTreeLayout() : incomeLayout());
-  const transport::OpenResult balance = w.server(
-      1, (withOpening ? QStringLiteral("select sum(ljmoney) as ljmoney,sum(qcmoney) as qcmoney from subject where ")
-                      : QStringLiteral("select sum(ljmoney) as ljmoney from subject where ")) +
-             inClass(QStringLiteral("class")),
-      classParams(path));
+  const transport::OpenResult balance =
+      w.server(1,
+               (withOpening ? QStringLiteral("select sum(ljmoney) as ljmoney,sum(qcmoney) as qcmoney from subject where ")
+                            : QStringLiteral("select sum(ljmoney) as ljmoney from subject where ")) +
+                   inClass(QStringLiteral("class")),
+               classParams(path));
   const QVariantList sums = balance.rows.value(0);
   const double moved = classMovement(w, path, start, end, store);
   QVariantList row{QString(QStringLiteral("类别") + path), QString(), className(node, indent), moved, number(sums.value(0))};
@@ -145,9 +147,12 @@ void sumTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& p
 void putSide(const SubjectWalk& w, int side, const QVariant& id, const QString& name, double money) {
   const QStringList fields = side == kLeftSide ? QStringList{"id", "name1", "ljmoney1"} : QStringList{"id", "name2", "ljmoney2"};
   if (side == kRightSide) {
-    if (const auto free = w.work.queryOne(QStringLiteral("select rowid as rid from readtemp where name2 is null or name2='' order by rowid limit 1"))) {
-      if (id.isValid()) w.work.exec(QStringLiteral("update readtemp set id=?,name2=?,ljmoney2=? where rowid=?"), {id, name, money, free->integer("rid")});
-      else w.work.exec(QStringLiteral("update readtemp set name2=?,ljmoney2=? where rowid=?"), {name, money, free->integer("rid")});
+    if (const auto free =
+            w.work.queryOne(QStringLiteral("select rowid as rid from readtemp where name2 is null or name2='' order by rowid limit 1"))) {
+      if (id.isValid())
+        w.work.exec(QStringLiteral("update readtemp set id=?,name2=?,ljmoney2=? where rowid=?"), {id, name, money, free->integer("rid")});
+      else
+        w.work.exec(QStringLiteral("update readtemp set name2=?,ljmoney2=? where rowid=?"), {name, money, free->integer("rid")});
       return;
     }
   }
@@ -190,66 +195,69 @@ QList<WorkField> balanceSheetLayout() {
   return {{"id", WorkField::Integer}, {"name1", WorkField::Text, 200}, {"name2", WorkField::Text, 200}, {"ljmoney1"}, {"ljmoney2"}};
 }
 
-void SumIncomeTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start,
-                   const QString& end, int indent, const QString& store) {
+void SumIncomeTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start, const QString& end, int indent,
+                   const QString& store) {
   sumTree(w, node, parentPath, start, end, indent, store, false);
 }
 
-void SumBalanceTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start,
-                    const QString& end, const QString& style, int indent, int side) {
-  if (style == kTreeStyle) sumTree(w, node, parentPath, start, end, indent, QString(), true);
-  else if (style == kBalanceStyle) sumSides(w, node, parentPath, indent, side);
+void SumBalanceTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start, const QString& end,
+                    const QString& style, int indent, int side) {
+  if (style == kTreeStyle)
+    sumTree(w, node, parentPath, start, end, indent, QString(), true);
+  else if (style == kBalanceStyle)
+    sumSides(w, node, parentPath, indent, side);
 }
 
-void writeOperatingStatement(const SubjectWalk& w, const QTreeWidget* tree, const QString& start, const QString& end,
-                             const QString& store) {
+void writeOperatingStatement(const SubjectWalk& w, const QTreeWidget* tree, const QString& start, const QString& end, const QString& store) {
   keepingWhatIsWritten(w.work, [&] {
-  createWorkTable(w.work, kReadTemp, incomeLayout());
-  for (const QTreeWidgetItem* node : nodesNamed(tree, {QStringLiteral("收入成果类"), QStringLiteral("费用成本类")}))
-    SumIncomeTree(w, node, QString(), start, end, 0, store);
-  const QString income = QStringLiteral("收入成果类"), expense = QStringLiteral("费用成本类");
-  appendWorkRow(w.work, kReadTemp, namesOf(incomeLayout()),
-                {QStringLiteral("利润"), QString(), QStringLiteral("【利润】"),
-                 firstValue(w, QStringLiteral("bqmoney"), QStringLiteral("name"), income) - firstValue(w, QStringLiteral("bqmoney"), QStringLiteral("name"), expense),
-                 firstValue(w, QStringLiteral("ljmoney"), QStringLiteral("name"), income) - firstValue(w, QStringLiteral("ljmoney"), QStringLiteral("name"), expense)});
+    createWorkTable(w.work, kReadTemp, incomeLayout());
+    for (const QTreeWidgetItem* node : nodesNamed(tree, {QStringLiteral("收入成果类"), QStringLiteral("费用成本类")}))
+      SumIncomeTree(w, node, QString(), start, end, 0, store);
+    const QString income = QStringLiteral("收入成果类"), expense = QStringLiteral("费用成本类");
+    appendWorkRow(w.work, kReadTemp, namesOf(incomeLayout()),
+                  {QStringLiteral("利润"), QString(), QStringLiteral("【利润】"),
+                   firstValue(w, QStringLiteral("bqmoney"), QStringLiteral("name"), income) -
+                       firstValue(w, QStringLiteral("bqmoney"), QStringLiteral("name"), expense),
+                   firstValue(w, QStringLiteral("ljmoney"), QStringLiteral("name"), income) -
+                       firstValue(w, QStringLiteral("ljmoney"), QStringLiteral("name"), expense)});
   });
 }
 
 void writeBalanceTree(const SubjectWalk& w, const QTreeWidget* tree, const QString& start, const QString& end) {
   keepingWhatIsWritten(w.work, [&] {
-  createWorkTable(w.work, kReadTemp, balanceTreeLayout());
-  for (const QTreeWidgetItem* node : nodesNamed(tree, {QStringLiteral("资产类"), QStringLiteral("负债类")}))
-    SumBalanceTree(w, node, QString(), start, end, kTreeStyle, 0, kTreeSide);
+    createWorkTable(w.work, kReadTemp, balanceTreeLayout());
+    for (const QTreeWidgetItem* node : nodesNamed(tree, {QStringLiteral("资产类"), QStringLiteral("负债类")}))
+      SumBalanceTree(w, node, QString(), start, end, kTreeStyle, 0, kTreeSide);
   });
 }
 
 void writeBalanceSheet(const SubjectWalk& w, const QTreeWidget* tree) {
   keepingWhatIsWritten(w.work, [&] {
-  createWorkTable(w.work, kReadTemp, balanceSheetLayout());
-  const QString assets = QStringLiteral("资产类");
-  for (const QTreeWidgetItem* node : nodesNamed(tree, {assets, QStringLiteral("负债类"), QStringLiteral("所有者权益类")}))
-    SumBalanceTree(w, node, QString(), QString(), QString(), kBalanceStyle, 0, node->text(0) == assets ? kLeftSide : kRightSide);
+    createWorkTable(w.work, kReadTemp, balanceSheetLayout());
+    const QString assets = QStringLiteral("资产类");
+    for (const QTreeWidgetItem* node : nodesNamed(tree, {assets, QStringLiteral("负债类"), QStringLiteral("所有者权益类")}))
+      SumBalanceTree(w, node, QString(), QString(), QString(), kBalanceStyle, 0, node->text(0) == assets ? kLeftSide : kRightSide);
 
-  const double assetTotal = firstValue(w, QStringLiteral("ljmoney1"), QStringLiteral("name1"), assets);
-  const double liabilities = firstValue(w, QStringLiteral("ljmoney2"), QStringLiteral("name2"), QStringLiteral("负债类"));
-  // Owners' equity balances the two sides.
-  double equity = assetTotal - liabilities;
-  if (equity > -0.00001 && equity < 0.00001) equity = 0;
-  w.work.exec(QStringLiteral("update readtemp set ljmoney2=? where name2 like ?"), {equity, QStringLiteral("%所有者权益%")});
-  // The profit subject filed directly under a right-hand root shows income less expense.
-  const QString profitRow = QStringLiteral("where lower(name2)=lower(?)");
-  const QString profitName = QStringLiteral("    利润");
-  if (w.work.queryOne(QStringLiteral("select 1 from readtemp ") + profitRow, {profitName})) {
-    auto balanceOf = [&](const QString& root) {
-      const transport::OpenResult r = w.server(1, QStringLiteral("select sum(ljmoney) as ljmoney from subject where class like ?"),
-                                               {QString(QStringLiteral("%/") + root + QLatin1Char('%'))});
-      return number(r.rows.value(0).value(0));
-    };
-    const double profit = balanceOf(QStringLiteral("收入成果类")) - balanceOf(QStringLiteral("费用成本类"));
-    w.work.exec(QStringLiteral("update readtemp set ljmoney2=? ") + profitRow, {profit, profitName});
-  }
-  appendWorkRow(w.work, kReadTemp, {"name1", "name2", "ljmoney1", "ljmoney2"},
-                {QStringLiteral("资产合计："), QStringLiteral("负债及权益合计："), assetTotal, assetTotal});
+    const double assetTotal = firstValue(w, QStringLiteral("ljmoney1"), QStringLiteral("name1"), assets);
+    const double liabilities = firstValue(w, QStringLiteral("ljmoney2"), QStringLiteral("name2"), QStringLiteral("负债类"));
+    // Owners' equity balances the two sides.
+    double equity = assetTotal - liabilities;
+    if (equity > -0.00001 && equity < 0.00001) equity = 0;
+    w.work.exec(QStringLiteral("update readtemp set ljmoney2=? where name2 like ?"), {equity, QStringLiteral("%所有者权益%")});
+    // The profit subject filed directly under a right-hand root shows income less expense.
+    const QString profitRow = QStringLiteral("where lower(name2)=lower(?)");
+    const QString profitName = QStringLiteral("    利润");
+    if (w.work.queryOne(QStringLiteral("select 1 from readtemp ") + profitRow, {profitName})) {
+      auto balanceOf = [&](const QString& root) {
+        const transport::OpenResult r = w.server(1, QStringLiteral("select sum(ljmoney) as ljmoney from subject where class like ?"),
+                                                 {QString(QStringLiteral("%/") + root + QLatin1Char('%'))});
+        return number(r.rows.value(0).value(0));
+      };
+      const double profit = balanceOf(QStringLiteral("收入成果类")) - balanceOf(QStringLiteral("费用成本类"));
+      w.work.exec(QStringLiteral("update readtemp set ljmoney2=? ") + profitRow, {profit, profitName});
+    }
+    appendWorkRow(w.work, kReadTemp, {"name1", "name2", "ljmoney1", "ljmoney2"},
+                  {QStringLiteral("资产合计："), QStringLiteral("负债及权益合计："), assetTotal, assetTotal});
   });
 }
 

@@ -4,15 +4,14 @@
 // the rows into readtemp. The server is reached through a reader, so a test can count the statements.
 #pragma once
 
-#include "client/query/worktables.h"
-#include "platform/db/database.h"
-#include "platform/transport/client.h"
-
 #include <QList>
 #include <QString>
 #include <QVariantList>
-
 #include <functional>
+
+#include "client/query/worktables.h"
+#include "platform/db/database.h"
+#include "platform/transport/client.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,17 +37,16 @@ inline constexpr int kTreeSide = 0, kLeftSide = 1, kRightSide = 3;
 // Appends the rows of one class and of everything below it: the class row, the subjects filed
 // directly under it, then the child classes. A root node is bracketed 【】, any other 『』.
 // Empty dates and store limit nothing.
-void SumIncomeTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start,
-                   const QString& end, int indent, const QString& store);
+void SumIncomeTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start, const QString& end, int indent,
+                   const QString& store);
 // style "树形表" (side kTreeSide) appends rows as SumIncomeTree does, with the opening balance;
 // "平衡表" writes running balances only, appending on the left side and filling the first row
 // without a right item on the right side. Any other style writes nothing.
-void SumBalanceTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start,
-                    const QString& end, const QString& style, int indent, int side);
+void SumBalanceTree(const SubjectWalk& w, const QTreeWidgetItem* node, const QString& parentPath, const QString& start, const QString& end,
+                    const QString& style, int indent, int side);
 
 // Whole reports into a fresh readtemp from the class tree.
-void writeOperatingStatement(const SubjectWalk& w, const QTreeWidget* tree, const QString& start, const QString& end,
-                             const QString& store);
+void writeOperatingStatement(const SubjectWalk& w, const QTreeWidget* tree, const QString& start, const QString& end, const QString& store);
 void writeBalanceTree(const SubjectWalk& w, const QTreeWidget* tree, const QString& start, const QString& end);
 void writeBalanceSheet(const SubjectWalk& w, const QTreeWidget* tree);
 

@@ -1,12 +1,12 @@
 // The subject reports of the query window: the conditions they read and write back, the header,
 // the walks into readtemp (subjectreports.cpp) and the grid filled from readtemp.
+#include <QLineEdit>
+
 #include "client/query/subjectreports.h"
 #include "client/query/tfquery.h"
 #include "client/query/worktables.h"
 #include "client/session/tdata.h"
 #include "platform/db/database.h"
-
-#include <QLineEdit>
 
 namespace {
 
@@ -33,9 +33,12 @@ void TFquery::RunSubjectReport() {
       const QString text = edit ? edit->text() : QString();
       QString* value = nullptr;
       const QString caption = r.text("cfname");
-      if (caption == QStringLiteral("起始日期")) value = &start;
-      else if (caption == QStringLiteral("终止日期")) value = &end;
-      else if (caption == QStringLiteral("分店仓库") && kind == kOperating) value = &store;
+      if (caption == QStringLiteral("起始日期"))
+        value = &start;
+      else if (caption == QStringLiteral("终止日期"))
+        value = &end;
+      else if (caption == QStringLiteral("分店仓库") && kind == kOperating)
+        value = &store;
       if (!text.isEmpty() && !value) continue;
       if (value) *value = text;
       local.exec(QStringLiteral("update readset set content=? where rowid=?"), {text, r.integer("rid")});

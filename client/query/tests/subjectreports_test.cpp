@@ -1,15 +1,15 @@
 // The subject reports: the operating statement and the balance sheets on small books whose figures
 // are known, the grid rules they bring (null amounts, the final row count), the number of server
 // statements a walk costs, and the reports on the posted demo shop against the subject books.
-#include "querysmoke.h"
-
-#include "client/query/querycommands.h"
 #include "client/query/subjectreports.h"
-#include "client/shell/commandtable.h"
-#include "client/query/worktables.h"
-#include "client/widgets/categorytree.h"
 
 #include <QTreeWidget>
+
+#include "client/query/querycommands.h"
+#include "client/query/worktables.h"
+#include "client/shell/commandtable.h"
+#include "client/widgets/categorytree.h"
+#include "querysmoke.h"
 
 namespace {
 
@@ -41,20 +41,23 @@ class SubjectReports : public ClientTest {
   void incomeBooks() {
     setTree("资产类\r\n\t银行\r\n负债类\r\n所有者权益类\r\n收入成果类\r\n\t销售收入\r\n费用成本类\r\n");
     accountSetExec("DELETE FROM subject");
-    accountSetExec("INSERT INTO subject (id, number, name, class, qcmoney, ljmoney) VALUES "
-                   "(11, 'S1', '商品销售收入', '/收入成果类/销售收入', 0, 700), (12, 'S2', '其他收入', '/收入成果类', 0, 300),"
-                   "(13, 'S3', '租金收入', '/收入成果类', 0, 0), (21, 'E1', '销售成本', '/费用成本类', 0, 600),"
-                   "(31, 'A1', '现金', '/资产类', 100, 600), (32, 'A2', '工商银行', '/资产类/银行', 50, 400),"
-                   "(41, 'L1', '应付款', '/负债类', 0, 300)");
+    accountSetExec(
+        "INSERT INTO subject (id, number, name, class, qcmoney, ljmoney) VALUES "
+        "(11, 'S1', '商品销售收入', '/收入成果类/销售收入', 0, 700), (12, 'S2', '其他收入', '/收入成果类', 0, 300),"
+        "(13, 'S3', '租金收入', '/收入成果类', 0, 0), (21, 'E1', '销售成本', '/费用成本类', 0, 600),"
+        "(31, 'A1', '现金', '/资产类', 100, 600), (32, 'A2', '工商银行', '/资产类/银行', 50, 400),"
+        "(41, 'L1', '应付款', '/负债类', 0, 300)");
     accountSetExec("INSERT INTO store (id, number, name) VALUES (1, '01', '一店'), (2, '02', '二店')");
-    accountSetExec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, chstoreid, jhstoreid) VALUES "
-                   "(1, '零售单', 'D1', '2024-03-05', 'true', 1, 0), (2, '批发单', 'D2', '2024-03-06', 'true', 2, 0),"
-                   "(3, '零售单', 'D3', '2024-01-10', 'true', 1, 0), (4, '变价调拨单', 'D4', '2024-03-07', 'true', 1, 2),"
-                   "(5, '变价调拨单', 'D5', '2024-03-08', 'true', 2, 1), (6, '报溢单', 'D6', '2024-03-09', 'true', 0, 1)");
-    accountSetExec("INSERT INTO subchange (id, subjectid, checkid, zjmoney, jsmoney) VALUES "
-                   "(1, 11, 1, 200, 0), (2, 21, 1, 150, 0), (3, 12, 2, 80, 0), (4, 21, 2, 70, 0), (5, 11, 3, 400, 0),"
-                   "(6, 21, 3, 400, 0), (7, 12, 4, 30, 0), (8, 12, 5, 0, 10), (9, 21, 6, 0, 20),"
-                   "(10, 31, 1, 350, 0), (11, 32, 3, 100, 0), (12, 41, 2, 0, 40)");
+    accountSetExec(
+        "INSERT INTO maincheck (id, djtype, number, rq, ifcheck, chstoreid, jhstoreid) VALUES "
+        "(1, '零售单', 'D1', '2024-03-05', 'true', 1, 0), (2, '批发单', 'D2', '2024-03-06', 'true', 2, 0),"
+        "(3, '零售单', 'D3', '2024-01-10', 'true', 1, 0), (4, '变价调拨单', 'D4', '2024-03-07', 'true', 1, 2),"
+        "(5, '变价调拨单', 'D5', '2024-03-08', 'true', 2, 1), (6, '报溢单', 'D6', '2024-03-09', 'true', 0, 1)");
+    accountSetExec(
+        "INSERT INTO subchange (id, subjectid, checkid, zjmoney, jsmoney) VALUES "
+        "(1, 11, 1, 200, 0), (2, 21, 1, 150, 0), (3, 12, 2, 80, 0), (4, 21, 2, 70, 0), (5, 11, 3, 400, 0),"
+        "(6, 21, 3, 400, 0), (7, 12, 4, 30, 0), (8, 12, 5, 0, 10), (9, 21, 6, 0, 20),"
+        "(10, 31, 1, 350, 0), (11, 32, 3, 100, 0), (12, 41, 2, 0, 40)");
   }
   void setTree(const QString& text) { accountSetExec("UPDATE t_blob SET f_value = ? WHERE f_name = '科目类别'", {text}); }
 
@@ -84,20 +87,32 @@ TEST_F(SubjectReports, OperatingStatementWalksTheTreeWithPeriodAndStore) {
     QStringList rows;
   };
   const Case cases[] = {
-      {"the period: the January document is left out; the profit is 1000 (300) less 600 (200)", "2024-03-01", "2024-03-31", "",
+      {"the period: the January document is left out; the profit is 1000 (300) less 600 (200)",
+       "2024-03-01",
+       "2024-03-31",
+       "",
        {"类别/收入成果类||【收入成果类】|300|1000", "12|S2|    其他收入|100|300", "13|S3|    租金收入|0|0",
         "类别/收入成果类/销售收入||   『销售收入』|200|700", "11|S1|       商品销售收入|200|700", "类别/费用成本类||【费用成本类】|200|600",
         "21|E1|    销售成本|200|600", "利润||【利润】|100|400"}},
-      {"no dates: every journal row", "", "", "",
+      {"no dates: every journal row",
+       "",
+       "",
+       "",
        {"类别/收入成果类||【收入成果类】|700|1000", "12|S2|    其他收入|100|300", "13|S3|    租金收入|0|0",
         "类别/收入成果类/销售收入||   『销售收入』|600|700", "11|S1|       商品销售收入|600|700", "类别/费用成本类||【费用成本类】|600|600",
         "21|E1|    销售成本|600|600", "利润||【利润】|100|400"}},
       // 一店: its retail sale and the 报溢单 it received; of the price-change transfers only the one it
       // received. No running balance: it is the balance of every store.
-      {"the store 一店", "2024-03-01", "2024-03-31", "一店",
+      {"the store 一店",
+       "2024-03-01",
+       "2024-03-31",
+       "一店",
        {"类别/收入成果类||【收入成果类】|190", "12|S2|    其他收入|-10", "13|S3|    租金收入|0", "类别/收入成果类/销售收入||   『销售收入』|200",
         "11|S1|       商品销售收入|200", "类别/费用成本类||【费用成本类】|130", "21|E1|    销售成本|130", "利润||【利润】|60"}},
-      {"the store 二店", "2024-03-01", "2024-03-31", "二店",
+      {"the store 二店",
+       "2024-03-01",
+       "2024-03-31",
+       "二店",
        {"类别/收入成果类||【收入成果类】|110", "12|S2|    其他收入|110", "13|S3|    租金收入|0", "类别/收入成果类/销售收入||   『销售收入』|0",
         "11|S1|       商品销售收入|0", "类别/费用成本类||【费用成本类】|70", "21|E1|    销售成本|70", "利润||【利润】|40"}},
   };
@@ -130,11 +145,13 @@ TEST_F(SubjectReports, BalanceTreeShowsOpeningMovementAndRunningBalance) {
   EXPECT_TRUE(reportRows(*q).isEmpty());  // the tree style waits for 查询
   run(*q, "2024-03-01", "2024-03-31");
   EXPECT_EQ(header(*q), (QStringList{"科目编号", "科目名称", "期初余额", "本期发生额", "累计余额"}));
-  EXPECT_EQ(reportRows(*q), (QStringList{"类别/资产类||【资产类】|150|350|1000", "31|A1|    现金|100|350|600", "类别/资产类/银行||   『银行』|50|0|400",
-                                          "32|A2|       工商银行|50|0|400", "类别/负债类||【负债类】|0|-40|300", "41|L1|    应付款|0|-40|300"}));
+  EXPECT_EQ(reportRows(*q),
+            (QStringList{"类别/资产类||【资产类】|150|350|1000", "31|A1|    现金|100|350|600", "类别/资产类/银行||   『银行』|50|0|400",
+                         "32|A2|       工商银行|50|0|400", "类别/负债类||【负债类】|0|-40|300", "41|L1|    应付款|0|-40|300"}));
   run(*q, "", "");
-  EXPECT_EQ(reportRows(*q), (QStringList{"类别/资产类||【资产类】|150|450|1000", "31|A1|    现金|100|350|600", "类别/资产类/银行||   『银行』|50|100|400",
-                                          "32|A2|       工商银行|50|100|400", "类别/负债类||【负债类】|0|-40|300", "41|L1|    应付款|0|-40|300"}));
+  EXPECT_EQ(reportRows(*q),
+            (QStringList{"类别/资产类||【资产类】|150|450|1000", "31|A1|    现金|100|350|600", "类别/资产类/银行||   『银行』|50|100|400",
+                         "32|A2|       工商银行|50|100|400", "类别/负债类||【负债类】|0|-40|300", "41|L1|    应付款|0|-40|300"}));
 }
 
 class BalanceSheet : public SubjectReports {
@@ -142,10 +159,11 @@ class BalanceSheet : public SubjectReports {
   void books(double payable) {
     setTree("资产类\r\n负债类\r\n所有者权益类\r\n收入成果类\r\n费用成本类\r\n");
     accountSetExec("DELETE FROM subject");
-    accountSetExec("INSERT INTO subject (id, number, name, class, ljmoney) VALUES (1, 'A1', '现金', '/资产类', 600),"
-                   "(2, 'A2', '银行存款', '/资产类', 400), (3, 'L1', '应付款', '/负债类', ?), (4, 'Q1', '实收资本', '/所有者权益类', 500),"
-                   "(5, 'Q2', '利润', '/所有者权益类', 0), (6, 'I1', '销售收入', '/收入成果类', 1000), (7, 'E1', '销售成本', '/费用成本类', 600)",
-                   {payable});
+    accountSetExec(
+        "INSERT INTO subject (id, number, name, class, ljmoney) VALUES (1, 'A1', '现金', '/资产类', 600),"
+        "(2, 'A2', '银行存款', '/资产类', 400), (3, 'L1', '应付款', '/负债类', ?), (4, 'Q1', '实收资本', '/所有者权益类', 500),"
+        "(5, 'Q2', '利润', '/所有者权益类', 0), (6, 'I1', '销售收入', '/收入成果类', 1000), (7, 'E1', '销售成本', '/费用成本类', 600)",
+        {payable});
   }
 };
 
@@ -156,8 +174,9 @@ TEST_F(BalanceSheet, AssetsBesideLiabilitiesAndEquityWithTheTotals) {
   EXPECT_EQ(header(*q), (QStringList{"资产", "资产金额", "负债及所有者权益", "负债及权益金额"}));
   // A right-hand subject written beside a left one gives the row its id; a side without an item is
   // empty, not "0".
-  EXPECT_EQ(reportRows(*q), (QStringList{"|【资产类】|1000|【负债类】|300", "3|    现金|600|    应付款|300", "2|    银行存款|400|【所有者权益类】|700",
-                                          "4|||    实收资本|500", "5|||    利润|400", "|资产合计：|1000|负债及权益合计：|1000"}));
+  EXPECT_EQ(reportRows(*q),
+            (QStringList{"|【资产类】|1000|【负债类】|300", "3|    现金|600|    应付款|300", "2|    银行存款|400|【所有者权益类】|700",
+                         "4|||    实收资本|500", "5|||    利润|400", "|资产合计：|1000|负债及权益合计：|1000"}));
   EXPECT_EQ(q->StringGrid1->rowCount(), 7);
   EXPECT_TRUE(q->StoreFilter.isEmpty());
   picture(q.get(), "balance-sheet.png");
@@ -254,8 +273,8 @@ TEST_F(SubjectReports, AWalkCostsAFewStatementsPerClassWhateverTheSubjects) {
     t.commit();
   }
   const auto many = count();
-  std::cout << "statements with 224 subjects: operating " << std::get<0>(many) << ", balance tree " << std::get<1>(many)
-            << ", balance sheet " << std::get<2>(many) << std::endl;
+  std::cout << "statements with 224 subjects: operating " << std::get<0>(many) << ", balance tree " << std::get<1>(many) << ", balance sheet "
+            << std::get<2>(many) << std::endl;
   // 3 a class and 1 more for a class with subjects (the four income and expense classes, and 资产类
   // with its three children and 负债类); the balance style 2 a class and the profit's 2.
   EXPECT_EQ(few, (std::tuple{4 * 3 + 2, 5 * 3 + 2, 6 * 2 + 2}));
@@ -266,7 +285,8 @@ class SubjectReportsOnTheDemoShop : public querysmoke::QueryDemoSet {};
 
 TEST_F(SubjectReportsOnTheDemoShop, ClassRowsAddUpTheirSubjectsAndTheProfitIsIncomeLessExpense) {
   std::map<QString, QString> classOf;  // subject id -> class path
-  for (const QVariantList& row : connection().open(1, "select id, class from subject").rows) classOf[db::valueText(row.value(0))] = db::valueText(row.value(1));
+  for (const QVariantList& row : connection().open(1, "select id, class from subject").rows)
+    classOf[db::valueText(row.value(0))] = db::valueText(row.value(1));
   for (const char* kind : {"经营情况查询", "资产负债表(树形表)查询"}) {
     for (const auto& [from, to, store] : {std::tuple{"", "", ""}, std::tuple{kFrom, "2024-02-29", ""}, std::tuple{kFrom, kTo, "store1"}}) {
       if (QString(store) == "store1" && QString(kind) != "经营情况查询") continue;
@@ -282,7 +302,8 @@ TEST_F(SubjectReportsOnTheDemoShop, ClassRowsAddUpTheirSubjectsAndTheProfitIsInc
       // Figures by key: the period's movement and, without a store, the running balance.
       std::map<QString, std::pair<double, double>> figures;
       const int bq = QString(kind) == "经营情况查询" ? 3 : 4;
-      for (const QString& row : rows) figures[row.section('|', 0, 0)] = {row.section('|', bq, bq).toDouble(), row.section('|', bq + 1, bq + 1).toDouble()};
+      for (const QString& row : rows)
+        figures[row.section('|', 0, 0)] = {row.section('|', bq, bq).toDouble(), row.section('|', bq + 1, bq + 1).toDouble()};
       bool moved = false;
       for (const auto& [key, value] : figures) {
         if (!key.startsWith("类别")) continue;
