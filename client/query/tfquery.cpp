@@ -862,6 +862,14 @@ class TFquery::ResultFill {
   }
 
   void finish() {
+    // The subject reports end on their last row, or on 100 empty rows when they wrote none.
+    static const QStringList subjectKinds{"经营情况查询", "资产负债表(树形表)查询", "资产负债表(平衡表)查询"};
+    putRows();
+    if (subjectKinds.contains(q_.QueryKind)) q_.StringGrid1->setRowCount(q_.ResultRow > 1 ? q_.ResultRow : 100);
+  }
+
+ private:
+  void putRows() {
     if (!begun_ || skip_) return;
     if (matrix_) {
       for (int r = 0; r < kept_.rows.size(); ++r)
@@ -878,8 +886,8 @@ class TFquery::ResultFill {
         if (g->cell(1, r) == QLatin1String("true")) g->setRowTextColor(r, Qt::red);
   }
 
- private:
-  enum class Rule : char { Commission, DaysUsed, Attendance, Category, Mask, Ratio, Margin, Points, Overdue, Share, Value };
+  // BlankNull: a field by its type, but a float without a value leaves the cell empty.
+  enum class Rule : char { Commission, DaysUsed, Attendance, Category, Mask, Ratio, Margin, Points, Overdue, Share, Value, BlankNull };
   enum class Pay : char { None, Paid, Receivable, Payable };
   enum class DocType : char { Other, Receipt, Payment, SaleReturn, PurchaseReturn };
   enum class FieldKind : char { Float, Integer, Other };
@@ -1007,6 +1015,8 @@ class TFquery::ResultFill {
       } else if (caption == QStringLiteral("销售比重") || caption == QStringLiteral("毛利比重")) {
         c.rule = Rule::Share;
         c.takes = false;
+      } else if (kind == QStringLiteral("资产负债表(平衡表)查询")) {
+        c.rule = Rule::BlankNull;  // a side without an item in this row
       }
       columns_.push_back(c);
     }
@@ -1122,9 +1132,12 @@ class TFquery::ResultFill {
           case Rule::Share:
             cell = widgets::GridCell();
             break;
+          case Rule::BlankNull:
           case Rule::Value: {
             const FieldKind fk = size_t(field) < fieldKinds_.size() ? fieldKinds_[size_t(field)] : FieldKind::Other;
-            if (fk == FieldKind::Float) cell = widgets::GridCell::ofCut(v.at(field).toDouble());
+            const QVariant value = v.at(field);
+            if (c.rule == Rule::BlankNull && fk == FieldKind::Float && (!value.isValid() || value.isNull())) cell = widgets::GridCell();
+            else if (fk == FieldKind::Float) cell = widgets::GridCell::ofCut(v.at(field).toDouble());
             else if (fk == FieldKind::Integer) cell = widgets::GridCell::ofInteger(v.at(field).toLongLong());
             else cell = cellOf(v.at(field));
             break;

@@ -64,6 +64,8 @@ class TFquery : public QDialog {
   // 迟到早退查询: the counts of the last run by column ("上午迟到" …), each by employee id, and its period.
   QHash<QString, QHash<QString, int>> AttendanceCounts;
   QString AttendanceFrom, AttendanceTo;
+  // The store (分店仓库) of the last run of 经营情况查询; empty in every other kind.
+  QString StoreFilter;
 
   QTabWidget* PageControl1;
   QWidget* TabSheet1;       // 常用查询
@@ -170,6 +172,8 @@ class TFquery : public QDialog {
   void RunAttendance();
   void RunRevisits();
   void RunDaysOfStock();
+  // 经营情况查询 and the two balance sheets: the subject tree walks into readtemp, then the grid.
+  void RunSubjectReport();
   // The result again as the current mode runs it (display settings, sorting); priceBasis: the
   // chosen price basis of 库存查询 applied again after a plain common run.
   void RunInCurrentMode(bool priceBasis);

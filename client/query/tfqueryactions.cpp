@@ -161,6 +161,9 @@ void TFquery::RunSpecialQuery(const QString& mode) {
   else if (QueryKind == QStringLiteral("回访客户查询")) RunRevisits();
   else if (QueryKind == QStringLiteral("平均可销天数查询")) RunDaysOfStock();
   else if (QueryKind == QStringLiteral("进销存变动表")) RunStockMovement(mode);
+  else if (QueryKind == QStringLiteral("经营情况查询") || QueryKind == QStringLiteral("资产负债表(树形表)查询") ||
+           QueryKind == QStringLiteral("资产负债表(平衡表)查询"))
+    RunSubjectReport();
 }
 
 void TFquery::RunInCurrentMode(bool priceBasis) {
