@@ -1202,6 +1202,19 @@ void TFquery::ShowTotals() {
     return;
   }
 
+  if (kind == QStringLiteral("职员销售统计") || kind == QStringLiteral("客户销售统计")) {
+    const int other = column(QStringLiteral("其它收入")), costs = column(QStringLiteral("费用合计")), made = column(QStringLiteral("本期创利"));
+    const int w = (W - 45) / (2 + (other >= 0) + (costs >= 0) + (made >= 0));
+    QList<QPair<QString, int>> panels{{QStringLiteral(" 合计"), 40},
+                                      {QStringLiteral(" 销售收入：") + general(sum(column(QStringLiteral("销售收入")))), w},
+                                      {QStringLiteral(" 销售毛利：") + (CanSeeCost ? general(sum(column(QStringLiteral("销售毛利")))) : kMask), w}};
+    if (other >= 0) panels.append({QStringLiteral(" 其它收入：") + general(sum(other)), w});
+    if (costs >= 0) panels.append({QStringLiteral(" 费用：") + general(sum(costs)), w});
+    if (made >= 0) panels.append({QStringLiteral(" 本期创利：") + (CanSeeCost ? general(sum(made)) : kMask), w});
+    setStatusPanels(panels);
+    return;
+  }
+
   if (kSharesKinds.contains(kind)) {
     const int amountCol = column(QStringLiteral("销售金额")), profitCol = column(QStringLiteral("销售毛利"));
     const double quantity = sum(column(QStringLiteral("销售数量"))), amount = sum(amountCol);

@@ -5,6 +5,7 @@
 #include "client/query/customtab.h"
 #include "client/query/queryactions.h"
 #include "client/query/querysort.h"
+#include "client/query/staffstats.h"
 #include "client/query/tfquery.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -158,6 +159,8 @@ void TFquery::StringGrid1KeyDown(QObject* sender, int key) {
 void TFquery::RunSpecialQuery(const QString& mode) {
   // The client-computed reports come with their own branches; until a kind has one, nothing is listed.
   if (QueryKind == QStringLiteral("进销存变动表")) RunStockMovement(mode);
+  else if (QueryKind == QStringLiteral("商品销售分布查询") || QueryKind == QStringLiteral("商品库存分布查询")) RunGoodsDistribution(mode);
+  else if (query::isPersonStatistics(QueryKind)) RunPersonStatistics(mode);
 }
 
 void TFquery::RunInCurrentMode(bool priceBasis) {
