@@ -1,6 +1,7 @@
 // The goods distributions over the stores (商品销售分布查询, 商品库存分布查询), by goods and by
 // category, and the condition rows that the reports composed from a definition share.
 #include "client/query/categorysql.h"
+#include "client/query/customtab.h"
 #include "client/query/distribution.h"
 #include "client/query/reportconditions.h"
 #include "client/query/tfquery.h"

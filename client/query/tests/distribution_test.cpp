@@ -198,18 +198,32 @@ TEST_F(GoodsDistributionReport, ByCategoryRowsAddUpAndASingleCategoryListsItsGoo
   EXPECT_DOUBLE_EQ(byCategory, total);  // the sundries lie under a root like every goods
   EXPECT_FALSE(q->CurrentSql.contains("goods.class"));
 
-  // A node with children: a row per child, then the node's own goods under its path.
+  // A node with children: a row per child, then the node's own goods under its path. Goods 0 moves
+  // into a new sub-category of its root; the other sundries stay filed directly under the root.
+  const QString rootPath = serverText("select class from goods where id=?", {goods.at(0)}).section('/', 0, 1);
   QTreeWidgetItem* parent = nullptr;
-  for (int i = 0; i < roots && !parent; ++i)
-    if (q->CategoryTree->topLevelItem(i)->childCount() > 0) parent = q->CategoryTree->topLevelItem(i);
-  ASSERT_NE(parent, nullptr);
+  for (int i = 0; i < roots; ++i)
+    if ("/" + q->CategoryTree->topLevelItem(i)->text(0) == rootPath) parent = q->CategoryTree->topLevelItem(i);
+  ASSERT_NE(parent, nullptr) << rootPath.toStdString();
+  new QTreeWidgetItem(parent, QStringList{"近视"});
+  accountSetExec("update goods set class=? where id=?", {QVariant(rootPath + "/近视"), QVariant(goods.at(0))});
   q->CategoryNode = parent;
   q->RunSpecialQuery("按类查询");
-  labels.clear();
-  for (const db::Row& r : query::workTables().query("select class from readtemp")) labels << r.text("class");
-  ASSERT_EQ(labels.size(), parent->childCount() + 1);
-  EXPECT_EQ(labels.first(), parent->child(0)->text(0));
-  EXPECT_EQ(labels.last(), "/" + parent->text(0));
+  std::map<QString, double> byLabel;
+  for (const db::Row& r : query::workTables().query("select class, hjnumber from readtemp")) byLabel[r.text("class")] = r.real("hjnumber");
+  EXPECT_EQ(int(byLabel.size()), parent->childCount() + 1);
+  EXPECT_EQ(byLabel.at("近视"), 2);  // goods 0: 2 sold at store 1, one returned and one sold at store 2
+  ASSERT_TRUE(byLabel.count(rootPath));
+  double own = 0;
+  for (const QVariantList& r : connection()
+                                   .open(1, "select sum(detailcheck.number) from maincheck, detailcheck, goods where detailcheck.checkid=maincheck.id "
+                                            "and goods.id=detailcheck.goodsid and goods.class=? and maincheck.ifcheck='true' and "
+                                            "coalesce(maincheck.ifrollback,'')<>'true' and maincheck.djtype in ('零售单','批发单','销售退货单') "
+                                            "and maincheck.rq between ? and ?",
+                                            {rootPath, kFrom, kTo})
+                                   .rows)
+    own = r.value(0).toDouble();
+  EXPECT_EQ(byLabel.at(rootPath), own);
 
   // A category of the sold sundries opened from the listing: its goods alone, by goods.
   const QString path = serverText("select class from goods where id=?", {goods.at(0)});

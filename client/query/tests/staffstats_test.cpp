@@ -46,7 +46,7 @@ TEST(PersonStatistics, BalancesFoldByEmployeeInTheOrderRowsCome) {
 // The local statement over the work table, with the shipped select list of sums.
 TEST(PersonStatistics, TheWorkTableSumsPerPersonAndTypesOutsideTheTableAddNothing) {
   QTemporaryDir dir;
-  db::Connection work(dir.filePath("work.db"));
+  db::Connection work(dir.filePath("work.db"), db::OpenMode::Create);
   const QString kind = "职员销售统计";
   query::createWorkTable(work, query::kReadTemp, query::personStatisticsFields(kind));
   const QStringList names{"id", "employeenumber", "employeename", "xssr", "xsml", "qtsr", "fyhj"};
@@ -298,10 +298,14 @@ TEST_F(PersonStatisticsReport, CustomerSalesWithNoTypeTickedCountEveryType) {
   const QMap<QString, double> books = incomeFromBooks("customer", "customerid");
   for (auto it = books.cbegin(); it != books.cend(); ++it)
     EXPECT_DOUBLE_EQ(rows.value(it.key()).value(0).toDouble(), it.value()) << it.key().toStdString();
-  // The supplier's purchase lines are a type outside the table: a row without amounts.
+  // The supplier's purchase lines are a type outside the table: work rows without amounts, which
+  // the sums pass by.
   const QString supplierName = serverText("select name from customer where id=?", {supplier});
   ASSERT_TRUE(rows.contains(supplierName));
-  EXPECT_EQ(rows.value(supplierName).value(0), "");
+  EXPECT_EQ(rows.value(supplierName).value(0).toDouble(), 0);
+  const auto work = query::workTables().query("select xssr, fyhj from readtemp where customername=?", {supplierName});
+  ASSERT_FALSE(work.empty());
+  for (const db::Row& r : work) EXPECT_TRUE(r.isNull("xssr") && r.isNull("fyhj"));
 }
 
 TEST_F(PersonStatisticsReport, BalancesGiveOneRowPerEmployeeWhateverTheDocumentOrder) {
@@ -314,13 +318,14 @@ TEST_F(PersonStatisticsReport, BalancesGiveOneRowPerEmployeeWhateverTheDocumentO
   EXPECT_EQ(filledRows(*q).size(), rows.size());
   QMap<QString, QPair<double, double>> books;
   for (const QVariantList& r : connection()
-                                   .open(1, "select employee.name, subject.name, sum(zjmoney)-sum(jsmoney) from maincheck, subchange, subject, employee "
+                                   .open(1, "select employee.name, subject.name, total(zjmoney)-total(jsmoney) from maincheck, subchange, subject, employee "
                                             "where subchange.checkid=maincheck.id and subject.id=subchange.subjectid and employee.id=maincheck.agentid "
                                             "and maincheck.ifcheck='true' and coalesce(maincheck.ifrollback,'')<>'true' and maincheck.rq between ? and ? "
                                             "and subject.name in ('应收款','应付款') group by 1, 2",
                                             {kFrom, kTo})
                                    .rows)
-    (r.value(1).toString() == "应收款" ? books[r.value(0).toString()].first : books[r.value(0).toString()].second) = r.value(2).toDouble();
+    (r.value(1).toString() == QStringLiteral("应收款") ? books[r.value(0).toString()].first : books[r.value(0).toString()].second) =
+        r.value(2).toDouble();
   ASSERT_GE(books.size(), 2);
   EXPECT_EQ(rows.size(), books.size());
   for (auto it = books.cbegin(); it != books.cend(); ++it) {
