@@ -105,6 +105,7 @@ TEST_F(GoodsDistributionReport, SalesByGoodsAddStoreColumnsAndSumWhatEachStoreSo
   ASSERT_GE(stores.size(), 2);
   auto q = open("商品销售分布查询");
   q->SpeedButton1Click();
+  q->resize(1366, 768);
   picture(q.get(), "sales-distribution.png");
   EXPECT_EQ(messages->texts(), QStringList());
   // One shown column per store after the fixed ones, numbered from 4 in the store table's order.
@@ -183,6 +184,7 @@ TEST_F(GoodsDistributionReport, ByCategoryRowsAddUpAndASingleCategoryListsItsGoo
   for (const db::Row& r : query::workTables().query("select hjnumber from readtemp")) total += r.real("hjnumber");
   ASSERT_TRUE(q->SpeedButton7->isEnabled());
   q->SpeedButton7Click(q->SpeedButton7);
+  q->resize(1366, 768);
   picture(q.get(), "sales-distribution-by-category.png");
   EXPECT_EQ(header(*q).mid(0, 2), QStringList({"商品类别", "合计数量"}));
   const int roots = q->CategoryTree->topLevelItemCount();
@@ -240,6 +242,7 @@ TEST_F(GoodsDistributionReport, StockColumnsStayHiddenAndTheZeroStockOptionLeave
   const QStringList stores = storeNames();
   auto q = open("商品库存分布查询");
   q->SpeedButton1Click();
+  q->resize(1366, 768);
   picture(q.get(), "stock-distribution.png");
   // Appended without ifr: not shown until switched on in the display settings.
   EXPECT_EQ(header(*q), QStringList({"商品编号", "商品全名", "库存总量"}));

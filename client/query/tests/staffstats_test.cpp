@@ -242,6 +242,7 @@ class PersonStatisticsReport : public querysmoke::QueryDemoSet {
 TEST_F(PersonStatisticsReport, StaffSalesSumPerEmployeeWithTheirTotals) {
   auto q = open("职员销售统计");
   q->SpeedButton1Click();
+  q->resize(1366, 768);
   picture(q.get(), "staff-sales-statistics.png");
   EXPECT_EQ(messages->texts(), QStringList());
   EXPECT_EQ(header(*q), captionsOf("职员销售统计"));
@@ -312,6 +313,7 @@ TEST_F(PersonStatisticsReport, BalancesGiveOneRowPerEmployeeWhateverTheDocumentO
   // The documents of the two employees alternate by date and id; the grouping orders them by employee.
   auto q = open("职员应收应付款统计");
   q->SpeedButton1Click();
+  q->resize(1366, 768);
   picture(q.get(), "staff-balances.png");
   EXPECT_EQ(messages->texts(), QStringList());
   const QMap<QString, QStringList> rows = byName(*q, "职员名称");
