@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     reports << top;
   }
   {
-    // The sales distribution as the Part sends it (a row per document line) and grouped by goods and store.
+    // The sales distribution in its plain form (a row per document line) and grouped by goods and store.
     auto distribution = [&](const QString& what, const QString& from, const QString& to, bool grouped) {
       const QString sql = reportStatement(reportDefs, "商品销售分布查询",
                                           "select goods.id  as goodsid,goods.number as goodsnumber,goods.name as goodsname,"

@@ -20,11 +20,11 @@ ReportLookup serverLookup(transport::ClientConnection& c) {
   };
 }
 
-QString lookupTerm(const ReportLookup& lookup, const QString& table, const QStringList& spec, const QString& value) {
-  const std::optional<QString> found = lookup ? lookup(table, spec.at(0).trimmed(), value, spec.at(2).trimmed()) : std::nullopt;
+QString lookupTerm(const ReportLookup& lookup, const QString& table, const QStringList& parts, const QString& value) {
+  const std::optional<QString> found = lookup ? lookup(table, parts.at(0).trimmed(), value, parts.at(2).trimmed()) : std::nullopt;
   // No row: nothing can match, where a bare "target=" would be refused by the server.
   if (!found) return QStringLiteral("1=0");
-  return spec.at(1).trimmed() + QLatin1Char('=') + literal(*found);
+  return parts.at(1).trimmed() + QLatin1Char('=') + literal(*found);
 }
 
 ReportConditionOutput appendReportConditions(QString& text, const ReportConditionInput& in) {
@@ -70,8 +70,8 @@ ReportConditionOutput appendReportConditions(QString& text, const ReportConditio
       continue;
     }
     // An edit, or a button the stock kind reads as one: its caption is the value.
-    const QStringList spec = row.efname.split(QLatin1Char(','));
-    if (spec.size() == 3) appendTerm(text, lookupTerm(in.lookup, row.etname, spec, value));
+    const QStringList parts = row.efname.split(QLatin1Char(','));
+    if (parts.size() == 3) appendTerm(text, lookupTerm(in.lookup, row.etname, parts, value));
     else appendTerm(text, row.efname + QStringLiteral(" like ") + literal(QLatin1Char('%') + value + QLatin1Char('%')));
     out.contents[row.ord] = value;
     if (box) out.states[row.ord] = QStringLiteral("true");

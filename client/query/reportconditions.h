@@ -26,7 +26,7 @@ ReportLookup serverLookup(transport::ClientConnection& c);
 
 // The term of a three-part condition: the target column equal to the found value as a literal, or a
 // term that matches nothing when no row has the value.
-QString lookupTerm(const ReportLookup& lookup, const QString& table, const QStringList& spec, const QString& value);
+QString lookupTerm(const ReportLookup& lookup, const QString& table, const QStringList& parts, const QString& value);
 
 enum class BoxRules {
   DocumentTypes,  // ticked boxes form an OR group; radio buttons add their value

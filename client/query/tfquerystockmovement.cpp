@@ -83,8 +83,8 @@ void TFquery::RunStockMovement(const QString& mode) {
   QList<RowUpdate> updates;
   const query::ReportLookup lookup = query::serverLookup(c);
   auto valueCondition = [&](const ConditionRow& row, const QString& value) -> QString {
-    const QStringList spec = row.efname.split(QLatin1Char(','));
-    if (spec.size() == 3) return query::lookupTerm(lookup, row.etname, spec, value);
+    const QStringList parts = row.efname.split(QLatin1Char(','));
+    if (parts.size() == 3) return query::lookupTerm(lookup, row.etname, parts, value);
     return row.efname + QStringLiteral(" like ") + query::literal(QLatin1Char('%') + value + QLatin1Char('%'));
   };
   auto controlValue = [&](const ConditionRow& row, bool* checkbox, bool* checked) -> std::optional<QString> {
