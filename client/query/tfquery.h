@@ -216,8 +216,11 @@ class TFquery : public QDialog {
   QString signPair() const;
   void moveFocusFrom(QWidget* control, int steps);
   void storeConditionValues(const query::ComposeResult& composed);
-  // The condition rows of the kind with their controls, and their terms with the values written back.
-  query::ReportConditionInput reportConditionInput() const;
+  // The kind's FROM list, condition rows with their controls' values (a button's text is its
+  // caption), 分组 and 排序.
+  void readDefinition(query::ComposeInput& in) const;
+  // The condition rows of a computed report, and their terms with the values written back.
+  query::ReportConditionInput reportConditionInput(const query::ComposeInput& definition) const;
   void appendReportConditions(QString& text, const query::ReportConditionInput& in);
   void wireDrillDown();
   // The definition's 排序 row and the places of result rows that follow a sort key.

@@ -18,30 +18,10 @@ const QString kSalesKind = QStringLiteral("商品销售分布查询");
 
 }  // namespace
 
-query::ReportConditionInput TFquery::reportConditionInput() const {
+query::ReportConditionInput TFquery::reportConditionInput(const query::ComposeInput& definition) const {
   query::ReportConditionInput in;
-  db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
-  for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' and ifr='true' order by rowid"), {QueryKind})) {
-    query::ConditionDef d;
-    d.ord = int(r.integer("ord"));
-    d.efname = r.text("efname");
-    d.etname = r.text("etname");
-    d.cfname = r.text("cfname");
-    d.wobject = r.text("wobject");
-    d.content = r.text("content");
-    d.qstring = r.text("qstring");
-    in.rows << d;
-    if (!d.qstring.isEmpty()) continue;
-    QWidget* w = controlByTag(d.ord);
-    if (!w) continue;
-    query::ControlValue v;
-    if (auto* e = qobject_cast<QLineEdit*>(w)) v.text = e->text();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      v.text = b->text();
-      v.checked = b->isChecked();
-    }
-    in.controls.insert(d.ord, v);
-  }
+  in.rows = definition.conditions;
+  in.controls = definition.controls;
   in.lookup = query::serverLookup(::data->SocketConnection1);
   return in;
 }
@@ -105,19 +85,12 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
                            : QStringLiteral("select store.name as storename,detailcheck.number as xsnumber");
   else sql = general ? QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,store.name as storename,kcnumber")
                      : QStringLiteral("select store.name as storename,kcnumber");
-  QString grouping, sorting;
-  {
-    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
-    QStringList tables;
-    for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {QueryKind}))
-      tables << r.text("etname");
-    sql += QStringLiteral(" from ") + tables.join(QLatin1Char(','));
-    if (const auto g = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='分组' order by rowid"), {QueryKind}))
-      grouping = g->text("qstring");
-    if (const auto s = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {QueryKind}))
-      sorting = s->text("qstring");
-  }
-  query::ReportConditionInput in = reportConditionInput();
+  query::ComposeInput definitionRows;
+  readDefinition(definitionRows);
+  const QString& grouping = definitionRows.grouping;
+  const QString& sorting = definitionRows.sorting;
+  sql += QStringLiteral(" from ") + definitionRows.tables.join(QLatin1Char(','));
+  query::ReportConditionInput in = reportConditionInput(definitionRows);
   if (sales) in.placeholder = QStringLiteral("maincheck.djtype='truth'");
   else in.boxes = query::BoxRules::Stock;
   appendReportConditions(sql, in);

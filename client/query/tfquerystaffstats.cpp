@@ -16,19 +16,12 @@ void TFquery::RunPersonStatistics(const QString& mode) {
     SetupResultColumns(shown);
   }
   QString sql = query::personStatisticsSelect(QueryKind);
-  QString grouping, sorting;
-  {
-    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
-    QStringList tables;
-    for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {QueryKind}))
-      tables << r.text("etname");
-    sql += QStringLiteral(" from ") + tables.join(QLatin1Char(','));
-    if (const auto g = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='分组' order by rowid"), {QueryKind}))
-      grouping = g->text("qstring");
-    if (const auto s = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {QueryKind}))
-      sorting = s->text("qstring");
-  }
-  query::ReportConditionInput in = reportConditionInput();
+  query::ComposeInput definitionRows;
+  readDefinition(definitionRows);
+  const QString& grouping = definitionRows.grouping;
+  const QString& sorting = definitionRows.sorting;
+  sql += QStringLiteral(" from ") + definitionRows.tables.join(QLatin1Char(','));
+  query::ReportConditionInput in = reportConditionInput(definitionRows);
   // Only the staff sales open the document-type group with a placeholder: with no type ticked they
   // find nothing, the others every type.
   if (QueryKind == QStringLiteral("职员销售统计")) in.placeholder = QStringLiteral("maincheck.djtype='truth'");
