@@ -283,33 +283,26 @@ int main(int argc, char** argv) {
   login.insert(QStringLiteral("password"), QString());
   client->request("login", login);
   client->call("setparam", {"超级用户|2024-06-30"});
-  for (int i = 0; i < queries.size(); ++i) {
-    const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql, queries[i].params).rows.size()); });
-    const Timing& d = direct[size_t(i)];
-    out << QStringLiteral("%1: directly %2 ms (cpu %3), over the transport %4 ms (cpu %5), ratio %6, %7 rows")
-               .arg(queries[i].what, -24)
+  // One line of figures: the direct and the transport timing of one query or report.
+  auto print = [](const QString& what, int width, const Timing& d, const Timing& t, const QString& rows) {
+    out << QStringLiteral("%1: directly %2 ms (cpu %3), over the transport %4 ms (cpu %5), ratio %6, %7")
+               .arg(what, width)
                .arg(d.ms, 0, 'f', 1)
                .arg(d.cpuMs, 0, 'f', 1)
                .arg(t.ms, 0, 'f', 1)
                .arg(t.cpuMs, 0, 'f', 1)
                .arg(d.ms > 0 ? t.ms / d.ms : 0, 0, 'f', 2)
-               .arg(t.rows)
+               .arg(rows)
         << (t.rows == d.rows ? "" : " (rows differ from the direct run!)") << Qt::endl;
+  };
+  for (int i = 0; i < queries.size(); ++i) {
+    const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql, queries[i].params).rows.size()); });
+    print(queries[i].what, -24, direct[size_t(i)], t, QStringLiteral("%1 rows").arg(t.rows));
   }
   for (int i = 0; i < reports.size(); ++i) {
     const Reader read = [&client](const QString& sql) { return client->open(1, sql); };
     const Timing t = timed(runs, [&] { return runReport(reports[i], read); });
-    const Timing& d = reportDirect[size_t(i)];
-    out << QStringLiteral("%1: directly %2 ms (cpu %3), over the transport %4 ms (cpu %5), ratio %6, %7 rows sent in %8 statements")
-               .arg(reports[i].what, -40)
-               .arg(d.ms, 0, 'f', 1)
-               .arg(d.cpuMs, 0, 'f', 1)
-               .arg(t.ms, 0, 'f', 1)
-               .arg(t.cpuMs, 0, 'f', 1)
-               .arg(d.ms > 0 ? t.ms / d.ms : 0, 0, 'f', 2)
-               .arg(t.rows)
-               .arg(reports[i].statements.size())
-        << (t.rows == d.rows ? "" : " (rows differ from the direct run!)") << Qt::endl;
+    print(reports[i].what, -40, reportDirect[size_t(i)], t, QStringLiteral("%1 rows sent in %2 statements").arg(t.rows).arg(reports[i].statements.size()));
   }
   client->close();
   server.stop();
