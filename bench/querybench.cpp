@@ -1,15 +1,22 @@
 // querybench [--cache DIR | --root DIR] [--size small|large] [--lines N] [--lines-per-document K]
 // [--runs R]: the stock query and the sales ledger of the query window, composed from the shipped
-// definitions, timed directly on the account-set database and over the transport, on a demo shop
-// filled with posted sales through the server's own writer and posting. Prints figures; never fails
-// on a time.
+// definitions, and the server statements of the client-computed stock movement report and sales
+// distribution with the client's work on their rows, timed directly on the account-set database and
+// over the transport, on a demo shop filled with posted sales through the server's own writer and
+// posting. Prints figures; never fails on a time.
 #include "benchsupport.h"
 #include "composedquery.h"
 
 #include "client/documents/tfcheckinfo.h"
+#include "client/query/categorysql.h"
+#include "client/query/distribution.h"
+#include "client/query/reportconditions.h"
+#include "client/query/stockmovement.h"
+#include "data/rootgen.h"
 
 #include "platform/db/database.h"
 #include "platform/transport/client.h"
+#include "platform/transport/providersql.h"
 #include "server/admin/methods.h"
 #include "server/posting/methods.h"
 #include "server/records/methods.h"
@@ -28,6 +35,7 @@
 
 #include <ctime>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -62,6 +70,47 @@ Timing timed(int runs, const std::function<qint64()>& body) {
   result.ms = bench::median(ms);
   result.cpuMs = bench::median(cpu);
   return result;
+}
+
+
+// A client-computed report as the window runs it: its server statements in turn, each read in full,
+// then the client's work on the rows (the local work table's writes left out). Answers the rows sent.
+struct Report {
+  QString what;
+  QStringList statements;
+  std::function<void(const QList<transport::OpenResult>&)> work;
+};
+using Reader = std::function<transport::OpenResult(const QString&)>;
+qint64 runReport(const Report& r, const Reader& read) {
+  QList<transport::OpenResult> results;
+  qint64 rows = 0;
+  for (const QString& sql : r.statements) {
+    results.append(read(sql));
+    rows += results.last().rows.size();
+  }
+  r.work(results);
+  return rows;
+}
+
+// The FROM list and the fixed condition rows of a definition after a select list; the edits named
+// hold those texts, the boxes stand as the definition stores them.
+QString reportStatement(const QString& readset, const QString& kind, const QString& select, const QMap<QString, QString>& edits,
+                        const QString& placeholder = {}) {
+  db::Connection local(readset, db::OpenMode::ReadOnly);
+  QStringList tables;
+  for (const db::Row& r : local.query("select etname from readset where rname=? and setname='查询表名' order by rowid", {kind})) tables << r.text("etname");
+  query::ReportConditionInput in;
+  in.placeholder = placeholder;
+  for (const db::Row& r : local.query("select * from readset where rname=? and setname='查询条件' and ifr='true' order by rowid", {kind})) {
+    query::ConditionDef d{int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"),
+                          r.text("wobject"),      r.text("content"), r.text("qstring"), r.text("xzname")};
+    in.rows << d;
+    const bool button = !d.wobject.isEmpty() && d.wobject != QLatin1String("edit");
+    if (d.qstring.isEmpty()) in.controls.insert(d.ord, {button ? d.cfname : edits.value(d.cfname), r.text("etname") == QLatin1String("true")});
+  }
+  QString sql = select + QStringLiteral(" from ") + tables.join(QLatin1Char(','));
+  query::appendReportConditions(sql, in);
+  return sql;
 }
 
 }  // namespace
@@ -120,6 +169,94 @@ int main(int argc, char** argv) {
   const documents::ListStatement history = documents::listStatement(readset, month);
   queries.append({"经营历程 list one month", history.sql, history.params});
 
+  // The computed reports read the definitions this build ships, whatever the filled root holds.
+  const QString defs = QDir(temp.path()).filePath("defs");
+  QDir().mkpath(defs);
+  rootgen::buildLocalTable(defs, "readset");
+  const QString reportDefs = QDir(defs).filePath("readset.db");
+  QStringList stores, roots;
+  {
+    db::Connection c(gdb, db::OpenMode::ReadOnly);
+    for (const db::Row& r : c.query("select name from store")) stores << r.text("name");
+    for (const db::Row& r : c.query("select distinct substr(class, 2, instr(substr(class, 2) || '/', '/') - 1) as root from goods where class like '/%'"))
+      roots << r.text("root");
+  }
+  QList<Report> reports;
+  {
+    const QString kind = QStringLiteral("进销存变动表");
+    auto pass = [&](bool opening, bool byGoods, const QString& from, const QString& to) {
+      const QString goodsKey = byGoods ? QStringLiteral("goodsid,") : QString();
+      QString sql = reportStatement(reportDefs, kind,
+                                    opening ? "select " + goodsKey + "djtype,chstoreid,jhstoreid,store.id as storeid,rknumber,rkmoney,cknumber,ckmoney"
+                                            : "select " + goodsKey + "djtype,store.id as storeid,chstoreid,jhstoreid,rknumber,rkmoney,cknumber,ckmoney",
+                                    {});
+      if (opening) {
+        query::appendTerm(sql, "mv.rq<" + query::literal(from));
+      } else {
+        query::appendTerm(sql, "mv.rq>=" + query::literal(from));
+        query::appendTerm(sql, "mv.rq<=" + query::literal(to));
+      }
+      return sql;
+    };
+    const QString stockFrom = QStringLiteral(" from storegoods,store,goods where storegoods.storeid=store.id and storegoods.goodsid=goods.id");
+    auto byGoods = [&](const QString& what, const QString& from, const QString& to) {
+      return Report{what,
+                    {query::groupedMovementSql(pass(true, true, from, to), true),
+                     "select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,goods.unit as unit,goods.ghs as ghs,"
+                     "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney" +
+                         stockFrom + " group by goods.id,goods.number,goods.name,goods.unit,goods.ghs,goods.cd,goods.lsprice",
+                     query::groupedMovementSql(pass(false, true, from, to), true)},
+                    [](const QList<transport::OpenResult>& r) {
+                      std::unordered_map<qint64, std::pair<double, double>> start;
+                      for (const query::Movement& m : query::movementsOf(r[0])) query::applyOpening(m, start[m.goodsid].first, start[m.goodsid].second);
+                      std::unordered_map<qint64, query::PeriodFigures> figures;
+                      for (const query::Movement& m : query::movementsOf(r[2])) query::classifyMovement(m, figures[m.goodsid]);
+                    }};
+    };
+    reports << byGoods("进销存变动表 by goods, one month", "2024-06-01", "2024-06-30")
+            << byGoods("进销存变动表 by goods, the year", "2024-01-01", "2024-12-31");
+    Report top{"进销存变动表 by category, the year", {}, [](const QList<transport::OpenResult>& r) {
+                 for (int i = 0; i + 2 < r.size(); i += 3) {
+                   double n = 0, m = 0;
+                   for (const query::Movement& mv : query::movementsOf(r[i])) query::applyOpening(mv, n, m);
+                   query::PeriodFigures f;
+                   for (const query::Movement& mv : query::movementsOf(r[i + 2])) query::classifyMovement(mv, f);
+                 }
+               }};
+    for (const QString& name : roots) {
+      const query::CategoryBlock b{name, "/" + name, false};
+      top.statements << query::groupedMovementSql(query::commonBlockSql(pass(true, false, "2024-01-01", {}), kind, b), false)
+                     << query::commonBlockSql("select sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney" + stockFrom, kind, b)
+                     << query::groupedMovementSql(query::commonBlockSql(pass(false, false, "2024-01-01", "2024-12-31"), kind, b), false);
+    }
+    reports << top;
+  }
+  {
+    // The sales distribution in its plain form (a row per document line) and grouped by goods and store.
+    auto distribution = [&](const QString& what, const QString& from, const QString& to, bool grouped) {
+      const QString sql = reportStatement(reportDefs, "商品销售分布查询",
+                                          "select goods.id  as goodsid,goods.number as goodsnumber,goods.name as goodsname,"
+                                          "store.name as storename,detailcheck.number as xsnumber",
+                                          {{"起始日期", from}, {"终止日期", to}}, "maincheck.djtype='truth'");
+      return Report{what + (grouped ? ", grouped" : ", per line"),
+                    {grouped ? query::groupedSalesDetailSql(sql) : sql + " order by goods.id"},
+                    [&stores](const QList<transport::OpenResult>& r) { query::pivotByGoods(r[0], stores, "xsnumber"); }};
+    };
+    for (bool grouped : {false, true})
+      reports << distribution("商品销售分布查询 one month", "2024-06-01", "2024-06-30", grouped)
+              << distribution("商品销售分布查询 the year", "2024-01-01", "2024-12-31", grouped);
+  }
+  std::vector<Timing> reportDirect;
+  {
+    db::Connection c(gdb, db::OpenMode::ReadOnly);
+    transport::GuardedReader reader(c);
+    const Reader read = [&reader](const QString& sql) {
+      const transport::QueryResult r = reader.read(sql);
+      return transport::OpenResult{r.columns, r.rows};
+    };
+    for (const Report& r : reports) reportDirect.push_back(timed(runs, [&] { return runReport(r, read); }));
+  }
+
   std::vector<Timing> direct;
   {
     db::Connection c(gdb, db::OpenMode::ReadOnly);
@@ -129,9 +266,6 @@ int main(int argc, char** argv) {
         << c.scalar("select count(*) from customer").toLongLong() << ", documents "
         << c.scalar("select count(*) from maincheck").toLongLong() << ", lines "
         << c.scalar("select count(*) from detailcheck").toLongLong() << "; median of " << runs << " runs" << Qt::endl;
-    db::Connection local(readset, db::OpenMode::ReadOnly);
-    if (!local.queryOne("select 1 from readset where rname = '进销存变动表'"))
-      out << "进销存变动表: no query definition yet, not timed" << Qt::endl;
     for (const Query& q : queries) {
       direct.push_back(timed(runs, [&] { return qint64(c.query(q.sql, q.params).size()); }));
       for (const db::Row& plan : c.query("explain query plan " + q.sql, q.params)) out << "    plan: " << plan.text("detail") << Qt::endl;
@@ -149,18 +283,26 @@ int main(int argc, char** argv) {
   login.insert(QStringLiteral("password"), QString());
   client->request("login", login);
   client->call("setparam", {"超级用户|2024-06-30"});
-  for (int i = 0; i < queries.size(); ++i) {
-    const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql, queries[i].params).rows.size()); });
-    const Timing& d = direct[size_t(i)];
-    out << QStringLiteral("%1: directly %2 ms (cpu %3), over the transport %4 ms (cpu %5), ratio %6, %7 rows")
-               .arg(queries[i].what, -24)
+  // One line of figures: the direct and the transport timing of one query or report.
+  auto print = [](const QString& what, int width, const Timing& d, const Timing& t, const QString& rows) {
+    out << QStringLiteral("%1: directly %2 ms (cpu %3), over the transport %4 ms (cpu %5), ratio %6, %7")
+               .arg(what, width)
                .arg(d.ms, 0, 'f', 1)
                .arg(d.cpuMs, 0, 'f', 1)
                .arg(t.ms, 0, 'f', 1)
                .arg(t.cpuMs, 0, 'f', 1)
                .arg(d.ms > 0 ? t.ms / d.ms : 0, 0, 'f', 2)
-               .arg(t.rows)
+               .arg(rows)
         << (t.rows == d.rows ? "" : " (rows differ from the direct run!)") << Qt::endl;
+  };
+  for (int i = 0; i < queries.size(); ++i) {
+    const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql, queries[i].params).rows.size()); });
+    print(queries[i].what, -24, direct[size_t(i)], t, QStringLiteral("%1 rows").arg(t.rows));
+  }
+  for (int i = 0; i < reports.size(); ++i) {
+    const Reader read = [&client](const QString& sql) { return client->open(1, sql); };
+    const Timing t = timed(runs, [&] { return runReport(reports[i], read); });
+    print(reports[i].what, -40, reportDirect[size_t(i)], t, QStringLiteral("%1 rows sent in %2 statements").arg(t.rows).arg(reports[i].statements.size()));
   }
   client->close();
   server.stop();

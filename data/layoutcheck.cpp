@@ -15,6 +15,10 @@ namespace layoutcheck {
 
 namespace {
 
+// The reports computed on the client: their result rows name fields of the local work table, and a
+// custom definition that shares their name stem belongs to another kind.
+const QStringList kWorkTableKinds{"进销存变动表", "商品销售分布查询", "商品库存分布查询", "职员销售统计", "客户销售统计", "职员应收应付款统计"};
+
 // Column names per table of the account-set schema, lower-cased.
 class Schema {
  public:
@@ -381,7 +385,7 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
       for (auto common = defs.cbegin(); common != defs.cend(); ++common) {
         const QString& kind = common.key();
         if (kind.size() < 3 || kind.left(kind.size() - 2) + QStringLiteral("自定义查询") != name || kind == name ||
-            isDocumentList(kind))
+            isDocumentList(kind) || kWorkTableKinds.contains(kind))
           continue;
         QStringList commonTables;
         for (const auto& r : *common)
@@ -398,8 +402,7 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         else if (r.text("cfname").isEmpty()) out << where(r, "rname") + QStringLiteral(": a by-category definition has no hidden rows");
       }
     }
-    // The stock movement report's result rows name fields of its local work table.
-    if (tables.isEmpty() || columns.isEmpty() || name == QStringLiteral("进销存变动表")) continue;
+    if (tables.isEmpty() || columns.isEmpty() || kWorkTableKinds.contains(name)) continue;
     // The result columns must compile against the tables they are selected from.
     const QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',') +
                         QLatin1Char(' ') + joins.join(QLatin1Char(' '));

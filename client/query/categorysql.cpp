@@ -9,7 +9,7 @@ namespace {
 const QStringList kGoodsClassKinds{"进货查询",     "商品销售查询", "库存查询",       "同价调拨查询", "变价调拨查询", "报损查询",
                                    "报溢查询",     "赠送查询",     "获赠查询",       "借进查询",     "借进还出查询", "借进转进货查询",
                                    "借出查询",     "借出还回查询", "商品调价查询",   "借进商品查询", "借出商品查询", "拆装/生产查询",
-                                   "进销存变动表"};
+                                   "进销存变动表", "商品销售分布查询", "商品库存分布查询"};
 
 // The block's class term, or empty for a kind without a class column. A path is a literal: tree
 // names are typed by users.

@@ -23,28 +23,6 @@ const QStringList kSalesKinds{"商品销售查询", "客户销售查询", "职�
 // Always joined with " and ", whatever the text holds.
 void appendAnd(QString& text, const QString& rest) { text += QStringLiteral(" and ") + rest; }
 
-// A ticked box of a check-box group: an alternative inside the group's parentheses.
-void tickBox(QString& text, const QString& column, const QString& value) {
-  const QString alternative = column + QLatin1Char('=') + literal(value);
-  if (!text.contains(QStringLiteral("where"))) {
-    text += QStringLiteral(" where (") + alternative + QLatin1Char(')');
-    return;
-  }
-  const int truth = text.indexOf(QStringLiteral("truth"));
-  if (truth >= 0) {
-    // After "truth" and its closing quote.
-    text.insert(truth + 6, QStringLiteral(" or ") + alternative);
-    return;
-  }
-  QString trimmed = text;
-  while (trimmed.endsWith(QLatin1Char('\n'))) trimmed.chop(1);
-  if (trimmed.endsWith(QLatin1Char(')'))) {
-    trimmed.chop(1);
-    text = trimmed + QStringLiteral(" or ") + alternative + QLatin1Char(')');
-    return;
-  }
-  text += QStringLiteral(" and (") + alternative + QLatin1Char(')');
-}
 
 bool singleCustomerKind(const QString& kind) { return kind == QStringLiteral("配镜记录查询") || kind == QStringLiteral("客户销售查询"); }
 
@@ -109,6 +87,28 @@ QString literal(const QString& value) {
 
 void appendTerm(QString& text, const QString& term) {
   text += (text.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
+}
+
+void tickBox(QString& text, const QString& column, const QString& value) {
+  const QString alternative = column + QLatin1Char('=') + literal(value);
+  if (!text.contains(QStringLiteral("where"))) {
+    text += QStringLiteral(" where (") + alternative + QLatin1Char(')');
+    return;
+  }
+  const int truth = text.indexOf(QStringLiteral("truth"));
+  if (truth >= 0) {
+    // After "truth" and its closing quote.
+    text.insert(truth + 6, QStringLiteral(" or ") + alternative);
+    return;
+  }
+  QString trimmed = text;
+  while (trimmed.endsWith(QLatin1Char('\n'))) trimmed.chop(1);
+  if (trimmed.endsWith(QLatin1Char(')'))) {
+    trimmed.chop(1);
+    text = trimmed + QStringLiteral(" or ") + alternative + QLatin1Char(')');
+    return;
+  }
+  text += QStringLiteral(" and (") + alternative + QLatin1Char(')');
 }
 
 QString selectList(const QList<ResultColumnDef>& results) {

@@ -90,6 +90,9 @@ struct ComposeResult {
 QString literal(const QString& value);
 // Appends a WHERE term: " and " when the text has the word "where" (lower case) anywhere, else " where ".
 void appendTerm(QString& text, const QString& term);
+// A ticked box of a check-box group: an alternative inside the group's parentheses (after the
+// placeholder's "truth'", else before a closing parenthesis, else a group of its own).
+void tickBox(QString& text, const QString& column, const QString& value);
 // "select " and the select list of the rows (those whose efname holds "truth-" are computed on the
 // client and not selected), one expression a line.
 QString selectList(const QList<ResultColumnDef>& results);

@@ -723,41 +723,45 @@ void TFquery::storeConditionValues(const query::ComposeResult& composed) {
   t.commit();
 }
 
+void TFquery::readDefinition(query::ComposeInput& in) const {
+  db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+  for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {QueryKind}))
+    in.tables << r.text("etname");
+  for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' and ifr='true' order by rowid"), {QueryKind})) {
+    query::ConditionDef d;
+    d.ord = int(r.integer("ord"));
+    d.efname = r.text("efname");
+    d.etname = r.text("etname");
+    d.cfname = r.text("cfname");
+    d.wobject = r.text("wobject");
+    d.content = r.text("content");
+    d.qstring = r.text("qstring");
+    d.xzname = r.text("xzname");
+    in.conditions << d;
+    if (!d.qstring.isEmpty()) continue;
+    QWidget* w = controlByTag(d.ord);
+    if (!w) continue;
+    query::ControlValue v;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) v.text = e->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      v.text = b->text();  // the stock distribution reads some boxes as edits with their caption
+      v.checked = b->isChecked();
+    }
+    in.controls.insert(d.ord, v);
+  }
+  if (const auto g = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='分组' order by rowid"), {QueryKind}))
+    in.grouping = g->text("qstring");
+  if (const auto s = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {QueryKind}))
+    in.sorting = s->text("qstring");
+}
+
 void TFquery::RunCommonQuery(const QString& mode) {
   const bool byCategory = mode == QStringLiteral("按类查询");
   query::ComposeInput in;
   in.kind = QueryKind;
   in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询")) : QueryKind);
   if (byCategory) in.categories = currentCategoryBlocks();
-  {
-    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
-    for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {QueryKind}))
-      in.tables << r.text("etname");
-    for (const db::Row& r :
-         local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' and ifr='true' order by rowid"), {QueryKind})) {
-      query::ConditionDef d;
-      d.ord = int(r.integer("ord"));
-      d.efname = r.text("efname");
-      d.etname = r.text("etname");
-      d.cfname = r.text("cfname");
-      d.wobject = r.text("wobject");
-      d.content = r.text("content");
-      d.qstring = r.text("qstring");
-      d.xzname = r.text("xzname");
-      in.conditions << d;
-      if (!d.qstring.isEmpty()) continue;
-      QWidget* w = controlByTag(d.ord);
-      if (!w) continue;
-      query::ControlValue v;
-      if (auto* e = qobject_cast<QLineEdit*>(w)) v.text = e->text();
-      if (auto* b = qobject_cast<QAbstractButton*>(w)) v.checked = b->isChecked();
-      in.controls.insert(d.ord, v);
-    }
-    const auto group = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='分组' order by rowid"), {QueryKind});
-    if (group) in.grouping = group->text("qstring");
-    const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {QueryKind});
-    if (sort) in.sorting = sort->text("qstring");
-  }
+  readDefinition(in);
   transport::ClientConnection& c = ::data->SocketConnection1;
   in.categoryFilter = CategoryFilter;
   in.showReversed = ShowReversed;
@@ -1283,6 +1287,18 @@ void TFquery::ShowTotals() {
     QList<QPair<QString, int>> panels{{QStringLiteral("     合计收发条数：") + QString::number(all), W / 5}};
     for (qsizetype i = 0; i < ways.size(); ++i)
       panels.append({QStringLiteral("     ") + ways.at(i) + QStringLiteral("条数：") + QString::number(counts.at(i)), W / 5});
+    setStatusPanels(panels);
+    return;
+  }
+  if (kind == QStringLiteral("职员销售统计") || kind == QStringLiteral("客户销售统计")) {
+    const int other = column(QStringLiteral("其它收入")), costs = column(QStringLiteral("费用合计")), made = column(QStringLiteral("本期创利"));
+    const int w = (W - 45) / (2 + (other >= 0) + (costs >= 0) + (made >= 0));
+    QList<QPair<QString, int>> panels{{QStringLiteral(" 合计"), 40},
+                                      {QStringLiteral(" 销售收入：") + general(sum(column(QStringLiteral("销售收入")))), w},
+                                      {QStringLiteral(" 销售毛利：") + (CanSeeCost ? general(sum(column(QStringLiteral("销售毛利")))) : kMask), w}};
+    if (other >= 0) panels.append({QStringLiteral(" 其它收入：") + general(sum(other)), w});
+    if (costs >= 0) panels.append({QStringLiteral(" 费用：") + general(sum(costs)), w});
+    if (made >= 0) panels.append({QStringLiteral(" 本期创利：") + (CanSeeCost ? general(sum(made)) : kMask), w});
     setStatusPanels(panels);
     return;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/query/querysql.h"
+#include "client/query/reportconditions.h"
 #include "platform/transport/client.h"
 
 #include <QDialog>
@@ -174,6 +175,12 @@ class TFquery : public QDialog {
   void RunDaysOfStock();
   // 经营情况查询 and the two balance sheets: the subject tree walks into readtemp, then the grid.
   void RunSubjectReport();
+  // 商品销售分布查询 and 商品库存分布查询 by goods or by category; the definition's store columns
+  // follow the store table first (answers the stores, the work table's columns).
+  void RunGoodsDistribution(const QString& mode);
+  QStringList SyncStoreColumns(const QString& definition, bool general);
+  // 职员销售统计, 客户销售统计 and 职员应收应付款统计.
+  void RunPersonStatistics(const QString& mode);
   // The result again as the current mode runs it (display settings, sorting); priceBasis: the
   // chosen price basis of 库存查询 applied again after a plain common run.
   void RunInCurrentMode(bool priceBasis);
@@ -223,6 +230,12 @@ class TFquery : public QDialog {
   QString signPair() const;
   void moveFocusFrom(QWidget* control, int steps);
   void storeConditionValues(const query::ComposeResult& composed);
+  // The kind's FROM list, condition rows with their controls' values (a button's text is its
+  // caption), 分组 and 排序.
+  void readDefinition(query::ComposeInput& in) const;
+  // The condition rows of a computed report, and their terms with the values written back.
+  query::ReportConditionInput reportConditionInput(const query::ComposeInput& definition) const;
+  void appendReportConditions(QString& text, const query::ReportConditionInput& in);
   void wireDrillDown();
   // The definition's 排序 row and the places of result rows that follow a sort key.
   void storeSortRow(const QString& definition, const QString& clause, bool appends);

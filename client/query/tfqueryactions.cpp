@@ -5,6 +5,7 @@
 #include "client/query/customtab.h"
 #include "client/query/queryactions.h"
 #include "client/query/querysort.h"
+#include "client/query/staffstats.h"
 #include "client/query/tfquery.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -164,6 +165,8 @@ void TFquery::RunSpecialQuery(const QString& mode) {
   else if (QueryKind == QStringLiteral("经营情况查询") || QueryKind == QStringLiteral("资产负债表(树形表)查询") ||
            QueryKind == QStringLiteral("资产负债表(平衡表)查询"))
     RunSubjectReport();
+  else if (QueryKind == QStringLiteral("商品销售分布查询") || QueryKind == QStringLiteral("商品库存分布查询")) RunGoodsDistribution(mode);
+  else if (query::isPersonStatistics(QueryKind)) RunPersonStatistics(mode);
 }
 
 void TFquery::RunInCurrentMode(bool priceBasis) {

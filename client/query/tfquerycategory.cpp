@@ -61,7 +61,7 @@ void TFquery::EnableCategoryButtons() {
   // The kinds browsed by a class column, on the tabs the kind does not switch off, once the
   // definitions the listing reads exist. The client-computed reports come with their own runs.
   const KindRow* k = kindRowOf(QueryKind);
-  const bool offered = k && (!k->computed || QueryKind == QStringLiteral("进销存变动表")) && !query::classColumn(QueryKind).isEmpty() &&
+  const bool offered = k && (!k->computed || query::classColumn(QueryKind) == QStringLiteral("goods.class")) && !query::classColumn(QueryKind).isEmpty() &&
                        hasRows(query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询")), QStringLiteral("查询结果"));
   const QString off = k ? QString::fromUtf8(k->byClassOff) : QString();
   SpeedButton7->setEnabled(offered && !off.contains(QLatin1Char('c')));

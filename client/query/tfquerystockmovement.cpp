@@ -2,6 +2,7 @@
 // rows (before the period, within it), the opening stock of the account set, the work tables.
 #include "client/query/categorysql.h"
 #include "client/query/querysql.h"
+#include "client/query/reportconditions.h"
 #include "client/query/stockmovement.h"
 #include "client/query/tfquery.h"
 #include "client/query/worktables.h"
@@ -80,19 +81,10 @@ void TFquery::RunStockMovement(const QString& mode) {
   }
 
   QList<RowUpdate> updates;
+  const query::ReportLookup lookup = query::serverLookup(c);
   auto valueCondition = [&](const ConditionRow& row, const QString& value) -> QString {
-    // A lookup names the looked-up field, the field it sets and the source column.
-    const QStringList lookup = row.efname.split(QLatin1Char(','));
-    if (lookup.size() == 3) {
-      const transport::OpenResult r =
-          c.open(2, QStringLiteral("select * from ") + row.etname + QStringLiteral(" where ") + lookup.at(0) + QLatin1Char('=') + query::literal(value));
-      int source = -1;
-      for (int i = 0; i < r.columns.size(); ++i)
-        if (r.columns.at(i).name.compare(lookup.at(2).trimmed(), Qt::CaseInsensitive) == 0) source = i;
-      // No row found matches nothing; a found value is a literal whatever it holds.
-      if (r.rows.isEmpty() || source < 0) return QStringLiteral("1=0");
-      return lookup.at(1) + QLatin1Char('=') + query::literal(db::valueText(r.rows.at(0).value(source)));
-    }
+    const QStringList parts = row.efname.split(QLatin1Char(','));
+    if (parts.size() == 3) return query::lookupTerm(lookup, row.etname, parts, value);
     return row.efname + QStringLiteral(" like ") + query::literal(QLatin1Char('%') + value + QLatin1Char('%'));
   };
   auto controlValue = [&](const ConditionRow& row, bool* checkbox, bool* checked) -> std::optional<QString> {

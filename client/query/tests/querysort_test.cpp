@@ -424,9 +424,8 @@ TEST_F(SortWindowTest, TheDrillDownRunsTheHandlerOfTheKind) {
   QApplication::sendEvent(q.StringGrid1, &other);
   EXPECT_EQ(q.calls, (QStringList{"ViewDocumentClick", "ViewDocumentClick", "ViewDocumentClick"}));
 
-  // Without the spy a handler whose work has not come does nothing; the ranking of the statistics
-  // kinds waits for their reports.
-  for (const char* kind : {"库存查询", "职员销售统计", "镜片库存查询"}) {
+  // Without the spy a handler whose work has not come does nothing.
+  for (const char* kind : {"库存查询", "镜片库存查询"}) {
     TFquery plain(main.get());
     plain.QueryKind = kind;
     plain.StringGrid1DblClick(plain.StringGrid1);
@@ -447,7 +446,7 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
   const QStringList sorting{"库存查询",     "商品销售查询", "客户销售查询", "品牌销售查询", "应收应付查询",  "往来客商查询",
                             "经营历程查询", "进货订单统计", "销售订单统计", "职员回款统计", "供货商收款统计",
                             "商品价格查询", "库存盘点",     "消费群查询",   "客户备注记录查询",
-                            "平均可销天数查询", "借进商品查询"};
+                            "平均可销天数查询", "借进商品查询", "职员销售统计"};
   for (const QString& kind : kinds) {
     SpyQuery q(main.get());
     q.QueryKind = kind;

@@ -354,4 +354,31 @@ TEST_F(StockMovement, ByCategoryWidthsAreKeptUnderTheByCategoryName) {
   EXPECT_EQ(width("进销存变动表"), byGoods);
 }
 
+TEST_F(StockMovement, ALookupConditionFindsItsStoreOrCountsNothing) {
+  // A store condition that looks the store's id up by its name; store 1's name holds a quote.
+  db::Connection(TFquery::readsetPath())
+      .exec("insert into readset (rname, setname, ord, etname, efname, cfname, wobject, width, ifr, idstring) values "
+            "('进销存变动表', '查询条件', 9, 'store', 'name,store.id,id', '仓库名', 'edit', 80, 'true', 'storeid')");
+  const QString quoted = store1Name + "'s";
+  accountSetExec("update store set name=? where id=?", {quoted, store1});
+  auto q = openReport(kFrom, kTo);
+  querytest::setEdit(*q, "仓库名", "没有这个仓库");
+  q->SpeedButton1Click();
+  EXPECT_EQ(messages->texts(), QStringList());
+  const auto none = report(*q);
+  ASSERT_FALSE(none.empty());
+  for (const auto& [goodsId, f] : none) {
+    EXPECT_EQ(f.in, 0) << goodsId;
+    EXPECT_EQ(f.out, 0) << goodsId;
+  }
+  querytest::setEdit(*q, "仓库名", quoted);
+  q->SpeedButton1Click();
+  EXPECT_EQ(messages->texts(), QStringList());
+  // Goods 0 at store 1: 5 bought, 2 sold; store 2's return and sale stay out.
+  const auto one = report(*q);
+  const qint64 g0 = goods.at(0).toLongLong();
+  EXPECT_NEAR(one.at(g0).in, 5, 1e-6);
+  EXPECT_NEAR(one.at(g0).out, 2, 1e-6);
+}
+
 }  // namespace

@@ -1,0 +1,152 @@
+// The goods distributions over the stores (商品销售分布查询, 商品库存分布查询), by goods and by
+// category, and the condition rows that the reports composed from a definition share.
+#include "client/query/categorysql.h"
+#include "client/query/customtab.h"
+#include "client/query/distribution.h"
+#include "client/query/reportconditions.h"
+#include "client/query/tfquery.h"
+#include "client/query/worktables.h"
+#include "client/session/tdata.h"
+#include "platform/db/database.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+namespace {
+
+const QString kSalesKind = QStringLiteral("商品销售分布查询");
+
+}  // namespace
+
+query::ReportConditionInput TFquery::reportConditionInput(const query::ComposeInput& definition) const {
+  query::ReportConditionInput in;
+  in.rows = definition.conditions;
+  in.controls = definition.controls;
+  in.lookup = query::serverLookup(::data->SocketConnection1);
+  return in;
+}
+
+void TFquery::appendReportConditions(QString& text, const query::ReportConditionInput& in) {
+  const query::ReportConditionOutput written = query::appendReportConditions(text, in);
+  query::ComposeResult values;
+  values.contents = written.contents;
+  values.states = written.states;
+  storeConditionValues(values);
+}
+
+QStringList TFquery::SyncStoreColumns(const QString& definition, bool general) {
+  const bool sales = QueryKind == kSalesKind;
+  QStringList stores;
+  {
+    const transport::OpenResult r = ::data->SocketConnection1.open(2, QStringLiteral("select * from store"));
+    int name = -1;
+    for (int i = 0; i < r.columns.size(); ++i)
+      if (r.columns.at(i).name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) name = i;
+    for (const QVariantList& row : r.rows) stores << db::valueText(row.value(name));
+  }
+  const QStringList fixed = query::fixedDistributionColumns(sales, general);
+  db::Connection local(readsetPath());
+  QList<query::StoreColumnRow> rows;
+  for (const db::Row& r : local.query(QStringLiteral("select rowid as rid, efname, cfname, idstring from readset where rname=? and setname='查询结果'"), {definition}))
+    if (!fixed.contains(r.text("efname"))) rows.append({r.integer("rid"), r.text("efname"), r.text("cfname"), r.text("idstring")});
+  const query::StoreColumnPlan plan = query::planStoreColumns(stores, rows, general ? 4 : 3, sales && !general);
+  db::Transaction t(local);
+  for (const query::StoreColumnAppend& a : plan.appends) {
+    const bool shown = sales && general;
+    const bool named = sales || general;
+    // A width, so that a column switched on in the display settings can be seen.
+    local.exec(QStringLiteral("insert into readset (rname, setname, ord, efname, cfname, idstring, ifr, width) values (?, '查询结果', ?, ?, ?, ?, ?, 70)"),
+               {definition, a.ord, query::storeColumn(a.store), a.store, named ? QVariant(a.store) : QVariant(),
+                shown ? QVariant(QStringLiteral("true")) : QVariant()});
+  }
+  for (qint64 rowid : plan.idstringFromCaption) local.exec(QStringLiteral("update readset set idstring=cfname where rowid=?"), {rowid});
+  for (qint64 rowid : plan.deletes) local.exec(QStringLiteral("delete from readset where rowid=?"), {rowid});
+  t.commit();
+  // The work table has one column per store: names equal but for case share it.
+  QStringList columns;
+  for (const QString& s : stores)
+    if (!columns.contains(s, Qt::CaseInsensitive)) columns << s;
+  return columns;
+}
+
+void TFquery::RunGoodsDistribution(const QString& mode) {
+  const bool sales = QueryKind == kSalesKind;
+  const bool general = mode != QStringLiteral("按类查询");
+  const QString definition = general ? QueryKind : query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询"));
+  transport::ClientConnection& c = ::data->SocketConnection1;
+
+  const QStringList stores = SyncStoreColumns(definition, general);
+  const QList<query::ResultColumnDef> shown = resultRows(definition);
+  clearGridRows();
+  SetupResultColumns(shown);
+
+  QString sql;
+  if (sales) sql = general ? QStringLiteral("select goods.id  as goodsid,goods.number as goodsnumber,goods.name as goodsname,store.name as storename,detailcheck.number as xsnumber")
+                           : QStringLiteral("select store.name as storename,detailcheck.number as xsnumber");
+  else sql = general ? QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,store.name as storename,kcnumber")
+                     : QStringLiteral("select store.name as storename,kcnumber");
+  query::ComposeInput definitionRows;
+  readDefinition(definitionRows);
+  const QString& grouping = definitionRows.grouping;
+  const QString& sorting = definitionRows.sorting;
+  sql += QStringLiteral(" from ") + definitionRows.tables.join(QLatin1Char(','));
+  query::ReportConditionInput in = reportConditionInput(definitionRows);
+  if (sales) in.placeholder = QStringLiteral("maincheck.djtype='truth'");
+  else in.boxes = query::BoxRules::Stock;
+  appendReportConditions(sql, in);
+  if (!CategoryFilter.isEmpty()) query::appendTerm(sql, CategoryFilter.trimmed());
+  CurrentSql = sql;
+
+  const QString value = sales ? QStringLiteral("xsnumber") : QStringLiteral("kcnumber");
+  const QString total = sales ? QStringLiteral("hjnumber") : QStringLiteral("kcnumber");
+  QList<query::WorkField> fields{{QStringLiteral("id"), query::WorkField::Integer}};
+  if (general) fields << query::WorkField{QStringLiteral("goodsnumber"), query::WorkField::Text, 50} << query::WorkField{QStringLiteral("goodsname"), query::WorkField::Text, 50};
+  else if (sales) fields << query::WorkField{QStringLiteral("class"), query::WorkField::Text, 50};
+  else fields << query::WorkField{QStringLiteral("goodsclass"), query::WorkField::Text, 220};
+  fields << query::WorkField{total};
+  for (const QString& s : stores) fields << query::WorkField{query::storeColumn(s)};
+  QStringList names;
+  for (const query::WorkField& f : fields) names << f.name;
+  const int firstStore = int(fields.size() - stores.size());
+  auto values = [&](const query::DistributionRow& row, const QVariantList& leading) {
+    QVariantList v = leading;
+    v << row.total;
+    for (const std::optional<double>& cell : row.cells) v << (cell ? QVariant(*cell) : QVariant());
+    Q_ASSERT(v.size() == firstStore + stores.size());
+    return v;
+  };
+
+  db::Connection& work = query::workTables();
+  if (general) {
+    const QString detail = sql;
+    if (!grouping.isEmpty()) sql += QLatin1Char(' ') + grouping;
+    if (!sorting.isEmpty()) sql += QLatin1Char(' ') + sorting;
+    CurrentSql = sql;
+    // One row per goods and store instead of one per document line, in the shipped order by goods.
+    const bool grouped = sales && grouping.isEmpty() && sorting == QStringLiteral("order by goods.id");
+    const QList<query::DistributionRow> rows = query::pivotByGoods(c.open(1, grouped ? query::groupedSalesDetailSql(detail) : sql), stores, value);
+    db::Transaction t(work);
+    query::createWorkTable(work, query::kReadTemp, fields);
+    for (const query::DistributionRow& r : rows) query::appendWorkRow(work, query::kReadTemp, names, values(r, {r.id, r.number, r.name}));
+    t.commit();
+  } else {
+    db::Transaction t(work);
+    query::createWorkTable(work, query::kReadTemp, fields);
+    for (const query::CategoryBlock& b : currentCategoryBlocks()) {
+      const query::DistributionRow row = query::sumByStore(c.open(1, query::commonBlockSql(CurrentSql, QueryKind, b)), stores, value);
+      query::appendWorkRow(work, query::kReadTemp, names, values(row, {QVariant(), b.label}));
+    }
+    t.commit();
+  }
+
+  QStringList select;
+  for (const query::ResultColumnDef& r : shown) {
+    if (r.efname.contains(QStringLiteral("truth-"))) continue;
+    select << (names.mid(0, firstStore).contains(r.efname) ? r.efname : query::quotedIdentifier(r.efname));
+  }
+  const transport::OpenResult result =
+      query::readWorkTables(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
+  clearGridRows();
+  ResultRow = 1;
+  FillResultGrid(QString(), result);
+}

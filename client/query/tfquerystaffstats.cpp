@@ -1,0 +1,68 @@
+// The per-person statistics (职员销售统计, 客户销售统计, 职员应收应付款统计): the server sums per person
+// and document type (or subject), the client folds them into the work table and shows it summed per
+// person, in the order the kind's sort keeps.
+#include "client/query/reportconditions.h"
+#include "client/query/staffstats.h"
+#include "client/query/tfquery.h"
+#include "client/query/worktables.h"
+#include "client/session/tdata.h"
+#include "platform/db/database.h"
+
+void TFquery::RunPersonStatistics(const QString& mode) {
+  const bool plain = mode == QStringLiteral("一般查询");
+  const QList<query::ResultColumnDef> shown = resultRows(QueryKind);
+  if (plain) {
+    clearGridRows();
+    SetupResultColumns(shown);
+  }
+  QString sql = query::personStatisticsSelect(QueryKind);
+  query::ComposeInput definitionRows;
+  readDefinition(definitionRows);
+  const QString& grouping = definitionRows.grouping;
+  const QString& sorting = definitionRows.sorting;
+  sql += QStringLiteral(" from ") + definitionRows.tables.join(QLatin1Char(','));
+  query::ReportConditionInput in = reportConditionInput(definitionRows);
+  // Only the staff sales open the document-type group with a placeholder: with no type ticked they
+  // find nothing, the others every type.
+  if (QueryKind == QStringLiteral("职员销售统计")) in.placeholder = QStringLiteral("maincheck.djtype='truth'");
+  appendReportConditions(sql, in);
+  if (!plain) {
+    CurrentSql = sql;
+    return;
+  }
+  if (!CategoryFilter.isEmpty()) query::appendTerm(sql, CategoryFilter.trimmed());
+  CurrentSql = sql;
+  if (!grouping.isEmpty()) sql += QLatin1Char(' ') + grouping;
+  CurrentSql = sql;
+  const transport::OpenResult rows = ::data->SocketConnection1.open(1, sql);
+
+  const QList<query::WorkField> fields = query::personStatisticsFields(QueryKind);
+  QStringList names;
+  for (const query::WorkField& f : fields) names << f.name;
+  db::Connection& work = query::workTables();
+  {
+    db::Transaction t(work);
+    query::createWorkTable(work, query::kReadTemp, fields);
+    bool content = false;
+    if (!rows.rows.isEmpty())
+      for (const QVariant& v : rows.rows.first()) content = content || !(v.isNull() || !v.isValid() || v.toString().isEmpty());
+    if (content && QueryKind == QStringLiteral("职员应收应付款统计")) {
+      for (const query::BalanceRow& b : query::foldBalances(rows))
+        query::appendWorkRow(work, query::kReadTemp, names, {QVariant(), b.number, b.name, b.receivable, b.payable});
+    } else if (content) {
+      for (const QVariantList& r : rows.rows) {
+        const query::SalesAmounts a = query::salesAmounts(r.value(3).toString(), r.value(4), r.value(5));
+        query::appendWorkRow(work, query::kReadTemp, names, {r.value(0), r.value(1), r.value(2), a.xssr, a.xsml, a.qtsr, a.fyhj});
+      }
+    }
+    t.commit();
+  }
+
+  QStringList select;
+  for (const query::ResultColumnDef& r : shown)
+    if (!r.efname.contains(QStringLiteral("truth-"))) select << r.efname;
+  const transport::OpenResult result = query::readWorkTables(work, query::personStatisticsDisplaySql(QueryKind, select, sorting));
+  clearGridRows();
+  ResultRow = 1;
+  FillResultGrid(QString(), result);
+}
