@@ -2,9 +2,18 @@
 
 #include "client/widgets/stringgrid.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QWidget>
 
 namespace masterdata {
+
+QSize screenSizeOf(const QWidget& window, const std::optional<QSize>& given) {
+  if (given) return *given;
+  const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  return s ? s->geometry().size() : QSize(1024, 768);
+}
 
 void removeKeyedRow(widgets::StringGrid& grid, int row) {
   const int cols = grid.colCount();

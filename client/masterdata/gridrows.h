@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 class QWidget;
@@ -22,6 +23,9 @@ void removeKeyedRow(widgets::StringGrid& grid, int row);
 
 // The list grid's look: font size 12 and rows of 22 with large print, else rows of 17.
 void setGridFont(widgets::StringGrid& grid, bool largePrint);
+
+// The screen a window is sized for: the one given (tests), else the window's own or the primary one.
+QSize screenSizeOf(const QWidget& window, const std::optional<QSize>& given);
 
 // The list windows' size on a screen: 780 x 560, on a smaller screen 10 narrower and 40 lower than
 // it; the window is centred.

@@ -198,11 +198,7 @@ TFbaseinfo::~TFbaseinfo() {
   Fbaseinfo = previous_;
 }
 
-QSize TFbaseinfo::screenSize() const {
-  if (ScreenSize) return *ScreenSize;
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(1024, 768);
-}
+QSize TFbaseinfo::screenSize() const { return masterdata::screenSizeOf(*this, ScreenSize); }
 
 void TFbaseinfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

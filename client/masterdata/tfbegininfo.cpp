@@ -100,11 +100,7 @@ TFbegininfo::TFbegininfo(QWidget* parent) : QDialog(parent) {
 
 TFbegininfo::~TFbegininfo() = default;
 
-QSize TFbegininfo::screenSize() const {
-  if (ScreenSize) return *ScreenSize;
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(1024, 768);
-}
+QSize TFbegininfo::screenSize() const { return masterdata::screenSizeOf(*this, ScreenSize); }
 
 void TFbegininfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -1,5 +1,6 @@
 #include "tfwbaseinfo.h"
 
+#include "client/masterdata/gridrows.h"
 #include "client/documents/builtcontrols.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
@@ -175,11 +176,7 @@ QString TFwbaseinfo::NumberGroupOf(const QString& kind) {
   return QString();
 }
 
-QSize TFwbaseinfo::screenSize() const {
-  if (ScreenSize) return *ScreenSize;
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(1024, 768);
-}
+QSize TFwbaseinfo::screenSize() const { return masterdata::screenSizeOf(*this, ScreenSize); }
 
 QWidget* TFwbaseinfo::add(QWidget* w, int tag, const QString& name) { return documents::addBuilt(built_, content_, w, tag, name); }
 
