@@ -233,8 +233,9 @@ class TFquery : public QDialog {
   // The kind's FROM list, condition rows with their controls' values (a button's text is its
   // caption), 分组 and 排序.
   void readDefinition(query::ComposeInput& in) const;
-  // The condition rows of a computed report, and their terms with the values written back.
-  query::ReportConditionInput reportConditionInput(const query::ComposeInput& definition) const;
+  // A computed report's statement begun: the kind's definition read into definition, its FROM list
+  // appended to sql; answers the condition rows whose terms appendReportConditions adds.
+  query::ReportConditionInput beginReportStatement(QString& sql, query::ComposeInput& definition) const;
   void appendReportConditions(QString& text, const query::ReportConditionInput& in);
   void wireDrillDown();
   // The definition's 排序 row and the places of result rows that follow a sort key.

@@ -18,7 +18,9 @@ const QString kSalesKind = QStringLiteral("商品销售分布查询");
 
 }  // namespace
 
-query::ReportConditionInput TFquery::reportConditionInput(const query::ComposeInput& definition) const {
+query::ReportConditionInput TFquery::beginReportStatement(QString& sql, query::ComposeInput& definition) const {
+  readDefinition(definition);
+  sql += QStringLiteral(" from ") + definition.tables.join(QLatin1Char(','));
   query::ReportConditionInput in;
   in.rows = definition.conditions;
   in.controls = definition.controls;
@@ -86,11 +88,9 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   else sql = general ? QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,store.name as storename,kcnumber")
                      : QStringLiteral("select store.name as storename,kcnumber");
   query::ComposeInput definitionRows;
-  readDefinition(definitionRows);
+  query::ReportConditionInput in = beginReportStatement(sql, definitionRows);
   const QString& grouping = definitionRows.grouping;
   const QString& sorting = definitionRows.sorting;
-  sql += QStringLiteral(" from ") + definitionRows.tables.join(QLatin1Char(','));
-  query::ReportConditionInput in = reportConditionInput(definitionRows);
   if (sales) in.placeholder = QStringLiteral("maincheck.djtype='truth'");
   else in.boxes = query::BoxRules::Stock;
   appendReportConditions(sql, in);

@@ -17,11 +17,9 @@ void TFquery::RunPersonStatistics(const QString& mode) {
   }
   QString sql = query::personStatisticsSelect(QueryKind);
   query::ComposeInput definitionRows;
-  readDefinition(definitionRows);
+  query::ReportConditionInput in = beginReportStatement(sql, definitionRows);
   const QString& grouping = definitionRows.grouping;
   const QString& sorting = definitionRows.sorting;
-  sql += QStringLiteral(" from ") + definitionRows.tables.join(QLatin1Char(','));
-  query::ReportConditionInput in = reportConditionInput(definitionRows);
   // Only the staff sales open the document-type group with a placeholder: with no type ticked they
   // find nothing, the others every type.
   if (QueryKind == QStringLiteral("职员销售统计")) in.placeholder = QStringLiteral("maincheck.djtype='truth'");
