@@ -6,7 +6,6 @@
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
-#include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
 
@@ -28,12 +27,11 @@ QString revisitDate(const QString& workDate, int days) {
   return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString revisitFilterTerm(const QString& efname, const QString& table, const QString& value, const RevisitLookup& lookup) {
-  const QStringList spec = efname.split(QLatin1Char(','));
-  if (spec.size() != 3) return efname + QStringLiteral(" like ") + literal(QLatin1Char('%') + value + QLatin1Char('%'));
+QString revisitFilterTerm(const QString& efname, const QString& table, const QString& value, const ReportLookup& lookup) {
+  const QStringList parts = efname.split(QLatin1Char(','));
+  if (parts.size() != 3) return efname + QStringLiteral(" like ") + literal(QLatin1Char('%') + value + QLatin1Char('%'));
   if (value.isEmpty()) return {};
-  const std::optional<QString> found = lookup(table, spec.at(0).trimmed(), value, spec.at(2).trimmed());
-  return found ? spec.at(1).trimmed() + QLatin1Char('=') + literal(*found) : QStringLiteral("1=0");
+  return lookupTerm(lookup, table, parts, value);
 }
 
 }  // namespace query
@@ -45,13 +43,7 @@ void TFquery::RunRevisits() {
   QString sql = query::selectList(results) + QStringLiteral(" from customer where (id=0");
 
   transport::ClientConnection& c = ::data->SocketConnection1;
-  const query::RevisitLookup lookup = [&c](const QString& table, const QString& shown, const QString& value,
-                                           const QString& source) -> std::optional<QString> {
-    const transport::OpenResult r = c.open(2, QStringLiteral("select * from ") + table + QStringLiteral(" where ") + shown + QStringLiteral("=?"), {value});
-    for (int i = 0; i < r.columns.size() && !r.rows.isEmpty(); ++i)
-      if (r.columns.at(i).name.compare(source, Qt::CaseInsensitive) == 0) return db::valueText(r.rows.at(0).value(i));
-    return std::nullopt;
-  };
+  const query::ReportLookup lookup = query::serverLookup(c);
   const QString workDate = client::sessionWorkDate();
   QString terms;
   query::ConditionWrites writes;

@@ -2,10 +2,9 @@
 // the filters. Pure functions: no window, no connection.
 #pragma once
 
-#include <QString>
+#include "client/query/reportconditions.h"
 
-#include <functional>
-#include <optional>
+#include <QString>
 
 namespace query {
 
@@ -15,13 +14,9 @@ bool isRevisitInterval(const QString& caption);
 // looks ahead.
 QString revisitDate(const QString& workDate, int days);
 
-// A lookup: the value of sourceColumn in the first row of table whose shownColumn equals value,
-// nothing when no row does.
-using RevisitLookup = std::function<std::optional<QString>(const QString& table, const QString& shownColumn, const QString& value,
-                                                           const QString& sourceColumn)>;
-// The term a filter row adds, without its " and ". A LookupSpec (efname of three comma-separated
-// parts) left empty adds none, matches nothing when its value finds no row and compares with the
-// found value as a literal; any other column is a containment test, also when left empty.
-QString revisitFilterTerm(const QString& efname, const QString& table, const QString& value, const RevisitLookup& lookup);
+// The term a filter row adds, without its " and ". A three-part row (shown, target and source
+// column) left empty adds none, else takes `lookupTerm`; any other column is a containment test,
+// also when left empty.
+QString revisitFilterTerm(const QString& efname, const QString& table, const QString& value, const ReportLookup& lookup);
 
 }  // namespace query

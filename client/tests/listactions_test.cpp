@@ -8,6 +8,7 @@
 #include "client/documents/documentcommands.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfcheckinfo.h"
+#include "documentlistwindow.h"
 #include "platform/transport/errors.h"
 
 #include <QCborMap>
@@ -61,20 +62,8 @@ class ListActionsTest : public GoodsDocumentsTest {
     t.commit();
     return id;
   }
-  std::unique_ptr<TFcheckinfo> list(const QString& mode) {
-    auto w = std::make_unique<TFcheckinfo>(main.get());
-    w->Mode = mode;
-    w->DateFrom = "2024-03-01";
-    w->DateTo = "2024-03-31";
-    w->show();
-    return w;
-  }
-  static QStringList ids(TFcheckinfo& w) {
-    QStringList out;
-    for (int r = 1; r < w.StringGrid1->rowCount(); ++r)
-      if (!w.StringGrid1->cell(0, r).isEmpty()) out << w.StringGrid1->cell(0, r);
-    return out;
-  }
+  std::unique_ptr<TFcheckinfo> list(const QString& mode) { return testsupport::openMarchList(main.get(), mode); }
+  static QStringList ids(TFcheckinfo& w) { return testsupport::listedIds(w); }
   static int rowOf(TFcheckinfo& w, qint64 id) {
     for (int r = 1; r < w.StringGrid1->rowCount(); ++r)
       if (w.StringGrid1->cell(0, r) == QString::number(id)) return r;

@@ -6,6 +6,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/documents/printdocument.h"
 #include "client/documents/tfcheckinfo.h"
+#include "documentlistwindow.h"
 #include "client/printing/layout.h"
 #include "client/printing/tfprintset.h"
 
@@ -51,20 +52,8 @@ class ListToolsTest : public GoodsDocumentsTest {
     return id;
   }
 
-  std::unique_ptr<TFcheckinfo> list(const QString& mode) {
-    auto w = std::make_unique<TFcheckinfo>(main.get());
-    w->Mode = mode;
-    w->DateFrom = "2024-03-01";
-    w->DateTo = "2024-03-31";
-    w->show();
-    return w;
-  }
-  static QStringList ids(TFcheckinfo& w) {
-    QStringList out;
-    for (int r = 1; r < w.StringGrid1->rowCount(); ++r)
-      if (!w.StringGrid1->cell(0, r).isEmpty()) out << w.StringGrid1->cell(0, r);
-    return out;
-  }
+  std::unique_ptr<TFcheckinfo> list(const QString& mode) { return testsupport::openMarchList(main.get(), mode); }
+  static QStringList ids(TFcheckinfo& w) { return testsupport::listedIds(w); }
   static QStringList idsOf(std::initializer_list<qint64> list) {
     QStringList out;
     for (qint64 id : list) out << QString::number(id);

@@ -324,7 +324,7 @@ TEST_F(Revisits, RunsWhenTheWindowOpensWithTheIntervalsLastEntered) {
 
 TEST(RevisitTerms, LookupsAreLiteralsAndEmptyOnesAddNothing) {
   int asked = 0;
-  const query::RevisitLookup lookup = [&](const QString& table, const QString& shown, const QString& value, const QString& source) -> std::optional<QString> {
+  const query::ReportLookup lookup = [&](const QString& table, const QString& shown, const QString& value, const QString& source) -> std::optional<QString> {
     ++asked;
     EXPECT_EQ(table + "." + shown + "." + source, "customer.name.id");
     if (value == "有") return QString("x' or '1'='1");
