@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds into build/ (Ninja). Used by demo.sh, test.sh and CI.
+# LUMORA_WERROR=ON (CI sets it) makes every compiler warning an error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DLUMORA_WERROR="${LUMORA_WERROR:-OFF}" >/dev/null
 cmake --build "$here/build" --parallel "$(nproc)"

@@ -10,7 +10,8 @@ build="$here/build-fuzz"
 seconds="${FUZZ_SECONDS:-20}"
 seed="${FUZZ_SEED:-1}"
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMORA_WERROR="${LUMORA_WERROR:-OFF}" >/dev/null
 ninja -C "$build" fuzz_targets
 
 mkdir -p "$build/findings"

@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests and the demo need. Safe to run again.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config mold ccache
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
   libzint-dev libxlsxwriter-dev libarchive-dev zlib1g-dev

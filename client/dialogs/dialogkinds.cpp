@@ -708,7 +708,7 @@ std::vector<Layout> buildTable() {
     goods.push_back(radio(r7, QStringLiteral("按商品全名排序"), QStringLiteral("name")));
     t.push_back(sortKind({QStringLiteral("商品销售排行")}, QStringLiteral("商品销售排行"), {{kRankBy, goods}, rankDown}));
   }
-  for (const QString kind : {QStringLiteral("库存查询排序"), QStringLiteral("库存盘点排序")})
+  for (const QString& kind : {QStringLiteral("库存查询排序"), QStringLiteral("库存盘点排序")})
     t.push_back(sortKind({kind}, kind,
                          {{kSortBy,
                            {radio(r1, QStringLiteral("按商品编号排序"), QStringLiteral("goods.number,goods.name")),

@@ -32,25 +32,25 @@ enum class ComboStart { First, None, Input };
 // One input of a row, with the label before it.
 struct Item {
   QString name;
-  QString label;          // before the input; "%1" takes Inputs[labelInput]
+  QString label{};        // before the input; "%1" takes Inputs[labelInput]
   Control control = Control::Edit;
   int width = 150;
   Initial initial = Initial::Empty;
   int input = 0;          // Inputs[input] for Initial::Input
-  QString text;           // for Initial::Text
+  QString text{};         // for Initial::Text
   bool newRow = true;     // false: on the row of the item before
   int gapBefore = 15;     // on the same row: from the control before to the label (or the input)
   int labelGap = 3;       // from the label to the input
   int rowGap = -1;        // a new row: from the bottom of the row before; -1: the layout's
   int rowPitch = 0;       // not 0: a new row's label this far below the label of the row before
   int tag = 0;            // picker tag: the edit gets a picker button
-  QString dateButton;     // name of the date button beside the edit
+  QString dateButton{};   // name of the date button beside the edit
   Enter enter = Enter::Next;
-  QStringList items;      // of a drop-down list
+  QStringList items{};    // of a drop-down list
   ComboStart comboStart = ComboStart::First;
   int labelInput = -1;
-  InputIs when;           // the item exists only then
-  std::optional<InputIs> disabledWhen;
+  InputIs when{};         // the item exists only then
+  std::optional<InputIs> disabledWhen{};
 };
 
 // A search condition made from one control's text when it is not empty; typed text enters quoted.
@@ -109,9 +109,9 @@ struct Check {
   QStringList controls;
   QString message;
   bool focus = false;       // the failing control takes the focus
-  QString orderMessage;     // second message of PowerRange
-  QString dictionary;       // DictionaryRange: the dictionary's pname
-  InputIs when;
+  QString orderMessage{};   // second message of PowerRange
+  QString dictionary{};     // DictionaryRange: the dictionary's pname
+  InputIs when{};
 };
 
 // One radio button of a sort group and the answer it gives.
@@ -133,16 +133,16 @@ enum class Produce { Controls, PowerSteps, DictionaryIds, Conditions };
 
 struct Layout {
   QStringList kinds;
-  QString caption;        // empty: "对话框"
-  QString prompt;
+  QString caption{};      // empty: "对话框"
+  QString prompt{};
   int rowGap = 10;        // from an input's bottom to the next label
   int rowPitch = 0;       // not 0: from a label's top to the next label's top
   int firstRowTop = 30;
-  std::vector<Item> items;
-  std::optional<CheckBox> checkBox;
+  std::vector<Item> items{};
+  std::optional<CheckBox> checkBox{};
   // Group box: a fixed width, or the right edge of widthFrom (empty: the rightmost control) + widthPad.
   int groupWidth = 0;
-  QString widthFrom;
+  QString widthFrom{};
   int widthPad = 10;
   // Group box height: fixed, or the bottom (or, heightFromTop, the top) of the last control + heightPad.
   int groupHeight = 0;
@@ -150,21 +150,21 @@ struct Layout {
   int heightPad = 10;
   int extraWidth = 27;
   // Sort kinds: one group of radio buttons, or two side by side.
-  std::vector<RadioGroup> radioGroups;
+  std::vector<RadioGroup> radioGroups{};
   int radioGroupWidth = 170;
   int radioTail = 25;     // group box height below the last button's top; negative: below its bottom
   int radioPitch = 20;    // from a radio button's top to the next one's
-  std::vector<Check> checks;
-  QStringList results;    // control names; "checkbox1" gives true/false, "!checkbox1" inverted
+  std::vector<Check> checks{};
+  QStringList results{};  // control names; "checkbox1" gives true/false, "!checkbox1" inverted
   Produce produce = Produce::Controls;
-  std::vector<Condition> conditions;  // Produce::Conditions, in the order handed back
+  std::vector<Condition> conditions{};  // Produce::Conditions, in the order handed back
   bool confirms = false;
-  QString focus;          // the control that has the focus at first; empty: the first input
-  QString cancelCaption;  // empty: "取消(&C)"
-  std::vector<Button> buttons;
+  QString focus{};        // the control that has the focus at first; empty: the first input
+  QString cancelCaption{};  // empty: "取消(&C)"
+  std::vector<Button> buttons{};
   bool countLabel = false;     // the label dxzs under the memo counts the message's characters
   bool appendPicks = false;    // a picker's choice is appended to the edit's text after "|"
-  QString keepsSetting;        // "group|key": the first result is stored there through writeinfo on OK
+  QString keepsSetting{};      // "group|key": the first result is stored there through writeinfo on OK
 };
 
 // What a picker button opens, by its tag, and the column written into its edit.

@@ -30,13 +30,13 @@ struct GridPrint {
   // Rows of columns the grid no longer shows: deleted instead of switched off.
   bool deleteVanished = false;
   // The width of a data column's row added by the first print; none leaves it empty.
-  std::optional<double> newColumnWidth;
+  std::optional<double> newColumnWidth{};
   // The width of the row-number column's row when it is added.
   double numberWidth = 10;
   // The top items' contents emptied (lists without a head of their own).
   bool emptyTop = false;
   // The list footer naming whoever prints; none: the footer is left as it is.
-  std::optional<QString> footerUser;
+  std::optional<QString> footerUser{};
 };
 
 // Brings the layout in line with the columns (the first as AB1, the next as AB2 ...) and writes the

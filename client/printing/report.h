@@ -44,9 +44,9 @@ enum class Symbology { Code39, Ean8, Ean13 };
 struct Element {
   ElementKind kind = ElementKind::Label;
   double x = 0, y = 0, w = 0, h = 0;
-  QString text;    // label text, memo text (lines joined by "\n"), picture file
-  QString column;  // DataField; Barcode: the column that holds the code on detail rows
-  FontSpec font;
+  QString text{};  // label text, memo text (lines joined by "\n"), picture file
+  QString column{};  // DataField; Barcode: the column that holds the code on detail rows
+  FontSpec font{};
   Symbology symbology = Symbology::Code39;  // Barcode
   bool clip = false;  // text drawn inside its box only: label items sit side by side on a sheet
 };

@@ -15,7 +15,7 @@ struct PanelCondition {
   qint64 rowid = 0;
   int ord = 0;
   QString efname, etname, cfname, wobject, qstring;
-  QPointer<QWidget> control;
+  QPointer<QWidget> control{};
   // An edit's text, or the caption of a check box or radio button.
   QString text() const;
   bool checked() const;

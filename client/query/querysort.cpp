@@ -17,11 +17,11 @@ enum class Key {
 
 struct Rule {
   QStringList kinds;
-  QString dialog;  // empty: derived from the kind (below)
+  QString dialog{};  // empty: derived from the kind (below)
   Key key = Key::Column;
-  QHash<QString, QString> labels;
-  QString fixedColumn;
-  QString descending;  // the direction text that reverses the order; empty: none
+  QHash<QString, QString> labels{};
+  QString fixedColumn{};
+  QString descending{};  // the direction text that reverses the order; empty: none
   SortStore store = SortStore::AppendOrEdit;
   SortRerun rerun = SortRerun::CurrentMode;
 };

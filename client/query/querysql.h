@@ -46,7 +46,7 @@ struct ControlValue {
 struct UserScope {
   QString store;  // store names joined by "|"; empty = all
   QString sell;   // "零售", "批发" or anything else
-  QString customer;  // customer classes joined by "|" (往来客商查询); empty = all
+  QString customer{};  // customer classes joined by "|" (往来客商查询); empty = all
 };
 
 struct ComposeInput {

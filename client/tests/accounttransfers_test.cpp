@@ -97,7 +97,7 @@ TEST_F(AccountTransferWindowTest, EachKindOpensWithItsLayoutAndPrintsThroughBoth
     EXPECT_EQ(after(w.get(), "日期")->text(), "2024-03-05");
     EXPECT_FALSE(after(w.get(), "单据编号")->text().isEmpty());
     EXPECT_NE(after(w.get(), "备注"), nullptr);
-    if (c.account) EXPECT_NE(after(w.get(), c.account), nullptr);
+    if (c.account) { EXPECT_NE(after(w.get(), c.account), nullptr); }
     EXPECT_EQ(captions(w->grid()), c.grid);
     const bool voucher = type == "会计凭证";
     EXPECT_EQ(label(w.get(), "jfhj") != "<none>", voucher);

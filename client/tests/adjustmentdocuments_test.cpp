@@ -163,7 +163,7 @@ class ProcessingNoteTest : public AdjustmentDocumentsTest {
   }
   // The processing note that opens on top: what it shows, then 审核入帐 with its confirmation.
   void postNote(TFwcheck* sale, QString* shown) {
-    script.then([=](QWidget* m) {
+    script.then([=, this](QWidget* m) {
       auto* note = qobject_cast<TFwcheck*>(m);
       ASSERT_NE(note, nullptr);
       EXPECT_EQ(note->WriteName, "加工检测单录入");

@@ -176,7 +176,7 @@ TEST_F(BackupTest, LayoutBackupHoldsExactlyTheThreeLayoutTablesEachStandingAlone
   const QString restored = restore(archivePath, {"writeset.db", "readset.db", "printset.db"});
   ASSERT_FALSE(restored.isEmpty());
   EXPECT_EQ(filesIn(restored), QStringList({"printset.db", "readset.db", "writeset.db"}));
-  for (const QString& name : {"writeset", "readset", "printset"}) {
+  for (const QString& name : QStringList{"writeset", "readset", "printset"}) {
     db::Connection c(QDir(restored).filePath(name + ".db"), db::OpenMode::ReadOnly);
     EXPECT_EQ(c.scalar("PRAGMA integrity_check").toString(), "ok") << name.toStdString();
     EXPECT_EQ(c.scalar("select count(*) from " + name).toInt(),

@@ -181,7 +181,7 @@ TEST_F(ClosingWindowsTest, MonthEndChecksRefuseBeforeTheServerIsCalled) {
     EXPECT_EQ(messages->texts(), c.shown);
     EXPECT_EQ(calls("yjc"), c.yjcCalls);
     EXPECT_EQ(w->isVisible(), c.yjcCalls == 0);
-    if (c.yjcCalls == 0) EXPECT_EQ(monthRows().size(), c.months.size());
+    if (c.yjcCalls == 0) { EXPECT_EQ(monthRows().size(), c.months.size()); }
   }
 }
 

@@ -47,7 +47,7 @@ void keepPicture(QWidget& w, const QString& name) {
 }
 
 TEST(TFdialog, AKindThatNoLayoutNamesGivesAnEmptyWindow) {
-  for (const QString kind : {QString(), QString("没有的对话框"), QString("当前日期 ")}) {
+  for (const QString& kind : {QString(), QString("没有的对话框"), QString("当前日期 ")}) {
     TFdialog d;
     d.DialogKind = kind;
     d.show();

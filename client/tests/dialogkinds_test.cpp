@@ -168,7 +168,7 @@ TEST(DialogKinds, EveryKindShowsItsControlsInsideItsWindowAndCancellingLeavesNoR
           QWidget* a = s.d.control(c.controls[i - 1]);
           QWidget* b = s.d.control(c.controls[i]);
           const int pitch = c.kind == "修改单据" ? 25 : 20;
-          if (a->parentWidget() == b->parentWidget() && c.controls[i].startsWith("r")) EXPECT_EQ(b->y(), a->y() + pitch) << c.controls[i].toStdString();
+          if (a->parentWidget() == b->parentWidget() && c.controls[i].startsWith("r")) { EXPECT_EQ(b->y(), a->y() + pitch) << c.controls[i].toStdString(); }
         }
       }
       // Every control lies inside the window.
@@ -222,7 +222,7 @@ TEST(DialogKinds, TheChosenButtonsGiveTheirAnswers) {
   struct Case {
     QString kind;
     QStringList choose;  // radio buttons to select, and "checkbox1" to tick
-    QStringList results;
+    QStringList results{};
   };
   const std::vector<Case> cases = {
       {"客户销售排行", {"r1", "r4"}, {"xssl", "从小到大排行"}},
@@ -264,8 +264,8 @@ struct Confirmation {
   QStringList inputs;
   std::vector<std::pair<QString, QString>> typed;
   QString message;       // empty: accepted
-  QString focus;         // refused: the control that has the focus; empty: not checked
-  QStringList results;   // accepted
+  QString focus{};       // refused: the control that has the focus; empty: not checked
+  QStringList results{}; // accepted
   bool confirmed = false;
 };
 
@@ -294,7 +294,7 @@ void run(const Confirmation& c) {
   }
   // What was typed stays; an empty input may have become "0" or "1" (tested on its own below).
   for (const auto& [name, text] : c.typed)
-    if (name.startsWith("edit") && !text.isEmpty()) EXPECT_EQ(s.text(name), text) << name.toStdString();
+    if (name.startsWith("edit") && !text.isEmpty()) { EXPECT_EQ(s.text(name), text) << name.toStdString(); }
 }
 
 TEST(DialogKinds, DatesAndPeriodsAreCheckedAsTabled) {
@@ -323,8 +323,8 @@ TEST(DialogKinds, PowerRangesCountQuarterStepsWhateverTheSign) {
   struct Case {
     QString e1, e2, e3, e4, step1, step2;
     QString message;
-    QString focus;
-    QStringList results;
+    QString focus{};
+    QStringList results{};
   };
   const std::vector<Case> cases = {
       {"0.00", "6.00", "0.00", "0.00", "0.25", "0.25", "", "", {"0", "24", "0", "0", "0.25", "0.25"}},

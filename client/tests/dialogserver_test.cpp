@@ -225,7 +225,7 @@ TEST_F(DialogServerTest, ModelAndColourRangesHandBackDictionaryIds) {
   struct Case {
     QStringList typed;  // edit1 … edit4
     QString message;
-    QStringList results;
+    QStringList results{};
   };
   const std::vector<Case> cases = {
       {{models[2].second, models[0].second, colours[0].second, ""}, "型号范围不正确，请重新选择。"},

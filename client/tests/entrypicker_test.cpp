@@ -78,7 +78,7 @@ TEST_F(EntryPickerTest, TickedGoodsFillConsecutiveLinesWithTheirPrices) {
       if (way.typed) {
         EXPECT_EQ(p->ChooseParam, "number like '%" + part + "%'");
         for (int r = 1; r < p->StringGrid1->rowCount(); ++r)
-          if (!p->StringGrid1->cell(0, r).isEmpty()) EXPECT_TRUE(p->StringGrid1->cell(3, r).contains(part));
+          if (!p->StringGrid1->cell(0, r).isEmpty()) { EXPECT_TRUE(p->StringGrid1->cell(3, r).contains(part)); }
       } else {
         selectNode(p, first[4]);
       }
@@ -147,7 +147,7 @@ TEST_F(EntryPickerTest, HeadButtonOpensThePickerOfItsKindAndFillsTheTargetAndThe
     ASSERT_TRUE(script.done());
     EXPECT_EQ(w->Qmcheck.text(c.target), c.record[0]);
     EXPECT_EQ(after(w.get(), c.caption)->text(), c.record[1]);
-    if (c.sibling) EXPECT_EQ(after(w.get(), c.sibling)->text(), c.record[3]);
+    if (c.sibling) { EXPECT_EQ(after(w.get(), c.sibling)->text(), c.record[3]); }
     // The category node the choice was made on is kept for the next opening.
     const QString kept = localXzparam(c.kind, "主表字段", c.caption);
     if (node.isEmpty())

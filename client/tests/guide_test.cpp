@@ -351,12 +351,12 @@ TEST_F(GuideTest, HelpOpensTheIndexAndEveryContextAndLinkOfTheHelpSetResolves) {
       EXPECT_EQ(target.scheme(), "qrc") << link.toStdString();  // nothing starts another program
       const QString text = resourceText(target.toString(QUrl::RemoveFragment));
       EXPECT_FALSE(text.isEmpty()) << link.toStdString();
-      if (target.hasFragment())
-        EXPECT_TRUE(text.contains("name=\"" + target.fragment() + "\"")) << link.toStdString();
+      if (target.hasFragment()) {
+        EXPECT_TRUE(text.contains("name=\"" + target.fragment() + "\"")) << link.toStdString(); }
     }
     // Every page but the index is reached from it.
-    if (page != HelpWindow::indexPage())
-      EXPECT_TRUE(linksOf(resourceText(HelpWindow::indexPage())).contains(QUrl(page).fileName())) << page.toStdString();
+    if (page != HelpWindow::indexPage()) {
+      EXPECT_TRUE(linksOf(resourceText(HelpWindow::indexPage())).contains(QUrl(page).fileName())) << page.toStdString(); }
   }
 }
 

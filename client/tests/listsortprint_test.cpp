@@ -228,8 +228,8 @@ TEST_F(ListToolsTest, OrderQueryNarrowsTheExecutedOrdersFromTheBaseEachTime) {
     // Rows numbered from 1 with the customer's name; every row after them empty; nothing shrinks.
     for (int r = 1; r < w->StringGrid1->rowCount(); ++r)
       for (int col = 0; col < w->StringGrid1->colCount(); ++col)
-        if (r > c.expected.size()) ASSERT_TRUE(w->StringGrid1->cell(col, r).isEmpty()) << r << "," << col;
-    if (!c.expected.isEmpty()) EXPECT_EQ(w->StringGrid1->cell(1, 1), "1");
+        if (r > c.expected.size()) { ASSERT_TRUE(w->StringGrid1->cell(col, r).isEmpty()) << r << "," << col; }
+    if (!c.expected.isEmpty()) { EXPECT_EQ(w->StringGrid1->cell(1, 1), "1"); }
     EXPECT_EQ(w->StringGrid1->rowCount(), rows);
     EXPECT_EQ(w->StringGrid1->colWidth(3), width + 40);
     EXPECT_EQ(w->ColumnWidthTotal, total);
@@ -356,9 +356,9 @@ TEST_F(ListPrintTest, TheFirstPrintCreatesTheColumnsInGridOrderAndTheFooter) {
   narrow("业务草稿打印");
   const Printed again = print(*w, "SpeedButton5");
   ASSERT_TRUE(QFile::exists(pdf)) << messages->texts().join('|').toStdString();
-  if (!again.text.isEmpty())
+  if (!again.text.isEmpty()) {
     for (const char* t : {"业务草稿", "单据名称", "单据编号", "零售单", "批发单", "操作员：超级用户", "打印日期", "页号"})
-      EXPECT_TRUE(again.text.contains(QString::fromUtf8(t))) << t << "\n" << again.text.toStdString();
+      EXPECT_TRUE(again.text.contains(QString::fromUtf8(t))) << t << "\n" << again.text.toStdString(); }
 }
 
 TEST_F(ListPrintTest, AMovedColumnPrintsWhereTheUserPutIt) {
@@ -464,8 +464,8 @@ TEST_F(ListPrintTest, EachListPrintsUnderItsLayoutAndTheHistoryWithoutTheReverse
     EXPECT_TRUE(found);
     // Every list prints; the number columns are in the print table above.
     EXPECT_TRUE(QFile::exists(pdf)) << messages->texts().join('|').toStdString();
-    if (!p.text.isEmpty()) EXPECT_TRUE(p.text.contains(c.layout ? QString(c.layout).remove("打印") : QString())) << p.text.toStdString();
-    if (!p.text.isEmpty()) EXPECT_TRUE(p.text.contains(supplier[1])) << p.text.toStdString();
+    if (!p.text.isEmpty()) { EXPECT_TRUE(p.text.contains(c.layout ? QString(c.layout).remove("打印") : QString())) << p.text.toStdString(); }
+    if (!p.text.isEmpty()) { EXPECT_TRUE(p.text.contains(supplier[1])) << p.text.toStdString(); }
     if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
       QFile::copy(pdf, QDir(dir).filePath(QString(c.layout) + ".pdf"));
   }

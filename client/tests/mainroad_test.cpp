@@ -88,7 +88,7 @@ class MainRoadTest : public ClientTest {
     query::unregisterQueryPresets();
     client::unregisterCommandWindow("TFwcheck");
     client::unregisterCommandWindow("TFquery");
-    if (program) EXPECT_TRUE(program->stop());
+    if (program) { EXPECT_TRUE(program->stop()); }
   }
 
   void pickShopData() {

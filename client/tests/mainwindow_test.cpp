@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, NavigatorAndToolbarsCarryTheirButtonsAndTheCommandsTheyRu
   // Every button runs a command of the table.
   for (QToolButton* b : main->findChildren<QToolButton*>()) {
     const QString runs = b->property("runs").toString();
-    if (!runs.isEmpty()) EXPECT_NE(main->command(runs), nullptr) << b->objectName().toStdString();
+    if (!runs.isEmpty()) { EXPECT_NE(main->command(runs), nullptr) << b->objectName().toStdString(); }
   }
 }
 
@@ -200,11 +200,11 @@ TEST_F(MainWindowTest, OnlyTheCommandsWhoseWindowsAreBuiltAreEnabled) {
   for (const Command& c : client::commandTable()) {
     if (c.isSeparator()) continue;
     EXPECT_EQ(main->commandAvailable(c.control), enabled.contains(c.control)) << c.control.toStdString();
-    if (QAction* a = main->menuItem(c.control)) EXPECT_EQ(a->isEnabled(), enabled.contains(c.control)) << c.control.toStdString();
+    if (QAction* a = main->menuItem(c.control)) { EXPECT_EQ(a->isEnabled(), enabled.contains(c.control)) << c.control.toStdString(); }
   }
   for (QToolButton* b : main->findChildren<QToolButton*>()) {
     const QString runs = b->property("runs").toString();
-    if (!runs.isEmpty()) EXPECT_EQ(b->isEnabled(), enabled.contains(runs)) << b->objectName().toStdString();
+    if (!runs.isEmpty()) { EXPECT_EQ(b->isEnabled(), enabled.contains(runs)) << b->objectName().toStdString(); }
   }
   // A window that lands enables its commands; the document commands wait for TFwcheck only, the
   // ones with steps of their own also for those steps.

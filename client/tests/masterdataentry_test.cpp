@@ -25,7 +25,7 @@ struct Row {
   int ord;
   QString cfname, efname, wkind = "手填", wobject = "dbedit";
   int width = 100, height = 0, lft = 0;
-  QString xzname, etname, def, readonly = "false";
+  QString xzname{}, etname{}, def{}, readonly = "false";
 };
 
 class MasterDataEntryTest : public MasterDataTest {
@@ -214,8 +214,8 @@ TEST_F(MasterDataEntryTest, AStoredRecordIsCopiedAViewIsLockedAndADeletedOneShow
     int dateButtons = 0;
     for (QWidget* c : w->builtControls()) {
       EXPECT_TRUE(c->testAttribute(Qt::WA_TransparentForMouseEvents)) << c->metaObject()->className();
-      if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<client::DateButton*>(c))
-        EXPECT_FALSE(c->isEnabled()) << c->metaObject()->className();
+      if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<client::DateButton*>(c)) {
+        EXPECT_FALSE(c->isEnabled()) << c->metaObject()->className(); }
       dateButtons += qobject_cast<client::DateButton*>(c) != nullptr;
     }
     EXPECT_EQ(dateButtons, 1);

@@ -158,12 +158,12 @@ TEST_F(OpeningWindowTest, EachKindOpensWithItsCaptionButtonsAndTotals) {
       left += b->width();
     }
     EXPECT_EQ(captions, c.buttons);
-    if (!c.panels.isEmpty()) EXPECT_EQ(w->panelTexts(), c.panels);
+    if (!c.panels.isEmpty()) { EXPECT_EQ(w->panelTexts(), c.panels); }
     EXPECT_EQ(w->StringGrid1->cell(1, 0), "行号");
     EXPECT_TRUE(w->StringGrid1->isColumnHidden(0));
     EXPECT_EQ(w->StringGrid1->rowCount(), 17);
     // The stock, partner and consumption kinds wait for 查询.
-    if (c.kind == kStock || c.kind == kPartners || c.kind == kConsumption) EXPECT_EQ(listed(*w), 0);
+    if (c.kind == kStock || c.kind == kPartners || c.kind == kConsumption) { EXPECT_EQ(listed(*w), 0); }
   }
   // The first load cuts amounts to two decimals: 12.3456 shows 12.34.
   auto cash = window(kCashBank);

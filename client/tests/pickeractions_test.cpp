@@ -104,7 +104,7 @@ TEST_F(PickerActionsTest, AddOpensTheEntryKindOfTheNodeAndListsTheNewRecordAlone
     EXPECT_TRUE(script.done());
     EXPECT_EQ(opened, c.opened);
     EXPECT_EQ(messages->texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
-    if (!c.opened.isEmpty()) EXPECT_EQ(ids(&picker), QStringList{saved});
+    if (!c.opened.isEmpty()) { EXPECT_EQ(ids(&picker), QStringList{saved}); }
   }
 }
 

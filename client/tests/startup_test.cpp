@@ -128,7 +128,7 @@ TEST_F(ClientTest, AbandoningTheAddressTheLoginOrTheDateEndsTheProgram) {
     EXPECT_TRUE(client::programEnding());
     EXPECT_TRUE(main->WorkDate.isEmpty());
     // No setparam reached the server.
-    if (host::Tglasses* s = lastSession()) EXPECT_TRUE(s->WorkDate.isEmpty());
+    if (host::Tglasses* s = lastSession()) { EXPECT_TRUE(s->WorkDate.isEmpty()); }
     main.reset();
     module.reset();
   }

@@ -75,7 +75,7 @@ class SystemConfigTest : public DemoShopTest {
     QWidget* c = w.control(name);
     if (auto* e = qobject_cast<QLineEdit*>(c)) return e->setText(value);
     if (auto* b = qobject_cast<QCheckBox*>(c)) return b->setChecked(value == "true");
-    if (auto* r = qobject_cast<QRadioButton*>(c)) return (value == "true" ? w.RadioButton1 : w.RadioButton2)->setChecked(true);
+    if (qobject_cast<QRadioButton*>(c)) return (value == "true" ? w.RadioButton1 : w.RadioButton2)->setChecked(true);
     if (auto* s = qobject_cast<QSpinBox*>(c)) return s->setValue(value.toInt());
     if (auto* t = qobject_cast<QTimeEdit*>(c)) return t->setTime(QTime::fromString(value, "HH:mm:ss"));
     if (auto* m = qobject_cast<QPlainTextEdit*>(c)) return m->setPlainText(value);

@@ -66,8 +66,8 @@ TEST(ChooserRows, EveryTabHoldsItsRowsAndEveryCommandRowIsAMenuCaption) {
   for (int p = 1; p < pages.size(); ++p)
     for (const auto& t : pages[p].tabs)
       for (const QString& row : t.rows)
-        if (std::find(std::begin(kMapped), std::end(kMapped), row) == std::end(kMapped))
-          EXPECT_TRUE(captions.contains(row)) << row.toStdString();
+        if (std::find(std::begin(kMapped), std::end(kMapped), row) == std::end(kMapped)) {
+          EXPECT_TRUE(captions.contains(row)) << row.toStdString(); }
   for (const char* item : {"现金银行", "其它收入情况", "费用支出", "固定资产情况"}) EXPECT_TRUE(captions.contains(item)) << item;
 }
 

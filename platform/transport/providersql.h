@@ -38,7 +38,7 @@ struct ResultColumn {
   QString name;
   // The declared type upper-cased as written; for an expression the storage class of its first
   // non-NULL value (INTEGER, REAL, TEXT, BLOB), else TEXT.
-  QString type;
+  QString type{};
 };
 
 struct QueryResult {

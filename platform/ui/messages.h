@@ -29,8 +29,8 @@ struct Shown {
   QString text;
   Icon icon = Icon::Information;
   // Questions with chosen buttons: the buttons offered and the default one.
-  QList<Button> buttons;
-  std::optional<Button> defaultButton;
+  QList<Button> buttons{};
+  std::optional<Button> defaultButton{};
 };
 
 class MessageService {

@@ -45,7 +45,7 @@ class LoanLedger {
   };
   struct Row {
     qint64 id = 0;
-    Side lent, borrowed;
+    Side lent{}, borrowed{};
   };
   using SideOf = Side Row::*;
 

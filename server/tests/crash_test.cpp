@@ -79,8 +79,8 @@ void expectSound(const QString& setFile, const Acknowledged& ack, int round) {
   for (const auto& [id, posted] : ack.posted) {
     const std::optional<db::Row> head = c.queryOne("SELECT ifcheck, ifrollback FROM maincheck WHERE id = ?", {id});
     ASSERT_TRUE(head.has_value()) << "acknowledged document " << id << " is gone";
-    if (ack.postingInFlight != id)
-      EXPECT_EQ(head->text("ifcheck").toStdString(), posted ? "true" : "false") << "document " << id;
+    if (ack.postingInFlight != id) {
+      EXPECT_EQ(head->text("ifcheck").toStdString(), posted ? "true" : "false") << "document " << id; }
     EXPECT_NE(head->text("ifrollback"), QStringLiteral("true")) << "document " << id;
   }
   // A document cut off while it was stored is there whole or not at all.

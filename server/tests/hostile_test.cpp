@@ -380,7 +380,7 @@ TEST_F(HostileInput, NoCallBeforeLoginAndNoneInAnotherUsersName) {
     const std::string before = fingerprint(setFile());
     const auto [kind, message] = outcome([&] { k.request(*k.who); });
     EXPECT_EQ(kind, "refused") << message.toStdString();
-    if (k.message) EXPECT_EQ(message, k.message);
+    if (k.message) { EXPECT_EQ(message, k.message); }
     EXPECT_EQ(fingerprint(setFile()), before);
   }
   EXPECT_EQ(zhang->call("setparam", {"张三|2024-03-05"}).value_or(""), "darevar|默认帐套");

@@ -103,7 +103,7 @@ TEST_F(ServerWindow, SavingTheSettingsAsksWritesAndEndsTheProgram) {
 TEST_F(ServerWindow, CreatingASet) {
   open();
   struct Case {
-    QStringList results;
+    QStringList results{};
     QString message;  // empty: created
   } cases[] = {
       {{}, {}},  // cancelled: nothing happens

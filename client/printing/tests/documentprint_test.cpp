@@ -301,9 +301,9 @@ TEST_F(DocumentPrintTest, FirstPrintCreatesTheLayoutAndLaterPrintsOnlyRefreshIt)
     const printing::LayoutRow* r = find(want.part, want.cfname);
     ASSERT_NE(r, nullptr) << want.cfname;
     EXPECT_EQ(r->ifp, want.ifp) << want.cfname;
-    if (want.content) EXPECT_EQ(r->content, want.content) << want.cfname;
+    if (want.content) { EXPECT_EQ(r->content, want.content) << want.cfname; }
     // The print window renumbers the printed items of a part in print order; the ones off keep theirs.
-    if (r->ifp == "false") EXPECT_EQ(r->ord, want.ord) << want.cfname;
+    if (r->ifp == "false") { EXPECT_EQ(r->ord, want.ord) << want.cfname; }
     EXPECT_DOUBLE_EQ(r->width, want.width) << want.cfname;
   }
   EXPECT_EQ(find("表尾", "税务登记号"), nullptr);  // no such setting
@@ -322,7 +322,7 @@ TEST_F(DocumentPrintTest, FirstPrintCreatesTheLayoutAndLaterPrintsOnlyRefreshIt)
   const auto again = layout("零售单特殊打印");
   EXPECT_EQ(again.size(), count);
   for (const auto& r : again)
-    if (r.cfname == "成交金额大写") EXPECT_EQ(r.content, "捌拾元伍角");
+    if (r.cfname == "成交金额大写") { EXPECT_EQ(r.content, "捌拾元伍角"); }
 
   // A head field taken out of the entry layout loses its item; the totals and capitals stay.
   {

@@ -70,7 +70,7 @@ TEST(Barcode, SymbolFillsItsBoxWithTheDigitsBelowTheBars) {
     }
     // One module is the box's width over the symbol's modules; EAN stays above 80 % of 0.33 mm.
     EXPECT_NEAR(narrowest, c.width / c.modules, 1e-3) << c.text;
-    if (c.symbology != Symbology::Code39) EXPECT_GT(narrowest, 0.8 * 0.33) << c.text;
+    if (c.symbology != Symbology::Code39) { EXPECT_GT(narrowest, 0.8 * 0.33) << c.text; }
     EXPECT_GE(left, box.left());
     EXPECT_LE(right, box.right() + 1e-6);
     QStringList texts;
@@ -271,7 +271,7 @@ TEST_F(LabelTest, ItemsFlowBelowTheBarcodeAndEachOther) {
     EXPECT_EQ(bool(find(t, "全名：")), !c.namesOff);
     if (c.namesOff) EXPECT_DOUBLE_EQ(name->x, x + 2);
     else EXPECT_DOUBLE_EQ(name->x, x + 2 + find(t, "全名：")->w);
-    if (!c.namesOff) EXPECT_DOUBLE_EQ(find(t, "1.56")->x, x + 9 + find(t, "规格：")->w);
+    if (!c.namesOff) { EXPECT_DOUBLE_EQ(find(t, "1.56")->x, x + 9 + find(t, "规格：")->w); }
     // Underlines: under each value, to 3 mm before the edge or of the item's width.
     std::vector<const Element*> lines;
     for (const Element* e : ofKind(t, ElementKind::HLine))

@@ -324,7 +324,7 @@ PageCheck check(const Report& r, const std::vector<Page>& pages) {
     EXPECT_EQ(title, p.number == 1) << "title only on the first page";
     EXPECT_EQ(summary, p.number == out.pages) << "summary only on the last page";
     EXPECT_GE(footer, 0) << "a footer on every page";
-    if (footerTop >= 0) EXPECT_NEAR(footer, footerTop, kEps);
+    if (footerTop >= 0) { EXPECT_NEAR(footer, footerTop, kEps); }
     footerTop = footer;
     for (const auto& b : p.bands)
       if (b.band == "detail") {

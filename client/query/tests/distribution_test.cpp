@@ -280,7 +280,7 @@ TEST_F(GoodsDistributionReport, StockColumnsStayHiddenAndTheZeroStockOptionLeave
   EXPECT_EQ(int(kept.size()), withStock);
   for (const auto& [goodsId, row] : kept)
     for (const auto& [column, value] : row)
-      if (column != "kcnumber") EXPECT_NE(value, 0) << goodsId << " " << column.toStdString();
+      if (column != "kcnumber") { EXPECT_NE(value, 0) << goodsId << " " << column.toStdString(); }
 }
 
 TEST_F(GoodsDistributionReport, ALookupThatFindsNoStoreGivesAnEmptyReport) {

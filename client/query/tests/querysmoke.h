@@ -281,16 +281,16 @@ class QueryDemoSet : public ClientTest {
     run(*q);
     EXPECT_EQ(messages->texts(), QStringList());
     // A matrix's header is its powers or colours, not the definition's captions.
-    if (!TFquery::isMatrixKind(kind)) EXPECT_EQ(header(*q), captionsOf(commonTab ? kind : query::customDefinitionName(kind)));
+    if (!TFquery::isMatrixKind(kind)) { EXPECT_EQ(header(*q), captionsOf(commonTab ? kind : query::customDefinitionName(kind))); }
     // A kind that does not test the cost right would show "..." to everyone in a cost caption.
-    if (!q->CanSeeCost)
-      for (const QString& caption : costCaptions()) EXPECT_LT(columnOf(*q, caption), 0) << caption.toStdString();
+    if (!q->CanSeeCost) {
+      for (const QString& caption : costCaptions()) EXPECT_LT(columnOf(*q, caption), 0) << caption.toStdString(); }
     const QList<int> listed = filledRows(*q);
-    if (k.rows) EXPECT_FALSE(listed.isEmpty()) << "no rows";
-    if (*k.keyTable)
+    if (k.rows) { EXPECT_FALSE(listed.isEmpty()) << "no rows"; }
+    if (*k.keyTable) {
       for (int r : listed)
         EXPECT_EQ(serverText(QString("select count(*) from %1 where id=?").arg(k.keyTable), {q->StringGrid1->cell(0, r)}), "1")
-            << "key " << q->StringGrid1->cell(0, r).toStdString() << " in row " << r;
+            << "key " << q->StringGrid1->cell(0, r).toStdString() << " in row " << r; }
     // The statement before grouping runs as the server's reader runs a client's SELECT.
     {
       db::Connection books(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
@@ -304,7 +304,7 @@ class QueryDemoSet : public ClientTest {
       EXPECT_EQ(messages->texts(), QStringList());
       const QMap<QString, double> byCategory = sums(*q);
       for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
-        if (plain.contains(it.key())) EXPECT_DOUBLE_EQ(it.value(), plain.value(it.key())) << it.key().toStdString();
+        if (plain.contains(it.key())) { EXPECT_DOUBLE_EQ(it.value(), plain.value(it.key())) << it.key().toStdString(); }
       q->SpeedButton7Click(q->SpeedButton7);  // back to the plain listing
     }
     // The custom tab with an empty condition.
@@ -313,7 +313,7 @@ class QueryDemoSet : public ClientTest {
       q->SpeedButton6Click();
       EXPECT_EQ(messages->texts(), QStringList());
       EXPECT_EQ(header(*q), captionsOf(query::customDefinitionName(kind)));
-      if (k.rows) EXPECT_FALSE(filledRows(*q).isEmpty()) << "no rows on the custom tab";
+      if (k.rows) { EXPECT_FALSE(filledRows(*q).isEmpty()) << "no rows on the custom tab"; }
     }
     return plain;
   }

@@ -37,7 +37,7 @@ TEST(SortRules, EachKindAsksItsDialogAndStoresItsClause) {
   struct Case {
     const char* kind;
     const char* mode;
-    QStringList results;
+    QStringList results{};
     const char* dialog;
     const char* definition;
     const char* clause;

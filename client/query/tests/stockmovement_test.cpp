@@ -121,7 +121,7 @@ TEST_F(StockMovement, ClosingStockIsTheStockOfTheStoresItMatches) {
     q->SpeedButton1Click();
     const auto scoped = report(*q);
     for (const auto& [goods, kc] : stock(" and store.name like " + query::literal("%" + name + "%")))
-      if (scoped.count(goods)) EXPECT_NEAR(scoped.at(goods).bq, kc, 1e-6) << goods;
+      if (scoped.count(goods)) { EXPECT_NEAR(scoped.at(goods).bq, kc, 1e-6) << goods; }
   }
   QString common;
   for (int n = 1; n <= std::min(store1Name.size(), store2Name.size()); ++n)

@@ -199,7 +199,7 @@ TEST_F(SalePostingTest, RoundingLimit) {
     const qint64 doc = sale("零售单", {{"cjmoney", k.deal}, {"sfmoney", k.deal}}, {{g, 1, 60}, {g, 1, 40}});
     EXPECT_EQ(post(doc, "", k.user), k.reply);
     EXPECT_DOUBLE_EQ(subject("销售打折亏损") - lossBefore, k.loss);
-    if (k.reply != "true") EXPECT_EQ(ifcheck(doc), "false");
+    if (k.reply != "true") { EXPECT_EQ(ifcheck(doc), "false"); }
   }
   // Amounts equal to the cent need no right, however the doubles add up.
   seller("收银8");

@@ -98,7 +98,7 @@ TEST_F(StepsTest, StockOutRules) {
       reply = e.reply();
     }
     EXPECT_EQ(reply, k.reply) << k.name;
-    if (k.reply.isEmpty()) EXPECT_DOUBLE_EQ(cost, k.cost) << k.name;
+    if (k.reply.isEmpty()) { EXPECT_DOUBLE_EQ(cost, k.cost) << k.name; }
   }
 }
 

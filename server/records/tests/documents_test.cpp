@@ -210,7 +210,7 @@ TEST_F(DocumentsTest, KindStoresOnlyItsOwnType) {
     } else {
       ASSERT_NE(reply, "false") << k.what;
       EXPECT_EQ(head(reply.toLongLong(), "djtype"), k.storedType) << k.what;
-      if (!k.storedType.contains("模板")) EXPECT_EQ(head(reply.toLongLong(), "ifcheck"), "false") << k.what;
+      if (!k.storedType.contains("模板")) { EXPECT_EQ(head(reply.toLongLong(), "ifcheck"), "false") << k.what; }
     }
   }
   // 修改 keeps the stored type and its kind.
@@ -223,7 +223,7 @@ TEST_F(DocumentsTest, KindStoresOnlyItsOwnType) {
 }
 
 TEST_F(DocumentsTest, OnlyDocumentKindsWriteTheDocumentTables) {
-  for (const QString& kind : {"零售客户录入", "期初库存商品录入", "没有这种录入"}) {
+  for (const QString& kind : QStringList{"零售客户录入", "期初库存商品录入", "没有这种录入"}) {
     EXPECT_EQ(writecheckinfo(kind, "添加", "0", Record({{"name", "x"}}), ""), "false") << kind.toStdString();
   }
   EXPECT_EQ(count("maincheck") + count("customer") + count("storegoods"), 0);

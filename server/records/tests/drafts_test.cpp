@@ -68,7 +68,7 @@ TEST_F(DraftsTest, NumbersFromTheCounterRows) {
       t.commit();
       EXPECT_EQ(n, plain ? k.plainNumber : k.autoNumber) << k.what << (plain ? " plain" : " auto");
       EXPECT_EQ(count("systemset") - rowsBefore, plain ? 0 : k.rowsAddedByAuto) << k.what;
-      if (k.counter) EXPECT_EQ(numberCounter().toLongLong(), k.counter->toLongLong() + 1) << k.what;
+      if (k.counter) { EXPECT_EQ(numberCounter().toLongLong(), k.counter->toLongLong() + 1) << k.what; }
     }
   }
 }

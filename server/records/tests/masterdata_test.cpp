@@ -36,7 +36,7 @@ class MasterDataTest : public RecordsTest {
 };
 
 TEST_F(MasterDataTest, NewGoodsGetAStockRowInEveryStoreAndServicesNone) {
-  for (const QString& s : {"总店", "一分店", "仓库"}) ASSERT_NE(addStore(s), "false");
+  for (const QString& s : QStringList{"总店", "一分店", "仓库"}) ASSERT_NE(addStore(s), "false");
   EXPECT_EQ(count("storegoods"), 0);  // no goods yet
 
   const QString lens = writeBaseinfo("镜片录入", "添加", "0",
@@ -136,7 +136,7 @@ TEST_F(MasterDataTest, ProtectedTablesAreNeverWrittenThroughTheGenericWriter) {
   exec("INSERT INTO maincheck (id, djtype, ifcheck) VALUES (7, '进货单', 'true')");
   const QString before = text("SELECT group_concat(name || f_value) FROM systemset");
   // Each kind's layout names a table that only its own writer may change.
-  for (const QString& kind : {"进货单录入", "用户信息录入", "系统配置信息录入", "期初库存商品录入", "期初借进商品录入"}) {
+  for (const QString& kind : QStringList{"进货单录入", "用户信息录入", "系统配置信息录入", "期初库存商品录入", "期初借进商品录入"}) {
     EXPECT_EQ(writeBaseinfo(kind, "添加", "0", Record({{"name", "x"}, {"ifcheck", "false"}})), "false")
         << kind.toStdString();
     EXPECT_THROW(writeBaseinfo(kind, "删除", "1", ""), transport::RequestError) << kind.toStdString();

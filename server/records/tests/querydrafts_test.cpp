@@ -134,7 +134,7 @@ TEST_F(QueryDraftsTest, PurchaseAndTransferDraftsPerGoodsGroup) {
     EXPECT_EQ(numberCounter(), k.counter);
     EXPECT_EQ(heads(k.type, "DISTINCT rq || ifcheck || ifrollback || ifnull(customerid, '') || ifnull(chstoreid, '')"),
               k.drafts.isEmpty() ? "" : "2024-05-20falsefalse");
-    if (!k.lineColumns.isEmpty()) EXPECT_EQ(lines(k.type, k.lineColumns), k.lines);
+    if (!k.lineColumns.isEmpty()) { EXPECT_EQ(lines(k.type, k.lineColumns), k.lines); }
   }
 }
 

@@ -1,0 +1,115 @@
+# Precompiled headers. The standard library, Qt and GoogleTest headers cost several seconds in every
+# file that includes them; four donor targets parse them once and every target of the project reuses
+# the donor that fits it. GCC takes a header only when each macro the donor was built with is defined
+# the same way in the user, so a donor links no more than its users share: Core alone, Core with
+# Widgets, and each with GoogleTest. (-Winvalid-pch, which CMake adds, would say when one is skipped.)
+
+set(lumora_pch_core
+  <algorithm> <functional> <map> <memory> <optional> <set> <stdexcept> <string> <vector>
+  <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QSet> <QString>
+  <QStringList> <QVariant>)
+set(lumora_pch_gui
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFrame> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit>
+  <QPlainTextEdit> <QPushButton> <QRadioButton> <QTabWidget> <QToolButton> <QTreeWidget> <QWidget>)
+
+function(lumora_pch_donor name)
+  cmake_parse_arguments(D "" "" "LIBS;HEADERS;OPTIONS" ${ARGN})
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_donor.cpp)
+  target_link_libraries(${name} PRIVATE ${D_LIBS})
+  target_precompile_headers(${name} PRIVATE ${D_HEADERS})
+  target_compile_options(${name} PRIVATE ${D_OPTIONS})
+endfunction()
+
+lumora_pch_donor(lumora_pch_core LIBS Qt6::Core HEADERS ${lumora_pch_core})
+lumora_pch_donor(lumora_pch_gui LIBS Qt6::Widgets HEADERS ${lumora_pch_core} ${lumora_pch_gui})
+# The test donors compile as the test programs do (see lumora_add_test).
+lumora_pch_donor(lumora_pch_test_core LIBS Qt6::Core GTest::gtest OPTIONS ${lumora_test_optimization}
+  HEADERS ${lumora_pch_core} <gtest/gtest.h>)
+lumora_pch_donor(lumora_pch_test_gui LIBS Qt6::Widgets GTest::gtest OPTIONS ${lumora_test_optimization}
+  HEADERS ${lumora_pch_core} ${lumora_pch_gui} <gtest/gtest.h>)
+
+# Whether a target reaches the named library through the project's own link lists.
+function(lumora_links target lib out)
+  set(seen "")
+  set(todo ${target})
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t STREQUAL lib)
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    set(deps "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(deps ${t} LINK_LIBRARIES)
+    endif()
+    get_target_property(ideps ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(d IN LISTS deps ideps)
+      if(d AND NOT d MATCHES "NOTFOUND$" AND NOT d MATCHES "^\\$<")
+        list(APPEND todo ${d})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(lumora_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    lumora_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Called once after every target is defined: each C++ target of the project takes its donor.
+function(lumora_apply_precompiled_headers)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  lumora_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    if(t MATCHES "^lumora_pch_")
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY|MODULE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(nopch ${t} DISABLE_PRECOMPILE_HEADERS)
+    if(nopch)
+      continue()
+    endif()
+    lumora_links(${t} Qt6::Core qt)
+    if(NOT qt)
+      continue()
+    endif()
+    lumora_links(${t} Qt6::Widgets gui)
+    # Only the test programs compile as the test donors do: a header built at another optimization
+    # level is not refused by GCC but may crash it.
+    get_target_property(gtest ${t} LUMORA_TEST)
+    if(gtest AND gui)
+      set(donor lumora_pch_test_gui)
+    elseif(gtest)
+      set(donor lumora_pch_test_core)
+    elseif(gui)
+      set(donor lumora_pch_gui)
+    else()
+      set(donor lumora_pch_core)
+    endif()
+    target_precompile_headers(${t} REUSE_FROM ${donor})
+  endforeach()
+endfunction()
