@@ -11,6 +11,7 @@
 #include "platform/db/numbers.h"
 
 #include "server/demo/demodata.h"
+#include "server/demo/tests/demoshopcache.h"
 #include "server/records/methods.h"
 
 #include <QLabel>
@@ -25,10 +26,7 @@ class DemoShopTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    {
-      demo::DemoServer demoServer(root.path());
-      demo::generate(demoServer.session(), demo::smallSizes(), 7);
-    }
+    demotest::makeSmallShop(root.path(), 7);
     records::registerMethods();
     startServer();
     startClient();

@@ -8,6 +8,7 @@
 #include "client/widgets/stringgrid.h"
 #include "common/calendar.h"
 #include "server/demo/demodata.h"
+#include "server/demo/tests/demoshopcache.h"
 #include "server/records/methods.h"
 
 #include <QPlainTextEdit>
@@ -34,10 +35,7 @@ class PresetTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    {
-      demo::DemoServer demoServer(root.path());
-      demo::generate(demoServer.session(), demo::smallSizes(), 7);
-    }
+    demotest::makeSmallShop(root.path(), 7);
     records::registerMethods();
     db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
     c.exec("INSERT INTO customer (id, number, name, class, Birthday, nlsr, hyjb, iffc, fcrq, txrq, ysmoney, yfmoney, ysuplimit, yfuplimit, ystime, yftime) VALUES "

@@ -17,6 +17,7 @@
 #include "platform/db/numbers.h"
 #include "platform/transport/providersql.h"
 #include "server/demo/demodata.h"
+#include "server/demo/tests/demoshopcache.h"
 #include "server/posting/methods.h"
 #include "server/records/methods.h"
 
@@ -58,10 +59,7 @@ class QueryDemoSet : public ClientTest {
 
   void SetUp() override {
     ClientTest::SetUp();
-    {
-      demo::DemoServer demoServer(root.path());
-      demo::generate(demoServer.session(), demo::smallSizes(), 7);
-    }
+    demotest::makeSmallShop(root.path(), 7);
     // Stock may go negative, so that sales at any store post whatever the opening stock.
     {
       db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
