@@ -144,4 +144,20 @@ QList<DiscountTier> ReadDiscountTiers(db::Connection& c) {
   return tiers;
 }
 
+const QHash<QString, QStringList>& WriteinfoSettings() {
+  static const QHash<QString, QStringList> keys{
+      {QStringLiteral("短信管理"),
+       {QStringLiteral("一般短信"), QStringLiteral("短信签名"), QStringLiteral("回访短信"), QStringLiteral("生日短信"),
+        QStringLiteral("复查短信"), QString()}},
+      {QStringLiteral("日期录入"), {QStringLiteral("是否自动保存"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}},
+      {QStringLiteral("启动显示"), {QStringLiteral("操作流程")}},
+  };
+  return keys;
+}
+
+bool IsWriteinfoSetting(const QString& group, const QString& key) {
+  const auto found = WriteinfoSettings().find(group);
+  return found != WriteinfoSettings().end() && found->contains(key, Qt::CaseInsensitive);
+}
+
 }  // namespace common

@@ -39,6 +39,11 @@ class Schema {
   QHash<QString, QSet<QString>> tables_;
 };
 
+// Whether the entry kind has the 主表字段 rows its window is built from.
+bool hasEntryRows(db::Connection& writeset, const QString& wname) {
+  return writeset.queryOne("SELECT 1 FROM writeset WHERE wname = ? AND setname = '主表字段' LIMIT 1", {wname}).has_value();
+}
+
 bool isFlag(const QString& v) { return v.isEmpty() || v == QLatin1String("true") || v == QLatin1String("false"); }
 
 QString where(const db::Row& r, const QString& nameColumn) {
@@ -424,21 +429,35 @@ void checkDatabaseset(db::Connection& local, const Schema& schema, QStringList& 
   }
 }
 
-}  // namespace
-
-// The picker's 添加 opens the kind's entry layout (the kind without "选择", then "录入"), and goods are
-// added in the layout of their root category: each of these must ship, or the record would be saved
-// under a kind nothing else knows.
-static void checkAddableKinds(db::Connection& writeset, QStringList& out) {
-  static const QStringList kinds{"零售客户选择", "批发客户选择", "供货商选择", "商品选择", "员工选择", "分店仓库选择",
-                                 "型号选择",     "颜色选择", "镜片选择", "镜架选择", "隐形眼镜选择",
-                                 "服务项目选择", "设备选择"};
+// The record picker opens the entry layout of its kind (the kind without "选择", then "录入") to add a
+// record (添加) and to show one (详细资料), and adds goods and customers in the layout of the category
+// node's root: each of these must ship, or the picker keeps its buttons off and a record would be saved
+// under a kind nothing else knows. Pickers whose rows are no records of a layout of their own are left
+// out: the picker keeps their buttons off (client/dialogs/chooseactions.cpp).
+void checkPickerKinds(db::Connection& readset, db::Connection& writeset, QStringList& out) {
+  static const QStringList noLayout{
+      // the attribute kinds list values of the goods, and the price picker prices
+      "品名选择", "膜层情况选择", "折射率选择", "含水量选择", "弧度选择", "下加光选择", "价格选择",
+      // documents open in the document entry window, customers in the layout of their class
+      "应收单据选择", "应付单据选择", "配镜单据选择", "相同客户选择",
+      // users are kept in the users window, which alone sets their passwords
+      "用户选择"};
+  static const QStringList roots{"零售客户", "批发客户", "供货商", "镜片", "镜架", "隐形眼镜", "服务项目", "设备"};
+  QStringList kinds;
+  for (const auto& r : readset.query("SELECT DISTINCT rname FROM readset WHERE setname = '查询表名' ORDER BY rname")) {
+    const QString kind = r.text("rname");
+    if (kind.endsWith(QStringLiteral("选择")) && !noLayout.contains(kind)) kinds << kind;
+  }
+  for (const QString& root : roots) kinds << root + QStringLiteral("选择");
+  kinds.removeDuplicates();
   for (const QString& kind : kinds) {
     const QString entry = kind.chopped(2) + QStringLiteral("录入");
-    if (!writeset.queryOne("SELECT 1 FROM writeset WHERE wname = ? AND setname = '主表字段' LIMIT 1", {entry}))
-      out << QStringLiteral("writeset [%1]: the picker adds records of %2 in this layout, which is missing").arg(entry, kind);
+    if (!hasEntryRows(writeset, entry))
+      out << QStringLiteral("writeset [%1]: the picker %2 adds and shows records in this layout, which is missing").arg(entry, kind);
   }
 }
+
+}  // namespace
 
 QStringList checkLayouts(const QString& dataDir, const QString& templatePath) {
   QStringList out;
@@ -449,7 +468,7 @@ QStringList checkLayouts(const QString& dataDir, const QString& templatePath) {
   QSet<QString> definitions;
   for (const auto& r : readset->query("SELECT DISTINCT rname FROM readset")) definitions.insert(r.text("rname"));
   checkWriteset(*open("writeset"), schema, definitions, out);
-  checkAddableKinds(*open("writeset"), out);
+  checkPickerKinds(*readset, *open("writeset"), out);
   checkReadset(*readset, tpl, schema, out);
   checkDatabaseset(*open("databaseset"), schema, out);
   out << checkPrintset(dataDir);
@@ -482,6 +501,32 @@ QStringList missingRights(const QString& templatePath, const QStringList& rights
   QStringList out;
   for (const QString& r : rights)
     if (tpl.scalar("SELECT count(*) FROM rightinfo WHERE name = ?", {r}).toLongLong() == 0) out << r;
+  return out;
+}
+
+QStringList checkCommandKinds(const QString& dataDir, const QString& commandTable) {
+  // The windows that build themselves from the entry layout of the kind they are given.
+  static const QStringList layoutWindows{"TFbaseinfo", "TFwbaseinfo", "TFbegininfo", "TFwcheck"};
+  // Kinds whose layouts ship with their own work; the command opens an empty list until then.
+  static const QStringList layoutsToCome{"工资录入"};
+  db::Connection writeset(QDir(dataDir).filePath("writeset.db"), db::OpenMode::ReadOnly);
+  QStringList out;
+  int windowColumn = -1, kindColumn = -1;
+  for (const QString& line : commandTable.split(QLatin1Char('\n'))) {
+    if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    if (windowColumn < 0) {
+      windowColumn = fields.indexOf(QStringLiteral("window"));
+      kindColumn = fields.indexOf(QStringLiteral("kind"));
+      if (windowColumn < 0 || kindColumn < 0) return {QStringLiteral("command table: no columns window and kind")};
+      continue;
+    }
+    const QString kind = fields.value(kindColumn).trimmed();
+    if (kind.isEmpty() || !layoutWindows.contains(fields.value(windowColumn).trimmed()) || layoutsToCome.contains(kind)) continue;
+    const QString at = QStringLiteral("writeset [%1]: the command %2 opens this layout, which is missing").arg(kind, fields.value(1));
+    if (!hasEntryRows(writeset, kind) && !out.contains(at))
+      out << at;
+  }
   return out;
 }
 

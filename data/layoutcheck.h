@@ -19,6 +19,12 @@ QStringList compareWriterTables(const QString& writesetA, const QString& writese
 // suppliers, goods); the only record layouts whose fields may default to 自动编号.
 bool isNumberedKind(const QString& wname);
 
+// The entry layouts the main window's commands open: every kind that a command of the command table
+// (data/client/commands.tsv) hands to a window built from layout rows (the master-data list and entry
+// windows, the opening-balance window, the document entry window) has its 主表字段 rows in the
+// writeset of dataDir. The record picker's kinds are held by checkLayouts. One line per kind missing.
+QStringList checkCommandKinds(const QString& dataDir, const QString& commandTable);
+
 // Rights a command tests that the template's rights catalogue does not have.
 QStringList missingRights(const QString& templatePath, const QStringList& rights);
 

@@ -42,6 +42,7 @@ transport::ClientConnection& server() { return ::data->SocketConnection1; }
 QString catalogueRight(const QString& right) {
   static const QHash<QString, QString> standIns{{QStringLiteral("员工录入权限"), QStringLiteral("员工录入")},
                                                 {QStringLiteral("科目录入权限"), QStringLiteral("科目录入")},
+                                                {QStringLiteral("仓库录入权限"), QStringLiteral("仓库录入")},
                                                 {QStringLiteral("短信录入权限"), QStringLiteral("短信录入")}};
   const auto it = standIns.find(right);
   return it == standIns.end() ? right : common::MasterDataEntryRight(*it);

@@ -27,7 +27,6 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace {
 
@@ -388,10 +387,12 @@ void TFdialog::confirmLayout(const Layout& l) {
         if (const QString typed = textOf(control(c.control)); !typed.isEmpty()) values << dialogs::conditionText(c, typed);
       break;
   }
-  if (!l.keepsSetting.isEmpty()) {
-    // Stored whatever the server answers; the value goes whole, "|" included, as writeinfo keeps it.
-    ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
-                                   {QStringLiteral("系统配置信息录入"), QString(), l.keepsSetting + QLatin1Char('|') + values.value(0)});
+  // A setting the server does not store keeps the dialog open with what was typed.
+  if (!l.keepsSetting.isEmpty() &&
+      !client::KeepSetting(l.keepsSetting.section(QLatin1Char('|'), 0, 0), l.keepsSetting.section(QLatin1Char('|'), 1),
+                           values.value(0), this)) {
+    Results.clear();
+    return;
   }
   Results << values;
   if (l.confirms) Confirmed = true;
@@ -492,7 +493,7 @@ void TFdialog::startDateRange() {
   }
 }
 
-void TFdialog::keepDateRange() {
+bool TFdialog::keepDateRange() {
   const auto rows = ::data->SocketConnection1.open(
       1, QStringLiteral("select name from systemset where mkey=?"), {kDateRangeKind});
   QSet<QString> present;
@@ -510,19 +511,20 @@ void TFdialog::keepDateRange() {
   } else if (present.contains(autoSave)) {
     writes.append({autoSave, common::reply::Status(false)});
   }
-  for (const auto& [name, value] : writes) {
-    const auto reply = ::data->SocketConnection1.call(
-        QStringLiteral("writeinfo"),
-        {QStringLiteral("系统配置信息录入"), QString(), kDateRangeKind + QLatin1Char('|') + name + QLatin1Char('|') + value});
-    if (!reply || !common::reply::IsTrue(*reply)) throw std::runtime_error("the date range could not be kept");
-  }
+  for (const auto& [name, value] : writes)
+    if (!client::KeepSetting(kDateRangeKind, name, value, this)) return false;
+  return true;
 }
 
 void TFdialog::done(int result) {
-  if (layout_ && DialogKind == kDateRangeKind && isVisible() && !client::guarded([this] { keepDateRange(); })) {
-    // Not kept: the dialog stays open, and closing again tries again.
-    Results.clear();
-    return;
+  if (layout_ && DialogKind == kDateRangeKind && isVisible()) {
+    bool kept = false;
+    client::guarded([&] { kept = keepDateRange(); });
+    if (!kept) {
+      // Not kept: the dialog stays open, and closing again tries again.
+      Results.clear();
+      return;
+    }
   }
   QDialog::done(result);
 }

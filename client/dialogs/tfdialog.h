@@ -74,7 +74,8 @@ class TFdialog : public QDialog {
   void buildRadioGroups(const dialogs::Layout& layout);
   void confirmLayout(const dialogs::Layout& layout);
   void startDateRange();
-  void keepDateRange();
+  // Stores the range through writeinfo; false when the server refused it ("操作失败。" shown).
+  bool keepDateRange();
 
   QGroupBox* addGroupBox(const QString& prompt);
   QLabel* addLabel(const QString& text, int left, int top);

@@ -206,7 +206,8 @@ bool TFwbaseinfo::SaveRecord() {
     return refuse(QStringLiteral("类别不能包含[/镜架]，[/镜片]，[/隐形眼镜]，[/设备]，[/服务项目]"));
   // 13-15.
   if (hasClass && cls().isEmpty()) Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("/其它"));
-  if (kind == QStringLiteral("分店仓库录入")) Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("1"));
+  // A store, entered as 分店仓库录入 or from the store picker as 仓库录入.
+  if (sameText(TableName, QStringLiteral("store"))) Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("1"));
   if (sameText(TableName, QStringLiteral("systemparam"))) {
     Qbaseinfo.setText(QStringLiteral("mkey"), QStringLiteral("数据字典"));
     Qbaseinfo.setText(QStringLiteral("pname"), kind.left(kind.size() - 2));

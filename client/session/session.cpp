@@ -3,6 +3,7 @@
 #include "shell.h"
 #include "tdata.h"
 
+#include "common/catalogue.h"
 #include "common/rights.h"
 #include "platform/ui/messages.h"
 
@@ -39,6 +40,18 @@ bool sessionRefuses(const QString& rightName, bool showRefusal) {
 }
 
 bool sessionHolds(const QString& rightName) { return current && current->HasRight(rightName, false); }
+
+bool KeepSetting(const QString& group, const QString& key, const QString& value, QWidget* parent) {
+  const bool admitted = common::IsWriteinfoSetting(group, key);
+  const std::optional<QString> reply =
+      admitted ? ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
+                                                {QStringLiteral("系统配置信息录入"), QString(),
+                                                 group + QLatin1Char('|') + key + QLatin1Char('|') + value})
+               : std::nullopt;
+  if (reply && common::reply::IsTrue(*reply)) return true;
+  ui::information(QStringLiteral("操作失败。"), parent);
+  return false;
+}
 
 QString Session::localTablePath(const QString& file) const { return tablePath(root_, file); }
 

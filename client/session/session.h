@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace client {
 
 class Shell;
@@ -62,6 +64,11 @@ QString sessionWorkDate();
 // sessionRefuses answers false and sessionHolds answers false, as if nobody held the right.
 bool sessionRefuses(const QString& rightName, bool showRefusal);
 bool sessionHolds(const QString& rightName);
+
+// Stores one shop-wide setting through writeinfo (系统配置信息录入), the value whole, "|" included.
+// Only the pairs of common::WriteinfoSettings() are stored; another is not sent. Answers whether the
+// server stored it; when not, "操作失败。" is shown (over parent), and the caller keeps what was typed.
+bool KeepSetting(const QString& group, const QString& key, const QString& value, QWidget* parent = nullptr);
 // A local table's path under the session's root; relative to the working folder without a session.
 QString localTablePath(const QString& file);
 // The workstation's layout tables: entry layouts (writeset.db) and query definitions (readset.db).

@@ -1,5 +1,6 @@
 #include "sms.h"
 
+#include "session.h"
 #include "tdata.h"
 
 #include "common/strings.h"
@@ -88,10 +89,7 @@ SmsSending SendSmsToAll(const QString& text, const QList<SmsRecipient>& recipien
   return out;
 }
 
-void KeepSmsText(const QString& name, const QString& text) {
-  ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
-                                 {QStringLiteral("系统配置信息录入"), QString(), QStringLiteral("短信管理|") + name + QLatin1Char('|') + text});
-}
+bool KeepSmsText(const QString& name, const QString& text) { return KeepSetting(QStringLiteral("短信管理"), name, text); }
 
 void SmsResultText(int code, QWidget* parent) {
   ui::messages().message(parent, kTitle, resultText(code), code == 0 ? ui::Icon::Information : ui::Icon::Critical);

@@ -37,11 +37,12 @@ struct SmsSending {
 
 // Sends text to every recipient, "<xm>" replaced by the recipient's name: part by part, and within a
 // part recipient by recipient. When keepAs names a setting of the group 短信管理 and the last send was
-// accepted, the text is stored there for the next time.
+// accepted, the text is stored there for the next time (KeepSmsText; a refusal says "操作失败。").
 SmsSending SendSmsToAll(const QString& text, const QList<SmsRecipient>& recipients, const QString& way,
                         const QString& keepAs = {});
-// Stores text under a name of the group 短信管理 (for a sender that calls SendSmsToAll more than once).
-void KeepSmsText(const QString& name, const QString& text);
+// Stores text under a name of the group 短信管理 (for a sender that calls SendSmsToAll more than once);
+// a refusal shows "操作失败。" (KeepSetting). Answers whether it was stored.
+bool KeepSmsText(const QString& name, const QString& text);
 
 // The op "sms" with an action and its fields; the reply's fields. Throws the transport's errors.
 struct SmsOutcome {

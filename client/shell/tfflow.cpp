@@ -5,6 +5,7 @@
 
 #include "client/session/failures.h"
 #include "client/session/programend.h"
+#include "client/session/session.h"
 #include "client/session/shell.h"
 #include "client/session/tdata.h"
 #include "common/fonts.h"
@@ -18,7 +19,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-#include <stdexcept>
 
 namespace {
 
@@ -167,11 +167,7 @@ void TFflow::FormShow() {
 void TFflow::FormClose() {
   const GuideRow row = readRow();
   if (!row.found) return;  // nothing creates the row
-  const QString value = common::reply::Status(CheckBox1->isChecked());
-  const std::optional<QString> reply = ::data->SocketConnection1.call(
-      QStringLiteral("writeinfo"), {QStringLiteral("系统配置信息录入"), QString(), kGroup + QLatin1Char('|') + row.name +
-                                                                                 QLatin1Char('|') + value});
-  if (!reply || !common::reply::IsTrue(*reply)) throw std::runtime_error("the start-up guide setting was not stored");
+  client::KeepSetting(kGroup, row.name, common::reply::Status(CheckBox1->isChecked()), this);
 }
 
 void TFflow::done(int result) {

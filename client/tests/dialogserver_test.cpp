@@ -6,6 +6,8 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/widgets/stringgrid.h"
+#include "client/dialogs/dialogkinds.h"
+#include "common/catalogue.h"
 #include "common/settings.h"
 
 #include <QCheckBox>
@@ -607,6 +609,39 @@ TEST_F(DialogSearchTest, TheSignatureIsStoredWholeAndShownNextTime) {
     EXPECT_EQ(stored(), QStringList({signature}));
   }
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" ").toStdString();
+
+  // A signature the server does not store is said, and the dialog keeps it for another try.
+  accountSetExec("CREATE TRIGGER refuse_signature BEFORE UPDATE ON systemset WHEN NEW.mkey = '短信管理' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  TFdialog d;
+  d.DialogKind = "短信签名";
+  d.show();
+  auto* edit = qobject_cast<QLineEdit*>(d.control("edit1"));
+  edit->setText("拒收的签名");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(messages->texts(), QStringList{"操作失败。"});
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(d.Results.isEmpty());
+  EXPECT_EQ(edit->text(), "拒收的签名");
+  EXPECT_EQ(stored(), QStringList({"新签名"}));
+  accountSetExec("DROP TRIGGER refuse_signature");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(stored(), QStringList({"拒收的签名"}));
+}
+
+// Every setting a dialog kind keeps is one the server stores.
+TEST(DialogKeptSettings, AreAllAdmittedByTheServer) {
+  int kept = 0;
+  for (const dialogs::Layout& l : dialogs::layouts()) {
+    if (l.keepsSetting.isEmpty()) continue;
+    ++kept;
+    EXPECT_TRUE(common::IsWriteinfoSetting(l.keepsSetting.section('|', 0, 0), l.keepsSetting.section('|', 1)))
+        << l.keepsSetting.toStdString();
+  }
+  EXPECT_GT(kept, 0);
+  for (const char* key : {"是否自动保存", "起始日期", "终止日期"}) EXPECT_TRUE(common::IsWriteinfoSetting("日期录入", key));
+  EXPECT_TRUE(common::IsWriteinfoSetting("启动显示", "操作流程"));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(PickerActionsTest, AddOpensTheEntryKindOfTheNodeAndListsTheNewRecordAlone
 
 TEST_F(PickerActionsTest, AddAndDetailsStayOffWhereTheEntryKindHasNoLayout) {
   TFchoose picker;
-  picker.ChooseKind = "仓库选择";
+  picker.ChooseKind = "用户选择";  // users are kept in the users window
   picker.FormShow();
   EXPECT_FALSE(picker.SpeedButton2->isEnabled());
   EXPECT_FALSE(picker.SpeedButton6->isEnabled());
@@ -121,6 +121,103 @@ TEST_F(PickerActionsTest, AddAndDetailsStayOffWhereTheEntryKindHasNoLayout) {
   EXPECT_FALSE(notedit.SpeedButton1->isEnabled());
   EXPECT_FALSE(notedit.SpeedButton5->isEnabled());
   EXPECT_FALSE(notedit.SpeedButton7->isEnabled());  // 库存分布 waits for its detail definition
+}
+
+// The store picker adds and shows stores in 仓库录入, the nation and occupation pickers add and change
+// their values in 民族录入 and 职业录入. Each saves through the server's writer: a store under the
+// right of the stores' command (分店仓库录入权限), a dictionary value under none.
+TEST_F(PickerActionsTest, StoresNationsAndOccupationsAreKeptInTheirOwnLayouts) {
+  // The next entry window: its kind and mode noted, the values typed, then 存盘退出; a refused save
+  // leaves it open, and it is closed.
+  auto saveIn = [this](QString* opened, const QList<std::pair<QString, QString>>& values) {
+    script.then([opened, values](QWidget* m) {
+      auto* e = qobject_cast<TFwbaseinfo*>(m);
+      ASSERT_NE(e, nullptr) << m->windowTitle().toStdString();
+      *opened = e->WriteName + "|" + e->DoType;
+      for (const auto& [column, value] : values) e->Qbaseinfo.setText(column, value);
+      e->SpeedButton1->click();
+      if (e->isVisible()) e->reject();
+    });
+  };
+  auto relogin = [this](const QString& name, const QStringList& rights) {
+    actAs(name, rights);
+    login(name);
+    main->N153Click();  // 重新登录: the server tests this user's rights from now on
+    ASSERT_TRUE(script.done());
+  };
+  auto stores = [this] { return serverRow("select count(*) from store").value(0).toInt(); };
+  const int storesBefore = stores();
+
+  // A clerk without the stores' right: the picker offers 添加, the server refuses the store.
+  relogin("店员", {});
+  {
+    TFchoose picker;
+    picker.ChooseKind = "仓库选择";
+    picker.FormShow();
+    ASSERT_TRUE(picker.SpeedButton2->isEnabled());
+    ASSERT_TRUE(picker.SpeedButton6->isEnabled());
+    QString opened;
+    messages->clear();
+    saveIn(&opened, {{"number", "91"}, {"name", "无权仓库"}});
+    picker.SpeedButton2->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(opened, "仓库录入|添加");
+    EXPECT_EQ(messages->texts(), QStringList{"操作失败。"});
+    EXPECT_EQ(stores(), storesBefore);
+    // Nor may the clerk look at a store: 详细资料 asks for the same right.
+    currentRow(&picker, 1);
+    messages->clear();
+    picker.SpeedButton6->click();
+    EXPECT_EQ(messages->texts(), QStringList{common::reply::kNoRight});
+  }
+  // The dictionaries ask for no right: added, listed alone, changed in place.
+  for (const QString base : {"民族", "职业"}) {
+    SCOPED_TRACE(base.toStdString());
+    TFchoose picker;
+    picker.ChooseKind = base + "选择";
+    picker.ChooseParam = "mkey='数据字典' and pname='" + base + "'";
+    picker.FormShow();
+    ASSERT_TRUE(picker.SpeedButton2->isEnabled());
+    ASSERT_TRUE(picker.SpeedButton1->isEnabled());
+    QString opened;
+    messages->clear();
+    saveIn(&opened, {{"pvalue", base + "甲"}});
+    picker.SpeedButton2->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(opened, base + "录入|添加");
+    const QStringList listed = ids(&picker);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(serverRow("select mkey, pname, pvalue from systemparam where id=?", {listed[0]}),
+              (QStringList{"数据字典", base, base + "甲"}));
+    currentRow(&picker, 1);
+    saveIn(&opened, {{"pvalue", base + "乙"}});
+    picker.SpeedButton1->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(opened, base + "录入|修改");
+    EXPECT_EQ(serverRow("select pvalue from systemparam where id=?", {listed[0]}), QStringList{base + "乙"});
+    EXPECT_EQ(picker.StringGrid1->cell(picker.StringGrid1->fixedCols(), 1), base + "乙");
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" ").toStdString();
+  }
+  // With the stores' right the store is saved with its stock rows, listed alone and shown.
+  relogin("仓管员", {"分店仓库录入权限"});
+  TFchoose picker;
+  picker.ChooseKind = "仓库选择";
+  picker.FormShow();
+  QString opened;
+  messages->clear();
+  saveIn(&opened, {{"number", "92"}, {"name", "新仓库"}});
+  picker.SpeedButton2->click();
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" ").toStdString();
+  const QStringList listed = ids(&picker);
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(serverRow("select number, name, class from store where id=?", {listed[0]}), (QStringList{"92", "新仓库", "1"}));
+  EXPECT_EQ(serverRow("select count(*) from storegoods where storeid=?", {listed[0]}),
+            serverRow("select count(*) from goods where class not like '/服务项目%'"));
+  currentRow(&picker, 1);
+  expectEntry(&opened);
+  picker.SpeedButton6->click();
+  EXPECT_EQ(opened, "仓库录入|查看|" + listed[0]);
 }
 
 TEST_F(PickerActionsTest, ChangingACustomerOpensItsClassKindAndListsItAlone) {

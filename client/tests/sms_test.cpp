@@ -278,6 +278,27 @@ TEST_F(SmsRunsTest, SendingByHandGoesPartByPartToEveryNumberAndKeepsTheTextOnSuc
   EXPECT_EQ(setting("一般短信").toString(), "取镜|请带票据");
 }
 
+// A text the server does not keep is said, not lost without a word: the message went out, the text
+// to start from next time was refused. A name outside the kept settings is not even sent.
+TEST_F(SmsRunsTest, AKeptTextTheServerRefusesIsSaid) {
+  books->exec("CREATE TRIGGER refuse_texts BEFORE INSERT ON systemset WHEN NEW.mkey = '短信管理' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  sendByHand("13811112222", "取镜通知");
+  EXPECT_EQ(gateway.sent().size(), 1);
+  EXPECT_EQ(messages->texts(), (QStringList{"操作失败。", "短信发送成功。"}));
+  EXPECT_FALSE(setting("一般短信").isValid());
+  books->exec("DROP TRIGGER refuse_texts");
+
+  messages->clear();
+  EXPECT_FALSE(client::KeepSmsText("用户名", "someone"));
+  EXPECT_EQ(messages->texts(), QStringList{"操作失败。"});
+  EXPECT_EQ(setting("用户名").toString(), "shop");  // the gateway account is the op "sms"'s alone
+  messages->clear();
+  EXPECT_TRUE(client::KeepSmsText("回访短信", "回访|谢谢"));
+  EXPECT_EQ(setting("回访短信").toString(), "回访|谢谢");
+  EXPECT_TRUE(messages->texts().isEmpty());
+}
+
 TEST_F(SmsRunsTest, SendingAndReceivingByHandNeedAnAccount) {
   books->exec("UPDATE smsaccount SET f_password = ''");
   for (const char* item : {"N211", "N223"}) {

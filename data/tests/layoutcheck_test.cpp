@@ -159,8 +159,8 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
        "readset [销售订单]: the table list must hold maincheck and customer"},
       {"UPDATE readset SET ord = 0 WHERE rname = '进货订单' AND setname = '查询结果' AND cfname = '订单编号'",
        "readset [进货订单]: every column after the id needs an ord above 0"},
-      {"DELETE FROM writeset WHERE wname = '颜色录入'", "writeset [颜色录入]: the picker adds records of 颜色选择"},
-      {"DELETE FROM writeset WHERE wname = '镜片录入' AND setname = '主表字段'", "writeset [镜片录入]: the picker adds"},
+      {"DELETE FROM writeset WHERE wname = '颜色录入'", "writeset [颜色录入]: the picker 颜色选择 adds and shows"},
+      {"DELETE FROM writeset WHERE wname = '镜片录入' AND setname = '主表字段'", "writeset [镜片录入]: the picker 镜片选择 adds"},
   };
   for (const Case& c : cases) {
     SetUp();  // fresh local tables for each case
@@ -185,6 +185,36 @@ TEST_F(LayoutCheck, RecordLayoutWithIdFirstPasses) {
   // A numbered kind may preview its number.
   exec("writeset", "UPDATE writeset SET def = '自动编号' WHERE wname = '批发客户录入' AND efname = 'number'");
   EXPECT_EQ(problems(), "");
+}
+
+// Every kind a picker or a command opens ships its entry rows: the store picker's 仓库录入 and the
+// dictionaries 民族录入 and 职业录入 among them; a picker or command of a kind without rows is named.
+TEST_F(LayoutCheck, KindsThatPickersAndCommandsOpenHaveTheirRows) {
+  db::Connection writeset(local("writeset"), db::OpenMode::ReadOnly);
+  for (const QString entry : {"仓库录入", "民族录入", "职业录入"})
+    EXPECT_GT(writeset.scalar("SELECT count(*) FROM writeset WHERE wname = ? AND setname = '主表字段'", {entry}).toInt(), 0)
+        << entry.toStdString();
+  EXPECT_EQ(writeset.scalar("SELECT etname FROM writeset WHERE wname = '仓库录入' AND setname = '主表名'").toString(), "store");
+
+  QFile f(QDir(testsupport::sourceDir()).filePath("data/client/commands.tsv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList commands = layoutcheck::checkCommandKinds(data, QString::fromUtf8(f.readAll()));
+  EXPECT_TRUE(commands.isEmpty()) << commands.join('\n').toStdString();
+  const QString table =
+      "menu\tcaption\tcontrol\tright\tsilent\ttest\twindow\tkind\n"
+      "甲\t新列表\tN1\t\t\t\tTFbaseinfo\t没有的录入\n甲\t新单据\tN2\t\t\t\tTFwcheck\t没有的单录入\n"
+      "甲\t查询\tN3\t\t\t\tTFquery\t没有的查询\n甲\t零售单\tN4\t\t\t\tTFwcheck\t零售单录入\n";
+  const QStringList found = layoutcheck::checkCommandKinds(data, table);
+  ASSERT_EQ(found.size(), 2) << found.join('\n').toStdString();
+  EXPECT_TRUE(found[0].contains("没有的录入") && found[0].contains("新列表"));
+  EXPECT_TRUE(found[1].contains("没有的单录入"));
+
+  exec("readset", "INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('测试选择', '查询表名', 0, 'store', 'true')");
+  exec("writeset", "DELETE FROM writeset WHERE wname = '民族录入' AND setname = '主表字段'");
+  const QString pickers = problems();
+  EXPECT_TRUE(pickers.contains("writeset [测试录入]: the picker 测试选择")) << pickers.toStdString();
+  EXPECT_TRUE(pickers.contains("writeset [民族录入]: the picker 民族选择")) << pickers.toStdString();
+  EXPECT_FALSE(pickers.contains("用户录入"));  // users are kept in the users window
 }
 
 TEST_F(LayoutCheck, RightsOutsideTheCatalogueAreNamed) {

@@ -1,12 +1,12 @@
 #include "messagelog.h"
 
+#include "common/catalogue.h"
 #include "common/replies.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 #include "server/registry/registry.h"
 
-#include <QHash>
 #include <QTime>
 
 namespace admin {
@@ -14,22 +14,6 @@ namespace admin {
 namespace {
 
 using registry::CallContext;
-
-// The single settings rows that clients write through writeinfo, by group: the message texts (the
-// empty name holds the template of the other kinds), the dates the date dialog keeps and the operation
-// guide's start-up choice. Any other pair would let every operator change any setting; the gateway
-// account (用户名, 密码, 机构标识) is stored by the op "sms" alone, once the gateway accepted it.
-bool writableSetting(const QString& group, const QString& key) {
-  static const QHash<QString, QStringList> keys{
-      {QStringLiteral("短信管理"),
-       {QStringLiteral("一般短信"), QStringLiteral("短信签名"), QStringLiteral("回访短信"), QStringLiteral("生日短信"), QStringLiteral("复查短信"),
-        QString()}},
-      {QStringLiteral("日期录入"), {QStringLiteral("是否自动保存"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}},
-      {QStringLiteral("启动显示"), {QStringLiteral("操作流程")}},
-  };
-  const auto found = keys.find(group);
-  return found != keys.end() && found->contains(key, Qt::CaseInsensitive);
-}
 
 bool writeLogLine(CallContext& g, const QStringList& items) {
   if (items.size() < 3) return false;
@@ -46,7 +30,9 @@ bool writeLogLine(CallContext& g, const QStringList& items) {
 }
 
 bool writeSetting(CallContext& g, const QStringList& items) {
-  if (items.size() < 3 || !writableSetting(items.at(0), items.at(1))) return false;
+  // Only the pairs the clients keep (common::WriteinfoSettings()): the gateway account (用户名, 密码,
+  // 机构标识) is stored by the op "sms" alone, once the gateway accepted it.
+  if (items.size() < 3 || !common::IsWriteinfoSetting(items.at(0), items.at(1))) return false;
   // The value is everything after the second "|": a message template may hold "|" itself.
   const QString value = items.mid(2).join(QLatin1Char('|'));
   db::Connection& c = g.requireDatabase();

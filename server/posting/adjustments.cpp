@@ -63,10 +63,11 @@ void moveGiftPoints(PostingContext& ctx, double sign) {
 }
 
 // 库存商品 and the type's counter subject move by total with the signs given, journalled on the sides
-// given when posting; the sides are fixed, whatever the sign of the total.
+// given when posting; the sides are fixed, whatever the sign of the total. A total of a fraction of
+// a cent moves them too, as it moved the stock.
 void moveAgainstStock(PostingContext& ctx, const QString& counter, double total, double stockSign, double counterSign,
                       std::optional<Journal> stockSide = std::nullopt, std::optional<Journal> counterSide = std::nullopt) {
-  if (Cents(total) == 0) return;
+  if (Negligible(total)) return;
   MoveSubject(ctx, SubjectRef::byName(kStock), stockSign * total, stockSide);
   MoveSubject(ctx, SubjectRef::byName(counter), counterSign * total, counterSide);
 }

@@ -29,7 +29,7 @@ double productValue(PostingContext& ctx, const StockRow& row, double number) {
 }
 
 void moveDifference(PostingContext& ctx, double d, bool journal) {
-  if (Cents(d) == 0) return;
+  if (Negligible(d)) return;
   const std::optional<Journal> entry = journal ? std::optional<Journal>(Journal::bySign(d)) : std::nullopt;
   MoveSubject(ctx, SubjectRef::byName(kStock), d, entry);
   MoveSubject(ctx, SubjectRef::byName(kAssemblyDifference), d, entry);

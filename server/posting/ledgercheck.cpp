@@ -1,4 +1,5 @@
 #include "ledgercheck.h"
+#include "money.h"
 
 #include "platform/db/numbers.h"
 
@@ -108,7 +109,7 @@ QString num(double v) { return db::formatNumber(v); }
 
 bool Agree(double a, double b, double scale) {
   const double m = std::max({std::fabs(a), std::fabs(b), std::fabs(scale), 1.0});
-  return std::fabs(a - b) <= 1e-9 * m;
+  return std::fabs(a - b) <= kAmountNoise * m;
 }
 
 QStringList CheckStock(db::Connection& c) {
@@ -299,7 +300,33 @@ QStringList CheckLoans(db::Connection& c) {
   return findings;
 }
 
-QStringList CheckLedger(db::Connection& c) { return CheckStock(c) + CheckSubjects(c) + CheckIds(c) + CheckLoans(c); }
+QStringList CheckStockValue(db::Connection& c) {
+  // The scale: every amount that moved stock or the subject, reversed documents included, since
+  // their noise stays behind in the sums.
+  const auto subject = c.queryOne(
+      "SELECT id, COALESCE(qcmoney, 0) AS qc, COALESCE(ljmoney, 0) AS lj, (SELECT total(abs(COALESCE(j.zjmoney, 0)) + "
+      "abs(COALESCE(j.jsmoney, 0))) FROM subchange j WHERE j.subjectid = subject.id) AS scale FROM subject "
+      "WHERE name = '库存商品' ORDER BY id LIMIT 1");
+  if (!subject) return {};
+  const auto stock = c.queryOne("SELECT total(COALESCE(kcmoney, 0) - COALESCE(qckcmoney, 0)) AS moved, "
+                                "total(abs(COALESCE(kcmoney, 0)) + abs(COALESCE(qckcmoney, 0))) AS scale FROM storegoods");
+  const double lines = c.scalar(QStringLiteral("SELECT total(abs(COALESCE(d.rkmoney, 0)) + abs(COALESCE(d.ckmoney, 0))) "
+                                               "FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.djtype IN (") +
+                                kStockTypes + QStringLiteral(")"))
+                           .toDouble();
+  const double subjectMoved = subject->real("lj") - subject->real("qc");
+  const double stockMoved = stock->real("moved");
+  const double scale = std::fabs(subject->real("qc")) + std::fabs(subject->real("lj")) + subject->real("scale") +
+                       stock->real("scale") + lines;
+  if (Agree(subjectMoved, stockMoved, scale)) return {};
+  return {QStringLiteral("科目 %1 库存商品: 期初以来移动 %2, 库存金额移动 %3")
+              .arg(subject->integer("id"))
+              .arg(num(subjectMoved), num(stockMoved))};
+}
+
+QStringList CheckLedger(db::Connection& c) {
+  return CheckStock(c) + CheckSubjects(c) + CheckIds(c) + CheckLoans(c) + CheckStockValue(c);
+}
 
 Snapshot TakeSnapshot(db::Connection& c) {
   Snapshot s;

@@ -6,6 +6,8 @@
 // - Subjects: every subject's balance equals its opening amount plus its journal, the journal
 //   holds rows of posted, unreversed documents only, and a type's journal names only the subjects
 //   that type moves.
+// - Stock value: 库存商品 has moved, since its opening amount, as much as the stock rows' value
+//   has since theirs, fractions of a cent included.
 // - Loans: each partner's lent and borrowed goods equal the opening loans plus the loan documents.
 // - Ids: no counter lags behind its table, so no id is given twice.
 // - Post then reverse: stock, balances, points, subjects, the loan ledger, order progress and the
@@ -21,8 +23,8 @@
 
 namespace posting::ledger {
 
-// Two amounts agree within 1e-9 relative to the larger of them and of scale (at least 1): sums of
-// the same moves taken in another order differ in their last bits.
+// Two amounts agree within kAmountNoise (money.h, 1e-9) relative to the larger of them and of scale
+// (at least 1): sums of the same moves taken in another order differ in their last bits.
 bool Agree(double a, double b, double scale = 0);
 
 // Findings, one readable line each; empty when the books agree.
@@ -32,7 +34,9 @@ QStringList CheckIds(db::Connection& c);
 // The loan ledger: each partner and goods (its rows summed) against its opening loans plus the
 // loan documents' lines.
 QStringList CheckLoans(db::Connection& c);
-QStringList CheckLedger(db::Connection& c);  // all four
+// 库存商品 against the stock rows: ljmoney - qcmoney against the sum of kcmoney - qckcmoney.
+QStringList CheckStockValue(db::Connection& c);
+QStringList CheckLedger(db::Connection& c);  // all five
 
 // The values a posting and its reversal must leave as they found them.
 struct Snapshot {

@@ -148,7 +148,7 @@ void setLoanLine(PostingContext& ctx, const db::Row& line, const char* stock, co
 // The loan moves the two goods subjects by t: "借出商品" against "库存商品", "借进商品" along with it.
 void moveGoodsSubjects(PostingContext& ctx, const QString& loanSubject, double loanSign, double stockSign, double t,
                        bool journal) {
-  if (t == 0) return;
+  if (Negligible(t)) return;
   auto side = [&](double sign) -> std::optional<Journal> {
     if (!journal) return std::nullopt;
     return sign > 0 ? Journal::increase(t) : Journal::decrease(t);
@@ -292,7 +292,7 @@ void moveSaleSubjects(PostingContext& ctx, double cost, double amount, bool post
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
   if (!SameInCents(cj, amount))
     move(ctx, QStringLiteral("销售打折亏损"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
-  if (cost != 0) move(ctx, kLent, -dir * cost, journal(Journal::decrease(cost)));
+  if (!Negligible(cost)) move(ctx, kLent, -dir * cost, journal(Journal::decrease(cost)));
   // Revenue and cost of sales hang on the sale total alone.
   if (Cents(amount) != 0) {
     move(ctx, QStringLiteral("销售收入"), dir * amount, journal(Journal::increase(amount)));
@@ -306,8 +306,8 @@ void movePurchaseSubjects(PostingContext& ctx, double cost, double amount, doubl
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
   if (!SameInCents(cj, amount))
     move(ctx, QStringLiteral("进货打折收入"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
-  if (cost != 0) move(ctx, kBorrowed, -dir * cost, journal(Journal::decrease(cost)));
-  if (difference != 0)
+  if (!Negligible(cost)) move(ctx, kBorrowed, -dir * cost, journal(Journal::decrease(cost)));
+  if (!Negligible(difference))
     move(ctx, QStringLiteral("借转进货结算与成本差"), dir * difference, journal(Journal::bySign(difference)));
 }
 

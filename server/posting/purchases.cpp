@@ -68,7 +68,7 @@ void PostPurchase(PostingContext& ctx) {
     MoveSubject(ctx, SubjectRef::byId(account), -sf, Journal::decrease(sf));
   }
   if (!SameInCents(cj, total)) move(ctx, kPurchaseDiscount, total - cj, Journal::increase(total - cj));
-  if (Cents(total) != 0) move(ctx, kStock, total, Journal::increase(total));
+  if (!Negligible(total)) move(ctx, kStock, total, Journal::increase(total));
   MarkPosted(ctx, {{QStringLiteral("skje"), sf}});
   ctx.commit();
 }
@@ -94,7 +94,7 @@ void ReversePurchase(PostingContext& ctx) {
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
   if (!SameInCents(cj, total)) move(ctx, kPurchaseDiscount, -(total - cj));
-  if (Cents(total) != 0) move(ctx, kStock, -total);
+  if (!Negligible(total)) move(ctx, kStock, -total);
   FinishReversal(ctx, kPurchase);
 }
 
@@ -124,8 +124,8 @@ void PostPurchaseReturn(PostingContext& ctx) {
   if (!settled) move(ctx, kPayable, -(cj - sf), sf >= cj ? Journal::increase(sf - cj) : Journal::decrease(cj - sf));
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(account), sf, Journal::increase(sf));
   if (!SameInCents(cj, total)) move(ctx, kReturnDiscount, total - cj, Journal::increase(total - cj));
-  if (cost != 0) move(ctx, kStock, -cost, Journal::decrease(cost));
-  if (difference != 0) move(ctx, kReturnDifference, difference, Journal::bySign(difference));
+  if (!Negligible(cost)) move(ctx, kStock, -cost, Journal::decrease(cost));
+  if (!Negligible(difference)) move(ctx, kReturnDifference, difference, Journal::bySign(difference));
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -150,7 +150,7 @@ void ReversePurchaseReturn(PostingContext& ctx) {
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -sf);
   if (!SameInCents(cj, total)) move(ctx, kReturnDiscount, -(total - cj));
-  if (cost != 0) move(ctx, kStock, cost);
+  if (!Negligible(cost)) move(ctx, kStock, cost);
   move(ctx, kReturnDifference, -(total - cost));
   FinishReversal(ctx, kPurchaseReturn);
 }

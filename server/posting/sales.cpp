@@ -113,9 +113,9 @@ void moveSaleSubjects(PostingContext& ctx, const SaleTotals& t, double deal, boo
   };
   const double sign = journal ? 1 : -1;
   if (!SameInCents(deal, t.amount)) move("销售打折亏损", sign * (t.amount - deal), Journal::increase(t.amount - deal));
-  if (t.cost != 0) move("库存商品", -sign * t.cost, Journal::decrease(t.cost));
+  if (!Negligible(t.cost)) move("库存商品", -sign * t.cost, Journal::decrease(t.cost));
   if (Cents(t.amount) != 0) move("销售收入", sign * t.amount, Journal::increase(t.amount));
-  if (t.cost != 0) move("销售成本", sign * t.cost, Journal::increase(t.cost));
+  if (!Negligible(t.cost)) move("销售成本", sign * t.cost, Journal::increase(t.cost));
 }
 
 }  // namespace

@@ -68,9 +68,9 @@ void moveReturnSubjects(PostingContext& ctx, const ReturnTotals& t, bool posting
   const double sign = posting ? 1 : -1;
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
   if (!SameInCents(cj, t.amount)) move(ctx, kReturnDiscount, sign * (t.amount - cj), journal(Journal::increase(t.amount - cj)));
-  if (t.cost != 0) move(ctx, kStock, sign * t.cost, journal(Journal::increase(t.cost)));
+  if (!Negligible(t.cost)) move(ctx, kStock, sign * t.cost, journal(Journal::increase(t.cost)));
   if (Cents(t.amount) != 0) move(ctx, kRevenue, -sign * t.amount, journal(Journal::decrease(t.amount)));
-  if (t.cost != 0) move(ctx, kCostOfSales, -sign * t.cost, journal(Journal::decrease(t.cost)));
+  if (!Negligible(t.cost)) move(ctx, kCostOfSales, -sign * t.cost, journal(Journal::decrease(t.cost)));
 }
 
 }  // namespace

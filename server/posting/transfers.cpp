@@ -2,6 +2,7 @@
 
 #include "dispatch.h"
 #include "messages.h"
+#include "money.h"
 #include "steps.h"
 
 namespace posting {
@@ -92,7 +93,7 @@ void PostRepricedTransfer(PostingContext& ctx) {
                 {{QStringLiteral("ml"), je - cost}, {QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), je}});
     ctx.conn.exec("UPDATE goods SET dbprice = ? WHERE id = ?", {line.real("price"), goodsId});
   }
-  if (difference != 0) {
+  if (!Negligible(difference)) {
     MoveSubject(ctx, SubjectRef::byName(kStock), difference, Journal::bySign(difference));
     MoveSubject(ctx, SubjectRef::byName(kTransferDifference), difference, Journal::bySign(difference));
   }

@@ -7,7 +7,6 @@
 namespace records {
 
 inline const QString kRetailCustomerKind = QStringLiteral("零售客户录入");
-inline const QString kStoreKind = QStringLiteral("分店仓库录入");
 inline const QString kCustomerNoteKind = QStringLiteral("客户备注录入");
 inline const QString kNoticeKind = QStringLiteral("消息录入");
 inline const QString kRetailSaleKind = QStringLiteral("零售单录入");

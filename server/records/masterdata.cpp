@@ -18,6 +18,8 @@ namespace {
 const QString kRecordGone = QStringLiteral("此数据已被删除。");
 const QString kDeleteFailed = QStringLiteral("删除数据失败，请重新再试一次。");
 
+bool isTable(const QString& table, const char* name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+
 // Balances that only posting and the opening-balance writer move: a new record starts at 0 and a
 // modified one keeps what is stored, whatever the client sent.
 bool isBalanceColumn(const QString& table, const QString& column) {
@@ -70,9 +72,10 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
     QString number;
     if (autoNumber && !numberKind.isEmpty()) number = common::NextAutoNumber(c, numberKind, common::MissingPrefix::Skip);
     id = common::NextId(c, *table);
-    // A new store gets all its stock rows in this one transaction, so a failure leaves none behind.
+    // A new store gets all its stock rows in this one transaction, so a failure leaves none behind,
+    // whichever layout it was entered in (分店仓库录入, or 仓库录入 from the store picker).
     if (IsStockedGoodsKind(wname)) AddStockRowsForGoods(c, id);
-    if (wname == kStoreKind) AddStockRowsForStore(c, id);
+    if (isTable(*table, "store")) AddStockRowsForStore(c, id);
 
     common::ApplyRecordText(row, data1, itemFilter(ctx, wname, *table));
     if (autoNumber) setIfPresent(row, QStringLiteral("number"), number);
@@ -96,8 +99,6 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
   }
   return QString::number(id);
 }
-
-bool isTable(const QString& table, const char* name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 
 QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& key, const QString& data1) {
   db::Connection& c = ctx.db;

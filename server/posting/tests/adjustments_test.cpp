@@ -350,6 +350,72 @@ TEST_F(AdjustmentTest, CostAdjustmentAnswersItsOwnCostMessage) {
   EXPECT_EQ(reverse(rise), text::NegativeStock("镜架甲"));
 }
 
+// Costs of a fraction of a cent move the subjects as they move the stock: losses, gifts, cost
+// adjustments and assembly of goods worth 0.001 a piece, posted and reversed, leave 库存商品 equal to
+// the stock value. The whole-cents rule, which skipped such totals, left the stock and its subject
+// apart without a journal row to show for it: the ledger checker finds that alone.
+TEST_F(AdjustmentTest, FractionalCostsMoveTheSubjectsAsTheyMoveTheStock) {
+  const qint64 screw = stocked("螺丝", 1000, 1.0);    // 0.001 a piece
+  const qint64 pad = stocked("鼻托", 1000, 2.0);      // 0.002 a piece
+  auto stockMoved = [&] { return books.real("SELECT total(kcmoney - qckcmoney) FROM storegoods"); };
+  auto expectSubjectFollowsTheStock = [&](const QString& where) {
+    EXPECT_NEAR(subject("库存商品"), stockMoved(), 1e-12) << where.toStdString();
+  };
+  auto assembly = [&](double materials, double products) {
+    const qint64 doc = books.transferDocument("拆装/生产单", shop, shop, {});
+    addLine(doc, {{"goodsid", screw}, {"number", materials}, {"sptype", "原材料"}, {"price", 1.0}, {"je", 1.0}});
+    addLine(doc, {{"goodsid", pad}, {"number", products}, {"sptype", "成品"}, {"price", 1.0}, {"je", 1.0}});
+    return doc;
+  };
+  struct Case {
+    const char* what;
+    qint64 doc;
+    QString counter;
+    double moved;  // 库存商品's move on posting
+  };
+  const Case cases[] = {
+      {"loss", draft(kLoss, {{screw, 3}}), "商品报损", -0.003},
+      {"gift", draft(kGift, {{pad, 2}}), "商品赠出", -0.004},
+      {"assembly", assembly(3, 1), "商品拆装/生产差价", -0.001},
+      {"cost rise", draft(kRevalue, {{screw, 1, 0.0014}}), "成本调价收入", 0.0004},
+      {"cost fall", draft(kRevalue, {{pad, 1, 0.0017}}), "成本调价收入", -0.0003},
+  };
+  int round = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const double stockWas = subject("库存商品"), counterWas = subject(k.counter);
+    ASSERT_EQ(post(k.doc), "true");
+    EXPECT_NEAR(subject("库存商品") - stockWas, k.moved, 1e-12);
+    // 库存商品 and the counter subject move the same way for gains, opposite ways for outflows.
+    const bool outflow = k.counter == "商品报损" || k.counter == "商品赠出";
+    EXPECT_NEAR(subject(k.counter) - counterWas, outflow ? -k.moved : k.moved, 1e-12);
+    EXPECT_GT(journalRows(k.doc), 0);
+    expectSubjectFollowsTheStock(QString("after posting ") + k.what);
+    // Every other document is taken back again.
+    if (++round % 2 == 0) {
+      ASSERT_EQ(reverse(k.doc), "true");
+      expectSubjectFollowsTheStock(QString("after reversing ") + k.what);
+    }
+  }
+  EXPECT_NE(stockMoved(), 0);
+
+  // What the whole-cents rule left behind for the loss: its stock and line as now, no subject moves
+  // and no journal. Each row still agrees with its documents and each subject with its journal; only
+  // the stock value finds 库存商品 apart from the stock.
+  db::Transaction t(books.db());
+  books.db().exec("DELETE FROM subchange WHERE checkid = ?", {cases[0].doc});
+  books.db().exec("UPDATE subject SET ljmoney = ljmoney + 0.003, bymoney = bymoney + 0.003 WHERE name = '库存商品'");
+  books.db().exec("UPDATE subject SET ljmoney = ljmoney - 0.003, bymoney = bymoney - 0.003 WHERE name = '商品报损'");
+  EXPECT_TRUE(ledger::CheckStock(books.db()).isEmpty());
+  EXPECT_TRUE(ledger::CheckSubjects(books.db()).isEmpty()) << ledger::CheckSubjects(books.db()).join("\n").toStdString();
+  const QStringList found = ledger::CheckStockValue(books.db());
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_TRUE(found.first().contains("库存商品")) << found.first().toStdString();
+  EXPECT_TRUE(ledger::CheckLedger(books.db()).contains(found.first()));
+  t.rollback();
+  EXPECT_TRUE(ledger::CheckLedger(books.db()).isEmpty());
+}
+
 TEST_F(AdjustmentTest, ProcessingNoteMovesNothing) {
   const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
   const qint64 doc = draft(kNote, {{frame, 3, 30}}, {{"pjdid", "不存在的单号"}});

@@ -173,6 +173,36 @@ TEST_F(LoanTest, PaidPurchaseFromBorrowingIsNoLongerOpenForPayment) {
   EXPECT_DOUBLE_EQ(books.real("SELECT skje FROM maincheck WHERE id = ?", {paid}), 30);
 }
 
+// A settlement left open for payment whose partner has since gone cannot be reversed: the balance
+// has nowhere to go back to. The purchase from borrowing answers the reversal's own message, the sale
+// from a loan the posting's; the refused call changes nothing.
+TEST_F(LoanTest, ReversingAnOpenSettlementWhosePartnerIsGoneIsRefused) {
+  const qint64 lender = customer("供货商乙", "/供货商");
+  ASSERT_EQ(post(doc(kBorrow, lender, {{frame, 2, 0}})), "true");
+  const qint64 purchase = settle(kBorrowToPurchase, lender, 24, 10, {{frame, 2, 25}});
+  ASSERT_EQ(post(purchase), "true");
+  const qint64 borrower = customer("批发乙", "/批发客户");
+  ASSERT_EQ(post(doc(kLend, borrower, {{frame, 2, 0}})), "true");
+  const qint64 sale = settle(kLendToSale, borrower, 30, 10, {{frame, 2, 30}});
+  ASSERT_EQ(post(sale), "true");
+  books.db().exec("DELETE FROM customer WHERE id IN (?, ?)", {lender, borrower});
+  struct Case {
+    qint64 doc;
+    QString reply;
+  };
+  for (const Case& k : {Case{purchase, "此往来客商尚未录入，请先录入再反冲。"}, Case{sale, text::kPartnerMissing}}) {
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    const qint64 journal = journalRows(k.doc);
+    EXPECT_EQ(reverse(k.doc), k.reply);
+    EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty())
+        << ledger::CompareRestored(books.db(), before, 0).join("\n").toStdString();
+    EXPECT_EQ(books.text("SELECT ifcheck || '|' || COALESCE(ifrollback, '') FROM maincheck WHERE id = ?", {k.doc}),
+              "true|false");
+    EXPECT_EQ(journalRows(k.doc), journal);
+    EXPECT_EQ(books.count("SELECT COUNT(*) FROM maincheck WHERE description LIKE '红字反冲%'"), 0);
+  }
+}
+
 TEST_F(LoanTest, ReturnsAndSettlementsBeyondTheLoanNamePartnerAndGoods) {
   const qint64 stranger = customer("散客乙", "/批发客户");
   books.loan(stranger, frame, 0, 0, 0, 0);  // a row holding nothing

@@ -81,6 +81,11 @@ TEST_F(MasterDataTest, NewStoreGetsAStockRowForEveryStockedGoodsItemInOneTransac
   EXPECT_EQ(value("SELECT count(*) FROM storegoods sg JOIN goods g ON g.id = sg.goodsid WHERE g.class LIKE '/服务项目%'")
                 .toLongLong(),
             0);
+  // A store added from the store picker, in its layout 仓库录入, is a store like any other.
+  const QString picked = writeBaseinfo("仓库录入", "添加", "0", Record({{"number", "09"}, {"name", "选出的店"}}));
+  ASSERT_NE(picked, "false");
+  EXPECT_EQ(stockIds("storeid = ?", {picked.toLongLong()}).size(), 250u);
+  EXPECT_EQ(common::MasterDataEntryRight("仓库录入"), common::MasterDataEntryRight("分店仓库录入"));
 }
 
 TEST_F(MasterDataTest, DeleteGuardsRefuseWhileBalancesOrStockRemain) {

@@ -18,6 +18,8 @@ TEST(WriterRights, EachEntryKindAsksForTheRightItsCommandTests) {
       {records::MasterDataRights("零售客户录入", "修改"), {"零售客户修改权限"}},
       {records::MasterDataRights("零售客户录入", "删除"), {"零售客户删除权限"}},
       {records::MasterDataRights("型号录入", "添加"), {}},  // dictionary kinds: picker actions, no own right
+      {records::MasterDataRights("民族录入", "修改"), {}},
+      {records::MasterDataRights("仓库录入", "添加"), {"分店仓库录入权限"}},  // the store picker's layout
       {records::MasterDataRights("消息录入", "添加"), {"消息发布权限"}},
       {records::MasterDataRights("消息录入", "删除"), {"消息删除权限"}},
       {records::OpeningRights("期初应收应付款录入"), {"期初应收应付录入权限"}},
