@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+
 namespace layoutcheck {
 
 // Checks the local tables in dataDir (print layouts included) against the account-set schema of templatePath. Answers one
@@ -18,6 +19,11 @@ QStringList compareWriterTables(const QString& writesetA, const QString& writese
 // The record kinds whose numbers the server assigns from an automatic-number counter (customers,
 // suppliers, goods); the only record layouts whose fields may default to 自动编号.
 bool isNumberedKind(const QString& wname);
+
+// The record kinds of the writeset in writesetPath (a 主表名 row on any table but the documents'
+// maincheck) that are neither in the master-data writer's table (writerKinds) nor written by another
+// request (elsewhere), and the writer's kinds that have no layout; one line each.
+QStringList unwrittenRecordKinds(const QString& writesetPath, const QStringList& writerKinds, const QStringList& elsewhere);
 
 // Rights a command tests that the template's rights catalogue does not have.
 QStringList missingRights(const QString& templatePath, const QStringList& rights);
