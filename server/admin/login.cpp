@@ -14,6 +14,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 namespace admin {
 
@@ -72,13 +73,19 @@ QCborMap login(Tglasses& g, const QCborMap& request) {
   const QString name = textField(request, QStringLiteral("name"));
   const QString password = textField(request, QStringLiteral("password"));
   host::LoginThrottle& throttle = g.server().loginThrottle;
-  if (const qint64 wait = throttle.waitMs(name); wait > 0) {
+  if (const qint64 wait = throttle.admit(name); wait > 0) {
     g.passwordRejected();
     throw RequestError(kind::Refused, waitMessage(wait));
   }
+  bool settled = false;
+  const auto unsettled = qScopeGuard([&] {
+    if (!settled) throttle.abandoned(name);
+  });
   db::Connection& c = g.requireDatabase();
   const auto user = userByName(c, name);
-  if (!user || !CheckPassword(user->text("f_password"), password)) {
+  const bool accepted = user && CheckPassword(user->text("f_password"), password);
+  settled = true;
+  if (!accepted) {
     int failures = 0;
     if (const qint64 wait = throttle.failed(name, &failures); wait > 0)
       qCWarning(lcLogin).noquote() << "login of" << transport::printableText(name) << "from" << g.peerAddress() << "failed"

@@ -25,19 +25,26 @@ class LoginThrottle {
   LoginThrottle();
   void setClock(Clock clock);
 
-  // How long the name must still wait before its next try; 0 when it may try now.
-  qint64 waitMs(const QString& name);
+  // A try of the name begins: 0 when it may be checked now, else how long the name must still wait.
+  // Tries being checked count as failures until they end, so that tries sent at once on many
+  // connections get no more than tries sent one after another. Every admitted try ends with one of
+  // failed, succeeded or abandoned.
+  qint64 admit(const QString& name);
   // A wrong password (or an unknown name): the wait it sets for the next try, 0 while it is free.
   qint64 failed(const QString& name, int* failures = nullptr);
   void succeeded(const QString& name);
+  // The check did not come to an answer (a database error).
+  void abandoned(const QString& name);
 
  private:
   struct Entry {
     int failures = 0;
+    int pending = 0;       // admitted tries not ended yet
     qint64 last = 0;       // time of the last failure
     qint64 notBefore = 0;  // the next try is refused before this time
   };
   void forgetOld(qint64 now);
+  static qint64 waitAfter(int failures);
 
   QMutex mutex_;
   Clock clock_;

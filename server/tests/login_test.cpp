@@ -3,6 +3,7 @@
 #include "adminfixture.h"
 
 #include "server/admin/passwords.h"
+#include "server/host/loginthrottle.h"
 
 #include <QThread>
 
@@ -31,6 +32,33 @@ TEST(Passwords, StoredTextNamesTheMethodAndChecksOnlyTheRightPassword) {
   for (const QString bad : {"secret", "pbkdf2-sha256$x$AA==$AA==", "md5$1$AA==$AA==", "pbkdf2-sha256$10$$",
                             "pbkdf2-sha256$999999999$AA==$AA=="})
     EXPECT_FALSE(admin::CheckPassword(bad, "secret")) << bad.toStdString();
+}
+
+// Tries sent at once on many connections are counted while they are checked: they get no more than
+// tries sent one after another.
+TEST(LoginThrottle, TriesUnderWayCountAsFailuresUntilTheyEnd) {
+  host::LoginThrottle t;
+  qint64 now = 0;
+  t.setClock([&] { return now; });
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.admit("张三"), 1000);  // a fifth at once would be the first to cost a wait
+  EXPECT_EQ(t.admit("李四"), 0);     // other names are not held up
+  t.succeeded("李四");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.failed("张三"), 0);
+  EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.admit("张三"), 1000);
+  EXPECT_EQ(t.failed("张三"), 1000);
+  EXPECT_EQ(t.admit("张三"), 1000);
+  now += 1000;
+  // A check that came to no answer gives its place back.
+  EXPECT_EQ(t.admit("张三"), 0);
+  t.abandoned("张三");
+  EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.failed("张三"), 2000);
+  // A name is forgotten a while after its last failure.
+  now += host::LoginThrottle::kForgetAfterMs;
+  EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.failed("张三"), 0);
 }
 
 class LoginTest : public AdminTest {};
