@@ -5,7 +5,9 @@
 #include "platform/db/database.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace common {
@@ -26,5 +28,22 @@ inline bool HasRight(db::Connection& c, const QString& user, const QString& righ
 // none (the dictionary kinds). The server's writer and the record picker read this one table.
 const QHash<QString, QString>& MasterDataEntryRights();
 inline QString MasterDataEntryRight(const QString& wname) { return MasterDataEntryRights().value(wname); }
+
+// The master-data writer's table: every kind writeBaseinfo accepts, with the rights that admit each
+// operation (holding any one of them suffices). An empty list is the mark of an operation that asks
+// no right. A kind in no row is refused, for the super user too.
+struct MasterDataWriteRow {
+  QString kind{};
+  QStringList add{};
+  QStringList modify{};
+  QStringList remove{};
+};
+const QList<MasterDataWriteRow>& MasterDataWriteRows();
+// The row of a kind; nullptr for a kind writeBaseinfo refuses.
+const MasterDataWriteRow* MasterDataWriteRowOf(const QString& wname);
+
+// Kinds of the shipped layouts whose tables only another request writes (opening balances, users,
+// settings): the request that writes each. writeBaseinfo refuses them for everyone.
+const QHash<QString, QString>& KindsWrittenElsewhere();
 
 }  // namespace common

@@ -496,6 +496,23 @@ QStringList compareWriterTables(const QString& writesetA, const QString& writese
   return out;
 }
 
+QStringList unwrittenRecordKinds(const QString& writesetPath, const QStringList& writerKinds, const QStringList& elsewhere) {
+  db::Connection c(writesetPath, db::OpenMode::ReadOnly);
+  QStringList out;
+  QSet<QString> laidOut;
+  for (const auto& r : c.query("SELECT DISTINCT wname FROM writeset WHERE setname = '主表名' AND lower(etname) <> 'maincheck' "
+                               "ORDER BY wname")) {
+    const QString kind = r.text("wname");
+    laidOut.insert(kind);
+    const bool written = writerKinds.contains(kind), other = elsewhere.contains(kind);
+    if (!written && !other) out << QStringLiteral("writeset [%1]: a record kind in no row of the master-data writer's table").arg(kind);
+    if (written && other) out << QStringLiteral("writeset [%1]: in the writer's table and written elsewhere").arg(kind);
+  }
+  for (const QString& kind : writerKinds)
+    if (!laidOut.contains(kind)) out << QStringLiteral("writer's table [%1]: no 主表名 row in the writeset").arg(kind);
+  return out;
+}
+
 QStringList missingRights(const QString& templatePath, const QStringList& rights) {
   db::Connection tpl(templatePath, db::OpenMode::ReadOnly);
   QStringList out;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+
 namespace layoutcheck {
 
 // Checks the local tables in dataDir (print layouts included) against the account-set schema of templatePath. Answers one
@@ -24,6 +25,10 @@ bool isNumberedKind(const QString& wname);
 // windows, the opening-balance window, the document entry window) has its 主表字段 rows in the
 // writeset of dataDir. The record picker's kinds are held by checkLayouts. One line per kind missing.
 QStringList checkCommandKinds(const QString& dataDir, const QString& commandTable);
+// The record kinds of the writeset in writesetPath (a 主表名 row on any table but the documents'
+// maincheck) that are neither in the master-data writer's table (writerKinds) nor written by another
+// request (elsewhere), and the writer's kinds that have no layout; one line each.
+QStringList unwrittenRecordKinds(const QString& writesetPath, const QStringList& writerKinds, const QStringList& elsewhere);
 
 // Rights a command tests that the template's rights catalogue does not have.
 QStringList missingRights(const QString& templatePath, const QStringList& rights);

@@ -389,7 +389,8 @@ void TFdialog::OkClick() {
           client::endProgram();
           return;
         }
-        ui::information(kWrongPassword, this);
+        // The server's own text: a wrong password, or how long a name must wait after many.
+        ui::information(e.message().isEmpty() ? kWrongPassword : e.message(), this);
         password->setFocus();
         return;
       }

@@ -135,6 +135,7 @@ class ClientTest : public ::testing::Test {
   }
 
   void startServer() {
+    state.passwordIterations = 1000;  // the shipped count makes every stored password slow
     started = host::startServer(root.path(), state, {"127.0.0.1", "SYSDBA", ""});
     ASSERT_EQ(started.outcome, host::StartupResult::Outcome::Ready) << started.message.toStdString();
     transport::ServerOptions options;

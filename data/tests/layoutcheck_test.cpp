@@ -1,5 +1,6 @@
 #include "data/layoutcheck.h"
 #include "data/rootgen.h"
+#include "common/rights.h"
 #include "platform/db/database.h"
 #include "testsupport/tempdir.h"
 
@@ -215,6 +216,27 @@ TEST_F(LayoutCheck, KindsThatPickersAndCommandsOpenHaveTheirRows) {
   EXPECT_TRUE(pickers.contains("writeset [测试录入]: the picker 测试选择")) << pickers.toStdString();
   EXPECT_TRUE(pickers.contains("writeset [民族录入]: the picker 民族选择")) << pickers.toStdString();
   EXPECT_FALSE(pickers.contains("用户录入"));  // users are kept in the users window
+}
+
+// Every record kind that ships is either written by writeBaseinfo under the rights of its row, or by
+// another request; a new layout without a row would otherwise be refused for everyone.
+TEST_F(LayoutCheck, EveryShippedRecordKindHasAWriterRow) {
+  QStringList writer, elsewhere = common::KindsWrittenElsewhere().keys(), rights;
+  for (const common::MasterDataWriteRow& r : common::MasterDataWriteRows()) {
+    writer << r.kind;
+    rights << r.add << r.modify << r.remove;
+  }
+  const QStringList found = layoutcheck::unwrittenRecordKinds(local("writeset"), writer, elsewhere);
+  EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+  rights.removeDuplicates();
+  EXPECT_EQ(layoutcheck::missingRights(tpl, rights), QStringList{});
+
+  exec("writeset", "INSERT INTO writeset (wname, setname, etname) VALUES ('新录入', '主表名', 'customer'), "
+                   "('新单录入', '主表名', 'maincheck')");
+  const QStringList stale = layoutcheck::unwrittenRecordKinds(local("writeset"), writer << "旧录入", elsewhere << "员工录入");
+  EXPECT_EQ(stale, (QStringList{"writeset [员工录入]: in the writer's table and written elsewhere",
+                                "writeset [新录入]: a record kind in no row of the master-data writer's table",
+                                "writer's table [旧录入]: no 主表名 row in the writeset"}));
 }
 
 TEST_F(LayoutCheck, RightsOutsideTheCatalogueAreNamed) {

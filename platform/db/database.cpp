@@ -210,6 +210,8 @@ Connection::Connection(const QString& path, OpenMode mode, int busyTimeoutMs)
     // The original engine's LIKE told upper from lower case.
     db_->exec("PRAGMA case_sensitive_like=ON");
     db_->exec("PRAGMA foreign_keys=OFF");
+    // The two-argument fts3_tokenizer() registers any address as code; nothing here uses it.
+    sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   } catch (const SQLite::Exception& e) {
     rethrow(e);
   }

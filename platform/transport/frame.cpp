@@ -438,10 +438,32 @@ QCborMap okReply(qint64 id) {
   return m;
 }
 
+QString printableText(const QString& text) {
+  const auto turnsText = [](char16_t u) {
+    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+  };
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar ch = text.at(i);
+    if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      out += ch;
+      out += text.at(++i);
+    } else if (ch.isSurrogate()) {
+      out += QLatin1Char('?');
+    } else if (ch.category() == QChar::Other_Control || turnsText(ch.unicode())) {
+      out += QStringLiteral("\\u%1").arg(int(ch.unicode()), 4, 16, QLatin1Char('0'));
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& message) {
   QCborMap error;
   error.insert(QStringLiteral("kind"), kind);
-  error.insert(QStringLiteral("message"), message);
+  error.insert(QStringLiteral("message"), printableText(message));
   QCborMap m;
   m.insert(QStringLiteral("id"), id);
   m.insert(QStringLiteral("ok"), false);

@@ -85,7 +85,11 @@ class CborWriter {
 QCborValue toCbor(const QVariant& v);
 QVariant fromCbor(const QCborValue& v);
 
-// The parts of a reply.
+// A text as a log or a message box may show it: control characters and the marks that turn text
+// around (bidirectional overrides) become \uXXXX, a lone surrogate "?"; everything else stays.
+QString printableText(const QString& text);
+
+// The parts of a reply. An error's message often quotes what the client sent: it goes out printable.
 QCborMap okReply(qint64 id);
 QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& message);
 

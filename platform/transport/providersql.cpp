@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,6 +44,32 @@ int decideWrite(AuthorizerState& s, WriteOp op, const char* table, const char* c
   return s.enforcing ? SQLITE_DENY : SQLITE_OK;
 }
 
+// Functions that reach the engine itself rather than the data: loading code, registering a tokenizer
+// by address (the one-argument form hands out an address), fts5's pointer handshake. No statement of
+// the client needs them.
+bool deniedFunction(const char* name) {
+  return sameName(name, "load_extension") || sameName(name, "fts3_tokenizer") || sameName(name, "fts5");
+}
+
+// The statement's first word, past blanks and comments, upper-cased.
+QByteArray firstWord(const QByteArray& text) {
+  qsizetype i = 0;
+  for (;;) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (text.mid(i, 2) == "--") {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (text.mid(i, 2) == "/*") {
+      const qsizetype end = text.indexOf("*/", i + 2);
+      i = end < 0 ? text.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  qsizetype j = i;
+  while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
+  return text.mid(i, j - i).toUpper();
+}
+
 int authorize(void* state, int action, const char* a, const char* b, const char*, const char*) {
   AuthorizerState& s = *static_cast<AuthorizerState*>(state);
   switch (action) {
@@ -71,9 +98,10 @@ int authorize(void* state, int action, const char* a, const char* b, const char*
     case SQLITE_DROP_VTABLE:
     case SQLITE_ALTER_TABLE:
     case SQLITE_ANALYZE:  // creates the sqlite_stat tables
+    case SQLITE_REINDEX:
       return SQLITE_DENY;
     case SQLITE_FUNCTION:
-      return sameName(b, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+      return deniedFunction(b) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_READ:
       // No password hash ever leaves the server: the column reads as NULL, also inside WHERE.
       // The text-message gateway's password (table smsaccount) stays on the server the same way.
@@ -163,6 +191,8 @@ class ClientStatement {
  public:
   ClientStatement(db::Connection& c, const QString& sql, const QVariantList& params, const WriteDecision* writes)
       : db_(c.raw()), state_{writes}, guard_(db_, &state_) {
+    // SQLite would stop reading at the NUL and run the part before it.
+    if (sql.contains(QChar(0))) throw RequestError(kind::Invalid, QStringLiteral("the statement holds a NUL character"));
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -176,6 +206,8 @@ class ClientStatement {
       throw RequestError(kind::Invalid, QStringLiteral("the statement takes %1 parameters, %2 given")
                                             .arg(wanted)
                                             .arg(params.size()));
+    // SQLite asks the authorizer only about the indexes REINDEX rebuilds, so one without any would pass.
+    if (firstWord(text) == "REINDEX") throw RequestError(kind::Refused, QStringLiteral("statement not allowed: REINDEX"));
     if (state_.writeRefused)
       throw RequestError(kind::Refused, writes->refusal.isEmpty() ? QStringLiteral("statement not allowed: write refused")
                                                                  : writes->refusal);
@@ -384,9 +416,13 @@ WriteDecision WriteDecision::allowAll() {
 qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params,
                         const WriteDecision& writes) {
   ClientStatement st(connection, sql, params, &writes);
+  // sqlite3_changes keeps the count of the last statement that changed rows: a statement that
+  // changed none (a DROP of nothing, a write that matched no row) must not repeat it.
+  const sqlite3_int64 before = sqlite3_total_changes64(st.db());
   while (st.step()) {
   }
-  return sqlite3_stmt_readonly(st.get()) ? 0 : sqlite3_changes64(st.db());
+  if (sqlite3_stmt_readonly(st.get()) || sqlite3_total_changes64(st.db()) == before) return 0;
+  return sqlite3_changes64(st.db());
 }
 
 namespace {

@@ -7,15 +7,20 @@
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
+#include "platform/transport/frame.h"
 #include "server/host/tglasses.h"
 #include "server/registry/registry.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 
 namespace admin {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLogin, "lumora.login")
 
 using host::Tglasses;
 using transport::RequestError;
@@ -40,8 +45,8 @@ std::optional<db::Row> userByName(db::Connection& c, const QString& name) {
   return c.queryOne("SELECT id, name, f_password FROM userinfo WHERE name = ? ORDER BY id LIMIT 1", {name});
 }
 
-void storePassword(db::Connection& c, qint64 userId, const QString& password) {
-  const QString stored = HashPassword(password);
+void storePassword(Tglasses& g, db::Connection& c, qint64 userId, const QString& password) {
+  const QString stored = HashPassword(password, g.server().passwordIterations);
   db::Transaction t(c);
   c.exec("UPDATE userinfo SET f_password = ? WHERE id = ?", {stored, userId});
   t.commit();
@@ -57,16 +62,47 @@ QCborMap usernames(Tglasses& g, const QCborMap&) {
   return reply;
 }
 
+QString waitMessage(qint64 ms) {
+  return QStringLiteral("密码输入错误次数过多，请%1秒后再试。").arg((ms + 999) / 1000);
+}
+
 // Binds the user on success; a failure leaves the connection as it was (also a re-login's old user).
+// After a few failures of a name its next try waits (host::LoginThrottle): one that comes too early
+// is refused unchecked, so no connection is held while it waits.
 QCborMap login(Tglasses& g, const QCborMap& request) {
   const QString name = textField(request, QStringLiteral("name"));
   const QString password = textField(request, QStringLiteral("password"));
-  const auto user = userByName(g.requireDatabase(), name);
-  if (!user || !CheckPassword(user->text("f_password"), password)) {
+  host::LoginThrottle& throttle = g.server().loginThrottle;
+  if (const qint64 wait = throttle.admit(name); wait > 0) {
+    g.passwordRejected();
+    throw RequestError(kind::Refused, waitMessage(wait));
+  }
+  bool settled = false;
+  const auto unsettled = qScopeGuard([&] {
+    if (!settled) throttle.abandoned(name);
+  });
+  db::Connection& c = g.requireDatabase();
+  const auto user = userByName(c, name);
+  const bool accepted = user && CheckPassword(user->text("f_password"), password);
+  settled = true;
+  if (!accepted) {
+    int failures = 0;
+    if (const qint64 wait = throttle.failed(name, &failures); wait > 0)
+      qCWarning(lcLogin).noquote() << "login of" << transport::printableText(name) << "from" << g.peerAddress() << "failed"
+                                   << failures << "times in a row; its next try waits" << wait << "ms";
     g.passwordRejected();
     throw RequestError(kind::Refused, kWrongPassword);
   }
+  throttle.succeeded(name);
   g.passwordAccepted();
+  if (IsOlderHash(user->text("f_password"), g.server().passwordIterations)) {
+    try {
+      storePassword(g, c, user->integer("id"), password);
+    } catch (const std::exception& e) {
+      // The login stands; the next one tries again.
+      qCWarning(lcLogin) << "a password of an older form was not rehashed:" << e.what();
+    }
+  }
   g.bindUser(user->text("name"));
   QCborMap reply;
   reply.insert(QStringLiteral("name"), g.UserName);
@@ -80,7 +116,7 @@ QCborMap setpassword(Tglasses& g, const QCborMap& request) {
   if (!g.HasRight(kUserRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
   db::Connection& c = g.requireDatabase();
   if (!c.queryOne("SELECT id FROM userinfo WHERE id = ?", {userId})) throw RequestError(kind::Method, kFailed);
-  storePassword(c, userId, password);
+  storePassword(g, c, userId, password);
   return {};
 }
 
@@ -130,7 +166,7 @@ QCborMap changepassword(Tglasses& g, const QCborMap& request) {
     throw RequestError(kind::Refused, kWrongOldPassword);
   }
   g.passwordAccepted();
-  storePassword(c, user->integer("id"), newPassword);
+  storePassword(g, c, user->integer("id"), newPassword);
   return {};
 }
 

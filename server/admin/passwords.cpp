@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace admin {
@@ -31,13 +32,14 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
 
 }  // namespace
 
-QString HashPassword(const QString& password) {
+QString HashPassword(const QString& password, int iterations) {
   if (password.isEmpty()) return QString();
+  iterations = std::clamp(iterations, 1, kMaxIterations);
   QByteArray salt(kSaltBytes, Qt::Uninitialized);
   if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1)
     throw std::runtime_error("no random bytes for a password salt");
-  const QByteArray hash = derive(password, salt, kPasswordIterations, kHashBytes);
-  return QStringList{kMethod, QString::number(kPasswordIterations), QString::fromLatin1(salt.toBase64()),
+  const QByteArray hash = derive(password, salt, iterations, kHashBytes);
+  return QStringList{kMethod, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
                      QString::fromLatin1(hash.toBase64())}
       .join(QLatin1Char('$'));
 }
@@ -58,6 +60,12 @@ bool CheckPassword(const QString& stored, const QString& typed) {
   if (!decode(parts.at(2), salt) || !decode(parts.at(3), expected) || expected.size() > 64) return false;
   const QByteArray actual = derive(typed, salt, iterations, int(expected.size()));
   return CRYPTO_memcmp(actual.constData(), expected.constData(), size_t(expected.size())) == 0;
+}
+
+bool IsOlderHash(const QString& stored, int iterations) {
+  if (stored.isEmpty()) return false;
+  const QStringList parts = stored.split(QLatin1Char('$'));
+  return parts.size() == 4 && parts.at(1).toInt() < std::clamp(iterations, 1, kMaxIterations);
 }
 
 }  // namespace admin

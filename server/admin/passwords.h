@@ -6,13 +6,13 @@
 
 namespace admin {
 
-// Rounds of PBKDF2 for new hashes: a few milliseconds per check. The count is kept in each stored
-// text, so raising it later leaves older passwords valid.
-inline constexpr int kPasswordIterations = 10000;
-
 // The stored form of a password: "pbkdf2-sha256$<rounds>$<salt>$<hash>" (salt and hash in base64).
-// An empty password is stored as the empty text: no password.
-QString HashPassword(const QString& password);
+// An empty password is stored as the empty text: no password. The rounds are the server's setting
+// password-iterations; each stored text keeps its own count, so raising it leaves older ones valid.
+QString HashPassword(const QString& password, int iterations);
+
+// Whether a stored text that checks is of an older form than a new hash would be (fewer rounds).
+bool IsOlderHash(const QString& stored, int iterations);
 
 // Whether a typed password matches the stored text. An empty stored text accepts only an empty
 // entry; a stored text of any other form matches nothing. The hashes are compared in constant time.

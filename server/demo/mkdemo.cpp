@@ -4,8 +4,38 @@
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
+
+namespace {
+
+// PBKDF2 rounds of the passwords stored on a demo root: a demo tries logins, it guards nothing.
+constexpr int kDemoPasswordIterations = 1000;
+
+// Sets password-iterations in the root's server.ini (the shipped one when it has none), comments kept.
+bool setDemoPasswordRounds(const QString& root) {
+  const QString path = QDir(root).filePath(QStringLiteral("server.ini"));
+  QFile in(QFile::exists(path) ? path : QStringLiteral(":/server/server.ini"));
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QString text = QString::fromUtf8(in.readAll());
+  in.close();
+  const QString line = QStringLiteral("password-iterations=%1").arg(kDemoPasswordIterations);
+  static const QRegularExpression existing(QStringLiteral("^password-iterations=.*$"), QRegularExpression::MultilineOption);
+  if (text.contains(existing))
+    text.replace(existing, line);
+  else
+    text.replace(QRegularExpression(QStringLiteral("^\\[General\\]$"), QRegularExpression::MultilineOption),
+                 QStringLiteral("[General]\n") + line);
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  out.write(text.toUtf8());
+  return out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -43,6 +73,7 @@ int main(int argc, char** argv) {
     QElapsedTimer total;
     total.start();
     demo::DemoServer server(parser.value(rootOption));
+    if (!setDemoPasswordRounds(parser.value(rootOption))) err << "mkdemo: server.ini not written" << Qt::endl;
     out << "mkdemo: " << parser.value(sizeOption) << " demo, seed " << seed << ", " << sizes->stores << " stores, "
         << sizes->goods() << " goods, " << sizes->customers() << " customers and suppliers" << Qt::endl;
     qint64 records = 0;

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
   records::registerMethods();
   host::registerFolderOps();
   state.maxUploadBytes = cfg.maxUploadBytes;
+  state.passwordIterations = cfg.passwordIterations;
   state.sms = cfg.sms;
   host::LocalTables& local = *started.localTables;
   transport::Server server(cfg.network, [&state, &local](const transport::SessionInfo& info) {

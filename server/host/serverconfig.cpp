@@ -56,6 +56,14 @@ ServerConfig loadServerConfig(const QStringList& arguments, QString* error) {
       return cfg;
     }
   }
+  if (const QString v = s.value("password-iterations").toString(); !v.isEmpty()) {
+    bool ok = false;
+    cfg.passwordIterations = v.toInt(&ok);
+    if (!ok || cfg.passwordIterations <= 0 || cfg.passwordIterations > 10000000) {
+      if (error) *error = QStringLiteral("password-iterations: not a number from 1 to 10000000: ") + v;
+      return cfg;
+    }
+  }
   cfg.connectionDefaults.address = s.value("connection_defaults/address", cfg.connectionDefaults.address).toString();
   cfg.connectionDefaults.adminUser = s.value("connection_defaults/admin_user").toString();
   cfg.connectionDefaults.adminPassword = s.value("connection_defaults/admin_password").toString();

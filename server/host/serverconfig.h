@@ -16,6 +16,7 @@ struct ServerConfig {
   bool noWindow = false;
   transport::ServerOptions network;
   qint64 maxUploadBytes = ServerState::kDefaultMaxUploadBytes;  // key max-upload-bytes
+  int passwordIterations = ServerState::kDefaultPasswordIterations;  // key password-iterations
   ConnectionDefaults connectionDefaults;
   sms::Settings sms;  // section [sms]
 };

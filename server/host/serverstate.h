@@ -2,6 +2,8 @@
 // database login, the list of account sets and the newest notice id per account set.
 #pragma once
 
+#include "loginthrottle.h"
+
 #include "platform/sms/gateway.h"
 
 #include <QHash>
@@ -36,6 +38,11 @@ class ServerState {
   static constexpr qint64 kDefaultMaxUploadBytes = qint64(1) << 30;
   qint64 maxUploadBytes = kDefaultMaxUploadBytes;
   sms::Settings sms;  // the text-message gateway the server reaches for its clients
+  // PBKDF2 rounds of a password stored now; a login with an older, smaller count rehashes it.
+  static constexpr int kDefaultPasswordIterations = 600000;
+  int passwordIterations = kDefaultPasswordIterations;
+  // Failed logins per user name, across connections.
+  LoginThrottle loginThrottle;
 
   // Full path of an account set's database file.
   QString databaseFilePath(const QString& file) const;

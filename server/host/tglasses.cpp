@@ -106,6 +106,8 @@ bool Tglasses::openAccountSet(const QString& file) {
 }
 
 void Tglasses::bindUser(const QString& name) {
+  // The lease and the snapshots were the previous user's: a second login starts clean.
+  folders_.reset();
   UserName = name;
   loggedIn_ = true;
 }
@@ -113,7 +115,7 @@ void Tglasses::bindUser(const QString& name) {
 void Tglasses::dropLogin() {
   UserName.clear();
   loggedIn_ = false;
-  if (folders_) folders_->endExchange();  // the lease was taken under the user's rights
+  folders_.reset();  // the lease was taken, and the snapshots made, under the user's rights
 }
 
 void Tglasses::passwordRejected() {

@@ -30,7 +30,8 @@ class Tglasses : public transport::SessionHandler, public registry::CallContext 
   ~Tglasses() override;
 
   bool loggedIn() const { return loggedIn_; }
-  // Binds a user to the connection; the login request calls it after checking the password.
+  // Binds a user to the connection; the login request calls it after checking the password. Like
+  // dropLogin it ends the connection's lease and removes its uploads and snapshots, as a close does.
   void bindUser(const QString& name);
   // Drops the login: users and rights belong to each account set.
   void dropLogin();
@@ -69,6 +70,7 @@ class Tglasses : public transport::SessionHandler, public registry::CallContext 
   ServerState& server() { return server_; }
   LocalTables& local() { return local_; }
   quint64 sessionId() const { return info_.id; }
+  const QString& peerAddress() const { return info_.peerAddress; }
   // The connection's share of the server's folders (fileops.h): its exchange lease, uploads, snapshots.
   FolderSession& folders();
 

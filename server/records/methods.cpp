@@ -157,7 +157,9 @@ void registerMethods() {
   registerDraft("makejhdd_main", onText(makejhdd_main), anyOf({QStringLiteral("进货订货权限")}));
   registry::registerOp(QStringLiteral("setgoodsnumber"), setgoodsnumber);
   registry::registerOp(QStringLiteral("markorder"), markorder);
-  registry::registerMethod(QStringLiteral("writeBaseinfo"), [](registry::CallContext& s, const QStringList& a) {
+  registry::registerMethod(QStringLiteral("writeBaseinfo"), [](registry::CallContext& s, const QStringList& a) -> std::optional<QString> {
+    // Opening balances, users, settings and documents have writers of their own that test their rights.
+    if (!MasterDataWriterAccepts(a[0])) return common::reply::kNoRight;
     return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
   }, [](const QStringList& a) { return MasterDataRights(a.value(0), a.value(1)); });
   registry::registerMethod(QStringLiteral("writebegininfo"), [](registry::CallContext& s, const QStringList& a) {

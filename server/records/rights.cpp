@@ -29,15 +29,15 @@ const QString kEntry = QStringLiteral("录入");
 }  // namespace
 
 QStringList MasterDataRights(const QString& wname, const QString& dotype) {
-  const QString right = common::MasterDataEntryRight(wname);
-  if (right.isEmpty()) return {};
-  if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("修改")) return {QStringLiteral("零售客户修改权限")};
-  if (wname == QStringLiteral("零售客户录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("零售客户删除权限")};
-  if (wname == QStringLiteral("客户备注录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("客户备注删除权限")};
-  // Publishing a notice is no licence to delete one: the one window that deletes notices tests this.
-  if (wname == QStringLiteral("消息录入") && dotype == QStringLiteral("删除")) return {QStringLiteral("消息删除权限")};
-  return {right};
+  const common::MasterDataWriteRow* row = common::MasterDataWriteRowOf(wname);
+  if (!row) return {};  // refused by the method before any right is asked
+  if (dotype == QStringLiteral("添加")) return row->add;
+  if (dotype == QStringLiteral("修改")) return row->modify;
+  if (dotype == QStringLiteral("删除")) return row->remove;
+  return {};  // the writer writes nothing for another operation
 }
+
+bool MasterDataWriterAccepts(const QString& wname) { return common::MasterDataWriteRowOf(wname) != nullptr; }
 
 QStringList OpeningRights(const QString& wname) {
   const QString right = openingRights().value(wname);
@@ -129,6 +129,7 @@ std::optional<QString> DocumentDeleteRefusal(db::Connection& c, const QString& u
 QStringList AllWriterRights() {
   QStringList out;
   for (const QString& r : common::MasterDataEntryRights()) out << r;
+  for (const common::MasterDataWriteRow& row : common::MasterDataWriteRows()) out << row.add << row.modify << row.remove;
   for (const QString& r : openingRights()) out << r;
   out << QStringLiteral("零售客户修改权限") << QStringLiteral("零售客户删除权限") << QStringLiteral("客户备注删除权限")
       << QStringLiteral("业务模板管理权限") << QStringLiteral("进货订货权限") << QStringLiteral("销售订货权限")

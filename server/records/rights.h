@@ -11,9 +11,11 @@
 
 namespace records {
 
-// writeBaseinfo (wname, dotype, key, data1, ifautonumber): the entry kind's own right; a retail
-// customer's modify and delete also accept their own rights. Kinds outside the table need none.
+// writeBaseinfo (wname, dotype, key, data1, ifautonumber): the rights of the operation in the
+// writer's table (common::MasterDataWriteRows); empty where the table asks none.
 QStringList MasterDataRights(const QString& wname, const QString& dotype);
+// Whether writeBaseinfo writes the kind at all: only the kinds of the writer's table.
+bool MasterDataWriterAccepts(const QString& wname);
 // writebegininfo (wname, ...): the opening kind's right.
 QStringList OpeningRights(const QString& wname);
 // writecheckinfo (wname, dotype, ...): the document kind's entry right ("<type>录入权限"; 零售单 and

@@ -6,6 +6,7 @@
 namespace servertest {
 
 InProcessServer::InProcessServer(const QString& root, SessionSetup setup, int idleMs) {
+  state.passwordIterations = kTestPasswordIterations;
   started = host::startServer(root, state, {"127.0.0.1", "SYSDBA", ""});
   if (started.outcome != host::StartupResult::Outcome::Ready) return;
   transport::ServerOptions options;

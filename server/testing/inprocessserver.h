@@ -15,6 +15,10 @@
 
 namespace servertest {
 
+// PBKDF2 rounds of the passwords that test servers store (server.ini's password-iterations): a
+// login at the shipped count costs a large part of a second.
+inline constexpr int kTestPasswordIterations = 1000;
+
 class InProcessServer {
  public:
   // Runs on each new session before its first request: tests use it to stand in for the login and

@@ -231,6 +231,68 @@ TEST_F(FolderTest, TheLeaseHasOneHolderAndEndsByEndCloseOrSetzt) {
   }
 }
 
+// What the super user held on a connection is not the next user's: a login (or setzt) there ends the
+// lease and removes the snapshots, which hold every password hash.
+TEST_F(FolderTest, ASecondLoginOrSetztOnOneConnectionStartsClean) {
+  userWithRights("店员", "");
+  struct Way {
+    const char* what;
+    std::function<void(ClientConnection&)> next;
+  };
+  const std::vector<Way> ways{
+      {"login as a clerk", [](ClientConnection& c) { login(c, "店员"); }},
+      {"login as the super user again", [](ClientConnection& c) { login(c, kSuper); }},
+      {"setzt, then login as a clerk",
+       [](ClientConnection& c) {
+         EXPECT_EQ(call(c, "setzt", {"默认帐套"}), "true");
+         login(c, "店员");
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    auto c = session();
+    begin(*c);
+    writeFile(QDir(folder("outtemp")).filePath("outgoing.db"), "package");
+    const QString snapshot = transport::databaseSnapshot(*c).name;
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder("backup")).filePath(snapshot)));
+    w.next(*c);
+    EXPECT_EQ(failure([&] { transport::listFiles(*c, "outtemp"); }).first, "refused");
+    EXPECT_EQ(failure([&] { c->request("file.read", fields({{"folder", "backup"}, {"name", snapshot}, {"offset", 0}, {"length", 100}})); }).first,
+              "refused");
+    EXPECT_EQ(QDir(folder("backup")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The lease is free for anyone.
+    auto other = session();
+    EXPECT_NO_THROW(begin(*other));
+    other->request("exchangeend");
+  }
+}
+
+// A refusal quotes what it was sent only as printable text: no escape sequence reaches a terminal or
+// a log, no bell rings.
+TEST_F(FolderTest, RefusalsQuoteTheClientsTextPrintably) {
+  auto c = session();
+  begin(*c);
+  struct Case {
+    const char* op;
+    QCborMap request;
+    QString message;
+  };
+  const QString raw = QStringLiteral("\x1b[2J\x07\u202e");
+  const std::vector<Case> cases{
+      {"file.list", fields({{"folder", QString("outtemp" + raw)}}), "没有这个文件夹：outtemp\\u001b[2J\\u0007\\u202e"},
+      {"file.write", fields({{"folder", "intemp"}, {"name", QString("goods.db" + raw)}, {"offset", 0}, {"data", QByteArray("x")}}),
+       "不是数据交换包中的表文件：goods.db\\u001b[2J\\u0007\\u202e"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.op);
+    EXPECT_EQ(failure([&] { c->request(k.op, k.request); }).second, k.message);
+  }
+  // SQLite's own messages quote the statement: they go out the same way.
+  const QString sqlMessage = failure([&] { c->open(1, "SELECT 1 \x1b[2J"); }).second;
+  EXPECT_TRUE(sqlMessage.contains("\\u001b")) << sqlMessage.toStdString();
+  EXPECT_FALSE(sqlMessage.contains(QChar(0x1b))) << sqlMessage.toStdString();
+}
+
 TEST_F(FolderTest, SignsOfLifeKeepTheLeaseThroughLocalWorkAndTheReaperEndsIt) {
   constexpr int kIdleMs = 300;
   constexpr int kKeepAliveMs = 60;

@@ -3,8 +3,11 @@
 #include "adminfixture.h"
 
 #include "server/admin/passwords.h"
+#include "server/host/loginthrottle.h"
 
 #include <QThread>
+
+#include <atomic>
 
 using namespace admintest;
 using transport::ServerError;
@@ -12,19 +15,50 @@ using transport::ServerError;
 namespace {
 
 TEST(Passwords, StoredTextNamesTheMethodAndChecksOnlyTheRightPassword) {
-  const QString stored = admin::HashPassword("秘密 pass");
-  EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$")) << stored.toStdString();
+  const QString stored = admin::HashPassword("秘密 pass", 1000);
+  EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$1000$")) << stored.toStdString();
   EXPECT_FALSE(stored.contains("pass"));
-  EXPECT_NE(admin::HashPassword("秘密 pass"), stored);  // a fresh salt every time
+  EXPECT_NE(admin::HashPassword("秘密 pass", 1000), stored);  // a fresh salt every time
   EXPECT_TRUE(admin::CheckPassword(stored, "秘密 pass"));
   for (const QString typed : {"", "秘密 Pass", "秘密 pass ", "秘密"}) EXPECT_FALSE(admin::CheckPassword(stored, typed));
   // No password accepts only the empty entry; a stored text of another form matches nothing.
-  EXPECT_EQ(admin::HashPassword(""), "");
+  EXPECT_EQ(admin::HashPassword("", 1000), "");
+  // The count travels with the text: a smaller one is an older form, no password is none.
+  EXPECT_TRUE(admin::IsOlderHash(stored, 1001));
+  EXPECT_FALSE(admin::IsOlderHash(stored, 1000));
+  EXPECT_FALSE(admin::IsOlderHash("", 600000));
   EXPECT_TRUE(admin::CheckPassword("", ""));
   EXPECT_FALSE(admin::CheckPassword("", "x"));
   for (const QString bad : {"secret", "pbkdf2-sha256$x$AA==$AA==", "md5$1$AA==$AA==", "pbkdf2-sha256$10$$",
                             "pbkdf2-sha256$999999999$AA==$AA=="})
     EXPECT_FALSE(admin::CheckPassword(bad, "secret")) << bad.toStdString();
+}
+
+// Tries sent at once on many connections are counted while they are checked: they get no more than
+// tries sent one after another.
+TEST(LoginThrottle, TriesUnderWayCountAsFailuresUntilTheyEnd) {
+  host::LoginThrottle t;
+  qint64 now = 0;
+  t.setClock([&] { return now; });
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.admit("张三"), 1000);  // a fifth at once would be the first to cost a wait
+  EXPECT_EQ(t.admit("李四"), 0);     // other names are not held up
+  t.succeeded("李四");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.failed("张三"), 0);
+  EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.admit("张三"), 1000);
+  EXPECT_EQ(t.failed("张三"), 1000);
+  EXPECT_EQ(t.admit("张三"), 1000);
+  now += 1000;
+  // A check that came to no answer gives its place back.
+  EXPECT_EQ(t.admit("张三"), 0);
+  t.abandoned("张三");
+  EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.failed("张三"), 2000);
+  // A name is forgotten a while after its last failure.
+  now += host::LoginThrottle::kForgetAfterMs;
+  EXPECT_EQ(t.admit("张三"), 0);
+  EXPECT_EQ(t.failed("张三"), 0);
 }
 
 class LoginTest : public AdminTest {};
@@ -77,6 +111,8 @@ TEST_F(LoginTest, PasswordsAreCheckedOnTheServerAndNeverShown) {
 }
 
 TEST_F(LoginTest, FiveWrongPasswordsInARowCloseTheConnection) {
+  std::atomic<qint64> now{0};
+  server->state.loginThrottle.setClock([&] { return now.load(); });
   auto c = connect();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(failure([&] { login(*c, kSuper, "x"); }).first, "refused");
   login(*c, kSuper, "");  // a success starts the count again
@@ -84,8 +120,82 @@ TEST_F(LoginTest, FiveWrongPasswordsInARowCloseTheConnection) {
   EXPECT_NO_THROW(c->ping());
   EXPECT_EQ(failure([&] { login(*c, kSuper, "x"); }).first, "refused");  // the fifth still gets its answer
   EXPECT_THROW(c->ping(), transport::ConnectionLostError);
-  // Other connections are not touched.
+  // Other connections are not touched (once the name's wait is over).
+  now += host::LoginThrottle::kLongestWaitMs;
   EXPECT_NO_THROW(session());
+}
+
+// Reconnecting buys a guesser nothing: from the fifth failure on, a name's next try waits, twice as
+// long after each further failure up to 30 s, on a clock the test turns. A try that comes too early is
+// refused unchecked, the right password too; other names are not held up; a success starts afresh.
+TEST_F(LoginTest, FailedLoginsMakeTheNamesNextTryWaitLongerEachTime) {
+  std::atomic<qint64> now{1000000};
+  server->state.loginThrottle.setClock([&] { return now.load(); });
+  const qint64 zhang = addUser("张三");
+  addUser("李四");
+  {
+    auto admin = session();
+    setPassword(*admin, zhang, "zs");
+  }
+  const QString wrong = "密码不正确，请重新输入。";
+  const auto tryLogin = [&](const QString& name, const QString& password) {
+    auto c = connect();  // a fresh connection each time, as a guesser would reconnect
+    return failure([&] { login(*c, name, password); });
+  };
+  const auto waitText = [](int seconds) { return QStringLiteral("密码输入错误次数过多，请%1秒后再试。").arg(seconds); };
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(tryLogin("张三", "x").second, wrong);
+  EXPECT_EQ(tryLogin("张三", "zs").first, "answered");  // the dialog's tries and a slip cost nothing
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(tryLogin("张三", "x").second, wrong);
+  EXPECT_EQ(tryLogin("张三", "zs"), std::make_pair(QStringLiteral("refused"), waitText(1)));
+  EXPECT_EQ(tryLogin("李四", ""), std::make_pair(QStringLiteral("answered"), QString()));
+  now += 999;
+  EXPECT_EQ(tryLogin("张三", "zs").second, waitText(1));
+  now += 1;
+  EXPECT_EQ(tryLogin("张三", "zs").first, "answered");
+
+  // Each further failure doubles the wait, up to 30 s; an early try does not lengthen it.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(tryLogin("张三", "x").second, wrong);
+  const struct {
+    qint64 waitMs;
+  } steps[] = {{1000}, {2000}, {4000}, {8000}, {16000}, {30000}, {30000}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.waitMs);
+    EXPECT_EQ(tryLogin("张三", "x").second, wrong);
+    EXPECT_EQ(tryLogin("张三", "x").second, waitText(int(step.waitMs / 1000)));
+    now += step.waitMs - 1;
+    EXPECT_EQ(tryLogin("张三", "zs").second, waitText(1));
+    now += 1;
+  }
+  EXPECT_EQ(tryLogin("张三", "zs").first, "answered");
+  EXPECT_EQ(tryLogin("张三", "x").second, wrong);  // the success started the count again
+  // An unknown name waits the same way, so a wait tells nothing about who exists.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(tryLogin("没有这个人", "x").second, wrong);
+  EXPECT_EQ(tryLogin("没有这个人", "x").second, waitText(1));
+}
+
+// The stored text names its rounds: an older form still logs in, and that login rewrites it at the
+// server's count (server.ini's password-iterations); a failed one leaves it alone.
+TEST_F(LoginTest, AnOlderPasswordFormStillLogsInAndIsRewritten) {
+  const qint64 zhang = addUser("张三");
+  server->state.passwordIterations = 2000;
+  const QString older = admin::HashPassword("旧密码", 500);
+  database()->exec("UPDATE userinfo SET f_password = ? WHERE id = ?", {older, zhang});
+  const auto stored = [&] { return database()->scalar("SELECT f_password FROM userinfo WHERE id = ?", {zhang}).toString(); };
+
+  auto c = connect();
+  EXPECT_EQ(failure([&] { login(*c, "张三", "新密码"); }).first, "refused");
+  EXPECT_EQ(stored(), older);
+  login(*c, "张三", "旧密码");
+  const QString rewritten = stored();
+  EXPECT_TRUE(rewritten.startsWith("pbkdf2-sha256$2000$")) << rewritten.toStdString();
+  EXPECT_TRUE(admin::CheckPassword(rewritten, "旧密码"));
+  login(*connect(), "张三", "旧密码");
+  EXPECT_EQ(stored(), rewritten);  // current already: not written again
+  // A password set now takes the server's count too.
+  auto admin = session();
+  setPassword(*admin, zhang, "另一个");
+  EXPECT_TRUE(stored().startsWith("pbkdf2-sha256$2000$")) << stored().toStdString();
 }
 
 TEST_F(LoginTest, ReloginBindsAnotherUserOnlyOnSuccess) {

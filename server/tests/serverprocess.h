@@ -5,6 +5,9 @@
 #include "platform/transport/client.h"
 
 #include <QCborMap>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -27,6 +30,13 @@ class ServerProcess {
   // never said so.
   bool start() {
     output_.clear();
+    // A root of its own gets passwords hashed at a low count; other settings keep their defaults.
+    const QString ini = QDir(root_).filePath(QStringLiteral("server.ini"));
+    if (!QFileInfo::exists(ini)) {
+      QDir().mkpath(root_);
+      QFile f(ini);
+      if (f.open(QIODevice::WriteOnly)) f.write("[General]\npassword-iterations=1000\n");
+    }
     port_ = 0;
     process_ = std::make_unique<QProcess>();
     // The log goes to the test's own stderr, so no pipe fills up while the test does not read it.

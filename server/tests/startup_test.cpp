@@ -168,6 +168,20 @@ TEST(ServerConfig, OptionsOverrideTheIniFileAndBadValuesAreRefused) {
   EXPECT_EQ(cfg.network.listen, "0.0.0.0");  // from the shipped server.ini
   EXPECT_EQ(cfg.connectionDefaults.adminUser, "SYSDBA");  // from the shipped server.ini
   EXPECT_TRUE(QFile::exists(QDir(root.path()).filePath("server.ini")));
+  EXPECT_EQ(cfg.passwordIterations, 600000);  // the shipped count of password rounds
+  {
+    QSettings ini(QDir(root.path()).filePath("server.ini"), QSettings::IniFormat);
+    for (const char* bad : {"0", "-5", "many", "20000000"}) {
+      ini.setValue("password-iterations", bad);
+      ini.sync();
+      QString e;
+      host::loadServerConfig({"server", "--root", root.path()}, &e);
+      EXPECT_TRUE(e.contains("password-iterations")) << bad;
+    }
+    ini.setValue("password-iterations", "1000");
+    ini.sync();
+    EXPECT_EQ(host::loadServerConfig({"server", "--root", root.path()}, &error).passwordIterations, 1000);
+  }
 
   for (QStringList bad : {QStringList{"--port", "70000"}, QStringList{"--port", "x"}, QStringList{"--idle-ms"},
                           QStringList{"--bogus"}}) {

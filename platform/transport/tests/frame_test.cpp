@@ -236,3 +236,26 @@ TEST(Frame, RowsMessageThatIsNotExactlyOneMapIsRejected) {
     EXPECT_FALSE(transport::decodeRowsMessage(body, &map, &rows)) << body.toHex().constData();
   }
 }
+
+// An error's message goes out as text a terminal or a message box shows as it is: what could move a
+// cursor, ring, clear the screen or turn the text around arrives spelled out; Chinese and emoji stay.
+TEST(Frame, ErrorMessagesArePrintable) {
+  struct Case {
+    QString sent;
+    QString shown;
+  } cases[] = {
+      {QStringLiteral("没有这个文件夹：outtemp"), QStringLiteral("没有这个文件夹：outtemp")},
+      {QStringLiteral("a\x1b[2J\x07z"), QStringLiteral("a\\u001b[2J\\u0007z")},
+      {QStringLiteral("line\nnext\ttab\r"), QStringLiteral("line\\u000anext\\u0009tab\\u000d")},
+      {QStringLiteral("x\u0085\u009by"), QStringLiteral("x\\u0085\\u009by")},
+      {QStringLiteral("abc\u202Efdp.exe"), QStringLiteral("abc\\u202efdp.exe")},
+      {QStringLiteral("眼镜\U0001F453"), QStringLiteral("眼镜\U0001F453")},
+      {QString(QChar(0xD800)) + "x", QStringLiteral("?x")},
+      {QString(QChar(0)), QStringLiteral("\\u0000")},
+  };
+  for (const Case& c : cases) {
+    const QCborMap reply = transport::errorReply(7, QStringLiteral("refused"), c.sent);
+    EXPECT_EQ(reply.value(QStringLiteral("error")).toMap().value(QStringLiteral("message")).toString(), c.shown)
+        << c.shown.toStdString();
+  }
+}

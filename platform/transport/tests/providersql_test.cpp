@@ -76,6 +76,12 @@ TEST_F(ProviderSql, GuardsRefuseWhatAClientMustNotRun) {
       {"CREATE INDEX i ON goods(name)", "refused"},
       {"VACUUM INTO '/tmp/copy.db'", "refused"},
       {"SELECT load_extension('x')", "refused"},
+      {"SELECT fts3_tokenizer('simple')", "refused"},
+      {"SELECT hex(fts3_tokenizer('evil', x'4141414141414141'))", "refused"},
+      {"SELECT fts5(NULL)", "refused"},
+      {"REINDEX", "refused"},
+      {"REINDEX goods", "refused"},
+      {"/* x */ -- y\n reindex nocase", "refused"},
       {"UPDATE userinfo SET f_password = 'x' WHERE id = 2", "refused"},
       {"INSERT INTO userinfo (id, name) VALUES (9, 'x')", "refused"},
       {"DELETE FROM goods WHERE id = 3; DROP TABLE goods", "invalid"},
@@ -90,6 +96,35 @@ TEST_F(ProviderSql, GuardsRefuseWhatAClientMustNotRun) {
   EXPECT_EQ(c->scalar("SELECT count(*) FROM goods").toInt(), 3);
   EXPECT_EQ(c->scalar("SELECT f_password FROM userinfo WHERE id = 2").toString(), QString());
   EXPECT_FALSE(QFile::exists("/tmp/copy.db"));
+}
+
+// A statement reaches the server whole or not at all: text after a NUL is not silently dropped, and a
+// write hidden behind one does not run.
+TEST_F(ProviderSql, AStatementWithANulIsInvalidNotCut) {
+  const QString sql = QStringLiteral("SELECT 1") + QChar(0) + QStringLiteral("; DELETE FROM goods");
+  EXPECT_EQ(kindOf([&] { executeClientSql(*c, sql, {}, kAll); }), "invalid");
+  EXPECT_EQ(kindOf([&] { GuardedReader(*c).read(sql); }), "invalid");
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM goods").toInt(), 3);
+}
+
+// Beneath the guard, every connection has the registering form switched off.
+TEST_F(ProviderSql, ConnectionsRegisterNoTokenizerByAddress) {
+  EXPECT_ANY_THROW(c->scalar("SELECT fts3_tokenizer('evil', fts3_tokenizer('simple'))"));
+}
+
+// "affected" counts the rows this statement changed, never those of the write before it.
+TEST_F(ProviderSql, AStatementThatChangesNothingAffectsNoRow) {
+  struct Case {
+    const char* sql;
+    qint64 affected;
+  } cases[] = {
+      {"UPDATE goods SET qty = qty + 1", 3},
+      {"DROP TABLE IF EXISTS nothing_here", 0},
+      {"UPDATE goods SET qty = 1 WHERE id = 99", 0},
+      {"DELETE FROM goods WHERE id = 3", 1},
+      {"SELECT 1", 0},
+  };
+  for (const Case& k : cases) EXPECT_EQ(executeClientSql(*c, k.sql, {}, kAll), k.affected) << k.sql;
 }
 
 TEST_F(ProviderSql, TrailingBlanksCommentsAndSemicolonsAreOneStatement) {

@@ -5,6 +5,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -219,6 +220,12 @@ TEST_F(DemoTest, TheToolMakesTheSameShopFromTheSameSeed) {
   EXPECT_TRUE(tool.readAllStandardOutput().contains("期初库存商品录入"));
   db::Connection made(QDir(other.path()).filePath("data/darevar.gdb"));
   EXPECT_EQ(dump(made), dump(db()));
+  // The demo's server hashes passwords at a low count; the rest of the shipped settings stay.
+  QFile ini(QDir(other.path()).filePath("server.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QString settings = QString::fromUtf8(ini.readAll());
+  EXPECT_TRUE(settings.contains("\npassword-iterations=1000\n")) << settings.toStdString();
+  EXPECT_TRUE(settings.contains("max-upload-bytes=")) << settings.toStdString();
 }
 
 }  // namespace

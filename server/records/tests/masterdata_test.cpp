@@ -1,6 +1,8 @@
 // The master-data writer through the session: numbers, stock rows, guards, rights, protected tables.
 #include "fixture.h"
 
+#include "common/replies.h"
+
 #include "common/rights.h"
 #include "common/strings.h"
 #include "data/layoutcheck.h"
@@ -117,10 +119,10 @@ TEST_F(MasterDataTest, DeleteGuardsRefuseWhileBalancesOrStockRemain) {
       {"镜架录入", frame, "此商品的库存不为零，不允许删除。"},
       {"商品录入", lent, "此商品借进借出数量不为零，不允许删除。"},
       {"分店仓库录入", store, "此分店仓库的库存不为零，不允许删除。"},
-      // Another kind of the same table meets the same guards.
-      {"现金银行期初录入", "1", "本科目为系统科目不可以删除。"},
-      {"期初应收应付款录入", owing, "此往来客商的应收应付款不为零，不允许删除。"},
+      // Another kind of the same table meets the same guards; the opening kinds never reach them.
       {"服务项目录入", frame, "此商品的库存不为零，不允许删除。"},
+      {"现金银行期初录入", "1", common::reply::kNoRight},
+      {"期初应收应付款录入", owing, common::reply::kNoRight},
       // Only current balances refuse: an opening receivable alone does not.
       {"零售客户录入", opening, "true"},
   };
@@ -142,19 +144,19 @@ TEST_F(MasterDataTest, ProtectedTablesAreNeverWrittenThroughTheGenericWriter) {
   const QString before = text("SELECT group_concat(name || f_value) FROM systemset");
   // Each kind's layout names a table that only its own writer may change.
   for (const QString& kind : QStringList{"进货单录入", "用户信息录入", "系统配置信息录入", "期初库存商品录入", "期初借进商品录入"}) {
-    EXPECT_EQ(writeBaseinfo(kind, "添加", "0", Record({{"name", "x"}, {"ifcheck", "false"}})), "false")
+    EXPECT_EQ(writeBaseinfo(kind, "添加", "0", Record({{"name", "x"}, {"ifcheck", "false"}})), common::reply::kNoRight)
         << kind.toStdString();
-    EXPECT_THROW(writeBaseinfo(kind, "删除", "1", ""), transport::RequestError) << kind.toStdString();
+    EXPECT_EQ(writeBaseinfo(kind, "删除", "1", ""), common::reply::kNoRight) << kind.toStdString();
   }
   // Un-posting a document or renaming the super user is refused.
-  EXPECT_EQ(writeBaseinfo("进货单录入", "修改", "7", Record({{"ifcheck", "false"}})), "false");
-  EXPECT_EQ(writeBaseinfo("用户信息录入", "修改", "1", Record({{"name", "黑客"}})), "false");
+  EXPECT_EQ(writeBaseinfo("进货单录入", "修改", "7", Record({{"ifcheck", "false"}})), common::reply::kNoRight);
+  EXPECT_EQ(writeBaseinfo("用户信息录入", "修改", "1", Record({{"name", "黑客"}})), common::reply::kNoRight);
   EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = 7"), "true");
   EXPECT_EQ(text("SELECT name FROM userinfo WHERE id = 1"), "超级用户");
   EXPECT_EQ(count("userinfo"), 1);
   EXPECT_EQ(text("SELECT group_concat(name || f_value) FROM systemset"), before);
-  // A kind without a layout row answers "false" too.
-  EXPECT_EQ(writeBaseinfo("没有这种录入", "添加", "0", Record({{"name", "x"}})), "false");
+  // A kind in no row of the writer's table is refused the same way.
+  EXPECT_EQ(writeBaseinfo("没有这种录入", "添加", "0", Record({{"name", "x"}})), common::reply::kNoRight);
 }
 
 TEST_F(MasterDataTest, RetailCustomerNumbersSpellingAndCaseRecords) {
