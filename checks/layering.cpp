@@ -52,10 +52,34 @@ QString resolve(const QDir& top, const QString& includer, const QString& include
   return path.startsWith(QLatin1String("../")) ? QString() : path;
 }
 
+// The client's rooms from the bottom up: each includes only the rooms below it, and rooms of one step
+// stand side by side, none including another. A room's own tests may include what they test.
+QList<Rule> clientRooms() {
+  const QList<QStringList> steps{
+      {QStringLiteral("client/widgets/")},
+      {QStringLiteral("client/commands/"), QStringLiteral("client/forms/")},
+      {QStringLiteral("client/printing/")},
+      {QStringLiteral("client/dialogs/")},
+      {QStringLiteral("client/documents/"), QStringLiteral("client/masterdata/"), QStringLiteral("client/query/")},
+      {QStringLiteral("client/shell/")},
+  };
+  QList<Rule> out;
+  for (qsizetype step = 0; step + 1 < steps.size(); ++step)
+    for (const QString& room : steps[step]) {
+      QStringList forbidden;
+      for (const QString& sibling : steps[step])
+        if (sibling != room) forbidden << sibling;
+      for (qsizetype above = step + 1; above < steps.size(); ++above) forbidden << steps[above];
+      out << Rule{room + QStringLiteral(" includes no client room above or beside it"), {room}, {room + QStringLiteral("tests/")},
+                  forbidden};
+    }
+  return out;
+}
+
 }  // namespace
 
 const QList<Rule>& rules() {
-  static const QList<Rule> r{
+  static const QList<Rule> r = QList<Rule>{
       {QStringLiteral("the platform includes no higher folder"),
        {QStringLiteral("platform/")},
        {},
@@ -74,7 +98,7 @@ const QList<Rule>& rules() {
        {QStringLiteral("client/session/")},
        {},
        {QStringLiteral("client/")}},
-  };
+  } + clientRooms();
   return r;
 }
 

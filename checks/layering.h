@@ -1,6 +1,7 @@
 // The layering of the source tree, checked on its includes: layers only point down (platform/ <-
 // common/ <- server/, client/), the engines of the server need nothing of its host, and the
-// client's windows reach the main window only through the session layer.
+// client's rooms point down (session/ <- widgets/ <- commands/, forms/ <- printing/ <- dialogs/ <-
+// documents/, masterdata/, query/ <- shell/), the window rooms including none of each other.
 #pragma once
 
 #include <QList>

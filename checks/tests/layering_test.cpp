@@ -44,7 +44,7 @@ TEST(LayeringTest, EachRuleRefusesItsIncludesAndNoOthers) {
       {"client/tests/fixture.h", "#include \"client/shell/tfmain.h\"", false},
       {"bench/startbench.cpp", "#include \"client/shell/tfmain.h\"", false},
       {"server/host/main.cpp", "#include \"tfmain.h\"", false},  // the server's own window
-      {"client/documents/commands.cpp", "#include \"client/shell/commandtable.h\"", false},
+      {"client/documents/commands.cpp", "#include \"client/commands/commandtable.h\"", false},
       // The posting engine and the record writers need nothing of the host; their tests may.
       {"server/posting/methods.cpp", "#include \"server/host/tglasses.h\"", true},
       {"server/records/context.h", "#include \"server/host/localtables.h\"", true},
@@ -62,10 +62,28 @@ TEST(LayeringTest, EachRuleRefusesItsIncludesAndNoOthers) {
       {"platform/ui/fonts.cpp", "// #include \"common/fonts.h\"", false},
       {"platform/ui/fonts.cpp", "#include <common/fonts.h>", false},
       // The session layer lies below every other folder of the client.
-      {"client/session/session.cpp", "#include \"client/shell/commandtable.h\"", true},
+      {"client/session/session.cpp", "#include \"client/commands/commandtable.h\"", true},
       {"client/session/session.cpp", "#include \"client/documents/tfwcheck.h\"", true},
       {"client/session/session.cpp", "#include \"tdata.h\"", false},
       {"client/session/session.cpp", "#include \"common/rights.h\"", false},
+      // The client's rooms point down; the window rooms reach each other by command, not by include.
+      {"client/query/tfquery.cpp", "#include \"client/documents/tfworkinfo.h\"", true},
+      {"client/masterdata/relatedrecords.cpp", "#include \"client/query/tfquery.h\"", true},
+      {"client/documents/headfields.cpp", "#include \"client/masterdata/masterdatacommands.h\"", true},
+      {"client/dialogs/chooseactions.cpp", "#include \"client/masterdata/tfwbaseinfo.h\"", true},
+      {"client/printing/tfprintset.cpp", "#include \"client/dialogs/tfdialog.h\"", true},
+      {"client/forms/entrylayout.h", "#include \"client/printing/layout.h\"", true},
+      {"client/forms/builtcontrols.h", "#include \"client/commands/commandtable.h\"", true},
+      {"client/widgets/stringgrid.cpp", "#include \"client/forms/recordbuffer.h\"", true},
+      {"client/dialogs/dialogcommands.cpp", "#include \"client/shell/tfmain.h\"", true},
+      {"client/query/querycommands.cpp", "#include \"client/shell/navigator.h\"", true},
+      {"client/documents/tfwcheck.cpp", "#include \"client/dialogs/tfset.h\"", false},
+      {"client/masterdata/tfwbaseinfo.h", "#include \"client/forms/recordbuffer.h\"", false},
+      {"client/dialogs/tfjpchoose.cpp", "#include \"client/printing/layoutrows.h\"", false},
+      {"client/printing/tfprintset.cpp", "#include \"client/commands/windowlinks.h\"", false},
+      {"client/shell/main.cpp", "#include \"client/query/querycommands.h\"", false},
+      {"client/query/tests/tfquery_test.cpp", "#include \"client/documents/tfworkinfo.h\"", false},
+      {"client/tests/documentwindow_test.cpp", "#include \"client/masterdata/tfwbaseinfo.h\"", false},
   };
   for (const Planted& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.line);

@@ -6,8 +6,8 @@
 #include "stockspread.h"
 #include "tfdialog.h"
 
-#include "client/documents/documentcommands.h"
-#include "client/masterdata/tfwbaseinfo.h"
+#include "client/commands/windowlinks.h"
+#include "client/forms/entrylayout.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
 #include "client/widgets/categorytree.h"
@@ -49,6 +49,11 @@ QString catalogueRight(const QString& right) {
 }
 
 bool refused(const QString& right) { return client::sessionRefuses(catalogueRight(right), true); }
+
+void viewDocument(QWidget* parent, const QString& writeName, qint64 id) {
+  client::WindowRequest view{.parent = parent, .kind = writeName, .mode = kView, .id = id};
+  client::openWindow(QStringLiteral("TFwcheck"), view);
+}
 
 }  // namespace
 
@@ -100,14 +105,11 @@ QString TFchoose::customerKindOf(const QString& id, bool underRoot) {
 // open pickers of their own.
 bool TFchoose::openEntry(const QString& writeName, const QString& doType, qint64& id) {
   TFchoose* self = Fchoose;
-  TFwbaseinfo entry(this);
-  entry.WriteName = writeName;
-  entry.DoType = doType;
-  entry.RecordId = id;
-  entry.exec();
+  client::WindowRequest entry{.parent = this, .kind = writeName, .mode = doType, .id = id};
+  client::openWindow(QStringLiteral("TFwbaseinfo"), entry);
   Fchoose = self;
-  id = entry.RecordId;
-  return entry.Saved;
+  id = entry.id;
+  return entry.saved;
 }
 
 void TFchoose::reloadOn(const QString& condition) {
@@ -251,11 +253,11 @@ void TFchoose::showDetail() {
   if (ChooseKind == kReceivables || ChooseKind == kPayables) {
     const int col = StringGrid1->columnHeaded(QStringLiteral("单据名称"));
     const QString type = col < 0 ? QString() : StringGrid1->cell(col, StringGrid1->row()).trimmed();
-    if (!type.isEmpty()) documents::runEntryWindow(this, type + kEntry, kView, id.toLongLong());
+    if (!type.isEmpty()) viewDocument(this, type + kEntry, id.toLongLong());
     return;
   }
   if (ChooseKind == kRetailDrafts) {
-    documents::runEntryWindow(this, QStringLiteral("零售单录入"), kView, id.toLongLong());
+    viewDocument(this, QStringLiteral("零售单录入"), id.toLongLong());
     return;
   }
   QString kind = entryKind();

@@ -2,7 +2,7 @@
 
 #include "tfdialog.h"
 
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 
 #include <QStringList>
 

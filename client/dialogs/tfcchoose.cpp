@@ -4,7 +4,7 @@
 #include "client/session/session.h"
 #include "client/session/shell.h"
 #include "client/session/tdata.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/categorytree.h"
 #include "common/fonts.h"
 #include "platform/db/database.h"

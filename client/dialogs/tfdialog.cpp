@@ -3,6 +3,7 @@
 #include "datebutton.h"
 #include "dialogkinds.h"
 
+#include "client/commands/windowlinks.h"
 #include "client/session/failures.h"
 #include "client/session/programend.h"
 #include "client/session/session.h"
@@ -51,6 +52,15 @@ constexpr int kDesignHeight = 162;
 
 int right(const QWidget* w) { return w->x() + w->width(); }
 int bottom(const QWidget* w) { return w->y() + w->height(); }
+
+// The rooms below the dialogs (printing) ask for one by its kind through this link.
+const client::WindowLink kDialogLink(QStringLiteral("TFdialog"), [](client::WindowRequest& r) {
+  TFdialog dialog(r.parent);
+  dialog.DialogKind = r.kind;
+  dialog.exec();
+  r.saved = dialog.Confirmed;
+  r.results = dialog.Results;
+});
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
-#include "client/documents/layoutrows.h"
+#include "client/printing/layoutrows.h"
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"

@@ -2,7 +2,7 @@
 // goods at once. A new or changed document gets them as new lines; an order being changed takes the
 // quantities received or shipped of the lines it already has.
 #include "client/dialogs/tfjpchoose.h"
-#include "client/documents/builtcontrols.h"
+#include "client/forms/builtcontrols.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
 #include "client/widgets/stringgrid.h"

@@ -3,22 +3,15 @@
 #include "client/documents/tfcheckinfo.h"
 #include "client/documents/tfwcheck.h"
 #include "client/documents/tfworkinfo.h"
-#include "client/shell/commandtable.h"
-#include "client/documents/entrylayout.h"
+#include "client/commands/commandtable.h"
+#include "client/commands/windowlinks.h"
+#include "client/forms/entrylayout.h"
 #include "client/session/session.h"
-#include "platform/db/database.h"
-
-#include <QFileInfo>
 
 namespace documents {
 
-bool isOpenableKind(const QString& writeset, const QString& kind) {
-  if (!QFileInfo::exists(writeset)) return false;
-  db::Connection c(writeset, db::OpenMode::ReadOnly);
-  return c.queryOne("SELECT 1 FROM writeset WHERE wname = ? AND setname = '主表字段' LIMIT 1", {kind}).has_value();
-}
-
-EntryOutcome runEntryWindow(QWidget* parent, const QString& writeName, const QString& doType, qint64 docId) {
+EntryOutcome runEntryWindow(QWidget* parent, const QString& writeName, const QString& doType, qint64 docId,
+                            const QStringList& presetValues) {
   // An entry window opened from another keeps the outer one as the shared reference afterwards.
   TFwcheck* previous = Fwcheck;
   auto* w = new TFwcheck(parent);
@@ -26,12 +19,29 @@ EntryOutcome runEntryWindow(QWidget* parent, const QString& writeName, const QSt
   w->WriteName = writeName;
   w->DoType = doType;
   w->DocId = docId;
+  if (!presetValues.isEmpty()) w->PresetValues = presetValues;
   w->exec();
   const EntryOutcome out{w->Changed, w->FailedRetailId};
   delete w;
   Fwcheck = previous;
   return out;
 }
+
+namespace {
+
+// Other windows open a document and the business chooser through their links.
+const client::WindowLink kDocumentLink(
+    QStringLiteral("TFwcheck"),
+    [](client::WindowRequest& r) { r.saved = runEntryWindow(r.parent, r.kind, r.mode, r.id, r.values).changed; },
+    [](const QString& kind) { return isOpenableKind(writesetPath(client::sessionRoot()), kind); });
+const client::WindowLink kChooserLink(QStringLiteral("TFworkinfo"), [](client::WindowRequest& r) {
+  TFworkinfo chooser(r.parent);
+  chooser.Mode = r.kind;
+  chooser.exec();
+  r.results = QStringList{chooser.ChosenKind};
+});
+
+}  // namespace
 
 void registerDocumentCommands() {
   client::registerCommandWindow(

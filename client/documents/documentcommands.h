@@ -2,14 +2,14 @@
 // the opener that shows it for them.
 #pragma once
 
+#include "client/forms/entrylayout.h"
+
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace documents {
-
-// Whether the writeset holds the kind's head items: a kind opens once its layout ships.
-bool isOpenableKind(const QString& writeset, const QString& kind);
 
 // What the entry window reports after it closed.
 struct EntryOutcome {
@@ -18,7 +18,8 @@ struct EntryOutcome {
 };
 // Shows the entry window modally on a document (docId 0: none) as the client's current entry window,
 // frees it and answers what it reports.
-EntryOutcome runEntryWindow(QWidget* parent, const QString& writeName, const QString& doType, qint64 docId = 0);
+EntryOutcome runEntryWindow(QWidget* parent, const QString& writeName, const QString& doType, qint64 docId = 0,
+                            const QStringList& presetValues = {});
 
 // Registers the openers of TFwcheck (for those kinds) and of the business chooser TFworkinfo with the
 // main window's command table.

@@ -1,11 +1,11 @@
 // The head fields: picker buttons, date pickers, typed lookups on Enter and the exit of the lookup
 // editors.
+#include "client/commands/windowlinks.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
-#include "client/masterdata/masterdatacommands.h"
 #include "client/session/session.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
@@ -66,8 +66,8 @@ void TFwcheck::HeadButtonClick(QWidget* sender) {
   }
   if (item->xzname == QStringLiteral("员工选择")) record = QStringLiteral("员工录入");
   if (!record.isEmpty()) {
-    qint64 recordId = value.toLongLong();
-    masterdata::openRecord(this, record, QStringLiteral("查看"), recordId);
+    client::WindowRequest view{.parent = this, .kind = record, .mode = QStringLiteral("查看"), .id = value.toLongLong()};
+    client::openWindow(QStringLiteral("TFwbaseinfo"), view);
     return;
   }
   QString kind;

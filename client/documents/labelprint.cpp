@@ -1,7 +1,7 @@
 #include "client/documents/labelprint.h"
 
 #include "client/documents/entryhelpers.h"
-#include "client/documents/layoutrows.h"
+#include "client/printing/layoutrows.h"
 #include "client/documents/printdocument.h"
 #include "client/documents/tfwcheck.h"
 #include "client/printing/labels.h"

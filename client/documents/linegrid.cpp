@@ -1,9 +1,9 @@
 // The line grid: Enter navigation, typed codes, the goods picker, filling a line from goods,
 // the recalculation of the line left, the prescription keys and the row buttons.
+#include "client/commands/windowlinks.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
-#include "client/masterdata/masterdatacommands.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/database.h"
 
@@ -430,6 +430,9 @@ void TFwcheck::GridPickButtonClick(QWidget* button) {
     bool goods = false;
     for (int c = 0; c < g->colCount(); ++c) goods = goods || g->cell(c, 0).contains(QStringLiteral("商品"));
     qint64 id = db::parseInteger(g->cell(0, line)).value_or(0);
-    if (goods && id != 0) masterdata::openRecord(this, QStringLiteral("商品录入"), QStringLiteral("查看"), id);
+    if (goods && id != 0) {
+      client::WindowRequest view{.parent = this, .kind = QStringLiteral("商品录入"), .mode = QStringLiteral("查看"), .id = id};
+      client::openWindow(QStringLiteral("TFwbaseinfo"), view);
+    }
   }
 }

@@ -5,7 +5,7 @@
 #include "client/documents/printdocument.h"
 
 #include "client/documents/entryhelpers.h"
-#include "client/documents/layoutrows.h"
+#include "client/printing/layoutrows.h"
 #include "client/documents/tfwcheck.h"
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"

@@ -1,7 +1,7 @@
 // Saving the document the window shows: the checks of the head and the lines, the head and line texts,
 // and writecheckinfo, which stores the document unposted and answers its id.
 #include "client/dialogs/tfchoose.h"
-#include "client/documents/builtcontrols.h"
+#include "client/forms/builtcontrols.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
 #include "client/session/session.h"

@@ -7,7 +7,7 @@
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/shell.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/stringgrid.h"
 #include "common/rights.h"
 #include "platform/db/database.h"

@@ -1,6 +1,6 @@
 #include "tfwcheck.h"
 
-#include "client/documents/builtcontrols.h"
+#include "client/forms/builtcontrols.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/documentcommands.h"

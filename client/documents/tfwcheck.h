@@ -3,8 +3,8 @@
 // DocId and optionally PresetValues, shows it modally, reads Changed and FailedRetailId and frees it.
 #pragma once
 
-#include "client/documents/entrylayout.h"
-#include "client/documents/recordbuffer.h"
+#include "client/forms/entrylayout.h"
+#include "client/forms/recordbuffer.h"
 #include "platform/transport/dataset.h"
 
 #include <QDialog>

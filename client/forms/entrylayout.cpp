@@ -3,10 +3,17 @@
 #include "platform/db/database.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <functional>
 
 namespace documents {
+
+bool isOpenableKind(const QString& writeset, const QString& kind) {
+  if (!QFileInfo::exists(writeset)) return false;
+  db::Connection c(writeset, db::OpenMode::ReadOnly);
+  return c.queryOne("SELECT 1 FROM writeset WHERE wname = ? AND setname = '主表字段' LIMIT 1", {kind}).has_value();
+}
 
 LayoutItem LayoutItem::fromRow(const db::Row& r) {
   LayoutItem i;

@@ -32,6 +32,9 @@ struct LayoutItem {
 // <root>/data/writeset.db
 QString writesetPath(const QString& root);
 
+// Whether the writeset holds the kind's head items: a kind opens once its layout ships.
+bool isOpenableKind(const QString& writeset, const QString& kind);
+
 class EntryLayout {
  public:
   // Reads the layout of wname; a kind without rows gives empty tables and no items.

@@ -1,15 +1,15 @@
 #include "masterdatacommands.h"
 
-#include "client/documents/documentcommands.h"
-#include "client/documents/entrylayout.h"
+#include "client/commands/commandtable.h"
+#include "client/commands/windowlinks.h"
 #include "client/dialogs/sqltext.h"
 #include "client/dialogs/tfdialog.h"
+#include "client/forms/entrylayout.h"
 #include "client/masterdata/tfbaseinfo.h"
 #include "client/masterdata/tfbegininfo.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
-#include "client/shell/commandtable.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
 
@@ -28,6 +28,24 @@ bool openRecord(QWidget* parent, const QString& kind, const QString& mode, qint6
   if (w.Saved) id = w.RecordId;
   return w.Saved;
 }
+
+namespace {
+
+// Pickers and entry windows open a record through this link; the id comes back as the window left it.
+const client::WindowLink kRecordLink(
+    QStringLiteral("TFwbaseinfo"),
+    [](client::WindowRequest& r) {
+      TFwbaseinfo w(r.parent);
+      w.WriteName = r.kind;
+      w.DoType = r.mode;
+      w.RecordId = r.id;
+      w.exec();
+      r.id = w.RecordId;
+      r.saved = w.Saved;
+    },
+    isOpenableKind);
+
+}  // namespace
 
 void SwipeCard(QWidget* parent) {
   QString kind;

@@ -4,11 +4,9 @@
 #include "tfbaseinfo.h"
 #include "tfwbaseinfo.h"
 
-#include "client/documents/tfwcheck.h"
+#include "client/commands/windowlinks.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"
-#include "client/query/querycommands.h"
-#include "client/query/tfquery.h"
 #include "client/session/failures.h"
 #include "client/session/notices.h"
 #include "client/session/session.h"
@@ -47,6 +45,8 @@ const QString kExamsQuery = QStringLiteral("职员验光次数查询");
 const QString kMadeQuery = QStringLiteral("职员制镜数量查询");
 
 bool refused(const QString& right) { return client::sessionRefuses(right, true); }
+
+bool hasQuery(const QString& kind) { return client::windowOpens(QStringLiteral("TFquery"), kind); }
 
 void openQuery(QWidget* parent, const QString& kind, const QString& arg) { TFwbaseinfo::OpenQuery(parent, kind, arg); }
 
@@ -90,16 +90,16 @@ void TFwbaseinfo::wireRelated() {
 void TFwbaseinfo::enableRelated(bool found) {
   const QString c5 = SpeedButton5->text(), c6 = SpeedButton6->text(), c7 = SpeedButton7->text();
   SpeedButton9->setEnabled(found);
-  SpeedButton5->setEnabled(found && ((c5 == QStringLiteral("配镜记录(&J)") && query::hasDefinition(kGlassesQuery)) ||
-                                     (c5 == QStringLiteral("销售提成(&T)") && query::hasDefinition(kCommissionQuery)) ||
+  SpeedButton5->setEnabled(found && ((c5 == QStringLiteral("配镜记录(&J)") && hasQuery(kGlassesQuery)) ||
+                                     (c5 == QStringLiteral("销售提成(&T)") && hasQuery(kCommissionQuery)) ||
                                      c5 == QStringLiteral("插入姓名标记(&B)")));
   SpeedButton6->setEnabled(found && (c6 == QStringLiteral("业务开单(&W)") ||
-                                     (c6 == QStringLiteral("制镜数量(&Z)") && query::hasDefinition(kMadeQuery))));
+                                     (c6 == QStringLiteral("制镜数量(&Z)") && hasQuery(kMadeQuery))));
   SpeedButton7->setEnabled(found && (c7 == QStringLiteral("其它记录(&X)") ||
-                                     (c7 == QStringLiteral("验光次数(&Y)") && query::hasDefinition(kExamsQuery))));
+                                     (c7 == QStringLiteral("验光次数(&Y)") && hasQuery(kExamsQuery))));
   if (!found) SpeedButton3->setEnabled(false);
-  N3->setEnabled(query::hasDefinition(kPointsQuery));
-  N4->setEnabled(query::hasDefinition(kSmsQuery));
+  N3->setEnabled(hasQuery(kPointsQuery));
+  N4->setEnabled(hasQuery(kSmsQuery));
   if (SaveExitLocked) SpeedButton1->setEnabled(false);
 }
 

@@ -4,7 +4,7 @@
 #include "client/dialogs/sqltext.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/dialogs/tfset.h"
-#include "client/documents/entrylayout.h"
+#include "client/forms/entrylayout.h"
 #include "client/masterdata/gridrows.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/failures.h"

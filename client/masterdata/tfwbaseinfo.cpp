@@ -1,7 +1,7 @@
 #include "tfwbaseinfo.h"
 
 #include "client/masterdata/gridrows.h"
-#include "client/documents/builtcontrols.h"
+#include "client/forms/builtcontrols.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"

@@ -4,8 +4,8 @@
 // frees it.
 #pragma once
 
-#include "client/documents/entrylayout.h"
-#include "client/documents/recordbuffer.h"
+#include "client/forms/entrylayout.h"
+#include "client/forms/recordbuffer.h"
 #include "platform/transport/dataset.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 #include "printtables.h"
 #include "render.h"
 
-#include "client/dialogs/tfdialog.h"
+#include "client/commands/windowlinks.h"
 #include "client/session/session.h"
 #include "common/settings.h"
 #include "platform/ui/messages.h"
@@ -386,10 +386,9 @@ void TFprintset::SpeedButton3Click() {
     return;
   }
   const QStringList answer = AskNewItem ? AskNewItem(this) : [this] {
-    TFdialog dialog(this);
-    dialog.DialogKind = QStringLiteral("打印项目名称");
-    dialog.exec();
-    return dialog.Results;
+    client::WindowRequest ask{.parent = this, .kind = QStringLiteral("打印项目名称")};
+    client::openWindow(QStringLiteral("TFdialog"), ask);
+    return ask.results;
   }();
   if (answer.size() < 2) return;
   const QString& name = answer[0];

@@ -3,7 +3,7 @@
 #include "printwidgets.h"
 #include "render.h"
 
-#include "client/dialogs/tfdialog.h"
+#include "client/commands/windowlinks.h"
 #include "client/session/failures.h"
 #include "platform/ui/messages.h"
 
@@ -364,10 +364,9 @@ void TFtmprintset::AddItemClick() {
     return;
   }
   const QStringList answer = AskNewItem ? AskNewItem(this) : [this] {
-    TFdialog dialog(this);
-    dialog.DialogKind = QStringLiteral("打印项目名称");
-    dialog.exec();
-    return dialog.Results;
+    client::WindowRequest ask{.parent = this, .kind = QStringLiteral("打印项目名称")};
+    client::openWindow(QStringLiteral("TFdialog"), ask);
+    return ask.results;
   }();
   if (answer.isEmpty() || answer[0].isEmpty()) return;
   const QString& name = answer[0];  // the content is not stored

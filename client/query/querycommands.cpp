@@ -2,7 +2,8 @@
 
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
+#include "client/commands/windowlinks.h"
 #include "platform/db/database.h"
 
 #include <QFileInfo>
@@ -30,6 +31,21 @@ bool hasDefinition(const QString& kind) {
   static const QStringList customOnly{QStringLiteral("应收应付查询"), QStringLiteral("商品价格查询"), QStringLiteral("往来客商查询")};
   return it->contains(kind) || (customOnly.contains(kind) && it->contains(customDefinitionName(kind)));
 }
+
+namespace {
+
+// Other windows open a query with its kind and condition value through this link.
+const client::WindowLink kQueryLink(
+    QStringLiteral("TFquery"),
+    [](client::WindowRequest& r) {
+      TFquery window(r.parent);
+      window.QueryKind = r.kind;
+      window.QueryArg = r.arg;
+      window.exec();
+    },
+    hasDefinition);
+
+}  // namespace
 
 void registerQueryWindow() {
   client::registerCommandWindow(

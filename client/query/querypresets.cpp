@@ -3,7 +3,7 @@
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "common/calendar.h"
 #include "platform/db/numbers.h"
 

@@ -1,10 +1,10 @@
 #include "tfquery.h"
 
+#include "client/commands/windowlinks.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfset.h"
-#include "client/documents/tfworkinfo.h"
 #include "client/query/attendance.h"
 #include "client/query/busywindow.h"
 #include "client/query/customtab.h"
@@ -534,7 +534,9 @@ void TFquery::PickConditionValue(int tag, QWidget* sender) {
     return;
   }
   if (row->xzname == QStringLiteral("单据类型选择")) {
-    const QString kind = documents::pickDocumentType(this);
+    client::WindowRequest chooser{.parent = this, .kind = QStringLiteral("业务选择")};
+    client::openWindow(QStringLiteral("TFworkinfo"), chooser);
+    const QString kind = chooser.results.value(0);
     edit->setFocus();
     edit->setText(kind);
     return;

@@ -1,9 +1,9 @@
 // The custom tab of the query window: composing a condition text, running it through the custom
 // definition, and saving and loading it.
+#include "client/commands/windowlinks.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
-#include "client/documents/tfworkinfo.h"
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
 #include "client/query/translatecondition.h"
@@ -204,7 +204,9 @@ void TFquery::PickCustomValue(int tag, QWidget* sender) {
     return;
   }
   if (f->xzname == QStringLiteral("单据类型选择")) {
-    const QString kind = documents::pickDocumentType(this);
+    client::WindowRequest chooser{.parent = this, .kind = QStringLiteral("业务选择")};
+    client::openWindow(QStringLiteral("TFworkinfo"), chooser);
+    const QString kind = chooser.results.value(0);
     target->setFocus();
     setValue(kind);
     return;

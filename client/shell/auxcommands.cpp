@@ -1,6 +1,6 @@
 #include "auxcommands.h"
 
-#include "commandtable.h"
+#include "client/commands/commandtable.h"
 #include "tfflow.h"
 
 #include "client/dialogs/tfdialog.h"

@@ -1,6 +1,6 @@
 #include "closingwindows.h"
 
-#include "commandtable.h"
+#include "client/commands/commandtable.h"
 
 #include "client/session/failures.h"
 #include "client/session/session.h"

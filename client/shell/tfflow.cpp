@@ -1,6 +1,6 @@
 #include "tfflow.h"
 
-#include "commandtable.h"
+#include "client/commands/commandtable.h"
 #include "navigator.h"
 
 #include "client/session/failures.h"

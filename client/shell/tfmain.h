@@ -4,7 +4,7 @@
 #pragma once
 
 #include "backupfile.h"
-#include "commandtable.h"
+#include "client/commands/commandtable.h"
 
 #include "client/session/session.h"
 #include "client/session/shell.h"

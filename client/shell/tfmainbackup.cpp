@@ -4,7 +4,7 @@
 
 #include "backupfile.h"
 #include "clientini.h"
-#include "commandtable.h"
+#include "client/commands/commandtable.h"
 #include "tfmyhint.h"
 
 #include "client/session/failures.h"

@@ -4,7 +4,7 @@
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"
 #include "common/catalogue.h"

@@ -4,11 +4,11 @@
 
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
-#include "client/documents/entrylayout.h"
+#include "client/forms/entrylayout.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"

@@ -3,7 +3,7 @@
 #include "clientfixture.h"
 
 #include "client/dialogs/tfcchoose.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/categorytree.h"
 #include "common/textformats.h"
 #include "platform/transport/dataset.h"

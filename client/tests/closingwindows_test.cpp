@@ -4,7 +4,7 @@
 
 #include "client/session/failures.h"
 #include "client/shell/closingwindows.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/navigator.h"
 #include "common/settings.h"
 #include "server/admin/closing.h"

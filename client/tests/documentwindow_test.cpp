@@ -2,7 +2,7 @@
 #include "demoshopfixture.h"
 
 #include "client/documents/documentcommands.h"
-#include "client/documents/entrylayout.h"
+#include "client/forms/entrylayout.h"
 #include "client/documents/tfwcheck.h"
 #include "client/shell/navigator.h"
 #include "client/widgets/stringgrid.h"

@@ -3,7 +3,7 @@
 #include "demoshopfixture.h"
 
 #include "client/dialogs/tfchoose.h"
-#include "client/documents/entrylayout.h"
+#include "client/forms/entrylayout.h"
 #include "client/documents/tfwcheck.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/widgets/categorytree.h"

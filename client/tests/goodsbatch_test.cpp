@@ -5,7 +5,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/masterdata/masterdatacommands.h"
 #include "client/masterdata/tfbaseinfo.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "common/textformats.h"
 #include "common/settings.h"
 #include "common/strings.h"

@@ -4,7 +4,7 @@
 #include "goodsdocumentsfixture.h"
 
 #include "client/documents/documentcommands.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/navigator.h"
 #include "client/widgets/stringgrid.h"
 #include "common/capitals.h"

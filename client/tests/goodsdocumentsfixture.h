@@ -10,7 +10,7 @@
 #include "client/documents/documentcommands.h"
 #include "client/documents/tfwcheck.h"
 #include "client/printing/printtables.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/navigator.h"
 #include "client/widgets/stringgrid.h"
 #include "common/settings.h"

@@ -8,7 +8,7 @@
 #include "client/documents/tfcheckinfo.h"
 #include "client/shell/auxcommands.h"
 #include "client/shell/closingwindows.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/tfflow.h"
 #include "common/settings.h"
 #include "platform/transport/errors.h"

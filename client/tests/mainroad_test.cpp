@@ -12,7 +12,7 @@
 #include "client/query/querycommands.h"
 #include "client/query/querypresets.h"
 #include "client/query/tfquery.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/navigator.h"
 #include "client/widgets/categorytree.h"
 #include "client/widgets/stringgrid.h"

@@ -1,7 +1,7 @@
 // The main window's menus, navigator, toolbars and the commands they run, against a real server.
 #include "clientfixture.h"
 
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/navigator.h"
 #include "server/admin/passwords.h"
 

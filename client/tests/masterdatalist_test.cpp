@@ -8,7 +8,7 @@
 #include "client/masterdata/masterdatacommands.h"
 #include "client/masterdata/tfbaseinfo.h"
 #include "client/masterdata/tfwbaseinfo.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/navigator.h"
 #include "client/widgets/stringgrid.h"
 #include "common/settings.h"

@@ -12,7 +12,7 @@
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "common/settings.h"
 #include "server/posting/ledgercheck.h"
 

@@ -4,7 +4,7 @@
 
 #include "client/dialogs/dialogcommands.h"
 #include "client/dialogs/tfdialog.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 
 #include <QComboBox>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "demoshopfixture.h"
 
 #include "client/dialogs/tfchoose.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/tfsystemconfig.h"
 #include "client/widgets/stringgrid.h"
 #include "common/catalogue.h"

@@ -4,8 +4,8 @@
 
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
-#include "client/documents/entrylayout.h"
-#include "client/shell/commandtable.h"
+#include "client/forms/entrylayout.h"
+#include "client/commands/commandtable.h"
 #include "client/shell/tfqxdefine.h"
 #include "client/shell/tfuserinfo.h"
 #include "client/widgets/stringgrid.h"

@@ -4,10 +4,10 @@
 #include "demoshopfixture.h"
 
 #include "client/documents/documentcommands.h"
-#include "client/documents/entrylayout.h"
+#include "client/forms/entrylayout.h"
 #include "client/documents/tfworkinfo.h"
 #include "client/query/tfquery.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/stringgrid.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "querysmoke.h"
 
 #include "client/query/querycommands.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "common/catalogue.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 
 #include "client/query/querycommands.h"
 #include "client/query/worktables.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/categorytree.h"
 #include "querysmoke.h"
 

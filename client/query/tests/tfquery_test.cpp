@@ -8,7 +8,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/query/querycommands.h"
 #include "client/query/tfquery.h"
-#include "client/shell/commandtable.h"
+#include "client/commands/commandtable.h"
 #include "client/widgets/stringgrid.h"
 #include "server/records/methods.h"
 
