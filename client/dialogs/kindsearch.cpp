@@ -1,6 +1,10 @@
 // The input dialog kinds of searches, text messages and the remaining kinds.
 #include "kindbuilders.h"
 
+#include "common/rights.h"
+
+#include <tuple>
+
 namespace dialogs::kinds {
 
 void addSearchAndOtherKinds(std::vector<Layout>& t) {

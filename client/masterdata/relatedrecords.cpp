@@ -24,10 +24,8 @@
 std::function<void(QMenu*, const QPoint&)> TFwbaseinfo::PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
 std::function<void(QWidget*, const QString&, const QString&)> TFwbaseinfo::OpenQuery = [](QWidget* parent, const QString& kind,
                                                                                          const QString& arg) {
-  TFquery window(parent);
-  window.QueryKind = kind;
-  window.QueryArg = arg;
-  window.exec();
+  client::WindowRequest query{.parent = parent, .kind = kind, .arg = arg};
+  client::openWindow(QStringLiteral("TFquery"), query);
 };
 
 namespace {
@@ -151,11 +149,9 @@ void TFwbaseinfo::N2Click() {
 }
 
 void TFwbaseinfo::openDocument(const QString& kind) {
-  TFwcheck window(this);
-  window.WriteName = kind;
-  window.DoType = QStringLiteral("添加");
-  window.PresetValues = QStringList{QStringLiteral("customerid=") + Qbaseinfo.text(QStringLiteral("id"))};
-  window.exec();
+  client::WindowRequest document{.parent = this, .kind = kind, .mode = QStringLiteral("添加"),
+                                 .values = QStringList{QStringLiteral("customerid=") + Qbaseinfo.text(QStringLiteral("id"))}};
+  client::openWindow(QStringLiteral("TFwcheck"), document);
 }
 
 void TFwbaseinfo::N3Click() {

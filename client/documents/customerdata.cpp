@@ -1,0 +1,117 @@
+// The entry window's customer data: the member discount, the customer copied to the head, its figures and limit.
+#include "tfwcheck.h"
+
+#include "client/forms/builtcontrols.h"
+#include "client/dialogs/datebutton.h"
+#include "client/dialogs/tfset.h"
+#include "client/documents/documentcommands.h"
+#include "client/documents/entryhelpers.h"
+#include "client/documents/labelprint.h"
+#include "client/documents/printdocument.h"
+#include "client/documents/wcheckshared.h"
+#include "client/session/failures.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
+#include "client/widgets/stringgrid.h"
+#include "common/fonts.h"
+#include "common/strings.h"
+#include "platform/db/database.h"
+#include "platform/db/numbers.h"
+#include "platform/ui/messages.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace documents::entry;
+using namespace documents::wcheck;
+
+void TFwcheck::ComputeMemberDiscount(double points, const QString& level) {
+  MemberLevel = level;
+  const transport::ClientDataset& rows = ClientDataSet2;
+  if (!flag(rows, QStringLiteral("自动打折"))) return;
+  const auto basis = setting(rows, QStringLiteral("打折依据"));
+  if (!basis) return;
+  auto isRate = [&rows](int r) {
+    if (rows.text(r, QStringLiteral("mkey")) != QStringLiteral("打折配置")) return false;
+    const QString name = rows.text(r, QStringLiteral("name"));
+    for (const QString& o : kOptionNames)
+      if (sameText(o, name)) return false;
+    return true;
+  };
+  if (*basis != QStringLiteral("按会员级别打折")) {
+    MemberDiscount = 1;
+    double best = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+      if (!isRate(r)) continue;
+      const double threshold = toNumber(rows.text(r, QStringLiteral("name")));
+      if (threshold <= points && threshold > best) {
+        best = threshold;
+        MemberDiscount = toNumber(rows.text(r, QStringLiteral("f_value")));
+      }
+    }
+    return;
+  }
+  MemberDiscount = 1;
+  static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
+  int n = int(levels.indexOf(level)) + 1;
+  for (int r = 0; r < rows.rowCount() && n > 0; ++r) {
+    if (!isRate(r)) continue;
+    MemberDiscount = toNumber(rows.text(r, QStringLiteral("f_value")));
+    --n;
+  }
+}
+
+void TFwcheck::CopyCustomerToHead(const transport::ClientDataset& c, int row, bool full) {
+  QList<std::pair<QString, QString>> copy;
+  for (int i = 72; i <= 85; ++i) copy.append({QStringLiteral("ABC%1").arg(i), QStringLiteral("ABC%1").arg(i)});
+  for (const char* n : {"radd", "lpjgd", "rpjgd", "ztj", "yt", "ABC142", "ABC143", "ABC144", "ABC145"})
+    copy.append({QString::fromLatin1(n), QString::fromLatin1(n)});
+  copy.append({{"lxphone", "khdh"}, {"bp", "khsj"}, {"Birthday", "khsr"}, {"fcrq", "fcrq"}});
+  if (full)
+    for (const char* n : {"bj", "zxyd", "jc", "cc"}) copy.append({QString::fromLatin1(n), QString::fromLatin1(n)});
+  copy.append({{"sex", "khxb"}, {"txaddress", "khdz"}, {"class", "khlb"}, {"hykh", "hykh"}, {"nl", "khnl"},
+               {"lxj", "lxj"}, {"rxj", "rxj"}, {"jytj", "jytj"}, {"Business", "khzy"}, {"Whycome", "khldyy"}, {"nlsr", "nlsr"}});
+  for (const auto& [from, to] : copy) {
+    if (c.columnIndex(from) < 0) throw documents::NoSuchColumn(from);
+    Qmcheck.setText(to, c.text(row, from));
+  }
+}
+
+void TFwcheck::ShowCustomerFigures(const transport::ClientDataset& c, int row, const QStringList& captions) {
+  static const QList<std::pair<QString, QString>> columns = {
+      {"客户编号", "number"}, {"客户全名", "name"}, {"往来客商", "name"}, {"客商全名", "name"},
+      {"积分", "jf"},         {"会员级别", "hyjb"}, {"消费金额", "xfmoney"}, {"购买次数", "gmcs"}};
+  for (int i = 0; i + 1 < built_.size(); ++i) {
+    auto* label = qobject_cast<QLabel*>(built_.at(i));
+    if (!label || !captions.contains(label->text())) continue;
+    for (const auto& [caption, column] : columns)
+      if (caption == label->text()) {
+        QWidget* next = built_.at(i + 1);
+        if (auto* e = qobject_cast<QLineEdit*>(next)) e->setText(c.text(row, column));
+        else if (auto* l = qobject_cast<QLabel*>(next)) l->setText(c.text(row, column));
+      }
+  }
+}
+
+void TFwcheck::WarnReceivableLimit(const transport::ClientDataset& c, int row) {
+  if (WriteName != kWholesale) return;
+  const double balance = db::valueReal(Qmcheck.value(QStringLiteral("cjmoney"))) + db::valueReal(c.value(row, QStringLiteral("ysmoney"))) -
+                         db::valueReal(Qmcheck.value(QStringLiteral("sfmoney")));
+  const double limit = db::valueReal(c.value(row, QStringLiteral("Ysuplimit")));
+  if (balance > limit && limit > 0) ui::information(QStringLiteral("请注意，此客户的应收款已经超过其应收上限了。"), this);
+}
