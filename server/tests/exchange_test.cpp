@@ -551,7 +551,7 @@ TEST_F(ExchangeTest, RightsAndTheLease) {
   {
     auto s = session();
     ASSERT_EQ(call(*s, "userright", {QString::number(branchClerk), "导出数据给总部=true", "", ""}), "true");
-    ASSERT_EQ(call(*s, "userright", {QString::number(headClerk), "导出数据给分店=true|导出数据给总部=true", "", ""}), "true");
+    ASSERT_EQ(call(*s, "userright", {QString::number(headClerk), "导出数据给分店=true", "", ""}), "true");
   }
   auto branch = session("分店员");
   auto headOffice = session("总部员");
@@ -560,6 +560,7 @@ TEST_F(ExchangeTest, RightsAndTheLease) {
   };
   EXPECT_EQ(refused(*branch, "dcalldata", headRequest({"RadioButton9"})).second, kNoRight);
   EXPECT_EQ(refused(*branch, "dckqdata", "|2024-01-01|2024-12-31").second, kNoRight);
+  EXPECT_EQ(refused(*headOffice, "fdtozb", branchRequest({"RadioButton1"})).second, kNoRight);
   EXPECT_EQ(refused(*headOffice, "dckqdata", "|2024-01-01|2024-12-31").second, kNoRight);
   EXPECT_EQ(call(*branch, "fdtozb", {branchRequest({"RadioButton1"})}), "true");
   EXPECT_EQ(call(*headOffice, "dcalldata", {headRequest({"RadioButton9"})}), "true");
