@@ -243,18 +243,23 @@ std::unique_ptr<Table> Table::open(const QString& folder, const QString& table) 
     exec(t->db_, QStringLiteral("PRAGMA trusted_schema=OFF"));
     // Nothing but the one table and its indexes: a view or a trigger would run code of the file's
     // making whenever the table is read.
-    Statement schema(t->db_, QStringLiteral("SELECT type, name, tbl_name FROM sqlite_schema"));
+    Statement schema(t->db_, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema"));
     bool found = false;
     while (schema.step() == SQLITE_ROW) {
       const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 0)));
       const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 1)));
       const QString owner = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 2)));
-      if (type == QLatin1String("table") && name.compare(table, Qt::CaseInsensitive) == 0)
+      const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 3)));
+      // A virtual table would hand the reading to a module of the file's choosing.
+      if (type == QLatin1String("table") && name.compare(table, Qt::CaseInsensitive) == 0 &&
+          sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
         found = true;
       else if (!(type == QLatin1String("index") && owner.compare(table, Qt::CaseInsensitive) == 0))
         return nullptr;
     }
     if (!found) return nullptr;
+    // Rows are read in the file's order, by rowid.
+    Statement(t->db_, QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(common::QuoteIdentifier(table)));
     Statement check(t->db_, QStringLiteral("PRAGMA quick_check"));
     if (check.step() != SQLITE_ROW || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
       return nullptr;

@@ -602,13 +602,16 @@ TEST(PackageReaderTest, OpensOnlyAPlainTableAndReadsSharedColumns) {
   make("store.db", "PRAGMA journal_mode=DELETE; CREATE TABLE store (id INTEGER); CREATE TRIGGER t AFTER INSERT ON store BEGIN SELECT 1; END;");
   make("employee.db", "PRAGMA journal_mode=DELETE; CREATE TABLE employee (id INTEGER); CREATE TABLE other (id INTEGER);");
   make("subject.db", "PRAGMA journal_mode=DELETE; CREATE TABLE elsewhere (id INTEGER);");
+  make("customerbl.db", "PRAGMA journal_mode=DELETE; CREATE VIRTUAL TABLE customerbl USING fts5(id);");
+  make("timebook.db", "PRAGMA journal_mode=DELETE; CREATE TABLE timebook (id INTEGER PRIMARY KEY) WITHOUT ROWID;");
   QFile junk(QDir(dir.path()).filePath("userinfo.db"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("not a database");
   junk.close();
   ASSERT_TRUE(QFile::link(QDir(dir.path()).filePath("customer.db"), QDir(dir.path()).filePath("userright.db")));
 
-  for (const char* table : {"goods", "store", "employee", "subject", "userinfo", "userright", "maincheck", "../customer"}) {
+  for (const char* table : {"goods", "store", "employee", "subject", "customerbl", "timebook", "userinfo", "userright", "maincheck",
+                            "../customer"}) {
     EXPECT_FALSE(package::Table::open(dir.path(), table)) << table;
   }
   const auto t = package::Table::open(dir.path(), "customer");
