@@ -102,17 +102,17 @@ QStringList regularFiles(const QString& folder) {
   return out;
 }
 
-QString folderPath(const ServerState& server, const QString& word) {
-  const QString path = common::rootFolder(server.root, word);
-  QDir().mkpath(path);  // made at start-up; again here when someone removed it
-  return path;
-}
-
 void removeDirectoryFiles(const QString& folder) {
   for (const QString& name : regularFiles(folder)) QFile::remove(QDir(folder).filePath(name));
 }
 
 }  // namespace
+
+QString folderPath(const ServerState& server, const QString& word) {
+  const QString path = common::rootFolder(server.root, word);
+  QDir().mkpath(path);  // made at start-up; again here when someone removed it
+  return path;
+}
 
 // An unfinished upload; dropping it removes what came so far.
 struct FolderSession::Upload {

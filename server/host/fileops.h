@@ -43,6 +43,9 @@ class FolderSession {
 // the method then answers its failure reply.
 std::optional<QString> underExchangeLease(Tglasses& g, const std::function<QString()>& body);
 
+// <root>/<word> of the server, made when missing.
+QString folderPath(const ServerState& server, const QString& word);
+
 // Registers the requests (file.list, file.read, file.write, file.commit, file.remove, file.clear,
 // exchangebegin, exchangeend, dbsnapshot); once at start-up.
 void registerFolderOps();

@@ -66,7 +66,21 @@ bool ServerState::takeExchange(quint64 session) {
 
 void ServerState::releaseExchange(quint64 session) {
   QMutexLocker lock(&mutex_);
-  if (exchangeHolder_ == session) exchangeHolder_.reset();
+  if (exchangeHolder_ == session) {
+    exchangeHolder_.reset();
+    exportMarks_.reset();
+  }
+}
+
+void ServerState::keepExportMarks(quint64 session, std::optional<registry::ExportMarks> marks) {
+  QMutexLocker lock(&mutex_);
+  if (exchangeHolder_ == session) exportMarks_ = std::move(marks);
+}
+
+std::optional<registry::ExportMarks> ServerState::takeExportMarks(quint64 session) {
+  QMutexLocker lock(&mutex_);
+  if (exchangeHolder_ != session) return std::nullopt;
+  return std::exchange(exportMarks_, std::nullopt);
 }
 
 std::optional<quint64> ServerState::exchangeHolder() const {

@@ -5,6 +5,7 @@
 #include "loginthrottle.h"
 
 #include "platform/sms/gateway.h"
+#include "server/registry/registry.h"
 
 #include <QHash>
 #include <QMutex>
@@ -68,6 +69,10 @@ class ServerState {
   bool takeExchange(quint64 session);
   void releaseExchange(quint64 session);
   std::optional<quint64> exchangeHolder() const;
+  // What an export keeps for exportdone, with the lease: only its holder keeps or takes them, and
+  // freeing the lease forgets them.
+  void keepExportMarks(quint64 session, std::optional<registry::ExportMarks> marks);
+  std::optional<registry::ExportMarks> takeExportMarks(quint64 session);
 
   std::optional<QString> newsId(const QString& accountSet) const;
   void setNewsId(const QString& accountSet, const QString& id);  // adds or replaces the item
@@ -78,6 +83,7 @@ class ServerState {
   std::vector<std::pair<QString, QString>> newsIds_;
   QHash<QString, int> openFiles_;  // lower-cased file name -> sessions
   std::optional<quint64> exchangeHolder_;
+  std::optional<registry::ExportMarks> exportMarks_;
 };
 
 }  // namespace host

@@ -168,6 +168,14 @@ std::optional<QString> Tglasses::underExchangeLease(const std::function<QString(
   return host::underExchangeLease(*this, body);
 }
 
+QString Tglasses::exchangeFolder(QLatin1String word) { return host::folderPath(server_, word); }
+
+void Tglasses::keepExportMarks(std::optional<registry::ExportMarks> marks) {
+  server_.keepExportMarks(sessionId(), std::move(marks));
+}
+
+std::optional<registry::ExportMarks> Tglasses::takeExportMarks() { return server_.takeExportMarks(sessionId()); }
+
 void Tglasses::admit(const QString& op, const QCborMap& request) {
   if (!loggedIn_ && !allowedBeforeLogin(op, request))
     throw transport::RequestError(transport::kind::Refused, notLoggedInMessage());

@@ -50,6 +50,9 @@ class Tglasses : public transport::SessionHandler, public registry::CallContext 
   void noticeStored(qint64 id) override;
   void withLocalTables(const std::function<void(db::Connection&)>& f) override;
   std::optional<QString> underExchangeLease(const std::function<QString()>& body) override;
+  QString exchangeFolder(QLatin1String word) override;
+  void keepExportMarks(std::optional<registry::ExportMarks> marks) override;
+  std::optional<registry::ExportMarks> takeExportMarks() override;
 
   // transport::SessionHandler
   void admit(const QString& op, const QCborMap& request) override;

@@ -10,10 +10,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <QLatin1String>
+
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace registry {
+
+// What an export keeps for the op exportdone: the values its last-id rows take once the client has
+// packed the package. Held with the exchange lease, so it ends with it.
+struct ExportMarks {
+  QString right{};         // the right of the export, tested again when it is completed
+  QString databaseFile{};  // the account set it was read from
+  QString group{};         // mkey of the last-id rows
+  struct Row {
+    QString name{};     // the last-id row
+    QString counter{};  // the 标识 row it records
+    qint64 value{};     // the counter as the export read it
+  };
+  std::vector<Row> rows{};
+};
 
 // What a method body may use of the session that called it.
 class CallContext {
@@ -48,6 +65,14 @@ class CallContext {
   // caller's own, or one taken for this call alone when nobody holds it; nullopt, with nothing run,
   // when another connection holds it (the method then answers its failure reply).
   virtual std::optional<QString> underExchangeLease(const std::function<QString()>& body) = 0;
+
+  // <root>/<word> for a folder word of common/exchange.h, made when missing.
+  virtual QString exchangeFolder(QLatin1String word) = 0;
+
+  // The marks of the export that just ran under the caller's lease (nullopt forgets them); kept only
+  // while the caller holds the lease. take gives them once and forgets them.
+  virtual void keepExportMarks(std::optional<ExportMarks> marks) = 0;
+  virtual std::optional<ExportMarks> takeExportMarks() = 0;
 };
 
 // A method body: the call's arguments in the method table's order; nullopt for methods that answer

@@ -1,0 +1,362 @@
+#include "exchange.h"
+
+#include "package.h"
+
+#include "common/exchange.h"
+#include "common/replies.h"
+#include "common/rights.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "common/textformats.h"
+#include "platform/transport/errors.h"
+#include "server/host/tglasses.h"
+
+#include <QCborMap>
+
+#include <stdexcept>
+
+namespace admin {
+
+namespace {
+
+using package::Selection;
+using registry::CallContext;
+
+const QString kHeadOfficeRight = QStringLiteral("导出数据给分店");
+const QString kBranchRight = QStringLiteral("导出数据给总部");
+
+// Above this many ids the whole table travels instead of a list in the statement.
+constexpr qsizetype kMaxListedIds = 1000;
+
+// A last-id row and the id counter it records.
+struct LastId {
+  const char* name;
+  const char* counter;
+};
+const LastId kCustomers{"最后一个客商的标识", "customer"};
+const LastId kRecords{"最后一个客户病历的标识", "customerbl"};
+const LastId kGoods{"最后一个商品的标识", "goods"};
+const LastId kStockRows{"最后一个库存商品的标识", "storegoods"};
+const LastId kStaff{"最后一个职员的标识", "employee"};
+const LastId kSubjects{"最后一个科目的标识", "subject"};
+const LastId kDocuments{"最后一张业务单据的标识", "maincheck"};
+
+// The window's choices: on only when exactly "true".
+class Choices {
+ public:
+  explicit Choices(const QString& text) : items_(text) {}
+  bool on(const char* name) const { return items_.value(QLatin1String(name)) == common::reply::kTrue; }
+  QString text(const char* name) const { return items_.value(QLatin1String(name)); }
+
+ private:
+  common::NameValueText items_;
+};
+
+// The export's own reading of the account set: every selection and counter from one snapshot.
+class Export {
+ public:
+  Export(db::Connection& c, QString folder, QString group) : c_(c), folder_(std::move(folder)), group_(std::move(group)) {}
+
+  // Creates the missing last-id rows with "0" in one transaction; false when that failed.
+  bool createLastIds(const std::vector<LastId>& names) {
+    try {
+      db::Transaction t(c_);
+      for (const LastId& id : names)
+        if (!common::Setting(c_, group_, QString::fromUtf8(id.name))) common::WriteSetting(c_, group_, QString::fromUtf8(id.name), "0");
+      t.commit();
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+  // The stored value of a last-id row as a number ("0" for one that is not a number).
+  QVariant since(const LastId& id) {
+    const QString v = common::SettingOr(c_, group_, QString::fromUtf8(id.name), QStringLiteral("0")).trimmed();
+    bool ok = false;
+    const qint64 whole = v.toLongLong(&ok);
+    if (ok) return whole;
+    const double real = v.toDouble(&ok);
+    return ok ? QVariant(real) : QVariant(qint64(0));
+  }
+
+  // The counter a last-id row would advance to, read now; kept only when the counter row exists.
+  void mark(const LastId& id) {
+    try {
+      if (const auto v = common::CounterValue(c_, QString::fromUtf8(id.counter)))
+        marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v});
+    } catch (const common::CounterError&) {
+      // A counter that is not a number advances nothing.
+    }
+  }
+
+  void write(const Selection& s) { package::writeTable(c_, folder_, s); }
+
+  static Selection all(const QString& table) { return {table}; }
+  Selection addedSince(const QString& table, const LastId& id, const QString& orderBy = {}) {
+    return {table, QStringLiteral("id >= ?"), {since(id)}, orderBy};
+  }
+  static Selection between(const QString& table, const char* column, const QString& from, const QString& to,
+                           const QString& orderBy = {}) {
+    return {table, QStringLiteral("%1 >= ? AND %1 <= ?").arg(QLatin1String(column)), {from, to}, orderBy};
+  }
+  static Selection listed(const QString& table, const char* column, const QVariantList& ids) {
+    QStringList marks;
+    for (qsizetype i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
+    return {table, QStringLiteral("%1 IN (%2)").arg(QLatin1String(column), marks.join(',')), ids};
+  }
+
+  // Customers that go with the records written: the records' customers, or all of them above the
+  // limit, merged into customer.db.
+  void recordCustomers(const Selection& records) {
+    QVariantList ids;
+    QString last;
+    for (const db::Row& r : c_.query(QStringLiteral("SELECT customerid FROM customerbl%1 ORDER BY customerid")
+                                         .arg(records.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + records.where),
+                                     records.params)) {
+      const QString id = r.text("customerid");
+      if (id.isEmpty() || (!ids.isEmpty() && id == last)) continue;
+      ids << r.value("customerid");
+      last = id;
+    }
+    if (ids.size() > kMaxListedIds)
+      package::mergeCustomers(c_, folder_, all("customer"));
+    else if (!ids.isEmpty())
+      package::mergeCustomers(c_, folder_, listed("customer", "id", ids));
+  }
+
+  // Document heads with their lines and customers.
+  void documents(const Selection& heads) {
+    write(heads);
+    QVariantList headIds, customerIds;
+    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, customerid FROM maincheck%1%2")
+                                         .arg(heads.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + heads.where,
+                                              heads.orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + heads.orderBy),
+                                     heads.params)) {
+      headIds << r.value("id");
+      if (!r.text("customerid").isEmpty()) customerIds << r.value("customerid");
+    }
+    const bool whole = headIds.size() > kMaxListedIds;
+    write(whole ? all("detailcheck") : headIds.isEmpty() ? Selection{"detailcheck", "0"} : listed("detailcheck", "checkid", headIds));
+    if (whole)
+      package::mergeCustomers(c_, folder_, all("customer"));
+    else if (!customerIds.isEmpty())
+      package::mergeCustomers(c_, folder_, listed("customer", "id", customerIds));
+  }
+
+  // Customer records: all of them (with every customer, when there is one), the ones added since the
+  // last export, or those examined in a period.
+  void records(const Choices& in, const char* allItem, const char* newItem, const char* periodItem, const char* from,
+               const char* to) {
+    if (in.on(allItem)) {
+      write(all("customerbl"));
+      if (c_.scalar("SELECT EXISTS (SELECT 1 FROM customer)").toLongLong() != 0) write(all("customer"));
+    } else if (in.on(newItem)) {
+      const Selection s = addedSince("customerbl", kRecords, "customerid");
+      write(s);
+      recordCustomers(s);
+    } else if (in.on(periodItem)) {
+      const Selection s = between("customerbl", "jcrq", in.text(from), in.text(to), "customerid");
+      write(s);
+      recordCustomers(s);
+    }
+  }
+
+  // The documents: added since the last export, all of them, or those of a period.
+  void documentChoice(const Choices& in, const char* newItem, const char* allItem, const char* periodItem, const char* from,
+                      const char* to) {
+    if (in.on(newItem)) {
+      documents(addedSince("maincheck", kDocuments));
+    } else if (in.on(allItem)) {
+      write(all("maincheck"));
+      write(all("detailcheck"));
+      write(all("customer"));
+    } else if (in.on(periodItem)) {
+      documents(between("maincheck", "rq", in.text(from), in.text(to)));
+    }
+  }
+
+  std::vector<registry::ExportMarks::Row> takeMarks() { return std::move(marks_); }
+
+ private:
+  db::Connection& c_;
+  QString folder_;
+  QString group_;
+  std::vector<registry::ExportMarks::Row> marks_;
+};
+
+// Runs the writing part of an export in one read transaction; false on any failure.
+template <typename F>
+bool inOneSnapshot(db::Connection& c, F&& write) {
+  try {
+    db::Transaction read(c, db::Transaction::Kind::Deferred);
+    write();
+    read.commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString& pstring) {
+  const Choices in(pstring);
+  Export e(c, folder, kHeadOfficeExportGroup);
+  if (!e.createLastIds({kCustomers, kRecords, kGoods, kStockRows, kStaff, kSubjects, kDocuments})) return {};
+  const bool written = inOneSnapshot(c, [&] {
+    if (in.on("CheckBox1")) {
+      if (in.on("RadioButton1")) {
+        e.write(Export::all("customer"));
+        e.mark(kCustomers);
+      } else if (in.on("RadioButton2")) {
+        e.write(e.addedSince("customer", kCustomers));
+        e.mark(kCustomers);
+      }
+    }
+    if (in.on("CheckBox2")) {
+      e.write(Export::all("store"));
+      if (in.on("RadioButton3")) {
+        e.write(Export::all("goods"));
+        e.write(Export::all("storegoods"));
+      } else if (in.on("RadioButton4")) {
+        e.write(e.addedSince("goods", kGoods));
+        e.write(e.addedSince("storegoods", kStockRows));
+      }
+      if (in.on("RadioButton3") || in.on("RadioButton4")) {
+        e.mark(kGoods);
+        e.mark(kStockRows);
+      }
+    }
+    if (in.on("CheckBox3")) {
+      if (in.on("RadioButton5")) {
+        e.write(Export::all("employee"));
+        e.mark(kStaff);
+      } else if (in.on("RadioButton6")) {
+        e.write(e.addedSince("employee", kStaff));
+        e.mark(kStaff);
+      }
+    }
+    if (in.on("CheckBox4")) {
+      if (in.on("RadioButton7")) {
+        e.write(Export::all("subject"));
+        e.mark(kSubjects);
+      } else if (in.on("RadioButton8")) {
+        e.write(e.addedSince("subject", kSubjects));
+        e.mark(kSubjects);
+      }
+    }
+    // Password hashes travel as stored: a branch must log its users in.
+    if (in.on("CheckBox5")) {
+      e.write(Export::all("userinfo"));
+      e.write(Export::all("userright"));
+    }
+    if (in.on("CheckBox6")) {
+      e.records(in, "RadioButton12", "RadioButton13", "RadioButton14", "edit3", "edit4");
+      if (in.on("RadioButton12") || in.on("RadioButton13")) e.mark(kRecords);
+    }
+    e.documentChoice(in, "RadioButton9", "RadioButton10", "RadioButton11", "edit1", "edit2");
+    if (in.on("RadioButton9") || in.on("RadioButton10")) e.mark(kDocuments);
+    e.write(Export::all("t_blob"));
+  });
+  if (!written) return {};
+  return {true, e.takeMarks()};
+}
+
+ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring) {
+  const Choices in(pstring);
+  Export e(c, folder, kBranchExportGroup);
+  if (!e.createLastIds({kCustomers, kRecords, kDocuments})) return {};
+  const bool written = inOneSnapshot(c, [&] {
+    if (in.on("CheckBox1")) {
+      if (in.on("RadioButton4")) {
+        e.write(Export::all("customer"));
+        e.mark(kCustomers);
+      } else if (in.on("RadioButton5")) {
+        e.write(e.addedSince("customer", kCustomers));
+        e.mark(kCustomers);
+      }
+    }
+    if (in.on("CheckBox6")) {
+      e.records(in, "RadioButton12", "RadioButton13", "RadioButton14", "edit4", "edit5");
+      if (in.on("RadioButton12") || in.on("RadioButton13")) e.mark(kRecords);
+    }
+    e.documentChoice(in, "RadioButton1", "RadioButton2", "RadioButton3", "edit1", "edit2");
+    if (in.on("RadioButton1") || in.on("RadioButton2")) e.mark(kDocuments);
+  });
+  if (!written) return {};
+  return {true, e.takeMarks()};
+}
+
+bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring) {
+  const QStringList items = common::SplitString(pstring, common::kPipeSeparator);
+  if (items.size() < 3) return false;
+  return inOneSnapshot(c, [&] { package::writeTable(c, folder, Export::between("timebook", "rq", items.at(1), items.at(2))); });
+}
+
+namespace {
+
+registry::MethodRights needs(const QString& right) {
+  return [right](const QStringList&) { return QStringList{right}; };
+}
+
+using ExportFunction = ExportOutcome (*)(db::Connection&, const QString&, const QString&);
+
+// An export under the lease; what it read of the counters waits there for exportdone. A new export
+// forgets what the last one kept, whatever it answers.
+QString runExport(CallContext& g, ExportFunction run, const QString& right, const QString& group, const QString& pstring) {
+  db::Connection& c = g.requireDatabase();
+  const std::optional<QString> reply = g.underExchangeLease([&] {
+    g.keepExportMarks(std::nullopt);
+    ExportOutcome out = run(c, g.exchangeFolder(common::kOutgoingFolder), pstring);
+    if (out.written) g.keepExportMarks(registry::ExportMarks{right, g.DatabaseFile, group, std::move(out.marks)});
+    return common::reply::Status(out.written);
+  });
+  return reply.value_or(common::reply::kFalse);
+}
+
+// Sets the last-id rows an export kept, once its package is packed: a row only when it and its
+// counter row exist. Nothing is kept after a failed export, a second call or the end of the lease.
+QCborMap exportdone(host::Tglasses& g, const QCborMap&) {
+  qint64 updated = 0;
+  if (const std::optional<registry::ExportMarks> marks = g.takeExportMarks()) {
+    if (!g.HasRight(marks->right)) throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
+    if (marks->databaseFile == g.DatabaseFile) {
+      db::Connection& c = g.requireDatabase();
+      db::Transaction t(c);
+      for (const registry::ExportMarks::Row& row : marks->rows) {
+        if (!c.queryOne("SELECT 1 FROM systemset WHERE mkey = ? AND name = ?", {QString::fromUtf8(common::kCounterGroup), row.counter}))
+          continue;
+        updated += c.exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?",
+                          {QString::number(row.value), marks->group, row.name});
+      }
+      t.commit();
+    }
+  }
+  QCborMap reply;
+  reply.insert(QStringLiteral("updated"), updated);
+  return reply;
+}
+
+}  // namespace
+
+void registerExchange() {
+  registry::registerMethod(QStringLiteral("dcalldata"), [](CallContext& g, const QStringList& a) {
+    return std::optional(runExport(g, &dcalldata, kHeadOfficeRight, kHeadOfficeExportGroup, a.value(0)));
+  }, needs(kHeadOfficeRight));
+  registry::registerMethod(QStringLiteral("fdtozb"), [](CallContext& g, const QStringList& a) {
+    return std::optional(runExport(g, &fdtozb, kBranchRight, kBranchExportGroup, a.value(0)));
+  }, needs(kBranchRight));
+  // No window calls it and no right of the catalogue names it: the super user alone.
+  registry::registerMethod(QStringLiteral("dckqdata"), [](CallContext& g, const QStringList& a) {
+    if (g.UserName != common::kSuperUser)
+      throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
+    db::Connection& c = g.requireDatabase();
+    const std::optional<QString> reply = g.underExchangeLease(
+        [&] { return common::reply::Status(dckqdata(c, g.exchangeFolder(common::kOutgoingFolder), a.value(0))); });
+    return std::optional(reply.value_or(common::reply::kFalse));
+  });
+  host::Tglasses::registerOp(QStringLiteral("exportdone"), exportdone);
+}
+
+}  // namespace admin

@@ -1,0 +1,34 @@
+// The exports of exchange packages: the head-office package for the branches (dcalldata), the branch
+// package for the head office (fdtozb) and the attendance table (dckqdata), written into outtemp, and
+// the op exportdone that advances the last-id rows once the client has packed a package.
+#pragma once
+
+#include "platform/db/database.h"
+#include "server/registry/registry.h"
+
+#include <QString>
+
+namespace admin {
+
+// The mkey groups of the last-id rows.
+inline const QString kHeadOfficeExportGroup = QStringLiteral("导出公司数据");
+inline const QString kBranchExportGroup = QStringLiteral("分店导出数据到总部");
+
+struct ExportOutcome {
+  bool written{};  // the package is complete in the folder
+  // The last-id rows the kinds written whole or "added since" advance to: the id counters read in the
+  // same snapshot as the rows.
+  std::vector<registry::ExportMarks::Row> marks{};
+};
+
+// pstring: the window's choices as a NameValueText. Creates the missing last-id rows with "0" (one
+// transaction), then writes the package tables into folder from one read transaction.
+ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString& pstring);
+ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring);
+// pstring: a PipeText, item 1 the first and item 2 the last date. Writes timebook.db.
+bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring);
+
+// Registers the three methods and the op exportdone.
+void registerExchange();
+
+}  // namespace admin

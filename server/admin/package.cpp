@@ -1,0 +1,340 @@
+#include "package.h"
+
+#include "common/record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace package {
+
+namespace {
+
+[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QString fileName(const QString& table) { return table + QStringLiteral(".db"); }
+
+// An account-set table name as a file name: nothing that leaves the folder.
+void checkTableName(const QString& table) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!plain.match(table).hasMatch()) fail(QStringLiteral("not a table name: ") + table);
+}
+
+// A declared type as the account set's schema writes it; anything else is left out of the package's
+// schema rather than spliced into it.
+QString safeType(const QString& declared) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9 ]*(\\([0-9 ,]*\\))?$"));
+  return plain.match(declared).hasMatch() ? declared : QString();
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const QString& sql) : db_(db) {
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st_, nullptr) != SQLITE_OK)
+      fail(QStringLiteral("%1: %2").arg(sql, QString::fromUtf8(sqlite3_errmsg(db))));
+  }
+  ~Statement() { sqlite3_finalize(st_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() { return st_; }
+
+  void bind(const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i) {
+      const QVariant& v = params.at(i);
+      int rc = SQLITE_OK;
+      switch (v.typeId()) {
+        case QMetaType::UnknownType:
+          rc = sqlite3_bind_null(st_, i + 1);
+          break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+          rc = sqlite3_bind_int64(st_, i + 1, v.toLongLong());
+          break;
+        case QMetaType::Double:
+          rc = sqlite3_bind_double(st_, i + 1, v.toDouble());
+          break;
+        case QMetaType::QByteArray: {
+          const QByteArray b = v.toByteArray();
+          rc = sqlite3_bind_blob(st_, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default: {
+          const QByteArray t = v.toString().toUtf8();
+          rc = sqlite3_bind_text(st_, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+      }
+      if (rc != SQLITE_OK) fail(QString::fromUtf8(sqlite3_errmsg(db_)));
+    }
+  }
+  // SQLITE_ROW or SQLITE_DONE; throws on anything else.
+  int step() {
+    const int rc = sqlite3_step(st_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(db_)));
+    return rc;
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+void exec(sqlite3* db, const QString& sql) {
+  Statement st(db, sql);
+  while (st.step() == SQLITE_ROW) {
+  }
+}
+
+// A package file open for writing.
+class Writer {
+ public:
+  explicit Writer(const QString& path) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+        SQLITE_OK) {
+      const QString why = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory");
+      sqlite3_close_v2(db_);
+      fail(QStringLiteral("cannot open %1: %2").arg(path, why));
+    }
+    // A package travels as one file: never a -wal beside it.
+    exec(db_, QStringLiteral("PRAGMA journal_mode=DELETE"));
+  }
+  ~Writer() { sqlite3_close_v2(db_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  sqlite3* get() { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Removes a file of that name (and the journal files of an earlier one) and creates it empty and
+// owner-only, never through a link.
+void createFresh(const QString& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm", ""}) {
+    const QByteArray p = QFile::encodeName(path + QLatin1String(suffix));
+    if (::unlink(p.constData()) != 0 && errno != ENOENT) fail(QStringLiteral("cannot replace %1: %2").arg(path, systemError()));
+  }
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) fail(QStringLiteral("cannot create %1: %2").arg(path, systemError()));
+  ::fchmod(fd, 0600);  // whatever the umask
+  ::close(fd);
+}
+
+QList<db::Column> sourceColumns(db::Connection& source, const QString& table) {
+  const QList<db::Column> columns = source.tableColumns(table);
+  if (columns.isEmpty()) fail(QStringLiteral("no table ") + table);
+  return columns;
+}
+
+QString columnList(const QList<db::Column>& columns) {
+  QStringList names;
+  for (const db::Column& c : columns) names << common::QuoteIdentifier(c.name);
+  return names.join(QStringLiteral(", "));
+}
+
+QString selectText(const QList<db::Column>& columns, const Selection& s) {
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(columns), common::QuoteIdentifier(s.table));
+  if (!s.where.isEmpty()) sql += QStringLiteral(" WHERE ") + s.where;
+  if (!s.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + s.orderBy;
+  return sql;
+}
+
+// Copies the selected rows into the package's table through one prepared insert, in the package's one
+// transaction; the values pass from one connection to the other as SQLite holds them.
+qint64 copyRows(db::Connection& source, sqlite3* target, const QList<db::Column>& columns, const Selection& s,
+                const QString& insertVerb) {
+  Statement select(source.raw(), selectText(columns, s));
+  select.bind(s.params);
+  QStringList marks;
+  for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+  Statement insert(target, QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                               .arg(insertVerb, common::QuoteIdentifier(s.table), columnList(columns), marks.join(',')));
+  const int n = int(columns.size());
+  qint64 rows = 0;
+  while (select.step() == SQLITE_ROW) {
+    for (int i = 0; i < n; ++i)
+      if (sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(select.get(), i)) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(target)));
+    insert.step();
+    sqlite3_reset(insert.get());
+    ++rows;
+  }
+  return rows;
+}
+
+}  // namespace
+
+qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection) {
+  checkTableName(selection.table);
+  const QList<db::Column> columns = sourceColumns(source, selection.table);
+  const QString path = QDir(folder).filePath(fileName(selection.table));
+  createFresh(path);
+  Writer w(path);
+  QStringList defs;
+  for (const db::Column& c : columns) {
+    const QString type = safeType(c.declaredType);
+    defs << (type.isEmpty() ? common::QuoteIdentifier(c.name) : common::QuoteIdentifier(c.name) + QLatin1Char(' ') + type);
+  }
+  exec(w.get(), QStringLiteral("BEGIN"));
+  exec(w.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(common::QuoteIdentifier(selection.table), defs.join(QStringLiteral(", "))));
+  const qint64 rows = copyRows(source, w.get(), columns, selection, QStringLiteral("INSERT"));
+  exec(w.get(), QStringLiteral("COMMIT"));
+  return rows;
+}
+
+void mergeCustomers(db::Connection& source, const QString& folder, const Selection& customers) {
+  {
+    Statement any(source.raw(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1%2)")
+                                    .arg(common::QuoteIdentifier(customers.table),
+                                         customers.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + customers.where));
+    any.bind(customers.params);
+    if (any.step() != SQLITE_ROW || sqlite3_column_int(any.get(), 0) == 0) return;
+  }
+  const QString path = QDir(folder).filePath(fileName(customers.table));
+  try {
+    // The file must be what writeTable made: a table of the same columns, nothing else.
+    if (!Table::open(folder, customers.table)) fail(QStringLiteral("no package table"));
+    const QList<db::Column> columns = sourceColumns(source, customers.table);
+    Writer w(path);
+    exec(w.get(), QStringLiteral("BEGIN"));
+    exec(w.get(), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (id)")
+                      .arg(common::QuoteIdentifier(customers.table + QStringLiteral("_id")), common::QuoteIdentifier(customers.table)));
+    copyRows(source, w.get(), columns, customers, QStringLiteral("INSERT OR REPLACE"));
+    exec(w.get(), QStringLiteral("COMMIT"));
+    return;
+  } catch (const std::exception&) {
+    // Written anew below.
+  }
+  writeTable(source, folder, customers);
+}
+
+Table::~Table() { sqlite3_close_v2(db_); }
+
+std::unique_ptr<Table> Table::open(const QString& folder, const QString& table) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!plain.match(table).hasMatch()) return nullptr;
+  const QString path = QDir(folder).filePath(fileName(table));
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  std::unique_ptr<Table> t(new Table);
+  t->name_ = table;
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &t->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+      SQLITE_OK)
+    return nullptr;
+  try {
+    int on = 0;
+    if (sqlite3_db_config(t->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &on) != SQLITE_OK || on != 1) return nullptr;
+    if (sqlite3_db_config(t->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &on) != SQLITE_OK || on != 0) return nullptr;
+    if (sqlite3_db_config(t->db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &on) != SQLITE_OK || on != 0) return nullptr;
+    exec(t->db_, QStringLiteral("PRAGMA trusted_schema=OFF"));
+    // Nothing but the one table and its indexes: a view or a trigger would run code of the file's
+    // making whenever the table is read.
+    Statement schema(t->db_, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema"));
+    bool found = false;
+    while (schema.step() == SQLITE_ROW) {
+      const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 0)));
+      const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 1)));
+      const QString owner = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 2)));
+      const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 3)));
+      // A virtual table would hand the reading to a module of the file's choosing.
+      if (type == QLatin1String("table") && name.compare(table, Qt::CaseInsensitive) == 0 &&
+          sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+        found = true;
+      else if (!(type == QLatin1String("index") && owner.compare(table, Qt::CaseInsensitive) == 0))
+        return nullptr;
+    }
+    if (!found) return nullptr;
+    // Rows are read in the file's order, by rowid.
+    Statement(t->db_, QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(common::QuoteIdentifier(table)));
+    Statement check(t->db_, QStringLiteral("PRAGMA quick_check"));
+    if (check.step() != SQLITE_ROW || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+      return nullptr;
+    Statement info(t->db_, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    info.bind({table});
+    while (info.step() == SQLITE_ROW)
+      t->columns_.append(db::Column{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0))),
+                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1))).toUpper()});
+    if (t->columns_.isEmpty()) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return t;
+}
+
+QStringList Table::sharedColumns(const QList<db::Column>& local) const {
+  QStringList out;
+  for (const db::Column& p : columns_)
+    for (const db::Column& l : local)
+      if (p.name.compare(l.name, Qt::CaseInsensitive) == 0) {
+        out << l.name;
+        break;
+      }
+  return out;
+}
+
+std::vector<db::Row> Table::rows(const QStringList& columns, Filter filter, const QString& filterColumn, const QVariant& value) {
+  const auto known = [&](const QString& name) {
+    for (const db::Column& c : columns_)
+      if (c.name.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  QStringList quoted;
+  for (const QString& c : columns) {
+    if (!known(c)) fail(QStringLiteral("no column %1 in %2.db").arg(c, name_));
+    quoted << common::QuoteIdentifier(c);
+  }
+  if (quoted.isEmpty()) fail(QStringLiteral("no column to read"));
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QStringLiteral(", ")), common::QuoteIdentifier(name_));
+  QVariantList params;
+  if (filter != Filter::All) {
+    if (!known(filterColumn)) fail(QStringLiteral("no column %1 in %2.db").arg(filterColumn, name_));
+    sql += QStringLiteral(" WHERE %1 %2 ?").arg(common::QuoteIdentifier(filterColumn), filter == Filter::Equal ? "=" : ">=");
+    params << value;
+  }
+  sql += QStringLiteral(" ORDER BY rowid");
+  Statement st(db_, sql);
+  st.bind(params);
+  auto names = std::make_shared<const db::ColumnSet>(columns);
+  std::vector<db::Row> out;
+  while (st.step() == SQLITE_ROW) {
+    QVariantList values;
+    values.reserve(columns.size());
+    for (int i = 0; i < int(columns.size()); ++i) {
+      sqlite3_stmt* s = st.get();
+      switch (sqlite3_column_type(s, i)) {
+        case SQLITE_INTEGER:
+          values.append(QVariant(qint64(sqlite3_column_int64(s, i))));
+          break;
+        case SQLITE_FLOAT:
+          values.append(QVariant(sqlite3_column_double(s, i)));
+          break;
+        case SQLITE_TEXT:
+          values.append(QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))));
+          break;
+        case SQLITE_BLOB:
+          values.append(QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i))));
+          break;
+        default:
+          values.append(QVariant());
+      }
+    }
+    out.emplace_back(names, std::move(values));
+  }
+  return out;
+}
+
+}  // namespace package

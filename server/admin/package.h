@@ -1,0 +1,72 @@
+// Package tables: the table files of an exchange package, one SQLite file <table>.db per account-set
+// table, written by the exports and read by the imports and the migration. server/admin/README.md
+// describes the format.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace package {
+
+// Rows of one account-set table: those whose condition holds (every row when it is empty), in order.
+// The condition names the table's columns and takes its values as bound '?' parameters.
+struct Selection {
+  QString table{};
+  QString where{};
+  QVariantList params{};
+  QString orderBy{};
+};
+
+// Writes <folder>/<table>.db from the selection, read on source (in the caller's transaction, if any,
+// so several tables can come from one snapshot): every column of the table with its name, order and
+// declared type, the rows with their ids, no key. The file is owner-only, in the rollback journal,
+// replaces a file of that name and is closed on return. Answers the rows written; throws on failure.
+qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection);
+
+// Adds the selected customers to customer.db, keyed on id (a row of an id already there is replaced);
+// when that fails (no customer.db yet, a file that is not a package table), customer.db is written
+// anew with the selected customers alone. Nothing happens when the selection holds no row. Throws only
+// when the file cannot be written anew.
+void mergeCustomers(db::Connection& source, const QString& folder, const Selection& customers);
+
+// A package table opened for reading. Only a regular file directly in its folder is opened, read-only,
+// without following links, defensively (no schema code trusted, no extensions), holding nothing but
+// the table named after the file and its indexes, and passing quick_check.
+class Table {
+ public:
+  // The table <folder>/<table>.db; nullptr when it cannot be opened, for whatever reason.
+  static std::unique_ptr<Table> open(const QString& folder, const QString& table);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const QString& name() const { return name_; }
+  // The package's columns in its order, with their declared types.
+  const QList<db::Column>& columns() const { return columns_; }
+  // The package's columns that name a column of the local table (ASCII case ignored), in the
+  // package's order and spelt as the local table spells them: the only names that reach a statement.
+  QStringList sharedColumns(const QList<db::Column>& local) const;
+
+  enum class Filter { All, Equal, AtLeast };
+  // The rows in the file's order, reading the given columns (each must be one of sharedColumns), all
+  // of them or those whose column filterColumn is equal to, or at least, value (bound). Throws when a
+  // column is not the package's or the file cannot be read.
+  std::vector<db::Row> rows(const QStringList& columns, Filter filter = Filter::All, const QString& filterColumn = {},
+                            const QVariant& value = {});
+
+ private:
+  Table() = default;
+  sqlite3* db_ = nullptr;
+  QString name_;
+  QList<db::Column> columns_;
+};
+
+}  // namespace package
