@@ -137,6 +137,8 @@ class MovementPasses : public querysmoke::QueryDemoSet {
     out.push_back(shown(*q, "by goods"));
     q->SpeedButton7Click(q->SpeedButton7);
     out.push_back(shown(*q, "top level"));
+    q->resize(1366, 768);
+    picture(q.get(), "stock-movement-top-level.png");
     choose(*q, "镜片");
     down(*q);
     out.push_back(shown(*q, "镜片"));
