@@ -46,7 +46,7 @@ struct Pass {
   QString sql;
   Captured captured;
   bool hide = false;
-  QList<query::PassTerm> terms;  // the terms of sql, for the shipped definition's own form
+  QList<query::PassTerm> terms{};  // the terms of sql, for the shipped definition's own form
 };
 
 struct RowUpdate {
