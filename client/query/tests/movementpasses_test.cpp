@@ -86,8 +86,8 @@ class MovementPasses : public querysmoke::QueryDemoSet {
     stored("零售单", "2024-04-10", {{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}}, {{0, 1, 30}}, 30);
   }
 
-  // The shop's own definition: a condition row the panel has no control for changes no figure, but
-  // the definition is no longer the shipped one, so the report reads the definition's statement.
+  // The shop's own definition: one more condition row, left empty, changes no figure, but the
+  // definition is no longer the shipped one, so the report reads the definition's statement.
   void ownDefinition(bool own) {
     db::Connection local(TFquery::readsetPath());
     local.exec("delete from readset where rname='进销存变动表' and setname='查询条件' and cfname='单位'");
