@@ -10,6 +10,7 @@
 #include "client/documents/tfcheckinfo.h"
 #include "client/query/categorysql.h"
 #include "client/query/distribution.h"
+#include "client/query/movementpasses.h"
 #include "client/query/reportconditions.h"
 #include "client/query/stockmovement.h"
 #include "data/rootgen.h"
@@ -230,6 +231,44 @@ int main(int argc, char** argv) {
                      << query::groupedMovementSql(query::commonBlockSql(pass(false, false, "2024-01-01", "2024-12-31"), kind, b), false);
     }
     reports << top;
+
+    // The same three in the form the shipped definition takes: the lines grouped where they are
+    // read, and by category one statement a pass with a column per category.
+    auto terms = [](bool opening, const QString& from, const QString& to) {
+      QList<query::PassTerm> t;
+      if (opening) {
+        t.append({"mv.rq<" + query::literal(from), true});
+      } else {
+        t.append({"mv.rq>=" + query::literal(from), true});
+        if (!to.isEmpty()) t.append({"mv.rq<=" + query::literal(to), true});
+      }
+      return t;
+    };
+    auto shippedByGoods = [&](const QString& what, const QString& from, const QString& to) {
+      Report r = byGoods(what, from, to);
+      r.statements[0] = query::shippedMovementSql(terms(true, from, to));
+      r.statements[2] = query::shippedMovementSql(terms(false, from, to));
+      return r;
+    };
+    reports << shippedByGoods("进销存变动表 by goods, one month, fast", "2024-06-01", "2024-06-30")
+            << shippedByGoods("进销存变动表 by goods, the year, fast", "2024-01-01", "2024-12-31");
+    QList<query::CategoryBlock> blocks;
+    for (const QString& name : roots) blocks.append({name, "/" + name, false});
+    const qsizetype blockCount = blocks.size();
+    reports << Report{"进销存变动表 by category, the year, fast",
+                      {query::shippedMovementSql(terms(true, "2024-01-01", {}), kind, blocks),
+                       query::blockStockSql(stockFrom.mid(1), kind, blocks),
+                       query::shippedMovementSql(terms(false, "2024-01-01", "2024-12-31"), kind, blocks)},
+                      [blockCount](const QList<transport::OpenResult>& r) {
+                        const auto before = query::movementsByBlock(r[0], blockCount);
+                        const auto within = query::movementsByBlock(r[2], blockCount);
+                        for (qsizetype i = 0; i < blockCount; ++i) {
+                          double n = 0, m = 0;
+                          for (const query::Movement& mv : before[size_t(i)]) query::applyOpening(mv, n, m);
+                          query::PeriodFigures f;
+                          for (const query::Movement& mv : within[size_t(i)]) query::classifyMovement(mv, f);
+                        }
+                      }};
   }
   {
     // The sales distribution in its plain form (a row per document line) and grouped by goods and store.
@@ -295,14 +334,26 @@ int main(int argc, char** argv) {
                .arg(rows)
         << (t.rows == d.rows ? "" : " (rows differ from the direct run!)") << Qt::endl;
   };
+  // The ledger over a month is a plain statement over the same lines: the reports' times divided by
+  // its own, directly and over the transport, compare across machines.
+  Timing ledgerDirect, ledgerTransport;
   for (int i = 0; i < queries.size(); ++i) {
     const Timing t = timed(runs, [&] { return qint64(client->open(1, queries[i].sql, queries[i].params).rows.size()); });
     print(queries[i].what, -24, direct[size_t(i)], t, QStringLiteral("%1 rows").arg(t.rows));
+    if (queries[i].what == QStringLiteral("销售流水帐查询 one month")) {
+      ledgerDirect = direct[size_t(i)];
+      ledgerTransport = t;
+    }
   }
   for (int i = 0; i < reports.size(); ++i) {
     const Reader read = [&client](const QString& sql) { return client->open(1, sql); };
     const Timing t = timed(runs, [&] { return runReport(reports[i], read); });
     print(reports[i].what, -40, reportDirect[size_t(i)], t, QStringLiteral("%1 rows sent in %2 statements").arg(t.rows).arg(reports[i].statements.size()));
+    if (reports[i].what.startsWith(QStringLiteral("进销存变动表")))
+      out << QStringLiteral("    to 销售流水帐查询 one month: directly %1, over the transport %2")
+                 .arg(ledgerDirect.ms > 0 ? reportDirect[size_t(i)].ms / ledgerDirect.ms : 0, 0, 'f', 2)
+                 .arg(ledgerTransport.ms > 0 ? t.ms / ledgerTransport.ms : 0, 0, 'f', 2)
+          << Qt::endl;
   }
   client->close();
   server.stop();

@@ -41,6 +41,8 @@ QString categoryFilter(const QString& kind, const QString& path) {
   return column.isEmpty() ? QString() : QLatin1Char(' ') + column + QLatin1Char('=') + literal(path);
 }
 
+QString blockTerm(const QString& kind, const CategoryBlock& block) { return classTerm(kind, block); }
+
 QString commonBlockSql(const QString& currentSql, const QString& kind, const CategoryBlock& block) {
   QString text = currentSql;
   const QString term = classTerm(kind, block);

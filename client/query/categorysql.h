@@ -33,6 +33,10 @@ QList<CategoryBlock> categoryBlocks(const QString& nodePath, const QStringList& 
 // The one extra term of a plain run into a category: " goods.class='/镜片'".
 QString categoryFilter(const QString& kind, const QString& path);
 
+// The block's class term alone ("(goods.class='/镜片' or goods.class like '/镜片/%')"); empty for a
+// kind without a class column.
+QString blockTerm(const QString& kind, const CategoryBlock& block);
+
 // A block of the common query: the text before grouping and sorting with the block's class term.
 QString commonBlockSql(const QString& currentSql, const QString& kind, const CategoryBlock& block);
 // A block of the custom query: the same, grouped so that the translated HAVING text can follow.

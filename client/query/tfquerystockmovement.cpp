@@ -1,6 +1,7 @@
 // The stock movement report (进销存变动表) by goods and by category: two passes over the movement
 // rows (before the period, within it), the opening stock of the account set, the work tables.
 #include "client/query/categorysql.h"
+#include "client/query/movementpasses.h"
 #include "client/query/querysql.h"
 #include "client/query/reportconditions.h"
 #include "client/query/stockmovement.h"
@@ -45,6 +46,7 @@ struct Pass {
   QString sql;
   Captured captured;
   bool hide = false;
+  QList<query::PassTerm> terms{};  // the terms of sql, for the shipped definition's own form
 };
 
 struct RowUpdate {
@@ -80,6 +82,10 @@ void TFquery::RunStockMovement(const QString& mode) {
       if (!readtempColumns.contains(r.text("efname"))) readtempColumns << r.text("efname");
   }
 
+  QList<query::MovementConditionRow> shapes;
+  for (const ConditionRow& row : conditions) shapes.append({row.efname, row.cfname, row.wobject, row.qstring});
+  const bool shipped = query::shippedMovementDefinition(tables, shapes);
+
   QList<RowUpdate> updates;
   const query::ReportLookup lookup = query::serverLookup(c);
   auto valueCondition = [&](const ConditionRow& row, const QString& value) -> QString {
@@ -104,6 +110,10 @@ void TFquery::RunStockMovement(const QString& mode) {
   const QString selectPeriod = byCategory ? QStringLiteral("select djtype,store.id as storeid,chstoreid,jhstoreid,rknumber,rkmoney,cknumber,ckmoney")
                                           : QStringLiteral("select goodsid,djtype,store.id as storeid,chstoreid,jhstoreid,rknumber,rkmoney,cknumber,ckmoney");
 
+  auto addTerm = [](Pass& p, const QString& term, bool onLine) {
+    query::appendTerm(p.sql, term);
+    p.terms.append({term, onLine});
+  };
   auto buildPass = [&](bool opening) {
     Pass p;
     p.sql = (opening ? selectOpening : selectPeriod) + QStringLiteral(" from ") + tables.join(QLatin1Char(','));
@@ -124,7 +134,7 @@ void TFquery::RunStockMovement(const QString& mode) {
           p.hide = true;
           updates.append({row.rowid, QStringLiteral("etname"), QStringLiteral("true")});
         } else {
-          query::appendTerm(p.sql, valueCondition(row, row.cfname));
+          addTerm(p, valueCondition(row, row.cfname), false);
           updates.append({row.rowid, QStringLiteral("content"), row.cfname});
         }
         continue;
@@ -132,21 +142,21 @@ void TFquery::RunStockMovement(const QString& mode) {
       if (value->isEmpty()) {
         updates.append({row.rowid, QStringLiteral("content"), QString()});
         // No start date: nothing lies before the period.
-        if (opening && row.cfname == QStringLiteral("起始日期")) query::appendTerm(p.sql, row.efname + QStringLiteral("='truth'"));
+        if (opening && row.cfname == QStringLiteral("起始日期")) addTerm(p, row.efname + QStringLiteral("='truth'"), true);
         continue;
       }
       if (row.cfname == QStringLiteral("起始日期")) {
-        query::appendTerm(p.sql, row.efname + (opening ? QStringLiteral("<") : QStringLiteral(">=")) + query::literal(*value));
+        addTerm(p, row.efname + (opening ? QStringLiteral("<") : QStringLiteral(">=")) + query::literal(*value), true);
       } else if (row.cfname == QStringLiteral("终止日期")) {
-        query::appendTerm(p.sql, row.efname + QStringLiteral("<=") + query::literal(*value));
+        addTerm(p, row.efname + QStringLiteral("<=") + query::literal(*value), true);
       } else {
-        query::appendTerm(p.sql, valueCondition(row, *value));
+        addTerm(p, valueCondition(row, *value), false);
         static const QStringList kCaptured{"store.name", "goods.number", "goods.name", "goods.class", "goods.spelling"};
         if (kCaptured.contains(row.efname)) p.captured.byColumn.insert(row.efname, *value);
       }
       updates.append({row.rowid, QStringLiteral("content"), *value});
     }
-    if (!CategoryFilter.isEmpty()) query::appendTerm(p.sql, CategoryFilter.trimmed());
+    if (!CategoryFilter.isEmpty()) addTerm(p, CategoryFilter.trimmed(), false);
     return p;
   };
   auto postUpdates = [&] {
@@ -192,13 +202,15 @@ void TFquery::RunStockMovement(const QString& mode) {
     readtempColumns = names;
   };
 
+  // The shipped definition reads its lines grouped where they are stored; any other its own text.
+  auto grouped = [&](const Pass& p) { return shipped ? query::shippedMovementSql(p.terms) : query::groupedMovementSql(p.sql, true); };
   const Pass opening = buildPass(true);
   CurrentSql = opening.sql;
   postUpdates();
 
   if (!byCategory) {
     std::unordered_map<qint64, std::vector<query::Movement>> before;
-    for (const query::Movement& m : query::movementsOf(c.open(1, query::groupedMovementSql(opening.sql, true)))) before[m.goodsid].push_back(m);
+    for (const query::Movement& m : query::movementsOf(c.open(1, grouped(opening)))) before[m.goodsid].push_back(m);
     QString sql = QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,goods.unit as unit,goods.ghs as ghs,"
                                  "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney ") +
                   stockSql + opening.captured.terms();
@@ -233,7 +245,7 @@ void TFquery::RunStockMovement(const QString& mode) {
     CurrentSql = period.sql;
     postUpdates();
     std::unordered_map<qint64, std::vector<query::Movement>> within;
-    for (const query::Movement& m : query::movementsOf(c.open(1, query::groupedMovementSql(period.sql, true)))) within[m.goodsid].push_back(m);
+    for (const query::Movement& m : query::movementsOf(c.open(1, grouped(period)))) within[m.goodsid].push_back(m);
 
     QList<query::WorkField> fields{{"goodsid", query::WorkField::Integer}};
     QStringList names{"goodsid"};
@@ -263,20 +275,16 @@ void TFquery::RunStockMovement(const QString& mode) {
   } else {
     const QList<query::CategoryBlock> blocks = currentCategoryBlocks();
     {
+      const auto before = query::blockMovements(c, shipped, opening.sql, opening.terms, kKind, blocks);
+      const auto stock = query::blockOpeningStock(c, shipped, stockSql + opening.captured.terms(), kKind, blocks);
       db::Transaction t(work);
       query::createWorkTable(work, query::kTempTable, {{"goodsclass", query::WorkField::Text, 220}, {"sqnumber"}, {"sqmoney"}});
-      for (const query::CategoryBlock& b : blocks) {
+      for (qsizetype i = 0; i < blocks.size(); ++i) {
         double number = 0, money = 0;
-        for (const query::Movement& m : query::movementsOf(c.open(1, query::groupedMovementSql(query::commonBlockSql(opening.sql, kKind, b), false))))
-          query::applyOpening(m, number, money);
-        QString sql = QStringLiteral("select sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney ") + stockSql + opening.captured.terms();
-        sql = query::commonBlockSql(sql, kKind, b);
-        const transport::OpenResult stock = c.open(2, sql);
-        if (!stock.rows.isEmpty()) {
-          number += sumOf(stock.rows.at(0).value(0));
-          money += sumOf(stock.rows.at(0).value(1));
-        }
-        query::appendWorkRow(work, query::kTempTable, {"goodsclass", "sqnumber", "sqmoney"}, {b.path, number, money});
+        for (const query::Movement& m : before[size_t(i)]) query::applyOpening(m, number, money);
+        number += stock[size_t(i)].first;
+        money += stock[size_t(i)].second;
+        query::appendWorkRow(work, query::kTempTable, {"goodsclass", "sqnumber", "sqmoney"}, {blocks.at(i).path, number, money});
       }
       t.commit();
     }
@@ -286,17 +294,18 @@ void TFquery::RunStockMovement(const QString& mode) {
     QList<query::WorkField> fields{{"goodsclass", query::WorkField::Text, 220}};
     QStringList names{"goodsclass"};
     floatFields(fields, names);
+    const auto within = query::blockMovements(c, shipped, period.sql, period.terms, kKind, blocks);
     db::Transaction t(work);
     query::createWorkTable(work, query::kReadTemp, fields);
-    for (const query::CategoryBlock& b : blocks) {
-      const transport::OpenResult moves = c.open(1, query::groupedMovementSql(query::commonBlockSql(period.sql, kKind, b), false));
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+      const query::CategoryBlock& b = blocks.at(i);
       const auto start = work.queryOne(QStringLiteral("select goodsclass,sqnumber,sqmoney from temptable where goodsclass=?"), {b.path});
       if (!start) continue;
       QVariantList values(names.size());
       values[0] = b.label;
       const double sqnumber = start->real("sqnumber"), sqmoney = start->real("sqmoney");
       query::PeriodFigures f;
-      for (const query::Movement& m : query::movementsOf(moves)) query::classifyMovement(m, f);
+      for (const query::Movement& m : within[size_t(i)]) query::classifyMovement(m, f);
       const double bq = putFigures(values, sqnumber, sqmoney, f);
       if (period.hide && bq == 0 && (b.exact || (f.inNumber == 0 && f.outNumber == 0))) continue;
       query::appendWorkRow(work, query::kReadTemp, names, values);

@@ -1,0 +1,215 @@
+// The stock movement report read in its fast form (the shipped definition) and in the definition's
+// own statement (a definition the shop has changed): the same grid and the same work table, by goods
+// and by category, over transfers both ways, assembly, loans, a lens sold from its own store and
+// fractional costs.
+#include "querysmoke.h"
+
+#include "client/query/movementpasses.h"
+#include "client/query/worktables.h"
+#include "data/rootgen.h"
+
+#include <functional>
+
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+TEST(MovementPassesDefinition, OnlyTheShippedRowsTakeTheFastForm) {
+  struct Case {
+    const char* name;
+    std::function<void(QStringList&, QList<query::MovementConditionRow>&)> change;
+    bool shipped;
+  };
+  const Case cases[] = {
+      {"as shipped", [](QStringList&, QList<query::MovementConditionRow>&) {}, true},
+      {"another table", [](QStringList& t, QList<query::MovementConditionRow>&) { t << "goods"; }, false},
+      {"a fixed clause changed", [](QStringList&, QList<query::MovementConditionRow>& r) { r[1].qstring += " and 1=1"; }, false},
+      {"a lookup row", [](QStringList&, QList<query::MovementConditionRow>& r) { r.append({"name,store.id,id", "仓库名", "edit", {}}); }, false},
+      {"a date on another column", [](QStringList&, QList<query::MovementConditionRow>& r) { r[2].efname = "goods.class"; }, false},
+      {"the date column under another caption", [](QStringList&, QList<query::MovementConditionRow>& r) { r[2].cfname = "日期"; }, false},
+      {"a box that adds a term", [](QStringList&, QList<query::MovementConditionRow>& r) { r.append({"goods.unit", "副", "checkbox", {}}); }, false},
+      {"a contained filter more", [](QStringList&, QList<query::MovementConditionRow>& r) { r.append({"goods.number", "编号", "edit", {}}); }, true},
+  };
+  // The rows as the definition file ships them, read from the readset the tests' root is built with.
+  QStringList tables;
+  QList<query::MovementConditionRow> rows;
+  {
+    QTemporaryDir dir;
+    rootgen::buildLocalTable(dir.path(), "readset");
+    db::Connection local(QDir(dir.path()).filePath("readset.db"), db::OpenMode::ReadOnly);
+    for (const db::Row& r : local.query("select etname from readset where rname='进销存变动表' and setname='查询表名' order by rowid")) tables << r.text("etname");
+    for (const db::Row& r : local.query("select * from readset where rname='进销存变动表' and setname='查询条件' and ifr='true' order by rowid"))
+      rows.append({r.text("efname"), r.text("cfname"), r.text("wobject"), r.text("qstring")});
+  }
+  ASSERT_GE(rows.size(), 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList t = tables;
+    QList<query::MovementConditionRow> r = rows;
+    c.change(t, r);
+    EXPECT_EQ(query::shippedMovementDefinition(t, r), c.shipped);
+  }
+}
+
+class MovementPasses : public querysmoke::QueryDemoSet {
+ protected:
+  void SetUp() override {
+    QueryDemoSet::SetUp();
+    if (HasFatalFailure()) return;
+    accountSetExec("update t_blob set f_value=? where f_name='商品类别'",
+                   {"镜架\r\n镜片\r\n\t树脂片\r\n\t玻璃片\r\n隐形眼镜\r\n设备\r\n服务项目\r\n其它\r\n"});
+    // Goods 3 and 4 are lenses: 3 filed under 树脂片, 4 left in 镜片 itself.
+    const auto lenses = connection().open(1, "select id from goods where class='/镜片' order by id limit 2").rows;
+    ASSERT_EQ(lenses.size(), 2);
+    for (const QVariantList& r : lenses) goods << db::valueText(r.value(0));
+    accountSetExec("update goods set class='/镜片/树脂片' where id=?", {goods.at(3)});
+
+    auto stored = [&](const QString& type, const QString& rq, std::map<QString, QString> head, const QList<Line>& lines, double paid = 0) {
+      head.emplace("agentid", agent);
+      EXPECT_FALSE(post(type, rq, head, lines, paid).isEmpty()) << type.toStdString() << ": " << skipped.join("; ").toStdString();
+    };
+    // Costs with fractions of a cent, transfers both ways, assembly, loans out and in and back, a
+    // lens sold from the lens store, a price change, and a sale after the period.
+    stored("进货单", "2024-02-04", {{"jhstoreid", store1}, {"customerid", supplier}}, {{0, 3, 10.333}, {3, 7, 12.345}, {4, 2, 8.125}});
+    stored("同价调拨单", "2024-02-20", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{0, 2, 10.333}, {3, 3, 12.345}});
+    stored("同价调拨单", "2024-03-02", {{"chstoreid", store2}, {"jhstoreid", store1}}, {{3, 1, 12.345}});
+    stored("变价调拨单", "2024-03-03", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{1, 1, 25.5}});
+    stored("拆装/生产单", "2024-03-04", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{1, 1, 20, "原材料"}, {0, 2, 15.005, "成品"}});
+    stored("借出单", "2024-03-06", {{"chstoreid", store1}, {"customerid", wholesale}}, {{1, 1, 20}});
+    stored("借出还回单", "2024-03-07", {{"jhstoreid", store1}, {"customerid", wholesale}}, {{1, 1, 20}});
+    stored("借进单", "2024-03-10", {{"jhstoreid", store1}, {"customerid", supplier}}, {{0, 4, 10.1}});
+    stored("借进还出单", "2024-03-11", {{"chstoreid", store1}, {"customerid", supplier}}, {{0, 1, 10.1}});
+    stored("零售单", "2024-03-13", {{"chstoreid", store1}, {"jpstoreid", store2}, {"customerid", retail}, {"subjectid", cash}},
+           {{3, 1, 99.99}, {4, 1, 50}}, 149.99);
+    stored("商品调价单", "2024-03-14", {{"jhstoreid", store1}}, {{1, 1, 26}});
+    stored("零售单", "2024-04-10", {{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}}, {{0, 1, 30}}, 30);
+  }
+
+  // The shop's own definition: one more condition row, left empty, changes no figure, but the
+  // definition is no longer the shipped one, so the report reads the definition's statement.
+  void ownDefinition(bool own) {
+    db::Connection local(TFquery::readsetPath());
+    local.exec("delete from readset where rname='进销存变动表' and setname='查询条件' and cfname='单位'");
+    if (own)
+      local.exec("insert into readset (rname, setname, ord, efname, cfname, wobject, width, ifr) values "
+                 "('进销存变动表', '查询条件', 99, 'goods.unit', '单位', 'edit', 80, 'true')");
+  }
+
+  // What one step shows: the grid's rows, the work table's rows and the statement kept.
+  struct Shown {
+    QString step;
+    QStringList grid;
+    QStringList fields;
+    QList<QVariantList> table;
+    QString currentSql;
+  };
+  static Shown shown(TFquery& q, const QString& step) {
+    const transport::OpenResult r = query::readWorkTables(query::workTables(), "select * from readtemp");
+    QStringList fields;
+    for (const auto& c : r.columns) fields << c.name;
+    return {step, querytest::gridRows(q), fields, r.rows, q.CurrentSql};
+  }
+  // A field of the work table's row whose first field is label.
+  static QVariant field(const Shown& s, const QString& label, const QString& name) {
+    for (const QVariantList& r : s.table)
+      if (r.value(0).toString() == label) return r.value(s.fields.indexOf(name));
+    return {};
+  }
+  static void choose(TFquery& q, const QString& label) {
+    widgets::StringGrid* g = q.StringGrid1;
+    const int c = columnOf(q, "商品类别");
+    for (int r = 1; r < g->rowCount(); ++r)
+      if (g->cell(c, r) == label) g->setCurrent(c, r);
+  }
+  static void down(TFquery& q) {
+    for (auto* b : q.Panel2->findChildren<QToolButton*>())
+      if (b->text() == "下一层(&N)") b->click();
+  }
+
+  // A clerk's walk: 查询, 按类查询, down into 镜片, down into 树脂片 (a plain run into the
+  // category), and 镜片's level again with the plain run's category filter left set.
+  std::vector<Shown> walk(const QString& from, const QString& to, const QString& store) {
+    std::vector<Shown> out;
+    auto q = open("进销存变动表", from, to);
+    querytest::setEdit(*q, "仓库", store);
+    q->SpeedButton1Click();
+    out.push_back(shown(*q, "by goods"));
+    q->SpeedButton7Click(q->SpeedButton7);
+    out.push_back(shown(*q, "top level"));
+    q->resize(1366, 768);
+    picture(q.get(), "stock-movement-top-level.png");
+    choose(*q, "镜片");
+    down(*q);
+    out.push_back(shown(*q, "镜片"));
+    choose(*q, "树脂片");
+    down(*q);
+    out.push_back(shown(*q, "树脂片 by goods"));
+    const auto lenses = q->CategoryTree->findItems("镜片", Qt::MatchExactly);
+    EXPECT_EQ(lenses.size(), 1);
+    if (!lenses.isEmpty()) q->CategoryNode = lenses.first();
+    q->CategoryFilter = query::categoryFilter("进销存变动表", "/镜片/树脂片");
+    q->RunSpecialQuery("按类查询");
+    q->CategoryFilter.clear();
+    out.push_back(shown(*q, "镜片 with the filter"));
+    EXPECT_EQ(messages->texts(), QStringList());
+    return out;
+  }
+};
+
+TEST_F(MovementPasses, TheFastFormShowsWhatTheDefinitionsStatementShows) {
+  ASSERT_TRUE(skipped.isEmpty()) << skipped.join("; ").toStdString();
+  const struct {
+    const char* from;
+    const char* to;
+    QString store;
+  } cases[] = {{kFrom, kTo, {}}, {"", kTo, {}}, {kFrom, "", {}}, {"", "", {}}, {"2024-03-01", kTo, store2Name}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("from '") + c.from + "' to '" + c.to + "' at '" + c.store.toStdString() + "'");
+    ownDefinition(false);
+    const std::vector<Shown> fast = walk(c.from, c.to, c.store);
+    ownDefinition(true);
+    const std::vector<Shown> own = walk(c.from, c.to, c.store);
+    ownDefinition(false);
+    ASSERT_EQ(fast.size(), own.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+      SCOPED_TRACE(fast[i].step.toStdString());
+      EXPECT_FALSE(fast[i].grid.isEmpty());
+      EXPECT_EQ(fast[i].grid, own[i].grid);
+      EXPECT_EQ(fast[i].currentSql, own[i].currentSql);
+      ASSERT_EQ(fast[i].table.size(), own[i].table.size());
+      for (qsizetype r = 0; r < fast[i].table.size(); ++r) {
+        const QVariantList& a = fast[i].table.at(r);
+        const QVariantList& b = own[i].table.at(r);
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype k = 0; k < a.size(); ++k) {
+          EXPECT_EQ(a.at(k).isNull(), b.at(k).isNull()) << "row " << r << " field " << k;
+          if (a.at(k).typeId() == QMetaType::Double) {
+            EXPECT_NEAR(a.at(k).toDouble(), b.at(k).toDouble(), 1e-9) << "row " << r << " field " << k;
+          } else {
+            EXPECT_EQ(a.at(k), b.at(k)) << "row " << r << " field " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(MovementPasses, TheCategoryFilterCountsInTheMovementsNotInTheOpeningStock) {
+  // The lens filed in 镜片 itself was bought and sold in the period; with 树脂片's filter its row
+  // keeps the opening stock of 镜片 and counts no movement, while 树脂片's row stays as it was.
+  const std::vector<Shown> steps = walk(kFrom, kTo, {});
+  const Shown &plain = steps[2], &filtered = steps[4];
+  EXPECT_EQ(field(filtered, "/镜片", "sqnumber"), field(plain, "/镜片", "sqnumber"));
+  EXPECT_EQ(field(filtered, "/镜片", "sqmoney"), field(plain, "/镜片", "sqmoney"));
+  EXPECT_NEAR(field(plain, "/镜片", "本期入库数量").toDouble(), 2, 1e-9);
+  EXPECT_NEAR(field(plain, "/镜片", "本期出库数量").toDouble(), 1, 1e-9);
+  EXPECT_EQ(field(filtered, "/镜片", "本期入库数量").toDouble(), 0);
+  EXPECT_EQ(field(filtered, "/镜片", "本期出库数量").toDouble(), 0);
+  for (const QString& name : plain.fields) EXPECT_EQ(field(filtered, "树脂片", name), field(plain, "树脂片", name)) << name.toStdString();
+  // The lens sold from the lens store leaves that store: at store 2 alone, 树脂片 sold one.
+  const std::vector<Shown> atStore2 = walk(kFrom, kTo, store2Name);
+  EXPECT_NEAR(field(atStore2[2], "树脂片", "零售单出库数量").toDouble(), 1, 1e-9);
+}
+
+}  // namespace
