@@ -2,6 +2,7 @@
 
 #include "closing.h"
 #include "configuration.h"
+#include "customcolumns.h"
 #include "login.h"
 #include "messagelog.h"
 #include "sms.h"
@@ -69,6 +70,7 @@ void registerMethods() {
   registerSms();
   registerClosing();
   registerStaff();
+  registerCustomColumns();
 }
 
 }  // namespace admin
