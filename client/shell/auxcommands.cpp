@@ -2,6 +2,7 @@
 
 #include "client/commands/commandtable.h"
 #include "tfflow.h"
+#include "tfsystemset.h"
 
 #include "client/dialogs/tfdialog.h"
 #include "client/session/shell.h"
@@ -34,6 +35,7 @@ void deleteAttendance(client::Shell& main) {
 }  // namespace
 
 void registerAuxiliaryCommands() {
+  registerSystemset();
   client::registerCommandWindow(QStringLiteral("TFflow"), [](client::Shell& main, const client::Command&) {
     TFflow guide(main, main.mainWidget());
     guide.exec();
