@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace layoutcheck {
 
 namespace {
 
+// The narrowest goods-name column of a query result that still shows a lens name with its powers.
+constexpr int kGoodsNameWidth = 340;
 // The reports computed on the client: their result rows name fields of the local work table, and a
 // custom definition that shares their name stem belongs to another kind.
 const QStringList kWorkTableKinds{"进销存变动表", "商品销售分布查询", "商品库存分布查询", "职员销售统计", "客户销售统计", "职员应收应付款统计"};
@@ -248,6 +251,11 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
       out << at + QStringLiteral("condition %1 must be an edit, checkbox or radiobutton").arg(r.text("cfname"));
   }
   std::stable_sort(results.begin(), results.end(), [](const db::Row& a, const db::Row& b) { return a.integer("ord") < b.integer("ord"); });
+  // A lens name carries its powers at the end: a narrower goods-name column cuts them off.
+  static const QRegularExpression goodsName(QStringLiteral("^goods\\.name(\\s+as\\s+\\w+)?$"), QRegularExpression::CaseInsensitiveOption);
+  for (const db::Row& r : results)
+    if (!r.text("cfname").isEmpty() && goodsName.match(r.text("efname").trimmed()).hasMatch() && r.integer("width") < kGoodsNameWidth)
+      out << at + QStringLiteral("the goods-name column %1 must be at least %2 wide").arg(r.text("cfname")).arg(kGoodsNameWidth);
   bool captionSeen = false;
   QStringList hidden;
   for (const db::Row& r : results) {

@@ -162,8 +162,11 @@ inline Condition contains(const QString& control, const QString& column) {
 // The goods columns that 商品查询 searches by containment, in the order of its conditions.
 inline std::vector<Condition> goodsContains(std::initializer_list<std::pair<int, const char*>> fields) {
   std::vector<Condition> out;
+  // Spellings are stored in capitals; a typed one matches in either case, as 客商简拼 does.
   for (const auto& [edit, column] : fields)
-    out.push_back(contains(QStringLiteral("edit%1").arg(edit), QStringLiteral("goods.") + QLatin1String(column)));
+    out.push_back(Condition{QStringLiteral("edit%1").arg(edit),
+                            qstrcmp(column, "spelling") == 0 ? Condition::Shape::Spelling : Condition::Shape::Contains,
+                            QStringLiteral("goods.") + QLatin1String(column)});
   return out;
 }
 

@@ -401,7 +401,9 @@ void TFdialog::OkClick() {
         }
         // The server's own text: a wrong password, or how long a name must wait after many.
         ui::information(e.message().isEmpty() ? kWrongPassword : e.message(), this);
+        // Selected, so that the next try replaces the wrong password instead of adding to it.
         password->setFocus();
+        password->selectAll();
         return;
       }
       Results << names->currentText();

@@ -31,6 +31,13 @@ void setTextOf(QWidget* w, const QString& t) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
 }
 
+// Spellings are stored in capitals; a typed spelling matches in either case.
+QString asciiUpper(QString t) {
+  for (QChar& c : t)
+    if (c.unicode() < 128) c = c.toUpper();
+  return t;
+}
+
 void storeParam(const QString& wname, const QString& setname, int ord, const QString& param) {
   documents::storeParam(documents::writesetPath(client::sessionRoot()), wname, setname, ord, param);
 }
@@ -121,7 +128,7 @@ bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
       return true;
     }
     if (ef == QLatin1String("name,customerid,id") && !retailKind(kind) && !t.isEmpty()) {
-      if (query(QStringLiteral("select * from customer where spelling like ?"), QVariantList{QString(QStringLiteral("%") + t + QStringLiteral("%"))})) {
+      if (query(QStringLiteral("select * from customer where upper(spelling) like ?"), QVariantList{QString(QStringLiteral("%") + asciiUpper(t) + QStringLiteral("%"))})) {
         const transport::ClientDataset c = q;
         WarnReceivableLimit(c, 0);
         Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
@@ -142,7 +149,7 @@ bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
         return true;
       }
     } else if (ef == QLatin1String("number,customerid,id") && kind == kRetail && !t.isEmpty()) {
-      if (t != NewCustomerNumber && query(QStringLiteral("select * from customer where number=? or spelling=?"), {t, t})) {
+      if (t != NewCustomerNumber && query(QStringLiteral("select * from customer where number=? or upper(spelling)=?"), {t, asciiUpper(t)})) {
         const transport::ClientDataset c = q;
         takeCustomer(c, 0, kCustomerKinds.contains(item->xzname), true);
       }
@@ -265,7 +272,9 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
   }
   const QStringList parts = item.lookup();
   if (parts.size() != 3) return false;
-  if (keyboard && !Qmcheck.text(parts.at(1)).isEmpty() && Qmcheck.value(parts.at(1)).toLongLong() != 0 && !textOf(editor).isEmpty()) {
+  // A filled field moves on only while it still shows its stored record; an edited text is looked for.
+  if (keyboard && !Qmcheck.text(parts.at(1)).isEmpty() && Qmcheck.value(parts.at(1)).toLongLong() != 0 && !textOf(editor).isEmpty() &&
+      showsStoredRecord(item, editor)) {
     focusNext();
     return true;
   }
@@ -277,7 +286,7 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
     const QString like = QStringLiteral("'%") + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("%'");
     const QString literal = QLatin1Char('\'') + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     if (kCustomerKinds.contains(item.xzname))
-      picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or spelling like ") + like + QLatin1Char(')');
+      picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or upper(spelling) like ") + asciiUpper(like) + QLatin1Char(')');
     else if (item.xzname == QStringLiteral("员工选择") || item.xzname == QStringLiteral("仓库选择"))
       picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or number=") + literal + QLatin1Char(')');
   }
@@ -321,6 +330,8 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
     const QStringList p = other.efname.split(QLatin1Char(','));
     setTextOf(controlByTag(other.ord), R.text(0, p.at(0)));
   }
+  // On from the field itself, also when its button was clicked while the focus stood elsewhere.
+  if (editor) editor->setFocus();
   focusNext();
   return true;
 }
@@ -328,6 +339,7 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
 void TFwcheck::HeadEditExit(QWidget* editor) {
   if (DoType == QStringLiteral("查看")) return;
   const documents::LayoutItem* item = Layout->headByOrd(tagOf(editor));
+  if (item && item->isLookup() && !textOf(editor).isEmpty()) dropUnresolvedHeadRecord(*item, editor);
   if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false")) return;
   const QStringList parts = common::SplitString(item->efname, QStringLiteral(","));
   if (parts.size() > 1 && Qmcheck.has(parts.at(1))) Qmcheck.setValue(parts.at(1), QVariant());

@@ -169,6 +169,10 @@ bool TFwcheck::SaveDocument() {
         refuse(QStringLiteral("日期的格式应为'xxxx-xx-xx',例如：'2000-01-01'。"), editor);
       }
     }
+    // A looked-up field whose typed text found no record is no record: the head never shows one
+    // thing and stores another.
+    if (const documents::LayoutItem* unresolved = unresolvedHeadField())
+      refuse(QStringLiteral("请输入") + unresolved->cfname, controlByTag(unresolved->ord));
     // 7. Viewing stores nothing.
     if (DoType != kAdd && DoType != kModify) return true;
   } catch (const Refused&) {
@@ -176,6 +180,8 @@ bool TFwcheck::SaveDocument() {
   }
 
   try {
+    // The retail customer number shows the taken customer's own number or the new customer's.
+    if (kind == kRetail && !customerNumberAgrees()) return false;
     // 8. A new retail customer.
     if (kind == kRetail && db::valueInteger(Qmcheck.value(QStringLiteral("customerid"))) == 0) {
       QWidget* numberEdit = builtControl(QStringLiteral("khnumber"));
@@ -358,6 +364,7 @@ bool TFwcheck::SaveDocument() {
       return false;
     }
     DocId = *id;
+    showStoredAmounts();
     return true;
   } catch (const Refused&) {
     return false;

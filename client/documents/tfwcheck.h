@@ -147,6 +147,18 @@ class TFwcheck : public QDialog {
   bool PickHeadField(int ord, QWidget* control);  // true when it ended by moving the focus on
   bool LookupHeadField(QWidget* sender, int key);  // Enter only; answers whether the key was taken
   void HeadEditExit(QWidget* editor);
+  // A looked-up field's shown text against its stored record (headagreement.cpp).
+  QString storedLookupText(const documents::LayoutItem& item);
+  bool showsStoredRecord(const documents::LayoutItem& item, const QWidget* editor);
+  // An edited text that is not the stored record's name leaves the field without a record.
+  void dropUnresolvedHeadRecord(const documents::LayoutItem& item, QWidget* editor);
+  // The first field that shows a typed text but holds no record; the save refuses it.
+  const documents::LayoutItem* unresolvedHeadField();
+  bool keepsTypedHeadText(const documents::LayoutItem& item) const;
+  // The retail sale's customer number is the taken customer's own or the new customer's; refused otherwise.
+  bool customerNumberAgrees();
+  // After a save: the money editors show the deal and received amounts as stored.
+  void showStoredAmounts();
 
   // The line grid (linegrid.cpp).
   bool GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifiers mods);

@@ -760,6 +760,17 @@ void TFwbaseinfo::BuildGoodsFullName(QWidget* editor) {
   const documents::LayoutItem* item = fieldByOrd(tagOf(editor));
   if (!item || item->cfname != QStringLiteral("商品全名") || !kComposedNameKinds.contains(WriteName)) return;
   setFieldText(editor, item->efname, GoodsFullName(WriteName, Qbaseinfo));
+  // After the click that entered it lands, so typing replaces the composed name instead of cutting into it.
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) QMetaObject::invokeMethod(e, [e] { e->selectAll(); }, Qt::QueuedConnection);
+}
+
+void TFwbaseinfo::NameEditExit(QWidget* editor) {
+  // A name left by mouse or Tab gets its spelling as Enter gives it.
+  const documents::LayoutItem* item = fieldByOrd(tagOf(editor));
+  if (!item || !item->typed() || DoType == QStringLiteral("查看") || !Qbaseinfo.has(QStringLiteral("spelling"))) return;
+  const bool goodsName = item->cfname == QStringLiteral("商品全名") || item->cfname == QStringLiteral("服务项目全名");
+  if (goodsName || (item->cfname == QStringLiteral("全名") && kCustomerKinds.contains(WriteName)))
+    Qbaseinfo.setText(QStringLiteral("spelling"), common::GetPinyinInitials(Qbaseinfo.text(QStringLiteral("name"))));
 }
 
 void TFwbaseinfo::LoadPictureClick(QWidget* sender) {
@@ -806,6 +817,7 @@ bool TFwbaseinfo::eventFilter(QObject* watched, QEvent* event) {
     if (taken) return true;
   } else if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(w)) {
     client::guarded([&] { LookupEditExit(w); });
+    client::guarded([&] { NameEditExit(w); });
   } else if (event->type() == QEvent::FocusIn && w->objectName() == QLatin1String("cbdj")) {
     client::guarded([&] { CostPriceEnter(); });
   } else if (event->type() == QEvent::FocusIn && qobject_cast<QLineEdit*>(w)) {

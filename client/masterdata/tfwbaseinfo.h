@@ -93,6 +93,7 @@ class TFwbaseinfo : public QDialog {
   bool FieldKeyDown(QWidget* control, int key);  // Enter only; answers whether the key was taken
   void LookupEditExit(QWidget* editor);
   void BuildGoodsFullName(QWidget* editor);
+  void NameEditExit(QWidget* editor);
   void LoadPictureClick(QWidget* sender);
   void DeletePictureClick(QWidget* sender);
   void SmsTextChange();

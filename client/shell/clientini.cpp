@@ -44,6 +44,7 @@ void ClientIni::writeAddress(const ServerAddress& address) {
   ini.setValue(kIpAddress, address.ipAddress);
   ini.setValue(kHost, address.hostName);
   ini.setValue(kMode, address.connectMode);
+  ini.setValue(kPort, QString::number(address.port));
 }
 
 void ClientIni::writeBinPath(const QString& folder) {

@@ -24,7 +24,7 @@ class ClientIni {
 
   // Reads the address; every value that is missing or empty gets its start value written.
   ServerAddress readAddress();
-  // Writes ipaddress, host and ljfs back (the port stays as it is).
+  // Writes ipaddress, host, ljfs and the port back (an address typed as address:port sets the port).
   void writeAddress(const ServerAddress& address);
   void writeBinPath(const QString& folder);
   // The folder where a removable disk is mounted ("floppy"); empty when there is none. Archives

@@ -321,7 +321,11 @@ void Navigator::firstLayout() {
 void Navigator::resized(int top, int hostWidth, int hostHeight) {
   place(top, hostWidth, hostHeight);
   if (!laidOut_) return;
-  // Only the first page's strip follows; the others keep the widths of the first show.
+  // Every strip stays at the foot of the frame, so that its links can be reached when the window
+  // ends up smaller than at its first show (a maximized window loses the taskbar's height).
+  const int stripTop = qMax(0, Panel10->height() - kStripHeight - 10);
+  for (QFrame* strip : std::as_const(strips)) strip->move(strip->x(), stripTop);
+  // Only the first page's strip follows the width; the others keep the widths of the first show.
   strips[0]->resize(qMax(0, Panel10->width() - 55), strips[0]->height());
   bevels[0]->resize(qMax(0, strips[0]->width() - 14), bevels[0]->height());
 }

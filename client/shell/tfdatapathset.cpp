@@ -16,6 +16,22 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <utility>
+
+namespace {
+
+// "address:port" names a server on another port than the workstation's; a plain address keeps it.
+std::pair<QString, quint16> serverAddressAndPort(const QString& text, quint16 port) {
+  const int colon = int(text.lastIndexOf(QLatin1Char(':')));
+  if (colon <= 0 || text.indexOf(QLatin1Char(':')) != colon) return {text, port};
+  bool ok = false;
+  const uint n = text.mid(colon + 1).toUInt(&ok);
+  if (!ok || n == 0 || n > 65535) return {text, port};
+  return {text.left(colon), quint16(n)};
+}
+
+}  // namespace
+
 TFdatapathset::TFdatapathset(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("服务器地址设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -93,8 +109,9 @@ void TFdatapathset::SpeedButton7Click() {
   const bool ip = RadioButton1->isChecked();
   QLineEdit* edit = ip ? Edit1 : Edit2;
   bool open = false;
+  const auto [address, port] = serverAddressAndPort(edit->text().trimmed(), Port);
   try {
-    ::data->connectTo(edit->text().trimmed(), Port);
+    ::data->connectTo(address, port);
     open = ::data->SocketConnection1.isConnected();
   } catch (const std::exception&) {
     open = false;
@@ -109,9 +126,10 @@ void TFdatapathset::SpeedButton7Click() {
     return;
   }
   if (ip)
-    IpAddress = edit->text();
+    IpAddress = address;
   else
-    HostName = edit->text();
+    HostName = address;
+  Port = port;
   ConnectMode = ip ? client::kModeIp : client::kModeHost;
   Confirmed = true;
   accept();

@@ -516,6 +516,7 @@ void TFmain::FormShow() {
       address.ipAddress = window->IpAddress;
       address.hostName = window->HostName;
       address.connectMode = window->ConnectMode;
+      address.port = window->Port;
     }
     ini.writeAddress(address);
     ini.writeBinPath(QCoreApplication::applicationDirPath());

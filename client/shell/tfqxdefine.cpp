@@ -58,11 +58,12 @@ int TFqxdefine::boxWidth(const QString& rightClass, const QString& name) {
 }
 
 std::vector<TFqxdefine::Place> TFqxdefine::placeRights(int width, const QString& rightClass, const QStringList& names,
-                                                       const std::function<int(const QString&)>& labelWidth, int boxHeight) {
+                                                       const std::function<int(const QString&)>& labelWidth, int boxHeight,
+                                                       const std::function<int(const QString&)>& boxNeeds) {
   std::vector<Place> out;
   int x = kLeft, y = kTop;
   for (const QString& name : names) {
-    const int w = boxWidth(rightClass, name);
+    const int w = std::max(boxWidth(rightClass, name), boxNeeds ? boxNeeds(name) : 0);
     // A new line when the box would not fit; the query tab measures the box itself.
     if (width < (rightClass == kQueryClass ? x + w + 10 : x + 180)) {
       y += kLine;
@@ -162,7 +163,8 @@ void TFqxdefine::BuildRightPages() {
     const int boxHeight = QCheckBox(this).sizeHint().height();
     const int width = this->width() - kPageFrame;
     const auto places =
-        placeRights(width, classes()[tab], names, [&](const QString& t) { return metrics.horizontalAdvance(t); }, boxHeight);
+        placeRights(width, classes()[tab], names, [&](const QString& t) { return metrics.horizontalAdvance(t); }, boxHeight,
+                    [this](const QString& t) { return QCheckBox(t, this).sizeHint().width(); });
     int bottom = 0, extent = 0;
     for (int i = 0; i < names.size(); ++i) {
       auto* box = new QCheckBox(names[i], inner);

@@ -38,8 +38,11 @@ class TFqxdefine : public QDialog {
     QRect label;  // empty when the right has no parameter
     QRect edit;
   };
+  // boxNeeds, when given, is the width a right's box needs to show its caption whole: a box is never
+  // narrower than that.
   static std::vector<Place> placeRights(int width, const QString& rightClass, const QStringList& names,
-                                        const std::function<int(const QString&)>& labelWidth, int boxHeight);
+                                        const std::function<int(const QString&)>& labelWidth, int boxHeight,
+                                        const std::function<int(const QString&)>& boxNeeds = {});
   // The scroll boxes are this much narrower than the window.
   static constexpr int kPageFrame = 8;
   // The width of a right's box on its tab.

@@ -152,6 +152,9 @@ class ProcessingNoteTest : public AdjustmentDocumentsTest {
     w->show();
     const QStringList member = customer();
     w->Qmcheck.setText("customerid", member[0]);
+    // The head shows the taken customer's number, as a picker or a typed number leaves it.
+    if (auto* number = qobject_cast<QLineEdit*>(w->builtControl("khnumber")))
+      number->setText(serverRow("select number from customer where id=?", {member[0]}).value(0));
     w->Qmcheck.setValue("chstoreid", from);
     w->Qmcheck.setText("ABC75", "-2.00");
     w->Qmcheck.setText("ABC83", "32");

@@ -658,7 +658,7 @@ TEST(DialogKinds, PlacesFollowTheLayoutRules) {
 // Every filled field of a search gives one condition, in the kind's order; typed text stays one literal.
 TEST(DialogKinds, SearchesGiveOneConditionPerFilledFieldInTheirOrder) {
   const std::vector<std::pair<QString, QString>> goods = {
-      {"edit1", "goods.number like '%v%'"},  {"edit2", "goods.spelling like '%v%'"}, {"edit3", "goods.name like '%v%'"},
+      {"edit1", "goods.number like '%v%'"},  {"edit2", "(goods.spelling like '%V%' or goods.spelling like '%v%')"}, {"edit3", "goods.name like '%v%'"},
       {"edit5", "goods.ghs like '%v%'"},     {"edit6", "goods.pm like '%v%'"},       {"edit7", "goods.xh like '%v%'"},
       {"edit8", "goods.color like '%v%'"},   {"edit9", "goods.mcqk like '%v%'"},     {"edit10", "goods.zsl like '%v%'"},
       {"edit11", "goods.jplx like '%v%'"},   {"edit12", "goods.hsl like '%v%'"},     {"edit13", "goods.hd like '%v%'"},

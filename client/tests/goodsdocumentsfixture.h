@@ -110,6 +110,11 @@ class GoodsDocumentsTest : public DemoShopTest {
     QLineEdit* e = after(w, caption);
     ASSERT_NE(e, nullptr) << caption.toStdString();
     e->setText(name);
+    // A retail sale's number field shows the chosen customer's number, as the picker leaves it.
+    if (auto* number = qobject_cast<QLineEdit*>(w->builtControl("khnumber")); number && qstrcmp(column, "customerid") == 0) {
+      const auto r = ::data->SocketConnection1.open(1, "select number from customer where id=?", {id});
+      number->setText(r.rows.isEmpty() ? QString() : db::valueText(r.rows.at(0).value(0)));
+    }
   }
   // The goods code and Enter: the window fills the line's defaults. on: a grid other than grid().
   void typeGoods(TFwcheck* w, int row, const Goods& g, widgets::StringGrid* on = nullptr) {

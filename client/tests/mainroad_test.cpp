@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -335,6 +336,16 @@ class MainRoadTest : public ClientTest {
       QFile::copy(pdf, QDir(dir).filePath("mainroad-sale.pdf"));
     for (const QString& expected : {number, goods[0].name, goods[1].name, customer[1]})
       EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    // 成交金额 was never entered: the receipt shows the amount the sale is booked at, and what was received.
+    db::Connection c(setFile, db::OpenMode::ReadOnly);
+    const auto head = c.queryOne("SELECT cjmoney, sfmoney FROM maincheck WHERE number = ? AND djtype = '零售单'", {number});
+    ASSERT_TRUE(head.has_value());
+    for (const auto& [caption, column] : {std::pair{"成交金额", "cjmoney"}, std::pair{"实收金额", "sfmoney"}}) {
+      const QString amount = db::formatNumber(head->real(column));
+      EXPECT_GT(head->real(column), 0) << caption;
+      EXPECT_TRUE(QRegularExpression(QString::fromUtf8(caption) + "[：:\\s]*" + QRegularExpression::escape(amount)).match(text).hasMatch())
+          << caption << " " << amount.toStdString() << "\n" << text.toStdString();
+    }
   }
 };
 
@@ -357,6 +368,11 @@ TEST_F(MainRoadTest, RetailSalePrintedThenPostedFromTheEntryWindow) {
     {
       db::Connection c(setFile, db::OpenMode::ReadOnly);
       EXPECT_EQ(c.scalar("SELECT ifcheck FROM maincheck WHERE id = ?", {e->DocId}).toString(), "false");
+      // The window shows the amounts the sale is stored with.
+      const auto head = c.queryOne("SELECT cjmoney, sfmoney FROM maincheck WHERE id = ?", {e->DocId});
+      ASSERT_TRUE(head.has_value());
+      EXPECT_DOUBLE_EQ(db::parseNumber(after(e, "成交金额")->text()).value_or(-1), head->real("cjmoney"));
+      EXPECT_DOUBLE_EQ(db::parseNumber(after(e, "实收金额")->text()).value_or(-1), head->real("sfmoney"));
     }
     expectPrinted(number);
     messages->clear();

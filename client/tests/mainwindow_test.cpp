@@ -488,12 +488,34 @@ TEST_F(MainWindowTest, EscClosesTheMainWindowThroughTheSameQuestion) {
   EXPECT_TRUE(client::programEnding());
 }
 
+// Laid out at its first show taller than it ends up (a maximized window that loses the taskbar's
+// height), the window keeps every quick-query link of every page inside the page frame.
+TEST_F(MainWindowTest, TheQuickQueryLinksStayReachableWhenTheWindowEndsUpSmaller) {
+  startUp();
+  main->showNormal();
+  main->resize(1366, 900);
+  QCoreApplication::processEvents();
+  main->navigator->firstLayout();
+  main->resize(1366, 705);
+  QCoreApplication::processEvents();
+  const QFrame* frame = main->navigator->Panel10;
+  for (int page = 0; page < main->navigator->strips.size(); ++page) {
+    main->navigator->showArea(page);
+    for (QToolButton* link : main->navigator->strips[page]->findChildren<QToolButton*>()) {
+      const QRect shown(link->mapTo(frame, QPoint(0, 0)), link->size());
+      EXPECT_TRUE(frame->rect().contains(shown)) << page << " " << link->text().toStdString();
+    }
+  }
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+    main->grab().save(QDir(dir).filePath("main-1366x705-after-900.png"));
+}
+
 // Pictures of the main window for a look by eye, when LUMORA_PICTURES names a folder.
 TEST_F(MainWindowTest, Pictures) {
   const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
   if (dir.isEmpty()) GTEST_SKIP() << "set LUMORA_PICTURES to a folder to keep the pictures";
   startUp();
-  for (const QSize size : {QSize(1024, 768), QSize(800, 600)}) {
+  for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
     main->showNormal();
     main->resize(size);
     QCoreApplication::processEvents();

@@ -28,6 +28,9 @@ class ReceiptFromDocumentTest : public DemoShopTest {
     w->DoType = "添加";
     w->FormShow();
     w->Qmcheck.setText("customerid", customer);
+    // The head shows the taken customer's number, as a picker or a typed number leaves it.
+    if (auto* number = qobject_cast<QLineEdit*>(w->builtControl("khnumber")))
+      number->setText(serverRow("select number from customer where id=?", {customer}).value(0));
     w->Qmcheck.setText("agentid", agent);
     w->Qmcheck.setText("chstoreid", serverRow("select min(id) from store").value(0));
     widgets::StringGrid* g = w->grid();

@@ -113,6 +113,31 @@ TEST_F(ClientTest, ARightPasswordAfterTwoWrongOnesLogsIn) {
   EXPECT_EQ(main->UserName, "超级用户");
 }
 
+// After a wrong password the typed text is selected: the next try replaces it rather than adding to it.
+TEST_F(ClientTest, AWrongPasswordIsSelectedForTheNextTry) {
+  startServer();
+  makeClient();
+  confirmAddress();
+  script.then([this](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("超级用户"));
+    auto* password = w->findChild<QLineEdit*>("MaskEdit1");
+    password->setFocus();
+    QTest::keyClicks(password, "wrong");
+    clickOk(w);
+    EXPECT_EQ(messages->texts(), QStringList{"密码不正确，请重新输入。"});
+    EXPECT_EQ(password->selectedText(), "wrong");
+    QTest::keyClick(password, Qt::Key_Backspace);  // the right password of 超级用户 is empty
+    EXPECT_EQ(password->text(), "");
+    clickOk(w);
+  });
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(main->UserName, "超级用户");
+}
+
 TEST_F(ClientTest, AbandoningTheAddressTheLoginOrTheDateEndsTheProgram) {
   startServer();
   for (int abandoned = 0; abandoned < 3; ++abandoned) {
@@ -190,6 +215,37 @@ TEST_F(ClientTest, TheServerIsReachedByItsDomainName) {
   EXPECT_EQ(ini.value("ljfs").toString(), "域名");
   EXPECT_EQ(ini.value("host").toString(), "localhost");
   EXPECT_EQ(ini.value("ipaddress").toString(), "10.9.8.7");
+}
+
+// A server on another port than the workstation's: the address typed as address:port reaches it, and
+// the port is kept for the next start; a plain address keeps the port of the settings.
+TEST_F(ClientTest, TheAddressFieldTakesAnAddressWithItsPort) {
+  startServer();
+  const QString serverPort = QString::number(server->port());
+  {
+    QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+    ini.setValue("port", "1");  // nothing answers there
+  }
+  makeClient();
+  script.then([&](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList{"服务器的IP地址设置不正确，请重新设置。"});
+    d->Edit1->selectAll();
+    QTest::keyClicks(d->Edit1, "127.0.0.1:" + serverPort);
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("ipaddress").toString(), "127.0.0.1");
+  EXPECT_EQ(ini.value("port").toString(), serverPort);
+  EXPECT_EQ(client::ClientIni(root.path()).readAddress().port, server->port());
 }
 
 TEST_F(ClientTest, KeepAliveFailureWhenTheServerStopsEndsTheProgram) {

@@ -462,6 +462,15 @@ TEST_F(RightsWindowTest, SelectAllAndClearAllActOnTheShownTabOnly) {
   keepPicture(w, "rights-other");
 }
 
+// Every right's caption is read whole: no box is narrower than its text.
+TEST_F(RightsWindowTest, EveryRightsCaptionFitsItsBox) {
+  TFqxdefine w;
+  w.UserId = addUser(staff()[0]).toLongLong();
+  w.show();
+  ASSERT_FALSE(w.boxes.isEmpty());
+  for (QCheckBox* b : w.boxes) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+}
+
 TEST(RightsPlacement, BoxesFlowInLinesAsWideAsTheScreenAllows) {
   const auto labelWidth = [](const QString& t) { return int(t.size()) * 12; };
   const QStringList plain = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"};

@@ -160,6 +160,11 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
        "readset [销售订单]: the table list must hold maincheck and customer"},
       {"UPDATE readset SET ord = 0 WHERE rname = '进货订单' AND setname = '查询结果' AND cfname = '订单编号'",
        "readset [进货订单]: every column after the id needs an ord above 0"},
+      // A lens name ends with its powers: a narrow goods-name column cuts them off.
+      {"UPDATE readset SET width = 150 WHERE rname = '库存查询' AND setname = '查询结果' AND efname = 'goods.name'",
+       "readset [库存查询]: the goods-name column 商品全名 must be at least 340 wide"},
+      {"UPDATE readset SET width = NULL WHERE rname = '销售流水帐查询' AND setname = '查询结果' AND efname = 'goods.name as spmc'",
+       "readset [销售流水帐查询]: the goods-name column 商品全名 must be at least 340 wide"},
       {"DELETE FROM writeset WHERE wname = '颜色录入'", "writeset [颜色录入]: the picker 颜色选择 adds and shows"},
       {"DELETE FROM writeset WHERE wname = '镜片录入' AND setname = '主表字段'", "writeset [镜片录入]: the picker 镜片选择 adds"},
   };

@@ -351,9 +351,9 @@ class PostAfterPrintTest : public DocumentPrintTest {
     shopSetting("单据打印配置", "零售单打印后审核入帐", "true");
     g1 = goods(1).at(0);
     store = connection().open(1, "select id, name from store order by id limit 1", {}).rows.value(0);
-    customer = connection().open(1, "select id, name from customer where name<>'' order by id limit 1", {}).rows.value(0);
+    customer = connection().open(1, "select id, name, number from customer where name<>'' order by id limit 1", {}).rows.value(0);
     ASSERT_EQ(store.size(), 2);
-    ASSERT_EQ(customer.size(), 2);
+    ASSERT_EQ(customer.size(), 3);
   }
   std::unique_ptr<TFwcheck> sale(bool withCustomer) {
     auto w = open("零售单录入");
@@ -362,12 +362,17 @@ class PostAfterPrintTest : public DocumentPrintTest {
     w->PrintDirectly = true;
     w->Qmcheck.setText("chstoreid", db::valueText(store[0]));
     after(w.get(), "出货仓库")->setText(db::valueText(store[1]));
-    if (withCustomer) w->Qmcheck.setText("customerid", db::valueText(customer[0]));
+    if (withCustomer) takeCustomer(w.get());
     widgets::StringGrid* g = w->grid();
     line(g, 1, g1[0], {g1[1], g1[2], "1", g1[3], "1", g1[3], "0"});
     w->TotalsOfGrid(g);
     deal(w.get());
     return w;
+  }
+  // The customer in the head, its number shown as the picker leaves it.
+  void takeCustomer(TFwcheck* w) {
+    w->Qmcheck.setText("customerid", db::valueText(customer[0]));
+    if (auto* number = qobject_cast<QLineEdit*>(w->builtControl("khnumber"))) number->setText(db::valueText(customer[2]));
   }
   QStringList stored(const QString& number) {
     const auto r = connection().open(1, "select ifcheck, djtype, id from maincheck where number=?", {number});
@@ -432,7 +437,7 @@ TEST_F(PostAfterPrintTest, RefusedPostingPrintsNothingAndKeepsTheSavedDocument) 
   EXPECT_EQ(stored(number).value(0), "false");
   EXPECT_TRUE(w->isVisible());
 
-  w->Qmcheck.setText("customerid", db::valueText(customer[0]));
+  takeCustomer(w.get());
   messages->answer({true});
   w->PrintDocument(false);
   ASSERT_EQ(output->jobs, 1);
