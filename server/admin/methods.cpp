@@ -3,6 +3,7 @@
 #include "closing.h"
 #include "configuration.h"
 #include "exchange.h"
+#include "exchangeimport.h"
 #include "login.h"
 #include "messagelog.h"
 #include "sms.h"
@@ -71,6 +72,7 @@ void registerMethods() {
   registerClosing();
   registerStaff();
   registerExchange();
+  registerImports();
 }
 
 }  // namespace admin

@@ -338,3 +338,52 @@ std::vector<db::Row> Table::rows(const QStringList& columns, Filter filter, cons
 }
 
 }  // namespace package
+
+namespace package {
+
+RowValues PackageRowCopy(const db::Row& row, const QStringList& leaveOut, const QSet<QString>& memos) {
+  RowValues out;
+  const QStringList& names = row.columnNames();
+  for (int i = 0; i < row.size(); ++i) {
+    const QString& name = names.at(i);
+    if (leaveOut.contains(name, Qt::CaseInsensitive)) continue;
+    const QVariant v = row.at(i);
+    if (memos.contains(name.toLower()) && db::valueText(v).isEmpty()) continue;
+    out.append({name, v});
+  }
+  return out;
+}
+
+void setValue(RowValues& values, const QString& column, const QVariant& value) {
+  for (auto& [name, v] : values)
+    if (name.compare(column, Qt::CaseInsensitive) == 0) {
+      v = value;
+      return;
+    }
+  values.append({column, value});
+}
+
+void insertRow(db::Connection& c, const QString& table, const RowValues& values) {
+  QStringList names, marks;
+  QVariantList params;
+  for (const auto& [name, v] : values) {
+    names << common::QuoteIdentifier(name);
+    marks << QStringLiteral("?");
+    params << v;
+  }
+  c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(common::QuoteIdentifier(table), names.join(','), marks.join(',')), params);
+}
+
+void updateRow(db::Connection& c, const QString& table, const QVariant& id, const RowValues& values) {
+  if (values.isEmpty()) return;
+  QStringList sets;
+  QVariantList params;
+  for (const auto& [name, v] : values) {
+    sets << common::QuoteIdentifier(name) + QStringLiteral(" = ?");
+    params << v;
+  }
+  params << id;
+  c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(common::QuoteIdentifier(table), sets.join(',')), params);
+}
+
+}  // namespace package

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -68,5 +69,24 @@ class Table {
   QString name_;
   QList<db::Column> columns_;
 };
+
+}  // namespace package
+
+namespace package {
+
+// A local row's values as an import writes them: (local column, value) in the package's order.
+using RowValues = QList<QPair<QString, QVariant>>;
+
+// The values one package row gives a local row: each column of the row (read with sharedColumns, so
+// spelt as the local table spells it) that leaveOut does not name (ASCII case ignored), unchanged; a
+// column whose lower-cased name is in memos only when its value is not empty, so that an empty memo
+// never clears a filled one.
+RowValues PackageRowCopy(const db::Row& row, const QStringList& leaveOut = {}, const QSet<QString>& memos = {});
+// Sets a column of values, replacing a value of that name.
+void setValue(RowValues& values, const QString& column, const QVariant& value);
+// INSERT INTO table of the values; UPDATE of the row of that id. Table and column names come from the
+// account set's own schema, never from a package.
+void insertRow(db::Connection& c, const QString& table, const RowValues& values);
+void updateRow(db::Connection& c, const QString& table, const QVariant& id, const RowValues& values);
 
 }  // namespace package
