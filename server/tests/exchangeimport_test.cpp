@@ -4,6 +4,8 @@
 
 #include "common/record.h"
 #include "common/settings.h"
+#include "common/textformats.h"
+#include "platform/transport/filetransfer.h"
 #include "server/admin/exchangeimport.h"
 #include "server/admin/package.h"
 #include "server/host/fileops.h"
@@ -463,6 +465,70 @@ TEST_F(ImportTest, RightsLeaseAndTheHeadOfficesPasswords) {
   EXPECT_EQ(failure([&] { login(*again, "店员甲", "head-office-pw"); }).first, "answered");
   EXPECT_NE(failure([&] { login(*connect(), "店员甲", "wrong"); }).first, "answered");
   expectLedger(*own);
+}
+
+// The memo columns are those an entry layout of the table edits with a dbmemo.
+TEST(ImportMemoColumnsTest, ComeFromTheEntryLayoutsOfCustomersAndDocuments) {
+  testsupport::TempDir dir;
+  db::Connection local(QDir(dir.path()).filePath("local.db"), db::OpenMode::Create);
+  local.execScript(
+      "CREATE TABLE writeset (wname TEXT, setname TEXT, etname TEXT, efname TEXT, wobject TEXT);"
+      "INSERT INTO writeset VALUES ('客户录入', '主表名', 'Customer', NULL, NULL), ('客户录入', '主表字段', NULL, 'BJ', 'dbmemo'),"
+      "('客户录入', '主表字段', NULL, 'name', 'dbedit'), ('零售单录入', '主表名', 'maincheck', NULL, NULL),"
+      "('零售单录入', '主表字段', NULL, 'bz', 'dbmemo'), ('零售单录入', '细表字段', NULL, 'memo', 'dbmemo'),"
+      "('商品录入', '主表名', 'goods', NULL, NULL), ('商品录入', '主表字段', NULL, 'sm', 'dbmemo');");
+  const admin::MemoColumns memos = admin::memoColumns(local);
+  EXPECT_EQ(memos.customer, QSet<QString>{"bj"});
+  EXPECT_EQ(memos.maincheck, QSet<QString>{"bz"});
+}
+
+// Two installations: the head office's package fetched from its outtemp and put into the branch's
+// intemp over the file requests, then imported.
+TEST_F(ImportTest, AHeadOfficePackageTravelsBetweenTwoServers) {
+  testsupport::TempDir headRoot;
+  rootgen::ensureRoot(headRoot.path());
+  {
+    db::Connection h(QDir(headRoot.path()).filePath("data/darevar.gdb"));
+    const qint64 store = add(h, "store", {{"name", "总部新店"}});
+    const qint64 goods = add(h, "goods", {{"name", "总部新品"}});
+    add(h, "storegoods", {{"storeid", store}, {"goodsid", goods}, {"qckcnumber", 4}, {"qckcmoney", 40}, {"kcnumber", 4}, {"kcmoney", 40}});
+    const qint64 sale = add(h, "maincheck", {{"number", "HO-1"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+    add(h, "detailcheck", {{"checkid", sale}, {"goodsid", goods}, {"number", 1}});
+  }
+  servertest::InProcessServer headServer(headRoot.path());
+  ASSERT_TRUE(headServer.ready());
+  auto hc = headServer.connect();
+  login(*hc, admintest::kSuper);
+  ASSERT_EQ(hc->call("setparam", {admintest::kSuper + "|2024-03-05"}).value_or(""), "darevar|默认帐套");
+  hc->request("exchangebegin");
+  common::TextItems choices;
+  for (const char* on : {"CheckBox1", "RadioButton1", "CheckBox2", "RadioButton3", "CheckBox3", "RadioButton5", "CheckBox4",
+                         "RadioButton7", "CheckBox5", "CheckBox6", "RadioButton12", "RadioButton9"})
+    choices.append({QLatin1String(on), "true"});
+  ASSERT_EQ(call(*hc, "dcalldata", {common::NameValueText::build(choices)}), kTrue);
+
+  auto bc = session();
+  bc->request("exchangebegin");
+  const QString carried = QDir(work.path()).filePath("carried");
+  ASSERT_TRUE(QDir().mkpath(carried));
+  int files = 0;
+  for (const transport::RemoteFile& f : transport::listFiles(*hc, "outtemp")) {
+    const QString local = QDir(carried).filePath(f.name);
+    transport::downloadFile(*hc, "outtemp", f.name, local);
+    transport::uploadFile(*bc, local, "intemp", f.name);
+    ++files;
+  }
+  EXPECT_GE(files, 10);
+  ASSERT_EQ(call(*bc, "dralldata"), kTrue);
+  bc->request("exchangeend");
+
+  auto b = database();
+  const QString goodsId = text(*b, "SELECT id FROM goods WHERE name = '总部新品'");
+  ASSERT_FALSE(goodsId.isEmpty());
+  EXPECT_EQ(text(*b, "SELECT kcnumber FROM storegoods WHERE goodsid = ?", {goodsId}), "4");
+  EXPECT_EQ(text(*b, "SELECT d.goodsid || '/' || m.ifcheck FROM maincheck m JOIN detailcheck d ON d.checkid = m.id WHERE m.number = 'HO-1'"),
+            goodsId + "/false");
+  expectLedger(*b);
 }
 
 }  // namespace
