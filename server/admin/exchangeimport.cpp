@@ -48,12 +48,12 @@ struct Source {
 
 // The package table named after a local table; nullopt when it cannot be opened. Throws when it opens
 // but cannot be read.
-std::optional<Source> openSource(db::Connection& c, const QString& folder, const QString& table) {
+std::optional<Source> openSource(db::Connection& c, const QString& folder, const QString& table, bool read = true) {
   Source s;
   s.table = package::Table::open(folder, table);
   if (!s.table) return std::nullopt;
   s.columns = s.table->sharedColumns(c.tableColumns(table));
-  if (!s.columns.isEmpty()) s.rows = s.table->rows(s.columns);
+  if (read && !s.columns.isEmpty()) s.rows = s.table->rows(s.columns);
   return s;
 }
 // A table a section needs once its first table opened.
@@ -274,24 +274,26 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
   for (const db::Row& r : c.query(QStringLiteral("SELECT number FROM maincheck"))) numbers.insert(r.text(QStringLiteral("number")));
   const std::vector<db::Row> uses = useColumn ? useValues(heads) : std::vector<db::Row>{};
 
-  // The lines by their head's id, read once: a missing or unreadable detailcheck.db fails the
-  // first head that needs its lines.
-  std::optional<QHash<QString, std::vector<db::Row>>> lines;
-  const auto linesOf = [&](const QVariant& headId) -> const std::vector<db::Row>& {
-    if (!lines) {
-      std::optional<Source> d;
-      try {
-        d = openSource(c, folder, QStringLiteral("detailcheck"));
-      } catch (const std::exception&) {
-        d.reset();
+  // Where each head's lines lie in detailcheck.db, read once; the lines themselves are read head by
+  // head. A missing or unreadable detailcheck.db fails the first head that needs its lines.
+  std::optional<Source> lineSource;
+  QHash<QString, std::vector<qint64>> lineRows;
+  const auto linesOf = [&](const QVariant& headId) {
+    try {
+      if (!lineSource) {
+        lineSource = openSource(c, folder, QStringLiteral("detailcheck"), false);
+        if (!lineSource || !lineSource->has(QStringLiteral("checkid"))) throw Stop{notReadable};
+        for (const auto& [checkid, rowid] : lineSource->table->keys(QStringLiteral("checkid"))) lineRows[checkid].push_back(rowid);
       }
-      if (!d || !d->has(QStringLiteral("checkid"))) throw Stop{notReadable};
-      lines.emplace();
-      for (db::Row& r : d->rows) (*lines)[db::valueText(r.value(QStringLiteral("checkid")))].push_back(std::move(r));
+      const auto it = lineRows.constFind(db::valueText(headId));
+      return it == lineRows.constEnd() ? std::vector<db::Row>{} : lineSource->table->rowsAt(lineSource->columns, *it);
+    } catch (const Stop&) {
+      lineSource.reset();
+      throw;
+    } catch (const std::exception&) {
+      lineSource.reset();
+      throw Stop{notReadable};
     }
-    static const std::vector<db::Row> none;
-    const auto it = lines->constFind(db::valueText(headId));
-    return it == lines->constEnd() ? none : *it;
   };
 
   for (size_t i = 0; i < heads.rows.size(); ++i) {
@@ -480,7 +482,7 @@ QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& m
       if (u && r) replaceUsers(c, *u, *r);
     }
     if (auto s = openSource(c, folder, QStringLiteral("maincheck"))) {
-      requireSource(c, folder, QStringLiteral("detailcheck"));
+      if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
       CustomerMap customers = customerMap(c, folder);
       documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false);
     }

@@ -62,9 +62,15 @@ class Table {
   // column is not the package's or the file cannot be read.
   std::vector<db::Row> rows(const QStringList& columns, Filter filter = Filter::All, const QString& filterColumn = {},
                             const QVariant& value = {});
+  // Each row's rowid with the value of column as text, in the file's order: an index the file itself
+  // cannot be trusted to hold. Throws like rows.
+  std::vector<std::pair<QString, qint64>> keys(const QString& column);
+  // The rows of those rowids, in that order (a rowid not in the file gives none).
+  std::vector<db::Row> rowsAt(const QStringList& columns, const std::vector<qint64>& rowids);
 
  private:
   Table() = default;
+  QStringList quoted(const QStringList& columns) const;
   sqlite3* db_ = nullptr;
   QString name_;
   QList<db::Column> columns_;
