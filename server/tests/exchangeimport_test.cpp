@@ -203,6 +203,38 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   expectLedger(b);
 }
 
+// Packages of a shape the sections do not expect: the reply, and no document half there.
+TEST_F(ImportTest, PackageShapesAndTheirReplies) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString branchReply, headOfficeReply;
+  };
+  const QString head = "CREATE TABLE maincheck (id INTEGER, number TEXT, djtype TEXT, customerid INTEGER);"
+                       "INSERT INTO maincheck VALUES (1, 'S-1', '零售单', NULL), (2, 'S-2', '零售单', 7);";
+  const QString lines = "CREATE TABLE detailcheck (id INTEGER, checkid INTEGER, goodsid INTEGER); INSERT INTO detailcheck VALUES (1, 2, 1);";
+  const std::vector<Case> cases{
+      {"an empty folder", [] {}, kTrue, admin::kNotBranchPackage},
+      {"documents naming a customer without customer.db", [&] { craft("maincheck.db", head); craft("detailcheck.db", lines); },
+       admin::kImportFailed, admin::kNotBranchPackage},
+      {"documents without their lines", [&] { craft("maincheck.db", head); }, admin::kImportFailed, admin::kNotBranchPackage},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    clearIn();
+    k.make();
+    const QStringList before = dump(*branch_);
+    EXPECT_EQ(importBranch(*branch_), k.branchReply);
+    EXPECT_EQ(importHeadOffice(*branch_), k.headOfficeReply);
+    // S-1 names no customer and may arrive; S-2 never does.
+    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck WHERE number = 'S-2'"), "0");
+    if (k.branchReply == kTrue) {
+      EXPECT_EQ(dump(*branch_), before);
+    }
+    expectLedger(*branch_);
+  }
+}
+
 // M is the branch's largest stock id, m the package's smallest: the package must reach back to M.
 TEST_F(ImportTest, StockRowsMustContinueTheBranchsRange) {
   struct Case {
