@@ -272,7 +272,10 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
   requireColumn(heads, QStringLiteral("id"));
   QSet<QString> numbers;
   for (const db::Row& r : c.query(QStringLiteral("SELECT number FROM maincheck"))) numbers.insert(r.text(QStringLiteral("number")));
-  const std::vector<db::Row> uses = useColumn ? useValues(heads) : std::vector<db::Row>{};
+  QString use;
+  if (useColumn)
+    for (const db::Column& col : heads.table->columns())
+      if (col.name.compare(QLatin1String("use"), Qt::CaseInsensitive) == 0) use = col.name;
 
   // Where each head's lines lie in detailcheck.db, read once; the lines themselves are read head by
   // head. A missing or unreadable detailcheck.db fails the first head that needs its lines.
@@ -296,8 +299,11 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
     }
   };
 
-  for (size_t i = 0; i < heads.rows.size(); ++i) {
-    const db::Row& h = heads.rows[i];
+  // Heads are read one at a time, in the file's order: a package may hold many.
+  for (const auto& key : heads.table->keys(QStringLiteral("id"))) {
+    const std::vector<db::Row> one = heads.table->rowsAt(heads.columns, {key.second});
+    if (one.empty()) continue;
+    const db::Row& h = one.front();
     const QString number = h.text(QStringLiteral("number"));
     if (h.text(QStringLiteral("ifrollback")) == QLatin1String("true") || numbers.contains(number)) continue;
     db::Transaction t(c);
@@ -318,7 +324,7 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
     package::setValue(v, QStringLiteral("id"), id);
     if (!h.text(QStringLiteral("djtype")).contains(QStringLiteral("订单"))) package::setValue(v, QStringLiteral("ifcheck"), QStringLiteral("false"));
     if (namesRow(named)) package::setValue(v, QStringLiteral("customerid"), customerId);
-    if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
+    if (!use.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads.table->rowsAt({use}, {key.second}).at(0).at(0));
     package::insertRow(c, QStringLiteral("maincheck"), v);
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
@@ -481,7 +487,7 @@ QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& m
       std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
       if (u && r) replaceUsers(c, *u, *r);
     }
-    if (auto s = openSource(c, folder, QStringLiteral("maincheck"))) {
+    if (auto s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
       if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
       CustomerMap customers = customerMap(c, folder);
       documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false);
@@ -498,7 +504,7 @@ QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& me
   try {
     if (auto s = openSource(c, folder, QStringLiteral("customer"))) headOfficeCustomers(c, *s, memos.customer);
     if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s);
-    std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"));
+    std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false);
     if (!heads) return kNotBranchPackage;
     CustomerMap customers = customerMap(c, folder);
     documents(c, folder, *heads, customers, memos.maincheck, kNotBranchPackage, true);
