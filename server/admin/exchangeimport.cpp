@@ -299,6 +299,7 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
     }
   };
 
+  package::Inserter headInserter(c, QStringLiteral("maincheck")), lineInserter(c, QStringLiteral("detailcheck"));
   // Heads are read one at a time, in the file's order: a package may hold many.
   for (const auto& key : heads.table->keys(QStringLiteral("id"))) {
     const std::vector<db::Row> one = heads.table->rowsAt(heads.columns, {key.second});
@@ -325,12 +326,12 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
     if (!h.text(QStringLiteral("djtype")).contains(QStringLiteral("订单"))) package::setValue(v, QStringLiteral("ifcheck"), QStringLiteral("false"));
     if (namesRow(named)) package::setValue(v, QStringLiteral("customerid"), customerId);
     if (!use.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads.table->rowsAt({use}, {key.second}).at(0).at(0));
-    package::insertRow(c, QStringLiteral("maincheck"), v);
+    headInserter.insert(v);
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
       package::setValue(lv, QStringLiteral("id"), common::NextId(c, QStringLiteral("detailcheck")));
       package::setValue(lv, QStringLiteral("checkid"), id);
-      package::insertRow(c, QStringLiteral("detailcheck"), lv);
+      lineInserter.insert(lv);
     }
     t.commit();
     numbers.insert(number);

@@ -415,4 +415,43 @@ void updateRow(db::Connection& c, const QString& table, const QVariant& id, cons
   c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(common::QuoteIdentifier(table), sets.join(',')), params);
 }
 
+struct Inserter::Prepared {
+  Prepared(sqlite3* db, const QString& sql) : statement(db, sql) {}
+  Statement statement;
+};
+
+Inserter::Inserter(db::Connection& c, QString table) : c_(c), table_(std::move(table)) {}
+Inserter::~Inserter() = default;
+
+void Inserter::insert(const RowValues& values) {
+  QStringList names;
+  QVariantList params;
+  for (const auto& [name, v] : values) {
+    names << common::QuoteIdentifier(name);
+    params << v;
+  }
+  const QString key = names.join(',');
+  Prepared* p = nullptr;
+  for (auto& [k, prepared] : prepared_)
+    if (k == key) p = prepared.get();
+  if (!p) {
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+    prepared_.emplace_back(key, std::make_unique<Prepared>(
+                                    c_.raw(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(common::QuoteIdentifier(table_), key, marks.join(','))));
+    p = prepared_.back().second.get();
+  }
+  sqlite3_stmt* st = p->statement.get();
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  p->statement.bind(params);
+  try {
+    p->statement.step();
+  } catch (...) {
+    sqlite3_reset(st);
+    throw;
+  }
+  sqlite3_reset(st);
+}
+
 }  // namespace package

@@ -95,4 +95,21 @@ void setValue(RowValues& values, const QString& column, const QVariant& value);
 void insertRow(db::Connection& c, const QString& table, const RowValues& values);
 void updateRow(db::Connection& c, const QString& table, const QVariant& id, const RowValues& values);
 
+// insertRow for many rows of one table: a statement prepared once per list of columns, kept until the
+// inserter goes (before the connection does).
+class Inserter {
+ public:
+  Inserter(db::Connection& c, QString table);
+  ~Inserter();
+  Inserter(const Inserter&) = delete;
+  Inserter& operator=(const Inserter&) = delete;
+  void insert(const RowValues& values);
+
+ private:
+  struct Prepared;
+  db::Connection& c_;
+  QString table_;
+  std::vector<std::pair<QString, std::unique_ptr<Prepared>>> prepared_;
+};
+
 }  // namespace package
