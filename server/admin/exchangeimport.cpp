@@ -300,13 +300,22 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
   };
 
   package::Inserter headInserter(c, QStringLiteral("maincheck")), lineInserter(c, QStringLiteral("detailcheck"));
-  // Heads are read one at a time, in the file's order: a package may hold many.
-  for (const auto& key : heads.table->keys(QStringLiteral("id"))) {
-    const std::vector<db::Row> one = heads.table->rowsAt(heads.columns, {key.second});
+  // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
+  // reversal flags, read first, pass over most heads of a package imported before.
+  const auto column = [&](const char* name) {
+    return heads.has(QLatin1String(name)) ? heads.table->keys(QLatin1String(name)) : std::vector<std::pair<QString, qint64>>{};
+  };
+  const std::vector<std::pair<QString, qint64>> order = heads.table->keys(QStringLiteral("id"));
+  const std::vector<std::pair<QString, qint64>> headNumbers = column("number"), reversed = column("ifrollback");
+  for (size_t i = 0; i < order.size(); ++i) {
+    const bool passed = (i < reversed.size() && reversed[i].first == QLatin1String("true")) ||
+                        numbers.contains(i < headNumbers.size() ? headNumbers[i].first : QString());
+    if (passed) continue;
+    const std::vector<db::Row> one = heads.table->rowsAt(heads.columns, {order[i].second});
     if (one.empty()) continue;
     const db::Row& h = one.front();
     const QString number = h.text(QStringLiteral("number"));
-    if (h.text(QStringLiteral("ifrollback")) == QLatin1String("true") || numbers.contains(number)) continue;
+    const auto key = order[i];
     db::Transaction t(c);
     // A customer that cannot be worked out is left empty rather than kept as the other site's id,
     // which may name a different customer here.
