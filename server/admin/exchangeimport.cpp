@@ -166,11 +166,15 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
   QHash<QString, LocalCustomer> local = localCustomers(c);
   for (const db::Row& r : s.rows) {
     const QString number = r.text(QStringLiteral("number"));
-    const double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
+    double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
     db::Transaction t(c);
     auto known = local.find(number);
     if (known != local.end()) {
       LocalCustomer& l = *known;
+      // An opening value the package lacks is no change to it.
+      const double held[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
+      for (int i = 0; i < 4; ++i)
+        if (!s.has(kOpening[i])) open[i] = held[i];
       const QString pjrq = r.text(QStringLiteral("pjrq"));
       if (newer(pjrq, l.pjrq)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,

@@ -233,6 +233,15 @@ TEST_F(ImportTest, PackageShapesAndTheirReplies) {
     }
     expectLedger(*branch_);
   }
+
+  // A customer table without the opening columns changes no opening value.
+  clearIn();
+  add(*branch_, "customer", {{"number", "O1"}, {"qcysmoney", 10}, {"ysmoney", 10}});
+  craft("customer.db", "CREATE TABLE customer (number TEXT, name TEXT); INSERT INTO customer VALUES ('O1', 'o');");
+  const double receivable = subject(*branch_, "应收款");
+  EXPECT_EQ(importBranch(*branch_), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT qcysmoney || '/' || ysmoney FROM customer WHERE number = 'O1'"), "10.0/10.0");
+  EXPECT_DOUBLE_EQ(subject(*branch_, "应收款"), receivable);
 }
 
 // M is the branch's largest stock id, m the package's smallest: the package must reach back to M.
