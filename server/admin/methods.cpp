@@ -4,6 +4,7 @@
 #include "configuration.h"
 #include "exchange.h"
 #include "customcolumns.h"
+#include "exchangeimport.h"
 #include "login.h"
 #include "messagelog.h"
 #include "sms.h"
@@ -73,6 +74,7 @@ void registerMethods() {
   registerStaff();
   registerExchange();
   registerCustomColumns();
+  registerImports();
 }
 
 }  // namespace admin

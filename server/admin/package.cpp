@@ -286,23 +286,54 @@ QStringList Table::sharedColumns(const QList<db::Column>& local) const {
   return out;
 }
 
-std::vector<db::Row> Table::rows(const QStringList& columns, Filter filter, const QString& filterColumn, const QVariant& value) {
+namespace {
+
+db::Row readRow(sqlite3_stmt* s, const std::shared_ptr<const db::ColumnSet>& names) {
+  QVariantList values;
+  values.reserve(names->size());
+  for (int i = 0; i < names->size(); ++i) {
+    switch (sqlite3_column_type(s, i)) {
+      case SQLITE_INTEGER:
+        values.append(QVariant(qint64(sqlite3_column_int64(s, i))));
+        break;
+      case SQLITE_FLOAT:
+        values.append(QVariant(sqlite3_column_double(s, i)));
+        break;
+      case SQLITE_TEXT:
+        values.append(QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))));
+        break;
+      case SQLITE_BLOB:
+        values.append(QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i))));
+        break;
+      default:
+        values.append(QVariant());
+    }
+  }
+  return db::Row(names, std::move(values));
+}
+
+}  // namespace
+
+QStringList Table::quoted(const QStringList& columns) const {
   const auto known = [&](const QString& name) {
     for (const db::Column& c : columns_)
       if (c.name.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
   };
-  QStringList quoted;
+  QStringList out;
   for (const QString& c : columns) {
     if (!known(c)) fail(QStringLiteral("no column %1 in %2.db").arg(c, name_));
-    quoted << common::QuoteIdentifier(c);
+    out << common::QuoteIdentifier(c);
   }
-  if (quoted.isEmpty()) fail(QStringLiteral("no column to read"));
-  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QStringLiteral(", ")), common::QuoteIdentifier(name_));
+  if (out.isEmpty()) fail(QStringLiteral("no column to read"));
+  return out;
+}
+
+std::vector<db::Row> Table::rows(const QStringList& columns, Filter filter, const QString& filterColumn, const QVariant& value) {
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quoted(columns).join(QStringLiteral(", ")), common::QuoteIdentifier(name_));
   QVariantList params;
   if (filter != Filter::All) {
-    if (!known(filterColumn)) fail(QStringLiteral("no column %1 in %2.db").arg(filterColumn, name_));
-    sql += QStringLiteral(" WHERE %1 %2 ?").arg(common::QuoteIdentifier(filterColumn), filter == Filter::Equal ? "=" : ">=");
+    sql += QStringLiteral(" WHERE %1 %2 ?").arg(quoted({filterColumn}).at(0), filter == Filter::Equal ? "=" : ">=");
     params << value;
   }
   sql += QStringLiteral(" ORDER BY rowid");
@@ -310,31 +341,117 @@ std::vector<db::Row> Table::rows(const QStringList& columns, Filter filter, cons
   st.bind(params);
   auto names = std::make_shared<const db::ColumnSet>(columns);
   std::vector<db::Row> out;
-  while (st.step() == SQLITE_ROW) {
-    QVariantList values;
-    values.reserve(columns.size());
-    for (int i = 0; i < int(columns.size()); ++i) {
-      sqlite3_stmt* s = st.get();
-      switch (sqlite3_column_type(s, i)) {
-        case SQLITE_INTEGER:
-          values.append(QVariant(qint64(sqlite3_column_int64(s, i))));
-          break;
-        case SQLITE_FLOAT:
-          values.append(QVariant(sqlite3_column_double(s, i)));
-          break;
-        case SQLITE_TEXT:
-          values.append(QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))));
-          break;
-        case SQLITE_BLOB:
-          values.append(QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i))));
-          break;
-        default:
-          values.append(QVariant());
-      }
-    }
-    out.emplace_back(names, std::move(values));
+  while (st.step() == SQLITE_ROW) out.push_back(readRow(st.get(), names));
+  return out;
+}
+
+std::vector<std::pair<QString, qint64>> Table::keys(const QString& column) {
+  Statement st(db_, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid").arg(quoted({column}).at(0), common::QuoteIdentifier(name_)));
+  std::vector<std::pair<QString, qint64>> out;
+  auto names = std::make_shared<const db::ColumnSet>(QStringList{column});
+  while (st.step() == SQLITE_ROW) out.emplace_back(db::valueText(readRow(st.get(), names).at(0)), sqlite3_column_int64(st.get(), 1));
+  return out;
+}
+
+std::vector<db::Row> Table::rowsAt(const QStringList& columns, const std::vector<qint64>& rowids) {
+  std::vector<db::Row> out;
+  if (rowids.empty()) return out;
+  Statement st(db_, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(columns).join(QStringLiteral(", ")), common::QuoteIdentifier(name_)));
+  auto names = std::make_shared<const db::ColumnSet>(columns);
+  for (qint64 rowid : rowids) {
+    sqlite3_reset(st.get());
+    st.bind({rowid});
+    if (st.step() == SQLITE_ROW) out.push_back(readRow(st.get(), names));
   }
   return out;
+}
+
+}  // namespace package
+
+namespace package {
+
+RowValues PackageRowCopy(const db::Row& row, const QStringList& leaveOut, const QSet<QString>& memos) {
+  RowValues out;
+  const QStringList& names = row.columnNames();
+  for (int i = 0; i < row.size(); ++i) {
+    const QString& name = names.at(i);
+    if (leaveOut.contains(name, Qt::CaseInsensitive)) continue;
+    const QVariant v = row.at(i);
+    if (memos.contains(name.toLower()) && db::valueText(v).isEmpty()) continue;
+    out.append({name, v});
+  }
+  return out;
+}
+
+void setValue(RowValues& values, const QString& column, const QVariant& value) {
+  for (auto& [name, v] : values)
+    if (name.compare(column, Qt::CaseInsensitive) == 0) {
+      v = value;
+      return;
+    }
+  values.append({column, value});
+}
+
+void insertRow(db::Connection& c, const QString& table, const RowValues& values) {
+  QStringList names, marks;
+  QVariantList params;
+  for (const auto& [name, v] : values) {
+    names << common::QuoteIdentifier(name);
+    marks << QStringLiteral("?");
+    params << v;
+  }
+  c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(common::QuoteIdentifier(table), names.join(','), marks.join(',')), params);
+}
+
+void updateRow(db::Connection& c, const QString& table, const QVariant& id, const RowValues& values) {
+  if (values.isEmpty()) return;
+  QStringList sets;
+  QVariantList params;
+  for (const auto& [name, v] : values) {
+    sets << common::QuoteIdentifier(name) + QStringLiteral(" = ?");
+    params << v;
+  }
+  params << id;
+  c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(common::QuoteIdentifier(table), sets.join(',')), params);
+}
+
+struct Inserter::Prepared {
+  Prepared(sqlite3* db, const QString& sql) : statement(db, sql) {}
+  Statement statement;
+};
+
+Inserter::Inserter(db::Connection& c, QString table) : c_(c), table_(std::move(table)) {}
+Inserter::~Inserter() = default;
+
+void Inserter::insert(const RowValues& values) {
+  QStringList names;
+  QVariantList params;
+  for (const auto& [name, v] : values) {
+    names << common::QuoteIdentifier(name);
+    params << v;
+  }
+  const QString key = names.join(',');
+  Prepared* p = nullptr;
+  for (auto& [k, prepared] : prepared_)
+    if (k == key) p = prepared.get();
+  if (!p) {
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+    prepared_.emplace_back(key, std::make_unique<Prepared>(
+                                    c_.raw(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(common::QuoteIdentifier(table_), key, marks.join(','))));
+    p = prepared_.back().second.get();
+  }
+  sqlite3_stmt* st = p->statement.get();
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  p->statement.bind(params);
+  try {
+    p->statement.step();
+  } catch (...) {
+    sqlite3_reset(st);
+    throw;
+  }
+  sqlite3_reset(st);
 }
 
 }  // namespace package

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -61,12 +62,54 @@ class Table {
   // column is not the package's or the file cannot be read.
   std::vector<db::Row> rows(const QStringList& columns, Filter filter = Filter::All, const QString& filterColumn = {},
                             const QVariant& value = {});
+  // Each row's rowid with the value of column as text, in the file's order: an index the file itself
+  // cannot be trusted to hold. Throws like rows.
+  std::vector<std::pair<QString, qint64>> keys(const QString& column);
+  // The rows of those rowids, in that order (a rowid not in the file gives none).
+  std::vector<db::Row> rowsAt(const QStringList& columns, const std::vector<qint64>& rowids);
 
  private:
   Table() = default;
+  QStringList quoted(const QStringList& columns) const;
   sqlite3* db_ = nullptr;
   QString name_;
   QList<db::Column> columns_;
+};
+
+}  // namespace package
+
+namespace package {
+
+// A local row's values as an import writes them: (local column, value) in the package's order.
+using RowValues = QList<QPair<QString, QVariant>>;
+
+// The values one package row gives a local row: each column of the row (read with sharedColumns, so
+// spelt as the local table spells it) that leaveOut does not name (ASCII case ignored), unchanged; a
+// column whose lower-cased name is in memos only when its value is not empty, so that an empty memo
+// never clears a filled one.
+RowValues PackageRowCopy(const db::Row& row, const QStringList& leaveOut = {}, const QSet<QString>& memos = {});
+// Sets a column of values, replacing a value of that name.
+void setValue(RowValues& values, const QString& column, const QVariant& value);
+// INSERT INTO table of the values; UPDATE of the row of that id. Table and column names come from the
+// account set's own schema, never from a package.
+void insertRow(db::Connection& c, const QString& table, const RowValues& values);
+void updateRow(db::Connection& c, const QString& table, const QVariant& id, const RowValues& values);
+
+// insertRow for many rows of one table: a statement prepared once per list of columns, kept until the
+// inserter goes (before the connection does).
+class Inserter {
+ public:
+  Inserter(db::Connection& c, QString table);
+  ~Inserter();
+  Inserter(const Inserter&) = delete;
+  Inserter& operator=(const Inserter&) = delete;
+  void insert(const RowValues& values);
+
+ private:
+  struct Prepared;
+  db::Connection& c_;
+  QString table_;
+  std::vector<std::pair<QString, std::unique_ptr<Prepared>>> prepared_;
 };
 
 }  // namespace package

@@ -1,0 +1,566 @@
+#include "exchangeimport.h"
+
+#include "package.h"
+
+#include "common/exchange.h"
+#include "common/replies.h"
+#include "common/rights.h"
+#include "common/settings.h"
+#include "server/registry/registry.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace admin {
+
+namespace {
+
+using package::RowValues;
+
+std::function<void(const QString&)>& faultHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+void fault(const char* point) {
+  if (faultHook()) faultHook()(QLatin1String(point));
+}
+
+[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+
+// The replies a section ends the import with, other than a thrown failure.
+struct Stop {
+  QString reply;
+};
+
+bool filled(const QVariant& v) { return !db::valueText(v).trimmed().isEmpty(); }
+// An id that names a row: filled and not 0.
+bool namesRow(const QVariant& v) { return filled(v) && db::valueText(v).trimmed() != QLatin1String("0"); }
+
+// One package table with its rows, read by the local table's columns.
+struct Source {
+  std::unique_ptr<package::Table> table{};
+  QStringList columns{};
+  std::vector<db::Row> rows{};
+
+  bool has(const QString& column) const { return columns.contains(column, Qt::CaseInsensitive); }
+};
+
+// The package table named after a local table; nullopt when it cannot be opened. Throws when it opens
+// but cannot be read.
+std::optional<Source> openSource(db::Connection& c, const QString& folder, const QString& table, bool read = true) {
+  Source s;
+  s.table = package::Table::open(folder, table);
+  if (!s.table) return std::nullopt;
+  s.columns = s.table->sharedColumns(c.tableColumns(table));
+  if (read && !s.columns.isEmpty()) s.rows = s.table->rows(s.columns);
+  return s;
+}
+// A table a section needs once its first table opened.
+Source requireSource(db::Connection& c, const QString& folder, const QString& table) {
+  std::optional<Source> s = openSource(c, folder, table);
+  if (!s) fail(QStringLiteral("%1.db cannot be opened").arg(table));
+  return std::move(*s);
+}
+void requireColumn(const Source& s, const QString& column) {
+  if (!s.has(column)) fail(QStringLiteral("%1.db has no %2").arg(s.table->name(), column));
+}
+
+// The id a row keeps: a whole number, or the section fails.
+qint64 keptId(const db::Row& r) {
+  bool ok = false;
+  const qint64 id = db::valueText(r.value(QStringLiteral("id"))).trimmed().toLongLong(&ok);
+  if (!ok) fail(QStringLiteral("a row without an id"));
+  return id;
+}
+
+// Raises a table's counter to at least the largest id written, so that the next own row takes a
+// fresh id. Inside the caller's transaction.
+void raiseCounter(db::Connection& c, const QString& table, qint64 largest) {
+  std::optional<qint64> now = common::CounterValue(c, table);
+  if (!now) now = common::NextId(c, table);
+  if (*now < largest) common::SetCounter(c, table, largest);
+}
+
+// Moves a subject's opening and running balances; a subject that does not exist is left out.
+void moveSubject(db::Connection& c, const QString& name, double amount) {
+  if (amount == 0) return;
+  c.exec(QStringLiteral("UPDATE subject SET qcmoney = COALESCE(qcmoney, 0) + ?, ljmoney = COALESCE(ljmoney, 0) + ? "
+                        "WHERE id = (SELECT id FROM subject WHERE name = ? ORDER BY id LIMIT 1)"),
+         {amount, amount, name});
+}
+void moveOpening(db::Connection& c, double receivable, double payable) {
+  moveSubject(c, QStringLiteral("应收款"), receivable);
+  moveSubject(c, QStringLiteral("应付款"), payable);
+  moveSubject(c, QStringLiteral("期初资本"), receivable - payable);
+}
+
+// Replaces the local category tree of that name by the package's; a branch without the row keeps
+// none, a package without it leaves the local tree.
+void replaceTree(db::Connection& c, const Source& blobs, const QString& name) {
+  requireColumn(blobs, QStringLiteral("f_name"));
+  requireColumn(blobs, QStringLiteral("f_value"));
+  if (!c.queryOne(QStringLiteral("SELECT 1 FROM t_blob WHERE f_name = ?"), {name})) return;
+  for (const db::Row& r : blobs.rows)
+    if (r.text(QStringLiteral("f_name")) == name) {
+      c.exec(QStringLiteral("UPDATE t_blob SET f_value = ? WHERE f_name = ?"), {r.value(QStringLiteral("f_value")), name});
+      return;
+    }
+}
+
+// Rows that keep the package's ids: each replaces the local row of its id or is appended with it.
+// Answers the largest id written.
+qint64 keepIds(db::Connection& c, const Source& s, const char* point = nullptr) {
+  requireColumn(s, QStringLiteral("id"));
+  const QString table = s.table->name();
+  qint64 largest = 0;
+  for (const db::Row& r : s.rows) {
+    const qint64 id = keptId(r);
+    if (c.queryOne(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id}))
+      package::updateRow(c, table, id, package::PackageRowCopy(r, {QStringLiteral("id")}));
+    else
+      package::insertRow(c, table, package::PackageRowCopy(r));
+    largest = std::max(largest, id);
+    if (point) fault(point);
+  }
+  return largest;
+}
+
+// The column `use` of a package of an earlier version, whose value goes into yt: one row per package
+// row, or none when the package has no such column.
+std::vector<db::Row> useValues(const Source& s) {
+  for (const db::Column& col : s.table->columns())
+    if (col.name.compare(QLatin1String("use"), Qt::CaseInsensitive) == 0) return s.table->rows({col.name});
+  return {};
+}
+
+// Local customers by code.
+struct LocalCustomer {
+  qint64 id{};
+  QString name{};
+  QString pjrq{};
+  double qcjf{}, qcxfmoney{}, qcysmoney{}, qcyfmoney{};
+};
+QHash<QString, LocalCustomer> localCustomers(db::Connection& c) {
+  QHash<QString, LocalCustomer> out;
+  for (const db::Row& r : c.query(QStringLiteral("SELECT id, number, name, pjrq, qcjf, qcxfmoney, qcysmoney, qcyfmoney FROM customer ORDER BY id"))) {
+    const QString number = r.text(QStringLiteral("number"));
+    if (out.contains(number)) continue;  // the first of a code
+    out.insert(number, {r.integer(QStringLiteral("id")), r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")),
+                        r.real(QStringLiteral("qcjf")), r.real(QStringLiteral("qcxfmoney")), r.real(QStringLiteral("qcysmoney")),
+                        r.real(QStringLiteral("qcyfmoney"))});
+  }
+  return out;
+}
+
+bool newer(const QString& package, const QString& local) {
+  return !package.trimmed().isEmpty() && !local.trimmed().isEmpty() && package > local;
+}
+
+const QStringList kRunning{QStringLiteral("jf"), QStringLiteral("xfmoney"), QStringLiteral("ysmoney"), QStringLiteral("yfmoney")};
+const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), QStringLiteral("qcysmoney"), QStringLiteral("qcyfmoney")};
+
+// The head office's customers at a branch: matched by code, opening differences moved into the
+// running values and the subjects. One transaction per customer.
+void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos) {
+  QHash<QString, LocalCustomer> local = localCustomers(c);
+  for (const db::Row& r : s.rows) {
+    const QString number = r.text(QStringLiteral("number"));
+    double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
+    db::Transaction t(c);
+    auto known = local.find(number);
+    if (known != local.end()) {
+      LocalCustomer& l = *known;
+      // An opening value the package lacks is no change to it.
+      const double held[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
+      for (int i = 0; i < 4; ++i)
+        if (!s.has(kOpening[i])) open[i] = held[i];
+      const QString pjrq = r.text(QStringLiteral("pjrq"));
+      if (newer(pjrq, l.pjrq)) {
+        package::updateRow(c, QStringLiteral("customer"), l.id,
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kRunning, memos));
+        l.pjrq = pjrq;
+      }
+      const double before[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
+      if (open[0] != before[0] || open[1] != before[1] || open[2] != before[2] || open[3] != before[3]) {
+        c.exec(QStringLiteral("UPDATE customer SET qcjf = ?, qcxfmoney = ?, qcysmoney = ?, qcyfmoney = ?, "
+                              "jf = COALESCE(jf, 0) + ?, xfmoney = COALESCE(xfmoney, 0) + ?, ysmoney = COALESCE(ysmoney, 0) + ?, "
+                              "yfmoney = COALESCE(yfmoney, 0) + ? WHERE id = ?"),
+               {open[0], open[1], open[2], open[3], open[0] - before[0], open[1] - before[1], open[2] - before[2],
+                open[3] - before[3], l.id});
+        moveOpening(c, open[2] - before[2], open[3] - before[3]);
+        l.qcjf = open[0];
+        l.qcxfmoney = open[1];
+        l.qcysmoney = open[2];
+        l.qcyfmoney = open[3];
+      }
+    } else {
+      RowValues v = package::PackageRowCopy(r, {QStringLiteral("id")}, memos);
+      const qint64 id = common::NextId(c, QStringLiteral("customer"));
+      package::setValue(v, QStringLiteral("id"), id);
+      for (int i = 0; i < 4; ++i) {
+        package::setValue(v, kOpening[i], open[i]);
+        package::setValue(v, kRunning[i], open[i]);
+      }
+      package::insertRow(c, QStringLiteral("customer"), v);
+      moveOpening(c, open[2], open[3]);
+      local.insert(number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
+    }
+    t.commit();
+    fault("customer");
+  }
+}
+
+// The other site's customers at the head office: new ones with zero balances, changed ones without
+// their balances. `use` of an earlier package goes into yt.
+void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos) {
+  const std::vector<db::Row> uses = useValues(s);
+  QHash<QString, LocalCustomer> local = localCustomers(c);
+  const QStringList leaveOut = QStringList{QStringLiteral("id")} + kOpening + kRunning;
+  for (size_t i = 0; i < s.rows.size(); ++i) {
+    const db::Row& r = s.rows[i];
+    const QString number = r.text(QStringLiteral("number"));
+    RowValues v = package::PackageRowCopy(r, leaveOut, memos);
+    if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
+    db::Transaction t(c);
+    auto known = local.find(number);
+    if (known == local.end()) {
+      const qint64 id = common::NextId(c, QStringLiteral("customer"));
+      package::setValue(v, QStringLiteral("id"), id);
+      for (const QString& col : kOpening + kRunning) package::setValue(v, col, 0);
+      package::insertRow(c, QStringLiteral("customer"), v);
+      local.insert(number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
+    } else if (newer(r.text(QStringLiteral("pjrq")), known->pjrq)) {
+      package::updateRow(c, QStringLiteral("customer"), known->id, v);
+      known->pjrq = r.text(QStringLiteral("pjrq"));
+    }
+    t.commit();
+    fault("customer");
+  }
+}
+
+// Medical records by code and examination date, for customers the importing side has.
+void records(db::Connection& c, const Source& s) {
+  const QHash<QString, LocalCustomer> customers = localCustomers(c);
+  QSet<QPair<QString, QString>> known;
+  for (const db::Row& r : c.query(QStringLiteral("SELECT number, jcrq FROM customerbl")))
+    known.insert({r.text(QStringLiteral("number")), r.text(QStringLiteral("jcrq"))});
+  for (const db::Row& r : s.rows) {
+    const QPair<QString, QString> key{r.text(QStringLiteral("number")), r.text(QStringLiteral("jcrq"))};
+    const auto customer = customers.constFind(key.first);
+    if (known.contains(key) || customer == customers.constEnd()) continue;
+    db::Transaction t(c);
+    RowValues v = package::PackageRowCopy(r, {QStringLiteral("id")});
+    package::setValue(v, QStringLiteral("id"), common::NextId(c, QStringLiteral("customerbl")));
+    package::setValue(v, QStringLiteral("customerid"), customer->id);
+    package::setValue(v, QStringLiteral("number"), key.first);
+    package::setValue(v, QStringLiteral("name"), customer->name);
+    package::insertRow(c, QStringLiteral("customerbl"), v);
+    t.commit();
+    known.insert(key);
+  }
+}
+
+// How a document's customer is found on this side.
+struct CustomerMap {
+  std::optional<Source> package{};  // customer.db, when it could be read
+  QHash<QString, QString> codeOfId{};  // package customer id -> code
+  QHash<QString, LocalCustomer> local{};
+};
+
+// Documents by number, reversed heads and known numbers passed over; unposted unless orders.
+// notReadable: the reply when a head names a customer and customer.db cannot be read, or its lines
+// cannot be read.
+void documents(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
+               const QSet<QString>& memos, const QString& notReadable, bool useColumn) {
+  requireColumn(heads, QStringLiteral("id"));
+  QSet<QString> numbers;
+  for (const db::Row& r : c.query(QStringLiteral("SELECT number FROM maincheck"))) numbers.insert(r.text(QStringLiteral("number")));
+  QString use;
+  if (useColumn)
+    for (const db::Column& col : heads.table->columns())
+      if (col.name.compare(QLatin1String("use"), Qt::CaseInsensitive) == 0) use = col.name;
+
+  // Where each head's lines lie in detailcheck.db, read once; the lines themselves are read head by
+  // head. A missing or unreadable detailcheck.db fails the first head that needs its lines.
+  std::optional<Source> lineSource;
+  QHash<QString, std::vector<qint64>> lineRows;
+  const auto linesOf = [&](const QVariant& headId) {
+    try {
+      if (!lineSource) {
+        lineSource = openSource(c, folder, QStringLiteral("detailcheck"), false);
+        if (!lineSource || !lineSource->has(QStringLiteral("checkid"))) throw Stop{notReadable};
+        for (const auto& [checkid, rowid] : lineSource->table->keys(QStringLiteral("checkid"))) lineRows[checkid].push_back(rowid);
+      }
+      const auto it = lineRows.constFind(db::valueText(headId));
+      return it == lineRows.constEnd() ? std::vector<db::Row>{} : lineSource->table->rowsAt(lineSource->columns, *it);
+    } catch (const Stop&) {
+      lineSource.reset();
+      throw;
+    } catch (const std::exception&) {
+      lineSource.reset();
+      throw Stop{notReadable};
+    }
+  };
+
+  package::Inserter headInserter(c, QStringLiteral("maincheck")), lineInserter(c, QStringLiteral("detailcheck"));
+  // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
+  // reversal flags, read first, pass over most heads of a package imported before.
+  const auto column = [&](const char* name) {
+    return heads.has(QLatin1String(name)) ? heads.table->keys(QLatin1String(name)) : std::vector<std::pair<QString, qint64>>{};
+  };
+  const std::vector<std::pair<QString, qint64>> order = heads.table->keys(QStringLiteral("id"));
+  const std::vector<std::pair<QString, qint64>> headNumbers = column("number"), reversed = column("ifrollback");
+  for (size_t i = 0; i < order.size(); ++i) {
+    const bool passed = (i < reversed.size() && reversed[i].first == QLatin1String("true")) ||
+                        numbers.contains(i < headNumbers.size() ? headNumbers[i].first : QString());
+    if (passed) continue;
+    const std::vector<db::Row> one = heads.table->rowsAt(heads.columns, {order[i].second});
+    if (one.empty()) continue;
+    const db::Row& h = one.front();
+    const QString number = h.text(QStringLiteral("number"));
+    const auto key = order[i];
+    db::Transaction t(c);
+    // A customer that cannot be worked out is left empty rather than kept as the other site's id,
+    // which may name a different customer here.
+    qint64 customerId = 0;
+    const QVariant named = h.value(QStringLiteral("customerid"));
+    if (namesRow(named)) {
+      if (!customers.package) throw Stop{notReadable};
+      const auto code = customers.codeOfId.constFind(db::valueText(named).trimmed());
+      if (code != customers.codeOfId.constEnd()) {
+        const auto l = customers.local.constFind(*code);
+        if (l != customers.local.constEnd()) customerId = l->id;
+      }
+    }
+    RowValues v = package::PackageRowCopy(h, {QStringLiteral("id")}, memos);
+    const qint64 id = common::NextId(c, QStringLiteral("maincheck"));
+    package::setValue(v, QStringLiteral("id"), id);
+    if (!h.text(QStringLiteral("djtype")).contains(QStringLiteral("订单"))) package::setValue(v, QStringLiteral("ifcheck"), QStringLiteral("false"));
+    if (namesRow(named)) package::setValue(v, QStringLiteral("customerid"), customerId);
+    if (!use.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads.table->rowsAt({use}, {key.second}).at(0).at(0));
+    headInserter.insert(v);
+    for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
+      RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
+      package::setValue(lv, QStringLiteral("id"), common::NextId(c, QStringLiteral("detailcheck")));
+      package::setValue(lv, QStringLiteral("checkid"), id);
+      lineInserter.insert(lv);
+    }
+    t.commit();
+    numbers.insert(number);
+    fault("maincheck");
+  }
+}
+
+CustomerMap customerMap(db::Connection& c, const QString& folder) {
+  CustomerMap m;
+  try {
+    m.package = openSource(c, folder, QStringLiteral("customer"));
+  } catch (const std::exception&) {
+    m.package.reset();
+  }
+  if (m.package && !(m.package->has(QStringLiteral("id")) && m.package->has(QStringLiteral("number")))) m.package.reset();
+  if (m.package)
+    for (const db::Row& r : m.package->rows)
+      m.codeOfId.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), r.text(QStringLiteral("number")));
+  m.local = localCustomers(c);
+  return m;
+}
+
+// The goods section: the tree and the goods in one transaction, then the stock rows in another.
+// Answers the continuity message when the stock rows do not continue the branch's.
+std::optional<QString> goods(db::Connection& c, const QString& folder, const Source& goodsRows) {
+  const Source stock = requireSource(c, folder, QStringLiteral("storegoods"));
+  const Source blobs = requireSource(c, folder, QStringLiteral("t_blob"));
+  requireColumn(stock, QStringLiteral("id"));
+  {
+    db::Transaction t(c);
+    replaceTree(c, blobs, QStringLiteral("商品类别"));
+    raiseCounter(c, QStringLiteral("goods"), keepIds(c, goodsRows, "goods"));
+    t.commit();
+  }
+  const qint64 m = c.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM storegoods")).toLongLong();
+  std::optional<qint64> least;
+  for (const db::Row& r : stock.rows) least = std::min(least.value_or(keptId(r)), keptId(r));
+  if (m != 0 && m < least.value_or(0)) return kStockNotContinued;
+
+  // Appending the rows, their opening stock and S on the two subjects: one transaction, or a second
+  // run would find the rows and never add S.
+  db::Transaction t(c);
+  qint64 largest = 0;
+  for (const db::Row& r : stock.rows) {
+    const qint64 id = keptId(r);
+    if (id <= m) continue;
+    package::insertRow(c, QStringLiteral("storegoods"), package::PackageRowCopy(r));
+    largest = std::max(largest, id);
+    fault("storegoods");
+  }
+  if (largest) {
+    c.exec(QStringLiteral("UPDATE storegoods SET kcnumber = qckcnumber, kcmoney = qckcmoney WHERE id > ?"), {m});
+    const double s = c.scalar(QStringLiteral("SELECT COALESCE(SUM(kcmoney), 0) FROM storegoods WHERE id > ?"), {m}).toDouble();
+    moveSubject(c, QStringLiteral("库存商品"), s);
+    moveSubject(c, QStringLiteral("期初资本"), s);
+    raiseCounter(c, QStringLiteral("storegoods"), largest);
+  }
+  t.commit();
+  return std::nullopt;
+}
+
+// Rows that keep their ids, with the tree of their kind when they have one: one transaction.
+void keptSection(db::Connection& c, const QString& folder, const Source& s, const QString& tree) {
+  std::optional<Source> blobs;
+  if (!tree.isEmpty()) blobs = requireSource(c, folder, QStringLiteral("t_blob"));
+  db::Transaction t(c);
+  if (blobs) replaceTree(c, *blobs, tree);
+  raiseCounter(c, s.table->name(), keepIds(c, s));
+  t.commit();
+}
+
+// Subjects keep the head office's ids and the branch's balances.
+void subjects(db::Connection& c, const QString& folder, const Source& s) {
+  const Source blobs = requireSource(c, folder, QStringLiteral("t_blob"));
+  requireColumn(s, QStringLiteral("id"));
+  db::Transaction t(c);
+  replaceTree(c, blobs, QStringLiteral("科目类别"));
+  qint64 largest = 0;
+  for (const db::Row& r : s.rows) {
+    const qint64 id = keptId(r);
+    if (c.queryOne(QStringLiteral("SELECT 1 FROM subject WHERE id = ?"), {id})) {
+      package::updateRow(c, QStringLiteral("subject"), id,
+                         package::PackageRowCopy(r, {QStringLiteral("id"), QStringLiteral("qcmoney"), QStringLiteral("ljmoney"),
+                                                     QStringLiteral("bymoney")}));
+    } else {
+      RowValues v = package::PackageRowCopy(r);
+      package::setValue(v, QStringLiteral("ljmoney"), r.value(QStringLiteral("qcmoney")));
+      package::setValue(v, QStringLiteral("bymoney"), 0);
+      package::insertRow(c, QStringLiteral("subject"), v);
+    }
+    largest = std::max(largest, id);
+  }
+  raiseCounter(c, QStringLiteral("subject"), largest);
+  t.commit();
+}
+
+// Users and rights replaced as a whole, in one transaction; never without the super user.
+void replaceUsers(db::Connection& c, const Source& people, const Source& rights) {
+  requireColumn(people, QStringLiteral("id"));
+  requireColumn(people, QStringLiteral("name"));
+  requireColumn(rights, QStringLiteral("id"));
+  bool super = false;
+  for (const db::Row& r : people.rows)
+    if (keptId(r) == 1 && r.text(QStringLiteral("name")) == common::kSuperUser) super = true;
+  if (!super) fail(QStringLiteral("userinfo.db without the super user"));
+  db::Transaction t(c);
+  c.exec(QStringLiteral("DELETE FROM userright"));
+  c.exec(QStringLiteral("DELETE FROM userinfo"));
+  qint64 largest = 0;
+  for (const db::Row& r : people.rows) {
+    largest = std::max(largest, keptId(r));
+    package::insertRow(c, QStringLiteral("userinfo"), package::PackageRowCopy(r));
+    fault("userinfo");
+  }
+  raiseCounter(c, QStringLiteral("userinfo"), largest);
+  largest = 0;
+  for (const db::Row& r : rights.rows) {
+    largest = std::max(largest, keptId(r));
+    package::insertRow(c, QStringLiteral("userright"), package::PackageRowCopy(r));
+  }
+  raiseCounter(c, QStringLiteral("userright"), largest);
+  t.commit();
+}
+
+}  // namespace
+
+void setImportFault(std::function<void(const QString& point)> hook) { faultHook() = std::move(hook); }
+
+MemoColumns memoColumns(db::Connection& local) {
+  MemoColumns out;
+  const auto read = [&](const char* table, QSet<QString>& into) {
+    for (const db::Row& r : local.query(QStringLiteral("SELECT DISTINCT f.efname FROM writeset f JOIN writeset h ON h.wname = f.wname "
+                                                       "AND h.setname = '主表名' WHERE f.setname = '主表字段' AND f.wobject = 'dbmemo' "
+                                                       "AND lower(h.etname) = ?"),
+                                        {QString::fromLatin1(table)}))
+      into.insert(r.text(QStringLiteral("efname")).toLower());
+  };
+  read("customer", out.customer);
+  read("maincheck", out.maincheck);
+  return out;
+}
+
+QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  try {
+    if (auto s = openSource(c, folder, QStringLiteral("customer"))) branchCustomers(c, *s, memos.customer);
+    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s);
+    if (auto s = openSource(c, folder, QStringLiteral("goods")))
+      if (std::optional<QString> stop = goods(c, folder, *s)) return *stop;
+    if (auto s = openSource(c, folder, QStringLiteral("store"))) keptSection(c, folder, *s, {});
+    if (auto s = openSource(c, folder, QStringLiteral("employee"))) keptSection(c, folder, *s, QStringLiteral("职员类别"));
+    if (auto s = openSource(c, folder, QStringLiteral("subject"))) subjects(c, folder, *s);
+    {
+      std::optional<Source> u = openSource(c, folder, QStringLiteral("userinfo"));
+      std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
+      if (u && r) replaceUsers(c, *u, *r);
+    }
+    if (auto s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
+      if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
+      CustomerMap customers = customerMap(c, folder);
+      documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false);
+    }
+    return common::reply::kTrue;
+  } catch (const Stop& s) {
+    return s.reply;
+  } catch (const std::exception&) {
+    return kImportFailed;
+  }
+}
+
+QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  try {
+    if (auto s = openSource(c, folder, QStringLiteral("customer"))) headOfficeCustomers(c, *s, memos.customer);
+    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s);
+    std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false);
+    if (!heads) return kNotBranchPackage;
+    CustomerMap customers = customerMap(c, folder);
+    documents(c, folder, *heads, customers, memos.maincheck, kNotBranchPackage, true);
+    return common::reply::kTrue;
+  } catch (const Stop& s) {
+    return s.reply;
+  } catch (const std::exception&) {
+    return common::reply::kFalse;
+  }
+}
+
+namespace {
+
+using ImportFunction = QString (*)(db::Connection&, const QString&, const MemoColumns&);
+
+QString runImport(registry::CallContext& g, ImportFunction run, const QString& busy) {
+  db::Connection& c = g.requireDatabase();
+  MemoColumns memos;
+  try {
+    g.withLocalTables([&](db::Connection& local) { memos = memoColumns(local); });
+  } catch (const std::exception&) {
+    memos = {};  // no layout to tell: every column is copied
+  }
+  const std::optional<QString> reply = g.underExchangeLease([&] { return run(c, g.exchangeFolder(common::kIncomingFolder), memos); });
+  return reply.value_or(busy);
+}
+
+registry::MethodRights needs(const QString& right) {
+  return [right](const QStringList&) { return QStringList{right}; };
+}
+
+}  // namespace
+
+void registerImports() {
+  const QString headOffice = QStringLiteral("导入总部的数据");
+  const QString branch = QStringLiteral("导入分店的数据");
+  registry::registerMethod(QStringLiteral("dralldata"), [](registry::CallContext& g, const QStringList&) {
+    return std::optional(runImport(g, &dralldata, kImportFailed));
+  }, needs(headOffice));
+  registry::registerMethod(QStringLiteral("drfddata"), [](registry::CallContext& g, const QStringList&) {
+    return std::optional(runImport(g, &drfddata, QString(common::reply::kFalse)));
+  }, needs(branch));
+}
+
+}  // namespace admin

@@ -1,0 +1,575 @@
+// The imports of exchange packages: what a branch and a head office hold after importing, that a
+// second run or a run after a stop adds nothing, hostile package files, and rights and the lease.
+#include "adminfixture.h"
+
+#include "common/record.h"
+#include "common/settings.h"
+#include "common/textformats.h"
+#include "platform/transport/filetransfer.h"
+#include "server/admin/exchangeimport.h"
+#include "server/admin/package.h"
+#include "server/host/fileops.h"
+#include "server/posting/ledgercheck.h"
+
+#include <map>
+
+namespace {
+
+using admintest::kNoRight;
+using Values = std::map<QString, QVariant>;
+
+const QString kTrue = QStringLiteral("true");
+
+class ImportTest : public admintest::AdminTest {
+ protected:
+  void SetUp() override {
+    host::registerFolderOps();
+    AdminTest::SetUp();
+    ASSERT_TRUE(QDir().mkpath(in()));
+    head_ = fresh("head");
+    branch_ = fresh("branchset");
+  }
+  void TearDown() override {
+    admin::setImportFault({});
+    head_.reset();
+    branch_.reset();
+  }
+
+  QString in() const { return QDir(root.path()).filePath("intemp"); }
+  // A new account set from the template.
+  std::unique_ptr<db::Connection> fresh(const QString& name) {
+    const QString file = QDir(work.path()).filePath(name + ".gdb");
+    QFile::remove(file);
+    EXPECT_TRUE(QFile::copy(QDir(data).filePath("darevar_backup.gdb"), file));
+    EXPECT_TRUE(QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    return std::make_unique<db::Connection>(file);
+  }
+
+  static qint64 add(db::Connection& c, const QString& table, const Values& values = {}) {
+    db::Transaction t(c);
+    const qint64 id = values.count("id") ? values.at("id").toLongLong() : common::NextId(c, table);
+    QStringList cols{"id"}, marks{"?"};
+    QVariantList params{id};
+    for (const auto& [k, v] : values) {
+      if (k == "id") continue;
+      cols << common::QuoteIdentifier(k);
+      marks << "?";
+      params << v;
+    }
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(','), marks.join(',')), params);
+    t.commit();
+    return id;
+  }
+  // The head office's table written into intemp, as its export writes it.
+  void pack(const QString& table, const QString& where = {}) { package::writeTable(*head_, in(), {table, where, {}, {}}); }
+  void packAll(const QStringList& tables) {
+    for (const QString& t : tables) pack(t);
+  }
+  // A package file of anyone's making.
+  void craft(const QString& file, const QString& script) {
+    QFile::remove(QDir(in()).filePath(file));
+    db::Connection c(QDir(in()).filePath(file), db::OpenMode::Create);
+    c.execScript("PRAGMA journal_mode=DELETE;" + script);
+  }
+  void clearIn() {
+    for (const QString& f : QDir(in()).entryList(QDir::Files | QDir::System | QDir::Hidden)) QFile::remove(QDir(in()).filePath(f));
+  }
+
+  QString importBranch(db::Connection& c, const admin::MemoColumns& memos = {}) { return admin::dralldata(c, in(), memos); }
+  QString importHeadOffice(db::Connection& c, const admin::MemoColumns& memos = {}) { return admin::drfddata(c, in(), memos); }
+
+  // Everything an import may write, row by row.
+  static QStringList dump(db::Connection& c) {
+    QStringList out;
+    for (const char* table : {"customer", "customerbl", "goods", "storegoods", "store", "employee", "subject", "userinfo", "userright",
+                              "maincheck", "detailcheck", "t_blob", "systemset"}) {
+      const QString order = QString(table) == "t_blob" ? "f_name" : "id";
+      for (const db::Row& r : c.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order))) {
+        QStringList values;
+        for (const QVariant& v : r.values()) values << db::valueText(v);
+        out << QString(table) + ": " + values.join('|');
+      }
+    }
+    return out;
+  }
+  static double value(db::Connection& c, const QString& sql, const QVariantList& params = {}) { return c.scalar(sql, params).toDouble(); }
+  static QString text(db::Connection& c, const QString& sql, const QVariantList& params = {}) { return c.scalar(sql, params).toString(); }
+  static double subject(db::Connection& c, const QString& name, const char* column = "ljmoney") {
+    return value(c, QStringLiteral("SELECT %1 FROM subject WHERE name = ? ORDER BY id LIMIT 1").arg(column), {name});
+  }
+  static void expectLedger(db::Connection& c) { EXPECT_EQ(posting::ledger::CheckLedger(c), QStringList{}); }
+
+  // The head office of the main case: customers, a record, goods with stock rows, a store, staff,
+  // a subject, a user and documents; the branch with customers of the same codes and a known number.
+  void mainCase() {
+    k1_ = add(*head_, "customer", {{"number", "K1"}, {"name", "新客"}, {"qcysmoney", 100}, {"qcyfmoney", 30}, {"qcjf", 5}});
+    add(*head_, "customer", {{"number", "K2"}, {"name", "总部名"}, {"pjrq", "2023-12-01"}, {"qcysmoney", 50}});
+    add(*head_, "customer", {{"number", "K3"}, {"name", "总部新名"}, {"pjrq", "2024-02-01"}, {"qcysmoney", 0}});
+    add(*branch_, "customer", {{"number", "K2"}, {"name", "分店名"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
+    add(*branch_, "customer", {{"number", "K3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
+    add(*head_, "customerbl", {{"number", "K1"}, {"name", "x"}, {"jcrq", "2024-03-01"}, {"customerid", k1_}});
+    add(*head_, "customerbl", {{"number", "K9"}, {"name", "y"}, {"jcrq", "2024-03-01"}});
+    const qint64 g1 = add(*head_, "goods", {{"name", "镜架"}}), g2 = add(*head_, "goods", {{"name", "镜片"}});
+    const qint64 s1 = add(*head_, "store", {{"name", "总店"}});
+    add(*head_, "storegoods", {{"storeid", s1}, {"goodsid", g1}, {"qckcnumber", 3}, {"qckcmoney", 30}, {"kcnumber", 1}, {"kcmoney", 10}});
+    add(*head_, "storegoods", {{"storeid", s1}, {"goodsid", g2}, {"qckcnumber", 2}, {"qckcmoney", 20}, {"kcnumber", 2}, {"kcmoney", 20}});
+    add(*head_, "employee", {{"name", "甲"}});
+    add(*head_, "subject", {{"id", 500}, {"name", "新科目"}, {"qcmoney", 7}, {"ljmoney", 99}, {"bymoney", 3}});
+    head_->exec("UPDATE subject SET qcmoney = 999, ljmoney = 999, number = '总部号' WHERE name = '应收款'");
+    head_->exec("UPDATE t_blob SET f_value = 'TREE-HO' WHERE f_name IN ('商品类别', '职员类别', '科目类别')");
+    add(*head_, "userinfo", {{"name", "店员"}, {"f_password", "stored-hash"}});
+    const auto doc = [&](const QString& number, const QString& type, const Values& more = {}, int lines = 1) {
+      Values v{{"number", number}, {"djtype", type}, {"ifcheck", "true"}, {"ifrollback", "false"}, {"rq", "2024-03-01"}};
+      for (const auto& [k, x] : more) v[k] = x;
+      const qint64 id = add(*head_, "maincheck", v);
+      for (int i = 0; i < lines; ++i) add(*head_, "detailcheck", {{"checkid", id}, {"goodsid", g1}, {"number", i + 1}});
+    };
+    doc("D1", "进货订单");
+    doc("D2", "零售单", {{"customerid", k1_}}, 2);
+    doc("D3", "零售单", {{"ifrollback", "true"}});
+    doc("D4", "零售单");
+    doc("D5", "零售单", {{"customerid", 77}});  // not in customer.db
+    add(*branch_, "maincheck", {{"number", "D4"}, {"djtype", "批发单"}, {"ifcheck", "true"}});
+    packAll({"customer", "customerbl", "goods", "storegoods", "t_blob", "store", "employee", "subject", "userinfo", "userright",
+             "maincheck", "detailcheck"});
+  }
+
+  testsupport::TempDir work;
+  qint64 k1_{};
+  std::unique_ptr<db::Connection> head_;
+  std::unique_ptr<db::Connection> branch_;
+};
+
+TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
+  mainCase();
+  db::Connection& b = *branch_;
+  const double receivable = subject(b, "应收款"), payable = subject(b, "应付款"), capital = subject(b, "期初资本");
+  const double openingReceivable = subject(b, "应收款", "qcmoney"), openingCapital = subject(b, "期初资本", "qcmoney");
+  const double stockSubject = subject(b, "库存商品");
+  ASSERT_EQ(importBranch(b), kTrue);
+  expectLedger(b);
+
+  // Customers: a new one with its openings as running values; an older pjrq keeps the columns but
+  // takes the changed openings; a newer one takes the columns and keeps the balances.
+  const auto customer = [&](const QString& number, const char* column) {
+    return text(b, QStringLiteral("SELECT %1 FROM customer WHERE number = ?").arg(column), {number});
+  };
+  EXPECT_EQ(customer("K1", "ysmoney"), "100");
+  EXPECT_EQ(customer("K1", "yfmoney"), "30");
+  EXPECT_EQ(customer("K1", "jf"), "5");
+  EXPECT_EQ(customer("K2", "name"), "分店名");
+  EXPECT_EQ(customer("K2", "qcysmoney"), "50");
+  EXPECT_EQ(customer("K2", "ysmoney"), "65");
+  EXPECT_EQ(customer("K3", "name"), "总部新名");
+  EXPECT_EQ(customer("K3", "ysmoney"), "8");
+  EXPECT_EQ(customer("K3", "pjrq"), "2024-02-01");
+  // Opening differences: K1 +100/+30, K2 +40 receivable.
+  EXPECT_DOUBLE_EQ(subject(b, "应收款") - receivable, 140);
+  EXPECT_DOUBLE_EQ(subject(b, "应收款", "qcmoney") - openingReceivable, 140);
+  EXPECT_DOUBLE_EQ(subject(b, "应付款") - payable, 30);
+  // 期初资本: +70 and +40 from the customers, +50 of opening stock.
+  EXPECT_DOUBLE_EQ(subject(b, "期初资本") - capital, 160);
+  EXPECT_DOUBLE_EQ(subject(b, "期初资本", "qcmoney") - openingCapital, 160);
+  EXPECT_DOUBLE_EQ(subject(b, "库存商品") - stockSubject, 50);
+
+  // Records of known codes only, on the branch's customer.
+  EXPECT_EQ(text(b, "SELECT group_concat(number) FROM customerbl"), "K1");
+  EXPECT_EQ(text(b, "SELECT customerid FROM customerbl"), customer("K1", "id"));
+  // Goods, stores, staff and subjects with the head office's ids; the trees replaced.
+  EXPECT_EQ(text(b, "SELECT group_concat(name, ',') FROM (SELECT name FROM goods ORDER BY id)"), "镜架,镜片");
+  EXPECT_EQ(text(b, "SELECT count(*) FROM t_blob WHERE f_value = 'TREE-HO'"), "3");
+  EXPECT_EQ(text(b, "SELECT group_concat(kcnumber || '/' || kcmoney, ',') FROM (SELECT * FROM storegoods ORDER BY id)"), "3.0/30.0,2.0/20.0");
+  EXPECT_EQ(text(b, "SELECT qcmoney || '/' || ljmoney || '/' || bymoney FROM subject WHERE id = 500"), "7.0/7.0/0.0");
+  EXPECT_EQ(text(b, "SELECT number FROM subject WHERE name = '应收款'"), "总部号");
+  EXPECT_EQ(text(b, "SELECT f_password FROM userinfo WHERE name = '店员'"), "stored-hash");
+
+  // Documents: reversed and known numbers skipped, orders keep their state, the rest are drafts;
+  // a customer that cannot be worked out is left empty.
+  EXPECT_EQ(text(b, "SELECT group_concat(number || ':' || djtype || ':' || ifcheck || ':' || ifnull(customerid, ''), ',') FROM "
+                    "(SELECT * FROM maincheck ORDER BY id)"),
+            "D4:批发单:true:," "D1:进货订单:true:,D2:零售单:false:" + customer("K1", "id") + ",D5:零售单:false:0");
+  EXPECT_EQ(text(b, "SELECT count(*) FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.number = 'D2'"), "2");
+
+  // The branch's own next rows take fresh ids.
+  for (const char* table : {"goods", "store", "employee", "storegoods", "subject", "userinfo", "userright"}) {
+    db::Transaction t(b);
+    const qint64 next = common::NextId(b, table);
+    EXPECT_GT(next, value(b, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(table))) << table;
+  }
+
+  const QStringList once = dump(b);
+  ASSERT_EQ(importBranch(b), kTrue);
+  EXPECT_EQ(dump(b), once);
+  expectLedger(b);
+}
+
+// Packages of a shape the sections do not expect: the reply, and no document half there.
+TEST_F(ImportTest, PackageShapesAndTheirReplies) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString branchReply, headOfficeReply;
+  };
+  const QString head = "CREATE TABLE maincheck (id INTEGER, number TEXT, djtype TEXT, customerid INTEGER);"
+                       "INSERT INTO maincheck VALUES (1, 'S-1', '零售单', NULL), (2, 'S-2', '零售单', 7);";
+  const QString lines = "CREATE TABLE detailcheck (id INTEGER, checkid INTEGER, goodsid INTEGER); INSERT INTO detailcheck VALUES (1, 2, 1);";
+  const std::vector<Case> cases{
+      {"an empty folder", [] {}, kTrue, admin::kNotBranchPackage},
+      {"documents naming a customer without customer.db", [&] { craft("maincheck.db", head); craft("detailcheck.db", lines); },
+       admin::kImportFailed, admin::kNotBranchPackage},
+      {"documents without their lines", [&] { craft("maincheck.db", head); }, admin::kImportFailed, admin::kNotBranchPackage},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    clearIn();
+    k.make();
+    const QStringList before = dump(*branch_);
+    EXPECT_EQ(importBranch(*branch_), k.branchReply);
+    EXPECT_EQ(importHeadOffice(*branch_), k.headOfficeReply);
+    // S-1 names no customer and may arrive; S-2 never does.
+    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck WHERE number = 'S-2'"), "0");
+    if (k.branchReply == kTrue) {
+      EXPECT_EQ(dump(*branch_), before);
+    }
+    expectLedger(*branch_);
+  }
+
+  // A customer table without the opening columns changes no opening value.
+  clearIn();
+  add(*branch_, "customer", {{"number", "O1"}, {"qcysmoney", 10}, {"ysmoney", 10}});
+  craft("customer.db", "CREATE TABLE customer (number TEXT, name TEXT); INSERT INTO customer VALUES ('O1', 'o');");
+  const double receivable = subject(*branch_, "应收款");
+  EXPECT_EQ(importBranch(*branch_), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT qcysmoney || '/' || ysmoney FROM customer WHERE number = 'O1'"), "10.0/10.0");
+  EXPECT_DOUBLE_EQ(subject(*branch_, "应收款"), receivable);
+}
+
+// M is the branch's largest stock id, m the package's smallest: the package must reach back to M.
+TEST_F(ImportTest, StockRowsMustContinueTheBranchsRange) {
+  struct Case {
+    const char* name;
+    std::vector<qint64> branchIds, packageIds;
+    QString reply;
+    std::vector<qint64> after;
+  };
+  const std::vector<Case> cases{
+      {"an empty branch takes every row", {}, {7, 8}, kTrue, {7, 8}},
+      {"an overlap of one row", {1, 2}, {2, 3, 4}, kTrue, {1, 2, 3, 4}},
+      {"rows up to M are ignored", {1, 2, 3}, {1, 4}, kTrue, {1, 2, 3, 4}},
+      {"a gap of none is still a gap", {1, 2}, {3, 4}, admin::kStockNotContinued, {1, 2}},
+      {"an empty package", {1}, {}, kTrue, {1}},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    head_ = fresh(QStringLiteral("head%1").arg(++n));
+    branch_ = fresh(QStringLiteral("branch%1").arg(n));
+    clearIn();
+    add(*head_, "goods", {{"id", 1}, {"name", "总部商品"}});
+    for (qint64 id : k.branchIds) add(*branch_, "storegoods", {{"id", id}, {"storeid", 1}, {"goodsid", 100 + id}, {"qckcmoney", 1}, {"kcmoney", 1}});
+    for (qint64 id : k.packageIds) add(*head_, "storegoods", {{"id", id}, {"storeid", 2}, {"goodsid", 200 + id}, {"qckcmoney", 5}, {"kcmoney", 9}});
+    {
+      db::Transaction t(*branch_);
+      common::NextId(*branch_, "storegoods");
+      common::SetCounter(*branch_, "storegoods", k.branchIds.empty() ? 1 : k.branchIds.back());
+      t.commit();
+    }
+    packAll({"goods", "storegoods", "t_blob"});
+    const double before = subject(*branch_, "库存商品");
+    EXPECT_EQ(importBranch(*branch_), k.reply);
+    std::vector<qint64> ids;
+    for (const db::Row& r : branch_->query("SELECT id FROM storegoods ORDER BY id")) ids.push_back(r.integer("id"));
+    EXPECT_EQ(ids, k.after);
+    // Goods stay imported whatever the stock rows did; the opening stock of the appended rows is
+    // their stock and on the subjects.
+    EXPECT_EQ(text(*branch_, "SELECT name FROM goods WHERE id = 1"), "总部商品");
+    const double appended = 5.0 * double(k.after.size() - k.branchIds.size());
+    EXPECT_DOUBLE_EQ(subject(*branch_, "库存商品") - before, appended);
+    EXPECT_DOUBLE_EQ(value(*branch_, "SELECT COALESCE(SUM(kcmoney), 0) FROM storegoods"), double(k.branchIds.size()) + appended);
+    expectLedger(*branch_);
+  }
+}
+
+// A stop anywhere, followed by a clean run, leaves what one clean run leaves.
+TEST_F(ImportTest, AStopAnywhereThenACleanRunGivesOneCleanRun) {
+  mainCase();
+  auto clean = fresh("clean");
+  add(*clean, "customer", {{"number", "K2"}, {"name", "分店名"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
+  add(*clean, "customer", {{"number", "K3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
+  add(*clean, "maincheck", {{"number", "D4"}, {"djtype", "批发单"}, {"ifcheck", "true"}});
+  const QStringList start = dump(*branch_);
+  ASSERT_EQ(dump(*clean), start);
+  ASSERT_EQ(importBranch(*clean), kTrue);
+  const QStringList expected = dump(*clean);
+
+  for (const char* point : {"customer", "goods", "storegoods", "userinfo", "maincheck"}) {
+    SCOPED_TRACE(point);
+    auto set = fresh(QStringLiteral("stopped-%1").arg(point));
+    add(*set, "customer", {{"number", "K2"}, {"name", "分店名"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
+    add(*set, "customer", {{"number", "K3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
+    add(*set, "maincheck", {{"number", "D4"}, {"djtype", "批发单"}, {"ifcheck", "true"}});
+    int hits = 0;
+    admin::setImportFault([&](const QString& at) {
+      if (at == QLatin1String(point) && ++hits == 2) throw std::runtime_error("stopped");
+    });
+    EXPECT_EQ(importBranch(*set), admin::kImportFailed);
+    EXPECT_EQ(hits, 2);
+    admin::setImportFault({});
+    expectLedger(*set);
+    EXPECT_EQ(importBranch(*set), kTrue);
+    EXPECT_EQ(dump(*set), expected);
+  }
+}
+
+// Files of anyone's making: each import ends with its reply and writes nothing a valid table would not.
+TEST_F(ImportTest, HostilePackageFilesEndWithTheReply) {
+  const qint64 store = add(*branch_, "store", {{"name", "分店"}});
+  const qint64 goods = add(*branch_, "goods", {{"name", "分店商品"}});
+  add(*branch_, "storegoods", {{"storeid", store}, {"goodsid", goods}});
+  ASSERT_EQ(store, 1);  // the crafted stock row below repeats (1, 1)
+  ASSERT_EQ(goods, 1);
+  const QString account = branch_->path();
+  const auto validCustomer = [&] { craft("customer.db", "CREATE TABLE customer (id INTEGER, number TEXT, name TEXT); INSERT INTO customer VALUES (1, 'Z1', 'z');"); };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString reply;
+    QStringList added;  // the customers' codes afterwards
+  };
+  const std::vector<Case> cases{
+      {"a view named customer", [&] { craft("customer.db", "CREATE TABLE c (number TEXT); CREATE VIEW customer AS SELECT 'V1' AS number;"); }, kTrue, {}},
+      {"a trigger", [&] { craft("customer.db", "CREATE TABLE customer (number TEXT); CREATE TRIGGER t AFTER INSERT ON customer BEGIN SELECT 1; END;"
+                                               "INSERT INTO customer VALUES ('T1');"); }, kTrue, {}},
+      {"columns named with quotes and SQL",
+       [&] { craft("customer.db", "CREATE TABLE customer (number TEXT, \"name\"\"); DROP TABLE goods; --\" TEXT, \"x'y\" TEXT);"
+                                  "INSERT INTO customer VALUES ('Q1', 'q', 'r');"); }, kTrue, {"Q1"}},
+      {"not SQLite", [&] {
+         QFile f(QDir(in()).filePath("customer.db"));
+         if (f.open(QIODevice::WriteOnly)) f.write("not a database at all");
+       }, kTrue, {}},
+      {"a truncated file", [&] {
+         validCustomer();
+         QFile f(QDir(in()).filePath("customer.db"));
+         EXPECT_TRUE(f.resize(1000));
+       }, kTrue, {}},
+      {"extra and missing columns", [&] { craft("customer.db", "CREATE TABLE customer (NUMBER TEXT, extra TEXT); INSERT INTO customer VALUES ('E1', 'x');"); },
+       kTrue, {"E1"}},
+      {"a link to the account set", [&] { EXPECT_TRUE(QFile::link(account, QDir(in()).filePath("customer.db"))); }, kTrue, {}},
+      {"a stock row repeating a local store and goods",
+       [&] {
+         craft("goods.db", "CREATE TABLE goods (id INTEGER, name TEXT); INSERT INTO goods VALUES (2, '总部商品');");
+         craft("t_blob.db", "CREATE TABLE t_blob (f_name TEXT, f_value TEXT);");
+         craft("storegoods.db", "CREATE TABLE storegoods (id INTEGER, storeid INTEGER, goodsid INTEGER, qckcmoney REAL);"
+                                "INSERT INTO storegoods VALUES (1, 1, 1, 5), (2, 1, 1, 5);");
+       }, admin::kImportFailed, {}},
+      {"stock rows without the tree", [&] {
+         craft("goods.db", "CREATE TABLE goods (id INTEGER, name TEXT); INSERT INTO goods VALUES (3, '另一商品');");
+       }, admin::kImportFailed, {}},
+      {"users without the super user",
+       [&] {
+         craft("userinfo.db", "CREATE TABLE userinfo (id INTEGER, name TEXT); INSERT INTO userinfo VALUES (2, '店员');");
+         craft("userright.db", "CREATE TABLE userright (id INTEGER, userid INTEGER, rightid INTEGER);");
+       }, admin::kImportFailed, {}},
+      {"a right given twice",
+       [&] {
+         craft("userinfo.db", "CREATE TABLE userinfo (id INTEGER, name TEXT); INSERT INTO userinfo VALUES (1, '超级用户');");
+         craft("userright.db", "CREATE TABLE userright (id INTEGER, userid INTEGER, rightid INTEGER); INSERT INTO userright VALUES (1, 1, 1), (2, 1, 1);");
+       }, admin::kImportFailed, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    clearIn();
+    const QStringList before = dump(*branch_);
+    k.make();
+    EXPECT_EQ(importBranch(*branch_), k.reply);
+    EXPECT_TRUE(branch_->hasTable("goods"));
+    QStringList codes;
+    for (const db::Row& r : branch_->query("SELECT number FROM customer ORDER BY id")) codes << r.text("number");
+    EXPECT_EQ(codes, k.added);
+    // Nothing else moved: a failed section is absent, users and stock rows as they were.
+    QStringList after = dump(*branch_);
+    after.removeIf([](const QString& row) { return row.startsWith("customer:") || row.startsWith("goods:") || row.startsWith("systemset:"); });
+    QStringList kept = before;
+    kept.removeIf([](const QString& row) { return row.startsWith("customer:") || row.startsWith("goods:") || row.startsWith("systemset:"); });
+    EXPECT_EQ(after, kept);
+    expectLedger(*branch_);
+    branch_->exec("DELETE FROM customer");
+    branch_->exec("DELETE FROM goods WHERE id <> ?", {goods});
+  }
+}
+
+TEST_F(ImportTest, HeadOfficeImportOfABranchPackage) {
+  // The branch's customers: a new one with balances, a known one with a newer pjrq, one with an older.
+  add(*head_, "customer", {{"number", "B1"}, {"name", "分店新客"}, {"qcysmoney", 100}, {"ysmoney", 140}, {"jf", 9}, {"yt", "近视"}});
+  const qint64 headB2 = add(*head_, "customer", {{"number", "B2"}, {"name", "分店改名"}, {"pjrq", "2024-05-01"}, {"ysmoney", 70}});
+  add(*head_, "customer", {{"number", "B3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}});
+  const qint64 b2 = add(*branch_, "customer", {{"number", "B2"}, {"name", "总部名"}, {"pjrq", "2024-04-01"}, {"ysmoney", 12}, {"qcysmoney", 12}});
+  add(*branch_, "customer", {{"number", "B3"}, {"name", "总部名3"}, {"pjrq", "2024-04-01"}});
+  add(*head_, "customerbl", {{"number", "B1"}, {"jcrq", "2024-03-01"}});
+  const auto doc = [&](const QString& number, const QString& type, const Values& more = {}) {
+    Values v{{"number", number}, {"djtype", type}, {"ifcheck", "true"}, {"ifrollback", "false"}};
+    for (const auto& [k, x] : more) v[k] = x;
+    const qint64 id = add(*head_, "maincheck", v);
+    add(*head_, "detailcheck", {{"checkid", id}, {"goodsid", 1}});
+  };
+  doc("F1", "零售单", {{"customerid", headB2}});
+  doc("F2", "销售订单");
+  doc("F3", "零售单", {{"ifrollback", "true"}});
+  doc("F4", "零售单");
+  add(*branch_, "maincheck", {{"number", "F4"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+
+  // Customers only: imported, then the reply that this is no branch package.
+  packAll({"customer", "customerbl"});
+  ASSERT_EQ(importHeadOffice(*branch_), admin::kNotBranchPackage);
+  packAll({"maincheck", "detailcheck"});
+  ASSERT_EQ(importHeadOffice(*branch_), kTrue);
+  expectLedger(*branch_);
+
+  db::Connection& h = *branch_;
+  EXPECT_EQ(text(h, "SELECT qcysmoney || '/' || ysmoney || '/' || jf || '/' || yt FROM customer WHERE number = 'B1'"), "0.0/0.0/0.0/近视");
+  EXPECT_EQ(text(h, "SELECT name || '/' || ysmoney || '/' || pjrq FROM customer WHERE number = 'B2'"), "分店改名/12.0/2024-05-01");
+  EXPECT_EQ(text(h, "SELECT name FROM customer WHERE number = 'B3'"), "总部名3");
+  EXPECT_EQ(text(h, "SELECT count(*) FROM customerbl WHERE number = 'B1'"), "1");
+  EXPECT_EQ(text(h, "SELECT group_concat(number || ':' || ifcheck || ':' || ifnull(customerid, ''), ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
+            QStringLiteral("F4:true:,F1:false:%1,F2:true:").arg(b2));
+  EXPECT_EQ(text(h, "SELECT count(*) FROM detailcheck"), "2");
+
+  const QStringList once = dump(h);
+  EXPECT_EQ(importHeadOffice(h), kTrue);
+  EXPECT_EQ(dump(h), once);
+
+  // A package of an earlier version: `use` where the account set has yt.
+  clearIn();
+  craft("customer.db", "CREATE TABLE customer (id INTEGER, number TEXT, name TEXT, use TEXT); INSERT INTO customer VALUES (1, 'U1', 'u', '远视');");
+  craft("maincheck.db", "CREATE TABLE maincheck (id INTEGER, number TEXT, djtype TEXT, customerid INTEGER, use TEXT);"
+                        "INSERT INTO maincheck VALUES (1, 'U-1', '零售单', 1, '配镜');");
+  craft("detailcheck.db", "CREATE TABLE detailcheck (id INTEGER, checkid INTEGER, goodsid INTEGER);");
+  EXPECT_EQ(importHeadOffice(h), kTrue);
+  EXPECT_EQ(text(h, "SELECT yt FROM customer WHERE number = 'U1'"), "远视");
+  EXPECT_EQ(text(h, "SELECT yt || '/' || customerid FROM maincheck WHERE number = 'U-1'"),
+            "配镜/" + text(h, "SELECT id FROM customer WHERE number = 'U1'"));
+
+  // A head that names a customer while customer.db cannot be read.
+  clearIn();
+  craft("maincheck.db", "CREATE TABLE maincheck (id INTEGER, number TEXT, djtype TEXT, customerid INTEGER);"
+                        "INSERT INTO maincheck VALUES (1, 'N-1', '零售单', 5);");
+  craft("detailcheck.db", "CREATE TABLE detailcheck (id INTEGER, checkid INTEGER);");
+  EXPECT_EQ(importHeadOffice(h), admin::kNotBranchPackage);
+  EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = 'N-1'"), "0");
+}
+
+// A memo column is copied only when filled, so an empty one never clears the local memo.
+TEST_F(ImportTest, AnEmptyMemoNeverClearsAFilledOne) {
+  add(*branch_, "customer", {{"number", "M1"}, {"pjrq", "2024-01-01"}, {"bj", "本地备注"}, {"name", "旧"}});
+  add(*head_, "customer", {{"number", "M1"}, {"pjrq", "2024-02-01"}, {"bj", ""}, {"name", "新"}});
+  pack("customer");
+  admin::MemoColumns memos;
+  memos.customer.insert("bj");
+  ASSERT_EQ(importBranch(*branch_, memos), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT name || '/' || bj FROM customer"), "新/本地备注");
+  head_->exec("UPDATE customer SET pjrq = '2024-02-15', name = '更新'");
+  clearIn();
+  pack("customer");
+  ASSERT_EQ(importHeadOffice(*branch_, memos), admin::kNotBranchPackage);
+  EXPECT_EQ(text(*branch_, "SELECT name || '/' || bj FROM customer"), "更新/本地备注");
+  // Without a layout naming it a memo, the column is copied like any other.
+  head_->exec("UPDATE customer SET pjrq = '2024-03-01'");
+  clearIn();
+  pack("customer");
+  ASSERT_EQ(importBranch(*branch_), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT name || '/' || ifnull(bj, '')  FROM customer"), "更新/");
+}
+
+// Over the transport: the rights, the lease, and a branch user logging in with the password the
+// head office gave.
+TEST_F(ImportTest, RightsLeaseAndTheHeadOfficesPasswords) {
+  const qint64 clerk = addUser("店员甲");
+  auto super = session();
+  setPassword(*super, clerk, "head-office-pw");
+  auto c = session("店员甲", "head-office-pw");
+  for (const char* method : {"dralldata", "drfddata"}) {
+    EXPECT_EQ(call(*c, method), kNoRight) << method;  // a message the window shows
+  }
+  auto holder = session();
+  holder->request("exchangebegin");
+  EXPECT_EQ(call(*super, "dralldata"), admin::kImportFailed);
+  EXPECT_EQ(call(*super, "drfddata"), "false");
+  holder->request("exchangeend");
+
+  // The head office's users: the clerk comes back with the hash as stored.
+  auto own = database();
+  package::writeTable(*own, in(), {"userinfo", {}, {}, {}});
+  package::writeTable(*own, in(), {"userright", {}, {}, {}});
+  own->exec("DELETE FROM userinfo WHERE id = ?", {clerk});
+  EXPECT_EQ(call(*super, "dralldata"), kTrue);
+  auto again = connect();
+  EXPECT_EQ(failure([&] { login(*again, "店员甲", "head-office-pw"); }).first, "answered");
+  EXPECT_NE(failure([&] { login(*connect(), "店员甲", "wrong"); }).first, "answered");
+  expectLedger(*own);
+}
+
+// The memo columns are those an entry layout of the table edits with a dbmemo.
+TEST(ImportMemoColumnsTest, ComeFromTheEntryLayoutsOfCustomersAndDocuments) {
+  testsupport::TempDir dir;
+  db::Connection local(QDir(dir.path()).filePath("local.db"), db::OpenMode::Create);
+  local.execScript(
+      "CREATE TABLE writeset (wname TEXT, setname TEXT, etname TEXT, efname TEXT, wobject TEXT);"
+      "INSERT INTO writeset VALUES ('客户录入', '主表名', 'Customer', NULL, NULL), ('客户录入', '主表字段', NULL, 'BJ', 'dbmemo'),"
+      "('客户录入', '主表字段', NULL, 'name', 'dbedit'), ('零售单录入', '主表名', 'maincheck', NULL, NULL),"
+      "('零售单录入', '主表字段', NULL, 'bz', 'dbmemo'), ('零售单录入', '细表字段', NULL, 'memo', 'dbmemo'),"
+      "('商品录入', '主表名', 'goods', NULL, NULL), ('商品录入', '主表字段', NULL, 'sm', 'dbmemo');");
+  const admin::MemoColumns memos = admin::memoColumns(local);
+  EXPECT_EQ(memos.customer, QSet<QString>{"bj"});
+  EXPECT_EQ(memos.maincheck, QSet<QString>{"bz"});
+}
+
+// Two installations: the head office's package fetched from its outtemp and put into the branch's
+// intemp over the file requests, then imported.
+TEST_F(ImportTest, AHeadOfficePackageTravelsBetweenTwoServers) {
+  testsupport::TempDir headRoot;
+  rootgen::ensureRoot(headRoot.path());
+  {
+    db::Connection h(QDir(headRoot.path()).filePath("data/darevar.gdb"));
+    const qint64 store = add(h, "store", {{"name", "总部新店"}});
+    const qint64 goods = add(h, "goods", {{"name", "总部新品"}});
+    add(h, "storegoods", {{"storeid", store}, {"goodsid", goods}, {"qckcnumber", 4}, {"qckcmoney", 40}, {"kcnumber", 4}, {"kcmoney", 40}});
+    const qint64 sale = add(h, "maincheck", {{"number", "HO-1"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+    add(h, "detailcheck", {{"checkid", sale}, {"goodsid", goods}, {"number", 1}});
+  }
+  servertest::InProcessServer headServer(headRoot.path());
+  ASSERT_TRUE(headServer.ready());
+  auto hc = headServer.connect();
+  login(*hc, admintest::kSuper);
+  ASSERT_EQ(hc->call("setparam", {admintest::kSuper + "|2024-03-05"}).value_or(""), "darevar|默认帐套");
+  hc->request("exchangebegin");
+  common::TextItems choices;
+  for (const char* on : {"CheckBox1", "RadioButton1", "CheckBox2", "RadioButton3", "CheckBox3", "RadioButton5", "CheckBox4",
+                         "RadioButton7", "CheckBox5", "CheckBox6", "RadioButton12", "RadioButton9"})
+    choices.append({QLatin1String(on), "true"});
+  ASSERT_EQ(call(*hc, "dcalldata", {common::NameValueText::build(choices)}), kTrue);
+
+  auto bc = session();
+  bc->request("exchangebegin");
+  const QString carried = QDir(work.path()).filePath("carried");
+  ASSERT_TRUE(QDir().mkpath(carried));
+  int files = 0;
+  for (const transport::RemoteFile& f : transport::listFiles(*hc, "outtemp")) {
+    const QString local = QDir(carried).filePath(f.name);
+    transport::downloadFile(*hc, "outtemp", f.name, local);
+    transport::uploadFile(*bc, local, "intemp", f.name);
+    ++files;
+  }
+  EXPECT_GE(files, 10);
+  ASSERT_EQ(call(*bc, "dralldata"), kTrue);
+  bc->request("exchangeend");
+
+  auto b = database();
+  const QString goodsId = text(*b, "SELECT id FROM goods WHERE name = '总部新品'");
+  ASSERT_FALSE(goodsId.isEmpty());
+  EXPECT_EQ(text(*b, "SELECT kcnumber FROM storegoods WHERE goodsid = ?", {goodsId}), "4");
+  EXPECT_EQ(text(*b, "SELECT d.goodsid || '/' || m.ifcheck FROM maincheck m JOIN detailcheck d ON d.checkid = m.id WHERE m.number = 'HO-1'"),
+            goodsId + "/false");
+  expectLedger(*b);
+}
+
+}  // namespace
