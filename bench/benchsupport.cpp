@@ -7,6 +7,7 @@
 #include "server/posting/shcheck.h"
 #include "server/records/documents.h"
 
+#include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -169,6 +170,44 @@ double median(std::vector<double>& values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+const QString kExportEverything = QStringLiteral(
+    "CheckBox1=true|RadioButton1=true|RadioButton2=false|CheckBox2=true|RadioButton3=true|RadioButton4=false|"
+    "CheckBox3=true|RadioButton5=true|RadioButton6=false|CheckBox4=true|RadioButton7=true|RadioButton8=false|"
+    "CheckBox5=true|RadioButton9=false|RadioButton10=true|RadioButton11=false|CheckBox6=true|RadioButton12=true|"
+    "RadioButton13=false|RadioButton14=false|edit1=|edit2=|edit3=|edit4=");
+
+FilledRootArgs parseFilledRootArgs(const QCoreApplication& app, qint64 defaultLines, int defaultRuns,
+                                   const QString& runsWhat) {
+  QCommandLineParser parser;
+  const QCommandLineOption cacheOption("cache", "folder that keeps the filled root between runs", "DIR");
+  const QCommandLineOption sizeOption("size", "demo size (default large)", "SIZE", "large");
+  const QCommandLineOption linesOption("lines", QStringLiteral("document lines of posted sales (default %1)").arg(defaultLines),
+                                       "N", QString::number(defaultLines));
+  const QCommandLineOption perDocOption("lines-per-document", "lines of each sale (default 5)", "K", "5");
+  const QCommandLineOption runsOption("runs", QStringLiteral("%1; the median is printed (default %2)").arg(runsWhat).arg(defaultRuns),
+                                      "R", QString::number(defaultRuns));
+  parser.addOptions({cacheOption, sizeOption, linesOption, perDocOption});
+  if (defaultRuns > 0) parser.addOption(runsOption);
+  parser.addHelpOption();
+  parser.process(app);
+  FilledRootArgs args;
+  args.cache = parser.value(cacheOption);
+  args.size = parser.value(sizeOption);
+  args.lines = parser.value(linesOption).toLongLong();
+  args.perDocument = qMax(1, parser.value(perDocOption).toInt());
+  args.runs = defaultRuns > 0 ? qMax(1, parser.value(runsOption).toInt()) : 1;
+  return args;
+}
+
+QString filledRootOrReport(const FilledRootArgs& args, const QString& scratch, QTextStream& log) {
+  try {
+    return filledSalesRoot(args.cache, scratch, args.size, args.lines, args.perDocument, log);
+  } catch (const std::exception& e) {
+    log << "cannot fill the root: " << e.what() << Qt::endl;
+    return {};
+  }
 }
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "server/host/localtables.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -26,6 +27,24 @@ void makeSalesRoot(const QString& root, const QString& size, const QString& mont
 // arguments finished is taken as it is, one cut short is made again. Answers the root; throws.
 QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const QString& size, qint64 lines,
                         int perDocument, QTextStream& log);
+
+// The options of a benchmark on a filled root: --cache, --size, --lines, --lines-per-document, and --runs
+// when defaultRuns is above 0 (runsWhat names what is run). Parses the program's arguments.
+struct FilledRootArgs {
+  QString cache{};
+  QString size{};
+  qint64 lines = 0;
+  int perDocument = 5;
+  int runs = 1;
+};
+FilledRootArgs parseFilledRootArgs(const QCoreApplication& app, qint64 defaultLines, int defaultRuns = 0,
+                                   const QString& runsWhat = QStringLiteral("runs"));
+
+// filledSalesRoot for the parsed options; empty after printing why to log when the root cannot be filled.
+QString filledRootOrReport(const FilledRootArgs& args, const QString& scratch, QTextStream& log);
+
+// The exchange request that ticks every check box with its "all" option, all documents and the users.
+extern const QString kExportEverything;
 
 // Copies every file under from into to (made when missing).
 void copyTree(const QString& from, const QString& to);

@@ -7,7 +7,6 @@
 #include "platform/db/database.h"
 #include "server/admin/closing.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,29 +28,11 @@ constexpr double kBusyTimeoutMs = 10000;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QCommandLineParser parser;
-  const QCommandLineOption cacheOption("cache", "folder that keeps the filled root between runs", "DIR");
-  const QCommandLineOption sizeOption("size", "demo size (default large)", "SIZE", "large");
-  const QCommandLineOption linesOption("lines", "document lines of posted sales (default 100000)", "N", "100000");
-  const QCommandLineOption perDocOption("lines-per-document", "lines of each sale (default 5)", "K", "5");
-  const QCommandLineOption runsOption("runs", "runs of each method; the median is printed (default 3)", "R", "3");
-  parser.addOptions({cacheOption, sizeOption, linesOption, perDocOption, runsOption});
-  parser.addHelpOption();
-  parser.process(app);
-
-  const QString size = parser.value(sizeOption);
-  const qint64 lines = parser.value(linesOption).toLongLong();
-  const int perDocument = qMax(1, parser.value(perDocOption).toInt());
-  const int runs = qMax(1, parser.value(runsOption).toInt());
-
+  const bench::FilledRootArgs args = bench::parseFilledRootArgs(app, 100000, 3, QStringLiteral("runs of each method"));
+  const int runs = args.runs;
   QTemporaryDir temp(QDir::temp().filePath("closebench-XXXXXX"));
-  QString root;
-  try {
-    root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), size, lines, perDocument, out);
-  } catch (const std::exception& e) {
-    out << "cannot fill the root: " << e.what() << Qt::endl;
-    return 1;
-  }
+  const QString root = bench::filledRootOrReport(args, temp.path(), out);
+  if (root.isEmpty()) return 1;
   const QString filled = QDir(root).filePath("data/darevar.gdb");
   {
     db::Connection c(filled, db::OpenMode::ReadOnly);

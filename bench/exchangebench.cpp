@@ -6,7 +6,6 @@
 #include "platform/db/database.h"
 #include "server/admin/exchange.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,40 +18,16 @@ namespace {
 
 QTextStream out(stdout);
 
-// Every check box with its "all" option, all documents, the users.
-const QString kEverything = QStringLiteral(
-    "CheckBox1=true|RadioButton1=true|RadioButton2=false|CheckBox2=true|RadioButton3=true|RadioButton4=false|"
-    "CheckBox3=true|RadioButton5=true|RadioButton6=false|CheckBox4=true|RadioButton7=true|RadioButton8=false|"
-    "CheckBox5=true|RadioButton9=false|RadioButton10=true|RadioButton11=false|CheckBox6=true|RadioButton12=true|"
-    "RadioButton13=false|RadioButton14=false|edit1=|edit2=|edit3=|edit4=");
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QCommandLineParser parser;
-  const QCommandLineOption cacheOption("cache", "folder that keeps the filled root between runs", "DIR");
-  const QCommandLineOption sizeOption("size", "demo size (default large)", "SIZE", "large");
-  const QCommandLineOption linesOption("lines", "document lines of posted sales (default 1000000)", "N", "1000000");
-  const QCommandLineOption perDocOption("lines-per-document", "lines of each sale (default 5)", "K", "5");
-  const QCommandLineOption runsOption("runs", "exports; the median is printed (default 1)", "R", "1");
-  parser.addOptions({cacheOption, sizeOption, linesOption, perDocOption, runsOption});
-  parser.addHelpOption();
-  parser.process(app);
-
-  const QString size = parser.value(sizeOption);
-  const qint64 lines = parser.value(linesOption).toLongLong();
-  const int perDocument = qMax(1, parser.value(perDocOption).toInt());
-  const int runs = qMax(1, parser.value(runsOption).toInt());
-
+  const bench::FilledRootArgs args = bench::parseFilledRootArgs(app, 1000000, 1, QStringLiteral("exports"));
+  const int runs = args.runs;
   QTemporaryDir temp(QDir::temp().filePath("exchangebench-XXXXXX"));
-  QString root;
-  try {
-    root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), size, lines, perDocument, out);
-  } catch (const std::exception& e) {
-    out << "cannot fill the root: " << e.what() << Qt::endl;
-    return 1;
-  }
+  const QString root = bench::filledRootOrReport(args, temp.path(), out);
+  if (root.isEmpty()) return 1;
   // The export only reads the account set: it runs on the filled root itself.
   db::Connection c(QDir(root).filePath("data/darevar.gdb"));
   out << "exchangebench: " << QThread::idealThreadCount() << " cores; customers "
@@ -69,7 +44,7 @@ int main(int argc, char** argv) {
     for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(f));
     QElapsedTimer t;
     t.start();
-    written = admin::dcalldata(c, folder, kEverything).written && written;
+    written = admin::dcalldata(c, folder, bench::kExportEverything).written && written;
     ms.push_back(t.nsecsElapsed() / 1e6);
   }
   out << QStringLiteral("dcalldata, everything: %1 ms; reply %2").arg(bench::median(ms), 0, 'f', 1).arg(written ? "true" : "false")

@@ -7,7 +7,6 @@
 #include "server/admin/exchange.h"
 #include "server/admin/exchangeimport.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,12 +18,6 @@ namespace {
 
 QTextStream out(stdout);
 
-// Every check box with its "all" option, all documents, the users (as exchangebench).
-const QString kEverything = QStringLiteral(
-    "CheckBox1=true|RadioButton1=true|RadioButton2=false|CheckBox2=true|RadioButton3=true|RadioButton4=false|"
-    "CheckBox3=true|RadioButton5=true|RadioButton6=false|CheckBox4=true|RadioButton7=true|RadioButton8=false|"
-    "CheckBox5=true|RadioButton9=false|RadioButton10=true|RadioButton11=false|CheckBox6=true|RadioButton12=true|"
-    "RadioButton13=false|RadioButton14=false|edit1=|edit2=|edit3=|edit4=");
 
 qint64 count(db::Connection& c, const char* table) { return c.scalar(QStringLiteral("select count(*) from %1").arg(table)).toLongLong(); }
 
@@ -32,24 +25,10 @@ qint64 count(db::Connection& c, const char* table) { return c.scalar(QStringLite
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QCommandLineParser parser;
-  const QCommandLineOption cacheOption("cache", "folder that keeps the filled root between runs", "DIR");
-  const QCommandLineOption sizeOption("size", "demo size (default large)", "SIZE", "large");
-  const QCommandLineOption linesOption("lines", "document lines of posted sales (default 1000000)", "N", "1000000");
-  const QCommandLineOption perDocOption("lines-per-document", "lines of each sale (default 5)", "K", "5");
-  parser.addOptions({cacheOption, sizeOption, linesOption, perDocOption});
-  parser.addHelpOption();
-  parser.process(app);
-
+  const bench::FilledRootArgs args = bench::parseFilledRootArgs(app, 1000000);
   QTemporaryDir temp(QDir::temp().filePath("importbench-XXXXXX"));
-  QString root;
-  try {
-    root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), parser.value(sizeOption),
-                                  parser.value(linesOption).toLongLong(), qMax(1, parser.value(perDocOption).toInt()), out);
-  } catch (const std::exception& e) {
-    out << "cannot fill the root: " << e.what() << Qt::endl;
-    return 1;
-  }
+  const QString root = bench::filledRootOrReport(args, temp.path(), out);
+  if (root.isEmpty()) return 1;
   // The export writes its last-id rows: it runs on a copy, so the cached root stays as it was.
   const QString headFile = QDir(temp.path()).filePath("head.gdb");
   {
@@ -59,7 +38,7 @@ int main(int argc, char** argv) {
   db::Connection head(headFile);
   const QString folder = QDir(temp.path()).filePath("intemp");
   QDir().mkpath(folder);
-  if (!admin::dcalldata(head, folder, kEverything).written) {
+  if (!admin::dcalldata(head, folder, bench::kExportEverything).written) {
     out << "the export failed" << Qt::endl;
     return 1;
   }
