@@ -576,13 +576,9 @@ void TFsystemset::ClearClick(int index) {
     filling_ = false;
     return;
   }
-  static const char* required[] = {"", "请输入录入名称。", "请输入查询名称。", "请输入打印名称。"};
   static const char* questions[] = {"", "清空操作将清空本录入的设置，是否真的清空？", "清空操作将清空本查询的设置，是否真的清空？",
                                     "清空操作将清空本打印的设置，是否真的清空？"};
-  if (name.isEmpty()) {
-    ui::information(QString::fromUtf8(required[index]), this);
-    return;
-  }
+  if (!nameGiven(index)) return;
   if (!ui::confirm(QString::fromUtf8(questions[index]), this)) return;
   closeRows(index);
   const QString part = p.partBox->currentText();
@@ -601,14 +597,17 @@ void TFsystemset::ClearClick(int index) {
   }
 }
 
+bool TFsystemset::nameGiven(int index) {
+  static const char* required[] = {"", "请输入录入名称。", "请输入查询名称。", "请输入打印名称。"};
+  if (!pages_[index].nameBox->currentText().isEmpty()) return true;
+  ui::information(QString::fromUtf8(required[index]), this);
+  return false;
+}
+
 void TFsystemset::CopyClick(int index) {
   Page& p = pages_[index];
-  static const char* required[] = {"", "请输入录入名称。", "请输入查询名称。", "请输入打印名称。"};
+  if (!nameGiven(index)) return;
   const QString name = p.nameBox->currentText();
-  if (name.isEmpty()) {
-    ui::information(QString::fromUtf8(required[index]), this);
-    return;
-  }
   static_cast<SystemsetGrid*>(p.grid)->post();
   const QString part = p.partBox->currentText();
   db::Connection c(dbPath(p.table), db::OpenMode::ReadOnly);
@@ -630,12 +629,8 @@ void TFsystemset::CopyClick(int index) {
 
 void TFsystemset::PasteClick(int index) {
   Page& p = pages_[index];
-  static const char* required[] = {"", "请输入录入名称。", "请输入查询名称。", "请输入打印名称。"};
+  if (!nameGiven(index)) return;
   const QString name = p.nameBox->currentText();
-  if (name.isEmpty()) {
-    ui::information(QString::fromUtf8(required[index]), this);
-    return;
-  }
   if (!ui::confirm(QStringLiteral("粘贴后将覆盖以前的设置，是否真的粘贴？"), this)) return;
   closeRows(index);
   const QString part = p.partBox->currentText();

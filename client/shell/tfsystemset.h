@@ -78,6 +78,8 @@ class TFsystemset : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tells the user the page's name is missing; answers whether it is there.
+  bool nameGiven(int index);
   void buildPage(int index, const QString& caption, const QStringList& boxCaptions);
   void fillBoxes();
   void closeRows(int index);
