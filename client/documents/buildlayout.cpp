@@ -91,6 +91,17 @@ void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
     const bool readOnly = item.isReadOnly();
     QWidget* editor = nullptr;
     int right = 0;
+    // The picker button beside an edit; its click is wired where the fields are connected.
+    const auto pickerButton = [&] {
+      auto* b = new QToolButton;
+      add(b, item.ord);
+      b->setText(QStringLiteral("…"));
+      b->setAutoRaise(true);
+      b->setFocusPolicy(Qt::NoFocus);
+      b->setGeometry(right, y - 4, 30, 20);
+      right = b->geometry().right() + 1;
+      return b;
+    };
     if (typed && obj == QLatin1String("dbedit")) {
       auto* e = new QLineEdit;
       const bool money = !above && QStringList({"cjmoney", "skmoney", "sfmoney", "zbmoney"}).contains(item.efname.toLower());
@@ -145,13 +156,7 @@ void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
         });
         right = d->geometry().right() + 1;
       } else if (above || item.xzname.contains(QStringLiteral("类别"))) {
-        auto* b = new QToolButton;
-        add(b, item.ord);
-        b->setText(QStringLiteral("…"));
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(right, y - 4, 30, 20);
-        right = b->geometry().right() + 1;
+        pickerButton();
       }
     } else {  // 选择 edit: a lookup that shows a column of the referenced row
       auto* e = new QLineEdit;
@@ -171,16 +176,7 @@ void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
       const bool locked = above && StoreLocked == QLatin1String("true") &&
                           (item.efname == QLatin1String("name,jhstoreid,id") || item.efname == QLatin1String("name,chstoreid,id"));
       if (locked) e->setEnabled(false);
-      if (!readOnly || !above) {
-        auto* b = new QToolButton;
-        add(b, item.ord);
-        b->setText(QStringLiteral("…"));
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(right, y - 4, 30, 20);
-        b->setEnabled(!locked);
-        right = b->geometry().right() + 1;
-      }
+      if (!readOnly || !above) pickerButton()->setEnabled(!locked);
       // The member discount of the customer the stored head names.
       if (retail && item.efname == QLatin1String("name,customerid,id") && customer.rowCount() > 0) {
         ComputeMemberDiscount(db::valueReal(customer.value(0, QStringLiteral("jf"))), customer.text(0, QStringLiteral("hyjb")));
