@@ -11,13 +11,13 @@
 #include "common/fonts.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -35,7 +35,7 @@ TFwbaseinfo* Fwbaseinfo = nullptr;
 std::optional<QSize> TFwbaseinfo::ScreenSize;
 std::function<void(qint64)> TFwbaseinfo::ReloadRowInList;
 std::function<QString(QWidget*)> TFwbaseinfo::ChoosePictureFile = [](QWidget* parent) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("All(*.bmp)"));
+  return ui::openFileName(parent, QString(), QStringLiteral("All(*.bmp)"));
 };
 
 namespace {

@@ -104,6 +104,7 @@ void drawBarcode(QPainter& painter, const Element& e, double k) {
   const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
   for (const BarcodeShape::Text& t : shape.texts) {
     QFont font(common::substituteFontFamily(QStringLiteral("MS Sans Serif")));
+    font.setStyleStrategy(QFont::PreferNoShaping);  // digits a PDF maps back to text, as in FontSpec::qfont
     font.setPointSizeF(std::max(0.1, t.size * k * 72 / dpi));
     QFontMetricsF metrics(font, painter.device());
     double width = metrics.horizontalAdvance(t.text);

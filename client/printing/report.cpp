@@ -43,6 +43,9 @@ QFont FontSpec::qfont() const {
   f.setUnderline(underline);
   f.setStrikeOut(strikeout);
   f.setKerning(false);
+  // Shaping swaps the digits of the CJK fonts for glyphs their character map does not name; a PDF
+  // maps glyphs back to text through that map, so "AA1001" would copy as "AA".
+  f.setStyleStrategy(QFont::PreferNoShaping);
   return f;
 }
 

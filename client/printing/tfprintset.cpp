@@ -7,13 +7,13 @@
 #include "client/commands/windowlinks.h"
 #include "client/session/session.h"
 #include "common/settings.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -240,8 +240,8 @@ QWidget* TFprintset::otherTab() {
 void TFprintset::chooseFont(int which) { pickFont(this, Fonts[which]); }
 
 void TFprintset::browseLogo() {
-  const QString file = QFileDialog::getOpenFileName(
-      this, QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+  const QString file = ui::openFileName(
+      this, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
       QStringLiteral("(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
   if (!file.isEmpty()) Edit3->setText(file);
 }

@@ -13,6 +13,7 @@
 #include "common/rights.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -417,7 +417,7 @@ void TFquery::LoadConditions(const QString& path) {
 
 void TFquery::Speedutton2Click() {
   const QString start = client::sessionRoot();  // the folder above the program is the root
-  QString path = QFileDialog::getSaveFileName(this, QString(), start, kFilter);
+  QString path = ui::saveFileName(this, start, kFilter);
   if (path.isEmpty()) return;
   if (!path.contains(QStringLiteral(".sql"))) path += QStringLiteral(".sql");
   SaveConditions(path);
@@ -425,7 +425,7 @@ void TFquery::Speedutton2Click() {
 
 void TFquery::SpeedButton13Click() {
   const QString start = client::sessionRoot();  // the folder above the program is the root
-  const QString path = QFileDialog::getOpenFileName(this, QString(), start, kFilter);
+  const QString path = ui::openFileName(this, start, kFilter);
   if (path.isEmpty()) return;
   LoadConditions(path);
 }

@@ -2,6 +2,7 @@
 
 #include "tfmyhint.h"
 
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ QString BackupFile::BackupFile1RestoreFile(const QString& storedName) const {
 QString SaveDialog1(QWidget* parent, const QString& folder, const QString& suggestedName) {
   QFileDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  ui::prepareFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("bck"));

@@ -3,12 +3,14 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfmyhint.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/translations.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +19,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -235,6 +239,50 @@ TEST(ChineseDesktopTest, StandardButtonsAndTheCalendarAreChinese) {
   EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith("否"));
   EXPECT_EQ(QLocale(), before);  // the process's locale is not made Chinese
   QCoreApplication::removeTranslator(chinese);  // the other tests of this program read Qt's English texts
+  delete chinese;
+}
+
+}  // namespace
+
+namespace {
+
+// The client's file dialogs are Qt's own: a folder's type and the dates read in Chinese, whatever the
+// machine's locale.
+TEST(ChineseDesktopTest, FileDialogsShowChineseTypesAndDates) {
+  QTranslator* chinese = ui::installChineseTranslations();
+  if (!chinese) GTEST_SKIP() << "Qt's Chinese translations (qt6-translations-l10n) are not installed";
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkdir("备份"));
+  {
+    QFile file(folder.filePath("账套.bck"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(100, 'x')), 100);
+    ASSERT_TRUE(file.flush());  // a later write would stamp the time anew
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(9, 30)), QFileDevice::FileModificationTime));
+  }
+  QFileDialog dialog(nullptr, QString(), folder.path(), "(*.bck)");
+  ui::prepareFileDialog(dialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.resize(800, 450);
+  dialog.show();
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  ASSERT_NE(view, nullptr);
+  const QAbstractItemModel* shown = view->model();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown->rowCount(view->rootIndex()) == 2; }));
+  QMap<QString, QStringList> rows;  // name: type, modified
+  for (int r = 0; r < 2; ++r) {
+    auto cell = [&](int c) { return shown->index(r, c, view->rootIndex()).data().toString(); };
+    rows[cell(0)] = {cell(2), cell(3)};
+  }
+  EXPECT_EQ(rows.value("备份").value(0), "文件夹");
+  QMap<QString, QString> sizes;
+  for (int r = 0; r < 2; ++r) sizes[shown->index(r, 0, view->rootIndex()).data().toString()] = shown->index(r, 1, view->rootIndex()).data().toString();
+  EXPECT_EQ(rows.value("账套.bck").value(1).toStdString(), "2024/3/5 09:30");
+  EXPECT_EQ(sizes.value("账套.bck").toStdString(), "100 字节");
+  EXPECT_EQ(shown->headerData(3, Qt::Horizontal).toString(), "修改日期");
+  const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+  if (!keep.isEmpty()) dialog.grab().save(QDir(keep).filePath("filedialog.png"));
+  QCoreApplication::removeTranslator(chinese);
   delete chinese;
 }
 

@@ -6,8 +6,25 @@
 
 namespace ui {
 
+namespace {
+
+// The shipped translation predates Qt 6's file icon provider: its texts (文件夹 for "Folder") are
+// still filed under the file dialog.
+class QtChinese : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    QString text = QTranslator::translate(context, source, disambiguation, n);
+    if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0)
+      text = QTranslator::translate("QFileDialog", source, disambiguation, n);
+    return text;
+  }
+};
+
+}  // namespace
+
 QTranslator* installChineseTranslations() {
-  auto* translator = new QTranslator(QCoreApplication::instance());
+  auto* translator = new QtChinese(QCoreApplication::instance());
   if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     delete translator;
     return nullptr;

@@ -329,8 +329,16 @@ QStringList scan(const QString& pdf, const QString& pictures) {
   return codes;
 }
 
+QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+  if (!p.waitForFinished(60000)) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The sheets' text copies whole too: the names with their goods numbers.
 TEST_F(LabelWindowTest, PrintedBarcodesScanBackToTheGoodsNumbers) {
-  for (const char* tool : {"pdftoppm", "zbarimg"})
+  for (const char* tool : {"pdftoppm", "zbarimg", "pdftotext"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
   const QString pdf = dir.file("labels.pdf");
   {
@@ -369,6 +377,9 @@ TEST_F(LabelWindowTest, PrintedBarcodesScanBackToTheGoodsNumbers) {
     ASSERT_TRUE(QFile::exists(pdf)) << n;
     const QString picture = dir.file(QStringLiteral("sheet%1").arg(n));
     EXPECT_EQ(scan(pdf, picture), c.scanned) << c.numbers.join(',').toStdString();
+    const QString text = pdfText(pdf);
+    for (const QString& number : c.numbers)
+      EXPECT_TRUE(text.contains(QStringLiteral("树脂镜片") + number)) << number.toStdString() << "\n" << text.toStdString();
     const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
     if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath(QStringLiteral("labels-%1.png").arg(n)));
     ++n;

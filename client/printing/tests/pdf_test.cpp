@@ -38,6 +38,8 @@ TEST_F(PrintTest, PdfHoldsTheItemsAsText) {
   item(kTable, 3, "金额", "", 30, "", "AB3");
   item(kTop, 1, "客户名称", kind::NameValue, 90, "张三丰");
   item(kTop, 2, "单据编号", kind::NameValue, 60, "LS000123");
+  item(kTop, 3, "商品编号", kind::NameValue, 90, "AA1001");
+  item(kTop, 4, "镜片", kind::NameValue, 120, "明视非球面树脂AA1001：1.56");
   item(kBottom, 1, "合计金额", kind::NameValue, 60, "12750");
   item(kBottom, 2, "备注", kind::DataValue, 100, "欢迎再次光临", {}, "true", 0, 0, 7);
   LayoutUpdater(layouts(), layout).ensureListFooter("王经理");
@@ -49,7 +51,8 @@ TEST_F(PrintTest, PdfHoldsTheItemsAsText) {
   const QString pdf = dir.file("sale.pdf");
   ASSERT_TRUE(writePdf(pdf, report->page, pages, layout));
   const QString text = pdfText(pdf);
-  for (const char* expected : {"零售销售单", "光明眼镜店", "客户名称", "张三丰", "商品全名", "商品1", "商品50", "合计金额",
+  for (const char* expected : {"零售销售单", "光明眼镜店", "客户名称", "张三丰", "LS000123", "AA1001",
+                               "明视非球面树脂AA1001：1.56", "商品全名", "商品1", "商品50", "合计金额",
                                "12750", "欢迎再次光临", "操作员", "王经理", "打印日期", "2024-03-15", "页号"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   // The footer is on both pages, the title and the totals once.
