@@ -169,7 +169,8 @@ TEST_F(LabelWindowTest, AddingAndDeletingItems) {
   w.AddItemClick();
   EXPECT_EQ(messages.texts(), QStringList({"项目名称不能重复，请重新输入。"}));
   messages.clear();
-  const LayoutRow* added = findItem(readLayout(layouts(), layout), kLabelItems, "备注");
+  const auto addedRows = readLayout(layouts(), layout);
+  const LayoutRow* added = findItem(addedRows, kLabelItems, "备注");
   ASSERT_TRUE(added);
   EXPECT_EQ(added->ptype, "名");
   EXPECT_EQ(added->idstring, "备注");
@@ -218,7 +219,8 @@ TEST_F(LabelWindowTest, ARenamedItemIsSavedUnderItsNewName) {
   w.PreviewClick();
   ASSERT_EQ(out.jobs.size(), 1u);
   EXPECT_EQ(listed(w), QStringList({"品名", "价格"}));
-  const LayoutRow* renamed = findItem(readLayout(layouts(), layout), kLabelItems, "品名");
+  const auto renamedRows = readLayout(layouts(), layout);
+  const LayoutRow* renamed = findItem(renamedRows, kLabelItems, "品名");
   ASSERT_TRUE(renamed);
   EXPECT_EQ(renamed->idstring, "name");
   EXPECT_EQ(renamed->lft, 6);

@@ -148,7 +148,8 @@ TEST_F(WindowTest, AddingAndDeletingItemsFollowTheirRules) {
   w.PageControl1->setCurrentIndex(3);  // 下部: a name of 上部 may be used again
   w.SpeedButton3Click();
   EXPECT_TRUE(messages.texts().isEmpty());
-  const LayoutRow* added = findItem(readLayout(layouts(), layout), kBottom, "备注");
+  const auto addedRows = readLayout(layouts(), layout);
+  const LayoutRow* added = findItem(addedRows, kBottom, "备注");
   ASSERT_TRUE(added);
   EXPECT_EQ(added->ptype, "数据值");
   EXPECT_EQ(added->content, "第一行\r\n");
