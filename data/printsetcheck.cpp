@@ -131,6 +131,8 @@ QStringList checkPrintset(const QString& dataDir) {
     // The print reads a title's text from cfname; one kept in content never prints.
     if ((set == "大标题" || set == "小标题") && r.text("cfname").isEmpty() && !r.text("content").isEmpty())
       out << at + ": a title's text belongs in cfname";
+    // The spreadsheet export writes chosen titles only.
+    if ((set == "大标题" || set == "小标题") && r.text("ifp") != "true") out << at + ": a title row is chosen (ifp true)";
     if (set == "打印纸") {
       if (!kPapers.contains(r.text("pagesize"))) out << at + ": unknown paper " + r.text("pagesize");
       if (r.text("way") != "纵向" && r.text("way") != "横向") out << at + ": way must be 纵向 or 横向";

@@ -128,20 +128,34 @@ ChosenItems chosenFromLayout(const std::vector<LayoutRow>& rows) {
 // ---------------------------------------------------------------------------------------------
 // Storing the settings.
 
-void storeTitle(LayoutWriter& w, const QString& setname, const QString& text, FontSpec& font, int newSize) {
+namespace {
+
+// A title row's text and font name and size; a missing row is appended with 隶书 of newSize points,
+// which the window's font becomes. A title row without a switch is chosen, so that the spreadsheet
+// export, which writes chosen rows only, writes it; a stored "false" stays.
+qint64 storeTitleText(LayoutWriter& w, const QString& setname, const QString& text, FontSpec& font, int newSize) {
   if (auto id = w.find(setname)) {
     w.set(*id, "cfname", text);
     w.set(*id, "fontname", font.name);
     w.set(*id, "fontsize", whole(font.size));
-    FontStyle st{font.bold, font.italic, font.underline, font.strikeout};
-    w.set(*id, "fontstyle", st.tokens());
-  } else {
-    const qint64 row = w.append(setname);
-    w.set(row, "cfname", text);
-    w.set(row, "fontname", kLishu);
-    w.set(row, "fontsize", newSize);
-    font = FontSpec{kLishu, double(newSize)};
+    w.chooseIfUnset(*id);
+    return *id;
   }
+  const qint64 row = w.append(setname);
+  w.set(row, "cfname", text);
+  w.set(row, "fontname", kLishu);
+  w.set(row, "fontsize", newSize);
+  w.set(row, "ifp", kTrue);
+  font = FontSpec{kLishu, double(newSize)};
+  return row;
+}
+
+}  // namespace
+
+void storeTitle(LayoutWriter& w, const QString& setname, const QString& text, FontSpec& font, int newSize) {
+  const bool existed = w.find(setname).has_value();
+  const qint64 id = storeTitleText(w, setname, text, font, newSize);
+  if (existed) w.set(id, "fontstyle", FontStyle{font.bold, font.italic, font.underline, font.strikeout}.tokens());
 }
 
 namespace {
@@ -152,6 +166,27 @@ const ChosenItem* findChosen(const ChosenItems& chosen, const QString& part, con
   for (const ChosenItem& c : it->second)
     if (c.idstring.compare(idstring, Qt::CaseInsensitive) == 0) return &c;
   return nullptr;
+}
+
+// Every item with an identity: chosen when the window's working table has it (with its order and
+// geometry), else switched off. widthFloor: a width below 1 is stored as 25 (the builder's save).
+void storeChosen(db::Connection& printset, LayoutWriter& w, const QString& layoutName, const ChosenItems& chosen, bool widthFloor) {
+  for (const db::Row& r : printset.query(
+           "SELECT rowid AS rid, setname, idstring FROM printset WHERE pname = ? COLLATE NOCASE AND idstring <> ''", {layoutName})) {
+    const QString part = r.text("setname");
+    if (!isItemPart(part)) continue;
+    const qint64 rid = r.integer("rid");
+    if (const ChosenItem* c = findChosen(chosen, part, r.text("idstring"))) {
+      w.set(rid, "ifp", kTrue);
+      w.set(rid, "ord", c->ord);
+      w.set(rid, "width", widthFloor && c->width < 1 ? 25.0 : c->width);
+      w.set(rid, "lft", c->lft);
+      w.set(rid, "tp", c->tp);
+      w.set(rid, "height", c->height);
+    } else {
+      w.set(rid, "ifp", kFalse);
+    }
+  }
 }
 
 }  // namespace
@@ -199,27 +234,26 @@ bool saveSettings(db::Connection& printset, const QString& layoutName, PrintSett
       }
     }
 
-    for (const db::Row& r : printset.query(
-             "SELECT rowid AS rid, setname, idstring FROM printset WHERE pname = ? COLLATE NOCASE AND idstring <> ''",
-             {layoutName})) {
-      const QString part = r.text("setname");
-      if (!isItemPart(part)) continue;
-      const qint64 rid = r.integer("rid");
-      if (const ChosenItem* c = findChosen(chosen, part, r.text("idstring"))) {
-        w.set(rid, "ifp", kTrue);
-        w.set(rid, "ord", c->ord);
-        w.set(rid, "width", c->width < 1 ? 25.0 : c->width);
-        w.set(rid, "lft", c->lft);
-        w.set(rid, "tp", c->tp);
-        w.set(rid, "height", c->height);
-      } else {
-        w.set(rid, "ifp", kFalse);
-      }
-    }
+    storeChosen(printset, w, layoutName, chosen, true);
     t.commit();
     return true;
   } catch (const db::Error&) {
     return false;  // the transaction rolled back
+  }
+}
+
+bool saveExportChoices(db::Connection& printset, const QString& layoutName, const QString& title, FontSpec& titleFont,
+                       const QString& subtitle, FontSpec& subtitleFont, const ChosenItems& chosen) {
+  try {
+    db::Transaction t(printset);
+    LayoutWriter w(printset, layoutName);
+    storeTitleText(w, kTitle, title, titleFont, 46);
+    storeTitleText(w, kSubtitle, subtitle, subtitleFont, 42);
+    storeChosen(printset, w, layoutName, chosen, false);
+    t.commit();
+    return true;
+  } catch (const db::Error&) {
+    return false;
   }
 }
 

@@ -106,6 +106,10 @@ class LayoutWriter {
   void set(qint64 rowid, const QString& column, const QVariant& value) {
     c_.exec(QStringLiteral("UPDATE printset SET %1 = ? WHERE rowid = ?").arg(column), {value, rowid});
   }
+  // A row whose switch is empty is chosen; any stored value stays.
+  void chooseIfUnset(qint64 rowid) {
+    c_.exec("UPDATE printset SET ifp = 'true' WHERE rowid = ? AND coalesce(ifp, '') = ''", {rowid});
+  }
   void remove(const QString& setname) {
     c_.exec("DELETE FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
   }
@@ -116,7 +120,7 @@ class LayoutWriter {
 };
 
 // Stores a title row from the window: text and font; a missing row is appended with 隶书 of newSize
-// points, which the window's font becomes.
+// points, which the window's font becomes. A new row, or one without a switch, is chosen ("true").
 void storeTitle(LayoutWriter& w, const QString& setname, const QString& text, FontSpec& font, int newSize);
 
 // Stores the paper and margin rows from the window's values (paperName, paperLength, paperWidth,
@@ -164,6 +168,12 @@ void storePaperAndMargins(LayoutWriter& w, Settings& s) {
 // fails (everything rolled back).
 bool saveSettings(db::Connection& printset, const QString& layoutName, PrintSettings& settings,
                   const ChosenItems& chosen);
+
+// The spreadsheet export's store, in one transaction: the titles' text, font name and size (new rows
+// as storeTitle makes them) and the chosen items, a width of 0 kept; nothing else. False when the
+// commit fails (everything rolled back).
+bool saveExportChoices(db::Connection& printset, const QString& layoutName, const QString& title, FontSpec& titleFont,
+                       const QString& subtitle, FontSpec& subtitleFont, const ChosenItems& chosen);
 
 // Saves (as saveSettings), then builds the report. Nothing when the settings could not be stored
 // or the page cannot take the table (the builder has shown its message then).

@@ -29,8 +29,12 @@ bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const Gri
   LayoutUpdater L(layouts, how.layoutName);
   db::Transaction t(layouts);
   if (how.emptyTop) L.emptyContents(kTop);
-  for (int i = 0; i < columns.headings.size(); ++i)
-    L.provideColumn(columns.headings[i], QStringLiteral("AB%1").arg(i + 1), i + 1, i == 0 ? std::optional(how.numberWidth) : how.newColumnWidth);
+  for (int i = 0; i < columns.headings.size(); ++i) {
+    const QString& caption = columns.headings[i];
+    L.provideColumn(caption, QStringLiteral("AB%1").arg(i + 1), i + 1, i == 0 ? std::optional(how.numberWidth) : how.newColumnWidth);
+    const bool on = how.switchedOn.contains(caption, Qt::CaseInsensitive);
+    if (i > 0 && (how.renumber || on)) L.placeColumn(caption, how.renumber ? std::optional<qint64>(i + 1) : std::nullopt, on);
+  }
   L.retireOthers(kTable, columns.headings, how.deleteVanished);
   if (how.footerUser) L.provideListFooter(*how.footerUser);
   t.commit();

@@ -37,6 +37,10 @@ struct GridPrint {
   bool emptyTop = false;
   // The list footer naming whoever prints; none: the footer is left as it is.
   std::optional<QString> footerUser{};
+  // An existing data column's row takes its new place as ord (otherwise it keeps the user's).
+  bool renumber = false;
+  // Captions whose existing rows are switched on again (key columns that must print).
+  QStringList switchedOn{};
 };
 
 // Brings the layout in line with the columns (the first as AB1, the next as AB2 ...) and writes the

@@ -134,11 +134,19 @@ void LayoutUpdater::provideColumn(const QString& cfname, const QString& efname, 
           {name_, kTable, ord, cfname, efname, cfname, width ? QVariant(*width) : QVariant()});
 }
 
-void LayoutUpdater::retireOthers(const QString& setname, const QStringList& kept, bool remove) {
+void LayoutUpdater::placeColumn(const QString& cfname, std::optional<qint64> ord, bool switchOn) {
+  if (const auto id = rowidOf(kTable, cfname)) {
+    if (ord) c_.exec("UPDATE printset SET ord = ? WHERE rowid = ?", {*ord, *id});
+    if (switchOn) c_.exec("UPDATE printset SET ifp = 'true' WHERE rowid = ?", {*id});
+  }
+}
+
+void LayoutUpdater::retireOthers(const QString& setname, const QStringList& kept, bool remove, const QString& onlyKind) {
   const std::vector<db::Row> rows = c_.query(
-      "SELECT rowid, cfname FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
+      "SELECT rowid, cfname, ptype FROM printset WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {name_, setname});
   for (const db::Row& r : rows) {
     if (kept.contains(r.text("cfname"), Qt::CaseInsensitive)) continue;
+    if (!onlyKind.isEmpty() && r.text("ptype") != onlyKind) continue;
     if (remove) c_.exec("DELETE FROM printset WHERE rowid = ?", {r.integer("rowid")});
     else c_.exec("UPDATE printset SET ifp = 'false' WHERE rowid = ?", {r.integer("rowid")});
   }

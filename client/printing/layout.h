@@ -88,6 +88,7 @@ class LayoutUpdater {
  public:
   LayoutUpdater(db::Connection& printset, QString layoutName) : c_(printset), name_(std::move(layoutName)) {}
   void provide(const QString& setname, const ProvidedItem& item);
+  bool has(const QString& setname, const QString& cfname) { return rowidOf(setname, cfname).has_value(); }
   // Adds the item only when the part lacks it; an existing row is left as it is.
   void provideIfMissing(const QString& setname, const ProvidedItem& item);
   // Items of the caller's kind that no longer apply are switched off, not deleted.
@@ -99,8 +100,11 @@ class LayoutUpdater {
   // A table column: the row of that caption gets the data column and identity, keeping its switch,
   // width and content; a missing one is added chosen at ord, with the width given (none: empty).
   void provideColumn(const QString& cfname, const QString& efname, qint64 ord, std::optional<double> width);
+  // An existing column's row takes the ord given (none: keeps its own) and is switched on when switchOn.
+  void placeColumn(const QString& cfname, std::optional<qint64> ord, bool switchOn);
   // The rows of a part whose caption is none of those kept: switched off, or deleted when remove.
-  void retireOthers(const QString& setname, const QStringList& kept, bool remove);
+  // onlyKind: only the rows of that kind (ptype).
+  void retireOthers(const QString& setname, const QStringList& kept, bool remove, const QString& onlyKind = {});
   // Every item of a part keeps its place with an empty content.
   void emptyContents(const QString& setname);
 

@@ -76,10 +76,13 @@ QString workstationPdf() {
   }
 }
 
-std::unique_ptr<StandardOutput> standardOutput(const QString& fileName, const QString& title) {
+QString documentsFolder() {
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return std::make_unique<StandardOutput>(
-      workstationPdf(), QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(fileName + QStringLiteral(".pdf")), title);
+  return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+std::unique_ptr<StandardOutput> standardOutput(const QString& fileName, const QString& title) {
+  return std::make_unique<StandardOutput>(workstationPdf(), QDir(documentsFolder()).filePath(fileName + QStringLiteral(".pdf")), title);
 }
 
 std::pair<double, double> printerPaper() {

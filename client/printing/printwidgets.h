@@ -35,6 +35,8 @@ void paperChosen(const QString& name, QSpinBox* length, QSpinBox* width);
 
 // The PDF file the workstation sends prints to (打印设置/打印到PDF文件); empty: the printer.
 QString workstationPdf();
+// The folder prints and exports are written to when they go to a file: the user's documents.
+QString documentsFolder();
 // Where a print goes without a test's output: the workstation's PDF, else the printer, else
 // <documents>/<fileName>.pdf when no printer is installed.
 std::unique_ptr<StandardOutput> standardOutput(const QString& fileName, const QString& title);

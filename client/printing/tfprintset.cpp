@@ -3,6 +3,7 @@
 #include "printwidgets.h"
 #include "printtables.h"
 #include "render.h"
+#include "spreadsheet.h"
 
 #include "client/commands/windowlinks.h"
 #include "client/session/session.h"
@@ -11,6 +12,9 @@
 #include "platform/ui/messages.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -72,13 +76,13 @@ TFprintset::TFprintset(QWidget* parent) : QDialog(parent) {
   SpeedButton10 = button(QStringLiteral("预览(&V)"));
   SpeedButton11 = button(QStringLiteral("打印(&P)"));
   SpeedButton5 = button(QStringLiteral("电子表格(&E)"));
-  SpeedButton5->setEnabled(false);  // the spreadsheet export comes with its own window
   SpeedButton12 = button(QStringLiteral("退出(&Q)"));
   outer->addLayout(panel);
   connect(SpeedButton3, &QPushButton::clicked, this, &TFprintset::SpeedButton3Click);
   connect(SpeedButton4, &QPushButton::clicked, this, &TFprintset::SpeedButton4Click);
   connect(SpeedButton10, &QPushButton::clicked, this, &TFprintset::SpeedButton10Click);
   connect(SpeedButton11, &QPushButton::clicked, this, &TFprintset::SpeedButton11Click);
+  connect(SpeedButton5, &QPushButton::clicked, this, &TFprintset::SpeedButton5Click);
   connect(SpeedButton12, &QPushButton::clicked, this, &QDialog::close);
   resize(720, 480);
 }
@@ -517,6 +521,28 @@ void TFprintset::run(bool preview) {
 
 void TFprintset::SpeedButton10Click() { run(true); }
 void TFprintset::SpeedButton11Click() { run(false); }
+
+void TFprintset::SpeedButton5Click() {
+  // The titles and the item choices are stored first; a failed store exports nothing.
+  if (!saveExportChoices(store().layouts(), LayoutName, Edit1->text(), Fonts[1], Edit2->text(), Fonts[2], chosen())) return;
+  readLayoutRows();
+  const QString path = workbookPath(LayoutName, QDateTime::currentDateTime());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QString error;
+  try {
+    error = writeWorkbook(store().layouts(), work(), {LayoutName, DataTable, MemoLines, client::sessionWorkDate()}, path);
+  } catch (const db::Error& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  QApplication::restoreOverrideCursor();
+  if (!error.isEmpty()) {
+    ui::information(QStringLiteral("无法写入文件：") + path + QLatin1Char('\n') + error, this);
+    return;
+  }
+  const bool opened = OpenWorkbook ? OpenWorkbook(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  // The file stays where it is: the message says where.
+  if (!opened) ui::information(QStringLiteral("请先安装EXCEL。\n") + path, this);
+}
 
 void TFprintset::PrintDirectly() {
   FormShow();

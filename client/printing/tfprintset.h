@@ -44,6 +44,10 @@ class TFprintset : public QDialog {
   // cancelled. Tests put in their own.
   static inline std::function<QStringList(QWidget*)> AskNewItem;
 
+  // Opens a written workbook with the desktop's program for it; false when nothing opened it. Tests
+  // put in their own.
+  static inline std::function<bool(const QString& path)> OpenWorkbook;
+
   // Prints without showing the window: loads the layout, prints every page, closes.
   void PrintDirectly();
 
@@ -71,6 +75,7 @@ class TFprintset : public QDialog {
   void CheckListBoxClickCheck(int list, QListWidgetItem* item);
   void SpeedButton10Click();  // 预览
   void SpeedButton11Click();  // 打印
+  void SpeedButton5Click();   // 电子表格
   void SpeedButton3Click();   // 添加项目
   void SpeedButton4Click();   // 删除项目
   void FormClose();

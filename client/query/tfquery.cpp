@@ -221,6 +221,8 @@ void TFquery::FormShow() {
   BuildConditionPanel();
   BuildCustomTab();
   PageControl1->setCurrentWidget(TabSheet1);
+  // A matrix prints the block chosen in it.
+  if (isMatrixKind(kind)) StringGrid1->setBlockSelect();
   if (isMatrixKind(kind) && !kind.contains(QStringLiteral("订单")))
     setWindowTitle(windowTitle() + QStringLiteral("       【提示：打印时可按住鼠标左键选择一个区域进行打印。】"));
 

@@ -162,6 +162,11 @@ class TFquery : public QDialog {
   // The kinds whose result the client computes (RunSpecialQuery) instead of one SELECT.
   static bool isComputedKind(const QString& kind);
 
+  // 打印(&P): the result through the kind's print layout (printLayoutName) and the print window; a
+  // matrix prints the selected block when one is chosen.
+  void PrintClick(QObject* sender = nullptr);
+  static QString printLayoutName(const QString& kind);
+
   // Sorting and ranking (排序): the kind's dialog, the 排序 row of the definition the mode names,
   // then the result again.
   void SortClick(QObject* sender = nullptr);
@@ -224,6 +229,7 @@ class TFquery : public QDialog {
   void setStatusPanels(const QList<QPair<QString, int>>& panels);
   void buildLensMatrix();
   void buildFrameMatrix();
+  void printMatrix(const QString& layout);
   void placeLensRow(const transport::OpenResult& result, int row);
   void placeFrameRow(const transport::OpenResult& result, int row);
   class ResultFill;

@@ -29,7 +29,7 @@ const ActionRow kActions[] = {
     {"DisplaySettingsClick", [](TFquery& q, QObject*) { q.DisplaySettingsClick(); }},
     {"SortClick", [](TFquery& q, QObject* s) { q.SortClick(s); }},
     {"CloseClick", [](TFquery& q, QObject*) { q.CloseClick(); }},
-    {"PrintClick", nullptr},
+    {"PrintClick", [](TFquery& q, QObject* s) { q.PrintClick(s); }},
     {"PrintEnvelopesClick", nullptr},
     {"ShowRecordClick", nullptr},
     {"ReplyMessageClick", nullptr},

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPalette>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -336,6 +338,24 @@ void StringGrid::setDefaultRowHeight(int height) { verticalHeader()->setDefaultS
 void StringGrid::setRowSelect(bool on) {
   setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
   setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void StringGrid::setBlockSelect() {
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::ContiguousSelection);
+}
+
+std::optional<StringGrid::Block> StringGrid::selectedBlock() const {
+  const QModelIndexList cells = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+  if (cells.isEmpty()) return std::nullopt;
+  Block b{cells.first().row() + 1, cells.first().row() + 1, cells.first().column(), cells.first().column()};
+  for (const QModelIndex& i : cells) {
+    b.top = std::min(b.top, i.row() + 1);
+    b.bottom = std::max(b.bottom, i.row() + 1);
+    b.left = std::min(b.left, i.column());
+    b.right = std::max(b.right, i.column());
+  }
+  return b;
 }
 
 void StringGrid::setEditing(bool on) {

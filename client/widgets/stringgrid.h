@@ -144,6 +144,14 @@ class StringGrid : public QTableView {
 
   // Whole-row selection (and range selection of several rows) instead of single cells.
   void setRowSelect(bool on);
+  // A block of cells can be chosen with the mouse or Shift and the arrows.
+  void setBlockSelect();
+  // The selected cells' bounds in grid coordinates (rows from 1); none when nothing is selected.
+  struct Block {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    bool singleCell() const { return top == bottom && left == right; }
+  };
+  std::optional<Block> selectedBlock() const;
   // Cells can be edited where the grid allows editing and the column is switched on.
   void setEditing(bool on);
   void setColumnEditable(int col, bool on);

@@ -29,6 +29,8 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
       {"'甲', '打印纸', '', '', '', '', 'A4', '竖', ''", "way must be"},
       {"'甲', '大标题', '', '', '', '', '', '', 'fsitalicfsbold'", "unknown font style"},
       {"'甲', '大标题', '', '', '', '', '', '', '', '进货单'", "a title's text belongs in cfname"},
+      {"'甲', '小标题', '', '', '', '', '', '', ''", "a title row is chosen"},
+      {"'甲', '大标题', '进货单', '', '', 'false', '', '', ''", "a title row is chosen"},
       {"'甲', '标签内容设置', '价格', 'lsprice', '名+值+线', 'true', '', '', ''", "a label item is 名+值 or 名"},
       {"'甲', '标签内容设置', '价格', 'lsprice', '名+值', '', '', '', ''", "ifp must be true or false"},
   };
