@@ -16,7 +16,7 @@ namespace printing {
 
 namespace {
 
-const QString kColon = QStringLiteral("：");
+const QString kPairColon = QStringLiteral("：");
 
 // One sheet written in row order; cells count from 1 as the layout rules do.
 class Sheet {
@@ -77,7 +77,7 @@ QString writeWorkbook(db::Connection& printset, db::Connection& tables, const Wo
         for (const QString& line : *in.memoLines) value += line + QLatin1Char('\n');
       }
       if (part == kTail && item->cfname == kind::PrintDate) value = in.workDate;
-      sheet.put(row, col++, item->cfname + kColon);
+      sheet.put(row, col++, item->cfname + kPairColon);
       sheet.put(row, col++, value);
       if (col > 9) {
         ++row;

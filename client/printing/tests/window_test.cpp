@@ -55,7 +55,7 @@ TEST_F(WindowTest, AnEmptyLayoutOpensWithTheWindowDefaults) {
   EXPECT_EQ(w.SpinEdit[19]->value(), 170);
   for (int l = 1; l <= 4; ++l) EXPECT_EQ(w.CheckListBox[l]->count(), 0);
   EXPECT_EQ(w.PageControl1->currentIndex(), 0);
-  EXPECT_FALSE(w.SpeedButton5->isEnabled());
+  EXPECT_TRUE(w.SpeedButton5->isEnabled());  // 电子表格(&E)
 }
 
 // The logo's file dialog names no folder of its own: it opens in the documents folder.
