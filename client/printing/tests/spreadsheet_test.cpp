@@ -169,6 +169,11 @@ TEST_F(SpreadsheetTest, TheWorkbookFollowsTheCursorRules) {
   auto w = window(QStringList{"第一行", "第二行"});
   uncheck(*w, 2, "经手人");
   uncheck(*w, 1, "行号");
+  if (const QString pictures = qEnvironmentVariable("LUMORA_PICTURES"); !pictures.isEmpty()) {
+    w->resize(1366, 768);
+    w->PageControl1->setCurrentIndex(1);
+    w->grab().save(QDir(pictures).filePath("printset-export.png"));
+  }
   const Cells cells = exportFrom(*w);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
