@@ -88,7 +88,7 @@ TEST_F(QueryWindowTest, StockQueryFillsTheGridWithItsTotalsPriceBasisAndCostMask
   EXPECT_EQ(q->windowTitle(), "库存查询");
   EXPECT_EQ(q->StringGrid1->fixedCols(), 7);  // goods id, four prices, store id, 行号
   EXPECT_EQ(bar(*q), (QStringList{"价格方式(&J)@5-", "商品分布(&F)@82-", "明细帐(&D)@159-", "排序(&V)@236", "显示设置(&X)@313",
-                                  "打印(&P)@390-", "退出(&C)@467"}));
+                                  "打印(&P)@390", "退出(&C)@467"}));
   setEdit(*q, "商品全名", "镜");
   q->SpeedButton1Click();
   // Zero stock is left out (the box was ticked last time); the average cost is cut, not rounded.
@@ -299,7 +299,7 @@ TEST_F(QueryWindowTest, ABalanceTheUserMayNotQueryIsMaskedInTheGridAndTheTotals)
 
 TEST_F(QueryWindowTest, MatricesPlaceStockBySignPairPowerModelAndColour) {
   auto lens = open("镜片库存查询");
-  EXPECT_EQ(bar(*lens), (QStringList{"打印(&P)@5-", "退出(&C)@82"}));
+  EXPECT_EQ(bar(*lens), (QStringList{"打印(&P)@5", "退出(&C)@82"}));
   lens->SpeedButton1Click();
   widgets::StringGrid* g = lens->StringGrid1;
   ASSERT_EQ(g->colCount(), 27);
