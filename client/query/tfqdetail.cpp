@@ -200,7 +200,7 @@ class TFqdetail::Fill {
   }
 
   void addRow(const query::ResultRowView& v) {
-    widgets::GridRow out(size_t(cols_));
+    widgets::GridRow out(static_cast<size_t>(cols_));
     const int record = int(rows_.size()) + 1;
     if (fixed_ > 0) out[size_t(fixed_ - 1)] = widgets::GridCell::ofInteger(record);
     for (int k = 0; k < fixed_ - 1; ++k) out[size_t(k)] = k < v.r.columns.size() ? m_->textCell(v.text(k)) : widgets::GridCell();

@@ -35,6 +35,13 @@ using query::cutTwo;
 using query::floatText;
 using query::general;
 using query::kMask;
+
+inline const KindRow* kindRow(const QString& kind) {
+  for (const KindRow& k : kKinds)
+    if (kind == QString::fromUtf8(k.kind)) return &k;
+  return nullptr;
+}
+
 inline double cellNumber(const QString& text) { return db::parseNumber(text).value_or(0); }
 
 inline bool isFloatType(const QString& type) { return db::isNumericType(type) && !db::isIntegerType(type); }

@@ -456,7 +456,7 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
     for (QToolButton* b : buttons) {
       const QString handler = b->property("handler").toString();
       EXPECT_FALSE(handler.isEmpty()) << kind.toStdString() << " " << b->text().toStdString();
-      const bool acts = handler == "DisplaySettingsClick" || handler == "CloseClick" ||
+      const bool acts = handler == "DisplaySettingsClick" || handler == "CloseClick" || handler == "ViewDocumentClick" ||
                         (handler == "SortClick" && sorting.contains(kind));
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }

@@ -27,7 +27,7 @@ QT_END_NAMESPACE
 namespace {
 
 struct DefRow {
-  QString setname;
+  QString setname{};
   int ord = 0;
   QString cfname{};
   QString efname{};
