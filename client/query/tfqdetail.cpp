@@ -18,6 +18,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,7 +117,14 @@ class TFqdetail::Fill {
   // Errors found while the server still sends wait until it has finished.
   void finish() {
     if (!error_.isEmpty()) throw std::runtime_error(error_.toStdString());
+    // Emptying the grid voids its texts: the rows' own texts are numbered into it only now.
     m_->clearRows();
+    std::vector<widgets::GridCell> numbered;
+    numbered.reserve(texts_.size());
+    for (const QString& t : texts_) numbered.push_back(m_->textCell(t));
+    for (widgets::GridRow& row : rows_)
+      for (widgets::GridCell& cell : row)
+        if (cell.kind == widgets::GridCell::Text) cell = numbered[cell.text];
     if (int(rows_.size()) + 1 > g_->rowCount()) g_->setRowCount(int(rows_.size()) + 1);
     if (!rows_.empty()) m_->putRows(1, std::move(rows_));
   }
@@ -182,6 +191,20 @@ class TFqdetail::Fill {
     }
   }
 
+  // A text kept by this fill until the grid takes it (finish).
+  widgets::GridCell textCell(const QString& t) {
+    if (t.isEmpty()) return {};
+    auto it = textIds_.constFind(t);
+    if (it == textIds_.constEnd()) {
+      it = textIds_.insert(t, quint32(texts_.size()));
+      texts_ << t;
+    }
+    widgets::GridCell c;
+    c.kind = widgets::GridCell::Text;
+    c.text = *it;
+    return c;
+  }
+
   static double number(const query::ResultRowView& v, int i) { return i < 0 ? 0 : v.at(i).toDouble(); }
   static double ratio(double num, double den) { return den == 0 ? 0 : num / den; }
 
@@ -195,7 +218,7 @@ class TFqdetail::Fill {
         if (value.isNull() || !value.isValid()) return {};
         return widgets::GridCell::ofInteger(value.toLongLong());
       default:
-        return m_->textCell(v.text(i));
+        return textCell(v.text(i));
     }
   }
 
@@ -203,7 +226,7 @@ class TFqdetail::Fill {
     widgets::GridRow out(static_cast<size_t>(cols_));
     const int record = int(rows_.size()) + 1;
     if (fixed_ > 0) out[size_t(fixed_ - 1)] = widgets::GridCell::ofInteger(record);
-    for (int k = 0; k < fixed_ - 1; ++k) out[size_t(k)] = k < v.r.columns.size() ? m_->textCell(v.text(k)) : widgets::GridCell();
+    for (int k = 0; k < fixed_ - 1; ++k) out[size_t(k)] = k < v.r.columns.size() ? textCell(v.text(k)) : widgets::GridCell();
     int cursor = std::max(0, fixed_ - 1);
     for (int c = fixed_; c < cols_; ++c) {
       const Col& col = rules_[size_t(c - fixed_)];
@@ -213,7 +236,7 @@ class TFqdetail::Fill {
           cell = widgets::GridCell::ofCut(ratio(number(v, jhje_), number(v, jhsl_)));
           break;
         case Rule::Mask:
-          cell = m_->textCell(query::kMask);
+          cell = textCell(query::kMask);
           break;
         case Rule::AverageCost:
           cell = widgets::GridCell::ofCut(ratio(number(v, kcmoney_), number(v, kcnumber_)));
@@ -261,6 +284,8 @@ class TFqdetail::Fill {
   int sfmoney_ = -1, sl_ = -1, je_ = -1;
   double balance_ = 0, quantities_ = 0, amounts_ = 0;
   std::vector<widgets::GridRow> rows_;
+  QStringList texts_;
+  QHash<QString, quint32> textIds_;
 };
 
 TFqdetail::TFqdetail(QWidget* parent) : QDialog(parent) {
@@ -491,6 +516,10 @@ void TFqdetail::BuildGridColumns() {
     g->setColCount(g->colCount() + 1);
     g->setColWidth(g->colCount() - 1, -1);
   }
+  // The columns stand in the definition's order again, whatever the user dragged before.
+  QHeaderView* h = g->horizontalHeader();
+  for (int i = 0; i < h->count(); ++i)
+    if (h->visualIndex(i) != i) h->moveSection(h->visualIndex(i), i);
   noColumns_ = shownColumns_.isEmpty();
   if (noColumns_) {
     g->setFixedCols(0);

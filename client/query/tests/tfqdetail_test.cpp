@@ -4,6 +4,7 @@
 // row, as the query window does it too.
 #include "../../tests/clientfixture.h"
 
+#include "client/dialogs/tfset.h"
 #include "client/documents/tfwcheck.h"
 #include "client/query/tfqdetail.h"
 #include "client/query/tfquery.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -365,6 +367,35 @@ TEST_F(DetailWindowTest, ClosingKeepsWidenedOrDraggedColumnsOnly) {
   auto again = open("测试明细查询");
   EXPECT_EQ(header(*again), (QStringList{"行号", "尾列", "名称", "数值"}));
   EXPECT_EQ(rows(*again), QStringList{"1||甲|1"});
+}
+
+TEST_F(DetailWindowTest, DisplaySettingsRebuildTheColumnsAndRunAgain) {
+  fill({{1, "甲", 1.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "一"}});
+  define("进货明细查询", {{"查询表名", 0, "", "", "detailfixture"}, {"查询结果", 0, "", "id"}, {"查询结果", 1, "名称", "name"},
+                          {"查询结果", 2, "数值", "v"}, {"查询结果", 3, "尾列", "tail"}});
+  actAs(64, "查询员", {});
+  auto w = open("进货明细查询");
+  w->findChild<QToolButton*>("DisplaySettingsClick")->click();
+  EXPECT_EQ(messages->texts(), QStringList{"对不起，您没有此项操作的权限。"});
+  main->UserName = "超级用户";
+  messages->clear();
+  w->StringGrid1->horizontalHeader()->moveSection(4, 2);
+  QString asked;
+  script.then([&asked](QWidget* m) {
+    auto* s = qobject_cast<TFset*>(m);
+    ASSERT_NE(s, nullptr);
+    asked = s->LayoutName;
+    const auto found = s->CheckListBox1->findItems("数值", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found.first()->setCheckState(Qt::Unchecked);
+    s->SpeedButton19Click();
+  });
+  w->findChild<QToolButton*>("DisplaySettingsClick")->click();
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(asked, "进货明细查询");
+  EXPECT_EQ(header(*w), (QStringList{"行号", "名称", "尾列"}));
+  EXPECT_EQ(rows(*w), QStringList{"1|甲|一"});
+  EXPECT_TRUE(messages->texts().isEmpty());
 }
 
 TEST_F(DetailWindowTest, NoResultColumnSaysSoOnce) {
