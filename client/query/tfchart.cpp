@@ -168,7 +168,7 @@ void TFchart::makeSeries() {
       const int valueField = field(ValueFields.value(i));
       for (int r = 0; r < DataSet.rows.size(); ++r) pie->append(labels.value(r), DataSet.rows.at(r).value(valueField).toDouble());
       const double size = 0.9 / std::max(1, SeriesCount);
-      pie->setPieSize(std::min(0.8, size * 1.6));
+      pie->setPieSize(std::min(0.7, size * 1.3));
       pie->setHorizontalPosition((i + 0.5) / SeriesCount);
       c->addSeries(pie);
       for (QPieSlice* s : pie->slices()) s->setLabel(percentText(s->percentage()));
@@ -184,7 +184,8 @@ void TFchart::makeSeries() {
       for (const QVariantList& row : DataSet.rows) set->append(row.value(valueField).toDouble());
       bars->append(set);
     }
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    bars->setLabelsFormat(QStringLiteral("@value"));
     if (SeriesCount > 0) c->addSeries(bars);
     else delete bars;
   } else {

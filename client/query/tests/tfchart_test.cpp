@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
@@ -42,6 +43,11 @@ std::unique_ptr<TFchart> chartOf(int series) {
 void picture(QWidget* w, const QString& name) {
   if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
     w->resize(1366 - 10, 768 - 30);
+    // The chart lays out its labels and drops removed axes on the next turn of the event loop.
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
     w->grab().save(QDir(dir).filePath(name));
   }
 }
@@ -71,6 +77,7 @@ TEST(ChartWindow, TwoSeriesKeepTheirSwitchesAcrossTypes) {
 
   // A pie per field: the points show their shares, the legend names each with its share.
   w->ComboBox1->setCurrentText("饼图");
+  EXPECT_TRUE(w->chart()->axes().isEmpty());
   EXPECT_EQ(w->seriesTitles(), (QStringList{"销售量", "销售额"}));
   EXPECT_EQ(w->pointLabels(0), (QStringList{"10%", "20%", "70%"}));
   EXPECT_EQ(w->pointLabels(1), (QStringList{"10%", "25.05%", "64.95%"}));
