@@ -476,6 +476,13 @@ TEST_F(ViewDocumentTest, TheQueryWindowViewsThroughTheSameStepsAndKeepsFquery) {
   q->QueryKind = "经营历程查询";
   q->show();
   EXPECT_EQ(Fquery, q.get());
+  // A run keeps its whole statement beside CurrentSql: grouping and ordering included.
+  EXPECT_TRUE(q->ResultSql.isEmpty());
+  q->SpeedButton1Click();
+  EXPECT_FALSE(q->CurrentSql.isEmpty());
+  EXPECT_TRUE(q->ResultSql.startsWith(q->CurrentSql)) << q->ResultSql.toStdString();
+  EXPECT_TRUE(q->ResultSql.contains("order by")) << q->ResultSql.toStdString();
+  EXPECT_FALSE(q->ResultLocal);
   widgets::StringGrid* g = q->StringGrid1;
   g->setFixedCols(0);
   g->setColCount(3);
