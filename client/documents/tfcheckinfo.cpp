@@ -4,6 +4,7 @@
 #include "client/documents/documentcommands.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfworkinfo.h"
+#include "client/session/entryrights.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/shell.h"
@@ -104,13 +105,6 @@ QString marks(int n) {
   QStringList m;
   for (int i = 0; i < n; ++i) m << QStringLiteral("?");
   return m.join(QStringLiteral(", "));
-}
-
-// The operator's sales scope, as the main window tests it; a window without the main window
-// passes.
-bool passesScope(const QString& test) {
-  client::Shell* shell = client::session() ? client::session()->shell() : nullptr;
-  return !shell || shell->passesTest(test);
 }
 
 }  // namespace
@@ -482,13 +476,7 @@ QString TFcheckinfo::headType(const QString& id) const {
   return r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
 }
 
-bool TFcheckinfo::entryAllowed(const QString& writeName) {
-  const bool sale = writeName == documents::entry::kRetail || writeName == documents::entry::kWholesale;
-  const QString right = sale ? QStringLiteral("销售单录入权限") : writeName + QStringLiteral("权限");
-  if (client::sessionRefuses(right, true)) return false;
-  if (sale && !passesScope(writeName == documents::entry::kRetail ? QStringLiteral("零售") : QStringLiteral("批发"))) return false;
-  return true;
-}
+bool TFcheckinfo::entryAllowed(const QString& writeName) { return client::EntryAllowed(writeName, this); }
 
 TFcheckinfo::Opened TFcheckinfo::openSelected(const QString& writeName, const QString& doType) {
   const documents::EntryOutcome o = documents::runEntryWindow(this, writeName, doType, SelectedId().toLongLong());

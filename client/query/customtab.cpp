@@ -1,5 +1,7 @@
 #include "customtab.h"
 
+#include "client/query/sqlscan.h"
+
 #include <QStringDecoder>
 
 #include <unicode/ucnv.h>
@@ -57,7 +59,7 @@ ComposeResult composeCustomQuery(const CustomInput& in) {
   // The typed condition stands in a group of its own, closed before the window's terms: "A or B"
   // must not let reversed documents or other categories in through B.
   if (!in.where.isEmpty())
-    text += (text.contains(QStringLiteral("where")) ? QStringLiteral(" and (") : QStringLiteral(" where (")) + in.where + QLatin1Char(')');
+    text += (endLevelHasWhere(text) ? QStringLiteral(" and (") : QStringLiteral(" where (")) + in.where + QLatin1Char(')');
   if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
   if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed) text += QStringLiteral(" and maincheck.ifrollback='false'");
 

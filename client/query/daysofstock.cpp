@@ -158,7 +158,7 @@ void TFquery::RunDaysOfStock() {
     if (const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {QueryKind}))
       sql += QLatin1Char(' ') + sort->text("qstring");
   }
-  const transport::OpenResult result = query::readWorkTables(work, sql);
+  const transport::OpenResult result = readLocalResult(work, sql);
   clearGridRows();
   ResultRow = 1;
   FillResultGrid(QString(), result);

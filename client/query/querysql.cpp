@@ -1,5 +1,6 @@
 #include "querysql.h"
 
+#include "client/query/sqlscan.h"
 #include "client/query/translatecondition.h"
 #include "platform/db/numbers.h"
 
@@ -86,7 +87,7 @@ QString literal(const QString& value) {
 }
 
 void appendTerm(QString& text, const QString& term) {
-  text += (text.contains(QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
+  text += (endLevelHasWhere(text) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
 }
 
 void tickBox(QString& text, const QString& column, const QString& value) {

@@ -88,7 +88,8 @@ struct ComposeResult {
 
 // A single-quoted SQL literal: single quotes of the value doubled.
 QString literal(const QString& value);
-// Appends a WHERE term: " and " when the text has the word "where" (lower case) anywhere, else " where ".
+// Appends a WHERE term: " and " when the level the text ends in has its "where" (sqlscan.h), else
+// " where ".
 void appendTerm(QString& text, const QString& term);
 // A ticked box of a check-box group: an alternative inside the group's parentheses (after the
 // placeholder's "truth'", else before a closing parenthesis, else a group of its own).

@@ -49,7 +49,10 @@
 #include <cmath>
 #include <tuple>
 
-TFquery::TFquery(QWidget* parent) : QDialog(parent) {
+TFquery* Fquery = nullptr;
+
+TFquery::TFquery(QWidget* parent) : QDialog(parent), previous_(Fquery) {
+  Fquery = this;
   setWindowTitle(QStringLiteral("查询结果"));
   QFont f(common::substituteFontFamily(QStringLiteral("宋体")));
   f.setPixelSize(12);
@@ -134,7 +137,9 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent) {
   wireDrillDown();
 }
 
-TFquery::~TFquery() = default;
+TFquery::~TFquery() {
+  if (Fquery == this) Fquery = previous_;
+}
 
 QString TFquery::readsetPath() { return client::readsetPath(); }
 

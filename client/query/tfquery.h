@@ -31,6 +31,9 @@ class QWidget;
 namespace widgets {
 class StringGrid;
 }
+namespace db {
+class Connection;
+}
 
 class TFquery : public QDialog {
   Q_OBJECT
@@ -46,6 +49,10 @@ class TFquery : public QDialog {
   int ColumnWidthTotal = 0;
   bool ShowReversed = true;
   QString CurrentSql;
+  // The whole text that filled the grid last, grouping and ordering included (empty before the
+  // first run), and whether it read the client's work tables rather than the server.
+  QString ResultSql;
+  bool ResultLocal = false;
   QString LargeFont = QStringLiteral("false");
   QString ReconcileByCategory = QStringLiteral("false");
   QString CategoryFilter;
@@ -226,6 +233,8 @@ class TFquery : public QDialog {
   QList<query::ResultColumnDef> resultRows(const QString& rname) const;
   const PanelRow* panelRow(int tag) const;
   void clearGridRows();
+  // A computed report's grid read from the work tables, kept as the result's statement.
+  transport::OpenResult readLocalResult(db::Connection& work, const QString& sql);
   void setStatusPanels(const QList<QPair<QString, int>>& panels);
   void buildLensMatrix();
   void buildFrameMatrix();
@@ -276,4 +285,24 @@ class TFquery : public QDialog {
   QList<PanelRow> panelRows_;
   QList<QPointer<QWidget>> panel_;
   QList<QLabel*> status_;
+  TFquery* previous_ = nullptr;
 };
+
+// The query window being shown: a window sets it and puts back the one it replaced when freed.
+extern TFquery* Fquery;
+
+namespace query {
+
+// Held by an action that opens other windows: Fquery is put back as it was when the action ends.
+class KeepFquery {
+ public:
+  KeepFquery() : kept_(Fquery) {}
+  ~KeepFquery() { Fquery = kept_; }
+  KeepFquery(const KeepFquery&) = delete;
+  KeepFquery& operator=(const KeepFquery&) = delete;
+
+ private:
+  TFquery* kept_;
+};
+
+}  // namespace query

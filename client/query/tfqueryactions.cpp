@@ -7,6 +7,7 @@
 #include "client/query/querysort.h"
 #include "client/query/staffstats.h"
 #include "client/query/tfquery.h"
+#include "client/query/viewdocument.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
@@ -43,7 +44,7 @@ const ActionRow kActions[] = {
     {"ReplySmsClick", nullptr},
     {"DeleteSmsRecordClick", nullptr},
     {"ClearSmsRecordsClick", nullptr},
-    {"ViewDocumentClick", nullptr},
+    {"ViewDocumentClick", [](TFquery& q, QObject*) { query::ViewDocument(&q, *q.StringGrid1); }},
     {"ShowLedgerDetail", nullptr},
     {"SetReceivableDueClick", nullptr},
     {"SetPayableDueClick", nullptr},

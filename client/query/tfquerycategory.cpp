@@ -98,6 +98,8 @@ void TFquery::FillCategoryBlocks(const QList<query::BlockQuery>& blocks, bool tr
         return;
       }
     }
+    ResultSql = b.sql;
+    ResultLocal = false;
     FillResultGrid(b.label, result);
   }
 }

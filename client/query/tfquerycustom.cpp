@@ -382,6 +382,8 @@ void TFquery::RunCustomQuery(const QString& mode) {
       return;
     }
     result = c.open(1, composed.sql);
+    ResultSql = composed.sql;
+    ResultLocal = false;
   } catch (const transport::ServerError&) {
     ui::information(query::conditionErrorMessage(), this);
     return;

@@ -145,7 +145,7 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
     select << (names.mid(0, firstStore).contains(r.efname) ? r.efname : query::quotedIdentifier(r.efname));
   }
   const transport::OpenResult result =
-      query::readWorkTables(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
+      readLocalResult(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
   clearGridRows();
   ResultRow = 1;
   FillResultGrid(QString(), result);

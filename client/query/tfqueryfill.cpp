@@ -396,5 +396,14 @@ void TFquery::FillResultGridFrom(const QString& category, const QString& sql, bo
     }
     fill.add(transport::OpenResult{columns, std::move(rows)}, last);
   });
+  ResultSql = sql;
+  ResultLocal = false;
   fill.finish();
+}
+
+transport::OpenResult TFquery::readLocalResult(db::Connection& work, const QString& sql) {
+  transport::OpenResult result = query::readWorkTables(work, sql);
+  ResultSql = sql;
+  ResultLocal = true;
+  return result;
 }

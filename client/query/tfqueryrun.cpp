@@ -274,8 +274,13 @@ void TFquery::RunCommonQuery(const QString& mode) {
   clearGridRows();
   ResultRow = 1;
   // The month report regroups the whole result, so it cannot fill as rows arrive.
-  if (QueryKind == QStringLiteral("销售月报查询")) FillResultGrid(QString(), query::sumByMonth(c.open(1, composed.sql)));
-  else FillResultGridFrom(QString(), composed.sql);
+  if (QueryKind == QStringLiteral("销售月报查询")) {
+    FillResultGrid(QString(), query::sumByMonth(c.open(1, composed.sql)));
+    ResultSql = composed.sql;
+    ResultLocal = false;
+  } else {
+    FillResultGridFrom(QString(), composed.sql);
+  }
 }
 
 void TFquery::placeLensRow(const transport::OpenResult& result, int row) {

@@ -59,7 +59,7 @@ void TFquery::RunPersonStatistics(const QString& mode) {
   QStringList select;
   for (const query::ResultColumnDef& r : shown)
     if (!r.efname.contains(QStringLiteral("truth-"))) select << r.efname;
-  const transport::OpenResult result = query::readWorkTables(work, query::personStatisticsDisplaySql(QueryKind, select, sorting));
+  const transport::OpenResult result = readLocalResult(work, query::personStatisticsDisplaySql(QueryKind, select, sorting));
   clearGridRows();
   ResultRow = 1;
   FillResultGrid(QString(), result);

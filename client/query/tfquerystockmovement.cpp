@@ -317,7 +317,7 @@ void TFquery::RunStockMovement(const QString& mode) {
   for (const query::ResultColumnDef& r : shown)
     if (!r.efname.contains(QStringLiteral("truth-"))) select << r.efname;
   const transport::OpenResult result =
-      query::readWorkTables(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
+      readLocalResult(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
   clearGridRows();
   ResultRow = 1;
   FillResultGrid(QString(), result);

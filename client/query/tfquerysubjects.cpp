@@ -68,7 +68,7 @@ void TFquery::RunSubjectReport() {
   }
 
   const transport::OpenResult result =
-      query::readWorkTables(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
+      readLocalResult(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
   clearGridRows();
   ResultRow = 1;
   FillResultGrid(QString(), result);

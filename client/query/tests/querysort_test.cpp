@@ -457,6 +457,7 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
       const QString handler = b->property("handler").toString();
       EXPECT_FALSE(handler.isEmpty()) << kind.toStdString() << " " << b->text().toStdString();
       const bool acts = handler == "DisplaySettingsClick" || handler == "CloseClick" || handler == "PrintClick" ||
+                        handler == "ViewDocumentClick" ||
                         (handler == "SortClick" && sorting.contains(kind));
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
