@@ -346,10 +346,10 @@ void copySettings(db::Connection& c, Source& src) {
   QString gatewayPassword;
   copyTable(c, src, QStringLiteral("systemset"), {{QStringLiteral("value"), QStringLiteral("f_value")}}, [&](package::RowValues& v) {
     const QString name = valueOf(v, QStringLiteral("name"));
-    if (name == QLatin1String("客户每购买一次商品所能获得的积分") || name == QLatin1String("应收应付明细不显示应收应付为零的单据"))
+    if (name == QStringLiteral("客户每购买一次商品所能获得的积分") || name == QStringLiteral("应收应付明细不显示应收应付为零的单据"))
       return false;
     // The gateway's password lives where the server keeps its secrets.
-    if (valueOf(v, QStringLiteral("mkey")) == QLatin1String("短信管理") && name == QLatin1String("密码")) {
+    if (valueOf(v, QStringLiteral("mkey")) == QStringLiteral("短信管理") && name == QStringLiteral("密码")) {
       gatewayPassword = valueOf(v, QStringLiteral("f_value"));
       return false;
     }
@@ -400,7 +400,7 @@ void addPrepaidNode(db::Connection& c) {
   QList<common::CategoryNode> roots = readTree(treeText(c, QStringLiteral("科目类别")));
   if (anyNamed(roots, QStringLiteral("待摊费用合计"))) return;
   for (common::CategoryNode& root : roots)
-    if (root.name == QLatin1String("资产类")) root.children.append({QStringLiteral("待摊费用合计"), {}});
+    if (root.name == QStringLiteral("资产类")) root.children.append({QStringLiteral("待摊费用合计"), {}});
   putTree(c, QStringLiteral("科目类别"), common::WriteCategoryTree(roots));
 }
 

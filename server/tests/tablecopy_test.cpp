@@ -73,35 +73,8 @@ class TableCopyTest : public AdminTest {
     ASSERT_TRUE(QFile::rename(backupPath(s.name), backupPath(name)));
   }
 
-  // Every row of every table, in rowid order: what the books and the users see.
-  std::string dump() {
-    auto db = database();
-    QStringList out;
-    QStringList tables;
-    for (const db::Row& r : db->query("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) tables << r.text("name");
-    for (const QString& table : tables) {
-      out << "[" + table + "]";
-      for (const db::Row& r : db->query("SELECT * FROM " + common::QuoteIdentifier(table) + " ORDER BY rowid")) {
-        QStringList values;
-        for (const QVariant& v : r.values()) values << db::valueText(v);
-        out << values.join('|');
-      }
-    }
-    return out.join('\n').toStdString();
-  }
+  std::string dump() { return dumpTables(*database()); }
 };
-
-// The lines only one of two dumps holds; empty when they agree.
-std::string difference(const std::string& a, const std::string& b) {
-  const QStringList left = QString::fromStdString(a).split('\n'), right = QString::fromStdString(b).split('\n');
-  QStringList out;
-  for (const QString& l : left)
-    if (!right.contains(l)) out << "- " + l;
-  for (const QString& r : right)
-    if (!left.contains(r)) out << "+ " + r;
-  if (out.isEmpty() && a != b) out << "the same lines in another order";
-  return out.join('\n').toStdString();
-}
 
 QStringList filesIn(const QString& path) { return QDir(path).entryList(QDir::Files, QDir::Name); }
 
@@ -194,7 +167,7 @@ TEST_F(TableCopyTest, RestoreFromASnapshotOrAnArchiveGivesBackItsDataAndKeepsThe
     EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());
     EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), "changed-since");
     db->exec("UPDATE smsaccount SET f_password = ?", {kGatewayPassword});
-    EXPECT_EQ(difference(dump(), atSnapshot), "");
+    EXPECT_EQ(dumpDifference(dump(), atSnapshot), "");
     // The replaced data is kept as a snapshot saying so; no staging file is left.
     QStringList added = filesIn(folder("backup"));
     for (const QString& f : filesBefore) added.removeAll(f);
@@ -274,7 +247,7 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
     if (QString(bad.name).count('/') == 0 && *bad.name) bad.make(backupPath(bad.name));
     const QStringList filesBefore = filesIn(folder("backup"));
     EXPECT_EQ(call(*c, "restore", {bad.name}), "false");
-    EXPECT_EQ(difference(dump(), live), "");
+    EXPECT_EQ(dumpDifference(dump(), live), "");
     EXPECT_EQ(filesIn(folder("backup")), filesBefore);
   }
   // Only the super user, with an error carrying the refusal.
@@ -284,7 +257,7 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
   ASSERT_EQ(call(*c, "userright", {QString::number(zhang), all.join('|'), "", ""}), "true");
   auto other = session("张三");
   const std::string withUser = dump();
-  for (const char* method : {"restore", "backup"}) {
+  for (const char* method : {"restore", "backup", "drbeforedata"}) {
     SCOPED_TRACE(method);
     const QStringList args = QString(method) == "restore" ? QStringList{"good.gdb"}
                              : QString(method) == "backup" ? QStringList{} : QStringList{"", "paradox"};
@@ -292,7 +265,7 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
     EXPECT_EQ(kind, "refused");
     EXPECT_EQ(message, kNoRight);
   }
-  EXPECT_EQ(difference(dump(), withUser), "");
+  EXPECT_EQ(dumpDifference(dump(), withUser), "");
 }
 
 TEST_F(TableCopyTest, AFailureAfterTheCopyPutsTheReplacedDataBack) {
@@ -305,7 +278,7 @@ TEST_F(TableCopyTest, AFailureAfterTheCopyPutsTheReplacedDataBack) {
     if (point == "copied") throw std::runtime_error("stopped");
   });
   EXPECT_EQ(call(*c, "restore", {"good.gdb"}), "false");
-  EXPECT_EQ(difference(dump(), live), "");  // the gateway password too
+  EXPECT_EQ(dumpDifference(dump(), live), "");  // the gateway password too
   auto db = database();
   EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
   EXPECT_TRUE(filesIn(folder("backup")).filter("staging").isEmpty());
