@@ -12,6 +12,10 @@
 
 #include <iconv.h>
 
+extern "C" {
+#include <paradox.h>
+}
+
 using namespace admintest;
 
 namespace {
@@ -51,6 +55,57 @@ void rawTable(const QString& path, const QString& script) {
   sqlite3_free(error);
   sqlite3_close_v2(db);
   ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+// A field and the rows of an earlier table, texts given as the file holds them (GBK bytes).
+struct PxField {
+  const char* name;
+  char type;
+  int length;
+};
+using PxRow = std::vector<QVariant>;  // QByteArray for texts and memos, qint64, double; invalid for none
+
+// Writes an earlier table with pxlib, its memos into the .MB file beside it.
+void writeParadox(const QString& path, const std::vector<PxField>& fields, const std::vector<PxRow>& rows) {
+  QFile::remove(path);
+  pxdoc_t* px = PX_new();
+  std::vector<pxfield_t> defs;
+  bool memos = false;
+  for (const PxField& f : fields) {
+    defs.push_back(pxfield_t{const_cast<char*>(f.name), f.type, f.length, 0});
+    memos = memos || f.type == pxfMemoBLOb;
+  }
+  ASSERT_GE(PX_create_file(px, defs.data(), int(defs.size()), QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
+  pxblob_t* blob = nullptr;
+  if (memos) {
+    blob = PX_new_blob(px);
+    const QString mb = path.left(path.size() - 2) + "MB";
+    ASSERT_GE(PX_create_blob_file(blob, QFile::encodeName(mb).constData()), 0);
+    px->px_blob = blob;
+  }
+  std::vector<QByteArray> keep;
+  for (const PxRow& row : rows) {
+    std::vector<pxval_t> values(fields.size());
+    std::vector<pxval_t*> pointers;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      pxval_t& v = values[i];
+      v.type = fields[i].type;
+      v.isnull = !row.at(i).isValid();
+      if (row.at(i).typeId() == QMetaType::QByteArray) {
+        keep.push_back(row.at(i).toByteArray());
+        v.value.str.val = keep.back().data();
+        v.value.str.len = int(keep.back().size());
+      } else if (row.at(i).typeId() == QMetaType::Double) {
+        v.value.dval = row.at(i).toDouble();
+      } else {
+        v.value.lval = long(row.at(i).toLongLong());
+      }
+      pointers.push_back(&v);
+    }
+    ASSERT_GE(PX_insert_record(px, pointers.data()), 0);
+  }
+  PX_close(px);
+  if (blob) PX_close_blob(blob);
 }
 
 class MigrationTest : public AdminTest {
@@ -371,6 +426,82 @@ TEST_F(MigrationTest, AnAccountSetFileOfThisSystemMigratesAsInterbase) {
   EXPECT_TRUE(logsIn("张三", ""));
   EXPECT_EQ(migrate("../work/source.gdb", "interbase"), "false");
   EXPECT_EQ(migrate("missing.gdb", "interbase"), "false");
+}
+
+// The earlier version's own tables: users with GBK names, "mima" and the password column, a customer
+// with a memo; every other table from our own format.
+class EarlierTablesTest : public MigrationTest {
+ protected:
+  void SetUp() override {
+    MigrationTest::SetUp();
+    admin::setMigrationHelper(TABLEREADER_BINARY, 60000);
+    writeFolder("px", {"userinfo", "customer"});
+    writeParadox(QDir(in("px")).filePath("USERINFO.DB"), {{"id", pxfLong, 4}, {"name", pxfAlpha, 20}, {"password", pxfAlpha, 20}},
+                 {{qint64(1), toGbk("超级用户"), QByteArray("xy")}, {qint64(2), toGbk("张三"), QByteArray("3456")},
+                  {qint64(3), toGbk("李四"), QVariant()}});
+    writeParadox(QDir(in("px")).filePath("Customer.DB"),
+                 {{"id", pxfLong, 4}, {"name", pxfAlpha, 30}, {"class", pxfAlpha, 40}, {"txaddress", pxfMemoBLOb, 10}, {"ysmoney", pxfNumber, 8}},
+                 {{qint64(1), toGbk("王小明"), toGbk("/零售客户"), toGbk(QString("老顾客，").repeated(20)), 12.5},
+                  {qint64(2), toGbk("李四"), toGbk("/批发客户"), QVariant(), 0.0}});
+    writeFile(QDir(in("px")).filePath("MIMA"), toGbk("1=abc\r\n2=密码\r\n"));
+  }
+  void TearDown() override { MigrationTest::TearDown(); }
+};
+
+TEST_F(EarlierTablesTest, EarlierTablesReadThroughTheHelperMigrateAndTheirUsersLogIn) {
+  ASSERT_EQ(migrate("px"), "true");
+  EXPECT_EQ(value("SELECT group_concat(name, ' ') FROM (SELECT name FROM userinfo ORDER BY id)"), "超级用户 张三 李四");
+  EXPECT_EQ(value("SELECT name || class || ysmoney FROM customer WHERE id = 1"), "王小明/零售客户12.5");
+  EXPECT_EQ(value("SELECT txaddress FROM customer WHERE id = 1"), QString("老顾客，").repeated(20));
+  EXPECT_EQ(value("SELECT spelling FROM customer WHERE id = 2"), "LS");
+  EXPECT_TRUE(logsIn("超级用户", "axbyc"));
+  EXPECT_TRUE(logsIn("张三", "密3码4"));
+  EXPECT_TRUE(logsIn("李四", ""));
+  EXPECT_FALSE(logsIn("张三", ""));
+}
+
+TEST_F(EarlierTablesTest, ADamagedEarlierTableOrAReaderThatCrashesOrHangsChangesNothing) {
+  const QString users = QDir(in("px")).filePath("USERINFO.DB");
+  QFile f(users);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray good = f.readAll();
+  f.close();
+  const QString script = QDir(work()).filePath("reader.sh");
+  struct Case {
+    const char* what;
+    QByteArray file;           // USERINFO.DB as it will be
+    const char* reader;        // a stand-in for the reader program; empty: ours
+  };
+  QByteArray huge = good;
+  huge[6] = '\xff';  // the record count in the header
+  huge[7] = '\xff';
+  huge[8] = '\xff';
+  huge[9] = '\x0f';
+  const std::vector<Case> cases{
+      {"truncated", good.left(good.size() / 3), ""},
+      {"a garbage header", QByteArray("garbage!").repeated(300), ""},
+      {"a huge record count", huge, ""},
+      {"a reader that hangs", good, "#!/bin/sh\nexec sleep 30\n"},
+      {"a reader that crashes", good, "#!/bin/sh\nkill -SEGV $$\n"},
+  };
+  const std::string before = dump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(users, c.file);
+    if (*c.reader) {
+      writeFile(script, c.reader);
+      QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      admin::setMigrationHelper(script, 1000);
+    } else {
+      admin::setMigrationHelper(TABLEREADER_BINARY, 60000);
+    }
+    EXPECT_EQ(migrate("px"), "false");
+    EXPECT_EQ(dumpDifference(dump(), before), "");
+  }
+  // The server goes on: the good table migrates.
+  writeFile(users, good);
+  admin::setMigrationHelper(TABLEREADER_BINARY, 60000);
+  EXPECT_EQ(migrate("px"), "true");
 }
 
 }  // namespace
