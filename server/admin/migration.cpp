@@ -39,9 +39,20 @@ namespace {
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
+// The tables a migration reads.
+const QStringList kTables{QStringLiteral("customer"),   QStringLiteral("customerbl"),  QStringLiteral("customerbz"),
+                          QStringLiteral("customergoods"), QStringLiteral("detailcheck"), QStringLiteral("employee"),
+                          QStringLiteral("goods"),      QStringLiteral("goodsinout"),  QStringLiteral("maincheck"),
+                          QStringLiteral("monthtable"), QStringLiteral("pay"),         QStringLiteral("store"),
+                          QStringLiteral("storegoods"), QStringLiteral("subchange"),   QStringLiteral("subject"),
+                          QStringLiteral("submonth"),   QStringLiteral("systemparam"), QStringLiteral("systemset"),
+                          QStringLiteral("timebook"),   QStringLiteral("news"),        QStringLiteral("userinfo"),
+                          QStringLiteral("userright"),  QStringLiteral("noteinout"),   QStringLiteral("note"),
+                          QStringLiteral("t_blob")};
+
 struct Config {
   QString helper{};
-  int timeoutMs = 60000;
+  int timeoutMs = 300000;  // an earlier table of a million rows reads in well under it
   bool set = false;
 };
 Config& config() {
@@ -145,8 +156,8 @@ class TableFolder : public Source {
     paradox = true;
     QStringList foreign;
     for (const QString& f : QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System))
-      if (f.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) && isRegularFile(QDir(path).filePath(f)) &&
-          !isSqliteFile(QDir(path).filePath(f)))
+      if (f.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) && kTables.contains(f.chopped(3), Qt::CaseInsensitive) &&
+          isRegularFile(QDir(path).filePath(f)) && !isSqliteFile(QDir(path).filePath(f)))
         foreign << f;
     if (foreign.isEmpty()) return;
     if (s.helper.isEmpty()) fail(QStringLiteral("no reader of earlier tables"));

@@ -23,7 +23,8 @@ struct MigrationSource {
 // True when every table was migrated; false, the account set unchanged, otherwise.
 bool drbeforedata(db::Connection& c, const MigrationSource& source);
 
-// The path of the reader program of earlier table files, beside the server program; tests set it.
+// The reader program of earlier table files (default: tablereader beside the server program, 300 s);
+// tests set it.
 void setMigrationHelper(const QString& path, int timeoutMs);
 
 // Tests stop a migration part-way: the hook runs at "trees" and may throw. Empty in the program.
