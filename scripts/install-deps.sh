@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config mold ccache
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
-  libzint-dev libxlsxwriter-dev libarchive-dev zlib1g-dev
+  libzint-dev libxlsxwriter-dev libarchive-dev zlib1g-dev pxlib-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   xvfb xauth poppler-utils zbar-tools

@@ -1,7 +1,8 @@
-// Category trees as t_blob stores them (one node a line in depth-first order, one tab per level
-// below the roots) and the tree widget that shows one. Shared by the record picker, the category
-// window and the query window.
+// Category trees as t_blob stores them (common/categorytree.h) and the tree widget that shows one.
+// Shared by the record picker, the category window and the query window.
 #pragma once
+
+#include "common/categorytree.h"
 
 #include <QList>
 #include <QString>
@@ -12,22 +13,11 @@ class QTreeWidgetItem;
 
 namespace widgets {
 
-struct CategoryNode {
-  QString name;
-  QList<CategoryNode> children;
-};
-
-struct CategoryTreeRead {
-  QList<CategoryNode> roots;  // the nodes read before any error
-  QString error;              // empty when the whole text was read
-};
-
-// Lines end at CR LF, a lone CR or LF; the leading tabs and blanks of a line give its level (the
-// first line is a root whatever its level); a line more than one level below the node before it is
-// a format error that stops the reading.
-CategoryTreeRead ReadCategoryTree(const QString& text);
-// Every node a line, tabs for its level, each line ended by CR LF; no nodes give the empty text.
-QString WriteCategoryTree(const QList<CategoryNode>& roots);
+// The text form lives in common/ (the server's migration reads and writes it too).
+using common::CategoryNode;
+using common::CategoryTreeRead;
+using common::ReadCategoryTree;
+using common::WriteCategoryTree;
 
 // Replaces the widget's items by the nodes (image 0, image 1 when selected is the widget's style).
 void FillCategoryTree(QTreeWidget* tree, const QList<CategoryNode>& roots);

@@ -7,7 +7,9 @@
 #include "exchangeimport.h"
 #include "login.h"
 #include "messagelog.h"
+#include "migration.h"
 #include "sms.h"
+#include "tablecopy.h"
 #include "staff.h"
 #include "users.h"
 
@@ -75,6 +77,8 @@ void registerMethods() {
   registerExchange();
   registerCustomColumns();
   registerImports();
+  registerTableCopy();
+  registerMigration();
 }
 
 }  // namespace admin

@@ -180,8 +180,10 @@ qint64 copyRows(db::Connection& source, sqlite3* target, const QList<db::Column>
 
 qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection) {
   checkTableName(selection.table);
+  if (!selection.fileName.isEmpty() && selection.fileName.compare(fileName(selection.table), Qt::CaseInsensitive) != 0)
+    fail(QStringLiteral("not a file of table %1: %2").arg(selection.table, selection.fileName));
   const QList<db::Column> columns = sourceColumns(source, selection.table);
-  const QString path = QDir(folder).filePath(fileName(selection.table));
+  const QString path = QDir(folder).filePath(selection.fileName.isEmpty() ? fileName(selection.table) : selection.fileName);
   createFresh(path);
   Writer w(path);
   QStringList defs;
@@ -227,7 +229,25 @@ Table::~Table() { sqlite3_close_v2(db_); }
 std::unique_ptr<Table> Table::open(const QString& folder, const QString& table) {
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
   if (!plain.match(table).hasMatch()) return nullptr;
-  const QString path = QDir(folder).filePath(fileName(table));
+  return openPath(QDir(folder).filePath(fileName(table)), table);
+}
+
+std::unique_ptr<Table> Table::openAnyCase(const QString& folder, const QString& table) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!plain.match(table).hasMatch()) return nullptr;
+  const QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(
+      QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(fileName(table))), QRegularExpression::CaseInsensitiveOption));
+  if (found.size() != 1) return nullptr;
+  return openPath(QDir(folder).filePath(found.at(0)), table);
+}
+
+std::unique_ptr<Table> Table::openInDatabase(const QString& path, const QString& table) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!plain.match(table).hasMatch()) return nullptr;
+  return openPath(path, table, false);
+}
+
+std::unique_ptr<Table> Table::openPath(const QString& path, const QString& table, bool alone) {
   struct stat st {};
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   std::unique_ptr<Table> t(new Table);
@@ -254,7 +274,8 @@ std::unique_ptr<Table> Table::open(const QString& folder, const QString& table) 
       if (type == QLatin1String("table") && name.compare(table, Qt::CaseInsensitive) == 0 &&
           sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
         found = true;
-      else if (!(type == QLatin1String("index") && owner.compare(table, Qt::CaseInsensitive) == 0))
+      else if (name.compare(table, Qt::CaseInsensitive) == 0 ||
+               (alone && !(type == QLatin1String("index") && owner.compare(table, Qt::CaseInsensitive) == 0)))
         return nullptr;
     }
     if (!found) return nullptr;
@@ -343,6 +364,12 @@ std::vector<db::Row> Table::rows(const QStringList& columns, Filter filter, cons
   std::vector<db::Row> out;
   while (st.step() == SQLITE_ROW) out.push_back(readRow(st.get(), names));
   return out;
+}
+
+void Table::eachRow(const QStringList& columns, const std::function<void(const db::Row&)>& f) {
+  Statement st(db_, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted(columns).join(QStringLiteral(", ")), common::QuoteIdentifier(name_)));
+  auto names = std::make_shared<const db::ColumnSet>(columns);
+  while (st.step() == SQLITE_ROW) f(readRow(st.get(), names));
 }
 
 std::vector<std::pair<QString, qint64>> Table::keys(const QString& column) {

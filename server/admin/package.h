@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Selection {
   QString where{};
   QVariantList params{};
   QString orderBy{};
+  QString fileName{};  // the file written in the folder; <table>.db when empty
 };
 
 // Writes <folder>/<table>.db from the selection, read on source (in the caller's transaction, if any,
@@ -45,6 +47,12 @@ class Table {
  public:
   // The table <folder>/<table>.db; nullptr when it cannot be opened, for whatever reason.
   static std::unique_ptr<Table> open(const QString& folder, const QString& table);
+  // The same, the file found by its name <table>.db without regard to case (a folder another program
+  // wrote); nullptr also when two files of the folder match.
+  static std::unique_ptr<Table> openAnyCase(const QString& folder, const QString& table);
+  // The table of that name in a whole account-set file, opened as safely; other tables may be there,
+  // but the name must be an ordinary table.
+  static std::unique_ptr<Table> openInDatabase(const QString& path, const QString& table);
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -62,6 +70,8 @@ class Table {
   // column is not the package's or the file cannot be read.
   std::vector<db::Row> rows(const QStringList& columns, Filter filter = Filter::All, const QString& filterColumn = {},
                             const QVariant& value = {});
+  // The same rows one at a time, none kept: for tables larger than memory.
+  void eachRow(const QStringList& columns, const std::function<void(const db::Row&)>& f);
   // Each row's rowid with the value of column as text, in the file's order: an index the file itself
   // cannot be trusted to hold. Throws like rows.
   std::vector<std::pair<QString, qint64>> keys(const QString& column);
@@ -70,6 +80,7 @@ class Table {
 
  private:
   Table() = default;
+  static std::unique_ptr<Table> openPath(const QString& path, const QString& table, bool alone = true);
   QStringList quoted(const QStringList& columns) const;
   sqlite3* db_ = nullptr;
   QString name_;

@@ -334,6 +334,8 @@ void FolderSession::endExchange() {
   server_.releaseExchange(session_);
 }
 
+bool isPlainFileName(const QString& name) { return plainName(name); }
+
 std::optional<QString> underExchangeLease(Tglasses& g, const std::function<QString()>& body) {
   if (g.folders().holdsExchange()) return body();
   if (!g.server().takeExchange(g.sessionId())) return std::nullopt;

@@ -43,6 +43,9 @@ class FolderSession {
 // the method then answers its failure reply.
 std::optional<QString> underExchangeLease(Tglasses& g, const std::function<QString()>& body);
 
+// A plain file name: no folder part, not "." or "..", no control character, at most 255 bytes.
+bool isPlainFileName(const QString& name);
+
 // <root>/<word> of the server, made when missing.
 QString folderPath(const ServerState& server, const QString& word);
 

@@ -25,14 +25,15 @@ namespace {
 // Values the account set keeps for the server alone; they never leave it, so a snapshot carries them
 // emptied. Password hashes of userinfo stay: a restored backup must let its users log in.
 struct Secret {
+  const char* table;   // the table that holds it
   const char* update;  // the statement that empties it, its values bound
   QStringList values;
 };
 const std::vector<Secret>& secrets() {
   static const std::vector<Secret> list{
       // The text-message gateway's password.
-      {"UPDATE systemset SET f_value = '' WHERE mkey = ? AND name = ?", {QStringLiteral("短信管理"), QStringLiteral("密码")}},
-      {"UPDATE smsaccount SET f_password = ''", {}},
+      {"systemset", "UPDATE systemset SET f_value = '' WHERE mkey = ? AND name = ?", {QStringLiteral("短信管理"), QStringLiteral("密码")}},
+      {"smsaccount", "UPDATE smsaccount SET f_password = ''", {}},
   };
   return list;
 }
@@ -126,6 +127,14 @@ void checkAlone(const QString& path) {
 }
 
 }  // namespace
+
+void emptySecrets(const QString& path, const QString& table) {
+  Handle file(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+  file.exec("BEGIN");
+  for (const Secret& s : secrets())
+    if (table.compare(QLatin1String(s.table), Qt::CaseInsensitive) == 0) file.exec(s.update, s.values);
+  file.exec("COMMIT");
+}
 
 SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const QString& stem) {
   const QDir dir(folder);

@@ -22,4 +22,8 @@ struct SnapshotFile {
 // emptied, then checked opened alone. Throws std::runtime_error; nothing is left behind then.
 SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const QString& stem);
 
+// Empties the server's own secrets (those writeSnapshot empties) in a file holding a copy of one
+// account-set table, table, as the table copy writes it. Throws std::runtime_error.
+void emptySecrets(const QString& path, const QString& table);
+
 }  // namespace host

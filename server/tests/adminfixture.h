@@ -17,6 +17,36 @@ namespace admintest {
 inline const QString kSuper = QStringLiteral("超级用户");
 inline const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
 
+// Every row of every table but those skipped, in rowid order, one line a row: what the books and the
+// users see of an account set.
+inline std::string dumpTables(db::Connection& db, const QStringList& skip = {}) {
+  QStringList out;
+  QStringList tables;
+  for (const db::Row& r : db.query("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) tables << r.text("name");
+  for (const QString& table : tables) {
+    if (skip.contains(table)) continue;
+    out << "[" + table + "]";
+    for (const db::Row& r : db.query("SELECT * FROM \"" + table + "\" ORDER BY rowid")) {
+      QStringList values;
+      for (const QVariant& v : r.values()) values << db::valueText(v);
+      out << table + ": " + values.join('|');
+    }
+  }
+  return out.join('\n').toStdString();
+}
+
+// The lines only one of two dumps holds ("- " the first, "+ " the second); empty when they agree.
+inline std::string dumpDifference(const std::string& a, const std::string& b) {
+  const QStringList left = QString::fromStdString(a).split('\n'), right = QString::fromStdString(b).split('\n');
+  QStringList out;
+  for (const QString& l : left)
+    if (!right.contains(l)) out << "- " + l;
+  for (const QString& r : right)
+    if (!left.contains(r)) out << "+ " + r;
+  if (out.isEmpty() && a != b) out << "the same lines in another order";
+  return out.join('\n').toStdString();
+}
+
 class AdminTest : public ::testing::Test {
  protected:
   testsupport::TempDir root;

@@ -1,0 +1,332 @@
+// tablereader SOURCE TARGET FILE...: converts table files of the earlier version (Paradox, read with
+// pxlib) from the folder SOURCE into package tables <table>.db in the folder TARGET, one SQLite file
+// each holding one table, texts as UTF-8 (GBK recoded), memos from the .mb file beside their table.
+// The server runs it as a child with a time limit, so a file that crashes or hangs the reader library
+// fails this process alone. Exit status 0 only when every file was converted.
+#include <sqlite3.h>
+
+// The library's header declares C functions without saying so.
+extern "C" {
+#include <paradox.h>
+}
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool failed = false;
+
+void onError(pxdoc_t*, int type, const char* message, void*) {
+  if (type != PX_Warning) failed = true;
+  std::fprintf(stderr, "tablereader: %s\n", message);
+}
+
+bool validUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xe ? 2 : (c >> 3) == 0x1e ? 3 : 99;
+    if (n == 99 || i + n >= s.size() + (n ? 0 : 1)) return false;
+    for (size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// A text of the file as UTF-8: as it is when it already is, else from GBK.
+bool toUtf8(const std::string& in, std::string& out) {
+  if (validUtf8(in)) {
+    out = in;
+    return true;
+  }
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  if (cd == iconv_t(-1)) return false;
+  std::string buffer(in.size() * 3 + 16, '\0');
+  char* from = const_cast<char*>(in.data());
+  size_t fromLeft = in.size();
+  char* to = buffer.data();
+  size_t toLeft = buffer.size();
+  const size_t rc = iconv(cd, &from, &fromLeft, &to, &toLeft);
+  iconv_close(cd);
+  if (rc == size_t(-1)) return false;
+  buffer.resize(buffer.size() - toLeft);
+  out = buffer;
+  return true;
+}
+
+std::string quote(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+bool plainTableName(const std::string& name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The file of the folder with that name, case ignored; empty when none.
+std::string findFile(const std::string& folder, const std::string& name) {
+  std::string found;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (lower(e->d_name) == lower(name)) found = folder + "/" + e->d_name;
+    closedir(d);
+  }
+  struct stat st {};
+  if (found.empty() || lstat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return found;
+}
+
+unsigned le(const char* p, int n) {
+  unsigned v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// A memo field: its leader, then the place of the whole text in the .mb file (offset: the block's
+// start, its low byte the entry of a block of small memos or 0xff), its length and a counter.
+bool readMemo(FILE* mb, const char* fieldBytes, int fieldLength, std::string& out) {
+  out.clear();
+  if (fieldLength < 10) return false;
+  const char* tail = fieldBytes + fieldLength - 10;
+  const unsigned offset = le(tail, 4), length = le(tail + 4, 4);
+  if (length == 0) return true;
+  const unsigned leader = unsigned(fieldLength - 10);
+  if (length <= leader) {
+    out.assign(fieldBytes, length);
+    return true;
+  }
+  if (!mb || length > (64u << 20)) return false;
+  const long block = long(offset & 0xffffff00u);
+  const unsigned index = offset & 0xffu;
+  char head[12];
+  if (std::fseek(mb, block, SEEK_SET) != 0 || std::fread(head, 1, 1, mb) != 1) return false;
+  long start = 0;
+  if (index == 0xff) {
+    if (head[0] != 2) return false;
+    start = block + 9;
+  } else {
+    char entry[5];
+    if (head[0] != 3 || index >= 64 || std::fseek(mb, block + 12 + long(index) * 5, SEEK_SET) != 0 ||
+        std::fread(entry, 1, 5, mb) != 5)
+      return false;
+    start = block + long(static_cast<unsigned char>(entry[0])) * 16;
+  }
+  out.resize(length);
+  return std::fseek(mb, start, SEEK_SET) == 0 && std::fread(out.data(), 1, length, mb) == length;
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool convert(const std::string& folder, const std::string& target, const std::string& file) {
+  if (file.find('/') != std::string::npos) return false;
+  const std::string path = findFile(folder, file);
+  const size_t dot = file.rfind('.');
+  const std::string table = lower(file.substr(0, dot));
+  if (path.empty() || dot == std::string::npos || !plainTableName(table)) return false;
+
+  failed = false;
+  pxdoc_t* px = PX_new2(onError, nullptr, nullptr, nullptr);
+  if (!px || PX_open_file(px, path.c_str()) < 0 || failed) return false;
+  // pxlib 0.6.8 overruns its stack opening a memo file (even one it wrote): memos are read here.
+  const std::string memo = findFile(folder, file.substr(0, dot) + ".mb");
+  FILE* memoFile = memo.empty() ? nullptr : std::fopen(memo.c_str(), "rb");
+  const int fields = PX_get_num_fields(px);
+  const int records = PX_get_num_records(px);
+  pxfield_t* field = PX_get_fields(px);
+  if (fields <= 0 || records < 0 || !field) return false;
+  // A header that claims more records than the file can hold is damaged.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || PX_get_recordsize(px) <= 0 || static_cast<long long>(records) * PX_get_recordsize(px) > st.st_size) return false;
+
+  std::vector<int> offsets;  // of each field in a record
+  for (int i = 0, at = 0; i < fields; at += field[i].px_flen, ++i) offsets.push_back(at);
+  std::vector<char> raw(size_t(PX_get_recordsize(px)) + 1);
+
+  std::vector<std::string> names;
+  std::string columns;
+  for (int i = 0; i < fields; ++i) {
+    std::string name;
+    if (!toUtf8(field[i].px_fname ? field[i].px_fname : "", name) || name.empty()) return false;
+    names.push_back(name);
+    const char t = field[i].px_ftype;
+    const char* type = (t == pxfShort || t == pxfLong || t == pxfAutoInc) ? "INTEGER"
+                       : (t == pxfNumber || t == pxfCurrency || t == pxfBCD) ? "REAL"
+                       : (t == pxfBLOb || t == pxfGraphic || t == pxfOLE || t == pxfBytes) ? "BLOB"
+                                                                                          : "TEXT";
+    columns += (i ? ", " : "") + quote(name) + " " + type;
+  }
+
+  const std::string out = target + "/" + table + ".db";
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(out.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) return false;
+  bool ok = exec(db, "PRAGMA journal_mode=DELETE") && exec(db, "BEGIN") &&
+            exec(db, ("CREATE TABLE " + quote(table) + " (" + columns + ")").c_str());
+  sqlite3_stmt* insert = nullptr;
+  if (ok) {
+    std::string marks;
+    for (int i = 0; i < fields; ++i) marks += i ? ",?" : "?";
+    ok = sqlite3_prepare_v2(db, ("INSERT INTO " + quote(table) + " VALUES (" + marks + ")").c_str(), -1, &insert, nullptr) == SQLITE_OK;
+  }
+  for (int r = 0; ok && r < records; ++r) {
+    // Fields decoded from the raw record: pxlib's whole-record reading needs its own memo reader.
+    if (!PX_get_record(px, r, raw.data()) || failed) {
+      ok = false;
+      break;
+    }
+    for (int i = 0; ok && i < fields; ++i) {
+      char* p = raw.data() + offsets[size_t(i)];
+      const int len = field[i].px_flen;
+      const int at = i + 1;
+      int got = 0;
+      switch (field[i].px_ftype) {
+        case pxfShort: {
+          short v = 0;
+          if ((got = PX_get_data_short(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
+          break;
+        }
+        case pxfLong:
+        case pxfAutoInc: {
+          long v = 0;
+          if ((got = PX_get_data_long(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
+          break;
+        }
+        case pxfLogical: {
+          char v = 0;
+          if ((got = PX_get_data_byte(px, p, len, &v)) > 0) sqlite3_bind_text(insert, at, v ? "true" : "false", -1, SQLITE_STATIC);
+          break;
+        }
+        case pxfNumber:
+        case pxfCurrency: {
+          double v = 0;
+          if ((got = PX_get_data_double(px, p, len, &v)) > 0) sqlite3_bind_double(insert, at, v);
+          break;
+        }
+        case pxfDate: {
+          long v = 0;
+          if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
+            int y = 0, m = 0, d = 0;
+            PX_SdnToGregorian(v + 1721425, &y, &m, &d);
+            char text[32];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+            sqlite3_bind_text(insert, at, text, -1, SQLITE_TRANSIENT);
+          }
+          break;
+        }
+        case pxfTime: {
+          long v = 0;
+          if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
+            char* text = PX_time2string(px, v, "H:i:s");
+            sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
+          }
+          break;
+        }
+        case pxfTimestamp: {
+          double v = 0;
+          if ((got = PX_get_data_double(px, p, len, &v)) > 0) {
+            char* text = PX_timestamp2string(px, v, "Y-m-d H:i:s");
+            sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
+          }
+          break;
+        }
+        case pxfBCD: {
+          char* v = nullptr;
+          if ((got = PX_get_data_bcd(px, reinterpret_cast<unsigned char*>(p), field[i].px_fdc, &v)) > 0 && v)
+            sqlite3_bind_text(insert, at, v, -1, SQLITE_TRANSIENT);
+          break;
+        }
+        case pxfBytes:
+          got = 1;
+          sqlite3_bind_blob(insert, at, p, len, SQLITE_TRANSIENT);
+          break;
+        case pxfMemoBLOb:
+        case pxfFmtMemoBLOb:
+        case pxfBLOb:
+        case pxfGraphic:
+        case pxfOLE: {
+          std::string bytes;
+          if (!readMemo(memoFile, p, len, bytes)) {
+            ok = false;
+            break;
+          }
+          got = 1;
+          const bool text = field[i].px_ftype == pxfMemoBLOb || field[i].px_ftype == pxfFmtMemoBLOb;
+          if (text && !toUtf8(bytes, bytes)) {
+            ok = false;
+            break;
+          }
+          if (text)
+            sqlite3_bind_text(insert, at, bytes.c_str(), int(bytes.size()), SQLITE_TRANSIENT);
+          else
+            sqlite3_bind_blob(insert, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default: {  // alpha
+          char* v = nullptr;
+          if ((got = PX_get_data_alpha(px, p, len, &v)) > 0 && v) {
+            std::string text;
+            if (!toUtf8(std::string(v, strnlen(v, size_t(len))), text)) {
+              ok = false;
+              break;
+            }
+            sqlite3_bind_text(insert, at, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+          }
+        }
+      }
+      if (got < 0 || failed) ok = false;
+      if (ok && got == 0) sqlite3_bind_null(insert, at);
+    }
+    ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  ok = ok && exec(db, "COMMIT");
+  sqlite3_close_v2(db);
+  if (memoFile) std::fclose(memoFile);
+  PX_close(px);
+  PX_delete(px);
+  if (!ok) unlink(out.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: tablereader SOURCE TARGET FILE...\n");
+    return 2;
+  }
+  PX_boot();
+  int status = 0;
+  for (int i = 3; i < argc; ++i)
+    if (!convert(argv[1], argv[2], argv[i])) {
+      std::fprintf(stderr, "tablereader: cannot read %s\n", argv[i]);
+      status = 1;
+      break;
+    }
+  PX_shutdown();
+  return status;
+}

@@ -1,0 +1,349 @@
+// The server's table copy into outtemp and the restore of an account set from a snapshot or a data
+// backup archive in <root>/backup: what lands where, what a refused or failed restore leaves, and
+// sales posted while a restore runs.
+#include "adminfixture.h"
+
+#include "common/record.h"
+#include "common/settings.h"
+#include "platform/archive/archive.h"
+#include "server/admin/package.h"
+#include "server/admin/tablecopy.h"
+#include "server/host/snapshot.h"
+#include "server/posting/ledgercheck.h"
+#include "server/posting/methods.h"
+
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+using namespace admintest;
+
+namespace {
+
+const QString kGatewayPassword = QStringLiteral("gateway-secret-42");
+
+class TableCopyTest : public AdminTest {
+ protected:
+  static constexpr int kDrafts = 300;
+
+  void SetUp() override {
+    AdminTest::SetUp();
+    posting::registerMethods();
+    auto db = database();
+    db::Transaction t(*db);
+    common::WriteSetting(*db, "期初建帐", "是否为期初建帐阶段", "false");
+    db->exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (1, '本月', '2024-03-01')");
+    db->exec("INSERT INTO store (id, name) VALUES (1, '总店')");
+    db->exec("INSERT INTO goods (id, name, jhprice, class) VALUES (1, '镜架', 10, '/镜架')");
+    db->exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney) "
+             "VALUES (1, 1, 1, 1000, 10000, 1000, 10000)");
+    db->exec("UPDATE subject SET qcmoney = 10000, ljmoney = 10000 WHERE name IN ('库存商品', '期初资本')");
+    db->exec("INSERT INTO customer (id, name, class, ysmoney, jf, xfmoney, gmcs) VALUES (1, '会员', '/零售客户', 0, 0, 0, 0)");
+    for (int i = 1; i <= kDrafts; ++i) {
+      db->exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, subjectid) "
+               "VALUES (?, '零售单', '2024-03-20', 'false', 'false', 1, 1, 30, 20, 1)",
+               {i});
+      db->exec("INSERT INTO detailcheck (id, checkid, goodsid, number, je, zk, jf) VALUES (?, ?, 1, 1, 30, 1, 0)", {i, i});
+    }
+    db->exec("UPDATE systemset SET f_value = '1' WHERE mkey = '标识' AND name IN ('store', 'goods', 'storegoods', 'customer', "
+             "'monthtable')");
+    db->exec("UPDATE systemset SET f_value = ? WHERE mkey = '标识' AND name IN ('maincheck', 'detailcheck')", {kDrafts});
+    // The gateway's password, where this system keeps it and where an older set kept it.
+    db->exec("INSERT INTO smsaccount (slot, f_password) VALUES (1, ?)", {kGatewayPassword});
+    common::WriteSetting(*db, "短信管理", "密码", kGatewayPassword);
+    t.commit();
+  }
+  void TearDown() override { admin::setRestoreFault({}); }
+
+  QString folder(const QString& word) const { return QDir(root.path()).filePath(word); }
+  QString backupPath(const QString& name) const { return QDir(folder("backup")).filePath(name); }
+
+  QString post(transport::ClientConnection& c, int id) { return call(c, "shcheck", {"零售单", QString::number(id), "审核", ""}); }
+  qint64 posted() { return database()->scalar("SELECT count(*) FROM maincheck WHERE ifcheck = 'true'").toLongLong(); }
+
+  // A snapshot of the account set as it is now, in the backup folder under name.
+  void snapshot(const QString& name) {
+    auto db = database();
+    const host::SnapshotFile s = host::writeSnapshot(*db, folder("backup"), "darevar");
+    ASSERT_TRUE(QFile::rename(backupPath(s.name), backupPath(name)));
+  }
+
+  std::string dump() { return dumpTables(*database()); }
+};
+
+QStringList filesIn(const QString& path) { return QDir(path).entryList(QDir::Files, QDir::Name); }
+
+// Runs sql on a file opened alone (no WAL switch, as db::Connection would make).
+void rawExec(const QString& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  const std::string why = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close_v2(db);
+  ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+TEST_F(TableCopyTest, BackupWritesTheTwentyTwoTablesUnderTheirNamesWithoutTheGatewayPassword) {
+  {
+    auto db = database();
+    db->exec("DELETE FROM pay");
+    db->exec("INSERT INTO timebook (id, rq, employeeid, bsmc) VALUES (1, '2024-03-05', 1, '上班')");
+  }
+  ASSERT_TRUE(QDir().mkpath(folder("outtemp")));
+  QFile stale(QDir(folder("outtemp")).filePath("goods.DB"));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("an older copy");
+  stale.close();
+  auto c = session();
+  ASSERT_EQ(call(*c, "backup"), "true");
+
+  QStringList expected;
+  for (const auto& [table, file] : admin::TableCopyFiles()) expected << file;
+  EXPECT_EQ(expected.size(), 22);
+  EXPECT_TRUE(expected.contains("T_BLOB.DB") && expected.contains("customer.db") && expected.contains("goods.DB"));
+  QStringList sorted = expected;
+  sorted.sort();
+  EXPECT_EQ(filesIn(folder("outtemp")), sorted);
+
+  auto db = database();
+  for (const auto& [table, file] : admin::TableCopyFiles()) {
+    SCOPED_TRACE(file.toStdString());
+    // Each file opens alone, through the package reader, and holds every row and column.
+    auto t = package::Table::openAnyCase(folder("outtemp"), table);
+    ASSERT_TRUE(t);
+    const QList<db::Column> local = db->tableColumns(table);
+    ASSERT_EQ(t->sharedColumns(local).size(), local.size());
+    EXPECT_EQ(qint64(t->rows({local.at(0).name}).size()), db->scalar("SELECT count(*) FROM " + table).toLongLong());
+    QFile f(QDir(folder("outtemp")).filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains(kGatewayPassword.toUtf8()));
+  }
+  EXPECT_TRUE(package::Table::openAnyCase(folder("outtemp"), "pay")->rows({"id"}).empty());
+  // The hashes stay, as in a database backup; the older set's gateway row stays, emptied.
+  auto users = package::Table::openAnyCase(folder("outtemp"), "userinfo");
+  EXPECT_EQ(users->rows({"f_password"}).size(), size_t(db->scalar("SELECT count(*) FROM userinfo").toLongLong()));
+  auto settings = package::Table::openAnyCase(folder("outtemp"), "systemset");
+  bool found = false;
+  for (const db::Row& r : settings->rows({"mkey", "name", "f_value"}))
+    if (r.text("mkey") == "短信管理" && r.text("name") == "密码") {
+      found = true;
+      EXPECT_EQ(r.text("f_value"), "");
+    }
+  EXPECT_TRUE(found);
+  // The live set keeps its password.
+  EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
+}
+
+TEST_F(TableCopyTest, RestoreFromASnapshotOrAnArchiveGivesBackItsDataAndKeepsTheReplacedOne) {
+  auto c = session();
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(post(*c, i), "true");
+  snapshot("darevar-good.gdb");
+  const std::string atSnapshot = dump();
+  // The 数据备份 archive: the one database file under the set's name.
+  ASSERT_TRUE(archive::pack({backupPath("darevar-good.gdb")}, backupPath("backup2024-03-05.bck"), 0));
+
+  for (const QString name : {"darevar-good.gdb", "backup2024-03-05.bck"}) {
+    SCOPED_TRACE(name.toStdString());
+    for (int i = 6; i <= 10; ++i) post(*c, i);
+    {
+      auto db = database();
+      db->exec("UPDATE smsaccount SET f_password = 'changed-since'");
+    }
+    ASSERT_EQ(posted(), 10);
+    const QStringList filesBefore = filesIn(folder("backup"));
+    ASSERT_EQ(call(*c, "restore", {name}), "true");
+
+    // The later sales are gone, the books agree, the gateway account is the live one.
+    EXPECT_EQ(posted(), 5);
+    auto db = database();
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());
+    EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), "changed-since");
+    db->exec("UPDATE smsaccount SET f_password = ?", {kGatewayPassword});
+    EXPECT_EQ(dumpDifference(dump(), atSnapshot), "");
+    // The replaced data is kept as a snapshot saying so; no staging file is left.
+    QStringList added = filesIn(folder("backup"));
+    for (const QString& f : filesBefore) added.removeAll(f);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(added.at(0).startsWith("darevar-before-restore-")) << added.at(0).toStdString();
+    db::Connection kept(backupPath(added.at(0)), db::OpenMode::ReadOnly);
+    EXPECT_EQ(kept.scalar("SELECT count(*) FROM maincheck WHERE ifcheck = 'true'").toLongLong(), 10);
+    EXPECT_TRUE(filesIn(folder("backup")).filter("staging").isEmpty());
+    // The connection goes on working on the restored data.
+    EXPECT_EQ(post(*c, 6), "true");
+    EXPECT_EQ(posted(), 6);
+    db->exec("UPDATE maincheck SET ifcheck = 'false' WHERE id = 6");
+  }
+}
+
+struct BadCandidate {
+  const char* what;
+  const char* name;                           // the file name asked for
+  std::function<void(const QString&)> make;   // makes the file at its path in backup, from a good snapshot there
+};
+
+TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
+  snapshot("good.gdb");
+  const QString good = backupPath("good.gdb");
+  auto copyGood = [&](const QString& path) { ASSERT_TRUE(QFile::copy(good, path)); };
+  const std::vector<BadCandidate> cases{
+      {"truncated", "truncated.gdb", [&](const QString& p) {
+         copyGood(p);
+         QFile f(p);
+         ASSERT_TRUE(f.resize(f.size() / 2));
+       }},
+      {"a damaged page", "damaged.gdb", [&](const QString& p) {
+         copyGood(p);
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         for (qint64 at = 8192; at + 4096 < f.size(); at += 8 * 4096) {
+           f.seek(at + 100);
+           f.write(QByteArray(600, '\x5a'));
+         }
+       }},
+      {"not SQLite", "text.gdb", [](const QString& p) {
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(QByteArray("这不是数据库").repeated(1000));
+       }},
+      {"no account set", "other.gdb", [](const QString& p) { rawExec(p, "CREATE TABLE userinfo (id INTEGER, name TEXT); "
+                                                                     "INSERT INTO userinfo VALUES (1, '超级用户')"); }},
+      {"no super user", "nosuper.gdb", [&](const QString& p) {
+         copyGood(p);
+         rawExec(p, "DELETE FROM userinfo WHERE id = 1");
+       }},
+      {"another page size", "pagesize.gdb", [&](const QString& p) {
+         copyGood(p);
+         rawExec(p, "PRAGMA page_size = 1024; VACUUM");
+       }},
+      {"a link", "link.gdb", [&](const QString& p) { ASSERT_TRUE(QFile::link(good, p)); }},
+      {"an archive with another entry", "two.bck", [&](const QString& p) {
+         const QString extra = backupPath("readme.txt");
+         QFile f(extra);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("x");
+         f.close();
+         ASSERT_TRUE(archive::pack({good, extra}, p, 0));
+       }},
+      {"missing", "missing.gdb", [](const QString&) {}},
+      {"not a backup's name", "good.txt", [&](const QString& p) { copyGood(p); }},
+      {"/", "/", [](const QString&) {}},
+      {"..", "..", [](const QString&) {}},
+      {"a path", "../data/darevar_backup.gdb", [](const QString&) {}},
+      {"empty", "", [](const QString&) {}},
+  };
+  auto c = session();
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(post(*c, i), "true");
+  const std::string live = dump();
+  for (const BadCandidate& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    if (QString(bad.name).count('/') == 0 && *bad.name) bad.make(backupPath(bad.name));
+    const QStringList filesBefore = filesIn(folder("backup"));
+    EXPECT_EQ(call(*c, "restore", {bad.name}), "false");
+    EXPECT_EQ(dumpDifference(dump(), live), "");
+    EXPECT_EQ(filesIn(folder("backup")), filesBefore);
+  }
+  // Only the super user, with an error carrying the refusal.
+  const qint64 zhang = addUser("张三");
+  QStringList all;
+  for (const db::Row& r : database()->query("SELECT name FROM rightinfo")) all << r.text("name") + "=true";
+  ASSERT_EQ(call(*c, "userright", {QString::number(zhang), all.join('|'), "", ""}), "true");
+  auto other = session("张三");
+  const std::string withUser = dump();
+  for (const char* method : {"restore", "backup", "drbeforedata"}) {
+    SCOPED_TRACE(method);
+    const QStringList args = QString(method) == "restore" ? QStringList{"good.gdb"}
+                             : QString(method) == "backup" ? QStringList{} : QStringList{"", "paradox"};
+    const auto [kind, message] = failure([&] { other->call(method, args); });
+    EXPECT_EQ(kind, "refused");
+    EXPECT_EQ(message, kNoRight);
+  }
+  EXPECT_EQ(dumpDifference(dump(), withUser), "");
+}
+
+TEST_F(TableCopyTest, AFailureAfterTheCopyPutsTheReplacedDataBack) {
+  auto c = session();
+  ASSERT_EQ(post(*c, 1), "true");
+  snapshot("good.gdb");
+  ASSERT_EQ(post(*c, 2), "true");
+  const std::string live = dump();
+  admin::setRestoreFault([](const QString& point) {
+    if (point == "copied") throw std::runtime_error("stopped");
+  });
+  EXPECT_EQ(call(*c, "restore", {"good.gdb"}), "false");
+  EXPECT_EQ(dumpDifference(dump(), live), "");  // the gateway password too
+  auto db = database();
+  EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+  EXPECT_TRUE(filesIn(folder("backup")).filter("staging").isEmpty());
+  EXPECT_EQ(filesIn(folder("backup")).filter("darevar-before-restore-").size(), 1);
+}
+
+TEST_F(TableCopyTest, SalesPostedDuringARestoreLandBeforeItAndAreReplacedOrLandAfterIt) {
+  snapshot("drafts.gdb");
+  using Clock = std::chrono::steady_clock;
+  struct Post {
+    int id{};
+    Clock::time_point start{}, end{};
+    QString reply{};
+  };
+  std::vector<Post> posts;
+  std::mutex m;
+  std::atomic<bool> restored{false};
+  std::atomic<int> done{0};
+  std::thread seller([&] {
+    auto s = session();
+    int afterRestore = 0;
+    for (int i = 1; i <= kDrafts && afterRestore < 5; ++i) {
+      const bool restoreOver = restored;
+      Post p{i, Clock::now(), {}, {}};
+      try {
+        p.reply = post(*s, i);
+      } catch (const transport::ServerError& e) {
+        p.reply = e.message();
+      }
+      p.end = Clock::now();
+      {
+        std::lock_guard lock(m);
+        posts.push_back(p);
+      }
+      ++done;
+      if (restoreOver) ++afterRestore;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  while (done < 10) std::this_thread::yield();
+  auto c = session();
+  const Clock::time_point restoreStart = Clock::now();
+  const QString reply = call(*c, "restore", {"drafts.gdb"});
+  const Clock::time_point restoreEnd = Clock::now();
+  restored = true;
+  seller.join();
+  ASSERT_EQ(reply, "true");
+
+  auto db = database();
+  int before = 0, after = 0;
+  for (const Post& p : posts) {
+    SCOPED_TRACE(p.id);
+    EXPECT_EQ(p.reply, "true");
+    const bool isPosted = db->scalar("SELECT ifcheck FROM maincheck WHERE id = ?", {p.id}).toString() == "true";
+    if (p.end < restoreStart) {
+      EXPECT_FALSE(isPosted);  // replaced with the snapshot's draft
+      ++before;
+    } else if (p.start > restoreEnd) {
+      EXPECT_TRUE(isPosted);
+      ++after;
+    }
+  }
+  EXPECT_GE(before, 10);
+  EXPECT_GE(after, 1);
+  EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());
+}
+
+}  // namespace
