@@ -86,7 +86,7 @@ class CustomFieldFlowTest : public MasterDataTest {
     QStringList out;
     for (const db::Row& r : c.query(sql, params)) {
       QStringList cells;
-      for (int i = 0; i < r.size(); ++i) cells << db::valueText(r.value(i));
+      for (int i = 0; i < r.size(); ++i) cells << db::valueText(r.at(i));
       out << cells.join('|');
     }
     return out;
@@ -176,6 +176,7 @@ TEST_F(CustomFieldFlowTest, AddingFieldsWritesColumnsDefinitionsAndLayoutRows) {
   add(*s, "VIP", "手填");
   EXPECT_EQ(everywhere("customer", "ABC3"), "TEXT|TEXT|TEXT");
   EXPECT_EQ(listed(*s).mid(shippedItems.size()), QStringList({"爱好", "vip", "VIP"}));
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) s->grab().save(QDir(dir).filePath("layout-chooser-custom-fields.png"));
 
   // Cancelling the name dialog, or No to the backup question, takes nothing.
   messages->clear();
@@ -340,6 +341,9 @@ TEST_F(CustomFieldFlowTest, PayItemsAreRealColumnsThatThePaySheetSums) {
   EXPECT_EQ(serverRow("select ABCYF6, ABCYK7, yfmoney, ykmoney, sfmoney from pay where id=?", {w->RecordId}),
             QStringList({"3000", "200", "3000", "200", "2800"}));
   w.reset();
+  // A set created afterwards from the template has the items.
+  QFile::copy(QDir(dataDir).filePath("darevar_backup.gdb"), QDir(dataDir).filePath("later.gdb"));
+  EXPECT_EQ(columnIn("later.gdb", "pay", "ABCYK7"), "REAL");
 
   // Deleting the item drops the column everywhere.
   remove(*chooser("工资录入"), "扣款");
@@ -355,6 +359,8 @@ TEST_F(CustomFieldFlowTest, AFieldWhoseColumnTheSetLacksIsReadOnlyAndEmpty) {
              "VALUES (?, '主表字段', 1, '旧项目', 'ABC99', 'ABC99', '手填', 'dbedit', 80, '上', 'true', 'false')",
              {QString(wname)});
     }
+    w.exec("INSERT INTO writeset (wname, setname, ord, cfname, efname, idstring, wkind, wobject, width, ifw, readonly) "
+           "VALUES ('零售单录入', '细表字段', 99, '旧行项目', 'ABC98', 'ABC98', '手填', 'dbedit', 60, 'true', 'false')");
   }
   auto record = show("零售客户录入");
   QLineEdit* shown = nullptr;
@@ -370,8 +376,18 @@ TEST_F(CustomFieldFlowTest, AFieldWhoseColumnTheSetLacksIsReadOnlyAndEmpty) {
   ASSERT_NE(head, nullptr);
   EXPECT_TRUE(head->isReadOnly());
   EXPECT_TRUE(head->property("missingColumn").toBool());
-  // A field whose column the set has stays editable.
-  EXPECT_FALSE(after(document.get(), "备注") && after(document.get(), "备注")->property("missingColumn").toBool());
+  // The line grid's column of such a field takes nothing typed; the others still do.
+  widgets::StringGrid* g = document->grid();
+  int oldCol = -1;
+  int qtyCol = -1;
+  for (int c = 2; c < g->colCount(); ++c) {
+    if (g->cell(c, 0) == "旧行项目") oldCol = c;
+    if (g->cell(c, 0) == "数量") qtyCol = c;
+  }
+  ASSERT_GT(oldCol, 0);
+  ASSERT_GT(qtyCol, 0);
+  EXPECT_FALSE(g->columnEditable(oldCol));
+  EXPECT_TRUE(g->columnEditable(qtyCol));
 }
 
 // The rebuild refuses the settings, layout and scratch tables and names outside the plain form.
