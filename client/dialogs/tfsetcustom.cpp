@@ -70,7 +70,7 @@ QString dictionaryCondition(const QString& caption) {
 void makePicked(Values& row, const QString& caption) {
   set(row, "etname", "pvalue");
   set(row, "wkind", kPicked);
-  set(row, "xzname", caption + QStringLiteral("选择"));
+  set(row, "xzname", QString(caption + QStringLiteral("选择")));
   set(row, "xzparam", dictionaryCondition(caption));
 }
 
@@ -122,7 +122,7 @@ bool writeLayoutRows(const std::function<void(db::Connection&)>& layoutRows, con
     if (pickerWritten) {
       try {
         db::Connection r(client::readsetPath());
-        r.exec(QStringLiteral("DELETE FROM readset WHERE rname = ?"), {pickerOf + QStringLiteral("选择")});
+        r.exec(QStringLiteral("DELETE FROM readset WHERE rname = ?"), {QString(pickerOf + QStringLiteral("选择"))});
       } catch (const std::exception&) {
       }
     }
@@ -317,12 +317,12 @@ void TFset::SpeedButton4Click() {
     db::Connection w(client::writesetPath());
     db::Transaction t(w);
     w.exec(QStringLiteral("DELETE FROM writeset WHERE wname = ? AND setname = ? AND efname = ?"), {LayoutName, setname(), efname});
-    if (picked) w.exec(QStringLiteral("DELETE FROM writeset WHERE wname = ?"), {exact.cfname + QStringLiteral("录入")});
+    if (picked) w.exec(QStringLiteral("DELETE FROM writeset WHERE wname = ?"), {QString(exact.cfname + QStringLiteral("录入"))});
     t.commit();
     written = true;
     if (picked) {
       db::Connection r(client::readsetPath());
-      r.exec(QStringLiteral("DELETE FROM readset WHERE rname = ?"), {exact.cfname + QStringLiteral("选择")});
+      r.exec(QStringLiteral("DELETE FROM readset WHERE rname = ?"), {QString(exact.cfname + QStringLiteral("选择"))});
     }
   } catch (const std::exception&) {
   }

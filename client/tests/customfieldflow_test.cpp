@@ -91,10 +91,11 @@ class CustomFieldFlowTest : public MasterDataTest {
     }
     return out;
   }
+  // The part's custom-field rows added here (the shipped prescription rows have small ords).
   static QStringList partRows(const QString& layout, const QString& part = "主表字段") {
     return rows("writeset.db",
                 "SELECT efname, idstring, cfname, ifw, ifcanw, ord, wkind, etname, xzname, xzparam FROM writeset "
-                "WHERE wname = ? AND setname = ? AND efname LIKE 'ABC%' ORDER BY rowid",
+                "WHERE wname = ? AND setname = ? AND efname LIKE 'ABC%' AND ord >= 100 ORDER BY rowid",
                 {layout, part});
   }
   static QStringList definitions(const QString& table) {
@@ -176,6 +177,7 @@ TEST_F(CustomFieldFlowTest, AddingFieldsWritesColumnsDefinitionsAndLayoutRows) {
   add(*s, "VIP", "手填");
   EXPECT_EQ(everywhere("customer", "ABC3"), "TEXT|TEXT|TEXT");
   EXPECT_EQ(listed(*s).mid(shippedItems.size()), QStringList({"爱好", "vip", "VIP"}));
+  s->CheckListBox1->scrollToBottom();
   if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) s->grab().save(QDir(dir).filePath("layout-chooser-custom-fields.png"));
 
   // Cancelling the name dialog, or No to the backup question, takes nothing.
@@ -293,9 +295,7 @@ TEST_F(CustomFieldFlowTest, DeletingAFieldKeepsOtherLayoutsAndTheTablesIndexes) 
   auto again = chooser("零售客户录入");
   remove(*again, "旧球镜");
   EXPECT_EQ(messages->texts().last(), "此项目为系统项目不能删除。");
-  EXPECT_EQ(everywhere("customer", "ABC72"), columnIn("darevar.gdb", "customer", "ABC72") + "|" + columnIn("branch.gdb", "customer", "ABC72") +
-                                                 "|" + columnIn("darevar_backup.gdb", "customer", "ABC72"));
-  EXPECT_NE(columnIn("darevar.gdb", "customer", "ABC72"), "-");
+  EXPECT_EQ(everywhere("customer", "ABC72"), "TEXT|TEXT|TEXT");
   EXPECT_TRUE(listed(*again).contains("旧球镜"));
   again->reject();
 }
