@@ -188,6 +188,10 @@ TEST_F(CustomFieldFlowTest, AddingFieldsWritesColumnsDefinitionsAndLayoutRows) {
   messages->answer({false});
   s->SpeedButton3Click();
   EXPECT_EQ(fieldNumber(), "3");
+  // A picked field named after an existing entry layout (零售客户 + 录入) would take over its rows.
+  add(*s, "零售客户", "选择");
+  EXPECT_EQ(messages->texts().value(1), "此项目已经添加过，请重新输入。");
+  EXPECT_EQ(fieldNumber(), "3");
 
   // Numbers whose column the prescription data holds are passed over.
   setFieldNumber(71);
