@@ -217,12 +217,14 @@ TFset::TFset(QWidget* parent) : QDialog(parent) {
   SpeedButton3 = button(QStringLiteral("SpeedButton3"), QStringLiteral("添加项目(&I)"));
   SpeedButton4 = button(QStringLiteral("SpeedButton4"), QStringLiteral("删除项目(&D)"));
   SpeedButton5 = button(QStringLiteral("SpeedButton5"), QStringLiteral("帮助(&H)"));
-  // The custom-field buttons and help are built but nothing shows them.
+  // Help has no pages; the custom-field buttons show when the window opens on an entry part.
   for (QPushButton* b : {SpeedButton3, SpeedButton4, SpeedButton5}) b->hide();
   v->addLayout(bottom);
 
   connect(SpeedButton19, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton19Click(); }); });
   connect(SpeedButton20, &QPushButton::clicked, this, [this] { reject(); });
+  connect(SpeedButton3, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton3Click(); }); });
+  connect(SpeedButton4, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { client::guarded([this] { SelectAllClick(); }); });
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { ClearAllClick(); }); });
   connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -255,9 +257,12 @@ void TFset::placeLabel2() { Label2->move(DBGrid1->mapTo(this, QPoint(0, 0)).x() 
 
 void TFset::FormShow() {
   shown_ = true;
-  // Custom fields belong to entry layouts.
-  SpeedButton3->setEnabled(entryKind());
-  SpeedButton4->setEnabled(entryKind());
+  // Custom fields belong to entry layouts and to the super user; nobody else sees the buttons.
+  const bool fields = entryKind() && superUser();
+  for (QPushButton* b : {SpeedButton3, SpeedButton4}) {
+    b->setVisible(fields);
+    b->setEnabled(fields);
+  }
   // 1. settemp anew.
   db::Connection& work = dialogs::scratch();
   printing::dropTable(work, dialogs::kSettemp);
@@ -266,39 +271,22 @@ void TFset::FormShow() {
   filling_ = true;
   CheckListBox1->clear();
   rows_.clear();
-  db::Connection layouts(layoutPath(), db::OpenMode::ReadOnly);
-  const QString name = entryKind() ? QStringLiteral("wname") : QStringLiteral("rname");
-  // 2. The table of an entry part.
+  // 2. The table of an entry part, whose custom fields the part gets first.
   if (entryKind()) {
     const QString tableRow = WritesetPart == QStringLiteral("细表") ? QStringLiteral("细表名") : QStringLiteral("主表名");
-    if (auto r = layouts.queryOne(QStringLiteral("SELECT etname FROM writeset WHERE wname = ? AND setname = ?"), {LayoutName, tableRow}))
-      TableName = r->text("etname");
+    {
+      db::Connection layouts(layoutPath(), db::OpenMode::ReadOnly);
+      if (auto r = layouts.queryOne(QStringLiteral("SELECT etname FROM writeset WHERE wname = ? AND setname = ?"), {LayoutName, tableRow}))
+        TableName = r->text("etname");
+    }
   }
+  // A part whose custom fields could not be written opens with an empty list.
+  const bool synced = !entryKind() || TableName.isEmpty() || SyncCustomFields();
   // 3. The part's captioned rows in ord order; the chosen ones numbered 1, 2, 3 … in settemp.
-  const auto found = layouts.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? AND setname = ? AND coalesce(cfname, '') <> '' "
-                                                  "ORDER BY ord, rowid")
-                                       .arg(table(), name),
-                                   {LayoutName, setname()});
+  if (synced) rows_ = readPartRows();
   int ord = 0;
-  for (const db::Row& r : found) {
-    PartRow p;
-    p.cfname = r.text("cfname");
-    p.idstring = r.text("idstring");
-    p.def = r.text("def");
-    p.beg = r.text("beg");
-    p.require = r.text("require");
-    p.ifkey = entryKind() ? r.text("ifkey") : QString();
-    p.ifcanw = r.text("ifcanw");
-    p.ord = int(r.integer("ord"));
-    p.width = int(r.integer("width"));
-    p.height = entryKind() ? int(r.integer("height")) : 0;
-    p.lft = int(r.integer("lft"));
-    p.tp = int(r.integer("tp"));
-    p.chosen = r.text(chosenColumn()) == QLatin1String("true");
-    rows_.append(p);
-    auto* item = new QListWidgetItem(p.cfname, CheckListBox1);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+  for (const PartRow& p : std::as_const(rows_)) {
+    addListItem(p);
     if (p.chosen) {
       const auto same = CheckListBox1->findItems(p.cfname, Qt::MatchExactly);
       if (!same.isEmpty()) same.first()->setCheckState(Qt::Checked);
@@ -316,6 +304,44 @@ void TFset::FormShow() {
   }
   model_->refresh();
   for (int c = 0; c < columns.size(); ++c) DBGrid1->setColumnWidth(c, columns[c].width);
+}
+
+QList<TFset::PartRow> TFset::readPartRows() {
+  db::Connection layouts(layoutPath(), db::OpenMode::ReadOnly);
+  const QString name = entryKind() ? QStringLiteral("wname") : QStringLiteral("rname");
+  const auto found = layouts.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? AND setname = ? AND coalesce(cfname, '') <> '' "
+                                                  "ORDER BY ord, rowid")
+                                       .arg(table(), name),
+                                   {LayoutName, setname()});
+  QList<PartRow> out;
+  for (const db::Row& r : found) {
+    PartRow p;
+    p.cfname = r.text("cfname");
+    p.idstring = r.text("idstring");
+    p.def = r.text("def");
+    p.beg = r.text("beg");
+    p.require = r.text("require");
+    p.ifkey = entryKind() ? r.text("ifkey") : QString();
+    p.ifcanw = r.text("ifcanw");
+    p.efname = r.text("efname");
+    p.etname = r.text("etname");
+    p.wkind = entryKind() ? r.text("wkind") : QString();
+    p.ord = int(r.integer("ord"));
+    p.width = int(r.integer("width"));
+    p.height = entryKind() ? int(r.integer("height")) : 0;
+    p.lft = int(r.integer("lft"));
+    p.tp = int(r.integer("tp"));
+    p.chosen = r.text(chosenColumn()) == QLatin1String("true");
+    out.append(p);
+  }
+  return out;
+}
+
+QListWidgetItem* TFset::addListItem(const PartRow& row) {
+  auto* item = new QListWidgetItem(row.cfname, CheckListBox1);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  item->setCheckState(Qt::Unchecked);
+  return item;
 }
 
 void TFset::appendChosen(const PartRow& r, int ord) {
@@ -350,6 +376,12 @@ void TFset::CheckListBox1ClickCheck(int index) {
       work.exec(QStringLiteral("UPDATE settemp SET ord = ord - 1 WHERE ord > ?"), {chosen->integer("ord")});
     }
   }
+  if (model_) model_->refresh();
+}
+
+void TFset::removeChosen(const QString& idstring) {
+  if (delegate_) delegate_->commitOpen();
+  dialogs::scratch().exec(QStringLiteral("DELETE FROM settemp WHERE idstring = ? COLLATE NOCASE"), {idstring.left(50)});
   if (model_) model_->refresh();
 }
 

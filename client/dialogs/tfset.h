@@ -43,8 +43,8 @@ class TFset : public QDialog {
   QPushButton* SpeedButton20;  // 取消(&C)
   QPushButton* SpeedButton1;   // 全选(&A)
   QPushButton* SpeedButton2;   // 全清(&E)
-  QPushButton* SpeedButton3;   // 添加项目(&I), hidden
-  QPushButton* SpeedButton4;   // 删除项目(&D), hidden
+  QPushButton* SpeedButton3;   // 添加项目(&I): the super user in entry parts only
+  QPushButton* SpeedButton4;   // 删除项目(&D): likewise
   QPushButton* SpeedButton5;   // 帮助(&H), hidden
 
   // Builds settemp, the list and the grid from the part's rows (runs once when first shown).
@@ -56,6 +56,17 @@ class TFset : public QDialog {
   // 确定: required items, then the write-back in one transaction; closes when written.
   void SpeedButton19Click();
 
+  // Custom fields of TableName in the edited entry part: add one (its column on the server, the
+  // local table, its definition and layout rows) and delete the selected one.
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  // Gives the edited entry part a row for every custom field defined for TableName that it lacks.
+  // False when a picked field's rows could not be written.
+  bool SyncCustomFields();
+  // The local table of that name with the column added or dropped; true when there was nothing to
+  // rebuild. A failure shows "请别的用户都停止操作本软件。".
+  bool RebuildTable(const QString& table, const QString& column, bool add);
+
   // The settemp rows in order, each as "caption|idstring" (what the grid shows), for callers and tests.
   QStringList chosenRows() const;
   dialogs::SettempModel* gridModel() const { return model_; }
@@ -66,7 +77,7 @@ class TFset : public QDialog {
 
  private:
   struct PartRow {
-    QString cfname, idstring, def, beg, require, ifkey, ifcanw;
+    QString cfname, idstring, def, beg, require, ifkey, ifcanw, efname, etname, wkind;
     int ord = 0, width = 0, height = 0, lft = 0, tp = 0;
     bool chosen = false;
   };
@@ -79,6 +90,10 @@ class TFset : public QDialog {
   void appendChosen(const PartRow& row, int ord);
   void setTicked(QListWidgetItem* item, bool on);
   bool writeBack();
+  QList<PartRow> readPartRows();
+  QListWidgetItem* addListItem(const PartRow& row);
+  bool superUser() const;
+  void removeChosen(const QString& idstring);
   void placeLabel2();
 
   QList<PartRow> rows_;

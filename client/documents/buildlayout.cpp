@@ -248,6 +248,14 @@ void TFwcheck::buildLineGrid(int& x, int& y, const GridShape& shape) {
   g->setColWidth(1, 25);
   g->setEditing(true);
   QList<int> columnOf;  // grid column of each line item, -1 when skipped
+  // Custom line fields whose column this set's line table lacks would drop what is typed.
+  QStringList missingColumns;
+  if (std::any_of(items.cbegin(), items.cend(), [](const documents::LayoutItem& i) { return i.efname.contains(QStringLiteral("ABC")); })) {
+    documents::RecordBuffer lineColumns;
+    lineColumns.open(server(), LineTable.isEmpty() ? QStringLiteral("detailcheck") : LineTable);
+    for (const documents::LayoutItem& i : items)
+      if (i.efname.contains(QStringLiteral("ABC")) && !lineColumns.has(i.efname)) missingColumns << i.efname;
+  }
   int col = 2;
   for (const documents::LayoutItem& item : items) {
     if (skipped(item)) {
@@ -257,7 +265,7 @@ void TFwcheck::buildLineGrid(int& x, int& y, const GridShape& shape) {
     columnOf << col;
     g->setCell(col, 0, item.cfname);
     g->setColWidth(col, item.width);
-    g->setColumnEditable(col, !item.isReadOnly());
+    g->setColumnEditable(col, !item.isReadOnly() && !missingColumns.contains(item.efname));
     static const QList<std::pair<const char*, int TFwcheck::*>> roles = {
         {"数量", &TFwcheck::QtyCol}, {"价格", &TFwcheck::PriceCol}, {"零售价", &TFwcheck::RetailPriceCol},
         {"金额", &TFwcheck::AmountCol}, {"借方", &TFwcheck::DebitCol}, {"库存数量", &TFwcheck::StockCol},

@@ -70,6 +70,22 @@ void RecordBuffer::copyFrom(const transport::ClientDataset& data, int row) {
 }
 
 void bindEditor(QWidget* editor, RecordBuffer& record, const QString& column, const QString& text) {
+  // A custom field whose column this set's table lacks (an older backup, a failed add) would drop
+  // what is typed: it shows empty and takes nothing.
+  if (record.isOpen() && column.contains(QStringLiteral("ABC"), Qt::CaseInsensitive) && !record.has(column)) {
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+      e->clear();
+      e->setReadOnly(true);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
+      m->clear();
+      m->setReadOnly(true);
+    } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
+      c->setCurrentText(QString());
+      c->setEnabled(false);
+    }
+    editor->setProperty("missingColumn", true);
+    return;
+  }
   auto store = [&record, column](const QString& t) {
     try {
       record.setText(column, t);

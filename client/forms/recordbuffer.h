@@ -55,7 +55,8 @@ class RecordBuffer {
 };
 
 // Shows text in an edit, memo or combo box and writes what the user types into the record's column;
-// a text the column cannot take waits for the save's checks.
+// a text the column cannot take waits for the save's checks. A custom field ("ABC…") whose column
+// the record lacks is shown empty and read-only (property "missingColumn" set on the editor).
 void bindEditor(QWidget* editor, RecordBuffer& record, const QString& column, const QString& text);
 
 // Every empty number column of the record := 0 (the discount zk := 1 when discountOne): the server

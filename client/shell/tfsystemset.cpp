@@ -1,6 +1,7 @@
 #include "tfsystemset.h"
 
 #include "client/commands/commandtable.h"
+#include "client/dialogs/customfields.h"
 #include "client/session/session.h"
 #include "client/session/shell.h"
 #include "platform/db/database.h"
@@ -659,11 +660,7 @@ void TFsystemset::PasteClick(int index) {
   }
 }
 
-bool TFsystemset::isReservedTableName(const QString& name) {
-  static const QStringList reserved{QStringLiteral("systemset"), QStringLiteral("systemset_temp"), QStringLiteral("writeset"),
-                                    QStringLiteral("readset"),   QStringLiteral("printset"),       QStringLiteral("databaseset")};
-  return reserved.contains(name, Qt::CaseInsensitive) || name.startsWith(QStringLiteral("settemp"), Qt::CaseInsensitive);
-}
+bool TFsystemset::isReservedTableName(const QString& name) { return dialogs::isReservedLocalTable(name); }
 
 bool TFsystemset::createTable(const QString& name) {
   if (!isSystemsetPlainName(name) || isReservedTableName(name)) return false;

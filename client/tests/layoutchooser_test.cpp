@@ -127,8 +127,9 @@ TEST_F(LayoutChooserTest, TickingAndUntickingKeepTheOrderWithoutGaps) {
   EXPECT_EQ(gridLines(*s), (QStringList{"1|甲|10||1|1|20|是", "2|乙|20|当前日期|2|2|20|否", "3|丙|30||3|3|20|否",
                                         "4|丁|40||4|4|20|否", "5|戊|50||5|5|20|否"}));
   EXPECT_EQ(s->TableName, "maincheck");
-  EXPECT_FALSE(s->SpeedButton3->isVisible());
-  EXPECT_FALSE(s->SpeedButton4->isVisible());
+  // The super user's entry part shows the custom-field buttons; help stays hidden.
+  EXPECT_TRUE(s->SpeedButton3->isVisible());
+  EXPECT_TRUE(s->SpeedButton4->isVisible());
   EXPECT_FALSE(s->SpeedButton5->isVisible());
   // Position 2 of 5 out: 1 to 4 without a gap.
   tick(*s, 1, false);

@@ -189,3 +189,47 @@ TEST_F(SystemsetTest, CreatingTablesTakesTheDefinedColumnsAndRefusesOtherNames) 
 }
 
 }  // namespace
+
+namespace {
+
+// Each page opened on shipped rows shows the titles of its table's columns, in order; the pages are
+// saved as pictures when LUMORA_PICTURES names a folder.
+TEST_F(SystemsetTest, EveryPageShowsItsColumnTitles) {
+  definePay();
+  TFsystemset w(nullptr, data);
+  w.resize(1000, 600);
+  w.show();
+  struct Case {
+    int page;
+    const char *name, *part, *file;
+    QStringList titles;
+  } cases[] = {
+      {TFsystemset::DatabasePage, "pay", "", "systemset-database.png",
+       {"字段含义", "字段名称", "字段类型", "字段大小", "录入方式", "是否为主键"}},
+      {TFsystemset::WritePage, "零售客户录入", "主表字段", "systemset-write.png",
+       {"顺序", "表名", "中文字段名", "字段名", "录入方式", "宽度", "录入控件", "选择名", "位置", "左间距", "上间距", "高度", "是否为关键字",
+        "是否录入", "只读", "必填", "是否可改", "是否值唯一", "默认值", "起始", "字符串列表", "选择参数", "标识"}},
+      {TFsystemset::ReadPage, "库存查询", "查询结果", "systemset-read.png",
+       {"顺序", "表名", "字段名", "字段含义", "字段类型", "选择名", "选择参数", "录入控件", "内容", "宽度", "左间距", "上间距", "是否查询",
+        "是否必查", "是否可改", "默认值", "查询字符串", "标识"}},
+      {TFsystemset::PrintPage, "零售单打印", "表格", "systemset-print.png",
+       {"顺序", "项目名称", "字段名", "打印类型", "项目内容", "左间距", "上间距", "宽度", "高度", "是否打印", "字体名称", "字体大小", "页面大小",
+        "打印方向", "标识字符串"}},
+  };
+  for (const Case& c : cases) {
+    w.PageControl1->setCurrentIndex(c.page);
+    auto& p = w.page(c.page);
+    p.nameBox->setFocus();
+    p.nameBox->setEditText(QString::fromUtf8(c.name));
+    if (p.partBox) p.partBox->setEditText(QString::fromUtf8(c.part));
+    w.OpenClick(c.page);
+    QStringList titles;
+    for (int col = 0; col < p.grid->columnCount(); ++col) titles << p.grid->horizontalHeaderItem(col)->text();
+    EXPECT_EQ(titles, c.titles) << c.name;
+    EXPECT_GT(p.grid->rowCount(), 0) << c.name;
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) w.grab().save(QDir(dir).filePath(c.file));
+  }
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+}
+
+}  // namespace
