@@ -523,9 +523,23 @@ TEST_F(ExportTest, VolumeRunAsksForEachDiskAndKeepsTheLease) {
   const QString target = path(disk, "总部.bck");
   TFdcalldata w;
   w.show();
+  w.RadioButton10->setChecked(true);
+  // Cancelled at the second disk: no package, so the last ids stay where they were.
+  messages->answerButtons({ui::Button::Cancel});
   chooseArchive("总部导出的数据" + kDate, target);
   w.SpeedButton4->click();
   ASSERT_TRUE(script.done());
+  EXPECT_EQ(messages->texts(), QStringList{"请插入第2张软盘"});
+  EXPECT_EQ(seen->probes, QStringList{kLease});
+  EXPECT_EQ(optionRows(kHead).at("最后一张业务单据的标识"), "0");
+  EXPECT_TRUE(w.isEnabled());
+  messages->clear();
+  seen->probes.clear();
+
+  chooseArchive("总部导出的数据" + kDate, target);
+  w.SpeedButton4->click();
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(optionRows(kHead).at("最后一张业务单据的标识"), counter("maincheck"));
   const QStringList volumes = archive::volumeFiles(target);
   ASSERT_GE(volumes.size(), 2);
   QStringList asked;
