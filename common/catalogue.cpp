@@ -167,8 +167,8 @@ const QHash<QString, QStringList>& WriteinfoSettings() {
 }
 
 QString WriteinfoSettingRight(const QString& group) {
-  if (group == QLatin1String("分店导出数据到总部")) return QStringLiteral("导出数据给总部");
-  if (group == QLatin1String("导出公司数据")) return QStringLiteral("导出数据给分店");
+  if (group == QStringLiteral("分店导出数据到总部")) return QStringLiteral("导出数据给总部");
+  if (group == QStringLiteral("导出公司数据")) return QStringLiteral("导出数据给分店");
   return {};
 }
 

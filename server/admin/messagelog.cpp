@@ -79,7 +79,7 @@ namespace {
 // A setting pair is written under its group's right (the export windows' choices); a log line and
 // the other pairs need none.
 QStringList writeinfoRights(const QStringList& args) {
-  if (args.value(0) != QLatin1String("系统配置信息录入")) return {};
+  if (args.value(0) != QStringLiteral("系统配置信息录入")) return {};
   const QString right = common::WriteinfoSettingRight(args.value(2).section(QLatin1Char('|'), 0, 0));
   return right.isEmpty() ? QStringList{} : QStringList{right};
 }
