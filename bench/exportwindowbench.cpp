@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   QObject::connect(&answer, &QTimer::timeout, [&] {
     if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
       d->selectFile(package);
-      d->accept();
+      static_cast<QDialog*>(d)->accept();
     }
   });
   answer.start(5);
