@@ -8,7 +8,7 @@
 #include "client/documents/documentcommands.h"
 #include "client/documents/tfwcheck.h"
 #include "client/query/querycommands.h"
-#include "client/shell/clientini.h"
+#include "client/session/clientini.h"
 #include "client/session/programend.h"
 #include "client/session/tdata.h"
 #include "client/shell/tfmain.h"

@@ -60,7 +60,8 @@ QList<Rule> clientRooms() {
       {QStringLiteral("client/commands/"), QStringLiteral("client/forms/")},
       {QStringLiteral("client/printing/")},
       {QStringLiteral("client/dialogs/")},
-      {QStringLiteral("client/documents/"), QStringLiteral("client/masterdata/"), QStringLiteral("client/query/")},
+      {QStringLiteral("client/documents/"), QStringLiteral("client/masterdata/"), QStringLiteral("client/query/"),
+       QStringLiteral("client/exchange/")},
       {QStringLiteral("client/shell/")},
   };
   QList<Rule> out;

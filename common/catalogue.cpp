@@ -151,8 +151,25 @@ const QHash<QString, QStringList>& WriteinfoSettings() {
         QStringLiteral("复查短信"), QString()}},
       {QStringLiteral("日期录入"), {QStringLiteral("是否自动保存"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}},
       {QStringLiteral("启动显示"), {QStringLiteral("操作流程")}},
+      // The export windows' choices; never their last-id rows, which only exportdone moves.
+      {QStringLiteral("分店导出数据到总部"),
+       {QStringLiteral("本分店标识"), QStringLiteral("是否导出往来客商"), QStringLiteral("导出哪些客商"),
+        QStringLiteral("是否导出客户病历"), QStringLiteral("导出哪些客户病历"), QStringLiteral("导出哪些业务单据"),
+        QStringLiteral("导出目录")}},
+      {QStringLiteral("导出公司数据"),
+       {QStringLiteral("是否导出往来客商"), QStringLiteral("导出哪些客商"), QStringLiteral("导出哪些业务单据"),
+        QStringLiteral("是否导出库存商品"), QStringLiteral("导出哪些商品"), QStringLiteral("是否导出内部职员"),
+        QStringLiteral("导出哪些职员"), QStringLiteral("是否导出会计科目"), QStringLiteral("导出哪些科目"),
+        QStringLiteral("是否导出客户病历"), QStringLiteral("导出哪些客户病历"), QStringLiteral("是否导出用户权限及密码"),
+        QStringLiteral("导出目录")}},
   };
   return keys;
+}
+
+QString WriteinfoSettingRight(const QString& group) {
+  if (group == QStringLiteral("分店导出数据到总部")) return QStringLiteral("导出数据给总部");
+  if (group == QStringLiteral("导出公司数据")) return QStringLiteral("导出数据给分店");
+  return {};
 }
 
 bool IsWriteinfoSetting(const QString& group, const QString& key) {

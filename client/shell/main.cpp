@@ -7,6 +7,7 @@
 #include "client/documents/documentcommands.h"
 #include "client/shell/closingwindows.h"
 #include "client/dialogs/dialogcommands.h"
+#include "client/exchange/exchangecommands.h"
 #include "client/shell/auxcommands.h"
 #include "client/masterdata/masterdatacommands.h"
 
@@ -19,7 +20,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/translations.h"
 #include "common/rootdir.h"
-#include "client/shell/clientini.h"
+#include "client/session/clientini.h"
 #include "platform/app/signals.h"
 #include "platform/poledisplay/poledisplay.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   shell::registerAuxiliaryCommands();
   TFcchoose::registerCommand();
   masterdata::registerMasterDataCommands();
+  exchange::registerExchangeWindows();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
   TFmain main(root);

@@ -1,6 +1,6 @@
 #include "tfdatapathset.h"
 
-#include "clientini.h"
+#include "client/session/clientini.h"
 #include "client/session/programend.h"
 #include "client/session/tdata.h"
 

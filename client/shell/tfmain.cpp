@@ -1,6 +1,6 @@
 #include "tfmain.h"
 
-#include "clientini.h"
+#include "client/session/clientini.h"
 #include "tfdatapathset.h"
 #include "icons.h"
 #include "navigator.h"

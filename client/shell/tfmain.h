@@ -3,7 +3,7 @@
 // exit. It carries the session (login state and rights test) that every window reads.
 #pragma once
 
-#include "backupfile.h"
+#include "client/dialogs/backupfile.h"
 #include "client/commands/commandtable.h"
 
 #include "client/session/session.h"

@@ -2,10 +2,8 @@
 // the backup on exit.
 #include "tfmain.h"
 
-#include "backupfile.h"
-#include "clientini.h"
+#include "client/dialogs/backupfile.h"
 #include "client/commands/commandtable.h"
-#include "tfmyhint.h"
 
 #include "client/session/failures.h"
 #include "client/session/tdata.h"
@@ -15,13 +13,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QTemporaryDir>
 
 namespace {
 
 const QString kBackupRight = QStringLiteral("数据备份权限");
-const QString kProgressKind = QStringLiteral("数据备份恢复");
 const QString kFlowDatabase = QStringLiteral("数据备份");
 const QString kFlowLayouts = QStringLiteral("备份配置文件");
 const QString kBackupDone = QStringLiteral("备份完成。");
@@ -57,39 +52,10 @@ QString TFmain::archiveFolder(const QString& name) const {
 
 bool TFmain::writeArchive(const QString& archivePath, const QString& caption,
                           const std::function<QStringList(const QDir& work)>& gather) {
-  BackupFile1.setMaxSizeFor(archivePath, client::ClientIni(root()).removableDiskFolder());
-  BackupFile1.parent = this;
   BackupFile1.DatabaseFile = DatabaseFile;
-  BackupFile1.duringWork = [] {
-    if (::data) ::data->SocketConnection1.keepAlive(Tdata::KeepAliveIntervalMs);
-  };
-  setEnabled(false);
-  Tfmyhint hint(this);
-  hint.setWindowTitle(caption);
-  hint.HintKind = kProgressKind;
-  hint.show();
-  hint.repaint();
-  BackupFile1.hint = &hint;
-  bool written = false;
-  try {
-    // Owner-only: the copies carry the users' password hashes.
-    QTemporaryDir work;
-    if (!work.isValid()) throw std::runtime_error(work.errorString().toStdString());
-    const QStringList files = gather(QDir(work.path()));
-    for (const QString& f : files) QFile::setPermissions(f, kOwnerOnly);
-    written = BackupFile1.Backup(files, archivePath);
-  } catch (const std::exception& e) {
-    BackupFile1.BackupFile1Error(QString::fromUtf8(e.what()));
-  }
-  if (written) {
-    hint.Label3->setText(kBackupDone);
-    hint.repaint();
-  }
-  BackupFile1.hint = nullptr;
-  BackupFile1.duringWork = nullptr;
-  hint.close();
-  setEnabled(true);
-  return written;
+  return client::writeArchive(BackupFile1, this,
+                              {.archivePath = archivePath, .clientRoot = root(), .caption = caption,
+                               .doneText = kBackupDone, .gather = gather});
 }
 
 QStringList TFmain::downloadDatabase(const QDir& work) {

@@ -3,9 +3,9 @@
 // on a root of its own, apart from the server's.
 #include "clientfixture.h"
 
-#include "client/shell/backupfile.h"
+#include "client/dialogs/backupfile.h"
 #include "client/shell/navigator.h"
-#include "client/shell/tfmyhint.h"
+#include "client/dialogs/tfmyhint.h"
 #include "platform/archive/archive.h"
 #include "server/host/fileops.h"
 

@@ -7,7 +7,7 @@
 #include "client/session/programend.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
-#include "client/shell/clientini.h"
+#include "client/session/clientini.h"
 #include "client/shell/tfmain.h"
 #include "common/textformats.h"
 #include "data/rootgen.h"

@@ -2,7 +2,7 @@
 #include "wholetext.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfdialog.h"
-#include "client/shell/tfmyhint.h"
+#include "client/dialogs/tfmyhint.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/translations.h"

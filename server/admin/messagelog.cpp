@@ -74,6 +74,18 @@ void appendLogLine(CallContext& g, const QString& number, const QString& way, co
   t.commit();
 }
 
-void registerMessageLog() { registry::registerMethod(QStringLiteral("writeinfo"), writeinfo); }
+namespace {
+
+// A setting pair is written under its group's right (the export windows' choices); a log line and
+// the other pairs need none.
+QStringList writeinfoRights(const QStringList& args) {
+  if (args.value(0) != QStringLiteral("系统配置信息录入")) return {};
+  const QString right = common::WriteinfoSettingRight(args.value(2).section(QLatin1Char('|'), 0, 0));
+  return right.isEmpty() ? QStringList{} : QStringList{right};
+}
+
+}  // namespace
+
+void registerMessageLog() { registry::registerMethod(QStringLiteral("writeinfo"), writeinfo, writeinfoRights); }
 
 }  // namespace admin

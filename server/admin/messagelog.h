@@ -1,4 +1,4 @@
-// writeinfo: a line of the text-message log, or one value of the text-message gateway settings.
+// writeinfo: a line of the text-message log, or one value of the settings the clients keep.
 #pragma once
 
 #include "server/registry/registry.h"

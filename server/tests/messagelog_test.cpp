@@ -1,4 +1,4 @@
-// writeinfo: lines of the text-message log and the gateway's single settings rows.
+// writeinfo: lines of the text-message log and the single settings rows the clients keep.
 #include "adminfixture.h"
 
 #include <QRegularExpression>
@@ -115,6 +115,48 @@ TEST_F(MessageLogTest, TemplatesKeepTheirBarsAndTheDateDialogKeepsItsDates) {
     EXPECT_EQ(setting(other), "false") << other.toStdString();
   EXPECT_FALSE(value("日期录入", "其它").isValid());
   EXPECT_FALSE(value("短信管理", "短信发送间隔").isValid());
+}
+
+// The export windows' choices are written under the window's export right; their last-id rows by
+// nobody, the super user included: only exportdone moves them.
+TEST_F(MessageLogTest, ExportChoicesNeedTheExportRightAndLastIdsAreNeverWritten) {
+  const qint64 branchClerk = addUser("分店员");
+  {
+    auto s = session();
+    ASSERT_EQ(call(*s, "userright", {QString::number(branchClerk), "导出数据给总部=true", "", ""}), "true");
+  }
+  auto branch = session("分店员");
+  auto super = session();
+  const auto write = [](transport::ClientConnection& who, const QString& text) -> QString {
+    try {
+      return call(who, "writeinfo", {"系统配置信息录入", "", text});
+    } catch (const transport::ServerError& e) {
+      return e.message();
+    }
+  };
+  struct Case {
+    transport::ClientConnection* who;
+    QString text;
+    QString reply;
+  };
+  const QList<Case> cases{
+      {branch.get(), "分店导出数据到总部|导出目录|/mnt/u盘/", "true"},
+      {branch.get(), "分店导出数据到总部|本分店标识|3", "true"},
+      {c.get(), "分店导出数据到总部|导出目录|/tmp/", kNoRight},
+      {branch.get(), "导出公司数据|导出目录|/tmp/", kNoRight},
+      {super.get(), "导出公司数据|是否导出用户权限及密码|true", "true"},
+      {super.get(), "分店导出数据到总部|最后一个客商的标识|99", "false"},
+      {branch.get(), "分店导出数据到总部|最后一张业务单据的标识|99", "false"},
+      {super.get(), "导出公司数据|最后一个商品的标识|99", "false"},
+      {c.get(), "日期录入|起始日期|2024-01-01", "true"},  // the other pairs need no right
+  };
+  for (const Case& k : cases) EXPECT_EQ(write(*k.who, k.text), k.reply) << k.text.toStdString();
+  QStringList rows;
+  for (const db::Row& r : database()->query("SELECT mkey, name, f_value FROM systemset WHERE mkey IN "
+                                            "('分店导出数据到总部', '导出公司数据') ORDER BY id"))
+    rows << r.text("mkey") + "|" + r.text("name") + "|" + r.text("f_value");
+  EXPECT_EQ(rows, QStringList({"分店导出数据到总部|导出目录|/mnt/u盘/", "分店导出数据到总部|本分店标识|3",
+                               "导出公司数据|是否导出用户权限及密码|true"}));
 }
 
 }  // namespace

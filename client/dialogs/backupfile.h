@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QDir;
 class QWidget;
 class Tfmyhint;
 
@@ -51,6 +52,25 @@ class BackupFile {
  private:
   archive::Events events();
 };
+
+// One archive as the backups and the exchange packages write it.
+struct ArchiveJob {
+  QString archivePath{};
+  QString clientRoot{};  // its INI names the removable disk's folder (volumes)
+  QString caption{};     // the progress hint's caption
+  QString doneText{};    // the hint's status line once the archive is written
+  // Leaves the files to pack in work, an owner-only temporary folder removed afterwards.
+  std::function<QStringList(const QDir& work)> gather{};
+  // Runs once the archive is written and read back, the hint still up; a failure it throws travels
+  // on to the caller (after the window is enabled and the hint freed).
+  std::function<void()> afterWritten{};
+};
+
+// Packs what job.gather leaves, window disabled and the progress hint shown meanwhile, sending the
+// connection's sign of life as the work advances. A failure of gathering or packing goes to the
+// component's error event. True when the archive was written; the window is enabled again and the
+// hint freed in every case.
+bool writeArchive(BackupFile& component, QWidget* window, const ArchiveJob& job);
 
 // The save dialog for archives in folder with the suggested name (extension "bck" added when none is
 // typed, asks before replacing a file); the chosen full path, empty when cancelled.

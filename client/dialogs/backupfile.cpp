@@ -2,6 +2,8 @@
 
 #include "tfmyhint.h"
 
+#include "client/session/clientini.h"
+#include "client/session/tdata.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTemporaryDir>
 
 namespace client {
 
@@ -82,6 +85,57 @@ void BackupFile::BackupFile1Error(const QString& text) { ui::information(archive
 
 QString BackupFile::BackupFile1RestoreFile(const QString& storedName) const {
   return restoredFileName(storedName, DatabaseFile);
+}
+
+namespace {
+
+const QString kProgressKind = QStringLiteral("数据备份恢复");
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+
+}  // namespace
+
+bool writeArchive(BackupFile& component, QWidget* window, const ArchiveJob& job) {
+  component.setMaxSizeFor(job.archivePath, ClientIni(job.clientRoot).removableDiskFolder());
+  component.parent = window;
+  component.duringWork = [] {
+    if (::data) ::data->SocketConnection1.keepAlive(Tdata::KeepAliveIntervalMs);
+  };
+  if (window) window->setEnabled(false);
+  Tfmyhint hint(window);
+  hint.setWindowTitle(job.caption);
+  hint.HintKind = kProgressKind;
+  hint.show();
+  hint.repaint();
+  component.hint = &hint;
+  // Whatever happens below, the window comes back and the component forgets the hint.
+  struct Restore {
+    BackupFile& component;
+    QWidget* window;
+    Tfmyhint& hint;
+    ~Restore() {
+      component.hint = nullptr;
+      component.duringWork = nullptr;
+      hint.close();
+      if (window) window->setEnabled(true);
+    }
+  } restore{component, window, hint};
+  bool written = false;
+  try {
+    // Owner-only: the copies may carry the users' password hashes.
+    QTemporaryDir work;
+    if (!work.isValid()) throw std::runtime_error(work.errorString().toStdString());
+    QFile::setPermissions(work.path(), kOwnerOnlyFile | QFile::ExeOwner);
+    const QStringList files = job.gather(QDir(work.path()));
+    for (const QString& f : files) QFile::setPermissions(f, kOwnerOnlyFile);
+    written = component.Backup(files, job.archivePath);
+  } catch (const std::exception& e) {
+    component.BackupFile1Error(QString::fromUtf8(e.what()));
+  }
+  if (!written) return false;
+  if (job.afterWritten) job.afterWritten();
+  hint.Label3->setText(job.doneText);
+  hint.repaint();
+  return true;
 }
 
 QString SaveDialog1(QWidget* parent, const QString& folder, const QString& suggestedName) {

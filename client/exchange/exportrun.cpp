@@ -1,0 +1,217 @@
+#include "exportrun.h"
+
+#include "client/dialogs/backupfile.h"
+#include "client/dialogs/tfmyhint.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
+#include "common/exchange.h"
+#include "common/replies.h"
+#include "platform/transport/dataset.h"
+#include "platform/transport/filetransfer.h"
+#include "platform/ui/messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <optional>
+
+namespace exchange {
+
+namespace {
+
+const QString kUnposted = QStringLiteral("还有些单据没有审核，请审核所有单据后再进行数据导出。");
+const QString kNoBranchName = QStringLiteral("请先选择本分店的全名，以便总部导入数据时加以区分。");
+const QString kExportFailed = QStringLiteral("操作失败。");
+const QString kExportDone = QStringLiteral("导出完成。");
+const QString kExportFinished = QStringLiteral("数据导出完成。");
+const QString kOutgoing = QString(common::kOutgoingFolder);
+
+transport::ClientConnection& exchangeConnection() { return ::data->SocketConnection1; }
+
+// The exchange lease of this connection, given back when the run ends however it ends.
+class ExchangeLease {
+ public:
+  ExchangeLease() { exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeBegin)); }
+  ~ExchangeLease() { end(); }
+  ExchangeLease(const ExchangeLease&) = delete;
+  ExchangeLease& operator=(const ExchangeLease&) = delete;
+  void end() {
+    if (!held_) return;
+    held_ = false;
+    try {
+      exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeEnd));
+    } catch (...) {
+      // a lost connection has ended the lease on the server
+    }
+  }
+
+ private:
+  bool held_ = true;
+};
+
+// The window disabled for a while, enabled and focused again afterwards.
+class WindowBusy {
+ public:
+  explicit WindowBusy(QWidget* w) : w_(w) {
+    if (w_) w_->setEnabled(false);
+  }
+  ~WindowBusy() {
+    if (!w_) return;
+    w_->setEnabled(true);
+    w_->activateWindow();
+    w_->setFocus();
+  }
+  WindowBusy(const WindowBusy&) = delete;
+  WindowBusy& operator=(const WindowBusy&) = delete;
+
+ private:
+  QWidget* w_;
+};
+
+bool unpostedDocuments() {
+  return !exchangeConnection()
+              .open(1, QStringLiteral("select id from maincheck where ifcheck='false' and djtype not like '%模板%' "
+                                      "and djtype not like '%订单%'"))
+              .rows.isEmpty();
+}
+
+// The folder the save dialog starts in: the last package's, while it exists on this computer.
+QString startFolder(const QString& stored) {
+  if (!stored.isEmpty() && QFileInfo(stored).isDir()) return stored;
+  return QDir::homePath();
+}
+
+// The server's answer to the export: its method called under the waiting hint.
+QString askServer(QWidget* window, const ExportValues& v, const std::function<QString()>& request) {
+  WindowBusy busy(window);
+  Tfmyhint hint(window);
+  hint.setWindowTitle(QStringLiteral("准备数据"));
+  hint.HintKind = QStringLiteral("准备导出数据");
+  hint.show();
+  hint.repaint();
+  return exchangeConnection().call(v.method, {request()}).value_or(common::reply::kFalse);
+}
+
+// The package tables of outtemp fetched into work; never an archive lying there.
+QStringList downloadOutgoing(client::BackupFile& component, const QDir& work) {
+  QStringList files;
+  for (const transport::RemoteFile& f : transport::listFiles(exchangeConnection(), kOutgoing)) {
+    if (f.name.contains(common::kArchiveMark) || !common::IsPackageTableFile(f.name)) continue;
+    const QString local = work.filePath(f.name);
+    transport::downloadFile(exchangeConnection(), kOutgoing, f.name, local, [&component, &f](qint64 done, qint64 total) {
+      component.BackupFile1Progress(f.name, total > 0 ? int(done * 100 / total) : 100);
+    });
+    files << local;
+  }
+  return files;
+}
+
+}  // namespace
+
+const ExportValues& branchExport() {
+  static const ExportValues v{.group = kBranchGroup,
+                              .method = QStringLiteral("fdtozb"),
+                              .packingCaption = QStringLiteral("数据备份"),
+                              .branch = true,
+                              .clearAfterPacking = false};
+  return v;
+}
+
+const ExportValues& headOfficeExport() {
+  static const ExportValues v{.group = kHeadOfficeGroup,
+                              .method = QStringLiteral("dcalldata"),
+                              .packingCaption = QStringLiteral("数据导出"),
+                              .branch = false,
+                              .clearAfterPacking = true};
+  return v;
+}
+
+OptionRows readOptionRows(const QString& group) {
+  const transport::ClientDataset rows(
+      exchangeConnection().open(1, QStringLiteral("select name, f_value from systemset where mkey = ?"), {group}));
+  OptionRows out;
+  for (int r = 0; r < rows.rowCount(); ++r) out.insert(rows.text(r, QStringLiteral("name")), rows.text(r, QStringLiteral("f_value")));
+  return out;
+}
+
+bool SetOptionRow(const QString& group, const QString& name, const QString& value, QWidget* parent) {
+  return client::KeepSetting(group, name, value, parent);
+}
+
+QString buildRequest(const ExportValues& v, const common::TextItems& items) {
+  const QString text = common::NameValueText::build(items);
+  return v.branch ? QString(common::kPipeSeparator) + text : text;
+}
+
+QString fileNameSafe(const QString& text) {
+  QString out = text;
+  for (QChar& ch : out)
+    if (ch.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(ch)) ch = QLatin1Char('_');
+  return out;
+}
+
+QString proposedName(const ExportValues& v, const QString& branchName, const QString& workDate) {
+  if (v.branch) return fileNameSafe(branchName) + QStringLiteral("导出的数据") + workDate;
+  return QStringLiteral("总部导出的数据") + workDate;
+}
+
+bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName, const std::function<QString()>& request) {
+  if (unpostedDocuments()) {
+    ui::information(kUnposted, window);
+    return false;
+  }
+  if (v.branch && branchName.isEmpty()) {
+    ui::information(kNoBranchName, window);
+    return false;
+  }
+  const OptionRows rows = readOptionRows(v.group);
+  if (!rows.contains(kFolderOption) && !SetOptionRow(v.group, kFolderOption, QString(), window)) return false;
+  const QString path =
+      client::SaveDialog1(window, startFolder(rows.value(kFolderOption)), proposedName(v, branchName, client::sessionWorkDate()));
+  if (path.isEmpty()) return false;
+  if (window) window->repaint();
+  if (!SetOptionRow(v.group, kFolderOption, QFileInfo(path).absolutePath() + QLatin1Char('/'), window)) return false;
+
+  // Taken only now, so that it never waits on the save dialog; held until the package is complete, so
+  // that no other workstation clears or packs outtemp meanwhile.
+  std::optional<ExchangeLease> lease;
+  try {
+    lease.emplace();
+  } catch (const transport::ServerError& e) {
+    if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
+    ui::information(e.message(), window);
+    return false;
+  }
+  bool refused = false;
+  bool written = false;
+  {
+    WindowBusy restore(window);
+    transport::clearFolder(exchangeConnection(), kOutgoing);
+    refused = askServer(window, v, request) == common::reply::kFalse;
+    if (!refused) {
+      client::BackupFile component;
+      component.DatabaseFile = client::session() ? client::session()->DatabaseFile : QString();
+      written = client::writeArchive(
+          component, window,
+          {.archivePath = path,
+           .clientRoot = client::sessionRoot(),
+           .caption = v.packingCaption,
+           .doneText = kExportDone,
+           .gather = [&component](const QDir& work) { return downloadOutgoing(component, work); },
+           .afterWritten =
+               [&v] {
+                 // The server sets the last-id rows from the counters its export read with the rows.
+                 exchangeConnection().request(QStringLiteral("exportdone"));
+                 if (v.clearAfterPacking) transport::clearFolder(exchangeConnection(), kOutgoing);
+               }});
+    }
+  }
+  // The closing message waits on the user: the lease is given back first.
+  lease->end();
+  if (refused) ui::information(kExportFailed, window);
+  if (written) ui::information(kExportFinished, window);
+  return written;
+}
+
+}  // namespace exchange
