@@ -2,6 +2,7 @@
 // helpers to log in and to look at the account-set database directly.
 #pragma once
 
+#include "common/settings.h"
 #include "data/rootgen.h"
 #include "server/admin/methods.h"
 #include "server/testing/inprocessserver.h"
@@ -16,6 +17,28 @@ namespace admintest {
 
 inline const QString kSuper = QStringLiteral("超级用户");
 inline const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
+
+// A set past its opening stage with one store, 1000 frames in stock and `drafts` unposted retail sales of one
+// frame for 30, 20 paid in cash and 10 owed, dated 2024-03-20. The caller holds the transaction.
+inline void seedRetailDrafts(db::Connection& db, int drafts) {
+  common::WriteSetting(db, "期初建帐", "是否为期初建帐阶段", "false");
+  db.exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (1, '本月', '2024-03-01')");
+  db.exec("INSERT INTO store (id, name) VALUES (1, '总店')");
+  db.exec("INSERT INTO goods (id, name, jhprice, class) VALUES (1, '镜架', 10, '/镜架')");
+  db.exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney) "
+          "VALUES (1, 1, 1, 1000, 10000, 1000, 10000)");
+  db.exec("UPDATE subject SET qcmoney = 10000, ljmoney = 10000 WHERE name IN ('库存商品', '期初资本')");
+  db.exec("INSERT INTO customer (id, name, class, ysmoney, jf, xfmoney, gmcs) VALUES (1, '会员', '/零售客户', 0, 0, 0, 0)");
+  for (int i = 1; i <= drafts; ++i) {
+    db.exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, subjectid) "
+            "VALUES (?, '零售单', '2024-03-20', 'false', 'false', 1, 1, 30, 20, 1)",
+            {i});
+    db.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, je, zk, jf) VALUES (?, ?, 1, 1, 30, 1, 0)", {i, i});
+  }
+  db.exec("UPDATE systemset SET f_value = '1' WHERE mkey = '标识' AND name IN ('store', 'goods', 'storegoods', 'customer', "
+          "'monthtable')");
+  db.exec("UPDATE systemset SET f_value = ? WHERE mkey = '标识' AND name IN ('maincheck', 'detailcheck')", {drafts});
+}
 
 // Every row of every table but those skipped, in rowid order, one line a row: what the books and the
 // users see of an account set.

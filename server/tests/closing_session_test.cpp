@@ -94,24 +94,7 @@ TEST_F(ClosingSessionTest, RacingClosingsCloseEachMonthOnceWhileSalesGoOn) {
   {
     auto db = database();
     db::Transaction t(*db);
-    common::WriteSetting(*db, "期初建帐", "是否为期初建帐阶段", "false");
-    db->exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (1, '本月', '2024-03-01')");
-    db->exec("INSERT INTO store (id, name) VALUES (1, '总店')");
-    db->exec("INSERT INTO goods (id, name, jhprice, class) VALUES (1, '镜架', 10, '/镜架')");
-    db->exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney) "
-             "VALUES (1, 1, 1, 1000, 10000, 1000, 10000)");
-    db->exec("UPDATE subject SET qcmoney = 10000, ljmoney = 10000 WHERE name IN ('库存商品', '期初资本')");
-    db->exec("INSERT INTO customer (id, name, class, ysmoney, jf, xfmoney, gmcs) VALUES (1, '会员', '/零售客户', 0, 0, 0, 0)");
-    // Sales of one frame for 30, 20 paid in cash, 10 owed, dated after every month the test opens.
-    for (int i = 1; i <= kDrafts; ++i) {
-      db->exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, subjectid) "
-               "VALUES (?, '零售单', '2024-03-20', 'false', 'false', 1, 1, 30, 20, 1)",
-               {i});
-      db->exec("INSERT INTO detailcheck (id, checkid, goodsid, number, je, zk, jf) VALUES (?, ?, 1, 1, 30, 1, 0)", {i, i});
-    }
-    db->exec("UPDATE systemset SET f_value = '1' WHERE mkey = '标识' AND name IN ('store', 'goods', 'storegoods', 'customer', "
-             "'monthtable')");
-    db->exec("UPDATE systemset SET f_value = ? WHERE mkey = '标识' AND name IN ('maincheck', 'detailcheck')", {kDrafts});
+    seedRetailDrafts(*db, kDrafts);
     t.commit();
   }
   // Each workstation's connection is made and used in its own thread.
