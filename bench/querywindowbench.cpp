@@ -7,6 +7,7 @@
 #include "benchsupport.h"
 #include "composedquery.h"
 
+#include "client/query/tfqdetail.h"
 #include "client/query/tfquery.h"
 #include "client/session/programend.h"
 #include "client/session/session.h"
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QThread>
 #include <QToolButton>
 
@@ -114,6 +116,85 @@ Run runWindow(const QString& kind, const QMap<QString, QString>& edits, const QS
   t.restart();
   q->ShowTotals();
   r.sumMs = msSince(t);
+  return r;
+}
+
+// 打印 on a shown result, timed from the click until the print window is up and waiting (it is closed at
+// once), with the memory held more while it is up. The first print also builds the layout's rows.
+struct PrintRun {
+  double readyMs = -1, heldMb = 0;
+  int rows = 0;
+};
+PrintRun runPrint(const QString& kind) {
+  PrintRun r;
+  auto q = std::make_unique<TFquery>();
+  q->QueryKind = kind;
+  q->show();
+  QApplication::processEvents();
+  q->SpeedButton1->click();
+  widgets::StringGrid* g = q->StringGrid1;
+  for (int row = 1; row < g->rowCount(); ++row)
+    if (!g->cell(g->fixedCols() - 1, row).isEmpty()) r.rows = row;
+  const double before = residentMb();
+  QElapsedTimer t;
+  t.start();
+  QTimer::singleShot(0, [&] {
+    r.readyMs = msSince(t);
+    r.heldMb = residentMb() - before;
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  q->PrintClick();
+  return r;
+}
+
+// The detail window over the transport on `limit` document lines, defined for the run in the copy's local
+// readset: from show to the first rows in the grid and to the first paint, against the statement run
+// directly, and the memory held while it is open.
+struct DetailRun {
+  double directMs = 0, firstRowsMs = -1, paintMs = 0, heldMb = 0;
+  int rows = 0;
+};
+DetailRun runDetail(const QString& gdb, int limit) {
+  const QString kind = QStringLiteral("测试明细查询");
+  {
+    db::Connection local(client::readsetPath());
+    local.exec("DELETE FROM readset WHERE rname = ?", {kind});
+    const QList<QStringList> rows{{"查询表名", "0", "", "", "detailcheck"},
+                                  {"查询结果", "0", "", "id", ""},
+                                  {"查询结果", "1", "商品", "goodsid", ""},
+                                  {"查询结果", "2", "数量", "number", ""},
+                                  {"查询结果", "3", "金额", "je", ""}};
+    for (const QStringList& r : rows)
+      local.exec("INSERT INTO readset (rname, setname, ord, cfname, efname, etname, wobject, content, width, ifr, qstring, "
+                 "idstring, lft, tp) VALUES (?, ?, ?, ?, ?, ?, '', '', 60, 'true', '', ?, 0, 0)",
+                 {kind, r[0], r[1].toInt(), r[2], r[3], r[4], r[2]});
+  }
+  DetailRun r;
+  const double before = residentMb();
+  auto w = std::make_unique<TFqdetail>();
+  w->DetailKind = kind;
+  w->DetailWhere = QStringLiteral("where id <= %1").arg(limit);
+  QElapsedTimer t;
+  t.start();
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::rowsInserted, [&] {
+    if (r.firstRowsMs < 0) r.firstRowsMs = msSince(t);
+  });
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::modelReset, [&] {
+    if (r.firstRowsMs < 0 && w->StringGrid1->rowCount() > 2) r.firstRowsMs = msSince(t);
+  });
+  w->show();
+  w->repaint();
+  r.paintMs = msSince(t);
+  r.heldMb = residentMb() - before;
+  widgets::StringGrid* g = w->StringGrid1;
+  for (int row = 1; row < g->rowCount(); ++row)
+    if (!g->cell(g->fixedCols() - 1, row).isEmpty()) r.rows = row;
+  QObject::disconnect(g->gridModel(), nullptr, nullptr, nullptr);
+  db::Connection c(gdb, db::OpenMode::ReadOnly);
+  t.restart();
+  const qsizetype n = c.query(w->LastSql).size();
+  r.directMs = msSince(t);
+  Q_UNUSED(n);
   return r;
 }
 
@@ -240,6 +321,27 @@ int main(int argc, char** argv) {
                .arg(bench::median(fill), 0, 'f', 1)
                .arg(bench::median(sum), 0, 'f', 1)
         << last.totals.join(QStringLiteral(" |")) << Qt::endl;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const PrintRun p = runPrint(QStringLiteral("库存查询"));
+    out << QStringLiteral("打印 on 库存查询 (%1 rows), %2 print: print window ready after %3 ms, held %4 MB more while it is up")
+               .arg(p.rows)
+               .arg(i == 0 ? QStringLiteral("first") : QStringLiteral("second"))
+               .arg(p.readyMs, 0, 'f', 1)
+               .arg(p.heldMb, 0, 'f', 1)
+        << Qt::endl;
+  }
+  for (int i = 0; i < runs; ++i) {
+    const DetailRun d = runDetail(gdb, 100000);
+    out << QStringLiteral("detail window on %1 document lines: directly %2 ms; window from show: first rows %3 ms, first paint %4 ms; "
+                          "ratio %5; held %6 MB more while it is open")
+               .arg(d.rows)
+               .arg(d.directMs, 0, 'f', 1)
+               .arg(d.firstRowsMs, 0, 'f', 1)
+               .arg(d.paintMs, 0, 'f', 1)
+               .arg(d.directMs > 0 ? d.paintMs / d.directMs : 0, 0, 'f', 2)
+               .arg(d.heldMb, 0, 'f', 1)
+        << Qt::endl;
   }
   if (!messages.texts().isEmpty()) out << "messages shown: " << messages.texts().join(" / ") << Qt::endl;
   module.SocketConnection1.close();
