@@ -560,7 +560,7 @@ TEST_F(ExportTest, VolumeRunAsksForEachDiskAndKeepsTheLease) {
 
 // Both windows as pictures.
 TEST_F(ExportTest, WindowsAsPictures) {
-  const QString out = qEnvironmentVariable("LUMORA_GRAB_DIR");
+  const QString out = qEnvironmentVariable("LUMORA_PICTURES");
   TFfdtozb branch;
   branch.show();
   TFdcalldata head;
