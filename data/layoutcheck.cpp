@@ -1,6 +1,7 @@
 #include "layoutcheck.h"
 #include "printsetcheck.h"
 
+#include "common/worklayouts.h"
 #include "platform/db/database.h"
 
 #include <QDir>
@@ -351,13 +352,36 @@ void checkDocumentList(const QString& rname, const QList<db::Row>& rows, QString
     out << at + QStringLiteral("the table list must hold maincheck and customer");
 }
 
+// A definition that reads the client's work table selects fields of the layout its ledger writes.
+void checkWorkTableDefinition(const QString& rname, const QStringList& columns, const QString& sorting, QStringList& out) {
+  const QList<common::WorkColumn> layout = common::workLayoutOf(rname);
+  if (layout.isEmpty()) {
+    out << QStringLiteral("readset [%1]: readtemp is filled for no such kind").arg(rname);
+    return;
+  }
+  db::Connection work(QStringLiteral(":memory:"));
+  QStringList fields;
+  for (const common::WorkColumn& c : layout)
+    fields << c.name + (c.type == common::WorkColumn::Integer ? QStringLiteral(" INTEGER")
+                        : c.type == common::WorkColumn::Text  ? QStringLiteral(" TEXT")
+                                                              : QStringLiteral(" REAL"));
+  work.exec(QStringLiteral("CREATE TABLE readtemp (") + fields.join(',') + QLatin1Char(')'));
+  try {
+    work.resultColumns(QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM readtemp ") + sorting);
+  } catch (const db::Error& e) {
+    out << QStringLiteral("readset [%1]: result columns are no fields of its readtemp layout: %2").arg(rname, QString::fromUtf8(e.what()));
+  }
+}
+
 void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& schema, QStringList& out) {
   QMap<QString, QList<db::Row>> defs;
   for (const auto& r : local.query("SELECT * FROM readset ORDER BY rowid")) defs[r.text("rname")].append(r);
   static const QStringList groups{"查询条件", "查询结果", "查询表名", "分组", "排序"};
   for (auto it = defs.cbegin(); it != defs.cend(); ++it) {
     QStringList tables, columns, joins;
+    QString sorting;
     for (const auto& r : *it) {
+      if (r.text("setname") == QStringLiteral("排序") && sorting.isEmpty()) sorting = r.text("qstring");
       if (r.text("setname") == QStringLiteral("查询条件") && r.text("qstring").contains(QStringLiteral("join "), Qt::CaseInsensitive))
         joins << r.text("qstring");
       const QString set = r.text("setname");
@@ -368,7 +392,8 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         tables << r.text("etname");
         // The first word is the table; an alias may follow.
         const QString table = r.text("etname").trimmed().section(QLatin1Char(' '), 0, 0);
-        if (!schema.hasTable(table)) out << where(r, "rname") + QStringLiteral(": missing table ") + table;
+        if (!schema.hasTable(table) && table.compare(QStringLiteral("readtemp"), Qt::CaseInsensitive) != 0)
+          out << where(r, "rname") + QStringLiteral(": missing table ") + table;
       } else if (set == QStringLiteral("查询结果") && r.text("ifr") == QLatin1String("true") &&
                  !r.text("efname").contains(QStringLiteral("truth-"))) {
         columns << r.text("efname");
@@ -414,6 +439,11 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         if (r.text("setname") != QStringLiteral("查询结果")) out << where(r, "rname") + QStringLiteral(": a by-category definition has result rows only");
         else if (r.text("cfname").isEmpty()) out << where(r, "rname") + QStringLiteral(": a by-category definition has no hidden rows");
       }
+    }
+    if (!tables.isEmpty() && tables.first().trimmed().compare(QStringLiteral("readtemp"), Qt::CaseInsensitive) == 0) {
+      if (tables.size() > 1) out << QStringLiteral("readset [%1]: readtemp is read alone").arg(name);
+      checkWorkTableDefinition(name, columns, sorting, out);
+      continue;
     }
     if (tables.isEmpty() || columns.isEmpty() || kWorkTableKinds.contains(name)) continue;
     // The result columns must compile against the tables they are selected from.

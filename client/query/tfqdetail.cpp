@@ -685,13 +685,14 @@ void TFqdetail::FormClose() {
 
 bool TFqdetail::actionBuilt(const QString& handler) {
   return handler == QStringLiteral("ViewDocumentClick") || handler == QStringLiteral("DisplaySettingsClick") ||
-         handler == QStringLiteral("CloseClick");
+         handler == QStringLiteral("CloseClick") || handler == QStringLiteral("AutoStocktakeClick");
 }
 
 void TFqdetail::RunAction(const QString& handler) {
   if (handler == QStringLiteral("ViewDocumentClick")) ViewDocumentClick();
   else if (handler == QStringLiteral("DisplaySettingsClick")) DisplaySettingsClick();
   else if (handler == QStringLiteral("CloseClick")) CloseClick();
+  else if (handler == QStringLiteral("AutoStocktakeClick")) AutoStocktakeClick();
 }
 
 void TFqdetail::StringGrid1DblClick() { RunAction(detailDrillHandler(DetailKind)); }

@@ -63,6 +63,8 @@ class TFqdetail : public QDialog {
   void ViewDocumentClick();
   void DisplaySettingsClick();
   void CloseClick();
+  // 自动盘盈盘亏(&V) of 盘盈盘亏: the server writes the 报溢单 and 报损单 drafts of the counted rows.
+  void AutoStocktakeClick();
   // Runs a bottom button's action by its handler name; a handler without a body does nothing.
   virtual void RunAction(const QString& handler);
   static bool actionBuilt(const QString& handler);

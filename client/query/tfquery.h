@@ -204,6 +204,8 @@ class TFquery : public QDialog {
   virtual void RunAction(const QString& handler, QObject* sender);
   // Whether the named handler acts for this kind; the bar disables the buttons of the others.
   bool ActionAvailable(const QString& handler) const;
+  // 明细帐, 签到明细 and 盘盈盘亏 of the current row in the detail window (ledgerdetail.cpp).
+  void ShowLedgerDetail(QObject* sender = nullptr);
 
  public Q_SLOTS:
   void SpeedButton1Click();

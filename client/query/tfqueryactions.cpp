@@ -3,6 +3,7 @@
 #include "client/dialogs/tfset.h"
 #include "client/query/busywindow.h"
 #include "client/query/customtab.h"
+#include "client/query/ledgerdetail.h"
 #include "client/query/queryactions.h"
 #include "client/query/querysort.h"
 #include "client/query/staffstats.h"
@@ -45,7 +46,7 @@ const ActionRow kActions[] = {
     {"DeleteSmsRecordClick", nullptr},
     {"ClearSmsRecordsClick", nullptr},
     {"ViewDocumentClick", [](TFquery& q, QObject*) { query::ViewDocument(&q, *q.StringGrid1); }},
-    {"ShowLedgerDetail", nullptr},
+    {"ShowLedgerDetail", [](TFquery& q, QObject* s) { q.ShowLedgerDetail(s); }},
     {"SetReceivableDueClick", nullptr},
     {"SetPayableDueClick", nullptr},
     {"MarkReceivedClick", nullptr},
@@ -133,6 +134,8 @@ void TFquery::wireDrillDown() {
 bool TFquery::ActionAvailable(const QString& handler) const {
   const ActionRow* a = actionRow(handler);
   if (!a || !a->run) return false;
+  // A kind's detail acts once its detail definition ships.
+  if (handler == QLatin1String("ShowLedgerDetail")) return query::ledgerDetailShips(QueryKind, readsetPath());
   if (handler == QLatin1String("SortClick")) {
     // A kind sorts where it has a sort and a definition to keep the order in.
     if (query::sortDialogKind(QueryKind).isEmpty()) return false;

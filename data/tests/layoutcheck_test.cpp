@@ -165,6 +165,16 @@ TEST_F(LayoutCheck, FaultyRowsAreReported) {
        "readset [库存查询]: the goods-name column 商品全名 must be at least 340 wide"},
       {"UPDATE readset SET width = NULL WHERE rname = '销售流水帐查询' AND setname = '查询结果' AND efname = 'goods.name as spmc'",
        "readset [销售流水帐查询]: the goods-name column 商品全名 must be at least 340 wide"},
+      // A detail read from the work table selects only what its ledger writes into it.
+      {"UPDATE readset SET efname = 'kcsl' WHERE rname = '库存明细查询' AND setname = '查询结果' AND efname = 'kcnumber'",
+       "readset [库存明细查询]: result columns are no fields of its readtemp layout"},
+      {"UPDATE readset SET efname = 'swsb2' WHERE rname = '职员签到明细查询' AND efname = 'swsb'",
+       "readset [职员签到明细查询]: result columns are no fields of its readtemp layout"},
+      {"INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('癸明细查询', '查询表名', 0, 'readtemp', 'true'),"
+       "('癸明细查询', '查询结果', 1, 'rq', 'true')",
+       "readset [癸明细查询]: readtemp is filled for no such kind"},
+      {"INSERT INTO readset (rname, setname, ord, etname, ifr) VALUES ('应收明细查询', '查询表名', 1, 'goods', 'true')",
+       "readset [应收明细查询]: readtemp is read alone"},
       {"DELETE FROM writeset WHERE wname = '颜色录入'", "writeset [颜色录入]: the picker 颜色选择 adds and shows"},
       {"DELETE FROM writeset WHERE wname = '镜片录入' AND setname = '主表字段'", "writeset [镜片录入]: the picker 镜片选择 adds"},
   };
