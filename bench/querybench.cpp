@@ -1,7 +1,8 @@
 // querybench [--cache DIR | --root DIR] [--size small|large] [--lines N] [--lines-per-document K]
 // [--runs R]: the stock query and the sales ledger of the query window, composed from the shipped
 // definitions, and the server statements of the client-computed stock movement report and sales
-// distribution with the client's work on their rows, timed directly on the account-set database and
+// distribution with the client's work on their rows, and the stock ledger of one goods item (明细帐), timed
+// directly on the account-set database and
 // over the transport, on a demo shop filled with posted sales through the server's own writer and
 // posting. Prints figures; never fails on a time.
 #include "benchsupport.h"
@@ -9,6 +10,7 @@
 
 #include "client/documents/tfcheckinfo.h"
 #include "client/query/categorysql.h"
+#include "client/query/computedledgers.h"
 #include "client/query/distribution.h"
 #include "client/query/movementpasses.h"
 #include "client/query/reportconditions.h"
@@ -284,6 +286,36 @@ int main(int argc, char** argv) {
     for (bool grouped : {false, true})
       reports << distribution("商品销售分布查询 one month", "2024-06-01", "2024-06-30", grouped)
               << distribution("商品销售分布查询 the year", "2024-01-01", "2024-12-31", grouped);
+  }
+  {
+    // The stock ledger of the goods item with the most lines over the year, of every store and of one:
+    // its opening, the movements before and the period's rows, with the running values.
+    QString goodsId;
+    {
+      db::Connection c(gdb, db::OpenMode::ReadOnly);
+      goodsId = c.scalar("select goodsid from detailcheck group by goodsid order by count(*) desc limit 1").toString();
+    }
+    for (const QString& store : {QString(), stores.value(0)}) {
+      const query::StockScope scope{goodsId, {}, store, "2024-01-01", "2024-12-31"};
+      reports << Report{store.isEmpty() ? QStringLiteral("库存明细 one goods item, the year, all stores")
+                                        : QStringLiteral("库存明细 one goods item, the year, one store"),
+                        {query::stockOpeningSql(scope), query::stockBeforeSql(scope), query::stockPeriodSql(scope)},
+                        [](const QList<transport::OpenResult>& r) {
+                          double quantity = 0, amount = 0;
+                          for (int i = 0; i < r[2].rows.size(); ++i) {
+                            const QVariantList& row = r[2].rows.at(i);
+                            quantity += row.value(9).toDouble() - row.value(11).toDouble();
+                            amount += row.value(10).toDouble() - row.value(12).toDouble();
+                          }
+                          (void)quantity;
+                          (void)amount;
+                        }};
+    }
+    db::Connection c(gdb, db::OpenMode::ReadOnly);
+    for (const Report& r : reports)
+      if (r.what.startsWith(QStringLiteral("库存明细")))
+        for (const QString& sql : r.statements)
+          for (const db::Row& plan : c.query("explain query plan " + sql)) out << "    plan (" << r.what << "): " << plan.text("detail") << Qt::endl;
   }
   std::vector<Timing> reportDirect;
   {

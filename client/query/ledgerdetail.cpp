@@ -37,7 +37,7 @@ const QStringList& goodsTailKinds() {
 bool byCategory(const QString& mode) { return mode.contains(QStringLiteral("按类")); }
 
 // The category term of a table: the category itself and every category below it.
-QString classTerm(const QString& table, const QString& path) {
+QString pathTerm(const QString& table, const QString& path) {
   return QStringLiteral("(") + table + QStringLiteral(".class=") + literal(path) + QStringLiteral(" or ") + table +
          QStringLiteral(".class like ") + literal(QStringLiteral("%") + path + QStringLiteral("/%")) + QLatin1Char(')');
 }
@@ -122,12 +122,12 @@ std::optional<QString> ledgerDetailWhere(const LedgerTailInput& in) {
   }
   if (goodsTailKinds().contains(kind)) {
     if (!category) return keyed(QStringLiteral("goods.id"));
-    appendTerm(where, classTerm(QStringLiteral("goods"), in.categoryPath));
+    appendTerm(where, pathTerm(QStringLiteral("goods"), in.categoryPath));
     return where;
   }
   if (kind == QStringLiteral("客户销售查询")) {
     if (!category) return keyed(QStringLiteral("customer.id"));
-    appendTerm(where, classTerm(QStringLiteral("customer"), in.categoryPath));
+    appendTerm(where, pathTerm(QStringLiteral("customer"), in.categoryPath));
     return where;
   }
   if (!category) {
@@ -155,28 +155,28 @@ std::optional<QString> ledgerDetailWhere(const LedgerTailInput& in) {
 namespace {
 
 // The condition rows of a definition, as the detail's header shows them.
-struct ConditionRow {
+struct HeaderRow {
   qint64 rowid = 0;
   QString cfname{}, content{};
 };
 
-QList<ConditionRow> conditionRows(db::Connection& local, const QString& rname) {
-  QList<ConditionRow> out;
+QList<HeaderRow> headerRows(db::Connection& local, const QString& rname) {
+  QList<HeaderRow> out;
   for (const db::Row& r : local.query(QStringLiteral("select rowid as rid, cfname, content from readset where rname=? and setname='查询条件' "
                                                      "and ifr='true' order by ord, rowid"),
                                       {rname}))
-    out << ConditionRow{r.integer("rid"), r.text("cfname"), r.text("content")};
+    out << HeaderRow{r.integer("rid"), r.text("cfname"), r.text("content")};
   return out;
 }
 
-ConditionRow* rowCaptioned(QList<ConditionRow>& rows, const QString& caption) {
-  for (ConditionRow& r : rows)
+HeaderRow* rowCaptioned(QList<HeaderRow>& rows, const QString& caption) {
+  for (HeaderRow& r : rows)
     if (r.cfname.compare(caption, Qt::CaseInsensitive) == 0) return &r;
   return nullptr;
 }
 
-void setContent(QList<ConditionRow>& rows, const QString& caption, const QString& value) {
-  for (ConditionRow& r : rows)
+void setContent(QList<HeaderRow>& rows, const QString& caption, const QString& value) {
+  for (HeaderRow& r : rows)
     if (r.cfname == caption) r.content = value;
 }
 
@@ -223,7 +223,7 @@ void TFquery::ShowLedgerDetail(QObject* sender) {
   }
 
   db::Connection local(readsetPath());
-  QList<ConditionRow> source = conditionRows(local, query::ledgerSourceDefinition(kind, QueryMode));
+  QList<HeaderRow> source = headerRows(local, query::ledgerSourceDefinition(kind, QueryMode));
   const query::LedgerGroup group = query::ledgerGroup(kind);
   transport::ClientConnection& server = ::data->SocketConnection1;
   const query::ServerRead read = [&server](int provider, const QString& sql, const QVariantList& params) {
@@ -245,9 +245,9 @@ void TFquery::ShowLedgerDetail(QObject* sender) {
   }
 
   // The detail's header: caption pairs reset, then the values of the source and of the row.
-  QList<ConditionRow> rows = conditionRows(local, detailKind);
+  QList<HeaderRow> rows = headerRows(local, detailKind);
   auto rename = [&](const QString& from, const QString& to) {
-    if (ConditionRow* r = rowCaptioned(rows, from)) r->cfname = to;
+    if (HeaderRow* r = rowCaptioned(rows, from)) r->cfname = to;
   };
   rename(QStringLiteral("商品类别"), QStringLiteral("商品全名"));
   rename(QStringLiteral("客商类别"), QStringLiteral("客商全名"));
@@ -255,9 +255,9 @@ void TFquery::ShowLedgerDetail(QObject* sender) {
   if (byCategory && categoryCaption.contains(QStringLiteral("商品"))) rename(QStringLiteral("商品全名"), QStringLiteral("商品类别"));
   if (byCategory && categoryCaption.contains(QStringLiteral("客商"))) rename(QStringLiteral("客商全名"), QStringLiteral("客商类别"));
   QString store;
-  for (ConditionRow& r : rows) {
+  for (HeaderRow& r : rows) {
     r.content.clear();
-    if (const ConditionRow* s = rowCaptioned(source, r.cfname)) {
+    if (const HeaderRow* s = rowCaptioned(source, r.cfname)) {
       r.content = s->content;
       if (r.cfname == QStringLiteral("分店仓库")) store = s->content;
     }
@@ -267,12 +267,12 @@ void TFquery::ShowLedgerDetail(QObject* sender) {
   // The stock kinds caption their store condition 仓库: the ledger of one store follows it as well.
   if (group == query::LedgerGroup::Stock && store.isEmpty() && rowCaptioned(rows, QStringLiteral("分店仓库")) &&
       !rowCaptioned(source, QStringLiteral("分店仓库")))
-    if (const ConditionRow* s = rowCaptioned(source, QStringLiteral("仓库"))) {
+    if (const HeaderRow* s = rowCaptioned(source, QStringLiteral("仓库"))) {
       store = s->content.trimmed();
       setContent(rows, QStringLiteral("分店仓库"), store);
     }
   if (key->contains(QStringLiteral("类别")))
-    if (ConditionRow* r = rowCaptioned(rows, QStringLiteral("科目全名"))) {
+    if (HeaderRow* r = rowCaptioned(rows, QStringLiteral("科目全名"))) {
       r->cfname = QStringLiteral("科目类别");
       r->content = key->mid(2);
     }
@@ -282,7 +282,7 @@ void TFquery::ShowLedgerDetail(QObject* sender) {
   }
   auto save = [&] {
     db::Transaction t(local);
-    for (const ConditionRow& r : rows)
+    for (const HeaderRow& r : rows)
       local.exec(QStringLiteral("update readset set cfname=?, content=? where rowid=?"), {r.cfname, r.content, r.rowid});
     t.commit();
   };

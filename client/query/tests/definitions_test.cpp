@@ -55,11 +55,13 @@ class ShippedDefinitions : public ::testing::Test {
     delete dir_;
   }
 
-  // The common kinds: a definition with tables that is neither a custom nor a by-category one.
+  // The common kinds: a definition with tables that is neither a custom nor a by-category one, nor a
+  // ledger's detail read from the client's work table.
   static QStringList commonKinds() {
     QStringList out;
     for (auto it = defs_->cbegin(); it != defs_->cend(); ++it)
-      if (!it.value().tables.isEmpty() && !it.key().endsWith(QStringLiteral("自定义查询")) && !TFquery::isComputedKind(it.key()))
+      if (!it.value().tables.isEmpty() && it.value().tables.first() != QStringLiteral("readtemp") &&
+          !it.key().endsWith(QStringLiteral("自定义查询")) && !TFquery::isComputedKind(it.key()))
         out << it.key();
     return out;
   }

@@ -447,6 +447,8 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                             "经营历程查询", "进货订单统计", "销售订单统计", "职员回款统计", "供货商收款统计",
                             "商品价格查询", "库存盘点",     "消费群查询",   "客户备注记录查询",
                             "平均可销天数查询", "借进商品查询", "职员销售统计"};
+  // The kinds whose detail definition ships: their 明细帐 acts, the others' waits for its rows.
+  const QStringList ledgers{"库存查询", "现金银行查询", "经营情况查询", "应收应付查询", "迟到早退查询", "库存盘点"};
   for (const QString& kind : kinds) {
     SpyQuery q(main.get());
     q.QueryKind = kind;
@@ -458,7 +460,8 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
       EXPECT_FALSE(handler.isEmpty()) << kind.toStdString() << " " << b->text().toStdString();
       const bool acts = handler == "DisplaySettingsClick" || handler == "CloseClick" || handler == "PrintClick" ||
                         handler == "ViewDocumentClick" ||
-                        (handler == "SortClick" && sorting.contains(kind));
+                        (handler == "SortClick" && sorting.contains(kind)) ||
+                        (handler == "ShowLedgerDetail" && ledgers.contains(kind));
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
   }
