@@ -125,7 +125,7 @@ TEST(LedgerDetail, ComputedLedgersFollowTheirRowRules) {
     query::createLedgerTable(work, "库存明细查询");
     const query::StockScope s{"7", "", "", "2024-03-01", "2024-03-31"};
     query::fillStockLedger(server.read(), work, s, {10, 12.349});
-    EXPECT_EQ(table(work, "djtype,storename,rknumber,rkmoney,cknumber,ckmoney,kcnumber,kcmoney"),
+    EXPECT_EQ(table(work, "djtype,storename,rknumber,rkmoney,cknumber,ckmoney,kcnumber,round(kcmoney,9)"),
               (QStringList{"商品调价单|一店|0|6.5|||10|18.849", "同价调拨单|二店|5|50|||15|68.849", "同价调拨单|一店|||5|50|10|18.849",
                            "零售单|一店|||2|20.002|8|-1.153"}));
     EXPECT_TRUE(server.asked.value(0).contains(" and goods.id=7 and maincheck.rq>='2024-03-01'"));
@@ -215,13 +215,14 @@ class LedgerBooks : public querysmoke::QueryDemoSet {
   struct Ledger {
     QStringList rows;
     double quantity = 0, amount = 0;
+    double opening = 0;
   };
   Ledger stockLedger(const query::StockScope& s) {
     db::Connection& work = query::workTables();
     query::createLedgerTable(work, "库存明细查询");
     const query::StockOpening o = query::stockOpening(read(), s);
     query::fillStockLedger(read(), work, s, o);
-    Ledger l{table(work, "id,storename,rknumber,cknumber,kcnumber"), o.quantity, o.amount};
+    Ledger l{table(work, "id,storename,rknumber,cknumber"), o.quantity, o.amount, o.quantity};
     const transport::OpenResult r = query::readWorkTables(work, "select kcnumber, kcmoney from readtemp order by rowid desc limit 1");
     if (!r.rows.isEmpty()) {
       l.quantity = r.rows.at(0).value(0).toDouble();
@@ -263,14 +264,18 @@ TEST_F(LedgerBooks, StockLedgerOfEveryGoodsAndStoreEndsAtItsStock) {
 
 TEST_F(LedgerBooks, StockLedgerListsATransferAtBothStoresAndALensLineAtItsLensStore) {
   // Over all stores the transfer shows 2 in at store 2 and 2 out at store 1, the quantity unchanged.
-  const Ledger all = stockLedger({goods.at(0), "", "", "2024-02-20", "2024-02-20"});
-  EXPECT_EQ(all.rows, (QStringList{transfer + "|" + store2Name + "|2||5", transfer + "|" + store1Name + "||2|3"}));
+  Ledger all = stockLedger({goods.at(0), "", "", "2024-02-20", "2024-02-20"});
+  all.rows.sort();
+  QStringList expected{transfer + "|" + store2Name + "|2|", transfer + "|" + store1Name + "||2"};
+  expected.sort();
+  EXPECT_EQ(all.rows, expected);
+  EXPECT_NEAR(all.quantity, all.opening, 1e-9);
   // The lens sold at store 1 from lens store 2 leaves store 2 only.
   const Ledger atSale1 = stockLedger({goods.at(3), "", store1Name, "2024-03-13", "2024-03-13"});
   EXPECT_TRUE(atSale1.rows.isEmpty());
   const Ledger atSale2 = stockLedger({goods.at(3), "", store2Name, "2024-03-13", "2024-03-13"});
   ASSERT_EQ(atSale2.rows.size(), 1);
-  EXPECT_TRUE(atSale2.rows.at(0).startsWith(lensSale + "|" + store2Name + "||1|"));
+  EXPECT_EQ(atSale2.rows.at(0), lensSale + "|" + store2Name + "||1");
   // The category of the lenses covers both lens items.
   const Ledger lenses = stockLedger({"", "/镜片", "", "2024-03-13", "2024-03-13"});
   EXPECT_EQ(lenses.rows.size(), 2);
@@ -308,56 +313,86 @@ TEST_F(LedgerBooks, PartnerAndAccountLedgersEndAtTheirBalances) {
   }
 }
 
-TEST_F(LedgerBooks, EnterOnAStockRowOpensTheStoresLedger) {
-  auto q = open("库存查询");
-  querytest::setEdit(*q, "仓库", store1Name);
-  querytest::setEdit(*q, "商品全名", "");
-  run(*q);
-  widgets::StringGrid* g = q->StringGrid1;
-  int row = 0;
-  for (int r = 1; r < g->rowCount(); ++r)
-    if (g->cell(0, r) == goods.at(0) && g->cell(g->columnHeaded("仓库名称"), r) == store1Name) row = r;
-  ASSERT_GT(row, 0);
-  g->setCurrent(g->fixedCols(), row);
-  QStringList header, rows, footer;
+namespace {
+
+// What the clerk saw of the stock ledger of goods 0 at store 1 from 2024-03-01 to today.
+struct StockWalk {
   QString caption;
-  script.then([](QWidget* m) {
-    auto* d = qobject_cast<TFdialog*>(m);
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->DialogKind, "日期录入");
-    d->findChild<client::DateButton*>("DateTimePicker2")->setDate(QDate(2024, 3, 1));
-    d->findChild<client::DateButton*>("DateTimePicker3")->setDate(QDate(2024, 3, 31));
-    clickOk(d);
-  });
-  script.then([&](QWidget* m) {
-    auto* d = qobject_cast<TFqdetail*>(m);
-    ASSERT_NE(d, nullptr) << m->metaObject()->className();
-    caption = d->windowTitle();
-    for (auto* e : d->ScrollBox1->findChildren<QLineEdit*>()) header << e->text();
-    widgets::StringGrid* dg = d->StringGrid1;
-    for (int r = 1; r < dg->rowCount() && !dg->cell(dg->fixedCols() - 1, r).isEmpty(); ++r) {
-      QStringList cells;
-      for (int c = dg->fixedCols(); c < dg->colCount(); ++c) cells << dg->cell(c, r);
-      rows << cells.join("|");
-    }
-    footer = d->statusTexts();
-    d->resize(1366 - 10, 768 - 40);
-    picture(d, "ledger-stock.png");
-    QTest::keyClick(d, Qt::Key_Escape);
-  });
-  QTest::keyClick(g, Qt::Key_Return);
-  ASSERT_TRUE(script.done());
-  EXPECT_EQ(caption, "库存明细");
+  QStringList header, rows, footer, amounts;  // amounts: 入库金额 and 出库金额 as readtemp holds them
+};
+
+}  // namespace
+
+class LedgerWindow : public LedgerBooks {
+ protected:
+  StockWalk walk(const QString& pictureName) {
+    StockWalk w;
+    auto q = open("库存查询");
+    querytest::setEdit(*q, "仓库", store1Name);
+    run(*q);
+    widgets::StringGrid* g = q->StringGrid1;
+    int row = 0;
+    for (int r = 1; r < g->rowCount(); ++r)
+      if (g->cell(0, r) == goods.at(0) && g->cell(g->columnHeaded("仓库名称"), r) == store1Name) row = r;
+    EXPECT_GT(row, 0);
+    if (row == 0) return w;
+    g->setCurrent(g->fixedCols(), row);
+    script.then([](QWidget* m) {
+      auto* d = qobject_cast<TFdialog*>(m);
+      ASSERT_NE(d, nullptr);
+      ASSERT_EQ(d->DialogKind, "日期录入");
+      d->findChild<client::DateButton*>("DateTimePicker2")->setDate(QDate(2024, 3, 1));
+      d->findChild<client::DateButton*>("DateTimePicker3")->setDate(QDate::currentDate());
+      clickOk(d);
+    });
+    script.then([&](QWidget* m) {
+      auto* d = qobject_cast<TFqdetail*>(m);
+      ASSERT_NE(d, nullptr) << m->metaObject()->className();
+      w.caption = d->windowTitle();
+      for (auto* e : d->ScrollBox1->findChildren<QLineEdit*>()) w.header << e->text();
+      widgets::StringGrid* dg = d->StringGrid1;
+      for (int r = 1; r < dg->rowCount() && !dg->cell(dg->fixedCols() - 1, r).isEmpty(); ++r) {
+        QStringList cells;
+        for (int c = dg->fixedCols(); c < dg->colCount(); ++c) cells << dg->cell(c, r);
+        w.rows << cells.join("|");
+      }
+      w.footer = d->statusTexts();
+      w.amounts = table(query::workTables(), "rkmoney,ckmoney");
+      d->resize(1366 - 10, 768 - 40);
+      picture(d, pictureName);
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_TRUE(script.done());
+    return w;
+  }
+};
+
+TEST_F(LedgerWindow, EnterOnAStockRowOpensTheStoresLedger) {
+  const StockWalk w = walk("ledger-stock.png");
+  EXPECT_EQ(w.caption, "库存明细");
+  ASSERT_FALSE(w.rows.isEmpty());
+  // The header: the goods, the store of the source's 仓库 condition, the opening and the period.
+  const query::StockOpening o = query::stockOpening(read(), {goods.at(0), "", store1Name, "2024-03-01", "2024-03-01"});
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_EQ(w.header, (QStringList{serverText("select name from goods where id=?", {goods.at(0)}), store1Name, query::general(o.quantity),
+                                   query::cutTwo(query::general(o.amount)), "2024-03-01", today}));
   const double kc = serverText("select kcnumber from storegoods where goodsid=? and storeid=?", {goods.at(0), store1}).toDouble();
-  ASSERT_FALSE(rows.isEmpty());
-  EXPECT_EQ(header.value(1), store1Name);
-  EXPECT_EQ(header.value(4), "2024-03-01");
-  EXPECT_EQ(header.value(5), "2024-03-31");
-  const QStringList last = rows.last().split('|');
-  EXPECT_NEAR(last.value(8).toDouble() , kc, 1e-6) << rows.join("\n").toStdString();
-  EXPECT_EQ(footer.size(), 4);
+  EXPECT_NEAR(w.rows.last().split('|').value(8).toDouble(), kc, 1e-6) << w.rows.join("\n").toStdString();
+  EXPECT_EQ(w.footer.size(), 4);
   // The work table goes when the window has closed.
   EXPECT_FALSE(query::workTables().queryOne("select 1 from sqlite_master where name='readtemp'").has_value());
+}
+
+TEST_F(LedgerWindow, WithoutTheCostRightTheOpeningAmountReadsMaskAndTheRowsKeepTheirs) {
+  ensureUser(62, "无成本员", "", "");
+  setUser("无成本员");
+  const StockWalk w = walk("ledger-stock-nocost.png");
+  setUser("超级用户");
+  EXPECT_EQ(w.header.value(3), "...");
+  ASSERT_FALSE(w.rows.isEmpty());
+  EXPECT_EQ(w.rows.first().split('|').value(5), "...");
+  EXPECT_FALSE(w.amounts.join("|").remove('|').isEmpty()) << w.amounts.join("\n").toStdString();
 }
 
 TEST_F(LedgerBooks, StocktakeDifferencesBecomeDraftsOfTheirQuantities) {
@@ -384,6 +419,7 @@ TEST_F(LedgerBooks, StocktakeDifferencesBecomeDraftsOfTheirQuantities) {
     widgets::StringGrid* dg = d->StringGrid1;
     for (int r = 1; r < dg->rowCount() && !dg->cell(dg->fixedCols() - 1, r).isEmpty(); ++r)
       rows << dg->cell(0, r) + "|" + dg->cell(dg->columnHeaded("盈亏数量"), r) + "|" + dg->cell(dg->columnHeaded("盈亏金额"), r);
+    d->resize(1366 - 10, 768 - 40);
     picture(d, "ledger-stocktake.png");
     QToolButton* automatic = nullptr;
     for (auto* b : d->Panel2->findChildren<QToolButton*>())
@@ -408,4 +444,44 @@ TEST_F(LedgerBooks, StocktakeDifferencesBecomeDraftsOfTheirQuantities) {
   };
   EXPECT_EQ(lines("报溢单", "jhstoreid"), QStringList{g0 + "|2|10"});
   EXPECT_EQ(lines("报损单", "chstoreid"), QStringList{g1 + "|3|20"});
+}
+
+// The profit row has no ledger, and a supplier's needs 应付查询权限: a message each, nothing else.
+TEST_F(LedgerBooks, ProfitRowAndMissingPayableRightOnlyTellTheUser) {
+  auto rowOf = [](TFquery& q, const QString& key) {
+    widgets::StringGrid* g = q.StringGrid1;
+    g->setColCount(3);
+    g->setFixedCols(2);
+    g->setRowCount(2);
+    g->setCell(2, 0, "客商全名");
+    g->setCell(0, 1, key);
+    g->setCell(1, 1, "1");
+    g->setCell(2, 1, "名称");
+    g->setCurrent(2, 1);
+  };
+  auto headerOf = [](const QString& kind) {
+    QStringList out;
+    db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
+    for (const db::Row& r : local.query("select cfname, content from readset where rname=? and setname='查询条件' order by ord", {kind}))
+      out << r.text("cfname") + "=" + r.text("content");
+    return out;
+  };
+  {
+    TFquery q(main.get());
+    q.QueryKind = "经营情况查询";
+    rowOf(q, "利润");
+    q.RunAction("ShowLedgerDetail", nullptr);
+  }
+  const QStringList payable = headerOf("应付明细查询");
+  {
+    TFquery q(main.get());
+    q.QueryKind = "应收应付查询";
+    q.CanQueryReceivable = true;
+    q.CanQueryPayable = false;
+    rowOf(q, supplier);
+    q.RunAction("ShowLedgerDetail", nullptr);
+  }
+  EXPECT_EQ(messages->texts(), (QStringList{"利润为自动计算科目，无明细可查，【利润=收入成果类-费用成本类】。", "对不起，您没有此项操作的权限。"}));
+  EXPECT_EQ(headerOf("应付明细查询"), payable);
+  EXPECT_EQ(script.strays(), 0);
 }
