@@ -176,12 +176,15 @@ DetailRun runDetail(const QString& gdb, int limit) {
   w->DetailWhere = QStringLiteral("where id <= %1").arg(limit);
   QElapsedTimer t;
   t.start();
-  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::rowsInserted, [&] {
-    if (r.firstRowsMs < 0) r.firstRowsMs = msSince(t);
-  });
-  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::modelReset, [&] {
-    if (r.firstRowsMs < 0 && w->StringGrid1->rowCount() > 2) r.firstRowsMs = msSince(t);
-  });
+  // The first rows are in when the first data row has its number (the empty rows the columns' build
+  // makes do not count).
+  auto rowsIn = [&] {
+    widgets::StringGrid* g = w->StringGrid1;
+    if (r.firstRowsMs < 0 && g->fixedCols() > 0 && !g->cell(g->fixedCols() - 1, 1).isEmpty()) r.firstRowsMs = msSince(t);
+  };
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::rowsInserted, rowsIn);
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::dataChanged, rowsIn);
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::modelReset, rowsIn);
   w->show();
   w->repaint();
   r.paintMs = msSince(t);

@@ -22,6 +22,9 @@ constexpr int kGoodsNameWidth = 340;
 // custom definition that shares their name stem belongs to another kind.
 const QStringList kWorkTableKinds{"进销存变动表", "商品销售分布查询", "商品库存分布查询", "职员销售统计", "客户销售统计", "职员应收应付款统计"};
 
+// The work table of the detail kinds that row actions compute on the client.
+bool isWorkTable(const QString& table) { return table.compare(QStringLiteral("readtemp"), Qt::CaseInsensitive) == 0; }
+
 // Column names per table of the account-set schema, lower-cased.
 class Schema {
  public:
@@ -368,7 +371,8 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         tables << r.text("etname");
         // The first word is the table; an alias may follow.
         const QString table = r.text("etname").trimmed().section(QLatin1Char(' '), 0, 0);
-        if (!schema.hasTable(table)) out << where(r, "rname") + QStringLiteral(": missing table ") + table;
+        // readtemp is the client's own work table, filled by the action that opens the detail.
+        if (!isWorkTable(table) && !schema.hasTable(table)) out << where(r, "rname") + QStringLiteral(": missing table ") + table;
       } else if (set == QStringLiteral("查询结果") && r.text("ifr") == QLatin1String("true") &&
                  !r.text("efname").contains(QStringLiteral("truth-"))) {
         columns << r.text("efname");
@@ -415,7 +419,9 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         else if (r.text("cfname").isEmpty()) out << where(r, "rname") + QStringLiteral(": a by-category definition has no hidden rows");
       }
     }
-    if (tables.isEmpty() || columns.isEmpty() || kWorkTableKinds.contains(name)) continue;
+    if (tables.isEmpty() || columns.isEmpty() || kWorkTableKinds.contains(name) ||
+        std::any_of(tables.cbegin(), tables.cend(), [](const QString& t) { return isWorkTable(t.trimmed().section(QLatin1Char(' '), 0, 0)); }))
+      continue;
     // The result columns must compile against the tables they are selected from.
     const QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',') +
                         QLatin1Char(' ') + joins.join(QLatin1Char(' '));

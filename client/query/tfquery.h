@@ -204,6 +204,13 @@ class TFquery : public QDialog {
   virtual void RunAction(const QString& handler, QObject* sender);
   // Whether the named handler acts for this kind; the bar disables the buttons of the others.
   bool ActionAvailable(const QString& handler) const;
+  // Row actions computed into readtemp and shown in the detail window: the month by month
+  // comparisons (monthlycompare.cpp), the single-item analysis (itemanalysis.cpp) and the
+  // statement of account (reconcile.cpp).
+  void MonthlyCompareClick();
+  void EquityMonthlyClick();
+  void ItemAnalysisClick();
+  void ReconcileClick();
 
  public Q_SLOTS:
   void SpeedButton1Click();
