@@ -413,15 +413,16 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
     }
     // A by-category listing takes the tables and conditions of the kind and adds a class term per
     // category: its own rows are aggregate result columns only.
-    if (name.endsWith(QStringLiteral("按类查询"))) {
+    const bool onWorkTable =
+        std::any_of(tables.cbegin(), tables.cend(), [](const QString& t) { return isWorkTable(t.trimmed().section(QLatin1Char(' '), 0, 0)); });
+    // The statements of account per goods category (应收对帐按类查询) are detail kinds, no listings.
+    if (name.endsWith(QStringLiteral("按类查询")) && !onWorkTable) {
       for (const auto& r : *it) {
         if (r.text("setname") != QStringLiteral("查询结果")) out << where(r, "rname") + QStringLiteral(": a by-category definition has result rows only");
         else if (r.text("cfname").isEmpty()) out << where(r, "rname") + QStringLiteral(": a by-category definition has no hidden rows");
       }
     }
-    if (tables.isEmpty() || columns.isEmpty() || kWorkTableKinds.contains(name) ||
-        std::any_of(tables.cbegin(), tables.cend(), [](const QString& t) { return isWorkTable(t.trimmed().section(QLatin1Char(' '), 0, 0)); }))
-      continue;
+    if (tables.isEmpty() || columns.isEmpty() || kWorkTableKinds.contains(name) || onWorkTable) continue;
     // The result columns must compile against the tables they are selected from.
     const QString sql = QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + tables.join(',') +
                         QLatin1Char(' ') + joins.join(QLatin1Char(' '));

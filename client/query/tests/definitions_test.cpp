@@ -59,7 +59,9 @@ class ShippedDefinitions : public ::testing::Test {
   static QStringList commonKinds() {
     QStringList out;
     for (auto it = defs_->cbegin(); it != defs_->cend(); ++it)
-      if (!it.value().tables.isEmpty() && !it.key().endsWith(QStringLiteral("自定义查询")) && !TFquery::isComputedKind(it.key()))
+      // Detail kinds on the work table readtemp are the detail window's, filled by their row actions.
+      if (!it.value().tables.isEmpty() && !it.key().endsWith(QStringLiteral("自定义查询")) && !TFquery::isComputedKind(it.key()) &&
+          it.value().tables.first().compare(QStringLiteral("readtemp"), Qt::CaseInsensitive) != 0)
         out << it.key();
     return out;
   }
