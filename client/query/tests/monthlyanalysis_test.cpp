@@ -58,6 +58,19 @@ class MonthlyAnalysis : public querysmoke::QueryDemoSet {
     accountSetExec("INSERT INTO monthtable (id, yf, qsdate, zzdate) VALUES (1, '2024年02月', '2024-02-01', '2024-02-29'), "
                    "(2, '2024年03月', '2024-03-01', '2024-03-31'), (3, '本月', '2024-04-01', NULL)");
     client::session()->WorkDate = "2024-04-30";
+    // An executed sales order of the first goods item in March: marked like a posted document, and
+    // no sale in any comparison, analysis or statement.
+    {
+      db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
+      db::Transaction t(books);
+      const qint64 order = common::NextId(books, "maincheck");
+      books.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, cjmoney) "
+                 "VALUES (?, '销售订单', 'DD1', '2024-03-06', 'true', 'false', ?, 300)",
+                 {order, retail});
+      books.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je) VALUES (?, ?, ?, 10, 30, 300)",
+                 {common::NextId(books, "detailcheck"), order, goods.at(0)});
+      t.commit();
+    }
   }
 
   query::ServerRead server() {
@@ -98,18 +111,6 @@ class MonthlyAnalysis : public querysmoke::QueryDemoSet {
 };
 
 TEST_F(MonthlyAnalysis, AGoodsItemsMonthsAddUpItsPostedSalesAndAnExecutedOrderAddsNothing) {
-  // An executed sales order of the item in March: marked like a posted document, never a sale.
-  {
-    db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
-    db::Transaction t(books);
-    const qint64 order = common::NextId(books, "maincheck");
-    books.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, cjmoney) "
-               "VALUES (?, '销售订单', 'DD1', '2024-03-06', 'true', 'false', ?, 300)",
-               {order, retail});
-    books.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je) VALUES (?, ?, ?, 10, 30, 300)",
-               {common::NextId(books, "detailcheck"), order, goods.at(0)});
-    t.commit();
-  }
   auto q = open("商品销售查询");
   run(*q);
   ASSERT_TRUE(select(*q, goods.at(0)));
@@ -265,6 +266,16 @@ TEST_F(MonthlyAnalysis, AStatementEndsAtThePartnersBalanceAndCutsTheOpeningInThe
     if (r.contains("销售退货单")) returned = r.split('|').mid(6, 3) == QStringList({"1", "30", "30"});
   EXPECT_TRUE(returned) << s.rows.join("\n").toStdString();
   EXPECT_EQ(s.rows.last().split('|').at(last), query::cutTwo(query::general(serverText("select ysmoney from customer where id=?", {retail}).toDouble())));
+
+  // A supplier's statement over the whole period ends at its payable.
+  ASSERT_TRUE(select(*q, supplier));
+  dates("2024-01-01", "2024-12-31");
+  const Shown payable = runAction(*q, &TFquery::ReconcileClick, "reconcile-payable.png");
+  EXPECT_EQ(payable.caption, "应付对帐");
+  ASSERT_FALSE(payable.rows.isEmpty());
+  EXPECT_EQ(payable.rows.last().split('|').last(),
+            cut(serverText("select yfmoney from customer where id=?", {supplier}).toDouble()));
+  ASSERT_TRUE(select(*q, retail));
 
   // Documents whose head moves nothing are left out when the setting says so: only the return stays.
   q->ShowZeroBalance = false;
