@@ -36,7 +36,8 @@ QVariant boundId(const QString& key) {
 
 QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, const QString& goodsId, const QString& workDate,
                               bool canSeeCost) {
-  using namespace itemparts;
+  using itemparts::ratio;
+  using itemparts::Sums;
   createWorkTable(work, kTempTable,
                   {{QStringLiteral("goods"), WorkField::Text, 50},
                    {QStringLiteral("yf"), WorkField::Text, 50},
@@ -44,7 +45,7 @@ QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, co
                    {QStringLiteral("xsnumber"), WorkField::Float, 0},
                    {QStringLiteral("xsml"), WorkField::Float, 0}});
   const transport::OpenResult months = server(2, QStringLiteral("select yf, qsdate, zzdate from monthtable order by id"), {});
-  const transport::OpenResult item = server(2, QStringLiteral("select class from goods where id=?"), {boundId(goodsId)});
+  const transport::OpenResult item = server(2, QStringLiteral("select class from goods where id=?"), {itemparts::boundId(goodsId)});
   const QString category = item.rows.isEmpty() ? QString() : item.rows.first().value(0).toString();
   const QString sums = QStringLiteral("select sum(detailcheck.number), sum(detailcheck.je), sum(detailcheck.ml) from maincheck "
                                       "join detailcheck on detailcheck.checkid=maincheck.id ");
@@ -59,12 +60,12 @@ QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, co
     auto append = [&](const QString& who, const QString& sql, const QVariantList& params) {
       const transport::OpenResult r = server(2, sql, params);
       const QVariantList row = r.rows.isEmpty() ? QVariantList() : r.rows.first();
-      appendWorkRow(work, kTempTable, kTempFields, {who, label, row.value(1).toDouble(), row.value(0).toDouble(), row.value(2).toDouble()});
+      appendWorkRow(work, kTempTable, itemparts::kTempFields, {who, label, row.value(1).toDouble(), row.value(0).toDouble(), row.value(2).toDouble()});
     };
-    append(kThis, sums + period + QStringLiteral(" and detailcheck.goodsid=?"), {start, end, boundId(goodsId)});
-    append(kAll, sums + period, {start, end});
+    append(itemparts::kThis, sums + period + QStringLiteral(" and detailcheck.goodsid=?"), {start, end, itemparts::boundId(goodsId)});
+    append(itemparts::kAll, sums + period, {start, end});
     if (!category.isEmpty())
-      append(kCategory, sums + QStringLiteral("join goods on goods.id=detailcheck.goodsid") + period + QStringLiteral(" and goods.class=?"),
+      append(itemparts::kCategory, sums + QStringLiteral("join goods on goods.id=detailcheck.goodsid") + period + QStringLiteral(" and goods.class=?"),
              {start, end, category});
     if (seen.contains(label.toLower())) continue;
     seen.insert(label.toLower());
@@ -94,7 +95,7 @@ QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, co
   }
   createWorkTable(work, kReadTemp, layout);
 
-  const Sums n = year.value(kThis), c = year.value(kCategory), a = year.value(kAll);
+  const Sums n = year.value(itemparts::kThis), c = year.value(itemparts::kCategory), a = year.value(itemparts::kAll);
   const bool noCategory = category.isEmpty();
   using Cell = std::function<QVariant(const Sums& own, const Sums& cat, const Sums& all, const Sums& yearOwn)>;
   struct Measure {
@@ -126,14 +127,14 @@ QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, co
     QVariantList row{QString::fromUtf8(m.caption), m.total};
     for (const QString& l : labels) {
       const QString key = l.toLower();
-      const auto own = perMonth.value(kThis).constFind(key);
-      const auto cat = perMonth.value(kCategory).constFind(key);
-      const auto all = perMonth.value(kAll).constFind(key);
+      const auto own = perMonth.value(itemparts::kThis).constFind(key);
+      const auto cat = perMonth.value(itemparts::kCategory).constFind(key);
+      const auto all = perMonth.value(itemparts::kAll).constFind(key);
       const bool needsCategory = !noCategory && QString::fromUtf8(m.caption).contains(QStringLiteral("本类"));
       const bool needsAll = QString::fromUtf8(m.caption).contains(QStringLiteral("全部"));
       // A month row the measure needs and temptable lacks leaves the cell empty.
-      if (own == perMonth.value(kThis).constEnd() || (needsCategory && cat == perMonth.value(kCategory).constEnd()) ||
-          (needsAll && all == perMonth.value(kAll).constEnd())) {
+      if (own == perMonth.value(itemparts::kThis).constEnd() || (needsCategory && cat == perMonth.value(itemparts::kCategory).constEnd()) ||
+          (needsAll && all == perMonth.value(itemparts::kAll).constEnd())) {
         row << QVariant();
         continue;
       }
@@ -184,7 +185,8 @@ void TFquery::ItemAnalysisClick() {
     ui::information(common::reply::kNoRight, this);
     return;
   }
-  if (QueryKind != QStringLiteral("商品销售查询")) return;
+  // The analysis is of one goods row: a category row of the by-category modes has no item.
+  if (QueryKind != QStringLiteral("商品销售查询") || QueryMode.contains(QStringLiteral("按类"))) return;
   const query::ServerRead server = [](int provider, const QString& sql, const QVariantList& params) {
     return ::data->SocketConnection1.open(provider, sql, params);
   };

@@ -99,7 +99,6 @@ double statementOpening(const ServerRead& server, const Statement& s) {
 }
 
 void writeStatement(const ServerRead& server, db::Connection& work, const Statement& s, double opening) {
-  using namespace reconcileparts;
   const QString goodsColumns = s.byCategory ? QStringLiteral("goods.class as goodsclass, sum(detailcheck.number) as number, "
                                                              "detailcheck.price as price, sum(detailcheck.je) as je")
                                             : QStringLiteral("goods.number as goodsnumber, goods.name as goodsname, detailcheck.number as number, "
@@ -110,13 +109,13 @@ void writeStatement(const ServerRead& server, db::Connection& work, const Statem
                                "maincheck.decrease as jsmoney from maincheck left outer join detailcheck on maincheck.id=detailcheck.checkid "
                                "left outer join goods on detailcheck.goodsid=goods.id where maincheck.djtype not in ('赠送单', '获赠单', "
                                "'借进单', '借进还出单', '借出单', '借出还回单') and instr(maincheck.djtype, '订单')=0 and ") +
-                kPosted + QStringLiteral(" and maincheck.customerid=? and maincheck.rq>=? and maincheck.rq<=?");
+                reconcileparts::kPosted + QStringLiteral(" and maincheck.customerid=? and maincheck.rq>=? and maincheck.rq<=?");
   if (s.byCategory)
     sql += QStringLiteral(" group by maincheck.id, maincheck.rq, maincheck.number, maincheck.djtype, maincheck.sfmoney, maincheck.cjmoney, "
                           "maincheck.increase, maincheck.decrease, goods.class, detailcheck.price order by maincheck.rq, maincheck.id");
   else
     sql += QStringLiteral(" order by maincheck.rq, maincheck.id, detailcheck.id");
-  const transport::OpenResult r = server(2, sql, {boundKey(s.partnerId), s.start, s.end});
+  const transport::OpenResult r = server(2, sql, {reconcileparts::boundKey(s.partnerId), s.start, s.end});
   const ResultRowView head{r, 0};
   const int idF = head.index(QStringLiteral("id")), rqF = head.index(QStringLiteral("rq")), numberF = head.index(QStringLiteral("djnumber")),
             typeF = head.index(QStringLiteral("djtype")), goodsNumberF = head.index(QStringLiteral("goodsnumber")),
@@ -147,9 +146,9 @@ void writeStatement(const ServerRead& server, db::Connection& work, const Statem
   auto endDocument = [&] {
     if (!any) return;
     any = false;
-    const Group group = groupOf(openType);
-    if (group == Group::None) return;
-    const bool intoIncrease = (group == Group::GoodsIn) == s.receivable;  // where both adjustments go
+    const reconcileparts::Group group = reconcileparts::groupOf(openType);
+    if (group == reconcileparts::Group::None) return;
+    const bool intoIncrease = (group == reconcileparts::Group::GoodsIn) == s.receivable;  // where both adjustments go
     const double discount = goodsTotal - openDeal;
     // Sums of line amounts and the deal amount differ in the last binary places only when equal in cents.
     if (std::fabs(discount) > 0.0000001) {
@@ -161,7 +160,7 @@ void writeStatement(const ServerRead& server, db::Connection& work, const Statem
     if (openSettled != 0) {
       QVariantList row(fields.size());
       put(QStringLiteral("id"), row, open);
-      put(QStringLiteral("djtype"), row, group == Group::GoodsIn ? QStringLiteral("付款") : QStringLiteral("收款"));
+      put(QStringLiteral("djtype"), row, group == reconcileparts::Group::GoodsIn ? QStringLiteral("付款") : QStringLiteral("收款"));
       append(row, intoIncrease ? openSettled : 0, intoIncrease ? 0 : openSettled);
     }
   };
@@ -182,28 +181,28 @@ void writeStatement(const ServerRead& server, db::Connection& work, const Statem
       goodsTotal = 0;
     }
     double increase = headIncrease, decrease = headDecrease;
-    const Side side = sideOf(type, s.receivable);
-    if (side != Side::None) {
+    const reconcileparts::Side side = reconcileparts::sideOf(type, s.receivable);
+    if (side != reconcileparts::Side::None) {
       if (s.byCategory) {
         put(QStringLiteral("goodsclass"), row, v.text(classF));
       } else {
         put(QStringLiteral("goodsnumber"), row, v.text(goodsNumberF));
         put(QStringLiteral("goodsname"), row, v.text(goodsNameF));
       }
-      put(QStringLiteral("price"), row, valueText(v.at(priceF)));
+      put(QStringLiteral("price"), row, reconcileparts::valueText(v.at(priceF)));
       double amount = 0;
       if (type.contains(QStringLiteral("退货"))) {
         // Returns are stored negative; the statement shows what came back.
-        if (!nullValue(v.at(qtyF))) put(QStringLiteral("number"), row, db::formatNumber(-v.at(qtyF).toDouble()));
-        if (!nullValue(v.at(jeF))) put(QStringLiteral("je"), row, db::formatNumber(-v.at(jeF).toDouble()));
+        if (!reconcileparts::nullValue(v.at(qtyF))) put(QStringLiteral("number"), row, db::formatNumber(-v.at(qtyF).toDouble()));
+        if (!reconcileparts::nullValue(v.at(jeF))) put(QStringLiteral("je"), row, db::formatNumber(-v.at(jeF).toDouble()));
         amount = -v.at(jeF).toDouble();
       } else {
-        put(QStringLiteral("number"), row, valueText(v.at(qtyF)));
-        put(QStringLiteral("je"), row, valueText(v.at(jeF)));
+        put(QStringLiteral("number"), row, reconcileparts::valueText(v.at(qtyF)));
+        put(QStringLiteral("je"), row, reconcileparts::valueText(v.at(jeF)));
         amount = v.at(jeF).toDouble();
       }
-      increase = side == Side::Increase ? amount : 0;
-      decrease = side == Side::Decrease ? amount : 0;
+      increase = side == reconcileparts::Side::Increase ? amount : 0;
+      decrease = side == reconcileparts::Side::Decrease ? amount : 0;
       goodsTotal += amount;
     }
     append(row, increase, decrease);
