@@ -458,7 +458,8 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
       EXPECT_FALSE(handler.isEmpty()) << kind.toStdString() << " " << b->text().toStdString();
       const bool acts = handler == "DisplaySettingsClick" || handler == "CloseClick" || handler == "PrintClick" ||
                         handler == "ViewDocumentClick" ||
-                        (handler == "SortClick" && sorting.contains(kind));
+                        (handler == "SortClick" && sorting.contains(kind)) ||
+                        QStringList{"MonthlyCompareClick", "EquityMonthlyClick", "ItemAnalysisClick", "ReconcileClick"}.contains(handler);
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
   }
