@@ -10,6 +10,7 @@
 #include "client/query/reconcile.h"
 #include "client/query/tfqdetail.h"
 #include "common/settings.h"
+#include "testsupport/tempdir.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -327,9 +328,11 @@ TEST(StatementRows, AmountsGoByTypeAndGoodsDocumentsEndWithDiscountAndSettlement
       {"a purchase on a payable statement", false, {{6, "进货单", 2.0, 50.0, 45, 5, 40, 0}},
        {"进货单|2|50|50|0|50", "打折|||0|5|45", "付款|||0|5|40"}},
   };
+  // A scratch file of its own: the rules need no client around them.
+  testsupport::TempDir dir;
+  db::Connection work(QDir(dir.path()).filePath("work.db"), db::OpenMode::Create);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db::Connection& work = query::workTables();
     const auto answer = periodRows(c.docs);
     query::Statement s;
     s.partnerId = "9";
@@ -342,7 +345,6 @@ TEST(StatementRows, AmountsGoByTypeAndGoodsDocumentsEndWithDiscountAndSettlement
                  .join("|");
     EXPECT_EQ(got, c.rows);
   }
-  query::dropWorkTables(query::workTables());
 }
 
 }  // namespace
