@@ -151,10 +151,10 @@ PrintRun runPrint(const QString& kind) {
 // readset: from show to the first rows in the grid and to the first paint, against the statement run
 // directly, and the memory held while it is open.
 struct DetailRun {
-  double directMs = 0, firstRowsMs = -1, paintMs = 0, heldMb = 0;
+  double directMs = 0, transportMs = 0, firstRowsMs = -1, paintMs = 0, heldMb = 0;
   int rows = 0;
 };
-DetailRun runDetail(const QString& gdb, int limit) {
+DetailRun runDetail(const QString& gdb, int limit, transport::ClientConnection& connection) {
   const QString kind = QStringLiteral("测试明细查询");
   {
     db::Connection local(client::readsetPath());
@@ -176,12 +176,15 @@ DetailRun runDetail(const QString& gdb, int limit) {
   w->DetailWhere = QStringLiteral("where id <= %1").arg(limit);
   QElapsedTimer t;
   t.start();
-  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::rowsInserted, [&] {
-    if (r.firstRowsMs < 0) r.firstRowsMs = msSince(t);
-  });
-  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::modelReset, [&] {
-    if (r.firstRowsMs < 0 && w->StringGrid1->rowCount() > 2) r.firstRowsMs = msSince(t);
-  });
+  // The first rows are in when the first data row has its number (the empty rows the columns' build
+  // makes do not count).
+  auto rowsIn = [&] {
+    widgets::StringGrid* g = w->StringGrid1;
+    if (r.firstRowsMs < 0 && g->fixedCols() > 0 && !g->cell(g->fixedCols() - 1, 1).isEmpty()) r.firstRowsMs = msSince(t);
+  };
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::rowsInserted, rowsIn);
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::dataChanged, rowsIn);
+  QObject::connect(w->StringGrid1->gridModel(), &QAbstractItemModel::modelReset, rowsIn);
   w->show();
   w->repaint();
   r.paintMs = msSince(t);
@@ -195,6 +198,10 @@ DetailRun runDetail(const QString& gdb, int limit) {
   const qsizetype n = c.query(w->LastSql).size();
   r.directMs = msSince(t);
   Q_UNUSED(n);
+  // The same statement over the transport alone, batch by batch as the window reads it.
+  t.restart();
+  connection.open(1, w->LastSql, {}, [](const QList<transport::ResultColumn>&, QList<QVariantList>&&, bool) {});
+  r.transportMs = msSince(t);
   return r;
 }
 
@@ -332,15 +339,16 @@ int main(int argc, char** argv) {
         << Qt::endl;
   }
   for (int i = 0; i < runs; ++i) {
-    const DetailRun d = runDetail(gdb, 100000);
-    out << QStringLiteral("detail window on %1 document lines: directly %2 ms; window from show: first rows %3 ms, first paint %4 ms; "
-                          "ratio %5; held %6 MB more while it is open")
+    const DetailRun d = runDetail(gdb, 100000, module.SocketConnection1);
+    out << QStringLiteral("detail window on %1 document lines: directly %2 ms, over the transport %7 ms; window from show: first rows %3 ms, "
+                          "first paint %4 ms; ratio %5; held %6 MB more while it is open")
                .arg(d.rows)
                .arg(d.directMs, 0, 'f', 1)
                .arg(d.firstRowsMs, 0, 'f', 1)
                .arg(d.paintMs, 0, 'f', 1)
                .arg(d.directMs > 0 ? d.paintMs / d.directMs : 0, 0, 'f', 2)
                .arg(d.heldMb, 0, 'f', 1)
+               .arg(d.transportMs, 0, 'f', 1)
         << Qt::endl;
   }
   if (!messages.texts().isEmpty()) out << "messages shown: " << messages.texts().join(" / ") << Qt::endl;

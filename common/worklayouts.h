@@ -1,4 +1,4 @@
-// The layouts of the client's work table readtemp that the computed ledgers write, and which detail
+// The layouts of the client's work table readtemp that the computed ledgers and the row actions write, and which detail
 // kind reads which. The client creates the table from them and the layout checker holds the shipped
 // detail definitions to them, so a definition never selects a field the ledger does not write.
 #pragma once
@@ -42,6 +42,34 @@ inline QList<WorkColumn> signInLayout() {
           {"wsxb", WorkColumn::Text}};
 }
 
+// The month by month comparisons of subjects, subject categories, the profit and the equity.
+inline QList<WorkColumn> subjectMonthLayout() {
+  return {{"id", WorkColumn::Integer}, {"yf", WorkColumn::Text}, {"bymoney", WorkColumn::Float}, {"ljmoney", WorkColumn::Float}};
+}
+
+// The month by month comparison of a goods item or a goods category.
+inline QList<WorkColumn> goodsMonthLayout() {
+  return {{"id", WorkColumn::Integer},        {"yf", WorkColumn::Text},           {"qsdate", WorkColumn::Text},
+          {"zzdate", WorkColumn::Text},       {"byxsnumber", WorkColumn::Float},  {"ljxsnumber", WorkColumn::Float},
+          {"byxsmoney", WorkColumn::Float},   {"ljxsmoney", WorkColumn::Float}};
+}
+
+// The single-item analysis: a month column t<label> per month of the month table follows these.
+inline QList<WorkColumn> itemAnalysisLayout() {
+  return {{"id", WorkColumn::Integer}, {"fxxm", WorkColumn::Text}, {"qnhj", WorkColumn::Float}};
+}
+
+// The statement of account, per goods item or per goods category.
+inline QList<WorkColumn> statementLayout(bool byCategory) {
+  QList<WorkColumn> out{{"id", WorkColumn::Integer}, {"rq", WorkColumn::Text}, {"djtype", WorkColumn::Text},
+                        {"djnumber", WorkColumn::Text}, {"description", WorkColumn::Text}};
+  if (byCategory) out << WorkColumn{"goodsclass", WorkColumn::Text};
+  else out << WorkColumn{"goodsnumber", WorkColumn::Text} << WorkColumn{"goodsname", WorkColumn::Text};
+  out << WorkColumn{"number", WorkColumn::Text} << WorkColumn{"price", WorkColumn::Text} << WorkColumn{"je", WorkColumn::Text}
+      << WorkColumn{"zjmoney", WorkColumn::Float} << WorkColumn{"jsmoney", WorkColumn::Float} << WorkColumn{"ljmoney", WorkColumn::Float};
+  return out;
+}
+
 // The layout of readtemp that a detail kind reads; empty for a kind no ledger fills.
 inline QList<WorkColumn> workLayoutOf(const QString& detailKind) {
   if (detailKind == QStringLiteral("库存明细查询") || detailKind == QStringLiteral("进销存变动表明细查询")) return stockLedgerLayout();
@@ -51,6 +79,11 @@ inline QList<WorkColumn> workLayoutOf(const QString& detailKind) {
     return accountLedgerLayout();
   if (detailKind == QStringLiteral("应收明细查询") || detailKind == QStringLiteral("应付明细查询")) return partnerLedgerLayout();
   if (detailKind == QStringLiteral("职员签到明细查询")) return signInLayout();
+  if (detailKind == QStringLiteral("商品销售每月比较查询")) return goodsMonthLayout();
+  if (detailKind.endsWith(QStringLiteral("每月比较查询"))) return subjectMonthLayout();
+  if (detailKind == QStringLiteral("商品销售单品分析查询")) return itemAnalysisLayout();
+  if (detailKind == QStringLiteral("应收对帐查询") || detailKind == QStringLiteral("应付对帐查询")) return statementLayout(false);
+  if (detailKind == QStringLiteral("应收对帐按类查询") || detailKind == QStringLiteral("应付对帐按类查询")) return statementLayout(true);
   return {};
 }
 

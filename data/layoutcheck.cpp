@@ -23,6 +23,9 @@ constexpr int kGoodsNameWidth = 340;
 // custom definition that shares their name stem belongs to another kind.
 const QStringList kWorkTableKinds{"进销存变动表", "商品销售分布查询", "商品库存分布查询", "职员销售统计", "客户销售统计", "职员应收应付款统计"};
 
+// The work table of the detail kinds that row actions compute on the client.
+bool isWorkTable(const QString& table) { return table.compare(QStringLiteral("readtemp"), Qt::CaseInsensitive) == 0; }
+
 // Column names per table of the account-set schema, lower-cased.
 class Schema {
  public:
@@ -392,8 +395,8 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
         tables << r.text("etname");
         // The first word is the table; an alias may follow.
         const QString table = r.text("etname").trimmed().section(QLatin1Char(' '), 0, 0);
-        if (!schema.hasTable(table) && table.compare(QStringLiteral("readtemp"), Qt::CaseInsensitive) != 0)
-          out << where(r, "rname") + QStringLiteral(": missing table ") + table;
+        // readtemp is the client's own work table, filled by the action that opens the detail.
+        if (!isWorkTable(table) && !schema.hasTable(table)) out << where(r, "rname") + QStringLiteral(": missing table ") + table;
       } else if (set == QStringLiteral("查询结果") && r.text("ifr") == QLatin1String("true") &&
                  !r.text("efname").contains(QStringLiteral("truth-"))) {
         columns << r.text("efname");
@@ -434,13 +437,16 @@ void checkReadset(db::Connection& local, db::Connection& tpl, const Schema& sche
     }
     // A by-category listing takes the tables and conditions of the kind and adds a class term per
     // category: its own rows are aggregate result columns only.
-    if (name.endsWith(QStringLiteral("按类查询"))) {
+    const bool onWorkTable =
+        std::any_of(tables.cbegin(), tables.cend(), [](const QString& t) { return isWorkTable(t.trimmed().section(QLatin1Char(' '), 0, 0)); });
+    // The statements of account per goods category (应收对帐按类查询) are detail kinds, no listings.
+    if (name.endsWith(QStringLiteral("按类查询")) && !onWorkTable) {
       for (const auto& r : *it) {
         if (r.text("setname") != QStringLiteral("查询结果")) out << where(r, "rname") + QStringLiteral(": a by-category definition has result rows only");
         else if (r.text("cfname").isEmpty()) out << where(r, "rname") + QStringLiteral(": a by-category definition has no hidden rows");
       }
     }
-    if (!tables.isEmpty() && tables.first().trimmed().compare(QStringLiteral("readtemp"), Qt::CaseInsensitive) == 0) {
+    if (!tables.isEmpty() && isWorkTable(tables.first().trimmed().section(QLatin1Char(' '), 0, 0))) {
       if (tables.size() > 1) out << QStringLiteral("readset [%1]: readtemp is read alone").arg(name);
       checkWorkTableDefinition(name, columns, sorting, out);
       continue;

@@ -17,21 +17,6 @@ const QString kLedgerPosted = QStringLiteral(" and maincheck.ifcheck='true' and 
 const QString kLensClass = QStringLiteral("(goods.class like '/镜片%' or goods.class like '/隐形眼镜%')");
 const QString kNotLensClass = QStringLiteral("(goods.class not like '/镜片%' and goods.class not like '/隐形眼镜%')");
 
-QList<WorkField> workFields(const QList<common::WorkColumn>& layout) {
-  QList<WorkField> out;
-  for (const common::WorkColumn& c : layout) {
-    WorkField f;
-    f.name = c.name;
-    f.type = c.type == common::WorkColumn::Integer ? WorkField::Integer
-             : c.type == common::WorkColumn::Text  ? WorkField::Text
-                                                   : WorkField::Float;
-    // Texts are kept whole: the declared size does not cut them.
-    f.size = 255;
-    out << f;
-  }
-  return out;
-}
-
 QStringList fieldNames(const QList<common::WorkColumn>& layout) {
   QStringList out;
   for (const common::WorkColumn& c : layout) out << c.name;

@@ -92,14 +92,15 @@ void appendTerm(QString& text, const QString& term) {
 
 void tickBox(QString& text, const QString& column, const QString& value) {
   const QString alternative = column + QLatin1Char('=') + literal(value);
-  if (!text.contains(QStringLiteral("where"))) {
+  // The statement's own "where": one in a literal, a longer name or a subquery does not count.
+  if (!endLevelHasWhere(text)) {
     text += QStringLiteral(" where (") + alternative + QLatin1Char(')');
     return;
   }
-  const int truth = text.indexOf(QStringLiteral("truth"));
+  const qsizetype truth = text.indexOf(QStringLiteral("'truth'"));
   if (truth >= 0) {
-    // After "truth" and its closing quote.
-    text.insert(truth + 6, QStringLiteral(" or ") + alternative);
+    // After the placeholder's closing quote.
+    text.insert(truth + 7, QStringLiteral(" or ") + alternative);
     return;
   }
   QString trimmed = text;

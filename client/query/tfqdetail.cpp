@@ -205,6 +205,15 @@ class TFqdetail::Fill {
     return c;
   }
 
+  // A hidden key as ResultRowView::text writes it, kept as a number where it is one (most keys
+  // are ids, each a text of its own otherwise).
+  widgets::GridCell keyCell(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) return widgets::GridCell::ofInteger(value.toLongLong());
+    if (value.typeId() == QMetaType::Double) return widgets::GridCell::ofPlain(value.toDouble());
+    return textCell(value.toString());
+  }
+
   static double number(const query::ResultRowView& v, int i) { return i < 0 ? 0 : v.at(i).toDouble(); }
   static double ratio(double num, double den) { return den == 0 ? 0 : num / den; }
 
@@ -226,7 +235,7 @@ class TFqdetail::Fill {
     widgets::GridRow out(static_cast<size_t>(cols_));
     const int record = int(rows_.size()) + 1;
     if (fixed_ > 0) out[size_t(fixed_ - 1)] = widgets::GridCell::ofInteger(record);
-    for (int k = 0; k < fixed_ - 1; ++k) out[size_t(k)] = k < v.r.columns.size() ? textCell(v.text(k)) : widgets::GridCell();
+    for (int k = 0; k < fixed_ - 1; ++k) out[size_t(k)] = k < v.r.columns.size() ? keyCell(v.at(k)) : widgets::GridCell();
     int cursor = std::max(0, fixed_ - 1);
     for (int c = fixed_; c < cols_; ++c) {
       const Col& col = rules_[size_t(c - fixed_)];

@@ -206,6 +206,13 @@ class TFquery : public QDialog {
   bool ActionAvailable(const QString& handler) const;
   // 明细帐, 签到明细 and 盘盈盘亏 of the current row in the detail window (ledgerdetail.cpp).
   void ShowLedgerDetail(QObject* sender = nullptr);
+  // Row actions computed into readtemp and shown in the detail window: the month by month
+  // comparisons (monthlycompare.cpp), the single-item analysis (itemanalysis.cpp) and the
+  // statement of account (reconcile.cpp).
+  void MonthlyCompareClick();
+  void EquityMonthlyClick();
+  void ItemAnalysisClick();
+  void ReconcileClick();
 
  public Q_SLOTS:
   void SpeedButton1Click();

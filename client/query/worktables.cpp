@@ -48,4 +48,19 @@ void dropWorkTables(db::Connection& c) {
   c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(kTempTable));
 }
 
+QList<WorkField> workFields(const QList<common::WorkColumn>& layout) {
+  QList<WorkField> out;
+  for (const common::WorkColumn& c : layout) {
+    WorkField f;
+    f.name = c.name;
+    f.type = c.type == common::WorkColumn::Integer ? WorkField::Integer
+             : c.type == common::WorkColumn::Text  ? WorkField::Text
+                                                   : WorkField::Float;
+    // Texts are kept whole: the declared size does not cut them.
+    f.size = 255;
+    out << f;
+  }
+  return out;
+}
+
 }  // namespace query

@@ -3,6 +3,7 @@
 // tables it writes; closing the query window drops them.
 #pragma once
 
+#include "common/worklayouts.h"
 #include "platform/db/database.h"
 #include "platform/transport/client.h"
 
@@ -26,6 +27,8 @@ struct WorkField {
 db::Connection& workTables();
 // Replaces the table with an empty one of these fields, in order.
 void createWorkTable(db::Connection& c, const QString& table, const QList<WorkField>& fields);
+// A shared readtemp layout as fields; texts are kept whole (no declared size cuts them).
+QList<WorkField> workFields(const QList<common::WorkColumn>& layout);
 // Appends one row; values by field position, missing ones stay NULL.
 void appendWorkRow(db::Connection& c, const QString& table, const QStringList& fieldNames, const QVariantList& values);
 // A local statement read into the shape the transport answers: column types as declared, else the

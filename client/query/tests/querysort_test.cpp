@@ -461,7 +461,8 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
       const bool acts = handler == "DisplaySettingsClick" || handler == "CloseClick" || handler == "PrintClick" ||
                         handler == "ViewDocumentClick" ||
                         (handler == "SortClick" && sorting.contains(kind)) ||
-                        (handler == "ShowLedgerDetail" && ledgers.contains(kind));
+                        (handler == "ShowLedgerDetail" && ledgers.contains(kind)) ||
+                        QStringList{"MonthlyCompareClick", "EquityMonthlyClick", "ItemAnalysisClick", "ReconcileClick"}.contains(handler);
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
   }
