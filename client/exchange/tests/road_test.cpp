@@ -7,6 +7,7 @@
 #include "client/exchange/importwindows.h"
 #include "client/exchange/tfdcalldata.h"
 #include "client/exchange/tffdtozb.h"
+#include "common/settings.h"
 #include "server/demo/tests/demoshopcache.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
@@ -111,8 +112,14 @@ TEST_F(RoadTest, HeadOfficeAndBranchExchangeThroughTheWindows) {
   logIn("超级用户");
   const QStringList head = saleParties(dataDir);
   ASSERT_EQ(postSale("HO-1", head[0], head[1], head[2]), "true");
-  accountSetExec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
-                 {scalar("SELECT max(id) + 1 FROM systemset").toLongLong(), scalar("SELECT id FROM maincheck WHERE number = 'HO-1'")});
+  {
+    // The last export ended just before this sale: it alone travels as the new documents.
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(c);
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
+           {common::NextId(c, "systemset"), scalar("SELECT id FROM maincheck WHERE number = 'HO-1'")});
+    t.commit();
+  }
 
   const QString headPackage = path(scratch.path(), "总部.bck");
   {
@@ -124,7 +131,7 @@ TEST_F(RoadTest, HeadOfficeAndBranchExchangeThroughTheWindows) {
       b->setChecked(true);
     saveArchive(headPackage);
     w.SpeedButton4->click();
-    ASSERT_TRUE(script.done());
+    ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
     ASSERT_EQ(messages->texts(), QStringList{"数据导出完成。"});
   }
 
@@ -136,8 +143,10 @@ TEST_F(RoadTest, HeadOfficeAndBranchExchangeThroughTheWindows) {
   }
   EXPECT_TRUE(QFileInfo::exists(headPackage));
   EXPECT_EQ(filesIn(branch.folder("intemp")), QStringList{});
-  for (const char* table : {"goods", "store", "employee", "customer"})
+  for (const char* table : {"goods", "store", "employee", "subject"})
     EXPECT_EQ(scalarIn(branch.dataDir(), QString("SELECT count(*) FROM ") + table), scalar(QString("SELECT count(*) FROM ") + table)) << table;
+  // Customers are merged by number: one branch row per head-office number.
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM customer"), scalar("SELECT count(DISTINCT number) FROM customer"));
   const QString importedSale = scalarIn(branch.dataDir(), "SELECT id FROM maincheck WHERE number = 'HO-1' AND ifcheck = 'false'");
   ASSERT_FALSE(importedSale.isEmpty());
 
@@ -163,7 +172,7 @@ TEST_F(RoadTest, HeadOfficeAndBranchExchangeThroughTheWindows) {
     saveArchive(branchPackage);
     messages->clear();
     w.SpeedButton4->click();
-    ASSERT_TRUE(script.done());
+    ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
     ASSERT_EQ(messages->texts(), QStringList{"数据导出完成。"});
   }
 
