@@ -69,10 +69,10 @@ class ImportTest : public ExchangeTest {
 // unchanged and the package stays. What the server found in intemp is exactly the package.
 TEST_F(ImportTest, RepliesAsATable) {
   struct Case {
-    bool branchPackage;  // TFgetfddata
-    QString reply;
-    QStringList shown;
-    bool packageKept;
+    bool branchPackage{};  // TFgetfddata
+    QString reply{};
+    QStringList shown{};
+    bool packageKept{};
   };
   const QList<Case> cases{
       {true, "true", {"分店的数据已完全导入系统。"}, false},
@@ -154,10 +154,10 @@ TEST_F(ImportTest, RefusedRightAndCancelledDialogImportNothing) {
 // (what an earlier package left there is cleared first), the package kept, the books unchanged.
 TEST_F(ImportTest, DamagedPackagesReachNoServerMethod) {
   struct Case {
-    const char* name;
-    std::function<QString(const QString& target)> make;
-    QStringList shown;
-    bool cancelDisk = false;  // the disk question answered Cancel
+    const char* name{};
+    std::function<QString(const QString& target)> make{};
+    QStringList shown{};
+    bool cancelDisk{};  // the disk question answered Cancel
   };
   const auto flip = [](const QString& file, qint64 at) {
     QFile f(file);
@@ -176,16 +176,18 @@ TEST_F(ImportTest, DamagedPackagesReachNoServerMethod) {
          f.resize(f.size() / 2);
          return t;
        },
-       {"文件已经损坏。"}},
+       {"文件已经损坏。"},
+       false},
       {"a bad CRC",
        [&](const QString& t) {
          packFiles(t, {{"customer.db", QByteArray(5000, 'x')}});
          flip(t, -20);  // inside the last entry's data or its CRC
          return t;
        },
-       {"文件已经损坏。"}},
+       {"文件已经损坏。"},
+       false},
       {"a foreign entry", [&](const QString& t) { return packFiles(t, {{"customer.db", "c"}, {"readme.txt", "r"}}); },
-       {"发生Unexpected file in archive: readme.txt错误"}},
+       {"发生Unexpected file in archive: readme.txt错误"}, false},
       {"a traversal name",
        [&](const QString& t) {
          // Stored as "xxxcustomer.db", then renamed inside the archive, its header's CRC made good.
@@ -206,9 +208,10 @@ TEST_F(ImportTest, DamagedPackagesReachNoServerMethod) {
          f.write(bytes);
          return t;
        },
-       {"文件已经损坏。"}},
+       {"文件已经损坏。"},
+       false},
       {"a database file", [&](const QString& t) { return packFiles(t, {{"customer.db", "c"}, {"darevar.gdb", "db"}}); },
-       {"发生Unexpected file in archive: darevar.gdb错误"}},
+       {"发生Unexpected file in archive: darevar.gdb错误"}, false},
       {"a missing volume",
        [&](const QString& t) {
          QByteArray noise(300000, '\0');

@@ -102,9 +102,9 @@ TEST_F(PanelTest, NoChosenEntryIsRefusedWithItsMessage) {
 // connected text; a failed dial shows the error after "发生如下错误：".
 TEST_F(PanelTest, DialShowsEachWindowsTextsAndTheFailure) {
   struct Case {
-    std::function<std::unique_ptr<exchange::ExchangeWindow>()> make;
-    QString connected;
-    QString shortConnected;
+    std::function<std::unique_ptr<exchange::ExchangeWindow>()> make{};
+    QString connected{};
+    QString shortConnected{};
   };
   const QList<Case> cases{
       {[] { return std::make_unique<TFfdtozb>(); }, "线路已经连通，现在您可以导出数据了。【数据文件应保存到总部的电脑硬盘里。】",
