@@ -162,6 +162,9 @@ const QHash<QString, QStringList>& WriteinfoSettings() {
         QStringLiteral("导出哪些职员"), QStringLiteral("是否导出会计科目"), QStringLiteral("导出哪些科目"),
         QStringLiteral("是否导出客户病历"), QStringLiteral("导出哪些客户病历"), QStringLiteral("是否导出用户权限及密码"),
         QStringLiteral("导出目录")}},
+      // The import windows' last folders.
+      {QStringLiteral("导入分店数据"), {QStringLiteral("导入目录")}},
+      {QStringLiteral("导入公司数据"), {QStringLiteral("导入目录")}},
   };
   return keys;
 }
@@ -169,6 +172,8 @@ const QHash<QString, QStringList>& WriteinfoSettings() {
 QString WriteinfoSettingRight(const QString& group) {
   if (group == QStringLiteral("分店导出数据到总部")) return QStringLiteral("导出数据给总部");
   if (group == QStringLiteral("导出公司数据")) return QStringLiteral("导出数据给分店");
+  if (group == QStringLiteral("导入分店数据")) return QStringLiteral("导入分店的数据");
+  if (group == QStringLiteral("导入公司数据")) return QStringLiteral("导入总部的数据");
   return {};
 }
 

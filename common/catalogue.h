@@ -41,13 +41,13 @@ const QStringList& SettingsGroups();
 
 // The single settings rows that clients store through writeinfo (系统配置信息录入), by group: the
 // message texts of 短信管理 (the empty key holds the template of the other kinds), the range the date
-// dialog 日期录入 keeps, the operation guide's start-up choice and the export windows' choices. The server stores these pairs alone
+// dialog 日期录入 keeps, the operation guide's start-up choice, the export windows' choices and the import windows' folders. The server stores these pairs alone
 // and answers "false" for any other, which would let every operator change any setting (the gateway
 // account is stored by the op "sms", once the gateway accepted it); the client sends no other.
 // Keys compare without regard to case.
 const QHash<QString, QStringList>& WriteinfoSettings();
 bool IsWriteinfoSetting(const QString& group, const QString& key);
-// The right a writer of a group's pairs must hold (the export windows' choices under their export
+// The right a writer of a group's pairs must hold (the exchange windows' rows under their window's
 // right); empty: none.
 QString WriteinfoSettingRight(const QString& group);
 

@@ -2,6 +2,7 @@
 
 #include "tfdcalldata.h"
 #include "tffdtozb.h"
+#include "importwindows.h"
 
 #include "client/commands/commandtable.h"
 
@@ -22,6 +23,9 @@ client::CommandHandler opener() {
 void registerExchangeWindows() {
   client::registerCommandWindow(QStringLiteral("TFdcalldata"), opener<TFdcalldata>());
   client::registerCommandWindow(QStringLiteral("TFfdtozb"), opener<TFfdtozb>());
+  // The imports test their rights when the import starts.
+  client::registerCommandWindow(QStringLiteral("TFgetfddata"), opener<TFgetfddata>());
+  client::registerCommandWindow(QStringLiteral("TFdralldata"), opener<TFdralldata>());
 }
 
 }  // namespace exchange

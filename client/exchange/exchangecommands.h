@@ -3,8 +3,8 @@
 
 namespace exchange {
 
-// Registers TFdcalldata (导出数据到分店) and TFfdtozb (导出数据到总部); the command table tests
-// their export rights before they open.
+// Registers TFdcalldata (导出数据到分店) and TFfdtozb (导出数据到总部), whose export rights the
+// command table tests before they open, and TFgetfddata (导入分店的数据) and TFdralldata (导入总部的数据).
 void registerExchangeWindows();
 
 }  // namespace exchange

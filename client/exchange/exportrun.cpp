@@ -27,48 +27,6 @@ const QString kExportDone = QStringLiteral("导出完成。");
 const QString kExportFinished = QStringLiteral("数据导出完成。");
 const QString kOutgoing = QString(common::kOutgoingFolder);
 
-transport::ClientConnection& exchangeConnection() { return ::data->SocketConnection1; }
-
-// The exchange lease of this connection, given back when the run ends however it ends.
-class ExchangeLease {
- public:
-  ExchangeLease() { exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeBegin)); }
-  ~ExchangeLease() { end(); }
-  ExchangeLease(const ExchangeLease&) = delete;
-  ExchangeLease& operator=(const ExchangeLease&) = delete;
-  void end() {
-    if (!held_) return;
-    held_ = false;
-    try {
-      exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeEnd));
-    } catch (...) {
-      // a lost connection has ended the lease on the server
-    }
-  }
-
- private:
-  bool held_ = true;
-};
-
-// The window disabled for a while, enabled and focused again afterwards.
-class WindowBusy {
- public:
-  explicit WindowBusy(QWidget* w) : w_(w) {
-    if (w_) w_->setEnabled(false);
-  }
-  ~WindowBusy() {
-    if (!w_) return;
-    w_->setEnabled(true);
-    w_->activateWindow();
-    w_->setFocus();
-  }
-  WindowBusy(const WindowBusy&) = delete;
-  WindowBusy& operator=(const WindowBusy&) = delete;
-
- private:
-  QWidget* w_;
-};
-
 bool unpostedDocuments() {
   return !exchangeConnection()
               .open(1, QStringLiteral("select id from maincheck where ifcheck='false' and djtype not like '%模板%' "
@@ -108,6 +66,42 @@ QStringList downloadOutgoing(client::BackupFile& component, const QDir& work) {
 }
 
 }  // namespace
+
+transport::ClientConnection& exchangeConnection() { return ::data->SocketConnection1; }
+
+ExchangeLease::ExchangeLease() { exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeBegin)); }
+
+void ExchangeLease::end() {
+  if (!held_) return;
+  held_ = false;
+  try {
+    exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeEnd));
+  } catch (...) {
+    // a lost connection has ended the lease on the server
+  }
+}
+
+bool takeExchangeLease(std::optional<ExchangeLease>& lease, QWidget* window) {
+  try {
+    lease.emplace();
+    return true;
+  } catch (const transport::ServerError& e) {
+    if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
+    ui::information(e.message(), window);
+    return false;
+  }
+}
+
+WindowBusy::WindowBusy(QWidget* w) : w_(w) {
+  if (w_) w_->setEnabled(false);
+}
+
+WindowBusy::~WindowBusy() {
+  if (!w_) return;
+  w_->setEnabled(true);
+  w_->activateWindow();
+  w_->setFocus();
+}
 
 const ExportValues& branchExport() {
   static const ExportValues v{.group = kBranchGroup,
@@ -176,13 +170,7 @@ bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName
   // Taken only now, so that it never waits on the save dialog; held until the package is complete, so
   // that no other workstation clears or packs outtemp meanwhile.
   std::optional<ExchangeLease> lease;
-  try {
-    lease.emplace();
-  } catch (const transport::ServerError& e) {
-    if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
-    ui::information(e.message(), window);
-    return false;
-  }
+  if (!takeExchangeLease(lease, window)) return false;
   bool refused = false;
   bool written = false;
   {

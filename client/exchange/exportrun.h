@@ -8,10 +8,46 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
+namespace transport {
+class ClientConnection;
+}
+
 namespace exchange {
+
+// The connection the exchange windows work on.
+transport::ClientConnection& exchangeConnection();
+
+// The exchange lease of this connection ("exchangebegin"), given back ("exchangeend") when the run
+// ends however it ends.
+class ExchangeLease {
+ public:
+  ExchangeLease();
+  ~ExchangeLease() { end(); }
+  ExchangeLease(const ExchangeLease&) = delete;
+  ExchangeLease& operator=(const ExchangeLease&) = delete;
+  void end();
+
+ private:
+  bool held_ = true;
+};
+// Takes the lease into lease; false when another workstation holds it (its text shown over window).
+bool takeExchangeLease(std::optional<ExchangeLease>& lease, QWidget* window);
+
+// The window disabled for a while, enabled and focused again afterwards.
+class WindowBusy {
+ public:
+  explicit WindowBusy(QWidget* w);
+  ~WindowBusy();
+  WindowBusy(const WindowBusy&) = delete;
+  WindowBusy& operator=(const WindowBusy&) = delete;
+
+ private:
+  QWidget* w_;
+};
 
 inline const QString kBranchGroup = QStringLiteral("分店导出数据到总部");
 inline const QString kHeadOfficeGroup = QStringLiteral("导出公司数据");

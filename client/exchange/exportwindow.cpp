@@ -6,7 +6,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,15 +19,7 @@ namespace exchange {
 
 namespace {
 
-const QString kExportNote = QStringLiteral("注意：如果您是使用电话线进行数据导出，请先使用拨号连接接通线路。");
 const QString kExchangeDateFormat = QStringLiteral("yyyy-MM-dd");
-
-QPushButton* panelButton(const QString& name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 
@@ -38,57 +29,9 @@ void Period::setEnabled(bool on) const {
     w->setEnabled(on);
 }
 
-ExportWindow::ExportWindow(const ExportValues& values, const QString& caption, QWidget* parent)
-    : QDialog(parent), values_(values) {
-  setWindowTitle(caption);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose, false);
-
-  Label1 = new QLabel(QStringLiteral("已有的连接："), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  SpeedButton1 = panelButton(QStringLiteral("SpeedButton1"), QStringLiteral("新建连接(&N)"), this);
-  SpeedButton2 = panelButton(QStringLiteral("SpeedButton2"), QStringLiteral("编辑连接(&E)"), this);
-  SpeedButton7 = panelButton(QStringLiteral("SpeedButton7"), QStringLiteral("删除连接(&S)"), this);
-  SpeedButton3 = panelButton(QStringLiteral("SpeedButton3"), QStringLiteral("拨号连接(&D)"), this);
-  // The dial-up panel comes with the dial-up connection; until then it only takes its place.
-  for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(SpeedButton1),
-                     static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButton7),
-                     static_cast<QWidget*>(SpeedButton3)})
-    w->setEnabled(false);
-
-  Label2 = new QLabel(this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setStyleSheet(QStringLiteral("color: blue"));
-  SpeedButton4 = panelButton(QStringLiteral("SpeedButton4"), QStringLiteral("导出数据(&O)"), this);
-  SpeedButton5 = panelButton(QStringLiteral("SpeedButton5"), QStringLiteral("退出(&Q)"), this);
+ExportWindow::ExportWindow(const ExportValues& values, const QString& caption, const PanelTexts& texts, QWidget* parent)
+    : ExchangeWindow(caption, QStringLiteral("导出数据(&O)"), texts, parent), values_(values) {
   connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
-  connect(SpeedButton5, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
-}
-
-void ExportWindow::assemble(QWidget* body, QPushButton* extraButton) {
-  auto* panel = new QHBoxLayout;
-  panel->addWidget(Label1);
-  panel->addWidget(ComboBox1, 1);
-  panel->addWidget(SpeedButton1);
-  panel->addWidget(SpeedButton2);
-  panel->addWidget(SpeedButton7);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(SpeedButton3);
-  buttons->addStretch(1);
-  if (extraButton) buttons->addWidget(extraButton);
-  buttons->addWidget(SpeedButton4);
-  buttons->addWidget(SpeedButton5);
-
-  auto* all = new QVBoxLayout(this);
-  all->addLayout(panel);
-  all->addWidget(body, 1);
-  all->addWidget(Label2);
-  all->addLayout(buttons);
-  setLayout(all);
 }
 
 Period ExportWindow::addPeriod(QGridLayout* grid, int row, const QString& from, const QString& fromPicker,
@@ -163,7 +106,7 @@ void ExportWindow::setVisible(bool visible) {
 }
 
 void ExportWindow::FormShow() {
-  Label2->setText(kExportNote);
+  Label2->setText(panelTexts().shown);
   fillDates(periods(), client::sessionWorkDate());
   const OptionRows rows = readOptionRows(values_.group);
   showOptionRows(rows);

@@ -1,19 +1,17 @@
-// The frame the two export windows share: the dial-up panel, the status line, the bottom buttons, the
-// period date fields with their calendars, and the choices they restore on show and store on close.
+// What the two export windows share on the exchange frame: the period date fields with their
+// calendars, and the choices they restore on show and store on close.
 #pragma once
 
+#include "exchangewindow.h"
 #include "exportrun.h"
 
-#include <QDialog>
 #include <QList>
 #include <QPair>
 #include <QString>
 
 class QAbstractButton;
 class QCheckBox;
-class QComboBox;
 class QGridLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -40,32 +38,21 @@ struct Period {
   void setEnabled(bool on) const;
 };
 
-class ExportWindow : public QDialog {
+// The status line of both export windows when shown.
+inline const QString kExportNote = QStringLiteral("注意：如果您是使用电话线进行数据导出，请先使用拨号连接接通线路。");
+
+class ExportWindow : public ExchangeWindow {
   Q_OBJECT
  public:
-  // The dial-up panel, disabled until the dial-up connection is built.
-  QLabel* Label1{};
-  QComboBox* ComboBox1{};
-  QPushButton* SpeedButton1{};  // 新建连接(&N)
-  QPushButton* SpeedButton2{};  // 编辑连接(&E)
-  QPushButton* SpeedButton7{};  // 删除连接(&S)
-  QPushButton* SpeedButton3{};  // 拨号连接(&D)
-  QLabel* Label2{};             // status line
-  QPushButton* SpeedButton4{};  // 导出数据(&O)
-  QPushButton* SpeedButton5{};  // 退出(&Q)
-
   void setVisible(bool visible) override;
   void done(int result) override;
 
   // The request text of the controls as they stand.
   virtual QString requestText() const = 0;
-  void SpeedButton4Click();
-  void SpeedButton5Click() { close(); }
+  void SpeedButton4Click();  // 导出数据(&O)
 
  protected:
-  ExportWindow(const ExportValues& values, const QString& caption, QWidget* parent);
-  // Puts the panel above body and the buttons below; the status line sits between.
-  void assemble(QWidget* body, QPushButton* extraButton = nullptr);
+  ExportWindow(const ExportValues& values, const QString& caption, const PanelTexts& texts, QWidget* parent);
   // A period row ("从" date "至" date) added to grid at row; both dates start disabled.
   Period addPeriod(QGridLayout* grid, int row, const QString& from, const QString& fromPicker, const QString& to,
                    const QString& toPicker);

@@ -14,7 +14,11 @@
 using exchange::Choice;
 
 TFdcalldata::TFdcalldata(QWidget* parent)
-    : ExportWindow(exchange::headOfficeExport(), QStringLiteral("导出总部的数据"), parent) {
+    : ExportWindow(exchange::headOfficeExport(), QStringLiteral("导出总部的数据"),
+                   {.shown = exchange::kExportNote,
+                    .connected = QStringLiteral("线路已经连通，现在您可以导出数据了。【数据文件应保存到总经理的电脑硬盘里。】"),
+                    .shortConnected = QStringLiteral("线路已经连通，现在可以导出数据了。")},
+                   parent) {
   setObjectName(QStringLiteral("TFdcalldata"));
   auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);

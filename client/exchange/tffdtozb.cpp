@@ -20,7 +20,12 @@
 
 using exchange::Choice;
 
-TFfdtozb::TFfdtozb(QWidget* parent) : ExportWindow(exchange::branchExport(), QStringLiteral("导出数据到总部"), parent) {
+TFfdtozb::TFfdtozb(QWidget* parent)
+    : ExportWindow(exchange::branchExport(), QStringLiteral("导出数据到总部"),
+                   {.shown = exchange::kExportNote,
+                    .connected = QStringLiteral("线路已经连通，现在您可以导出数据了。【数据文件应保存到总部的电脑硬盘里。】"),
+                    .shortConnected = QStringLiteral("线路已经连通，现在您可以导出数据了。")},
+                   parent) {
   setObjectName(QStringLiteral("TFfdtozb"));
   auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);

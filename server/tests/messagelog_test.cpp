@@ -117,7 +117,7 @@ TEST_F(MessageLogTest, TemplatesKeepTheirBarsAndTheDateDialogKeepsItsDates) {
   EXPECT_FALSE(value("短信管理", "短信发送间隔").isValid());
 }
 
-// The export windows' choices are written under the window's export right; their last-id rows by
+// The exchange windows' rows are written under the window's right; their last-id rows by
 // nobody, the super user included: only exportdone moves them.
 TEST_F(MessageLogTest, ExportChoicesNeedTheExportRightAndLastIdsAreNeverWritten) {
   const qint64 branchClerk = addUser("分店员");
@@ -149,14 +149,18 @@ TEST_F(MessageLogTest, ExportChoicesNeedTheExportRightAndLastIdsAreNeverWritten)
       {branch.get(), "分店导出数据到总部|最后一张业务单据的标识|99", "false"},
       {super.get(), "导出公司数据|最后一个商品的标识|99", "false"},
       {c.get(), "日期录入|起始日期|2024-01-01", "true"},  // the other pairs need no right
+      // The import windows' folders, under their import rights.
+      {branch.get(), "导入公司数据|导入目录|/tmp/", kNoRight},
+      {super.get(), "导入分店数据|导入目录|/mnt/u盘/", "true"},
+      {super.get(), "导入分店数据|导出目录|/tmp/", "false"},
   };
   for (const Case& k : cases) EXPECT_EQ(write(*k.who, k.text), k.reply) << k.text.toStdString();
   QStringList rows;
   for (const db::Row& r : database()->query("SELECT mkey, name, f_value FROM systemset WHERE mkey IN "
-                                            "('分店导出数据到总部', '导出公司数据') ORDER BY id"))
+                                            "('分店导出数据到总部', '导出公司数据', '导入分店数据', '导入公司数据') ORDER BY id"))
     rows << r.text("mkey") + "|" + r.text("name") + "|" + r.text("f_value");
   EXPECT_EQ(rows, QStringList({"分店导出数据到总部|导出目录|/mnt/u盘/", "分店导出数据到总部|本分店标识|3",
-                               "导出公司数据|是否导出用户权限及密码|true"}));
+                               "导出公司数据|是否导出用户权限及密码|true", "导入分店数据|导入目录|/mnt/u盘/"}));
 }
 
 }  // namespace

@@ -164,9 +164,10 @@ TEST_F(ExportTest, FirstOpeningShowsTheDefaultsAndTheCloseCreatesEveryChoiceRow)
     for (const char* name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
       EXPECT_FALSE(w.findChild<QWidget*>(name)->isEnabled()) << name;
     EXPECT_EQ(w.Edit3->text(), "");
-    // The dial-up panel takes its place, disabled.
+    // The dial-up panel works, its list empty until it drops down.
     for (QWidget* c : std::initializer_list<QWidget*>{w.ComboBox1, w.SpeedButton1, w.SpeedButton2, w.SpeedButton7, w.SpeedButton3})
-      EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+      EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    EXPECT_EQ(w.ComboBox1->count(), 0);
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
   }
