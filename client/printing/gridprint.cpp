@@ -35,12 +35,25 @@ bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const Gri
     const bool on = how.switchedOn.contains(caption, Qt::CaseInsensitive);
     if (i > 0 && (how.renumber || on)) L.placeColumn(caption, how.renumber ? std::optional<qint64>(i + 1) : std::nullopt, on);
   }
-  L.retireOthers(kTable, columns.headings, how.deleteVanished);
+  QStringList kept = columns.headings;
+  const int width = int(columns.headings.size());
+  if (!how.extraColumn.isEmpty()) {
+    L.provideColumn(how.extraColumn, kExtraDataColumn, width + 1, 20.0);
+    kept << how.extraColumn;
+  }
+  L.retireOthers(kTable, kept, how.deleteVanished);
   if (how.footerUser) L.provideListFooter(*how.footerUser);
   t.commit();
-  createDataTable(tables, kDataTable, int(columns.headings.size()));
+  createDataTable(tables, kDataTable, width);
+  // The extra column follows the grid's, so a row's cells fill it by position.
+  if (!how.extraColumn.isEmpty()) tables.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(kDataTable, kExtraDataColumn));
   db::Transaction d(tables);
-  for (const QStringList& row : columns.rows) appendDataRow(tables, kDataTable, row);
+  bool first = true;
+  for (const QStringList& row : columns.rows) {
+    if (how.titleRecords && !first) appendDataRow(tables, kDataTable, kept);
+    first = false;
+    appendDataRow(tables, kDataTable, row);
+  }
   d.commit();
   return true;
 }
