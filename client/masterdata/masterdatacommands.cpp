@@ -87,7 +87,8 @@ void EnterPay(QWidget* parent) {
   if (ui::confirm(QStringLiteral("是否复制上个月的工资？"), parent)) {
     const int y = year.toInt(), m = month.toInt();
     const QString previousYear = QString::number(m == 1 ? y - 1 : y), previousMonth = QString::number(m == 1 ? 12 : m - 1);
-    const QString reply = ::data->SocketConnection1.call(QStringLiteral("copygz"), {previousYear, previousMonth, year, month})
+    const QString reply = ::data->SocketConnection1
+                              .call(QStringLiteral("copygz"), {QStringList{previousYear, previousMonth, year, month}.join(QLatin1Char('|'))})
                               .value_or(QString());
     if (reply == QLatin1String("false")) {
       ui::information(QStringLiteral("操作失败。"), parent);
