@@ -542,6 +542,26 @@ TEST_F(PaySheetTest, ThePayPageListsOneMonthAndAnEmptyMonthPrintsNothing) {
   EXPECT_EQ(names(*w), QStringList{"张三"});
   picture(w.get(), "pay-sheet.png");
 
+  // 添加 opens the record of this month; the totals are summed by the save, never typed.
+  script.then([](QWidget* m) {
+    auto* e = qobject_cast<TFwbaseinfo*>(m);
+    ASSERT_NE(e, nullptr) << m->windowTitle().toStdString();
+    EXPECT_EQ(e->WriteName, "工资录入");
+    EXPECT_EQ(e->PayYear, "2009");
+    EXPECT_EQ(e->PayMonth, "1");
+    const auto& built = e->builtControls();
+    QStringList readOnly, typed;
+    for (int i = 0; i + 1 < built.size(); ++i)
+      if (auto* l = qobject_cast<QLabel*>(built[i]))
+        if (auto* edit = qobject_cast<QLineEdit*>(built[i + 1])) (edit->isReadOnly() ? readOnly : typed) << l->text();
+    EXPECT_EQ(readOnly, QStringList({"年份", "月份", "应发工资", "应扣工资", "实发工资"}));
+    EXPECT_EQ(typed, QStringList({"姓名", "基本工资", "扣款"}));
+    picture(e, "pay-record.png");
+    e->reject();
+  });
+  w->SpeedButton9->click();
+  EXPECT_TRUE(script.done());
+
   auto empty = sheet("2009", "3");
   EXPECT_TRUE(names(*empty).isEmpty());
   empty->SpeedButton14->click();
