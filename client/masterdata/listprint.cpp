@@ -53,7 +53,8 @@ void TFbaseinfo::SpeedButton5Click() {
 
 void TFbaseinfo::PrintEnvelopes() {
   const QString layoutName = WriteName.chopped(2) + QStringLiteral("信封打印");
-  printing::printEnvelopes(this, *StringGrid1, 1, layoutName);
+  if (const QString continuous = printing::printEnvelopes(this, *StringGrid1, 1, layoutName); !continuous.isEmpty())
+    ContinuousEnvelopes = continuous;
 }
 
 void TFbaseinfo::PrintGoodsLabels() {

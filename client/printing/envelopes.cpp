@@ -94,24 +94,24 @@ void printDirectly(QWidget* parent, const QString& layoutName) {
 
 }  // namespace
 
-void printEnvelopes(QWidget* parent, widgets::StringGrid& g, int numberColumn, const QString& layoutName) {
+QString printEnvelopes(QWidget* parent, widgets::StringGrid& g, int numberColumn, const QString& layoutName) {
   AddressColumns at;
-  if (!findColumns(parent, g, numberColumn, at)) return;
+  if (!findColumns(parent, g, numberColumn, at)) return {};
   const transport::OpenResult continuous = envelopeServer().open(
       1, QStringLiteral("select * from systemset where mkey=? and name=? and f_value=?"),
       {QStringLiteral("单据打印配置"), QStringLiteral("打印信封时使用连续打印"), QStringLiteral("true")});
   sessionStore();
   if (continuous.rows.isEmpty()) {
     const int row = g.row();
-    if (row < 1 || g.cell(numberColumn, row).isEmpty()) return;
+    if (row < 1 || g.cell(numberColumn, row).isEmpty()) return kFalse;
     if (!writeEnvelope(g, row, at, layoutName, senderItems())) {
       ui::information(QStringLiteral("请先录入收信人的地址。"), parent);
-      return;
+      return kFalse;
     }
     TFprintset w(parent);
     w.LayoutName = layoutName;
     w.exec();
-    return;
+    return kFalse;
   }
   const QList<std::pair<QString, QString>> sender = senderItems();
   for (int row = 1; row < g.rowCount() && !g.cell(numberColumn, row).isEmpty(); ++row) {
@@ -119,6 +119,7 @@ void printEnvelopes(QWidget* parent, widgets::StringGrid& g, int numberColumn, c
     g.viewport()->repaint();
     if (writeEnvelope(g, row, at, layoutName, sender)) printDirectly(parent, layoutName);
   }
+  return kTrue;
 }
 
 }  // namespace printing

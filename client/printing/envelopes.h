@@ -19,8 +19,9 @@ namespace printing {
 // title to the right of it. With the shop setting 单据打印配置/打印信封时使用连续打印 on, every row
 // from 1 up to the first without a row number is made current in turn and its envelope printed
 // directly (rows without an address are passed over); otherwise the current row's envelope is
-// shown in the print window.
-void printEnvelopes(QWidget* parent, widgets::StringGrid& grid, int numberColumn, const QString& layoutName);
+// shown in the print window. Answers the setting as read ("true" or "false"), empty when a column was
+// missing and nothing was read.
+QString printEnvelopes(QWidget* parent, widgets::StringGrid& grid, int numberColumn, const QString& layoutName);
 
 // How a continuous run prints one envelope without the window (the layout's rows are written);
 // tests count the envelopes through it.
