@@ -266,9 +266,10 @@ TEST_F(EnvelopeTest, OneEnvelopeIsShownWithThePostcodeBoxesTheAddresseeAndTheSho
   for (const auto& [name, value] : {std::pair{"单位地址", "上海市南京路100号"}, {"单位全名", "明亮眼镜店"}, {"单位电话", "021-1234567"}})
     setting(*books, "本单位信息", name, value);
   w->StringGrid1->setCurrent(2, 2);
-  p = press(w->SpeedButton7, false);
+  p = press(w->SpeedButton7);
   EXPECT_EQ(envelope(), QStringList({"", "", "", "", "", "", "天津市和平区二号", "乙眼镜公司  〈收〉", "电话：", "上海市南京路100号",
                                      "明亮眼镜店", "021-1234567", ""}));
+  keepPdf("envelope-sender");
 
   // No address: said, nothing printed.
   w->StringGrid1->setCurrent(2, 3);
