@@ -47,12 +47,23 @@ bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const Gri
   createDataTable(tables, kDataTable, width);
   // The extra column follows the grid's, so a row's cells fill it by position.
   if (!how.extraColumn.isEmpty()) tables.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(kDataTable, kExtraDataColumn));
+  // One statement text for every row: a list prints tens of thousands of them.
+  const int fields = int(kept.size());
+  QStringList marks;
+  for (int i = 0; i < fields; ++i) marks << QStringLiteral("?");
+  const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(kDataTable, marks.join(QLatin1Char(',')));
+  const auto append = [&](const QStringList& cells) {
+    QVariantList values;
+    values.reserve(fields);
+    for (int i = 0; i < fields; ++i) values << cells.value(i);
+    tables.exec(insert, values);
+  };
   db::Transaction d(tables);
   bool first = true;
   for (const QStringList& row : columns.rows) {
-    if (how.titleRecords && !first) appendDataRow(tables, kDataTable, kept);
+    if (how.titleRecords && !first) append(kept);
     first = false;
-    appendDataRow(tables, kDataTable, row);
+    append(row);
   }
   d.commit();
   return true;
