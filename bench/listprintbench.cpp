@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -170,7 +171,9 @@ int main(int argc, char** argv) {
     list.SpeedButton5->click();
     total.push_back(printed);
     bytes = QFileInfo(pdf).size();
-    if (!messages.texts().isEmpty()) out << "said: " << messages.texts().join(QStringLiteral(" | ")) << Qt::endl;
+    // The print to a file says where it went; anything else is worth seeing.
+    const QStringList said = messages.texts().filter(QRegularExpression(QStringLiteral("^(?!已打印到文件)")));
+    if (!said.isEmpty()) out << "said: " << said.join(QStringLiteral(" | ")) << Qt::endl;
     messages.clear();
   }
   const double all = bench::median(total);
