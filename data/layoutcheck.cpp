@@ -568,8 +568,6 @@ QStringList missingRights(const QString& templatePath, const QStringList& rights
 QStringList checkCommandKinds(const QString& dataDir, const QString& commandTable) {
   // The windows that build themselves from the entry layout of the kind they are given.
   static const QStringList layoutWindows{"TFbaseinfo", "TFwbaseinfo", "TFbegininfo", "TFwcheck"};
-  // Kinds whose layouts ship with their own work; the command opens an empty list until then.
-  static const QStringList layoutsToCome{"工资录入"};
   db::Connection writeset(QDir(dataDir).filePath("writeset.db"), db::OpenMode::ReadOnly);
   QStringList out;
   int windowColumn = -1, kindColumn = -1;
@@ -583,7 +581,7 @@ QStringList checkCommandKinds(const QString& dataDir, const QString& commandTabl
       continue;
     }
     const QString kind = fields.value(kindColumn).trimmed();
-    if (kind.isEmpty() || !layoutWindows.contains(fields.value(windowColumn).trimmed()) || layoutsToCome.contains(kind)) continue;
+    if (kind.isEmpty() || !layoutWindows.contains(fields.value(windowColumn).trimmed())) continue;
     const QString at = QStringLiteral("writeset [%1]: the command %2 opens this layout, which is missing").arg(kind, fields.value(1));
     if (!hasEntryRows(writeset, kind) && !out.contains(at))
       out << at;

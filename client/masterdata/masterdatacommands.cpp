@@ -71,6 +71,37 @@ void SwipeCard(QWidget* parent) {
   openRecord(parent, kind, QStringLiteral("修改"), id);
 }
 
+void EnterPay(QWidget* parent) {
+  const QString workDate = client::sessionWorkDate();
+  QString year, month;
+  {
+    TFdialog dialog(parent);
+    dialog.DialogKind = QStringLiteral("工资录入");
+    dialog.Inputs = {workDate.left(4), QString::number(db::parseInteger(workDate.mid(5, 2)).value_or(0))};
+    dialog.exec();
+    if (dialog.Results.size() < 2) return;
+    // The dialog took whole numbers; the sheet and its records name the month without a leading zero.
+    year = QString::number(db::parseInteger(dialog.Results.at(0)).value_or(0));
+    month = QString::number(db::parseInteger(dialog.Results.at(1)).value_or(0));
+  }
+  if (ui::confirm(QStringLiteral("是否复制上个月的工资？"), parent)) {
+    const int y = year.toInt(), m = month.toInt();
+    const QString previousYear = QString::number(m == 1 ? y - 1 : y), previousMonth = QString::number(m == 1 ? 12 : m - 1);
+    const QString reply = ::data->SocketConnection1
+                              .call(QStringLiteral("copygz"), {QStringList{previousYear, previousMonth, year, month}.join(QLatin1Char('|'))})
+                              .value_or(QString());
+    if (reply == QLatin1String("false")) {
+      ui::information(QStringLiteral("操作失败。"), parent);
+      return;
+    }
+  }
+  TFbaseinfo list(parent);
+  list.WriteName = QStringLiteral("工资录入");
+  list.PayYear = year;
+  list.PayMonth = month;
+  list.exec();
+}
+
 void registerMasterDataCommands() {
   client::registerCommandWindow(
       QStringLiteral("TFwbaseinfo"),
@@ -95,6 +126,7 @@ void registerMasterDataCommands() {
   // The notice poll shows what it finds in the notice window.
   Tdata::ShowNotice = [](qint64 id) { openRecord(nullptr, QStringLiteral("消息录入"), QStringLiteral("查看"), id); };
   client::registerCommandFlow(QStringLiteral("刷卡"), [](client::Shell& main, const client::Command&) { SwipeCard(main.mainWidget()); });
+  client::registerCommandFlow(QStringLiteral("工资录入"), [](client::Shell& main, const client::Command&) { EnterPay(main.mainWidget()); });
 }
 
 }  // namespace masterdata

@@ -19,8 +19,12 @@ bool openRecord(QWidget* parent, const QString& kind, const QString& mode, qint6
 // 刷卡: finds the customer by the member card read or typed and opens the record in its own kind.
 void SwipeCard(QWidget* parent);
 
-// Registers the openers of TFwbaseinfo and TFbaseinfo and the 刷卡 steps with the main window's
-// command table.
+// 工资录入 (the command tests the pay right): the year and month asked with the business date's as
+// defaults, the previous month's pay records copied when the user wants them, then the pay sheet.
+void EnterPay(QWidget* parent);
+
+// Registers the openers of TFwbaseinfo and TFbaseinfo and the 刷卡 and 工资录入 steps with the main
+// window's command table.
 void registerMasterDataCommands();
 
 }  // namespace masterdata

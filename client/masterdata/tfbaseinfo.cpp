@@ -150,10 +150,14 @@ TFbaseinfo::TFbaseinfo(QWidget* parent)
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(5, 5, 5, 5);
-  auto* bar = new QHBoxLayout;
+  ListPage = new QWidget(this);
+  ListPage->setObjectName(QStringLiteral("list"));
+  auto* bar = new QHBoxLayout(ListPage);
+  bar->setContentsMargins(0, 0, 0, 0);
   bar->setSpacing(2);
+  QWidget* page = ListPage;
   const auto button = [&](const char* name, const QString& caption, QStyle::StandardPixmap glyph) {
-    QToolButton* b = widgets::speedButton(QString::fromLatin1(name), caption, glyph, this);
+    QToolButton* b = widgets::speedButton(QString::fromLatin1(name), caption, glyph, page);
     bar->addWidget(b);
     return b;
   };
@@ -167,7 +171,24 @@ TFbaseinfo::TFbaseinfo(QWidget* parent)
   SpeedButton17 = button("SpeedButton17", QStringLiteral("批量修改(&Z)"), QStyle::SP_BrowserReload);
   bar->addStretch(1);
   SpeedButton6 = button("SpeedButton6", QStringLiteral("退出(&C)"), QStyle::SP_DialogCloseButton);
-  outer->addLayout(bar);
+  outer->addWidget(ListPage);
+
+  PayPage = new QWidget(this);
+  PayPage->setObjectName(QStringLiteral("pay"));
+  bar = new QHBoxLayout(PayPage);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(2);
+  page = PayPage;
+  SpeedButton9 = button("SpeedButton9", QStringLiteral("添加(&I)"), QStyle::SP_FileIcon);
+  SpeedButton10 = button("SpeedButton10", QStringLiteral("修改(&E)"), QStyle::SP_FileDialogDetailedView);
+  SpeedButton11 = button("SpeedButton11", QStringLiteral("删除(&D)"), QStyle::SP_TrashIcon);
+  SpeedButton12 = button("SpeedButton12", QStringLiteral("设置(&S)"), QStyle::SP_FileDialogListView);
+  SpeedButton14 = button("SpeedButton14", QStringLiteral("打印工资表(&B)"), QStyle::SP_DialogSaveButton);
+  SpeedButton15 = button("SpeedButton15", QStringLiteral("打印工资条(&T)"), QStyle::SP_FileDialogNewFolder);
+  bar->addStretch(1);
+  SpeedButton13 = button("SpeedButton13", QStringLiteral("退出(&C)"), QStyle::SP_DialogCloseButton);
+  outer->addWidget(PayPage);
+  PayPage->hide();
 
   StringGrid1 = new widgets::StringGrid(this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -176,9 +197,6 @@ TFbaseinfo::TFbaseinfo(QWidget* parent)
   StringGrid1->installEventFilter(this);
   outer->addWidget(StringGrid1, 1);
 
-  // Printing and the kinds' other actions come later; they stay visible where they belong.
-  SpeedButton5->setEnabled(false);
-  SpeedButton7->setEnabled(false);
   SpeedButton17->hide();
 
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
@@ -186,9 +204,17 @@ TFbaseinfo::TFbaseinfo(QWidget* parent)
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton3Click(); }); });
   connect(SpeedButton8, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
   connect(SpeedButton4, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });
+  connect(SpeedButton5, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton5Click(); }); });
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(); }); });
   connect(SpeedButton17, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton17Click(); }); });
   connect(SpeedButton6, &QToolButton::clicked, this, &QDialog::reject);
+  const std::pair<QToolButton*, void (TFbaseinfo::*)()> payButtons[] = {
+      {SpeedButton9, &TFbaseinfo::SpeedButton9Click},   {SpeedButton10, &TFbaseinfo::SpeedButton10Click},
+      {SpeedButton11, &TFbaseinfo::SpeedButton11Click}, {SpeedButton12, &TFbaseinfo::SpeedButton12Click},
+      {SpeedButton14, &TFbaseinfo::SpeedButton14Click}, {SpeedButton15, &TFbaseinfo::SpeedButton15Click}};
+  for (const auto& [b, handler] : payButtons)
+    connect(b, &QToolButton::clicked, this, [this, handler] { client::guarded([this, handler] { (this->*handler)(); }); });
+  connect(SpeedButton13, &QToolButton::clicked, this, &QDialog::reject);
   connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
           [this] { client::guarded([this] { SpeedButton2Click(); }); });
 }
@@ -259,9 +285,11 @@ void TFbaseinfo::FormShow() {
   if (goods) caption += kGoodsHint;
   setWindowTitle(caption);
 
-  // 5. The kind's own buttons. Envelopes and labels come with their own work.
+  // 5. The kind's own buttons; the pay sheet has a page of its own.
+  ListPage->setVisible(WriteName != kPay);
+  PayPage->setVisible(WriteName == kPay);
   SpeedButton7->setVisible(true);
-  SpeedButton7->setEnabled(false);
+  SpeedButton7->setEnabled(isCustomerKind(WriteName));
   SpeedButton7->setText(QStringLiteral("打印信封(&X)"));
   if (WriteName == kStaff) {
     SpeedButton7->setText(QStringLiteral("短信群发(&D)"));
@@ -269,6 +297,7 @@ void TFbaseinfo::FormShow() {
     SpeedButton7->setEnabled(true);
   } else if (goods && WriteName != kServices) {
     SpeedButton7->setText(QStringLiteral("打印标签(&B)"));
+    SpeedButton7->setEnabled(true);
   } else if (WriteName == kNotes) {
     SpeedButton7->setText(QStringLiteral("排序(&X)"));
     SpeedButton7->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -475,6 +504,8 @@ void TFbaseinfo::SpeedButton4Click() {
 void TFbaseinfo::SpeedButton7Click() {
   if (WriteName == kNotes) SortNotes();
   else if (WriteName == kStaff) SendMassSms();
+  else if (isCustomerKind(WriteName)) PrintEnvelopes();
+  else if (IsGoodsKind(WriteName) && WriteName != kServices) PrintGoodsLabels();
 }
 
 void TFbaseinfo::SortNotes() {

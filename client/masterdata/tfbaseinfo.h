@@ -38,8 +38,14 @@ class TFbaseinfo : public QDialog {
   QString ContinuousEnvelopes = QStringLiteral("false");
 
   widgets::StringGrid* StringGrid1;
+  // The list page's buttons.
+  QWidget* ListPage;
   QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton8, *SpeedButton4, *SpeedButton5,
       *SpeedButton7, *SpeedButton17, *SpeedButton6;
+  // The page "pay" of 工资录入, shown instead of the list page.
+  QWidget* PayPage;
+  QToolButton *SpeedButton9, *SpeedButton10, *SpeedButton11, *SpeedButton12, *SpeedButton14, *SpeedButton15,
+      *SpeedButton13;
 
   // The screen the window sizes itself to; tests set it, empty takes the real screen.
   static std::optional<QSize> ScreenSize;
@@ -52,7 +58,17 @@ class TFbaseinfo : public QDialog {
   void SpeedButton3Click();   // 删除
   void SpeedButton8Click();   // 查询
   void SpeedButton4Click();   // 设置
+  void SpeedButton5Click();   // 打印: the listed rows through "<kind without 录入>打印" (listprint.cpp)
   void SpeedButton7Click();   // the kind's own action
+  void PrintEnvelopes();      // 打印信封 of the partner kinds (listprint.cpp)
+  void PrintGoodsLabels();    // 打印标签 of the goods kinds (listprint.cpp)
+  // The pay page (paysheet.cpp).
+  void SpeedButton9Click();   // 添加
+  void SpeedButton10Click();  // 修改
+  void SpeedButton11Click();  // 删除
+  void SpeedButton12Click();  // 设置, without a rights test
+  void SpeedButton14Click();  // 打印工资表
+  void SpeedButton15Click();  // 打印工资条
   void SpeedButton17Click();  // 批量修改 of the selected goods
   void SortNotes();           // 排序 of a customer's notes
   void SendMassSms();         // 短信群发 to the listed staff from the current row on (sendsms.cpp)

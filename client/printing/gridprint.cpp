@@ -35,12 +35,36 @@ bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const Gri
     const bool on = how.switchedOn.contains(caption, Qt::CaseInsensitive);
     if (i > 0 && (how.renumber || on)) L.placeColumn(caption, how.renumber ? std::optional<qint64>(i + 1) : std::nullopt, on);
   }
-  L.retireOthers(kTable, columns.headings, how.deleteVanished);
+  QStringList kept = columns.headings;
+  const int width = int(columns.headings.size());
+  if (!how.extraColumn.isEmpty()) {
+    L.provideColumn(how.extraColumn, kExtraDataColumn, width + 1, 20.0);
+    kept << how.extraColumn;
+  }
+  L.retireOthers(kTable, kept, how.deleteVanished);
   if (how.footerUser) L.provideListFooter(*how.footerUser);
   t.commit();
-  createDataTable(tables, kDataTable, int(columns.headings.size()));
+  createDataTable(tables, kDataTable, width);
+  // The extra column follows the grid's, so a row's cells fill it by position.
+  if (!how.extraColumn.isEmpty()) tables.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(kDataTable, kExtraDataColumn));
+  // One statement text for every row: a list prints tens of thousands of them.
+  const int fields = int(kept.size());
+  QStringList marks;
+  for (int i = 0; i < fields; ++i) marks << QStringLiteral("?");
+  const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(kDataTable, marks.join(QLatin1Char(',')));
+  const auto append = [&](const QStringList& cells) {
+    QVariantList values;
+    values.reserve(fields);
+    for (int i = 0; i < fields; ++i) values << cells.value(i);
+    tables.exec(insert, values);
+  };
   db::Transaction d(tables);
-  for (const QStringList& row : columns.rows) appendDataRow(tables, kDataTable, row);
+  bool first = true;
+  for (const QStringList& row : columns.rows) {
+    if (how.titleRecords && !first) append(kept);
+    first = false;
+    append(row);
+  }
   d.commit();
   return true;
 }

@@ -41,7 +41,16 @@ struct GridPrint {
   bool renumber = false;
   // Captions whose existing rows are switched on again (key columns that must print).
   QStringList switchedOn{};
+  // A further column after the grid's, captioned so, reading the data column AB177 (empty in every
+  // row); added 20 mm wide. Empty: none.
+  QString extraColumn{};
+  // A record of the column captions (the extra column's too) before every row but the first, so
+  // that each row prints under a title line of its own (the first under the table header).
+  bool titleRecords = false;
 };
+
+// The data column of GridPrint::extraColumn.
+inline const QString kExtraDataColumn = QStringLiteral("AB177");
 
 // Brings the layout in line with the columns (the first as AB1, the next as AB2 ...) and writes the
 // rows into the print data table, every text whole. Does nothing and returns false for no rows.

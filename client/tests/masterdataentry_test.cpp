@@ -402,11 +402,11 @@ TEST_F(MasterDataEntryTest, TheCommandsOpenOnlyTheKindsWhoseFieldsShip) {
   EXPECT_TRUE(masterdata::isOpenableKind("客户备注录入"));
   EXPECT_TRUE(masterdata::isOpenableKind(""));  // the card flow picks the kind itself
   EXPECT_FALSE(masterdata::isOpenableKind("日常往来录入"));  // no field rows ship
-  EXPECT_FALSE(masterdata::isOpenableKind("工资录入"));
+  EXPECT_TRUE(masterdata::isOpenableKind("工资录入"));
   masterdata::registerMasterDataCommands();
   main->UpdateCommands();
   EXPECT_TRUE(main->commandAvailable("N239"));  // 发布消息: the notice layout ships
-  EXPECT_FALSE(main->commandAvailable("N141"));  // 工资录入: not yet
+  EXPECT_TRUE(main->commandAvailable("N141"));  // 工资录入: its layout and its flow
 }
 
 TEST_F(MasterDataEntryTest, ANewRetailCustomerOnSmallScreens) {

@@ -106,17 +106,17 @@ TEST_F(MasterDataListTest, EveryKindBuildsItsStatementCaptionAndButtons) {
     bool readAtOpen;
   } cases[] = {
       {"零售客户录入", "", numbered, "select id,number,name from customer where class like '/零售客户%'" + kByName,
-       "零售客户信息", "打印信封(&X)", false},
+       "零售客户信息", "*打印信封(&X)", false},
       {"批发客户录入", "", numbered, "select id,number,name from customer where class like '/批发客户%'" + kByName,
-       "批发客户信息", "打印信封(&X)", true},
+       "批发客户信息", "*打印信封(&X)", true},
       {"供货商录入", "", numbered, "select id,number,name from customer where class like '/供货商%'" + kByName, "供货商信息",
-       "打印信封(&X)", true},
+       "*打印信封(&X)", true},
       {"员工录入", "", numbered, "select id,number,name from employee" + kByName, "职员信息", "*短信群发(&D)", true},
       {"商品录入", "", numbered, "select id,number,name from goods order by goods.number,goods.name collate PINYIN",
-       "商品信息", "打印标签(&B)", false},
+       "商品信息", "*打印标签(&B)", false},
       {"镜片录入", "", numbered,
        "select id,number,name from goods where class like '/镜片%' order by goods.number,goods.name collate PINYIN", "镜片信息",
-       "打印标签(&B)", false},
+       "*打印标签(&B)", false},
       {"服务项目录入", "", numbered,
        "select id,number,name from goods where class like '/服务项目%' order by goods.number,goods.name collate PINYIN",
        "服务项目信息", "打印信封(&X)", false},
@@ -124,7 +124,7 @@ TEST_F(MasterDataListTest, EveryKindBuildsItsStatementCaptionAndButtons) {
        "select id,number,name from goods where class not like '/镜片%' and class not like '/镜架%' and class not like "
        "'/设备%' and class not like '/隐形眼镜%' and class not like '/服务项目%' order by goods.number,goods.name collate "
        "PINYIN",
-       "其它商品信息", "打印标签(&B)", false},
+       "其它商品信息", "*打印标签(&B)", false},
       {"分店仓库录入", "", numbered, "select id,number,name from store", "分店仓库信息", "", true},
       {"科目录入", "", numbered, "select id,number,name from subject order by number,class", "科目信息", "", true},
       {"银行帐户录入", "", numbered, "select id,number,name from subject where class like '%银行存款合计%'" + kByName,
@@ -152,7 +152,7 @@ TEST_F(MasterDataListTest, EveryKindBuildsItsStatementCaptionAndButtons) {
     }
     EXPECT_EQ(w->SpeedButton17->isVisible(), goods);
     EXPECT_EQ(w->SpeedButton8->isVisible(), c.kind != "客户备注录入");
-    EXPECT_FALSE(w->SpeedButton5->isEnabled());
+    EXPECT_TRUE(w->SpeedButton5->isEnabled());
     // The grid: hidden id, 行号, the shown columns; 16 empty rows unless more records were read.
     ASSERT_EQ(w->StringGrid1->colCount(), c.columns.size() + 1);
     EXPECT_EQ(w->StringGrid1->colWidth(0), -1);

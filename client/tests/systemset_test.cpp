@@ -123,7 +123,7 @@ TEST_F(SystemsetTest, CopyPasteAndClear) {
   definePay();
   exec("writeset", "INSERT INTO writeset (wname, setname, efname) VALUES ('测试录入', '细表字段', 'x'), ('目标录入', '主表字段', 'old'),"
                    "('目标录入', '细表字段', 'keep')");
-  exec("printset", "INSERT INTO printset (pname, setname, cfname) VALUES ('员工打印', '表格', '姓名'), ('员工打印', '大标题', '员工')");
+  exec("printset", "INSERT INTO printset (pname, setname, cfname) VALUES ('测试员工打印', '表格', '姓名'), ('测试员工打印', '大标题', '员工')");
   TFsystemset w(nullptr, data);
   auto& write = w.page(TFsystemset::WritePage);
   EXPECT_FALSE(write.pasteButton->isEnabled());
@@ -145,12 +145,12 @@ TEST_F(SystemsetTest, CopyPasteAndClear) {
 
   // Clearing a print part keeps the boxes' texts and the other parts.
   auto& print = w.page(TFsystemset::PrintPage);
-  type(print.nameBox, "员工打印");
+  type(print.nameBox, "测试员工打印");
   type(print.partBox, "表格");
   messages.answer({true});
   w.ClearClick(TFsystemset::PrintPage);
-  EXPECT_EQ(rows("printset", "SELECT setname, cfname FROM printset WHERE pname = '员工打印'"), QStringList({"大标题|员工"}));
-  EXPECT_EQ(print.nameBox->currentText(), "员工打印");
+  EXPECT_EQ(rows("printset", "SELECT setname, cfname FROM printset WHERE pname = '测试员工打印'"), QStringList({"大标题|员工"}));
+  EXPECT_EQ(print.nameBox->currentText(), "测试员工打印");
   EXPECT_EQ(print.partBox->currentText(), "表格");
   // On the entry page both boxes are cleared.
   type(write.nameBox, "目标录入");
