@@ -52,15 +52,11 @@ void TFbegininfo::PrintGrid() {
     t.commit();
   }
   // 3.-5. Columns (vanished ones deleted, 行号 kept), data and the footer naming whoever prints.
-  printing::GridPrint how;
-  how.layoutName = layoutName;
-  how.deleteVanished = true;
-  how.footerUser = client::sessionUserName();
-  printing::DataTableGuard guard;
-  if (!printing::prepareGridPrint(store.layouts(), store.tables(), printing::printedColumns(*StringGrid1, 1), how)) return;
-  // 6.
-  TFprintset w(this);
-  w.LayoutName = layoutName;
-  w.DataTable = printing::kDataTable;
-  w.exec();
+  printing::printShownList(*StringGrid1, layoutName, [&] {
+    // 6.
+    TFprintset w(this);
+    w.LayoutName = layoutName;
+    w.DataTable = printing::kDataTable;
+    w.exec();
+  });
 }

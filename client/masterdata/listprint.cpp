@@ -37,18 +37,13 @@ QString fromPart(const QString& sql) {
 void TFbaseinfo::SpeedButton5Click() {
   if (isPartnerList(WriteName) && client::sessionRefuses(QStringLiteral("客商打印权限"), true)) return;
   if (StringGrid1->rowCount() < 2 || StringGrid1->cell(1, 1).isEmpty()) return;
-  printing::PrintStore& store = printing::sessionStore();
   const QString layoutName = WriteName.chopped(2) + QStringLiteral("打印");
-  printing::GridPrint how;
-  how.layoutName = layoutName;
-  how.deleteVanished = true;
-  how.footerUser = client::sessionUserName();
-  printing::DataTableGuard guard;
-  if (!printing::prepareGridPrint(store.layouts(), store.tables(), printing::printedColumns(*StringGrid1, 1), how)) return;
-  TFprintset w(this);
-  w.LayoutName = layoutName;
-  w.DataTable = printing::kDataTable;
-  w.exec();
+  printing::printShownList(*StringGrid1, layoutName, [&] {
+    TFprintset w(this);
+    w.LayoutName = layoutName;
+    w.DataTable = printing::kDataTable;
+    w.exec();
+  });
 }
 
 void TFbaseinfo::PrintEnvelopes() {

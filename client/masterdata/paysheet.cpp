@@ -91,13 +91,7 @@ void TFbaseinfo::SpeedButton14Click() {
       L.provide(printing::kBottom, {captions[i], db::formatReadable(sums[i]), printing::kind::NameValue, {}, captions[i], 1, 50});
     t.commit();
   }
-  printing::GridPrint how;
-  how.layoutName = layoutName;
-  how.deleteVanished = true;
-  how.footerUser = client::sessionUserName();
-  printing::DataTableGuard guard;
-  if (!printing::prepareGridPrint(store.layouts(), store.tables(), printing::printedColumns(*StringGrid1, 1), how)) return;
-  printPayLayout(this, layoutName);
+  printing::printShownList(*StringGrid1, layoutName, [&] { printPayLayout(this, layoutName); });
 }
 
 void TFbaseinfo::SpeedButton15Click() {

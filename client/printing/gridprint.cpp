@@ -2,6 +2,7 @@
 
 #include "layout.h"
 #include "printtables.h"
+#include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
 
 namespace printing {
@@ -75,6 +76,18 @@ DataTableGuard::~DataTableGuard() {
     dropTable(store().tables(), kDataTable);
   } catch (const db::Error&) {
   }
+}
+
+bool printShownList(const widgets::StringGrid& grid, const QString& layoutName, const std::function<void()>& show) {
+  PrintStore& printStore = sessionStore();
+  GridPrint how;
+  how.layoutName = layoutName;
+  how.deleteVanished = true;
+  how.footerUser = client::sessionUserName();
+  DataTableGuard guard;
+  if (!prepareGridPrint(printStore.layouts(), printStore.tables(), printedColumns(grid, 1), how)) return false;
+  show();
+  return true;
 }
 
 }  // namespace printing

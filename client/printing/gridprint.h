@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,5 +61,10 @@ bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const Gri
 struct DataTableGuard {
   ~DataTableGuard();
 };
+
+// A list grid printed as the user sees it through its layout in the session's store: columns the
+// grid no longer shows deleted, the footer naming whoever prints. `show` runs while the data table
+// holds the rows. False, and `show` not run, when there is nothing to print.
+bool printShownList(const widgets::StringGrid& grid, const QString& layoutName, const std::function<void()>& show);
 
 }  // namespace printing
