@@ -158,14 +158,16 @@ class ClientTest : public ::testing::Test {
   }
   // The session alone, its user logged in on the business date as the start-up leaves it, without
   // the main window: windows open on it as they do under the main window.
-  void makeSession(const QString& user, const QString& date) {
+  void makeSession(const QString& user, const QString& date) { makeSessionAt(server->port(), root.path(), user, date); }
+  // The same on a client root of its own, at the server on port.
+  void makeSessionAt(int port, const QString& ownRoot, const QString& user, const QString& date, const QString& password = QString()) {
     module = std::make_unique<Tdata>();
-    module->connectTo("127.0.0.1", server->port());
+    module->connectTo("127.0.0.1", port);
     QCborMap login;
     login.insert(QStringLiteral("name"), user);
-    login.insert(QStringLiteral("password"), QString());
+    login.insert(QStringLiteral("password"), password);
     module->SocketConnection1.request(QStringLiteral("login"), login);
-    session = std::make_unique<client::Session>(root.path());
+    session = std::make_unique<client::Session>(ownRoot);
     session->UserName = user;
     session->WorkDate = date;
     const QStringList items = session->setparam().split('|');

@@ -74,18 +74,7 @@ class ExchangeTest : public ClientTest {
   void logInAt(int port, const QString& ownRoot, const QString& user, const QString& password = QString()) {
     session.reset();
     module.reset();  // the old module's end clears the process's connection: before the new one
-    module = std::make_unique<Tdata>();
-    module->connectTo("127.0.0.1", port);
-    QCborMap login;
-    login.insert(QStringLiteral("name"), user);
-    login.insert(QStringLiteral("password"), password);
-    module->SocketConnection1.request(QStringLiteral("login"), login);
-    session = std::make_unique<client::Session>(ownRoot);
-    session->UserName = user;
-    session->WorkDate = kDate;
-    const QStringList items = session->setparam().split('|');
-    session->DatabaseFile = items.value(0);
-    session->AccountSetName = items.value(1);
+    makeSessionAt(port, ownRoot, user, kDate, password);
   }
   void logIn(const QString& user) { logInAt(server->port(), clientRoot.path(), user); }
   void logInAt(Site& site, const QString& user, const QString& password = QString()) {

@@ -66,18 +66,7 @@ class ExportTest : public ClientTest {
   // The client on its own root, user logged in on the business date.
   void logIn(const QString& user) {
     session.reset();
-    module = std::make_unique<Tdata>();
-    module->connectTo("127.0.0.1", server->port());
-    QCborMap login;
-    login.insert(QStringLiteral("name"), user);
-    login.insert(QStringLiteral("password"), QString());
-    module->SocketConnection1.request(QStringLiteral("login"), login);
-    session = std::make_unique<client::Session>(clientRoot.path());
-    session->UserName = user;
-    session->WorkDate = kDate;
-    const QStringList items = session->setparam().split('|');
-    session->DatabaseFile = items.value(0);
-    session->AccountSetName = items.value(1);
+    makeSessionAt(server->port(), clientRoot.path(), user, kDate);
   }
   // Another workstation, logged in as user.
   std::unique_ptr<transport::ClientConnection> otherClient(const QString& user = "超级用户") {
