@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
   libzint-dev libxlsxwriter-dev libarchive-dev zlib1g-dev pxlib-dev
+  firebird-dev libfbclient2 firebird3.0-server-core
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   xvfb xauth poppler-utils zbar-tools

@@ -147,6 +147,31 @@ bool isSqliteFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+// A private folder for the reader's package tables, owner-only.
+std::unique_ptr<QTemporaryDir> privateFolder() {
+  auto dir = std::make_unique<QTemporaryDir>();
+  if (!dir->isValid()) fail(QStringLiteral("no temporary folder"));
+  QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return dir;
+}
+
+// Runs the reader program; any failure of it throws.
+void runReader(const MigrationSource& s, const QStringList& arguments) {
+  if (s.helper.isEmpty()) fail(QStringLiteral("no reader of earlier tables"));
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.start(s.helper, arguments);
+  // A source that hangs or crashes the reader library fails the child alone.
+  if (!p.waitForStarted(10000)) fail(QStringLiteral("the reader did not start"));
+  if (!p.waitForFinished(s.helperTimeoutMs)) {
+    p.kill();
+    p.waitForFinished(5000);
+    fail(QStringLiteral("the reader ran out of time"));
+  }
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) fail(QStringLiteral("the reader failed"));
+}
+
 // A folder of table files: our package tables as they are, the earlier version's tables converted by
 // the helper program into a private folder first.
 class TableFolder : public Source {
@@ -160,22 +185,8 @@ class TableFolder : public Source {
           isRegularFile(QDir(path).filePath(f)) && !isSqliteFile(QDir(path).filePath(f)))
         foreign << f;
     if (foreign.isEmpty()) return;
-    if (s.helper.isEmpty()) fail(QStringLiteral("no reader of earlier tables"));
-    converted_ = std::make_unique<QTemporaryDir>();
-    if (!converted_->isValid()) fail(QStringLiteral("no temporary folder"));
-    QFile::setPermissions(converted_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(s.helper, QStringList{path, converted_->path()} + foreign);
-    // A source that hangs or crashes the reader library fails the child alone.
-    if (!p.waitForStarted(10000)) fail(QStringLiteral("the reader did not start"));
-    if (!p.waitForFinished(s.helperTimeoutMs)) {
-      p.kill();
-      p.waitForFinished(5000);
-      fail(QStringLiteral("the reader ran out of time"));
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) fail(QStringLiteral("the reader failed"));
+    converted_ = privateFolder();
+    runReader(s, QStringList{path, converted_->path()} + foreign);
   }
   std::unique_ptr<package::Table> open(const QString& table) override {
     const QString path = findFile(folder, table + QStringLiteral(".db"));
@@ -189,16 +200,46 @@ class TableFolder : public Source {
   std::unique_ptr<QTemporaryDir> converted_;
 };
 
+// The header page of a Firebird database of on-disk structure 12, the one Debian's engine opens: page
+// type 1, the page size at byte 16 and the structure at 18 (with the Firebird flag 0x8000), little-endian.
+bool isFirebirdStructure12(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray h = f.read(20);
+  if (h.size() < 20 || h.at(0) != 1) return false;
+  const auto word = [&](int at) { return unsigned(uchar(h.at(at))) | unsigned(uchar(h.at(at + 1))) << 8; };
+  const unsigned pageSize = word(16);
+  return (pageSize == 4096 || pageSize == 8192 || pageSize == 16384 || pageSize == 32768) && word(18) == 0x800c;
+}
+
+// A Firebird database file: its tables converted by the helper program through the embedded engine
+// into a private folder first; tree files, when it has no T_BLOB, in intemp as for an account set.
+class FirebirdFile : public Source {
+ public:
+  FirebirdFile(const QString& path, const MigrationSource& s) {
+    folder = s.incoming;
+    converted_ = privateFolder();
+    runReader(s, QStringList{QStringLiteral("--firebird"), path, converted_->path()} + kTables);
+  }
+  std::unique_ptr<package::Table> open(const QString& table) override { return package::Table::open(converted_->path(), table); }
+
+ private:
+  std::unique_ptr<QTemporaryDir> converted_;
+};
+
 std::unique_ptr<Source> openSource(const MigrationSource& s) {
   if (s.kind == QLatin1String("interbase")) {
     if (!host::isPlainFileName(s.pstring)) return nullptr;
     const QString path = QDir(s.incoming).filePath(s.pstring);
     if (!isRegularFile(path)) return nullptr;
-    // The earlier engine's own files need that engine: only this system's account sets are read.
-    if (!isSqliteFile(path)) return nullptr;
-    auto source = std::make_unique<AccountFile>(path);
-    source->folder = s.incoming;
-    return source;
+    if (isSqliteFile(path)) {
+      auto source = std::make_unique<AccountFile>(path);
+      source->folder = s.incoming;
+      return source;
+    }
+    // Debian's engine opens structure 12 only; the earlier version's own files are older.
+    if (isFirebirdStructure12(path)) return std::make_unique<FirebirdFile>(path, s);
+    return nullptr;
   }
   if (s.kind == QLatin1String("paradox")) {
     if (!s.pstring.isEmpty() && !host::isPlainFileName(s.pstring)) return nullptr;

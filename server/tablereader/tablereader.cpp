@@ -1,8 +1,12 @@
 // tablereader SOURCE TARGET FILE...: converts table files of the earlier version (Paradox, read with
 // pxlib) from the folder SOURCE into package tables <table>.db in the folder TARGET, one SQLite file
 // each holding one table, texts as UTF-8 (GBK recoded), memos from the .mb file beside their table.
+// tablereader --firebird FILE TARGET TABLE...: the same from a database file of on-disk structure 12,
+// read through the embedded engine (firebird.cpp).
 // The server runs it as a child with a time limit, so a file that crashes or hangs the reader library
 // fails this process alone. Exit status 0 only when every file was converted.
+#include "tablereader.h"
+
 #include <sqlite3.h>
 
 // The library's header declares C functions without saying so.
@@ -23,6 +27,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+namespace tablereader {
+
 namespace {
 
 bool failed = false;
@@ -31,6 +37,8 @@ void onError(pxdoc_t*, int type, const char* message, void*) {
   if (type != PX_Warning) failed = true;
   std::fprintf(stderr, "tablereader: %s\n", message);
 }
+
+}  // namespace
 
 bool validUtf8(const std::string& s) {
   size_t i = 0;
@@ -97,6 +105,50 @@ std::string findFile(const std::string& folder, const std::string& name) {
   return found;
 }
 
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool PackageFile::create(const std::string& target, const std::string& table, const std::vector<std::string>& names,
+                         const std::vector<const char*>& types) {
+  path_ = target + "/" + table + ".db";
+  const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  created_ = true;
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) return false;
+  std::string columns, marks;
+  for (size_t i = 0; i < names.size(); ++i) {
+    columns += (i ? ", " : "") + quote(names[i]) + " " + types[i];
+    marks += i ? ",?" : "?";
+  }
+  return exec(db_, "PRAGMA journal_mode=DELETE") && exec(db_, "BEGIN") &&
+         exec(db_, ("CREATE TABLE " + quote(table) + " (" + columns + ")").c_str()) &&
+         sqlite3_prepare_v2(db_, ("INSERT INTO " + quote(table) + " VALUES (" + marks + ")").c_str(), -1, &insert_, nullptr) == SQLITE_OK;
+}
+
+bool PackageFile::insertRow() {
+  const bool ok = sqlite3_step(insert_) == SQLITE_DONE;
+  sqlite3_reset(insert_);
+  sqlite3_clear_bindings(insert_);
+  return ok;
+}
+
+bool PackageFile::finish(bool ok) {
+  sqlite3_finalize(insert_);
+  insert_ = nullptr;
+  ok = ok && db_ && exec(db_, "COMMIT");
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (!ok && created_) unlink(path_.c_str());
+  created_ = false;
+  return ok;
+}
+
+PackageFile::~PackageFile() {
+  if (db_ || created_) finish(false);
+}
+
+namespace {
+
 unsigned le(const char* p, int n) {
   unsigned v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
@@ -135,8 +187,6 @@ bool readMemo(FILE* mb, const char* fieldBytes, int fieldLength, std::string& ou
   out.resize(length);
   return std::fseek(mb, start, SEEK_SET) == 0 && std::fread(out.data(), 1, length, mb) == length;
 }
-
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 bool convert(const std::string& folder, const std::string& target, const std::string& file) {
   if (file.find('/') != std::string::npos) return false;
@@ -314,9 +364,13 @@ bool convert(const std::string& folder, const std::string& target, const std::st
 
 }  // namespace
 
+}  // namespace tablereader
+
 int main(int argc, char** argv) {
+  using namespace tablereader;
+  if (argc >= 2 && std::strcmp(argv[1], "--firebird") == 0) return readFirebird(argc - 2, argv + 2);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: tablereader SOURCE TARGET FILE...\n");
+    std::fprintf(stderr, "usage: tablereader SOURCE TARGET FILE... | tablereader --firebird FILE TARGET TABLE...\n");
     return 2;
   }
   PX_boot();

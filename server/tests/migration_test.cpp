@@ -11,10 +11,15 @@
 #include <sqlite3.h>
 
 #include <iconv.h>
+#include <unistd.h>
 
 extern "C" {
 #include <paradox.h>
 }
+
+#ifdef LUMORA_FIREBIRD
+#include <ibase.h>
+#endif
 
 using namespace admintest;
 
@@ -503,5 +508,210 @@ TEST_F(EarlierTablesTest, ADamagedEarlierTableOrAReaderThatCrashesOrHangsChanges
   admin::setMigrationHelper(TABLEREADER_BINARY, 60000);
   EXPECT_EQ(migrate("px"), "true");
 }
+
+#ifdef LUMORA_FIREBIRD
+
+// A database file of structure 12 made through the embedded engine, as the engine Debian ships writes it:
+// the source's tables with their columns in capitals, counters and texts as such, amounts as NUMERIC,
+// dates as DATE, a CHAR column padded, the trees and an address as text blobs.
+class FirebirdTest : public MigrationTest {
+ protected:
+  void SetUp() override {
+    MigrationTest::SetUp();
+    admin::setMigrationHelper(TABLEREADER_BINARY, 60000);
+    // The engine of this test program keeps its lock files apart from everyone else's.
+    static QTemporaryDir engineFolder;
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(engineFolder.path()));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(engineFolder.path()));
+  }
+
+  static std::string why(const ISC_STATUS* status) {
+    std::string out;
+    const ISC_STATUS* p = status;
+    char text[512];
+    while (fb_interpret(text, sizeof text, &p) > 0) out += std::string(text) + "; ";
+    return out;
+  }
+
+  static QString literal(const QVariant& v, const QString& type) {
+    if (!v.isValid() || v.isNull()) return "NULL";
+    if (type == "DATE") return v.toString().isEmpty() ? QString("NULL") : QString("'" + v.toString() + "'");
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return QString::number(v.toLongLong());
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 17);
+    return "'" + v.toString().replace("'", "''") + "'";
+  }
+
+  // The file made from the source's tables, less those left out.
+  void writeFirebird(const QString& path, const QStringList& leaveOut = {}) {
+    QFile::remove(path);
+    std::vector<char> dpb{isc_dpb_version1};
+    const auto text = [&](char tag, const std::string& value) {
+      dpb.push_back(tag);
+      dpb.push_back(char(value.size()));
+      dpb.insert(dpb.end(), value.begin(), value.end());
+    };
+    text(isc_dpb_user_name, "SYSDBA");
+    text(isc_dpb_set_db_charset, "UTF8");
+    text(isc_dpb_lc_ctype, "UTF8");
+    text(isc_dpb_config, "Providers = Engine12");
+    dpb.insert(dpb.end(), {char(isc_dpb_page_size), 4, 0, 0x20, 0, 0});
+    ISC_STATUS_ARRAY st;
+    isc_db_handle db = 0;
+    const QByteArray file = QFile::encodeName(path);
+    ASSERT_EQ(isc_create_database(st, 0, file.constData(), &db, short(dpb.size()), dpb.data(), 0), 0) << why(st);
+    const auto run = [&](const QStringList& statements) {
+      isc_tr_handle tr = 0;
+      ASSERT_EQ(isc_start_transaction(st, &tr, 1, &db, 0, nullptr), 0) << why(st);
+      for (const QString& sql : statements)
+        ASSERT_EQ(isc_dsql_execute_immediate(st, &db, &tr, 0, sql.toUtf8().constData(), 3, nullptr), 0) << why(st) << sql.toStdString();
+      ASSERT_EQ(isc_commit_transaction(st, &tr), 0) << why(st);
+    };
+    QStringList tables, rows;
+    for (const QString& table : kSourceTables) {
+      if (leaveOut.contains(table)) continue;
+      QStringList columns, types;
+      for (const db::Column& c : source->tableColumns(table)) {
+        QString type;
+        const qint64 longest = source->scalar(QString("SELECT max(length(%1)) FROM %2").arg(c.name, table)).toLongLong();
+        if (table == "maincheck" && c.name == "rq")
+          type = "DATE";
+        else if ((table == "maincheck" && (c.name == "skje" || c.name == "sfmoney")) || (table == "detailcheck" && c.name == "je"))
+          type = "NUMERIC(15,2)";
+        else if (table == "customer" && c.name == "ifhf")
+          type = "CHAR(4)";
+        else if (c.declaredType == "INTEGER")
+          type = "BIGINT";
+        else if (c.declaredType == "REAL")
+          type = "DOUBLE PRECISION";
+        else if (longest > 200 || c.name == "f_value" || c.name == "txaddress")
+          type = "BLOB SUB_TYPE TEXT";
+        else
+          type = QString("VARCHAR(%1)").arg(std::max<qint64>(40, longest));
+        columns << "\"" + c.name.toUpper() + "\" " + type;
+        types << type;
+      }
+      tables << QString("CREATE TABLE \"%1\" (%2)").arg(table.toUpper(), columns.join(", "));
+      for (const db::Row& r : source->query("SELECT * FROM " + table)) {
+        QStringList values;
+        for (int i = 0; i < types.size(); ++i) values << literal(r.at(i), types.at(i));
+        rows << QString("INSERT INTO \"%1\" VALUES (%2)").arg(table.toUpper(), values.join(", "));
+      }
+    }
+    run(tables);
+    run(rows);
+    ASSERT_EQ(isc_detach_database(st, &db), 0) << why(st);
+  }
+
+  QByteArray goodFile() {
+    const QString path = QDir(work()).filePath("good.fdb");
+    writeFirebird(path, {"customerbz"});
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }
+};
+
+TEST_F(FirebirdTest, AStructure12FileMigratesAndItsUsersLogIn) {
+  {
+    db::Transaction t(*source);
+    // The earlier version kept the passwords as typed.
+    source->exec("UPDATE userinfo SET f_password = 'super-9' WHERE id = 1");
+    source->exec("UPDATE userinfo SET f_password = '张三的密码' WHERE id = 2");
+    source->exec("UPDATE customer SET txaddress = '老顾客，喜欢金属框' WHERE id = 1");
+    source->exec("INSERT INTO goods (id, name, class, ifdz, spelling) VALUES (2, '树脂镜片', '/镜片', '', ''), (3, '太阳镜', '/镜架', '是', 'TYJ')");
+    source->exec("INSERT INTO maincheck (id, djtype, number, rq, skje, sfmoney, ifcheck) VALUES (1, '销售单', 'PF000001', '2024-03-02', 0, 30.5, 'false')");
+    source->exec("INSERT INTO detailcheck (id, checkid, goodsid, number, je) VALUES (1, 1, 2, 2, 20.25), (2, 1, 3, 1, 10.25)");
+    t.commit();
+  }
+  ASSERT_TRUE(QDir().mkpath(in()));
+  writeFirebird(in("old.fdb"), {"customerbz"});
+  const QByteArray header = [&] {
+    QFile f(in("old.fdb"));
+    return f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+  }();
+  ASSERT_EQ(header.mid(18, 2), QByteArray("\x0c\x80", 2)) << "not structure 12";
+
+  ASSERT_EQ(migrate("old.fdb", "interbase"), "true");
+  struct Expect {
+    const char* sql;
+    const char* value;
+  };
+  const std::vector<Expect> expected{
+      {"SELECT group_concat(name || ':' || ifdz || ':' || spelling, ' ') FROM (SELECT * FROM goods ORDER BY id)",
+       "镜架:否:JJ 树脂镜片:是:SZJP 太阳镜:是:TYJ"},
+      {"SELECT djtype || ' ' || number || ' ' || rq || ' ' || skje || ' ' || sfmoney FROM maincheck", "批发单 PF000001 2024-03-02 30.5 30.5"},
+      {"SELECT group_concat(goodsid || 'x' || number || '=' || je, ' ') FROM (SELECT * FROM detailcheck ORDER BY id)",
+       "2x2.0=20.25 3x1.0=10.25"},
+      {"SELECT name || '/' || ifhf || '/' || txaddress FROM customer", "王小明/否/老顾客，喜欢金属框"},
+      {"SELECT '[' || ifcheck || ']' || kcnumber FROM storegoods", "[x]5.0"},
+      {"SELECT group_concat(name, ' ') FROM (SELECT name FROM userinfo ORDER BY id)", "超级用户 张三"},
+      {"SELECT count(*) FROM userinfo WHERE f_password NOT LIKE 'pbkdf2-sha256$%'", "0"},
+      {"SELECT count(*) FROM customerbz", "0"},
+  };
+  for (const Expect& e : expected) EXPECT_EQ(value(e.sql).toStdString(), e.value) << e.sql;
+  EXPECT_EQ(tree("商品类别"), value("SELECT f_value FROM t_blob WHERE f_name = '商品类别'"));
+  EXPECT_FALSE(tree("商品类别").isEmpty());
+  EXPECT_EQ(tree("短信类别"), "生日祝福\r\n节日祝福\r\n复查提醒\r\n");
+  EXPECT_TRUE(logsIn("超级用户", "super-9"));
+  EXPECT_TRUE(logsIn("张三", "张三的密码"));
+  EXPECT_FALSE(logsIn("张三", "super-9"));
+  // The operator's file is read, never written.
+  QFile f(in("old.fdb"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.read(20), header);
+}
+
+TEST_F(FirebirdTest, ADamagedFileOrOneOfAnotherStructureChangesNothing) {
+  const QByteArray good = goodFile();
+  ASSERT_GT(good.size(), 8192 * 4);
+  const auto withStructure = [&](char low, char high) {
+    QByteArray b = good;
+    b[18] = low;
+    b[19] = high;
+    return b;
+  };
+  QByteArray garbage = good.left(8192);
+  for (qsizetype i = 8192; i < good.size(); ++i) garbage.append(char((i * 131) & 0xff));
+  QByteArray pagesLost = good;
+  for (qsizetype i = 8192 * 3; i < good.size(); i += 8192) pagesLost.replace(i, 64, QByteArray(64, '\xa5'));
+  struct Case {
+    const char* what;
+    QByteArray file;
+  };
+  const std::vector<Case> cases{
+      {"truncated after its header page", good.left(8192 * 2)},
+      {"garbage after its header page", garbage},
+      {"page headers overwritten", pagesLost},
+      {"structure 10, as the earlier version's own files", withStructure('\x0a', '\x00')},
+      {"structure 11", withStructure('\x0b', '\x80')},
+      {"structure 13", withStructure('\x0d', '\x80')},
+      {"no header page", QByteArray(40000, '\0')},
+  };
+  {
+    auto db = database();
+    db->exec("INSERT INTO customer (id, name) VALUES (7, '留着')");
+  }
+  const std::string before = dump();
+  ASSERT_TRUE(QDir().mkpath(in()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(in("old.fdb"), c.file);
+    EXPECT_EQ(migrate("old.fdb", "interbase"), "false");
+    EXPECT_EQ(dumpDifference(dump(), before), "");
+  }
+  // A link to a good file is not followed.
+  writeFile(QDir(work()).filePath("elsewhere.fdb"), good);
+  QFile::remove(in("old.fdb"));
+  ASSERT_TRUE(QFile::link(QDir(work()).filePath("elsewhere.fdb"), in("old.fdb")));
+  EXPECT_EQ(migrate("old.fdb", "interbase"), "false");
+  EXPECT_EQ(dumpDifference(dump(), before), "");
+  // The server goes on: the good file migrates.
+  QFile::remove(in("old.fdb"));
+  writeFile(in("old.fdb"), good);
+  EXPECT_EQ(migrate("old.fdb", "interbase"), "true");
+  EXPECT_EQ(value("SELECT count(*) FROM customer WHERE name = '留着'"), "0");
+}
+
+#endif
 
 }  // namespace
