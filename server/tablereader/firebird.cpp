@@ -37,12 +37,13 @@ namespace {
 
 constexpr size_t kBlobMax = 64u << 20;
 
-bool failed(const ISC_STATUS* status) {
-  if (status[0] != 1 || status[1] == 0) return false;
+// True when a call succeeded; the engine's message otherwise goes to stderr.
+bool succeeded(ISC_STATUS rc, const ISC_STATUS* status) {
+  if (rc == 0) return true;
   const ISC_STATUS* p = status;
   char text[512];
   while (fb_interpret(text, sizeof text, &p) > 0) std::fprintf(stderr, "tablereader: %s\n", text);
-  return true;
+  return false;
 }
 
 // The source copied byte for byte: only a regular file, no link followed.
@@ -90,16 +91,16 @@ class Reader {
     dpb.insert(dpb.end(), {char(isc_dpb_no_db_triggers), 1, 1});
     dpb.insert(dpb.end(), {char(isc_dpb_no_garbage_collect), 1, 0});
     ISC_STATUS_ARRAY st;
-    if (isc_attach_database(st, 0, path.c_str(), &db_, short(dpb.size()), dpb.data()) || failed(st)) return false;
+    if (!succeeded(isc_attach_database(st, 0, path.c_str(), &db_, short(dpb.size()), dpb.data()), st)) return false;
     const char items[] = {isc_info_db_sql_dialect, isc_info_end};
     char result[32] = {};
-    if (isc_database_info(st, &db_, sizeof items, items, sizeof result, result) || failed(st)) return false;
+    if (!succeeded(isc_database_info(st, &db_, sizeof items, items, sizeof result, result), st)) return false;
     if (result[0] == isc_info_db_sql_dialect) {
       const short length = short(isc_vax_integer(result + 1, 2));
       dialect_ = static_cast<unsigned short>(isc_vax_integer(result + 3, length));
     }
     static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
-    return !isc_start_transaction(st, &tr_, 1, &db_, short(sizeof tpb), tpb) && !failed(st);
+    return succeeded(isc_start_transaction(st, &tr_, 1, &db_, short(sizeof tpb), tpb), st);
   }
 
   // The user tables' names, as the catalogue holds them.
@@ -150,8 +151,8 @@ class Reader {
 
   bool detach() {
     ISC_STATUS_ARRAY st;
-    if (tr_ && (isc_commit_transaction(st, &tr_) || failed(st))) return false;
-    return !(db_ && (isc_detach_database(st, &db_) || failed(st)));
+    if (tr_ && !succeeded(isc_commit_transaction(st, &tr_), st)) return false;
+    return !db_ || succeeded(isc_detach_database(st, &db_), st);
   }
 
  private:
@@ -173,13 +174,13 @@ class Reader {
   bool select(const std::string& sql, const std::function<bool(XSQLDA*)>& onRow, const std::function<bool(XSQLDA*)>& onDescribed = {}) {
     ISC_STATUS_ARRAY st;
     isc_stmt_handle stmt = 0;
-    if (isc_dsql_allocate_statement(st, &db_, &stmt) || failed(st)) return false;
+    if (!succeeded(isc_dsql_allocate_statement(st, &db_, &stmt), st)) return false;
     Buffers b;
     XSQLDA* out = allocate(b, 20);
-    bool ok = !isc_dsql_prepare(st, &tr_, &stmt, 0, sql.c_str(), dialect_, out) && !failed(st);
+    bool ok = succeeded(isc_dsql_prepare(st, &tr_, &stmt, 0, sql.c_str(), dialect_, out), st);
     if (ok && out->sqld > out->sqln) {
       out = allocate(b, out->sqld);
-      ok = !isc_dsql_describe(st, &stmt, 1, out) && !failed(st);
+      ok = succeeded(isc_dsql_describe(st, &stmt, 1, out), st);
     }
     if (ok) {
       b.data.resize(size_t(out->sqld));
@@ -193,11 +194,11 @@ class Reader {
       }
     }
     if (ok && onDescribed) ok = onDescribed(out);
-    ok = ok && !isc_dsql_execute(st, &tr_, &stmt, dialect_, nullptr) && !failed(st);
+    ok = ok && succeeded(isc_dsql_execute(st, &tr_, &stmt, dialect_, nullptr), st);
     while (ok) {
       const ISC_STATUS rc = isc_dsql_fetch(st, &stmt, dialect_, out);
       if (rc == 100) break;
-      if (rc || failed(st)) {
+      if (!succeeded(rc, st)) {
         ok = false;
         break;
       }
@@ -255,7 +256,7 @@ class Reader {
     isc_blob_handle handle = 0;
     ISC_QUAD id;
     std::memcpy(&id, v.sqldata, sizeof id);
-    if (isc_open_blob2(st, &db_, &tr_, &handle, &id, 0, nullptr) || failed(st)) return false;
+    if (!succeeded(isc_open_blob2(st, &db_, &tr_, &handle, &id, 0, nullptr), st)) return false;
     out.clear();
     char segment[32768];
     bool ok = true;
@@ -264,7 +265,7 @@ class Reader {
       const ISC_STATUS rc = isc_get_segment(st, &handle, &got, sizeof segment, segment);
       if (rc == isc_segstr_eof) break;
       if (rc != 0 && rc != isc_segment) {
-        failed(st);
+        succeeded(rc, st);
         ok = false;
         break;
       }

@@ -541,8 +541,9 @@ class FirebirdTest : public MigrationTest {
     return "'" + v.toString().replace("'", "''") + "'";
   }
 
-  // The file made from the source's tables, less those left out.
-  void writeFirebird(const QString& path, const QStringList& leaveOut = {}) {
+  // The file made from the source's tables, less those left out; dialect 1 is what gbak restores from
+  // the earlier engine's backups (no quoted names, no BIGINT, DATE a timestamp, NUMERIC a double).
+  void writeFirebird(const QString& path, const QStringList& leaveOut = {}, char dialect = 3) {
     QFile::remove(path);
     std::vector<char> dpb{isc_dpb_version1};
     const auto text = [&](char tag, const std::string& value) {
@@ -555,6 +556,7 @@ class FirebirdTest : public MigrationTest {
     text(isc_dpb_lc_ctype, "UTF8");
     text(isc_dpb_config, "Providers = Engine12");
     dpb.insert(dpb.end(), {char(isc_dpb_page_size), 4, 0, 0x20, 0, 0});
+    dpb.insert(dpb.end(), {char(isc_dpb_sql_dialect), 4, dialect, 0, 0, 0});
     ISC_STATUS_ARRAY st;
     isc_db_handle db = 0;
     const QByteArray file = QFile::encodeName(path);
@@ -563,9 +565,10 @@ class FirebirdTest : public MigrationTest {
       isc_tr_handle tr = 0;
       ASSERT_EQ(isc_start_transaction(st, &tr, 1, &db, 0, nullptr), 0) << why(st);
       for (const QString& sql : statements)
-        ASSERT_EQ(isc_dsql_execute_immediate(st, &db, &tr, 0, sql.toUtf8().constData(), 3, nullptr), 0) << why(st) << sql.toStdString();
+        ASSERT_EQ(isc_dsql_execute_immediate(st, &db, &tr, 0, sql.toUtf8().constData(), dialect, nullptr), 0) << why(st) << sql.toStdString();
       ASSERT_EQ(isc_commit_transaction(st, &tr), 0) << why(st);
     };
+    const auto name = [&](const QString& n) { return dialect == 3 ? QString("\"" + n.toUpper() + "\"") : n.toUpper(); };
     QStringList tables, rows;
     for (const QString& table : kSourceTables) {
       if (leaveOut.contains(table)) continue;
@@ -580,21 +583,21 @@ class FirebirdTest : public MigrationTest {
         else if (table == "customer" && c.name == "ifhf")
           type = "CHAR(4)";
         else if (c.declaredType == "INTEGER")
-          type = "BIGINT";
+          type = dialect == 3 ? "BIGINT" : "INTEGER";
         else if (c.declaredType == "REAL")
           type = "DOUBLE PRECISION";
         else if (longest > 200 || c.name == "f_value" || c.name == "txaddress")
           type = "BLOB SUB_TYPE TEXT";
         else
           type = QString("VARCHAR(%1)").arg(std::max<qint64>(40, longest));
-        columns << "\"" + c.name.toUpper() + "\" " + type;
+        columns << name(c.name) + " " + type;
         types << type;
       }
-      tables << QString("CREATE TABLE \"%1\" (%2)").arg(table.toUpper(), columns.join(", "));
+      tables << QString("CREATE TABLE %1 (%2)").arg(name(table), columns.join(", "));
       for (const db::Row& r : source->query("SELECT * FROM " + table)) {
         QStringList values;
         for (int i = 0; i < types.size(); ++i) values << literal(r.at(i), types.at(i));
-        rows << QString("INSERT INTO \"%1\" VALUES (%2)").arg(table.toUpper(), values.join(", "));
+        rows << QString("INSERT INTO %1 VALUES (%2)").arg(name(table), values.join(", "));
       }
     }
     run(tables);
@@ -617,6 +620,7 @@ TEST_F(FirebirdTest, AStructure12FileMigratesAndItsUsersLogIn) {
     // The earlier version kept the passwords as typed.
     source->exec("UPDATE userinfo SET f_password = 'super-9' WHERE id = 1");
     source->exec("UPDATE userinfo SET f_password = '张三的密码' WHERE id = 2");
+    source->exec("DELETE FROM t_blob WHERE f_name = '短信类别'");
     source->exec("UPDATE customer SET txaddress = '老顾客，喜欢金属框' WHERE id = 1");
     source->exec("INSERT INTO goods (id, name, class, ifdz, spelling) VALUES (2, '树脂镜片', '/镜片', '', ''), (3, '太阳镜', '/镜架', '是', 'TYJ')");
     source->exec("INSERT INTO maincheck (id, djtype, number, rq, skje, sfmoney, ifcheck) VALUES (1, '销售单', 'PF000001', '2024-03-02', 0, 30.5, 'false')");
@@ -624,41 +628,49 @@ TEST_F(FirebirdTest, AStructure12FileMigratesAndItsUsersLogIn) {
     t.commit();
   }
   ASSERT_TRUE(QDir().mkpath(in()));
-  writeFirebird(in("old.fdb"), {"customerbz"});
-  const QByteArray header = [&] {
-    QFile f(in("old.fdb"));
-    return f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
-  }();
-  ASSERT_EQ(header.mid(18, 2), QByteArray("\x0c\x80", 2)) << "not structure 12";
+  QString superPassword;  // none in a new set; the migrated one afterwards
+  for (const char dialect : {3, 1}) {
+    SCOPED_TRACE(dialect == 3 ? "dialect 3" : "dialect 1");
+    writeFirebird(in("old.fdb"), {"customerbz"}, dialect);
+    const auto bytes = [&] {
+      QFile f(in("old.fdb"));
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray file = bytes();
+    ASSERT_EQ(file.mid(18, 2), QByteArray("\x0c\x80", 2)) << "not structure 12";
 
-  ASSERT_EQ(migrate("old.fdb", "interbase"), "true");
-  struct Expect {
-    const char* sql;
-    const char* value;
-  };
-  const std::vector<Expect> expected{
-      {"SELECT group_concat(name || ':' || ifdz || ':' || spelling, ' ') FROM (SELECT * FROM goods ORDER BY id)",
-       "镜架:否:JJ 树脂镜片:是:SZJP 太阳镜:是:TYJ"},
-      {"SELECT djtype || ' ' || number || ' ' || rq || ' ' || skje || ' ' || sfmoney FROM maincheck", "批发单 PF000001 2024-03-02 30.5 30.5"},
-      {"SELECT group_concat(goodsid || 'x' || number || '=' || je, ' ') FROM (SELECT * FROM detailcheck ORDER BY id)",
-       "2x2.0=20.25 3x1.0=10.25"},
-      {"SELECT name || '/' || ifhf || '/' || txaddress FROM customer", "王小明/否/老顾客，喜欢金属框"},
-      {"SELECT '[' || ifcheck || ']' || kcnumber FROM storegoods", "[x]5.0"},
-      {"SELECT group_concat(name, ' ') FROM (SELECT name FROM userinfo ORDER BY id)", "超级用户 张三"},
-      {"SELECT count(*) FROM userinfo WHERE f_password NOT LIKE 'pbkdf2-sha256$%'", "0"},
-      {"SELECT count(*) FROM customerbz", "0"},
-  };
-  for (const Expect& e : expected) EXPECT_EQ(value(e.sql).toStdString(), e.value) << e.sql;
-  EXPECT_EQ(tree("商品类别"), value("SELECT f_value FROM t_blob WHERE f_name = '商品类别'"));
-  EXPECT_FALSE(tree("商品类别").isEmpty());
-  EXPECT_EQ(tree("短信类别"), "生日祝福\r\n节日祝福\r\n复查提醒\r\n");
-  EXPECT_TRUE(logsIn("超级用户", "super-9"));
-  EXPECT_TRUE(logsIn("张三", "张三的密码"));
-  EXPECT_FALSE(logsIn("张三", "super-9"));
-  // The operator's file is read, never written.
-  QFile f(in("old.fdb"));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.read(20), header);
+    auto c = session("超级用户", superPassword);
+    ASSERT_EQ(call(*c, "drbeforedata", {"old.fdb", "interbase"}), "true");
+    superPassword = "super-9";
+    struct Expect {
+      const char* sql;
+      const char* value;
+    };
+    const std::vector<Expect> expected{
+        {"SELECT group_concat(name || ':' || ifdz || ':' || spelling, ' ') FROM (SELECT * FROM goods ORDER BY id)",
+         "镜架:否:JJ 树脂镜片:是:SZJP 太阳镜:是:TYJ"},
+        {"SELECT djtype || ' ' || number || ' ' || rq || ' ' || skje || ' ' || sfmoney FROM maincheck",
+         "批发单 PF000001 2024-03-02 30.5 30.5"},
+        {"SELECT group_concat(goodsid || 'x' || number || '=' || je, ' ') FROM (SELECT * FROM detailcheck ORDER BY id)",
+         "2x2.0=20.25 3x1.0=10.25"},
+        {"SELECT name || '/' || ifhf || '/' || txaddress FROM customer", "王小明/否/老顾客，喜欢金属框"},
+        {"SELECT '[' || ifcheck || ']' || kcnumber FROM storegoods", "[x]5.0"},
+        {"SELECT group_concat(name, ' ') FROM (SELECT name FROM userinfo ORDER BY id)", "超级用户 张三"},
+        {"SELECT count(*) FROM userinfo WHERE f_password NOT LIKE 'pbkdf2-sha256$%'", "0"},
+        {"SELECT count(*) FROM customerbz", "0"},
+    };
+    for (const Expect& e : expected) EXPECT_EQ(value(e.sql).toStdString(), e.value) << e.sql;
+    // The trees come from its T_BLOB, with the missing one added.
+    const QString goodsTree = source->scalar("SELECT f_value FROM t_blob WHERE f_name = '商品类别'").toString();
+    EXPECT_FALSE(goodsTree.isEmpty());
+    EXPECT_EQ(tree("商品类别"), goodsTree);
+    EXPECT_EQ(tree("短信类别"), "生日祝福\r\n节日祝福\r\n复查提醒\r\n");
+    EXPECT_TRUE(logsIn("超级用户", "super-9"));
+    EXPECT_TRUE(logsIn("张三", "张三的密码"));
+    EXPECT_FALSE(logsIn("张三", "super-9"));
+    // The operator's file is read, never written.
+    EXPECT_TRUE(bytes() == file);
+  }
 }
 
 TEST_F(FirebirdTest, ADamagedFileOrOneOfAnotherStructureChangesNothing) {
