@@ -385,7 +385,7 @@ std::string trimmed(const std::string& s) {
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-bool read(const std::string& file, const std::string& target, const std::vector<std::string>& wanted) {
+bool readTables(const std::string& file, const std::string& target, const std::vector<std::string>& wanted) {
   // The engine's own folder, private to this run.
   const std::string engine = target + "/engine";
   if (mkdir(engine.c_str(), 0700) != 0 || mkdir((engine + "/lock").c_str(), 0700) != 0 || mkdir((engine + "/tmp").c_str(), 0700) != 0)
@@ -431,7 +431,7 @@ int readFirebird(int argc, char** argv) {
     std::fprintf(stderr, "usage: tablereader --firebird FILE TARGET TABLE...\n");
     return 2;
   }
-  return read(argv[0], argv[1], std::vector<std::string>(argv + 2, argv + argc)) ? 0 : 1;
+  return readTables(argv[0], argv[1], std::vector<std::string>(argv + 2, argv + argc)) ? 0 : 1;
 }
 
 #endif

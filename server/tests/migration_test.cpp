@@ -689,6 +689,7 @@ TEST_F(FirebirdTest, ADamagedFileOrOneOfAnotherStructureChangesNothing) {
   struct Case {
     const char* what;
     QByteArray file;
+    const char* reader = "";  // a stand-in for the reader program; empty: ours
   };
   const std::vector<Case> cases{
       {"truncated after its header page", good.left(8192 * 2)},
@@ -698,7 +699,10 @@ TEST_F(FirebirdTest, ADamagedFileOrOneOfAnotherStructureChangesNothing) {
       {"structure 11", withStructure('\x0b', '\x80')},
       {"structure 13", withStructure('\x0d', '\x80')},
       {"no header page", QByteArray(40000, '\0')},
+      {"an engine that hangs", good, "#!/bin/sh\nexec sleep 30\n"},
+      {"an engine that crashes", good, "#!/bin/sh\nkill -SEGV $$\n"},
   };
+  const QString script = QDir(work()).filePath("reader.sh");
   {
     auto db = database();
     db->exec("INSERT INTO customer (id, name) VALUES (7, '留着')");
@@ -708,9 +712,17 @@ TEST_F(FirebirdTest, ADamagedFileOrOneOfAnotherStructureChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeFile(in("old.fdb"), c.file);
+    if (*c.reader) {
+      writeFile(script, c.reader);
+      QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      admin::setMigrationHelper(script, 1000);
+    } else {
+      admin::setMigrationHelper(TABLEREADER_BINARY, 60000);
+    }
     EXPECT_EQ(migrate("old.fdb", "interbase"), "false");
     EXPECT_EQ(dumpDifference(dump(), before), "");
   }
+  admin::setMigrationHelper(TABLEREADER_BINARY, 60000);
   // A link to a good file is not followed.
   writeFile(QDir(work()).filePath("elsewhere.fdb"), good);
   QFile::remove(in("old.fdb"));
