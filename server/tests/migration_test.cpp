@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <iconv.h>
-#include <unistd.h>
 
 extern "C" {
 #include <paradox.h>
