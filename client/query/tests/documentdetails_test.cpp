@@ -499,3 +499,32 @@ TEST_F(DocumentDetailBooks, DocumentDetailsRunTheirBalanceDownToWhatIsDue) {
   }
   EXPECT_EQ(script.strays(), 0);
 }
+
+// The detail window masks only its own cost captions: a detail shows a cost under one of them, and
+// without 查看成本及毛利权限 every such cell reads "..." while the quantities stay.
+TEST_F(DocumentDetailBooks, WithoutTheCostRightTheCostColumnsReadMask) {
+  struct Case {
+    const char* kind;
+    QStringList masked, shown;
+  } cases[] = {
+      {"进货查询", {"进货金额"}, {"进货数量", "累计进货量"}},
+      {"销售成本查询", {"出库金额"}, {"销售数量", "销售金额"}},
+      {"拆装/生产查询", {"入库金额", "出库金额"}, {"入库数量", "出库数量"}},
+  };
+  ensureUser(62, "无成本员", "", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    setUser("无成本员");
+    auto q = open(c.kind);
+    run(*q);
+    const QList<int> listed = filledRows(*q);
+    ASSERT_FALSE(listed.isEmpty());
+    const Drill d = drill(*q, listed.first());
+    setUser("超级用户");
+    ASSERT_FALSE(d.rows.isEmpty());
+    for (const QStringList& r : d.rows) {
+      for (const QString& caption : c.masked) EXPECT_EQ(r.value(d.captions.indexOf(caption)), "...") << caption.toStdString();
+      for (const QString& caption : c.shown) EXPECT_TRUE(db::parseNumber(r.value(d.captions.indexOf(caption))).has_value()) << caption.toStdString();
+    }
+  }
+}
