@@ -1,4 +1,5 @@
 #include "layoutcheck.h"
+#include "detailcheck.h"
 #include "printsetcheck.h"
 
 #include "common/worklayouts.h"
@@ -516,6 +517,7 @@ QStringList checkLayouts(const QString& dataDir, const QString& templatePath) {
   checkReadset(*readset, tpl, schema, out);
   checkDatabaseset(*open("databaseset"), schema, out);
   out << checkPrintset(dataDir);
+  out << checkDocumentDetails(dataDir);
   return out;
 }
 
