@@ -8,9 +8,17 @@ namespace {
 using namespace documentrows;
 
 TEST_F(DocumentRowsTest, AReversalFromTheHistoryRestoresTheBooksAndKeepsTheRow) {
+  // Every stock, balance and subject, to the cent.
+  const auto snapshot = [&] {
+    return text("SELECT group_concat(v, ';') FROM ("
+                "SELECT storeid || '/' || goodsid || '=' || printf('%.2f/%.2f', kcnumber, kcmoney) AS v FROM storegoods "
+                "UNION ALL SELECT 'c' || id || '=' || printf('%.2f/%.2f', COALESCE(ysmoney, 0), COALESCE(yfmoney, 0)) FROM customer "
+                "UNION ALL SELECT 's' || id || '=' || printf('%.2f', COALESCE(ljmoney, 0)) FROM subject ORDER BY 1)");
+  };
   const double stockBefore = stock(from, 0);
   const double owedBefore = real("SELECT ysmoney FROM customer WHERE id = ?", {buyers[0]});
   const qint64 earlier = posted("批发单", buyers[1]);
+  const QString before = snapshot();
   const qint64 sale = posted("批发单", buyers[0], 2);
   ASSERT_DOUBLE_EQ(stock(from, 0), stockBefore - 3);
   ASSERT_DOUBLE_EQ(real("SELECT ysmoney FROM customer WHERE id = ?", {buyers[0]}), owedBefore + 100);
@@ -24,6 +32,7 @@ TEST_F(DocumentRowsTest, AReversalFromTheHistoryRestoresTheBooksAndKeepsTheRow) 
   EXPECT_EQ(field(earlier, "ifrollback"), "false");
   EXPECT_DOUBLE_EQ(stock(from, 0), stockBefore - 1);
   EXPECT_DOUBLE_EQ(real("SELECT ysmoney FROM customer WHERE id = ?", {buyers[0]}), owedBefore);
+  EXPECT_EQ(snapshot(), before);
   expectBooksHold();
   // The result ran again: the row stays selected and shows the reversed flag.
   EXPECT_EQ(q->StringGrid1->row(), row);

@@ -116,6 +116,44 @@ TEST_F(GeneratedDraftsTest, PurchaseDraftsFromTheSalesResultTakeTheListedQuantit
   EXPECT_TRUE(listed(*q).size() == listedLines.size());  // not run again
 }
 
+TEST_F(GeneratedDraftsTest, TheLowerAlarmGivesPurchaseAndTransferDraftsOfTheListedAdjustments) {
+  books->exec("UPDATE goods SET uplimit = NULL, downlimit = NULL");
+  books->exec("UPDATE storegoods SET uplimit = NULL, downlimit = NULL");
+  const double total = real("SELECT SUM(kcnumber) FROM storegoods WHERE goodsid = ?", {goods[0].id});
+  books->exec("UPDATE goods SET downlimit = ?, uplimit = ? WHERE id = ?", {total + 10, total + 25, goods[0].id});
+  auto q = open("库存下限报警");
+  const int adjustCol = q->StringGrid1->columnHeaded("调整数量");
+  ASSERT_GT(adjustCol, 0);
+  QStringList shown;
+  for (int r = 1; r < q->StringGrid1->rowCount(); ++r)
+    if (!q->StringGrid1->cell(q->StringGrid1->fixedCols() - 1, r).isEmpty())
+      shown << q->StringGrid1->cell(0, r) + "|" + q->StringGrid1->cell(adjustCol, r);
+  ASSERT_EQ(shown, QStringList{QString("%1|25").arg(goods[0].id)});
+  picture(q.get(), "generatedrafts-alarm.png");
+
+  const auto lines = [&](const QString& type) {
+    QStringList out;
+    for (const db::Row& r : books->query("SELECT d.goodsid, d.number, d.price FROM detailcheck d JOIN maincheck m ON m.id = d.checkid "
+                                         "WHERE m.djtype = ? AND m.ifcheck = 'false'",
+                                         {type}))
+      out << r.text("goodsid") + "|" + r.text("number") + "|" + r.text("price");
+    return out;
+  };
+  messages->answer({true});
+  click(*q, "生成进货单(&M)");
+  EXPECT_EQ(messages->texts(), QStringList({"系统将根据库存下限报警的商品及商品的类别自动生成进货单。请确认是否让系统自动生成进货单？",
+                                            "系统自动生成的进货单已放入业务草稿中。"}));
+  EXPECT_EQ(lines("进货单"), QStringList{shown[0] + "|" + text("SELECT jhprice FROM goods WHERE id = ?", {goods[0].id})});
+
+  messages->clear();
+  messages->answer({true});
+  click(*q, "生成调拨单(&D)");
+  EXPECT_EQ(messages->texts(), QStringList({"系统将根据库存报警的商品及商品的类别自动生成同价调拨单。请确认是否让系统自动生成同价调拨单？",
+                                            "系统自动生成的同价调拨单已放入业务草稿中。"}));
+  ASSERT_EQ(lines("同价调拨单").size(), 1);
+  EXPECT_TRUE(lines("同价调拨单")[0].startsWith(shown[0] + "|"));
+}
+
 TEST_F(GeneratedDraftsTest, ASalesOrderForTheFirstPartnerOnly) {
   const qint64 a1 = draft("销售订单", buyers[0], 2, "超级用户", 0);
   draft("销售订单", buyers[1], 5, "超级用户", 0);
