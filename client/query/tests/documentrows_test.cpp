@@ -138,7 +138,7 @@ TEST_F(DocumentRowsTest, CorrectionsChangeOnlyTheChosenHeadFieldsAndRunTheQueryA
 TEST_F(DocumentRowsTest, ACorrectionByAClerkWithoutTheHistoryRightIsRefusedByTheServer) {
   const qint64 sale = posted("零售单", 0);
   auto q = open("经营历程查询");
-  addClerk(81, "店员", {"销售单录入权限"});
+  addClerk("店员", {"销售单录入权限"});
   signInAs("店员");
   select(*q, sale);
   answerDialog("修改单据", [](TFdialog* d) { qobject_cast<QRadioButton*>(d->control("r2"))->setChecked(true); });
@@ -151,7 +151,7 @@ TEST_F(DocumentRowsTest, ACorrectionByAClerkWithoutTheHistoryRightIsRefusedByThe
 }
 
 TEST_F(DocumentRowsTest, RightsAreTestedBeforeAnyQuestion) {
-  addClerk(80, "无权员", {"经营历程查询权限", "业务草稿查询权限", "零售单录入权限", "零售单审核权限"});
+  const qint64 clerk = addClerk("无权员", {"经营历程查询权限", "业务草稿查询权限", "零售单录入权限", "零售单审核权限"});
   const qint64 posting = posted("零售单", 0);
   const qint64 retail = draft("零售单", 0);
   auto history = open("经营历程查询");
@@ -180,8 +180,7 @@ TEST_F(DocumentRowsTest, RightsAreTestedBeforeAnyQuestion) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM maincheck WHERE djtype LIKE '%模板'"), "0");
 
   // With 销售单录入权限 the delete of a 零售单 asks.
-  accountSetExec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT 80, id, 'true', '' FROM rightinfo WHERE name = ?",
-                 {"销售单录入权限"});
+  grant(clerk, "销售单录入权限");
   select(*drafts, retail);
   messages->clear();
   messages->answer({false});
@@ -211,7 +210,7 @@ TEST_F(DocumentRowsTest, AnEmptyRowOrListDoesNothing) {
 }
 
 TEST_F(DocumentRowsTest, DeletingADraftFollowsTheOwnDocumentRuleAndShowsARefusal) {
-  addClerk(82, "录单员", {"业务草稿查询权限", "批发单录入权限", "销售单录入权限", "只能修改和删除自己录入的单据"});
+  addClerk("录单员", {"业务草稿查询权限", "批发单录入权限", "销售单录入权限", "只能修改和删除自己录入的单据"});
   const qint64 others = draft("批发单", buyers[0]);  // entered by 超级用户
   const qint64 own = draft("批发单", buyers[0], 1, "录单员");
   const qint64 meanwhile = draft("批发单", buyers[1]);
@@ -309,7 +308,7 @@ TEST_F(DocumentRowsTest, PostingEveryDraftAsksOfTheOperatorWhoMayPassTheLimit) {
   expectBooksHold();
 
   // A clerk without 允许审核有超额应收款的批发单 is told, without the question; the walk goes on.
-  addClerk(83, "审核员", {"业务草稿查询权限", "批量审核权限", "销售单审核权限"});
+  addClerk("审核员", {"业务草稿查询权限", "批量审核权限", "销售单审核权限"});
   const qint64 fourth = draft("批发单", buyers[0]);
   q->SpeedButton1Click();
   main->UserName = "审核员";

@@ -15,6 +15,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
 namespace documentrows {
 
 using goodsdocs::GoodsDocumentsTest;
@@ -60,7 +65,12 @@ class DocumentRowsTest : public GoodsDocumentsTest {
     EXPECT_EQ(connection().call("shcheck", {type, QString::number(id), "审核", ""}).value_or(""), "true");
     return id;
   }
-  std::unique_ptr<TFquery> open(const QString& kind) { return querytest::openQuery(main.get(), kind); }
+  // Opened as the navigator opens it, then 查询(&Q) clicked.
+  std::unique_ptr<TFquery> open(const QString& kind) {
+    auto q = querytest::openQuery(main.get(), kind);
+    q->SpeedButton1->click();
+    return q;
+  }
   static int rowOf(TFquery& q, qint64 id) {
     for (int r = 1; r < q.StringGrid1->rowCount(); ++r)
       if (q.StringGrid1->cell(0, r) == QString::number(id)) return r;
@@ -68,7 +78,8 @@ class DocumentRowsTest : public GoodsDocumentsTest {
   }
   static void select(TFquery& q, qint64 id) {
     const int r = rowOf(q, id);
-    ASSERT_GT(r, 0) << id << " not listed";
+    ASSERT_GT(r, 0) << id << " not listed in " << listed(q).join(",").toStdString() << " by " << q.ResultSql.toStdString()
+                    << " " << q.StringGrid1->rowCount();
     q.StringGrid1->setCurrent(q.StringGrid1->fixedCols(), r);
   }
   static QStringList listed(TFquery& q) {
@@ -85,12 +96,21 @@ class DocumentRowsTest : public GoodsDocumentsTest {
       }
     FAIL() << "no button " << caption.toStdString();
   }
-  void addClerk(int id, const QString& name, const QStringList& rights) {
-    accountSetExec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (?, ?, ?, '', '', '')",
-                   {id, QString::number(id), name});
-    for (const QString& r : rights)
-      accountSetExec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT ?, id, 'true', '' FROM rightinfo WHERE name = ?",
-                     {id, r});
+  // A user without a password holding the rights; ids from the counters, as the books keep them.
+  qint64 addClerk(const QString& name, const QStringList& rights) {
+    db::Transaction t(*books);
+    const qint64 id = common::NextId(*books, "userinfo");
+    books->exec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (?, ?, ?, '', '', '')",
+                {id, QString::number(id), name});
+    t.commit();
+    for (const QString& r : rights) grant(id, r);
+    return id;
+  }
+  void grant(qint64 user, const QString& right) {
+    db::Transaction t(*books);
+    books->exec("INSERT INTO userright (id, userid, rightid, ifhave, f_param) SELECT ?, ?, id, 'true', '' FROM rightinfo WHERE name = ?",
+                {common::NextId(*books, "userright"), user, right});
+    t.commit();
   }
   // The clerk logged in on the client's own connection, so that the server tests the clerk's rights too.
   void signInAs(const QString& name) {

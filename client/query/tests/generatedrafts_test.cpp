@@ -180,7 +180,7 @@ TEST_F(GeneratedDraftsTest, ASalesOrderForTheFirstPartnerOnly) {
   EXPECT_EQ(Fquery, q.get());
   EXPECT_EQ(field(order, "customerid"), QString::number(first));
   const QString lines = text("SELECT group_concat(sfnumber, ',') FROM (SELECT sfnumber FROM detailcheck WHERE checkid = ? ORDER BY id)", {order});
-  EXPECT_EQ(lines, first == buyers[0] ? "2,3" : "5") << a1 << " " << a2;
+  EXPECT_EQ(lines, first == buyers[0] ? "2.0,3.0" : "5.0") << a1 << " " << a2;
 }
 
 TEST_F(GeneratedDraftsTest, AReceiptSettlesTheSelectedReceivable) {
