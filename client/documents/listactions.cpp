@@ -1,7 +1,5 @@
 #include "listactions.h"
 
-#include "client/dialogs/tfchoose.h"
-#include "client/dialogs/tfdialog.h"
 #include "client/documents/documentcommands.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfcheckinfo.h"
@@ -17,102 +15,6 @@ using namespace documents::entry;
 
 namespace documents {
 
-namespace {
-
-const QString kTrue = QStringLiteral("true");
-const QString kFailed = QStringLiteral("操作失败。");
-
-// The dialog's results; empty when cancelled.
-QStringList askDialog(QWidget* parent, const QString& kind, const QStringList& inputs = {}) {
-  TFdialog d(parent);
-  d.DialogKind = kind;
-  d.Inputs = inputs;
-  d.exec();
-  return d.Results;
-}
-
-void updateHead(const QString& assignments, QVariantList values, qint64 id) {
-  values << id;
-  server().execute(1, QStringLiteral("update maincheck set ") + assignments + QStringLiteral(" where id=?"), values);
-}
-
-}  // namespace
-
-void postEach(QWidget* parent, const QList<ListedDocument>& documents, const std::function<void(int)>& beforeEach) {
-  for (int k = 0; k < documents.size(); ++k) {
-    if (beforeEach) beforeEach(k);
-    const ListedDocument& d = documents.at(k);
-    QString reply = shcheck(d.type, d.id, QStringLiteral("审核"), QString());
-    bool declined = false;
-    for (const QString& question : {kOverLimitQuestion, kOpeningQuestion}) {
-      if (declined || !reply.contains(question)) continue;
-      if (ui::confirm(reply, parent)) reply = shcheck(d.type, d.id, QStringLiteral("审核"), QStringLiteral("yes"));
-      else declined = true;
-    }
-    if (!declined && reply != kTrue) ui::information(reply, parent);
-  }
-}
-
-bool reverseDocument(QWidget* parent, const ListedDocument& document, bool reversed) {
-  if (reversed) {
-    ui::information(QStringLiteral("此单据已经被冲帐，不能再进行反冲。"), parent);
-    return false;
-  }
-  if (!ui::confirm(QStringLiteral("红字反冲将反算此张单据，是否真的反冲？"), parent)) return false;
-  if (!ui::confirm(QStringLiteral("请再次确认是否真的反冲？"), parent)) return false;
-  const QString reply = shcheck(document.type, document.id, QStringLiteral("反冲"), QString());
-  if (reply == kTrue) return true;
-  ui::information(reply, parent);
-  return false;
-}
-
-Correction correctDocument(QWidget* parent, qint64 id) {
-  const QString what = askDialog(parent, QStringLiteral("修改单据")).value(0);
-  if (what == QStringLiteral("修改经手人")) {
-    TFchoose picker(parent);
-    picker.ChooseKind = QStringLiteral("员工选择");
-    picker.setWindowTitle(picker.ChooseKind);
-    picker.exec();
-    if (!picker.Chosen) return Correction::None;
-    updateHead(QStringLiteral("agentid=?"), {picker.ResultSet.value(0, QStringLiteral("id"))}, id);
-    return Correction::Rebuild;
-  }
-  if (what == QStringLiteral("修改单据编号")) {
-    const transport::OpenResult head = server().open(1, QStringLiteral("select number, zy, description from maincheck where id=?"), {id});
-    QStringList inputs;
-    if (!head.rows.isEmpty())
-      for (int i = 0; i < 3; ++i) inputs << db::valueText(head.rows.at(0).value(i));
-    const QStringList texts = askDialog(parent, QStringLiteral("修改单据编号"), inputs);
-    if (texts.isEmpty()) return Correction::None;
-    updateHead(QStringLiteral("number=?, zy=?, description=?"), {texts.value(0), texts.value(1), texts.value(2)}, id);
-    return Correction::Rebuild;
-  }
-  if (what == QStringLiteral("修改眼镜状态")) {
-    const QString state = askDialog(parent, QStringLiteral("眼镜状态")).value(0);
-    if (state.isEmpty()) return Correction::None;
-    updateHead(QStringLiteral("yjstate=?"), {state}, id);
-    return Correction::Kept;
-  }
-  return Correction::None;
-}
-
-void makeTemplate(QWidget* parent, qint64 id) {
-  if (!ui::confirm(QStringLiteral("是否真的根据当前单据生成业务模板？"), parent)) return;
-  const QString reply = server().call(QStringLiteral("makemb_query"), {QString::number(id)}).value_or(QString());
-  ui::information(reply == QLatin1String("false") ? kFailed : reply, parent);
-}
-
-void generateDocument(QWidget* parent, const QString& question, const QString& method, qint64 id, const QString& writeName) {
-  if (!ui::confirm(question, parent)) return;
-  const QString reply = server().call(method, {QString::number(id)}).value_or(QString());
-  const std::optional<qint64> made = db::parseInteger(reply);
-  if (reply == QLatin1String("false") || !made) {
-    ui::information(kFailed, parent);
-    return;
-  }
-  runEntryWindow(parent, writeName, QStringLiteral("修改"), *made);
-}
-
 bool markOrderExecuted(QWidget* parent, qint64 id) {
   if (!ui::confirm(QStringLiteral("是否真的将当前订单标记为已执行？"), parent)) return false;
   QCborMap request;
@@ -125,7 +27,7 @@ bool markOrderExecuted(QWidget* parent, qint64 id) {
     ui::information(e.message(), parent);
     return false;
   }
-  if (reply != kTrue) ui::information(kFailed, parent);
+  if (reply != QLatin1String("true")) ui::information(QStringLiteral("操作失败。"), parent);
   return true;
 }
 
@@ -182,14 +84,14 @@ void TFcheckinfo::SpeedButton11Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
   documents::generateDocument(this, QStringLiteral("是否真的根据当前订单的收货数量生成一张进货单？"), QStringLiteral("makejhd_checkinfo"),
-                              id.toLongLong(), QStringLiteral("进货单录入"));
+                              {id}, QStringLiteral("进货单录入"));
 }
 
 void TFcheckinfo::SpeedButton15Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
   documents::generateDocument(this, QStringLiteral("是否真的根据当前订单的发货数量生成一张销售单？"), QStringLiteral("makexsd_checkinfo"),
-                              id.toLongLong(), Mode == QStringLiteral("未处理零售订单") ? kRetail : kWholesale);
+                              {id}, Mode == QStringLiteral("未处理零售订单") ? kRetail : kWholesale);
 }
 
 void TFcheckinfo::SpeedButton24Click() {
@@ -200,7 +102,7 @@ void TFcheckinfo::SpeedButton24Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
   documents::generateDocument(this, QStringLiteral("是否真的根据当前模板生成一张业务单据？"), QStringLiteral("makeywdj_checkinfo"),
-                              id.toLongLong(), type + QStringLiteral("录入"));
+                              {id}, type + QStringLiteral("录入"));
 }
 
 void TFcheckinfo::SpeedButton12Click() {

@@ -1,5 +1,6 @@
 #include "tfcheckinfo.h"
 
+#include "client/dialogs/documentactions.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/documents/documentcommands.h"
 #include "client/documents/entryhelpers.h"
@@ -538,19 +539,7 @@ void TFcheckinfo::SpeedButton25Click() {
 void TFcheckinfo::SpeedButton3Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
-  const QString type = SelectedText(kTypeHeading);
-  if (client::sessionRefuses(documents::entry::documentRight(type, QStringLiteral("录入")), true)) return;
-  // Only one's own drafts, unless one is the super user.
-  const QString user = client::sessionUserName();
-  if (user != common::kSuperUser && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据"))) {
-    const transport::OpenResult r = server().open(1, QStringLiteral("select runner from maincheck where id=?"), {id.toLongLong()});
-    const QString runner = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
-    if (runner != user) {
-      ui::information(QStringLiteral("对不起，您只能删除自己录入的单据。"), this);
-      return;
-    }
-  }
-  deleteSelected(kDeleteQuestion);
+  if (documents::deleteDraft(this, SelectedText(kTypeHeading), id.toLongLong()) == documents::Deletion::Deleted) shiftUp(StringGrid1->row());
 }
 
 void TFcheckinfo::SpeedButton18Click() { deleteSelected(kDeleteQuestion); }
@@ -560,22 +549,8 @@ void TFcheckinfo::SpeedButton23Click() { deleteSelected(QStringLiteral("模板�
 void TFcheckinfo::deleteSelected(const QString& question) {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
-  if (!ui::confirm(question, this)) return;
-  // The row goes only when the server deleted the document: a refusal or a document posted
-  // meanwhile leaves it listed.
-  QString reply;
-  try {
-    reply = server().call(QStringLiteral("writecheckinfo"), {QString(), QStringLiteral("删除"), id, QString(), QString(), QString(), QString()})
-                .value_or(QString());
-  } catch (const transport::ServerError& e) {
-    ui::information(e.message(), this);
-    return;
-  }
-  if (reply != QLatin1String("true")) {
-    ui::information(reply == QLatin1String("false") || reply.isEmpty() ? QStringLiteral("操作失败。") : reply, this);
-    return;
-  }
-  shiftUp(StringGrid1->row());
+  // The row goes only when the server deleted the document.
+  if (documents::deleteDocument(this, id.toLongLong(), question) == documents::Deletion::Deleted) shiftUp(StringGrid1->row());
 }
 
 void TFcheckinfo::shiftUp(int row) {

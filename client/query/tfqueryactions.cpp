@@ -3,6 +3,7 @@
 #include "client/dialogs/tfset.h"
 #include "client/query/busywindow.h"
 #include "client/query/customtab.h"
+#include "client/query/documentrows.h"
 #include "client/query/ledgerdetail.h"
 #include "client/query/queryactions.h"
 #include "client/query/querysort.h"
@@ -51,26 +52,26 @@ const ActionRow kActions[] = {
     {"SetPayableDueClick", nullptr},
     {"MarkReceivedClick", nullptr},
     {"MarkPaidClick", nullptr},
-    {"MakeReceiptClick", nullptr},
-    {"MakePaymentClick", nullptr},
+    {"MakeReceiptClick", [](TFquery& q, QObject*) { query::MakeReceipt(q); }},
+    {"MakePaymentClick", [](TFquery& q, QObject*) { query::MakePayment(q); }},
     {"ChartClick", nullptr},
-    {"MakePriceAdjustClick", nullptr},
-    {"MakePurchaseClick", nullptr},
-    {"MakeTransferClick", nullptr},
-    {"MakeSalesOrderClick", nullptr},
-    {"MakePurchaseOrderClick", nullptr},
+    {"MakePriceAdjustClick", [](TFquery& q, QObject*) { query::MakePriceAdjust(q); }},
+    {"MakePurchaseClick", [](TFquery& q, QObject*) { query::MakePurchase(q); }},
+    {"MakeTransferClick", [](TFquery& q, QObject*) { query::MakeTransfer(q); }},
+    {"MakeSalesOrderClick", [](TFquery& q, QObject*) { query::MakeSalesOrder(q); }},
+    {"MakePurchaseOrderClick", [](TFquery& q, QObject*) { query::MakePurchaseOrder(q); }},
     {"PurchaseChannelClick", nullptr},
     {"EditPriceClick", nullptr},
     {"UniformPriceClick", nullptr},
     {"UniformDiscountClick", nullptr},
     {"EditRetailDiscountClick", nullptr},
     {"UniformRetailDiscountClick", nullptr},
-    {"ReverseDocumentClick", nullptr},
-    {"EditDocumentClick", nullptr},
-    {"MakeTemplateClick", nullptr},
-    {"EditDraftClick", nullptr},
-    {"DeleteDraftClick", nullptr},
-    {"ApproveAllDraftsClick", nullptr},
+    {"ReverseDocumentClick", [](TFquery& q, QObject*) { query::ReverseDocument(q); }},
+    {"EditDocumentClick", [](TFquery& q, QObject*) { query::EditDocument(q); }},
+    {"MakeTemplateClick", [](TFquery& q, QObject*) { query::MakeTemplate(q); }},
+    {"EditDraftClick", [](TFquery& q, QObject*) { query::EditDraft(q); }},
+    {"DeleteDraftClick", [](TFquery& q, QObject*) { query::DeleteDraft(q); }},
+    {"ApproveAllDraftsClick", [](TFquery& q, QObject*) { query::ApproveAllDrafts(q); }},
     {"MakeStocktakeSheetClick", nullptr},
     {"ClearStocktakeClick", nullptr},
     {"CountedQuantityClick", nullptr},

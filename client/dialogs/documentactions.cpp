@@ -1,0 +1,164 @@
+#include "documentactions.h"
+
+#include "client/commands/windowlinks.h"
+#include "client/dialogs/tfchoose.h"
+#include "client/dialogs/tfdialog.h"
+#include "client/session/session.h"
+#include "common/rights.h"
+#include "platform/db/numbers.h"
+#include "platform/transport/client.h"
+#include "platform/transport/errors.h"
+#include "platform/ui/messages.h"
+
+namespace documents {
+
+namespace {
+
+const QString kActionTrue = QStringLiteral("true");
+const QString kActionFailed = QStringLiteral("操作失败。");
+
+// The dialog's results; empty when cancelled.
+QStringList askDocumentDialog(QWidget* parent, const QString& kind, const QStringList& inputs = {}) {
+  TFdialog d(parent);
+  d.DialogKind = kind;
+  d.Inputs = inputs;
+  d.exec();
+  return d.Results;
+}
+
+void updateHead(const QString& assignments, QVariantList values, qint64 id) {
+  values << id;
+  entry::server().execute(1, QStringLiteral("update maincheck set ") + assignments + QStringLiteral(" where id=?"), values);
+}
+
+}  // namespace
+
+void postEach(QWidget* parent, const QList<ListedDocument>& documents, const std::function<void(int)>& beforeEach,
+              OverLimit overLimit) {
+  for (int k = 0; k < documents.size(); ++k) {
+    if (beforeEach) beforeEach(k);
+    const ListedDocument& d = documents.at(k);
+    QString reply = entry::shcheck(d.type, d.id, QStringLiteral("审核"), QString());
+    bool declined = false;
+    for (const QString& question : {entry::kOverLimitQuestion, entry::kOpeningQuestion}) {
+      if (declined || !reply.contains(question)) continue;
+      if (question == entry::kOverLimitQuestion && overLimit == OverLimit::AskWithRight &&
+          !client::sessionHolds(QStringLiteral("允许审核有超额应收款的批发单"))) {
+        ui::information(QStringLiteral("对不起，您不能审核有超额应收款的批发单。"), parent);
+        declined = true;
+        continue;
+      }
+      if (ui::confirm(reply, parent)) reply = entry::shcheck(d.type, d.id, QStringLiteral("审核"), QStringLiteral("yes"));
+      else declined = true;
+    }
+    if (!declined && reply != kActionTrue) ui::information(reply, parent);
+  }
+}
+
+bool reverseDocument(QWidget* parent, const ListedDocument& document, bool reversed) {
+  if (reversed) {
+    ui::information(QStringLiteral("此单据已经被冲帐，不能再进行反冲。"), parent);
+    return false;
+  }
+  if (!ui::confirm(QStringLiteral("红字反冲将反算此张单据，是否真的反冲？"), parent)) return false;
+  if (!ui::confirm(QStringLiteral("请再次确认是否真的反冲？"), parent)) return false;
+  const QString reply = entry::shcheck(document.type, document.id, QStringLiteral("反冲"), QString());
+  if (reply == kActionTrue) return true;
+  ui::information(reply, parent);
+  return false;
+}
+
+Correction correctDocument(QWidget* parent, qint64 id) {
+  const QString what = askDocumentDialog(parent, QStringLiteral("修改单据")).value(0);
+  if (what == QStringLiteral("修改经手人")) {
+    TFchoose picker(parent);
+    picker.ChooseKind = QStringLiteral("员工选择");
+    picker.setWindowTitle(picker.ChooseKind);
+    picker.exec();
+    if (!picker.Chosen) return Correction::None;
+    updateHead(QStringLiteral("agentid=?"), {picker.ResultSet.value(0, QStringLiteral("id"))}, id);
+    return Correction::Rebuild;
+  }
+  if (what == QStringLiteral("修改单据编号")) {
+    const transport::OpenResult head = entry::server().open(1, QStringLiteral("select number, zy, description from maincheck where id=?"), {id});
+    QStringList inputs;
+    if (!head.rows.isEmpty())
+      for (int i = 0; i < 3; ++i) inputs << db::valueText(head.rows.at(0).value(i));
+    const QStringList texts = askDocumentDialog(parent, QStringLiteral("修改单据编号"), inputs);
+    if (texts.isEmpty()) return Correction::None;
+    updateHead(QStringLiteral("number=?, zy=?, description=?"), {texts.value(0), texts.value(1), texts.value(2)}, id);
+    return Correction::Rebuild;
+  }
+  if (what == QStringLiteral("修改眼镜状态")) {
+    const QString state = askDocumentDialog(parent, QStringLiteral("眼镜状态")).value(0);
+    if (state.isEmpty()) return Correction::None;
+    updateHead(QStringLiteral("yjstate=?"), {state}, id);
+    return Correction::Kept;
+  }
+  return Correction::None;
+}
+
+void generateDrafts(QWidget* parent, const QString& question, const QString& method, const QStringList& arguments,
+                    bool failureShown) {
+  if (!ui::confirm(question, parent)) return;
+  const QString reply = entry::server().call(method, arguments).value_or(QString());
+  if (reply == QLatin1String("false")) {
+    if (failureShown) ui::information(kActionFailed, parent);
+    return;
+  }
+  ui::information(reply, parent);
+}
+
+void makeTemplate(QWidget* parent, qint64 id) {
+  generateDrafts(parent, QStringLiteral("是否真的根据当前单据生成业务模板？"), QStringLiteral("makemb_query"), {QString::number(id)}, true);
+}
+
+void generateDocument(QWidget* parent, const QString& question, const QString& method, const QStringList& arguments,
+                      const QString& writeName) {
+  if (!ui::confirm(question, parent)) return;
+  const QString reply = entry::server().call(method, arguments).value_or(QString());
+  const std::optional<qint64> made = db::parseInteger(reply);
+  if (reply == QLatin1String("false") || !made) {
+    ui::information(kActionFailed, parent);
+    return;
+  }
+  client::WindowRequest entry{.parent = parent, .kind = writeName, .mode = QStringLiteral("修改"), .id = *made};
+  client::openWindow(QStringLiteral("TFwcheck"), entry);
+}
+
+Deletion deleteDocument(QWidget* parent, qint64 id, const QString& question) {
+  if (!ui::confirm(question, parent)) return Deletion::NotAsked;
+  // A refusal or a document posted meanwhile is told; the caller keeps its row.
+  QString reply;
+  try {
+    reply = entry::server()
+                .call(QStringLiteral("writecheckinfo"),
+                      {QString(), QStringLiteral("删除"), QString::number(id), QString(), QString(), QString(), QString()})
+                .value_or(QString());
+  } catch (const transport::ServerError& e) {
+    ui::information(e.message(), parent);
+    return Deletion::Refused;
+  }
+  if (reply != kActionTrue) {
+    ui::information(reply == QLatin1String("false") || reply.isEmpty() ? kActionFailed : reply, parent);
+    return Deletion::Refused;
+  }
+  return Deletion::Deleted;
+}
+
+Deletion deleteDraft(QWidget* parent, const QString& type, qint64 id) {
+  if (client::sessionRefuses(entry::documentRight(type, QStringLiteral("录入")), true)) return Deletion::NotAsked;
+  // Only one's own drafts, unless one is the super user.
+  const QString user = client::sessionUserName();
+  if (user != common::kSuperUser && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据"))) {
+    const transport::OpenResult r = entry::server().open(1, QStringLiteral("select runner from maincheck where id=?"), {id});
+    const QString runner = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
+    if (runner != user) {
+      ui::information(QStringLiteral("对不起，您只能删除自己录入的单据。"), parent);
+      return Deletion::NotAsked;
+    }
+  }
+  return deleteDocument(parent, id, QStringLiteral("单据删除后，将不可恢复，是否真的删除？"));
+}
+
+}  // namespace documents
