@@ -41,7 +41,7 @@ struct ChartKind {
   const char* series;
 };
 
-const ChartKind kChartKinds[] = {
+const ChartKind kResultCharts[] = {
     {"客户职业统计", "business", "number", "客户职业统计图", "人数"},
     {"客户来店原因统计", "whycome", "number", "客户来店原因统计图", "人数"},
     {"商品销售查询", "class", "xsje", "商品销售情况比较", "销售额"},
@@ -103,7 +103,7 @@ void TFquery::ShowRecordClick() {
 
 void TFquery::ChartClick() {
   const ChartKind* chosen = nullptr;
-  for (const ChartKind& k : kChartKinds)
+  for (const ChartKind& k : kResultCharts)
     if (QueryKind == QString::fromUtf8(k.kind)) chosen = &k;
   if (!chosen) return;
   const bool sales = QueryKind == QStringLiteral("商品销售查询");

@@ -7,6 +7,7 @@
 
 #include <QCborMap>
 #include <QCheckBox>
+#include <QToolButton>
 
 namespace {
 
@@ -41,6 +42,11 @@ class AccountActions : public querysmoke::QueryDemoSet {
       out.insert(db::valueText(r.value(0)), db::valueText(r.value(1)));
     return out;
   }
+  static QToolButton* barButton(TFquery& q, const QString& caption) {
+    for (auto* b : q.Panel2->findChildren<QToolButton*>())
+      if (b->text() == caption) return b;
+    return nullptr;
+  }
   std::unique_ptr<TFquery> receivables() {
     auto q = open("应收单据查询");
     run(*q);
@@ -59,9 +65,12 @@ TEST_F(AccountActions, MarkReceivedSettlesTheSelectedDocumentAlone) {
   const QMap<QString, QString> before = column("maincheck", "coalesce(skje,'')");
   const QMap<QString, QString> balances = column("customer", "coalesce(ysmoney,0)||'|'||coalesce(yfmoney,0)");
 
-  // No: nothing written.
+  // No: nothing written. The bar's button reaches the action.
+  QToolButton* mark = barButton(*q, "标记为已收款(&B)");
+  ASSERT_NE(mark, nullptr);
+  ASSERT_TRUE(mark->isEnabled());
   messages->answer({false});
-  q->RunAction("MarkReceivedClick", nullptr);
+  mark->click();
   EXPECT_EQ(messages->texts(), QStringList{"请确认是否真的把当前选中的应收单据标记为已收款？"});
   EXPECT_EQ(column("maincheck", "coalesce(skje,'')"), before);
 

@@ -22,6 +22,7 @@ class QueryEnvelopes : public querysmoke::QueryDemoSet {
   QString pdf;
 
   void SetUp() override {
+    printing::setStore(nullptr);  // the layouts of this test's root, not of an earlier one
     QueryDemoSet::SetUp();
     pdf = QDir(root.path()).filePath("envelope.pdf");
     db::Connection local(QDir(dataDir).filePath("systemset.db"));
@@ -29,6 +30,11 @@ class QueryEnvelopes : public querysmoke::QueryDemoSet {
     common::WriteSetting(local, "打印设置", "打印到PDF文件", pdf);
     t.commit();
     accountSetExec("DELETE FROM customer WHERE class LIKE '/零售客户%'");
+  }
+  void TearDown() override {
+    printing::PrintEnvelopeDirectly = nullptr;
+    QueryDemoSet::TearDown();
+    printing::setStore(nullptr);
   }
 
   // The partner list shows the postcode and the contact person the shop keeps in bj and Business.
@@ -59,6 +65,7 @@ class QueryEnvelopes : public querysmoke::QueryDemoSet {
     t.commit();
   }
   std::unique_ptr<TFquery> partners() {
+    messages->clear();
     auto q = open("往来客商查询");
     q->Memo1->setPlainText("类别 [包含] '/零售客户'");
     run(*q);
@@ -95,6 +102,8 @@ class QueryEnvelopes : public querysmoke::QueryDemoSet {
     q.RunAction("PrintEnvelopesClick", nullptr);
     EXPECT_TRUE(script.done());
     EXPECT_EQ(script.strays(), 0);
+    EXPECT_EQ(messages->texts(), print ? QStringList{"已打印到文件：" + pdf} : QStringList());
+    messages->clear();
     return *shown;
   }
   void keepPdf(const QString& name) {

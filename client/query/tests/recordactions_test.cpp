@@ -10,6 +10,7 @@
 #include "client/query/worktables.h"
 
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -34,7 +35,8 @@ class RecordActions : public querysmoke::QueryDemoSet {
     qint64 id = 0;
     QStringList texts;
   };
-  Opened showRecord(TFquery& q, const char* pictureName) {
+  // Enter on the grid: the kind's drill-down; otherwise the action by its name.
+  Opened showRecord(TFquery& q, const char* pictureName, bool enter = false) {
     auto opened = std::make_shared<Opened>();
     script.then([opened, pictureName](QWidget* w) {
       auto* r = qobject_cast<TFwbaseinfo*>(w);
@@ -46,7 +48,8 @@ class RecordActions : public querysmoke::QueryDemoSet {
       r->reject();
     });
     TFquery* before = Fquery;
-    q.RunAction("ShowRecordClick", nullptr);
+    if (enter) QTest::keyClick(q.StringGrid1, Qt::Key_Return);
+    else q.RunAction("ShowRecordClick", nullptr);
     EXPECT_TRUE(script.done());
     EXPECT_EQ(Fquery, before);
     return *opened;
@@ -98,7 +101,7 @@ TEST_F(RecordActions, TheRecordOpensInTheKindAndModeOfTheRow) {
   run(*q);
   ASSERT_TRUE(select(*q, wholesale));
   ASSERT_GT(columnOf(*q, "类别"), 0);
-  Opened o = showRecord(*q, "record-wholesale.png");
+  Opened o = showRecord(*q, "record-wholesale.png", true);
   EXPECT_EQ(o.kind, "批发客户录入");
   EXPECT_EQ(o.mode, "修改");
   EXPECT_EQ(o.id, wholesale.toLongLong());
@@ -129,7 +132,7 @@ TEST_F(RecordActions, TheRecordOpensInTheKindAndModeOfTheRow) {
   auto sms = open("短信收发记录查询", "2024-01-01", "2024-12-31");
   run(*sms);
   ASSERT_TRUE(select(*sms, logged));
-  o = showRecord(*sms, "record-sms.png");
+  o = showRecord(*sms, "record-sms.png", true);
   EXPECT_EQ(o.kind, "短信收发记录录入");
   EXPECT_EQ(o.mode, "查看");
   EXPECT_EQ(o.id, logged.toLongLong());
