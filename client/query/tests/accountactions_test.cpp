@@ -109,6 +109,8 @@ TEST_F(AccountActions, ReceivableDueDatesFollowTheRowOrTheList) {
   ASSERT_GT(due, 0);
   ASSERT_GT(overdue, 0);
   EXPECT_EQ(q->StringGrid1->cell(overdue, row), "-60");  // the business date is 2024-02-01
+  q->resize(1366, 768);
+  picture(q.get(), "receivables.png");
   const QMap<QString, QString> before = column("maincheck", "coalesce(ysrq,'')");
 
   QStringList inputs;
@@ -225,6 +227,8 @@ TEST_F(AccountActions, ClearingPointsReachesTheListedCustomersOnly) {
   QStringList keys;
   for (int r : listed) keys << q->StringGrid1->cell(0, r);
   ASSERT_LT(keys.size(), all.toInt());
+  q->resize(1366, 768);
+  picture(q.get(), "partners.png");
 
   // A user other than 超级用户 is refused, whatever rights.
   setUser("店长");
