@@ -39,6 +39,7 @@ const client::WindowLink kRecordLink(
       w.WriteName = r.kind;
       w.DoType = r.mode;
       w.RecordId = r.id;
+      w.ContextArg = r.arg;
       w.exec();
       r.id = w.RecordId;
       r.saved = w.Saved;

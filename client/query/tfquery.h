@@ -213,6 +213,22 @@ class TFquery : public QDialog {
   void EquityMonthlyClick();
   void ItemAnalysisClick();
   void ReconcileClick();
+  // The customer account actions (accountactions.cpp): due dates and limits of partners, due dates
+  // and the settled mark of documents, the members' points cleared (超级用户 only).
+  void SetCreditTermClick();
+  void SetCreditLimitClick();
+  void SetReceivableDueClick();
+  void SetPayableDueClick();
+  void MarkReceivedClick();
+  void MarkPaidClick();
+  void ClearPointsClick();
+  // The record behind a row in the entry window, the result as a chart, the subject lists narrowed
+  // (recordactions.cpp); envelopes of the listed customers (queryenvelopes.cpp).
+  void ShowRecordClick();
+  void ChartClick();
+  void SubjectQueryClick();
+  void PrintEnvelopesClick();
+  QString ContinuousEnvelopes = QStringLiteral("false");
 
  public Q_SLOTS:
   void SpeedButton1Click();
