@@ -262,9 +262,9 @@ TEST_F(MessageActions, TheMassMessageIsRefusedWithoutItsPrerequisites) {
   registerAccount();
   db::Connection(TFquery::readsetPath())
       .exec("UPDATE readset SET ifr='false' WHERE rname='短信收发记录查询' AND setname='查询结果' AND cfname='手机号码'");
+  messages->clear();
   auto hidden = smsLog();
   select(*hidden, 1);
-  messages->clear();
   act(*hidden, "BulkSmsClick");
   EXPECT_EQ(messages->texts(), QStringList{"请先在显示设置中选中手机项目。"});
   EXPECT_TRUE(gateway.sentTexts().isEmpty());
@@ -283,7 +283,7 @@ TEST_F(MessageActions, AnAnswerSucceedsOnlyWhenEveryPartGoesOut) {
   EXPECT_EQ(messages->texts(), QStringList{"请先注册用户。"});
 
   registerAccount();
-  const QString k130 = QString(130, QChar(0x56DE));  // parts of 62, 62 and 6
+  const QString k130 = QString(62, QChar(0x56DE)) + QString(62, QChar(0x590D)) + QString(6, QChar(0x4FE1));  // three parts
   gateway.refuseText(k130.mid(62, 62));
   messages->clear();
   typeReply("13900000031", "旧", k130);
