@@ -87,6 +87,10 @@ void FakeSmsGateway::refuseDestination(const QString& number) {
   QMutexLocker lock(&mutex_);
   refused_ << number;
 }
+void FakeSmsGateway::refuseText(const QString& text) {
+  QMutexLocker lock(&mutex_);
+  refusedTexts_ << text;
+}
 void FakeSmsGateway::setPasswordResult(int code) {
   QMutexLocker lock(&mutex_);
   passwordResult_ = code;
@@ -142,6 +146,7 @@ QJsonObject FakeSmsGateway::answer(const QString& action, const QJsonObject& bod
   if (account.isEmpty()) return {{"result", -5}};
   if (action == QLatin1String("send")) {
     if (refused_.contains(body.value("destination").toString())) return {{"result", -9}};
+    if (refusedTexts_.contains(body.value("text").toString())) return {{"result", -9}};
     if (sendResult_ == 0)
       sent_.append({body.value("source").toString(), body.value("destination").toString(), body.value("text").toString()});
     return {{"result", sendResult_}};

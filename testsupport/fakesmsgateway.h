@@ -41,6 +41,7 @@ class FakeSmsGateway {
   void addAccount(const QString& account, const Account& a);
   void setSendResult(int code);      // what "send" answers; 0 by default
   void refuseDestination(const QString& number);  // "send" to it answers -9 (目的手机错误)
+  void refuseText(const QString& text);           // "send" of that text answers -9 whatever the number
   void setPasswordResult(int code);  // what "password" answers; 0 by default (then the password changes)
   void addWaiting(const Message& m);
   void setSilent(bool silent);       // accept connections, never answer
@@ -66,6 +67,7 @@ class FakeSmsGateway {
   QString accessCode_ = QStringLiteral("40617259");
   int sendResult_ = 0;
   QStringList refused_;
+  QStringList refusedTexts_;
   int passwordResult_ = 0;
   int passwordCalls_ = 0;
   bool silent_ = false;

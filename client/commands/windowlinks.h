@@ -19,7 +19,7 @@ struct WindowRequest {
   QString kind{};        // the window's kind field: WriteName, QueryKind, DialogKind, Mode
   QString mode{};        // DoType where the window takes one
   qint64 id = 0;         // the record handed over (0: none); afterwards the one the window reports
-  QString arg{};         // a further argument: a query's condition value
+  QString arg{};         // a further argument: a query's condition value, TFwbaseinfo's ContextArg
   QStringList values{};  // field values the window starts with ("customerid=12")
   // What the window answered.
   bool saved = false;    // it saved or changed a record

@@ -10,6 +10,7 @@
 #include "client/session/session.h"
 #include "client/session/shell.h"
 #include "client/commands/commandtable.h"
+#include "client/widgets/rowshift.h"
 #include "client/widgets/stringgrid.h"
 #include "common/rights.h"
 #include "platform/db/database.h"
@@ -554,21 +555,7 @@ void TFcheckinfo::deleteSelected(const QString& question) {
 }
 
 void TFcheckinfo::shiftUp(int row) {
-  widgets::StringGrid* g = StringGrid1;
-  const int last = g->rowCount() - 1;
-  const int numberCol = g->fixedCols() - 1;
-  for (int r = row; r < last; ++r) {
-    if (g->cell(0, r + 1).isEmpty()) {
-      g->clearRow(r);
-      g->setRowTextColor(r, QColor());
-      break;
-    }
-    for (int c = 0; c < g->colCount(); ++c) g->setCell(c, r, g->cell(c, r + 1));
-    g->setRowTextColor(r, g->rowTextColor(r + 1));
-    g->setCell(numberCol, r, QString::number(r));
-  }
-  g->clearRow(last);
-  g->setRowTextColor(last, QColor());
+  widgets::shiftRowsUp(*StringGrid1, row);
 }
 
 namespace documents {

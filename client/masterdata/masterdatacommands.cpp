@@ -39,7 +39,7 @@ const client::WindowLink kRecordLink(
       w.WriteName = r.kind;
       w.DoType = r.mode;
       w.RecordId = r.id;
-      w.ContextArg = r.arg;
+      w.ContextArg = r.arg;  // 消息录入: the recipient of a reply
       w.exec();
       r.id = w.RecordId;
       r.saved = w.Saved;

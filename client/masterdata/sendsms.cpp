@@ -4,6 +4,7 @@
 #include "tfbaseinfo.h"
 #include "tfwbaseinfo.h"
 
+#include "client/dialogs/gridsms.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/session/session.h"
 #include "client/session/sms.h"
@@ -87,21 +88,8 @@ void TFbaseinfo::SendMassSms() {
     ui::information(kNoAccount, this);
     return;
   }
-  // Row by row: each row's parts go out before the next row's. The tag has no name to take here, so
-  // the empty name removes it.
-  client::SmsSending total;
-  for (int r = std::max(1, StringGrid1->row()); r < StringGrid1->rowCount() && !StringGrid1->cell(0, r).isEmpty(); ++r) {
-    StringGrid1->setCurrent(StringGrid1->col(), r);
-    const QString numbers = StringGrid1->cell(mobileCol, r);
-    const client::SmsSending row = client::SendSmsToAll(*text, recipientsOf(numbers, QString(), QString()), kWay);
-    total.accepted += row.accepted;
-    total.refused += row.refused;
-    total.empty += numbers.isEmpty() ? 1 : row.empty;
-    if (!row.last.isEmpty()) total.last = row.last;
-  }
+  // The tag has no name column to take here, so it is removed; staff are logged without a customer.
+  const client::SmsSending total = dialogs::SendSmsDownGrid(*StringGrid1, *text, {.mobile = mobileCol}, kWay);
   if (total.lastAccepted()) client::KeepSmsText(kGeneral, *text);
-  ui::information(QStringLiteral("成功发送条数：") + QString::number(total.accepted) + QStringLiteral("   \n发送失败条数：") +
-                      QString::number(total.refused) + QStringLiteral("   \n手机号码为空或不正确条数：") +
-                      QString::number(total.empty) + QStringLiteral("    "),
-                  this);
+  ui::information(dialogs::SmsCountsText(total), this);
 }

@@ -229,6 +229,18 @@ class TFquery : public QDialog {
   void SubjectQueryClick();
   void PrintEnvelopesClick();
   QString ContinuousEnvelopes = QStringLiteral("false");
+  // Text messages, internal messages, customer notes and glasses states (tfquerymessages.cpp).
+  void BulkSmsClick();
+  void ReplySmsClick();
+  void CustomerRecordClick();
+  void DeleteSmsRecordClick();
+  void ClearSmsRecordsClick();
+  void SetDarevarStateClick();
+  void BatchSetDarevarStateClick();
+  void ReplyMessageClick();
+  void DeleteMessageClick();
+  void ClearMessagesClick();
+  void DeleteCustomerNoteClick();
 
  public Q_SLOTS:
   void SpeedButton1Click();
@@ -278,6 +290,10 @@ class TFquery : public QDialog {
   query::ReportConditionInput beginReportStatement(QString& sql, query::ComposeInput& definition) const;
   void appendReportConditions(QString& text, const query::ReportConditionInput& in);
   void wireDrillDown();
+  // The deletes, clears and state changes of tfquerymessages.cpp.
+  void deleteListedRow(const QString& table, const QString& question, const QString& right);
+  void clearListedRows(const QString& table, const QString& question, const QString& notListed);
+  void rerunAfterStateChange();
   // The definition's 排序 row and the places of result rows that follow a sort key.
   void storeSortRow(const QString& definition, const QString& clause, bool appends);
   void placeResultRows(const QString& definition, const QStringList& captions);
