@@ -59,7 +59,7 @@ const ActionRow kActions[] = {
     {"MakeTransferClick", nullptr},
     {"MakeSalesOrderClick", nullptr},
     {"MakePurchaseOrderClick", nullptr},
-    {"PurchaseChannelClick", nullptr},
+    {"PurchaseChannelClick", [](TFquery& q, QObject*) { q.PurchaseChannelClick(); }},
     {"EditPriceClick", nullptr},
     {"UniformPriceClick", nullptr},
     {"UniformDiscountClick", nullptr},
@@ -78,7 +78,7 @@ const ActionRow kActions[] = {
     {"BarcodeStocktakeClick", nullptr},
     {"LensStocktakeClick", nullptr},
     {"PriceModeClick", nullptr},
-    {"GoodsDistributionClick", nullptr},
+    {"GoodsDistributionClick", [](TFquery& q, QObject*) { q.GoodsDistributionClick(); }},
     {"SetStoreLimitsClick", nullptr},
     {"SetTotalLimitsClick", nullptr},
     {"BatchTotalLimitsClick", nullptr},
@@ -90,7 +90,7 @@ const ActionRow kActions[] = {
     {"SetCreditLimitClick", nullptr},
     {"SetCreditTermClick", nullptr},
     {"ReconcileClick", [](TFquery& q, QObject*) { q.ReconcileClick(); }},
-    {"PaymentDetailClick", nullptr},
+    {"PaymentDetailClick", [](TFquery& q, QObject*) { q.PaymentDetailClick(); }},
     {"ClearPointsClick", nullptr},
 };
 
