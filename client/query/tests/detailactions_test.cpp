@@ -334,7 +334,10 @@ TEST_F(DetailActions, StoreLimitsMoveDownAddUpAndNeedTheirRight) {
 TEST_F(DetailActions, GoodsDistributionAddsUpChartsWithoutTheTotalAndMatchesThePicker) {
   const QString g0 = goods[0];
   const QString goodsName = serverText("select name from goods where id=?", {g0});
+  // Stock in a second store as well: 3 pieces worth 100, an average cost of 33.33.
+  accountSetExec("UPDATE storegoods SET kcnumber=3, kcmoney=100 WHERE goodsid=? AND storeid=?", {g0, store2});
   const int stores = serverText("select count(*) from storegoods where goodsid=?", {g0}).toInt();
+  ASSERT_GE(stores, 3);
   auto q = open("库存查询");
   run(*q);
   ASSERT_TRUE(selectKey(*q, g0));
@@ -349,6 +352,7 @@ TEST_F(DetailActions, GoodsDistributionAddsUpChartsWithoutTheTotalAndMatchesTheP
   EXPECT_FALSE(query::workTables().hasTable(query::kReadTemp));
   EXPECT_EQ(drilled.header, (QStringList{goodsName, "成本均价"}));
   ASSERT_EQ(drilled.rows.size(), stores + 1);
+  EXPECT_EQ(drilled.rows.value(1).section('|', 1), store2Name + "|3|33.33|100");
   const QStringList totalRow = drilled.rows.last().split('|');
   EXPECT_EQ(totalRow.value(1), "全部仓库合计：");
   const double count = number(serverText("select sum(kcnumber) from storegoods where goodsid=?", {g0}));
