@@ -70,6 +70,12 @@ inline QList<WorkColumn> statementLayout(bool byCategory) {
   return out;
 }
 
+// The stock of one goods item per store and the total row (商品分布查询).
+inline QList<WorkColumn> stockSpreadLayout() {
+  return {{"id", WorkColumn::Integer}, {"storename", WorkColumn::Text}, {"kcnumber", WorkColumn::Float}, {"cbjj", WorkColumn::Float},
+          {"kcmoney", WorkColumn::Float}};
+}
+
 // The layout of readtemp that a detail kind reads; empty for a kind no ledger fills.
 inline QList<WorkColumn> workLayoutOf(const QString& detailKind) {
   if (detailKind == QStringLiteral("库存明细查询") || detailKind == QStringLiteral("进销存变动表明细查询")) return stockLedgerLayout();
@@ -80,6 +86,7 @@ inline QList<WorkColumn> workLayoutOf(const QString& detailKind) {
   if (detailKind == QStringLiteral("应收明细查询") || detailKind == QStringLiteral("应付明细查询")) return partnerLedgerLayout();
   if (detailKind == QStringLiteral("职员签到明细查询")) return signInLayout();
   if (detailKind == QStringLiteral("商品销售每月比较查询")) return goodsMonthLayout();
+  if (detailKind == QStringLiteral("商品分布查询")) return stockSpreadLayout();
   if (detailKind.endsWith(QStringLiteral("每月比较查询"))) return subjectMonthLayout();
   if (detailKind == QStringLiteral("商品销售单品分析查询")) return itemAnalysisLayout();
   if (detailKind == QStringLiteral("应收对帐查询") || detailKind == QStringLiteral("应付对帐查询")) return statementLayout(false);

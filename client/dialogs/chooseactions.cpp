@@ -7,6 +7,7 @@
 #include "tfdialog.h"
 
 #include "client/commands/windowlinks.h"
+#include "client/printing/printtables.h"
 #include "client/forms/entrylayout.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -16,7 +17,6 @@
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
 
-#include <QFile>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -81,8 +81,8 @@ void TFchoose::enableRecordActions() {
   SpeedButton8->setEnabled(!documentKind && k != QStringLiteral("科目选择") && k != kSameCustomer);
   // The record behind a row opens in its entry layout; customers in the layout of their class.
   SpeedButton6->setEnabled(!isAttributeKind() && (documentKind || isCustomerKind() || k == kSameCustomer || layout));
-  // 库存分布 stays off until its detail definition ships.
-  SpeedButton7->setEnabled(false);
+  // 库存分布: the stock of a goods row in every store, while several goods are chosen.
+  SpeedButton7->setEnabled(k == QStringLiteral("商品选择") && isMultiSelect());
 }
 
 QString TFchoose::currentId() const {
@@ -285,16 +285,20 @@ void TFchoose::SpeedButton6Click() {
 void TFchoose::SpeedButton7Click() {
   const QString id = currentId();
   if (id.isEmpty() || refused(QStringLiteral("库存查询权限"))) return;
-  const transport::OpenResult name = server().open(1, QStringLiteral("select name from goods where id=?"), {id});
+  bool whole = false;
+  const qint64 goodsId = id.toLongLong(&whole);
+  if (!whole) return;
+  const transport::OpenResult name = server().open(1, QStringLiteral("select name from goods where id=?"), {goodsId});
   {
     db::Connection readset(client::readsetPath());
     dialogs::PrepareStockSpreadHeader(readset, name.rows.isEmpty() ? QString() : db::valueText(name.rows.at(0).value(0)));
   }
-  const QString file = client::localTablePath(QStringLiteral("readtemp.db"));
-  {
-    db::Connection temp(file, db::OpenMode::Create);
-    dialogs::FillStockSpread(server(), temp, id.toLongLong());
-  }
-  // The detail window shows readtemp.db once the definition "商品分布查询" ships with it.
-  QFile::remove(file);
+  // The work table of the session's scratch store, where the detail window reads it.
+  db::Connection& work = printing::sessionStore().tables();
+  dialogs::FillStockSpread(server(), work, goodsId);
+  TFchoose* self = Fchoose;
+  client::WindowRequest detail{.parent = this, .kind = QStringLiteral("商品分布查询"), .arg = QStringLiteral("成本均价")};
+  client::openWindow(QStringLiteral("TFqdetail"), detail);
+  Fchoose = self;
+  work.exec(QStringLiteral("DROP TABLE IF EXISTS readtemp"));
 }

@@ -30,11 +30,14 @@ bool prepareGridPrint(db::Connection& layouts, db::Connection& tables, const Gri
   LayoutUpdater L(layouts, how.layoutName);
   db::Transaction t(layouts);
   if (how.emptyTop) L.emptyContents(kTop);
+  if (how.emptyDataColumns)
+    layouts.exec("UPDATE printset SET efname = '' WHERE pname = ? COLLATE NOCASE AND setname = ? COLLATE NOCASE", {how.layoutName, kTable});
   for (int i = 0; i < columns.headings.size(); ++i) {
     const QString& caption = columns.headings[i];
     L.provideColumn(caption, QStringLiteral("AB%1").arg(i + 1), i + 1, i == 0 ? std::optional(how.numberWidth) : how.newColumnWidth);
     const bool on = how.switchedOn.contains(caption, Qt::CaseInsensitive);
-    if (i > 0 && (how.renumber || on)) L.placeColumn(caption, how.renumber ? std::optional<qint64>(i + 1) : std::nullopt, on);
+    const bool placed = how.renumber || (on && how.placeSwitchedOn);
+    if (i > 0 && (how.renumber || on)) L.placeColumn(caption, placed ? std::optional<qint64>(i + 1) : std::nullopt, on);
   }
   QStringList kept = columns.headings;
   const int width = int(columns.headings.size());

@@ -42,6 +42,10 @@ struct GridPrint {
   bool renumber = false;
   // Captions whose existing rows are switched on again (key columns that must print).
   QStringList switchedOn{};
+  // Those rows also take their new place as ord (the others keep the user's).
+  bool placeSwitchedOn = false;
+  // Every table row's data column emptied first, so that rows of columns gone read none.
+  bool emptyDataColumns = false;
   // A further column after the grid's, captioned so, reading the data column AB177 (empty in every
   // row); added 20 mm wide. Empty: none.
   QString extraColumn{};

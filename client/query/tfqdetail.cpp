@@ -558,13 +558,33 @@ void TFqdetail::buildButtons() {
 }
 
 void TFqdetail::RunDetailQuery() {
-  const QList<Column> selected = resultColumns(true);
   // A build without a visible column has said so already and shows no rows.
   if (noColumns_) return;
-  if (selected.isEmpty()) {
+  if (resultColumns(true).isEmpty()) {
     ui::information(kNoResult, this);
     return;
   }
+  const QString sql = DetailSql();
+  {
+    db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
+    const auto first = local.queryOne(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {DetailKind});
+    LocalMode = (first && first->text("etname").compare(query::kReadTemp, Qt::CaseInsensitive) == 0) || forcedLocal(DetailKind);
+  }
+  LastSql = sql;
+  Fill fill(*this);
+  if (LocalMode) {
+    fill.add(query::readWorkTables(query::workTables(), sql));
+  } else {
+    ::data->SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool) {
+      fill.add(transport::OpenResult{columns, std::move(rows)});
+    });
+  }
+  fill.finish();
+  applyPriceBasis();
+  ShowDetailTotals();
+}
+
+QString TFqdetail::DetailSql() const {
   db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
   QStringList tables;
   for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {DetailKind}))
@@ -579,27 +599,19 @@ void TFqdetail::RunDetailQuery() {
     sql = QStringLiteral("select * ");
   } else {
     QStringList names;
-    for (const Column& c : selected) names << c.efname;
+    for (const Column& c : resultColumns(true)) names << c.efname;
     sql = QStringLiteral("select ") + names.join(QLatin1Char(','));
   }
   sql += QStringLiteral(" from ") + tables.join(QLatin1Char(','));
   sql += QLatin1Char(' ') + DetailWhere;
   if (const QString grouping = firstText("分组"); !grouping.isEmpty()) sql += QLatin1Char(' ') + grouping;
   if (const QString sorting = firstText("排序"); !sorting.isEmpty()) sql += QLatin1Char(' ') + sorting;
+  return sql;
+}
 
-  LocalMode = tables.value(0).compare(query::kReadTemp, Qt::CaseInsensitive) == 0 || forcedLocal(DetailKind);
-  LastSql = sql;
-  Fill fill(*this);
-  if (LocalMode) {
-    fill.add(query::readWorkTables(query::workTables(), sql));
-  } else {
-    ::data->SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool) {
-      fill.add(transport::OpenResult{columns, std::move(rows)});
-    });
-  }
-  fill.finish();
-  applyPriceBasis();
-  ShowDetailTotals();
+transport::OpenResult TFqdetail::ReadDetail(const QString& sql) const {
+  if (LocalMode) return query::readWorkTables(query::workTables(), sql);
+  return ::data->SocketConnection1.open(1, sql);
 }
 
 void TFqdetail::applyPriceBasis() {
@@ -693,8 +705,9 @@ void TFqdetail::FormClose() {
 }
 
 bool TFqdetail::actionBuilt(const QString& handler) {
-  return handler == QStringLiteral("ViewDocumentClick") || handler == QStringLiteral("DisplaySettingsClick") ||
-         handler == QStringLiteral("CloseClick") || handler == QStringLiteral("AutoStocktakeClick");
+  static const QStringList built{"ViewDocumentClick", "DisplaySettingsClick", "CloseClick", "AutoStocktakeClick", "PrintClick", "ShowRecordClick",
+                                 "ChartClick", "SetLimitsToTotalClick", "SetStoreLimitsClick", "SortClick", "LedgerClick"};
+  return built.contains(handler);
 }
 
 void TFqdetail::RunAction(const QString& handler) {
@@ -702,6 +715,13 @@ void TFqdetail::RunAction(const QString& handler) {
   else if (handler == QStringLiteral("DisplaySettingsClick")) DisplaySettingsClick();
   else if (handler == QStringLiteral("CloseClick")) CloseClick();
   else if (handler == QStringLiteral("AutoStocktakeClick")) AutoStocktakeClick();
+  else if (handler == QStringLiteral("PrintClick")) PrintClick();
+  else if (handler == QStringLiteral("ShowRecordClick")) ShowRecordClick();
+  else if (handler == QStringLiteral("ChartClick")) ChartClick();
+  else if (handler == QStringLiteral("SetLimitsToTotalClick")) SetLimitsToTotalClick();
+  else if (handler == QStringLiteral("SetStoreLimitsClick")) SetStoreLimitsClick();
+  else if (handler == QStringLiteral("SortClick")) SortClick();
+  else if (handler == QStringLiteral("LedgerClick")) LedgerClick();
 }
 
 void TFqdetail::StringGrid1DblClick() { RunAction(detailDrillHandler(DetailKind)); }

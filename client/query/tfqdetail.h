@@ -54,6 +54,10 @@ class TFqdetail : public QDialog {
   void BuildGridColumns();
   // Composes and runs the statement, fills the grid, the price basis and the footer.
   void RunDetailQuery();
+  // The statement of the kind's columns, tables, DetailWhere, grouping and sort, as RunDetailQuery runs it.
+  QString DetailSql() const;
+  // A statement read where the window reads: the work tables in local mode, else the server.
+  transport::OpenResult ReadDetail(const QString& sql) const;
   void ShowDetailTotals();
   // Stores changed widths and a changed column order in the definition.
   void FormClose();
@@ -65,6 +69,16 @@ class TFqdetail : public QDialog {
   void CloseClick();
   // 自动盘盈盘亏(&V) of 盘盈盘亏: the server writes the 报溢单 and 报损单 drafts of the counted rows.
   void AutoStocktakeClick();
+  // The bar's other actions (detailactions.cpp).
+  void PrintClick();
+  void ShowRecordClick();
+  void ChartClick();
+  void SetLimitsToTotalClick();
+  void SetStoreLimitsClick();
+  void SortClick();
+  void LedgerClick();
+  // The print layout of a kind: the kind less two characters, the two collection details whole, and 打印.
+  static QString printLayoutName(const QString& kind);
   // Runs a bottom button's action by its handler name; a handler without a body does nothing.
   virtual void RunAction(const QString& handler);
   static bool actionBuilt(const QString& handler);

@@ -241,6 +241,10 @@ class TFquery : public QDialog {
   void DeleteMessageClick();
   void ClearMessagesClick();
   void DeleteCustomerNoteClick();
+  // Drill-downs into the detail window (drilldowns.cpp): 回款详情, 商品分布 and 进货渠道.
+  void PaymentDetailClick();
+  void GoodsDistributionClick();
+  void PurchaseChannelClick();
 
  public Q_SLOTS:
   void SpeedButton1Click();

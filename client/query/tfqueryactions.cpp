@@ -60,7 +60,7 @@ const ActionRow kActions[] = {
     {"MakeTransferClick", [](TFquery& q, QObject*) { query::MakeTransfer(q); }},
     {"MakeSalesOrderClick", [](TFquery& q, QObject*) { query::MakeSalesOrder(q); }},
     {"MakePurchaseOrderClick", [](TFquery& q, QObject*) { query::MakePurchaseOrder(q); }},
-    {"PurchaseChannelClick", nullptr},
+    {"PurchaseChannelClick", [](TFquery& q, QObject*) { q.PurchaseChannelClick(); }},
     {"EditPriceClick", nullptr},
     {"UniformPriceClick", nullptr},
     {"UniformDiscountClick", nullptr},
@@ -79,7 +79,7 @@ const ActionRow kActions[] = {
     {"BarcodeStocktakeClick", nullptr},
     {"LensStocktakeClick", nullptr},
     {"PriceModeClick", nullptr},
-    {"GoodsDistributionClick", nullptr},
+    {"GoodsDistributionClick", [](TFquery& q, QObject*) { q.GoodsDistributionClick(); }},
     {"SetStoreLimitsClick", nullptr},
     {"SetTotalLimitsClick", nullptr},
     {"BatchTotalLimitsClick", nullptr},
@@ -91,7 +91,7 @@ const ActionRow kActions[] = {
     {"SetCreditLimitClick", [](TFquery& q, QObject*) { q.SetCreditLimitClick(); }},
     {"SetCreditTermClick", [](TFquery& q, QObject*) { q.SetCreditTermClick(); }},
     {"ReconcileClick", [](TFquery& q, QObject*) { q.ReconcileClick(); }},
-    {"PaymentDetailClick", nullptr},
+    {"PaymentDetailClick", [](TFquery& q, QObject*) { q.PaymentDetailClick(); }},
     {"ClearPointsClick", [](TFquery& q, QObject*) { q.ClearPointsClick(); }},
 };
 

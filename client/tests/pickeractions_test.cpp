@@ -120,7 +120,7 @@ TEST_F(PickerActionsTest, AddAndDetailsStayOffWhereTheEntryKindHasNoLayout) {
   notedit.FormShow();
   EXPECT_FALSE(notedit.SpeedButton1->isEnabled());
   EXPECT_FALSE(notedit.SpeedButton5->isEnabled());
-  EXPECT_FALSE(notedit.SpeedButton7->isEnabled());  // 库存分布 waits for its detail definition
+  EXPECT_FALSE(notedit.SpeedButton7->isEnabled());  // 库存分布 is for goods alone
 }
 
 // The store picker adds and shows stores in 仓库录入, the nation and occupation pickers add and change

@@ -274,13 +274,13 @@ TEST_F(DetailWindowTest, KindsBringTheirCaptionButtonsAndFooter) {
                           {"查询结果", 2, "应收增加", "sl"}, {"查询结果", 3, "应收减少", "je"}});
   auto w = open("应收明细查询");
   EXPECT_EQ(w->windowTitle(), "应收明细");
-  EXPECT_EQ(bar(*w), (QStringList{"查看凭证(&S)@5/75", "显示设置(&X)@80/75", "打印(&P)@155/75-", "退出(&C)@230/75"}));
+  EXPECT_EQ(bar(*w), (QStringList{"查看凭证(&S)@5/75", "显示设置(&X)@80/75", "打印(&P)@155/75", "退出(&C)@230/75"}));
   EXPECT_FALSE(w->StatusBar1->isHidden());
   EXPECT_EQ(w->statusTexts(), (QStringList{"     应收增加合计：10.75", "     应收减少合计：10.12"}));
 
   define("单仓库上下限设置", {{"查询表名", 0, "", "", "detailfixture"}, {"查询结果", 0, "", "id"}, {"查询结果", 1, "仓库", "name"}});
   auto limits = open("单仓库上下限设置");
-  EXPECT_EQ(bar(*limits), (QStringList{"设置为合计值(&H)@5/110-", "设置库存上下限(&S)@115/110-", "显示设置(&X)@225/75", "打印(&P)@300/75-",
+  EXPECT_EQ(bar(*limits), (QStringList{"设置为合计值(&H)@5/110", "设置库存上下限(&S)@115/110", "显示设置(&X)@225/75", "打印(&P)@300/75",
                                        "退出(&C)@375/75"}));
   EXPECT_TRUE(limits->StatusBar1->isHidden());
 
@@ -326,7 +326,7 @@ TEST_F(DetailWindowTest, DistributionTakesThePriceBasisTheUserMaySee) {
     auto w = open("商品分布查询", {}, c.basis);
     EXPECT_EQ(header(*w), c.header);
     EXPECT_EQ(rows(*w), c.rows);
-    EXPECT_TRUE(bar(*w).contains("图形表示(&T)@5/75-"));
+    EXPECT_TRUE(bar(*w).contains("图形表示(&T)@5/75"));
   }
   main->UserName = "超级用户";
 }
