@@ -462,7 +462,10 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                         handler == "ViewDocumentClick" ||
                         (handler == "SortClick" && sorting.contains(kind)) ||
                         (handler == "ShowLedgerDetail" && ledgers.contains(kind)) ||
-                        QStringList{"MonthlyCompareClick", "EquityMonthlyClick", "ItemAnalysisClick", "ReconcileClick"}.contains(handler);
+                        QStringList{"MonthlyCompareClick", "EquityMonthlyClick", "ItemAnalysisClick", "ReconcileClick"}.contains(handler) ||
+                        QStringList{"SetCreditTermClick", "SetCreditLimitClick", "SetReceivableDueClick", "SetPayableDueClick",
+                                    "MarkReceivedClick", "MarkPaidClick", "ClearPointsClick", "PrintEnvelopesClick", "ChartClick",
+                                    "SubjectQueryClick", "ShowRecordClick"}.contains(handler);
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
   }
