@@ -462,7 +462,11 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                         handler == "ViewDocumentClick" ||
                         (handler == "SortClick" && sorting.contains(kind)) ||
                         (handler == "ShowLedgerDetail" && ledgers.contains(kind)) ||
-                        QStringList{"MonthlyCompareClick", "EquityMonthlyClick", "ItemAnalysisClick", "ReconcileClick"}.contains(handler);
+                        QStringList{"MonthlyCompareClick", "EquityMonthlyClick", "ItemAnalysisClick", "ReconcileClick"}.contains(handler) ||
+                        QStringList{"EditDocumentClick", "ReverseDocumentClick", "MakeTemplateClick", "EditDraftClick", "DeleteDraftClick",
+                                    "ApproveAllDraftsClick", "MakePurchaseClick", "MakeTransferClick", "MakeSalesOrderClick",
+                                    "MakePurchaseOrderClick", "MakePriceAdjustClick", "MakeReceiptClick", "MakePaymentClick"}
+                            .contains(handler);
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
   }
