@@ -465,7 +465,11 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                         QStringList{"MonthlyCompareClick", "EquityMonthlyClick", "ItemAnalysisClick", "ReconcileClick"}.contains(handler) ||
                         QStringList{"SetCreditTermClick", "SetCreditLimitClick", "SetReceivableDueClick", "SetPayableDueClick",
                                     "MarkReceivedClick", "MarkPaidClick", "ClearPointsClick", "PrintEnvelopesClick", "ChartClick",
-                                    "SubjectQueryClick", "ShowRecordClick"}.contains(handler);
+                                    "SubjectQueryClick", "ShowRecordClick"}.contains(handler) ||
+                        QStringList{"EditDocumentClick", "ReverseDocumentClick", "MakeTemplateClick", "EditDraftClick", "DeleteDraftClick",
+                                    "ApproveAllDraftsClick", "MakePurchaseClick", "MakeTransferClick", "MakeSalesOrderClick",
+                                    "MakePurchaseOrderClick", "MakePriceAdjustClick", "MakeReceiptClick", "MakePaymentClick"}
+                            .contains(handler);
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
   }
