@@ -448,7 +448,9 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                             "商品价格查询", "库存盘点",     "消费群查询",   "客户备注记录查询",
                             "平均可销天数查询", "借进商品查询", "职员销售统计"};
   // The kinds whose detail definition ships: their 明细帐 acts, the others' waits for its rows.
-  const QStringList ledgers{"库存查询", "现金银行查询", "经营情况查询", "应收应付查询", "迟到早退查询", "库存盘点"};
+  const QStringList ledgers{"库存查询",     "现金银行查询", "经营情况查询", "应收应付查询", "迟到早退查询", "库存盘点",
+                            "应收单据查询", "应付单据查询", "同价调拨查询", "进货查询",     "商品销售查询", "客户销售查询",
+                            "销售成本查询", "借进商品查询", "职员回款统计", "供货商收款统计"};
   for (const QString& kind : kinds) {
     SpyQuery q(main.get());
     q.QueryKind = kind;
@@ -469,6 +471,11 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                         QStringList{"EditDocumentClick", "ReverseDocumentClick", "MakeTemplateClick", "EditDraftClick", "DeleteDraftClick",
                                     "ApproveAllDraftsClick", "MakePurchaseClick", "MakeTransferClick", "MakeSalesOrderClick",
                                     "MakePurchaseOrderClick", "MakePriceAdjustClick", "MakeReceiptClick", "MakePaymentClick"}
+                            .contains(handler) ||
+                        QStringList{"BulkSmsClick", "ReplySmsClick", "CustomerRecordClick", "DeleteSmsRecordClick",
+                                    "ClearSmsRecordsClick", "SetDarevarStateClick", "BatchSetDarevarStateClick",
+                                    "ReplyMessageClick", "DeleteMessageClick", "ClearMessagesClick", "DeleteCustomerNoteClick",
+                                    "PaymentDetailClick", "GoodsDistributionClick", "PurchaseChannelClick"}
                             .contains(handler);
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }
