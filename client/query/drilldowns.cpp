@@ -4,6 +4,7 @@
 
 #include "client/dialogs/stockspread.h"
 #include "client/query/computedledgers.h"
+#include "client/query/headerrows.h"
 #include "client/query/querysql.h"
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
@@ -62,29 +63,9 @@ std::optional<QString> purchaseChannelWhere(const QString& kind, const QString& 
 
 namespace {
 
-struct TakenRow {
-  qint64 rowid = 0;
-  QString cfname{}, content{};
-};
+using TakenRow = query::HeaderRow;
 
-QList<TakenRow> takenRows(db::Connection& local, const QString& rname) {
-  QList<TakenRow> out;
-  for (const db::Row& r : local.query(QStringLiteral("select rowid as rid, cfname, content from readset where rname=? and setname='查询条件' "
-                                                     "and ifr='true' order by rowid"),
-                                      {rname}))
-    out << TakenRow{r.integer("rid"), r.text("cfname"), r.text("content")};
-  return out;
-}
-
-const TakenRow* drillCaptioned(const QList<TakenRow>& rows, const QString& caption) {
-  for (const TakenRow& r : rows)
-    if (r.cfname.compare(caption, Qt::CaseInsensitive) == 0) return &r;
-  return nullptr;
-}
-
-void saveDrillRow(db::Connection& local, const TakenRow& r) {
-  local.exec(QStringLiteral("update readset set cfname=?, content=? where rowid=?"), {r.cfname, r.content, r.rowid});
-}
+QList<TakenRow> takenRows(db::Connection& local, const QString& rname) { return query::headerRows(local, rname, false); }
 
 // How the header of a detail kind takes the query window's values.
 struct DrillTransfer {
@@ -100,11 +81,11 @@ bool transferDrillHeader(db::Connection& local, QList<TakenRow>& rows, const QLi
   for (TakenRow& r : rows) {
     if (how.clearFirst) r.content.clear();
     if (special && special(r)) {
-      saveDrillRow(local, r);
+      query::saveHeaderRow(local, r);
       continue;
     }
     if (how.copySource)
-      if (const TakenRow* s = drillCaptioned(source, r.cfname)) r.content = s->content;
+      if (const TakenRow* s = query::rowCaptioned(source, r.cfname)) r.content = s->content;
     for (int c = 0; c < g.colCount(); ++c) {
       if (g.cell(c, 0) != r.cfname) continue;
       const QString cell = g.cell(c, row);
@@ -112,7 +93,7 @@ bool transferDrillHeader(db::Connection& local, QList<TakenRow>& rows, const QLi
       r.content = cell;
       if (how.firstColumnOnly) break;
     }
-    saveDrillRow(local, r);
+    query::saveHeaderRow(local, r);
   }
   return true;
 }
@@ -216,7 +197,7 @@ void TFquery::PurchaseChannelClick() {
         r.content = path;
         changed = true;
       }
-      if (changed) saveDrillRow(local, r);
+      if (changed) query::saveHeaderRow(local, r);
     }
   }
   TFqdetail detail(this);

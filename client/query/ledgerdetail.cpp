@@ -7,6 +7,7 @@
 #include "client/query/celltext.h"
 #include "client/query/computedledgers.h"
 #include "client/query/customtab.h"
+#include "client/query/headerrows.h"
 #include "client/query/querysql.h"
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
@@ -154,26 +155,9 @@ std::optional<QString> ledgerDetailWhere(const LedgerTailInput& in) {
 
 namespace {
 
-// The condition rows of a definition, as the detail's header shows them.
-struct HeaderRow {
-  qint64 rowid = 0;
-  QString cfname{}, content{};
-};
-
-QList<HeaderRow> headerRows(db::Connection& local, const QString& rname) {
-  QList<HeaderRow> out;
-  for (const db::Row& r : local.query(QStringLiteral("select rowid as rid, cfname, content from readset where rname=? and setname='查询条件' "
-                                                     "and ifr='true' order by ord, rowid"),
-                                      {rname}))
-    out << HeaderRow{r.integer("rid"), r.text("cfname"), r.text("content")};
-  return out;
-}
-
-HeaderRow* rowCaptioned(QList<HeaderRow>& rows, const QString& caption) {
-  for (HeaderRow& r : rows)
-    if (r.cfname.compare(caption, Qt::CaseInsensitive) == 0) return &r;
-  return nullptr;
-}
+using query::HeaderRow;
+using query::headerRows;
+using query::rowCaptioned;
 
 void setContent(QList<HeaderRow>& rows, const QString& caption, const QString& value) {
   for (HeaderRow& r : rows)
@@ -282,8 +266,7 @@ void TFquery::ShowLedgerDetail(QObject* sender) {
   }
   auto save = [&] {
     db::Transaction t(local);
-    for (const HeaderRow& r : rows)
-      local.exec(QStringLiteral("update readset set cfname=?, content=? where rowid=?"), {r.cfname, r.content, r.rowid});
+    for (const HeaderRow& r : rows) query::saveHeaderRow(local, r);
     t.commit();
   };
   save();
