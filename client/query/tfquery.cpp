@@ -327,7 +327,7 @@ void TFquery::ApplyPriceMode() {
     const QString quantity = g->cell(quantityCol, r);
     if (quantity.isEmpty()) continue;
     const auto p = db::parseNumber(price), q = db::parseNumber(quantity);
-    g->setCell(amountCol, r, p && q ? db::formatNumber(std::trunc(*p * *q * 100) / 100) : QString());
+    g->setCell(amountCol, r, p && q ? db::formatNumber(query::cutValue(*p * *q)) : QString());
   }
   g->setCell(priceCol, 0, PriceMode);
 }

@@ -116,7 +116,7 @@ void TFquery::ShowTotals() {
       const QString caption = items.at(i).section(QLatin1Char('='), 0, 0);
       const QString label = items.at(i).section(QLatin1Char('='), 1);
       double s = sum(column(caption));
-      if (kind == QStringLiteral("库存查询") && caption == QStringLiteral("库存金额")) s = std::trunc(s * 100) / 100;
+      if (kind == QStringLiteral("库存查询") && caption == QStringLiteral("库存金额")) s = query::cutValue(s);
       QString text = label + general(s);
       if (!CanSeeCost && row.masked == i) text = QString::fromUtf8(row.maskedText);
       panels.append({text, row.divisor > 0 ? W / row.divisor : 0});

@@ -111,6 +111,30 @@ TEST_F(QueryWindowTest, StockQueryFillsTheGridWithItsTotalsPriceBasisAndCostMask
   EXPECT_EQ(rows(*q).at(1), "2|G2|镜布|总店|块|0.333|3|0.99|/其它");
   EXPECT_EQ(q->statusTexts().last(), "     合计金额：418.49");
 
+  // The cut goes through the number's 15-digit text: in binary 2.30 x 1 x 100 truncates to 229.
+  {
+    widgets::StringGrid& g = *q->StringGrid1;
+    int quantityCol = -1, amountCol = -1;
+    for (int c = 0; c < g.colCount(); ++c) {
+      if (g.cell(c, 0) == "库存数量") quantityCol = c;
+      if (g.cell(c, 0) == "库存金额") amountCol = c;
+    }
+    ASSERT_GE(quantityCol, 0);
+    ASSERT_GE(amountCol, 0);
+    const struct {
+      const char *price, *quantity, *amount;
+    } cuts[] = {{"3.333", "3", "9.99"}, {"2.30", "1", "2.3"}, {"1.15", "1", "1.15"}, {"0.02", "2", "0.04"}};
+    for (int i = 0; i < 4; ++i) {
+      g.setCell(2, i + 1, cuts[i].price);  // the hidden retail price the basis reads
+      g.setCell(quantityCol, i + 1, cuts[i].quantity);
+    }
+    q->ApplyPriceMode();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g.cell(amountCol, i + 1), cuts[i].amount) << cuts[i].price << " x " << cuts[i].quantity;
+    g.setCell(amountCol, 5, "0");
+    q->ShowTotals();
+    EXPECT_EQ(q->statusTexts().last(), "     合计金额：13.48");  // 9.99 + 2.3 + 1.15 + 0.04 is 13.4799… in binary
+  }
+
   // Without the cost right: the average cost and the amount are masked, the columns after them keep
   // their own fields, and the amount total is masked.
   q->CanSeeCost = false;
