@@ -199,7 +199,6 @@ TEST_F(GoodsDocumentsTest, TwoDecimalPurchaseOfCentAmountsBooksNoDiscount) {
 class LoanDocumentsTest : public GoodsDocumentsTest {
  protected:
   QStringList customer;  // id, name: a wholesale customer
-  qint64 cash = 0;
   void SetUp() override {
     GoodsDocumentsTest::SetUp();
     const db::Row c = *books->queryOne("SELECT id, name FROM customer WHERE class LIKE '/批发客户%' AND NOT EXISTS (SELECT 1 FROM goodsinout l WHERE "

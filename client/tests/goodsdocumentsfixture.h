@@ -11,6 +11,7 @@
 #include "client/documents/tfwcheck.h"
 #include "client/printing/printtables.h"
 #include "client/commands/commandtable.h"
+#include "client/dialogs/tfdialog.h"
 #include "client/shell/navigator.h"
 #include "client/widgets/stringgrid.h"
 #include "common/settings.h"
@@ -78,6 +79,35 @@ class GoodsDocumentsTest : public DemoShopTest {
     // The entry window opened the print store on this root; the next test has a root of its own.
     printing::setStore(nullptr);
     DemoShopTest::TearDown();
+  }
+
+  // The drafts, orders and templates the demo left are removed, so that a test lists only its own;
+  // the posted books stay. buyers: two wholesale customers without a credit limit; cash: 现金.
+  QList<qint64> buyers;
+  qint64 cash = 0;
+  void keepPostedBooksOnly() {
+    db::Transaction t(*books);
+    const char* mine = "SELECT id FROM maincheck WHERE ifcheck = 'false' OR djtype LIKE '%模板'";
+    books->exec(QString("DELETE FROM detailcheck WHERE checkid IN (%1)").arg(mine));
+    books->exec(QString("DELETE FROM maincheck WHERE id IN (%1)").arg(mine));
+    for (const db::Row& r : books->query("SELECT id FROM customer WHERE class LIKE '/批发客户%' ORDER BY id LIMIT 2"))
+      buyers << r.integer("id");
+    books->exec("UPDATE customer SET ysuplimit = 0");
+    cash = db::valueInteger(books->scalar("SELECT id FROM subject WHERE name = '现金'"));
+    t.commit();
+    ASSERT_EQ(buyers.size(), 2);
+  }
+  void expectBooksHold() { EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList()); }
+  // The next input dialog: its kind; the controls set, then OK.
+  void answerDialog(const QString& kind, std::function<void(TFdialog*)> fill, QStringList* inputs = nullptr) {
+    script.then([kind, fill, inputs](QWidget* w) {
+      auto* d = qobject_cast<TFdialog*>(w);
+      ASSERT_NE(d, nullptr) << w->metaObject()->className();
+      EXPECT_EQ(d->DialogKind, kind);
+      if (inputs) *inputs = d->Inputs;
+      fill(d);
+      clickOk(d);
+    });
   }
 
   double real(const QString& sql, const QVariantList& params = {}) { return db::valueReal(books->scalar(sql, params)); }

@@ -30,21 +30,9 @@ inline const QString kAllAgain = "请再次确认是否真的全部审核？";
 
 class DocumentRowsTest : public GoodsDocumentsTest {
  protected:
-  QList<qint64> buyers;  // wholesale customers
-  qint64 cash = 0;
   void SetUp() override {
     GoodsDocumentsTest::SetUp();
-    db::Transaction t(*books);
-    // Only the drafts, orders and templates each test makes; the posted books stay as the demo left them.
-    const char* mine = "SELECT id FROM maincheck WHERE ifcheck = 'false' OR djtype LIKE '%模板'";
-    books->exec(QString("DELETE FROM detailcheck WHERE checkid IN (%1)").arg(mine));
-    books->exec(QString("DELETE FROM maincheck WHERE id IN (%1)").arg(mine));
-    for (const db::Row& r : books->query("SELECT id FROM customer WHERE class LIKE '/批发客户%' ORDER BY id LIMIT 2"))
-      buyers << r.integer("id");
-    books->exec("UPDATE customer SET ysuplimit = 0");
-    cash = db::valueInteger(books->scalar("SELECT id FROM subject WHERE name = '现金'"));
-    t.commit();
-    ASSERT_EQ(buyers.size(), 2);
+    keepPostedBooksOnly();
   }
 
   // A draft of type with one line of goods[item]: quantity × 50, nothing paid.
@@ -123,18 +111,6 @@ class DocumentRowsTest : public GoodsDocumentsTest {
   }
   QString field(qint64 id, const char* column = "ifcheck") { return text(QString("SELECT %1 FROM maincheck WHERE id = ?").arg(column), {id}); }
   QString heads() { return text("SELECT COUNT(*) FROM maincheck"); }
-  void expectBooksHold() { EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList()); }
-  // The next input dialog of kind: the controls set, then OK.
-  void answerDialog(const QString& kind, std::function<void(TFdialog*)> fill, QStringList* inputs = nullptr) {
-    script.then([kind, fill, inputs](QWidget* w) {
-      auto* d = qobject_cast<TFdialog*>(w);
-      ASSERT_NE(d, nullptr) << w->metaObject()->className();
-      EXPECT_EQ(d->DialogKind, kind);
-      if (inputs) *inputs = d->Inputs;
-      fill(d);
-      clickOk(d);
-    });
-  }
 };
 
 }  // namespace documentrows
