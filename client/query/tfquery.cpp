@@ -315,8 +315,8 @@ void TFquery::ApplyPriceMode() {
   if (source == 0) return;
   const bool masked = !CanSeeCost && (source == 1 || source == 4);
   for (int r = 1; r < g->rowCount(); ++r) {
+    // Masked in every grid row, the empty trailing ones too: no row may hint at a hidden price.
     if (masked) {
-      if (PriceMode == QStringLiteral("调拨价") && g->cell(0, r).isEmpty()) break;
       g->setCell(priceCol, r, kMask);
       g->setCell(amountCol, r, kMask);
       continue;

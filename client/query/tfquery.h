@@ -20,6 +20,7 @@ class QComboBox;
 class QFrame;
 class QRadioButton;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QScrollArea;
 class QTabWidget;
@@ -245,6 +246,24 @@ class TFquery : public QDialog {
   void PaymentDetailClick();
   void GoodsDistributionClick();
   void PurchaseChannelClick();
+  // Stock actions (stockactions.cpp): the price basis of 库存查询, the stock limits of
+  // 全部仓库上下限设置 and the stocktake sheet of 库存盘点.
+  void PriceModeClick();
+  void SetTotalLimitsClick();
+  void BatchTotalLimitsClick();
+  void BatchStoreLimitsClick();
+  void SetStoreLimitsClick();
+  void MakeStocktakeSheetClick();
+  void ClearStocktakeClick();
+  // 实际数量(&N): PopupMenu1 (单个输入, 批量输入) at the button.
+  void CountedQuantityClick(QObject* sender);
+  void N1Click();
+  void N2Click();
+  // mode: "单个输入" (the selected row, then the next) or "批量输入" (every listed row).
+  void EnterCountedQuantity(const QString& mode);
+  void BarcodeStocktakeClick();
+  void LensStocktakeClick();
+  QMenu* PopupMenu1 = nullptr;
 
  public Q_SLOTS:
   void SpeedButton1Click();

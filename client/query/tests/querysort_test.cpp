@@ -476,6 +476,10 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                                     "ClearSmsRecordsClick", "SetDarevarStateClick", "BatchSetDarevarStateClick",
                                     "ReplyMessageClick", "DeleteMessageClick", "ClearMessagesClick", "DeleteCustomerNoteClick",
                                     "PaymentDetailClick", "GoodsDistributionClick", "PurchaseChannelClick"}
+                            .contains(handler) ||
+                        QStringList{"PriceModeClick", "SetStoreLimitsClick", "SetTotalLimitsClick", "BatchTotalLimitsClick",
+                                    "BatchStoreLimitsClick", "MakeStocktakeSheetClick", "ClearStocktakeClick", "CountedQuantityClick",
+                                    "BarcodeStocktakeClick", "LensStocktakeClick"}
                             .contains(handler);
       EXPECT_EQ(b->isEnabled(), acts) << kind.toStdString() << " " << b->text().toStdString();
     }

@@ -87,7 +87,7 @@ TEST_F(QueryWindowTest, StockQueryFillsTheGridWithItsTotalsPriceBasisAndCostMask
   auto q = open("库存查询");
   EXPECT_EQ(q->windowTitle(), "库存查询");
   EXPECT_EQ(q->StringGrid1->fixedCols(), 7);  // goods id, four prices, store id, 行号
-  EXPECT_EQ(bar(*q), (QStringList{"价格方式(&J)@5-", "商品分布(&F)@82", "明细帐(&D)@159", "排序(&V)@236", "显示设置(&X)@313",
+  EXPECT_EQ(bar(*q), (QStringList{"价格方式(&J)@5", "商品分布(&F)@82", "明细帐(&D)@159", "排序(&V)@236", "显示设置(&X)@313",
                                   "打印(&P)@390", "退出(&C)@467"}));
   setEdit(*q, "商品全名", "镜");
   q->SpeedButton1Click();
