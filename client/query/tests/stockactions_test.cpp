@@ -11,6 +11,7 @@
 #include <QCborMap>
 #include <QCheckBox>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -136,8 +137,11 @@ TEST_F(StockActions, ThePriceBasisSwitchesInPlaceOrRunsAgain) {
   q->RunAction("PriceModeClick", nullptr);
   EXPECT_EQ(q->PriceMode, "成本均价");
   EXPECT_GT(columnOf(*q, "成本均价"), 0);
-  ASSERT_TRUE(select(*q, g0));
-  EXPECT_EQ(cell(*q, "库存数量", rowOf(*q, g0)).toDouble(), serverText("select sum(kcnumber) from storegoods where goodsid=?", {g0}).toDouble());
+  EXPECT_NE(querytest::gridRows(*q), shown);
+  double stock = 0;
+  for (int r : filledRows(*q))
+    if (q->StringGrid1->cell(0, r) == g0) stock += cell(*q, "库存数量", r).toDouble();
+  EXPECT_EQ(stock, serverText("select sum(kcnumber) from storegoods where goodsid=?", {g0}).toDouble());
 
   // Cancelled: nothing.
   cancelDialog();
@@ -405,6 +409,7 @@ TEST_F(StockActions, CountedQuantitiesByHandAndByBarcode) {
   widgets::StringGrid& g = *q->StringGrid1;
   g.setCurrent(g.fixedCols(), listed.first());
 
+  q->resize(1366, 768);
   QToolButton* button = barButton(*q, "实际数量(&N)");
   ASSERT_NE(button, nullptr);
   button->click();
@@ -416,9 +421,14 @@ TEST_F(StockActions, CountedQuantitiesByHandAndByBarcode) {
   QStringList items;
   for (QAction* a : q->PopupMenu1->actions()) items << a->text();
   EXPECT_EQ(items, QStringList({"单个输入", "批量输入"}));
-  picture(q.get(), "stocktake-popup.png");
-  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
-    q->PopupMenu1->grab().save(QDir(dir).filePath("stocktake-popup-menu.png"));
+  // The window with the popup drawn where it opened.
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
+    QPixmap shot = q->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(q->mapFromGlobal(q->PopupMenu1->pos()), q->PopupMenu1->grab());
+    painter.end();
+    shot.save(QDir(dir).filePath("stocktake-popup.png"));
+  }
 
   QStringList inputs;
   const QString shownFirst = cell(*q, "实际数量", listed.first());
