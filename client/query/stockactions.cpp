@@ -63,10 +63,10 @@ void nextStockRow(widgets::StringGrid& g, int row) {
 // A number as the grid shows it after a run.
 QString shownNumber(double v) { return query::floatText(v); }
 
-bool askStock(QWidget* parent, const QString& text) { return ui::messages().question(parent, QStringLiteral("提示"), text); }
+bool stockQuestion(QWidget* parent, const QString& text) { return ui::messages().question(parent, QStringLiteral("提示"), text); }
 
 // The dialog's answers; empty when cancelled.
-QStringList askDialog(QWidget* parent, const QString& kind, const QStringList& inputs = {}) {
+QStringList stockDialog(QWidget* parent, const QString& kind, const QStringList& inputs = {}) {
   TFdialog d(parent);
   d.DialogKind = kind;
   d.Inputs = inputs;
@@ -101,7 +101,7 @@ void writeCounted(qint64 id, double quantity) {
 
 void TFquery::PriceModeClick() {
   if (QueryKind != QStringLiteral("库存查询") || QueryMode.contains(QStringLiteral("按类"))) return;
-  const QStringList answer = askDialog(this, QStringLiteral("价格方式"));
+  const QStringList answer = stockDialog(this, QStringLiteral("价格方式"));
   if (answer.isEmpty() || answer.at(0) == PriceMode) return;
   PriceMode = answer.at(0);
   // The average cost comes from the stock itself: the query runs again.
@@ -118,7 +118,7 @@ void TFquery::SetTotalLimitsClick() {
   const std::optional<qint64> id = query::currentId(g);
   if (!id) return;
   const int row = g.row();
-  const QStringList limits = askDialog(this, QStringLiteral("设置库存上下限"), shownLimits(g, row));
+  const QStringList limits = stockDialog(this, QStringLiteral("设置库存上下限"), shownLimits(g, row));
   if (limits.size() < 2) return;
   const double up = db::parseNumber(limits.at(0)).value_or(0), down = db::parseNumber(limits.at(1)).value_or(0);
   ::data->SocketConnection1.execute(2, QStringLiteral("update goods set uplimit=?, downlimit=? where id=?"), {up, down, *id});
@@ -131,7 +131,7 @@ void TFquery::BatchTotalLimitsClick() {
   widgets::StringGrid& g = *StringGrid1;
   if (!query::currentId(g) || CurrentSql.isEmpty()) return;
   const int row = g.row();
-  const QStringList limits = askDialog(this, QStringLiteral("设置库存上下限"), shownLimits(g, row));
+  const QStringList limits = stockDialog(this, QStringLiteral("设置库存上下限"), shownLimits(g, row));
   if (limits.size() < 2) return;
   const double up = db::parseNumber(limits.at(0)).value_or(0), down = db::parseNumber(limits.at(1)).value_or(0);
   QString sql = QStringLiteral("update goods set uplimit=?, downlimit=?");
@@ -153,7 +153,7 @@ void TFquery::BatchStoreLimitsClick() {
   widgets::StringGrid& g = *StringGrid1;
   if (!query::currentId(g) || CurrentSql.isEmpty()) return;
   const QStringList shown = shownLimits(g, g.row());
-  const QStringList answer = askDialog(this, QStringLiteral("设置单个仓库上下限"), shown);
+  const QStringList answer = stockDialog(this, QStringLiteral("设置单个仓库上下限"), shown);
   if (answer.size() < 3) return;
   const transport::OpenResult store =
       ::data->SocketConnection1.open(1, QStringLiteral("select id from store where name=?"), {answer.at(0)});
@@ -220,7 +220,7 @@ void TFquery::MakeStocktakeSheetClick() {
   widgets::StringGrid& g = *StringGrid1;
   const QList<int> listed = stockListRows(g);
   if (listed.isEmpty()) {
-    if (!askStock(this, QStringLiteral("是否生成所有的盘点数据？"))) return;
+    if (!stockQuestion(this, QStringLiteral("是否生成所有的盘点数据？"))) return;
     {
       const query::BusyWindow busy(this);
       ::data->SocketConnection1.execute(2, QStringLiteral("update storegoods set pdnumber=kcnumber, pdmoney=kcmoney"));
@@ -228,7 +228,7 @@ void TFquery::MakeStocktakeSheetClick() {
     ui::information(QStringLiteral("盘点表已生成。"), this);
     return;
   }
-  if (!askStock(this, QStringLiteral("请确认是否生成当前所选的盘点数据？"))) return;
+  if (!stockQuestion(this, QStringLiteral("请确认是否生成当前所选的盘点数据？"))) return;
   // The listed keys as one value: a long list stays one statement and reaches no other store's rows.
   QStringList keys;
   for (int r : listed) keys << g.cell(0, r);
@@ -247,12 +247,12 @@ void TFquery::ClearStocktakeClick() {
   const QString reset = QStringLiteral("update storegoods set reallynumber=0, pdnumber=0, pdmoney=0, ifcheck=' '");
   const QList<int> listed = stockListRows(g);
   if (listed.isEmpty()) {
-    if (!askStock(this, QStringLiteral("是否清空所有的盘点数据？"))) return;
+    if (!stockQuestion(this, QStringLiteral("是否清空所有的盘点数据？"))) return;
     const query::BusyWindow busy(this);
     ::data->SocketConnection1.execute(2, reset);
     return;
   }
-  if (!askStock(this, QStringLiteral("请确认是否清空当前所选的盘点数据？"))) return;
+  if (!stockQuestion(this, QStringLiteral("请确认是否清空当前所选的盘点数据？"))) return;
   const int counted = stockColumn(g, kCounted), checked = stockColumn(g, kChecked), sheet = stockColumn(g, kSheetNumber);
   const query::BusyWindow busy(this);
   // Row by row, so that on a refusal the cells show what each row holds.
@@ -294,7 +294,7 @@ void TFquery::EnterCountedQuantity(const QString& mode) {
   if (!id) return;
   const int row = g.row();
   const int counted = stockColumn(g, kCounted), checked = stockColumn(g, kChecked);
-  const QStringList answer = askDialog(this, QStringLiteral("盘点数量"), {counted >= 0 ? g.cell(counted, row) : QString()});
+  const QStringList answer = stockDialog(this, QStringLiteral("盘点数量"), {counted >= 0 ? g.cell(counted, row) : QString()});
   if (answer.isEmpty()) return;
   const double quantity = db::parseNumber(answer.at(0)).value_or(0);
   const auto write = [&](int r, qint64 key) {
@@ -318,7 +318,7 @@ void TFquery::BarcodeStocktakeClick() {
   if (number < 0) return;
   const int counted = stockColumn(g, kCounted), checked = stockColumn(g, kChecked);
   for (;;) {
-    const QStringList answer = askDialog(this, QStringLiteral("条码盘点"));
+    const QStringList answer = stockDialog(this, QStringLiteral("条码盘点"));
     if (answer.isEmpty()) return;
     // A code not in the list changes nothing; the next scan follows at once.
     for (int r : stockListRows(g)) {
