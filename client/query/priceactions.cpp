@@ -11,6 +11,7 @@
 #include "platform/db/numbers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {

@@ -4,6 +4,7 @@
 #include "querysmoke.h"
 
 #include "client/dialogs/tfdialog.h"
+#include "client/query/celltext.h"
 
 #include <QCborMap>
 #include <QItemSelectionModel>
@@ -116,7 +117,10 @@ TEST_F(PriceActions, EditPriceKeepsAPriceTheListDoesNotShow) {
   QStringList inputs;
   answerDialog("修改商品价格", {{"edit1", "36.8"}, {"edit2", "30"}, {"edit4", "9.99"}, {"edit5", "28"}, {"edit6", "21.7"}}, &inputs, true,
                "price-dialog.png");
-  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(g->row(), row);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, g->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &twice);
   EXPECT_TRUE(script.done());
   EXPECT_EQ(inputs, preset);
   QMap<QString, QString> expected = before;
@@ -410,6 +414,26 @@ TEST_F(PriceActions, TheServerRefusesPriceWritesWithoutTheRight) {
   QStringList was = pricesBefore.split('|');
   EXPECT_EQ(goodsColumns({"lsprice", "price3", "lszk7", "name"}).value(one),
             QStringList({db::formatNumber(number(was.at(0)) * 0.5), "9.5", "0.55", was.at(6)}).join('|'));
+
+  // The window's own connection logged in as 库管员: 修改价格 is refused by the server, the refusal is
+  // shown, and neither the books nor the row change.
+  auto q = priceList();
+  const int row = filledRows(*q).first();
+  q->StringGrid1->setCurrent(q->StringGrid1->fixedCols(), row);
+  QCborMap login;
+  login.insert(QStringLiteral("name"), QStringLiteral("库管员"));
+  login.insert(QStringLiteral("password"), QString());
+  connection().request("login", login);
+  const QMap<QString, QString> before = goodsColumns(kPrices);
+  const QStringList shown = querytest::gridRows(*q);
+  messages->clear();
+  answerDialog("修改商品价格", {{"edit1", "1"}});
+  for (auto* b : q->Panel2->findChildren<QToolButton*>())
+    if (b->text() == "修改价格(&E)") b->click();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(messages->texts().size(), 1);
+  EXPECT_EQ(goodsColumns(kPrices), before);
+  EXPECT_EQ(querytest::gridRows(*q), shown);
 }
 
 }  // namespace
