@@ -5,6 +5,7 @@
 #include "client/query/customtab.h"
 #include "client/query/documentrows.h"
 #include "client/query/ledgerdetail.h"
+#include "client/query/priceactions.h"
 #include "client/query/queryactions.h"
 #include "client/query/querysort.h"
 #include "client/query/staffstats.h"
@@ -61,11 +62,11 @@ const ActionRow kActions[] = {
     {"MakeSalesOrderClick", [](TFquery& q, QObject*) { query::MakeSalesOrder(q); }},
     {"MakePurchaseOrderClick", [](TFquery& q, QObject*) { query::MakePurchaseOrder(q); }},
     {"PurchaseChannelClick", [](TFquery& q, QObject*) { q.PurchaseChannelClick(); }},
-    {"EditPriceClick", nullptr},
-    {"UniformPriceClick", nullptr},
-    {"UniformDiscountClick", nullptr},
-    {"EditRetailDiscountClick", nullptr},
-    {"UniformRetailDiscountClick", nullptr},
+    {"EditPriceClick", [](TFquery& q, QObject*) { query::EditPrice(q); }},
+    {"UniformPriceClick", [](TFquery& q, QObject*) { query::UniformPrice(q); }},
+    {"UniformDiscountClick", [](TFquery& q, QObject*) { query::UniformDiscount(q); }},
+    {"EditRetailDiscountClick", [](TFquery& q, QObject*) { query::EditRetailDiscount(q); }},
+    {"UniformRetailDiscountClick", [](TFquery& q, QObject*) { query::UniformRetailDiscount(q); }},
     {"ReverseDocumentClick", [](TFquery& q, QObject*) { query::ReverseDocument(q); }},
     {"EditDocumentClick", [](TFquery& q, QObject*) { query::EditDocument(q); }},
     {"MakeTemplateClick", [](TFquery& q, QObject*) { query::MakeTemplate(q); }},

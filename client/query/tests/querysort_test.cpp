@@ -468,6 +468,8 @@ TEST_F(SortWindowTest, EveryBarButtonNamesItsHandler) {
                         QStringList{"SetCreditTermClick", "SetCreditLimitClick", "SetReceivableDueClick", "SetPayableDueClick",
                                     "MarkReceivedClick", "MarkPaidClick", "ClearPointsClick", "PrintEnvelopesClick", "ChartClick",
                                     "SubjectQueryClick", "ShowRecordClick"}.contains(handler) ||
+                        QStringList{"EditPriceClick", "UniformPriceClick", "UniformDiscountClick", "EditRetailDiscountClick",
+                                    "UniformRetailDiscountClick"}.contains(handler) ||
                         QStringList{"EditDocumentClick", "ReverseDocumentClick", "MakeTemplateClick", "EditDraftClick", "DeleteDraftClick",
                                     "ApproveAllDraftsClick", "MakePurchaseClick", "MakeTransferClick", "MakeSalesOrderClick",
                                     "MakePurchaseOrderClick", "MakePriceAdjustClick", "MakeReceiptClick", "MakePaymentClick"}
