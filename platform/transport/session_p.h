@@ -10,6 +10,8 @@
 #include <QTcpServer>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -35,6 +37,11 @@ class Session : public QObject {
   void sendFrame(const QByteArray& frame);
   void sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params);
   void release();
+  // A "cancel" of the running "open": looked for now and then while its statement steps.
+  static int onProgress(void* session);
+  bool cancelAsked();
+  void takeWaitingRequests();
+  void answerFailure(qint64 id, const QString& kind, const QString& message);
 
   qintptr descriptor_;
   ServerOptions options_;
@@ -50,6 +57,13 @@ class Session : public QObject {
   bool serving_ = false;
   bool closeAfterServe_ = false;
   bool finished_ = false;
+  // Requests that came while another ran, taken off the socket to find a "cancel" among them;
+  // served in their order once it has answered. broken_ is a bad frame met there.
+  QList<QCborMap> pending_;
+  std::optional<FrameReader::Status> broken_;
+  std::optional<qint64> running_;    // the "open" that a "cancel" may stop, while it runs
+  std::optional<qint64> cancelled_;  // the last request a "cancel" stopped
+  std::chrono::steady_clock::time_point lastLook_{};
 };
 
 class Listener : public QTcpServer {
