@@ -12,7 +12,7 @@ namespace query {
 
 namespace {
 
-bool userInput(QEvent::Type t) {
+bool escapeBlocksInput(QEvent::Type t) {
   switch (t) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -69,7 +69,7 @@ class BusyWindow::Escape : public QObject {
       event->ignore();
       return true;
     }
-    if (!userInput(event->type())) return false;
+    if (!escapeBlocksInput(event->type())) return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escaped = true;
     return true;
   }
@@ -79,14 +79,14 @@ class BusyWindow::Escape : public QObject {
 };
 
 namespace {
-BusyWindow* outermost = nullptr;  // windows run on the one user-interface thread
+BusyWindow* outermostBusyWindow = nullptr;  // windows run on the one user-interface thread
 }  // namespace
 
 BusyWindow::BusyWindow(QWidget* w) : w_(w) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   w_->setEnabled(false);
-  if (outermost || !::data) return;
-  outermost = this;
+  if (outermostBusyWindow || !::data) return;
+  outermostBusyWindow = this;
   escape_ = std::make_unique<Escape>(w_);
   ::data->SocketConnection1.setWaiting([e = escape_.get()] { return e->waiting(); });
 }
@@ -94,8 +94,8 @@ BusyWindow::BusyWindow(QWidget* w) : w_(w) {
 BusyWindow::~BusyWindow() {
   w_->setEnabled(true);
   QApplication::restoreOverrideCursor();
-  if (outermost != this) return;
-  outermost = nullptr;
+  if (outermostBusyWindow != this) return;
+  outermostBusyWindow = nullptr;
   if (::data) ::data->SocketConnection1.setWaiting({});
   if (!escape_->escaped) return;
   // Given up: what the run filled is no result. The window closes as Esc closes it.
