@@ -146,6 +146,8 @@ void Session::start() {
     finish();
     return;
   }
+  // Answers go out whole at once: Nagle's wait for an acknowledgement held the tail of every frame.
+  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadyRead);
   connect(socket_, &QTcpSocket::disconnected, this, &Session::finish);
   try {
@@ -287,6 +289,10 @@ void Session::answerFailure(qint64 id, const QString& kind, const QString& messa
 void Session::sendFrame(const QByteArray& frame) {
   if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
   socket_->write(frame);
+  pushOut();
+}
+
+void Session::pushOut() {
   // Out now, not when the request is done: the rows of "open" go while the statement steps on.
   socket_->flush();
   // A large answer is not piled up in memory faster than the client reads it.
@@ -296,37 +302,39 @@ void Session::sendFrame(const QByteArray& frame) {
 
 void Session::sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params) {
   // The frames hold what okReply with "columns" (first frame), "rows" and "more" (all but the last)
-  // would, in that order, with the rows' bytes copied in as they were read. Each batch goes out as
-  // soon as it is cut, so that the client decodes one while the statement reads the next; only
-  // while an expression column has had nothing but NULLs are batches held, since the first frame
-  // carries the columns' final types.
+  // would, in that order. A frame goes out as its head, the batch's bytes as they were encoded (the
+  // socket keeps a reference to them, no copy) and its tail. Each batch goes out as soon as it is
+  // cut, so that the client decodes one while the statement reads the next; only while an
+  // expression column has had nothing but NULLs are batches held, since the first frame carries the
+  // columns' final types.
   QByteArray columns;
   QList<EncodedBatch> held;
-  auto frameOf = [&](const EncodedBatch& batch, bool more) {
+  auto sendBatch = [&](const EncodedBatch& batch, bool more) {
     const bool first = !columns.isEmpty();
-    QByteArray frame(4, Qt::Uninitialized);
-    frame.reserve(64 + columns.size() + batch.cbor.size());
-    CborWriter w(&frame);
-    w.startMap(3 + (first ? 1 : 0) + (more ? 1 : 0));
-    w.appendText("id", 2);
-    w.append(id);
-    w.appendText("ok", 2);
-    w.append(true);
-    if (first) {
-      w.appendText("columns", 7);
-      w.appendEncoded(columns);
-    }
-    w.appendText("rows", 4);
-    w.startArray(quint64(batch.rows));
-    w.appendEncoded(batch.cbor);
-    if (more) {
-      w.appendText("more", 4);
+    QByteArray head(4, Qt::Uninitialized);
+    head.reserve(64 + columns.size());
+    {
+      CborWriter w(&head);
+      w.startMap(3 + (first ? 1 : 0) + (more ? 1 : 0));
+      w.appendText("id", 2);
+      w.append(id);
+      w.appendText("ok", 2);
       w.append(true);
+      if (first) {
+        w.appendText("columns", 7);
+        w.appendEncoded(columns);
+      }
+      w.appendText("rows", 4);
+      w.startArray(quint64(batch.rows));
     }
-    w.finish();
-    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
+    static const QByteArray tail = QByteArray("\x64more\xf5", 6);
+    qToBigEndian<quint32>(quint32(head.size() - 4 + batch.cbor.size() + (more ? tail.size() : 0)), head.data());
     columns.clear();
-    return frame;
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    socket_->write(head);
+    socket_->write(batch.cbor);
+    if (more) socket_->write(tail);
+    pushOut();
   };
   bool started = false;
   reader.streamEncoded(sql, params, kBatchRows, kBatchBytes,
@@ -348,7 +356,7 @@ void Session::sendRows(qint64 id, GuardedReader reader, const QString& sql, cons
                            started = true;
                          }
                          for (qsizetype i = 0; i < held.size(); ++i)
-                           sendFrame(frameOf(held[i], !last || i + 1 < held.size()));
+                           sendBatch(held[i], !last || i + 1 < held.size());
                          held.clear();
                        });
 }

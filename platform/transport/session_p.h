@@ -35,6 +35,7 @@ class Session : public QObject {
   void serve(const QCborMap& request);
   void send(const QCborMap& message);
   void sendFrame(const QByteArray& frame);
+  void pushOut();  // what the socket holds goes out, waiting while the client is far behind
   void sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params);
   void release();
   // A "cancel" of the running "open": looked for now and then while its statement steps.
