@@ -153,8 +153,11 @@ int main(int argc, char** argv) {
   db::Connection c(gdb, db::OpenMode::ReadOnly);
   out << "wirebench: " << c.scalar("select count(*) from detailcheck").toLongLong() << " lines; median of " << args.runs
       << " runs; ms (process cpu ms)" << Qt::endl;
+  // WIREBENCH_ONLY=text measures only the queries whose name holds it (for a profiler's run).
+  const QString only = qEnvironmentVariable("WIREBENCH_ONLY");
   auto figure = [](const Timing& t) { return QStringLiteral("%1 (%2)").arg(t.ms, 0, 'f', 1).arg(t.cpuMs, 0, 'f', 1); };
   for (const Query& q : queries) {
+    if (!only.isEmpty() && !q.what.contains(only)) continue;
     transport::GuardedReader reader(c);
     // Warm the page cache once, so that the first measurement is not the only one reading the disk.
     reader.read(q.sql);
@@ -193,7 +196,7 @@ int main(int argc, char** argv) {
     }
     out << q.what << ": " << wire.rows << " rows, " << bytes / 1024 << " KiB of rows in " << frames.size() << " frames" << Qt::endl
         << "  directly (db rows) " << figure(rows) << ", provider reader " << figure(provider) << Qt::endl
-        << "  server encoding " << figure(encode) << ", client decoding " << figure(decode) << Qt::endl
+        << "  server encoding " << figure(encode) << ", client decoding " << figure(decode) << " (" << decode.rows << " rows)" << Qt::endl
         << "  over the transport " << figure(wire) << ", first batch at " << QString::number(bench::median(firsts), 'f', 1)
         << " ms; ratio to directly " << QString::number(rows.ms > 0 ? wire.ms / rows.ms : 0, 'f', 2) << Qt::endl;
   }

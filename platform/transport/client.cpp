@@ -19,6 +19,81 @@
 
 namespace transport {
 
+namespace {
+
+// One CBOR item of definite lengths skipped; false for anything else (an indefinite length, a
+// reserved head, nesting past any reply's, bytes that end early).
+bool skipItem(const uchar*& p, const uchar* end, int depth) {
+  if (p >= end || depth > 32) return false;
+  const int major = *p >> 5, info = *p & 0x1f;
+  ++p;
+  quint64 n = quint64(info);
+  if (info >= 24) {
+    if (info > 27) return false;
+    const int bytes = 1 << (info - 24);
+    if (end - p < bytes) return false;
+    n = 0;
+    for (int i = 0; i < bytes; ++i) n = (n << 8) | *p++;
+  }
+  switch (major) {
+    case 2:
+    case 3:
+      if (n > quint64(end - p)) return false;
+      p += n;
+      return true;
+    case 4:
+    case 5:
+      if (n > quint64(end - p)) return false;
+      for (quint64 i = 0; i < (major == 5 ? 2 * n : n); ++i)
+        if (!skipItem(p, end, depth + 1)) return false;
+      return true;
+    case 6:
+      return skipItem(p, end, depth + 1);
+    default:  // integers, simple values and floats: the head was all of it
+      return true;
+  }
+}
+
+// A reply's fields but its rows, which are only stepped over: the reading thread learns whose frame
+// it is and whether more follow, and the rows are made where they are used (values allocated by a
+// thread that lives for one request cost that thread's heap growing page by page). False when the
+// frame is not one map of definite lengths; decodeRowsMessage then takes it whole.
+bool fieldsBesideRows(const QByteArray& body, QCborMap* fields) {
+  const auto* begin = reinterpret_cast<const uchar*>(body.constData());
+  const uchar* end = begin + body.size();
+  const uchar* p = begin;
+  if (p >= end || (*p >> 5) != 5 || (*p & 0x1f) > 27) return false;
+  const uchar* head = p;
+  if (!skipItem(head, end, 0) || head != end) return false;  // the whole map is well formed
+  quint64 pairs = *p & 0x1f;
+  ++p;
+  if (pairs >= 24) {
+    const int bytes = 1 << (pairs - 24);
+    pairs = 0;
+    for (int i = 0; i < bytes; ++i) pairs = (pairs << 8) | *p++;
+  }
+  QCborMap out;
+  for (quint64 i = 0; i < pairs; ++i) {
+    if (end - p > 5 && std::memcmp(p, "\x64rows", 5) == 0) {
+      p += 5;
+      if (!skipItem(p, end, 1)) return false;
+      continue;
+    }
+    QCborValue kv[2];
+    for (QCborValue& v : kv) {
+      QCborStreamReader reader(reinterpret_cast<const char*>(p), end - p);
+      v = QCborValue::fromCbor(reader);
+      if (reader.lastError() != QCborError::NoError || reader.currentOffset() <= 0) return false;
+      p += reader.currentOffset();
+    }
+    out.insert(kv[0], kv[1]);
+  }
+  *fields = std::move(out);
+  return true;
+}
+
+}  // namespace
+
 struct ClientConnection::Impl {
   QTcpSocket socket;
   FrameReader reader{kDefaultMaxFrameBytes};
@@ -200,6 +275,13 @@ struct ClientConnection::Impl {
         if (!next.part.value(QStringLiteral("ok")).isTrue() || !next.part.value(QStringLiteral("more")).isTrue()) break;
         continue;
       }
+      if (!next.body.isEmpty()) {
+        QCborMap fields;
+        if (!decodeRowsMessage(next.body, &fields, &next.rows)) {
+          finish();
+          lost(QStringLiteral("answer is not a CBOR map"));
+        }
+      }
       const bool more = takeReply(reply, first, next.part);
       rows(reply, std::move(next.rows), !more);
       if (!more) break;
@@ -247,6 +329,7 @@ struct ClientConnection::Impl {
   struct Decoded {
     QCborMap part;
     QList<QVariantList> rows;
+    QByteArray body;  // when set, the rows are still in it: the caller's thread decodes them
     QString lost;  // set when the connection failed
   };
 
@@ -298,13 +381,16 @@ struct ClientConnection::Impl {
   void readFrames(qint64 id, FrameQueue& queue) {
     const int fd = int(socket.socketDescriptor());
     QByteArray chunk;
-    auto fail = [&](const QString& why) { queue.push(Decoded{{}, {}, why}); };
+    auto fail = [&](const QString& why) { queue.push(Decoded{{}, {}, {}, why}); };
     for (;;) {
       QByteArray body;
       switch (reader.nextBody(&body)) {
         case FrameReader::Status::Message: {
           Decoded d;
-          if (!decodeRowsMessage(body, &d.part, &d.rows)) return fail(QStringLiteral("answer is not a CBOR map"));
+          if (fieldsBesideRows(body, &d.part))
+            d.body = std::move(body);
+          else if (!decodeRowsMessage(body, &d.part, &d.rows))
+            return fail(QStringLiteral("answer is not a CBOR map"));
           const bool ours = d.part.value(QStringLiteral("id")) == QCborValue(id);
           const bool done = ours && (!d.part.value(QStringLiteral("ok")).isTrue() ||
                                      !d.part.value(QStringLiteral("more")).isTrue());
