@@ -13,6 +13,7 @@ FailureAction failureAction(const std::exception& failure) {
   if (dynamic_cast<const transport::ConnectionLostError*>(&failure)) return {{kConnectionLost}, true};
   if (dynamic_cast<const transport::BusyError*>(&failure)) return {{kBusy}, false};
   if (dynamic_cast<const transport::ConflictError*>(&failure)) return {{kChangedMeanwhile}, false};
+  if (dynamic_cast<const transport::CancelledError*>(&failure)) return {{}, false};  // given up by the user
   QString text;
   if (const auto* t = dynamic_cast<const transport::TransportError*>(&failure))
     text = t->message();

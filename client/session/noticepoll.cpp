@@ -8,6 +8,7 @@
 #include <QApplication>
 
 void Tdata::Timer4Timer() {
+  if (SocketConnection1.busy()) return;  // a run waits for its answer and lets events through
   const client::Session* s = client::session();
   if (!s || s->CanReadNews != common::reply::Status(true)) return;
   Timer4.stop();

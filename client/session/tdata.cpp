@@ -149,6 +149,7 @@ struct ResetWhenDone {
 }  // namespace
 
 void Tdata::Timer2Timer() {
+  if (SocketConnection1.busy()) return;  // a run waits for its answer and lets events through
   const QDateTime now = SmsClock ? SmsClock() : QDateTime::currentDateTime();
   const QString workDate = client::sessionWorkDate();
   // Greeting the customers of another day than today would send at the wrong time.
@@ -186,6 +187,7 @@ void Tdata::Timer2Timer() {
 }
 
 void Tdata::Timer3Timer() {
+  if (SocketConnection1.busy()) return;  // a run waits for its answer and lets events through
   if (!SmsBusy.isEmpty() && SmsBusy != kFalse) return;
   SmsBusy = kTrue;
   const ResetWhenDone end{SmsBusy};
@@ -197,6 +199,7 @@ void Tdata::Timer3Timer() {
 }
 
 void Tdata::Timer1Timer() {
+  if (SocketConnection1.busy()) return;  // a run waits for its answer and lets events through
   try {
     SocketConnection1.call(QStringLiteral("Isactive"));
   } catch (const std::exception&) {

@@ -14,9 +14,85 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace transport {
+
+namespace {
+
+// One CBOR item of definite lengths skipped; false for anything else (an indefinite length, a
+// reserved head, nesting past any reply's, bytes that end early).
+bool skipItem(const uchar*& p, const uchar* end, int depth) {
+  if (p >= end || depth > 32) return false;
+  const int major = *p >> 5, info = *p & 0x1f;
+  ++p;
+  quint64 n = quint64(info);
+  if (info >= 24) {
+    if (info > 27) return false;
+    const int bytes = 1 << (info - 24);
+    if (end - p < bytes) return false;
+    n = 0;
+    for (int i = 0; i < bytes; ++i) n = (n << 8) | *p++;
+  }
+  switch (major) {
+    case 2:
+    case 3:
+      if (n > quint64(end - p)) return false;
+      p += n;
+      return true;
+    case 4:
+    case 5:
+      if (n > quint64(end - p)) return false;
+      for (quint64 i = 0; i < (major == 5 ? 2 * n : n); ++i)
+        if (!skipItem(p, end, depth + 1)) return false;
+      return true;
+    case 6:
+      return skipItem(p, end, depth + 1);
+    default:  // integers, simple values and floats: the head was all of it
+      return true;
+  }
+}
+
+// A reply's fields but its rows, which are only stepped over: the reading thread learns whose frame
+// it is and whether more follow, and the rows are made where they are used (values allocated by a
+// thread that lives for one request cost that thread's heap growing page by page). False when the
+// frame is not one map of definite lengths; decodeRowsMessage then takes it whole.
+bool fieldsBesideRows(const QByteArray& body, QCborMap* fields) {
+  const auto* begin = reinterpret_cast<const uchar*>(body.constData());
+  const uchar* end = begin + body.size();
+  const uchar* p = begin;
+  if (p >= end || (*p >> 5) != 5 || (*p & 0x1f) > 27) return false;
+  const uchar* head = p;
+  if (!skipItem(head, end, 0) || head != end) return false;  // the whole map is well formed
+  quint64 pairs = *p & 0x1f;
+  ++p;
+  if (pairs >= 24) {
+    const int bytes = 1 << (pairs - 24);
+    pairs = 0;
+    for (int i = 0; i < bytes; ++i) pairs = (pairs << 8) | *p++;
+  }
+  QCborMap out;
+  for (quint64 i = 0; i < pairs; ++i) {
+    if (end - p > 5 && std::memcmp(p, "\x64rows", 5) == 0) {
+      p += 5;
+      if (!skipItem(p, end, 1)) return false;
+      continue;
+    }
+    QCborValue kv[2];
+    for (QCborValue& v : kv) {
+      QCborStreamReader reader(reinterpret_cast<const char*>(p), end - p);
+      v = QCborValue::fromCbor(reader);
+      if (reader.lastError() != QCborError::NoError || reader.currentOffset() <= 0) return false;
+      p += reader.currentOffset();
+    }
+    out.insert(kv[0], kv[1]);
+  }
+  *fields = std::move(out);
+  return true;
+}
+
+}  // namespace
 
 struct ClientConnection::Impl {
   QTcpSocket socket;
@@ -25,6 +101,47 @@ struct ClientConnection::Impl {
   qint64 nextId = 0;
   QString peer;
   QElapsedTimer sinceSent;  // started by every request
+  std::function<bool()> waiting;
+  bool cancelled = false;
+  bool busy = false;
+
+  static constexpr int kWaitSliceMs = 30;
+
+  // Marks the connection busy for one request; a second one asked meanwhile (from a waiting
+  // function's events) would read another's answer, so it is refused.
+  class Busy {
+   public:
+    explicit Busy(Impl* d) : d_(d) {
+      if (d_->busy) throw TransportError(QStringLiteral("the connection is busy with another request"));
+      if (d_->cancelled) throw CancelledError(QStringLiteral("the request was cancelled"));
+      d_->busy = true;
+    }
+    ~Busy() { d_->busy = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    Impl* d_;
+  };
+
+  // Asks the waiting function; true once the caller has given up.
+  bool ask() {
+    if (!cancelled && waiting && waiting()) cancelled = true;
+    return cancelled;
+  }
+
+  // Waits until the socket has something to read; false when it never will. With a waiting function
+  // the wait is cut into slices, each followed by ask(); a request that is not "open" is never
+  // stopped halfway, so its answer is still awaited.
+  bool waitReadable() {
+    if (!waiting) return socket.waitForReadyRead(-1) || socket.bytesAvailable() > 0;
+    for (;;) {
+      if (socket.waitForReadyRead(kWaitSliceMs) || socket.bytesAvailable() > 0) return true;
+      if (socket.state() != QAbstractSocket::ConnectedState || socket.error() != QAbstractSocket::SocketTimeoutError)
+        return false;
+      ask();
+    }
+  }
 
   [[noreturn]] void lost(const QString& why) {
     socket.abort();
@@ -55,8 +172,8 @@ struct ClientConnection::Impl {
       }
       if (socket.bytesAvailable() == 0) {
         if (socket.state() != QAbstractSocket::ConnectedState) lost(QStringLiteral("closed by the server"));
-        // Waits in the socket only; no events are dispatched meanwhile.
-        if (!socket.waitForReadyRead(-1) && socket.bytesAvailable() == 0) lost(socket.errorString());
+        // Waits in the socket; events are dispatched only by a waiting function.
+        if (!waitReadable()) lost(socket.errorString());
       }
       reader.append(socket.readAll());
     }
@@ -70,6 +187,7 @@ struct ClientConnection::Impl {
       const QString text = error.value(QStringLiteral("message")).toString();
       if (kind == QLatin1String(kind::Busy)) throw BusyError(text);
       if (kind == QLatin1String(kind::Conflict)) throw ConflictError(text);
+      if (kind == QLatin1String(kind::Cancelled)) throw CancelledError(text);
       throw ServerError(kind, text);
     }
     if (first) {
@@ -92,6 +210,7 @@ struct ClientConnection::Impl {
   // Sends one request and answers its reply (its first frame), the rows of all its frames joined
   // in the reply as a CBOR array.
   QCborMap exchange(const QString& op, const QCborMap& fields) {
+    const Busy busy(this);
     const qint64 id = send(op, fields);
     QCborMap reply;
     QCborArray joined;
@@ -119,6 +238,7 @@ struct ClientConnection::Impl {
   // this returns or throws.
   void exchangeRows(const QString& op, const QCborMap& fields,
                     const std::function<void(const QCborMap& first, QList<QVariantList>&& part, bool last)>& rows) {
+    const Busy busy(this);
     const qint64 id = send(op, fields);
     reader.append(socket.readAll());  // what the socket object holds already; the rest is still in the kernel
     FrameQueue queue;
@@ -134,22 +254,82 @@ struct ClientConnection::Impl {
 
     QCborMap reply;
     bool first = true;
+    // Once the caller gives up, a "cancel" goes out and the rest of the reply is passed over.
+    std::optional<qint64> cancel;
+    QElapsedTimer asked;
+    asked.start();
+    auto askNow = [&] {
+      asked.restart();
+      if (!cancel && ask()) cancel = sendCancel(id);
+    };
     for (;;) {
-      Decoded next = queue.pop();
+      if (waiting && !cancel && asked.hasExpired(kWaitSliceMs)) askNow();
+      Decoded next;
+      while (!queue.pop(&next, waiting && !cancel ? qMax<qint64>(0, kWaitSliceMs - asked.elapsed()) : -1)) askNow();
       if (!next.lost.isEmpty()) {
         finish();  // the thread is done with the reader before lost() resets it
         lost(next.lost);
       }
       if (next.part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours
+      if (cancel) {
+        if (!next.part.value(QStringLiteral("ok")).isTrue() || !next.part.value(QStringLiteral("more")).isTrue()) break;
+        continue;
+      }
+      if (!next.body.isEmpty()) {
+        QCborMap fields;
+        if (!decodeRowsMessage(next.body, &fields, &next.rows)) {
+          finish();
+          lost(QStringLiteral("answer is not a CBOR map"));
+        }
+      }
       const bool more = takeReply(reply, first, next.part);
       rows(reply, std::move(next.rows), !more);
       if (!more) break;
     }
+    if (!cancel) return;
+    finish();
+    // The cancel's own answer ("cancelled" or, from a server that does not know it, an error) ends it.
+    for (;;) {
+      const QByteArray body = readBody();
+      QCborMap part;
+      QList<QVariantList> ignored;
+      if (!decodeRowsMessage(body, &part, &ignored)) lost(QStringLiteral("answer is not a CBOR map"));
+      if (part.value(QStringLiteral("id")) == QCborValue(*cancel)) break;
+    }
+    throw CancelledError(QStringLiteral("the request was cancelled"));
+  }
+
+  // Sends "cancel" for request id straight on the descriptor: the socket object must not read, or
+  // wait, while the reading thread takes the frames. A failure is left to the reading thread.
+  qint64 sendCancel(qint64 id) {
+    const qint64 cancelId = ++nextId;
+    QCborMap message;
+    message.insert(QStringLiteral("id"), cancelId);
+    message.insert(QStringLiteral("op"), QStringLiteral("cancel"));
+    message.insert(QStringLiteral("request"), id);
+    const QByteArray frame = encodeFrame(message);
+    const int fd = int(socket.socketDescriptor());
+    qsizetype at = 0;
+    while (fd >= 0 && at < frame.size()) {
+      const ssize_t n = ::send(fd, frame.constData() + at, size_t(frame.size() - at), MSG_NOSIGNAL);
+      if (n > 0) {
+        at += n;
+      } else if (n < 0 && errno == EINTR) {
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+      } else {
+        break;
+      }
+    }
+    sinceSent.start();
+    return cancelId;
   }
 
   struct Decoded {
     QCborMap part;
     QList<QVariantList> rows;
+    QByteArray body;  // when set, the rows are still in it: the caller's thread decodes them
     QString lost;  // set when the connection failed
   };
 
@@ -165,13 +345,18 @@ struct ClientConnection::Impl {
       ready_.notify_one();
       return true;
     }
-    Decoded pop() {
+    // False when nothing came within waitMs (below 0: waits without end).
+    bool pop(Decoded* out, qint64 waitMs) {
       std::unique_lock lock(m_);
-      ready_.wait(lock, [&] { return !items_.empty(); });
-      Decoded d = std::move(items_.front());
+      auto ready = [&] { return !items_.empty(); };
+      if (waitMs < 0)
+        ready_.wait(lock, ready);
+      else if (!ready_.wait_for(lock, std::chrono::milliseconds(waitMs), ready))
+        return false;
+      *out = std::move(items_.front());
       items_.pop_front();
       room_.notify_one();
-      return d;
+      return true;
     }
     void stop() {
       std::lock_guard lock(m_);
@@ -196,13 +381,16 @@ struct ClientConnection::Impl {
   void readFrames(qint64 id, FrameQueue& queue) {
     const int fd = int(socket.socketDescriptor());
     QByteArray chunk;
-    auto fail = [&](const QString& why) { queue.push(Decoded{{}, {}, why}); };
+    auto fail = [&](const QString& why) { queue.push(Decoded{{}, {}, {}, why}); };
     for (;;) {
       QByteArray body;
       switch (reader.nextBody(&body)) {
         case FrameReader::Status::Message: {
           Decoded d;
-          if (!decodeRowsMessage(body, &d.part, &d.rows)) return fail(QStringLiteral("answer is not a CBOR map"));
+          if (fieldsBesideRows(body, &d.part))
+            d.body = std::move(body);
+          else if (!decodeRowsMessage(body, &d.part, &d.rows))
+            return fail(QStringLiteral("answer is not a CBOR map"));
           const bool ours = d.part.value(QStringLiteral("id")) == QCborValue(id);
           const bool done = ours && (!d.part.value(QStringLiteral("ok")).isTrue() ||
                                      !d.part.value(QStringLiteral("more")).isTrue());
@@ -261,6 +449,15 @@ void ClientConnection::close() {
   d->socket.abort();
   d->reader = FrameReader(d->maxFrameBytes);
 }
+
+void ClientConnection::setWaiting(std::function<bool()> waiting) {
+  d->waiting = std::move(waiting);
+  d->cancelled = false;
+}
+
+bool ClientConnection::cancelled() const { return d->cancelled; }
+
+bool ClientConnection::busy() const { return d->busy; }
 
 bool ClientConnection::isConnected() const { return d->socket.state() == QAbstractSocket::ConnectedState; }
 

@@ -45,7 +45,7 @@ class ClientConnection {
   OpenResult open(int provider, const QString& sql, const QVariantList& params = {});
   // The same "open" with the rows handed to batch frame by frame as they arrive, so that the caller's
   // work on one batch overlaps the server's reading of the next. A reading thread of its own takes
-  // the frames off the socket and decodes them a few batches ahead; batch runs on the calling thread,
+  // the frames off the socket a few batches ahead; their rows are decoded, and batch runs, on the calling thread,
   // and an exception it throws ends the request (its remaining frames are passed over by the next
   // one). Every call gives the columns; the last call may bring no rows. A failure after some batches throws as open() does: the rows
   // handed over so far are then no result.
@@ -58,6 +58,16 @@ class ClientConnection {
   // A sign of life during long local work, when no request runs and the program's timers do not:
   // pings when nothing was sent for periodMs, so at most once per period. Call it often.
   void keepAlive(int periodMs);
+  // While set, a request that waits for its answer calls waiting on the calling thread every few tens
+  // of milliseconds (a window lets its Esc through there). Once it answers true the connection stays
+  // cancelled until the next setWaiting: a running "open" is stopped on the server ("cancel") and
+  // throws CancelledError once the server has answered both; any other request runs to its end and
+  // answers; every later request throws CancelledError unsent. Without it a request waits in the
+  // socket alone. waiting must not use this connection (it is busy()).
+  void setWaiting(std::function<bool()> waiting);
+  bool cancelled() const;
+  // A request is on its way: a timer that fires while waiting lets events through leaves it alone.
+  bool busy() const;
   // Any request; fields are the request's besides id and op. Answers the reply (for "open" with the
   // row batches joined). Throws ServerError (or BusyError, ConflictError) on an error reply.
   QCborMap request(const QString& op, const QCborMap& fields = {});

@@ -17,6 +17,7 @@ inline constexpr const char* Conflict = "conflict";  // apply: a row changed sin
 inline constexpr const char* Busy = "busy";          // the database stayed locked past the busy timeout
 inline constexpr const char* Method = "method";      // a method's own error text
 inline constexpr const char* Internal = "internal";  // anything else; logged in full on the server
+inline constexpr const char* Cancelled = "cancelled";  // "open" stopped by the client's "cancel"
 }  // namespace kind
 
 // Thrown on the server side to answer a request with an error of a given kind.
@@ -75,6 +76,14 @@ class BusyError : public ServerError {
 class ConflictError : public ServerError {
  public:
   explicit ConflictError(const QString& message) : ServerError(kind::Conflict, message) {}
+};
+
+// The request was given up by the caller (its wait hook asked to stop): a row request was stopped
+// on the server, and the rows handed over so far are no result. Not a ServerError, so that no
+// handler of statement errors takes it for one.
+class CancelledError : public TransportError {
+ public:
+  using TransportError::TransportError;
 };
 
 }  // namespace transport

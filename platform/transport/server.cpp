@@ -17,6 +17,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
+#include <poll.h>
+
 namespace transport {
 
 Q_LOGGING_CATEGORY(lcTransport, "lumora.transport")
@@ -30,6 +34,10 @@ const QString kOp = QStringLiteral("op");
 constexpr int kBatchRows = 1000;
 constexpr qint64 kBatchBytes = 1024 * 1024;
 constexpr qint64 kWriteBacklog = 8 * 1024 * 1024;
+// How often a running "open" looks for a "cancel": SQLite calls back every kProgressSteps steps of
+// its machine, and the socket is looked at when kCancelLook has passed since the last look.
+constexpr int kProgressSteps = 1000;
+constexpr auto kCancelLook = std::chrono::milliseconds(20);
 
 QString textField(const QCborMap& request, const QString& name) {
   const QCborValue v = request.value(name);
@@ -138,6 +146,8 @@ void Session::start() {
     finish();
     return;
   }
+  // Answers go out whole at once: Nagle's wait for an acknowledgement held the tail of every frame.
+  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadyRead);
   connect(socket_, &QTcpSocket::disconnected, this, &Session::finish);
   try {
@@ -191,9 +201,16 @@ void Session::onReadyRead() {
   // them); the loop below takes them when the request has answered.
   if (finished_ || !socket_ || serving_) return;
   while (!finished_) {
-    if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
     QCborMap request;
-    const FrameReader::Status status = reader_.next(&request);
+    FrameReader::Status status = FrameReader::Status::Message;
+    if (!pending_.isEmpty()) {
+      request = pending_.takeFirst();
+    } else if (broken_) {
+      status = *broken_;
+    } else {
+      if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
+      status = reader_.next(&request);
+    }
     if (status == FrameReader::Status::NeedMore) {
       if (socket_->bytesAvailable() > 0) continue;
       return;
@@ -226,9 +243,56 @@ void Session::onReadyRead() {
 
 void Session::send(const QCborMap& message) { sendFrame(encodeFrame(message)); }
 
+int Session::onProgress(void* session) { return static_cast<Session*>(session)->cancelAsked() ? 1 : 0; }
+
+bool Session::cancelAsked() {
+  if (!running_) return false;
+  if (cancelled_ == running_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastLook_ < kCancelLook) return false;
+  lastLook_ = now;
+  takeWaitingRequests();
+  return cancelled_ == running_;
+}
+
+void Session::takeWaitingRequests() {
+  if (!socket_ || broken_) return;
+  if (socket_->bytesAvailable() == 0) {
+    // A look that finds nothing new costs one poll; the socket reads only when something came.
+    pollfd p{int(socket_->socketDescriptor()), POLLIN, 0};
+    if (p.fd >= 0 && ::poll(&p, 1, 0) > 0) socket_->waitForReadyRead(0);  // its readyRead finds the session serving
+  }
+  if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
+  // Requests sent together with the running one are in the reader already.
+  for (;;) {
+    QCborMap request;
+    const FrameReader::Status status = reader_.next(&request);
+    if (status == FrameReader::Status::NeedMore) return;
+    if (status != FrameReader::Status::Message) {
+      broken_ = status;  // met in its turn, after the requests before it
+      return;
+    }
+    const QCborValue target = request.value(QStringLiteral("request"));
+    if (request.value(kOp).toString() == QLatin1String("cancel") && target.isInteger() && running_ && target.toInteger() == *running_)
+      cancelled_ = running_;
+    pending_.append(request);
+  }
+}
+
+void Session::answerFailure(qint64 id, const QString& kind, const QString& message) {
+  if (id == cancelled_)
+    send(errorReply(id, kind::Cancelled, QStringLiteral("the request was cancelled")));
+  else
+    send(errorReply(id, kind, message));
+}
+
 void Session::sendFrame(const QByteArray& frame) {
   if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
   socket_->write(frame);
+  pushOut();
+}
+
+void Session::pushOut() {
   // Out now, not when the request is done: the rows of "open" go while the statement steps on.
   socket_->flush();
   // A large answer is not piled up in memory faster than the client reads it.
@@ -238,37 +302,39 @@ void Session::sendFrame(const QByteArray& frame) {
 
 void Session::sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params) {
   // The frames hold what okReply with "columns" (first frame), "rows" and "more" (all but the last)
-  // would, in that order, with the rows' bytes copied in as they were read. Each batch goes out as
-  // soon as it is cut, so that the client decodes one while the statement reads the next; only
-  // while an expression column has had nothing but NULLs are batches held, since the first frame
-  // carries the columns' final types.
+  // would, in that order. A frame goes out as its head, the batch's bytes as they were encoded (the
+  // socket keeps a reference to them, no copy) and its tail. Each batch goes out as soon as it is
+  // cut, so that the client decodes one while the statement reads the next; only while an
+  // expression column has had nothing but NULLs are batches held, since the first frame carries the
+  // columns' final types.
   QByteArray columns;
   QList<EncodedBatch> held;
-  auto frameOf = [&](const EncodedBatch& batch, bool more) {
+  auto sendBatch = [&](const EncodedBatch& batch, bool more) {
     const bool first = !columns.isEmpty();
-    QByteArray frame(4, Qt::Uninitialized);
-    frame.reserve(64 + columns.size() + batch.cbor.size());
-    CborWriter w(&frame);
-    w.startMap(3 + (first ? 1 : 0) + (more ? 1 : 0));
-    w.appendText("id", 2);
-    w.append(id);
-    w.appendText("ok", 2);
-    w.append(true);
-    if (first) {
-      w.appendText("columns", 7);
-      w.appendEncoded(columns);
-    }
-    w.appendText("rows", 4);
-    w.startArray(quint64(batch.rows));
-    w.appendEncoded(batch.cbor);
-    if (more) {
-      w.appendText("more", 4);
+    QByteArray head(4, Qt::Uninitialized);
+    head.reserve(64 + columns.size());
+    {
+      CborWriter w(&head);
+      w.startMap(3 + (first ? 1 : 0) + (more ? 1 : 0));
+      w.appendText("id", 2);
+      w.append(id);
+      w.appendText("ok", 2);
       w.append(true);
+      if (first) {
+        w.appendText("columns", 7);
+        w.appendEncoded(columns);
+      }
+      w.appendText("rows", 4);
+      w.startArray(quint64(batch.rows));
     }
-    w.finish();
-    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
+    static const QByteArray tail = QByteArray("\x64more\xf5", 6);
+    qToBigEndian<quint32>(quint32(head.size() - 4 + batch.cbor.size() + (more ? tail.size() : 0)), head.data());
     columns.clear();
-    return frame;
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    socket_->write(head);
+    socket_->write(batch.cbor);
+    if (more) socket_->write(tail);
+    pushOut();
   };
   bool started = false;
   reader.streamEncoded(sql, params, kBatchRows, kBatchBytes,
@@ -290,7 +356,7 @@ void Session::sendRows(qint64 id, GuardedReader reader, const QString& sql, cons
                            started = true;
                          }
                          for (qsizetype i = 0; i < held.size(); ++i)
-                           sendFrame(frameOf(held[i], !last || i + 1 < held.size()));
+                           sendBatch(held[i], !last || i + 1 < held.size());
                          held.clear();
                        });
 }
@@ -328,7 +394,28 @@ void Session::serve(const QCborMap& request) {
       checkProvider(request);
       const QString sql = textField(request, QStringLiteral("sql"));
       const QVariantList params = paramsField(request);
-      sendRows(id, GuardedReader(databaseOf(*handler_)), sql, params);
+      db::Connection& c = databaseOf(*handler_);
+      // The statement stops when the client cancels it; the watch ends with the request.
+      struct Watch {
+        Session* s;
+        sqlite3* db;
+        Watch(Session* session, sqlite3* handle, qint64 id) : s(session), db(handle) {
+          s->running_ = id;
+          s->lastLook_ = std::chrono::steady_clock::now();
+          sqlite3_progress_handler(db, kProgressSteps, &Session::onProgress, s);
+        }
+        ~Watch() {
+          sqlite3_progress_handler(db, 0, nullptr, nullptr);
+          s->running_.reset();
+        }
+      } watch(this, c.raw(), id);
+      sendRows(id, GuardedReader(c), sql, params);
+    } else if (op == QLatin1String("cancel")) {
+      const QCborValue target = request.value(QStringLiteral("request"));
+      if (!target.isInteger()) throw RequestError(kind::Invalid, QStringLiteral("\"request\" must be an integer"));
+      QCborMap reply = okReply(id);
+      reply.insert(QStringLiteral("cancelled"), cancelled_ == target.toInteger());
+      send(reply);
     } else if (op == QLatin1String("execute")) {
       checkProvider(request);
       const QString sql = textField(request, QStringLiteral("sql"));
@@ -361,12 +448,12 @@ void Session::serve(const QCborMap& request) {
       send(reply);
     }
   } catch (const RequestError& e) {
-    send(errorReply(id, e.kind(), e.message()));
+    answerFailure(id, e.kind(), e.message());
   } catch (const db::Error& e) {
-    send(errorReply(id, e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what())));
+    answerFailure(id, e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
-    qCWarning(lcTransport) << "session" << id_ << "request" << op << "failed:" << e.what();
-    send(errorReply(id, kind::Internal, QStringLiteral("internal server error")));
+    if (id != cancelled_) qCWarning(lcTransport) << "session" << id_ << "request" << op << "failed:" << e.what();
+    answerFailure(id, kind::Internal, QStringLiteral("internal server error"));
   }
 }
 

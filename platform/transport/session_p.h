@@ -10,6 +10,8 @@
 #include <QTcpServer>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -33,8 +35,14 @@ class Session : public QObject {
   void serve(const QCborMap& request);
   void send(const QCborMap& message);
   void sendFrame(const QByteArray& frame);
+  void pushOut();  // what the socket holds goes out, waiting while the client is far behind
   void sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params);
   void release();
+  // A "cancel" of the running "open": looked for now and then while its statement steps.
+  static int onProgress(void* session);
+  bool cancelAsked();
+  void takeWaitingRequests();
+  void answerFailure(qint64 id, const QString& kind, const QString& message);
 
   qintptr descriptor_;
   ServerOptions options_;
@@ -50,6 +58,13 @@ class Session : public QObject {
   bool serving_ = false;
   bool closeAfterServe_ = false;
   bool finished_ = false;
+  // Requests that came while another ran, taken off the socket to find a "cancel" among them;
+  // served in their order once it has answered. broken_ is a bad frame met there.
+  QList<QCborMap> pending_;
+  std::optional<FrameReader::Status> broken_;
+  std::optional<qint64> running_;    // the "open" that a "cancel" may stop, while it runs
+  std::optional<qint64> cancelled_;  // the last request a "cancel" stopped
+  std::chrono::steady_clock::time_point lastLook_{};
 };
 
 class Listener : public QTcpServer {
