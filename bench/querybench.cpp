@@ -23,6 +23,7 @@
 #include "platform/transport/client.h"
 #include "platform/transport/providersql.h"
 #include "server/admin/methods.h"
+#include "server/host/lineindex.h"
 #include "server/posting/methods.h"
 #include "server/records/methods.h"
 #include "server/testing/inprocessserver.h"
@@ -156,6 +157,11 @@ int main(int argc, char** argv) {
   }
   const QString gdb = QDir(root).filePath("data/darevar.gdb");
   const QString readset = QDir(root).filePath("data/readset.db");
+  {
+    // A set filled before the lines' covering index was shipped takes it as the server's first session would.
+    db::Connection c(gdb);
+    host::ensureLineIndex(c);
+  }
 
   // What is timed: the stock query as the window opens it, and the ledger on a day and over a month.
   struct Query {

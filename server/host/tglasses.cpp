@@ -8,6 +8,7 @@
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
 #include "server/host/fileops.h"
+#include "server/host/lineindex.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -100,6 +101,7 @@ bool Tglasses::openAccountSet(const QString& file) {
     c->exec("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)");
     // Reports read hundreds of thousands of lines: through the map they cost no read call a page.
     db::mapReads(*c);
+    ensureLineIndex(*c);
     db_ = std::move(c);
     openFile_ = file;
     return true;

@@ -5,6 +5,7 @@
 #include "querysmoke.h"
 
 #include "client/query/distribution.h"
+#include "client/query/movementpasses.h"
 #include "client/query/salesdistribution.h"
 #include "client/query/worktables.h"
 #include "data/rootgen.h"
@@ -77,6 +78,23 @@ TEST(SalesDistributionDefinition, OnlyTheShippedRowsTakeTheGroupedForm) {
   EXPECT_FALSE(terms.head.contains("goods.")) << terms.head.toStdString();
   EXPECT_TRUE(terms.goods.startsWith(" and goods.")) << terms.goods.toStdString();
   EXPECT_FALSE(terms.goods.contains("maincheck.")) << terms.goods.toStdString();
+}
+
+TEST(SalesDistributionDefinition, TheYearsLinesAreReadFromTheirCoveringIndex) {
+  QTemporaryDir root;
+  rootgen::ensureRoot(root.path());
+  db::Connection set(QDir(root.path()).filePath("data/darevar.gdb"), db::OpenMode::ReadOnly);
+  const QString year = QStringLiteral(" and maincheck.rq>='2024-01-01' and maincheck.rq<='2024-12-31'");
+  const QString statements[] = {
+      query::shippedSalesSql({year + " and (maincheck.djtype='truth' or maincheck.djtype='零售单')", {}}),
+      query::shippedSalesBlockSql({year, {}}, {}, kKind, {{"镜片", "/镜片", false}}),
+      query::shippedMovementSql({{"mv.rq>='2024-01-01'", true}, {"mv.rq<='2024-12-31'", true}}),
+  };
+  for (const QString& sql : statements) {
+    QStringList plan;
+    for (const db::Row& r : set.query("explain query plan " + sql)) plan << r.text("detail");
+    EXPECT_TRUE(plan.join('\n').contains("USING COVERING INDEX detailcheck_lines")) << plan.join('\n').toStdString();
+  }
 }
 
 class SalesDistributionPasses : public querysmoke::QueryDemoSet {

@@ -1,5 +1,6 @@
-// The sessions read their account set through a memory map: every connection the server opens on
-// a set maps it, and reads stay right while another connection grows and shrinks the file.
+// How the sessions read their account set: through a memory map on every connection the server
+// opens on a set, right while another connection grows and shrinks the file; and with the lines'
+// covering index, which a set made before it takes at its first session.
 #include "data/rootgen.h"
 #include "platform/db/database.h"
 #include "platform/db/mapping.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-class ReadMapping : public ::testing::Test {
+class SessionReading : public ::testing::Test {
  protected:
   testsupport::TempDir root;
   QString data = QDir(root.path()).filePath("data");
@@ -41,7 +42,7 @@ class ReadMapping : public ::testing::Test {
   }
 };
 
-TEST_F(ReadMapping, EverySetASessionOpensIsMapped) {
+TEST_F(SessionReading, EverySetASessionOpensIsMapped) {
   auto c = server->connect();
   EXPECT_EQ(c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(), db::kReadMapBytes);
   ASSERT_EQ(c->call("setzt", {"分店"}).value_or(QString()), "true");
@@ -49,7 +50,7 @@ TEST_F(ReadMapping, EverySetASessionOpensIsMapped) {
   EXPECT_EQ(c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(), db::kReadMapBytes);
 }
 
-TEST_F(ReadMapping, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
+TEST_F(SessionReading, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
   const QString file = QDir(data).filePath("darevar.gdb");
   db::Connection writer(file);
   writer.exec("CREATE TABLE mapprobe (id INTEGER PRIMARY KEY, x TEXT)");
@@ -82,6 +83,30 @@ TEST_F(ReadMapping, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
   // And grown again: the rows past the old end read as written.
   writer.exec("INSERT INTO mapprobe (id, x) VALUES (11, 'tail')");
   EXPECT_EQ(read(), (QList<qint64>{11, 10 * 2000 + 4, 11}));
+}
+
+TEST_F(SessionReading, ASetWithoutTheLinesIndexTakesItAsTheTemplateHasIt) {
+  auto columns = [](const QString& file) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    QStringList out;
+    for (const db::Row& r : c.query("SELECT name FROM pragma_index_info('detailcheck_lines') ORDER BY seqno")) out << r.text("name");
+    return out;
+  };
+  const QString set = QDir(data).filePath("darevar.gdb");
+  const QStringList shipped = columns(QDir(data).filePath("darevar_backup.gdb"));
+  EXPECT_EQ(shipped, QStringList({"checkid", "goodsid", "number", "rknumber", "rkmoney", "cknumber", "ckmoney"}));
+  {
+    db::Connection older(set);
+    older.exec("DROP INDEX detailcheck_lines");
+  }
+  ASSERT_TRUE(columns(set).isEmpty());
+  auto c = server->connect();
+  c->ping();
+  EXPECT_EQ(columns(set), shipped);
+  // A later session finds it there and changes nothing.
+  auto again = server->connect();
+  again->ping();
+  EXPECT_EQ(columns(set), shipped);
 }
 
 }  // namespace
