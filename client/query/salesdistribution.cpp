@@ -6,26 +6,26 @@ namespace query {
 
 namespace {
 
-const QString kShippedJoin = QStringLiteral(
+const QString kSalesJoin = QStringLiteral(
     "where maincheck.id=detailcheck.checkid and goods.id=detailcheck.goodsid and store.id=(case when maincheck.djtype='销售退货单' then "
     "maincheck.jhstoreid else maincheck.chstoreid end) and maincheck.ifcheck='true' and coalesce(maincheck.ifrollback,'')<>'true'");
-const QString kHeadState = QStringLiteral("maincheck.ifcheck='true' and coalesce(maincheck.ifrollback,'')<>'true'");
-const QString kLineStore = QStringLiteral("case when maincheck.djtype='销售退货单' then maincheck.jhstoreid else maincheck.chstoreid end");
+const QString kSalesHeadState = QStringLiteral("maincheck.ifcheck='true' and coalesce(maincheck.ifrollback,'')<>'true'");
+const QString kSalesLineStore = QStringLiteral("case when maincheck.djtype='销售退货单' then maincheck.jhstoreid else maincheck.chstoreid end");
 
-bool onHead(const ConditionDef& row) { return row.efname.startsWith(QStringLiteral("maincheck.")); }
+bool onSalesHead(const ConditionDef& row) { return row.efname.startsWith(QStringLiteral("maincheck.")); }
 
 // The lines the head terms keep, summed by goods and the store they count for, joined to the goods
 // and the store as the shipped join does (a line of no goods or no store counts nowhere).
-QString groupedLines(const SalesTerms& terms) {
+QString salesLines(const SalesTerms& terms) {
   return QStringLiteral(
              " from (select detailcheck.goodsid as goodsid,") +
-         kLineStore +
+         kSalesLineStore +
          QStringLiteral(" as sid,sum(detailcheck.number) as xsnumber from maincheck join detailcheck on detailcheck.checkid=maincheck.id where ") +
-         kHeadState + terms.head +
+         kSalesHeadState + terms.head +
          QStringLiteral(" group by detailcheck.goodsid,sid) l join goods on goods.id=l.goodsid join store on store.id=l.sid where 1=1") + terms.goods;
 }
 
-QString goodsTerms(const SalesTerms& terms, const QString& extra) {
+QString salesGoodsTerms(const SalesTerms& terms, const QString& extra) {
   SalesTerms t = terms;
   if (!extra.trimmed().isEmpty()) t.goods += QStringLiteral(" and ") + extra.trimmed();
   return t.goods;
@@ -42,14 +42,14 @@ bool shippedSalesDistribution(const QStringList& tables, const ReportConditionIn
       fixed << row.qstring;
       continue;
     }
-    if (!onHead(row) && !row.efname.startsWith(QStringLiteral("goods."))) return false;
+    if (!onSalesHead(row) && !row.efname.startsWith(QStringLiteral("goods."))) return false;
     if (row.efname.contains(QLatin1Char(','))) return false;  // looked up: its term is the lookup's
-    if (row.wobject == QStringLiteral("checkbox") && !onHead(row)) return false;
+    if (row.wobject == QStringLiteral("checkbox") && !onSalesHead(row)) return false;
     // The composed statement ticks a box after the first "truth'" of its text, wherever it stands.
     if (row.content.contains(QStringLiteral("truth"))) return false;
     if (in.controls.value(row.ord).text.contains(QStringLiteral("truth"))) return false;
   }
-  return fixed == QStringList{kShippedJoin};
+  return fixed == QStringList{kSalesJoin};
 }
 
 SalesTerms salesTerms(const ReportConditionInput& in) {
@@ -58,7 +58,7 @@ SalesTerms salesTerms(const ReportConditionInput& in) {
   goods.rows.clear();
   for (const ConditionDef& row : in.rows) {
     if (!row.qstring.isEmpty()) continue;
-    (onHead(row) ? head : goods).rows << row;
+    (onSalesHead(row) ? head : goods).rows << row;
   }
   // Each side composed after a WHERE of its own, so that its terms all join with " and ".
   QString h = QStringLiteral("where 1=1"), g = QStringLiteral("where 1=1");
@@ -69,19 +69,19 @@ SalesTerms salesTerms(const ReportConditionInput& in) {
 
 QString shippedSalesSql(const SalesTerms& terms, const QString& extraGoodsTerm) {
   SalesTerms t = terms;
-  t.goods = goodsTerms(terms, extraGoodsTerm);
+  t.goods = salesGoodsTerms(terms, extraGoodsTerm);
   return QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,store.name as storename,"
                         "sum(l.xsnumber) as xsnumber") +
-         groupedLines(t) + QStringLiteral(" group by goods.id,goods.number,goods.name,store.name order by goods.id");
+         salesLines(t) + QStringLiteral(" group by goods.id,goods.number,goods.name,store.name order by goods.id");
 }
 
 QString shippedSalesBlockSql(const SalesTerms& terms, const QString& extraGoodsTerm, const QString& kind, const QList<CategoryBlock>& blocks) {
   SalesTerms t = terms;
-  t.goods = goodsTerms(terms, extraGoodsTerm);
+  t.goods = salesGoodsTerms(terms, extraGoodsTerm);
   QString flags;
   for (int i = 0; i < blocks.size(); ++i)
     flags += QStringLiteral(",case when ") + blockTerm(kind, blocks.at(i)) + QStringLiteral(" then 1 else 0 end as b") + QString::number(i);
-  return QStringLiteral("select store.name as storename,sum(l.xsnumber) as xsnumber") + flags + groupedLines(t) +
+  return QStringLiteral("select store.name as storename,sum(l.xsnumber) as xsnumber") + flags + salesLines(t) +
          QStringLiteral(" group by goods.class,store.name");
 }
 
