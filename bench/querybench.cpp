@@ -14,13 +14,16 @@
 #include "client/query/distribution.h"
 #include "client/query/movementpasses.h"
 #include "client/query/reportconditions.h"
+#include "client/query/salesdistribution.h"
 #include "client/query/stockmovement.h"
 #include "data/rootgen.h"
 
 #include "platform/db/database.h"
+#include "platform/db/mapping.h"
 #include "platform/transport/client.h"
 #include "platform/transport/providersql.h"
 #include "server/admin/methods.h"
+#include "server/host/lineindex.h"
 #include "server/posting/methods.h"
 #include "server/records/methods.h"
 #include "server/testing/inprocessserver.h"
@@ -36,6 +39,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <unordered_map>
@@ -98,7 +102,7 @@ qint64 runReport(const Report& r, const Reader& read) {
 // The FROM list and the fixed condition rows of a definition after a select list; the edits named
 // hold those texts, the boxes stand as the definition stores them.
 QString reportStatement(const QString& readset, const QString& kind, const QString& select, const QMap<QString, QString>& edits,
-                        const QString& placeholder = {}) {
+                        const QString& placeholder = {}, query::ReportConditionInput* rows = nullptr) {
   db::Connection local(readset, db::OpenMode::ReadOnly);
   QStringList tables;
   for (const db::Row& r : local.query("select etname from readset where rname=? and setname='查询表名' order by rowid", {kind})) tables << r.text("etname");
@@ -113,6 +117,7 @@ QString reportStatement(const QString& readset, const QString& kind, const QStri
   }
   QString sql = select + QStringLiteral(" from ") + tables.join(QLatin1Char(','));
   query::appendReportConditions(sql, in);
+  if (rows) *rows = in;
   return sql;
 }
 
@@ -127,7 +132,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption linesOption("lines", "document lines to add to a new root (default 100000)", "N", "100000");
   const QCommandLineOption perDocOption("lines-per-document", "lines of each added sale (default 5)", "K", "5");
   const QCommandLineOption runsOption("runs", "runs of each query; the median is printed (default 3)", "R", "3");
-  parser.addOptions({cacheOption, rootOption, sizeOption, linesOption, perDocOption, runsOption});
+  const QCommandLineOption onlyOption("only", "time only the reports whose name holds one of these texts (comma-separated)", "TEXTS");
+  parser.addOptions({cacheOption, rootOption, sizeOption, linesOption, perDocOption, runsOption, onlyOption});
   parser.addHelpOption();
   parser.process(app);
 
@@ -151,6 +157,11 @@ int main(int argc, char** argv) {
   }
   const QString gdb = QDir(root).filePath("data/darevar.gdb");
   const QString readset = QDir(root).filePath("data/readset.db");
+  {
+    // A set filled before the lines' covering index was shipped takes it as the server's first session would.
+    db::Connection c(gdb);
+    host::ensureLineIndex(c);
+  }
 
   // What is timed: the stock query as the window opens it, and the ledger on a day and over a month.
   struct Query {
@@ -274,18 +285,45 @@ int main(int argc, char** argv) {
   }
   {
     // The sales distribution in its plain form (a row per document line) and grouped by goods and store.
-    auto distribution = [&](const QString& what, const QString& from, const QString& to, bool grouped) {
+    // The fast form (client/query/salesdistribution.h): the lines grouped by goods and store where
+    // they are read, the goods and store joined to the groups.
+    enum Form { PerLine, Grouped, Fast };
+    auto distribution = [&](const QString& what, const QString& from, const QString& to, Form form) {
+      query::ReportConditionInput rows;
       const QString sql = reportStatement(reportDefs, "商品销售分布查询",
                                           "select goods.id  as goodsid,goods.number as goodsnumber,goods.name as goodsname,"
                                           "store.name as storename,detailcheck.number as xsnumber",
-                                          {{"起始日期", from}, {"终止日期", to}}, "maincheck.djtype='truth'");
-      return Report{what + (grouped ? ", grouped" : ", per line"),
-                    {grouped ? query::groupedSalesDetailSql(sql) : sql + " order by goods.id"},
+                                          {{"起始日期", from}, {"终止日期", to}}, "maincheck.djtype='truth'", &rows);
+      const QString read = form == PerLine ? sql + " order by goods.id"
+                           : form == Grouped ? query::groupedSalesDetailSql(sql)
+                                             : query::shippedSalesSql(query::salesTerms(rows));
+      return Report{what + (form == PerLine ? ", per line" : form == Grouped ? ", grouped" : ", grouped, fast"),
+                    {read},
                     [&stores](const QList<transport::OpenResult>& r) { query::pivotByGoods(r[0], stores, "xsnumber"); }};
     };
-    for (bool grouped : {false, true})
-      reports << distribution("商品销售分布查询 one month", "2024-06-01", "2024-06-30", grouped)
-              << distribution("商品销售分布查询 the year", "2024-01-01", "2024-12-31", grouped);
+    for (Form form : {PerLine, Grouped, Fast})
+      reports << distribution("商品销售分布查询 one month", "2024-06-01", "2024-06-30", form)
+              << distribution("商品销售分布查询 the year", "2024-01-01", "2024-12-31", form);
+    {
+      // By category over the year: a statement per top-level category as the definition's own text
+      // reads it, and the fast form's one statement with a column per category.
+      query::ReportConditionInput rows;
+      const QString sql = reportStatement(reportDefs, "商品销售分布查询", "select store.name as storename,detailcheck.number as xsnumber",
+                                          {{"起始日期", "2024-01-01"}, {"终止日期", "2024-12-31"}}, "maincheck.djtype='truth'", &rows);
+      QList<query::CategoryBlock> blocks;
+      for (const QString& name : roots) blocks.append({name, "/" + name, false});
+      Report own{"商品销售分布查询 by category, the year", {}, [&stores](const QList<transport::OpenResult>& r) {
+                   for (const transport::OpenResult& block : r) query::sumByStore(block, stores, "xsnumber");
+                 }};
+      for (const query::CategoryBlock& b : blocks) own.statements << query::commonBlockSql(sql, "商品销售分布查询", b);
+      const qsizetype count = blocks.size();
+      reports << own
+              << Report{"商品销售分布查询 by category, the year, fast",
+                        {query::shippedSalesBlockSql(query::salesTerms(rows), {}, "商品销售分布查询", blocks)},
+                        [&stores, count](const QList<transport::OpenResult>& r) {
+                          for (const transport::OpenResult& block : query::salesByBlock(r[0], count)) query::sumByStore(block, stores, "xsnumber");
+                        }};
+    }
   }
   {
     // The stock ledger of the goods item with the most lines over the year, of every store and of one:
@@ -313,13 +351,22 @@ int main(int argc, char** argv) {
     }
     db::Connection c(gdb, db::OpenMode::ReadOnly);
     for (const Report& r : reports)
-      if (r.what.startsWith(QStringLiteral("库存明细")))
+      if (r.what.startsWith(QStringLiteral("库存明细")) || r.what.startsWith(QStringLiteral("商品销售分布查询 the year")))
         for (const QString& sql : r.statements)
           for (const db::Row& plan : c.query("explain query plan " + sql)) out << "    plan (" << r.what << "): " << plan.text("detail") << Qt::endl;
+  }
+  if (parser.isSet(onlyOption)) {
+    // The slow forms take minutes a run: a run may time only the reports it is about.
+    const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<Report> kept;
+    for (const Report& r : reports)
+      if (std::any_of(only.begin(), only.end(), [&r](const QString& text) { return r.what.contains(text); })) kept << r;
+    reports = kept;
   }
   std::vector<Timing> reportDirect;
   {
     db::Connection c(gdb, db::OpenMode::ReadOnly);
+    db::mapReads(c);  // as the server's sessions read
     transport::GuardedReader reader(c);
     const Reader read = [&reader](const QString& sql) {
       const transport::QueryResult r = reader.read(sql);
@@ -331,6 +378,7 @@ int main(int argc, char** argv) {
   std::vector<Timing> direct;
   {
     db::Connection c(gdb, db::OpenMode::ReadOnly);
+    db::mapReads(c);
     out << "querybench: " << QThread::idealThreadCount() << " cores; goods "
         << c.scalar("select count(*) from goods").toLongLong() << ", stock rows "
         << c.scalar("select count(*) from storegoods").toLongLong() << ", customers "

@@ -4,6 +4,7 @@
 #include "client/query/customtab.h"
 #include "client/query/distribution.h"
 #include "client/query/reportconditions.h"
+#include "client/query/salesdistribution.h"
 #include "client/query/tfquery.h"
 #include "client/query/worktables.h"
 #include "client/session/tdata.h"
@@ -96,6 +97,9 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   appendReportConditions(sql, in);
   if (!CategoryFilter.isEmpty()) query::appendTerm(sql, CategoryFilter.trimmed());
   CurrentSql = sql;
+  // The shipped sales definition reads its lines grouped where they are stored (salesdistribution.h).
+  const bool shippedSales = sales && query::shippedSalesDistribution(definitionRows.tables, in);
+  const query::SalesTerms split = shippedSales ? query::salesTerms(in) : query::SalesTerms{};
 
   const QString value = sales ? QStringLiteral("xsnumber") : QStringLiteral("kcnumber");
   const QString total = sales ? QStringLiteral("hjnumber") : QStringLiteral("kcnumber");
@@ -124,7 +128,8 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
     CurrentSql = sql;
     // One row per goods and store instead of one per document line, in the shipped order by goods.
     const bool grouped = sales && grouping.isEmpty() && sorting == QStringLiteral("order by goods.id");
-    const QList<query::DistributionRow> rows = query::pivotByGoods(c.open(1, grouped ? query::groupedSalesDetailSql(detail) : sql), stores, value);
+    const QString read = !grouped ? sql : shippedSales ? query::shippedSalesSql(split, CategoryFilter) : query::groupedSalesDetailSql(detail);
+    const QList<query::DistributionRow> rows = query::pivotByGoods(c.open(1, read), stores, value);
     db::Transaction t(work);
     query::createWorkTable(work, query::kReadTemp, fields);
     for (const query::DistributionRow& r : rows) query::appendWorkRow(work, query::kReadTemp, names, values(r, {r.id, r.number, r.name}));
@@ -132,8 +137,15 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   } else {
     db::Transaction t(work);
     query::createWorkTable(work, query::kReadTemp, fields);
-    for (const query::CategoryBlock& b : currentCategoryBlocks()) {
-      const query::DistributionRow row = query::sumByStore(c.open(1, query::commonBlockSql(CurrentSql, QueryKind, b)), stores, value);
+    const QList<query::CategoryBlock> blocks = currentCategoryBlocks();
+    // The shipped sales definition: every block from one grouped reading of the lines.
+    const QList<transport::OpenResult> grouped =
+        shippedSales && !blocks.isEmpty() ? query::salesByBlock(c.open(1, query::shippedSalesBlockSql(split, CategoryFilter, QueryKind, blocks)), blocks.size())
+                                          : QList<transport::OpenResult>{};
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+      const query::CategoryBlock& b = blocks.at(i);
+      const query::DistributionRow row =
+          query::sumByStore(grouped.isEmpty() ? c.open(1, query::commonBlockSql(CurrentSql, QueryKind, b)) : grouped.at(i), stores, value);
       query::appendWorkRow(work, query::kReadTemp, names, values(row, {QVariant(), b.label}));
     }
     t.commit();

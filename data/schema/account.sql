@@ -136,6 +136,9 @@ CREATE TABLE detailcheck (
 );
 CREATE INDEX detailcheck_check ON detailcheck (checkid);
 CREATE INDEX detailcheck_goods ON detailcheck (goodsid);
+-- The lines of a document with what the stock movement and sales distribution reports sum: their
+-- year's reading never leaves the index (server/host/lineindex.cpp adds it to older sets).
+CREATE INDEX detailcheck_lines ON detailcheck (checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney);
 
 -- Customers and suppliers; the class root is /零售客户, /批发客户 or /供货商.
 CREATE TABLE customer (

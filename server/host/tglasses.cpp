@@ -4,9 +4,11 @@
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
+#include "platform/db/mapping.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
 #include "server/host/fileops.h"
+#include "server/host/lineindex.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -97,6 +99,9 @@ bool Tglasses::openAccountSet(const QString& file) {
     c->scalar("SELECT count(*) FROM systemset");  // a file that is no database fails here
     // Sets made before the gateway account moved to the server lack its table.
     c->exec("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)");
+    // Reports read hundreds of thousands of lines: through the map they cost no read call a page.
+    db::mapReads(*c);
+    ensureLineIndex(*c);
     db_ = std::move(c);
     openFile_ = file;
     return true;

@@ -1,0 +1,112 @@
+// How the sessions read their account set: through a memory map on every connection the server
+// opens on a set, right while another connection grows and shrinks the file; and with the lines'
+// covering index, which a set made before it takes at its first session.
+#include "data/rootgen.h"
+#include "platform/db/database.h"
+#include "platform/db/mapping.h"
+#include "server/admin/login.h"
+#include "server/testing/inprocessserver.h"
+#include "testsupport/tempdir.h"
+
+#include <QCborMap>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SessionReading : public ::testing::Test {
+ protected:
+  testsupport::TempDir root;
+  QString data = QDir(root.path()).filePath("data");
+  std::unique_ptr<servertest::InProcessServer> server;
+
+  void SetUp() override {
+    rootgen::ensureRoot(root.path());
+    QFile::copy(QDir(data).filePath("darevar_backup.gdb"), QDir(data).filePath("branch.gdb"));
+    {
+      db::Connection c(QDir(data).filePath("systemset.db"));
+      c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) VALUES (90, '帐套设置', '默认帐套', 'darevar', '√'),"
+             "(91, '帐套设置', '分店', 'branch', '')");
+    }
+    admin::registerLogin();
+    // The size of the map the session's own connection asks for, whatever set it has open.
+    host::Tglasses::registerOp("test.mapsize", [](host::Tglasses& s, const QCborMap&) {
+      QCborMap reply;
+      reply.insert(QStringLiteral("bytes"), s.requireDatabase().scalar("PRAGMA mmap_size").toLongLong());
+      return reply;
+    });
+    server = std::make_unique<servertest::InProcessServer>(root.path(), servertest::superUserOn("2024-06-30"));
+    ASSERT_TRUE(server->ready()) << server->started.message.toStdString();
+  }
+};
+
+TEST_F(SessionReading, EverySetASessionOpensIsMapped) {
+  auto c = server->connect();
+  EXPECT_EQ(c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(), db::kReadMapBytes);
+  ASSERT_EQ(c->call("setzt", {"分店"}).value_or(QString()), "true");
+  c->request("login", QCborMap{{QStringLiteral("name"), QStringLiteral("超级用户")}, {QStringLiteral("password"), QString()}});
+  EXPECT_EQ(c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(), db::kReadMapBytes);
+}
+
+TEST_F(SessionReading, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
+  const QString file = QDir(data).filePath("darevar.gdb");
+  db::Connection writer(file);
+  writer.exec("CREATE TABLE mapprobe (id INTEGER PRIMARY KEY, x TEXT)");
+  auto c = server->connect();
+  auto read = [&] {
+    const QVariantList row = c->open(1, "SELECT count(*), coalesce(sum(length(x)), 0), coalesce(max(id), 0) FROM mapprobe").rows.value(0);
+    return QList<qint64>{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong()};
+  };
+  EXPECT_EQ(read(), (QList<qint64>{0, 0, 0}));
+  const qint64 before = QFileInfo(file).size();
+
+  // Grown by about 8 MB past what the session read before, and the pages moved into the file.
+  {
+    db::Transaction t(writer);
+    for (int i = 1; i <= 4000; ++i) writer.exec("INSERT INTO mapprobe (id, x) VALUES (?, ?)", {i, QString(2000, QChar('a' + i % 26))});
+    t.commit();
+  }
+  writer.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const qint64 grown = QFileInfo(file).size();
+  EXPECT_GT(grown, before + 4000 * 2000);
+  EXPECT_EQ(read(), (QList<qint64>{4000, 4000 * 2000, 4000}));
+
+  // Most of it gone and the file cut short below the pages the session's map last covered.
+  writer.exec("DELETE FROM mapprobe WHERE id > 10");
+  writer.exec("VACUUM");
+  writer.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  EXPECT_LT(QFileInfo(file).size(), grown / 2);
+  EXPECT_EQ(read(), (QList<qint64>{10, 10 * 2000, 10}));
+
+  // And grown again: the rows past the old end read as written.
+  writer.exec("INSERT INTO mapprobe (id, x) VALUES (11, 'tail')");
+  EXPECT_EQ(read(), (QList<qint64>{11, 10 * 2000 + 4, 11}));
+}
+
+TEST_F(SessionReading, ASetWithoutTheLinesIndexTakesItAsTheTemplateHasIt) {
+  auto columns = [](const QString& file) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    QStringList out;
+    for (const db::Row& r : c.query("SELECT name FROM pragma_index_info('detailcheck_lines') ORDER BY seqno")) out << r.text("name");
+    return out;
+  };
+  const QString set = QDir(data).filePath("darevar.gdb");
+  const QStringList shipped = columns(QDir(data).filePath("darevar_backup.gdb"));
+  EXPECT_EQ(shipped, QStringList({"checkid", "goodsid", "number", "rknumber", "rkmoney", "cknumber", "ckmoney"}));
+  {
+    db::Connection older(set);
+    older.exec("DROP INDEX detailcheck_lines");
+  }
+  ASSERT_TRUE(columns(set).isEmpty());
+  auto c = server->connect();
+  c->ping();
+  EXPECT_EQ(columns(set), shipped);
+  // A later session finds it there and changes nothing.
+  auto again = server->connect();
+  again->ping();
+  EXPECT_EQ(columns(set), shipped);
+}
+
+}  // namespace
