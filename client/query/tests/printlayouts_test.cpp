@@ -1,0 +1,328 @@
+// The shipped print layouts of the query and detail windows, over the posted demo set: every query kind
+// the commands open and every detail kind with a print button prints its demo result through its own
+// layout to a PDF, on the paper the layout names, without the print window's width refusal; the PDF
+// holds the title and the first row's first cell; the first print leaves the shipped widths alone.
+#include "querysmoke.h"
+
+#include "client/dialogs/tfdialog.h"
+#include "client/printing/printtables.h"
+#include "client/printing/tfprintset.h"
+#include "client/query/ledgerdetail.h"
+#include "client/query/monthlycompare.h"
+#include "client/query/tfqdetail.h"
+#include "data/detailcheck.h"
+#include "data/printsetcheck.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+// What one print of a window left behind.
+struct PrintedPage {
+  bool printed = false;
+  QString layoutName{};
+  std::vector<QStringList> rows{};
+  QStringList messages{};
+  QString text{};      // the PDF's text
+  QString pageSize{};  // pdfinfo's "Page size" line
+};
+
+// How a detail kind is reached: a row action of a query kind.
+struct DetailRoute {
+  QString detail{}, source{}, handler{};
+  bool byCategory = false;  // the reconciliation by goods category
+};
+
+QToolButton* barButton(QWidget& bar, const QString& caption) {
+  for (auto* b : bar.findChildren<QToolButton*>())
+    if (b->text() == caption) return b;
+  return nullptr;
+}
+
+QString run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PrintLayouts : public querysmoke::QueryDemoSet {
+ protected:
+  QString pdf;
+
+  void SetUp() override {
+    QueryDemoSet::SetUp();
+    pdf = QDir(root.path()).filePath("layout.pdf");
+    db::Connection local(QDir(dataDir).filePath("systemset.db"));
+    db::Transaction t(local);
+    common::WriteSetting(local, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
+  }
+  void TearDown() override {
+    printing::setStore(nullptr);
+    QueryDemoSet::TearDown();
+  }
+
+  static db::Connection& layouts() { return printing::sessionStore().layouts(); }
+  static QMap<QString, double> widths(const QString& layout) {
+    QMap<QString, double> out;
+    for (const db::Row& r : layouts().query("SELECT cfname, efname, width FROM printset WHERE pname = ? AND setname = '表格'", {layout}))
+      out.insert(r.text("efname") + "/" + r.text("cfname"), r.real("width"));
+    return out;
+  }
+  static QString setting(const QString& layout, const QString& setname, const QString& column) {
+    const auto r = layouts().queryOne("SELECT * FROM printset WHERE pname = ? AND setname = ?", {layout, setname});
+    return r ? r->text(column) : QString();
+  }
+
+  // The print window as a clerk uses it to print at once: 打印, then closed.
+  ModalScript::Step printStep(PrintedPage& out) {
+    return [this, &out](QWidget* m) {
+      auto* p = qobject_cast<TFprintset*>(m);
+      ASSERT_NE(p, nullptr) << m->metaObject()->className();
+      out.layoutName = p->LayoutName;
+      out.rows = printing::readTable(printing::store().tables(), p->DataTable).rows;
+      messages->clear();
+      p->SpeedButton11Click();
+      out.messages = messages->texts();
+      out.printed = true;
+      p->close();
+    };
+  }
+  void readPdf(PrintedPage& out) {
+    if (!out.printed || !QFile::exists(pdf) || QStandardPaths::findExecutable("pdftotext").isEmpty()) return;
+    out.text = run("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+    for (const QString& line : run("pdfinfo", {pdf}).split('\n'))
+      if (line.startsWith("Page size:")) out.pageSize = line;
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      QFile::copy(pdf, QDir(dir).filePath(QString(out.layoutName).replace('/', '-') + ".pdf"));
+  }
+
+  // What the page must show: its layout's own name, no refusal, the paper, the title and the first
+  // row's first data cell; the shipped widths unchanged.
+  void expectPage(const PrintedPage& p, const QString& layout, const QMap<QString, double>& shipped) {
+    SCOPED_TRACE(layout.toStdString());
+    ASSERT_TRUE(p.printed);
+    EXPECT_EQ(p.layoutName, layout);
+    EXPECT_EQ(p.messages, QStringList());
+    for (auto it = shipped.cbegin(); it != shipped.cend(); ++it) EXPECT_EQ(widths(layout).value(it.key()), it.value()) << it.key().toStdString();
+    if (p.text.isEmpty() && QStandardPaths::findExecutable("pdftotext").isEmpty()) return;
+    EXPECT_TRUE(p.text.contains(setting(layout, "大标题", "cfname"))) << p.text.toStdString();
+    ASSERT_FALSE(p.rows.empty());
+    QString first;
+    for (int c = 1; c < p.rows.front().size() && first.isEmpty(); ++c) first = p.rows.front().at(c);
+    EXPECT_TRUE(p.text.contains(first)) << first.toStdString() << "\n" << p.text.toStdString();
+    // A4 is 595 x 842 points; across, the longer side runs along the line.
+    const bool across = setting(layout, "打印纸", "way") == "横向";
+    EXPECT_EQ(setting(layout, "打印纸", "pagesize"), "A4");
+    EXPECT_TRUE(p.pageSize.contains(across ? "841.89 x 595.2" : "595.2")) << p.pageSize.toStdString();
+    EXPECT_TRUE(p.pageSize.contains(across ? "x 595.2" : "x 841.89")) << p.pageSize.toStdString();
+  }
+};
+
+TEST(PrintLayoutNames, TheCheckerNamesTheLayoutsAsTheWindowsDo) {
+  QFile f(":/client/commands.tsv");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList kinds = layoutcheck::commandQueryKinds(QString::fromUtf8(f.readAll()));
+  EXPECT_GT(kinds.size(), 80);
+  for (const QString& kind : kinds) EXPECT_EQ(layoutcheck::queryPrintLayoutName(kind), TFquery::printLayoutName(kind)) << kind.toStdString();
+  for (const QString& kind : layoutcheck::printedDetailKinds())
+    EXPECT_EQ(layoutcheck::detailPrintLayoutName(kind), TFqdetail::printLayoutName(kind)) << kind.toStdString();
+}
+
+// Every query kind of the commands prints its demo result through its shipped layout.
+TEST_F(PrintLayouts, EveryQueryKindPrintsItsDemoResultOnItsPaper) {
+  QFile f(":/client/commands.tsv");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList empty;
+  int printed = 0;
+  for (const QString& kind : layoutcheck::commandQueryKinds(QString::fromUtf8(f.readAll()))) {
+    SCOPED_TRACE(kind.toStdString());
+    const QString layout = TFquery::printLayoutName(kind);
+    const QMap<QString, double> shipped = widths(layout);
+    ASSERT_FALSE(shipped.isEmpty()) << "no shipped columns";
+    auto q = open(kind);
+    messages->clear();
+    run(*q);
+    EXPECT_EQ(messages->texts(), QStringList());
+    widgets::StringGrid* g = q->StringGrid1;
+    const int numberColumn = TFquery::isMatrixKind(kind) ? 0 : g->fixedCols() - 1;
+    if (g->rowCount() < 2 || g->cell(numberColumn, 1).isEmpty()) {
+      empty << kind;
+      continue;
+    }
+    // A lens matrix prints the sphere rows with a value; a cell of the first such row is current.
+    if (TFquery::isMatrixKind(kind)) g->setCurrent(1, 1);
+    PrintedPage page;
+    QFile::remove(pdf);
+    script.then(printStep(page));
+    QToolButton* print = barButton(*q->Panel2, "打印(&P)");
+    ASSERT_NE(print, nullptr);
+    print->click();
+    EXPECT_TRUE(script.done());
+    readPdf(page);
+    expectPage(page, layout, shipped);
+    ++printed;
+    if (kind == "进销存变动表" || kind == "镜片库存查询") querysmoke::QueryDemoSet::picture(q.get(), QString(layout) + ".png");
+  }
+  std::cout << printed << " kinds printed; without demo rows: " << empty.join(' ').toStdString() << std::endl;
+  EXPECT_GT(printed, 60);
+}
+
+// The row actions that open each printed detail kind: the ledgers of their source kinds, and the
+// drill-downs, comparisons, analysis and statements of the others.
+QList<DetailRoute> detailRoutes(const QStringList& queryKinds) {
+  QList<DetailRoute> out;
+  for (const QString& detail : layoutcheck::printedDetailKinds()) {
+    for (const QString& source : queryKinds) {
+      if (query::ledgerGroup(source) == query::LedgerGroup::Partner) continue;
+      if (query::ledgerDetailKind(source) == detail) out.append({detail, source, "ShowLedgerDetail", false});
+      if (query::monthlyDetailKind(source) == detail && detail.contains("每月比较"))
+        out.append({detail, source, source == "资产负债表(平衡表)查询" ? "EquityMonthlyClick" : "MonthlyCompareClick", false});
+    }
+  }
+  out.append({"应收明细查询", "应收应付查询", "ShowLedgerDetail", false});
+  out.append({"应付明细查询", "应收应付查询", "ShowLedgerDetail", false});
+  out.append({"应收对帐查询", "应收应付查询", "ReconcileClick", false});
+  out.append({"应付对帐查询", "应收应付查询", "ReconcileClick", false});
+  out.append({"应收对帐按类查询", "应收应付查询", "ReconcileClick", true});
+  out.append({"应付对帐按类查询", "应收应付查询", "ReconcileClick", true});
+  out.append({"进货渠道查询", "进货查询", "PurchaseChannelClick", false});
+  out.append({"商品分布查询", "库存查询", "GoodsDistributionClick", false});
+  out.append({"商品销售单品分析查询", "商品销售查询", "ItemAnalysisClick", false});
+  out.append({"职员回款详情", "职员回款统计", "PaymentDetailClick", false});
+  out.append({"客户回款详情", "客户回款统计", "PaymentDetailClick", false});
+  return out;
+}
+
+// Every detail kind with a print button prints the detail of a demo row through its shipped layout.
+TEST_F(PrintLayouts, EveryPrintedDetailKindPrintsADemoDetailOnItsPaper) {
+  // Two closed months and the open one, for the comparisons and the analysis.
+  accountSetExec("DELETE FROM monthtable");
+  accountSetExec("INSERT INTO monthtable (id, yf, qsdate, zzdate) VALUES (1, '2024年02月', '2024-02-01', '2024-02-29'), "
+                 "(2, '2024年03月', '2024-03-01', '2024-03-31'), (3, '本月', '2024-04-01', NULL)");
+  client::session()->WorkDate = "2024-04-30";
+  QFile f(":/client/commands.tsv");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<DetailRoute> routes = detailRoutes(layoutcheck::commandQueryKinds(QString::fromUtf8(f.readAll())));
+  QMap<QString, PrintedPage> pages;
+  QMap<QString, QMap<QString, double>> shipped;
+  QMap<QString, QString> opened;  // kind: what its detail showed when nothing printed
+  for (const QString& detail : layoutcheck::printedDetailKinds()) {
+    shipped.insert(detail, widths(TFqdetail::printLayoutName(detail)));
+    EXPECT_FALSE(shipped.value(detail).isEmpty()) << detail.toStdString() << ": no shipped columns";
+  }
+
+  // What any window a row action opens gets: the dates of a statement, the detail printed when it
+  // is the kind sought and has rows, anything else closed.
+  QString sought;
+  std::function<void(QWidget*)> onModal = [&](QWidget* m) {
+    if (auto* d = qobject_cast<TFdialog*>(m)) {
+      script.then(onModal);
+      if (auto* e = qobject_cast<QLineEdit*>(d->control("edit1"))) e->setText("2024-01-01");
+      if (auto* e = qobject_cast<QLineEdit*>(d->control("edit2"))) e->setText("2024-12-31");
+      d->OkClick();
+      return;
+    }
+    auto* w = qobject_cast<TFqdetail*>(m);
+    if (!w) {
+      m->close();
+      return;
+    }
+    widgets::StringGrid* g = w->StringGrid1;
+    const bool rows = g->fixedCols() > 0 && g->rowCount() > 1 && !g->cell(g->fixedCols() - 1, 1).isEmpty();
+    if (w->DetailKind != sought || !rows || pages.value(sought).printed) {
+      opened.insert(sought, w->DetailKind + (rows ? " with rows" : " without rows"));
+      w->close();
+      return;
+    }
+    QToolButton* print = w->findChild<QToolButton*>("PrintClick");
+    EXPECT_NE(print, nullptr) << sought.toStdString();
+    if (!print) {
+      w->close();
+      return;
+    }
+    script.then(printStep(pages[sought]));
+    QFile::remove(pdf);
+    QTimer::singleShot(0, w, [this, w, print, &pages, &sought] {
+      print->click();
+      readPdf(pages[sought]);
+      if (sought == "库存明细查询") {
+        w->resize(1366, 768);
+        querysmoke::QueryDemoSet::picture(w, "库存明细查询.png");
+      }
+      w->close();
+    });
+  };
+
+  for (const DetailRoute& r : routes) {
+    if (pages.value(r.detail).printed) continue;
+    SCOPED_TRACE((r.detail + " from " + r.source).toStdString());
+    auto q = open(r.source);
+    run(*q);
+    q->ReconcileByCategory = r.byCategory ? "true" : "false";
+    sought = r.detail;
+    const QList<int> listed = filledRows(*q);
+    for (int row : listed.mid(0, 12)) {
+      if (pages.value(r.detail).printed) break;
+      q->StringGrid1->setCurrent(q->StringGrid1->fixedCols(), row);
+      script.then(onModal);
+      q->RunAction(r.handler, nullptr);
+      // An action that opened nothing leaves its step: a window of no kind takes it.
+      if (!script.done()) {
+        QDialog sink(main.get());
+        QTimer::singleShot(2000, &sink, &QDialog::reject);
+        sink.exec();
+      }
+    }
+  }
+  // The store limits of one goods item open from the whole-stock limits (a window of its own here).
+  {
+    sought = "单仓库上下限设置";
+    auto w = std::make_unique<TFqdetail>(main.get());
+    w->DetailKind = sought;
+    w->DetailWhere = "where storeid=store.id and goodsid=" + goods[0];
+    w->GoodsId = goods[0];
+    w->show();
+    QToolButton* print = w->findChild<QToolButton*>("PrintClick");
+    ASSERT_NE(print, nullptr);
+    script.then(printStep(pages[sought]));
+    QFile::remove(pdf);
+    print->click();
+    EXPECT_TRUE(script.done());
+    readPdf(pages[sought]);
+  }
+
+  QStringList unprinted;
+  for (const QString& detail : layoutcheck::printedDetailKinds()) {
+    if (!pages.value(detail).printed) {
+      unprinted << detail + " (" + opened.value(detail, "not opened") + ")";
+      continue;
+    }
+    expectPage(pages.value(detail), TFqdetail::printLayoutName(detail), shipped.value(detail));
+  }
+  std::cout << pages.size() << " detail kinds printed; not printed: " << unprinted.join(", ").toStdString() << std::endl;
+  EXPECT_GT(pages.size(), 40);
+}
+
+// The kinds the checker holds to a layout are the detail kinds whose window shows 打印(&P).
+TEST_F(PrintLayouts, TheCheckersDetailKindsAreThoseWithAPrintButton) {
+  QStringList withButton;
+  db::Connection readset(TFquery::readsetPath(), db::OpenMode::ReadOnly);
+  for (const db::Row& r : readset.query("SELECT DISTINCT rname FROM readset ORDER BY rname")) {
+    TFqdetail w(main.get());
+    w.DetailKind = r.text("rname");
+    w.BuildDetailWindow();
+    if (w.findChild<QToolButton*>("PrintClick")) withButton << w.DetailKind;
+  }
+  messages->clear();
+  QStringList listed = layoutcheck::printedDetailKinds();
+  listed.sort();
+  EXPECT_EQ(withButton, listed);
+}
+
+}  // namespace
