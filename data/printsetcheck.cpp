@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace layoutcheck {
 
@@ -122,6 +123,9 @@ QStringList checkPrintset(const QString& dataDir) {
       if (set == "表格" && r.text("efname").isEmpty()) out << at + ": a table column needs its data column";
       else if (set == "表格" && !dataField.match(r.text("efname")).hasMatch())
         out << at + ": a table column reads a field AB1, AB2, ... of the print table";
+      // The print window keeps an item's width in whole millimetres: a half would round up at the
+      // first print and could push the table past the paper.
+      if (r.real("width") != std::floor(r.real("width"))) out << at + ": width is whole millimetres";
       if (set != "表格" && !printedIn(set, r.text("ptype")))
         out << at + QStringLiteral(": kind %1 does not print in %2").arg(r.text("ptype"), set);
     }

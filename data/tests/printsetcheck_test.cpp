@@ -50,6 +50,34 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
   }
 }
 
+// The print window keeps items' widths in whole millimetres: a half rounds up at the first print (six
+// halves made a list that fitted 3 mm wider than the paper).
+TEST(PrintsetCheck, AWidthInPartsOfAMillimetreIsNamed) {
+  testsupport::TempDir data;
+  rootgen::buildLocalTable(data.path(), "printset");
+  struct Case {
+    const char* row;  // setname, cfname, efname, ptype, width
+    const char* finding;
+  } cases[] = {
+      {"'表格', '金额', 'AB2', '', 20.5", "printset [甲 / 表格 / 金额]: width is whole millimetres"},
+      {"'上部', '客户', '', '名+值', 50.2", "printset [甲 / 上部 / 客户]: width is whole millimetres"},
+      {"'表格', '金额', 'AB2', '', 20", nullptr},
+  };
+  for (const Case& c : cases) {
+    {
+      db::Connection printset(QDir(data.path()).filePath("printset.db"));
+      printset.exec("DELETE FROM printset");
+      printset.exec(QString("INSERT INTO printset (pname, setname, cfname, efname, ptype, width, ifp) VALUES ('甲', %1, 'true')").arg(c.row));
+    }
+    const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
+    if (c.finding) {
+      EXPECT_TRUE(found.contains(QString::fromUtf8(c.finding))) << c.finding << "\n" << found.toStdString();
+    } else {
+      EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+    }
+  }
+}
+
 // Printed columns wider than the paper between its margins: the window would refuse to print.
 TEST(PrintsetCheck, TableWiderThanThePaperIsNamed) {
   testsupport::TempDir data;
@@ -150,7 +178,7 @@ TEST(PrintsetCheck, EveryLayoutTheWindowsPrintThroughShips) {
   EXPECT_TRUE(shipped.isEmpty()) << shipped.join('\n').toStdString();
 
   // A command of a new query kind: its layout is named, the other windows' kinds are not.
-  const QString added = commands + "甲\t新查询\tN999\t\t\t\tTFquery\t没有的查询\n甲\t新单据\tN998\t\t\t\tTFwcheck\t没有的单录入\n";
+  const QString added = commands + "\n甲\t新查询\tN999\t\t\t\t\tTFquery\t没有的查询\n甲\t新单据\tN998\t\t\t\t\tTFwcheck\t没有的单录入\n";
   const QStringList found = layoutcheck::checkPrintLayoutNames(data.path(), added);
   ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
   EXPECT_EQ(found[0], "printset [没有的打印]: the query kind 没有的查询 prints through it and it has no table columns");

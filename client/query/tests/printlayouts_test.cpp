@@ -43,7 +43,7 @@ QToolButton* barButton(QWidget& bar, const QString& caption) {
   return nullptr;
 }
 
-QString run(const QString& program, const QStringList& args) {
+QString output(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   p.waitForFinished(60000);
@@ -70,8 +70,9 @@ class PrintLayouts : public querysmoke::QueryDemoSet {
   static db::Connection& layouts() { return printing::sessionStore().layouts(); }
   static QMap<QString, double> widths(const QString& layout) {
     QMap<QString, double> out;
-    for (const db::Row& r : layouts().query("SELECT cfname, efname, width FROM printset WHERE pname = ? AND setname = '表格'", {layout}))
-      out.insert(r.text("efname") + "/" + r.text("cfname"), r.real("width"));
+    // By identity: a matrix's captions change with the powers, its fields stay.
+    for (const db::Row& r : layouts().query("SELECT idstring, width FROM printset WHERE pname = ? AND setname = '表格'", {layout}))
+      out.insert(r.text("idstring"), r.real("width"));
     return out;
   }
   static QString setting(const QString& layout, const QString& setname, const QString& column) {
@@ -95,8 +96,8 @@ class PrintLayouts : public querysmoke::QueryDemoSet {
   }
   void readPdf(PrintedPage& out) {
     if (!out.printed || !QFile::exists(pdf) || QStandardPaths::findExecutable("pdftotext").isEmpty()) return;
-    out.text = run("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
-    for (const QString& line : run("pdfinfo", {pdf}).split('\n'))
+    out.text = output("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+    for (const QString& line : output("pdfinfo", {pdf}).split('\n'))
       if (line.startsWith("Page size:")) out.pageSize = line;
     if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
       QFile::copy(pdf, QDir(dir).filePath(QString(out.layoutName).replace('/', '-') + ".pdf"));
@@ -108,19 +109,25 @@ class PrintLayouts : public querysmoke::QueryDemoSet {
     SCOPED_TRACE(layout.toStdString());
     ASSERT_TRUE(p.printed);
     EXPECT_EQ(p.layoutName, layout);
-    EXPECT_EQ(p.messages, QStringList());
+    // Printed to the file, never refused as wider than the paper.
+    EXPECT_EQ(p.messages.filter("已打印到文件").size(), 1) << p.messages.join('|').toStdString();
+    EXPECT_EQ(p.messages.filter("宽度").size(), 0) << p.messages.join('|').toStdString();
     for (auto it = shipped.cbegin(); it != shipped.cend(); ++it) EXPECT_EQ(widths(layout).value(it.key()), it.value()) << it.key().toStdString();
     if (p.text.isEmpty() && QStandardPaths::findExecutable("pdftotext").isEmpty()) return;
-    EXPECT_TRUE(p.text.contains(setting(layout, "大标题", "cfname"))) << p.text.toStdString();
+    // The text layer may space out wide characters.
+    const QString text = QString(p.text).remove(' ');
+    EXPECT_TRUE(text.contains(setting(layout, "大标题", "cfname").remove(' '))) << p.text.toStdString();
     ASSERT_FALSE(p.rows.empty());
     QString first;
     for (int c = 1; c < p.rows.front().size() && first.isEmpty(); ++c) first = p.rows.front().at(c);
-    EXPECT_TRUE(p.text.contains(first)) << first.toStdString() << "\n" << p.text.toStdString();
+    EXPECT_TRUE(text.contains(QString(first).remove(' '))) << first.toStdString() << "\n" << p.text.toStdString();
     // A4 is 595 x 842 points; across, the longer side runs along the line.
-    const bool across = setting(layout, "打印纸", "way") == "横向";
     EXPECT_EQ(setting(layout, "打印纸", "pagesize"), "A4");
-    EXPECT_TRUE(p.pageSize.contains(across ? "841.89 x 595.2" : "595.2")) << p.pageSize.toStdString();
-    EXPECT_TRUE(p.pageSize.contains(across ? "x 595.2" : "x 841.89")) << p.pageSize.toStdString();
+    static const QRegularExpression size(QStringLiteral("([0-9.]+) x ([0-9.]+) pts"));
+    const QRegularExpressionMatch m = size.match(p.pageSize);
+    ASSERT_TRUE(m.hasMatch()) << p.pageSize.toStdString();
+    const std::pair<int, int> page{qRound(m.captured(1).toDouble()), qRound(m.captured(2).toDouble())};
+    EXPECT_EQ(page, setting(layout, "打印纸", "way") == "横向" ? std::pair(842, 595) : std::pair(595, 842)) << p.pageSize.toStdString();
   }
 };
 
@@ -151,7 +158,11 @@ TEST_F(PrintLayouts, EveryQueryKindPrintsItsDemoResultOnItsPaper) {
     EXPECT_EQ(messages->texts(), QStringList());
     widgets::StringGrid* g = q->StringGrid1;
     const int numberColumn = TFquery::isMatrixKind(kind) ? 0 : g->fixedCols() - 1;
-    if (g->rowCount() < 2 || g->cell(numberColumn, 1).isEmpty()) {
+    // A matrix always labels its rows: it has a result when a cell right of the labels holds a value.
+    bool values = !TFquery::isMatrixKind(kind);
+    for (int r = 1; r < g->rowCount() - 1 && !values; ++r)
+      for (int c = 1; c < g->colCount() - 1 && !values; ++c) values = !g->cell(c, r).isEmpty();
+    if (g->rowCount() < 2 || g->cell(numberColumn, 1).isEmpty() || !values) {
       empty << kind;
       continue;
     }
@@ -261,7 +272,7 @@ TEST_F(PrintLayouts, EveryPrintedDetailKindPrintsADemoDetailOnItsPaper) {
 
   for (const DetailRoute& r : routes) {
     if (pages.value(r.detail).printed) continue;
-    SCOPED_TRACE((r.detail + " from " + r.source).toStdString());
+    SCOPED_TRACE(QString(r.detail + " from " + r.source).toStdString());
     auto q = open(r.source);
     run(*q);
     q->ReconcileByCategory = r.byCategory ? "true" : "false";
