@@ -153,6 +153,7 @@ TEST_F(PrintLayouts, EveryQueryKindPrintsItsDemoResultOnItsPaper) {
     const QMap<QString, double> shipped = widths(layout);
     ASSERT_FALSE(shipped.isEmpty()) << "no shipped columns";
     auto q = open(kind);
+    if (kind == "库存盘点") querytest::setEdit(*q, "分店仓库", store1Name);  // a stocktake counts one store
     messages->clear();
     run(*q);
     EXPECT_EQ(messages->texts(), QStringList());
@@ -163,8 +164,11 @@ TEST_F(PrintLayouts, EveryQueryKindPrintsItsDemoResultOnItsPaper) {
     for (int r = 1; r < g->rowCount() - 1 && !values; ++r)
       for (int c = 1; c < g->colCount() - 1 && !values; ++c) values = !g->cell(c, r).isEmpty();
     if (g->rowCount() < 2 || g->cell(numberColumn, 1).isEmpty() || !values) {
+      // The demo set has nothing of the kind: one row of texts stands in, so that its page is seen.
       empty << kind;
-      continue;
+      if (g->rowCount() < 2) g->setRowCount(2);
+      if (g->cell(numberColumn, 1).isEmpty()) g->setCell(numberColumn, 1, "1");
+      for (int c = numberColumn + 1; c < g->colCount(); ++c) g->setCell(c, 1, QString("例%1").arg(c));
     }
     // A lens matrix prints the sphere rows with a value; a cell of the first such row is current.
     if (TFquery::isMatrixKind(kind)) g->setCurrent(1, 1);
@@ -180,8 +184,8 @@ TEST_F(PrintLayouts, EveryQueryKindPrintsItsDemoResultOnItsPaper) {
     ++printed;
     if (kind == "进销存变动表" || kind == "镜片库存查询") querysmoke::QueryDemoSet::picture(q.get(), QString(layout) + ".png");
   }
-  std::cout << printed << " kinds printed; without demo rows: " << empty.join(' ').toStdString() << std::endl;
-  EXPECT_GT(printed, 60);
+  std::cout << printed << " kinds printed; on a row of stand-in texts: " << empty.join(' ').toStdString() << std::endl;
+  EXPECT_GT(printed, 80);
 }
 
 // The row actions that open each printed detail kind: the ledgers of their source kinds, and the
@@ -308,16 +312,36 @@ TEST_F(PrintLayouts, EveryPrintedDetailKindPrintsADemoDetailOnItsPaper) {
     readPdf(pages[sought]);
   }
 
-  QStringList unprinted;
+  // A kind the demo set reaches with no rows (nothing of its source kind, no sign-ins) prints a row of
+  // stand-in texts in a window of its own, so that its page is seen as well.
+  QStringList standIns;
   for (const QString& detail : layoutcheck::printedDetailKinds()) {
-    if (!pages.value(detail).printed) {
-      unprinted << detail + " (" + opened.value(detail, "not opened") + ")";
-      continue;
-    }
-    expectPage(pages.value(detail), TFqdetail::printLayoutName(detail), shipped.value(detail));
+    if (pages.value(detail).printed) continue;
+    SCOPED_TRACE(detail.toStdString());
+    standIns << detail + " (" + opened.value(detail, "not opened") + ")";
+    auto w = std::make_unique<TFqdetail>(main.get());
+    w->DetailKind = detail;
+    w->DetailWhere = "where 1=0";
+    w->show();
+    messages->clear();
+    widgets::StringGrid* g = w->StringGrid1;
+    const int numberColumn = g->fixedCols() - 1;
+    ASSERT_GE(numberColumn, 0);
+    if (g->rowCount() < 2) g->setRowCount(2);
+    g->setCell(numberColumn, 1, "1");
+    for (int c = numberColumn + 1; c < g->colCount(); ++c) g->setCell(c, 1, QString("例%1").arg(c));
+    QToolButton* print = w->findChild<QToolButton*>("PrintClick");
+    ASSERT_NE(print, nullptr);
+    script.then(printStep(pages[detail]));
+    QFile::remove(pdf);
+    print->click();
+    EXPECT_TRUE(script.done());
+    readPdf(pages[detail]);
   }
-  std::cout << pages.size() << " detail kinds printed; not printed: " << unprinted.join(", ").toStdString() << std::endl;
-  EXPECT_GT(pages.size(), 40);
+  for (const QString& detail : layoutcheck::printedDetailKinds())
+    expectPage(pages.value(detail), TFqdetail::printLayoutName(detail), shipped.value(detail));
+  std::cout << pages.size() << " detail kinds printed; on a row of stand-in texts: " << standIns.join(", ").toStdString() << std::endl;
+  EXPECT_LT(standIns.size(), 25);
 }
 
 // The kinds the checker holds to a layout are the detail kinds whose window shows 打印(&P).
