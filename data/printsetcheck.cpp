@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+
 namespace layoutcheck {
 
 namespace {
@@ -120,6 +123,9 @@ QStringList checkPrintset(const QString& dataDir) {
       if (set == "表格" && r.text("efname").isEmpty()) out << at + ": a table column needs its data column";
       else if (set == "表格" && !dataField.match(r.text("efname")).hasMatch())
         out << at + ": a table column reads a field AB1, AB2, ... of the print table";
+      // The print window keeps an item's width in whole millimetres: a half would round up at the
+      // first print and could push the table past the paper.
+      if (r.real("width") != std::floor(r.real("width"))) out << at + ": width is whole millimetres";
       if (set != "表格" && !printedIn(set, r.text("ptype")))
         out << at + QStringLiteral(": kind %1 does not print in %2").arg(r.text("ptype"), set);
     }
@@ -141,6 +147,76 @@ QStringList checkPrintset(const QString& dataDir) {
   }
   out << checkTableWidths(c);
   out << checkEntryItemsPrinted(c, QDir(dataDir).filePath("writeset.db"));
+  return out;
+}
+
+QStringList commandQueryKinds(const QString& commandTable) {
+  QStringList out;
+  int window = -1, kind = -1;
+  for (const QString& line : commandTable.split(QLatin1Char('\n'))) {
+    if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    if (window < 0) {
+      window = fields.indexOf(QStringLiteral("window"));
+      kind = fields.indexOf(QStringLiteral("kind"));
+      if (window < 0 || kind < 0) return out;
+      continue;
+    }
+    const QString k = fields.value(kind).trimmed();
+    if (fields.value(window).trimmed() == QStringLiteral("TFquery") && !k.isEmpty() && !out.contains(k)) out << k;
+  }
+  return out;
+}
+
+QString queryPrintLayoutName(const QString& kind) {
+  static const QStringList whole{"职员销售统计", "客户销售统计", "库存盘点", "进货订单统计", "销售订单统计", "其它收入查询", "固定资产查询"};
+  if (whole.contains(kind)) return kind + QStringLiteral("打印");
+  return kind.left(std::max<qsizetype>(0, kind.size() - 2)) + QStringLiteral("打印");
+}
+
+const QStringList& printedDetailKinds() {
+  static const QStringList kinds{
+      // the document details
+      "进货明细查询", "商品销售明细查询", "客户销售明细查询", "职员销售明细查询", "验光师销售明细查询", "仓库销售明细查询",
+      "同价调拨明细查询", "变价调拨明细查询", "库存明细查询", "进销存变动表明细查询", "报损明细查询", "报溢明细查询",
+      "赠送明细查询", "获赠明细查询", "商品调价明细查询", "借进商品明细查询", "借出商品明细查询", "现金银行明细查询",
+      "应收明细查询", "应付明细查询", "费用支出明细查询", "其它收入明细查询", "固定资产明细查询", "职员回款明细查询",
+      "客户回款明细查询", "供货商收款明细查询", "经营情况明细查询", "资产负债表(树形表)明细查询", "销售成本明细查询",
+      "拆装/生产明细查询", "应收对帐查询", "应付对帐查询", "职员验光次数明细查询", "职员制镜数量明细查询",
+      "应收单据明细查询", "应付单据明细查询", "应收对帐按类查询", "应付对帐按类查询", "客户介绍人数明细查询",
+      // the monthly comparisons and the distribution, with their chart
+      "商品销售每月比较查询", "现金银行每月比较查询", "费用支出每月比较查询", "其它收入每月比较查询",
+      "固定资产每月比较查询", "经营情况每月比较查询", "资产负债表(树形表)每月比较查询", "资产负债表(平衡表)每月比较查询",
+      "商品分布查询",
+      // the others with a bar
+      "进货渠道查询", "职员签到明细查询", "商品销售单品分析查询", "盘盈盘亏", "单仓库上下限设置", "职员回款详情", "客户回款详情"};
+  return kinds;
+}
+
+QString detailPrintLayoutName(const QString& kind) {
+  if (kind == QStringLiteral("职员回款详情") || kind == QStringLiteral("客户回款详情")) return kind + QStringLiteral("打印");
+  return kind.left(std::max<qsizetype>(0, kind.size() - 2)) + QStringLiteral("打印");
+}
+
+// A kind added to the commands or given a print button later cannot ship without its layout: it
+// would print under the builder's defaults, its columns 25 mm each.
+QStringList checkPrintLayoutNames(const QString& dataDir, const QString& commandTable) {
+  QStringList out;
+  db::Connection printset(QDir(dataDir).filePath("printset.db"), db::OpenMode::ReadOnly);
+  auto has = [&printset](const QString& layout) {
+    return printset.queryOne("SELECT 1 FROM printset WHERE pname = ? COLLATE NOCASE AND setname = '表格' LIMIT 1", {layout}).has_value();
+  };
+  for (const QString& kind : commandQueryKinds(commandTable))
+    if (!has(queryPrintLayoutName(kind)))
+      out << QStringLiteral("printset [%1]: the query kind %2 prints through it and it has no table columns").arg(queryPrintLayoutName(kind), kind);
+  const QString readsetPath = QDir(dataDir).filePath("readset.db");
+  if (!QFileInfo::exists(readsetPath)) return out;
+  db::Connection readset(readsetPath, db::OpenMode::ReadOnly);
+  for (const QString& kind : printedDetailKinds()) {
+    if (!readset.queryOne("SELECT 1 FROM readset WHERE rname = ? LIMIT 1", {kind})) continue;
+    if (!has(detailPrintLayoutName(kind)))
+      out << QStringLiteral("printset [%1]: the detail kind %2 prints through it and it has no table columns").arg(detailPrintLayoutName(kind), kind);
+  }
   return out;
 }
 

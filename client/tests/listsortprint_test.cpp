@@ -310,6 +310,11 @@ class ListPrintTest : public ListToolsTest {
   void narrow(const QString& layout) {
     layouts().exec("UPDATE printset SET width = 20 WHERE pname = ? AND setname = '表格' AND cfname <> '行号'", {layout});
   }
+  // A layout as it was before its columns shipped: the first print creates them.
+  void withoutShippedColumns(const QString& layout) {
+    documents::ensurePrintStore();
+    layouts().exec("DELETE FROM printset WHERE pname = ? AND setname = '表格'", {layout});
+  }
   bool refusedForWidth() {
     return messages->texts().filter("表格的宽度已经超过打印纸的可打印宽度").size() == 1;
   }
@@ -325,6 +330,7 @@ TEST_F(ListPrintTest, TheFirstPrintCreatesTheColumnsInGridOrderAndTheFooter) {
   add("批发单", "false", "2024-03-03", 0, "false", "PF-002");
   books->exec("UPDATE maincheck SET zy = ? WHERE id = ?", {QString(60, QChar(0x955C)), a});  // a text longer than 50
   documents::ensurePrintStore();
+  withoutShippedColumns("业务草稿打印");
   ASSERT_TRUE(part("业务草稿打印", printing::kTable).isEmpty());
   layouts().exec("INSERT INTO printset (pname, setname, ord, cfname, ptype, content, ifp, width) VALUES "
                  "('业务草稿打印', '上部', 1, '门店', '名+值', '旧的内容', 'true', 60)");
@@ -363,6 +369,7 @@ TEST_F(ListPrintTest, TheFirstPrintCreatesTheColumnsInGridOrderAndTheFooter) {
 
 TEST_F(ListPrintTest, AMovedColumnPrintsWhereTheUserPutIt) {
   add("零售单", "false", "2024-03-02", 0, "false", "LS-001");
+  withoutShippedColumns("业务草稿打印");
   auto w = list("业务草稿");
   QHeaderView* h = w->StringGrid1->horizontalHeader();
   const int typeCol = w->StringGrid1->columnHeaded("单据名称");
@@ -385,6 +392,7 @@ TEST_F(ListPrintTest, AMovedColumnPrintsWhereTheUserPutIt) {
 
 TEST_F(ListPrintTest, VanishedColumnsAreSwitchedOffAndTheUsersSwitchesKept) {
   add("零售单", "false", "2024-03-02");
+  withoutShippedColumns("业务草稿打印");
   {
     auto w = list("业务草稿");
     ASSERT_TRUE(print(*w, "SpeedButton5").shown);
@@ -411,11 +419,12 @@ TEST_F(ListPrintTest, VanishedColumnsAreSwitchedOffAndTheUsersSwitchesKept) {
 }
 
 TEST_F(ListPrintTest, AnEmptyListPrintsNothing) {
+  const QStringList shipped = part("业务草稿打印", printing::kTable);
   auto w = list("业务草稿");
   w->button("SpeedButton5")->click();
   QTest::qWait(30);
   EXPECT_EQ(script.strays(), 0);
-  EXPECT_TRUE(part("业务草稿打印", printing::kTable).isEmpty());
+  EXPECT_EQ(part("业务草稿打印", printing::kTable), shipped);
   EXPECT_TRUE(part("业务草稿打印", printing::kTail).isEmpty());
 }
 
@@ -448,11 +457,8 @@ TEST_F(ListPrintTest, EachListPrintsUnderItsLayoutAndTheHistoryWithoutTheReverse
     messages->clear();
     Printed p = print(*w, c.button);
     ASSERT_TRUE(p.shown);
-    if (QString(c.mode) == "经营历程") {
-      EXPECT_TRUE(refusedForWidth());
-      narrow(c.layout);
-      p = print(*w, c.button);
-    }
+    // The history's twelve columns ship with widths that fit the paper: no refusal on the first print.
+    if (QString(c.mode) == "经营历程") { EXPECT_FALSE(refusedForWidth()) << messages->texts().join('|').toStdString(); }
     EXPECT_EQ(p.layoutName, c.layout);
     EXPECT_EQ(p.data.columns.size(), headings(*w).size() + 1);
     EXPECT_EQ(p.table.value(0), "行号/AB1/1/true/10");

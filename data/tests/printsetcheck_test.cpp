@@ -4,6 +4,8 @@
 #include "testsupport/tempdir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +47,34 @@ TEST(PrintsetCheck, ShippedLayoutsHoldAndFaultyRowsAreNamed) {
     }
     const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
     EXPECT_TRUE(found.contains(QString::fromUtf8(c.expected))) << c.expected << "\n" << found.toStdString();
+  }
+}
+
+// The print window keeps items' widths in whole millimetres: a half rounds up at the first print (six
+// halves made a list that fitted 3 mm wider than the paper).
+TEST(PrintsetCheck, AWidthInPartsOfAMillimetreIsNamed) {
+  testsupport::TempDir data;
+  rootgen::buildLocalTable(data.path(), "printset");
+  struct Case {
+    const char* row;  // setname, cfname, efname, ptype, width
+    const char* finding;
+  } cases[] = {
+      {"'表格', '金额', 'AB2', '', 20.5", "printset [甲 / 表格 / 金额]: width is whole millimetres"},
+      {"'上部', '客户', '', '名+值', 50.2", "printset [甲 / 上部 / 客户]: width is whole millimetres"},
+      {"'表格', '金额', 'AB2', '', 20", nullptr},
+  };
+  for (const Case& c : cases) {
+    {
+      db::Connection printset(QDir(data.path()).filePath("printset.db"));
+      printset.exec("DELETE FROM printset");
+      printset.exec(QString("INSERT INTO printset (pname, setname, cfname, efname, ptype, width, ifp) VALUES ('甲', %1, 'true')").arg(c.row));
+    }
+    const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
+    if (c.finding) {
+      EXPECT_TRUE(found.contains(QString::fromUtf8(c.finding))) << c.finding << "\n" << found.toStdString();
+    } else {
+      EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+    }
   }
 }
 
@@ -120,6 +150,77 @@ TEST(PrintsetCheck, EntryItemWithoutItsPrintRowIsNamed) {
     writeset.exec("UPDATE writeset SET ifw = 'false' WHERE wname = ? AND cfname = ?", {QString(type + "录入"), QString::fromUtf8(c.caption)});
     EXPECT_FALSE(layoutcheck::checkPrintset(data.path()).join('\n').contains(QString::fromUtf8(c.caption))) << c.layout;
   }
+}
+
+}  // namespace
+
+namespace {
+
+QString commandTable() {
+  QFile f(QDir(testsupport::sourceDir()).filePath("data/client/commands.tsv"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Every layout a window prints through ships: the query kinds of the commands and the detail kinds
+// with a print button whose definitions ship; a kind without its layout is named with the layout.
+TEST(PrintsetCheck, EveryLayoutTheWindowsPrintThroughShips) {
+  testsupport::TempDir data;
+  rootgen::buildLocalTable(data.path(), "printset");
+  rootgen::buildLocalTable(data.path(), "readset");
+  const QString commands = commandTable();
+  ASSERT_FALSE(commands.isEmpty());
+  const QStringList kinds = layoutcheck::commandQueryKinds(commands);
+  for (const char* kind : {"库存查询", "镜片库存查询", "职员销售统计", "往来客商查询", "进销存变动表", "业务草稿查询"})
+    EXPECT_TRUE(kinds.contains(QString::fromUtf8(kind))) << kind;
+  EXPECT_FALSE(kinds.contains("零售单录入"));  // a document command's kind
+  EXPECT_EQ(kinds.size(), QSet<QString>(kinds.cbegin(), kinds.cend()).size());
+  const QStringList shipped = layoutcheck::checkPrintLayoutNames(data.path(), commands);
+  EXPECT_TRUE(shipped.isEmpty()) << shipped.join('\n').toStdString();
+
+  // A command of a new query kind: its layout is named, the other windows' kinds are not.
+  const QString added = commands + "\n甲\t新查询\tN999\t\t\t\t\tTFquery\t没有的查询\n甲\t新单据\tN998\t\t\t\t\tTFwcheck\t没有的单录入\n";
+  const QStringList found = layoutcheck::checkPrintLayoutNames(data.path(), added);
+  ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
+  EXPECT_EQ(found[0], "printset [没有的打印]: the query kind 没有的查询 prints through it and it has no table columns");
+
+  struct Case {
+    const char* layout;  // its rows deleted
+    const char* finding;
+  } cases[] = {
+      {"库存打印", "printset [库存打印]: the query kind 库存查询 prints"},
+      {"职员销售统计打印", "the query kind 职员销售统计 prints"},
+      {"镜片销售订单打印", "the query kind 镜片销售订单统计 prints"},
+      {"进货明细打印", "printset [进货明细打印]: the detail kind 进货明细查询 prints"},
+      {"客户回款详情打印", "the detail kind 客户回款详情 prints"},
+      {"盘盈打印", "the detail kind 盘盈盘亏 prints"},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir one;
+    rootgen::buildLocalTable(one.path(), "printset");
+    rootgen::buildLocalTable(one.path(), "readset");
+    {
+      db::Connection printset(QDir(one.path()).filePath("printset.db"));
+      printset.exec("DELETE FROM printset WHERE pname = ?", {QString::fromUtf8(c.layout)});
+    }
+    const QStringList named = layoutcheck::checkPrintLayoutNames(one.path(), commands);
+    ASSERT_EQ(named.size(), 1) << c.layout << "\n" << named.join('\n').toStdString();
+    EXPECT_TRUE(named[0].contains(QString::fromUtf8(c.finding))) << named[0].toStdString();
+    // A layout of settings alone still prints every column 25 mm wide.
+    {
+      db::Connection printset(QDir(one.path()).filePath("printset.db"));
+      printset.exec("INSERT INTO printset (pname, setname, cfname, ifp) VALUES (?, '大标题', '标题', 'true')", {QString::fromUtf8(c.layout)});
+    }
+    EXPECT_EQ(layoutcheck::checkPrintLayoutNames(one.path(), commands).size(), 1) << c.layout;
+  }
+
+  // A detail kind whose definition does not ship needs no layout.
+  {
+    db::Connection readset(QDir(data.path()).filePath("readset.db"));
+    readset.exec("DELETE FROM readset WHERE rname = '盘盈盘亏'");
+    db::Connection printset(QDir(data.path()).filePath("printset.db"));
+    printset.exec("DELETE FROM printset WHERE pname = '盘盈打印'");
+  }
+  EXPECT_TRUE(layoutcheck::checkPrintLayoutNames(data.path(), commands).isEmpty());
 }
 
 }  // namespace

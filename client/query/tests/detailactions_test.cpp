@@ -472,6 +472,7 @@ TEST_F(DetailActions, PrintFollowsTheDraggedColumnsAndReachesThePdf) {
   {
     // A layout from an earlier print: a column since hidden, a key caption elsewhere and switched off.
     db::Connection& l = printing::sessionStore().layouts();
+    l.exec("DELETE FROM printset WHERE pname = ? AND setname = '表格'", {layout});
     l.exec("INSERT INTO printset (pname, setname, ord, cfname, efname, ifp, idstring) VALUES (?, '表格', 9, '客商全名', 'AB7', 'false', '客商全名')", {layout});
     l.exec("INSERT INTO printset (pname, setname, ord, cfname, efname, ifp, idstring) VALUES (?, '表格', 4, '平均进价', 'AB9', 'true', '平均进价')", {layout});
   }

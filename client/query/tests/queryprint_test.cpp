@@ -129,7 +129,10 @@ TEST_F(QueryPrint, TheFirstPrintOfTheStockQueryBuildsTheLayoutFromTheWindow) {
   auto q = open("库存查询");
   run(*q);
   ASSERT_FALSE(filledRows(*q).isEmpty());
-  ASSERT_TRUE(part("库存打印", printing::kTable).isEmpty());
+  // The layout ships its columns and look; the items above, below and in the footer come with the first print.
+  ASSERT_FALSE(part("库存打印", printing::kTable).isEmpty());
+  ASSERT_TRUE(part("库存打印", printing::kTop).isEmpty());
+  ASSERT_TRUE(part("库存打印", printing::kTail).isEmpty());
   const Printed p = print(*q, "库存表");
   ASSERT_TRUE(p.shown);
   EXPECT_EQ(p.layoutName, "库存打印");
@@ -237,7 +240,7 @@ TEST_F(QueryPrint, AnotherUserIsNamedOperatorAndThePartnerPrintNeedsItsRight) {
   const Printed p = print(*q, {}, false);
   EXPECT_FALSE(p.shown);
   EXPECT_EQ(messages->texts(), QStringList{"对不起，您没有此项操作的权限。"});
-  EXPECT_EQ(layouts().scalar("SELECT count(*) FROM printset WHERE pname = '往来客商打印'").toInt(), 0);
+  EXPECT_EQ(layouts().scalar("SELECT count(*) FROM printset WHERE pname = '往来客商打印' AND setname IN ('上部', '下部', '表尾')").toInt(), 0);
   setUser("超级用户");
   EXPECT_TRUE(print(*q).shown);
   EXPECT_FALSE(part("往来客商打印", printing::kTable).isEmpty());
@@ -313,7 +316,10 @@ TEST_F(QueryPrint, TheFrameMatrixPrintsEveryRowAndColumnWithItsTotals) {
   EXPECT_EQ(p.rows.back().first(), "合计：");
   QStringList expected;
   for (int c = 0; c < cols; ++c) expected << QString("%1/AB%2/%3/true").arg(g->cell(c, 0)).arg(c + 1).arg(c == 0 ? 0 : c + 1);
-  EXPECT_EQ(part("镜架库存打印", printing::kTable), expected);
+  const QStringList table = part("镜架库存打印", printing::kTable);
+  EXPECT_EQ(table.mid(0, cols), expected);
+  // The shipped fields beyond the grid's columns are off.
+  for (const QString& t : table.mid(cols)) EXPECT_TRUE(t.endsWith("/false")) << t.toStdString();
 }
 
 }  // namespace
