@@ -256,24 +256,13 @@ TEST_F(AccountActions, ClearingPointsReachesTheListedCustomersOnly) {
 // Over the transport the server holds the account columns to the account rights and the points to
 // 超级用户, whatever rights a user holds.
 TEST_F(AccountActions, TheServerRefusesTheWritesWithoutTheRights) {
-  const auto addUser = [this](int id, const QString& name, const QStringList& rights) {
-    accountSetExec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (?, ?, ?, '', '', '')",
-                   {id, QString::number(id), name});
-    for (const QString& r : rights)
-      accountSetExec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT ?, id, 'true', '' FROM rightinfo WHERE name = ?",
-                     {id, r});
-  };
   QStringList everyRight;
   for (const QVariantList& r : connection().open(1, "select name from rightinfo").rows) everyRight << db::valueText(r.value(0));
-  addUser(71, "收款员", {"应收查询权限"});
-  addUser(72, "无权员", {});
-  addUser(73, "全权员", everyRight);
+  ensureUserWithRights(71, "收款员", {"应收查询权限"});
+  ensureUserWithRights(72, "无权员", {});
+  ensureUserWithRights(73, "全权员", everyRight);
   accountSetExec("UPDATE customer SET jf=40, qcjf=15, ystime=''");
-  struct Case {
-    const char* user;
-    const char* sql;
-    bool allowed;
-  } cases[] = {
+  const std::vector<WriteCase> cases = {
       {"收款员", "update customer set ystime=? where id=?", true},
       {"收款员", "update maincheck set skje=cjmoney where id=?", true},
       {"无权员", "update customer set ystime=? where id=?", false},
@@ -281,22 +270,10 @@ TEST_F(AccountActions, TheServerRefusesTheWritesWithoutTheRights) {
       {"收款员", "update customer set jf=?, qcjf=0 where id=?", false},
       {"全权员", "update customer set jf=?, qcjf=0 where id=?", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.user) + ": " + c.sql);
-    transport::ClientConnection other;
-    other.connectTo("127.0.0.1", server->port());
-    QCborMap login;
-    login.insert(QStringLiteral("name"), QString::fromUtf8(c.user));
-    login.insert(QStringLiteral("password"), QString());
-    other.request("login", login);
-    const QString sql = QString::fromUtf8(c.sql);
-    const QVariantList params = sql.contains("skje") ? QVariantList{wholesaleSale} : QVariantList{sql.contains("jf") ? QVariant(0) : QVariant("2024-09-09"), retail};
-    if (c.allowed) {
-      EXPECT_NO_THROW(other.execute(2, sql, params));
-    } else {
-      EXPECT_THROW(other.execute(2, sql, params), transport::ServerError);
-    }
-  }
+  expectWritesAdmitted(cases, [&](const QString& sql) {
+    return sql.contains("skje") ? QVariantList{wholesaleSale}
+                                : QVariantList{sql.contains("jf") ? QVariant(0) : QVariant("2024-09-09"), retail};
+  });
   EXPECT_EQ(serverText("select jf||'|'||qcjf||'|'||ystime from customer where id=?", {retail}), "40.0|15.0|2024-09-09");
   EXPECT_EQ(serverText("select coalesce(ysrq,'') from maincheck where id=?", {wholesaleSale}), "");
 }

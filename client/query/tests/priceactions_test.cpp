@@ -366,22 +366,11 @@ TEST_F(PriceActions, RetailDiscountsOfTheRowAndOfTheSelectedRows) {
 // Over the transport the server holds the price and discount columns to 物价管理权限, also in the
 // forms the actions send (the listed keys, the stored values multiplied).
 TEST_F(PriceActions, TheServerRefusesPriceWritesWithoutTheRight) {
-  const auto addUser = [this](int id, const QString& name, const QStringList& rights) {
-    accountSetExec("INSERT INTO userinfo (id, number, name, f_password, store, sell) VALUES (?, ?, ?, '', '', '')",
-                   {id, QString::number(id), name});
-    for (const QString& r : rights)
-      accountSetExec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT ?, id, 'true', '' FROM rightinfo WHERE name = ?",
-                     {id, r});
-  };
-  addUser(81, "物价员", {"物价管理权限"});
-  addUser(82, "库管员", {"库存上下限设置权限", "库存盘点权限", "商品价格查询权限"});
+  ensureUserWithRights(81, "物价员", {"物价管理权限"});
+  ensureUserWithRights(82, "库管员", {"库存上下限设置权限", "库存盘点权限", "商品价格查询权限"});
   const QString one = goods.first();
   const QString listedKeys = "[" + one + "]";
-  struct Case {
-    const char* user;
-    const char* sql;
-    bool allowed;
-  } cases[] = {
+  const std::vector<WriteCase> cases = {
       {"库管员", "update goods set lsprice=? where id=?", false},
       {"库管员", "update goods set lsprice=lsprice*? where goods.id in (select value from json_each(?))", false},
       {"库管员", "update goods set lszk=? where id=?", false},
@@ -390,27 +379,15 @@ TEST_F(PriceActions, TheServerRefusesPriceWritesWithoutTheRight) {
       {"物价员", "update goods set price3=?, lszk7=? where id=?", true},
   };
   const QString pricesBefore = goodsColumns(kPrices + QStringList{"name"}).value(one);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.user) + ": " + c.sql);
-    transport::ClientConnection other;
-    other.connectTo("127.0.0.1", server->port());
-    QCborMap login;
-    login.insert(QStringLiteral("name"), QString::fromUtf8(c.user));
-    login.insert(QStringLiteral("password"), QString());
-    other.request("login", login);
-    const QString sql = QString::fromUtf8(c.sql);
-    QVariantList params;
-    if (sql.contains("json_each")) params = {0.5, listedKeys};
-    else if (sql.contains("name=")) params = {"改名", one.toLongLong()};
-    else if (sql.contains("price3")) params = {9.5, 0.55, one.toLongLong()};
-    else params = {1.0, one.toLongLong()};
-    if (c.allowed) {
-      EXPECT_NO_THROW(other.execute(2, sql, params));
-    } else {
-      EXPECT_THROW(other.execute(2, sql, params), transport::ServerError);
-      EXPECT_EQ(goodsColumns(kPrices + QStringList{"name"}).value(one), pricesBefore);
-    }
-  }
+  expectWritesAdmitted(
+      cases,
+      [&](const QString& sql) {
+        if (sql.contains("json_each")) return QVariantList{0.5, listedKeys};
+        if (sql.contains("name=")) return QVariantList{"改名", one.toLongLong()};
+        if (sql.contains("price3")) return QVariantList{9.5, 0.55, one.toLongLong()};
+        return QVariantList{1.0, one.toLongLong()};
+      },
+      [&] { EXPECT_EQ(goodsColumns(kPrices + QStringList{"name"}).value(one), pricesBefore); });
   QStringList was = pricesBefore.split('|');
   EXPECT_EQ(goodsColumns({"lsprice", "price3", "lszk7", "name"}).value(one),
             QStringList({db::formatNumber(number(was.at(0)) * 0.5), "9.5", "0.55", was.at(6)}).join('|'));

@@ -27,9 +27,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <functional>
 #include <iostream>
 #include <map>
 #include <ostream>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -353,6 +355,41 @@ class QueryDemoSet : public ClientTest {
   void ensureUser(int id, const QString& name, const QString& store, const QString& sell) {
     accountSetExec("INSERT OR IGNORE INTO userinfo (id, number, name, f_password, store, sell) VALUES (?, ?, ?, '', ?, ?)",
                    {id, QString::number(id), name, store, sell});
+  }
+
+  // A clerk holding exactly these rights.
+  void ensureUserWithRights(int id, const QString& name, const QStringList& rights) {
+    ensureUser(id, name, "", "");
+    for (const QString& r : rights)
+      accountSetExec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT ?, id, 'true', '' FROM rightinfo WHERE name = ?",
+                     {id, r});
+  }
+
+  // Direct writes sent over a connection of the clerk's own: the server admits or refuses each as
+  // its case says. `refused` runs after each refusal, to see that nothing changed.
+  struct WriteCase {
+    const char* user{};
+    const char* sql{};
+    bool allowed{};
+  };
+  void expectWritesAdmitted(const std::vector<WriteCase>& cases, const std::function<QVariantList(const QString& sql)>& params,
+                            const std::function<void()>& refused = {}) {
+    for (const WriteCase& c : cases) {
+      SCOPED_TRACE(std::string(c.user) + ": " + c.sql);
+      transport::ClientConnection other;
+      other.connectTo("127.0.0.1", server->port());
+      QCborMap login;
+      login.insert(QStringLiteral("name"), QString::fromUtf8(c.user));
+      login.insert(QStringLiteral("password"), QString());
+      other.request("login", login);
+      const QString sql = QString::fromUtf8(c.sql);
+      if (c.allowed) {
+        EXPECT_NO_THROW(other.execute(2, sql, params(sql)));
+      } else {
+        EXPECT_THROW(other.execute(2, sql, params(sql)), transport::ServerError);
+        if (refused) refused();
+      }
+    }
   }
 
  private:

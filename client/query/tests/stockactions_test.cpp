@@ -535,22 +535,12 @@ TEST_F(StockActions, LensCountsLandInTheirRows) {
 
 // Over the transport the server holds the limits to 库存上下限设置权限 and the sheet to 库存盘点权限.
 TEST_F(StockActions, TheServerRefusesTheWritesWithoutTheRights) {
-  const auto addUser = [this](int id, const QString& name, const QStringList& rights) {
-    ensureUser(id, name, "", "");
-    for (const QString& r : rights)
-      accountSetExec("INSERT INTO userright (userid, rightid, ifhave, f_param) SELECT ?, id, 'true', '' FROM rightinfo WHERE name = ?",
-                     {id, r});
-  };
-  addUser(81, "盘点员", {"库存盘点权限"});
-  addUser(82, "限额员", {"库存上下限设置权限"});
-  addUser(83, "无权员", {});
+  ensureUserWithRights(81, "盘点员", {"库存盘点权限"});
+  ensureUserWithRights(82, "限额员", {"库存上下限设置权限"});
+  ensureUserWithRights(83, "无权员", {});
   const QString row = serverText("select min(id) from storegoods");
   accountSetExec("UPDATE storegoods SET reallynumber=1, uplimit=1");
-  const struct {
-    const char* user;
-    const char* sql;
-    bool allowed;
-  } cases[] = {
+  const std::vector<WriteCase> cases = {
       {"盘点员", "update storegoods set reallynumber=?, ifcheck='√' where id=?", true},
       {"盘点员", "update storegoods set pdnumber=kcnumber, pdmoney=kcmoney where id=?", true},
       {"盘点员", "update storegoods set uplimit=?, downlimit=0 where id=?", false},
@@ -560,22 +550,9 @@ TEST_F(StockActions, TheServerRefusesTheWritesWithoutTheRights) {
       {"无权员", "update storegoods set pdnumber=kcnumber, pdmoney=kcmoney where id=?", false},
       {"无权员", "update goods set uplimit=?, downlimit=0 where id=?", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.user) + ": " + c.sql);
-    transport::ClientConnection other;
-    other.connectTo("127.0.0.1", server->port());
-    QCborMap login;
-    login.insert(QStringLiteral("name"), QString::fromUtf8(c.user));
-    login.insert(QStringLiteral("password"), QString());
-    other.request("login", login);
-    const QString sql = QString::fromUtf8(c.sql);
-    const QVariantList params = sql.contains("kcnumber") ? QVariantList{row.toLongLong()} : QVariantList{2, row.toLongLong()};
-    if (c.allowed) {
-      EXPECT_NO_THROW(other.execute(2, sql, params));
-    } else {
-      EXPECT_THROW(other.execute(2, sql, params), transport::ServerError);
-    }
-  }
+  expectWritesAdmitted(cases, [&](const QString& sql) {
+    return sql.contains("kcnumber") ? QVariantList{row.toLongLong()} : QVariantList{2, row.toLongLong()};
+  });
   EXPECT_EQ(serverText("select reallynumber||'/'||uplimit from storegoods where id=?", {row}), "2.0/2.0");
 }
 
