@@ -3,7 +3,7 @@
 // limits written on the server (and refused without the right), the stock spread with its chart and
 // the picker's 库存分布, the purchase channels against the posted lines and the supplier's record,
 // and the print of a detail into its layout, its print table and a PDF.
-#include "querysmoke.h"
+#include "pdfprintset.h"
 
 #include "client/dialogs/stockspread.h"
 #include "client/dialogs/tfchoose.h"
@@ -82,23 +82,8 @@ void answerDialog(QWidget* m, const QString& radio, const QStringList& typed = {
 
 double number(const QString& text) { return db::parseNumber(text).value_or(0); }
 
-class DetailActions : public querysmoke::QueryDemoSet {
+class DetailActions : public querysmoke::PdfPrintSet {
  protected:
-  QString pdf;
-
-  void SetUp() override {
-    QueryDemoSet::SetUp();
-    pdf = QDir(root.path()).filePath("detail.pdf");
-    db::Connection local(QDir(dataDir).filePath("systemset.db"));
-    db::Transaction t(local);
-    common::WriteSetting(local, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
-  void TearDown() override {
-    printing::setStore(nullptr);
-    QueryDemoSet::TearDown();
-  }
-
   // The query window's row of the key in column 0 made current.
   static bool selectKey(TFquery& q, const QString& key) {
     for (int r : filledRows(q))

@@ -177,20 +177,7 @@ TEST_F(MovementPasses, TheFastFormShowsWhatTheDefinitionsStatementShows) {
       EXPECT_FALSE(fast[i].grid.isEmpty());
       EXPECT_EQ(fast[i].grid, own[i].grid);
       EXPECT_EQ(fast[i].currentSql, own[i].currentSql);
-      ASSERT_EQ(fast[i].table.size(), own[i].table.size());
-      for (qsizetype r = 0; r < fast[i].table.size(); ++r) {
-        const QVariantList& a = fast[i].table.at(r);
-        const QVariantList& b = own[i].table.at(r);
-        ASSERT_EQ(a.size(), b.size());
-        for (qsizetype k = 0; k < a.size(); ++k) {
-          EXPECT_EQ(a.at(k).isNull(), b.at(k).isNull()) << "row " << r << " field " << k;
-          if (a.at(k).typeId() == QMetaType::Double) {
-            EXPECT_NEAR(a.at(k).toDouble(), b.at(k).toDouble(), 1e-9) << "row " << r << " field " << k;
-          } else {
-            EXPECT_EQ(a.at(k), b.at(k)) << "row " << r << " field " << k;
-          }
-        }
-      }
+      querysmoke::expectSameTableRows(fast[i].table, own[i].table);
     }
   }
 }

@@ -2,7 +2,7 @@
 // the commands open and every detail kind with a print button prints its demo result through its own
 // layout to a PDF, on the paper the layout names, without the print window's width refusal; the PDF
 // holds the title and the first row's first cell; the first print leaves the shipped widths alone.
-#include "querysmoke.h"
+#include "pdfprintset.h"
 
 #include "client/dialogs/tfdialog.h"
 #include "client/printing/printtables.h"
@@ -50,24 +50,8 @@ QString output(const QString& program, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class PrintLayouts : public querysmoke::QueryDemoSet {
+class PrintLayouts : public querysmoke::PdfPrintSet {
  protected:
-  QString pdf;
-
-  void SetUp() override {
-    QueryDemoSet::SetUp();
-    pdf = QDir(root.path()).filePath("layout.pdf");
-    db::Connection local(QDir(dataDir).filePath("systemset.db"));
-    db::Transaction t(local);
-    common::WriteSetting(local, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
-  void TearDown() override {
-    printing::setStore(nullptr);
-    QueryDemoSet::TearDown();
-  }
-
-  static db::Connection& layouts() { return printing::sessionStore().layouts(); }
   static QMap<QString, double> widths(const QString& layout) {
     QMap<QString, double> out;
     // By identity: a matrix's captions change with the powers, its fields stay.

@@ -1,7 +1,7 @@
 // 打印(&P) of the query window over the posted demo set: the kind's layout follows the conditions, the
 // totals and the columns the window shows; the print table holds the grid's texts; matrices print
 // the block the user chose; the page itself is read back from the PDF.
-#include "querysmoke.h"
+#include "pdfprintset.h"
 
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
@@ -24,24 +24,8 @@ struct Printed {
   QString text;                   // the PDF's text, when printed
 };
 
-class QueryPrint : public querysmoke::QueryDemoSet {
+class QueryPrint : public querysmoke::PdfPrintSet {
  protected:
-  QString pdf;
-
-  void SetUp() override {
-    QueryDemoSet::SetUp();
-    pdf = QDir(root.path()).filePath("query.pdf");
-    db::Connection local(QDir(dataDir).filePath("systemset.db"));
-    db::Transaction t(local);
-    common::WriteSetting(local, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
-  void TearDown() override {
-    printing::setStore(nullptr);
-    QueryDemoSet::TearDown();
-  }
-
-  static db::Connection& layouts() { return printing::sessionStore().layouts(); }
   // The rows of a part as "cfname/content/ptype/ifp" (efname and ord for the table), in ord order.
   static QStringList part(const QString& layout, const QString& setname) {
     QStringList out;

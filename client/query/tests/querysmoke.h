@@ -54,6 +54,24 @@ inline const QStringList& costCaptions() {
   return c;
 }
 
+// Two readings of a work table hold the same rows: nulls where nulls, numbers equal to rounding.
+inline void expectSameTableRows(const QList<QVariantList>& a, const QList<QVariantList>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (qsizetype r = 0; r < a.size(); ++r) {
+    ASSERT_EQ(a.at(r).size(), b.at(r).size()) << "row " << r;
+    for (qsizetype k = 0; k < a.at(r).size(); ++k) {
+      const QVariant& x = a.at(r).at(k);
+      const QVariant& y = b.at(r).at(k);
+      EXPECT_EQ(x.isNull(), y.isNull()) << "row " << r << " field " << k;
+      if (x.typeId() == QMetaType::Double) {
+        EXPECT_NEAR(x.toDouble(), y.toDouble(), 1e-9) << "row " << r << " field " << k;
+      } else {
+        EXPECT_EQ(x, y) << "row " << r << " field " << k;
+      }
+    }
+  }
+}
+
 class QueryDemoSet : public ClientTest {
  protected:
   static constexpr const char* kFrom = "2024-02-01";
