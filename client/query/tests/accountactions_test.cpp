@@ -13,16 +13,6 @@ namespace {
 
 class AccountActions : public querysmoke::QueryDemoSet {
  protected:
-  static int rowOf(TFquery& q, const QString& key) {
-    for (int r : filledRows(q))
-      if (q.StringGrid1->cell(0, r) == key) return r;
-    return -1;
-  }
-  static bool select(TFquery& q, const QString& key) {
-    const int r = rowOf(q, key);
-    if (r > 0) q.StringGrid1->setCurrent(q.StringGrid1->fixedCols(), r);
-    return r > 0;
-  }
   // The next input dialog: its kind checked, its inputs kept, edits and the box set, then OK.
   void answerDialog(const QString& kind, const QStringList& edits, bool wholeList, QStringList* inputs = nullptr) {
     script.then([kind, edits, wholeList, inputs](QWidget* w) {

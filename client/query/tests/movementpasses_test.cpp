@@ -57,13 +57,8 @@ class MovementPasses : public querysmoke::QueryDemoSet {
   void SetUp() override {
     QueryDemoSet::SetUp();
     if (HasFatalFailure()) return;
-    accountSetExec("update t_blob set f_value=? where f_name='商品类别'",
-                   {"镜架\r\n镜片\r\n\t树脂片\r\n\t玻璃片\r\n隐形眼镜\r\n设备\r\n服务项目\r\n其它\r\n"});
-    // Goods 3 and 4 are lenses: 3 filed under 树脂片, 4 left in 镜片 itself.
-    const auto lenses = connection().open(1, "select id from goods where class='/镜片' order by id limit 2").rows;
-    ASSERT_EQ(lenses.size(), 2);
-    for (const QVariantList& r : lenses) goods << db::valueText(r.value(0));
-    accountSetExec("update goods set class='/镜片/树脂片' where id=?", {goods.at(3)});
+    fileLensesUnderSubcategories();
+    if (HasFatalFailure()) return;
 
     auto stored = [&](const QString& type, const QString& rq, std::map<QString, QString> head, const QList<Line>& lines, double paid = 0) {
       head.emplace("agentid", agent);

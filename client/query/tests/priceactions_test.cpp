@@ -39,11 +39,6 @@ class PriceActions : public querysmoke::QueryDemoSet {
     db::Connection local(TFquery::readsetPath());
     local.exec("UPDATE readset SET ifr='false' WHERE rname='商品价格自定义查询' AND setname='查询结果' AND cfname=?", {caption});
   }
-  static int rowOf(TFquery& q, const QString& key) {
-    for (int r : filledRows(q))
-      if (q.StringGrid1->cell(0, r) == key) return r;
-    return -1;
-  }
   static QString cellOf(TFquery& q, const QString& caption, int row) { return q.StringGrid1->cell(columnOf(q, caption), row); }
   static QStringList keysOf(TFquery& q, const QList<int>& rows) {
     QStringList out;

@@ -375,6 +375,30 @@ class QueryDemoSet : public ClientTest {
                    {id, QString::number(id), name, store, sell});
   }
 
+  // The row listing `key` in its first column, or -1.
+  static int rowOf(TFquery& q, const QString& key) {
+    for (int r : filledRows(q))
+      if (q.StringGrid1->cell(0, r) == key) return r;
+    return -1;
+  }
+  // That row made current; false when the result does not list the key.
+  static bool select(TFquery& q, const QString& key) {
+    const int r = rowOf(q, key);
+    if (r > 0) q.StringGrid1->setCurrent(q.StringGrid1->fixedCols(), r);
+    return r > 0;
+  }
+
+  // 镜片 with 树脂片 and 玻璃片 below it; the demo's first two lenses join `goods` (3 and 4), 3 filed
+  // under 树脂片 and 4 left in 镜片 itself.
+  void fileLensesUnderSubcategories() {
+    accountSetExec("update t_blob set f_value=? where f_name='商品类别'",
+                   {"镜架\r\n镜片\r\n\t树脂片\r\n\t玻璃片\r\n隐形眼镜\r\n设备\r\n服务项目\r\n其它\r\n"});
+    const auto lenses = connection().open(1, "select id from goods where class='/镜片' order by id limit 2").rows;
+    ASSERT_EQ(lenses.size(), 2);
+    for (const QVariantList& r : lenses) goods << db::valueText(r.value(0));
+    accountSetExec("update goods set class='/镜片/树脂片' where id=?", {goods.at(3)});
+  }
+
   // A clerk holding exactly these rights.
   void ensureUserWithRights(int id, const QString& name, const QStringList& rights) {
     ensureUser(id, name, "", "");

@@ -19,16 +19,6 @@ namespace {
 
 class RecordActions : public querysmoke::QueryDemoSet {
  protected:
-  static int rowOf(TFquery& q, const QString& key) {
-    for (int r : filledRows(q))
-      if (q.StringGrid1->cell(0, r) == key) return r;
-    return -1;
-  }
-  static bool select(TFquery& q, const QString& key) {
-    const int r = rowOf(q, key);
-    if (r > 0) q.StringGrid1->setCurrent(q.StringGrid1->fixedCols(), r);
-    return r > 0;
-  }
   // What the entry window was opened with, and the texts its editors show.
   struct Opened {
     QString kind, mode, context;

@@ -20,16 +20,6 @@ namespace {
 
 class StockActions : public querysmoke::QueryDemoSet {
  protected:
-  static int rowOf(TFquery& q, const QString& key) {
-    for (int r : filledRows(q))
-      if (q.StringGrid1->cell(0, r) == key) return r;
-    return -1;
-  }
-  static bool select(TFquery& q, const QString& key) {
-    const int r = rowOf(q, key);
-    if (r > 0) q.StringGrid1->setCurrent(q.StringGrid1->fixedCols(), r);
-    return r > 0;
-  }
   static QString cell(TFquery& q, const QString& caption, int row) { return q.StringGrid1->cell(columnOf(q, caption), row); }
   static QToolButton* barButton(TFquery& q, const QString& caption) {
     for (auto* b : q.Panel2->findChildren<QToolButton*>())
