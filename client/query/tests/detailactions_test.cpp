@@ -34,16 +34,7 @@ struct Seen {
 };
 
 QStringList detailRows(TFqdetail& w) {
-  QStringList out;
-  widgets::StringGrid* g = w.StringGrid1;
-  for (int r = 1; r < g->rowCount(); ++r) {
-    if (g->fixedCols() == 0 || g->cell(g->fixedCols() - 1, r).isEmpty()) continue;
-    QStringList cells;
-    for (const int c : g->visualColumns())
-      if (c >= g->fixedCols() - 1) cells << g->cell(c, r);
-    out << cells.join("|");
-  }
-  return out;
+  return querytest::shownGridRows(w.StringGrid1);
 }
 
 Seen seen(TFqdetail& w) {

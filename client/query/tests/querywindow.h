@@ -27,6 +27,19 @@ inline void setEdit(TFquery& q, const QString& caption, const QString& text) {
   e->setText(text);
 }
 
+// A grid's filled rows from the row number on, the visible cells in the order shown, joined by "|".
+inline QStringList shownGridRows(widgets::StringGrid* g) {
+  QStringList out;
+  for (int r = 1; r < g->rowCount(); ++r) {
+    if (g->fixedCols() == 0 || g->cell(g->fixedCols() - 1, r).isEmpty()) continue;
+    QStringList cells;
+    for (const int c : g->visualColumns())
+      if (c >= g->fixedCols() - 1) cells << g->cell(c, r);
+    out << cells.join("|");
+  }
+  return out;
+}
+
 // The filled rows from the row number on, cells joined by "|".
 inline QStringList gridRows(TFquery& q) {
   QStringList out;

@@ -3,6 +3,7 @@
 // shared sums, the price basis, the footer, the write-back on close, and viewing a document from a
 // row, as the query window does it too.
 #include "../../tests/clientfixture.h"
+#include "querywindow.h"
 
 #include "client/dialogs/tfset.h"
 #include "client/documents/tfwcheck.h"
@@ -103,16 +104,7 @@ class DetailWindowTest : public ClientTest {
   }
   // The filled rows from 行号 on, visible cells in the order shown, joined by "|".
   static QStringList rows(TFqdetail& w) {
-    QStringList out;
-    widgets::StringGrid* g = w.StringGrid1;
-    for (int r = 1; r < g->rowCount(); ++r) {
-      if (g->fixedCols() == 0 || g->cell(g->fixedCols() - 1, r).isEmpty()) continue;
-      QStringList cells;
-      for (const int c : g->visualColumns())
-        if (c >= g->fixedCols() - 1) cells << g->cell(c, r);
-      out << cells.join("|");
-    }
-    return out;
+    return querytest::shownGridRows(w.StringGrid1);
   }
   static QStringList header(TFqdetail& w) {
     QStringList out;
