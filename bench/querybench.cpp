@@ -352,8 +352,10 @@ int main(int argc, char** argv) {
     db::Connection c(gdb, db::OpenMode::ReadOnly);
     for (const Report& r : reports)
       if (r.what.startsWith(QStringLiteral("库存明细")) || r.what.startsWith(QStringLiteral("商品销售分布查询 the year")))
-        for (const QString& sql : r.statements)
+        for (const QString& sql : r.statements) {
           for (const db::Row& plan : c.query("explain query plan " + sql)) out << "    plan (" << r.what << "): " << plan.text("detail") << Qt::endl;
+          if (qEnvironmentVariableIsSet("QUERYBENCH_SQL")) out << "    sql (" << r.what << "): " << sql << Qt::endl;
+        }
   }
   if (parser.isSet(onlyOption)) {
     // The slow forms take minutes a run: a run may time only the reports it is about.

@@ -1,6 +1,6 @@
 // The frame reader on bytes as a peer might send them, cut into pieces of arbitrary sizes. Every
-// message it takes out must survive being written and read again unchanged. The client's reader of
-// row replies gets the same bytes as a frame body.
+// message it takes out must survive being written and read again unchanged. The client's readers of
+// row replies (the whole decoding and the stepping over the rows) get the same bytes as a frame body.
 #include "platform/transport/frame.h"
 
 #include <QCborArray>
@@ -43,11 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     QCborMap message;
     QList<QVariantList> rows;
-    if (transport::decodeRowsMessage(bytes, &message, &rows)) {
+    const bool decoded = transport::decodeRowsMessage(bytes, &message, &rows);
+    if (decoded) {
       touchValues(message);
       for (const QVariantList& row : rows)
         for (const QVariant& v : row) transport::toCbor(v);
     }
+    // The client's reading thread only steps over the rows: where both take the body, it must keep
+    // the same fields as the whole decoding (compared as bytes, so that NaN equals itself).
+    QCborMap fields;
+    if (transport::fieldsBesideRows(bytes, &fields) && decoded && QCborValue(fields).toCbor() != QCborValue(message).toCbor())
+      std::abort();
   }
   transport::FrameReader reader(kLimit);
   for (qsizetype at = 0; at < bytes.size(); at += piece) {

@@ -38,6 +38,12 @@ class FrameReader {
 // never becomes a tree of QCborValue. False when body is not exactly one CBOR map.
 bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows);
 
+// A reply's fields but its rows, which are only stepped over: the reading thread learns whose frame
+// it is and whether more follow, and the rows are made where they are used (values allocated by a
+// thread that lives for one request cost that thread's heap growing page by page). False when the
+// frame is not one map of definite lengths; decodeRowsMessage then takes it whole.
+bool fieldsBesideRows(const QByteArray& body, QCborMap* fields);
+
 // Writes CBOR items at the end of a byte array, the same bytes as QCborValue::toCbor gives for them,
 // so that rows go out without a QCborValue for each value. The array grows ahead of the writing;
 // it holds exactly what was written once the writer is gone (or after finish()).

@@ -185,12 +185,24 @@ TEST(Frame, RowsReadStraightFromTheFrameEqualTheGeneralRoad) {
     w.append(quint64(std::numeric_limits<quint64>::max()));
     w.append(QCborNegativeInteger((quint64(1) << 63) + 1));
   }
-  for (const QByteArray& body : {QCborValue(plain).toCbor(), QCborValue(server).toCbor(), huge, QCborValue(noRows).toCbor(), indefinite, odd}) {
+  // The key spelled with a one-byte length head, which the general road reads as the same text.
+  const QByteArray longKey("\xa2\x62id\x01\x78\x04rows\x81\x82\x01\x61x", 16);
+  const QByteArray indefiniteRows("\xa1\x64rows\x9f\x82\x01\x61x\xff", 12);  // in a map of definite length
+  for (const QByteArray& body : {QCborValue(plain).toCbor(), QCborValue(server).toCbor(), huge, QCborValue(noRows).toCbor(), indefinite,
+                                 odd, longKey, indefiniteRows}) {
     QCborMap expectedMap, map;
     QList<QVariantList> expectedRows, rows;
     generalRoad(body, &expectedMap, &expectedRows);
     ASSERT_TRUE(transport::decodeRowsMessage(body, &map, &rows)) << body.toHex().constData();
     EXPECT_EQ(map, expectedMap) << body.toHex().constData();
+    // The client's reading thread steps over the same rows and keeps the same fields; only the
+    // indefinite lengths are left to the whole decoding.
+    QCborMap fields;
+    const bool definite = body != indefinite && body != indefiniteRows;
+    EXPECT_EQ(transport::fieldsBesideRows(body, &fields), definite) << body.toHex().constData();
+    if (definite) {
+      EXPECT_EQ(QCborValue(fields).toCbor(), QCborValue(map).toCbor()) << body.toHex().constData();
+    }
     ASSERT_EQ(rows.size(), expectedRows.size()) << body.toHex().constData();
     for (qsizetype r = 0; r < rows.size(); ++r) {
       ASSERT_EQ(rows[r].size(), expectedRows[r].size());
@@ -234,6 +246,12 @@ TEST(Frame, RowsMessageThatIsNotExactlyOneMapIsRejected) {
     QCborMap map;
     QList<QVariantList> rows;
     EXPECT_FALSE(transport::decodeRowsMessage(body, &map, &rows)) << body.toHex().constData();
+  }
+  // Stepping over the rows refuses whatever is not one whole map; what lies inside the rows is for
+  // the decoding after it.
+  for (qsizetype i = 0; i < 5; ++i) {
+    QCborMap fields;
+    EXPECT_FALSE(transport::fieldsBesideRows(bad[i], &fields)) << bad[i].toHex().constData();
   }
 }
 
