@@ -391,7 +391,8 @@ TEST_F(EndToEnd, PipelinedRequestsAnswerOneAfterAnotherEvenBehindALargeAnswer) {
 }
 
 TEST_F(EndToEnd, ReaperFreesSilentSessionsOnly) {
-  const int idle = 200;
+  // Long enough that a loaded machine's scheduling gaps between pings stay well inside one period.
+  const int idle = 500;
   startServer(idle);
   auto silent = connect();
   auto pinging = connect();
