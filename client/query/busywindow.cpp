@@ -46,8 +46,8 @@ bool escapeBlocksInput(QEvent::Type t) {
 }  // namespace
 
 // Lets the program's events through while the run waits (paints, the wait cursor), but of the
-// user's input only Esc and the window's close, which give the run up. Socket notifiers stay out:
-// the connection's own socket must not read while its reading thread does.
+// user's input only Esc and the window's close, which give the run up. Socket notifiers are left out
+// where the event dispatcher allows it; the connection holds its own socket's off in any case.
 class BusyWindow::Escape : public QObject {
  public:
   explicit Escape(QWidget* window) : window_(window) {}

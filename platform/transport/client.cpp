@@ -3,6 +3,8 @@
 #include <QCborArray>
 #include <QCborStreamReader>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
 #include <poll.h>
@@ -47,6 +49,29 @@ struct ClientConnection::Impl {
 
    private:
     Impl* d_;
+  };
+
+  // The socket object's read notifiers held off while the reading thread owns the descriptor: a
+  // waiting function that dispatches events would otherwise let the object read frames away from the
+  // thread (the glib event dispatcher runs socket notifiers even under ExcludeSocketNotifiers).
+  class ReadNotifiersOff {
+   public:
+    explicit ReadNotifiersOff(QTcpSocket& socket) {
+      for (QSocketNotifier* n : socket.findChildren<QSocketNotifier*>())
+        if (n->type() == QSocketNotifier::Read && n->isEnabled()) {
+          n->setEnabled(false);
+          off_.append(n);
+        }
+    }
+    ~ReadNotifiersOff() {
+      for (const QPointer<QSocketNotifier>& n : off_)
+        if (n) n->setEnabled(true);
+    }
+    ReadNotifiersOff(const ReadNotifiersOff&) = delete;
+    ReadNotifiersOff& operator=(const ReadNotifiersOff&) = delete;
+
+   private:
+    QList<QPointer<QSocketNotifier>> off_;
   };
 
   // Asks the waiting function; true once the caller has given up.
@@ -158,14 +183,15 @@ struct ClientConnection::Impl {
 
   // The same for a request answered with rows: a reading thread takes the frames off the socket and
   // decodes their rows while this thread hands the rows already decoded to rows, so that a caller
-  // filling a window from them works beside the reading instead of after it. Nothing else uses the
-  // socket meanwhile: no events are dispatched while a request runs, and the thread has ended before
-  // this returns or throws.
+  // filling a window from them works beside the reading instead of after it. Nothing else reads the
+  // socket meanwhile (its read notifiers are held off for a waiting function's events), and the
+  // thread has ended before this returns or throws.
   void exchangeRows(const QString& op, const QCborMap& fields,
                     const std::function<void(const QCborMap& first, QList<QVariantList>&& part, bool last)>& rows) {
     const Busy busy(this);
     const qint64 id = send(op, fields);
     reader.append(socket.readAll());  // what the socket object holds already; the rest is still in the kernel
+    const ReadNotifiersOff quiet(socket);
     FrameQueue queue;
     std::thread thread([this, id, &queue] { readFrames(id, queue); });
     auto finish = [&] {

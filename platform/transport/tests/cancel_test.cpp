@@ -7,6 +7,8 @@
 #include "testsupport/tempdir.h"
 
 #include <QCborArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -112,6 +114,36 @@ TEST_F(CancelTest, OnlyAnOpenIsStoppedOtherRequestsRunToTheirEnd) {
   EXPECT_EQ(client.open(1, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                                          "SELECT i FROM n")).rows.size(),
             5000);
+  expectSessionAnswers();
+}
+
+// A waiting function that dispatches every event, as a window's does (the glib dispatcher runs socket
+// notifiers even when asked to leave them out): the socket object must not take the bytes of the rows
+// from under the reading thread, or the open waits for them without end.
+TEST_F(CancelTest, AWaitingFunctionThatDispatchesEveryEventLeavesTheRowsToTheReadingThread) {
+  QElapsedTimer since;
+  since.start();
+  int asks = 0;
+  client.setWaiting([&] {
+    ++asks;
+    QCoreApplication::processEvents();
+    return since.elapsed() > 60000;  // a stall fails the test instead of hanging it
+  });
+  for (int round = 0; round < 3; ++round) {
+    qint64 expected = 1;
+    bool ordered = true;
+    client.open(1, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                  "SELECT i, printf('row %d of the result', i) FROM n"),
+                {}, [&](const QList<ResultColumn>&, QList<QVariantList>&& rows, bool) {
+                  for (const QVariantList& row : rows) ordered = ordered && row.value(0).toLongLong() == expected++;
+                  QThread::msleep(2);  // a caller slower than the wire: frames wait in the socket
+                });
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(expected, 100001);
+    EXPECT_EQ(client.call(QStringLiteral("echo"), {QStringLiteral("after")}), std::optional<QString>(QStringLiteral("after")));
+  }
+  EXPECT_GT(asks, 0);
+  client.setWaiting({});
   expectSessionAnswers();
 }
 
