@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace transport {
@@ -171,6 +172,32 @@ class PlainRows {
   bool atArray() const { return p_ < end_ && (*p_ >> 5) == 4 && (*p_ & 0x1f) != 31; }
   bool atAnyArray() const { return p_ < end_ && (*p_ >> 5) == 4; }
 
+  // One item of definite lengths stepped over; false for anything else (an indefinite length, a
+  // reserved head, nesting past any reply's, bytes that end early).
+  bool skip(int depth = 0) {
+    if (p_ >= end_ || depth > 32) return false;
+    const int major = *p_ >> 5;
+    quint64 n = 0;
+    if (!argument(&n)) return false;
+    switch (major) {
+      case 2:
+      case 3:
+        if (n > quint64(end_ - p_)) return false;
+        p_ += n;
+        return true;
+      case 4:
+      case 5:
+        if (n > quint64(end_ - p_)) return false;
+        for (quint64 i = 0; i < (major == 5 ? 2 * n : n); ++i)
+          if (!skip(depth + 1)) return false;
+        return true;
+      case 6:
+        return skip(depth + 1);
+      default:  // integers, simple values and floats: the head was all of it
+        return true;
+    }
+  }
+
   bool rows(QList<QVariantList>* out) {
     quint64 count = 0;
     if (!head(4, &count) || count > quint64(end_ - p_)) return false;
@@ -275,13 +302,13 @@ class PlainRows {
   const uchar* end_;
 };
 
-bool plainRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows) {
+// The fields of one map of definite length, each read by the general reader, but for an array under
+// the text key "rows" (however its head is spelled), which takeRows reads or steps over.
+bool mapBesideRows(const QByteArray& body, QCborMap* message, const std::function<bool(PlainRows&)>& takeRows) {
   PlainRows in(body.constData(), body.size());
   quint64 pairs = 0;
   if (!in.head(5, &pairs) || pairs > quint64(body.size())) return false;
   QCborMap out;
-  QList<QVariantList> found;
-  // Keys and the values beside the rows: the general reader over what is left, one item at a time.
   auto general = [&](QCborValue* v) {
     const qsizetype at = in.offset(body.constData());
     QCborStreamReader reader(body.constData() + at, body.size() - at);
@@ -294,56 +321,24 @@ bool plainRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantL
   for (quint64 i = 0; i < pairs; ++i) {
     QCborValue key, value;
     if (!general(&key)) return false;
-    if (key.isString() && key.toString() == QLatin1String("rows")) {
-      const qsizetype at = in.offset(body.constData());
-      PlainRows rest(body.constData() + at, body.size() - at);
-      if (rest.atAnyArray()) {
-        // Rows of indefinite length are the general road's (decodeRowsMessage).
-        if (!rest.atArray() || !rest.rows(&found)) return false;
-        in = rest;
-        continue;
-      }
+    if (key.isString() && key.toString() == QLatin1String("rows") && in.atAnyArray()) {
+      if (!takeRows(in)) return false;
+      continue;
     }
     if (!general(&value)) return false;
     out.insert(key, value);
   }
   if (in.offset(body.constData()) != body.size()) return false;
   *message = std::move(out);
-  *rows = std::move(found);
   return true;
 }
 
-// One CBOR item of definite lengths skipped; false for anything else (an indefinite length, a
-// reserved head, nesting past any reply's, bytes that end early).
-bool skipItem(const uchar*& p, const uchar* end, int depth) {
-  if (p >= end || depth > 32) return false;
-  const int major = *p >> 5, info = *p & 0x1f;
-  ++p;
-  quint64 n = quint64(info);
-  if (info >= 24) {
-    if (info > 27) return false;
-    const int bytes = 1 << (info - 24);
-    if (end - p < bytes) return false;
-    n = 0;
-    for (int i = 0; i < bytes; ++i) n = (n << 8) | *p++;
-  }
-  switch (major) {
-    case 2:
-    case 3:
-      if (n > quint64(end - p)) return false;
-      p += n;
-      return true;
-    case 4:
-    case 5:
-      if (n > quint64(end - p)) return false;
-      for (quint64 i = 0; i < (major == 5 ? 2 * n : n); ++i)
-        if (!skipItem(p, end, depth + 1)) return false;
-      return true;
-    case 6:
-      return skipItem(p, end, depth + 1);
-    default:  // integers, simple values and floats: the head was all of it
-      return true;
-  }
+bool plainRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariantList>* rows) {
+  QList<QVariantList> found;
+  // Rows of indefinite length are the general road's (decodeRowsMessage).
+  if (!mapBesideRows(body, message, [&found](PlainRows& in) { return in.atArray() && in.rows(&found); })) return false;
+  *rows = std::move(found);
+  return true;
 }
 
 }  // namespace
@@ -505,40 +500,7 @@ QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& me
 }
 
 bool fieldsBesideRows(const QByteArray& body, QCborMap* fields) {
-  const auto* begin = reinterpret_cast<const uchar*>(body.constData());
-  const uchar* end = begin + body.size();
-  const uchar* p = begin;
-  if (p >= end || (*p >> 5) != 5 || (*p & 0x1f) > 27) return false;
-  const uchar* head = p;
-  if (!skipItem(head, end, 0) || head != end) return false;  // the whole map is well formed
-  quint64 pairs = *p & 0x1f;
-  ++p;
-  if (pairs >= 24) {
-    const int bytes = 1 << (pairs - 24);
-    pairs = 0;
-    for (int i = 0; i < bytes; ++i) pairs = (pairs << 8) | *p++;
-  }
-  auto next = [&p, end](QCborValue* v) {
-    QCborStreamReader reader(reinterpret_cast<const char*>(p), end - p);
-    *v = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError || reader.currentOffset() <= 0) return false;
-    p += reader.currentOffset();
-    return true;
-  };
-  QCborMap out;
-  for (quint64 i = 0; i < pairs; ++i) {
-    QCborValue key, value;
-    if (!next(&key)) return false;
-    // The same rows decodeRowsMessage takes: an array under the text key "rows", however spelled.
-    if (key.isString() && key.toString() == QLatin1String("rows") && p < end && (*p >> 5) == 4) {
-      if (!skipItem(p, end, 1)) return false;
-      continue;
-    }
-    if (!next(&value)) return false;
-    out.insert(key, value);
-  }
-  *fields = std::move(out);
-  return true;
+  return mapBesideRows(body, fields, [](PlainRows& in) { return in.skip(); });
 }
 
 }  // namespace transport

@@ -41,7 +41,8 @@ bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariant
 // A reply's fields but its rows, which are only stepped over: the reading thread learns whose frame
 // it is and whether more follow, and the rows are made where they are used (values allocated by a
 // thread that lives for one request cost that thread's heap growing page by page). False when the
-// frame is not one map of definite lengths; decodeRowsMessage then takes it whole.
+// frame is not one map of definite length or its rows are not of definite lengths throughout;
+// decodeRowsMessage then takes it whole.
 bool fieldsBesideRows(const QByteArray& body, QCborMap* fields);
 
 // Writes CBOR items at the end of a byte array, the same bytes as QCborValue::toCbor gives for them,
