@@ -10,7 +10,6 @@
 
 #include <functional>
 
-#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -60,25 +59,21 @@ class MovementPasses : public querysmoke::QueryDemoSet {
     fileLensesUnderSubcategories();
     if (HasFatalFailure()) return;
 
-    auto stored = [&](const QString& type, const QString& rq, std::map<QString, QString> head, const QList<Line>& lines, double paid = 0) {
-      head.emplace("agentid", agent);
-      EXPECT_FALSE(post(type, rq, head, lines, paid).isEmpty()) << type.toStdString() << ": " << skipped.join("; ").toStdString();
-    };
     // Costs with fractions of a cent, transfers both ways, assembly, loans out and in and back, a
     // lens sold from the lens store, a price change, and a sale after the period.
-    stored("进货单", "2024-02-04", {{"jhstoreid", store1}, {"customerid", supplier}}, {{0, 3, 10.333}, {3, 7, 12.345}, {4, 2, 8.125}});
-    stored("同价调拨单", "2024-02-20", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{0, 2, 10.333}, {3, 3, 12.345}});
-    stored("同价调拨单", "2024-03-02", {{"chstoreid", store2}, {"jhstoreid", store1}}, {{3, 1, 12.345}});
-    stored("变价调拨单", "2024-03-03", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{1, 1, 25.5}});
-    stored("拆装/生产单", "2024-03-04", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{1, 1, 20, "原材料"}, {0, 2, 15.005, "成品"}});
-    stored("借出单", "2024-03-06", {{"chstoreid", store1}, {"customerid", wholesale}}, {{1, 1, 20}});
-    stored("借出还回单", "2024-03-07", {{"jhstoreid", store1}, {"customerid", wholesale}}, {{1, 1, 20}});
-    stored("借进单", "2024-03-10", {{"jhstoreid", store1}, {"customerid", supplier}}, {{0, 4, 10.1}});
-    stored("借进还出单", "2024-03-11", {{"chstoreid", store1}, {"customerid", supplier}}, {{0, 1, 10.1}});
-    stored("零售单", "2024-03-13", {{"chstoreid", store1}, {"jpstoreid", store2}, {"customerid", retail}, {"subjectid", cash}},
-           {{3, 1, 99.99}, {4, 1, 50}}, 149.99);
-    stored("商品调价单", "2024-03-14", {{"jhstoreid", store1}}, {{1, 1, 26}});
-    stored("零售单", "2024-04-10", {{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}}, {{0, 1, 30}}, 30);
+    postByAgent("进货单", "2024-02-04", {{"jhstoreid", store1}, {"customerid", supplier}}, {{0, 3, 10.333}, {3, 7, 12.345}, {4, 2, 8.125}});
+    postByAgent("同价调拨单", "2024-02-20", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{0, 2, 10.333}, {3, 3, 12.345}});
+    postByAgent("同价调拨单", "2024-03-02", {{"chstoreid", store2}, {"jhstoreid", store1}}, {{3, 1, 12.345}});
+    postByAgent("变价调拨单", "2024-03-03", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{1, 1, 25.5}});
+    postByAgent("拆装/生产单", "2024-03-04", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{1, 1, 20, "原材料"}, {0, 2, 15.005, "成品"}});
+    postByAgent("借出单", "2024-03-06", {{"chstoreid", store1}, {"customerid", wholesale}}, {{1, 1, 20}});
+    postByAgent("借出还回单", "2024-03-07", {{"jhstoreid", store1}, {"customerid", wholesale}}, {{1, 1, 20}});
+    postByAgent("借进单", "2024-03-10", {{"jhstoreid", store1}, {"customerid", supplier}}, {{0, 4, 10.1}});
+    postByAgent("借进还出单", "2024-03-11", {{"chstoreid", store1}, {"customerid", supplier}}, {{0, 1, 10.1}});
+    postByAgent("零售单", "2024-03-13", {{"chstoreid", store1}, {"jpstoreid", store2}, {"customerid", retail}, {"subjectid", cash}},
+                {{3, 1, 99.99}, {4, 1, 50}}, 149.99);
+    postByAgent("商品调价单", "2024-03-14", {{"jhstoreid", store1}}, {{1, 1, 26}});
+    postByAgent("零售单", "2024-04-10", {{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}}, {{0, 1, 30}}, 30);
   }
 
   // The shop's own definition: one more condition row, left empty, changes no figure, but the
@@ -111,16 +106,6 @@ class MovementPasses : public querysmoke::QueryDemoSet {
       if (r.value(0).toString() == label) return r.value(s.fields.indexOf(name));
     return {};
   }
-  static void choose(TFquery& q, const QString& label) {
-    widgets::StringGrid* g = q.StringGrid1;
-    const int c = columnOf(q, "商品类别");
-    for (int r = 1; r < g->rowCount(); ++r)
-      if (g->cell(c, r) == label) g->setCurrent(c, r);
-  }
-  static void down(TFquery& q) {
-    for (auto* b : q.Panel2->findChildren<QToolButton*>())
-      if (b->text() == "下一层(&N)") b->click();
-  }
 
   // A clerk's walk: 查询, 按类查询, down into 镜片, down into 树脂片 (a plain run into the
   // category), and 镜片's level again with the plain run's category filter left set.
@@ -134,11 +119,11 @@ class MovementPasses : public querysmoke::QueryDemoSet {
     out.push_back(shown(*q, "top level"));
     q->resize(1366, 768);
     picture(q.get(), "stock-movement-top-level.png");
-    choose(*q, "镜片");
-    down(*q);
+    chooseCategory(*q, "镜片");
+    oneLevelDown(*q);
     out.push_back(shown(*q, "镜片"));
-    choose(*q, "树脂片");
-    down(*q);
+    chooseCategory(*q, "树脂片");
+    oneLevelDown(*q);
     out.push_back(shown(*q, "树脂片 by goods"));
     const auto lenses = q->CategoryTree->findItems("镜片", Qt::MatchExactly);
     EXPECT_EQ(lenses.size(), 1);

@@ -177,6 +177,11 @@ class QueryDemoSet : public ClientTest {
     }
     return id;
   }
+  // The same with the agent as 经手人, expected to be stored and posted.
+  void postByAgent(const QString& type, const QString& rq, std::map<QString, QString> head, const QList<Line>& lines, double paid = 0) {
+    head.emplace("agentid", agent);
+    EXPECT_FALSE(post(type, rq, head, lines, paid).isEmpty()) << type.toStdString() << ": " << skipped.join("; ").toStdString();
+  }
   void reverse(const QString& type, const QString& id) {
     ASSERT_EQ(connection().call("shcheck", {type, id, "反冲", "yes"}).value_or(""), "true") << type.toStdString();
   }
@@ -386,6 +391,18 @@ class QueryDemoSet : public ClientTest {
     const int r = rowOf(q, key);
     if (r > 0) q.StringGrid1->setCurrent(q.StringGrid1->fixedCols(), r);
     return r > 0;
+  }
+
+  // By category: the row of the category label made current, and 下一层 clicked.
+  static void chooseCategory(TFquery& q, const QString& label) {
+    widgets::StringGrid* g = q.StringGrid1;
+    const int c = columnOf(q, "商品类别");
+    for (int r = 1; r < g->rowCount(); ++r)
+      if (g->cell(c, r) == label) g->setCurrent(c, r);
+  }
+  static void oneLevelDown(TFquery& q) {
+    for (auto* b : q.Panel2->findChildren<QToolButton*>())
+      if (b->text() == "下一层(&N)") b->click();
   }
 
   // 镜片 with 树脂片 and 玻璃片 below it; the demo's first two lenses join `goods` (3 and 4), 3 filed

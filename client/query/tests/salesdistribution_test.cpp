@@ -13,7 +13,6 @@
 #include <functional>
 
 #include <QCheckBox>
-#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -104,17 +103,13 @@ class SalesDistributionPasses : public querysmoke::QueryDemoSet {
     if (HasFatalFailure()) return;
     fileLensesUnderSubcategories();
     if (HasFatalFailure()) return;
-    auto stored = [&](const QString& type, const QString& rq, std::map<QString, QString> head, const QList<Line>& lines, double paid = 0) {
-      head.emplace("agentid", agent);
-      EXPECT_FALSE(post(type, rq, head, lines, paid).isEmpty()) << type.toStdString() << ": " << skipped.join("; ").toStdString();
-    };
     // Fractional quantities sold at both stores, lenses of both categories, a return, a lens sold
     // from the lens store (it counts at the sale's own store here), and a sale after the period.
-    stored("零售单", "2024-02-12", {{"chstoreid", store1}, {"jpstoreid", store2}, {"customerid", retail}, {"subjectid", cash}},
-           {{3, 1.5, 99.99}, {4, 0.25, 50}, {0, 0.1, 30}}, 165.485);
-    stored("批发单", "2024-03-02", {{"chstoreid", store2}, {"customerid", wholesale}}, {{3, 0.7, 40}, {0, 0.2, 30}, {4, 2, 50}});
-    stored("销售退货单", "2024-03-09", {{"jhstoreid", store1}, {"customerid", retail}}, {{3, -0.5, 99.99}});
-    stored("零售单", "2024-04-10", {{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}}, {{3, 3, 99.99}}, 299.97);
+    postByAgent("零售单", "2024-02-12", {{"chstoreid", store1}, {"jpstoreid", store2}, {"customerid", retail}, {"subjectid", cash}},
+                {{3, 1.5, 99.99}, {4, 0.25, 50}, {0, 0.1, 30}}, 165.485);
+    postByAgent("批发单", "2024-03-02", {{"chstoreid", store2}, {"customerid", wholesale}}, {{3, 0.7, 40}, {0, 0.2, 30}, {4, 2, 50}});
+    postByAgent("销售退货单", "2024-03-09", {{"jhstoreid", store1}, {"customerid", retail}}, {{3, -0.5, 99.99}});
+    postByAgent("零售单", "2024-04-10", {{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}}, {{3, 3, 99.99}}, 299.97);
   }
 
   // The shop's own definition: one more condition row, left empty, changes no figure, but the
@@ -137,16 +132,6 @@ class SalesDistributionPasses : public querysmoke::QueryDemoSet {
   static Shown shown(TFquery& q, const QString& step) {
     return {step, querytest::gridRows(q), query::readWorkTables(query::workTables(), "select * from readtemp").rows, q.CurrentSql};
   }
-  static void choose(TFquery& q, const QString& label) {
-    widgets::StringGrid* g = q.StringGrid1;
-    const int c = columnOf(q, "商品类别");
-    for (int r = 1; r < g->rowCount(); ++r)
-      if (g->cell(c, r) == label) g->setCurrent(c, r);
-  }
-  static void down(TFquery& q) {
-    for (auto* b : q.Panel2->findChildren<QToolButton*>())
-      if (b->text() == "下一层(&N)") b->click();
-  }
 
   struct Conditions {
     const char* from;
@@ -167,11 +152,11 @@ class SalesDistributionPasses : public querysmoke::QueryDemoSet {
     expectLineSums(*q);
     q->SpeedButton7Click(q->SpeedButton7);
     out.push_back(shown(*q, "top level"));
-    choose(*q, "镜片");
-    down(*q);
+    chooseCategory(*q, "镜片");
+    oneLevelDown(*q);
     out.push_back(shown(*q, "镜片"));
-    choose(*q, "树脂片");
-    down(*q);
+    chooseCategory(*q, "树脂片");
+    oneLevelDown(*q);
     out.push_back(shown(*q, "树脂片 by goods"));
     expectLineSums(*q);
     const auto lenses = q->CategoryTree->findItems("镜片", Qt::MatchExactly);
