@@ -99,6 +99,40 @@ QStringList checkEntryItemsPrinted(db::Connection& printset, const QString& writ
   return out;
 }
 
+// A master-data list prints the grid's columns (行号, then the shown fields of its entry layout) through
+// "<kind less 录入>打印"; a column the layout lacks would be added ticked at the first print and could
+// push the table past the paper. So every such layout ships a table row for each column, reading the
+// column's place in the grid, and the ticked ones fit (checkTableWidths).
+QStringList checkListLayouts(db::Connection& printset, const QString& writesetPath) {
+  QStringList out;
+  if (!QFileInfo::exists(writesetPath)) return out;
+  db::Connection writeset(writesetPath, db::OpenMode::ReadOnly);
+  const auto kinds = writeset.query(
+      "SELECT wname FROM writeset WHERE setname = '主表名' AND etname <> 'maincheck' AND wname NOT IN "
+      "(SELECT wname FROM writeset WHERE setname = '细表名') GROUP BY wname ORDER BY wname");
+  for (const db::Row& k : kinds) {
+    const QString kind = k.text("wname");
+    // Kinds of this shape that no list window prints: the opening balances (their window prints its
+    // own columns) and the text-message log's record (its layout is the query 短信收发记录查询's).
+    if (!kind.endsWith("录入") || kind.contains("期初") || kind == "短信收发记录录入") continue;
+    const QString layout = kind.chopped(2) + "打印";
+    if (!printset.queryOne("SELECT 1 FROM printset WHERE pname = ? AND setname = '打印纸'", {layout})) continue;
+    QStringList columns{"行号"};
+    for (const db::Row& f : writeset.query(
+             "SELECT cfname FROM writeset WHERE wname = ? AND setname = '主表字段' AND ifw = 'true' AND ord > 0 ORDER BY ord, rowid",
+             {kind}))
+      columns << f.text("cfname");
+    for (int i = 0; i < columns.size(); ++i) {
+      const auto row = printset.queryOne("SELECT efname FROM printset WHERE pname = ? AND setname = '表格' AND cfname = ?", {layout, columns[i]});
+      if (!row)
+        out << QStringLiteral("printset [%1]: the list's column %2 has no table row").arg(layout, columns[i]);
+      else if (row->text("efname").compare(QStringLiteral("AB%1").arg(i + 1), Qt::CaseInsensitive) != 0)
+        out << QStringLiteral("printset [%1]: the list's column %2 reads AB%3, not %4").arg(layout, columns[i]).arg(i + 1).arg(row->text("efname"));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 QStringList checkPrintset(const QString& dataDir) {
@@ -147,6 +181,7 @@ QStringList checkPrintset(const QString& dataDir) {
   }
   out << checkTableWidths(c);
   out << checkEntryItemsPrinted(c, QDir(dataDir).filePath("writeset.db"));
+  out << checkListLayouts(c, QDir(dataDir).filePath("writeset.db"));
   return out;
 }
 

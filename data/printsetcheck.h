@@ -8,7 +8,8 @@ namespace layoutcheck {
 
 // Checks printset.db in dataDir: known row kinds, item kinds their part prints, flags, paper names
 // and orientations, font styles, the 50 characters that captions and identities pass through, and
-// (with writeset.db beside it) a row in both layouts of a type for every shown item of its entry layout.
+// (with writeset.db beside it) a row in both layouts of a type for every shown item of its entry layout,
+// and a table row in each master-data list layout for every column its list shows.
 // One line per problem, empty when everything holds.
 QStringList checkPrintset(const QString& dataDir);
 

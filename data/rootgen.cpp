@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 // Resources of a static library must be registered by hand before the first lookup.
 static void initRootgenResources() { Q_INIT_RESOURCE(rootgen_data); }
@@ -301,6 +304,7 @@ QStringList ensureRoot(const QString& root) {
     const QString path = data.filePath(table + QStringLiteral(".db"));
     if (!QFileInfo::exists(path) && writeLocalTable(data.path(), table, false)) created.append(path);
   }
+  upgradeLocalTables(data.path());
   const QString setPath = data.filePath(QString::fromLatin1(kDefaultSetFile));
   if (!QFileInfo::exists(setPath)) {
     const QString built = buildingPath(setPath);
@@ -308,6 +312,136 @@ QStringList ensureRoot(const QString& root) {
     if (publish(built, setPath, false)) created.append(setPath);
   }
   return created;
+}
+
+namespace {
+
+// The shipped rows of one local table, built into a scratch file only when an upgrade needs them.
+class Shipped {
+ public:
+  explicit Shipped(QString table) : table_(std::move(table)) {}
+  db::Connection& rows() {
+    if (!c_) {
+      writeLocalTable(dir_.path(), table_, true);
+      c_ = std::make_unique<db::Connection>(QDir(dir_.path()).filePath(table_ + QStringLiteral(".db")), db::OpenMode::ReadOnly);
+    }
+    return *c_;
+  }
+
+ private:
+  QString table_;
+  QTemporaryDir dir_;
+  std::unique_ptr<db::Connection> c_;
+};
+
+// Copies rows of the shipped table into the installed one, every column the installed table has;
+// change adjusts each copy first.
+int copyRows(db::Connection& installed, const QString& table, const std::vector<db::Row>& rows,
+             const std::function<void(QVariantMap&)>& change) {
+  const QList<db::Column> columns = installed.tableColumns(table);
+  QStringList names, marks;
+  for (const db::Column& col : columns) {
+    names << QLatin1Char('"') + col.name + QLatin1Char('"');
+    marks << QStringLiteral("?");
+  }
+  const QString sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, names.join(','), marks.join(','));
+  for (const db::Row& r : rows) {
+    QVariantMap values;
+    for (const db::Column& col : columns) values.insert(col.name.toLower(), r.value(col.name));
+    if (change) change(values);
+    QVariantList bound;
+    for (const db::Column& col : columns) bound << values.value(col.name.toLower());
+    installed.exec(sql, bound);
+  }
+  return int(rows.size());
+}
+
+// The layouts of a part that exist here and have no row captioned 邮编 in it.
+QStringList lackingPostcode(db::Connection& installed, const QString& table, const QString& nameColumn, const QStringList& names,
+                            const QString& part) {
+  QStringList out;
+  const QString where = QStringLiteral(" FROM %1 WHERE %2 = ? AND setname = ?").arg(table, nameColumn);
+  for (const QString& name : names)
+    if (installed.queryOne(QStringLiteral("SELECT 1") + where, {name, part}) &&
+        !installed.queryOne(QStringLiteral("SELECT 1") + where + QStringLiteral(" AND cfname = '邮编'"), {name, part}))
+      out << name;
+  return out;
+}
+
+// The postcode rows: each added after its layout's last row, not shown.
+void addPostcode(const QString& path, const QString& table, const QString& nameColumn, const QStringList& names,
+                 const QString& part, const QString& shownColumn, QStringList& changed) {
+  QStringList lacking;
+  {
+    db::Connection probe(path, db::OpenMode::ReadOnly);
+    lacking = lackingPostcode(probe, table, nameColumn, names, part);
+  }
+  if (lacking.isEmpty()) return;  // the file stays untouched
+  Shipped shipped(table);
+  db::Connection c(path);
+  db::Transaction t(c);
+  const QString where = QStringLiteral(" FROM %1 WHERE %2 = ? AND setname = ?").arg(table, nameColumn);
+  for (const QString& name : lackingPostcode(c, table, nameColumn, lacking, part)) {
+    const std::vector<db::Row> rows = shipped.rows().query(QStringLiteral("SELECT *") + where + QStringLiteral(" AND cfname = '邮编'"), {name, part});
+    if (rows.empty()) continue;
+    const qint64 last = c.scalar(QStringLiteral("SELECT coalesce(max(ord), 0)") + where, {name, part}).toLongLong();
+    copyRows(c, table, rows, [&](QVariantMap& v) {
+      v[QStringLiteral("ord")] = last + 1;
+      v[shownColumn] = QStringLiteral("false");
+    });
+    changed << QStringLiteral("%1 [%2]: 邮编").arg(table, name);
+  }
+  t.commit();
+}
+
+// The list layouts that exist here without any table row.
+QStringList unprintedLists(db::Connection& installed, const QStringList& layouts) {
+  QStringList out;
+  for (const QString& layout : layouts)
+    if (installed.queryOne(QStringLiteral("SELECT 1 FROM printset WHERE pname = ?"), {layout}) &&
+        !installed.queryOne(QStringLiteral("SELECT 1 FROM printset WHERE pname = ? AND setname = '表格'"), {layout}))
+      out << layout;
+  return out;
+}
+
+}  // namespace
+
+QStringList upgradeLocalTables(const QString& dataDir) {
+  QStringList changed;
+  const QDir data(dataDir);
+  if (const QString path = data.filePath(QStringLiteral("writeset.db")); QFileInfo::exists(path))
+    addPostcode(path, QStringLiteral("writeset"), QStringLiteral("wname"),
+                {QStringLiteral("零售客户录入"), QStringLiteral("批发客户录入"), QStringLiteral("供货商录入")}, QStringLiteral("主表字段"),
+                QStringLiteral("ifw"), changed);
+  if (const QString path = data.filePath(QStringLiteral("readset.db")); QFileInfo::exists(path))
+    addPostcode(path, QStringLiteral("readset"), QStringLiteral("rname"), {QStringLiteral("往来客商自定义查询"), QStringLiteral("回访客户查询")},
+                QStringLiteral("查询结果"), QStringLiteral("ifr"), changed);
+  if (const QString path = data.filePath(QStringLiteral("printset.db")); QFileInfo::exists(path)) {
+    // The list layouts are those of the master-data lists' file that ship table rows.
+    const QString file = QStringLiteral("local/printset/masterdata-lists.tsv");
+    const RowFile lists = parseRows(file, readResource(file));
+    const qsizetype pname = lists.header.indexOf(QStringLiteral("pname")), setname = lists.header.indexOf(QStringLiteral("setname"));
+    QStringList layouts;
+    for (const RowFile::Line& l : lists.rows)
+      if (l.fields.value(setname) == QStringLiteral("表格") && !layouts.contains(l.fields.value(pname))) layouts << l.fields.value(pname);
+    QStringList lacking;
+    {
+      db::Connection probe(path, db::OpenMode::ReadOnly);
+      lacking = unprintedLists(probe, layouts);
+    }
+    if (!lacking.isEmpty()) {
+      Shipped shipped(QStringLiteral("printset"));
+      db::Connection c(path);
+      db::Transaction t(c);
+      for (const QString& layout : unprintedLists(c, lacking)) {
+        copyRows(c, QStringLiteral("printset"),
+                 shipped.rows().query(QStringLiteral("SELECT * FROM printset WHERE pname = ? AND setname = '表格' ORDER BY rowid"), {layout}), {});
+        changed << QStringLiteral("printset [%1]: 表格").arg(layout);
+      }
+      t.commit();
+    }
+  }
+  return changed;
 }
 
 QStringList sourceFiles() {

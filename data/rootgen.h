@@ -32,8 +32,21 @@ void buildLocalTables(const QString& dataDir);
 
 // Makes the folders of <root>, writes the template and each local table that is missing, and copies
 // the default account set from the template when it is missing. Existing files are never touched.
-// Answers the paths it created, folders included (empty when the root was complete).
+// Answers the paths it created, folders included (empty when the root was complete). Local tables
+// already there are brought up to date by upgradeLocalTables.
 QStringList ensureRoot(const QString& root);
+
+// An installation keeps its own local layout tables (the files are never replaced), so rows that a
+// later build ships and the windows need are added to them here, each only where the layout lacks
+// it and never changing a row the installation holds:
+// - the postcode row 邮编 of the partner entry layouts (零售客户录入, 批发客户录入, 供货商录入) and of
+//   the result rows of 往来客商自定义查询 and 回访客户查询, added not shown (ifw / ifr "false") after
+//   the layout's last row, so that 设置 offers it; a layout with a row captioned 邮编 of its own (a
+//   shop's custom field) keeps that one;
+// - the table rows of a master-data list layout (<kind>打印 of masterdata-lists.tsv) that has none
+//   yet, so that its first print fits the paper.
+// Missing files are left to ensureRoot. Answers one line per layout changed.
+QStringList upgradeLocalTables(const QString& dataDir);
 
 // The embedded sources, by path relative to data/ ("schema/account.sql", "template/subject.tsv" ...).
 QStringList sourceFiles();

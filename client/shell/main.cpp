@@ -20,6 +20,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/translations.h"
 #include "common/rootdir.h"
+#include "data/rootgen.h"
 #include "client/session/clientini.h"
 #include "platform/app/signals.h"
 #include "platform/poledisplay/poledisplay.h"
@@ -68,6 +69,12 @@ int main(int argc, char** argv) {
   exchange::registerExchangeWindows();
   // The customer display named in this workstation's settings file; none configured sends nothing.
   poledisplay::initFromIni(client::ClientIni(root).path());
+  // The workstation's own layout tables get the rows this build's windows need; a table that cannot
+  // be changed now is tried again at the next start.
+  try {
+    rootgen::upgradeLocalTables(common::rootFolder(root, QStringLiteral("data")));
+  } catch (const std::exception&) {
+  }
   TFmain main(root);
   Tdata module;
   // The start-up sequence runs inside the message loop, so that ending the program leaves it.

@@ -206,7 +206,8 @@ CREATE TABLE customer (
   lpjgd     TEXT,
   rpjgd     TEXT,
   ztj       TEXT,
-  yt        TEXT
+  yt        TEXT,
+  yb        TEXT  -- 邮编 (postcode), last so that sets made before it gain it in the same place
 );
 CREATE INDEX customer_number ON customer (number);
 CREATE INDEX customer_class ON customer (class);

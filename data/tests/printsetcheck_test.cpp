@@ -152,6 +152,42 @@ TEST(PrintsetCheck, EntryItemWithoutItsPrintRowIsNamed) {
   }
 }
 
+// A master-data list layout ships a table row for each column its list shows, reading the column's
+// place, and the ticked ones fit the paper.
+TEST(PrintsetCheck, AListColumnWithoutItsRowOrInTheWrongPlaceIsNamed) {
+  testsupport::TempDir data;
+  rootgen::buildLocalTable(data.path(), "printset");
+  rootgen::buildLocalTable(data.path(), "writeset");
+  {
+    // Every list of the shipped layouts prints on its first use: the ticked columns fit.
+    db::Connection printset(QDir(data.path()).filePath("printset.db"), db::OpenMode::ReadOnly);
+    EXPECT_EQ(printset.scalar("SELECT count(DISTINCT pname) FROM printset WHERE pname IN ('零售客户打印', '镜架打印', '科目打印', "
+                              "'短信打印') AND setname = '表格' AND ifp = 'true'").toInt(), 4);
+    EXPECT_EQ(db::valueText(printset.scalar("SELECT efname FROM printset WHERE pname = '零售客户打印' AND setname = '表格' AND cfname = '邮编'")),
+              "AB15");
+  }
+  struct Case {
+    const char* change;  // on printset (or writeset when it names writeset)
+    const char* finding;
+  } cases[] = {
+      {"DELETE FROM printset WHERE pname = '镜架打印' AND cfname = '颜色'", "printset [镜架打印]: the list's column 颜色 has no table row"},
+      {"UPDATE printset SET efname = 'AB3' WHERE pname = '员工打印' AND cfname = '类别'",
+       "printset [员工打印]: the list's column 类别 reads AB4, not AB3"},
+      {"INSERT INTO writeset (wname, setname, ord, cfname, efname, ifw) VALUES ('科目录入', '主表字段', 90, '助记码', 'zjm', 'true')",
+       "printset [科目打印]: the list's column 助记码 has no table row"},
+      {"UPDATE printset SET ifp = 'true' WHERE pname = '镜片打印' AND setname = '表格'", "printset [镜片打印]: the printed table columns"},
+  };
+  for (const Case& c : cases) {
+    rootgen::buildLocalTable(data.path(), "printset");
+    rootgen::buildLocalTable(data.path(), "writeset");
+    const QString change = QString::fromUtf8(c.change);
+    db::Connection target(QDir(data.path()).filePath(change.contains("writeset") ? "writeset.db" : "printset.db"));
+    target.exec(change);
+    const QString found = layoutcheck::checkPrintset(data.path()).join('\n');
+    EXPECT_TRUE(found.contains(QString::fromUtf8(c.finding))) << c.finding << "\n" << found.toStdString();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -342,6 +342,82 @@ TEST(RootGenerator, RunningTwiceChangesNothing) {
   EXPECT_EQ(c.scalar("SELECT name FROM customer WHERE id = 1").toString(), "顾客甲");
 }
 
+// An installation's tables from before the postcode and the list columns shipped: what its windows
+// need is added where a layout lacks it, and no row it holds changes.
+TEST(RootGenerator, AnOlderInstallationGainsThePostcodeAndListColumnsAndKeepsItsRows) {
+  testsupport::TempDir dir;
+  rootgen::ensureRoot(dir.path());
+  const QString writeset = dataFile(dir.path(), "writeset.db"), readset = dataFile(dir.path(), "readset.db"),
+                printset = dataFile(dir.path(), "printset.db");
+  {
+    db::Connection w(writeset);
+    w.exec("DELETE FROM writeset WHERE cfname = '邮编'");
+    // A shop's own custom field captioned 邮编 stays the one used.
+    w.exec("INSERT INTO writeset (wname, setname, ord, cfname, efname, idstring, ifw) VALUES ('供货商录入', '主表字段', 40, '邮编', 'ABC300', 'ABC300', 'true')");
+    w.exec("UPDATE writeset SET width = 333 WHERE wname = '零售客户录入' AND cfname = '通信地址'");  // the shop's choice
+    db::Connection r(readset);
+    r.exec("DELETE FROM readset WHERE cfname = '邮编'");
+    db::Connection p(printset);
+    p.exec("DELETE FROM printset WHERE pname IN ('镜架打印', '零售客户打印') AND setname = '表格'");
+    // A list printed before keeps the rows its print made.
+    p.exec("INSERT INTO printset (pname, setname, ord, cfname, efname, ifp, width, idstring) VALUES ('零售客户打印', '表格', 1, '全名', 'AB2', 'true', 99, '全名')");
+  }
+  auto dump = [](const QString& file, const QString& table) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    QStringList rows;
+    for (const db::Row& r : c.query("SELECT * FROM " + table + " ORDER BY rowid")) {
+      QStringList cells;
+      for (int i = 0; i < r.size(); ++i) cells << db::valueText(r.at(i));
+      rows << cells.join('\t');
+    }
+    return rows;
+  };
+  const QStringList writesetBefore = dump(writeset, "writeset"), readsetBefore = dump(readset, "readset"),
+                    printsetBefore = dump(printset, "printset");
+
+  const QStringList changed = rootgen::upgradeLocalTables(dataFile(dir.path(), ""));
+  EXPECT_EQ(changed, (QStringList{"writeset [零售客户录入]: 邮编", "writeset [批发客户录入]: 邮编", "readset [往来客商自定义查询]: 邮编",
+                                  "readset [回访客户查询]: 邮编", "printset [镜架打印]: 表格"}));
+  // Every row held before is there unchanged, the new ones after it.
+  const QStringList writesetAfter = dump(writeset, "writeset"), readsetAfter = dump(readset, "readset"),
+                    printsetAfter = dump(printset, "printset");
+  EXPECT_EQ(writesetAfter.mid(0, writesetBefore.size()), writesetBefore);
+  EXPECT_EQ(writesetAfter.size(), writesetBefore.size() + 2);
+  EXPECT_EQ(readsetAfter.mid(0, readsetBefore.size()), readsetBefore);
+  EXPECT_EQ(readsetAfter.size(), readsetBefore.size() + 2);
+  EXPECT_EQ(printsetAfter.mid(0, printsetBefore.size()), printsetBefore);
+
+  db::Connection w(writeset, db::OpenMode::ReadOnly);
+  struct Case {
+    const char* kind;
+    const char* efname;
+    const char* ifw;
+  } kinds[] = {{"零售客户录入", "yb", "false"}, {"批发客户录入", "yb", "false"}, {"供货商录入", "ABC300", "true"}};
+  for (const Case& c : kinds) {
+    SCOPED_TRACE(c.kind);
+    const auto rows = w.query("SELECT * FROM writeset WHERE wname = ? AND cfname = '邮编'", {QString::fromUtf8(c.kind)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text("efname"), c.efname);
+    EXPECT_EQ(rows[0].text("ifw"), c.ifw);
+    EXPECT_EQ(rows[0].text("ifcanw"), "");
+    EXPECT_EQ(rows[0].integer("ord"),
+              w.scalar("SELECT max(ord) FROM writeset WHERE wname = ? AND setname = '主表字段'", {QString::fromUtf8(c.kind)}).toLongLong());
+  }
+  db::Connection r(readset, db::OpenMode::ReadOnly);
+  const auto result = r.queryOne("SELECT * FROM readset WHERE rname = '回访客户查询' AND cfname = '邮编'");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->text("efname"), "yb");
+  EXPECT_EQ(result->text("ifr"), "false");
+  db::Connection p(printset, db::OpenMode::ReadOnly);
+  EXPECT_EQ(p.scalar("SELECT count(*) FROM printset WHERE pname = '镜架打印' AND setname = '表格'").toInt(), 32);
+  EXPECT_EQ(p.scalar("SELECT count(*) FROM printset WHERE pname = '零售客户打印' AND setname = '表格'").toInt(), 1);
+
+  // Done once: a second run finds nothing to add and leaves the files as they are.
+  const QByteArray hash = fileHash(writeset);
+  EXPECT_EQ(rootgen::upgradeLocalTables(dataFile(dir.path(), "")), QStringList());
+  EXPECT_EQ(fileHash(writeset), hash);
+}
+
 TEST(RootGenerator, MissingPiecesAreMadeAgainAlone) {
   testsupport::TempDir dir;
   rootgen::ensureRoot(dir.path());

@@ -214,8 +214,8 @@ class Generator {
         return dice_.pick(words::places()) + dice_.pick(words::shopWords()) + dice_.pick(kinds);
       });
       const qint64 id = add(QStringLiteral("供货商录入"),
-                            {{"name", name}, {"class", "/供货商"}, {"lxphone", mobileNumber(dice_)},
-                             {"txaddress", address(dice_)}},
+                            withPostcode({{"name", name}, {"class", "/供货商"}, {"lxphone", mobileNumber(dice_)},
+                                          {"txaddress", address(dice_)}}),
                             true);
       supplierNames_ << name;
       supplierIds_ << id;
@@ -230,8 +230,8 @@ class Generator {
         return dice_.pick(words::places()) + dice_.pick(words::shopWords()) + dice_.pick(kinds);
       });
       wholesaleIds_ << add(QStringLiteral("批发客户录入"),
-                           {{"name", name}, {"class", "/批发客户"}, {"lxphone", mobileNumber(dice_)},
-                            {"txaddress", address(dice_)}},
+                           withPostcode({{"name", name}, {"class", "/批发客户"}, {"lxphone", mobileNumber(dice_)},
+                                         {"txaddress", address(dice_)}}),
                            true);
     }
   }
@@ -395,6 +395,15 @@ class Generator {
     return e;
   }
 
+  // The partner's postcode (邮编) beside its address, for the envelopes.
+  static Items withPostcode(Items items) {
+    QString where;
+    for (const common::TextItem& i : items)
+      if (i.name == QLatin1String("txaddress")) where = i.value;
+    if (!where.isEmpty()) items.append(common::TextItem{QStringLiteral("yb"), postcode(where)});
+    return items;
+  }
+
   void retailCustomers() {
     for (int i = 0; i < sizes_.retailCustomers; ++i) {
       const bool female = dice_.percent(55);
@@ -420,7 +429,7 @@ class Generator {
                   {"ABC79", r.axis}};
       const bool member = dice_.percent(sizes_.memberPercent);
       if (member) items.append(common::TextItem{"hykh", QStringLiteral("HY%1").arg(100001 + i)});
-      const qint64 id = add(QStringLiteral("零售客户录入"), items, true);
+      const qint64 id = add(QStringLiteral("零售客户录入"), withPostcode(items), true);
       if (member) memberIds_ << id;
     }
   }

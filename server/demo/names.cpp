@@ -133,4 +133,10 @@ QString address(Dice& dice) {
          QString::number(dice.between(1, 399)) + QStringLiteral("号");
 }
 
+QString postcode(const QString& address) {
+  quint32 h = 0;
+  for (const QChar c : address) h = h * 31 + c.unicode();
+  return QString::number(100000 + h % 900000);
+}
+
 }  // namespace demo

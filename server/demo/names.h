@@ -54,5 +54,8 @@ QString personName(Dice& dice);
 QString mobileNumber(Dice& dice);
 // A street address in one of the towns.
 QString address(Dice& dice);
+// The six-digit postcode (邮编) of an address; drawn from the address itself, so that giving
+// partners a postcode leaves every other figure of a seeded shop as it was.
+QString postcode(const QString& address);
 
 }  // namespace demo

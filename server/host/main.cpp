@@ -27,12 +27,18 @@
 namespace {
 
 // A new root gets its template and local tables from the sources the program carries; existing
-// files are never replaced.
+// files are never replaced, only given the rows a later build ships (rootgen::upgradeLocalTables).
 void prepareDataDir(const QString& dataDir) {
   const QString tpl = QDir(dataDir).filePath(rootgen::kTemplateFile);
   if (!QFileInfo::exists(tpl)) rootgen::buildTemplate(tpl);
   for (const QString& t : rootgen::localTableNames())
     if (!QFileInfo::exists(QDir(dataDir).filePath(t + ".db"))) rootgen::buildLocalTable(dataDir, t);
+  // Tables kept from an earlier build get the rows this one's windows need; one that cannot be
+  // changed now (held by a client) is tried again at the next start.
+  try {
+    rootgen::upgradeLocalTables(dataDir);
+  } catch (const std::exception&) {
+  }
   for (const QString& f : rootgen::rootFolders()) QDir().mkpath(QDir(dataDir + "/..").filePath(f));
 }
 

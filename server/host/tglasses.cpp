@@ -99,6 +99,12 @@ bool Tglasses::openAccountSet(const QString& file) {
     c->scalar("SELECT count(*) FROM systemset");  // a file that is no database fails here
     // Sets made before the gateway account moved to the server lack its table.
     c->exec("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)");
+    // Sets made before customers had a postcode lack its column; two sessions may race to add it.
+    try {
+      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'yb'"))
+        c->exec("ALTER TABLE customer ADD COLUMN yb TEXT");
+    } catch (const db::Error&) {
+    }
     // Reports read hundreds of thousands of lines: through the map they cost no read call a page.
     db::mapReads(*c);
     ensureLineIndex(*c);

@@ -53,6 +53,8 @@ using Draft = std::function<QString(DraftContext&, const QStringList& args)>;
 std::optional<QString> runDraft(registry::CallContext& s, const QStringList& a, const Draft& maker) {
   db::Connection& c = s.requireDatabase();
   const QueryReader reader = [&c](const QString& sql) {
+    // The client sends its result's statement, empty while its query has not run.
+    if (sql.trimmed().isEmpty()) throw QueryFailed(QStringLiteral("查询尚未执行").toStdString());
     try {
       return transport::GuardedReader(c).rows(sql);
     } catch (const transport::RequestError& e) {

@@ -109,4 +109,32 @@ TEST_F(SessionReading, ASetWithoutTheLinesIndexTakesItAsTheTemplateHasIt) {
   EXPECT_EQ(columns(set), shipped);
 }
 
+TEST_F(SessionReading, ASetWithoutThePostcodeColumnTakesItAndKeepsItsCustomers) {
+  auto postcode = [](const QString& file) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    return c.queryOne("SELECT type FROM pragma_table_info('customer') WHERE name = 'yb'").has_value();
+  };
+  const QString set = QDir(data).filePath("darevar.gdb");
+  EXPECT_TRUE(postcode(QDir(data).filePath("darevar_backup.gdb")));
+  {
+    db::Connection older(set);
+    older.exec("ALTER TABLE customer DROP COLUMN yb");
+    older.exec("INSERT INTO customer (id, number, name, txaddress) VALUES (901, 'K901', '老客户', '北京路1号')");
+  }
+  ASSERT_FALSE(postcode(set));
+  auto c = server->connect();
+  c->ping();
+  EXPECT_TRUE(postcode(set));
+  db::Connection after(set, db::OpenMode::ReadOnly);
+  const auto row = after.queryOne("SELECT name, txaddress, yb FROM customer WHERE id = 901");
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->text("name"), "老客户");
+  EXPECT_EQ(row->text("txaddress"), "北京路1号");
+  EXPECT_EQ(row->text("yb"), "");
+  // A later session finds it there.
+  auto again = server->connect();
+  again->ping();
+  EXPECT_TRUE(postcode(set));
+}
+
 }  // namespace
