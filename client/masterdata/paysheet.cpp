@@ -73,6 +73,12 @@ void TFbaseinfo::SpeedButton12Click() {
   if (set.Saved) FormShow();
 }
 
+// The sheet's month under its title: the subtitle names it at every print.
+void TFbaseinfo::stateMonth(db::Connection& layouts, const QString& layoutName) const {
+  layouts.exec(QStringLiteral("UPDATE printset SET cfname = ? WHERE pname = ? COLLATE NOCASE AND setname = '小标题'"),
+               {QString(PayYear + QStringLiteral("年") + PayMonth + QStringLiteral("月")), layoutName});
+}
+
 void TFbaseinfo::SpeedButton14Click() {
   if (!hasListedRows(*StringGrid1)) return;
   const QString layoutName = QStringLiteral("工资表打印");
@@ -89,6 +95,7 @@ void TFbaseinfo::SpeedButton14Click() {
     const QString captions[3] = {QStringLiteral("应发合计"), QStringLiteral("应扣合计"), QStringLiteral("实发合计")};
     for (int i = 0; i < 3; ++i)
       L.provide(printing::kBottom, {captions[i], db::formatReadable(sums[i]), printing::kind::NameValue, {}, captions[i], 1, 50});
+    stateMonth(store.layouts(), layoutName);
     t.commit();
   }
   printing::printShownList(*StringGrid1, layoutName, [&] { printPayLayout(this, layoutName); });
@@ -104,6 +111,7 @@ void TFbaseinfo::SpeedButton15Click() {
   how.footerUser = client::sessionUserName();
   how.extraColumn = QStringLiteral("签字");
   how.titleRecords = true;
+  stateMonth(store.layouts(), layoutName);
   printing::DataTableGuard guard;
   if (!printing::prepareGridPrint(store.layouts(), store.tables(), printing::printedColumns(*StringGrid1, 1), how)) return;
   printPayLayout(this, layoutName);

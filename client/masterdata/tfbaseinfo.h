@@ -16,6 +16,10 @@
 
 class QToolButton;
 
+namespace db {
+class Connection;
+}
+
 namespace widgets {
 class StringGrid;
 }
@@ -87,6 +91,8 @@ class TFbaseinfo : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The pay sheet's year and month as the subtitle of a pay print layout.
+  void stateMonth(db::Connection& layouts, const QString& layoutName) const;
   // The select list and table of the kind's shown layout rows.
   QString selectFromLayout();
   // Reads a statement and fills the rows from 1 on; with clearFirst every row is emptied once the

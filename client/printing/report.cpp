@@ -79,6 +79,15 @@ std::vector<Page> paginate(const Report& report) {
       if (e.kind == ElementKind::DataField) {
         e.kind = ElementKind::Label;
         e.text = row >= 0 ? report.data.cell(report.data.rows[size_t(row)], e.column) : QString();
+        if (e.fit && !e.text.isEmpty()) {
+          const double wide = textWidth(e.font, e.text);
+          if (wide > e.w && e.w > 0) {
+            const double size = e.font.size > 0 ? e.font.size : 9;
+            e.font.size = size * std::max(kSmallestFit, e.w / wide);
+            e.clip = true;
+            e.h = std::max(e.h, textHeight(e.font));  // the clip cuts sideways only
+          }
+        }
       } else if (e.kind == ElementKind::Barcode && !e.column.isEmpty()) {
         e.text = row >= 0 ? report.data.cell(report.data.rows[size_t(row)], e.column) : QString();
       } else if (e.kind == ElementKind::PageNumber) {

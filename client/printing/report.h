@@ -49,7 +49,12 @@ struct Element {
   FontSpec font{};
   Symbology symbology = Symbology::Code39;  // Barcode
   bool clip = false;  // text drawn inside its box only: label items sit side by side on a sheet
+  // A table cell: a value wider than its box is set smaller (down to kSmallestFit of its size) and
+  // kept inside the box, so that it never runs over the column's rule into the next cell.
+  bool fit = false;
 };
+
+inline constexpr double kSmallestFit = 0.7;
 
 struct Band {
   double height = 0;  // a band of zero or negative height takes no room and prints nothing

@@ -3,12 +3,16 @@
 #include "layout.h"
 #include "printwidgets.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,20 +22,131 @@ namespace {
 
 const QString kPairColon = QStringLiteral("：");
 
-// One sheet written in row order; cells count from 1 as the layout rules do.
+// What a printed text is once a spreadsheet can compute with it. Codes keep their leading zeros and
+// long digit strings (barcodes) their every digit, so both stay text.
+struct CellValue {
+  enum Kind { Empty, Number, Percent, Date, Text } kind = Empty;
+  double number = 0;  // Percent: the fraction (16.24% is 0.1624)
+  int decimals = 0;
+  QDate date;
+};
+
+CellValue readCell(const QString& shown) {
+  static const QRegularExpression numeric(QStringLiteral("^[-+]?(\\d+)(?:\\.(\\d+))?(%?)$"));
+  static const QRegularExpression day(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+  const QString t = shown.trimmed();
+  CellValue v;
+  if (t.isEmpty()) return v;
+  v.kind = CellValue::Text;
+  if (const QRegularExpressionMatch m = numeric.match(t); m.hasMatch()) {
+    const QString whole = m.captured(1), fraction = m.captured(2);
+    if ((whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) || whole.size() + fraction.size() > 15) return v;
+    const double value = QStringView(t).left(t.size() - m.captured(3).size()).toDouble();
+    v.decimals = int(fraction.size());
+    if (m.captured(3).isEmpty()) {
+      v.kind = CellValue::Number;
+      v.number = value;
+    } else {
+      v.kind = CellValue::Percent;
+      v.number = value / 100;
+    }
+    return v;
+  }
+  if (const QRegularExpressionMatch m = day.match(t); m.hasMatch()) {
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (d.isValid()) {
+      v.kind = CellValue::Date;
+      v.date = d;
+    }
+  }
+  return v;
+}
+
+// Columns whose digits are a code rather than an amount, whatever their cells hold.
+bool codeCaption(const QString& caption) {
+  static const QStringList words{QStringLiteral("编号"), QStringLiteral("号码"), QStringLiteral("卡号"),  QStringLiteral("条码"),
+                                 QStringLiteral("电话"), QStringLiteral("手机"), QStringLiteral("邮编"),  QStringLiteral("单号"),
+                                 QStringLiteral("代码"), QStringLiteral("帐号"), QStringLiteral("账号"),  QStringLiteral("身份证")};
+  for (const QString& w : words)
+    if (caption.contains(w)) return true;
+  return false;
+}
+
+// A column is a number, percentage or date column when every filled cell is one; any other cell
+// makes it text. The decimals are the most any cell shows.
+struct ColumnKind {
+  CellValue::Kind kind = CellValue::Empty;
+  int decimals = 0;
+  void see(const CellValue& v) {
+    if (v.kind == CellValue::Empty || kind == CellValue::Text) return;
+    if (kind != CellValue::Empty && kind != v.kind) {
+      kind = CellValue::Text;
+      return;
+    }
+    kind = v.kind;
+    decimals = std::max(decimals, v.decimals);
+  }
+};
+
+// One sheet written in row order; cells count from 1 as the layout rules do. Number formats are
+// made once each.
 class Sheet {
  public:
-  explicit Sheet(lxw_worksheet* ws) : ws_(ws) {}
+  Sheet(lxw_workbook* wb, lxw_worksheet* ws) : wb_(wb), ws_(ws) {}
   void put(int row, int col, const QString& text) {
     if (text.isEmpty() || error_ != LXW_NO_ERROR) return;
     const QByteArray utf8 = text.toUtf8();
     error_ = worksheet_write_string(ws_, lxw_row_t(row - 1), lxw_col_t(col - 1), utf8.constData(), nullptr);
   }
+  // A value of the kind given, formatted with the decimals given; a text that is not of that kind
+  // is written as text.
+  void putAs(int row, int col, const QString& text, CellValue::Kind kind, int decimals) {
+    const CellValue v = readCell(text);
+    if (v.kind == CellValue::Empty || error_ != LXW_NO_ERROR) return;
+    if (v.kind != kind || kind == CellValue::Text) {
+      put(row, col, text);
+      return;
+    }
+    const lxw_row_t r = lxw_row_t(row - 1);
+    const lxw_col_t c = lxw_col_t(col - 1);
+    const QString places = decimals > 0 ? QStringLiteral(".") + QString(decimals, QLatin1Char('0')) : QString();
+    switch (kind) {
+      case CellValue::Number:
+        error_ = worksheet_write_number(ws_, r, c, v.number, format(QStringLiteral("0") + places));
+        break;
+      case CellValue::Percent:
+        error_ = worksheet_write_number(ws_, r, c, v.number, format(QStringLiteral("0") + places + QStringLiteral("%")));
+        break;
+      case CellValue::Date: {
+        lxw_datetime d{v.date.year(), v.date.month(), v.date.day(), 0, 0, 0};
+        error_ = worksheet_write_datetime(ws_, r, c, &d, format(QStringLiteral("yyyy-mm-dd")));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // An item's value: numbers and percentages as values, everything else as text.
+  void putValue(int row, int col, const QString& text) {
+    const CellValue v = readCell(text);
+    if (v.kind == CellValue::Number || v.kind == CellValue::Percent) putAs(row, col, text, v.kind, v.decimals);
+    else put(row, col, text);
+  }
   lxw_error error() const { return error_; }
 
  private:
+  lxw_format* format(const QString& numFormat) {
+    auto it = formats_.find(numFormat);
+    if (it != formats_.end()) return it->second;
+    lxw_format* f = workbook_add_format(wb_);
+    format_set_num_format(f, numFormat.toLatin1().constData());
+    formats_[numFormat] = f;
+    return f;
+  }
+  lxw_workbook* wb_;
   lxw_worksheet* ws_;
   lxw_error error_ = LXW_NO_ERROR;
+  std::map<QString, lxw_format*> formats_;
 };
 
 struct WorkbookCloser {
@@ -61,7 +176,7 @@ QString writeWorkbook(db::Connection& printset, db::Connection& tables, const Wo
   if (!wb) return QStringLiteral("无法创建工作簿。");
   lxw_worksheet* ws = workbook_add_worksheet(wb.get(), nullptr);
   if (!ws) return QStringLiteral("无法创建工作表。");
-  Sheet sheet(ws);
+  Sheet sheet(wb.get(), ws);
 
   int row = 1, col = 1;
   for (const LayoutRow* t : of(QStringLiteral("大标题"))) sheet.put(row++, 1, t->cfname);
@@ -78,7 +193,9 @@ QString writeWorkbook(db::Connection& printset, db::Connection& tables, const Wo
       }
       if (part == kTail && item->cfname == kind::PrintDate) value = in.workDate;
       sheet.put(row, col++, item->cfname + kPairColon);
-      sheet.put(row, col++, value);
+      // The totals below the table are figures a spreadsheet adds up; the other items are texts.
+      if (part == kBottom) sheet.putValue(row, col++, value);
+      else sheet.put(row, col++, value);
       if (col > 9) {
         ++row;
         col = 1;
@@ -93,13 +210,26 @@ QString writeWorkbook(db::Connection& printset, db::Connection& tables, const Wo
     for (size_t j = 0; j < columns.size(); ++j) sheet.put(row, int(j) + 1, columns[j]->cfname);
     ++row;
     if (!in.dataTable.isEmpty() && tables.hasTable(in.dataTable)) {
-      db::Cursor cursor(tables, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(in.dataTable));
+      const QString select = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(in.dataTable);
+      // A first pass types each column from all its cells, so that memory stays flat.
+      std::vector<ColumnKind> kinds(columns.size());
       std::vector<int> fields;
-      for (const LayoutRow* c : columns) fields.push_back(cursor.columns()->indexOf(c->efname));
+      {
+        db::Cursor cursor(tables, select);
+        for (const LayoutRow* c : columns) fields.push_back(cursor.columns()->indexOf(c->efname));
+        while (cursor.next()) {
+          const db::Row r = cursor.row();
+          for (size_t j = 0; j < fields.size(); ++j)
+            if (fields[j] >= 0) kinds[j].see(readCell(db::valueText(r.at(fields[j]))));
+        }
+      }
+      for (size_t j = 0; j < columns.size(); ++j)
+        if (codeCaption(columns[j]->cfname)) kinds[j].kind = CellValue::Text;
+      db::Cursor cursor(tables, select);
       while (cursor.next()) {
         const db::Row r = cursor.row();
         for (size_t j = 0; j < fields.size(); ++j)
-          if (fields[j] >= 0) sheet.put(row, int(j) + 1, db::valueText(r.at(fields[j])));
+          if (fields[j] >= 0) sheet.putAs(row, int(j) + 1, db::valueText(r.at(fields[j])), kinds[j].kind, kinds[j].decimals);
         ++row;
         if (sheet.error() != LXW_NO_ERROR) break;
       }

@@ -1,5 +1,5 @@
-// The spreadsheet export of the print window: what the window would print, written as text cells
-// into the first sheet of a new .xlsx workbook (titles, top items, chosen table columns with their
+// The spreadsheet export of the print window: what the window would print, written into the first
+// sheet of a new .xlsx workbook (titles, top items, chosen table columns with their
 // rows, bottom items, tail items), row after row so that memory stays flat however long the table.
 #pragma once
 
@@ -12,6 +12,14 @@
 #include <optional>
 
 namespace printing {
+
+// The file type the desktop opens a written workbook with.
+inline const QString kWorkbookMimeType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+
+// Cells: a table column whose filled cells are all numbers (percentages, dates) is written as numbers
+// with the column's most decimals as the format (as percentages, as dates); codes with leading zeros,
+// columns captioned as codes (编号, 电话 ...) and everything else as text; the totals below the table
+// as numbers where they are.
 
 struct WorkbookInput {
   QString layoutName;

@@ -8,13 +8,12 @@
 #include "client/commands/windowlinks.h"
 #include "client/session/session.h"
 #include "common/settings.h"
+#include "platform/ui/desktopopen.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -539,7 +538,7 @@ void TFprintset::SpeedButton5Click() {
     ui::information(QStringLiteral("无法写入文件：") + path + QLatin1Char('\n') + error, this);
     return;
   }
-  const bool opened = OpenWorkbook ? OpenWorkbook(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  const bool opened = OpenWorkbook ? OpenWorkbook(path) : ui::openWithDesktop(path, kWorkbookMimeType);
   // The file stays where it is: the message says where.
   if (!opened) ui::information(QStringLiteral("请先安装EXCEL。\n") + path, this);
 }

@@ -5,6 +5,7 @@
 #include "client/query/rowkey.h"
 #include "client/query/tfquery.h"
 #include "client/widgets/stringgrid.h"
+#include "platform/ui/messages.h"
 
 namespace query {
 
@@ -35,7 +36,10 @@ void makeOrder(TFquery& q, const QString& question, const QString& method, const
 void MakePurchase(TFquery& q) {
   if (resultStatement(q).isEmpty()) return;
   // By category the rows are categories without a goods id: the server would write no line.
-  if (q.QueryMode.endsWith(QStringLiteral("按类查询"))) return;
+  if (q.QueryMode.endsWith(QStringLiteral("按类查询"))) {
+    ui::information(QStringLiteral("按类查询的结果是商品类别，不能生成进货单。请在一般查询中查询后再生成进货单。"), &q);
+    return;
+  }
   QString question;
   if (q.QueryKind == QStringLiteral("库存下限报警"))
     question = QStringLiteral("系统将根据库存下限报警的商品及商品的类别自动生成进货单。请确认是否让系统自动生成进货单？");

@@ -27,6 +27,7 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -142,6 +143,25 @@ void TFchart::FormShow() {
 
 void TFchart::ComboBox1Change() { makeSeries(); }
 
+TFchart::Scale TFchart::roundScale(double low, double high) {
+  // Room above the highest value for the values written over the bars.
+  const double top = high > low ? high + (high - low) * 0.08 : low + 1;
+  const double raw = (top - low) / 5;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10 * magnitude;
+  for (const double m : {1.0, 2.0, 5.0})
+    if (raw <= m * magnitude * (1 + 1e-9)) {
+      step = m * magnitude;
+      break;
+    }
+  Scale s;
+  s.step = step;
+  s.low = std::floor(low / step + 1e-9) * step;
+  s.high = std::ceil(top / step - 1e-9) * step;
+  s.decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+  return s;
+}
+
 int TFchart::field(const QString& name) const {
   for (int i = 0; i < DataSet.columns.size(); ++i)
     if (DataSet.columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
@@ -171,7 +191,10 @@ void TFchart::makeSeries() {
       pie->setPieSize(std::min(0.7, size * 1.3));
       pie->setHorizontalPosition((i + 0.5) / SeriesCount);
       c->addSeries(pie);
-      for (QPieSlice* s : pie->slices()) s->setLabel(percentText(s->percentage()));
+      for (QPieSlice* s : pie->slices()) {
+        s->setLabel(percentText(s->percentage()));
+        s->setLabelPosition(QPieSlice::LabelOutside);
+      }
       // The legend names each point with its share on the right.
       const QList<QLegendMarker*> markers = c->legend()->markers(pie);
       for (int r = 0; r < markers.size() && r < labels.size(); ++r) markers.at(r)->setLabel(labels.at(r) + QStringLiteral("  ") + pie->slices().at(r)->label());
@@ -182,9 +205,11 @@ void TFchart::makeSeries() {
       auto* set = new QBarSet(Titles.value(i + 1));
       const int valueField = field(ValueFields.value(i));
       for (const QVariantList& row : DataSet.rows) set->append(row.value(valueField).toDouble());
+      set->setLabelColor(Qt::black);  // written above the bar, on the chart's white
       bars->append(set);
     }
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    // Above the bar: a small bar has no room inside for its value.
+    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     bars->setLabelsFormat(QStringLiteral("@value"));
     if (SeriesCount > 0) c->addSeries(bars);
     else delete bars;
@@ -225,7 +250,10 @@ void TFchart::makeSeries() {
         high = std::max(high, row.value(valueField).toDouble());
       }
     }
-    y->setRange(low, high > low ? high * 1.1 : low + 1);
+    const Scale scale = roundScale(low, high);
+    y->setRange(scale.low, scale.high);
+    y->setTickCount(int(std::lround((scale.high - scale.low) / scale.step)) + 1);
+    y->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + QStringLiteral("f"));
     for (QAbstractSeries* s : c->series()) {
       s->attachAxis(x);
       s->attachAxis(y);
@@ -239,7 +267,10 @@ void TFchart::CheckBox2Click() {
   const bool on = CheckBox2->isChecked();
   for (QAbstractSeries* s : chart()->series()) {
     if (auto* bars = qobject_cast<QBarSeries*>(s)) bars->setLabelsVisible(on);
-    else if (auto* pie = qobject_cast<QPieSeries*>(s)) pie->setLabelsVisible(on);
+    else if (auto* pie = qobject_cast<QPieSeries*>(s)) {
+      // The labels of thin slices would lie on one another; the legend names each with its share.
+      for (QPieSlice* slice : pie->slices()) slice->setLabelVisible(on && slice->percentage() >= kPieLabelShare);
+    }
     else if (auto* xy = qobject_cast<QXYSeries*>(s)) xy->setPointLabelsVisible(on);
     else if (auto* area = qobject_cast<QAreaSeries*>(s)) area->setPointLabelsVisible(on);
   }

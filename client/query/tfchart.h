@@ -54,6 +54,16 @@ class TFchart : public QDialog {
   QStringList pointLabels(int series) const;
   QStringList legendTexts() const;
 
+  // The value axis: round steps (1, 2 or 5 times a power of ten), about five of them from the lowest
+  // value (or 0) to above the highest, and as many decimals as a step needs.
+  struct Scale {
+    double low = 0, high = 1, step = 1;
+    int decimals = 0;
+  };
+  static Scale roundScale(double low, double high);
+  // Slices thinner than this share (of 1) show no label on the pie.
+  static constexpr double kPieLabelShare = 0.04;
+
  protected:
   void setVisible(bool visible) override;
   void keyPressEvent(QKeyEvent* event) override;

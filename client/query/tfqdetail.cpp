@@ -134,6 +134,7 @@ class TFqdetail::Fill {
   struct Col {
     Rule rule = Rule::Field;
     bool takes = true;
+    int field = -1;  // a whole-table read: the result field of the column's own name
   };
 
   int field(const transport::OpenResult& r, const char* name) {
@@ -144,6 +145,9 @@ class TFqdetail::Fill {
 
   void begin(const transport::OpenResult& first) {
     begun_ = true;
+    // A statement that reads the whole table ("select *") need not give the fields in the order of
+    // the shown columns: a hidden month would shift every later month into its neighbour's column.
+    byName_ = w_.LastSql.startsWith(QStringLiteral("select * "), Qt::CaseInsensitive);
     fixed_ = g_->fixedCols();
     cols_ = g_->colCount();
     for (const transport::ResultColumn& c : first.columns)
@@ -186,6 +190,7 @@ class TFqdetail::Fill {
       } else {
         col.rule = Rule::Field;
         col.takes = true;
+        if (byName_ && shown < w_.shownColumns_.size()) col.field = query::ResultRowView{first, 0}.index(w_.shownColumns_.at(shown).efname);
       }
       rules_.push_back(col);
     }
@@ -273,7 +278,7 @@ class TFqdetail::Fill {
           cell = widgets::GridCell::ofCut(amounts_);
           break;
         case Rule::Field:
-          cell = fieldCell(v, cursor);
+          cell = fieldCell(v, byName_ ? col.field : cursor);
           break;
       }
       if (col.takes) ++cursor;
@@ -284,7 +289,7 @@ class TFqdetail::Fill {
   TFqdetail& w_;
   widgets::StringGrid* g_;
   widgets::StringGridModel* m_;
-  bool begun_ = false, skip_ = false;
+  bool begun_ = false, skip_ = false, byName_ = false;
   QString error_;
   int fixed_ = 0, cols_ = 0;
   std::vector<char> types_;

@@ -177,7 +177,8 @@ TEST_F(MasterDataPrintTest, TheListPrintsItsRowsAndFollowsTheShownColumns) {
   ASSERT_EQ(p.data.rows.size(), 3u);
   EXPECT_EQ(p.data.rows[0], QStringList({"1", QString("P%1").arg(a, 5, 10, QChar('0')), "甲眼镜公司"}));
   for (int r = 0; r < 3; ++r) EXPECT_EQ(p.data.rows[size_t(r)].value(0), QString::number(r + 1));
-  EXPECT_EQ(p.table, QStringList({"行号/AB1//1/true/10", "客户编号/AB2//2/true/", "全名/AB3//3/true/"}));
+  // The shipped rows of the list's columns keep their widths.
+  EXPECT_EQ(p.table, QStringList({"行号/AB1//1/true/10", "客户编号/AB2//2/true/21", "全名/AB3//3/true/42"}));
   const QString text = pdfText();
   if (!text.isEmpty()) {
     for (const char* t : {"批发客户信息", "客户编号", "甲眼镜公司", "丙眼镜公司", "操作员：超级用户"})
@@ -189,15 +190,14 @@ TEST_F(MasterDataPrintTest, TheListPrintsItsRowsAndFollowsTheShownColumns) {
   layouts().exec("UPDATE printset SET width = 60 WHERE pname = '批发客户打印' AND cfname = '全名'");
   showColumn("批发客户录入", "name", false);
   w->FormShow();
-  // (The first print gave the other column the print window's default width.)
   p = press(w->SpeedButton5, false);
-  EXPECT_EQ(p.table, QStringList({"行号/AB1//1/true/10", "客户编号/AB2//2/true/25"}));
+  EXPECT_EQ(p.table, QStringList({"行号/AB1//1/true/10", "客户编号/AB2//2/true/21"}));
   EXPECT_EQ(p.data.columns.size(), 2);
   // Shown again, it starts with a fresh row.
   showColumn("批发客户录入", "name", true);
   w->FormShow();
   p = press(w->SpeedButton5, false);
-  EXPECT_EQ(p.table, QStringList({"行号/AB1//1/true/10", "客户编号/AB2//2/true/25", "全名/AB3//3/true/"}));
+  EXPECT_EQ(p.table, QStringList({"行号/AB1//1/true/10", "客户编号/AB2//2/true/21", "全名/AB3//3/true/"}));
 
   // Without 客商打印权限 nothing is printed.
   main->session().UserName = "无权用户";
@@ -345,6 +345,60 @@ TEST_F(EnvelopeTest, SuppliersUseTheirOwnEnvelope) {
   EXPECT_EQ(p.layoutName, "供货商信封打印");
   EXPECT_EQ(content("供货商信封打印", "通信地址"), "广州市天河路8号");
   EXPECT_EQ(content(layoutName, "通信地址"), before);
+}
+
+// The shipped layouts on the demo shop, as a shop meets them on its first day: the retail list shows
+// 邮编 and 通信地址, so a customer's envelope prints as it comes; the frame list prints on its first
+// use, the columns its layout ticks fitting the paper.
+TEST_F(MasterDataPrintTest, TheShippedListsPrintAnEnvelopeAndATableOnTheDemoShop) {
+  const auto searchAll = [this](TFbaseinfo& w) {
+    script.then([](QWidget* d) { clickOk(d); });  // the search dialog, no condition
+    w.SpeedButton8Click();
+    ASSERT_TRUE(script.done());
+  };
+  auto retail = list("零售客户录入");
+  searchAll(*retail);
+  const QStringList listed = ids(*retail);
+  ASSERT_FALSE(listed.isEmpty());
+  EXPECT_GT(retail->StringGrid1->columnHeaded("邮编"), retail->StringGrid1->columnHeaded("通信地址"));
+  retail->StringGrid1->setCurrent(2, 1);
+  const QStringList customer = serverRow("select yb, txaddress, name from customer where id=?", {listed[0].toLongLong()});
+  ASSERT_EQ(customer.value(0).size(), 6) << customer.join('|').toStdString();
+  messages->clear();
+  const Printed p = press(retail->SpeedButton7);
+  ASSERT_TRUE(p.shown) << messages->texts().join('|').toStdString();
+  EXPECT_EQ(p.layoutName, "零售客户信封打印");
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(content(p.layoutName, QString("第%1位邮编").arg(i + 1)), customer[0].mid(i, 1));
+  EXPECT_EQ(content(p.layoutName, "通信地址"), customer[1]);
+  EXPECT_EQ(content(p.layoutName, "收信人"), customer[2] + "  〈收〉");
+  const QString text = pdfText();
+  if (!text.isEmpty()) {
+    for (const QString& t : {customer[1], customer[2]}) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+  }
+  keepPdf("envelope-demo");
+
+  auto frames = list("镜架录入");
+  searchAll(*frames);
+  ASSERT_FALSE(ids(*frames).isEmpty());
+  messages->clear();
+  const Printed table = press(frames->SpeedButton5);
+  ASSERT_TRUE(table.shown);
+  // Printed (to the PDF the workstation names), not refused as wider than the paper.
+  EXPECT_EQ(messages->texts(), QStringList{"已打印到文件：" + pdf});
+  EXPECT_TRUE(QFile::exists(pdf));
+  // Every shown column has its row; the ticked ones are the shipped choice and fit A4 across.
+  EXPECT_EQ(table.table.size(), frames->StringGrid1->colCount() - 1);
+  double ticked = 0;
+  for (const db::Row& r : layouts().query("SELECT width FROM printset WHERE pname = '镜架打印' AND setname = '表格' AND ifp = 'true'"))
+    ticked += r.real("width");
+  EXPECT_GT(ticked, 200);
+  EXPECT_LE(ticked, 277);
+  const QString listText = pdfText();
+  if (!listText.isEmpty()) {
+    for (const char* t : {"镜架信息", "商品编号", "商品全名", "零售价"})
+      EXPECT_TRUE(listText.contains(QString::fromUtf8(t))) << t << "\n" << listText.toStdString();
+  }
+  keepPdf("frame-list");
 }
 
 class GoodsLabelTest : public MasterDataPrintTest {
@@ -559,6 +613,15 @@ TEST_F(PaySheetTest, ThePayPageListsOneMonthAndAnEmptyMonthPrintsNothing) {
         if (auto* edit = qobject_cast<QLineEdit*>(built[i + 1])) (edit->isReadOnly() ? readOnly : typed) << l->text();
     EXPECT_EQ(readOnly, QStringList({"年份", "月份", "应发工资", "应扣工资", "实发工资"}));
     EXPECT_EQ(typed, QStringList({"姓名", "基本工资", "扣款"}));
+    // A clerk typing into a total changes nothing: the save sums it from the pay items.
+    for (int i = 0; i + 1 < built.size(); ++i)
+      if (auto* l = qobject_cast<QLabel*>(built[i]); l && (l->text() == "应发工资" || l->text() == "应扣工资"))
+        if (auto* edit = qobject_cast<QLineEdit*>(built[i + 1])) {
+          const QString before = edit->text();
+          edit->setFocus();
+          QTest::keyClicks(edit, "500");
+          EXPECT_EQ(edit->text(), before) << l->text().toStdString();
+        }
     picture(e, "pay-record.png");
     e->reject();
   });
@@ -586,13 +649,15 @@ TEST_F(PaySheetTest, TheSalarySheetSumsEveryRecordOfTheMonthFromTheServer) {
   const Printed p = press(w->SpeedButton14);
   ASSERT_TRUE(p.shown);
   EXPECT_EQ(p.layoutName, "工资表打印");
+  // The sheet's month stands under the title.
+  EXPECT_EQ(db::valueText(layouts().scalar("SELECT cfname FROM printset WHERE pname = '工资表打印' AND setname = '小标题'")), "2009年1月");
   EXPECT_EQ(p.bottom, QStringList({"应发合计//5000.5/1/true/50", "应扣合计//350.25/2/true/50", "实发合计//4650.25/3/true/50"}));
   ASSERT_EQ(p.data.rows.size(), 2u);
   EXPECT_EQ(p.table.size(), 8);  // 行号 and the seven shown columns
   EXPECT_FALSE(p.table.join('|').contains("实发工资"));
   const QString text = pdfText();
   if (!text.isEmpty()) {
-    for (const char* t : {"工资表", "应发合计", "5000.5", "实发合计", "4650.25", "张三", "3000.5"})
+    for (const char* t : {"工资表", "2009年1月", "应发合计", "5000.5", "实发合计", "4650.25", "张三", "3000.5"})
       EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
   }
   keepPdf("salary-sheet");
@@ -612,6 +677,7 @@ TEST_F(PaySheetTest, PayStubsPutATitleRecordWithTheSignatureBeforeEveryStubButTh
   const Printed p = press(w->SpeedButton15);
   ASSERT_TRUE(p.shown);
   EXPECT_EQ(p.layoutName, "工资条打印");
+  EXPECT_EQ(db::valueText(layouts().scalar("SELECT cfname FROM printset WHERE pname = '工资条打印' AND setname = '小标题'")), "2009年1月");
   ASSERT_EQ(p.data.columns.size(), 10);
   EXPECT_EQ(p.data.columns.last(), "AB177");
   ASSERT_EQ(p.data.rows.size(), 3u);

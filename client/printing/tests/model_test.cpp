@@ -139,6 +139,46 @@ TEST_F(PrintTest, TableColumnsShareTheirBordersAndTheLastFrameReachesTheTableEdg
   EXPECT_TRUE(ofKind(bare->summary, ElementKind::HLine).empty());
 }
 
+// A lens name wider than its column is set smaller and kept inside its cell; a figure that fills its
+// column stays off the rule; what fits prints as it is.
+TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
+  paper("A4", 0, 0);
+  item(kTable, 1, "行号", "", 10, "", "AB1");
+  item(kTable, 2, "商品全名", "", 40, "", "AB2");
+  item(kTable, 3, "金额", "", 12, "", "AB3");
+  setting("表格字体", "fontname, fontsize", {"宋体", 10});
+  printing::createDataTable(tables(), printing::kDataTable, 3);
+  printing::appendDataRow(tables(), printing::kDataTable, {"1", "依视路：1.56：加膜：非球面：-2.00/-0.50", "12345678.9"});
+  printing::appendDataRow(tables(), printing::kDataTable, {"2", "镜架A", "12"});
+  const auto report = build();
+  ASSERT_TRUE(report);
+  const auto pages = printing::paginate(*report);
+  ASSERT_EQ(pages.size(), 1u);
+  auto cell = [&](const QString& text) -> const printing::Element* {
+    for (const auto& e : pages[0].items)
+      if (e.kind == ElementKind::Label && e.text == text) return &e;
+    return nullptr;
+  };
+  struct Case {
+    const char* text;
+    bool smaller;
+  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", true}, {"12345678.9", true}, {"镜架A", false}, {"12", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const printing::Element* e = cell(QString::fromUtf8(c.text));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->clip, c.smaller);
+    if (c.smaller) {
+      EXPECT_LT(e->font.size, 10);
+      EXPECT_GE(e->font.size, 10 * printing::kSmallestFit - 1e-9);
+      // Inside its box, or cut at it when even the smallest size is too wide.
+      EXPECT_TRUE(printing::textWidth(e->font, e->text) <= e->w + 1e-6 || e->font.size <= 10 * printing::kSmallestFit + 1e-9);
+    } else {
+      EXPECT_EQ(e->font.size, 10);
+    }
+  }
+}
+
 TEST_F(PrintTest, ATableWiderThanThePaperIsRefusedWithItsWidths) {
   paper("A4", 0, 0);
   item(kTable, 1, "甲", "", 100, "", "AB1");

@@ -6,7 +6,9 @@
 #include "client/printing/spreadsheet.h"
 #include "client/printing/tfprintset.h"
 #include "client/session/session.h"
+#include "platform/ui/desktopopen.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -79,6 +81,61 @@ Cells readSheet(const QString& path) {
       const int row = ref.mid(i).toInt();
       cells[{row, col}] = type == "s" ? shared.value(text.toInt()) : text;
     }
+  }
+  return cells;
+}
+
+// An environment variable set for one test and put back afterwards.
+struct EnvSetting {
+  const char* name;
+  QByteArray old;
+  EnvSetting(const char* n, const QString& value) : name(n), old(qgetenv(n)) { qputenv(n, QFile::encodeName(value)); }
+  ~EnvSetting() {
+    if (old.isNull()) qunsetenv(name);
+    else qputenv(name, old);
+  }
+};
+
+// A cell as a spreadsheet program takes it: its type ("n" a number, "s" or "inlineStr" a text), its
+// value as written and its number format.
+struct TypedCell {
+  QString type, value, format;
+};
+using TypedCells = std::map<std::pair<int, int>, TypedCell>;
+
+TypedCells readTypedSheet(const QString& path) {
+  const auto files = unzip(path);
+  // Style index -> number format: the workbook's own formats and the built-in ones it refers to.
+  std::map<int, QString> formatOf{{0, "General"}, {1, "0"}, {2, "0.00"}, {9, "0%"}, {10, "0.00%"}};
+  std::vector<QString> styles;
+  if (auto it = files.find("xl/styles.xml"); it != files.end()) {
+    QXmlStreamReader x(it->second);
+    bool inXfs = false;
+    while (!x.atEnd()) {
+      x.readNext();
+      if (x.isStartElement() && x.name() == u"numFmt")
+        formatOf[x.attributes().value("numFmtId").toInt()] = x.attributes().value("formatCode").toString();
+      if (x.isStartElement() && x.name() == u"cellXfs") inXfs = true;
+      if (x.isEndElement() && x.name() == u"cellXfs") inXfs = false;
+      if (inXfs && x.isStartElement() && x.name() == u"xf") styles.push_back(formatOf[x.attributes().value("numFmtId").toInt()]);
+    }
+  }
+  const Cells texts = readSheet(path);
+  TypedCells cells;
+  auto it = files.find("xl/worksheets/sheet1.xml");
+  if (it == files.end()) return cells;
+  QXmlStreamReader x(it->second);
+  while (!x.atEnd()) {
+    x.readNext();
+    if (!x.isStartElement() || x.name() != u"c") continue;
+    const QString ref = x.attributes().value("r").toString();
+    QString type = x.attributes().value("t").toString();
+    const int style = x.attributes().value("s").toInt();
+    int col = 0, i = 0;
+    for (; i < ref.size() && ref[i].isLetter(); ++i) col = col * 26 + (ref[i].unicode() - 'A' + 1);
+    const int row = ref.mid(i).toInt();
+    const QString format = style < int(styles.size()) ? styles[size_t(style)] : QString("General");
+    cells[{row, col}] = {type.isEmpty() ? QString("n") : type, texts.count({row, col}) ? texts.at({row, col}) : QString(), format};
   }
   return cells;
 }
@@ -286,6 +343,121 @@ TEST_F(SpreadsheetTest, NothingOpensTheFileOrItCannotBeWritten) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("无法写入文件：" + home.file("挡住") + "/库存打印_")) << lines[0].toStdString();
   EXPECT_FALSE(lines[1].isEmpty());
+}
+
+TEST_F(SpreadsheetTest, FiguresAreNumbersASpreadsheetAddsUpAndCodesStayText) {
+  item(kTable, 1, "行号", "", 10, "", "AB1");
+  item(kTable, 2, "商品编号", "", 20, "", "AB2");
+  item(kTable, 3, "条码", "", 20, "", "AB3");
+  item(kTable, 4, "商品全名", "", 40, "", "AB4");
+  item(kTable, 5, "库存数量", "", 20, "", "AB5");
+  item(kTable, 6, "成本均价", "", 20, "", "AB6");
+  item(kTable, 7, "毛利率", "", 20, "", "AB7");
+  item(kTable, 8, "日期", "", 20, "", "AB8");
+  item(kTable, 9, "备注", "", 20, "", "AB9");
+  item(kBottom, 1, "库存数量合计", kind::NameValue, 50, "1762   ");
+  item(kBottom, 2, "库存金额合计", kind::NameValue, 50, "...");
+  item(kBottom, 3, "毛利率", kind::NameValue, 50, "16.24%");
+  createDataTable(tables(), kDataTable, 9);
+  appendDataRow(tables(), kDataTable, {"1", "1001", "6901234567892", "镜架A", "19", "66.66", "16.24%", "2026-12-16", "12"});
+  appendDataRow(tables(), kDataTable, {"2", "0012", "6901234567885", "镜架B", "1740", "5", "5%", "2026-01-02", "好"});
+  appendDataRow(tables(), kDataTable, {"3", "0013", "", "镜片-2.00", "3", "", "", "", ""});
+  auto w = window();
+  const TypedCells cells = readTypedSheet([&] {
+    opened.clear();
+    QTest::mouseClick(w->SpeedButton5, Qt::LeftButton);
+    return opened.value(0);
+  }());
+  ASSERT_FALSE(cells.empty());
+  // Row 5 the captions (the export's empty titles take rows 1 and 2), rows 6 to 8 the data.
+  struct Case {
+    int row, col;
+    QString type, value, format;
+  } cases[] = {
+      {6, 1, "n", "1", "0"},
+      {6, 2, "inlineStr", "1001", "General"},          // a code column by its caption
+      {7, 2, "inlineStr", "0012", "General"},          // the leading zeros stay
+      {6, 3, "inlineStr", "6901234567892", "General"}, // every digit of a barcode
+      {6, 4, "inlineStr", "镜架A", "General"},
+      {8, 4, "inlineStr", "镜片-2.00", "General"},
+      {6, 5, "n", "19", "0"},
+      {7, 5, "n", "1740", "0"},
+      {6, 6, "n", "66.66", "0.00"},
+      {7, 6, "n", "5", "0.00"},                       // the column's decimals, not the cell's
+      {6, 7, "n", "0.1624", "0.00%"},
+      {7, 7, "n", "0.05", "0.00%"},
+      {6, 8, "n", QString::number(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 16))), "yyyy-mm-dd"},
+      {6, 9, "inlineStr", "12", "General"},           // a column with any text is text
+      {9, 2, "n", "1762", "0"},                       // the totals below the table
+      {9, 4, "inlineStr", "...", "General"},
+      {9, 6, "n", "0.1624", "0.00%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("row %1 column %2").arg(c.row).arg(c.col).toStdString());
+    ASSERT_TRUE(cells.count({c.row, c.col}));
+    const TypedCell& cell = cells.at({c.row, c.col});
+    EXPECT_EQ(cell.type, c.type);
+    EXPECT_DOUBLE_EQ(cell.value.toDouble(), c.value.toDouble());
+    if (c.type != "n") { EXPECT_EQ(cell.value, c.value); }
+    EXPECT_EQ(cell.format, c.format);
+  }
+  EXPECT_FALSE(cells.count({8, 6}));  // an empty cell stays empty
+  // =SUM(E6:E8) over 库存数量 as a spreadsheet program computes it: number cells only.
+  double sum = 0;
+  for (int row = 6; row <= 8; ++row)
+    if (cells.at({row, 5}).type == "n") sum += cells.at({row, 5}).value.toDouble();
+  EXPECT_EQ(sum, 1762);
+}
+
+TEST_F(SpreadsheetTest, WithoutAProgramForWorkbooksTheMessageNamesTheFile) {
+  // The desktop's lists of programs in folders of this test: none opens a workbook at first.
+  const QString data = home.file("share"), config = home.path();
+  QDir().mkpath(data + "/applications");
+  const EnvSetting dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", home.file("none")),
+      configDirs("XDG_CONFIG_DIRS", home.file("none"));
+  const auto write = [](const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  EXPECT_EQ(ui::desktopProgramFor(kWorkbookMimeType), "");
+  item(kTable, 1, "商品全名", "", 40, "", "AB2");
+  stockRows(1);
+  TFprintset::OpenWorkbook = nullptr;  // the window's own opener
+  {
+    auto w = window();
+    QTest::mouseClick(w->SpeedButton5, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    const QStringList lines = messages.texts()[0].split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "请先安装EXCEL。");
+    EXPECT_TRUE(lines[1].startsWith(home.file("文档") + "/" + layout + "_")) << lines[1].toStdString();
+    EXPECT_TRUE(QFile::exists(lines[1]));
+  }
+  // A program is found through the user's defaults, the added associations or the desktop's cache;
+  // an entry whose file is gone or whose association the user removed counts for nothing.
+  const QByteArray mime = kWorkbookMimeType.toLatin1();
+  struct Case {
+    const char* what;
+    QByteArray mimeapps, cache;
+    bool entryExists;
+    QString found;
+  } cases[] = {
+      {"default", "[Default Applications]\n" + mime + "=calc.desktop\n", "", true, data + "/applications/calc.desktop"},
+      {"added", "[Added Associations]\n" + mime + "=calc.desktop;\n", "", true, data + "/applications/calc.desktop"},
+      {"cache", "", "[MIME Cache]\n" + mime + "=calc.desktop;\n", true, data + "/applications/calc.desktop"},
+      {"entry gone", "[Default Applications]\n" + mime + "=calc.desktop\n", "", false, ""},
+      {"removed", "[Removed Associations]\n" + mime + "=calc.desktop\n", "[MIME Cache]\n" + mime + "=calc.desktop;\n", true, ""},
+      {"zip only", "[Default Applications]\napplication/zip=calc.desktop\n", "", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(config + "/mimeapps.list", c.mimeapps);
+    write(data + "/applications/mimeinfo.cache", c.cache);
+    QFile::remove(data + "/applications/calc.desktop");
+    if (c.entryExists) write(data + "/applications/calc.desktop", "[Desktop Entry]\nType=Application\nName=Calc\nExec=calc %f\n");
+    EXPECT_EQ(ui::desktopProgramFor(kWorkbookMimeType), c.found);
+  }
 }
 
 }  // namespace

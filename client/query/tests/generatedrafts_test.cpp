@@ -2,6 +2,7 @@
 // asked, what is sent, what is written and what opens.
 #include "documentrowsfixture.h"
 
+#include "client/session/failures.h"
 #include "server/registry/registry.h"
 
 namespace {
@@ -36,7 +37,7 @@ class GeneratedDraftsTest : public DocumentRowsTest {
   }
 };
 
-TEST_F(GeneratedDraftsTest, NothingIsAskedBeforeTheFirstRunOnAnEmptyResultOrByCategory) {
+TEST_F(GeneratedDraftsTest, NothingIsAskedBeforeTheFirstRunOnAnEmptyResultOrByCategoryWhichSaysWhy) {
   // Built, not yet shown: no statement.
   for (const char* kind : {"库存下限报警", "成本异常报警"}) {
     TFquery q(main.get());
@@ -45,6 +46,19 @@ TEST_F(GeneratedDraftsTest, NothingIsAskedBeforeTheFirstRunOnAnEmptyResultOrByCa
     q.RunAction("MakePriceAdjustClick", nullptr);
   }
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join('/').toStdString();
+  // 生成调拨单 asks before the first run too; the generator's failure says in Chinese that the
+  // query has not run, through the error handler, and nothing is written.
+  {
+    const QString count = heads();
+    TFquery q(main.get());
+    q.QueryKind = "库存上限报警";
+    messages->answer({true});
+    client::guarded([&] { q.RunAction("MakeTransferClick", nullptr); });
+    EXPECT_EQ(messages->texts(), QStringList({"系统将根据库存报警的商品及商品的类别自动生成同价调拨单。请确认是否让系统自动生成同价调拨单？",
+                                              "发生查询尚未执行错误"}));
+    EXPECT_EQ(heads(), count);
+    messages->clear();
+  }
 
   // An empty result of the cost alarm: its statement ran, but there is no row.
   auto alarm = open("成本异常报警");
@@ -55,14 +69,15 @@ TEST_F(GeneratedDraftsTest, NothingIsAskedBeforeTheFirstRunOnAnEmptyResultOrByCa
   click(*alarm, "生成商品调价单(&S)");
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join('/').toStdString();
 
-  // 商品销售查询 by category lists categories, which carry no goods id.
+  // 商品销售查询 by category lists categories, which carry no goods id: nothing is asked or made, and
+  // the clerk reads why.
   posted("批发单", buyers[0], 2);
   auto sales = open("商品销售查询");
   sales->SpeedButton7Click(sales->SpeedButton7);
   ASSERT_EQ(sales->QueryMode, "常用按类查询");
   const QString count = heads();
   click(*sales, "生成进货单(&M)");
-  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join('/').toStdString();
+  EXPECT_EQ(messages->texts(), QStringList{"按类查询的结果是商品类别，不能生成进货单。请在一般查询中查询后再生成进货单。"});
   EXPECT_EQ(heads(), count);
 }
 

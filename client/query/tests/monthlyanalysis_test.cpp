@@ -213,6 +213,22 @@ TEST_F(MonthlyAnalysis, TheItemAnalysisSharesTheMonthsAndFollowsTheMonthTable) {
   // All goods: February 110, March 80 (the reversed sale left out, the return netted): 60 of 190.
   EXPECT_EQ(s.rows.at(11), "销售金额占全部商品的百分比(%)|31.57|54.54|0|0");
 
+  // A month hidden through 显示设置 takes its figures with it: every other month keeps its own.
+  {
+    db::Connection settings(TFquery::readsetPath());
+    settings.exec("update readset set ifr='false' where rname='商品销售单品分析查询' and setname='查询结果' and efname='t2024年02月'");
+  }
+  s = runAction(*q, &TFquery::ItemAnalysisClick);
+  EXPECT_EQ(s.columns, (QStringList{"分析项目", "全年合计", "2024年03月", "本月"}));
+  ASSERT_EQ(s.rows.size(), 13);
+  EXPECT_EQ(s.rows.at(0), "销售数量|2|0|0");
+  EXPECT_EQ(s.rows.at(1), "销售金额|60|0|0");
+  EXPECT_EQ(s.rows.at(11), "销售金额占全部商品的百分比(%)|31.57|0|0");
+  {
+    db::Connection settings(TFquery::readsetPath());
+    settings.exec("update readset set ifr='true' where rname='商品销售单品分析查询' and setname='查询结果' and efname='t2024年02月'");
+  }
+
   // Without the cost right the profit and the margin read 0; the month table refilled with one month.
   q->CanSeeCost = false;
   accountSetExec("DELETE FROM monthtable");

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
+#include <QtCharts/QBarSeries>
 #include <QtCharts/QChart>
+#include <QtCharts/QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,52 @@ TEST(ChartWindow, TwoSeriesKeepTheirSwitchesAcrossTypes) {
   w->ComboBox1->setCurrentText("单线图");
   EXPECT_EQ(w->pointLabels(0), (QStringList{"10", "20", "70"}));
   EXPECT_EQ(w->chart()->title(), "镜架每月销售情况比较");
+}
+
+// The value axis counts in round steps whatever the values; a thin slice shows its share in the
+// legend only, and a small bar its value above it.
+TEST(ChartWindow, TheAxisTakesRoundStepsAndSmallValuesStayReadable) {
+  struct Case {
+    double low, high;
+    double axisLow, axisHigh, step;
+    int decimals;
+  } cases[] = {
+      {0, 4339.5, 0, 5000, 1000, 0},  // not 1446.5 / 2893.0 / 4339.5
+      {0, 70, 0, 80, 20, 0},
+      {0, 649.5, 0, 800, 200, 0},
+      {-30, 120, -50, 150, 50, 0},
+      {0, 0.9, 0, 1, 0.2, 1},
+      {0, 0, 0, 1, 0.2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.high);
+    const TFchart::Scale s = TFchart::roundScale(c.low, c.high);
+    EXPECT_DOUBLE_EQ(s.low, c.axisLow);
+    EXPECT_DOUBLE_EQ(s.high, c.axisHigh);
+    EXPECT_DOUBLE_EQ(s.step, c.step);
+    EXPECT_EQ(s.decimals, c.decimals);
+  }
+
+  auto w = chartOf(1);
+  w->DataSet.rows = {{"镜架", 4000.0, 0.0}, {"镜片", 3500.0, 0.0}, {"护理液", 30.0, 0.0}, {"眼镜布", 9.5, 0.0}};
+  w->ComboBox1Change();
+  const auto axes = w->chart()->axes(Qt::Vertical);
+  ASSERT_EQ(axes.size(), 1);
+  auto* y = qobject_cast<QValueAxis*>(axes[0]);
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->max(), 5000);
+  EXPECT_EQ(y->tickCount(), 6);
+  EXPECT_EQ(y->labelFormat(), "%.0f");
+  auto* bars = qobject_cast<QBarSeries*>(w->chart()->series().value(0));
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(bars->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+  EXPECT_EQ(w->pointLabels(0), (QStringList{"4000", "3500", "30", "9.5"}));
+  picture(w.get(), "chart-small-bars.png");
+
+  w->ComboBox1->setCurrentText("饼图");
+  EXPECT_EQ(w->pointLabels(0), (QStringList{"53.05%", "46.42%"}));
+  EXPECT_EQ(w->legendTexts(), (QStringList{"镜架  53.05%", "镜片  46.42%", "护理液  0.39%", "眼镜布  0.12%"}));
+  picture(w.get(), "chart-small-slices.png");
 }
 
 TEST(ChartWindow, EscAndQuitClose) {
