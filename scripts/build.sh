@@ -7,4 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DLUMORA_WERROR="${LUMORA_WERROR:-OFF}" -DLUMORA_UNITY_BUILD="${LUMORA_UNITY_BUILD:-OFF}" >/dev/null
-cmake --build "$here/build" --parallel "$(nproc)"
+# Arguments name the targets to build (demo.sh: the programs it runs); none builds everything.
+targets=()
+if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+cmake --build "$here/build" --parallel "$(nproc)" "${targets[@]}"

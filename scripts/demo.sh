@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the server on a demo root, then the client.
+# Installs what is missing, builds the three programs it runs, and starts the server on a demo root,
+# then the client.
 # A new demo root first gets the small demo shop (mkdemo: stores, staff, suppliers, goods, customers,
 # opening stock), written through the server's own record writers.
 # DEMO_ROOT keeps the demo tree somewhere of your choosing; DEMO_PORT picks the port (default 21100).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/build.sh"
+# Only what the demo runs: the server, the client and the demo maker (tests and benchmarks are left
+# to scripts/test.sh).
+echo "building the server, the client and the demo maker (not the tests)"
+bash "$here/scripts/build.sh" server Pvexlo mkdemo
 root=${DEMO_ROOT:-$(mktemp -d /tmp/lumora-demo-XXXXXX)}
 port=${DEMO_PORT:-21100}
 mkdir -p "$root"
