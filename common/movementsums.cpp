@@ -91,6 +91,9 @@ QString MovementSumsFillSql() {
 }
 
 void AddMovementSums(db::Connection& c, qint64 documentId, int sign) {
+  // A set that could not take the sums at its opening is posted without them; its next opening fills
+  // them from the lines.
+  if (!hasTable(c)) return;
   const QString one = QStringLiteral(" AND m.id = ?1");
   c.exec(QStringLiteral("INSERT INTO movesum (") + kKeyColumns + QStringLiteral(", ") + kValueColumns + QStringLiteral(") SELECT ") + kLineKey +
              QStringLiteral(", ") + lineSums(QStringLiteral("?2 * ")) + liveLines(one) +
@@ -107,6 +110,7 @@ void AddMovementSums(db::Connection& c, qint64 documentId, int sign) {
 }
 
 void RebuildMovementSums(db::Connection& c) {
+  c.exec(MovementSumsCreateSql());
   c.exec(QStringLiteral("DELETE FROM movesum"));
   for (const QString& sql : MovementSumsFillSql().split(QStringLiteral(";\n"))) c.exec(sql);
 }

@@ -36,10 +36,12 @@ QString MovementSumsFromLinesSql();
 
 // Adds (sign 1) or takes off (sign -1) the lines of one document when it is posted and not reversed
 // now; a draft, a reversed document or a type that moves no stock changes nothing. Rows left without
-// lines are removed. Runs inside the caller's transaction.
+// lines are removed. A set without the table (it could not take it at its opening) is left without.
+// Runs inside the caller's transaction.
 void AddMovementSums(db::Connection& c, qint64 documentId, int sign);
 
-// Empties the sums and fills them again from the lines. Runs inside the caller's transaction.
+// Empties the sums (creating the table where it is missing) and fills them again from the lines. Runs
+// inside the caller's transaction.
 void RebuildMovementSums(db::Connection& c);
 
 // A set made before the sums gets them, filled, in one IMMEDIATE transaction. Answers whether the set
