@@ -265,6 +265,22 @@ int main(int argc, char** argv) {
     };
     reports << shippedByGoods("进销存变动表 by goods, one month, fast", "2024-06-01", "2024-06-30")
             << shippedByGoods("进销存变动表 by goods, the year, fast", "2024-01-01", "2024-12-31");
+    // The fast form reading whole months and years from the movement sums, and the opening stock
+    // grouped by the goods' key alone, as the window reads them now.
+    const QString stockByKey = "select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,goods.unit as unit,goods.ghs as ghs,"
+                               "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney" +
+                               stockFrom + " group by goods.id";
+    auto sumsByGoods = [&](const QString& what, const QString& from, const QString& to) {
+      Report r = byGoods(what, from, to);
+      r.statements[0] = query::shippedMovementSql(terms(true, from, to), true);
+      r.statements[1] = stockByKey;
+      r.statements[2] = query::shippedMovementSql(terms(false, from, to), true);
+      return r;
+    };
+    reports << sumsByGoods("进销存变动表 by goods, one month, sums", "2024-06-01", "2024-06-30")
+            << sumsByGoods("进销存变动表 by goods, the year, sums", "2024-01-01", "2024-12-31")
+            << sumsByGoods("进销存变动表 by goods, mid-June to mid-September, sums", "2024-06-12", "2024-09-17")
+            << sumsByGoods("进销存变动表 by goods, the next year, sums", "2025-01-01", "2025-12-31");
     QList<query::CategoryBlock> blocks;
     for (const QString& name : roots) blocks.append({name, "/" + name, false});
     const qsizetype blockCount = blocks.size();
@@ -282,12 +298,17 @@ int main(int argc, char** argv) {
                           for (const query::Movement& mv : within[size_t(i)]) query::classifyMovement(mv, f);
                         }
                       }};
+    Report sumsByCategory = reports.last();
+    sumsByCategory.what = "进销存变动表 by category, the year, sums";
+    sumsByCategory.statements[0] = query::shippedMovementSql(terms(true, "2024-01-01", {}), kind, blocks, true);
+    sumsByCategory.statements[2] = query::shippedMovementSql(terms(false, "2024-01-01", "2024-12-31"), kind, blocks, true);
+    reports << sumsByCategory;
   }
   {
     // The sales distribution in its plain form (a row per document line) and grouped by goods and store.
     // The fast form (client/query/salesdistribution.h): the lines grouped by goods and store where
     // they are read, the goods and store joined to the groups.
-    enum Form { PerLine, Grouped, Fast };
+    enum Form { PerLine, Grouped, Fast, Sums };
     auto distribution = [&](const QString& what, const QString& from, const QString& to, Form form) {
       query::ReportConditionInput rows;
       const QString sql = reportStatement(reportDefs, "商品销售分布查询",
@@ -296,12 +317,12 @@ int main(int argc, char** argv) {
                                           {{"起始日期", from}, {"终止日期", to}}, "maincheck.djtype='truth'", &rows);
       const QString read = form == PerLine ? sql + " order by goods.id"
                            : form == Grouped ? query::groupedSalesDetailSql(sql)
-                                             : query::shippedSalesSql(query::salesTerms(rows));
-      return Report{what + (form == PerLine ? ", per line" : form == Grouped ? ", grouped" : ", grouped, fast"),
+                                             : query::shippedSalesSql(query::salesTerms(rows), {}, form == Sums);
+      return Report{what + (form == PerLine ? ", per line" : form == Grouped ? ", grouped" : form == Fast ? ", grouped, fast" : ", grouped, sums"),
                     {read},
                     [&stores](const QList<transport::OpenResult>& r) { query::pivotByGoods(r[0], stores, "xsnumber"); }};
     };
-    for (Form form : {PerLine, Grouped, Fast})
+    for (Form form : {PerLine, Grouped, Fast, Sums})
       reports << distribution("商品销售分布查询 one month", "2024-06-01", "2024-06-30", form)
               << distribution("商品销售分布查询 the year", "2024-01-01", "2024-12-31", form);
     {
@@ -317,12 +338,13 @@ int main(int argc, char** argv) {
                  }};
       for (const query::CategoryBlock& b : blocks) own.statements << query::commonBlockSql(sql, "商品销售分布查询", b);
       const qsizetype count = blocks.size();
-      reports << own
-              << Report{"商品销售分布查询 by category, the year, fast",
-                        {query::shippedSalesBlockSql(query::salesTerms(rows), {}, "商品销售分布查询", blocks)},
-                        [&stores, count](const QList<transport::OpenResult>& r) {
-                          for (const transport::OpenResult& block : query::salesByBlock(r[0], count)) query::sumByStore(block, stores, "xsnumber");
-                        }};
+      reports << own;
+      for (const bool sums : {false, true})
+        reports << Report{sums ? "商品销售分布查询 by category, the year, sums" : "商品销售分布查询 by category, the year, fast",
+                          {query::shippedSalesBlockSql(query::salesTerms(rows), {}, "商品销售分布查询", blocks, sums)},
+                          [&stores, count](const QList<transport::OpenResult>& r) {
+                            for (const transport::OpenResult& block : query::salesByBlock(r[0], count)) query::sumByStore(block, stores, "xsnumber");
+                          }};
     }
   }
   {

@@ -1,5 +1,6 @@
 #include "client/query/movementpasses.h"
 
+#include "client/query/periodsums.h"
 #include "client/query/querysql.h"
 #include "platform/transport/client.h"
 
@@ -27,19 +28,32 @@ const QString kDateColumn = QStringLiteral("mv.rq");
 
 // One row per goods, type, both stores and lens store of the posted lines the line terms keep, each
 // side summed once; then each side on the store it counts for, as the derived table places a line.
-QString groupedLines(const QList<PassTerm>& terms) {
-  QString where = QStringLiteral(" where m.djtype in ") + kMovingTypes + QStringLiteral(" and m.ifcheck='true' and coalesce(m.ifrollback,'')<>'true'");
-  for (const PassTerm& t : terms)
-    if (t.onLine) where += QStringLiteral(" and m.") + t.text.mid(3);  // "mv.rq<..." read on the head
-  return QStringLiteral(
-             "with l as (select d.goodsid as goodsid,m.djtype as djtype,m.chstoreid as chstoreid,m.jhstoreid as jhstoreid,m.jpstoreid as jpstoreid,"
-             "sum(d.rknumber) as rknumber,sum(d.rkmoney) as rkmoney,sum(d.cknumber) as cknumber,sum(d.ckmoney) as ckmoney,"
-             "sum(case when d.rknumber<>0 or d.rkmoney<>0 then 1 else 0 end) as inlines,"
-             "sum(case when d.cknumber<>0 or d.ckmoney<>0 then 1 else 0 end) as outlines "
-             "from maincheck m join detailcheck d on d.checkid=m.id") +
-         where +
+// With sums, a period of plain date bounds reads its whole months and years from the movement sums
+// and only the days at its ends from the lines.
+QString groupedLines(const QList<PassTerm>& terms, bool sums) {
+  QString l;
+  if (sums) {
+    QStringList dates;
+    for (const PassTerm& t : terms)
+      if (t.onLine) dates << t.text;
+    if (const std::optional<DateBounds> bounds = dateBounds(dates, kDateColumn))
+      l = periodSumsSql(periodPieces(*bounds), kMovingTypes, {"rknumber", "rkmoney", "cknumber", "ckmoney", "inlines", "outlines"});
+  }
+  if (l.isEmpty()) {
+    QString where = QStringLiteral(" where m.djtype in ") + kMovingTypes + QStringLiteral(" and m.ifcheck='true' and coalesce(m.ifrollback,'')<>'true'");
+    for (const PassTerm& t : terms)
+      if (t.onLine) where += QStringLiteral(" and m.") + t.text.mid(3);  // "mv.rq<..." read on the head
+    l = QStringLiteral(
+            "select d.goodsid as goodsid,m.djtype as djtype,m.chstoreid as chstoreid,m.jhstoreid as jhstoreid,m.jpstoreid as jpstoreid,"
+            "sum(d.rknumber) as rknumber,sum(d.rkmoney) as rkmoney,sum(d.cknumber) as cknumber,sum(d.ckmoney) as ckmoney,"
+            "sum(case when d.rknumber<>0 or d.rkmoney<>0 then 1 else 0 end) as inlines,"
+            "sum(case when d.cknumber<>0 or d.ckmoney<>0 then 1 else 0 end) as outlines "
+            "from maincheck m join detailcheck d on d.checkid=m.id") +
+        where + QStringLiteral(" group by d.goodsid,m.djtype,m.chstoreid,m.jhstoreid,m.jpstoreid");
+  }
+  return QStringLiteral("with l as (") + l +
          QStringLiteral(
-             " group by d.goodsid,m.djtype,m.chstoreid,m.jhstoreid,m.jpstoreid),"
+             "),"
              " mv as (select goodsid,djtype,chstoreid,jhstoreid,jhstoreid as sid,rknumber,rkmoney,0.0 as cknumber,0.0 as ckmoney,inlines,0 as outlines "
              "from l where inlines>0 union all select l.goodsid,l.djtype,l.chstoreid,l.jhstoreid,case when l.djtype in ('零售单','批发单') and "
              "l.jpstoreid>0 and (g.class like '/镜片%' or g.class like '/隐形眼镜%') then l.jpstoreid when l.djtype='商品调价单' then l.jhstoreid "
@@ -82,28 +96,28 @@ bool shippedMovementDefinition(const QStringList& tables, const QList<MovementCo
   return fixed == QStringList{kShippedJoin, kShippedState};
 }
 
-QString shippedMovementSql(const QList<PassTerm>& terms) {
-  return groupedLines(terms) + QStringLiteral("select goodsid,djtype,chstoreid,jhstoreid,store.id as storeid,") + kSideSums + kStoreGoodsJoin + keyTerms(terms) +
+QString shippedMovementSql(const QList<PassTerm>& terms, bool sums) {
+  return groupedLines(terms, sums) + QStringLiteral("select goodsid,djtype,chstoreid,jhstoreid,store.id as storeid,") + kSideSums + kStoreGoodsJoin + keyTerms(terms) +
          QStringLiteral(" group by goodsid,djtype,chstoreid,jhstoreid,store.id order by goodsid");
 }
 
-QString shippedMovementSql(const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks) {
+QString shippedMovementSql(const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks, bool sums) {
   QString flags;
   for (int i = 0; i < blocks.size(); ++i)
     flags += QStringLiteral(",case when ") + blockTerm(kind, blocks.at(i)) + QStringLiteral(" then 1 else 0 end as b") + QString::number(i);
-  return groupedLines(terms) + QStringLiteral("select goods.class as goodsclass,djtype,chstoreid,jhstoreid,store.id as storeid,") + kSideSums + flags +
+  return groupedLines(terms, sums) + QStringLiteral("select goods.class as goodsclass,djtype,chstoreid,jhstoreid,store.id as storeid,") + kSideSums + flags +
          kStoreGoodsJoin + keyTerms(terms) + QStringLiteral(" group by goods.class,djtype,chstoreid,jhstoreid,store.id");
 }
 
 std::vector<std::vector<Movement>> blockMovements(transport::ClientConnection& c, bool shipped, const QString& passSql,
-                                                  const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks) {
+                                                  const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks, bool sums) {
   std::vector<std::vector<Movement>> out(size_t(blocks.size()));
   if (blocks.isEmpty()) return out;
   if (!shipped) {
     for (int i = 0; i < blocks.size(); ++i) out[size_t(i)] = movementsOf(c.open(1, groupedMovementSql(commonBlockSql(passSql, kind, blocks.at(i)), false)));
     return out;
   }
-  return movementsByBlock(c.open(1, shippedMovementSql(terms, kind, blocks)), blocks.size());
+  return movementsByBlock(c.open(1, shippedMovementSql(terms, kind, blocks, sums)), blocks.size());
 }
 
 std::vector<std::vector<Movement>> movementsByBlock(const transport::OpenResult& r, qsizetype blocks) {

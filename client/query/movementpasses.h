@@ -38,9 +38,10 @@ bool shippedMovementDefinition(const QStringList& tables, const QList<MovementCo
 
 // The shipped pass grouped in the lines: the rows groupedMovementSql answers for the same terms
 // (goodsid first, ordered by it). With blocks, one row per goods class, type and store instead, with
-// a column b0, b1 ... per block that is 1 where the block's class term holds.
-QString shippedMovementSql(const QList<PassTerm>& terms);
-QString shippedMovementSql(const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks);
+// a column b0, b1 ... per block that is 1 where the block's class term holds. With sums (the set
+// keeps the movement sums, periodsums.h), plain date bounds read whole months from them.
+QString shippedMovementSql(const QList<PassTerm>& terms, bool sums = false);
+QString shippedMovementSql(const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks, bool sums = false);
 
 // The rows of the by-category form shared out to the blocks whose column says 1.
 std::vector<std::vector<Movement>> movementsByBlock(const transport::OpenResult& result, qsizetype blocks);
@@ -51,7 +52,8 @@ QString blockStockSql(const QString& stockSql, const QString& kind, const QList<
 // The movements of each block of a pass: one statement for the shipped definition, else the pass
 // text with each block's class term, one statement a block, as the by-category layout reads it.
 std::vector<std::vector<Movement>> blockMovements(transport::ClientConnection& c, bool shipped, const QString& passSql,
-                                                  const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks);
+                                                  const QList<PassTerm>& terms, const QString& kind, const QList<CategoryBlock>& blocks,
+                                                  bool sums = false);
 
 // The opening stock of each block (quantity, amount; 0 when nothing matches): stockSql is the
 // statement's FROM and filters after the select list. One statement for all blocks when shipped.

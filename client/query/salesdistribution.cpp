@@ -1,6 +1,7 @@
 #include "client/query/salesdistribution.h"
 
 #include "client/query/querysql.h"
+#include "common/movementsums.h"
 
 namespace query {
 
@@ -16,7 +17,17 @@ bool onSalesHead(const ConditionDef& row) { return row.efname.startsWith(QString
 
 // The lines the head terms keep, summed by goods and the store they count for, joined to the goods
 // and the store as the shipped join does (a line of no goods or no store counts nowhere).
-QString salesLines(const SalesTerms& terms) {
+QString salesLines(const SalesTerms& terms, bool sums) {
+  if (sums && terms.dates && !terms.types.isEmpty()) {
+    QStringList types;
+    for (const QString& t : terms.types) types << literal(t);
+    const QString rows = periodSumsSql(periodPieces(*terms.dates), QLatin1Char('(') + types.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                       {QStringLiteral("number"), QStringLiteral("lines")});
+    return QStringLiteral(" from (select goodsid,case when djtype='销售退货单' then jhstoreid else chstoreid end as sid,sum(number) as xsnumber from (") +
+           rows +
+           QStringLiteral(") group by 1,2 having sum(lines)>0) l join goods on goods.id=l.goodsid join store on store.id=l.sid where 1=1") +
+           terms.goods;
+  }
   return QStringLiteral(
              " from (select detailcheck.goodsid as goodsid,") +
          kSalesLineStore +
@@ -52,6 +63,29 @@ bool shippedSalesDistribution(const QStringList& tables, const ReportConditionIn
   return fixed == QStringList{kSalesJoin};
 }
 
+// The head rows as date bounds and ticked types, when they are nothing else (as the composed
+// statement reads them: a row without a value adds no term, a ticked box its content).
+void plainHead(SalesTerms& out, const ReportConditionInput& head) {
+  QStringList dateTerms, types;
+  for (const ConditionDef& row : head.rows) {
+    const auto control = head.controls.constFind(row.ord);
+    if (control == head.controls.constEnd() || control->text.isEmpty()) continue;
+    if (row.cfname == QStringLiteral("起始日期") || row.cfname == QStringLiteral("终止日期")) {
+      if (row.efname != QStringLiteral("maincheck.rq")) return;
+      dateTerms << row.efname + (row.cfname == QStringLiteral("起始日期") ? QStringLiteral(">=") : QStringLiteral("<=")) + literal(control->text);
+    } else if (row.wobject == QStringLiteral("checkbox") && row.efname == QStringLiteral("maincheck.djtype")) {
+      if (control->checked) {
+        if (!common::MovementTypes().contains(row.content)) return;
+        types << row.content;
+      }
+    } else {
+      return;
+    }
+  }
+  out.dates = dateBounds(dateTerms, QStringLiteral("maincheck.rq"));
+  out.types = types;
+}
+
 SalesTerms salesTerms(const ReportConditionInput& in) {
   ReportConditionInput head = in, goods = in;
   head.rows.clear();
@@ -64,24 +98,27 @@ SalesTerms salesTerms(const ReportConditionInput& in) {
   QString h = QStringLiteral("where 1=1"), g = QStringLiteral("where 1=1");
   appendReportConditions(h, head);
   appendReportConditions(g, goods);
-  return {h.mid(9), g.mid(9)};
+  SalesTerms out{h.mid(9), g.mid(9)};
+  plainHead(out, head);
+  return out;
 }
 
-QString shippedSalesSql(const SalesTerms& terms, const QString& extraGoodsTerm) {
+QString shippedSalesSql(const SalesTerms& terms, const QString& extraGoodsTerm, bool sums) {
   SalesTerms t = terms;
   t.goods = salesGoodsTerms(terms, extraGoodsTerm);
   return QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,store.name as storename,"
                         "sum(l.xsnumber) as xsnumber") +
-         salesLines(t) + QStringLiteral(" group by goods.id,goods.number,goods.name,store.name order by goods.id");
+         salesLines(t, sums) + QStringLiteral(" group by goods.id,goods.number,goods.name,store.name order by goods.id");
 }
 
-QString shippedSalesBlockSql(const SalesTerms& terms, const QString& extraGoodsTerm, const QString& kind, const QList<CategoryBlock>& blocks) {
+QString shippedSalesBlockSql(const SalesTerms& terms, const QString& extraGoodsTerm, const QString& kind, const QList<CategoryBlock>& blocks,
+                             bool sums) {
   SalesTerms t = terms;
   t.goods = salesGoodsTerms(terms, extraGoodsTerm);
   QString flags;
   for (int i = 0; i < blocks.size(); ++i)
     flags += QStringLiteral(",case when ") + blockTerm(kind, blocks.at(i)) + QStringLiteral(" then 1 else 0 end as b") + QString::number(i);
-  return QStringLiteral("select store.name as storename,sum(l.xsnumber) as xsnumber") + flags + salesLines(t) +
+  return QStringLiteral("select store.name as storename,sum(l.xsnumber) as xsnumber") + flags + salesLines(t, sums) +
          QStringLiteral(" group by goods.class,store.name");
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/query/categorysql.h"
+#include "client/query/periodsums.h"
 #include "client/query/reportconditions.h"
 
 #include <QList>
@@ -17,6 +18,10 @@ namespace query {
 struct SalesTerms {
   QString head;   // " and ..." terms on maincheck
   QString goods;  // " and ..." terms on goods
+  // When the head terms are only the date bounds and the ticked document types (each one the
+  // movement sums keep): those, so that the lines can be read from the sums.
+  std::optional<DateBounds> dates{};
+  QStringList types{};
 };
 
 // True when the tables and rows are the shipped ones (the fixed join word for word; every other row
@@ -30,12 +35,14 @@ SalesTerms salesTerms(const ReportConditionInput& in);
 
 // The rows (goodsid, goodsnumber, goodsname, storename, xsnumber) of the composed statement grouped
 // by goods and store name and ordered by goods; extraGoodsTerm (the category filter) is one more
-// term on the goods.
-QString shippedSalesSql(const SalesTerms& terms, const QString& extraGoodsTerm = {});
+// term on the goods. With sums (the set keeps the movement sums) and terms that allow it, whole
+// months are read from the sums.
+QString shippedSalesSql(const SalesTerms& terms, const QString& extraGoodsTerm = {}, bool sums = false);
 
 // By category: one row per goods class and store name (storename, xsnumber) with a column b0, b1 ...
 // per block that is 1 where the block's class term holds.
-QString shippedSalesBlockSql(const SalesTerms& terms, const QString& extraGoodsTerm, const QString& kind, const QList<CategoryBlock>& blocks);
+QString shippedSalesBlockSql(const SalesTerms& terms, const QString& extraGoodsTerm, const QString& kind, const QList<CategoryBlock>& blocks,
+                             bool sums = false);
 // The rows of that statement shared out to the blocks whose column says 1.
 QList<transport::OpenResult> salesByBlock(const transport::OpenResult& rows, qsizetype blocks);
 

@@ -100,6 +100,8 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   // The shipped sales definition reads its lines grouped where they are stored (salesdistribution.h).
   const bool shippedSales = sales && query::shippedSalesDistribution(definitionRows.tables, in);
   const query::SalesTerms split = shippedSales ? query::salesTerms(in) : query::SalesTerms{};
+  // Whole months from the movement sums where the set keeps them and the head terms allow it.
+  const bool sums = shippedSales && split.dates && query::hasMovementSums(c);
 
   const QString value = sales ? QStringLiteral("xsnumber") : QStringLiteral("kcnumber");
   const QString total = sales ? QStringLiteral("hjnumber") : QStringLiteral("kcnumber");
@@ -128,7 +130,7 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
     CurrentSql = sql;
     // One row per goods and store instead of one per document line, in the shipped order by goods.
     const bool grouped = sales && grouping.isEmpty() && sorting == QStringLiteral("order by goods.id");
-    const QString read = !grouped ? sql : shippedSales ? query::shippedSalesSql(split, CategoryFilter) : query::groupedSalesDetailSql(detail);
+    const QString read = !grouped ? sql : shippedSales ? query::shippedSalesSql(split, CategoryFilter, sums) : query::groupedSalesDetailSql(detail);
     const QList<query::DistributionRow> rows = query::pivotByGoods(c.open(1, read), stores, value);
     db::Transaction t(work);
     query::createWorkTable(work, query::kReadTemp, fields);
@@ -140,7 +142,7 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
     const QList<query::CategoryBlock> blocks = currentCategoryBlocks();
     // The shipped sales definition: every block from one grouped reading of the lines.
     const QList<transport::OpenResult> grouped =
-        shippedSales && !blocks.isEmpty() ? query::salesByBlock(c.open(1, query::shippedSalesBlockSql(split, CategoryFilter, QueryKind, blocks)), blocks.size())
+        shippedSales && !blocks.isEmpty() ? query::salesByBlock(c.open(1, query::shippedSalesBlockSql(split, CategoryFilter, QueryKind, blocks, sums)), blocks.size())
                                           : QList<transport::OpenResult>{};
     for (qsizetype i = 0; i < blocks.size(); ++i) {
       const query::CategoryBlock& b = blocks.at(i);

@@ -2,6 +2,7 @@
 // rows (before the period, within it), the opening stock of the account set, the work tables.
 #include "client/query/categorysql.h"
 #include "client/query/movementpasses.h"
+#include "client/query/periodsums.h"
 #include "client/query/querysql.h"
 #include "client/query/reportconditions.h"
 #include "client/query/stockmovement.h"
@@ -202,8 +203,10 @@ void TFquery::RunStockMovement(const QString& mode) {
     readtempColumns = names;
   };
 
-  // The shipped definition reads its lines grouped where they are stored; any other its own text.
-  auto grouped = [&](const Pass& p) { return shipped ? query::shippedMovementSql(p.terms) : query::groupedMovementSql(p.sql, true); };
+  // The shipped definition reads its lines grouped where they are stored, whole months from the
+  // movement sums; any other its own text.
+  const bool sums = shipped && query::hasMovementSums(c);
+  auto grouped = [&](const Pass& p) { return shipped ? query::shippedMovementSql(p.terms, sums) : query::groupedMovementSql(p.sql, true); };
   const Pass opening = buildPass(true);
   CurrentSql = opening.sql;
   postUpdates();
@@ -215,7 +218,9 @@ void TFquery::RunStockMovement(const QString& mode) {
                                  "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney ") +
                   stockSql + opening.captured.terms();
     if (!CategoryFilter.isEmpty()) query::appendTerm(sql, CategoryFilter.trimmed());
-    sql += QStringLiteral(" group by goods.id,goods.number,goods.name,goods.unit,goods.ghs,goods.cd,goods.lsprice");
+    // By the goods' key alone, the rest of the row follows from it: the stock rows are read in goods
+    // order through storegoods_goods and summed as they come, instead of sorted on seven columns.
+    sql += QStringLiteral(" group by goods.id");
     const transport::OpenResult stock = c.open(2, sql);
     const QStringList tempFields{"goodsid", "goodsnumber", "goodsname", "ghs", "cd", "unit", "lsprice", "sqnumber", "sqmoney"};
     {
@@ -275,7 +280,7 @@ void TFquery::RunStockMovement(const QString& mode) {
   } else {
     const QList<query::CategoryBlock> blocks = currentCategoryBlocks();
     {
-      const auto before = query::blockMovements(c, shipped, opening.sql, opening.terms, kKind, blocks);
+      const auto before = query::blockMovements(c, shipped, opening.sql, opening.terms, kKind, blocks, sums);
       const auto stock = query::blockOpeningStock(c, shipped, stockSql + opening.captured.terms(), kKind, blocks);
       db::Transaction t(work);
       query::createWorkTable(work, query::kTempTable, {{"goodsclass", query::WorkField::Text, 220}, {"sqnumber"}, {"sqmoney"}});
@@ -294,7 +299,7 @@ void TFquery::RunStockMovement(const QString& mode) {
     QList<query::WorkField> fields{{"goodsclass", query::WorkField::Text, 220}};
     QStringList names{"goodsclass"};
     floatFields(fields, names);
-    const auto within = query::blockMovements(c, shipped, period.sql, period.terms, kKind, blocks);
+    const auto within = query::blockMovements(c, shipped, period.sql, period.terms, kKind, blocks, sums);
     db::Transaction t(work);
     query::createWorkTable(work, query::kReadTemp, fields);
     for (qsizetype i = 0; i < blocks.size(); ++i) {

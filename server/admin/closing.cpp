@@ -1,5 +1,6 @@
 #include "closing.h"
 
+#include "common/movementsums.h"
 #include "common/replies.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
@@ -54,6 +55,8 @@ void emptyPeriodTables(db::Connection& c, bool withMessageLog) {
   for (const QString& t : kPeriodTables) c.exec(QStringLiteral("DELETE FROM ") + t);
   if (withMessageLog) c.exec("DELETE FROM noteinout");
   c.exec("DELETE FROM systemset WHERE mkey = '期初建帐' AND name = '是否为期初建帐阶段'");
+  // The movement sums follow the lines that are left.
+  common::RebuildMovementSums(c);
 }
 
 // Profit, income and expense start every year from nothing.
@@ -177,6 +180,10 @@ bool errorcl(db::Connection& c) {
         c.exec(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 > -0.00001 AND %2 < 0.00001").arg(QLatin1String(table), name));
       }
     }
+    // A line's amount cleared to 0 may leave its side with nothing moved: the sums are made again.
+    db::Transaction t(c);
+    common::RebuildMovementSums(c);
+    t.commit();
     return true;
   } catch (const std::exception&) {
     return false;

@@ -3,6 +3,7 @@
 #include "package.h"
 
 #include "common/exchange.h"
+#include "common/movementsums.h"
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -346,6 +347,7 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
       package::setValue(lv, QStringLiteral("checkid"), id);
       lineInserter.insert(lv);
     }
+    common::AddMovementSums(c, id, 1);  // a head stored posted counts in the sums with its lines
     t.commit();
     numbers.insert(number);
     fault("maincheck");

@@ -5,6 +5,7 @@
 
 #include "common/categorytree.h"
 #include "common/exchange.h"
+#include "common/movementsums.h"
 #include "common/record.h"
 #include "common/replies.h"
 #include "common/rights.h"
@@ -551,6 +552,8 @@ void migrate(db::Connection& c, Source& src, int iterations) {
   optional("note");
   fault("trees");
   migrateTrees(c, src);
+  // The copied lines' movement sums, in the same transaction.
+  common::RebuildMovementSums(c);
 }
 
 }  // namespace

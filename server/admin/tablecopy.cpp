@@ -3,6 +3,7 @@
 #include "package.h"
 
 #include "common/exchange.h"
+#include "common/movementsums.h"
 #include "common/record.h"
 #include "common/replies.h"
 #include "common/rights.h"
@@ -268,6 +269,13 @@ RowCounts prepareCandidate(const QString& path, db::Connection& live, const SmsA
   File f(path, SQLITE_OPEN_READWRITE);
   const auto texts = [&](const QString& sql) { return f.texts(sql); };
   if (f.texts(QStringLiteral("PRAGMA integrity_check")) != QStringList{QStringLiteral("ok")}) fail(QStringLiteral("damaged"));
+  // A snapshot made before the movement sums takes them, filled from its own lines.
+  if (f.texts(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum'")) == QStringList{QStringLiteral("0")}) {
+    f.exec(QStringLiteral("BEGIN"));
+    f.exec(common::MovementSumsCreateSql());
+    for (const QString& sql : common::MovementSumsFillSql().split(QStringLiteral(";\n"))) f.exec(sql);
+    f.exec(QStringLiteral("COMMIT"));
+  }
   const QStringList have = tableNames(texts);
   const QStringList need = tableNames([&](const QString& sql) {
     QStringList out;

@@ -1,5 +1,6 @@
 #include "server/host/lineindex.h"
 
+#include "common/movementsums.h"
 #include "platform/db/database.h"
 
 namespace host {
@@ -10,6 +11,7 @@ void ensureLineIndex(db::Connection& c) {
         "CREATE INDEX IF NOT EXISTS detailcheck_lines ON detailcheck (checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney)"));
   } catch (const std::exception&) {
   }
+  common::EnsureMovementSums(c);
 }
 
 }  // namespace host

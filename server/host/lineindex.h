@@ -1,5 +1,5 @@
-// The covering index of the document lines (detailcheck_lines in the account-set schema) on sets
-// made before it was shipped.
+// What the reports read beside the lines, on sets made before it was shipped: the covering index of
+// the document lines (detailcheck_lines) and the movement sums (movesum, common/movementsums.h).
 #pragma once
 
 namespace db {
@@ -8,8 +8,9 @@ class Connection;
 
 namespace host {
 
-// Adds the index where it is missing. It only speeds the reports up: a set that cannot take it now
-// (another writer past the busy timeout, a read-only file) is read without it.
+// Adds the index and the filled sums where they are missing. Both only speed the reports up: a set
+// that cannot take them now (another writer past the busy timeout, a read-only file) is read without
+// them, and takes them on a later opening.
 void ensureLineIndex(db::Connection& c);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "ledgercheck.h"
 #include "money.h"
 
+#include "common/movementsums.h"
 #include "platform/db/numbers.h"
 
 #include <QSet>
@@ -324,8 +325,55 @@ QStringList CheckStockValue(db::Connection& c) {
               .arg(num(subjectMoved), num(stockMoved))};
 }
 
+QStringList CheckMovementSums(db::Connection& c) {
+  if (c.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum'").toLongLong() == 0) return {};
+  static const char* const kValues[] = {"number", "rknumber", "rkmoney", "cknumber", "ckmoney", "lines", "inlines", "outlines"};
+  struct Sums {
+    double v[8] = {};
+    bool stored = false, fromLines = false;
+  };
+  QHash<QString, Sums> rows;
+  const auto keyOf = [](const db::Row& r) {
+    QStringList parts;
+    for (int i = 0; i < 7; ++i) parts << r.values().at(i).toString();
+    return parts.join(QLatin1Char('|'));
+  };
+  const auto collect = [&](const QString& sql, bool stored) {
+    for (const db::Row& r : c.query(sql)) {
+      Sums& s = rows[keyOf(r)];
+      (stored ? s.stored : s.fromLines) = true;
+      for (int i = 0; i < 8; ++i) s.v[i] += (stored ? 1 : -1) * r.values().at(7 + i).toDouble();
+    }
+  };
+  collect(QStringLiteral("SELECT yearly, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid, number, rknumber, rkmoney, cknumber, "
+                         "ckmoney, lines, inlines, outlines FROM movesum"),
+          true);
+  // The lines' sums are taken off the stored ones: what is left must be float noise, counts exactly 0.
+  QHash<QString, Sums> scale;
+  for (const db::Row& r : c.query(common::MovementSumsFromLinesSql())) {
+    Sums& s = scale[keyOf(r)];
+    for (int i = 0; i < 8; ++i) s.v[i] += std::fabs(r.values().at(7 + i).toDouble());
+  }
+  collect(common::MovementSumsFromLinesSql(), false);
+  QStringList findings;
+  QStringList keys = rows.keys();
+  keys.sort();
+  for (const QString& key : keys) {
+    const Sums& s = rows.value(key);
+    const Sums big = scale.value(key);
+    for (int i = 0; i < 8; ++i) {
+      const bool count = i >= 5;
+      if (count ? s.v[i] == 0 : Agree(s.v[i], 0, big.v[i])) continue;
+      findings << QStringLiteral("变动汇总 %1 %2: 汇总与单据明细相差 %3%4")
+                      .arg(key, QLatin1String(kValues[i]), num(s.v[i]),
+                           s.stored ? (s.fromLines ? QString() : QStringLiteral(" (单据中没有)")) : QStringLiteral(" (汇总中没有)"));
+    }
+  }
+  return findings;
+}
+
 QStringList CheckLedger(db::Connection& c) {
-  return CheckStock(c) + CheckSubjects(c) + CheckIds(c) + CheckLoans(c) + CheckStockValue(c);
+  return CheckStock(c) + CheckSubjects(c) + CheckIds(c) + CheckLoans(c) + CheckStockValue(c) + CheckMovementSums(c);
 }
 
 Snapshot TakeSnapshot(db::Connection& c) {

@@ -10,6 +10,7 @@
 //   has since theirs, fractions of a cent included.
 // - Loans: each partner's lent and borrowed goods equal the opening loans plus the loan documents.
 // - Ids: no counter lags behind its table, so no id is given twice.
+// - Movement sums: each month's and year's sums equal the posted lines they sum.
 // - Post then reverse: stock, balances, points, subjects, the loan ledger, order progress and the
 //   amounts settled on documents (skje) are as before.
 // Exceptions() lists where the posting rules themselves depart from these equations.
@@ -36,7 +37,10 @@ QStringList CheckIds(db::Connection& c);
 QStringList CheckLoans(db::Connection& c);
 // 库存商品 against the stock rows: ljmoney - qcmoney against the sum of kcmoney - qckcmoney.
 QStringList CheckStockValue(db::Connection& c);
-QStringList CheckLedger(db::Connection& c);  // all five
+// The movement sums (movesum) against the posted lines they sum, per month and per year: amounts
+// within float noise, line counts exactly (a set without the table is not checked).
+QStringList CheckMovementSums(db::Connection& c);
+QStringList CheckLedger(db::Connection& c);  // all six
 
 // The values a posting and its reversal must leave as they found them.
 struct Snapshot {

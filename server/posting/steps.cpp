@@ -1,5 +1,6 @@
 #include "steps.h"
 
+#include "common/movementsums.h"
 #include "common/settings.h"
 #include "messages.h"
 
@@ -206,6 +207,8 @@ void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields) {
   values.insert(QStringLiteral("runner"), ctx.operatorName);
   values.insert(QStringLiteral("ifcheck"), kTrue);
   ctx.setHead(values);
+  // The lines are final now: what the branch wrote on them goes into the month's and year's sums.
+  common::AddMovementSums(ctx.conn, ctx.documentId, 1);
 }
 
 void CheckReverseDate(PostingContext& ctx, const QString& message) {
@@ -216,7 +219,11 @@ void CheckReverseDate(PostingContext& ctx, const QString& message) {
 
 void DeleteJournal(PostingContext& ctx) { ctx.conn.exec("DELETE FROM subchange WHERE checkid = ?", {ctx.documentId}); }
 
-void MarkReversed(PostingContext& ctx) { ctx.setHead({{QStringLiteral("ifrollback"), kTrue}}); }
+void MarkReversed(PostingContext& ctx) {
+  // Taken off the sums while the document still counts as posted.
+  common::AddMovementSums(ctx.conn, ctx.documentId, -1);
+  ctx.setHead({{QStringLiteral("ifrollback"), kTrue}});
+}
 
 namespace {
 

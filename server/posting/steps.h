@@ -111,7 +111,8 @@ struct Journal {
 // a subject given by id journals under that id whether or not the row exists.
 void MoveSubject(PostingContext& ctx, const SubjectRef& subject, double d, std::optional<Journal> journal = std::nullopt);
 
-// runner, ifcheck "true" and the branch's further head fields.
+// runner, ifcheck "true" and the branch's further head fields; the document's lines into the movement
+// sums (common/movementsums.h). The last write before the commit.
 void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields = {});
 
 // A head dated before the open month's first day cannot be reversed: the branch's message.
@@ -120,7 +121,8 @@ void CheckReverseDate(PostingContext& ctx, const QString& message = QString());
 // Removes the journal rows the posting wrote.
 void DeleteJournal(PostingContext& ctx);
 
-// ifrollback "true"; before AppendRedCopy, so that the copy carries the mark too.
+// ifrollback "true", the lines taken off the movement sums; before AppendRedCopy, so that the copy
+// carries the mark too.
 void MarkReversed(PostingContext& ctx);
 
 // The red-letter copy: the head and (withLines) every line under new ids, amounts unchanged,

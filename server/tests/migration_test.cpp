@@ -417,7 +417,9 @@ TEST_F(MigrationTest, ASourceThatCannotBeTakenWholeLeavesTheAccountSetAsItWas) {
 TEST_F(MigrationTest, AnAccountSetFileOfThisSystemMigratesAsInterbase) {
   {
     db::Transaction t(*source);
-    source->exec("INSERT INTO maincheck (id, djtype, skje, sfmoney) VALUES (1, '销售单', 0, 30)");
+    // Posted: its lines come into the movement sums under the type the migration renames it to.
+    source->exec("INSERT INTO maincheck (id, djtype, skje, sfmoney, rq, ifcheck, chstoreid) VALUES (1, '销售单', 0, 30, '2024-03-02', 'true', 1)");
+    source->exec("INSERT INTO detailcheck (id, checkid, goodsid, number, cknumber, ckmoney) VALUES (1, 1, 1, 2, 2, 18.5)");
     t.commit();
   }
   const QString sourceFile = source->path();
@@ -426,6 +428,9 @@ TEST_F(MigrationTest, AnAccountSetFileOfThisSystemMigratesAsInterbase) {
   ASSERT_TRUE(QFile::copy(sourceFile, in("old.gdb")));
   ASSERT_EQ(migrate("old.gdb", "interbase"), "true");
   EXPECT_EQ(value("SELECT djtype || skje FROM maincheck"), "批发单30.0");
+  EXPECT_EQ(value("SELECT group_concat(yearly || ':' || period || ':' || lines || ':' || outlines, ' ') FROM "
+                  "(SELECT * FROM movesum WHERE djtype = '批发单' AND cknumber = 2 AND ckmoney = 18.5 ORDER BY yearly)"),
+            "0:2024-03:1:1 1:2024:1:1");
   EXPECT_EQ(value("SELECT name FROM customer"), "王小明");
   EXPECT_TRUE(logsIn("张三", ""));
   EXPECT_EQ(migrate("../work/source.gdb", "interbase"), "false");

@@ -1,6 +1,7 @@
 // How the sessions read their account set: through a memory map on every connection the server
 // opens on a set, right while another connection grows and shrinks the file; and with the lines'
-// covering index, which a set made before it takes at its first session.
+// covering index and the movement sums, which a set made before them takes at its first session.
+#include "common/movementsums.h"
 #include "data/rootgen.h"
 #include "platform/db/database.h"
 #include "platform/db/mapping.h"
@@ -135,6 +136,46 @@ TEST_F(SessionReading, ASetWithoutThePostcodeColumnTakesItAndKeepsItsCustomers) 
   auto again = server->connect();
   again->ping();
   EXPECT_TRUE(postcode(set));
+}
+
+TEST_F(SessionReading, ASetWithoutTheMovementSumsTakesThemFilledFromItsLines) {
+  const QString set = QDir(data).filePath("darevar.gdb");
+  const auto rows = [&](const QString& sql) {
+    db::Connection c(set, db::OpenMode::ReadOnly);
+    QStringList out;
+    for (const db::Row& r : c.query(sql)) {
+      QStringList values;
+      for (const QVariant& v : r.values()) values << v.toString();
+      out << values.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+  };
+  {
+    // Posted documents of two months and two years as an older server left them: a purchase, a
+    // sale of a lens from the lens store, a reversed purchase with its red copy, a draft.
+    db::Connection older(set);
+    older.exec("DROP TABLE movesum");
+    older.exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, jhstoreid, chstoreid, jpstoreid) VALUES "
+               "(1, '进货单', '2023-12-30', 'true', 'false', 1, NULL, NULL), (2, '零售单', '2024-01-03', 'true', 'false', NULL, 1, 2), "
+               "(3, '进货单', '2024-01-05', 'true', 'true', 1, NULL, NULL), (4, '进货单', '2024-01-05', 'true', 'true', 1, NULL, NULL), "
+               "(5, '零售单', '2024-01-06', 'false', 'false', NULL, 1, NULL)");
+    older.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney) VALUES "
+               "(1, 1, 7, 3, 3, 30.333, 0, 0), (2, 1, 8, 1, 1, 5, 0, 0), (3, 2, 7, 1, 0, 0, 1, 10.111), (4, 2, 7, 1, 0, 0, 1, 10.111), "
+               "(5, 3, 7, 9, 9, 90, 0, 0), (6, 4, 7, 9, 9, 90, 0, 0), (7, 5, 8, 1, 0, 0, 0, 0)");
+  }
+  ASSERT_TRUE(rows("SELECT name FROM sqlite_schema WHERE name = 'movesum'").isEmpty());
+  auto c = server->connect();
+  c->ping();
+  const QStringList kept = rows("SELECT * FROM movesum");
+  EXPECT_EQ(kept, rows(common::MovementSumsFromLinesSql()));
+  EXPECT_EQ(kept, QStringList({"0|2023-12|7|进货单|-1|1|-1|3|3|30.333|0|0|1|1|0", "0|2023-12|8|进货单|-1|1|-1|1|1|5|0|0|1|1|0",
+                               "0|2024-01|7|零售单|1|-1|2|2|0|0|2|20.222|2|0|2", "1|2023|7|进货单|-1|1|-1|3|3|30.333|0|0|1|1|0",
+                               "1|2023|8|进货单|-1|1|-1|1|1|5|0|0|1|1|0", "1|2024|7|零售单|1|-1|2|2|0|0|2|20.222|2|0|2"}));
+  // A later session finds them there and changes nothing.
+  auto again = server->connect();
+  again->ping();
+  EXPECT_EQ(rows("SELECT * FROM movesum"), kept);
 }
 
 }  // namespace

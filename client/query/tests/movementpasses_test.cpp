@@ -1,12 +1,19 @@
 // The stock movement report read in its fast form (the shipped definition) and in the definition's
 // own statement (a definition the shop has changed): the same grid and the same work table, by goods
 // and by category, over transfers both ways, assembly, loans, a lens sold from its own store and
-// fractional costs.
+// fractional costs. The fast form reads whole months from the movement sums: its passes, and the
+// sales distribution's, give the rows the lines give over a table of periods as the books change.
 #include "querysmoke.h"
 
 #include "client/query/movementpasses.h"
+#include "client/query/periodsums.h"
+#include "client/query/salesdistribution.h"
 #include "client/query/worktables.h"
 #include "data/rootgen.h"
+#include "server/admin/closing.h"
+#include "server/posting/ledgercheck.h"
+
+#include <algorithm>
 
 #include <functional>
 
@@ -177,6 +184,143 @@ TEST_F(MovementPasses, TheCategoryFilterCountsInTheMovementsNotInTheOpeningStock
   // The lens sold from the lens store leaves that store: at store 2 alone, 树脂片 sold one.
   const std::vector<Shown> atStore2 = walk(kFrom, kTo, store2Name);
   EXPECT_NEAR(field(atStore2[2], "树脂片", "零售单出库数量").toDouble(), 1, 1e-9);
+}
+
+// The rows of a result in an order of their own (the passes order by goods only), the doubles last.
+QList<QVariantList> sortedRows(const transport::OpenResult& r) {
+  QList<QVariantList> rows = r.rows;
+  const auto key = [](const QVariantList& row) {
+    QStringList parts;
+    for (const QVariant& v : row)
+      if (v.typeId() != QMetaType::Double) parts << v.toString();
+    return parts.join(QLatin1Char('|'));
+  };
+  std::sort(rows.begin(), rows.end(), [&](const QVariantList& a, const QVariantList& b) { return key(a) < key(b); });
+  return rows;
+}
+
+TEST_F(MovementPasses, TheSumsGiveTheRowsTheLinesGiveOverPeriodsAsTheBooksChange) {
+  ASSERT_TRUE(skipped.isEmpty()) << skipped.join("; ").toStdString();
+  const QString gdb = QDir(dataDir).filePath("darevar.gdb");
+  // A sale of the next year, a purchase within March and its reversal, a sale in the month's second half.
+  postByAgent("批发单", "2025-01-20", {{"chstoreid", store2}, {"customerid", wholesale}}, {{2, 2, 41.125}});
+  const QString reversed = post("进货单", "2024-03-18", {{"jhstoreid", store2}, {"customerid", supplier}, {"agentid", agent}}, {{2, 4, 9.995}});
+  ASSERT_FALSE(reversed.isEmpty());
+  reverse("进货单", reversed);
+  postByAgent("零售单", "2024-03-27", {{"chstoreid", store2}, {"customerid", retail}, {"subjectid", cash}}, {{1, 1, 60.01}}, 60.01);
+
+  QList<query::CategoryBlock> blocks;
+  for (const QVariantList& r : connection().open(1, "select distinct substr(class,2,instr(substr(class,2)||'/','/')-1) from goods where class like '/%'").rows)
+    blocks.append({r.value(0).toString(), "/" + r.value(0).toString(), false});
+  ASSERT_GE(blocks.size(), 2);
+  // The distribution's rows as the shipped definition composes them for a period.
+  const auto salesTerms = [&](const QString& from, const QString& to) {
+    query::ReportConditionInput in;
+    in.placeholder = QStringLiteral("maincheck.djtype='truth'");
+    db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
+    for (const db::Row& r : local.query("select * from readset where rname='商品销售分布查询' and setname='查询条件' and ifr='true' order by rowid")) {
+      const query::ConditionDef d{int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"),
+                                  r.text("wobject"),      r.text("content"), r.text("qstring"), r.text("xzname")};
+      in.rows << d;
+      if (!d.qstring.isEmpty()) continue;
+      const QString value = d.cfname == "起始日期" ? from : d.cfname == "终止日期" ? to : d.wobject == "checkbox" ? d.cfname : QString();
+      in.controls.insert(d.ord, {value, true});
+    }
+    return query::salesTerms(in);
+  };
+
+  struct Period {
+    const char* from;
+    const char* to;
+  };
+  const Period periods[] = {{"2024-02-01", "2024-03-31"}, {"2024-02-10", "2024-03-20"}, {"2024-02-20", "2024-03-05"},
+                            {"2024-03-03", "2024-03-13"}, {"2024-03-17", "2024-03-31"}, {"2024-01-01", "2024-12-31"},
+                            {"2024-03-17", "2025-01-10"}, {"2023-06-15", "2025-12-31"}, {"2024-02-29", "2025-01-31"},
+                            {"", "2024-03-07"},           {"", "2024-03-20"},           {"2024-03-06", ""},
+                            {"2024-02-12", ""},           {"", ""}};
+  const auto compare = [&](const char* state) {
+    SCOPED_TRACE(state);
+    ASSERT_TRUE(query::hasMovementSums(connection()));
+    {
+      db::Connection books(gdb, db::OpenMode::ReadOnly);
+      EXPECT_EQ(posting::ledger::CheckMovementSums(books), QStringList());
+    }
+    for (const Period& p : periods) {
+      SCOPED_TRACE(std::string("from '") + p.from + "' to '" + p.to + "'");
+      QList<QList<query::PassTerm>> passes;
+      if (*p.from) passes.append({{QStringLiteral("mv.rq<") + query::literal(p.from), true}});
+      QList<query::PassTerm> within;
+      if (*p.from) within.append({QStringLiteral("mv.rq>=") + query::literal(p.from), true});
+      if (*p.to) within.append({QStringLiteral("mv.rq<=") + query::literal(p.to), true});
+      passes.append(within);
+      for (const QList<query::PassTerm>& terms : passes) {
+        const auto lines = connection().open(1, query::shippedMovementSql(terms, false));
+        querysmoke::expectSameTableRows(sortedRows(connection().open(1, query::shippedMovementSql(terms, true))), sortedRows(lines));
+        querysmoke::expectSameTableRows(sortedRows(connection().open(1, query::shippedMovementSql(terms, "进销存变动表", blocks, true))),
+                                        sortedRows(connection().open(1, query::shippedMovementSql(terms, "进销存变动表", blocks, false))));
+      }
+      const query::SalesTerms sales = salesTerms(p.from, p.to);
+      ASSERT_TRUE(sales.dates.has_value());
+      querysmoke::expectSameTableRows(sortedRows(connection().open(1, query::shippedSalesSql(sales, {}, true))),
+                                      sortedRows(connection().open(1, query::shippedSalesSql(sales, {}, false))));
+      querysmoke::expectSameTableRows(
+          sortedRows(connection().open(1, query::shippedSalesBlockSql(sales, {}, "商品销售分布查询", blocks, true))),
+          sortedRows(connection().open(1, query::shippedSalesBlockSql(sales, {}, "商品销售分布查询", blocks, false))));
+    }
+  };
+  compare("posted and reversed");
+  EXPECT_FALSE(connection().open(1, query::shippedMovementSql({{"mv.rq>='2024-02-01'", true}, {"mv.rq<='2024-03-31'", true}}, true)).rows.isEmpty());
+
+  {
+    db::Connection books(gdb);
+    ASSERT_EQ(admin::yjc(books, "2024年3月", "2024-03-31"), admin::kMonthClosed);
+  }
+  compare("after the month-end");
+  postByAgent("零售单", "2024-04-16", {{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}}, {{0, 1, 30.3}}, 30.3);
+  {
+    db::Connection books(gdb);
+    ASSERT_EQ(admin::fyj(books), admin::kMonthReopened);
+  }
+  compare("after the month-end's undo");
+  {
+    db::Connection books(gdb);
+    ASSERT_EQ(admin::errorcl(books), true);
+  }
+  compare("after the residue clean-up");
+  {
+    db::Connection books(gdb);
+    ASSERT_EQ(admin::njc(books), admin::kYearClosed);
+  }
+  postByAgent("进货单", "2025-02-14", {{"jhstoreid", store1}, {"customerid", supplier}}, {{0, 3, 10.333}});
+  compare("after the year-end and a purchase");
+  {
+    db::Connection books(gdb);
+    ASSERT_EQ(admin::xtcj(books, "false"), admin::kRebuilt);
+  }
+  postByAgent("同价调拨单", "2025-03-02", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{0, 1, 10.333}});
+  compare("after the rebuild and a transfer");
+}
+
+TEST_F(MovementPasses, AMonthSplitsIntoSumsAndTheDaysAtItsEnds) {
+  // A year reads the year's row (less the months outside it, none); a month its own row less the days
+  // past its ends (none); a few days their lines alone; whole months with a ragged start its days.
+  struct Case {
+    query::DateBounds bounds;
+    int sums, lines;
+  };
+  const Case cases[] = {{{"2024-01-01", "2024-12-31", true}, 3, 2},
+                        {{"2024-06-01", "2024-06-30", true}, 1, 2},
+                        {{"2024-06-10", "2024-06-14", true}, 0, 1},
+                        {{"2024-06-01", "2024-07-31", true}, 1, 2},
+                        {{"2024-06-20", "2024-09-30", true}, 1, 2},
+                        {{"", "2024-01-01", false}, 2, 1},
+                        {{"", "", true}, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString(c.bounds.lower + ".." + c.bounds.upper).toStdString());
+    const QList<query::PeriodPiece> pieces = query::periodPieces(c.bounds);
+    EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(), [](const query::PeriodPiece& p) { return p.sums; }), c.sums);
+    EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(), [](const query::PeriodPiece& p) { return !p.sums; }), c.lines);
+  }
 }
 
 }  // namespace
