@@ -188,7 +188,17 @@ void runMix(const QString& root, const std::vector<bench::SaleText>& sales, int 
     QCborMap l;
     l.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
     l.insert(QStringLiteral("password"), QString());
-    c->request(QStringLiteral("login"), l);
+    // Many logins of one name at once: the server checks them one by one and asks the others to
+    // come again a moment later.
+    for (int tries = 0;; ++tries) {
+      try {
+        c->request(QStringLiteral("login"), l);
+        break;
+      } catch (const transport::ServerError&) {
+        if (tries == 30) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      }
+    }
     c->call(QStringLiteral("setparam"), {QStringLiteral("超级用户|") + kDate});
     return c;
   };
