@@ -1,12 +1,15 @@
 // postbench [--documents N] [--size small|large] [--connections 1,8] [--repeat R] [--dir DIR]
-// [--only direct|transport]: retail sales of three lines stored with writecheckinfo and posted with
+// [--only direct|transport] [--mix SECONDS [--readers N]]: retail sales of three lines stored with writecheckinfo and posted with
 // shcheck, over the transport from one and from several client connections, against the same writer
 // and posting called directly on a database connection per thread. Commits are as shipped (WAL,
 // synchronous FULL). Prints documents per second and the transport's share of the direct rate;
-// never fails on a time.
+// with --mix, the times of postings among queries and long readers and the log's largest size.
+// Never fails on a time.
 #include "benchsupport.h"
 
 #include "platform/transport/client.h"
+#include "platform/transport/filetransfer.h"
+#include "server/host/fileops.h"
 #include "server/admin/methods.h"
 #include "server/host/localtables.h"
 #include "server/posting/ledgercheck.h"
@@ -19,12 +22,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <latch>
 #include <thread>
 
@@ -138,6 +145,184 @@ RunResult runTransport(const QString& root, const std::vector<bench::SaleText>& 
   return r;
 }
 
+// The percentile p (0..100) of values (sorted in place), nearest rank.
+double percentile(std::vector<double>& values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t rank = size_t(std::ceil(p / 100.0 * double(values.size())));
+  return values[std::min(values.size() - 1, rank > 0 ? rank - 1 : 0)];
+}
+
+QString spread(const QString& what, std::vector<double> ms) {
+  const size_t n = ms.size();
+  const double p50 = percentile(ms, 50), p99 = percentile(ms, 99), max = ms.empty() ? 0 : ms.back();
+  return QStringLiteral("%1: %2 timed, p50 %3 ms, p99 %4 ms, max %5 ms")
+      .arg(what)
+      .arg(n)
+      .arg(p50, 0, 'f', 1)
+      .arg(p99, 0, 'f', 1)
+      .arg(max, 0, 'f', 1);
+}
+
+// The mix: over the transport, for a bounded time, each connection posts sales (writecheckinfo then
+// shcheck) with a lookup between them; long readers beside them hold reads as the operator's jobs
+// do, one job every two seconds each (by turns a snapshot made and downloaded, or the whole stock
+// and a report over every line); a watcher reads the log's size every 10 ms.
+void runMix(const QString& root, const std::vector<bench::SaleText>& sales, int connections, int seconds, int readers) {
+  servertest::InProcessServer server(root);
+  if (!server.ready()) throw std::runtime_error("server start failed: " + server.started.message.toStdString());
+  const QString file = QDir(root).filePath("data/darevar.gdb");
+  const QString wal = file + QStringLiteral("-wal");
+  std::atomic<bool> stop{false};
+  std::atomic<qint64> largestLog{0};
+  std::atomic<size_t> nextSale{0};
+  QMutex timesMutex;
+  std::vector<double> storeMs, postMs, pairMs, queryMs, snapshotMs, reportMs;
+  QStringList failures;
+  auto fail = [&](const QString& why) {
+    QMutexLocker lock(&timesMutex);
+    if (failures.size() < 5) failures << why;
+  };
+  auto login = [&] {
+    auto c = server.connect();
+    QCborMap l;
+    l.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
+    l.insert(QStringLiteral("password"), QString());
+    // Many logins of one name at once: the server checks them one by one and asks the others to
+    // come again a moment later.
+    for (int tries = 0;; ++tries) {
+      try {
+        c->request(QStringLiteral("login"), l);
+        break;
+      } catch (const transport::ServerError&) {
+        if (tries == 30) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      }
+    }
+    c->call(QStringLiteral("setparam"), {QStringLiteral("超级用户|") + kDate});
+    return c;
+  };
+  // What a clerk looks up between two sales: the latest documents, a goods' stock, a customer.
+  const QStringList queries{
+      QStringLiteral("SELECT * FROM maincheck ORDER BY id DESC LIMIT 50"),
+      QStringLiteral("SELECT s.*, g.* FROM storegoods s JOIN goods g ON g.id = s.goodsid WHERE g.id % 500 = %1"),
+      QStringLiteral("SELECT * FROM customer WHERE id % 997 = %1"),
+  };
+  const int readerCount = readers;
+  std::latch start(connections + readerCount + 1);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < connections; ++t)
+    pool.emplace_back([&, t] {
+      auto c = login();
+      start.arrive_and_wait();
+      for (int round = 0; !stop.load(); ++round) {
+        const bench::SaleText& s = sales[nextSale.fetch_add(1) % sales.size()];
+        try {
+          QElapsedTimer clock;
+          clock.start();
+          const QStringList args{s.wname, QStringLiteral("添加"), QStringLiteral("0"), s.head,
+                                 s.lines, QStringLiteral("true"), QStringLiteral("false")};
+          const QString id = c->call(QStringLiteral("writecheckinfo"), args).value_or(QString());
+          const double stored = clock.nsecsElapsed() / 1e6;
+          if (id == QLatin1String("false") || id.isEmpty()) {
+            fail(QStringLiteral("writecheckinfo: ") + id);
+            continue;
+          }
+          QElapsedTimer post;
+          post.start();
+          const QString reply = c->call(QStringLiteral("shcheck"), {s.djtype, id, QStringLiteral("审核"), QString()}).value_or(QString());
+          const double posted = post.nsecsElapsed() / 1e6, pair = clock.nsecsElapsed() / 1e6;
+          if (reply != QLatin1String("true")) fail(QStringLiteral("shcheck: ") + reply);
+          QElapsedTimer q;
+          q.start();
+          QString sql = queries.at((t + round) % queries.size());
+          if (sql.contains(QLatin1String("%1"))) sql = sql.arg(round % 97);
+          c->open(1, sql);
+          const double queried = q.nsecsElapsed() / 1e6;
+          QMutexLocker lock(&timesMutex);
+          storeMs.push_back(stored);
+          postMs.push_back(posted);
+          pairMs.push_back(pair);
+          queryMs.push_back(queried);
+        } catch (const std::exception& e) {
+          fail(QString::fromUtf8(e.what()));
+        }
+      }
+      c->close();
+    });
+  // The long readers: snapshots downloaded one after the other, and a report over every line.
+  for (int r = 0; r < readerCount; ++r)
+    pool.emplace_back([&, r] {
+      auto c = login();
+      QTemporaryDir local;
+      start.arrive_and_wait();
+      while (!stop.load()) {
+        try {
+          QElapsedTimer clock;
+          clock.start();
+          if (r % 2 == 0) {
+            const transport::RemoteFile snap = transport::databaseSnapshot(*c);
+            transport::downloadFile(*c, QStringLiteral("backup"), snap.name, QDir(local.path()).filePath("s.gdb"), {}, snap.sha256);
+            transport::removeFile(*c, QStringLiteral("backup"), snap.name);
+            QMutexLocker lock(&timesMutex);
+            snapshotMs.push_back(clock.nsecsElapsed() / 1e6);
+          } else {
+            // The stock of every goods and store, then a report over every line.
+            c->open(1, QStringLiteral("SELECT s.*, g.* FROM storegoods s JOIN goods g ON g.id = s.goodsid"));
+            c->open(1, QStringLiteral("SELECT d.goodsid, m.djtype, sum(d.number), sum(d.ckmoney), count(*) FROM maincheck m "
+                                      "JOIN detailcheck d ON d.checkid = m.id GROUP BY d.goodsid, m.djtype"));
+            QMutexLocker lock(&timesMutex);
+            reportMs.push_back(clock.nsecsElapsed() / 1e6);
+          }
+          // The operator's next job comes a moment later.
+          for (int i = 0; i < 20 && !stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } catch (const std::exception& e) {
+          fail(QString::fromUtf8(e.what()));
+        }
+      }
+      c->close();
+    });
+  std::thread watcher([&] {
+    while (!stop.load()) {
+      const qint64 size = QFileInfo(wal).size();
+      if (size > largestLog.load()) largestLog.store(size);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  start.arrive_and_wait();
+  QElapsedTimer clock;
+  clock.start();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  stop.store(true);
+  for (std::thread& th : pool) th.join();
+  watcher.join();
+  const double elapsed = clock.nsecsElapsed() / 1e9;
+  const qint64 setBytes = QFileInfo(file).size();
+  server.stop();
+  out << QStringLiteral("mix: %1 posting connections, %2 long readers, %3 s, %4 documents (%5/s)")
+             .arg(connections)
+             .arg(readerCount)
+             .arg(elapsed, 0, 'f', 1)
+             .arg(postMs.size())
+             .arg(postMs.size() / elapsed, 0, 'f', 1)
+      << Qt::endl;
+  out << "  " << spread(QStringLiteral("posting (shcheck)"), postMs) << Qt::endl;
+  out << "  " << spread(QStringLiteral("storing (writecheckinfo)"), storeMs) << Qt::endl;
+  out << "  " << spread(QStringLiteral("store and post"), pairMs) << Qt::endl;
+  out << "  " << spread(QStringLiteral("query between postings"), queryMs) << Qt::endl;
+  if (!snapshotMs.empty()) out << "  " << spread(QStringLiteral("snapshot made and downloaded"), snapshotMs) << Qt::endl;
+  if (!reportMs.empty()) out << "  " << spread(QStringLiteral("stock query and report over every line"), reportMs) << Qt::endl;
+  out << QStringLiteral("  largest log %1 MB beside a set of %2 MB at the end (log / set %3)")
+             .arg(largestLog.load() / 1048576.0, 0, 'f', 1)
+             .arg(setBytes / 1048576.0, 0, 'f', 1)
+             .arg(setBytes > 0 ? double(largestLog.load()) / double(setBytes) : 0, 0, 'f', 2)
+      << Qt::endl;
+  for (const QString& f : failures) out << "    failed: " << f << Qt::endl;
+  db::Connection c(file);
+  const QStringList findings = posting::ledger::CheckLedger(c);
+  if (!findings.isEmpty()) out << "    ledger checker: " << findings.size() << " findings, first: " << findings.first() << Qt::endl;
+}
+
 double report(const QString& what, const RunResult& r) {
   const double rate = r.seconds > 0 ? r.posted / r.seconds : 0;
   out << QStringLiteral("%1 %2 posted in %3 s: %4 documents/s")
@@ -163,7 +348,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption dirOption("dir", "folder for the work roots (default: a temporary folder)", "DIR");
   const QCommandLineOption onlyOption("only", "run only one side: direct or transport", "SIDE");
   const QCommandLineOption repeatOption("repeat", "runs of each side per connection count (default 3)", "R", "3");
-  parser.addOptions({docsOption, sizeOption, connOption, dirOption, onlyOption, repeatOption});
+  const QCommandLineOption mixOption("mix", "instead: the mix for this many seconds, over the transport", "SECONDS");
+  const QCommandLineOption readersOption("readers", "the mix's long readers (default 2)", "N", "2");
+  parser.addOptions({docsOption, sizeOption, connOption, dirOption, onlyOption, repeatOption, mixOption, readersOption});
   parser.addHelpOption();
   parser.process(app);
 
@@ -181,6 +368,7 @@ int main(int argc, char** argv) {
   records::registerMethods();
   admin::registerMethods();
   posting::registerMethods();
+  host::registerFolderOps();
 
   const QString templ = QDir(base).filePath("template");
   std::vector<bench::SaleText> sales;
@@ -198,6 +386,21 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     out << "cannot make the demo shop: " << e.what() << Qt::endl;
     return 1;
+  }
+
+  if (parser.isSet(mixOption)) {
+    try {
+      for (int threads : counts) {
+        const QString mixRoot = QDir(base).filePath(QStringLiteral("mix%1").arg(threads));
+        bench::copyTree(templ, mixRoot);
+        runMix(mixRoot, sales, threads, std::max(1, parser.value(mixOption).toInt()), parser.value(readersOption).toInt());
+        QDir(mixRoot).removeRecursively();
+      }
+    } catch (const std::exception& e) {
+      out << "mix: " << e.what() << Qt::endl;
+      return 1;
+    }
+    return 0;
   }
 
   // Direct and transport runs alternate, each on a fresh copy of the shop, so that a change in the

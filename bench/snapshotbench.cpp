@@ -21,6 +21,8 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 QTextStream out(stdout);
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
   auto c = server.connect();
   const QString local = QDir(scratch.path()).filePath("snapshot.gdb");
   const QString copied = QDir(scratch.path()).filePath("copied.gdb");
-  std::vector<double> snapshotMs, downloadMs, copyMs;
+  std::vector<double> snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs;
   qint64 size = 0;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
@@ -72,26 +74,48 @@ int main(int argc, char** argv) {
     snapshotMs.push_back(t.nsecsElapsed() / 1e6);
     size = snap.size;
     t.restart();
-    transport::downloadFile(*c, QStringLiteral("backup"), snap.name, local, {}, snap.sha256);
+    double received = 0;
+    transport::downloadFile(*c, QStringLiteral("backup"), snap.name, local,
+                            [&](qint64 done, qint64 total) {
+                              if (done == total) received = t.nsecsElapsed() / 1e6;
+                            },
+                            snap.sha256);
     downloadMs.push_back(t.nsecsElapsed() / 1e6);
+    receivedMs.push_back(received);
     // The same bytes copied by the file system, from the server's folder into the same target folder.
     const QString source = QDir(QDir(root).filePath("backup")).filePath(snap.name);
     QFile::remove(copied);
     t.restart();
     QFile::copy(source, copied);
     copyMs.push_back(t.nsecsElapsed() / 1e6);
+    // The same copy made durable, as the download's file is before it takes its name.
+    QFile::remove(copied);
+    t.restart();
+    QFile::copy(source, copied);
+    {
+      QFile f(copied);
+      if (f.open(QIODevice::ReadWrite)) ::fsync(f.handle());
+    }
+    syncedCopyMs.push_back(t.nsecsElapsed() / 1e6);
     transport::removeFile(*c, QStringLiteral("backup"), snap.name);
   }
   out << "account set " << QFileInfo(QDir(root).filePath("data/darevar.gdb")).size() << " bytes, snapshot " << size
       << " bytes, " << runs << " runs (medians)" << Qt::endl;
   const double snapMed = bench::median(snapshotMs), downMed = bench::median(downloadMs), copyMed = bench::median(copyMs);
+  const double receivedMed = bench::median(receivedMs), syncedMed = bench::median(syncedCopyMs);
   out << QStringLiteral("snapshot made (copy, checks, SHA-256): %1 ms").arg(snapMed, 0, 'f', 1) << Qt::endl;
-  out << QStringLiteral("download over loopback (1 MiB chunks, SHA-256 checked): %1 ms, %2 MB/s")
+  out << QStringLiteral("download over loopback (4 MiB pieces, SHA-256 checked, written with fsync): %1 ms, %2 MB/s; the last piece received after %3 ms")
              .arg(downMed, 0, 'f', 1)
              .arg(mbPerSecond(size, downMed), 0, 'f', 0)
+             .arg(receivedMed, 0, 'f', 1)
       << Qt::endl;
   out << QStringLiteral("plain file copy: %1 ms, %2 MB/s").arg(copyMed, 0, 'f', 1).arg(mbPerSecond(size, copyMed), 0, 'f', 0)
       << Qt::endl;
-  out << QStringLiteral("download / copy: %1").arg(copyMed > 0 ? downMed / copyMed : 0, 0, 'f', 2) << Qt::endl;
+  out << QStringLiteral("plain file copy with fsync: %1 ms").arg(syncedMed, 0, 'f', 1) << Qt::endl;
+  out << QStringLiteral("download / copy: %1; received / copy: %2; download / copy with fsync: %3")
+             .arg(copyMed > 0 ? downMed / copyMed : 0, 0, 'f', 2)
+             .arg(copyMed > 0 ? receivedMed / copyMed : 0, 0, 'f', 2)
+             .arg(syncedMed > 0 ? downMed / syncedMed : 0, 0, 'f', 2)
+      << Qt::endl;
   return 0;
 }

@@ -168,6 +168,38 @@ TEST(StringGrid, NumbersShowTheirCutTextAndTotalsAddWhatTheCellsShow) {
   EXPECT_EQ(m->columnSum(1, "..."), 0);
 }
 
+// Texts are kept once and found again by their characters or by the very string handed in before:
+// every cell shows its own text, whether the texts came shared, as equal copies, or differing by a
+// character, and after the rows were emptied a new text never shows an old one.
+TEST(StringGrid, EveryCellShowsItsOwnTextWhateverTheTextsShare) {
+  StringGrid grid;
+  grid.setColCount(3);
+  widgets::StringGridModel* m = grid.gridModel();
+  const QStringList stores{"总店", "分店一", "分店二"};
+  std::vector<widgets::GridRow> rows;
+  QStringList expected;
+  for (int r = 0; r < 5000; ++r) {
+    const QString shared = stores.at(r % 3);                          // the same characters each time
+    const QString copy = QString::fromUtf8(shared.toUtf8());          // equal characters of its own
+    const QString own = QStringLiteral("商品%1").arg(r % 1700);        // many texts, each met a few times
+    rows.push_back({m->textCell(r % 2 ? shared : copy), m->textCell(own), m->textCell(r % 5 ? QStringLiteral("ab") : QStringLiteral("ac"))});
+    expected << stores.at(r % 3) + '|' + own + '|' + (r % 5 ? "ab" : "ac");
+  }
+  m->putRows(1, rows);
+  for (int r = 0; r < int(rows.size()); ++r)
+    ASSERT_EQ(grid.cell(0, r + 1) + '|' + grid.cell(1, r + 1) + '|' + grid.cell(2, r + 1), expected.at(r)) << r;
+  // Emptied, then filled with texts made anew (the allocator may give them the old texts' places).
+  grid.clearRows();
+  for (int round = 0; round < 50; ++round) {
+    const QString t = QStringLiteral("新%1").arg(round);
+    m->putRows(round + 1, {{m->textCell(t)}});
+    ASSERT_EQ(grid.cell(0, round + 1), t);
+    grid.clearRows();
+  }
+  grid.setCell(0, 1, "末");
+  EXPECT_EQ(grid.cell(0, 1), "末");
+}
+
 TEST(StringGrid, ValuesShownInFullReadAndAddAsTheirTexts) {
   StringGrid grid;
   grid.setColCount(2);

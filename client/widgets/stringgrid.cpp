@@ -125,6 +125,12 @@ GridCell StringGridModel::textCell(const QString& text) {
   GridCell c;
   if (text.isEmpty()) return c;
   c.kind = GridCell::Text;
+  auto recent = [this](const QString& t) -> Recent& { return recent_[(quintptr(t.constData()) >> 4) % recent_.size()]; };
+  const Recent& seen = recent(text);
+  if (seen.chars == text.constData() && seen.size == text.size()) {
+    c.text = seen.number;
+    return c;
+  }
   const auto found = textNumbers_.constFind(text);
   if (found != textNumbers_.cend()) {
     c.text = found.value();
@@ -133,6 +139,8 @@ GridCell StringGridModel::textCell(const QString& text) {
     texts_.append(text);
     textNumbers_.insert(text, c.text);
   }
+  const QString& kept = texts_.at(c.text);
+  recent(kept) = {kept.constData(), kept.size(), c.text};
   return c;
 }
 
@@ -187,6 +195,7 @@ void StringGridModel::clearRows() {
   for (GridRow& r : rows_) GridRow().swap(r);
   texts_.clear();
   textNumbers_.clear();
+  recent_.fill(Recent{});
   rowColors_.clear();
   for (auto& s : sums_) s.reset();
   if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, std::max(0, cols_ - 1)));

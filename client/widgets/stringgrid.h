@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -108,6 +109,16 @@ class StringGridModel : public QAbstractTableModel {
   QHash<int, QColor> rowColors_;
   QStringList texts_;
   QHash<QString, quint32> textNumbers_;
+  // Texts met lately, by the address of the characters the grid holds: a text shared with one the
+  // grid keeps (the row decoder hands out one text for a value repeated in a batch) is found without
+  // hashing it. The grid's own copy keeps those characters alive and unchanged, so an address names
+  // one text; the table is emptied with the texts.
+  struct Recent {
+    const QChar* chars = nullptr;
+    qsizetype size = 0;
+    quint32 number = 0;
+  };
+  std::array<Recent, 256> recent_{};
   struct Sum {
     QString skip;
     double value = 0;

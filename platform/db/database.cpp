@@ -2,12 +2,16 @@
 
 #include "collation.h"
 #include "numbers.h"
+#include "writelog.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <QHash>
+
+#include <mutex>
+#include <thread>
 
 namespace db {
 
@@ -323,8 +327,41 @@ QList<Column> Connection::tableColumns(const QString& table) {
   return out;
 }
 
+namespace {
+// A writer's turn among the file's writers in this process (writelog.h): taken before BEGIN
+// IMMEDIATE, given back once the transaction has ended, by the transaction that took it.
+struct Turn {
+  std::shared_ptr<WriterGate> gate;
+  std::thread::id thread;
+};
+std::mutex turnsMutex;
+QHash<const Transaction*, Turn> turns;
+
+void takeTurn(const Transaction* t, Connection& c) {
+  std::shared_ptr<WriterGate> gate = writerGateOf(c.path());
+  if (!gate || !gate->enter(10000)) return;  // past that, SQLite's own wait decides
+  std::lock_guard<std::mutex> lock(turnsMutex);
+  turns.insert(t, Turn{std::move(gate), std::this_thread::get_id()});
+}
+
+void giveTurn(const Transaction* t) {
+  Turn turn;
+  {
+    std::lock_guard<std::mutex> lock(turnsMutex);
+    turn = turns.take(t);
+  }
+  if (turn.gate) turn.gate->leave(turn.thread);
+}
+}  // namespace
+
 Transaction::Transaction(Connection& c, Kind kind) : c_(c) {
-  c_.execScript(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (kind == Kind::Immediate && !c_.inTransaction()) takeTurn(this, c_);
+  try {
+    c_.execScript(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  } catch (...) {
+    giveTurn(this);
+    throw;
+  }
   active_ = true;
 }
 
@@ -335,17 +372,23 @@ Transaction::~Transaction() {
     } catch (...) {
       // The connection rolled back already (a failed COMMIT or a lost file): nothing left to undo.
     }
+    giveTurn(this);
   }
 }
 
 void Transaction::commit() {
   c_.execScript("COMMIT");
   active_ = false;
+  giveTurn(this);
 }
 
 void Transaction::rollback() {
   if (!active_) return;
   active_ = false;
+  struct Give {
+    const Transaction* t;
+    ~Give() { giveTurn(t); }
+  } give{this};
   c_.execScript("ROLLBACK");
 }
 

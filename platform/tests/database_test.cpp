@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/writelog.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,72 @@ TEST_F(DatabaseTest, SecondWriterWaitsInsteadOfFailing) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(c.scalar("SELECT jhprice FROM goods WHERE id = 1").toDouble(), kThreads * kEach);
+}
+
+// The writers' gate of a file: its holder passes again, nobody else does until it has left as often
+// as it entered, and a writer that cannot get its turn is told so instead of waiting without end.
+TEST_F(DatabaseTest, TheWritersGateIsHeldByOneThreadAtATime) {
+  std::shared_ptr<db::WriterGate> gate = db::writerGateOf(path);
+  ASSERT_TRUE(gate);
+  EXPECT_EQ(db::writerGateOf(dir.file("./set.gdb")), gate);  // the file, however its path is spelt
+  const std::thread::id me = std::this_thread::get_id();
+  auto elsewhere = [&] {
+    bool got = false;
+    std::thread([&] {
+      got = gate->enter(0);
+      if (got) gate->leave(std::this_thread::get_id());
+    }).join();
+    return got;
+  };
+  ASSERT_TRUE(gate->enter(0));
+  EXPECT_TRUE(gate->enter(0));
+  EXPECT_FALSE(elsewhere());
+  gate->leave(me);
+  EXPECT_FALSE(elsewhere());
+  gate->leave(me);
+  EXPECT_TRUE(elsewhere());
+  // A transaction takes its turn and gives it back however it ends.
+  {
+    Transaction t(c);
+    EXPECT_FALSE(elsewhere());
+  }
+  EXPECT_TRUE(elsewhere());
+  {
+    Transaction t(c);
+    t.commit();
+  }
+  EXPECT_TRUE(elsewhere());
+  Connection second(path);
+  {
+    Transaction read(second, Transaction::Kind::Deferred);  // a reader's transaction takes no turn
+    EXPECT_TRUE(elsewhere());
+  }
+}
+
+// With the log's checkpoints on their own thread, a reader keeps the view it began with while
+// writers go on, and everything committed is in the file once every connection has closed.
+TEST_F(DatabaseTest, TheLogKeptSmallLosesNothingAndKeepsReadersViews) {
+  db::keepLogSmall(c);
+  EXPECT_EQ(c.scalar("PRAGMA journal_size_limit").toLongLong(), db::kLogKeptBytes);
+  {
+    Connection writer(path), reader(path);
+    db::keepLogSmall(writer);
+    reader.execScript("BEGIN");
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM note").toLongLong(), 0);
+    const QString blob(50000, QLatin1Char('x'));
+    for (int i = 0; i < 120; ++i) {  // about 12 MB through the log
+      Transaction t(i % 2 ? writer : c);
+      (i % 2 ? writer : c).exec("INSERT INTO note (Id, Remark) VALUES (?, ?)", {i, blob});
+      t.commit();
+      if (i == 60) {
+        EXPECT_EQ(reader.scalar("SELECT count(*) FROM note").toLongLong(), 0);
+        reader.execScript("COMMIT");
+      }
+    }
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM note").toLongLong(), 120);
+  }
+  EXPECT_EQ(c.scalar("PRAGMA integrity_check").toString(), "ok");
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM note").toLongLong(), 120);
 }
 
 }  // namespace

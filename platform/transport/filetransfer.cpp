@@ -2,9 +2,13 @@
 
 #include <QCborArray>
 #include <QCborMap>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
+
+#include <openssl/evp.h>
+
+#include <future>
+#include <new>
 
 namespace transport {
 
@@ -27,11 +31,40 @@ RemoteFile remoteFile(const QCborMap& reply, const QString& name) {
 
 }  // namespace
 
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+    throw std::bad_alloc();
+  }
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Sha256::add(const char* data, qsizetype size) {
+  if (size > 0 && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size_t(size)) != 1) throw std::bad_alloc();
+}
+
+QByteArray Sha256::result() {
+  QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), reinterpret_cast<unsigned char*>(out.data()), &size) != 1)
+    throw std::bad_alloc();
+  out.truncate(int(size));
+  return out;
+}
+
 QByteArray fileSha256(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) throw TransferError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&f)) throw TransferError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw TransferError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+  Sha256 hash;
+  QByteArray buffer(kFileReadChunkBytes, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = f.read(buffer.data(), buffer.size());
+    if (n < 0) throw TransferError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    if (n == 0) break;
+    hash.add(buffer.constData(), n);
+  }
   return hash.result();
 }
 
@@ -47,27 +80,42 @@ void downloadFile(ClientConnection& c, const QString& folder, const QString& nam
   QSaveFile out(localPath);
   if (!out.open(QIODevice::WriteOnly))
     throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  Sha256 hash;
+  // A piece is hashed and written while the next one is on its way; out and hash belong to that
+  // work until it is joined.
+  std::future<bool> stored;
+  auto joinStored = [&] {
+    if (stored.valid() && !stored.get())
+      throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
+  };
   qint64 offset = 0;
   qint64 total = -1;
-  do {
-    QCborMap f = fileFields(folder, name);
-    f.insert(QStringLiteral("offset"), offset);
-    f.insert(QStringLiteral("length"), kFileChunkBytes);
-    const QCborMap reply = c.request(fileop::Read, f);
-    const QByteArray data = reply.value(QStringLiteral("data")).toByteArray();
-    const qint64 size = reply.value(QStringLiteral("size")).toInteger(-1);
-    // The size is the file's when the first piece was read; a file that changes under the
-    // transfer, or an answer that makes no progress, ends it.
-    if (total < 0) total = size;
-    if (size != total || (data.isEmpty() && offset < total) || offset + data.size() > total)
-      throw TransferError(QStringLiteral("%1/%2 changed during the download").arg(folder, name));
-    if (out.write(data) != data.size())
-      throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
-    hash.addData(data);
-    offset += data.size();
-    if (progress) progress(offset, total);
-  } while (offset < total);
+  try {
+    do {
+      QCborMap f = fileFields(folder, name);
+      f.insert(QStringLiteral("offset"), offset);
+      f.insert(QStringLiteral("length"), kFileReadChunkBytes);
+      const QCborMap reply = c.request(fileop::Read, f);
+      QByteArray data = reply.value(QStringLiteral("data")).toByteArray();
+      const qint64 size = reply.value(QStringLiteral("size")).toInteger(-1);
+      // The size is the file's when the first piece was read; a file that changes under the
+      // transfer, or an answer that makes no progress, ends it.
+      if (total < 0) total = size;
+      if (size != total || (data.isEmpty() && offset < total) || offset + data.size() > total)
+        throw TransferError(QStringLiteral("%1/%2 changed during the download").arg(folder, name));
+      joinStored();
+      offset += data.size();
+      stored = std::async(std::launch::async, [&out, &hash, data = std::move(data)] {
+        hash.add(data);
+        return out.write(data) == data.size();
+      });
+      if (progress) progress(offset, total);
+    } while (offset < total);
+    joinStored();
+  } catch (...) {
+    if (stored.valid()) stored.wait();
+    throw;
+  }
   if (!expectedSha256.isEmpty() && hash.result() != expectedSha256)
     throw TransferError(QStringLiteral("%1/%2 arrived with another SHA-256 than the server's").arg(folder, name));
   if (!out.commit()) throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
@@ -79,13 +127,13 @@ RemoteFile uploadFile(ClientConnection& c, const QString& localPath, const QStri
   if (!in.open(QIODevice::ReadOnly))
     throw TransferError(QStringLiteral("cannot read %1: %2").arg(localPath, in.errorString()));
   const qint64 total = in.size();
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  Sha256 hash;
   qint64 offset = 0;
   do {  // an empty file still sends one piece, so that the server has something to commit
     const QByteArray data = in.read(kFileChunkBytes);
     if (data.isEmpty() && offset < total)
       throw TransferError(QStringLiteral("cannot read %1: %2").arg(localPath, in.errorString()));
-    hash.addData(data);
+    hash.add(data);
     QCborMap f = fileFields(folder, name);
     f.insert(QStringLiteral("offset"), offset);
     f.insert(QStringLiteral("data"), data);

@@ -28,6 +28,27 @@ inline constexpr const char* Snapshot = "dbsnapshot";  // -> "name", "size", "sh
 
 // Largest piece of a file in one request or answer, well under any frame limit.
 inline constexpr qint64 kFileChunkBytes = qint64(1) << 20;
+// Largest piece of a download's answer: fewer round trips for a large backup, well under the frame
+// limit and under what a session piles up for a slow reader before it waits (an answer larger than
+// that stalls the session's writing). An older server answers kFileChunkBytes at most, which the
+// download takes as well.
+inline constexpr qint64 kFileReadChunkBytes = qint64(4) << 20;
+
+// SHA-256 of bytes fed in pieces (OpenSSL's, which uses the processor's SHA instructions where it has them).
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void add(const char* data, qsizetype size);
+  void add(const QByteArray& data) { add(data.constData(), data.size()); }
+  // The 32 raw bytes; the object takes no more data after it.
+  QByteArray result();
+
+ private:
+  void* ctx_;
+};
 
 // A file as the server reports it; sha256 (raw bytes) is empty where the server gave none.
 struct RemoteFile {

@@ -4,6 +4,7 @@
 #include <QCborStreamReader>
 #include <QtEndian>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -202,6 +203,7 @@ class PlainRows {
     quint64 count = 0;
     if (!head(4, &count) || count > quint64(end_ - p_)) return false;
     out->reserve(out->size() + qsizetype(qMin<quint64>(count, 1024)));
+    TextMemo texts;
     for (quint64 r = 0; r < count; ++r) {
       quint64 n = 0;
       if (!head(4, &n) || n > quint64(end_ - p_)) return false;
@@ -209,7 +211,7 @@ class PlainRows {
       row.reserve(qsizetype(qMin<quint64>(n, 1024)));
       for (quint64 i = 0; i < n; ++i) {
         QVariant v;
-        if (!value(&v)) return false;
+        if (!value(&v, &texts)) return false;
         row.append(std::move(v));
       }
       out->append(std::move(row));
@@ -218,6 +220,23 @@ class PlainRows {
   }
 
  private:
+  // Short texts of the batch met before, by a hash of their bytes: a value repeated down a column
+  // (a store, a unit, a type) is one shared text instead of a decoding and an allocation per cell.
+  struct TextMemo {
+    struct Entry {
+      const uchar* bytes = nullptr;
+      qsizetype size = 0;
+      QString text;
+    };
+    static constexpr qsizetype kLongest = 64;
+    std::array<Entry, 512> entries;
+    Entry& at(const uchar* d, qsizetype n) {
+      quint32 h = 2166136261u;  // FNV-1a
+      for (qsizetype i = 0; i < n; ++i) h = (h ^ d[i]) * 16777619u;
+      return entries[h % entries.size()];
+    }
+  };
+
   bool argument(quint64* n) {
     const int info = *p_ & 0x1f;
     ++p_;
@@ -235,7 +254,7 @@ class PlainRows {
     return true;
   }
 
-  bool value(QVariant* out) {
+  bool value(QVariant* out, TextMemo* texts) {
     if (p_ >= end_) return false;
     const int major = *p_ >> 5;
     switch (major) {
@@ -263,6 +282,18 @@ class PlainRows {
         p_ += n;
         if (major == 2) {
           *out = QVariant(QByteArray(d, qsizetype(n)));
+          return true;
+        }
+        if (qsizetype(n) <= TextMemo::kLongest && n > 0) {
+          const uchar* bytes = reinterpret_cast<const uchar*>(d);
+          TextMemo::Entry& e = texts->at(bytes, qsizetype(n));
+          if (e.size == qsizetype(n) && std::memcmp(e.bytes, bytes, n) == 0) {
+            *out = QVariant(e.text);
+            return true;
+          }
+          if (!QByteArrayView(d, qsizetype(n)).isValidUtf8()) return false;
+          e = {bytes, qsizetype(n), QString::fromUtf8(d, qsizetype(n))};
+          *out = QVariant(e.text);
           return true;
         }
         if (!QByteArrayView(d, qsizetype(n)).isValidUtf8()) return false;

@@ -171,7 +171,7 @@ struct FolderOps {
   static QCborMap read(Tglasses& g, const QCborMap& request) {
     Target t = target(g, request, Read);
     const qint64 offset = countField(request, "offset");
-    const qint64 length = std::min(countField(request, "length"), transport::kFileChunkBytes);
+    const qint64 length = std::min(countField(request, "length"), transport::kFileReadChunkBytes);
     const QString path = file(g, t, request);
     // No link is followed, and a pipe planted under the name cannot hold the open.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

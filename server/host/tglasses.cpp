@@ -5,6 +5,7 @@
 #include "common/rights.h"
 #include "common/settings.h"
 #include "platform/db/mapping.h"
+#include "platform/db/writelog.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
 #include "server/host/fileops.h"
@@ -107,6 +108,9 @@ bool Tglasses::openAccountSet(const QString& file) {
     }
     // Reports read hundreds of thousands of lines: through the map they cost no read call a page.
     db::mapReads(*c);
+    // The sessions' commits leave the log's checkpoints to a thread of the file's own, which also
+    // starts the log again while it is small.
+    db::keepLogSmall(*c);
     ensureLineIndex(*c);
     db_ = std::move(c);
     openFile_ = file;

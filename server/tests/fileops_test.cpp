@@ -545,7 +545,7 @@ TEST_F(FolderTest, AClientOnItsOwnRootWritesNothingIntoItsOwnExchangeFolders) {
   for (const char* f : {"outtemp", "intemp", "backup", "work"}) ASSERT_TRUE(QDir(clientRoot.path()).mkpath(f));
   const QString work = QDir(clientRoot.path()).filePath("work");
   writeFile(QDir(work).filePath("maincheck.db"), "incoming package table");
-  const QByteArray outgoing = randomBytes((3 << 20) + 12345);  // several pieces, the last one short
+  const QByteArray outgoing = randomBytes((9 << 20) + 12345);  // several pieces, the last one short
   writeFile(QDir(folder("outtemp")).filePath("customer.db"), outgoing);
 
   auto c = session();
@@ -558,7 +558,7 @@ TEST_F(FolderTest, AClientOnItsOwnRootWritesNothingIntoItsOwnExchangeFolders) {
                             EXPECT_EQ(total, outgoing.size());
                             steps.push_back(done);
                           });
-  EXPECT_EQ(steps, (std::vector<qint64>{1 << 20, 2 << 20, 3 << 20, outgoing.size()}));
+  EXPECT_EQ(steps, (std::vector<qint64>{4 << 20, 8 << 20, outgoing.size()}));
   const transport::RemoteFile snap = transport::databaseSnapshot(*c);
   transport::downloadFile(*c, "backup", snap.name, QDir(work).filePath("backup.gdb"), {}, snap.sha256);
   // Bytes that do not hash as the server said never land under the local name.

@@ -214,6 +214,41 @@ TEST(Frame, RowsReadStraightFromTheFrameEqualTheGeneralRoad) {
   }
 }
 
+// A batch's repeated texts are decoded once and shared: every cell still reads its own text, texts
+// that differ by a byte or a length stay apart, and more texts than the reader keeps aside (or
+// longer ones) come out as they went in.
+TEST(Frame, RepeatedTextsReadAsTheirOwnValues) {
+  QCborArray rows;
+  for (int r = 0; r < 3000; ++r) {
+    rows.append(QCborArray{
+        QStringLiteral("门店%1").arg(r % 7),              // a few texts, repeated down the column
+        QStringLiteral("商品%1").arg(r),                  // each its own, far more than kept aside
+        r % 2 ? QStringLiteral("ab") : QStringLiteral("ac"),  // same length, one byte apart
+        r % 3 ? QStringLiteral("ab") : QStringLiteral("abc"),
+        QString(70 + r % 2, QLatin1Char(r % 5 ? 'y' : 'z')),  // past the length kept aside
+        QStringLiteral(""), r % 4 ? QCborValue(QStringLiteral("7")) : QCborValue(7)});
+  }
+  QCborMap m;
+  m.insert(QStringLiteral("id"), 9);
+  m.insert(QStringLiteral("rows"), rows);
+  const QByteArray body = QCborValue(m).toCbor();
+  QCborMap expectedMap, map;
+  QList<QVariantList> expectedRows, got;
+  generalRoad(body, &expectedMap, &expectedRows);
+  ASSERT_TRUE(transport::decodeRowsMessage(body, &map, &got));
+  ASSERT_EQ(got.size(), expectedRows.size());
+  for (qsizetype r = 0; r < got.size(); ++r)
+    for (qsizetype c = 0; c < got[r].size(); ++c) {
+      ASSERT_EQ(got[r][c].typeId(), expectedRows[r][c].typeId()) << "row " << r << " column " << c;
+      ASSERT_EQ(got[r][c], expectedRows[r][c]) << "row " << r << " column " << c;
+    }
+  // A text that is not UTF-8 is refused even where a valid text of its length came before it.
+  const QByteArray bad("\xa1\x64rows\x82\x81\x63\x61\x62\x63\x81\x63\xff\xfe\xfd", 18);
+  QCborMap badMap;
+  QList<QVariantList> badRows;
+  EXPECT_FALSE(transport::decodeRowsMessage(bad, &badMap, &badRows));
+}
+
 // Malformed input on which the stream reader stops moving without reporting an error: reading the rows
 // must end instead of adding values without end.
 TEST(Frame, RowsReaderEndsOnInputWhereTheStreamStopsMoving) {

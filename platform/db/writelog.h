@@ -1,0 +1,57 @@
+// Writers of one file taking turns in the order they came, and its write-ahead log kept small while
+// sessions write and read at once.
+#pragma once
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace db {
+
+class Connection;
+
+// The writers of one database file in this process, served in the order they asked. SQLite's own
+// wait for its write lock sleeps in growing steps and lets whoever tries at the right moment in, so
+// with many writers one of them can wait for seconds while the others pass; here each waits its
+// turn, and only the writer at the front asks SQLite for the lock. A thread that holds the gate
+// passes it again (a second connection of the same thread writes as before, through SQLite's wait).
+class WriterGate {
+ public:
+  // False when the turn did not come within timeoutMs: the caller then asks SQLite as before.
+  bool enter(int timeoutMs);
+  // Given back by the thread that entered (once per enter).
+  void leave(std::thread::id entered);
+
+ private:
+  struct Waiter {
+    std::condition_variable turn;
+    bool granted = false;
+  };
+  std::mutex mutex_;
+  std::deque<Waiter*> queue_;
+  bool held_ = false;
+  std::thread::id owner_;
+  int depth_ = 0;
+};
+
+// The gate of a file's writers (by its canonical path), shared by every connection of this process
+// that writes it; nullptr for a file that does not exist.
+std::shared_ptr<WriterGate> writerGateOf(const QString& path);
+
+// The log's checkpoints taken off the writers' requests and the log reset while it is still small:
+// a thread of the file's own, shared by every connection it is called for, copies the log into the
+// file after commits (the committing connection no longer does), and once the log has grown past a
+// quarter of the file (at least 4 MiB) it waits, in the writers' queue, up to a quarter of a second
+// for the readers still on the log's older pages, so that the next writer starts it again from its
+// beginning; the log file is then cut back to 4 MiB. A reader that holds its read for longer keeps
+// the log from being reset until it ends, as before.
+void keepLogSmall(Connection& c);
+
+// The log file is cut back to this size when it starts again (journal_size_limit).
+inline constexpr qint64 kLogKeptBytes = qint64(4) << 20;
+
+}  // namespace db
