@@ -49,7 +49,13 @@ struct Element {
   FontSpec font{};
   Symbology symbology = Symbology::Code39;  // Barcode
   bool clip = false;  // text drawn inside its box only: label items sit side by side on a sheet
+  // A one-line text wider than its box is drawn smaller, down to this size in points, so that a
+  // label's value shows whole; 0 keeps the font as it is.
+  double fitFloor = 0;
 };
+
+// The element's font made smaller until its text fits the box's width, not below fitFloor.
+void fitToWidth(Element& e);
 
 struct Band {
   double height = 0;  // a band of zero or negative height takes no room and prints nothing
