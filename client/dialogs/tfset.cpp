@@ -115,7 +115,13 @@ class SettempModel : public QAbstractTableModel {
 // committed from outside (确定 commits a pending edit first).
 class PickListDelegate : public QStyledItemDelegate {
  public:
-  PickListDelegate(QList<GridColumn> columns, QObject* parent) : QStyledItemDelegate(parent), columns_(std::move(columns)) {}
+  PickListDelegate(QList<GridColumn> columns, QObject* parent) : QStyledItemDelegate(parent), columns_(std::move(columns)) {
+    // An editor the view closed (focus left it, Enter) is the view's no more, though it lives until
+    // its deferred delete: committing it again would hand the view an editor it does not own.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+      if (open_ == editor) open_ = nullptr;
+    });
+  }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QWidget* editor = nullptr;

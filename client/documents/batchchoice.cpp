@@ -3,6 +3,7 @@
 // quantities received or shipped of the lines it already has.
 #include "client/dialogs/tfjpchoose.h"
 #include "client/forms/builtcontrols.h"
+#include "client/forms/entrylayout.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
 #include "client/widgets/stringgrid.h"
@@ -67,6 +68,23 @@ int freeRowFrom(widgets::StringGrid* g, int row) {
   return row;
 }
 
+// ksqm for the editor of the head's customer field, fdck for that of its store (the receiving one of
+// a purchase, else the issuing one); empty for any other control.
+QString headerKeyOfField(const QList<QWidget*>& built, const documents::EntryLayout& layout, QWidget* editor,
+                         const QString& batchMode) {
+  const int ord = documents::builtTag(editor);
+  if (ord == 0 || documents::builtByTag(built, ord) != editor) return QString();
+  const documents::LayoutItem* item = layout.headByOrd(ord);
+  if (!item) return QString();
+  const QStringList l = item->lookup();
+  if (l.size() != 3 || l.at(0).compare(QLatin1String("name"), Qt::CaseInsensitive) != 0) return QString();
+  const QString target = l.at(1).toLower();
+  if (target == QLatin1String("customerid")) return QStringLiteral("ksqm");
+  const QString store = batchMode == QStringLiteral("进货") ? QStringLiteral("jhstoreid") : QStringLiteral("chstoreid");
+  if (target == store) return QStringLiteral("fdck");
+  return QString();
+}
+
 }  // namespace
 
 void TFwcheck::SpeedButton6Click() {
@@ -82,11 +100,22 @@ void TFwcheck::SpeedButton6Click() {
   TFjpchoose picker(this);
   if (WriteName != kRetailOrder) {
     picker.BatchMode = batchMode(WriteName);
+    bool partner = false, store = false;
     for (int i = 0; i + 1 < built_.size(); ++i) {
       auto* label = qobject_cast<QLabel*>(built_.at(i));
       if (!label) continue;
-      for (const auto& [caption, key] : kHeaderKeys)
-        if (label->text() == caption) picker.HeaderValues << key + QLatin1Char('=') + documents::builtText(built_.at(i + 1));
+      QWidget* editor = built_.at(i + 1);
+      QString key;
+      for (const auto& [caption, k] : kHeaderKeys)
+        if (label->text() == caption) key = k;
+      // The layouts caption the partner and the store as they like (供货商, 入库仓库 …): the head
+      // fields themselves name them.
+      if (key.isEmpty()) key = headerKeyOfField(built_, *Layout, editor, picker.BatchMode);
+      if (key.isEmpty()) continue;
+      bool& once = key == QLatin1String("ksqm") ? partner : store;
+      if ((key == QLatin1String("ksqm") || key == QLatin1String("fdck")) && once) continue;
+      if (key == QLatin1String("ksqm") || key == QLatin1String("fdck")) once = true;
+      picker.HeaderValues << key + QLatin1Char('=') + documents::builtText(editor);
     }
   }
   picker.exec();

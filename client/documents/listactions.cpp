@@ -83,6 +83,14 @@ void TFcheckinfo::SpeedButton27Click() {
 void TFcheckinfo::SpeedButton11Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
+  // The server makes a 进货单 of the received quantities only: without any it would store an empty
+  // draft nobody asked for.
+  const transport::OpenResult received =
+      server().open(1, QStringLiteral("select count(*) from detailcheck where checkid=? and sfnumber>0"), {id.toLongLong()});
+  if (received.rows.isEmpty() || received.rows.at(0).value(0).toLongLong() == 0) {
+    ui::information(QStringLiteral("请先录入收货数量。"), this);
+    return;
+  }
   documents::generateDocument(this, QStringLiteral("是否真的根据当前订单的收货数量生成一张进货单？"), QStringLiteral("makejhd_checkinfo"),
                               {id}, QStringLiteral("进货单录入"));
 }

@@ -99,7 +99,9 @@ bool TFwcheck::SendAfterSale() {
     return text;
   };
   const QString name = after({QStringLiteral("客户全名"), QStringLiteral("往来客商"), QStringLiteral("客商全名")});
-  const QString mobile = after({QStringLiteral("手机")});
+  // A customer taken by card or number leaves the field empty: the sale stored the customer's number.
+  QString mobile = after({QStringLiteral("手机")}).trimmed();
+  if (mobile.isEmpty()) mobile = Qmcheck.text(QStringLiteral("khsj")).trimmed();
   const client::SmsOutcome o = client::SmsRequest(
       QStringLiteral("aftersale"),
       {QStringLiteral("document"), QString::number(DocId), QStringLiteral("mobile"), mobile, QStringLiteral("name"), name});
@@ -107,7 +109,11 @@ bool TFwcheck::SendAfterSale() {
     ui::information(QStringLiteral("请先注册短信用户。"), this);
     return false;
   }
-  if (o.result != QLatin1String("done") && !mobile.isEmpty())
+  if (o.reason == QLatin1String("nonumber"))
+    ui::information(QStringLiteral("本单没有客户的手机号码，短信没有发送。"), this);
+  else if (o.reason == QLatin1String("notext"))
+    ui::information(QStringLiteral("没有设置零售单审核后的发送内容，短信没有发送。"), this);
+  else if (o.result != QLatin1String("done"))
     ui::information(QStringLiteral("短信发送失败，请手动发送。"), this);
   return true;
 }

@@ -321,11 +321,15 @@ void TFcheckinfo::FormShow() {
     StringGrid1->setFont(f);
     StringGrid1->setDefaultRowHeight(22);
   }
-  // 2. Size, centred.
-  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen->geometry();
-  resize(windowSize(area.size()));
-  move(area.center() - rect().center());
+  // 2. Size, centred; a rebuild after an action leaves the window where the user has it (a shown
+  // window's position counts its frame, so centring it again would move it down by its title bar).
+  if (!placed_) {
+    placed_ = true;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    resize(windowSize(area.size()));
+    move(area.center() - rect().center());
+  }
   // 3. Caption and page.
   setWindowTitle(captionOf(Mode));
   if (QWidget* page = Notebook1->findChild<QWidget*>(pageOf(Mode))) Notebook1->setCurrentWidget(page);

@@ -152,6 +152,7 @@ class TFcheckinfo : public QDialog {
   void shiftUp(int row);
   QString headType(const QString& id) const;
   bool built_ = false;
+  bool placed_ = false;  // sized and centred by the first show; a rebuild keeps the user's place
 };
 
 namespace documents {

@@ -259,7 +259,8 @@ void TFwcheck::FormShow() {
   // 1.12
   BuildLayout();
   // 1.13
-  move(x(), (screen.height() - frameGeometry().height()) / 2 + screen.top());
+  if (!placed_) move(x(), (screen.height() - frameGeometry().height()) / 2 + screen.top());
+  placed_ = true;
   // 1.14
   QString caption = windowTitle();
   const QString runner = Qmcheck.text(QStringLiteral("runner"));

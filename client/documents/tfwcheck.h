@@ -252,6 +252,7 @@ class TFwcheck : public QDialog {
   QWidget* content_;
   QList<QWidget*> built_;
   bool shown_ = false;
+  bool placed_ = false;  // centred by the first show; 存盘继续 and the cashier's next sale keep the place
   bool closing_ = false;
 };
 

@@ -700,7 +700,7 @@ std::optional<Report> BuildReport(db::Connection& printset, PrintSettings& s, co
     f.y = (detail.height + 0.3 - textHeight(f.font)) / 2;
     f.w = c.width - 3;
     f.h = 3.4;
-    f.fit = true;
+    f.fitFloor = kSmallestFit * (f.font.size > 0 ? f.font.size : 9);
     detail.add(f);
     x += c.width - 0.3;
   }

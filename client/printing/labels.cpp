@@ -28,8 +28,14 @@ const QString kFrames = QStringLiteral("标签是否打印边框");
 const QString kSong = QStringLiteral("宋体");
 const QString kColon = QStringLiteral("：");
 
-constexpr double kItemHeight = 3.4;
+constexpr double kItemHeight = 3.4;  // the step of the item flow
 constexpr double kDefaultWidth = 37, kDefaultHeight = 27;
+// The smallest size a value is drawn at to show whole: below it the value is cut at the label's edge.
+constexpr double kFitFloor = 6;
+// What a widened Code 39 keeps off the label's edges (the items' and the barcode's default inset).
+constexpr double kLabelInset = 2;
+// The narrowest bar a label printer draws evenly (0.25 mm: 2 dots at 203 dpi).
+constexpr double kNarrowestBar = 0.25;
 
 int whole(double v) { return int(std::lround(v)); }
 
@@ -211,30 +217,40 @@ int purchaseCopies(const QString& quantity, int labelsPerRow) {
 
 namespace {
 
+// The barcode of a sheet as it is drawn on each label.
+struct BarcodePlan {
+  bool on = false;
+  int type = -1;  // the type the labels use, after the EAN switch
+  double lft = 2, tp = 2, height = 11;
+  double width = 45;  // F, or Code 39 widened
+};
+
 // Lays out the labels of one sheet into its bands.
 class LabelLayout {
  public:
-  LabelLayout(const std::vector<LayoutRow>& rows, const LabelSettings& s, bool oneGoods, int barcodeType)
-      : oneGoods_(oneGoods), namesOff_(s.noItemNames), barcodeType_(barcodeType) {
+  LabelLayout(const std::vector<LayoutRow>& rows, const LabelSettings& s, bool oneGoods, const BarcodePlan& barcode)
+      : oneGoods_(oneGoods), namesOff_(s.noItemNames), plan_(barcode) {
     items_ = chosenItems(rows, kLabelItems);
     const LayoutRow* frames = findSetting(rows, kFrames);
     frames_ = frames && frames->ord == 0;
     const LayoutRow* underline = findSetting(rows, kUnderline);
     underline_ = underline && underline->ord == 0;
-    const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
-    if (s.printBarcode && barcode && barcode->ifp == kTrue) barcode_ = *barcode;
+    const LayoutRow* row = findSetting(rows, kBarcodeBox);
+    if (plan_.on && row && row->ifp == kTrue) barcode_ = *row;
   }
 
   double W = kDefaultWidth, H = kDefaultHeight;
+  QStringList unfitted;  // items whose line would leave the label, in print order
 
   void label(Band& band, double x, double ly) {
     if (frames_) band.add({ElementKind::Rect, x, ly, W, H, {}, {}, band.font});
+    const double right = x + W, bottom = ly + H;
     double py = ly + 2;
     if (barcode_) {
       Element e;
       e.kind = ElementKind::Barcode;
-      e.symbology = symbologyOf(barcodeType_);
-      e.w = barcodeWidth(barcodeType_);
+      e.symbology = symbologyOf(plan_.type);
+      e.w = plan_.width;
       e.h = barcode_->height;
       e.y = ly + barcode_->tp;
       e.x = barcode_->lft != 0 ? x + barcode_->lft : x + (W - e.w) / 2;
@@ -244,53 +260,76 @@ class LabelLayout {
       band.add(e);
       py = e.y + e.h + 4;
     }
+    // The boxes are as tall as the font's line, so no glyph is cut; the lines keep the flow's steps.
+    const double lineHeight = std::max(kItemHeight, textHeight(band.font));
     for (const LayoutRow& item : items_) {
       double ix = item.lft != 0 ? x + item.lft : x + 2;
       if (item.tp != 0) py = ly + item.tp;
+      // The line, and the underline below a value, end inside the label.
+      const double needed = item.ptype == kind::NameValue && underline_ ? std::max(lineHeight, kItemHeight + 1) : lineHeight;
+      const bool fits = py >= ly && ix >= x && ix < right && py + needed <= bottom + 1e-9;
       if (item.ptype == kind::NameValue) {
-        if (!namesOff_) ix += text(band, item.cfname + kColon, ix, py).w;
-        // A value longer than the label is cut at its edge instead of running into the next label.
-        const double room = std::max(0.0, x + W - ix - 1);
-        if (oneGoods_) {
-          Element& e = text(band, item.content, ix, py);
-          e.w = std::min(e.w, room);
-          e.clip = true;
+        if (fits) {
+          if (!namesOff_) ix += text(band, item.cfname + kColon, ix, py, right, lineHeight).w;
+          drawValue(band, item, ix, py, right, lineHeight);
+          if (underline_) {
+            const double length = item.width != 0 ? std::min(item.width, right - ix) : right - ix - 3;
+            if (length > 0) band.add({ElementKind::HLine, ix, py + kItemHeight, length, 1, {}, {}, band.font});
+          }
         } else {
-          Element f;
-          f.kind = ElementKind::DataField;
-          f.column = item.efname;
-          f.x = ix;
-          f.y = py;
-          f.w = room;
-          f.h = kItemHeight;
-          f.font = band.font;
-          f.clip = true;
-          band.add(f);
+          note(item.cfname);
         }
         py += kItemHeight + 3;
-        if (underline_)
-          band.add({ElementKind::HLine, ix, py - 3, item.width != 0 ? item.width : x + W - ix - 3, 1, {}, {}, band.font});
       } else if (item.ptype == kind::Name) {
-        text(band, item.cfname, ix, py);
+        if (fits) text(band, item.cfname, ix, py, right, lineHeight).fitFloor = kFitFloor;
+        else note(item.cfname);
         py += 3;
       }
     }
   }
 
  private:
-  Element& text(Band& band, const QString& t, double x, double y) {
+  void note(const QString& name) {
+    if (!unfitted.contains(name)) unfitted << name;
+  }
+
+  // A value: drawn smaller down to the floor when it is wider than the room left, cut only past it.
+  void drawValue(Band& band, const LayoutRow& item, double ix, double py, double right, double lineHeight) {
+    const double room = std::max(0.0, right - ix - 1);
+    if (oneGoods_) {
+      Element& e = text(band, item.content, ix, py, right - 1, lineHeight);
+      e.w = room;
+      e.fitFloor = kFitFloor;
+      return;
+    }
+    Element f;
+    f.kind = ElementKind::DataField;
+    f.column = item.efname;
+    f.x = ix;
+    f.y = py;
+    f.w = room;
+    f.h = lineHeight;
+    f.font = band.font;
+    f.clip = true;
+    f.fitFloor = kFitFloor;
+    band.add(f);
+  }
+
+  // A line of text at its own width, never past the label's right edge.
+  Element& text(Band& band, const QString& t, double x, double y, double right, double lineHeight) {
     Element e;
     e.text = t;
     e.font = band.font;
     e.x = x;
     e.y = y;
-    e.w = textWidth(e.font, t);
-    e.h = kItemHeight;
+    e.w = std::min(textWidth(e.font, t), std::max(0.0, right - x));
+    e.h = lineHeight;
+    e.clip = true;
     return band.add(e);
   }
 
   bool oneGoods_, namesOff_;
-  int barcodeType_;
+  BarcodePlan plan_;
   std::vector<LayoutRow> items_;
   bool frames_ = false, underline_ = false;
   std::optional<LayoutRow> barcode_;
@@ -329,6 +368,89 @@ PageSetup labelPage(const std::vector<LayoutRow>& rows, const std::pair<double, 
 
 }  // namespace
 
+namespace {
+
+// The goods numbers the sheet's bars carry: the current goods' on a one-goods sheet, the rows' on
+// a many-goods or purchase sheet; each once, in sheet order.
+QStringList sheetNumbers(bool oneGoods, const LayoutRow* barcodeRow, const LabelInput& in) {
+  QStringList out;
+  if (oneGoods) {
+    if (barcodeRow && !barcodeRow->content.isEmpty()) out << barcodeRow->content;
+    return out;
+  }
+  if (!in.goods) return out;
+  for (const QStringList& row : in.goods->rows) {
+    const QString n = in.goods->cell(row, QStringLiteral("number"));
+    if (!n.isEmpty() && !out.contains(n)) out << n;  // a goods without a number has nothing to carry
+  }
+  return out;
+}
+
+// The barcode the build will draw, from the window's values and the rows a save leaves (a missing
+// barcode row is appended at 2, 2, 11).
+BarcodePlan planBarcode(const LabelSettings& s, const LayoutRow* row, const LabelInput& in, double labelWidth,
+                        const QStringList& numbers) {
+  BarcodePlan p;
+  p.on = s.printBarcode;
+  p.type = s.barcodeType;
+  if (p.on && s.barcodeType != 0) {
+    if (in.codeLength == 8) p.type = 1;
+    else if (in.codeLength == 13) p.type = 2;
+  }
+  if (row) {
+    p.lft = s.barcodeLeft;
+    p.tp = s.barcodeTop;
+    p.height = s.barcodeHeight;
+  }
+  p.width = barcodeWidth(p.type);
+  if (!p.on || symbologyOf(p.type) != Symbology::Code39) return p;
+  // A long Code 39 in its fixed box gets bars thinner than a label printer draws evenly: it takes
+  // what the label has room for, so that it still scans.
+  QString longest;
+  for (const QString& n : numbers)
+    if (encodable(Symbology::Code39, n) && n.size() > longest.size()) longest = n;
+  if (longest.isEmpty()) return p;
+  const BarcodeShape shape = barcodeShape(Symbology::Code39, longest, QRectF(0, 0, p.width, std::max(1.0, p.height)));
+  double narrowest = 0;
+  for (const QRectF& bar : shape.bars)
+    if (narrowest == 0 || bar.width() < narrowest) narrowest = bar.width();
+  if (narrowest <= 0 || narrowest >= kNarrowestBar) return p;
+  const double room = p.lft != 0 ? labelWidth - p.lft - kLabelInset : labelWidth - 2 * kLabelInset;
+  p.width = std::max(p.width, std::min(room, p.width * kNarrowestBar / narrowest));
+  return p;
+}
+
+// Asks before a sheet on which some goods print without bars; true to go on.
+bool acceptUnbarred(const BarcodePlan& plan, const QStringList& numbers) {
+  if (!plan.on) return true;
+  const Symbology chosen = symbologyOf(plan.type);
+  QStringList unbarred;
+  for (const QString& n : numbers)
+    if (!encodable(chosen, n)) unbarred << n;
+  if (unbarred.isEmpty()) return true;
+  const int shown = 10;
+  QString list = QStringList(unbarred.mid(0, shown)).join(QStringLiteral("、"));
+  if (unbarred.size() > shown) list += QStringLiteral(" 等");
+  QString text = QStringLiteral("%1 个商品的编号不能打印为%2条码（%3），这些标签将不打印条码。")
+                     .arg(unbarred.size())
+                     .arg(kSymbologyNames.value(int(chosen)), list);
+  // Which type would carry them.
+  QStringList carriers;
+  for (int t = 0; t < kSymbologyNames.size(); ++t) {
+    if (symbologyOf(t) == chosen) continue;
+    int carried = 0;
+    for (const QString& n : unbarred) carried += encodable(symbologyOf(t), n);
+    if (carried == unbarred.size()) carriers << QStringLiteral("%1条码").arg(kSymbologyNames[t]);
+    else if (carried > 0) carriers << QStringLiteral("%1条码（其中 %2 个）").arg(kSymbologyNames[t]).arg(carried);
+  }
+  text += carriers.isEmpty() ? QStringLiteral("\n这些编号不能打印为任何一种条码，请先转换商品编号。")
+                             : QStringLiteral("\n这些编号可以打印为") + carriers.join(QStringLiteral("或")) + QStringLiteral("。");
+  text += QStringLiteral("\n是否继续打印？");
+  return ui::confirm(text);
+}
+
+}  // namespace
+
 std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& s,
                                       const LabelInput& in) {
   // A. The gaps.
@@ -341,6 +463,29 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
   // A purchase line whose quantity is no number ends the build before anything is stored.
   if (in.purchase && in.goods)
     for (const QStringList& row : in.goods->rows) purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), 1);
+
+  // The barcode has to fit its label and the goods to fit the symbology, before anything is stored:
+  // the label box and barcode rows as the save will leave them.
+  {
+    const std::vector<LayoutRow> before = readLayout(printset, in.layoutName);
+    const LayoutRow* box = findSetting(before, kLabelBox);
+    const double W = box ? (s.labelWidth > 0 ? s.labelWidth : kDefaultWidth) : kDefaultWidth;
+    const double H = box ? (s.labelHeight > 0 ? s.labelHeight : kDefaultHeight) : kDefaultHeight;
+    const LayoutRow* code = findSetting(before, kBarcodeBox);
+    const QStringList numbers = sheetNumbers(s.kind == LabelSheetKind::OneGoods, code, in);
+    const BarcodePlan plan = planBarcode(s, code, in, W, numbers);
+    if (plan.on) {
+      const double needWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
+      const double needHeight = plan.tp + plan.height;
+      if (needWidth > W + 1e-9 || needHeight > H + 1e-9) {
+        ui::information(QStringLiteral("标签放不下%1条码：标签宽度至少需要%2毫米，高度至少需要%3毫米，请重新设置。")
+                            .arg(kSymbologyNames.value(int(symbologyOf(plan.type))), db::formatNumber(std::ceil(needWidth)),
+                                 db::formatNumber(std::ceil(needHeight))));
+        return std::nullopt;
+      }
+    }
+    if (!acceptUnbarred(plan, numbers)) return std::nullopt;
+  }
 
   // C. Save.
   if (!saveLabelSettings(printset, in.layoutName, s, in.chosen, *gapAcross, *gapDown)) return std::nullopt;
@@ -385,16 +530,13 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
 
   // F. The barcode type: an EAN goods number switches any type but Code39 to its EAN; the width
   // follows the type the labels use.
-  sheet.barcodeType = s.barcodeType;
-  const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
-  if (s.printBarcode && barcode && barcode->ifp == kTrue && s.barcodeType != 0) {
-    if (in.codeLength == 8) sheet.barcodeType = 1;
-    else if (in.codeLength == 13) sheet.barcodeType = 2;
-  }
-
   const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
   const bool oneGoods = sheetKind && sheetKind->ord == 0;
-  LabelLayout labels(rows, s, oneGoods, sheet.barcodeType);
+  const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
+  const BarcodePlan plan = planBarcode(s, barcode, in, W, sheetNumbers(oneGoods, barcode, in));
+  sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
+
+  LabelLayout labels(rows, s, oneGoods, plan);
   labels.W = W;
   labels.H = H;
   sheet.labelsPerRow = labelsAcross(bandWidth, X0, W, HG);
@@ -421,6 +563,7 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
     double x = X0;
     for (int n = 0; n < sheet.labelsPerRow; ++n, x += W + HG) labels.label(report.detail, x, 0);
   }
+  sheet.unfitted = labels.unfitted;
 
   // B. Purchase labels: each line's quantity in whole rows of the labels a row prints.
   if (in.purchase && in.goods) {
@@ -440,6 +583,11 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
     report.hasData = true;
   }
   return sheet;
+}
+
+QString unfittedNote(const QStringList& items) {
+  if (items.isEmpty()) return {};
+  return QStringLiteral("以下项目超出标签，没有打印：") + items.join(QStringLiteral("、"));
 }
 
 }  // namespace printing

@@ -81,7 +81,11 @@ struct LabelSheet {
   Report report;
   int barcodeType = -1;  // the type the labels use; the window's choice follows it
   int labelsPerRow = 0;  // labels across one row of a many-goods sheet
+  QStringList unfitted;  // the items whose line would leave the label: not drawn
 };
+
+// What the preview's first page says of the items that did not fit; empty when all fit.
+QString unfittedNote(const QStringList& items);
 
 // Labels that fit across a band: X0, X0 + (W + HG), ... while the label ends inside the band; a step
 // that does not move on places one.
@@ -91,9 +95,12 @@ int labelsAcross(double bandWidth, double x0, double width, double gap);
 // (none for zero or less). Throws when the quantity is not a number.
 int purchaseCopies(const QString& quantity, int labelsPerRow);
 
-// Builds a label sheet: checks the gaps, saves the settings, then lays out the page from the stored
-// rows. Purchase labels make kPurchaseLabelTable in scratch and print its rows. Nothing when a gap is
-// not a number (nothing saved), the save fails, or the margins do not fit the paper (settings saved);
+// Builds a label sheet: checks the gaps, that the barcode fits the label (else a message naming the
+// smallest label, nothing saved) and asks before goods the symbology cannot carry (cancelled: nothing
+// saved); saves the settings, then lays out the page from the stored rows. Nothing is drawn outside
+// its label: an item whose line would pass the label's bottom is left out and named in unfitted.
+// Purchase labels make kPurchaseLabelTable in scratch and print its rows. Nothing when a gap is not a
+// number (nothing saved), the save fails, or the margins do not fit the paper (settings saved);
 // messages are shown where due.
 std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& settings,
                                       const LabelInput& input);

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <algorithm>
+
 namespace printing {
 
 namespace {
@@ -61,6 +63,25 @@ double textHeight(const FontSpec& font) {
   return toMm(m.height());
 }
 
+void fitToWidth(Element& e) {
+  if (e.fitFloor <= 0 || e.text.isEmpty() || e.w <= 0) return;
+  const double size = e.font.size > 0 ? e.font.size : 9;
+  if (size <= e.fitFloor) return;
+  double width = textWidth(e.font, e.text);
+  if (width <= e.w) return;
+  // Widths grow almost but not quite in proportion with the size: step down until it fits.
+  double fitted = std::max(e.fitFloor, size * e.w / width);
+  for (int i = 0; i < 8; ++i) {
+    FontSpec f = e.font;
+    f.size = fitted;
+    if (fitted <= e.fitFloor || textWidth(f, e.text) <= e.w) break;
+    fitted = std::max(e.fitFloor, fitted * 0.97);
+  }
+  e.font.size = fitted;
+  e.clip = true;
+  e.h = std::max(e.h, textHeight(e.font));
+}
+
 std::vector<Page> paginate(const Report& report) {
   const PageSetup& ps = report.page;
   const double footerHeight = std::max(0.0, report.footer.height);
@@ -79,21 +100,13 @@ std::vector<Page> paginate(const Report& report) {
       if (e.kind == ElementKind::DataField) {
         e.kind = ElementKind::Label;
         e.text = row >= 0 ? report.data.cell(report.data.rows[size_t(row)], e.column) : QString();
-        if (e.fit && !e.text.isEmpty()) {
-          const double wide = textWidth(e.font, e.text);
-          if (wide > e.w && e.w > 0) {
-            const double size = e.font.size > 0 ? e.font.size : 9;
-            e.font.size = size * std::max(kSmallestFit, e.w / wide);
-            e.clip = true;
-            e.h = std::max(e.h, textHeight(e.font));  // the clip cuts sideways only
-          }
-        }
       } else if (e.kind == ElementKind::Barcode && !e.column.isEmpty()) {
         e.text = row >= 0 ? report.data.cell(report.data.rows[size_t(row)], e.column) : QString();
       } else if (e.kind == ElementKind::PageNumber) {
         e.kind = ElementKind::Label;
         e.text = QString::number(page.number);
       }
+      if (e.kind == ElementKind::Label) fitToWidth(e);
       page.items.push_back(e);
     }
     y += band.height;

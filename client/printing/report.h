@@ -49,11 +49,17 @@ struct Element {
   FontSpec font{};
   Symbology symbology = Symbology::Code39;  // Barcode
   bool clip = false;  // text drawn inside its box only: label items sit side by side on a sheet
-  // A table cell: a value wider than its box is set smaller (down to kSmallestFit of its size) and
-  // kept inside the box, so that it never runs over the column's rule into the next cell.
-  bool fit = false;
+  // A one-line text wider than its box is drawn smaller, down to this size in points, so that a
+  // label's value shows whole; 0 keeps the font as it is.
+  double fitFloor = 0;
 };
 
+// The element's font made smaller until its text fits the box's width, not below fitFloor. A text
+// made smaller is kept inside its box (cut sideways only past the floor), the box as tall as its line.
+void fitToWidth(Element& e);
+
+// A table cell's floor: a value wider than its column is set down to this part of its size, so that
+// it never runs over the column's rule into the next cell.
 inline constexpr double kSmallestFit = 0.7;
 
 struct Band {

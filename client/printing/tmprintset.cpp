@@ -454,8 +454,24 @@ void TFtmprintset::run(bool preview) {
   }
   client::guarded([&] {
     if (!BuildLabels()) return;
-    const std::vector<Page> pages = paginate(fmybarcode->report);
+    std::vector<Page> pages = paginate(fmybarcode->report);
     if (preview) {
+      // The preview's first page names the items the labels leave out; the print has no such page.
+      const QString note = unfittedNote(fmybarcode->unfitted);
+      if (!note.isEmpty()) {
+        Page first;
+        Element e;
+        e.kind = ElementKind::Memo;
+        e.text = note;
+        e.font = FontSpec{QStringLiteral("宋体"), 12};
+        e.x = fmybarcode->report.page.left + 5;
+        e.y = fmybarcode->report.page.top + 5;
+        e.w = fmybarcode->report.page.printableWidth() - 10;
+        e.h = 40;
+        first.items.push_back(e);
+        pages.insert(pages.begin(), first);
+        for (size_t i = 0; i < pages.size(); ++i) pages[i].number = int(i) + 1;
+      }
       out->preview(this, fmybarcode->report, pages);
     } else {
       out->print(fmybarcode->report, pages);

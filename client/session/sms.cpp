@@ -44,6 +44,7 @@ SmsOutcome SmsRequest(const QString& action, const QStringList& fields) {
   out.accepted = reply.value(QStringLiteral("accepted")).toInteger();
   out.refused = reply.value(QStringLiteral("refused")).toInteger();
   out.invalid = reply.value(QStringLiteral("invalid")).toInteger();
+  out.reason = reply.value(QStringLiteral("reason")).toString();
   return out;
 }
 

@@ -52,6 +52,7 @@ struct SmsOutcome {
   double balance = 0;
   qint64 count = 0;  // receive: messages fetched
   qint64 accepted = 0, refused = 0, invalid = 0;  // schedule: parts sent, parts refused, unusable numbers
+  QString reason;  // aftersale, failed: "nonumber" (the sale has no mobile number), "notext" (no text set)
 };
 SmsOutcome SmsRequest(const QString& action, const QStringList& fields = {});
 

@@ -5,6 +5,9 @@
 
 #include "client/dialogs/tfjpchoose.h"
 
+#include "client/printing/layout.h"
+#include "client/printing/tfprintset.h"
+
 #include <QAction>
 #include <QApplication>
 
@@ -26,7 +29,7 @@ class BatchChoiceTest : public GoodsDocumentsTest {
 
   // What the picker was given when it opened.
   QString shownMode;
-  QStringList shownHeader;
+  QStringList shownHeader, header;
   int rowsWhenShown = 0, rowWhenShown = 0;
 
   void SetUp() override {
@@ -109,8 +112,10 @@ TEST_F(BatchChoiceTest, PurchaseLinesFollowTheTypedLines) {
 
   batch(w.get(), {{0, "2"}, {1, "2*35"}, {2, "1"}}, "batch-进货单录入-grid.png");
   EXPECT_EQ(shownMode, "进货");
-  EXPECT_EQ(shownHeader, QStringList({"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "jsr=超级用户", "cjje=",
-                                      "sfje=", "sfzh=" + after(w.get(), "付款帐户")->text()}));
+  // The store and the supplier by their head fields, whatever the layout calls them.
+  EXPECT_EQ(shownHeader, QStringList({"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "fdck=" + lensStoreName,
+                                      "jsr=超级用户", "ksqm=" + supplier[1], "cjje=", "sfje=",
+                                      "sfzh=" + after(w.get(), "付款帐户")->text()}));
   EXPECT_EQ(rowWhenShown, 4);
 
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(rowOf(g, r), before[r]) << r;
@@ -362,6 +367,59 @@ TEST_F(BatchChoiceTest, TheRetailOrderOpensTheGridWithoutItsHead) {
   EXPECT_EQ(shownMode, "");
   EXPECT_EQ(shownHeader, QStringList());
   EXPECT_DOUBLE_EQ(num(w->grid()->cell(w->PriceCol, 1)), lenses[0].lsprice);
+}
+
+
+// The lens order as the grid prints it names the supplier and the store of the document it was
+// opened from, captioned 供货商 and 入库仓库 in the shipped layout.
+TEST_F(BatchChoiceTest, ALensOrderPrintedFromTheGridNamesItsSupplierAndStore) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+  auto w = openShown("进货订单录入");
+  choose(w.get(), "入库仓库", "jhstoreid", lensStore, lensStoreName);
+  choose(w.get(), "供货商", "customerid", supplier[0].toLongLong(), supplier[1]);
+  QString shownSupplier, shownStore;
+  script.then([&](QWidget* shown) {
+    auto* p = qobject_cast<TFjpchoose*>(shown);
+    ASSERT_NE(p, nullptr) << shown->metaObject()->className();
+    shownSupplier = p->Edit8->text();
+    shownStore = p->Edit11->text();
+    header = p->HeaderValues;
+    p->SpeedButton5Click();
+  });
+  w->SpeedButton6->click();
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(shownSupplier, supplier[1]);
+  EXPECT_EQ(shownStore, lensStoreName);
+
+  // The grid opened with that header prints it.
+  TFjpchoose grid;
+  grid.BatchMode = "进货";
+  grid.HeaderValues = header;
+  grid.show();
+  script.then([](QWidget* shown) {
+    auto* window = qobject_cast<TFprintset*>(shown);
+    ASSERT_NE(window, nullptr) << shown->metaObject()->className();
+    window->SpeedButton11Click();
+    window->close();
+  });
+  QFile::remove(pdf);
+  messages->clear();
+  grid.SpeedButton8->click();
+  ASSERT_TRUE(script.done());
+  const auto layout = printing::readLayout(printing::sessionStore().layouts(), "镜片进货订货打印");
+  const printing::LayoutRow* partner = printing::findItem(layout, printing::kTop, "客商全名");
+  const printing::LayoutRow* store = printing::findItem(layout, printing::kTop, "分店仓库");
+  ASSERT_TRUE(partner && store);
+  EXPECT_EQ(partner->content, supplier[1]);
+  EXPECT_EQ(store->content, lensStoreName);
+  ASSERT_TRUE(QFile::exists(pdf));
+  QProcess p;
+  p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(text.contains(supplier[1])) << text.toStdString();
+  EXPECT_TRUE(text.contains(lensStoreName)) << text.toStdString();
+  grid.close();
 }
 
 }  // namespace

@@ -356,8 +356,11 @@ namespace {
 
 TEST_F(DocumentSaveTest, SaveAndContinueStartsABlankDocumentOfTheSameKind) {
   auto w = retailSale(retailCustomer());
+  ASSERT_TRUE(w->isVisible());
+  w->move(40, 50);  // where the clerk put it
   w->SpeedButton2->click();
   EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->pos(), QPoint(40, 50));  // the blank document stays where the window was
   EXPECT_TRUE(w->Changed);
   EXPECT_EQ(w->DoType, "添加");
   EXPECT_EQ(w->grid()->cell(0, 1), "");
@@ -466,8 +469,38 @@ TEST_F(AfterSaleSmsTest, ARefusedPartAsksForAManualSendUnlessThereIsNoNumber) {
   const QStringList customer = retailCustomer();
   gateway.setSendResult(-10);
   EXPECT_EQ(post(customer, "13811112222"), QStringList{"短信发送失败，请手动发送。"});
-  EXPECT_EQ(post(customer, ""), QStringList());
+  // Neither the field nor the sale holds a number: the clerk is told nothing went out.
+  EXPECT_EQ(post(customer, ""), QStringList{"本单没有客户的手机号码，短信没有发送。"});
   EXPECT_EQ(count("noteinout"), 0);
+  EXPECT_EQ(gateway.sent().size(), 1);
+}
+
+// The usual way: the customer taken by member card, the head holding the customer's mobile number
+// while the screen's 手机 stays empty.
+TEST_F(AfterSaleSmsTest, ACustomerTakenByCardGetsTheMessageOnTheNumberTheSaleStored) {
+  registerAccount();
+  const QStringList customer = retailCustomer();
+  books->exec("UPDATE customer SET hykh = 'HY900059', bp = '13866667777' WHERE id = ?", {customer[0]});
+  auto w = open("零售单录入");
+  setStore(w.get());
+  QLineEdit* card = after(w.get(), "会员卡号");
+  ASSERT_TRUE(card);
+  card->setFocus();
+  QTest::keyClicks(card, "HY900059");
+  QTest::keyClick(card, Qt::Key_Return);
+  EXPECT_EQ(after(w.get(), "客户全名")->text(), customer[2]);
+  EXPECT_EQ(w->Qmcheck.text("khsj"), "13866667777");
+  if (QLineEdit* mobile = after(w.get(), "手机")) mobile->clear();
+  setLines(w.get(), {line(0, "2", "50", "1", "100", "40"), line(1, "1", "30", "", "30", "20")});
+  w->Qmcheck.setText("skmoney", "100");
+  messages->clear();
+  messages->answer({true});
+  w->SpeedButton4->click();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(messages->texts().mid(1), QStringList());
+  ASSERT_EQ(gateway.sent().size(), 1);
+  EXPECT_EQ(gateway.sent().at(0).destination, "13866667777");
+  EXPECT_EQ(text("SELECT sjnumber || ';' || customerid FROM noteinout"), "13866667777;" + customer[0]);
 }
 
 TEST_F(AfterSaleSmsTest, WithoutAnAccountTheWindowSaysSoAndCloses) {

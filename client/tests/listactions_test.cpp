@@ -271,7 +271,7 @@ TEST_F(ListActionsTest, TemplatesAndDocumentsFromOrdersAndTemplates) {
   const qint64 tpl = db::valueInteger(books->scalar("SELECT MAX(id) FROM maincheck WHERE djtype = '批发单模板'"));
   ASSERT_GT(tpl, 0);
 
-  const qint64 purchaseOrder = doc("进货订单", std::stoll(supplier[0].toStdString()), 3, "false", 0);
+  const qint64 purchaseOrder = doc("进货订单", std::stoll(supplier[0].toStdString()), 3, "false", 2);
   const qint64 salesOrder = doc("销售订单", buyers[0], 2, "false", 2);
   const qint64 shopper = db::valueInteger(books->scalar("SELECT MIN(id) FROM customer WHERE class LIKE '/零售客户%'"));
   const qint64 retailOrder = doc("零售订单", shopper, 1, "false", 1);
@@ -282,8 +282,7 @@ TEST_F(ListActionsTest, TemplatesAndDocumentsFromOrdersAndTemplates) {
     QString question, writeName, type;
     int lines;
   } cases[] = {
-      {"未处理进货订单", "SpeedButton11", purchaseOrder, "是否真的根据当前订单的收货数量生成一张进货单？", "进货单录入", "进货单", 0},
-      {"未处理进货订单", "SpeedButton11", purchaseOrder, "是否真的根据当前订单的收货数量生成一张进货单？", "进货单录入", "进货单", 0},
+      {"未处理进货订单", "SpeedButton11", purchaseOrder, "是否真的根据当前订单的收货数量生成一张进货单？", "进货单录入", "进货单", 1},
       {"未处理销售订单", "SpeedButton15", salesOrder, "是否真的根据当前订单的发货数量生成一张销售单？", "批发单录入", "批发单", 1},
       {"未处理零售订单", "SpeedButton15", retailOrder, "是否真的根据当前订单的发货数量生成一张销售单？", "零售单录入", "零售单", 1},
       {"业务模板", "SpeedButton24", tpl, "是否真的根据当前模板生成一张业务单据？", "批发单录入", "批发单", 1},
@@ -305,7 +304,18 @@ TEST_F(ListActionsTest, TemplatesAndDocumentsFromOrdersAndTemplates) {
     EXPECT_EQ(text("SELECT COUNT(*) FROM detailcheck WHERE checkid = ?", {made}), QString::number(c.lines));
     EXPECT_EQ(ids(*w), before);  // the order or template stays listed
   }
-  EXPECT_EQ(text("SELECT COUNT(*) FROM maincheck WHERE djtype = '进货单' AND ifcheck = 'false'"), "2");
+  // The order's received quantities went into that 进货单: a second 生成进货单 finds none, says so
+  // and stores no empty draft.
+  {
+    auto w = list("未处理进货订单");
+    select(*w, purchaseOrder);
+    messages->clear();
+    const QString heads = text("SELECT COUNT(*) FROM maincheck");
+    w->button("SpeedButton11")->click();
+    EXPECT_EQ(messages->texts(), QStringList{"请先录入收货数量。"});
+    EXPECT_EQ(text("SELECT COUNT(*) FROM maincheck"), heads);
+  }
+  EXPECT_EQ(text("SELECT COUNT(*) FROM maincheck WHERE djtype = '进货单' AND ifcheck = 'false'"), "1");
 
   // A wholesale template needs the sales entry right.
   addUser(82, "采购员", {"进货单录入权限"});
@@ -323,6 +333,8 @@ TEST_F(ListActionsTest, MarkingTheLastOfTwentyOrdersSelectsRowNineteen) {
   const qint64 sale = doc("零售单", 0);
   auto w = list("未处理进货订单");
   ASSERT_EQ(ids(*w).size(), 20);
+  w->move(30, 40);  // where the user put it: the rebuilt list stays there
+  const QSize size = w->size();
   w->StringGrid1->setCurrent(w->StringGrid1->fixedCols(), 20);
   const qint64 last = w->StringGrid1->cell(0, 20).toLongLong();
   messages->answer({true});
@@ -331,6 +343,8 @@ TEST_F(ListActionsTest, MarkingTheLastOfTwentyOrdersSelectsRowNineteen) {
   EXPECT_EQ(flag(last), "true");
   EXPECT_EQ(ids(*w).size(), 19);
   EXPECT_EQ(w->StringGrid1->row(), 19);
+  EXPECT_EQ(w->pos(), QPoint(30, 40));
+  EXPECT_EQ(w->size(), size);
 
   // An order executed meanwhile answers true and stays executed; the list is rebuilt.
   const qint64 next = w->StringGrid1->cell(0, 1).toLongLong();

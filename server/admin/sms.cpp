@@ -15,6 +15,7 @@
 #include <QCborMap>
 #include <QDate>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
 
@@ -24,6 +25,8 @@
 namespace admin {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSms, "lumora.sms")
 
 using host::Tglasses;
 using transport::RequestError;
@@ -45,6 +48,13 @@ QCborMap outcome(const QString& result, int code = 0) {
   QCborMap reply;
   reply.insert(QStringLiteral("result"), result);
   if (result == kCode) reply.insert(QStringLiteral("code"), code);
+  return reply;
+}
+
+// A failure the clerk is told of: why nothing went out.
+QCborMap unsent(const QString& reason) {
+  QCborMap reply = outcome(kFailed);
+  reply.insert(QStringLiteral("reason"), reason);
   return reply;
 }
 
@@ -299,22 +309,30 @@ QCborMap afterSale(Tglasses& g, const QCborMap& request) {
     throw RequestError(kind::Refused, common::reply::kNoRight);
   const std::optional<qint64> id = db::parseInteger(textField(request, QStringLiteral("document")));
   if (!id) throw RequestError(kind::Invalid, QStringLiteral("\"document\" must be a document id"));
-  const QString mobile = textField(request, QStringLiteral("mobile"));
+  QString mobile = textField(request, QStringLiteral("mobile"));
   const QString name = textField(request, QStringLiteral("name"));
   db::Connection& c = g.requireDatabase();
-  const auto head = c.queryOne("SELECT djtype, ifcheck, customerid FROM maincheck WHERE id = ?", {*id});
+  const auto head = c.queryOne("SELECT djtype, ifcheck, customerid, khsj FROM maincheck WHERE id = ?", {*id});
   if (!head || head->text("djtype") != QStringLiteral("零售单") || head->text("ifcheck") != QStringLiteral("true"))
     throw RequestError(kind::Invalid, QStringLiteral("not a posted retail sale"));
   const Account a = storedAccount(c);
   if (!a.complete()) return outcome(QStringLiteral("noaccount"));
+  // A customer taken by card or number leaves the screen's field empty; the sale stored the number.
+  if (mobile.trimmed().isEmpty()) mobile = head->text("khsj").trimmed();
   // Nobody can receive a message without a number: nothing goes to the gateway.
-  if (mobile.isEmpty()) return outcome(kFailed);
+  if (mobile.isEmpty()) {
+    qCWarning(lcSms).noquote() << "the message after retail sale" << *id << "was not sent: the sale has no mobile number";
+    return unsent(QStringLiteral("nonumber"));
+  }
   QStringList parts;
   common::SplitSmsText(
       common::ReplaceAll(common::SettingOr(c, QStringLiteral("短信配置"), QStringLiteral("零售单审核后的发送内容"), QString()),
                          QStringLiteral("<xm>"), name),
       parts);
-  if (parts.isEmpty()) return outcome(kFailed);
+  if (parts.isEmpty()) {
+    qCWarning(lcSms).noquote() << "the message after retail sale" << *id << "was not sent: the shop has no text for it";
+    return unsent(QStringLiteral("notext"));
+  }
   const QVariant customer = head->value("customerid");
   PartSender sender(g, a);
   sms::Reply last;

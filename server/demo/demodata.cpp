@@ -298,7 +298,7 @@ class Generator {
       const double cost = baseCost[index] + dice_.between(0, 8) * 5;
       const double retail = std::round(cost * 4 / 10) * 10;
       Items shared = goodsItems(QStringLiteral("/镜片"), pm, supplierFor(line), QStringLiteral("片"), cost, retail);
-      shared.append(Items{{"jplx", jplx}, {"mcqk", mcqk}, {"zsl", zsl}});
+      shared.append(Items{{"jplx", jplx}, {"mcqk", mcqk}, {"zsl", zsl}, {"ifdz", "是"}});
       for (int i = 0; i < sizes_.lensSpheres; ++i)
         for (int j = 0; j < sizes_.lensCylinders; ++j) {
           const QString qgd = power(i), sgd = power(j);
@@ -320,7 +320,7 @@ class Generator {
       const double cost = 20 + dice_.between(0, 10) * 4;
       Items shared = goodsItems(QStringLiteral("/隐形眼镜"), pm, supplierFor(line + 1), QStringLiteral("盒"), cost,
                                 std::round(cost * 2.5 / 5) * 5);
-      shared.append(Items{{"jplx", "-/-"}, {"hsl", hsl}, {"hd", hd}});
+      shared.append(Items{{"jplx", "-/-"}, {"hsl", hsl}, {"hd", hd}, {"ifdz", "是"}});
       for (int i = 0; i < sizes_.contactSpheres; ++i) {
         const QString qgd = power(2 + i), sgd = power(0);
         Items items = shared;
@@ -339,8 +339,9 @@ class Generator {
     for (int line = 0; line < sizes_.frameLines; ++line) {
       const QString pm = brands.at(line % brands.size()) + styles.at(line / brands.size() % styles.size());
       const double cost = 40 + dice_.between(0, 30) * 10;
-      const Items shared = goodsItems(QStringLiteral("/镜架"), pm, supplierFor(line + 2), QStringLiteral("副"), cost,
-                                      std::round(cost * 3 / 10) * 10);
+      Items shared = goodsItems(QStringLiteral("/镜架"), pm, supplierFor(line + 2), QStringLiteral("副"), cost,
+                                std::round(cost * 3 / 10) * 10);
+      shared.append(common::TextItem{"ifdz", "是"});  // members get their discount on frames and lenses
       const int firstColour = dice_.below(static_cast<int>(colourIds_.size()) - colourCount + 1);
       for (const auto& model : modelRuns_.value(line))
         for (int c = firstColour; c < firstColour + colourCount; ++c) {

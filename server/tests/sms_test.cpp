@@ -400,4 +400,38 @@ TEST_F(SmsRunTest, TheMessageAfterARetailSaleUsesTheShopsTextAndTheDocumentsCust
   EXPECT_EQ(result(afterSale(*c, "501", "13811112222")), "noaccount");
 }
 
+
+// The screen's field is empty when the customer was taken by card: the number the sale stored is
+// used; with none at all the reply says why and nothing reaches the gateway.
+TEST_F(SmsRunTest, TheMessageAfterARetailSaleFallsBackOnTheNumberTheSaleStored) {
+  settings({{"零售单审核后是否自动发送", "true"}, {"零售单审核后的发送内容", "<xm>您好"}});
+  database()->exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, khsj) VALUES "
+                   "(601, '零售单', 'L1', '2024-03-05', 'true', 'false', 77, '13866667777'), "
+                   "(602, '零售单', 'L2', '2024-03-05', 'true', 'false', 78, '')");
+  struct Case {
+    const char* document;
+    const char* mobile;
+    QString result, reason, destination;
+  } cases[] = {
+      {"601", "", "done", "", "13866667777"},
+      {"601", "13811112222", "done", "", "13811112222"},  // a number typed on the screen goes first
+      {"602", "", "failed", "nonumber", ""},
+  };
+  for (const Case& c : cases) {
+    const qsizetype before = gateway.sent().size();
+    const QCborMap r = sms(*admin, "aftersale", {"document", c.document, "mobile", c.mobile, "name", "张三"});
+    EXPECT_EQ(result(r), c.result) << c.document;
+    EXPECT_EQ(r.value(QStringLiteral("reason")).toString(), c.reason);
+    if (c.destination.isEmpty()) {
+      EXPECT_EQ(gateway.sent().size(), before);
+    } else {
+      ASSERT_EQ(gateway.sent().size(), before + 1);
+      EXPECT_EQ(gateway.sent().last().destination, c.destination);
+    }
+  }
+  settings({{"零售单审核后的发送内容", ""}});
+  EXPECT_EQ(sms(*admin, "aftersale", {"document", "601", "mobile", "", "name", "张三"}).value(QStringLiteral("reason")).toString(),
+            "notext");
+}
+
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(LabelTest, AQuantityThatIsNoNumberStopsBeforeAnythingIsSaved) {
 
 TEST_F(LabelTest, OneGoodsSheetFillsThePageDownToThePapersLength) {
   sheet(10, 3, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::OneGoods);
-  barcodeRow(0, "LM001");
+  barcodeRow(1, "00001236");
   labelItem(1, "价格", kind::NameValue, "128", "lsprice");
   const auto built = build();
   ASSERT_TRUE(built);
@@ -150,8 +150,8 @@ TEST_F(LabelTest, OneGoodsSheetFillsThePageDownToThePapersLength) {
   EXPECT_EQ(labels, 32);
   const auto codes = ofKind(title, ElementKind::Barcode);
   ASSERT_EQ(codes.size(), 32u);
-  EXPECT_EQ(codes[0]->text, "LM001");
-  EXPECT_DOUBLE_EQ(codes[0]->x, 5 + (37 - 45) / 2.0);  // centred, Code 39 is 45 mm
+  EXPECT_EQ(codes[0]->text, "00001236");
+  EXPECT_DOUBLE_EQ(codes[0]->x, 5 + (37 - 23) / 2.0);  // centred, EAN-8 is 23 mm
   EXPECT_DOUBLE_EQ(codes[0]->y, 5 + 2);
   ASSERT_TRUE(find(title, "128"));
   EXPECT_DOUBLE_EQ(find(title, "价格：")->y, 5 + 2 + 11 + 4);
@@ -192,14 +192,18 @@ TEST_F(LabelTest, EanGoodsNumbersSwitchTheTypeAndTheWidthFollows) {
     int used;
     Symbology symbology;
     double width;
+    bool asks;  // the number is no EAN-8: the user is asked before the sheet
   } cases[] = {
-      {1, 13, 2, Symbology::Ean13, 33}, {2, 8, 1, Symbology::Ean8, 23}, {0, 13, 0, Symbology::Code39, 45},
-      {0, 8, 0, Symbology::Code39, 45}, {1, 7, 1, Symbology::Ean8, 23},
+      {1, 13, 2, Symbology::Ean13, 33, false}, {2, 8, 1, Symbology::Ean8, 23, true}, {0, 13, 0, Symbology::Code39, 45, false},
+      {0, 8, 0, Symbology::Code39, 45, false}, {1, 7, 1, Symbology::Ean8, 23, true},
   };
   for (const Case& c : cases) {
     layouts().exec("DELETE FROM printset");
-    sheet(10, 10, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::ManyGoods);
+    // Labels 46 mm wide, four across 200 mm: room for the 45 mm Code 39.
+    sheet(5, 10, 5, 10, 5, 5, 46, 27, 1, 10, LabelSheetKind::ManyGoods);
     barcodeRow(c.chosen, {});
+    messages.clear();
+    if (c.asks) messages.answer({true});
     input = {};
     input.codeLength = c.codeLength;
     input.goods = goods({"number"}, {{"6901234567892"}});
@@ -211,6 +215,7 @@ TEST_F(LabelTest, EanGoodsNumbersSwitchTheTypeAndTheWidthFollows) {
     EXPECT_EQ(codes[0]->symbology, c.symbology);
     EXPECT_DOUBLE_EQ(codes[0]->w, c.width);
     EXPECT_EQ(codes[0]->column, "number");
+    EXPECT_EQ(messages.texts().size(), c.asks ? 1 : 0);
     // The stored type is the one chosen; the window saves the switch with its next build.
     EXPECT_EQ(findSetting(readLayout(layouts(), layout), kBarcodeBox)->ord, c.chosen);
   }
@@ -248,8 +253,8 @@ TEST_F(LabelTest, ItemsFlowBelowTheBarcodeAndEachOther) {
   } cases[] = {{false, false, 2}, {true, false, 2 + 11 + 4}, {false, true, 2}};
   for (const Case& c : cases) {
     layouts().exec("DELETE FROM printset");
-    sheet(10, 3, 10, 10, 5, 5, 37, 27, 10, 10, LabelSheetKind::OneGoods);
-    if (c.barcode) barcodeRow(0, "A1");
+    sheet(10, 3, 10, 10, 5, 5, 37, 40, 10, 10, LabelSheetKind::OneGoods);
+    if (c.barcode) barcodeRow(1, "00001236");
     labelItem(1, "全名", kind::NameValue, "树脂镜片", "name");
     labelItem(2, "经手人：王五", kind::Name, {}, "jsr");
     labelItem(3, "价格", kind::NameValue, "98", "lsprice", "true", 0, 0, 20);
@@ -275,7 +280,7 @@ TEST_F(LabelTest, ItemsFlowBelowTheBarcodeAndEachOther) {
     // Underlines: under each value, to 3 mm before the edge or of the item's width.
     std::vector<const Element*> lines;
     for (const Element* e : ofKind(t, ElementKind::HLine))
-      if (e->x < x + 37 && e->y < ly + 27 + 10) lines.push_back(e);  // the first label's
+      if (e->x < x + 37 && e->y < ly + 40) lines.push_back(e);  // the first label's
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_DOUBLE_EQ(lines[0]->x, name->x);
     EXPECT_DOUBLE_EQ(lines[0]->y, name->y + 3.4);
@@ -341,6 +346,192 @@ TEST_F(LabelTest, FailuresSayWhatToSetAndKeepWhatTheTableSays) {
     const auto stored = readLayout(layouts(), layout);
     EXPECT_EQ(findSetting(stored, "页边距")->lft, c.left);
     EXPECT_EQ(findSetting(stored, "标签间隔")->lft, 2.5);
+  }
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Labels a scanner and a customer can read.
+
+// The goods label as it ships: 70 x 36 mm, items 5 mm in, a Code 39 centred 2 mm from the top.
+class ReadableLabelTest : public LabelTest {
+ protected:
+  void shippedLike(double w, double h, int type, bool fourthItem = true) {
+    sheet(0, 4, 0, 4, 0, 0, w, h, 0, 0, LabelSheetKind::ManyGoods);
+    barcodeRow(type, {}, 0, 2, 10);
+    labelItem(1, "全名", kind::NameValue, {}, "name", "true", 5);
+    labelItem(2, "规格", kind::NameValue, {}, "gg", "true", 5);
+    labelItem(3, "价格", kind::NameValue, {}, "lsprice", "true", 5);
+    labelItem(4, "编号", kind::NameValue, {}, "number", fourthItem ? "true" : "false", 5);
+  }
+  // Every element of the page lies inside the label frame it starts in.
+  static void expectInsideTheirLabels(const Page& page, double w, double h) {
+    std::vector<const Element*> frames;
+    for (const Element& e : page.items)
+      if (e.kind == ElementKind::Rect) frames.push_back(&e);
+    ASSERT_FALSE(frames.empty());
+    const double eps = 1e-6;
+    for (const Element& e : page.items) {
+      if (e.kind == ElementKind::Rect) continue;
+      const Element* in = nullptr;
+      for (const Element* f : frames)
+        if (e.x >= f->x - eps && e.x < f->x + w && e.y >= f->y - eps && e.y < f->y + h) in = f;
+      ASSERT_TRUE(in) << e.text.toStdString() << " at " << e.x << ", " << e.y;
+      EXPECT_LE(e.x + e.w, in->x + w + eps) << e.text.toStdString();
+      EXPECT_LE(e.y + e.h, in->y + h + eps) << e.text.toStdString() << " " << e.y << "+" << e.h;
+    }
+  }
+};
+
+const QString kLensName = QStringLiteral("明视非球面树脂：1.56：加硬加膜：-0.25/-0.50");
+
+TEST_F(ReadableLabelTest, ALensNameShowsWholeAndNothingLeavesItsLabel) {
+  struct Case {
+    double w, h;
+    int type;
+    QString number, name;
+    QStringList unfitted;
+  } cases[] = {
+      {70, 36, 0, "LM00123", kLensName, {"编号"}},
+      {70, 36, 0, "LM00123", kLensName + kLensName, {"编号"}},  // past the floor: cut at the edge
+      {30, 18, 1, "00001236", kLensName, {"全名", "规格", "价格", "编号"}},
+      {50, 44, 2, "6901234567892", QStringLiteral("镜布"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    layouts().exec("DELETE FROM printset");
+    shippedLike(c.w, c.h, c.type);
+    input = {};
+    input.goods = goods({"number", "name", "gg", "lsprice"}, {{c.number, c.name, "φ70", "128"}, {c.number, c.name, "", "98"}});
+    const auto built = build();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->unfitted, c.unfitted);
+    const auto pages = paginate(built->report);
+    ASSERT_EQ(pages.size(), 1u);
+    expectInsideTheirLabels(pages[0], c.w, c.h);
+    int names = 0;
+    for (const Element& e : pages[0].items) {
+      if (e.text != c.name || c.unfitted.contains("全名")) continue;
+      ++names;
+      // The box is as tall as the line, the value whole within the room left, or at the floor.
+      EXPECT_GE(e.h, textHeight(e.font) - 1e-6);
+      const bool whole = textWidth(e.font, e.text) <= e.w + 1e-6;
+      EXPECT_TRUE(whole || e.font.size == 6) << e.font.size;
+      EXPECT_GE(e.font.size, 6);
+      if (c.name == kLensName) {
+        EXPECT_TRUE(whole);
+        EXPECT_LT(e.font.size, 9);  // smaller than the label font, to show the cylinder
+      }
+      if (c.name == QStringLiteral("镜布")) { EXPECT_EQ(e.font.size, 9); }
+    }
+    EXPECT_EQ(names, c.unfitted.contains("全名") ? 0 : 2 * built->labelsPerRow);
+  }
+  EXPECT_EQ(unfittedNote({"编号", "产地"}), "以下项目超出标签，没有打印：编号、产地");
+  EXPECT_EQ(unfittedNote({}), "");
+}
+
+TEST_F(ReadableLabelTest, GoodsTheSymbologyCannotCarryAreNamedBeforeTheSheet) {
+  shippedLike(70, 36, 1, false);
+  input.codeLength = 8;
+  input.goods = goods({"number", "name"}, {{"00001236", "甲"}, {"6901234567892", "乙"}, {"LM0001", "丙"}, {"00001236", "甲"}});
+  // Cancelled: nothing built, nothing stored.
+  const auto rows = readLayout(layouts(), layout);
+  values = LabelSettings::fromLayout(rows);
+  values.labelHeight = 40;
+  input.layoutName = layout;
+  input.chosen = chosenLabelItems(rows);
+  EXPECT_FALSE(rebuild());
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_EQ(messages.shown()[0].title, "确认");
+  const QString question = messages.texts()[0];
+  EXPECT_TRUE(question.startsWith("2 个商品的编号不能打印为EAN8条码（6901234567892、LM0001）")) << question.toStdString();
+  EXPECT_TRUE(question.contains("可以打印为Code39条码或EAN13条码（其中 1 个）")) << question.toStdString();
+  EXPECT_EQ(findSetting(readLayout(layouts(), layout), "标签位置大小")->height, 36);
+  // Going on prints them: the valid number with bars, the others without.
+  messages.clear();
+  messages.answer({true});
+  const auto built = rebuild();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(findSetting(readLayout(layouts(), layout), "标签位置大小")->height, 40);
+  // Every number the type carries: no question.
+  messages.clear();
+  input.goods = goods({"number", "name"}, {{"00001236", "甲"}, {"00001243", "乙"}});
+  EXPECT_TRUE(rebuild());
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(ReadableLabelTest, ABarcodeTheLabelCannotHoldIsRefusedWithTheLabelItNeeds) {
+  struct Case {
+    double w, h;
+    int type;
+    double lft;
+    QString refusal;  // empty: built
+  } cases[] = {
+      {30, 20, 0, 0, "标签放不下Code39条码：标签宽度至少需要45毫米，高度至少需要12毫米，请重新设置。"},
+      {30, 20, 2, 0, "标签放不下EAN13条码：标签宽度至少需要33毫米，高度至少需要12毫米，请重新设置。"},
+      {30, 20, 1, 0, ""},
+      {30, 11, 1, 0, "标签放不下EAN8条码：标签宽度至少需要23毫米，高度至少需要12毫米，请重新设置。"},
+      {50, 36, 0, 8, "标签放不下Code39条码：标签宽度至少需要53毫米，高度至少需要12毫米，请重新设置。"},
+      {70, 36, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal.toStdString());
+    layouts().exec("DELETE FROM printset");
+    sheet(0, 4, 0, 4, 0, 0, 70, 36, 0, 0, LabelSheetKind::ManyGoods);
+    barcodeRow(c.type, {}, c.lft, 2, 10);
+    messages.clear();
+    input = {};
+    input.codeLength = c.type == 2 ? 13 : 8;
+    input.goods = goods({"number"}, {{c.type == 0 ? "LM001" : c.type == 1 ? "00001236" : "6901234567892"}});
+    const auto rows = readLayout(layouts(), layout);
+    values = LabelSettings::fromLayout(rows);
+    values.labelWidth = int(c.w);
+    values.labelHeight = int(c.h);
+    values.gapAcross = "2";
+    input.layoutName = layout;
+    const auto built = rebuild();
+    EXPECT_EQ(built.has_value(), c.refusal.isEmpty());
+    EXPECT_EQ(messages.texts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+    // Refused: nothing stored, and the window keeps what the user typed.
+    const auto stored = readLayout(layouts(), layout);
+    EXPECT_EQ(findSetting(stored, "标签位置大小")->width, c.refusal.isEmpty() ? c.w : 70);
+    EXPECT_EQ(findSetting(stored, "标签间隔")->lft, c.refusal.isEmpty() ? 2 : 0);
+    EXPECT_EQ(values.labelWidth, int(c.w));
+  }
+}
+
+TEST_F(ReadableLabelTest, ALongCode39TakesTheLabelsRoomForBarsAPrinterCanDraw) {
+  struct Case {
+    QString number;
+    double labelWidth, width;  // 0: wider than 45 mm, at least 0.25 mm a bar
+  } cases[] = {
+      {"LM001", 70, 45},
+      {"6901234567892", 70, 0},
+      {"6901234567892", 46, 45},  // no room: the fixed width
+  };
+  for (const Case& c : cases) {
+    layouts().exec("DELETE FROM printset");
+    shippedLike(c.labelWidth, 36, 0, false);
+    input = {};
+    input.codeLength = int(c.number.size());
+    input.goods = goods({"number"}, {{c.number}, {"LM2"}});
+    const auto built = build();
+    ASSERT_TRUE(built);
+    const auto codes = ofKind(built->report.detail, ElementKind::Barcode);
+    ASSERT_FALSE(codes.empty());
+    const Element& e = *codes[0];
+    EXPECT_GE(e.x, 0);
+    EXPECT_LE(e.x + e.w, c.labelWidth);
+    if (c.width > 0) {
+      EXPECT_DOUBLE_EQ(e.w, c.width);
+      continue;
+    }
+    EXPECT_GT(e.w, 45);
+    EXPECT_LE(e.w, c.labelWidth - 4);
+    double narrowest = 1e9;
+    for (const QRectF& bar : barcodeShape(e.symbology, c.number, QRectF(e.x, e.y, e.w, e.h)).bars)
+      narrowest = std::min(narrowest, bar.width());
+    EXPECT_GE(narrowest, 0.25 - 1e-6);
   }
 }
 

@@ -274,6 +274,7 @@ TEST_F(LabelWindowTest, PurchaseLabelsLiveOnlyForTheirPrint) {
   w.CodeLength = 13;
   w.FormShow();
   EXPECT_EQ(w.BarcodeType->currentText(), "EAN8");
+  messages.answer({true});  // 00001236 is no EAN-13
   w.PrintClick();
   ASSERT_EQ(out.jobs.size(), 1u);
   EXPECT_EQ(out.runs, 1);
@@ -283,6 +284,7 @@ TEST_F(LabelWindowTest, PurchaseLabelsLiveOnlyForTheirPrint) {
   // The window follows the EAN switch and saves it with the next build.
   EXPECT_EQ(w.BarcodeType->currentText(), "EAN13");
   EXPECT_EQ(findSetting(readLayout(layouts(), layout), kBarcodeBox)->ord, 1);
+  messages.answer({true});
   w.PreviewClick();
   EXPECT_EQ(findSetting(readLayout(layouts(), layout), kBarcodeBox)->ord, 2);
 
@@ -354,12 +356,13 @@ TEST_F(LabelWindowTest, PrintedBarcodesScanBackToTheGoodsNumbers) {
     int codeLength;
     QStringList numbers;
     QStringList scanned;
+    bool asks = false;  // some numbers print without bars: the user goes on after the question
   } cases[] = {
       {1, 8, {"00001236", "96385074"}, {"00001236", "96385074"}},
       {2, 13, {"6901234567892", "4006381333931"}, {"4006381333931", "6901234567892"}},
       {0, 7, {"LM00123", "JP-0042"}, {"JP-0042", "LM00123"}},
-      {2, 13, {"6901234567891"}, {}},  // a wrong check digit prints no bars
-      {1, 7, {"0000123"}, {}},          // a number to be converted first
+      {2, 13, {"6901234567891"}, {}, true},  // a wrong check digit prints no bars
+      {1, 7, {"0000123"}, {}, true},          // a number to be converted first
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -375,8 +378,11 @@ TEST_F(LabelWindowTest, PrintedBarcodesScanBackToTheGoodsNumbers) {
     w.GoodsData = goods({"number", "name"}, rows);
     w.FormShow();
     QFile::remove(pdf);
+    messages.clear();
+    if (c.asks) messages.answer({true});
     w.PrintClick();
     ASSERT_TRUE(QFile::exists(pdf)) << n;
+    EXPECT_EQ(messages.texts().size(), c.asks ? 2 : 1) << n;  // the question, and where the file went
     const QString picture = dir.file(QStringLiteral("sheet%1").arg(n));
     EXPECT_EQ(scan(pdf, picture), c.scanned) << c.numbers.join(',').toStdString();
     const QString text = pdfText(pdf);
@@ -386,6 +392,58 @@ TEST_F(LabelWindowTest, PrintedBarcodesScanBackToTheGoodsNumbers) {
     if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath(QStringLiteral("labels-%1.png").arg(n)));
     ++n;
   }
+}
+
+// The shipped 70 x 36 mm sheet of lenses: every label scans to its goods number, a long Code 39
+// included, and says which lens it is; the preview names the item that does not fit.
+TEST_F(LabelWindowTest, TheShippedSheetOfLensesScansAndSaysWhichLens) {
+  for (const char* tool : {"pdftoppm", "zbarimg", "pdftotext"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  shipped.layouts().exec("UPDATE printset SET ifp = 'true' WHERE pname = ? AND setname = ? AND efname = 'number'",
+                         {layout, kLabelItems});  // 编号 as a 4th item
+  const QString pdf = dir.file("lenses.pdf");
+  {
+    db::Connection settings(shipped.settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
+  }
+  const QStringList numbers{"LM00123", "6901234567892", "JP-0042"};
+  const QStringList names{QStringLiteral("明视非球面树脂：1.56：加硬加膜：-0.25/-0.50"),
+                          QStringLiteral("优瞳渐进多焦：1.60：防蓝光膜：+1.75/+0.75"), QStringLiteral("视康月抛：38%：8.6：-3.00/-0.00")};
+  std::vector<QStringList> rows;
+  for (int i = 0; i < numbers.size(); ++i) rows.push_back({numbers[i], names[i], QStringLiteral("φ70"), "128"});
+  RecordingOutput out;
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.CodeLength = 7;
+  w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
+  w.FormShow();
+  EXPECT_EQ(w.BarcodeType->currentText(), "Code39");
+  w.PreviewClick();
+  ASSERT_EQ(out.jobs.size(), 1u);
+  // The preview's first page says what the labels leave out; the sheet follows.
+  const auto& pages = out.jobs[0].pages;
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_EQ(pages[0].items.size(), 1u);
+  EXPECT_EQ(pages[0].items[0].text, "以下项目超出标签，没有打印：编号");
+  for (const Element& e : pages[1].items) EXPECT_LE(e.y + e.h, 297 - 4 + 1e-6) << e.text.toStdString();
+
+  // Printed: no note page, every number scanned, every lens name whole in the text.
+  printing::setOutput(nullptr);
+  w.PrintClick();
+  ASSERT_TRUE(QFile::exists(pdf));
+  const QString picture = dir.file("lenses");
+  EXPECT_EQ(scan(pdf, picture), QStringList({"6901234567892", "JP-0042", "LM00123"}));
+  const QString text = pdfText(pdf);
+  EXPECT_FALSE(text.contains("超出标签"));
+  for (const QString& name : names) EXPECT_TRUE(text.contains(name)) << name.toStdString() << "\n" << text.toStdString();
+  const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+  if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath("labels-lenses.png"));
+  printing::setStore(store.get());
 }
 
 // For a look by eye: LUMORA_PICTURES=<folder> keeps the window's tabs and a one-goods sheet.
