@@ -656,9 +656,9 @@ TEST(FolderProgram, TheServersKeyIsOwnerOnlyAndNeverLeavesItsRoot) {
     made << QDir(root.path()).filePath("backup/" + snap.name);
     c->request("exchangebegin");
     QString everything;
-    for (const QString& box : {"CheckBox1", "RadioButton2", "CheckBox2", "RadioButton4", "CheckBox3", "RadioButton6",
+    for (const char* box : {"CheckBox1", "RadioButton2", "CheckBox2", "RadioButton4", "CheckBox3", "RadioButton6",
                                "CheckBox4", "RadioButton8", "CheckBox5", "RadioButton9", "CheckBox6", "RadioButton13"})
-      everything += box + "=true|";
+      everything += QString::fromLatin1(box) + "=true|";
     ASSERT_EQ(c->call("dcalldata", {everything + "edit1=|edit2=|edit3=|edit4="}), std::optional<QString>("true"));
     for (const auto& f : transport::listFiles(*c, "outtemp")) made << QDir(root.path()).filePath("outtemp/" + f.name);
     ASSERT_GT(made.size(), 5);

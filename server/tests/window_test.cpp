@@ -39,7 +39,7 @@ class ServerWindow : public ServerRoot {
     pinFonts();
     start(rows);
     window = std::make_unique<TFmain>(state, local(),
-                                      TFmain::ConnectionValues{started.address, started.adminUser, started.adminPassword});
+                                      TFmain::ConnectionValues{started.address, started.adminUser, started.adminPassword, {}});
     window->setQuitHook([this] { ++quits; });
     window->setNewAccountSetDialog([this] { return dialogResults; });
     window->setTrayAvailable(false);
