@@ -15,6 +15,11 @@ const QString kMode = QStringLiteral("ljfs");
 const QString kPort = QStringLiteral("port");
 const QString kBinPath = QStringLiteral("binpath");
 const QString kFloppy = QStringLiteral("floppy");
+const QString kPlain = QStringLiteral("plain");
+
+QString fingerprintKey(const QString& address, quint16 port) {
+  return QStringLiteral("fingerprints/%1:%2").arg(address.trimmed().toLower()).arg(port);
+}
 
 QString readOrStart(QSettings& ini, const QString& key, const QString& start) {
   const QString value = ini.value(key).toString();
@@ -54,6 +59,18 @@ void ClientIni::writeBinPath(const QString& folder) {
 
 QString ClientIni::removableDiskFolder() const {
   return QSettings(path_, QSettings::IniFormat).value(kFloppy).toString().trimmed();
+}
+
+QString ClientIni::recordedFingerprint(const QString& address, quint16 port) const {
+  return QSettings(path_, QSettings::IniFormat).value(fingerprintKey(address, port)).toString().trimmed();
+}
+
+void ClientIni::recordFingerprint(const QString& address, quint16 port, const QString& fingerprint) {
+  QSettings(path_, QSettings::IniFormat).setValue(fingerprintKey(address, port), fingerprint);
+}
+
+bool ClientIni::plainConnection() const {
+  return QSettings(path_, QSettings::IniFormat).value(kPlain).toString().trimmed() == QLatin1String("true");
 }
 
 }  // namespace client

@@ -1,6 +1,7 @@
 // The workstation's own settings file, <root>/Qarn.ini, standing in for the registry key of the
-// server address: ipaddress, host, ljfs, binpath and the port of the server, and the removable
-// disk's folder.
+// server address: ipaddress, host, ljfs, binpath and the port of the server, the removable disk's
+// folder, the certificate fingerprints of the servers met (group fingerprints, by "address:port")
+// and whether to connect without encryption (plain).
 #pragma once
 
 #include <QString>
@@ -30,6 +31,13 @@ class ClientIni {
   // The folder where a removable disk is mounted ("floppy"); empty when there is none. Archives
   // inside it are written in volumes.
   QString removableDiskFolder() const;
+
+  // The fingerprint of the certificate the server at address and port showed when this workstation
+  // first met it (or when the operator accepted a new one); empty for a server not met yet.
+  QString recordedFingerprint(const QString& address, quint16 port) const;
+  void recordFingerprint(const QString& address, quint16 port, const QString& fingerprint);
+  // plain=true: connect without TLS, for a server set to allow it; off unless set.
+  bool plainConnection() const;
 
  private:
   QString path_;

@@ -5,6 +5,7 @@
 #include "client/session/tdata.h"
 
 #include "common/fonts.h"
+#include "platform/transport/tls.h"
 #include "platform/ui/messages.h"
 
 #include <QGroupBox>
@@ -29,6 +30,28 @@ std::pair<QString, quint16> serverAddressAndPort(const QString& text, quint16 po
   if (!ok || n == 0 || n > 65535) return {text, port};
   return {text.left(colon), quint16(n)};
 }
+
+QString serverKey(const QString& address, quint16 port) { return address.toLower() + QLatin1Char(':') + QString::number(port); }
+
+QString newServerMessage(const QString& address, quint16 port, const QString& fingerprint) {
+  return QStringLiteral("已记录新的服务器：%1（端口%2）。\n证书指纹：%3\n"
+                        "请与服务器启动时和服务器窗口中显示的证书指纹核对，不一致时请勿登录，并通知系统管理员。")
+      .arg(address)
+      .arg(port)
+      .arg(transport::shortFingerprint(fingerprint));
+}
+
+QString changedMessage(const QString& address, quint16 port, const QString& recorded, const QString& presented) {
+  return QStringLiteral("服务器%1（端口%2）的证书与本机记录的不同，已拒绝连接，没有发送任何数据。\n"
+                        "本机记录的证书指纹：%3\n服务器现在的证书指纹：%4\n"
+                        "如确认服务器已更换证书，请在“新证书指纹”中输入服务器启动时或服务器窗口中显示的证书指纹，再按确定。")
+      .arg(address)
+      .arg(port)
+      .arg(transport::shortFingerprint(recorded), transport::shortFingerprint(presented));
+}
+
+const QString kFingerprintMismatch =
+    QStringLiteral("输入的证书指纹与服务器现在的证书不符，请核对服务器显示的证书指纹后重新输入。");
 
 }  // namespace
 
@@ -57,6 +80,13 @@ TFdatapathset::TFdatapathset(QWidget* parent) : QDialog(parent) {
   Edit2 = new QLineEdit(group);
   Edit2->setGeometry(130, 106, 170, 22);
 
+  Label3 = new QLabel(QStringLiteral("新证书指纹"), this);
+  Label3->setGeometry(42, 156, 96, 20);
+  Edit3 = new QLineEdit(this);
+  Edit3->setGeometry(140, 154, 187, 22);
+  Label3->hide();
+  Edit3->hide();
+
   SpeedButton7 = new QPushButton(QStringLiteral("确定(&O)"), this);
   SpeedButton1 = new QPushButton(QStringLiteral("取消(&C)"), this);
   SpeedButton7->setGeometry(170, 158, 75, 24);
@@ -67,6 +97,7 @@ TFdatapathset::TFdatapathset(QWidget* parent) : QDialog(parent) {
   }
   Edit1->installEventFilter(this);
   Edit2->installEventFilter(this);
+  Edit3->installEventFilter(this);
   connect(RadioButton1, &QRadioButton::clicked, this, &TFdatapathset::RadioButton1Click);
   connect(RadioButton2, &QRadioButton::clicked, this, &TFdatapathset::RadioButton2Click);
   connect(SpeedButton7, &QPushButton::clicked, this, &TFdatapathset::SpeedButton7Click);
@@ -105,14 +136,49 @@ void TFdatapathset::RadioButton2Click() {
   Edit2->setFocus();
 }
 
+void TFdatapathset::showFingerprintPrompt() {
+  if (Edit3->isVisible()) return;
+  setFixedSize(337, 221);
+  SpeedButton7->move(SpeedButton7->x(), 188);
+  SpeedButton1->move(SpeedButton1->x(), 188);
+  Label3->show();
+  Edit3->show();
+}
+
 void TFdatapathset::SpeedButton7Click() {
   const bool ip = RadioButton1->isChecked();
   QLineEdit* edit = ip ? Edit1 : Edit2;
   bool open = false;
   const auto [address, port] = serverAddressAndPort(edit->text().trimmed(), Port);
+  client::ClientIni ini(Root);
+  transport::ClientTrust trust;
+  trust.plain = ini.plainConnection();
+  trust.pinnedFingerprint = ini.recordedFingerprint(address, port);
+  // The operator accepts a changed certificate by typing the short fingerprint the server shows.
+  const QString typed = transport::normalizedFingerprint(Edit3->text());
+  const bool accepting = Edit3->isVisible() && !typed.isEmpty() && refusedServer_ == serverKey(address, port);
+  if (accepting) {
+    if (typed != transport::normalizedFingerprint(transport::shortFingerprint(refusedFingerprint_))) {
+      ui::information(kFingerprintMismatch, this);
+      Edit3->setFocus();
+      Edit3->selectAll();
+      return;
+    }
+    trust.pinnedFingerprint = refusedFingerprint_;
+  }
+  ::data->SocketConnection1.setTrust(trust);
   try {
     ::data->connectTo(address, port);
     open = ::data->SocketConnection1.isConnected();
+  } catch (const transport::CertificateChangedError& e) {
+    // Maybe an impostor: nothing went to it, and the address message would mislead.
+    refusedFingerprint_ = e.presented();
+    refusedServer_ = serverKey(address, port);
+    showFingerprintPrompt();
+    Edit3->clear();
+    ui::information(changedMessage(address, port, e.recorded(), e.presented()), this);
+    Edit3->setFocus();
+    return;
   } catch (const std::exception&) {
     open = false;
   }
@@ -124,6 +190,12 @@ void TFdatapathset::SpeedButton7Click() {
                     this);
     edit->setFocus();
     return;
+  }
+  const QString fingerprint = ::data->SocketConnection1.serverFingerprint();
+  if (!fingerprint.isEmpty() && !::data->SocketConnection1.systemTrusted() &&
+      fingerprint != ini.recordedFingerprint(address, port)) {
+    ini.recordFingerprint(address, port, fingerprint);
+    if (!accepting) ui::information(newServerMessage(address, port, fingerprint), this);
   }
   if (ip)
     IpAddress = address;

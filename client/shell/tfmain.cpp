@@ -507,6 +507,7 @@ void TFmain::FormShow() {
       window->HostName = address.hostName;
       window->ConnectMode = address.connectMode;
       window->Port = address.port;
+      window->Root = root();
       window->exec();
       if (client::programEnding()) return;
       if (!window->Confirmed) {

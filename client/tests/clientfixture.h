@@ -149,8 +149,11 @@ class ClientTest : public ::testing::Test {
       return s;
     });
     server->start();
-    QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
-    ini.setValue("port", QString::number(server->port()));
+    QSettings(client::ClientIni(root.path()).path(), QSettings::IniFormat).setValue("port", QString::number(server->port()));
+    // The workstation has met this server before: its certificate is on record.
+    client::ClientIni known(root.path());
+    for (const QString& address : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")})
+      known.recordFingerprint(address, server->port(), server->fingerprint());
   }
   void makeClient() {
     module = std::make_unique<Tdata>();

@@ -67,6 +67,12 @@ class MainRoadTest : public ClientTest {
       QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
       ini.setValue("port", QString::number(program->port()));
     }
+    {
+      // The workstation has met this server before: its certificate is on record.
+      transport::ClientConnection probe;
+      probe.connectTo("127.0.0.1", program->port());
+      client::ClientIni(root.path()).recordFingerprint("127.0.0.1", program->port(), probe.serverFingerprint());
+    }
     // This workstation prints into a PDF file.
     db::Connection local(QDir(dataDir).filePath("systemset.db"));
     db::Transaction t(local);

@@ -3,6 +3,7 @@
 
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfdatapathset.h"
+#include "platform/transport/tls.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -219,6 +220,71 @@ TEST_F(ClientTest, TheServerIsReachedByItsDomainName) {
 
 // A server on another port than the workstation's: the address typed as address:port reaches it, and
 // the port is kept for the next start; a plain address keeps the port of the settings.
+// The first connection to a server records its certificate's fingerprint and tells the user the
+// short form to compare with the one the server shows.
+TEST_F(ClientTest, AFirstContactRecordsTheServersFingerprintAndTellsTheUser) {
+  startServer();
+  QSettings(client::ClientIni(root.path()).path(), QSettings::IniFormat).remove("fingerprints");
+  makeClient();
+  startUpAsSuperUser();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(main->UserName, "超级用户");
+  const QString brief = transport::shortFingerprint(server->fingerprint());
+  ASSERT_EQ(messages->texts().size(), 1) << messages->texts().join(" / ").toStdString();
+  EXPECT_TRUE(messages->texts()[0].startsWith("已记录新的服务器：127.0.0.1（端口" + QString::number(server->port()) + "）。"))
+      << messages->texts()[0].toStdString();
+  EXPECT_TRUE(messages->texts()[0].contains("证书指纹：" + brief)) << messages->texts()[0].toStdString();
+  EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), server->fingerprint());
+}
+
+// A server that shows another certificate than the one on record may be an impostor: nothing goes
+// to it, the user is told both fingerprints, and only typing the short one the server shows (in any
+// case, with or without its dashes) accepts it.
+TEST_F(ClientTest, AServerWithAnotherCertificateIsRefusedUntilTheOperatorTypesItsFingerprint) {
+  startServer();
+  const transport::PemPair earlier = transport::makeSelfSignedPem("earlier");
+  const QString recorded =
+      transport::certificateFingerprint(transport::identityFromPem(earlier.certificate, earlier.key).certificate);
+  client::ClientIni(root.path()).recordFingerprint("127.0.0.1", server->port(), recorded);
+  const QString brief = transport::shortFingerprint(server->fingerprint());
+  const QString changed = QStringLiteral("服务器127.0.0.1（端口%1）的证书与本机记录的不同，已拒绝连接，没有发送任何数据。\n"
+                                         "本机记录的证书指纹：%2\n服务器现在的证书指纹：%3\n"
+                                         "如确认服务器已更换证书，请在“新证书指纹”中输入服务器启动时或服务器窗口中显示的证书指纹，再按确定。")
+                              .arg(server->port())
+                              .arg(transport::shortFingerprint(recorded), brief);
+  const QString mismatch = QStringLiteral("输入的证书指纹与服务器现在的证书不符，请核对服务器显示的证书指纹后重新输入。");
+  makeClient();
+  script.then([&](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Edit3->isVisible());
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList{changed});
+    EXPECT_FALSE(module->SocketConnection1.isConnected());
+    ASSERT_TRUE(d->Edit3->isVisible());
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      d->grab().save(QDir(dir).filePath("address-fingerprint.png"));
+    // Not the server's: refused again, nothing recorded.
+    QTest::keyClicks(d->Edit3, "0000-1111-2222-3333-4444");
+    QTest::keyClick(d->Edit3, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList({changed, mismatch}));
+    EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), recorded);
+    d->Edit3->clear();
+    QTest::keyClicks(d->Edit3, brief.toLower().remove('-'));
+    QTest::keyClick(d->Edit3, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(messages->texts(), QStringList({changed, mismatch}));
+  EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), server->fingerprint());
+}
+
 TEST_F(ClientTest, TheAddressFieldTakesAnAddressWithItsPort) {
   startServer();
   const QString serverPort = QString::number(server->port());

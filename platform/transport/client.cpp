@@ -1,29 +1,247 @@
 #include "client.h"
 
+#include "tls.h"
+
 #include <QCborArray>
 #include <QCborStreamReader>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QSocketNotifier>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
-
-#include <poll.h>
-#include <sys/socket.h>
+#include <QThread>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <utility>
 
 namespace transport {
 
+namespace {
+
+constexpr int kWaitSliceMs = 30;
+
+// One frame off the wire. Its fields beside the rows are stepped over on the I/O thread where the
+// frame allows it, so the caller learns whose it is without decoding the rows; the rows are decoded
+// on the caller's thread, so that their values live in its heap.
+struct Frame {
+  QCborMap part;  // when stepped
+  bool stepped = false;
+  QByteArray body;
+  QString lost;  // set when the connection failed
+};
+
+// Between the caller's thread and the I/O thread: frames in, a few ahead at most, so that a slow
+// caller holds the server back instead of piling the result up in memory; bytes out (requests, a
+// cancel) handed to the I/O thread, also while it waits for room.
+class Channel {
+ public:
+  enum class Push { Done, Stopped, Write };
+
+  void post(const QByteArray& bytes) {
+    std::lock_guard lock(m_);
+    outbox_ += bytes;
+    room_.notify_all();
+  }
+  // False when nothing came within waitMs (below 0: waits without end).
+  bool pop(Frame* out, qint64 waitMs) {
+    std::unique_lock lock(m_);
+    auto ready = [&] { return !items_.empty(); };
+    if (waitMs < 0)
+      ready_.wait(lock, ready);
+    else if (!ready_.wait_for(lock, std::chrono::milliseconds(waitMs), ready))
+      return false;
+    *out = std::move(items_.front());
+    items_.pop_front();
+    room_.notify_one();
+    return true;
+  }
+  void stop() {
+    std::lock_guard lock(m_);
+    stopped_ = true;
+    room_.notify_all();
+  }
+  // The I/O thread's side: waits for room; bytes posted meanwhile come out in *outgoing, and then
+  // the frame may still wait (Write: write them, then push again).
+  Push push(Frame& frame, QByteArray* outgoing) {
+    std::unique_lock lock(m_);
+    room_.wait(lock, [&] { return stopped_ || items_.size() < kAhead || !outbox_.isEmpty(); });
+    if (stopped_) return Push::Stopped;
+    if (!outbox_.isEmpty()) {
+      *outgoing = std::exchange(outbox_, {});
+      if (items_.size() >= kAhead) return Push::Write;
+    }
+    items_.push_back(std::move(frame));
+    ready_.notify_one();
+    return Push::Done;
+  }
+  QByteArray takeOutbox() {
+    std::lock_guard lock(m_);
+    return std::exchange(outbox_, {});
+  }
+
+ private:
+  static constexpr size_t kAhead = 8;
+  std::mutex m_;
+  std::condition_variable ready_, room_;
+  std::deque<Frame> items_;
+  QByteArray outbox_;
+  bool stopped_ = false;
+};
+
+// What opening the connection came to.
+struct Opened {
+  QString error;  // empty on success
+  bool changed = false;
+  QString fingerprint;
+  bool systemTrusted = false;
+};
+
+// Lives on the connection's I/O thread and owns its socket there: nothing else touches the socket,
+// as neither a QSslSocket nor an OpenSSL session may be used from two threads.
+class Link : public QObject {
+ public:
+  Link(std::shared_ptr<Channel> channel, std::shared_ptr<std::atomic<bool>> connected, qint64 maxFrameBytes)
+      : channel_(std::move(channel)), connected_(std::move(connected)), reader_(maxFrameBytes) {}
+  ~Link() override {
+    if (!socket_) return;
+    socket_->disconnect(this);
+    socket_->abort();
+  }
+
+  // Blocking, on the I/O thread: connects, shakes hands and checks the certificate.
+  Opened open(const QString& host, quint16 port, int timeoutMs, const ClientTrust& trust) {
+    Opened o;
+    QElapsedTimer clock;
+    clock.start();
+    auto noAnswer = [&] { return QStringLiteral("no answer within %1 ms").arg(timeoutMs); };
+    if (trust.plain) {
+      socket_ = new QTcpSocket(this);
+      socket_->connectToHost(host, port);
+      if (!socket_->waitForConnected(timeoutMs)) {
+        o.error = socket_->error() == QAbstractSocket::SocketTimeoutError ? noAnswer() : socket_->errorString();
+        return o;
+      }
+    } else {
+      auto* tls = new QSslSocket(this);
+      socket_ = tls;
+      QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+      config.setProtocol(QSsl::TlsV1_2OrLater);
+      config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+      tls->setSslConfiguration(config);
+      bool vouched = true;
+      connect(tls, &QSslSocket::sslErrors, this, [&, tls](const QList<QSslError>&) {
+        vouched = false;
+        o.fingerprint = certificateFingerprint(tls->peerCertificate());
+        if (trust.pinnedFingerprint.isEmpty() || o.fingerprint == trust.pinnedFingerprint)
+          tls->ignoreSslErrors();
+        else
+          o.changed = true;
+      });
+      tls->connectToHostEncrypted(host, port);
+      const bool connected = tls->waitForConnected(timeoutMs);
+      const bool encrypted = connected && tls->waitForEncrypted(int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
+      disconnect(tls, &QSslSocket::sslErrors, this, nullptr);
+      if (!encrypted) {
+        if (o.changed)
+          o.error = QStringLiteral("the server's certificate is not the one recorded for it");
+        else if (tls->error() == QAbstractSocket::SocketTimeoutError)
+          o.error = noAnswer();
+        else
+          o.error = connected ? QStringLiteral("no TLS: %1").arg(tls->errorString()) : tls->errorString();
+        tls->abort();
+        return o;
+      }
+      o.fingerprint = certificateFingerprint(tls->peerCertificate());
+      o.systemTrusted = vouched;
+    }
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    connect(socket_, &QTcpSocket::readyRead, this, &Link::onReadyRead);
+    // What came before the close is delivered before the loss.
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+      onReadyRead();
+      fail(QStringLiteral("closed by the server"));
+    });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+      onReadyRead();
+      fail(e == QAbstractSocket::RemoteHostClosedError ? QStringLiteral("closed by the server") : socket_->errorString());
+    });
+    connected_->store(true);
+    if (socket_->bytesAvailable() > 0) onReadyRead();
+    return o;
+  }
+
+  // Queued by the caller after each post.
+  void flushOutbox() {
+    const QByteArray out = channel_->takeOutbox();
+    if (!out.isEmpty()) writeOut(out);
+  }
+
+ private:
+  void onReadyRead() {
+    // Writing while a frame waits for room may decrypt and signal again: the outer loop reads on.
+    if (reading_) return;
+    reading_ = true;
+    while (!failed_ && !stopped_ && socket_->bytesAvailable() > 0) {
+      reader_.append(socket_->readAll());
+      for (;;) {
+        QByteArray body;
+        const FrameReader::Status status = reader_.nextBody(&body);
+        if (status == FrameReader::Status::TooLarge) {
+          reading_ = false;
+          return fail(QStringLiteral("answer over the frame size limit"));
+        }
+        if (status != FrameReader::Status::Message) break;
+        Frame f;
+        f.stepped = fieldsBesideRows(body, &f.part);
+        f.body = std::move(body);
+        if (!deliver(f)) break;
+      }
+    }
+    reading_ = false;
+  }
+
+  bool deliver(Frame& f) {
+    for (;;) {
+      QByteArray out;
+      const Channel::Push r = channel_->push(f, &out);
+      if (!out.isEmpty()) writeOut(out);
+      if (r == Channel::Push::Write) continue;
+      if (r == Channel::Push::Stopped) stopped_ = true;
+      return r == Channel::Push::Done;
+    }
+  }
+
+  void writeOut(const QByteArray& bytes) {
+    if (failed_ || !socket_) return;
+    if (socket_->write(bytes) != bytes.size()) return fail(socket_->errorString());
+    socket_->flush();
+  }
+
+  void fail(const QString& why) {
+    if (failed_) return;
+    failed_ = true;
+    connected_->store(false);
+    Frame f;
+    f.lost = why;
+    deliver(f);
+  }
+
+  std::shared_ptr<Channel> channel_;
+  std::shared_ptr<std::atomic<bool>> connected_;
+  FrameReader reader_;
+  QTcpSocket* socket_ = nullptr;
+  bool failed_ = false;
+  bool stopped_ = false;
+  bool reading_ = false;
+};
+
+}  // namespace
+
 struct ClientConnection::Impl {
-  QTcpSocket socket;
-  FrameReader reader{kDefaultMaxFrameBytes};
   qint64 maxFrameBytes = kDefaultMaxFrameBytes;
   qint64 nextId = 0;
   QString peer;
@@ -31,8 +249,16 @@ struct ClientConnection::Impl {
   std::function<bool()> waiting;
   bool cancelled = false;
   bool busy = false;
+  ClientTrust trust;
+  QString fingerprint;
+  bool systemTrusted = false;
+  // The open connection: its I/O thread, the socket's owner there, and the way to it.
+  QThread* thread = nullptr;
+  Link* link = nullptr;
+  std::shared_ptr<Channel> channel;
+  std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(false);
 
-  static constexpr int kWaitSliceMs = 30;
+  ~Impl() { shut(); }
 
   // Marks the connection busy for one request; a second one asked meanwhile (from a waiting
   // function's events) would read another's answer, so it is refused.
@@ -51,28 +277,47 @@ struct ClientConnection::Impl {
     Impl* d_;
   };
 
-  // The socket object's read notifiers held off while the reading thread owns the descriptor: a
-  // waiting function that dispatches events would otherwise let the object read frames away from the
-  // thread (the glib event dispatcher runs socket notifiers even under ExcludeSocketNotifiers).
-  class ReadNotifiersOff {
-   public:
-    explicit ReadNotifiersOff(QTcpSocket& socket) {
-      for (QSocketNotifier* n : socket.findChildren<QSocketNotifier*>())
-        if (n->type() == QSocketNotifier::Read && n->isEnabled()) {
-          n->setEnabled(false);
-          off_.append(n);
-        }
-    }
-    ~ReadNotifiersOff() {
-      for (const QPointer<QSocketNotifier>& n : off_)
-        if (n) n->setEnabled(true);
-    }
-    ReadNotifiersOff(const ReadNotifiersOff&) = delete;
-    ReadNotifiersOff& operator=(const ReadNotifiersOff&) = delete;
+  bool isConnected() const { return link && connected->load(); }
 
-   private:
-    QList<QPointer<QSocketNotifier>> off_;
-  };
+  void openLink(const QString& host, quint16 port, int timeoutMs) {
+    channel = std::make_shared<Channel>();
+    connected = std::make_shared<std::atomic<bool>>(false);
+    thread = new QThread;
+    thread->setObjectName(QStringLiteral("transport-client"));
+    link = new Link(channel, connected, maxFrameBytes);
+    link->moveToThread(thread);
+    thread->start();
+    Opened o;
+    Link* l = link;
+    const ClientTrust t = trust;
+    QMetaObject::invokeMethod(l, [&o, l, host, port, timeoutMs, t] { o = l->open(host, port, timeoutMs, t); },
+                              Qt::BlockingQueuedConnection);
+    if (o.error.isEmpty()) {
+      fingerprint = o.fingerprint;
+      systemTrusted = o.systemTrusted;
+      return;
+    }
+    shut();
+    const QString message = QStringLiteral("cannot connect to %1: %2").arg(peer, o.error);
+    if (o.changed) throw CertificateChangedError(message, trust.pinnedFingerprint, o.fingerprint);
+    throw ConnectRefusedError(message);
+  }
+
+  // Ends the I/O thread; its socket closes there.
+  void shut() {
+    if (!thread) return;
+    channel->stop();  // a frame waiting for room gives up
+    Link* l = link;
+    QMetaObject::invokeMethod(l, [l] { delete l; }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    delete thread;
+    thread = nullptr;
+    link = nullptr;
+    connected->store(false);
+    fingerprint.clear();
+    systemTrusted = false;
+  }
 
   // Asks the waiting function; true once the caller has given up.
   bool ask() {
@@ -80,53 +325,35 @@ struct ClientConnection::Impl {
     return cancelled;
   }
 
-  // Waits until the socket has something to read; false when it never will. With a waiting function
-  // the wait is cut into slices, each followed by ask(); a request that is not "open" is never
-  // stopped halfway, so its answer is still awaited.
-  bool waitReadable() {
-    if (!waiting) return socket.waitForReadyRead(-1) || socket.bytesAvailable() > 0;
-    for (;;) {
-      if (socket.waitForReadyRead(kWaitSliceMs) || socket.bytesAvailable() > 0) return true;
-      if (socket.state() != QAbstractSocket::ConnectedState || socket.error() != QAbstractSocket::SocketTimeoutError)
-        return false;
-      ask();
-    }
-  }
-
   [[noreturn]] void lost(const QString& why) {
-    socket.abort();
-    reader = FrameReader(maxFrameBytes);
+    shut();
     throw ConnectionLostError(QStringLiteral("connection to %1 lost: %2").arg(peer, why));
   }
 
-  void write(const QByteArray& bytes) {
-    if (socket.state() != QAbstractSocket::ConnectedState) lost(QStringLiteral("not connected"));
-    if (socket.write(bytes) != bytes.size()) lost(socket.errorString());
+  // Hands bytes to the I/O thread, which writes them when it next runs.
+  void post(const QByteArray& bytes) {
+    if (!isConnected()) lost(QStringLiteral("not connected"));
+    channel->post(bytes);
+    QMetaObject::invokeMethod(link, &Link::flushOutbox, Qt::QueuedConnection);
     sinceSent.start();
-    while (socket.bytesToWrite() > 0)
-      if (!socket.waitForBytesWritten(-1)) lost(socket.errorString());
   }
 
-  // The next frame's body; the decoding is the caller's.
-  QByteArray readBody() {
-    for (;;) {
-      QByteArray body;
-      switch (reader.nextBody(&body)) {
-        case FrameReader::Status::Message:
-          return body;
-        case FrameReader::Status::TooLarge:
-          lost(QStringLiteral("answer over the frame size limit"));
-        case FrameReader::Status::NotAMap:
-        case FrameReader::Status::NeedMore:
-          break;
-      }
-      if (socket.bytesAvailable() == 0) {
-        if (socket.state() != QAbstractSocket::ConnectedState) lost(QStringLiteral("closed by the server"));
-        // Waits in the socket; events are dispatched only by a waiting function.
-        if (!waitReadable()) lost(socket.errorString());
-      }
-      reader.append(socket.readAll());
-    }
+  // The next frame. With a waiting function the wait is cut into slices, each followed by ask(); a
+  // request that is not "open" is never stopped halfway, so its answer is still awaited.
+  Frame next() {
+    Frame f;
+    while (!channel->pop(&f, waiting ? kWaitSliceMs : -1)) ask();
+    if (!f.lost.isEmpty()) lost(f.lost);
+    return f;
+  }
+
+  // The frame's fields; rows, when asked for, decoded into *rows.
+  QCborMap fieldsOf(const Frame& f, QList<QVariantList>* rows) {
+    QCborMap part;
+    if (f.stepped && !rows) return f.part;
+    QList<QVariantList> ignored;
+    if (!decodeRowsMessage(f.body, &part, rows ? rows : &ignored)) lost(QStringLiteral("answer is not a CBOR map"));
+    return part;
   }
 
   // What a reply's first frame says about how the exchange goes on; throws for an error reply.
@@ -153,7 +380,7 @@ struct ClientConnection::Impl {
     QCborMap message = fields;
     message.insert(QStringLiteral("id"), id);
     message.insert(QStringLiteral("op"), op);
-    write(encodeFrame(message));
+    post(encodeFrame(message));
     return id;
   }
 
@@ -166,13 +393,14 @@ struct ClientConnection::Impl {
     QCborArray joined;
     bool first = true;
     for (;;) {
-      const QByteArray body = readBody();
-      QCborStreamReader stream(body);
+      const Frame f = next();
+      if (f.stepped && f.part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // an answer nobody waits for
+      QCborStreamReader stream(f.body);
       const QCborValue value = QCborValue::fromCbor(stream);
-      if (stream.lastError() != QCborError::NoError || stream.currentOffset() != body.size() || !value.isMap())
+      if (stream.lastError() != QCborError::NoError || stream.currentOffset() != f.body.size() || !value.isMap())
         lost(QStringLiteral("answer is not a CBOR map"));
       const QCborMap part = value.toMap();
-      if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours: an answer nobody waits for
+      if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;
       const bool more = takeReply(reply, first, part);
       for (const QCborValue& r : part.value(QStringLiteral("rows")).toArray()) joined.append(r);
       if (!more) break;
@@ -181,28 +409,14 @@ struct ClientConnection::Impl {
     return reply;
   }
 
-  // The same for a request answered with rows: a reading thread takes the frames off the socket and
-  // decodes their rows while this thread hands the rows already decoded to rows, so that a caller
-  // filling a window from them works beside the reading instead of after it. Nothing else reads the
-  // socket meanwhile (its read notifiers are held off for a waiting function's events), and the
-  // thread has ended before this returns or throws.
+  // The same for a request answered with rows: the I/O thread takes the frames off the socket a few
+  // ahead while this thread decodes the rows of each and hands them to rows, so that a caller
+  // filling a window from them works beside the reading instead of after it. Frames of the request
+  // left behind (rows threw) are passed over by the next request.
   void exchangeRows(const QString& op, const QCborMap& fields,
                     const std::function<void(const QCborMap& first, QList<QVariantList>&& part, bool last)>& rows) {
     const Busy busy(this);
     const qint64 id = send(op, fields);
-    reader.append(socket.readAll());  // what the socket object holds already; the rest is still in the kernel
-    const ReadNotifiersOff quiet(socket);
-    FrameQueue queue;
-    std::thread thread([this, id, &queue] { readFrames(id, queue); });
-    auto finish = [&] {
-      queue.stop();
-      if (thread.joinable()) thread.join();
-    };
-    struct Finish {
-      std::function<void()> f;
-      ~Finish() { f(); }
-    } atEnd{finish};
-
     QCborMap reply;
     bool first = true;
     // Once the caller gives up, a "cancel" goes out and the rest of the reply is passed over.
@@ -215,191 +429,65 @@ struct ClientConnection::Impl {
     };
     for (;;) {
       if (waiting && !cancel && asked.hasExpired(kWaitSliceMs)) askNow();
-      Decoded next;
-      while (!queue.pop(&next, waiting && !cancel ? qMax<qint64>(0, kWaitSliceMs - asked.elapsed()) : -1)) askNow();
-      if (!next.lost.isEmpty()) {
-        finish();  // the thread is done with the reader before lost() resets it
-        lost(next.lost);
-      }
-      if (next.part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours
+      Frame f;
+      while (!channel->pop(&f, waiting && !cancel ? qMax<qint64>(0, kWaitSliceMs - asked.elapsed()) : -1)) askNow();
+      if (!f.lost.isEmpty()) lost(f.lost);
+      QList<QVariantList> batch;
+      const QCborMap part = fieldsOf(f, f.stepped ? nullptr : &batch);
+      if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours
       if (cancel) {
-        if (!next.part.value(QStringLiteral("ok")).isTrue() || !next.part.value(QStringLiteral("more")).isTrue()) break;
+        if (!part.value(QStringLiteral("ok")).isTrue() || !part.value(QStringLiteral("more")).isTrue()) break;
         continue;
       }
-      if (!next.body.isEmpty()) {
-        QCborMap fields;
-        if (!decodeRowsMessage(next.body, &fields, &next.rows)) {
-          finish();
-          lost(QStringLiteral("answer is not a CBOR map"));
-        }
-      }
-      const bool more = takeReply(reply, first, next.part);
-      rows(reply, std::move(next.rows), !more);
+      if (f.stepped) fieldsOf(f, &batch);
+      const bool more = takeReply(reply, first, part);
+      rows(reply, std::move(batch), !more);
       if (!more) break;
     }
     if (!cancel) return;
-    finish();
     // The cancel's own answer ("cancelled" or, from a server that does not know it, an error) ends it.
     for (;;) {
-      const QByteArray body = readBody();
-      QCborMap part;
-      QList<QVariantList> ignored;
-      if (!decodeRowsMessage(body, &part, &ignored)) lost(QStringLiteral("answer is not a CBOR map"));
-      if (part.value(QStringLiteral("id")) == QCborValue(*cancel)) break;
+      Frame f;
+      channel->pop(&f, -1);
+      if (!f.lost.isEmpty()) lost(f.lost);
+      if (fieldsOf(f, nullptr).value(QStringLiteral("id")) == QCborValue(*cancel)) break;
     }
     throw CancelledError(QStringLiteral("the request was cancelled"));
   }
 
-  // Sends "cancel" for request id straight on the descriptor: the socket object must not read, or
-  // wait, while the reading thread takes the frames. A failure is left to the reading thread.
+  // "cancel" for request id, handed to the I/O thread while it takes the frames. A failure is left
+  // to the frames' side.
   qint64 sendCancel(qint64 id) {
     const qint64 cancelId = ++nextId;
     QCborMap message;
     message.insert(QStringLiteral("id"), cancelId);
     message.insert(QStringLiteral("op"), QStringLiteral("cancel"));
     message.insert(QStringLiteral("request"), id);
-    const QByteArray frame = encodeFrame(message);
-    const int fd = int(socket.socketDescriptor());
-    qsizetype at = 0;
-    while (fd >= 0 && at < frame.size()) {
-      const ssize_t n = ::send(fd, frame.constData() + at, size_t(frame.size() - at), MSG_NOSIGNAL);
-      if (n > 0) {
-        at += n;
-      } else if (n < 0 && errno == EINTR) {
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-      } else {
-        break;
-      }
-    }
+    channel->post(encodeFrame(message));
+    QMetaObject::invokeMethod(link, &Link::flushOutbox, Qt::QueuedConnection);
     sinceSent.start();
     return cancelId;
-  }
-
-  struct Decoded {
-    QCborMap part;
-    QList<QVariantList> rows;
-    QByteArray body;  // when set, the rows are still in it: the caller's thread decodes them
-    QString lost;  // set when the connection failed
-  };
-
-  // Decoded frames from the reading thread, a few ahead at most, so that a slow caller holds the
-  // server back instead of piling the result up in memory.
-  class FrameQueue {
-   public:
-    bool push(Decoded&& d) {
-      std::unique_lock lock(m_);
-      room_.wait(lock, [&] { return stopped_ || items_.size() < kAhead; });
-      if (stopped_) return false;
-      items_.push_back(std::move(d));
-      ready_.notify_one();
-      return true;
-    }
-    // False when nothing came within waitMs (below 0: waits without end).
-    bool pop(Decoded* out, qint64 waitMs) {
-      std::unique_lock lock(m_);
-      auto ready = [&] { return !items_.empty(); };
-      if (waitMs < 0)
-        ready_.wait(lock, ready);
-      else if (!ready_.wait_for(lock, std::chrono::milliseconds(waitMs), ready))
-        return false;
-      *out = std::move(items_.front());
-      items_.pop_front();
-      room_.notify_one();
-      return true;
-    }
-    void stop() {
-      std::lock_guard lock(m_);
-      stopped_ = true;
-      room_.notify_all();
-    }
-    bool stopped() {
-      std::lock_guard lock(m_);
-      return stopped_;
-    }
-
-   private:
-    static constexpr size_t kAhead = 8;
-    std::mutex m_;
-    std::condition_variable ready_, room_;
-    std::deque<Decoded> items_;
-    bool stopped_ = false;
-  };
-
-  // The reading thread: frames until the last one of request id (or an error reply), straight
-  // from the socket's descriptor.
-  void readFrames(qint64 id, FrameQueue& queue) {
-    const int fd = int(socket.socketDescriptor());
-    QByteArray chunk;
-    auto fail = [&](const QString& why) { queue.push(Decoded{{}, {}, {}, why}); };
-    for (;;) {
-      QByteArray body;
-      switch (reader.nextBody(&body)) {
-        case FrameReader::Status::Message: {
-          Decoded d;
-          if (fieldsBesideRows(body, &d.part))
-            d.body = std::move(body);
-          else if (!decodeRowsMessage(body, &d.part, &d.rows))
-            return fail(QStringLiteral("answer is not a CBOR map"));
-          const bool ours = d.part.value(QStringLiteral("id")) == QCborValue(id);
-          const bool done = ours && (!d.part.value(QStringLiteral("ok")).isTrue() ||
-                                     !d.part.value(QStringLiteral("more")).isTrue());
-          if (!queue.push(std::move(d)) || done) return;
-          continue;
-        }
-        case FrameReader::Status::TooLarge:
-          return fail(QStringLiteral("answer over the frame size limit"));
-        case FrameReader::Status::NotAMap:
-        case FrameReader::Status::NeedMore:
-          break;
-      }
-      if (fd < 0) return fail(QStringLiteral("not connected"));
-      chunk.resize(256 * 1024);
-      const ssize_t n = ::recv(fd, chunk.data(), size_t(chunk.size()), 0);
-      if (n > 0) {
-        chunk.resize(n);
-        reader.append(chunk);
-        continue;
-      }
-      if (n == 0) return fail(QStringLiteral("closed by the server"));
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-      // The wait wakes now and then to see whether the caller has given up.
-      pollfd p{fd, POLLIN, 0};
-      while (::poll(&p, 1, 100) == 0)
-        if (queue.stopped()) return;
-    }
   }
 };
 
 ClientConnection::ClientConnection() : d(std::make_unique<Impl>()) {}
 ClientConnection::~ClientConnection() = default;
 
-void ClientConnection::setMaxFrameBytes(qint64 bytes) {
-  d->maxFrameBytes = bytes;
-  d->reader = FrameReader(bytes);
-}
+void ClientConnection::setMaxFrameBytes(qint64 bytes) { d->maxFrameBytes = bytes; }
 
 void ClientConnection::connectTo(const QString& host, quint16 port, int timeoutMs) {
   close();
   d->peer = QStringLiteral("%1 port %2").arg(host).arg(port);
-  d->socket.connectToHost(host, port);
-  if (!d->socket.waitForConnected(timeoutMs)) {
-    const QString why = d->socket.error() == QAbstractSocket::SocketTimeoutError
-                            ? QStringLiteral("no answer within %1 ms").arg(timeoutMs)
-                            : d->socket.errorString();
-    d->socket.abort();
-    throw ConnectRefusedError(QStringLiteral("cannot connect to %1: %2").arg(d->peer, why));
-  }
-  d->socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  d->socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  d->openLink(host, port, timeoutMs);
 }
 
-void ClientConnection::close() {
-  d->socket.abort();
-  d->reader = FrameReader(d->maxFrameBytes);
-}
+void ClientConnection::close() { d->shut(); }
+
+void ClientConnection::setTrust(const ClientTrust& trust) { d->trust = trust; }
+
+QString ClientConnection::serverFingerprint() const { return d->fingerprint; }
+
+bool ClientConnection::systemTrusted() const { return d->systemTrusted; }
 
 void ClientConnection::setWaiting(std::function<bool()> waiting) {
   d->waiting = std::move(waiting);
@@ -410,7 +498,7 @@ bool ClientConnection::cancelled() const { return d->cancelled; }
 
 bool ClientConnection::busy() const { return d->busy; }
 
-bool ClientConnection::isConnected() const { return d->socket.state() == QAbstractSocket::ConnectedState; }
+bool ClientConnection::isConnected() const { return d->isConnected(); }
 
 QCborMap ClientConnection::request(const QString& op, const QCborMap& fields) {
   return d->exchange(op, fields);

@@ -1,6 +1,7 @@
 // The client side of the transport: one connection to the server, synchronous requests.
-// A request blocks in socket waits without running the event loop, so no timer of the program can
-// send a second request while one waits for its answer. Failures are thrown as the classes of errors.h.
+// The connection's socket lives on an I/O thread of its own, which encrypts, writes, reads and
+// decrypts; a request waits for its answer without running the caller's event loop, so no timer of
+// the program can send a second request while one waits. Failures are thrown as the classes of errors.h.
 #pragma once
 
 #include "errors.h"
@@ -20,6 +21,15 @@ namespace transport {
 
 inline constexpr int kDefaultConnectTimeoutMs = 5000;
 
+// Which server the client believes it talks to.
+struct ClientTrust {
+  // The fingerprint (certificateFingerprint) recorded for this server at an earlier connection.
+  // Empty on a first contact: any certificate is taken, and serverFingerprint() tells which.
+  QString pinnedFingerprint;
+  // Plain TCP, for a server set to allow it; off unless the workstation's settings ask for it.
+  bool plain = false;
+};
+
 // The answer of "open".
 struct OpenResult {
   QList<ResultColumn> columns;
@@ -33,8 +43,18 @@ class ClientConnection {
   ClientConnection(const ClientConnection&) = delete;
   ClientConnection& operator=(const ClientConnection&) = delete;
 
-  // Throws ConnectRefusedError when nobody listens there or nothing answers within the timeout.
+  // Connects over TLS (1.2 at least) unless the trust says plain. A certificate the system's trust
+  // store accepts for host is taken as it is; any other must carry the pinned fingerprint, when one
+  // is set. Throws ConnectRefusedError when nobody listens there, nothing answers within the
+  // timeout or the handshake fails; CertificateChangedError, before anything is sent, for a
+  // certificate that is neither vouched for nor the pinned one.
   void connectTo(const QString& host, quint16 port, int timeoutMs = kDefaultConnectTimeoutMs);
+  // For the next connectTo.
+  void setTrust(const ClientTrust& trust);
+  // Of the open connection: the fingerprint of the server's certificate (empty over plain TCP), and
+  // whether the system's trust store vouched for it under the host name.
+  QString serverFingerprint() const;
+  bool systemTrusted() const;
   void close();
   bool isConnected() const;
   // Largest frame accepted from the server.

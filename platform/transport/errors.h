@@ -50,6 +50,21 @@ class ConnectRefusedError : public TransportError {
   using TransportError::TransportError;
 };
 
+// The server showed another certificate than the one recorded for it at an earlier connection, and
+// the system's trust store does not vouch for it: the connection was dropped before anything was sent.
+class CertificateChangedError : public ConnectRefusedError {
+ public:
+  CertificateChangedError(const QString& message, QString recorded, QString presented)
+      : ConnectRefusedError(message), recorded_(std::move(recorded)), presented_(std::move(presented)) {}
+  // Both are full SHA-256 fingerprints (certificateFingerprint).
+  const QString& recorded() const { return recorded_; }
+  const QString& presented() const { return presented_; }
+
+ private:
+  QString recorded_;
+  QString presented_;
+};
+
 // The connection dropped, or was never open, while a request waited for its reply.
 class ConnectionLostError : public TransportError {
  public:

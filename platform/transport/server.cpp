@@ -12,6 +12,8 @@
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QSocketNotifier>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -19,7 +21,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace transport {
 
@@ -105,6 +111,8 @@ void addServerOptions(QCommandLineParser& parser) {
                     QStringLiteral("ms")});
   parser.addOption({QStringLiteral("max-frame-bytes"),
                     QStringLiteral("Largest incoming frame in bytes (default 64 MiB)."), QStringLiteral("bytes")});
+  parser.addOption({QStringLiteral("allow-plain"),
+                    QStringLiteral("Also serve clients that connect without encryption (each one is logged).")});
 }
 
 ServerOptions serverOptions(const QCommandLineParser& parser, const QString& iniPath) {
@@ -121,15 +129,23 @@ ServerOptions serverOptions(const QCommandLineParser& parser, const QString& ini
     o.idleMs = parseOptionInt(QStringLiteral("idle-ms"), v, 1, std::numeric_limits<int>::max());
   if (const QString v = value(QStringLiteral("max-frame-bytes")); !v.isEmpty())
     o.maxFrameBytes = parseOptionInt(QStringLiteral("max-frame-bytes"), v, 1024, std::numeric_limits<int>::max());
+  if (parser.isSet(QStringLiteral("allow-plain"))) {
+    o.allowPlain = true;
+  } else if (const QString v = ini.value(QStringLiteral("allow-plain")).toString().trimmed(); !v.isEmpty()) {
+    if (v != QLatin1String("true") && v != QLatin1String("false"))
+      throw std::invalid_argument(QStringLiteral("invalid value for allow-plain: %1 (true or false)").arg(v).toStdString());
+    o.allowPlain = v == QLatin1String("true");
+  }
   return o;
 }
 
 // ---- session
 
-Session::Session(qintptr descriptor, const ServerOptions& options, SessionHandlerFactory factory, quint64 id,
-                 std::shared_ptr<std::atomic<int>> count)
+Session::Session(qintptr descriptor, const ServerOptions& options, std::shared_ptr<const QSslConfiguration> tls,
+                 SessionHandlerFactory factory, quint64 id, std::shared_ptr<std::atomic<int>> count)
     : descriptor_(descriptor),
       options_(options),
+      tls_(std::move(tls)),
       factory_(std::move(factory)),
       id_(id),
       count_(std::move(count)),
@@ -140,27 +156,63 @@ Session::~Session() { release(); }
 void Session::start() {
   count_->fetch_add(1);
   counted_ = true;
-  socket_ = new QTcpSocket(this);
+  // A peer that stays silent, or stops inside the handshake, is reaped as an idle one.
+  idle_ = new QTimer(this);
+  idle_->setInterval(options_.idleMs);
+  connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
+  idle_->start();
+  if (!options_.allowPlain) return takeSocket(true);
+  firstBytes_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
+  connect(firstBytes_, &QSocketNotifier::activated, this, &Session::onFirstBytes);
+}
+
+void Session::onFirstBytes() {
+  unsigned char first = 0;
+  const ssize_t n = ::recv(int(descriptor_), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  firstBytes_->setEnabled(false);
+  firstBytes_->deleteLater();
+  firstBytes_ = nullptr;
+  if (n <= 0) return finish();
+  takeSocket(first == 22);
+}
+
+void Session::takeSocket(bool encrypted) {
+  QSslSocket* tls = encrypted ? new QSslSocket(this) : nullptr;
+  socket_ = tls ? tls : new QTcpSocket(this);
+  descriptorTaken_ = true;
   if (!socket_->setSocketDescriptor(descriptor_)) {
     qCWarning(lcTransport) << "session" << id_ << "cannot take its socket:" << socket_->errorString();
     finish();
     return;
   }
+  const QString peer = socket_->peerAddress().toString();
   // Answers go out whole at once: Nagle's wait for an acknowledgement held the tail of every frame.
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadyRead);
   connect(socket_, &QTcpSocket::disconnected, this, &Session::finish);
+  if (tls) {
+    connect(tls, &QSslSocket::errorOccurred, this, [this, tls, peer](QAbstractSocket::SocketError error) {
+      if (tls->isEncrypted() || error == QAbstractSocket::RemoteHostClosedError) return;
+      qCWarning(lcTransport) << "session" << id_ << "from" << peer << "failed in the TLS handshake:" << tls->errorString()
+                             << "- connection closed";
+      finish();
+    });
+  } else {
+    qCWarning(lcTransport) << "session" << id_ << "from" << peer << "is a plain connection: not encrypted";
+  }
   try {
-    handler_ = factory_(SessionInfo{id_, socket_->peerAddress().toString(), socket_->peerPort()});
+    handler_ = factory_(SessionInfo{id_, peer, socket_->peerPort()});
   } catch (const std::exception& e) {
     qCWarning(lcTransport) << "session" << id_ << "could not be set up:" << e.what();
     finish();
     return;
   }
-  idle_ = new QTimer(this);
-  idle_->setInterval(options_.idleMs);
-  connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
-  idle_->start();
+  if (tls) {
+    tls->setSslConfiguration(*tls_);
+    tls->startServerEncryption();
+    return;
+  }
   // Bytes that came with the connection before the signal was connected.
   if (socket_->bytesAvailable() > 0) onReadyRead();
 }
@@ -169,6 +221,12 @@ void Session::release() {
   if (idle_) idle_->stop();
   handler_.reset();  // closes the handler's database connection in this thread
   if (socket_) socket_->abort();
+  if (!descriptorTaken_) {
+    delete firstBytes_;
+    firstBytes_ = nullptr;
+    ::close(int(descriptor_));
+    descriptorTaken_ = true;
+  }
   if (counted_) {
     count_->fetch_sub(1);
     counted_ = false;
@@ -459,12 +517,13 @@ void Session::serve(const QCborMap& request) {
 
 // ---- listener
 
-Listener::Listener(ServerOptions options, SessionHandlerFactory factory, std::shared_ptr<std::atomic<int>> count)
-    : options_(std::move(options)), factory_(std::move(factory)), count_(std::move(count)) {}
+Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguration> tls, SessionHandlerFactory factory,
+                   std::shared_ptr<std::atomic<int>> count)
+    : options_(std::move(options)), tls_(std::move(tls)), factory_(std::move(factory)), count_(std::move(count)) {}
 
 void Listener::incomingConnection(qintptr descriptor) {
   auto* thread = new QThread;
-  auto* session = new Session(descriptor, options_, factory_, ++nextId_, count_);
+  auto* session = new Session(descriptor, options_, tls_, factory_, ++nextId_, count_);
   session->moveToThread(thread);
   connect(thread, &QThread::started, session, &Session::start);
   // Deleted in its own thread when that thread ends, so the handler is destroyed there too.
@@ -500,7 +559,22 @@ struct Server::Impl {
   QThread* thread = nullptr;
   Listener* listener = nullptr;
   quint16 port = 0;
+  QString fingerprint;
 };
+
+namespace {
+
+// TLS 1.2 at least (1.3 where the peer has it); the peer shows no certificate.
+std::shared_ptr<const QSslConfiguration> serverTls(const TlsIdentity& identity) {
+  auto c = std::make_shared<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+  c->setLocalCertificate(identity.certificate);
+  c->setPrivateKey(identity.key);
+  c->setProtocol(QSsl::TlsV1_2OrLater);
+  c->setPeerVerifyMode(QSslSocket::VerifyNone);
+  return c;
+}
+
+}  // namespace
 
 Server::Server(ServerOptions options, SessionHandlerFactory factory) : d(std::make_unique<Impl>()) {
   d->options = std::move(options);
@@ -522,10 +596,16 @@ void Server::start() {
                           .arg(d->options.port)
                           .toStdString());
   }
+  if (!tlsAvailable()) throw BindError("cannot serve encrypted connections: Qt's OpenSSL backend does not load");
+  if (!d->options.identity) {
+    const PemPair pem = makeSelfSignedPem(QStringLiteral("Lumora server"));
+    d->options.identity = std::make_shared<const TlsIdentity>(identityFromPem(pem.certificate, pem.key));
+  }
+  d->fingerprint = certificateFingerprint(d->options.identity->certificate);
   // The listener lives in a thread of its own: it accepts also while the caller's thread is blocked.
   auto* thread = new QThread;
   thread->setObjectName(QStringLiteral("transport-listener"));
-  auto* listener = new Listener(d->options, d->factory, d->count);
+  auto* listener = new Listener(d->options, serverTls(*d->options.identity), d->factory, d->count);
   listener->moveToThread(thread);
   thread->start();
   bool ok = false;
@@ -577,5 +657,7 @@ void Server::stop() {
 quint16 Server::port() const { return d->port; }
 
 int Server::sessionCount() const { return d->count->load(); }
+
+QString Server::fingerprint() const { return d->fingerprint; }
 
 }  // namespace transport

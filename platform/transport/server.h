@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "providersql.h"
+#include "tls.h"
 
 #include <QCborMap>
 #include <QString>
@@ -29,9 +30,15 @@ struct ServerOptions {
   quint16 port = 211;  // 0 picks a free port (Server::port() tells which)
   int idleMs = 300000;
   qint64 maxFrameBytes = kDefaultMaxFrameBytes;
+  // Every connection is encrypted with this certificate and key; without one, start() makes a
+  // throwaway pair that lasts while the server runs.
+  std::shared_ptr<const TlsIdentity> identity;
+  // Also serves a peer that speaks no TLS (each such connection is logged); off unless asked.
+  bool allowPlain = false;
 };
 
-// --listen, --port, --idle-ms and --max-frame-bytes; the same names as keys of <root>/server.ini.
+// --listen, --port, --idle-ms, --max-frame-bytes and --allow-plain; the same names as keys of
+// <root>/server.ini (allow-plain=true).
 void addServerOptions(QCommandLineParser& parser);
 // The command line wins over the INI file, the INI file over the defaults. A value that is not a
 // valid number throws std::invalid_argument naming the option.
@@ -85,6 +92,8 @@ class Server {
   void stop();
   quint16 port() const;
   int sessionCount() const;
+  // The SHA-256 fingerprint of the certificate the server shows (known once started).
+  QString fingerprint() const;
 
  private:
   struct Impl;

@@ -7,12 +7,14 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include <atomic>
 #include <chrono>
 #include <optional>
 
+class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 class QThread;
@@ -22,14 +24,19 @@ namespace transport {
 class Session : public QObject {
   Q_OBJECT
  public:
-  Session(qintptr descriptor, const ServerOptions& options, SessionHandlerFactory factory, quint64 id,
-          std::shared_ptr<std::atomic<int>> count);
+  // tls: the encryption every connection gets (a peer that opens with anything but a TLS handshake
+  // is served plain only when options.allowPlain is set).
+  Session(qintptr descriptor, const ServerOptions& options, std::shared_ptr<const QSslConfiguration> tls,
+          SessionHandlerFactory factory, quint64 id, std::shared_ptr<std::atomic<int>> count);
   ~Session() override;
 
   void start();  // in the session's thread
   void finish();
 
  private:
+  // Under allow-plain the first byte tells a TLS handshake (a record of type 22) from a frame.
+  void onFirstBytes();
+  void takeSocket(bool encrypted);
   void onReadyRead();
   void onIdleTimer();
   void serve(const QCborMap& request);
@@ -45,7 +52,10 @@ class Session : public QObject {
   void answerFailure(qint64 id, const QString& kind, const QString& message);
 
   qintptr descriptor_;
+  bool descriptorTaken_ = false;
   ServerOptions options_;
+  std::shared_ptr<const QSslConfiguration> tls_;
+  QSocketNotifier* firstBytes_ = nullptr;
   SessionHandlerFactory factory_;
   quint64 id_;
   std::shared_ptr<std::atomic<int>> count_;
@@ -70,7 +80,8 @@ class Session : public QObject {
 class Listener : public QTcpServer {
   Q_OBJECT
  public:
-  Listener(ServerOptions options, SessionHandlerFactory factory, std::shared_ptr<std::atomic<int>> count);
+  Listener(ServerOptions options, std::shared_ptr<const QSslConfiguration> tls, SessionHandlerFactory factory,
+           std::shared_ptr<std::atomic<int>> count);
   void shutdown();
 
  protected:
@@ -80,6 +91,7 @@ class Listener : public QTcpServer {
   void forget(QThread* thread);
 
   ServerOptions options_;
+  std::shared_ptr<const QSslConfiguration> tls_;
   SessionHandlerFactory factory_;
   std::shared_ptr<std::atomic<int>> count_;
   quint64 nextId_ = 0;

@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::quitOnTerminationSignals(app);
+  // The operator compares it with what a client shows when it first meets this server.
+  const QString fingerprint = transport::shortFingerprint(server.fingerprint());
+  out << "server: certificate fingerprint " << fingerprint << Qt::endl;
+  if (cfg.network.allowPlain) out << "server: clients set to plain TCP are served without encryption" << Qt::endl;
   out << "server: listening on " << (cfg.network.listen.isEmpty() ? QStringLiteral("*") : cfg.network.listen) << ':'
       << server.port()
       << ", root " << cfg.root << ", account set " << state.accountSetName << Qt::endl;
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
   if (window) {
     mainWindow = std::make_unique<TFmain>(state, local,
                                           TFmain::ConnectionValues{started.address, started.adminUser,
-                                                                   started.adminPassword});
+                                                                   started.adminPassword, fingerprint});
     mainWindow->show();
   }
   const int rc = app.exec();

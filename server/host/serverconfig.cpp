@@ -1,5 +1,7 @@
 #include "serverconfig.h"
 
+#include "tlsidentity.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +79,13 @@ ServerConfig loadServerConfig(const QStringList& arguments, QString* error) {
       if (error) *error = QStringLiteral("sms/timeout-ms: not a positive number: ") + v;
       return cfg;
     }
+  }
+  QString identityError;
+  cfg.network.identity = serverIdentity(cfg.root, s.value("tls-certificate").toString().trimmed(),
+                                        s.value("tls-key").toString().trimmed(), &identityError);
+  if (!cfg.network.identity) {
+    if (error) *error = identityError;
+    return cfg;
   }
   if (!cfg.sms.address.isEmpty() && !sms::addressAllowed(cfg.sms.address)) {
     // The login carries the account's password: plain HTTP only to this machine.

@@ -82,6 +82,11 @@ TFmain::TFmain(host::ServerState& state, host::LocalTables& local, const Connect
   Label5->setAlignment(Qt::AlignCenter);
   auto* addressLayout = new QVBoxLayout(address);
   addressLayout->addWidget(Label5);
+  fingerprintLabel = new QLabel(QStringLiteral("证书指纹：") + values.fingerprint);
+  fingerprintLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  fingerprintLabel->setAlignment(Qt::AlignCenter);
+  fingerprintLabel->setVisible(!values.fingerprint.isEmpty());
+  addressLayout->addWidget(fingerprintLabel);
 
   // 帐套设置
   auto* sets = new QGroupBox(QStringLiteral("帐套设置"));

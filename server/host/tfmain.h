@@ -26,6 +26,7 @@ class TFmain : public QMainWindow {
   // The connection group's values as start-up read them.
   struct ConnectionValues {
     QString address, adminUser, adminPassword;
+    QString fingerprint;  // short form of the server certificate's
   };
 
   TFmain(host::ServerState& state, host::LocalTables& local, const ConnectionValues& values,
@@ -45,6 +46,7 @@ class TFmain : public QMainWindow {
   QLineEdit* Edit2 = nullptr;  // 系统管理员名称
   QLineEdit* Edit3 = nullptr;  // 系统管理员密码
   QLabel* Label5 = nullptr;    // 本机的IP地址
+  QLabel* fingerprintLabel = nullptr;  // the certificate's short fingerprint, for clients meeting the server
   QTableWidget* StringGrid1 = nullptr;
   QPushButton* saveSettingsButton = nullptr;
   QPushButton* createButton = nullptr;

@@ -4,7 +4,9 @@
 #include "serverprocess.h"
 
 #include "common/settings.h"
+#include "platform/archive/archive.h"
 #include "platform/transport/filetransfer.h"
+#include "platform/transport/tls.h"
 #include "server/host/fileops.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
@@ -614,6 +616,77 @@ TEST(FolderProgram, ServesTheFoldersWithTheLimitOfItsSettingsAndSweepsUploadsItD
   QStringList names;
   for (const auto& f : transport::listFiles(*c, "intemp")) names << f.name;
   EXPECT_EQ(names, QStringList{"customer.db"});
+}
+
+// The key the server makes at its first start: owner-only in its root, shown as the fingerprint a
+// client sees, kept at the next start, and in none of the files a snapshot, a backup archive or an
+// exchange package is made of.
+TEST(FolderProgram, TheServersKeyIsOwnerOnlyAndNeverLeavesItsRoot) {
+  testsupport::TempDir root;
+  servertest::ServerProcess server(root.path());
+  ASSERT_TRUE(server.start()) << server.output().toStdString();
+  const QRegularExpression printed(QStringLiteral("certificate fingerprint ([0-9A-F-]{24})"));
+  const QString shown = printed.match(server.output()).captured(1);
+  ASSERT_FALSE(shown.isEmpty()) << server.output().toStdString();
+  const QString keyPath = QDir(root.path()).filePath("server-key.pem");
+  const QString certPath = QDir(root.path()).filePath("server-cert.pem");
+  for (const QString& path : {keyPath, certPath}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path.toStdString();
+  }
+  // What would betray the key: its PEM text, any line of its base64 body, and its DER bytes.
+  const QByteArray pem = readFile(keyPath);
+  QByteArray body;
+  QList<QByteArray> secrets{pem};
+  for (const QByteArray& line : pem.split('\n')) {
+    if (line.startsWith("-----")) continue;
+    body += line;
+    if (line.size() > 20) secrets << line;
+  }
+  secrets << QByteArray::fromBase64(body);
+  ASSERT_GT(secrets.size(), 3);
+  ASSERT_GT(secrets.last().size(), 60);
+
+  QStringList made;
+  {
+    auto c = server.session(kSuper, {}, "2024-03-05");
+    EXPECT_EQ(transport::shortFingerprint(c->serverFingerprint()), shown);
+    const transport::RemoteFile snap = transport::databaseSnapshot(*c);
+    made << QDir(root.path()).filePath("backup/" + snap.name);
+    c->request("exchangebegin");
+    QString everything;
+    for (const char* box : {"CheckBox1", "RadioButton2", "CheckBox2", "RadioButton4", "CheckBox3", "RadioButton6",
+                               "CheckBox4", "RadioButton8", "CheckBox5", "RadioButton9", "CheckBox6", "RadioButton13"})
+      everything += QString::fromLatin1(box) + "=true|";
+    ASSERT_EQ(c->call("dcalldata", {everything + "edit1=|edit2=|edit3=|edit4="}), std::optional<QString>("true"));
+    for (const auto& f : transport::listFiles(*c, "outtemp")) made << QDir(root.path()).filePath("outtemp/" + f.name);
+    ASSERT_GT(made.size(), 5);
+    // The archives the client makes of them: the backup of the snapshot and the package of the tables.
+    testsupport::TempDir out;
+    const QString backup = out.file("backup20240305.bck"), package = out.file("package.bck");
+    ASSERT_TRUE(archive::pack({made.first()}, backup, 0));
+    ASSERT_TRUE(archive::pack(made.mid(1), package, 0));
+    QStringList names;
+    for (const QString& f : made) names << QFileInfo(f).fileName();
+    for (const QString& a : {backup, package}) {
+      const QString into = out.file(QFileInfo(a).baseName());
+      QDir().mkpath(into);
+      ASSERT_TRUE(archive::restore(a, into, names)) << a.toStdString();
+      for (const QString& f : QDir(into).entryList(QDir::Files)) made << QDir(into).filePath(f);
+    }
+    for (const QString& f : made) {
+      EXPECT_FALSE(f.endsWith(".pem")) << f.toStdString();
+      const QByteArray bytes = readFile(f);
+      for (const QByteArray& secret : secrets) EXPECT_FALSE(bytes.contains(secret)) << f.toStdString();
+    }
+    c->request("exchangeend");
+  }
+  // The next start keeps the key: clients that met the server know it again.
+  ASSERT_TRUE(server.stop());
+  ASSERT_TRUE(server.start()) << server.output().toStdString();
+  EXPECT_EQ(printed.match(server.output()).captured(1), shown);
+  EXPECT_EQ(readFile(keyPath), pem);
 }
 
 }  // namespace

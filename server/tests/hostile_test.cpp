@@ -8,12 +8,13 @@
 #include "platform/db/database.h"
 #include "platform/transport/frame.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/tlspeer.h"
 
 #include <QCborArray>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -75,8 +76,7 @@ struct RawAnswer {
 class RawConnection {
  public:
   explicit RawConnection(quint16 port) {
-    socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    EXPECT_TRUE(socket_.waitForConnected(10000));
+    EXPECT_TRUE(testsupport::connectEncrypted(socket_, port));
   }
   void send(const QByteArray& bytes) {
     socket_.write(bytes);
@@ -116,7 +116,7 @@ class RawConnection {
   void close() { socket_.abort(); }
 
  private:
-  QTcpSocket socket_;
+  QSslSocket socket_;
   transport::FrameReader reader_;
 };
 

@@ -1,6 +1,7 @@
 #include "server/host/localtables.h"
 #include "server/host/serverconfig.h"
 #include "server/host/startup.h"
+#include "server/host/tlsidentity.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
@@ -189,6 +190,71 @@ TEST(ServerConfig, OptionsOverrideTheIniFileAndBadValuesAreRefused) {
     host::loadServerConfig(QStringList{"server", "--root", root.path()} + bad, &e);
     EXPECT_FALSE(e.isEmpty()) << bad.join(' ').toStdString();
   }
+}
+
+// The certificate every connection is encrypted with: made once and kept, or the shop's own pair
+// named in server.ini; plain TCP only when the settings say so.
+TEST(ServerConfig, TheCertificateIsMadeOnceOrTheShopsOwnAndPlainTcpIsOffUnlessSet) {
+  testsupport::TempDir root;
+  QString error;
+  auto cfg = host::loadServerConfig({"server", "--root", root.path()}, &error);
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_TRUE(cfg.network.identity);
+  EXPECT_FALSE(cfg.network.allowPlain);
+  const QString made = transport::certificateFingerprint(cfg.network.identity->certificate);
+  for (const QString& f : {host::kMadeKeyFile, host::kMadeCertificateFile}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(root.file(f)).constData(), &st), 0) << f.toStdString();
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+  }
+  EXPECT_EQ(transport::certificateFingerprint(host::loadServerConfig({"server", "--root", root.path()}, &error).network.identity->certificate), made);
+
+  // The shop's own pair, by paths from the root.
+  const transport::PemPair own = transport::makeSelfSignedPem("眼镜店服务器");
+  const transport::PemPair stranger = transport::makeSelfSignedPem("别人");
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(root.file(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  write("shop.crt", own.certificate);
+  write("shop.key", own.key);
+  write("stranger.key", stranger.key);
+  struct Case {
+    const char* certificate;
+    const char* key;
+    bool starts;
+  };
+  for (const Case& c : {Case{"shop.crt", "shop.key", true}, Case{"shop.crt", "", false},
+                        Case{"shop.crt", "stranger.key", false}, Case{"missing.crt", "shop.key", false}}) {
+    SCOPED_TRACE(std::string(c.certificate) + " " + c.key);
+    {
+      QSettings ini(root.file("server.ini"), QSettings::IniFormat);
+      ini.setValue("tls-certificate", c.certificate);
+      ini.setValue("tls-key", c.key);
+    }
+    QString e;
+    cfg = host::loadServerConfig({"server", "--root", root.path()}, &e);
+    EXPECT_EQ(e.isEmpty(), c.starts) << e.toStdString();
+    if (c.starts)
+      EXPECT_EQ(cfg.network.identity->certificate, transport::identityFromPem(own.certificate, own.key).certificate);
+    else
+      EXPECT_TRUE(e.startsWith("the server's certificate: ")) << e.toStdString();
+  }
+
+  {
+    QSettings ini(root.file("server.ini"), QSettings::IniFormat);
+    ini.setValue("tls-certificate", "");
+    ini.setValue("tls-key", "");
+    ini.setValue("allow-plain", "true");
+  }
+  EXPECT_TRUE(host::loadServerConfig({"server", "--root", root.path()}, &error).network.allowPlain);
+  QSettings(root.file("server.ini"), QSettings::IniFormat).setValue("allow-plain", "yes");
+  QString e;
+  host::loadServerConfig({"server", "--root", root.path()}, &e);
+  EXPECT_TRUE(e.contains("allow-plain")) << e.toStdString();
+  QSettings(root.file("server.ini"), QSettings::IniFormat).setValue("allow-plain", "false");
+  EXPECT_TRUE(host::loadServerConfig({"server", "--root", root.path(), "--allow-plain"}, &error).network.allowPlain);
 }
 
 TEST(ServerConfig, TheGatewayTakesHttpsOrLoopbackAndKeepsItsAccessCode) {

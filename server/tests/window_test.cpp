@@ -8,6 +8,7 @@
 #include "server/host/tfmain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +39,7 @@ class ServerWindow : public ServerRoot {
     pinFonts();
     start(rows);
     window = std::make_unique<TFmain>(state, local(),
-                                      TFmain::ConnectionValues{started.address, started.adminUser, started.adminPassword});
+                                      TFmain::ConnectionValues{started.address, started.adminUser, started.adminPassword, {}});
     window->setQuitHook([this] { ++quits; });
     window->setNewAccountSetDialog([this] { return dialogResults; });
     window->setTrayAvailable(false);
@@ -64,6 +65,22 @@ TEST_F(ServerWindow, EmptySettingsShowTheDefaultsAndTheDefaultSet) {
   EXPECT_EQ(gridRow(0), QStringList({"1", "默认帐套", "darevar", "√"}));
   EXPECT_EQ(gridRow(1), QStringList({"", "", "", ""}));
   EXPECT_TRUE(messages.shown().empty());
+}
+
+// The short fingerprint of the server's certificate, for the operator to compare with what a client
+// shows when it first meets the server.
+TEST_F(ServerWindow, ShowsTheCertificatesShortFingerprint) {
+  pinFonts();
+  start(nullptr);
+  window = std::make_unique<TFmain>(
+      state, local(), TFmain::ConnectionValues{started.address, started.adminUser, started.adminPassword, "3FA2-09BC-77D1-C0DE-5E11"});
+  window->setTrayAvailable(false);
+  window->resize(1366, 768);
+  window->show();
+  EXPECT_TRUE(window->fingerprintLabel->isVisible());
+  EXPECT_EQ(window->fingerprintLabel->text(), "证书指纹：3FA2-09BC-77D1-C0DE-5E11");
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+    window->grab().save(QDir(dir).filePath("server-window.png"));
 }
 
 TEST_F(ServerWindow, GridGrowsSoThatAnEmptyRowFollowsTheLastSet) {

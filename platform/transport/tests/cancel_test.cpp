@@ -5,10 +5,12 @@
 #include "platform/transport/client.h"
 #include "platform/transport/server.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/tlspeer.h"
 
 #include <QCborArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -166,9 +168,8 @@ TEST_F(CancelTest, OnTheWireTheOpenEndsCancelledAndTheCancelSaysWhetherItStopped
     return m;
   };
 
-  QTcpSocket raw;
-  raw.connectToHost(QStringLiteral("127.0.0.1"), server->port());
-  ASSERT_TRUE(raw.waitForConnected(5000));
+  QSslSocket raw;
+  ASSERT_TRUE(testsupport::connectEncrypted(raw, server->port()));
   raw.write(frame(1, "open", open) + frame(2, "cancel", cancelOf(1)) + frame(3, "cancel", cancelOf(99)) +
             frame(4, "call", sleep) + frame(5, "cancel", cancelOf(4)) + frame(6, "cancel", {}) + frame(7, "ping", {}));
   ASSERT_TRUE(raw.waitForBytesWritten(5000));

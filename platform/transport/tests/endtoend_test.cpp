@@ -4,11 +4,13 @@
 #include "platform/transport/client.h"
 #include "platform/transport/server.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/tlspeer.h"
 
 #include <QCborArray>
 #include <QCommandLineParser>
 #include <QSettings>
 #include <QTcpServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
@@ -266,6 +268,7 @@ TEST_F(EndToEnd, ACallerGivingUpHalfWayOrAServerGoneHalfWayLeavesNoReaderBehind)
     listening.wait(lock, [&] { return port != 0; });
   }
   ClientConnection lone;
+  lone.setTrust({QString(), true});  // the peer speaks frames without TLS
   lone.connectTo(QStringLiteral("127.0.0.1"), port);
   QList<QVariantList> given;
   EXPECT_THROW(lone.open(1, "SELECT 1", {}, [&](const QList<ResultColumn>&, QList<QVariantList>&& rows, bool) { given.append(rows); }),
@@ -326,9 +329,8 @@ TEST_F(EndToEnd, BadFramesCloseOnlyTheirOwnConnection) {
   const QByteArray garbage("\x00\x00\x00\x05\xff\xff\xff\xff\xff", 9);
 
   for (const QByteArray& bad : {oversized, notAMap, garbage}) {
-    QTcpSocket raw;
-    raw.connectToHost(QStringLiteral("127.0.0.1"), server->port());
-    ASSERT_TRUE(raw.waitForConnected(5000));
+    QSslSocket raw;
+    ASSERT_TRUE(testsupport::connectEncrypted(raw, server->port()));
     raw.write(bad);
     raw.waitForBytesWritten(5000);
     if (raw.state() != QAbstractSocket::UnconnectedState) {
@@ -356,9 +358,8 @@ TEST_F(EndToEnd, PipelinedRequestsAnswerOneAfterAnotherEvenBehindALargeAnswer) {
   echo.insert(QStringLiteral("method"), QStringLiteral("echo"));
   echo.insert(QStringLiteral("args"), QCborArray{QStringLiteral("after")});
 
-  QTcpSocket raw;
-  raw.connectToHost(QStringLiteral("127.0.0.1"), server->port());
-  ASSERT_TRUE(raw.waitForConnected(5000));
+  QSslSocket raw;
+  ASSERT_TRUE(testsupport::connectEncrypted(raw, server->port()));
   raw.write(frame(1, "open", open));
   ASSERT_TRUE(raw.waitForBytesWritten(5000));
   // The next requests come while the server still pushes the large answer out.

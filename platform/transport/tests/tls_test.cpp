@@ -1,0 +1,311 @@
+// The wire encrypted: what a listener between client and server sees, a server whose certificate
+// changed, and the plain mode that both sides must be set to.
+#include "fixture.h"
+
+#include "platform/transport/client.h"
+#include "platform/transport/server.h"
+#include "platform/transport/tls.h"
+#include "testsupport/tempdir.h"
+
+#include <QCborArray>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace transport;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Geheim-口令-7319");
+const QString kCustomer = QStringLiteral("王秀英");
+
+// Counts what reaches the server; answers "login" and reads the shop's tables.
+class CountingHandler : public SessionHandler {
+ public:
+  CountingHandler(const QString& path, std::atomic<int>& requests)
+      : c_(std::make_unique<db::Connection>(path)), requests_(requests) {}
+  void admit(const QString&, const QCborMap&) override { ++requests_; }
+  db::Connection* database() override { return c_.get(); }
+  std::optional<QString> call(const QString&, const QStringList&) override { return std::nullopt; }
+  QCborMap handle(const QString& op, const QCborMap& request) override {
+    if (op != QLatin1String("login")) return SessionHandler::handle(op, request);
+    QCborMap m;
+    m.insert(QStringLiteral("name"), request.value(QStringLiteral("name")));
+    return m;
+  }
+
+ private:
+  std::unique_ptr<db::Connection> c_;
+  std::atomic<int>& requests_;
+};
+
+// Forwards one connection at a time between a client and the server and keeps every byte that
+// passes in either direction, as a listener on the shop's network would.
+class CaptureProxy {
+ public:
+  explicit CaptureProxy(quint16 upstream) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 4);
+    socklen_t n = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, upstream] { run(upstream); });
+  }
+  ~CaptureProxy() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_);
+  }
+  quint16 port() const { return port_; }
+  QByteArray captured() {
+    QMutexLocker lock(&m_);
+    return bytes_;
+  }
+
+ private:
+  void run(quint16 upstream) {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int down = ::accept(listen_, nullptr, nullptr);
+      if (down < 0) continue;
+      const int up = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(upstream);
+      if (::connect(up, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) forward(down, up);
+      ::close(up);
+      ::close(down);
+    }
+  }
+  void forward(int down, int up) {
+    char buffer[65536];
+    while (!stop_) {
+      pollfd p[2] = {{down, POLLIN, 0}, {up, POLLIN, 0}};
+      if (::poll(p, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        {
+          QMutexLocker lock(&m_);
+          bytes_.append(buffer, n);
+        }
+        const int to = i == 0 ? up : down;
+        for (ssize_t at = 0; at < n;) {
+          const ssize_t w = ::send(to, buffer + at, size_t(n - at), MSG_NOSIGNAL);
+          if (w <= 0) return;
+          at += w;
+        }
+      }
+    }
+  }
+
+  int listen_ = -1;
+  quint16 port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  QMutex m_;
+  QByteArray bytes_;
+};
+
+// The server's log lines, from every thread.
+class LogCapture {
+ public:
+  LogCapture() {
+    instance_ = this;
+    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      QMutexLocker lock(&instance_->m_);
+      instance_->lines_ << text;
+    });
+  }
+  ~LogCapture() {
+    qInstallMessageHandler(previous_);
+    instance_ = nullptr;
+  }
+  QStringList lines() {
+    QMutexLocker lock(&m_);
+    return lines_;
+  }
+
+ private:
+  static inline LogCapture* instance_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  QMutex m_;
+  QStringList lines_;
+};
+
+class Tls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture::makeShopDatabase(dir.file("shop.gdb"));
+    db::Connection c(dir.file("shop.gdb"));
+    c.exec("CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(40), od_sph VARCHAR(10))");
+    c.exec("INSERT INTO customer VALUES (1, ?, '-3.25')", {kCustomer});
+  }
+  void startServer(bool allowPlain = false, int idleMs = 300000) {
+    ServerOptions o;
+    o.listen = QStringLiteral("127.0.0.1");
+    o.port = 0;
+    o.idleMs = idleMs;
+    o.allowPlain = allowPlain;
+    const QString path = dir.file("shop.gdb");
+    server = std::make_unique<Server>(o, [this, path](const SessionInfo&) {
+      return std::make_unique<CountingHandler>(path, requests);
+    });
+    server->start();
+  }
+  // What a clerk's client sends and reads: a login with a password, then a customer's row.
+  static void loginAndReadCustomer(ClientConnection& c) {
+    QCborMap login;
+    login.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
+    login.insert(QStringLiteral("password"), kPassword);
+    EXPECT_EQ(c.request(QStringLiteral("login"), login).value(QStringLiteral("name")).toString(), QStringLiteral("超级用户"));
+    const OpenResult r = c.open(1, QStringLiteral("SELECT name, od_sph FROM customer WHERE id = ?"), {1});
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0].toString(), kCustomer);
+  }
+
+  testsupport::TempDir dir;
+  std::atomic<int> requests{0};
+  std::unique_ptr<Server> server;
+};
+
+}  // namespace
+
+TEST(TlsBackend, QtsOpenSslBackendLoads) {
+  EXPECT_TRUE(QSslSocket::supportsSsl()) << QSslSocket::sslLibraryVersionString().toStdString();
+  EXPECT_TRUE(QSslSocket::availableBackends().contains(QStringLiteral("openssl")));
+  EXPECT_TRUE(tlsAvailable());
+}
+
+TEST(TlsBackend, AMadeKeyAndCertificateBelongTogetherAndHaveAShortFingerprint) {
+  const PemPair pem = makeSelfSignedPem(QStringLiteral("测试服务器"));
+  EXPECT_TRUE(pem.key.startsWith("-----BEGIN PRIVATE KEY-----"));
+  const TlsIdentity id = identityFromPem(pem.certificate, pem.key);
+  const QString full = certificateFingerprint(id.certificate);
+  EXPECT_EQ(full.size(), 64);
+  const QString brief = shortFingerprint(full);
+  EXPECT_EQ(brief.size(), 24);
+  EXPECT_EQ(normalizedFingerprint(brief), full.left(20));
+  EXPECT_EQ(normalizedFingerprint(" " + brief.toLower() + " "), full.left(20));
+  // Another key never passes for this certificate's.
+  const PemPair other = makeSelfSignedPem(QStringLiteral("另一台"));
+  EXPECT_THROW(identityFromPem(pem.certificate, other.key), std::runtime_error);
+  EXPECT_THROW(identityFromPem("not a certificate", pem.key), std::runtime_error);
+  EXPECT_NE(certificateFingerprint(identityFromPem(other.certificate, other.key).certificate), full);
+}
+
+TEST_F(Tls, ASecondListenerOnTheNetworkReadsNoPasswordAndNoCustomer) {
+  startServer();
+  CaptureProxy proxy(server->port());
+  ClientConnection c;
+  c.connectTo(QStringLiteral("127.0.0.1"), proxy.port());
+  EXPECT_EQ(c.serverFingerprint(), server->fingerprint());
+  EXPECT_FALSE(c.systemTrusted());
+  loginAndReadCustomer(c);
+  c.close();
+  const QByteArray wire = proxy.captured();
+  EXPECT_GT(wire.size(), 500);
+  for (const QString& secret : {kPassword, kCustomer, QStringLiteral("customer"), QStringLiteral("login")})
+    EXPECT_FALSE(wire.contains(secret.toUtf8())) << secret.toStdString();
+}
+
+TEST_F(Tls, PlainTcpOnlyWhenBothSidesAreSetToIt) {
+  struct Case {
+    bool serverAllows;
+    bool clientPlain;
+    bool served;
+    bool inClear;
+  };
+  const QList<Case> cases{
+      {false, false, true, false},
+      {false, true, false, false},  // the server takes nothing but TLS
+      {true, false, true, false},   // a server that allows plain still encrypts a client that does not ask
+      {true, true, true, true},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "server allows plain " << t.serverAllows << ", client plain " << t.clientPlain);
+    LogCapture log;
+    startServer(t.serverAllows);
+    CaptureProxy proxy(server->port());
+    ClientConnection c;
+    c.setTrust({QString(), t.clientPlain});
+    c.connectTo(QStringLiteral("127.0.0.1"), proxy.port());
+    if (t.served) {
+      loginAndReadCustomer(c);
+      EXPECT_EQ(c.serverFingerprint().isEmpty(), t.clientPlain);
+    } else {
+      EXPECT_THROW(c.ping(), ConnectionLostError);
+    }
+    c.close();
+    server->stop();
+    EXPECT_EQ(proxy.captured().contains(kPassword.toUtf8()), t.inClear);
+    const bool logged = log.lines().filter(QStringLiteral("plain connection")).size() == 1;
+    EXPECT_EQ(logged, t.inClear) << log.lines().join('\n').toStdString();
+    server.reset();
+  }
+}
+
+TEST_F(Tls, AChangedCertificateIsRefusedBeforeAnythingIsSent) {
+  startServer();
+  const PemPair earlier = makeSelfSignedPem(QStringLiteral("earlier"));
+  const QString recorded = certificateFingerprint(identityFromPem(earlier.certificate, earlier.key).certificate);
+  ClientConnection c;
+  c.setTrust({recorded, false});
+  try {
+    c.connectTo(QStringLiteral("127.0.0.1"), server->port());
+    FAIL() << "connected";
+  } catch (const CertificateChangedError& e) {
+    EXPECT_EQ(e.recorded(), recorded);
+    EXPECT_EQ(e.presented(), server->fingerprint());
+  }
+  EXPECT_FALSE(c.isConnected());
+  EXPECT_THROW(c.ping(), ConnectionLostError);
+  EXPECT_EQ(requests.load(), 0);
+
+  // The recorded one is taken; so is any on a first contact, which says which it was.
+  c.setTrust({server->fingerprint(), false});
+  c.connectTo(QStringLiteral("127.0.0.1"), server->port());
+  c.ping();
+  ClientConnection first;
+  first.connectTo(QStringLiteral("127.0.0.1"), server->port());
+  EXPECT_EQ(first.serverFingerprint(), server->fingerprint());
+  first.ping();
+  EXPECT_EQ(requests.load(), 2);
+}
+
+TEST_F(Tls, APeerThatStopsInsideTheHandshakeIsReapedAsAnIdleOne) {
+  startServer(false, 200);
+  QTcpSocket raw;
+  raw.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+  ASSERT_TRUE(raw.waitForConnected(5000));
+  // A record header that promises a client hello which never comes.
+  raw.write(QByteArray("\x16\x03\x01\x02\x00", 5));
+  ASSERT_TRUE(raw.waitForBytesWritten(5000));
+  QElapsedTimer bound;
+  bound.start();
+  while (server->sessionCount() == 0 && !bound.hasExpired(10000)) QThread::msleep(10);
+  EXPECT_EQ(server->sessionCount(), 1);
+  // The bound is for a broken reaper, not a measure.
+  EXPECT_TRUE(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(30000));
+  while (server->sessionCount() > 0 && !bound.hasExpired(30000)) QThread::msleep(10);
+  EXPECT_EQ(server->sessionCount(), 0);
+}
