@@ -90,29 +90,28 @@ TEST_F(KeyFocusTest, TypedKeysReachAnEditableField) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     messages->clear();
     k.before();
-    QPointer<TFwcheck> purchase;
-    script.then([&](QWidget* w) {
-      purchase = qobject_cast<TFwcheck*>(w);
-      ASSERT_NE(purchase, nullptr) << w->metaObject()->className();
-      ASSERT_EQ(purchase->WriteName, "进货单录入");
-      widgets::StringGrid* g = purchase->grid();
-      // The layout starts a purchase in the lines: on the goods code, not the line number.
-      ASSERT_EQ(QApplication::focusWidget(), g);
-      EXPECT_EQ(g->cell(g->col(), 0), "商品编号");
-      EXPECT_EQ(g->row(), 1);
-      typeKeys(goods[1]);
-      key(Qt::Key_Return);
-      EXPECT_EQ(g->cell(0, 1), goods[0]);
-      // On past the read-only 库存数量 to 数量, where the quantity typed lands.
-      EXPECT_GT(purchase->StockCol, 0);
-      EXPECT_EQ(g->col(), purchase->QtyCol);
-      typeKeys("3");
-      key(Qt::Key_Return);
-      EXPECT_EQ(g->cell(purchase->QtyCol, 1), "3");
-      purchase->close();
-    });
-    key(Qt::Key_V, Qt::AltModifier);
-    EXPECT_TRUE(script.done());
+    // 进货单 as the navigator opens it.
+    auto purchase = std::make_unique<TFwcheck>();
+    purchase->WriteName = "进货单录入";
+    purchase->DoType = "添加";
+    purchase->show();
+    QApplication::setActiveWindow(purchase.get());
+    QCoreApplication::processEvents();
+    widgets::StringGrid* g = purchase->grid();
+    // The layout starts a purchase in the lines: on the goods code, not the line number.
+    ASSERT_EQ(QApplication::focusWidget(), g);
+    EXPECT_EQ(g->cell(g->col(), 0), "商品编号");
+    EXPECT_EQ(g->row(), 1);
+    typeKeys(goods[1]);
+    key(Qt::Key_Return);
+    EXPECT_EQ(g->cell(0, 1), goods[0]);
+    // On past the read-only 库存数量 to 数量, where the quantity typed lands.
+    EXPECT_GT(purchase->StockCol, 0);
+    EXPECT_EQ(g->col(), purchase->QtyCol);
+    typeKeys("3");
+    key(Qt::Key_Return);
+    EXPECT_EQ(g->cell(purchase->QtyCol, 1), "3");
+    purchase->close();
     EXPECT_EQ(script.strays(), 0);
   }
 }

@@ -80,8 +80,11 @@ class SaleRecordTest : public DemoShopTest {
     ASSERT_NE(e, nullptr);
     e->setFocus();
     e->selectAll();
+    bool ascii = true;
+    for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
     if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
-    else QTest::keyClicks(e, text);
+    else if (ascii) QTest::keyClicks(e, text);
+    else e->insert(text);  // Chinese comes from the input method as a whole, replacing the selection
   }
   static void typeInCell(widgets::StringGrid* g, int col, int row, const QString& text, Qt::Key key) {
     g->setFocus();
@@ -175,9 +178,10 @@ TEST_F(SaleRecordTest, APickedCustomersCopiedColumnsAreOnTheScreenAndStoredAsSho
       "and ifnull(ABC78,'')<>'' and (ifnull(ABC77,'')='' or ifnull(ABC79,'')<>'') and ifnull(bp,'')<>'' and ifnull(sex,'')<>'' "
       "and (select count(*) from customer d where d.number=c.number or upper(d.spelling)=upper(c.number))=1 order by id limit 1");
   ASSERT_EQ(c.size(), 3);
-  const QStringList stored = serverRow("select bp, sex, hykh, ABC75, ABC77, ABC79, ABC74, ABC76, ABC78 from customer where id=?", {c[0]});
   for (bool byPicker : {false, true}) {
     SCOPED_TRACE(byPicker ? "picker" : "number");
+    // The saved sale wrote its powers back into the customer: read what the customer holds now.
+    const QStringList stored = serverRow("select bp, sex, hykh, ABC75, ABC77, ABC79, ABC74, ABC76, ABC78 from customer where id=?", {c[0]});
     const qint64 before = sales();
     auto w = shown();
     typeStore(w.get());
@@ -191,6 +195,7 @@ TEST_F(SaleRecordTest, APickedCustomersCopiedColumnsAreOnTheScreenAndStoredAsSho
       });
       buttonOf(w.get(), "客户全名")->click();
       ASSERT_TRUE(script.done());
+      QApplication::setActiveWindow(w.get());  // the picker has closed
     } else {
       typeInto(editorAfter(w.get(), "客户编号"), c[1]);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
