@@ -90,7 +90,8 @@ TEST_F(HeadAgreementTest, ACustomerNumberSharedByClassesIsRefusedAtTheSaveUntilA
   // A taken customer's number typed over with another customer's: refused too.
   number->setFocus();
   number->selectAll();
-  const QString other = serverRow("select number from customer where class like '/零售客户%' and number<>? order by id limit 1", {shared}).value(0);
+  const QString other = serverRow("select number from customer c where class like '/零售客户%' and number<>? "
+                                  "and (select count(*) from customer d where d.number=c.number)=1 order by id limit 1", {shared}).value(0);
   QTest::keyClicks(number, other);
   ASSERT_EQ(serverRow("select count(*) from customer where number=?", {other}).value(0), "1");
   messages->clear();
