@@ -410,7 +410,11 @@ void TFwcheck::initialFocus() {
   if (first) first->setFocus();
   for (const documents::LayoutItem& item : Layout->lineItems)
     if (item.beg == QLatin1String("true")) {
-      if (QWidget* g = builtControl(QStringLiteral("mystringgrid"))) g->setFocus();
+      if (auto* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")))) {
+        // On the item's own cell of the first line: the line-number column takes no typing.
+        if (item.ord + 1 < g->colCount() && g->rowCount() > 1) g->setCurrent(item.ord + 1, 1);
+        g->setFocus();
+      }
       break;
     }
 }

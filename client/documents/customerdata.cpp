@@ -89,6 +89,23 @@ void TFwcheck::CopyCustomerToHead(const transport::ClientDataset& c, int row, bo
   for (const auto& [from, to] : copy) {
     if (c.columnIndex(from) < 0) throw documents::NoSuchColumn(from);
     Qmcheck.setText(to, c.text(row, from));
+    // The head's editors show the buffer: a copied power, phone or card the clerk cannot see would be
+    // stored, checked and printed unseen.
+    showHeadColumn(to);
+  }
+}
+
+void TFwcheck::showHeadColumn(const QString& column) {
+  if (!Layout) return;
+  const QString text = Qmcheck.text(column);
+  for (const documents::LayoutItem& item : Layout->headItems) {
+    if (item.isLookup() || !sameText(item.efname, column)) continue;
+    QWidget* editor = controlByTag(item.ord);
+    if (!editor || editor->property("missingColumn").toBool()) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(text);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
+      if (m->toPlainText() != text) m->setPlainText(text);
+    } else if (auto* b = qobject_cast<QComboBox*>(editor)) b->setCurrentText(text);
   }
 }
 

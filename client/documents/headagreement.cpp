@@ -63,7 +63,22 @@ bool TFwcheck::customerNumberAgrees() {
   }
   // Without the automatic number a typed new number is the new customer's; the next step tests it.
   if (agrees) return true;
-  ui::notice(QStringLiteral("已存在编号为【") + shown + QStringLiteral("】的客户，请重新输入客户编号。"), this);
+  // Say what the number names: retyping it cannot help when nobody or several customers have it.
+  const transport::OpenResult owners = server().open(1, QStringLiteral("select count(*) from customer where number=?"), {shown});
+  const qint64 count = owners.rows.isEmpty() ? 0 : db::valueInteger(owners.rows.at(0).value(0));
+  const QString how = QStringLiteral("请点击客户全名旁的按钮选择客户（先在客户全名中录入名称或拼音码，按钮只列出相符的客户）。");
+  QString text;
+  if (count == 0)
+    text = QStringLiteral("没有编号为【") + shown + QStringLiteral("】的客户。") +
+           (AutoCustomerNumber && customer == 0 ? QStringLiteral("新客户的编号由系统自动生成；要选择已有的客户，") : QString()) + how;
+  else if (count > 1)
+    text = QStringLiteral("编号为【") + shown + QStringLiteral("】的客户有") + QString::number(count) +
+           QStringLiteral("个，按编号不能确定是哪一个。") + how;
+  else if (customer == 0)
+    text = QStringLiteral("编号为【") + shown + QStringLiteral("】的客户还没有选取：在客户编号中按回车键即可选取，或者") + how;
+  else
+    text = QStringLiteral("客户编号【") + shown + QStringLiteral("】不是所选客户的编号：在客户编号中按回车键可改选此编号的客户，或者") + how;
+  ui::notice(text, this);
   numberEdit->setFocus();
   return false;
 }

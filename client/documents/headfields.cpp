@@ -133,6 +133,8 @@ bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
         WarnReceivableLimit(c, 0);
         Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
         setTextOf(sender, c.text(0, QStringLiteral("name")));
+        // The partner's figures (应收款, 应付款 ...) as a pick shows them.
+        showSiblingFields(*item, c, 0);
         if ((kind == kWholesale || kind == QStringLiteral("销售订单录入")) && kCustomerKinds.contains(item->xzname)) {
           openDiscountSettings();
           ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
@@ -264,6 +266,7 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
       Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
       if (retailKind(WriteName)) CopyCustomerToHead(c, 0, true);
       ShowCustomerFigures(c, 0, {"客户全名", "往来客商", "客商全名", "积分", "会员级别", "消费金额", "购买次数"});
+      showSiblingFields(item, c, 0);
       if (kSaleKinds.contains(WriteName) && kCustomerKinds.contains(item.xzname))
         ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
       focusNext();
@@ -320,20 +323,24 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
   }
   Qmcheck.setValue(parts.at(1), R.value(0, parts.at(2)));
   setTextOf(editor, R.text(0, parts.at(0)));
+  showSiblingFields(item, R, 0);
+  // On from the field itself, also when its button was clicked while the focus stood elsewhere.
+  if (editor) editor->setFocus();
+  focusNext();
+  return true;
+}
+
+void TFwcheck::showSiblingFields(const documents::LayoutItem& item, const transport::ClientDataset& R, int row) {
   const bool customerField = WriteName == kRetail && item.efname.contains(QStringLiteral("customerid"));
-  const bool introducerField = WriteName == kRetail && introducer;
+  const bool introducerField = WriteName == kRetail && item.efname.contains(QStringLiteral("jsrid"));
   for (const documents::LayoutItem& other : std::as_const(Layout->headItems)) {
     if (other.ord == item.ord || other.etname != item.etname || other.wobject != QLatin1String("edit")) continue;
     if (other.etname == QLatin1String("store") || other.etname == QLatin1String("employee")) continue;
     if (customerField && other.efname.contains(QStringLiteral("jsrid"))) continue;
     if (introducerField && other.efname.contains(QStringLiteral("customerid"))) continue;
     const QStringList p = other.efname.split(QLatin1Char(','));
-    setTextOf(controlByTag(other.ord), R.text(0, p.at(0)));
+    if (R.columnIndex(p.at(0)) >= 0) setTextOf(controlByTag(other.ord), R.text(row, p.at(0)));
   }
-  // On from the field itself, also when its button was clicked while the focus stood elsewhere.
-  if (editor) editor->setFocus();
-  focusNext();
-  return true;
 }
 
 void TFwcheck::HeadEditExit(QWidget* editor) {

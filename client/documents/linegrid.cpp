@@ -97,6 +97,8 @@ void TFwcheck::GridEnter(widgets::StringGrid* g) {
         const documents::LayoutItem* i = Layout->lineByOrd(col - 1);
         if (i && !i->chosen()) {
           g->setCurrent(col, r);
+          // A read-only column there (库存数量) would swallow the quantity typed next: on, as Enter goes.
+          if (i->isReadOnly()) stepGrid(g);
           break;
         }
       }

@@ -31,6 +31,15 @@ QString TFwcheck::dealAmountText() const {
   return l ? l->text() : typed;
 }
 
+QString TFwcheck::amountToStore(const QString& column) const {
+  if (sameText(column, QStringLiteral("cjmoney"))) return dealAmountText();
+  if (!sameText(column, QStringLiteral("sfmoney"))) return QString();
+  // The save books the received amount less the change as paid.
+  const double received = number(Qmcheck.text(QStringLiteral("skmoney"))).value_or(0);
+  if (received == 0) return Qmcheck.text(QStringLiteral("sfmoney"));
+  return general(received - number(Qmcheck.text(QStringLiteral("zbmoney"))).value_or(0));
+}
+
 QString TFwcheck::headColumnOf(const QWidget* editor) const {
   if (!Layout) return QString();
   const documents::LayoutItem* item = Layout->headByOrd(tagOf(editor));

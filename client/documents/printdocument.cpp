@@ -161,8 +161,14 @@ void TFwcheck::PrintDocument(bool special) {
     const QString part = site == QStringLiteral("上") ? printing::kTop : site == QStringLiteral("下") ? printing::kBottom : QString();
     std::optional<QString> value;
     QString ptype = printing::kind::NameValue;
-    if (auto* e = qobject_cast<QLineEdit*>(control)) value = e->text();
-    else if (auto* c = qobject_cast<QComboBox*>(control)) value = c->currentText();
+    if (auto* e = qobject_cast<QLineEdit*>(control)) {
+      value = e->text();
+      // Printed before saving, the deal and received amounts are the ones the save stores: an empty
+      // deal amount is the goods total, the received amount is what was paid less the change.
+      const QString column = headColumnOf(control);
+      if (value->isEmpty() || sameText(column, QStringLiteral("sfmoney")))
+        if (const QString stored = amountToStore(column); !stored.isEmpty()) value = twoDecimals(stored);
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) value = c->currentText();
     else if (auto* m = qobject_cast<QPlainTextEdit*>(control)) {
       value = m->toPlainText();
       ptype = printing::kind::NameMemo;

@@ -298,7 +298,9 @@ void TFwcheck::lockForView() {
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(true);
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setReadOnly(true);
     else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      c->setEditable(false);
+      // Made non-editable, a combo box would show (and write back) its first item instead of the
+      // stored text: a sphere of -2.00 would read -0.00, an empty sex 男.
+      if (QLineEdit* text = c->lineEdit()) text->setReadOnly(true);
       c->setEnabled(false);
     } else if (auto* g = qobject_cast<widgets::StringGrid*>(w)) g->setEditing(false);
     else if (auto* d = qobject_cast<client::DateButton*>(w)) d->setEnabled(false);

@@ -139,6 +139,8 @@ class TFwcheck : public QDialog {
   // Customer data (also used by the head handlers).
   void ComputeMemberDiscount(double points, const QString& level);
   void CopyCustomerToHead(const transport::ClientDataset& customer, int row, bool full);
+  // The head editors bound to column show the buffer's value again.
+  void showHeadColumn(const QString& column);
   void ShowCustomerFigures(const transport::ClientDataset& customer, int row, const QStringList& captions);
   void WarnReceivableLimit(const transport::ClientDataset& customer, int row);
 
@@ -147,6 +149,8 @@ class TFwcheck : public QDialog {
   bool PickHeadField(int ord, QWidget* control);  // true when it ended by moving the focus on
   bool LookupHeadField(QWidget* sender, int key);  // Enter only; answers whether the key was taken
   void HeadEditExit(QWidget* editor);
+  // The other head fields on the taken record's table show its columns (a partner's 应收款, 应付款 ...).
+  void showSiblingFields(const documents::LayoutItem& item, const transport::ClientDataset& record, int row);
   // A looked-up field's shown text against its stored record (headagreement.cpp).
   QString storedLookupText(const documents::LayoutItem& item);
   bool showsStoredRecord(const documents::LayoutItem& item, const QWidget* editor);
@@ -229,6 +233,8 @@ class TFwcheck : public QDialog {
   // The deal amount the change, the amount owing and the printed capitals read: the typed 成交金额, or the
   // goods total while it is empty (as the save fills it).
   QString dealAmountText() const;
+  // What the save stores in cjmoney or sfmoney while its editor is empty (empty for other columns).
+  QString amountToStore(const QString& column) const;
   QString headColumnOf(const QWidget* editor) const;
   void stepGrid(widgets::StringGrid* g);
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);

@@ -53,10 +53,16 @@ void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {
   for (QLabel* l : std::as_const(status_)) delete l;
   status_.clear();
   auto* layout = static_cast<QHBoxLayout*>(StatusBar1->layout());
+  // Shares of the bar's width leave room for the spacing after each panel: panels as wide as the bar
+  // would push it, and the window with it, a few pixels wider at every run.
+  int requested = 0;
+  for (const auto& panel : panels) requested += panel.second > 0 ? panel.second : 0;
+  const int room = StatusBar1->contentsRect().width() - layout->spacing() * int(panels.size());
   int i = 0;
-  for (const auto& [text, width] : panels) {
+  for (const auto& [text, share] : panels) {
     auto* l = new QLabel(text, StatusBar1);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    const int width = requested > room && room > 0 && share > 0 ? int(qint64(share) * room / requested) : share;
     // A panel is never narrower than its text, so a narrow window does not cut a total.
     if (width > 0 && panels.size() > 1) l->setFixedWidth(std::max(width, l->sizeHint().width()));
     layout->insertWidget(i++, l, panels.size() == 1 && width <= 0 ? 1 : 0);

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLayout>
@@ -358,6 +359,11 @@ void TFmain::runCommand(const client::Command& c) {
     const client::CommandHandler run = c.flow.isEmpty() ? *client::commandWindow(c.window) : *client::commandFlow(c.flow);
     run(*this, c);
   });
+  // A window the command opened and closed (月结存 after its messages) may leave no window active, and
+  // the keys typed next would reach nothing: the main window takes them again.
+  const QWidget* active = QApplication::activeWindow();
+  if (!client::programEnding() && isVisible() && !QApplication::activeModalWidget() && (!active || !active->isVisible()))
+    activateWindow();
 }
 
 bool TFmain::passesRights(const client::Command& c) {
@@ -497,6 +503,20 @@ void TFmain::FormShow() {
   } done{startingUp_};
   client::guarded([this] {
     DatabaseKind = QStringLiteral("interbase");
+
+    // A folder without the local tables is no install: say so and how to make one, rather than the
+    // database's own error when the first table is read.
+    if (!QFileInfo(localSettingsPath()).isFile()) {
+      const QString folder = QDir::toNativeSeparators(root());
+      ui::information(QStringLiteral("文件夹【") + folder + QStringLiteral("】中没有帐套（找不到本地设置表 ") +
+                          QDir::toNativeSeparators(localSettingsPath()) +
+                          QStringLiteral("）。\n请先建立帐套：运行 mkroot --root ") + folder +
+                          QStringLiteral("，或在本机以 --root ") + folder +
+                          QStringLiteral(" 启动服务器程序 server（它会建立默认帐套），然后再启动本程序。"),
+                      this);
+      client::endProgram();
+      return;
+    }
 
     // The server address, confirmed by the user; the window connects before it accepts.
     client::ClientIni ini(root());

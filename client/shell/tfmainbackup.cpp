@@ -101,7 +101,8 @@ void TFmain::backupOnRequest(const QString& folderName, const QString& suggested
     const QString path = client::SaveDialog1(this, folder, suggested + WorkDate);
     if (path.isEmpty()) return;
     if (!writeArchive(path, QStringLiteral("数据备份"), gather)) return;
-    ui::information(kBackupFinished, this);
+    // The clerk needs to know where the archive went, to carry it away or restore from it.
+    ui::information(kBackupFinished + QStringLiteral("\n备份文件：") + QDir::toNativeSeparators(path), this);
   });
 }
 

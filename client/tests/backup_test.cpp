@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
@@ -106,6 +108,14 @@ class BackupTest : public ClientTest {
     addUser("darevar", id, QString::number(id), name);
   }
 
+  // The message after a backup the user asked for names the archive written.
+  static QString backupDone(const QString& archivePath) {
+    return "数据备份完成。\n备份文件：" + QDir::toNativeSeparators(archivePath);
+  }
+  static bool anyBackupDone(const QStringList& texts) {
+    return std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) { return t.startsWith("数据备份完成。"); });
+  }
+
  private:
   int restores_ = 0;
 };
@@ -141,7 +151,7 @@ TEST_F(BackupTest, DatabaseBackupFromF4AndTheNavigatorPacksTheServersSnapshot) {
     });
     c.run();
     EXPECT_TRUE(script.done());
-    EXPECT_EQ(messages->texts(), QStringList{"数据备份完成。"});
+    EXPECT_EQ(messages->texts(), QStringList{backupDone(archivePath)});
     EXPECT_TRUE(main->isEnabled());
     EXPECT_EQ(archive::volumeFiles(archivePath), QStringList{archivePath});
     EXPECT_EQ(QFile::permissions(archivePath) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -170,8 +180,8 @@ TEST_F(BackupTest, LayoutBackupHoldsExactlyTheThreeLayoutTablesEachStandingAlone
   chooseArchive(folder, "peizhi" + kDate);
   main->PerformClick("N232");
   EXPECT_TRUE(script.done());
-  EXPECT_EQ(messages->texts(), QStringList{"数据备份完成。"});
   const QString archivePath = QDir(folder).filePath("peizhi" + kDate + ".bck");
+  EXPECT_EQ(messages->texts(), QStringList{backupDone(archivePath)});
   // Any other entry would fail the restore as unexpected.
   const QString restored = restore(archivePath, {"writeset.db", "readset.db", "printset.db"});
   ASSERT_FALSE(restored.isEmpty());
@@ -246,7 +256,7 @@ TEST_F(BackupTest, ExitsOnOneDateLeaveOneArchiveAndAFailedOneLeavesTheLastIntact
   EXPECT_TRUE(client::programEnding());
   EXPECT_TRUE(main->isEnabled());
   EXPECT_EQ(main->findChildren<Tfmyhint*>().size(), 0);
-  EXPECT_FALSE(messages->texts().contains("数据备份完成。"));
+  EXPECT_FALSE(anyBackupDone(messages->texts()));
   EXPECT_EQ(readAll(archivePath), before);
   EXPECT_EQ(filesIn(clientPath("autobackup")), QStringList{"backup" + kDate + ".bck"});
 }
@@ -269,7 +279,7 @@ TEST_F(BackupTest, OnTheRemovableDiskTheBackupSpansVolumesAndAsksForEachDisk) {
   main->PerformClick("N134");
   EXPECT_TRUE(script.done());
   EXPECT_FALSE(QFile::exists(stopped));
-  EXPECT_FALSE(messages->texts().contains("数据备份完成。"));
+  EXPECT_FALSE(anyBackupDone(messages->texts()));
   ASSERT_GE(messages->shown().size(), 1u);
   EXPECT_EQ(messages->shown().front().text, "请插入第2张软盘");
   EXPECT_EQ(messages->shown().front().buttons, QList<Button>({Button::Ok, Button::Cancel}));
@@ -280,7 +290,7 @@ TEST_F(BackupTest, OnTheRemovableDiskTheBackupSpansVolumesAndAsksForEachDisk) {
   chooseArchive(folder, "backup" + kDate, spanned);
   messages->answerButtons({Button::Ok, Button::Ok});
   main->PerformClick("N134");
-  EXPECT_EQ(messages->texts(), QStringList({"请插入第2张软盘", "请插入第3张软盘", "数据备份完成。"}));
+  EXPECT_EQ(messages->texts(), QStringList({"请插入第2张软盘", "请插入第3张软盘", backupDone(spanned)}));
   const QStringList volumes = archive::volumeFiles(spanned);
   ASSERT_EQ(volumes.size(), 3);
   EXPECT_EQ(QFileInfo(volumes[0]).size(), client::kRemovableVolumeBytes);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// How a customer is taken when its number cannot take it.
+const QString kTakeCustomer = "请点击客户全名旁的按钮选择客户（先在客户全名中录入名称或拼音码，按钮只列出相符的客户）。";
+
 class HeadAgreementTest : public DemoShopTest {
  protected:
   qint64 documents() { return serverRow("select count(*) from maincheck").value(0).toLongLong(); }
@@ -64,7 +67,8 @@ TEST_F(HeadAgreementTest, ACustomerNumberSharedByClassesIsRefusedAtTheSaveUntilA
   EXPECT_NE(QApplication::focusWidget(), number);                  // and the focus moves on
   const qint64 before = documents();
   EXPECT_FALSE(w->SaveDocument());
-  EXPECT_EQ(messages->texts(), QStringList{"已存在编号为【" + shared + "】的客户，请重新输入客户编号。"});
+  // Retyping a shared number can never take a customer: the message says so and where to take one.
+  EXPECT_EQ(messages->texts(), QStringList{"编号为【" + shared + "】的客户有3个，按编号不能确定是哪一个。" + kTakeCustomer});
   EXPECT_EQ(documents(), before);
   EXPECT_EQ(QApplication::focusWidget(), number);
 
@@ -86,11 +90,50 @@ TEST_F(HeadAgreementTest, ACustomerNumberSharedByClassesIsRefusedAtTheSaveUntilA
   // A taken customer's number typed over with another customer's: refused too.
   number->setFocus();
   number->selectAll();
-  const QString other = serverRow("select number from customer where class like '/零售客户%' and number<>? order by id limit 1", {shared}).value(0);
+  const QString other = serverRow("select number from customer c where class like '/零售客户%' and number<>? "
+                                  "and (select count(*) from customer d where d.number=c.number)=1 order by id limit 1", {shared}).value(0);
   QTest::keyClicks(number, other);
+  ASSERT_EQ(serverRow("select count(*) from customer where number=?", {other}).value(0), "1");
   messages->clear();
   EXPECT_FALSE(w->SaveDocument());
-  EXPECT_EQ(messages->texts(), QStringList{"已存在编号为【" + other + "】的客户，请重新输入客户编号。"});
+  EXPECT_EQ(messages->texts(),
+            QStringList{"客户编号【" + other + "】不是所选客户的编号：在客户编号中按回车键可改选此编号的客户，或者" + kTakeCustomer});
+}
+
+// With the automatic customer number on, a typed number that no customer has is refused for what it
+// is; without it the number is the new customer's, and an existing one keeps its own refusal.
+TEST_F(HeadAgreementTest, ACustomerNumberNobodyHasIsRefusedForWhatItIs) {
+  const QString existing = serverRow("select number from customer where class like '/零售客户%' group by number having count(*)=1 "
+                                     "order by number limit 1").value(0);
+  ASSERT_FALSE(existing.isEmpty());
+  ASSERT_EQ(serverRow("select count(*) from customer where number='999999'").value(0), "0");
+  const QString store = serverRow("select number from store order by number limit 1").value(0);
+  struct Case {
+    bool automatic;
+    QString typed, refusal;
+  };
+  const Case cases[] = {
+      {true, "999999", "没有编号为【999999】的客户。新客户的编号由系统自动生成；要选择已有的客户，" + kTakeCustomer},
+      {false, existing, "已存在编号为【" + existing + "】的客户，请重新输入客户编号。"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed.toStdString());
+    if (!k.automatic)
+      db::Connection(QDir(dataDir).filePath("writeset.db"))
+          .exec("UPDATE writeset SET def = '' WHERE wname = '零售单录入' AND efname = 'number,customerid,id'");
+    auto w = shown("零售单录入");
+    ASSERT_EQ(w->AutoCustomerNumber, k.automatic);
+    typeStore(w.get(), store);
+    QLineEdit* number = after(w.get(), "客户编号");
+    number->setFocus();
+    number->selectAll();
+    QTest::keyClicks(number, k.typed);  // no Enter: the clerk went on with the mouse
+    const qint64 before = documents();
+    messages->clear();
+    EXPECT_FALSE(w->SaveDocument());
+    EXPECT_EQ(messages->texts(), QStringList{k.refusal});
+    EXPECT_EQ(documents(), before);
+  }
 }
 
 // 出货仓库 shows the last store; typing on at the end gives a text that names no store. Enter opens the

@@ -161,6 +161,26 @@ TEST_F(ClientTest, AbandoningTheAddressTheLoginOrTheDateEndsTheProgram) {
   EXPECT_TRUE(messages->texts().isEmpty());
 }
 
+// Started on a folder that holds nothing, the client says in Chinese that there is no account set
+// there and how to make one, and ends without asking for an address or writing into the folder.
+TEST_F(ClientTest, AClientStartedOnAnEmptyFolderSaysItHoldsNoAccountSet) {
+  startServer();
+  testsupport::TempDir empty;
+  module = std::make_unique<Tdata>();
+  main = std::make_unique<TFmain>(empty.path());
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_TRUE(client::programEnding());
+  ASSERT_EQ(messages->texts().size(), 1);
+  const QString text = messages->texts().at(0);
+  const QString folder = QDir::toNativeSeparators(empty.path());
+  EXPECT_TRUE(text.startsWith("文件夹【" + folder + "】中没有帐套")) << text.toStdString();
+  EXPECT_TRUE(text.contains("mkroot --root " + folder)) << text.toStdString();
+  EXPECT_FALSE(text.contains("SQLite", Qt::CaseInsensitive)) << text.toStdString();
+  EXPECT_FALSE(text.contains("unable", Qt::CaseInsensitive)) << text.toStdString();
+}
+
 TEST_F(ClientTest, AnAddressWhereNoServerAnswersKeepsTheWindowOpen) {
   startServer();
   const quint16 port = server->port();

@@ -153,6 +153,14 @@ QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& 
   head->set(QStringLiteral("id"), *id);
   setHeadOwnFields(ctx, wname, *head);
 
+  // A sale first stored without payment and now paid is paid in cash as on adding; otherwise it
+  // could never be posted from a window without an account field. A chosen account stays.
+  if ((wname == kRetailSaleKind || wname == kWholesaleKind) && head->integer(QStringLiteral("subjectid")) == 0 &&
+      head->real(QStringLiteral("sfmoney")) != 0) {
+    if (const std::optional<qint64> cash = SubjectIdByName(c, QStringLiteral("现金")))
+      head->set(QStringLiteral("subjectid"), *cash);
+  }
+
   const QStringList pieces = common::ReadRecordListText(data2);
   if (!pieces.isEmpty()) {
     const qint64 firstLineId = common::NextId(c, kLines);

@@ -209,6 +209,23 @@ TEST_F(QueryWindowTest, TotalsAndDatesShowWholeTexts) {
   picture(large.get(), "sales-ledger-large.png");
 }
 
+// Each 查询 writes the total panels afresh: the window keeps its width however often the clerk runs it.
+TEST_F(QueryWindowTest, RunningAQueryAgainKeepsTheWindowsWidth) {
+  for (const char* kind : {"应收应付查询", "销售流水帐查询", "库存查询"}) {
+    SCOPED_TRACE(kind);
+    auto q = open(kind);
+    q->show();
+    QApplication::processEvents();
+    const int width = q->width();
+    for (int run = 0; run < 3; ++run) {
+      q->SpeedButton1Click();
+      QApplication::processEvents();
+      EXPECT_EQ(q->width(), width) << "run " << run + 1;
+    }
+    EXPECT_GE(q->StatusBar1->findChildren<QLabel*>().size(), 2);
+  }
+}
+
 TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
   auto ledger = open("销售流水帐查询");
   setEdit(*ledger, "起始日期", "2024-03-01");

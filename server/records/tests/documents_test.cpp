@@ -145,6 +145,32 @@ TEST_F(DocumentsTest, CashSubjectLinesAndCounters) {
   EXPECT_EQ(writecheckinfo("进货单录入", "作废", id, "", ""), "");
 }
 
+// A sale stored unpaid and then changed to paid takes the cash subject as on adding, so that it can be
+// posted; a chosen subject stays, and neither an unpaid sale nor another kind gets one.
+TEST_F(DocumentsTest, ASaleChangedToPaidTakesTheCashSubject) {
+  struct Case {
+    const char* kind;
+    const char* type;
+    const char* subject;  // sent with the change
+    const char* paid;
+    const char* stored;   // subjectid afterwards
+  };
+  const Case cases[] = {{"零售单录入", "零售单", "0", "260", "1"}, {"批发单录入", "批发单", "0", "200", "1"},
+                        {"零售单录入", "零售单", "7", "260", "7"}, {"零售单录入", "零售单", "0", "0", "0"},
+                        {"进货单录入", "进货单", "0", "300", "0"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.kind) + " " + k.subject + " " + k.paid);
+    const QString unpaid = Record({{"djtype", k.type}, {"customerid", "0"}, {"subjectid", "0"}, {"sfmoney", "0"}});
+    const QString id = writecheckinfo(k.kind, "添加", "0", unpaid, lines(1));
+    ASSERT_NE(id, "false");
+    ASSERT_EQ(head(id.toLongLong(), "subjectid"), "0");
+    const QString changed =
+        Record({{"djtype", k.type}, {"customerid", "0"}, {"subjectid", k.subject}, {"sfmoney", k.paid}, {"skmoney", k.paid}});
+    ASSERT_EQ(writecheckinfo(k.kind, "修改", id, changed, lines(1)), id);
+    EXPECT_EQ(head(id.toLongLong(), "subjectid"), k.stored);
+  }
+}
+
 TEST_F(DocumentsTest, PostedDocumentsAreNeitherModifiedNorDeleted) {
   auto add = [&](const QString& kind, const QString& type) {
     return writecheckinfo(kind, "添加", "0", Record({{"djtype", type}}), lines(1)).toLongLong();
