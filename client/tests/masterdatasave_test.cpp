@@ -93,7 +93,7 @@ TEST_F(MasterDataSaveTest, TheShippedLayoutsCheckAndCompleteTheRecord) {
 TEST_F(MasterDataSaveTest, TakenCodesAreRefusedAndNeverProposed) {
   const QStringList frames = serverRow("select group_concat(id) from (select id from goods where class like '/镜架%' order by id limit 1)");
   const QString lensNumber = serverRow("select number from goods where class like '/镜片%' order by id limit 1").value(0);
-  const QStringList retail = serverRow("select group_concat(id) from (select id from customer where class like '/零售客户%' order by id limit 2)")
+  const QStringList retail = serverRow("select group_concat(id) from (select id from customer where class like '/零售客户%' order by id desc limit 2)")
                                  .value(0)
                                  .split(',');
   ASSERT_EQ(retail.size(), 2);

@@ -399,7 +399,7 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
   // local one it maps to (an earlier run of this package, or a document that went to the other site
   // and came back); any other holder is a different document, which is reported.
   QStringList same;
-  for (const char* column : {"djtype", "rq", "runner", "ldsj", "cjmoney", "chstoreid", "jhstoreid"})
+  for (const char* column : {"djtype", "rq", "ldsj", "cjmoney", "chstoreid", "jhstoreid"})
     if (heads.has(QLatin1String(column))) same << QLatin1String(column);
   const bool hasCustomer = heads.has(QStringLiteral("customerid"));
   const auto fingerprint = [&](const db::Row& r, const QString& customer) {
