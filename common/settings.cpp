@@ -1,6 +1,10 @@
 #include "settings.h"
 
+#include "autonumbers.h"
+
 #include "platform/db/numbers.h"
+
+#include <algorithm>
 
 namespace common {
 
@@ -127,6 +131,8 @@ QString FormatAutoNumber(const QString& prefix, qint64 n) {
   return prefix + QString::number(n).rightJustified(6, QLatin1Char('0'));
 }
 
+// A number already taken in the kind's scope (autonumbers.h) is passed over and the counter raised past it,
+// so that numbers typed by hand or brought by an exchange are never handed out again.
 QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix missingPrefix) {
   requireTransaction(c);
   const QString group = QString::fromUtf8(kAutoNumberGroup);
@@ -134,8 +140,9 @@ QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix mis
   const QString prefixName = kind + QStringLiteral("自动编号前缀");
 
   qint64 n = 1;
-  if (auto row = findRow(c, group, counterName))
-    n = raise(c, *row, counterName);
+  std::optional<db::Row> counter = findRow(c, group, counterName);
+  if (counter)
+    n = raise(c, *counter, counterName);
   else
     addRow(c, NextId(c, QStringLiteral("systemset")), group, counterName, QStringLiteral("1"));
 
@@ -144,7 +151,89 @@ QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix mis
     prefix = row->text("f_value");
   else if (missingPrefix == MissingPrefix::Add)
     addRow(c, NextId(c, QStringLiteral("systemset")), group, prefixName, QString());
-  return FormatAutoNumber(prefix, n);
+
+  // A settings store without the kind's table (no account set) has no numbers to pass over.
+  const bool kept = !NumberFamilyOfKind(kind).isEmpty() ? c.hasTable(QStringLiteral("customer"))
+                                                        : kind == QStringLiteral("商品") && c.hasTable(QStringLiteral("goods"));
+  const qint64 free = !kept ? n : FirstFreeAutoNumber(kind, prefix, n, [&c](const BoundQuery& q) {
+    QStringList out;
+    for (const db::Row& r : c.query(q.sql, q.params)) out << r.text("number");
+    return out;
+  });
+  if (free != n) {
+    if (!counter) counter = findRow(c, group, counterName);
+    c.exec("UPDATE systemset SET f_value = ? WHERE id = ?", {QString::number(free), counter->integer("id")});
+  }
+  return FormatAutoNumber(prefix, free);
+}
+
+QString CustomerFamily(const QString& customerClass) {
+  const QString cls = customerClass.trimmed();
+  const qsizetype end = cls.indexOf(QLatin1Char('/'), cls.startsWith(QLatin1Char('/')) ? 1 : 0);
+  return end < 0 ? cls : cls.left(end);
+}
+
+QString NumberFamilyOfKind(const QString& kind) {
+  if (kind == QStringLiteral("零售客户") || kind == QStringLiteral("批发客户") || kind == QStringLiteral("供货商"))
+    return QLatin1Char('/') + kind;
+  return {};
+}
+
+std::optional<BoundQuery> TakenNumbersQuery(const QString& kind, const QString& from, const QString& to, int limit) {
+  const QString tail = QStringLiteral(" ORDER BY number LIMIT %1").arg(limit);
+  if (kind == QStringLiteral("商品"))
+    return BoundQuery{QStringLiteral("SELECT number FROM goods WHERE number >= ? AND number <= ?") + tail, {from, to}};
+  const QString family = NumberFamilyOfKind(kind);
+  if (family.isEmpty()) return std::nullopt;
+  return BoundQuery{QStringLiteral("SELECT number FROM customer WHERE number >= ? AND number <= ? AND (class = ? OR class LIKE ?)") + tail,
+                    {from, to, family, QString(family + QStringLiteral("/%"))}};
+}
+
+qint64 FirstFreeAutoNumber(const QString& kind, const QString& prefix, qint64 n,
+                           const std::function<QStringList(const BoundQuery&)>& fetch) {
+  // Six-digit numbers of one prefix sort as their counters do: one ordered walk finds the gap.
+  constexpr int kBatch = 500;
+  const QString last = prefix + QStringLiteral("999999");
+  for (;;) {
+    const QString wanted = FormatAutoNumber(prefix, n);
+    if (wanted > last) return n;
+    const std::optional<BoundQuery> q = TakenNumbersQuery(kind, wanted, last, kBatch);
+    if (!q) return n;
+    const QStringList numbers = fetch(*q);
+    bool gap = false;
+    for (const QString& number : numbers) {
+      const QString candidate = FormatAutoNumber(prefix, n);
+      if (number == candidate) {
+        ++n;
+      } else if (number > candidate) {
+        gap = true;
+        break;
+      }
+    }
+    if (gap || numbers.size() < kBatch) return n;
+  }
+}
+
+void RaiseAutoNumberPast(db::Connection& c, const QString& kind) {
+  requireTransaction(c);
+  const QString group = QString::fromUtf8(kAutoNumberGroup);
+  const QString counterName = kind + QStringLiteral("自动编号当前号码");
+  const QString prefix = Setting(c, group, kind + QStringLiteral("自动编号前缀")).value_or(QString());
+  const std::optional<BoundQuery> q = TakenNumbersQuery(kind, FormatAutoNumber(prefix, 1), prefix + QStringLiteral("999999"), -1);
+  if (!q) return;
+  qint64 largest = 0;
+  for (const db::Row& r : c.query(q->sql, q->params)) {
+    const QString digits = r.text("number").mid(prefix.size());
+    if (digits.size() != 6 || !r.text("number").startsWith(prefix)) continue;
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    if (ok && std::all_of(digits.cbegin(), digits.cend(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }))
+      largest = std::max(largest, v);
+  }
+  if (largest == 0) return;
+  const std::optional<db::Row> counter = findRow(c, group, counterName);
+  if (counter && counterInteger(*counter, counterName) >= largest) return;
+  WriteSetting(c, group, counterName, QString::number(largest));
 }
 
 }  // namespace common

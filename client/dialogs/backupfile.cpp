@@ -77,11 +77,20 @@ void BackupFile::BackupFile1Progress(const QString& fileName, int percent) {
   hint->repaint();
 }
 
+// The progress hint stays on top of every window: it steps back while a question or a message is
+// up, or it would hide the buttons the user must press.
 bool BackupFile::BackupFile1NeedDisk(int disk) {
-  return ui::confirmOkCancel(QStringLiteral("请插入第") + QString::number(disk) + QStringLiteral("张软盘"), parent);
+  const bool shown = hint && hint->isVisible();
+  if (shown) hint->hide();
+  const bool ok = ui::confirmOkCancel(QStringLiteral("请插入第") + QString::number(disk) + QStringLiteral("张软盘"), parent);
+  if (shown) hint->show();
+  return ok;
 }
 
-void BackupFile::BackupFile1Error(const QString& text) { ui::information(archiveErrorText(text), parent); }
+void BackupFile::BackupFile1Error(const QString& text) {
+  if (hint) hint->hide();
+  ui::information(archiveErrorText(text), parent);
+}
 
 QString BackupFile::BackupFile1RestoreFile(const QString& storedName) const {
   return restoredFileName(storedName, DatabaseFile);

@@ -4,6 +4,7 @@
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
+#include "common/autonumbers.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
 #include "platform/ui/messages.h"
@@ -94,7 +95,7 @@ bool TFwbaseinfo::SaveRecord() {
     const transport::ClientDataset counter(server().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
                                                          {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
     NumberCounter = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value")).trimmed()).value_or(0) : 0;
-    Qbaseinfo.setText(QStringLiteral("number"), NumberPrefix + QString::number(NumberCounter + 1).rightJustified(6, QLatin1Char('0')));
+    Qbaseinfo.setText(QStringLiteral("number"), NumberPreview());
   }
   // 4. The editor being typed in hands its text over.
   Panel1->setFocus();
@@ -134,7 +135,24 @@ bool TFwbaseinfo::SaveRecord() {
           server().open(1, QStringLiteral("select id from ") + TableName + QStringLiteral(" where ") + conditions.join(joint), values));
       return rows.rowCount() > 0 && db::parseInteger(rows.text(0, QStringLiteral("id"))).value_or(0) != RecordId;
     };
-    if (taken(keys, QStringLiteral(" and "), keyValues) || taken(uniques, QStringLiteral(" or "), uniqueValues)) {
+    // A code typed by hand: goods codes are one per table, customer codes one per family. A number
+    // the server assigns is its own to make unique, so a preview alone is never refused.
+    QStringList codes;
+    QVariantList codeValues;
+    const QString number = Qbaseinfo.has(QStringLiteral("number")) ? Qbaseinfo.text(QStringLiteral("number")) : QString();
+    const QString group = NumberGroupOf(kind);
+    if (!number.isEmpty() && !group.isEmpty() && !(AutoNumber && DoType == QStringLiteral("添加"))) {
+      codes << QStringLiteral("number=?");
+      codeValues << number;
+      if (group != QStringLiteral("商品")) {
+        QString family = common::CustomerFamily(Qbaseinfo.has(QStringLiteral("class")) ? Qbaseinfo.text(QStringLiteral("class")) : QString());
+        if (family.isEmpty()) family = common::NumberFamilyOfKind(group);
+        codes << QStringLiteral("(class=? or class like ?)");
+        codeValues << family << QString(family + QStringLiteral("/%"));
+      }
+    }
+    if (taken(keys, QStringLiteral(" and "), keyValues) || taken(uniques, QStringLiteral(" or "), uniqueValues) ||
+        taken(codes, QStringLiteral(" and "), codeValues)) {
       if (!BatchMode) ui::information(duplicate, this);
       return false;
     }

@@ -8,7 +8,9 @@
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
+#include "common/autonumbers.h"
 #include "common/fonts.h"
+#include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/filedialogs.h"
@@ -174,6 +176,16 @@ QString TFwbaseinfo::NumberGroupOf(const QString& kind) {
   if (kCustomerKinds.contains(kind)) return kind.left(kind.size() - 2);
   if (kGoodsKinds.contains(kind) || kind == QStringLiteral("服务项目录入")) return QStringLiteral("商品");
   return QString();
+}
+
+QString TFwbaseinfo::NumberPreview() const {
+  const qint64 n = common::FirstFreeAutoNumber(NumberGroupOf(WriteName), NumberPrefix, NumberCounter + 1, [](const common::BoundQuery& q) {
+    const transport::ClientDataset rows(server().open(1, q.sql, q.params));
+    QStringList numbers;
+    for (int i = 0; i < rows.rowCount(); ++i) numbers << rows.text(i, QStringLiteral("number"));
+    return numbers;
+  });
+  return common::FormatAutoNumber(NumberPrefix, n);
 }
 
 QSize TFwbaseinfo::screenSize() const { return masterdata::screenSizeOf(*this, ScreenSize); }
@@ -390,7 +402,7 @@ void TFwbaseinfo::applyDefaults() {
         AutoNumber = true;
         NumberPrefix = setting(settingsGroup(QStringLiteral("自动编号配置")), group + QStringLiteral("自动编号前缀")).value_or(QString());
       }
-      Qbaseinfo.setText(item.target(), NumberPrefix + QString::number(NumberCounter + 1).rightJustified(6, QLatin1Char('0')));
+      Qbaseinfo.setText(item.target(), NumberPreview());
     } else if (parts.size() == 3) {
       transport::ClientDataset row;
       row.open(server(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {def});

@@ -134,6 +134,9 @@ class TFwbaseinfo : public QDialog {
 
   // The kinds whose records carry an automatic number, with the names of their settings rows.
   static QString NumberGroupOf(const QString& kind);
+  // The number the server will hand out next: NumberPrefix with the counter's next value, past the
+  // numbers already taken (by goods, or by customers of the kind's family).
+  QString NumberPreview() const;
   // The full name of a goods record from its parts, as the 商品全名 field composes it.
   static QString GoodsFullName(const QString& kind, const documents::RecordBuffer& record);
 

@@ -155,7 +155,7 @@ TEST_F(MasterDataEntryTest, ANewRecordTakesItsDefaultsAndPresets) {
   // The automatic number of a numbered kind: prefix and the next counter value, six digits at least.
   struct Case {
     const char *counter, *prefix, *number;
-  } cases[] = {{"41", "LS", "LS000042"}, {"999999", "", "1000000"}};
+  } cases[] = {{"41", "XS", "XS000042"}, {"999999", "", "1000000"}};
   for (const Case& c : cases) {
     setSetting("自动编号配置", "零售客户自动编号当前号码", c.counter);
     setSetting("自动编号配置", "零售客户自动编号前缀", c.prefix);

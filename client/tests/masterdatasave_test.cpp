@@ -5,6 +5,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/widgets/stringgrid.h"
+#include "common/settings.h"
 
 #include <QKeyEvent>
 
@@ -84,6 +85,56 @@ TEST_F(MasterDataSaveTest, TheShippedLayoutsCheckAndCompleteTheRecord) {
   const qint64 first = serverRow("select id from employee where number=?", {numbers[0]}).value(0).toLongLong();
   EXPECT_EQ(save("员工录入", {{"number", numbers[1]}}, "修改", first), "此员工已经录入。");
   EXPECT_EQ(save("员工录入", {{"number", numbers[0]}}, "修改", first), "saved:" + QString::number(first));
+}
+
+// A code typed by hand is refused when taken: goods codes in the goods table, customer codes within
+// the customer's family. An automatic number is the server's to make unique, and the window proposes
+// none that is taken.
+TEST_F(MasterDataSaveTest, TakenCodesAreRefusedAndNeverProposed) {
+  const QStringList frames = serverRow("select group_concat(id) from (select id from goods where class like '/镜架%' order by id limit 1)");
+  const QString lensNumber = serverRow("select number from goods where class like '/镜片%' order by id limit 1").value(0);
+  const QStringList retail = serverRow("select group_concat(id) from (select id from customer where class like '/零售客户%' order by id desc limit 2)")
+                                 .value(0)
+                                 .split(',');
+  ASSERT_EQ(retail.size(), 2);
+  const QString otherRetailNumber = serverRow("select number from customer where id=?", {retail[1]}).value(0);
+  const QString supplierNumber = serverRow("select number from customer where class like '/供货商%' order by id limit 1").value(0);
+  const qint64 frame = frames.value(0).toLongLong(), first = retail[0].toLongLong();
+  struct Case {
+    const char* name;
+    QString kind;
+    QString number;
+    qint64 id;
+    QString expected;
+  };
+  const QList<Case> cases{
+      {"a lens's code on a frame", "镜架录入", lensNumber, frame, "此镜架已经录入。"},
+      {"another retail customer's code", "零售客户录入", otherRetailNumber, first, "此零售客户已经录入。"},
+      {"a supplier's code on a retail customer", "零售客户录入", supplierNumber, first, "saved:" + retail[0]},
+      {"a free goods code", "镜架录入", "HAND-1", frame, "saved:" + QString::number(frame)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(save(c.kind, {{"number", c.number}}, "修改", c.id), c.expected);
+  }
+  EXPECT_EQ(serverRow("select number from customer where id=?", {first}).value(0), supplierNumber);
+
+  // The counter set back below numbers already taken: the window proposes the first free one and the
+  // server stores a free one, whatever the preview said.
+  accountSetExec("UPDATE systemset SET f_value = '0' WHERE mkey = '自动编号配置' AND name = '零售客户自动编号当前号码'");
+  const QString prefix = serverRow("select f_value from systemset where mkey='自动编号配置' and name='零售客户自动编号前缀'").value(0);
+  QStringList taken;
+  for (int n = 1; n < 1000; ++n) {
+    const QString number = common::FormatAutoNumber(prefix, n);
+    if (serverRow("select count(*) from customer where number=? and class like '/零售客户%'", {number}).value(0) == "0") break;
+    taken << number;
+  }
+  ASSERT_GE(taken.size(), 2);
+  const QString next = common::FormatAutoNumber(prefix, taken.size() + 1);
+  EXPECT_EQ(show("零售客户录入")->Qbaseinfo.text("number"), next);
+  const QString saved = save("零售客户录入", {{"name", "编号新客"}, {"number", taken[0]}});
+  ASSERT_TRUE(saved.startsWith("saved:")) << saved.toStdString();
+  EXPECT_EQ(stored("select number from customer where id=?", saved), next);
 }
 
 TEST_F(MasterDataSaveTest, FixtureLayoutsOfLensesDictionariesAndSalaries) {

@@ -1,4 +1,5 @@
 #include "common/settings.h"
+#include "common/autonumbers.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,48 @@ TEST_F(SettingsTest, ConcurrentSessionsNeverShareAnId) {
   EXPECT_EQ(all.size(), size_t(kThreads * kEach));
   EXPECT_EQ(*all.begin(), 1);
   EXPECT_EQ(*all.rbegin(), kThreads * kEach);
+}
+
+// Numbers taken by hand or brought in by an exchange are passed over: goods by the goods table,
+// partners within their family only; a raise after an import moves the counter past its own prefix's
+// six-digit numbers alone.
+TEST_F(SettingsTest, AutoNumbersPassOverTakenNumbers) {
+  c.execScript(
+      "CREATE TABLE goods (id INTEGER, number TEXT); CREATE TABLE customer (id INTEGER, number TEXT, class TEXT);"
+      "INSERT INTO goods VALUES (1, '000001'), (2, '0000015'), (3, '000002'), (4, '000004'), (5, 'K9'), (6, '1234567');"
+      "INSERT INTO customer VALUES (1, 'LS000001', '/零售客户/会员'), (2, 'LS000002', '/批发客户'), (3, 'GYS000005', '/供货商'),"
+      "(4, 'GYS000009', '/零售客户'), (5, '000001', '/供货商');"
+      "INSERT INTO systemset VALUES (100, '自动编号配置', '零售客户自动编号前缀', 'LS', ''), (101, '自动编号配置', '供货商自动编号前缀', 'GYS', '');");
+  {
+    Transaction t(c);
+    EXPECT_EQ(NextAutoNumber(c, "商品", MissingPrefix::Skip), "000003");
+    EXPECT_EQ(NextAutoNumber(c, "商品", MissingPrefix::Skip), "000005");
+    EXPECT_EQ(value("自动编号配置", "商品自动编号当前号码"), "5");
+    EXPECT_EQ(NextAutoNumber(c, "零售客户", MissingPrefix::Skip), "LS000002");  // LS000002 is a wholesale customer's
+    EXPECT_EQ(NextAutoNumber(c, "批发客户", MissingPrefix::Skip), "000001");    // 000001 is a supplier's
+    EXPECT_EQ(NextAutoNumber(c, "单据", MissingPrefix::Skip), "000001");       // documents are not kept apart
+    t.commit();
+  }
+  c.exec("DELETE FROM systemset WHERE name LIKE '%当前号码'");
+  {
+    Transaction t(c);
+    for (const char* kind : {"商品", "零售客户", "批发客户", "供货商"}) common::RaiseAutoNumberPast(c, kind);
+    t.commit();
+  }
+  EXPECT_EQ(value("自动编号配置", "商品自动编号当前号码"), "4");
+  EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "1");
+  EXPECT_EQ(value("自动编号配置", "供货商自动编号当前号码"), "5");
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM systemset WHERE name = '批发客户自动编号当前号码'").toLongLong(), 0);
+  {
+    // A counter already past the numbers stays.
+    Transaction t(c);
+    c.exec("UPDATE systemset SET f_value = '40' WHERE name = '商品自动编号当前号码'");
+    common::RaiseAutoNumberPast(c, "商品");
+    EXPECT_EQ(value("自动编号配置", "商品自动编号当前号码"), "40");
+  }
+  EXPECT_EQ(common::CustomerFamily("/零售客户/会员/金卡"), "/零售客户");
+  EXPECT_EQ(common::CustomerFamily(" /供货商 "), "/供货商");
+  EXPECT_EQ(common::CustomerFamily(""), "");
 }
 
 }  // namespace

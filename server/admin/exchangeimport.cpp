@@ -2,6 +2,7 @@
 
 #include "package.h"
 
+#include "common/autonumbers.h"
 #include "common/exchange.h"
 #include "common/movementsums.h"
 #include "common/replies.h"
@@ -135,23 +136,111 @@ std::vector<db::Row> useValues(const Source& s) {
   return {};
 }
 
-// Local customers by code.
+// What an import left out; the reply lists it, so that nothing is passed over in silence.
+struct Report {
+  QStringList takenNumbers{};      // documents whose number a different local document holds
+  QStringList documentsWithoutCustomer{};
+  QStringList recordsWithoutCustomer{};
+  QStringList customersOfDoubledCodes{};
+  QStringList doubledCodes{};      // "family code" held by two or more local customers
+
+  void doubled(const QString& code) {
+    if (!doubledCodes.contains(code)) doubledCodes << code;
+  }
+  bool empty() const {
+    return takenNumbers.isEmpty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() &&
+           customersOfDoubledCodes.isEmpty() && doubledCodes.isEmpty();
+  }
+  QString text() const {
+    const auto first = [](const QStringList& items) {
+      constexpr int kShown = 5;
+      QString out = items.mid(0, kShown).join(QStringLiteral("、"));
+      if (items.size() > kShown) out += QStringLiteral(" 等");
+      return out;
+    };
+    QStringList lines{QStringLiteral("数据没有完全导入：")};
+    if (!takenNumbers.isEmpty())
+      lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（%2）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")
+                   .arg(takenNumbers.size())
+                   .arg(first(takenNumbers));
+    if (!documentsWithoutCustomer.isEmpty())
+      lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")
+                   .arg(documentsWithoutCustomer.size())
+                   .arg(first(documentsWithoutCustomer));
+    if (!recordsWithoutCustomer.isEmpty())
+      lines << QStringLiteral("%1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（%2）。")
+                   .arg(recordsWithoutCustomer.size())
+                   .arg(first(recordsWithoutCustomer));
+    if (!customersOfDoubledCodes.isEmpty())
+      lines << QStringLiteral("%1 个客户没有导入（%2）。").arg(customersOfDoubledCodes.size()).arg(first(customersOfDoubledCodes));
+    if (!doubledCodes.isEmpty())
+      lines << QStringLiteral("本系统同一类客户中有重复的客户编号，不能确定对应的客户：%1。请修改重复的编号后再导入一次。").arg(first(doubledCodes));
+    return lines.join(QLatin1Char('\n'));
+  }
+};
+
+// Local customers by family (the first level of class) and code: customers of different families
+// may share a code, and one family may hold a code twice, which an import reports and never guesses.
 struct LocalCustomer {
   qint64 id{};
   QString name{};
   QString pjrq{};
   double qcjf{}, qcxfmoney{}, qcysmoney{}, qcyfmoney{};
 };
-QHash<QString, LocalCustomer> localCustomers(db::Connection& c) {
-  QHash<QString, LocalCustomer> out;
-  for (const db::Row& r : c.query(QStringLiteral("SELECT id, number, name, pjrq, qcjf, qcxfmoney, qcysmoney, qcyfmoney FROM customer ORDER BY id"))) {
-    const QString number = r.text(QStringLiteral("number"));
-    if (out.contains(number)) continue;  // the first of a code
-    out.insert(number, {r.integer(QStringLiteral("id")), r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")),
-                        r.real(QStringLiteral("qcjf")), r.real(QStringLiteral("qcxfmoney")), r.real(QStringLiteral("qcysmoney")),
-                        r.real(QStringLiteral("qcyfmoney"))});
+QString customerKey(const QString& family, const QString& number) { return family + QLatin1Char('\n') + number; }
+QString shownCode(const QString& family, const QString& number) { return family.isEmpty() ? number : QString(family + QLatin1Char(' ') + number); }
+
+struct LocalCustomers {
+  QHash<QString, LocalCustomer> byKey{};
+  QSet<QString> doubled{};
+  QHash<QString, QStringList> familiesOf{};  // code -> the families holding it
+
+  void add(const QString& family, const QString& number, const LocalCustomer& customer) {
+    const QString key = customerKey(family, number);
+    if (byKey.contains(key)) {
+      doubled.insert(key);
+      return;
+    }
+    byKey.insert(key, customer);
+    familiesOf[number] << family;
   }
+
+  struct Match {
+    LocalCustomer* customer = nullptr;
+    QString doubled{};  // the code as shown, when the family holds it twice or the code alone is ambiguous
+  };
+  // The customer of that code in that family; without a family (a package that does not tell it), the
+  // customer of the only family that holds the code.
+  Match find(const std::optional<QString>& family, const QString& number) {
+    QString f;
+    if (family) {
+      f = *family;
+    } else {
+      const QStringList families = familiesOf.value(number);
+      if (families.isEmpty()) return {};
+      if (families.size() > 1) return {nullptr, number};
+      f = families.front();
+    }
+    const QString key = customerKey(f, number);
+    if (doubled.contains(key)) return {nullptr, shownCode(f, number)};
+    const auto it = byKey.find(key);
+    return {it == byKey.end() ? nullptr : &*it, {}};
+  }
+};
+
+LocalCustomers localCustomers(db::Connection& c) {
+  LocalCustomers out;
+  for (const db::Row& r : c.query(QStringLiteral("SELECT id, number, name, pjrq, class, qcjf, qcxfmoney, qcysmoney, qcyfmoney FROM customer ORDER BY id")))
+    out.add(common::CustomerFamily(r.text(QStringLiteral("class"))), r.text(QStringLiteral("number")),
+            {r.integer(QStringLiteral("id")), r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), r.real(QStringLiteral("qcjf")),
+             r.real(QStringLiteral("qcxfmoney")), r.real(QStringLiteral("qcysmoney")), r.real(QStringLiteral("qcyfmoney"))});
   return out;
+}
+
+// The family of a package customer; nothing when the package has no class column.
+std::optional<QString> packageFamily(const Source& s, const db::Row& r) {
+  if (!s.has(QStringLiteral("class"))) return std::nullopt;
+  return common::CustomerFamily(r.text(QStringLiteral("class")));
 }
 
 bool newer(const QString& package, const QString& local) {
@@ -163,15 +252,21 @@ const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), 
 
 // The head office's customers at a branch: matched by code, opening differences moved into the
 // running values and the subjects. One transaction per customer.
-void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos) {
-  QHash<QString, LocalCustomer> local = localCustomers(c);
+void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, Report& report) {
+  LocalCustomers local = localCustomers(c);
   for (const db::Row& r : s.rows) {
     const QString number = r.text(QStringLiteral("number"));
+    const std::optional<QString> family = packageFamily(s, r);
+    const LocalCustomers::Match known = local.find(family, number);
+    if (!known.doubled.isEmpty()) {
+      report.customersOfDoubledCodes << shownCode(family.value_or(QString()), number);
+      report.doubled(known.doubled);
+      continue;
+    }
     double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
     db::Transaction t(c);
-    auto known = local.find(number);
-    if (known != local.end()) {
-      LocalCustomer& l = *known;
+    if (known.customer) {
+      LocalCustomer& l = *known.customer;
       // An opening value the package lacks is no change to it.
       const double held[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
       for (int i = 0; i < 4; ++i)
@@ -205,7 +300,8 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       }
       package::insertRow(c, QStringLiteral("customer"), v);
       moveOpening(c, open[2], open[3]);
-      local.insert(number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
+      local.add(family.value_or(QString()), number,
+                {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
     }
     t.commit();
     fault("customer");
@@ -214,69 +310,114 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
 
 // The other site's customers at the head office: new ones with zero balances, changed ones without
 // their balances. `use` of an earlier package goes into yt.
-void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos) {
+void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, Report& report) {
   const std::vector<db::Row> uses = useValues(s);
-  QHash<QString, LocalCustomer> local = localCustomers(c);
+  LocalCustomers local = localCustomers(c);
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + kOpening + kRunning;
   for (size_t i = 0; i < s.rows.size(); ++i) {
     const db::Row& r = s.rows[i];
     const QString number = r.text(QStringLiteral("number"));
+    const std::optional<QString> family = packageFamily(s, r);
+    const LocalCustomers::Match known = local.find(family, number);
+    if (!known.doubled.isEmpty()) {
+      report.customersOfDoubledCodes << shownCode(family.value_or(QString()), number);
+      report.doubled(known.doubled);
+      continue;
+    }
     RowValues v = package::PackageRowCopy(r, leaveOut, memos);
     if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
     db::Transaction t(c);
-    auto known = local.find(number);
-    if (known == local.end()) {
+    if (!known.customer) {
       const qint64 id = common::NextId(c, QStringLiteral("customer"));
       package::setValue(v, QStringLiteral("id"), id);
       for (const QString& col : kOpening + kRunning) package::setValue(v, col, 0);
       package::insertRow(c, QStringLiteral("customer"), v);
-      local.insert(number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
-    } else if (newer(r.text(QStringLiteral("pjrq")), known->pjrq)) {
-      package::updateRow(c, QStringLiteral("customer"), known->id, v);
-      known->pjrq = r.text(QStringLiteral("pjrq"));
+      local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
+    } else if (newer(r.text(QStringLiteral("pjrq")), known.customer->pjrq)) {
+      package::updateRow(c, QStringLiteral("customer"), known.customer->id, v);
+      known.customer->pjrq = r.text(QStringLiteral("pjrq"));
     }
     t.commit();
     fault("customer");
   }
 }
 
-// Medical records by code and examination date, for customers the importing side has.
-void records(db::Connection& c, const Source& s) {
-  const QHash<QString, LocalCustomer> customers = localCustomers(c);
-  QSet<QPair<QString, QString>> known;
-  for (const db::Row& r : c.query(QStringLiteral("SELECT number, jcrq FROM customerbl")))
-    known.insert({r.text(QStringLiteral("number")), r.text(QStringLiteral("jcrq"))});
+// How a record's or a document's customer is found on this side: through the package's customer of
+// its id, by that customer's family and code.
+struct CustomerMap {
+  struct Named {
+    std::optional<QString> family{};
+    QString number{};
+  };
+  std::optional<Source> package{};  // customer.db, when it could be read
+  QHash<QString, Named> ofId{};     // package customer id -> its family and code
+  LocalCustomers local{};
+
+  // The local customer of a package customer id; byCode: the code to go by when the package lacks
+  // that customer (records carry their customer's code, documents do not).
+  LocalCustomers::Match find(const QVariant& packageId, const QString& byCode = {}) {
+    const auto named = ofId.constFind(db::valueText(packageId).trimmed());
+    if (named != ofId.constEnd()) return local.find(named->family, named->number);
+    if (byCode.isEmpty()) return {};
+    return local.find(std::nullopt, byCode);
+  }
+};
+
+// Medical records by customer and examination date, for customers the importing side has.
+void records(db::Connection& c, const Source& s, CustomerMap& customers, Report& report) {
+  QSet<QPair<qint64, QString>> known;
+  for (const db::Row& r : c.query(QStringLiteral("SELECT customerid, jcrq FROM customerbl")))
+    known.insert({r.integer(QStringLiteral("customerid")), r.text(QStringLiteral("jcrq"))});
   for (const db::Row& r : s.rows) {
-    const QPair<QString, QString> key{r.text(QStringLiteral("number")), r.text(QStringLiteral("jcrq"))};
-    const auto customer = customers.constFind(key.first);
-    if (known.contains(key) || customer == customers.constEnd()) continue;
+    const QString number = r.text(QStringLiteral("number")), jcrq = r.text(QStringLiteral("jcrq"));
+    const LocalCustomers::Match customer = customers.find(r.value(QStringLiteral("customerid")), number);
+    if (!customer.customer) {
+      report.recordsWithoutCustomer << QString(number + QLatin1Char(' ') + jcrq).trimmed();
+      if (!customer.doubled.isEmpty()) report.doubled(customer.doubled);
+      continue;
+    }
+    const QPair<qint64, QString> key{customer.customer->id, jcrq};
+    if (known.contains(key)) continue;
     db::Transaction t(c);
     RowValues v = package::PackageRowCopy(r, {QStringLiteral("id")});
     package::setValue(v, QStringLiteral("id"), common::NextId(c, QStringLiteral("customerbl")));
-    package::setValue(v, QStringLiteral("customerid"), customer->id);
-    package::setValue(v, QStringLiteral("number"), key.first);
-    package::setValue(v, QStringLiteral("name"), customer->name);
+    package::setValue(v, QStringLiteral("customerid"), customer.customer->id);
+    package::setValue(v, QStringLiteral("number"), number);
+    package::setValue(v, QStringLiteral("name"), customer.customer->name);
     package::insertRow(c, QStringLiteral("customerbl"), v);
     t.commit();
     known.insert(key);
   }
 }
 
-// How a document's customer is found on this side.
-struct CustomerMap {
-  std::optional<Source> package{};  // customer.db, when it could be read
-  QHash<QString, QString> codeOfId{};  // package customer id -> code
-  QHash<QString, LocalCustomer> local{};
-};
-
 // Documents by number, reversed heads and known numbers passed over; unposted unless orders.
 // notReadable: the reply when a head names a customer and customer.db cannot be read, or its lines
 // cannot be read.
 void documents(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
-               const QSet<QString>& memos, const QString& notReadable, bool useColumn) {
+               const QSet<QString>& memos, const QString& notReadable, bool useColumn, Report& report) {
   requireColumn(heads, QStringLiteral("id"));
-  QSet<QString> numbers;
-  for (const db::Row& r : c.query(QStringLiteral("SELECT number FROM maincheck"))) numbers.insert(r.text(QStringLiteral("number")));
+  // A head whose number is held here is the same document when these agree too, its customer the
+  // local one it maps to (an earlier run of this package, or a document that went to the other site
+  // and came back); any other holder is a different document, which is reported.
+  QStringList same;
+  for (const char* column : {"djtype", "rq", "ldsj", "cjmoney", "chstoreid", "jhstoreid"})
+    if (heads.has(QLatin1String(column))) same << QLatin1String(column);
+  const bool hasCustomer = heads.has(QStringLiteral("customerid"));
+  const auto fingerprint = [&](const db::Row& r, const QString& customer) {
+    QStringList values{customer};
+    for (const QString& column : same) values << db::valueText(r.value(column));
+    return values.join(QLatin1Char('\x1f'));
+  };
+  // The customer as a local document holding the package head would have it.
+  const auto localCustomerOf = [&](const QVariant& named) {
+    if (!namesRow(named)) return db::valueText(named);
+    const LocalCustomers::Match m = customers.find(named);
+    return m.customer ? QString::number(m.customer->id) : QStringLiteral("?");
+  };
+  QHash<QString, QSet<QString>> numbers;  // number -> fingerprints of the local documents holding it
+  for (const db::Row& r : c.query(QStringLiteral("SELECT number, customerid%1 FROM maincheck")
+                                      .arg(same.isEmpty() ? QString() : QLatin1String(", ") + same.join(QLatin1String(", ")))))
+    numbers[r.text(QStringLiteral("number"))].insert(fingerprint(r, hasCustomer ? db::valueText(r.value(QStringLiteral("customerid"))) : QString()));
   QString use;
   if (useColumn)
     for (const db::Column& col : heads.table->columns())
@@ -313,27 +454,38 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
   const std::vector<std::pair<QString, qint64>> order = heads.table->keys(QStringLiteral("id"));
   const std::vector<std::pair<QString, qint64>> headNumbers = column("number"), reversed = column("ifrollback");
   for (size_t i = 0; i < order.size(); ++i) {
-    const bool passed = (i < reversed.size() && reversed[i].first == QLatin1String("true")) ||
-                        numbers.contains(i < headNumbers.size() ? headNumbers[i].first : QString());
-    if (passed) continue;
+    if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
+    const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
+    const auto held = numbers.constFind(listedNumber);
+    if (held != numbers.constEnd()) {
+      const std::vector<db::Row> one = heads.table->rowsAt(hasCustomer ? same + QStringList{QStringLiteral("customerid")} : same, {order[i].second});
+      if (!one.empty()) {
+        const QString customer = hasCustomer ? localCustomerOf(one.front().value(QStringLiteral("customerid"))) : QString();
+        if (!held->contains(fingerprint(one.front(), customer))) report.takenNumbers << listedNumber;
+      }
+      continue;
+    }
     const std::vector<db::Row> one = heads.table->rowsAt(heads.columns, {order[i].second});
     if (one.empty()) continue;
     const db::Row& h = one.front();
     const QString number = h.text(QStringLiteral("number"));
     const auto key = order[i];
-    db::Transaction t(c);
-    // A customer that cannot be worked out is left empty rather than kept as the other site's id,
-    // which may name a different customer here.
+    // A customer that cannot be worked out here (not in the package, no local customer of its family
+    // and code, or a code held twice) is reported and the document left out: the other site's id may
+    // name a different customer here, and an empty one would hide the sale from its customer for good.
     qint64 customerId = 0;
     const QVariant named = h.value(QStringLiteral("customerid"));
     if (namesRow(named)) {
       if (!customers.package) throw Stop{notReadable};
-      const auto code = customers.codeOfId.constFind(db::valueText(named).trimmed());
-      if (code != customers.codeOfId.constEnd()) {
-        const auto l = customers.local.constFind(*code);
-        if (l != customers.local.constEnd()) customerId = l->id;
+      const LocalCustomers::Match customer = customers.find(named);
+      if (!customer.customer) {
+        report.documentsWithoutCustomer << number;
+        if (!customer.doubled.isEmpty()) report.doubled(customer.doubled);
+        continue;
       }
+      customerId = customer.customer->id;
     }
+    db::Transaction t(c);
     RowValues v = package::PackageRowCopy(h, {QStringLiteral("id")}, memos);
     const qint64 id = common::NextId(c, QStringLiteral("maincheck"));
     package::setValue(v, QStringLiteral("id"), id);
@@ -349,7 +501,7 @@ void documents(db::Connection& c, const QString& folder, const Source& heads, Cu
     }
     common::AddMovementSums(c, id, 1);  // a head stored posted counts in the sums with its lines
     t.commit();
-    numbers.insert(number);
+    numbers[number].insert(fingerprint(h, hasCustomer ? (namesRow(named) ? QString::number(customerId) : db::valueText(named)) : QString()));
     fault("maincheck");
   }
 }
@@ -364,7 +516,8 @@ CustomerMap customerMap(db::Connection& c, const QString& folder) {
   if (m.package && !(m.package->has(QStringLiteral("id")) && m.package->has(QStringLiteral("number")))) m.package.reset();
   if (m.package)
     for (const db::Row& r : m.package->rows)
-      m.codeOfId.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), r.text(QStringLiteral("number")));
+      m.ofId.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(),
+                    {packageFamily(*m.package, r), r.text(QStringLiteral("number"))});
   m.local = localCustomers(c);
   return m;
 }
@@ -471,6 +624,45 @@ void replaceUsers(db::Connection& c, const Source& people, const Source& rights)
   t.commit();
 }
 
+// The tables only a head-office package carries (a branch package never does).
+const QStringList kHeadOfficeOnly{QStringLiteral("t_blob"),   QStringLiteral("goods"),   QStringLiteral("storegoods"),
+                                  QStringLiteral("store"),    QStringLiteral("employee"), QStringLiteral("subject"),
+                                  QStringLiteral("userinfo"), QStringLiteral("userright")};
+
+enum class PackageKind { HeadOffice, Branch };
+
+// Refuses, before anything is written, a package of the other kind and one whose tables do not all
+// pass their checks: a damaged table is no absent one, whose section would be passed over.
+std::optional<QString> refusedPackage(const QString& folder, PackageKind kind) {
+  QStringList held;
+  for (const QString& file : common::PackageTableFiles()) {
+    const QString table = file.chopped(3);
+    if (package::present(folder, table)) held << table;
+  }
+  if (kind == PackageKind::Branch) {
+    for (const QString& table : kHeadOfficeOnly)
+      if (held.contains(table)) return kNotBranchPackage;
+  } else if (!held.isEmpty() && !held.contains(QStringLiteral("t_blob"))) {
+    // Every head-office export writes t_blob.db.
+    return kNotHeadOfficePackage;
+  }
+  for (const QString& table : held)
+    if (!package::Table::open(folder, table)) return kDamagedPackage + table + QStringLiteral(".db");
+  return std::nullopt;
+}
+
+// The counters of the automatic numbers moved past the numbers an import brought, so that a new
+// record never takes one of them.
+void raiseNumbersPastImported(db::Connection& c) {
+  try {
+    db::Transaction t(c);
+    for (const char* kind : {"商品", "零售客户", "批发客户", "供货商"}) common::RaiseAutoNumberPast(c, QString::fromUtf8(kind));
+    t.commit();
+  } catch (const std::exception&) {
+    // NextAutoNumber passes over taken numbers all the same.
+  }
+}
+
 }  // namespace
 
 void setImportFault(std::function<void(const QString& point)> hook) { faultHook() = std::move(hook); }
@@ -490,46 +682,62 @@ MemoColumns memoColumns(db::Connection& local) {
 }
 
 QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  if (std::optional<QString> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
+  Report report;
+  QString reply = common::reply::kTrue;
   try {
-    if (auto s = openSource(c, folder, QStringLiteral("customer"))) branchCustomers(c, *s, memos.customer);
-    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s);
-    if (auto s = openSource(c, folder, QStringLiteral("goods")))
-      if (std::optional<QString> stop = goods(c, folder, *s)) return *stop;
-    if (auto s = openSource(c, folder, QStringLiteral("store"))) keptSection(c, folder, *s, {});
-    if (auto s = openSource(c, folder, QStringLiteral("employee"))) keptSection(c, folder, *s, QStringLiteral("职员类别"));
-    if (auto s = openSource(c, folder, QStringLiteral("subject"))) subjects(c, folder, *s);
-    {
-      std::optional<Source> u = openSource(c, folder, QStringLiteral("userinfo"));
-      std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
-      if (u && r) replaceUsers(c, *u, *r);
+    if (auto s = openSource(c, folder, QStringLiteral("customer"))) branchCustomers(c, *s, memos.customer, report);
+    CustomerMap customers = customerMap(c, folder);
+    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
+    std::optional<QString> stop;
+    if (auto s = openSource(c, folder, QStringLiteral("goods"))) stop = goods(c, folder, *s);
+    if (stop) {
+      reply = *stop;
+    } else {
+      if (auto s = openSource(c, folder, QStringLiteral("store"))) keptSection(c, folder, *s, {});
+      if (auto s = openSource(c, folder, QStringLiteral("employee"))) keptSection(c, folder, *s, QStringLiteral("职员类别"));
+      if (auto s = openSource(c, folder, QStringLiteral("subject"))) subjects(c, folder, *s);
+      {
+        std::optional<Source> u = openSource(c, folder, QStringLiteral("userinfo"));
+        std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
+        if (u && r) replaceUsers(c, *u, *r);
+      }
+      if (auto s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
+        if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
+        customers.local = localCustomers(c);
+        documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false, report);
+      }
     }
-    if (auto s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
-      if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
-      CustomerMap customers = customerMap(c, folder);
-      documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false);
-    }
-    return common::reply::kTrue;
   } catch (const Stop& s) {
-    return s.reply;
+    reply = s.reply;
   } catch (const std::exception&) {
-    return kImportFailed;
+    reply = kImportFailed;
   }
+  raiseNumbersPastImported(c);
+  if (reply == common::reply::kTrue && !report.empty()) return report.text();
+  return reply;
 }
 
 QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  if (std::optional<QString> refused = refusedPackage(folder, PackageKind::Branch)) return *refused;
+  Report report;
+  QString reply = common::reply::kTrue;
   try {
-    if (auto s = openSource(c, folder, QStringLiteral("customer"))) headOfficeCustomers(c, *s, memos.customer);
-    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s);
-    std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false);
-    if (!heads) return kNotBranchPackage;
+    if (auto s = openSource(c, folder, QStringLiteral("customer"))) headOfficeCustomers(c, *s, memos.customer, report);
     CustomerMap customers = customerMap(c, folder);
-    documents(c, folder, *heads, customers, memos.maincheck, kNotBranchPackage, true);
-    return common::reply::kTrue;
+    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
+    if (std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false))
+      documents(c, folder, *heads, customers, memos.maincheck, kNotBranchPackage, true, report);
+    else
+      reply = kNotBranchPackage;
   } catch (const Stop& s) {
-    return s.reply;
+    reply = s.reply;
   } catch (const std::exception&) {
-    return common::reply::kFalse;
+    reply = common::reply::kFalse;
   }
+  raiseNumbersPastImported(c);
+  if (reply == common::reply::kTrue && !report.empty()) return report.text();
+  return reply;
 }
 
 namespace {

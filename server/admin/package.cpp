@@ -224,6 +224,11 @@ void mergeCustomers(db::Connection& source, const QString& folder, const Selecti
   writeTable(source, folder, customers);
 }
 
+bool present(const QString& folder, const QString& table) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(QDir(folder).filePath(fileName(table))).constData(), &st) == 0;
+}
+
 Table::~Table() { sqlite3_close_v2(db_); }
 
 std::unique_ptr<Table> Table::open(const QString& folder, const QString& table) {

@@ -40,6 +40,10 @@ qint64 writeTable(db::Connection& source, const QString& folder, const Selection
 // when the file cannot be written anew.
 void mergeCustomers(db::Connection& source, const QString& folder, const Selection& customers);
 
+// Whether the folder holds anything under the file name of that table (<table>.db): a table the
+// package holds but that cannot be opened is damaged, not absent.
+bool present(const QString& folder, const QString& table);
+
 // A package table opened for reading. Only a regular file directly in its folder is opened, read-only,
 // without following links, defensively (no schema code trusted, no extensions), holding nothing but
 // the table named after the file and its indexes, and passing quick_check.

@@ -97,6 +97,7 @@ class Generator {
   std::vector<Phase> run() {
     refuseFilledSet();
     phase(QStringLiteral("本单位信息"), [&] { shopInfo(); });
+    phase(QStringLiteral("自动编号配置"), [&] { numberPrefixes(); });
     phase(QStringLiteral("分店仓库录入"), [&] { stores(); });
     phase(QStringLiteral("员工录入"), [&] { staff(); });
     phase(QStringLiteral("供货商录入"), [&] { suppliers(); });
@@ -144,6 +145,17 @@ class Generator {
     common::WriteSetting(db(), QStringLiteral("本单位信息"), QStringLiteral("单位电话"), QStringLiteral("0571-88886666"));
     t.commit();
     count_ += 3;
+  }
+
+  // Each partner family numbers from 1 under a prefix of its own, so that a supplier, a wholesale
+  // customer and a retail customer never share a code.
+  void numberPrefixes() {
+    db::Transaction t(db());
+    for (const auto& [kind, prefix] : {std::pair{"供货商", "GYS"}, std::pair{"批发客户", "PF"}, std::pair{"零售客户", "LS"}}) {
+      common::WriteSetting(db(), QStringLiteral("自动编号配置"), QString::fromUtf8(kind) + QStringLiteral("自动编号前缀"), QString::fromLatin1(prefix));
+      ++count_;
+    }
+    t.commit();
   }
 
   QString call(const QString& method, const QStringList& args) {

@@ -146,7 +146,13 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   const double receivable = subject(b, "应收款"), payable = subject(b, "应付款"), capital = subject(b, "期初资本");
   const double openingReceivable = subject(b, "应收款", "qcmoney"), openingCapital = subject(b, "期初资本", "qcmoney");
   const double stockSubject = subject(b, "库存商品");
-  ASSERT_EQ(importBranch(b), kTrue);
+  // What was left out is listed: D4 is a different document here, D5 and the record of K9 name
+  // customers the branch lacks.
+  const QString report = importBranch(b);
+  EXPECT_EQ(report, QStringLiteral("数据没有完全导入：\n"
+                                   "1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（D4）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。\n"
+                                   "1 张单据没有导入，本系统中找不到或不能确定它们的客户（D5）。\n"
+                                   "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（K9 2024-03-01）。"));
   expectLedger(b);
 
   // Customers: a new one with its openings as running values; an older pjrq keeps the columns but
@@ -184,10 +190,10 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   EXPECT_EQ(text(b, "SELECT f_password FROM userinfo WHERE name = '店员'"), "stored-hash");
 
   // Documents: reversed and known numbers skipped, orders keep their state, the rest are drafts;
-  // a customer that cannot be worked out is left empty.
+  // one whose customer cannot be worked out is left out (and reported above).
   EXPECT_EQ(text(b, "SELECT group_concat(number || ':' || djtype || ':' || ifcheck || ':' || ifnull(customerid, ''), ',') FROM "
                     "(SELECT * FROM maincheck ORDER BY id)"),
-            "D4:批发单:true:," "D1:进货订单:true:,D2:零售单:false:" + customer("K1", "id") + ",D5:零售单:false:0");
+            "D4:批发单:true:," "D1:进货订单:true:,D2:零售单:false:" + customer("K1", "id"));
   EXPECT_EQ(text(b, "SELECT count(*) FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.number = 'D2'"), "2");
 
   // The branch's own next rows take fresh ids.
@@ -198,7 +204,7 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   }
 
   const QStringList once = dump(b);
-  ASSERT_EQ(importBranch(b), kTrue);
+  ASSERT_EQ(importBranch(b), report);
   EXPECT_EQ(dump(b), once);
   expectLedger(b);
 }
@@ -215,9 +221,12 @@ TEST_F(ImportTest, PackageShapesAndTheirReplies) {
   const QString lines = "CREATE TABLE detailcheck (id INTEGER, checkid INTEGER, goodsid INTEGER); INSERT INTO detailcheck VALUES (1, 2, 1);";
   const std::vector<Case> cases{
       {"an empty folder", [] {}, kTrue, admin::kNotBranchPackage},
-      {"documents naming a customer without customer.db", [&] { craft("maincheck.db", head); craft("detailcheck.db", lines); },
+      {"documents naming a customer without customer.db",
+       [&] { craft("maincheck.db", head); craft("detailcheck.db", lines); craft("t_blob.db", "CREATE TABLE t_blob (f_name TEXT, f_value TEXT);"); },
        admin::kImportFailed, admin::kNotBranchPackage},
-      {"documents without their lines", [&] { craft("maincheck.db", head); }, admin::kImportFailed, admin::kNotBranchPackage},
+      {"documents without their lines",
+       [&] { craft("maincheck.db", head); craft("t_blob.db", "CREATE TABLE t_blob (f_name TEXT, f_value TEXT);"); },
+       admin::kImportFailed, admin::kNotBranchPackage},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -238,6 +247,7 @@ TEST_F(ImportTest, PackageShapesAndTheirReplies) {
   clearIn();
   add(*branch_, "customer", {{"number", "O1"}, {"qcysmoney", 10}, {"ysmoney", 10}});
   craft("customer.db", "CREATE TABLE customer (number TEXT, name TEXT); INSERT INTO customer VALUES ('O1', 'o');");
+  craft("t_blob.db", "CREATE TABLE t_blob (f_name TEXT, f_value TEXT);");
   const double receivable = subject(*branch_, "应收款");
   EXPECT_EQ(importBranch(*branch_), kTrue);
   EXPECT_EQ(text(*branch_, "SELECT qcysmoney || '/' || ysmoney FROM customer WHERE number = 'O1'"), "10.0/10.0");
@@ -299,7 +309,8 @@ TEST_F(ImportTest, AStopAnywhereThenACleanRunGivesOneCleanRun) {
   add(*clean, "maincheck", {{"number", "D4"}, {"djtype", "批发单"}, {"ifcheck", "true"}});
   const QStringList start = dump(*branch_);
   ASSERT_EQ(dump(*clean), start);
-  ASSERT_EQ(importBranch(*clean), kTrue);
+  const QString report = importBranch(*clean);  // D4, D5 and K9's record left out
+  ASSERT_TRUE(report.startsWith("数据没有完全导入：")) << report.toStdString();
   const QStringList expected = dump(*clean);
 
   for (const char* point : {"customer", "goods", "storegoods", "userinfo", "maincheck"}) {
@@ -316,7 +327,7 @@ TEST_F(ImportTest, AStopAnywhereThenACleanRunGivesOneCleanRun) {
     EXPECT_EQ(hits, 2);
     admin::setImportFault({});
     expectLedger(*set);
-    EXPECT_EQ(importBranch(*set), kTrue);
+    EXPECT_EQ(importBranch(*set), report);
     EXPECT_EQ(dump(*set), expected);
   }
 }
@@ -335,26 +346,29 @@ TEST_F(ImportTest, HostilePackageFilesEndWithTheReply) {
     std::function<void()> make;
     QString reply;
     QStringList added;  // the customers' codes afterwards
+    bool tree = true;   // the package holds t_blob.db, as every head-office package does
   };
+  // A file the package holds that cannot be read as its table is a damaged package, refused whole.
+  const QString damagedCustomers = admin::kDamagedPackage + "customer.db";
   const std::vector<Case> cases{
-      {"a view named customer", [&] { craft("customer.db", "CREATE TABLE c (number TEXT); CREATE VIEW customer AS SELECT 'V1' AS number;"); }, kTrue, {}},
+      {"a view named customer", [&] { craft("customer.db", "CREATE TABLE c (number TEXT); CREATE VIEW customer AS SELECT 'V1' AS number;"); }, damagedCustomers, {}},
       {"a trigger", [&] { craft("customer.db", "CREATE TABLE customer (number TEXT); CREATE TRIGGER t AFTER INSERT ON customer BEGIN SELECT 1; END;"
-                                               "INSERT INTO customer VALUES ('T1');"); }, kTrue, {}},
+                                               "INSERT INTO customer VALUES ('T1');"); }, damagedCustomers, {}},
       {"columns named with quotes and SQL",
        [&] { craft("customer.db", "CREATE TABLE customer (number TEXT, \"name\"\"); DROP TABLE goods; --\" TEXT, \"x'y\" TEXT);"
                                   "INSERT INTO customer VALUES ('Q1', 'q', 'r');"); }, kTrue, {"Q1"}},
       {"not SQLite", [&] {
          QFile f(QDir(in()).filePath("customer.db"));
          if (f.open(QIODevice::WriteOnly)) f.write("not a database at all");
-       }, kTrue, {}},
+       }, damagedCustomers, {}},
       {"a truncated file", [&] {
          validCustomer();
          QFile f(QDir(in()).filePath("customer.db"));
          EXPECT_TRUE(f.resize(1000));
-       }, kTrue, {}},
+       }, damagedCustomers, {}},
       {"extra and missing columns", [&] { craft("customer.db", "CREATE TABLE customer (NUMBER TEXT, extra TEXT); INSERT INTO customer VALUES ('E1', 'x');"); },
        kTrue, {"E1"}},
-      {"a link to the account set", [&] { EXPECT_TRUE(QFile::link(account, QDir(in()).filePath("customer.db"))); }, kTrue, {}},
+      {"a link to the account set", [&] { EXPECT_TRUE(QFile::link(account, QDir(in()).filePath("customer.db"))); }, damagedCustomers, {}},
       {"a stock row repeating a local store and goods",
        [&] {
          craft("goods.db", "CREATE TABLE goods (id INTEGER, name TEXT); INSERT INTO goods VALUES (2, '总部商品');");
@@ -364,7 +378,7 @@ TEST_F(ImportTest, HostilePackageFilesEndWithTheReply) {
        }, admin::kImportFailed, {}},
       {"stock rows without the tree", [&] {
          craft("goods.db", "CREATE TABLE goods (id INTEGER, name TEXT); INSERT INTO goods VALUES (3, '另一商品');");
-       }, admin::kImportFailed, {}},
+       }, admin::kNotHeadOfficePackage, {}, false},
       {"users without the super user",
        [&] {
          craft("userinfo.db", "CREATE TABLE userinfo (id INTEGER, name TEXT); INSERT INTO userinfo VALUES (2, '店员');");
@@ -380,6 +394,7 @@ TEST_F(ImportTest, HostilePackageFilesEndWithTheReply) {
     SCOPED_TRACE(k.name);
     clearIn();
     const QStringList before = dump(*branch_);
+    if (k.tree) craft("t_blob.db", "CREATE TABLE t_blob (f_name TEXT, f_value TEXT);");
     k.make();
     EXPECT_EQ(importBranch(*branch_), k.reply);
     EXPECT_TRUE(branch_->hasTable("goods"));
@@ -465,6 +480,7 @@ TEST_F(ImportTest, AnEmptyMemoNeverClearsAFilledOne) {
   pack("customer");
   admin::MemoColumns memos;
   memos.customer.insert("bj");
+  pack("t_blob");
   ASSERT_EQ(importBranch(*branch_, memos), kTrue);
   EXPECT_EQ(text(*branch_, "SELECT name || '/' || bj FROM customer"), "新/本地备注");
   head_->exec("UPDATE customer SET pjrq = '2024-02-15', name = '更新'");
@@ -475,9 +491,153 @@ TEST_F(ImportTest, AnEmptyMemoNeverClearsAFilledOne) {
   // Without a layout naming it a memo, the column is copied like any other.
   head_->exec("UPDATE customer SET pjrq = '2024-03-01'");
   clearIn();
-  pack("customer");
+  packAll({"customer", "t_blob"});
   ASSERT_EQ(importBranch(*branch_), kTrue);
   EXPECT_EQ(text(*branch_, "SELECT name || '/' || ifnull(bj, '')  FROM customer"), "更新/");
+}
+
+// The shop numbers each partner family from 000001: a code means a customer only within its family
+// (the first level of class), and a code held twice in a family here is reported, never guessed.
+TEST_F(ImportTest, PartnersAreMatchedWithinTheirFamily) {
+  const qint64 supplier = add(*head_, "customer", {{"number", "000001"}, {"name", "供货商甲"}, {"class", "/供货商"}, {"qcyfmoney", 50}});
+  const qint64 wholesale = add(*head_, "customer", {{"number", "000001"}, {"name", "批发甲"}, {"class", "/批发客户"}, {"qcysmoney", 70}});
+  const qint64 retail = add(*head_, "customer", {{"number", "000001"}, {"name", "零售甲"}, {"class", "/零售客户/会员"}});
+  const qint64 seventh = add(*head_, "customer", {{"number", "000007"}, {"name", "零售七"}, {"class", "/零售客户"}});
+  add(*head_, "customerbl", {{"number", "000001"}, {"customerid", retail}, {"jcrq", "2024-03-01"}});
+  add(*head_, "customerbl", {{"number", "000007"}, {"customerid", seventh}, {"jcrq", "2024-03-01"}});
+  const auto doc = [&](db::Connection& c, const QString& number, qint64 customer) {
+    const qint64 id = add(c, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
+                                            {"rq", "2024-03-01"}, {"customerid", customer}});
+    add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}});
+  };
+  doc(*head_, "S-1", supplier);
+  doc(*head_, "W-1", wholesale);
+  doc(*head_, "R-1", retail);
+  doc(*head_, "R-7", seventh);
+  db::Connection& b = *branch_;
+  const qint64 ownSupplier = add(b, "customer", {{"number", "000001"}, {"name", "分店的供货商甲"}, {"class", "/供货商"}});
+  add(b, "customer", {{"number", "000007"}, {"name", "张三"}, {"class", "/零售客户"}});
+  add(b, "customer", {{"number", "000007"}, {"name", "李四"}, {"class", "/零售客户/会员"}});
+  packAll({"customer", "customerbl", "maincheck", "detailcheck", "t_blob"});
+  const double receivable = subject(b, "应收款"), payable = subject(b, "应付款");
+
+  const QString report = importBranch(b);
+  EXPECT_EQ(report, QStringLiteral("数据没有完全导入：\n"
+                                   "1 张单据没有导入，本系统中找不到或不能确定它们的客户（R-7）。\n"
+                                   "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000007 2024-03-01）。\n"
+                                   "1 个客户没有导入（/零售客户 000007）。\n"
+                                   "本系统同一类客户中有重复的客户编号，不能确定对应的客户：/零售客户 000007。请修改重复的编号后再导入一次。"));
+  // One customer per family and code: the supplier merged into the branch's own, the others added.
+  const auto idOf = [&](const char* family) {
+    return text(b, "SELECT id FROM customer WHERE number = '000001' AND class LIKE ?", {QString(QString::fromUtf8(family) + "%")});
+  };
+  EXPECT_EQ(text(b, "SELECT count(*) FROM customer WHERE number = '000001'"), "3");
+  EXPECT_EQ(idOf("/供货商"), QString::number(ownSupplier));
+  EXPECT_EQ(text(b, "SELECT yfmoney || '/' || ysmoney FROM customer WHERE id = ?", {ownSupplier}), "50.0/0.0");
+  EXPECT_EQ(text(b, "SELECT name || '/' || ysmoney FROM customer WHERE id = ?", {idOf("/批发客户")}), "批发甲/70.0");
+  EXPECT_EQ(text(b, "SELECT name FROM customer WHERE id = ?", {idOf("/零售客户")}), "零售甲");
+  EXPECT_EQ(text(b, "SELECT count(*) FROM customer WHERE number = '000007'"), "2");
+  EXPECT_DOUBLE_EQ(subject(b, "应收款") - receivable, 70);
+  EXPECT_DOUBLE_EQ(subject(b, "应付款") - payable, 50);
+  // Each document and record on the customer of its family.
+  EXPECT_EQ(text(b, "SELECT group_concat(number || '>' || customerid, ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
+            QStringLiteral("S-1>%1,W-1>%2,R-1>%3").arg(QString::number(ownSupplier), idOf("/批发客户"), idOf("/零售客户")));
+  EXPECT_EQ(text(b, "SELECT group_concat(customerid || '/' || name) FROM customerbl"), idOf("/零售客户") + "/零售甲");
+  expectLedger(b);
+
+  // The doubled code mended, a second run brings in what was left out, and a third adds nothing.
+  b.exec("UPDATE customer SET number = '000008' WHERE name = '李四'");
+  EXPECT_EQ(importBranch(b), kTrue);
+  EXPECT_EQ(text(b, "SELECT c.name FROM maincheck m JOIN customer c ON c.id = m.customerid WHERE m.number = 'R-7'"), "张三");
+  const QStringList once = dump(b);
+  EXPECT_EQ(importBranch(b), kTrue);
+  EXPECT_EQ(dump(b), once);
+}
+
+// A branch package at the head office: a document whose number a different head-office document
+// holds is reported with the cure; one that went to the branch and came back is the same document.
+TEST_F(ImportTest, NumbersHeldByDifferentDocumentsAreReported) {
+  db::Connection& h = *branch_;  // the head office here, the branch's package made from head_
+  const auto doc = [&](db::Connection& c, const QString& number, const QString& date) {
+    const qint64 id = add(c, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
+                                            {"rq", date}, {"runner", "店员"}, {"cjmoney", 100.0}});
+    add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}});
+  };
+  for (int i = 1; i <= 7; ++i) doc(*head_, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "2024-03-02");
+  doc(*head_, "HO-1", "2024-03-01");  // the head office's own, back from the branch
+  for (int i = 1; i <= 6; ++i) doc(h, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "2024-02-01");
+  doc(h, "HO-1", "2024-03-01");
+  packAll({"maincheck", "detailcheck"});
+  const QString report = importHeadOffice(h);
+  EXPECT_EQ(report, QStringLiteral("数据没有完全导入：\n"
+                                   "6 张单据没有导入，本系统已有别的单据使用了它们的单据编号（000001、000002、000003、000004、000005 等）。"
+                                   "请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。"));
+  EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = '000007'"), "1");
+  EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = 'HO-1'"), "1");
+  const QStringList once = dump(h);
+  EXPECT_EQ(importHeadOffice(h), report);
+  EXPECT_EQ(dump(h), once);
+}
+
+// The wrong kind of package and a damaged table are refused before anything changes.
+TEST_F(ImportTest, WrongKindsAndDamagedTablesChangeNothing) {
+  mainCase();  // a head-office package in intemp
+  const auto damage = [&](const QString& file, bool truncate) {
+    QFile f(QDir(in()).filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    if (truncate) {
+      ASSERT_TRUE(f.resize(size / 2));
+      return;
+    }
+    // The page type of the last page: a bit flipped deep inside the file.
+    f.seek(16);
+    const QByteArray field = f.read(2);
+    const int pageSize = (quint8(field[0]) << 8 | quint8(field[1])) == 1 ? 65536 : (quint8(field[0]) << 8 | quint8(field[1]));
+    const qint64 at = size - pageSize;
+    ASSERT_GT(at, 0);
+    f.seek(at);
+    char type = 0;
+    f.getChar(&type);
+    f.seek(at);
+    f.putChar(char(type ^ 0x40));
+  };
+  for (int i = 0; i < 400; ++i)
+    add(*head_, "maincheck", {{"number", QStringLiteral("BULK-%1").arg(i)}, {"djtype", "零售单"}, {"ifcheck", "true"},
+                              {"description", QString(40, QChar(u'备'))}});
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString branchReply, headOfficeReply;
+  };
+  const std::vector<Case> cases{
+      {"a head-office package", [] {}, {}, admin::kNotBranchPackage},
+      {"a branch package", [&] { clearIn(); packAll({"customer", "customerbl", "maincheck", "detailcheck"}); },
+       admin::kNotHeadOfficePackage, {}},
+      {"a truncated maincheck.db", [&] { pack("maincheck"); damage("maincheck.db", true); }, admin::kDamagedPackage + "maincheck.db",
+       admin::kNotBranchPackage},
+      {"a flipped bit in maincheck.db", [&] { pack("maincheck"); damage("maincheck.db", false); }, admin::kDamagedPackage + "maincheck.db",
+       admin::kNotBranchPackage},
+      {"a branch package with a flipped bit", [&] { clearIn(); packAll({"customer", "maincheck", "detailcheck"}); damage("maincheck.db", false); },
+       admin::kNotHeadOfficePackage, admin::kDamagedPackage + "maincheck.db"},
+      {"a truncated goods.db", [&] { packAll({"customer", "goods", "storegoods", "t_blob"}); damage("goods.db", true); },
+       admin::kDamagedPackage + "goods.db", admin::kNotBranchPackage},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    clearIn();
+    packAll({"customer", "customerbl", "goods", "storegoods", "t_blob", "store", "employee", "subject", "userinfo", "userright",
+             "maincheck", "detailcheck"});
+    k.make();
+    const QStringList before = dump(*branch_);
+    if (!k.branchReply.isEmpty()) {
+      EXPECT_EQ(importBranch(*branch_), k.branchReply);
+    }
+    if (!k.headOfficeReply.isEmpty()) {
+      EXPECT_EQ(importHeadOffice(*branch_), k.headOfficeReply);
+    }
+    EXPECT_EQ(dump(*branch_), before);
+  }
 }
 
 // Over the transport: the rights, the lease, and a branch user logging in with the password the
@@ -500,6 +660,7 @@ TEST_F(ImportTest, RightsLeaseAndTheHeadOfficesPasswords) {
   auto own = database();
   package::writeTable(*own, in(), {"userinfo", {}, {}, {}});
   package::writeTable(*own, in(), {"userright", {}, {}, {}});
+  package::writeTable(*own, in(), {"t_blob", {}, {}, {}});
   own->exec("DELETE FROM userinfo WHERE id = ?", {clerk});
   EXPECT_EQ(call(*super, "dralldata"), kTrue);
   auto again = connect();

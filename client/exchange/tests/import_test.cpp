@@ -4,10 +4,14 @@
 #include "exchangefixture.h"
 
 #include "client/commands/commandtable.h"
+#include "client/dialogs/tfmyhint.h"
 #include "client/exchange/exchangecommands.h"
 #include "client/exchange/importwindows.h"
 #include "server/registry/registry.h"
 
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 #include <atomic>
@@ -20,6 +24,39 @@ const QString kBranchGroup = "导入分店数据";
 const QString kHeadGroup = "导入公司数据";
 const QString kNoRight = "对不起，您没有此项操作的权限。";
 
+// The scripted messages, noting each text that came while a progress hint still showed (it stays on
+// top and would hide the message's button). With LUMORA_PICTURES set, the screen as the first such
+// message is shown, with a real message box, is kept as a picture.
+class HintWatchingMessages : public ui::ScriptedMessages {
+ public:
+  QStringList underHint;
+
+  void message(QWidget* parent, const QString& title, const QString& text, ui::Icon icon) override {
+    look(parent, text);
+    ScriptedMessages::message(parent, title, text, icon);
+  }
+  ui::Button ask(QWidget* parent, const QString& title, const QString& text, const QList<ui::Button>& buttons,
+                 ui::Button defaultButton) override {
+    look(parent, text);
+    return ScriptedMessages::ask(parent, title, text, buttons, defaultButton);
+  }
+
+ private:
+  void look(QWidget* parent, const QString& text) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<Tfmyhint*>(w) && w->isVisible()) underHint << text;
+    const QString out = qEnvironmentVariable("LUMORA_PICTURES");
+    if (out.isEmpty() || pictured_) return;
+    pictured_ = true;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
+    box.show();
+    QApplication::processEvents();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(QDir(out).filePath("import-message.png"));
+    box.close();
+  }
+  bool pictured_ = false;
+};
+
 class ImportTest : public ExchangeTest {
  protected:
   std::atomic<int> calls{0};
@@ -27,8 +64,14 @@ class ImportTest : public ExchangeTest {
   std::map<QString, QByteArray> seen;  // intemp at the last call
   QString reply = "true";
 
+  HintWatchingMessages* watched = nullptr;
+
   void SetUp() override {
     ExchangeTest::SetUp();
+    messages.reset();  // the previous service goes back before the next installs itself
+    auto own = std::make_unique<HintWatchingMessages>();
+    watched = own.get();
+    messages = std::move(own);
     for (const char* method : {"drfddata", "dralldata"}) {
       const QString right = QString(method) == "drfddata" ? "导入分店的数据" : "导入总部的数据";
       registry::registerMethod(
@@ -105,6 +148,7 @@ TEST_F(ImportTest, RepliesAsATable) {
     pressAlt(w.get(), w->SpeedButton4, Qt::Key_I);
     ASSERT_TRUE(script.done());
     EXPECT_EQ(messages->texts(), c.shown);
+    EXPECT_EQ(watched->underHint, QStringList{});
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(seenNow(), tables());
     EXPECT_EQ(QFileInfo::exists(package), c.packageKept);
@@ -245,6 +289,9 @@ TEST_F(ImportTest, DamagedPackagesReachNoServerMethod) {
     w.SpeedButton4->click();
     ASSERT_TRUE(script.done());
     EXPECT_EQ(messages->texts(), c.shown);
+    // The progress hint "数据导入" stepped back before the archive handler spoke.
+    EXPECT_EQ(watched->underHint, QStringList{});
+    watched->underHint.clear();
     EXPECT_EQ(calls.load(), 0);
     EXPECT_EQ(filesIn(incoming()), QStringList{});
     for (const QString& v : volumes) EXPECT_TRUE(QFileInfo::exists(v)) << v.toStdString();

@@ -7,12 +7,15 @@
 #include "client/exchange/importwindows.h"
 #include "client/exchange/tfdcalldata.h"
 #include "client/exchange/tffdtozb.h"
+#include "client/masterdata/tfwbaseinfo.h"
+#include "common/autonumbers.h"
 #include "common/settings.h"
 #include "server/demo/tests/demoshopcache.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QRadioButton>
 
 namespace {
@@ -89,6 +92,75 @@ class RoadTest : public ExchangeTest {
     w.SpeedButton4->click();
     ASSERT_TRUE(script.done());
     EXPECT_EQ(messages->texts(), QStringList{success});
+  }
+  // The import through its window; answers the one message it showed.
+  QString importThrough(exchange::ImportWindow& w, const QString& package) {
+    messages->clear();
+    w.show();
+    openPackage(package);
+    w.SpeedButton4->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(messages->texts().size(), 1) << messages->texts().join(" / ").toStdString();
+    return messages->texts().value(0);
+  }
+  // One checksum per table an import may change.
+  static std::map<QString, QByteArray> checksums(const QString& dataDir) {
+    std::map<QString, QByteArray> out;
+    std::map<QString, QCryptographicHash> hashes;
+    for (const QString& row : books(dataDir)) {
+      const QString table = row.section(':', 0, 0);
+      auto it = hashes.try_emplace(table, QCryptographicHash::Sha256).first;
+      it->second.addData(row.toUtf8());
+      it->second.addData("\n");
+    }
+    for (auto& [table, hash] : hashes) out[table] = hash.result().toHex();
+    return out;
+  }
+  // A partner as a clerk knows it: family (first level of its class), code and name.
+  static QStringList partners(const QString& dataDir, const QString& where = "1 = 1", const QVariantList& params = {}) {
+    QStringList out;
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
+    for (const db::Row& r : c.query("SELECT class, number, name FROM customer c WHERE " + where + " ORDER BY class, number, name", params))
+      out << common::CustomerFamily(r.text("class")) + "|" + r.text("number") + "|" + r.text("name");
+    return out;
+  }
+  static QString partnerOf(const QString& dataDir, const QString& document) {
+    return partners(dataDir, "id = (SELECT customerid FROM maincheck WHERE number = ?)", {document}).value(0);
+  }
+  // The head office's export of everything but the users, through its window.
+  void exportHeadOffice(const QString& package) {
+    TFdcalldata w;
+    w.show();
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{w.CheckBox1, w.RadioButton1, w.CheckBox2, w.RadioButton3, w.CheckBox3,
+                                                                     w.RadioButton5, w.CheckBox4, w.RadioButton7, w.CheckBox6,
+                                                                     w.RadioButton12, w.RadioButton10})
+      b->setChecked(true);
+    saveArchive(package);
+    messages->clear();
+    w.SpeedButton4->click();
+    ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
+    ASSERT_EQ(messages->texts(), QStringList{"数据导出完成。"});
+  }
+  // The branch's export of all customers and of all documents, or of those added since the last one.
+  void exportBranch(const QString& package, bool all) {
+    TFfdtozb w;
+    w.show();
+    (all ? w.RadioButton2 : w.RadioButton1)->setChecked(true);
+    w.CheckBox1->setChecked(true);
+    w.RadioButton4->setChecked(true);
+    saveArchive(package);
+    messages->clear();
+    w.SpeedButton4->click();
+    ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
+    ASSERT_EQ(messages->texts(), QStringList{"数据导出完成。"});
+  }
+  // The number the entry window of a kind proposes for a new record.
+  static QString proposed(const QString& kind) {
+    TFwbaseinfo w;
+    w.WriteName = kind;
+    w.DoType = "添加";
+    w.show();
+    return w.Qbaseinfo.text("number");
   }
 };
 
@@ -198,6 +270,141 @@ TEST_F(RoadTest, HeadOfficeAndBranchExchangeThroughTheWindows) {
     importAt(w, headPackage, "总部的数据已完全导入系统。");
   }
   EXPECT_EQ(books(branch.dataDir()), before);
+
+  EXPECT_EQ(ledger(dataDir), QStringList{});
+  EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
+}
+
+// The shop's own numbering, as shops set up before number prefixes have it: suppliers, wholesale and
+// retail customers each from 000001, documents from 000001 at both sites. Partners arrive on the
+// partner of their family, no code is proposed twice, a document number the head office already
+// gives another document is reported with the package kept, and damaged or wrong packages change
+// nothing.
+TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
+  accountSetExec("UPDATE customer SET number = substr(number, -6)");
+  accountSetExec("DELETE FROM systemset WHERE mkey = '自动编号配置' AND name IN ('供货商自动编号前缀', '批发客户自动编号前缀', '零售客户自动编号前缀')");
+  ASSERT_EQ(scalar("SELECT count(*) FROM customer WHERE number = '000001'"), "3");
+  logIn("超级用户");
+  const QStringList head = saleParties(dataDir);
+  const QString wholesale = scalar("SELECT id FROM customer WHERE class LIKE '/批发客户%' ORDER BY id LIMIT 1");
+  const QString retail = scalar("SELECT id FROM customer WHERE class LIKE '/零售客户%' ORDER BY id DESC LIMIT 1");
+  ASSERT_EQ(postSale("PF-001", head[0], head[1], wholesale), "true");
+  ASSERT_EQ(postSale("HS081", head[0], head[1], retail), "true");
+  ASSERT_EQ(postSale("000001", head[0], head[1], head[2]), "true");
+  const QString headPackage = path(scratch.path(), "总部.bck");
+  exportHeadOffice(headPackage);
+
+  // The branch, a new account set, takes everything in: every partner once, on its own family.
+  logInAt(branch, "超级用户");
+  {
+    TFdralldata w;
+    EXPECT_EQ(importThrough(w, headPackage), "总部的数据已完全导入系统。");
+  }
+  EXPECT_EQ(partners(branch.dataDir()), partners(dataDir));
+  for (const char* sale : {"PF-001", "HS081", "000001"}) {
+    EXPECT_FALSE(partnerOf(dataDir, sale).isEmpty()) << sale;
+    EXPECT_EQ(partnerOf(branch.dataDir(), sale), partnerOf(dataDir, sale)) << sale;
+  }
+
+  // No code is proposed twice at the branch, and what the window saves keeps its own code.
+  TFwbaseinfo::ScreenSize = QSize(1366, 768);
+  const QString frame = proposed("镜架录入");
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM goods WHERE number = ?", {frame}), "0") << frame.toStdString();
+  const QString customer = proposed("零售客户录入");
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM customer WHERE number = ? AND class LIKE '/零售客户%'", {customer}), "0");
+  qint64 newcomer = 0;
+  {
+    TFwbaseinfo w;
+    w.WriteName = "零售客户录入";
+    w.DoType = "添加";
+    w.show();
+    w.Qbaseinfo.setText("name", "分店新客");
+    ASSERT_TRUE(w.SaveRecord()) << messages->texts().join(" / ").toStdString();
+    newcomer = w.RecordId;
+  }
+  TFwbaseinfo::ScreenSize.reset();
+  const QString newcomerCode = scalarIn(branch.dataDir(), "SELECT number FROM customer WHERE id = ?", {newcomer});
+  EXPECT_EQ(newcomerCode, customer);
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM customer WHERE number = ? AND class LIKE '/零售客户%'", {newcomerCode}), "1");
+
+  // The branch posts what arrived and sells to its newcomer; its package goes to the head office.
+  for (const char* sale : {"PF-001", "HS081", "000001"})
+    ASSERT_EQ(postDocument(scalarIn(branch.dataDir(), "SELECT id FROM maincheck WHERE number = ?", {sale})), "true") << sale;
+  const QStringList parties = saleParties(branch.dataDir());
+  ASSERT_EQ(postSale("FD-2", parties[0], parties[1], QString::number(newcomer)), "true");
+  ASSERT_EQ(call("writeinfo", {"系统配置信息录入", "", "分店导出数据到总部|本分店标识|" + parties[0]}), "true");
+  const QString first = path(scratch.path(), "分店1.bck");
+  exportBranch(first, true);
+
+  // At the head office: the newcomer arrives as a retail customer of its own, the sale on it; the
+  // head office's own sales that came back are the same documents. A second run of a copy of the
+  // package adds nothing and still says so.
+  logIn("超级用户");
+  const QString copy = path(scratch.path(), "分店1副本.bck");
+  ASSERT_TRUE(QFile::copy(first, copy));
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, first), "分店的数据已完全导入系统。");
+  }
+  EXPECT_FALSE(QFileInfo::exists(first));
+  EXPECT_EQ(partnerOf(dataDir, "FD-2"), "/零售客户|" + newcomerCode + "|分店新客");
+  for (const char* sale : {"PF-001", "HS081", "000001"})
+    EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {QString(sale)}), "1") << sale;
+  const QStringList once = books(dataDir);
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, copy), "分店的数据已完全导入系统。");
+  }
+  EXPECT_EQ(books(dataDir), once);
+
+  // Both sites number a sale 000002: the branch's is reported with the cure, and its package kept.
+  ASSERT_EQ(postSale("000002", head[0], head[1], head[2]), "true");
+  logInAt(branch, "超级用户");
+  ASSERT_EQ(postSale("000002", parties[0], parties[1], QString::number(newcomer)), "true");
+  const QString second = path(scratch.path(), "分店2.bck");
+  exportBranch(second, false);
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    const QString shown = importThrough(w, second);
+    EXPECT_TRUE(shown.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（000002）")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("自动编号配置")) << shown.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(second));
+  EXPECT_FALSE(filesIn(serverFolder("intemp")).isEmpty());
+  EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = '000002'"), "1");
+
+  // A damaged maincheck.db, the head office's own package and the branch's package in the wrong
+  // window: each refused by name, the books of the importing site unchanged, the file kept.
+  const QString unpacked = path(scratch.path(), "unpacked");
+  QDir().mkpath(unpacked);
+  archive::Events events;
+  ASSERT_TRUE(archive::restore(second, unpacked, common::PackageTableFiles(), events));
+  std::map<QString, QByteArray> files;
+  for (const QString& name : filesIn(unpacked)) {
+    QFile f(path(unpacked, name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    files[name] = f.readAll();
+  }
+  ASSERT_TRUE(files.count("maincheck.db"));
+  files["maincheck.db"].truncate(files["maincheck.db"].size() / 2);
+  const QString damaged = packFiles(path(scratch.path(), "损坏.bck"), files);
+  const std::map<QString, QByteArray> headBooks = checksums(dataDir);
+  for (const auto& [package, reply] : std::initializer_list<std::pair<QString, QString>>{
+           {damaged, "文件已经损坏：maincheck.db"}, {headPackage, "此数据包不是分店导出的数据。"}}) {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, package), reply);
+    EXPECT_TRUE(QFileInfo::exists(package));
+    EXPECT_EQ(checksums(dataDir), headBooks);
+  }
+  logInAt(branch, "超级用户");
+  const std::map<QString, QByteArray> branchBooks = checksums(branch.dataDir());
+  {
+    TFdralldata w;
+    EXPECT_EQ(importThrough(w, second), "此数据包不是总部导出的数据。");
+  }
+  EXPECT_TRUE(QFileInfo::exists(second));
+  EXPECT_EQ(checksums(branch.dataDir()), branchBooks);
 
   EXPECT_EQ(ledger(dataDir), QStringList{});
   EXPECT_EQ(ledger(branch.dataDir()), QStringList{});

@@ -87,21 +87,24 @@ TEST_F(DemoTest, RecordsOfEveryKindInTheSizesAsked) {
 }
 
 TEST_F(DemoTest, NumbersComeFromTheServerInOrder) {
-  // Goods share one counter; each partner kind has its own. No prefix is configured.
+  // Goods share one counter; each partner kind has its own, under a prefix of its own, so that no
+  // two partners share a code.
   const struct {
     const char* where;
     const char* counter;
-  } kinds[] = {{"goods", "商品自动编号当前号码"},
-               {"customer WHERE class = '/零售客户'", "零售客户自动编号当前号码"},
-               {"customer WHERE class = '/批发客户'", "批发客户自动编号当前号码"},
-               {"customer WHERE class = '/供货商'", "供货商自动编号当前号码"}};
+    const char* prefix;
+  } kinds[] = {{"goods", "商品自动编号当前号码", ""},
+               {"customer WHERE class = '/零售客户'", "零售客户自动编号当前号码", "LS"},
+               {"customer WHERE class = '/批发客户'", "批发客户自动编号当前号码", "PF"},
+               {"customer WHERE class = '/供货商'", "供货商自动编号当前号码", "GYS"}};
   for (const auto& k : kinds) {
     int n = 0;
     for (const db::Row& r : db().query(QStringLiteral("SELECT number FROM %1 ORDER BY id").arg(QString::fromUtf8(k.where))))
-      EXPECT_EQ(r.text("number"), QStringLiteral("%1").arg(++n, 6, 10, QLatin1Char('0'))) << k.where;
+      EXPECT_EQ(r.text("number"), QString::fromLatin1(k.prefix) + QStringLiteral("%1").arg(++n, 6, 10, QLatin1Char('0'))) << k.where;
     EXPECT_EQ(integer("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = ?", {QString::fromUtf8(k.counter)}),
               n);
   }
+  EXPECT_EQ(integer("SELECT count(*) FROM (SELECT number FROM customer GROUP BY number HAVING count(*) > 1)"), 0);
   // Ids come from their counters too.
   for (const char* table : {"goods", "customer", "store", "storegoods", "systemparam"})
     EXPECT_EQ(integer(QStringLiteral("SELECT max(id) FROM %1").arg(QLatin1String(table))),
