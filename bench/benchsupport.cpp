@@ -148,7 +148,7 @@ DirectPoster::DirectPoster(db::Connection& c, host::LocalTables& local, QString 
 }
 
 QString DirectPoster::post(const SaleText& sale) {
-  records::WriterContext ctx{c_, user_, {}, {}};
+  records::WriterContext ctx{c_, user_, {}, {}, {}};
   // The same lookup as a session's: the server's shared local tables under their lock.
   ctx.layoutTable = [this](const QString& wname, const QString& setname) {
     return local_.with([&](db::Connection& local) -> std::optional<QString> {

@@ -11,7 +11,7 @@ namespace {
 // The integer digits (no leading zeros, possibly empty) and the first two decimals (padded with
 // "0") of a plain decimal text; false when the text is no such number.
 bool splitDecimal(const QString& text, bool& negative, QString& whole, QString& cents) {
-  static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+  static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?\\z"));
   const auto m = plain.match(text);
   if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return false;
   negative = m.captured(1) == QLatin1String("-");

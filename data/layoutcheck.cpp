@@ -257,7 +257,7 @@ void checkQueryRows(const QString& rname, const QList<db::Row>& rows, QStringLis
   }
   std::stable_sort(results.begin(), results.end(), [](const db::Row& a, const db::Row& b) { return a.integer("ord") < b.integer("ord"); });
   // A lens name carries its powers at the end: a narrower goods-name column cuts them off.
-  static const QRegularExpression goodsName(QStringLiteral("^goods\\.name(\\s+as\\s+\\w+)?$"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression goodsName(QStringLiteral("^goods\\.name(\\s+as\\s+\\w+)?\\z"), QRegularExpression::CaseInsensitiveOption);
   for (const db::Row& r : results)
     if (!r.text("cfname").isEmpty() && goodsName.match(r.text("efname").trimmed()).hasMatch() && r.integer("width") < kGoodsNameWidth)
       out << at + QStringLiteral("the goods-name column %1 must be at least %2 wide").arg(r.text("cfname")).arg(kGoodsNameWidth);

@@ -138,8 +138,8 @@ QStringList checkListLayouts(db::Connection& printset, const QString& writesetPa
 QStringList checkPrintset(const QString& dataDir) {
   QStringList out;
   db::Connection c(QDir(dataDir).filePath("printset.db"), db::OpenMode::ReadOnly);
-  static const QRegularExpression styles("^(fsbold)?(fsitalic)?(fsunderline)?(fsstrikeout)?$");
-  static const QRegularExpression dataField("^AB[1-9][0-9]*$", QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression styles("^(fsbold)?(fsitalic)?(fsunderline)?(fsstrikeout)?\\z");
+  static const QRegularExpression dataField("^AB[1-9][0-9]*\\z", QRegularExpression::CaseInsensitiveOption);
   for (const db::Row& r : c.query("SELECT * FROM printset ORDER BY rowid")) {
     const QString set = r.text("setname");
     const QString at = QStringLiteral("printset [%1 / %2 / %3]").arg(r.text("pname"), set, r.text("cfname"));

@@ -13,7 +13,7 @@ QString quotedName(const QString& identifier) { return QLatin1Char('"') + identi
 }  // namespace
 
 bool isCustomColumnName(const QString& column) {
-  static const QRegularExpression form(QStringLiteral("^ABC(YF|YK)?[1-9][0-9]{0,8}$"));
+  static const QRegularExpression form(QStringLiteral("^ABC(YF|YK)?[1-9][0-9]{0,8}\\z"));
   return form.match(column).hasMatch();
 }
 
@@ -24,7 +24,7 @@ bool isReservedLocalTable(const QString& name) {
 }
 
 bool isLocalTableName(const QString& name) {
-  static const QRegularExpression form(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression form(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   return form.match(name).hasMatch() && !isReservedLocalTable(name);
 }
 

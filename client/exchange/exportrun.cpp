@@ -65,6 +65,14 @@ QStringList downloadOutgoing(client::BackupFile& component, const QDir& work) {
   return files;
 }
 
+// Best effort: a connection lost meanwhile has ended the lease, and the next export clears first.
+void clearOutgoingAfterFailure() {
+  try {
+    transport::clearFolder(exchangeConnection(), kOutgoing);
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 transport::ClientConnection& exchangeConnection() { return ::data->SocketConnection1; }
@@ -194,6 +202,8 @@ bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName
                  if (v.clearAfterPacking) transport::clearFolder(exchangeConnection(), kOutgoing);
                }});
     }
+    // A run without an archive (refused, failed or cancelled) leaves no tables behind in outtemp.
+    if (!written) clearOutgoingAfterFailure();
   }
   // The closing message waits on the user: the lease is given back first.
   lease->end();

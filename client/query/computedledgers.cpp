@@ -57,7 +57,7 @@ bool sidesByStore(const QString& djtype) {
 }  // namespace
 
 bool isWholeNumber(const QString& text) {
-  static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}$"));
+  static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}\\z"));
   return whole.match(text.trimmed()).hasMatch();
 }
 

@@ -34,7 +34,7 @@ QString conditionValue(const QString& caption, const QString& content) {
 
 // The field number of a table item: the number after "AB" in its data column; 0 when it has none.
 int fieldNumber(const QString& efname) {
-  static const QRegularExpression ab(QStringLiteral("^AB(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression ab(QStringLiteral("^AB(\\d+)\\z"), QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = ab.match(efname.trimmed());
   return m.hasMatch() ? m.captured(1).toInt() : 0;
 }

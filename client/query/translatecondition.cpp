@@ -28,7 +28,7 @@ QString operatorSql(const QString& word, bool having) {
 }
 
 bool isNumber(const QString& value) {
-  static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+  static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"));
   return number.match(value).hasMatch();
 }
 

@@ -191,7 +191,7 @@ namespace {
 QString systemsetQuoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
 
 bool isSystemsetPlainName(const QString& name) {
-  static const QRegularExpression form(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression form(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   return form.match(name).hasMatch();
 }
 

@@ -404,6 +404,8 @@ class RestoreSink : public Sink {
     // Found now, before any file is renamed: a rename that fails later would leave the archive half in.
     const QFileInfo target(QDir(folder_).filePath(name));
     if (target.isDir() && !target.isSymLink()) fail(kCannotWriteFile);
+    if (events_.checkEntry)
+      if (const QString refusal = events_.checkEntry(name, size); !refusal.isEmpty()) fail(refusal);
     current_ = createTemp(folder_, QStringLiteral(".restore"));
     if (!current_) fail(kCannotWriteFile);
     name_ = name;
@@ -412,6 +414,8 @@ class RestoreSink : public Sink {
   }
 
   void write(const char* data, qint64 size) override {
+    if (events_.checkData)
+      if (const QString refusal = events_.checkData(name_, done_, data, size); !refusal.isEmpty()) fail(refusal);
     if (current_->write(data, size) != size) fail(kCannotWriteFile);
     done_ += quint64(size);
     progress_->at(done_);

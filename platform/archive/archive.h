@@ -27,6 +27,12 @@ struct Events {
   std::function<void(const QString& text)> error;
   // The name an entry is restored under, given its stored name. Absent: the stored name.
   std::function<QString(const QString& storedName)> restoreFile;
+  // Asked before an entry is restored, with the name it is restored under and the size its record
+  // declares: a text refuses it before a byte is written, and the restore fails with that text.
+  std::function<QString(const QString& name, quint64 declaredSize)> checkEntry;
+  // Shown each piece of an entry's data before it is written, with its offset in the entry: a text
+  // stops the restore there, failing with that text.
+  std::function<QString(const QString& name, quint64 offset, const char* data, qint64 size)> checkData;
 };
 
 // Packs the files (full paths) under their file names into archivePath. volumeSize 0 writes one file,

@@ -1,4 +1,5 @@
 #include "database.h"
+#include "diskfull.h"
 
 #include "collation.h"
 #include "numbers.h"
@@ -12,6 +13,9 @@
 
 #include <mutex>
 #include <thread>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace db {
 
@@ -31,6 +35,13 @@ QString lowerAscii(const QString& s) {
 bool Error::isBusy() const {
   int primary = code_ & 0xff;
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool isDiskFull(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const Error*>(&e); error && (error->code() & 0xff) == SQLITE_FULL) return true;
+  const std::string_view what = e.what();
+  return what.find(sqlite3_errstr(SQLITE_FULL)) != std::string_view::npos ||
+         what.find(std::strerror(ENOSPC)) != std::string_view::npos;
 }
 
 bool isNumericType(const QString& declared) {

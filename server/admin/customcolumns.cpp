@@ -107,14 +107,14 @@ QCborMap customcolumn(Tglasses& g, const QCborMap& request) {
 }  // namespace
 
 std::optional<QString> customColumnType(const QString& column) {
-  static const QRegularExpression form(QStringLiteral("^ABC(YF|YK)?[1-9][0-9]{0,8}$"));
+  static const QRegularExpression form(QStringLiteral("^ABC(YF|YK)?[1-9][0-9]{0,8}\\z"));
   const QRegularExpressionMatch m = form.match(column);
   if (!m.hasMatch()) return std::nullopt;
   return m.capturedLength(1) > 0 ? QStringLiteral("REAL") : QStringLiteral("TEXT");
 }
 
 bool isPlainIdentifier(const QString& name) {
-  static const QRegularExpression form(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression form(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   return form.match(name).hasMatch();
 }
 

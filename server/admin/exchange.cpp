@@ -2,16 +2,22 @@
 
 #include "package.h"
 
+#include "common/diskfull.h"
 #include "common/exchange.h"
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/textformats.h"
+#include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
+#include "server/host/fileops.h"
 #include "server/host/tglasses.h"
+#include "server/registry/registry.h"
 
 #include <QCborMap>
+#include <QDir>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -57,15 +63,16 @@ class Export {
  public:
   Export(db::Connection& c, QString folder, QString group) : c_(c), folder_(std::move(folder)), group_(std::move(group)) {}
 
-  // Creates the missing last-id rows with "0" in one transaction; false when that failed.
-  bool createLastIds(const std::vector<LastId>& names) {
+  // Creates the missing last-id rows with "0" in one transaction; false when that failed, its cause in why.
+  bool createLastIds(const std::vector<LastId>& names, QString& why) {
     try {
       db::Transaction t(c_);
       for (const LastId& id : names)
         if (!common::Setting(c_, group_, QString::fromUtf8(id.name))) common::WriteSetting(c_, group_, QString::fromUtf8(id.name), "0");
       t.commit();
       return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      why = QStringLiteral("the last-id rows: ") + (db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what()));
       return false;
     }
   }
@@ -185,15 +192,29 @@ class Export {
   std::vector<registry::ExportMarks::Row> marks_;
 };
 
-// Runs the writing part of an export in one read transaction; false on any failure.
+// A full disk leaves no package behind: the tables finished before it would only hold the disk full.
+// The window emptied the folder before the export, so these files are the export's own.
+void removePackageFiles(const QString& folder) {
+  const QDir dir(folder);
+  for (const QString& name : common::PackageTableFiles())
+    for (const char* suffix : {"", "-journal"}) QFile::remove(dir.filePath(name + QLatin1String(suffix)));
+}
+
+// Runs the writing part of an export in one read transaction; false on any failure, its cause in why.
 template <typename F>
-bool inOneSnapshot(db::Connection& c, F&& write) {
+bool inOneSnapshot(db::Connection& c, const QString& folder, QString& why, F&& write) {
   try {
     db::Transaction read(c, db::Transaction::Kind::Deferred);
     write();
     read.commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (db::isDiskFull(e)) {
+      why = common::reply::kDiskFull;
+      removePackageFiles(folder);
+    } else {
+      why = QString::fromUtf8(e.what());
+    }
     return false;
   }
 }
@@ -203,8 +224,9 @@ bool inOneSnapshot(db::Connection& c, F&& write) {
 ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString& pstring) {
   const Choices in(pstring);
   Export e(c, folder, kHeadOfficeExportGroup);
-  if (!e.createLastIds({kCustomers, kRecords, kGoods, kStockRows, kStaff, kSubjects, kDocuments})) return {};
-  const bool written = inOneSnapshot(c, [&] {
+  ExportOutcome out;
+  if (!e.createLastIds({kCustomers, kRecords, kGoods, kStockRows, kStaff, kSubjects, kDocuments}, out.failure)) return out;
+  const bool written = inOneSnapshot(c, folder, out.failure, [&] {
     if (in.on("CheckBox1")) {
       if (in.on("RadioButton1")) {
         e.write(Export::all("customer"));
@@ -259,15 +281,16 @@ ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString&
     if (in.on("RadioButton9") || in.on("RadioButton10")) e.mark(kDocuments);
     e.write(Export::all("t_blob"));
   });
-  if (!written) return {};
-  return {true, e.takeMarks()};
+  if (!written) return out;
+  return {true, e.takeMarks(), {}};
 }
 
 ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring) {
   const Choices in(pstring);
   Export e(c, folder, kBranchExportGroup);
-  if (!e.createLastIds({kCustomers, kRecords, kDocuments})) return {};
-  const bool written = inOneSnapshot(c, [&] {
+  ExportOutcome out;
+  if (!e.createLastIds({kCustomers, kRecords, kDocuments}, out.failure)) return out;
+  const bool written = inOneSnapshot(c, folder, out.failure, [&] {
     if (in.on("CheckBox1")) {
       if (in.on("RadioButton4")) {
         e.write(Export::all("customer"));
@@ -284,14 +307,18 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
     e.documentChoice(in, "RadioButton1", "RadioButton2", "RadioButton3", "edit1", "edit2");
     if (in.on("RadioButton1") || in.on("RadioButton2")) e.mark(kDocuments);
   });
-  if (!written) return {};
-  return {true, e.takeMarks()};
+  if (!written) return out;
+  return {true, e.takeMarks(), {}};
 }
 
-bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring) {
+bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring, QString* why) {
+  QString cause;
   const QStringList items = common::SplitString(pstring, common::kPipeSeparator);
-  if (items.size() < 3) return false;
-  return inOneSnapshot(c, [&] { package::writeTable(c, folder, Export::between("timebook", "rq", items.at(1), items.at(2))); });
+  const bool done = items.size() >= 3 &&
+                    inOneSnapshot(c, folder, cause, [&] { package::writeTable(c, folder, Export::between("timebook", "rq", items.at(1), items.at(2))); });
+  if (items.size() < 3) cause = QStringLiteral("fewer than three items");
+  if (why) *why = cause;
+  return done;
 }
 
 namespace {
@@ -304,14 +331,18 @@ using ExportFunction = ExportOutcome (*)(db::Connection&, const QString&, const 
 
 // An export under the lease; what it read of the counters waits there for exportdone. A new export
 // forgets what the last one kept, whatever it answers.
-QString runExport(CallContext& g, ExportFunction run, const QString& right, const QString& group, const QString& pstring) {
+QString runExport(CallContext& g, const QString& method, ExportFunction run, const QString& right, const QString& group,
+                  const QString& pstring) {
   db::Connection& c = g.requireDatabase();
+  QString why = host::exchangeBusyMessage();
   const std::optional<QString> reply = g.underExchangeLease([&] {
     g.keepExportMarks(std::nullopt);
     ExportOutcome out = run(c, g.exchangeFolder(common::kOutgoingFolder), pstring);
     if (out.written) g.keepExportMarks(registry::ExportMarks{right, g.DatabaseFile, group, std::move(out.marks)});
+    why = out.failure;
     return common::reply::Status(out.written);
   });
+  if (reply != common::reply::kTrue) registry::logFailure(method, QString(common::kOutgoingFolder), why);
   return reply.value_or(common::reply::kFalse);
 }
 
@@ -342,18 +373,20 @@ QCborMap exportdone(host::Tglasses& g, const QCborMap&) {
 
 void registerExchange() {
   registry::registerMethod(QStringLiteral("dcalldata"), [](CallContext& g, const QStringList& a) {
-    return std::optional(runExport(g, &dcalldata, kHeadOfficeRight, kHeadOfficeExportGroup, a.value(0)));
+    return std::optional(runExport(g, QStringLiteral("dcalldata"), &dcalldata, kHeadOfficeRight, kHeadOfficeExportGroup, a.value(0)));
   }, needs(kHeadOfficeRight));
   registry::registerMethod(QStringLiteral("fdtozb"), [](CallContext& g, const QStringList& a) {
-    return std::optional(runExport(g, &fdtozb, kBranchRight, kBranchExportGroup, a.value(0)));
+    return std::optional(runExport(g, QStringLiteral("fdtozb"), &fdtozb, kBranchRight, kBranchExportGroup, a.value(0)));
   }, needs(kBranchRight));
   // No window calls it and no right of the catalogue names it: the super user alone.
   registry::registerMethod(QStringLiteral("dckqdata"), [](CallContext& g, const QStringList& a) {
     if (g.UserName != common::kSuperUser)
       throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
     db::Connection& c = g.requireDatabase();
+    QString why = host::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease(
-        [&] { return common::reply::Status(dckqdata(c, g.exchangeFolder(common::kOutgoingFolder), a.value(0))); });
+        [&] { return common::reply::Status(dckqdata(c, g.exchangeFolder(common::kOutgoingFolder), a.value(0), &why)); });
+    if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("dckqdata"), QStringLiteral("timebook.db"), why);
     return std::optional(reply.value_or(common::reply::kFalse));
   });
   host::Tglasses::registerOp(QStringLiteral("exportdone"), exportdone);

@@ -19,6 +19,7 @@ struct ExportOutcome {
   // The last-id rows the kinds written whole or "added since" advance to: the id counters read in the
   // same snapshot as the rows.
   std::vector<registry::ExportMarks::Row> marks{};
+  QString failure{};  // why it was not written (common::reply::kDiskFull for a full disk)
 };
 
 // pstring: the window's choices as a NameValueText. Creates the missing last-id rows with "0" (one
@@ -26,7 +27,7 @@ struct ExportOutcome {
 ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString& pstring);
 ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring);
 // pstring: a PipeText, item 1 the first and item 2 the last date. Writes timebook.db.
-bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring);
+bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring, QString* why = nullptr);
 
 // Registers the three methods and the op exportdone.
 void registerExchange();

@@ -1,6 +1,7 @@
 #include "login.h"
 
 #include "passwords.h"
+#include "users.h"
 
 #include "common/replies.h"
 #include "common/rights.h"
@@ -62,6 +63,12 @@ QCborMap usernames(Tglasses& g, const QCborMap&) {
   return reply;
 }
 
+// A name as the log quotes it: its first characters at most.
+QString logPrefix(const QString& name) {
+  constexpr qsizetype kShown = 16;
+  return transport::printableText(name.left(kShown)) + (name.size() > kShown ? QStringLiteral("…") : QString());
+}
+
 QString waitMessage(qint64 ms) {
   return QStringLiteral("密码输入错误次数过多，请%1秒后再试。").arg((ms + 999) / 1000);
 }
@@ -72,14 +79,20 @@ QString waitMessage(qint64 ms) {
 QCborMap login(Tglasses& g, const QCborMap& request) {
   const QString name = textField(request, QStringLiteral("name"));
   const QString password = textField(request, QStringLiteral("password"));
+  // No user has such a name: refused before anything is looked up, hashed or kept.
+  if (IsUserNameTooLong(name)) {
+    g.passwordRejected();
+    throw RequestError(kind::Refused, kWrongPassword);
+  }
+  const QString address = g.peerAddress();
   host::LoginThrottle& throttle = g.server().loginThrottle;
-  if (const qint64 wait = throttle.admit(name); wait > 0) {
+  if (const qint64 wait = throttle.admit(address, name); wait > 0) {
     g.passwordRejected();
     throw RequestError(kind::Refused, waitMessage(wait));
   }
   bool settled = false;
   const auto unsettled = qScopeGuard([&] {
-    if (!settled) throttle.abandoned(name);
+    if (!settled) throttle.abandoned(address, name);
   });
   db::Connection& c = g.requireDatabase();
   const auto user = userByName(c, name);
@@ -87,13 +100,13 @@ QCborMap login(Tglasses& g, const QCborMap& request) {
   settled = true;
   if (!accepted) {
     int failures = 0;
-    if (const qint64 wait = throttle.failed(name, &failures); wait > 0)
-      qCWarning(lcLogin).noquote() << "login of" << transport::printableText(name) << "from" << g.peerAddress() << "failed"
-                                   << failures << "times in a row; its next try waits" << wait << "ms";
+    if (const qint64 wait = throttle.failed(address, name, &failures); wait > 0)
+      qCWarning(lcLogin).noquote() << "login of" << logPrefix(name) << "from" << address << "failed" << failures
+                                   << "times in a row; its next try waits" << wait << "ms";
     g.passwordRejected();
     throw RequestError(kind::Refused, kWrongPassword);
   }
-  throttle.succeeded(name);
+  throttle.succeeded(address, name);
   g.passwordAccepted();
   if (IsOlderHash(user->text("f_password"), g.server().passwordIterations)) {
     try {
@@ -133,6 +146,7 @@ QCborMap setusername(Tglasses& g, const QCborMap& request) {
   if (user->text("name") == name) return {};
   if (userId == kSuperUserId) throw RequestError(kind::Method, QStringLiteral("超级用户的名称不能修改。"));
   if (name.isEmpty()) throw RequestError(kind::Method, QStringLiteral("请输入用户名称。"));
+  if (IsUserNameTooLong(name)) throw RequestError(kind::Method, UserNameTooLongMessage());
   if (name == common::kSuperUser || c.queryOne("SELECT id FROM userinfo WHERE name = ? AND id <> ?", {name, userId}))
     throw RequestError(kind::Method, QStringLiteral("此用户已经存在。"));
   c.exec("UPDATE userinfo SET name = ? WHERE id = ?", {name, userId});

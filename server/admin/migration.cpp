@@ -4,6 +4,7 @@
 #include "passwords.h"
 
 #include "common/categorytree.h"
+#include "common/diskfull.h"
 #include "common/exchange.h"
 #include "common/movementsums.h"
 #include "common/record.h"
@@ -11,7 +12,9 @@
 #include "common/rights.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
+#include "platform/transport/frame.h"
 #include "server/host/fileops.h"
 #include "server/host/serverstate.h"
 #include "server/host/tglasses.h"
@@ -558,16 +561,20 @@ void migrate(db::Connection& c, Source& src, int iterations) {
 
 }  // namespace
 
-bool drbeforedata(db::Connection& c, const MigrationSource& s) {
+bool drbeforedata(db::Connection& c, const MigrationSource& s, QString* why) {
   try {
     std::unique_ptr<Source> src = openSource(s);
-    if (!src) return false;
+    if (!src) {
+      if (why) *why = QStringLiteral("no source of kind %1 can be opened there").arg(transport::printableText(s.kind.left(40)));
+      return false;
+    }
     // One transaction: the others see the old data or the new, and a stop changes nothing.
     db::Transaction t(c);
     migrate(c, *src, s.iterations);
     t.commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (why) *why = db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
     return false;
   }
 }
@@ -585,6 +592,7 @@ void registerMigration() {
     // No window calls it and no right of the catalogue names it: the super user alone.
     if (g.UserName != common::kSuperUser) throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
     db::Connection& c = g.requireDatabase();
+    QString why = host::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease([&] {
       MigrationSource s;
       s.kind = a.value(1);
@@ -599,8 +607,10 @@ void registerMigration() {
         if (QFileInfo::exists(beside)) s.helper = beside;
       }
       s.helperTimeoutMs = config().timeoutMs;
-      return common::reply::Status(drbeforedata(c, s));
+      return common::reply::Status(drbeforedata(c, s, &why));
     });
+    if (reply != common::reply::kTrue)
+      registry::logFailure(QStringLiteral("drbeforedata"), transport::printableText(a.value(0).left(80)), why);
     return std::optional(reply.value_or(common::reply::kFalse));
   });
 }

@@ -21,7 +21,8 @@ struct MigrationSource {
 };
 
 // True when every table was migrated; false, the account set unchanged, otherwise.
-bool drbeforedata(db::Connection& c, const MigrationSource& source);
+// False on any failure, its cause in why.
+bool drbeforedata(db::Connection& c, const MigrationSource& source, QString* why = nullptr);
 
 // The reader program of earlier table files (default: tablereader beside the server program, 300 s);
 // tests set it.

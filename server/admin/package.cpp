@@ -28,14 +28,14 @@ QString fileName(const QString& table) { return table + QStringLiteral(".db"); }
 
 // An account-set table name as a file name: nothing that leaves the folder.
 void checkTableName(const QString& table) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   if (!plain.match(table).hasMatch()) fail(QStringLiteral("not a table name: ") + table);
 }
 
 // A declared type as the account set's schema writes it; anything else is left out of the package's
 // schema rather than spliced into it.
 QString safeType(const QString& declared) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9 ]*(\\([0-9 ,]*\\))?$"));
+  static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9 ]*(\\([0-9 ,]*\\))?\\z"));
   return plain.match(declared).hasMatch() ? declared : QString();
 }
 
@@ -232,22 +232,22 @@ bool present(const QString& folder, const QString& table) {
 Table::~Table() { sqlite3_close_v2(db_); }
 
 std::unique_ptr<Table> Table::open(const QString& folder, const QString& table) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   if (!plain.match(table).hasMatch()) return nullptr;
   return openPath(QDir(folder).filePath(fileName(table)), table);
 }
 
 std::unique_ptr<Table> Table::openAnyCase(const QString& folder, const QString& table) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   if (!plain.match(table).hasMatch()) return nullptr;
   const QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(
-      QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(fileName(table))), QRegularExpression::CaseInsensitiveOption));
+      QRegularExpression(QStringLiteral("^%1\\z").arg(QRegularExpression::escape(fileName(table))), QRegularExpression::CaseInsensitiveOption));
   if (found.size() != 1) return nullptr;
   return openPath(QDir(folder).filePath(found.at(0)), table);
 }
 
 std::unique_ptr<Table> Table::openInDatabase(const QString& path, const QString& table) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   if (!plain.match(table).hasMatch()) return nullptr;
   return openPath(path, table, false);
 }

@@ -233,7 +233,7 @@ QString dayMatch(const QString& column) {
 }
 
 bool usableMobile(const QString& bp) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+\\z"));
   return digits.match(bp).hasMatch();
 }
 

@@ -17,11 +17,11 @@ const QString kFalse = QStringLiteral("false");
 
 // The attendance queries compare dates and times as text, so only the one form of each is stored.
 bool isDate(const QString& s) {
-  static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+  static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}\\z"));
   return form.match(s).hasMatch() && QDate::fromString(s, QStringLiteral("yyyy-MM-dd")).isValid();
 }
 bool isTime(const QString& s) {
-  static const QRegularExpression form(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
+  static const QRegularExpression form(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}\\z"));
   return form.match(s).hasMatch() && QTime::fromString(s, QStringLiteral("HH:mm:ss")).isValid();
 }
 

@@ -2,25 +2,33 @@
 
 #include "package.h"
 
+#include "common/diskfull.h"
 #include "common/exchange.h"
 #include "common/movementsums.h"
 #include "common/record.h"
 #include "common/replies.h"
 #include "common/rights.h"
 #include "platform/archive/archive.h"
+#include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
+#include "platform/transport/frame.h"
 #include "server/host/fileops.h"
+#include "server/host/serverstate.h"
 #include "server/host/snapshot.h"
+#include "server/host/tglasses.h"
 #include "server/registry/registry.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QHash>
 #include <QSet>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -44,6 +52,11 @@ void fault(const char* point) {
   if (faultHook()) faultHook()(QLatin1String(point));
 }
 
+// A failure as the log line and, for a full disk, the reply carry it.
+QString failureText(const std::exception& e) {
+  return db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
+}
+
 }  // namespace
 
 const std::vector<std::pair<QString, QString>>& TableCopyFiles() {
@@ -60,11 +73,13 @@ const std::vector<std::pair<QString, QString>>& TableCopyFiles() {
   return files;
 }
 
-bool backup(db::Connection& c, const QString& folder) {
+bool backup(db::Connection& c, const QString& folder, QString* why) {
+  QString current;
   try {
     // One snapshot for all tables, as a database backup is.
     db::Transaction read(c, db::Transaction::Kind::Deferred);
     for (const auto& [table, file] : TableCopyFiles()) {
+      current = file;
       package::Selection s;
       s.table = table;
       s.fileName = file;
@@ -73,7 +88,8 @@ bool backup(db::Connection& c, const QString& folder) {
     }
     read.commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (why) *why = QStringLiteral("%1: %2").arg(current, failureText(e));
     return false;
   }
 }
@@ -148,7 +164,7 @@ QStringList tableNames(const std::function<QStringList(const QString&)>& texts) 
 class Staging {
  public:
   explicit Staging(const QDir& folder) {
-    const QString base = QStringLiteral("restore-staging-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = host::kRestoreStagingPrefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0;; ++n) {
       name_ = base + (n ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".gdb");
       path_ = folder.filePath(name_);
@@ -268,6 +284,12 @@ void carrySmsAccounts(File& f, const SmsAccounts& sms) {
 RowCounts prepareCandidate(const QString& path, db::Connection& live, const SmsAccounts& sms) {
   File f(path, SQLITE_OPEN_READWRITE);
   const auto texts = [&](const QString& sql) { return f.texts(sql); };
+  // Code of the candidate's own would run in the live set (a trigger on a notice, a view a query
+  // reads): the template has none, and neither has any snapshot this server wrote.
+  const QStringList foreign = f.texts(QStringLiteral(
+      "SELECT type || ' ' || name FROM sqlite_schema WHERE type NOT IN ('table', 'index') "
+      "OR (type = 'table' AND upper(ltrim(sql)) LIKE 'CREATE VIRTUAL TABLE%')"));
+  if (!foreign.isEmpty()) fail(QStringLiteral("holds what no account set holds: ") + foreign.join(QStringLiteral(", ")));
   if (f.texts(QStringLiteral("PRAGMA integrity_check")) != QStringList{QStringLiteral("ok")}) fail(QStringLiteral("damaged"));
   // A snapshot made before the movement sums takes them, filled from its own lines.
   if (f.texts(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum'")) == QStringList{QStringLiteral("0")}) {
@@ -328,54 +350,94 @@ void verify(db::Connection& live, const RowCounts& expected, qint64 versionBefor
 // data_version of live: changes when another connection commits.
 qint64 dataVersion(db::Connection& live) { return live.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); }
 
-// Stages a file of the backup folder: a snapshot copied, or the one ".gdb" entry of an archive.
-void stage(const QDir& folder, const QString& name, const Staging& staging) {
+// Room the restore keeps free in the backup folder beyond the staged file: the kept snapshot of the
+// live set, and some to spare.
+constexpr qint64 kSpareBytes = qint64(64) << 20;
+
+// The first bytes of every SQLite database file.
+const QByteArray kSqliteHeader("SQLite format 3", 16);
+
+// Stages a file of the backup folder: a snapshot copied, or the one ".gdb" entry of an archive. The
+// entry is refused before a byte is written when its declared size leaves the backup folder less than
+// room bytes, and stopped at its first bytes when they are no SQLite database's.
+void stage(const QDir& folder, const QString& name, const Staging& staging, qint64 room) {
   const QString source = folder.filePath(name);
   struct stat st {};
-  if (::lstat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) fail(QStringLiteral("no file ") + name);
+  if (::lstat(QFile::encodeName(source).constData(), &st) != 0) fail(QStringLiteral("no such file"));
+  if (!S_ISREG(st.st_mode)) fail(QStringLiteral("not a regular file"));
+  const auto fits = [&](quint64 size) {
+    const qint64 free = QStorageInfo(folder.path()).bytesAvailable();
+    return free >= 0 && size <= quint64(std::max<qint64>(0, free - room));
+  };
   if (name.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive)) {
+    if (!fits(quint64(st.st_size))) fail(common::reply::kDiskFull);
     copyFile(source, staging.path());
     return;
   }
   archive::Events events;
+  QString refusal;
   events.restoreFile = [&](const QString& stored) {
     return stored.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive) ? staging.name() : stored;
   };
-  if (!archive::restore(source, folder.path(), {staging.name()}, events)) fail(QStringLiteral("cannot restore ") + name);
+  events.checkEntry = [&](const QString&, quint64 size) {
+    if (!fits(size)) refusal = QStringLiteral("%1 (the database declares %2 bytes)").arg(common::reply::kDiskFull).arg(size);
+    return refusal;
+  };
+  events.checkData = [&](const QString&, quint64 offset, const char* data, qint64 size) {
+    if (offset >= quint64(kSqliteHeader.size())) return QString();
+    const qint64 n = std::min<qint64>(size, kSqliteHeader.size() - qint64(offset));
+    if (QByteArrayView(data, n) != QByteArrayView(kSqliteHeader).sliced(qsizetype(offset), n))
+      refusal = QStringLiteral("the database in the archive is no SQLite database");
+    return refusal;
+  };
+  QString error;
+  events.error = [&](const QString& text) { error = text; };
+  if (!archive::restore(source, folder.path(), {staging.name()}, events))
+    fail(refusal.isEmpty() ? QStringLiteral("cannot restore the archive: ") + error : refusal);
 }
 
 }  // namespace
 
-bool restore(db::Connection& live, const QString& backupFolder, const QString& stem, const QString& name) {
-  if (!host::isPlainFileName(name)) return false;
-  if (!name.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".bck"), Qt::CaseInsensitive))
+bool restore(db::Connection& live, const QString& backupFolder, const QString& stem, const QString& name, QString* why) {
+  const auto refuse = [&](const QString& cause) {
+    if (why) *why = cause;
     return false;
-  if (live.inTransaction()) return false;
+  };
+  if (name.isEmpty()) return refuse(QStringLiteral("no file named"));
+  if (!host::isPlainFileName(name)) return refuse(QStringLiteral("not a plain file name of the backup folder"));
+  if (!name.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".bck"), Qt::CaseInsensitive))
+    return refuse(QStringLiteral("neither a snapshot (.gdb) nor a data backup archive (.bck)"));
+  if (live.inTransaction()) return refuse(QStringLiteral("the connection is inside a transaction"));
   const QDir folder(backupFolder);
+  // A stopped restore's copies hold the gateway account: gone before this one stages its own.
+  host::removeRestoreStaging(backupFolder);
   SmsAccounts sms;
   RowCounts expected;
   std::optional<Staging> staging;
   try {
     staging.emplace(folder);
-    stage(folder, name, *staging);
+    const qint64 liveSize = QFileInfo(QString::fromUtf8(sqlite3_db_filename(live.raw(), "main"))).size();
+    stage(folder, name, *staging, liveSize + kSpareBytes);
     sms = liveSmsAccounts(live);
     expected = prepareCandidate(staging->path(), live, sms);
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return refuse(QStringLiteral("refused, the account set unchanged: ") + failureText(e));
   }
   host::SnapshotFile kept;
   try {
     kept = host::writeSnapshot(live, backupFolder, stem + QStringLiteral("-before-restore"));
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return refuse(QStringLiteral("the live set could not be kept, the account set unchanged: ") + failureText(e));
   }
+  QString cause;
   try {
     const qint64 version = dataVersion(live);
     copyIn(live, staging->path());
     fault("copied");
     verify(live, expected, version);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    cause = failureText(e);
   }
   // Put the kept data back the same way, with the live gateway account it was kept without.
   try {
@@ -385,9 +447,10 @@ bool restore(db::Connection& live, const QString& backupFolder, const QString& s
     const qint64 version = dataVersion(live);
     copyIn(live, back.path());
     verify(live, before, version);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    return refuse(QStringLiteral("%1; putting back %2 failed too: %3").arg(cause, kept.name, failureText(e)));
   }
-  return false;
+  return refuse(QStringLiteral("%1; the account set put back from %2").arg(cause, kept.name));
 }
 
 void setRestoreFault(std::function<void(const QString& point)> hook) { faultHook() = std::move(hook); }
@@ -407,17 +470,27 @@ void registerTableCopy() {
   registry::registerMethod(QStringLiteral("backup"), [](CallContext& g, const QStringList&) {
     superUserOnly(g);
     db::Connection& c = g.requireDatabase();
-    const std::optional<QString> reply =
-        g.underExchangeLease([&] { return common::reply::Status(backup(c, g.exchangeFolder(common::kOutgoingFolder))); });
+    QString why = host::exchangeBusyMessage();
+    const std::optional<QString> reply = g.underExchangeLease([&] {
+      host::ServerState& server = dynamic_cast<host::Tglasses&>(g).server();
+      // A copy of every table (password hashes, salaries): alone in outtemp, and 超级用户's only.
+      host::beginTableCopy(server);
+      const bool done = backup(c, g.exchangeFolder(common::kOutgoingFolder), &why);
+      if (!done) host::dropTableCopy(server);
+      return common::reply::Status(done);
+    });
+    if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("backup"), QString(common::kOutgoingFolder), why);
     return std::optional(reply.value_or(common::reply::kFalse));
   });
   registry::registerMethod(QStringLiteral("restore"), [](CallContext& g, const QStringList& a) {
     superUserOnly(g);
     db::Connection& c = g.requireDatabase();
+    QString why = host::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease([&] {
       const QString stem = g.DatabaseFile.isEmpty() ? QStringLiteral("account") : g.DatabaseFile;
-      return common::reply::Status(restore(c, g.exchangeFolder(common::kBackupFolder), stem, a.value(0)));
+      return common::reply::Status(restore(c, g.exchangeFolder(common::kBackupFolder), stem, a.value(0), &why));
     });
+    if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("restore"), transport::printableText(a.value(0).left(80)), why);
     return std::optional(reply.value_or(common::reply::kFalse));
   });
 }

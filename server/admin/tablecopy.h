@@ -18,13 +18,18 @@ namespace admin {
 const std::vector<std::pair<QString, QString>>& TableCopyFiles();
 
 // Writes every table of TableCopyFiles into folder from one read transaction, the server's secrets
-// emptied. False on any failure; files written before it stay.
-bool backup(db::Connection& c, const QString& folder);
+// emptied. False on any failure, with its cause in why (the file it stopped at); the caller removes
+// what was written.
+bool backup(db::Connection& c, const QString& folder, QString* why = nullptr);
 
 // Restores the account set of live from the file name in backupFolder (a snapshot ".gdb" or a data
 // backup archive ".bck"); keeps the replaced data there as a snapshot "<stem>-before-restore-…".
-// False, the account set as it was, on any failure.
-bool restore(db::Connection& live, const QString& backupFolder, const QString& stem, const QString& name);
+// False, the account set as it was, on any failure, with its cause in why. A candidate holding a
+// trigger, a view or a virtual table is refused before anything is copied; an archive's database entry
+// is refused before it is written when it does not fit the backup folder, and stopped at its first
+// bytes when they are no SQLite database's.
+bool restore(db::Connection& live, const QString& backupFolder, const QString& stem, const QString& name,
+             QString* why = nullptr);
 
 // Tests stop a restore part-way: the hook runs at "copied" (after the candidate was copied in) and
 // may throw. Empty in the program.

@@ -25,6 +25,7 @@ constexpr qint64 kSuperUserId = 1;
 QString addUser(db::Connection& c, const QString& pstring) {
   const QStringList items = common::SplitString(pstring, QStringLiteral("|"));
   if (items.size() < 2) return kFailed;
+  if (IsUserNameTooLong(items.at(1))) return UserNameTooLongMessage();
   try {
     db::Transaction t(c);
     if (c.queryOne("SELECT id FROM userinfo WHERE name = ?", {items.at(1)})) return kUserExists;
@@ -150,6 +151,10 @@ std::optional<QString> copyqx(CallContext& g, const QStringList& args) {
 QStringList needsUserRight(const QStringList&) { return {kUserRight}; }
 
 }  // namespace
+
+bool IsUserNameTooLong(const QString& name) { return name.size() > kMaxUserNameLength; }
+
+QString UserNameTooLongMessage() { return QStringLiteral("用户名称太长，最多%1个字。").arg(kMaxUserNameLength); }
 
 void registerUsers() {
   registry::registerMethod(QStringLiteral("writeuserinfo"), writeuserinfo, needsUserRight);

@@ -4,11 +4,15 @@
 #include "snapshot.h"
 #include "tglasses.h"
 
+#include "common/diskfull.h"
 #include "common/exchange.h"
 #include "common/replies.h"
+#include "common/rights.h"
 #include "common/rootdir.h"
+#include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/filetransfer.h"
+#include "server/registry/registry.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -35,6 +39,8 @@ const QString kBackupRight = QStringLiteral("数据备份权限");
 // Holding any one of these lets a connection take the exchange lease.
 const QStringList kExchangeRights{QStringLiteral("导出数据给分店"), QStringLiteral("导出数据给总部"),
                                   QStringLiteral("导入分店的数据"), QStringLiteral("导入总部的数据")};
+// outtemp holds what an export wrote, read back for packing: an import right reaches intemp only.
+const QStringList kExportRights{QStringLiteral("导出数据给分店"), QStringLiteral("导出数据给总部")};
 // Unfinished uploads wait in this subfolder of the incoming folder: never listed, never cleared, and
 // on the same file system as their final names.
 const QString kUploadFolder = QStringLiteral(".upload");
@@ -106,6 +112,33 @@ void removeDirectoryFiles(const QString& folder) {
   for (const QString& name : regularFiles(folder)) QFile::remove(QDir(folder).filePath(name));
 }
 
+// Empties an exchange folder as the clear request does: packed archives stay. Answers the files removed.
+int clearExchangeFolder(const QString& folder) {
+  int removed = 0;
+  for (const QString& name : regularFiles(folder))
+    if (!name.contains(common::kArchiveMark) && QFile::remove(QDir(folder).filePath(name))) ++removed;
+  return removed;
+}
+
+bool holdsTableFiles(const QString& folder) {
+  const QStringList names = regularFiles(folder);
+  return std::any_of(names.begin(), names.end(), [](const QString& n) { return !n.contains(common::kArchiveMark); });
+}
+
+// The table copy's mark goes only with the last file it may have left.
+void forgetTableCopyWhenEmpty(ServerState& server) {
+  if (server.tableCopyInOutgoing && !holdsTableFiles(folderPath(server, common::kOutgoingFolder)))
+    server.tableCopyInOutgoing = false;
+}
+
+// Reading outtemp: an export right, except while it holds the table copy of backup, which holds every
+// table (password hashes, salaries): 超级用户's alone.
+bool mayReadOutgoing(Tglasses& g) {
+  if (g.UserName == common::kSuperUser) return true;
+  if (g.server().tableCopyInOutgoing) return false;
+  return std::any_of(kExportRights.begin(), kExportRights.end(), [&](const QString& r) { return g.HasRight(r); });
+}
+
 }  // namespace
 
 QString folderPath(const ServerState& server, const QString& word) {
@@ -140,6 +173,8 @@ struct FolderOps {
     if (!rule) refuse(QStringLiteral("没有这个文件夹：") + word);
     if (!(rule->actions & action)) refuse(common::reply::kNoRight);
     if (rule->exchange && !g.folders().holdsExchange()) refuse(noExchangeMessage());
+    if (rule->word == common::kOutgoingFolder && (action & (List | Read)) && !mayReadOutgoing(g))
+      refuse(common::reply::kNoRight);
     return {rule, QString()};
   }
   // The name of a request, checked, and the path it resolves to, directly in the folder.
@@ -276,15 +311,15 @@ struct FolderOps {
     if (!isRegularFile(path)) refuse(common::reply::kNoRight);
     if (::unlink(QFile::encodeName(path).constData()) != 0) throw RequestError(kind::Method, systemError());
     g.folders().snapshots_.removeAll(name);
+    if (t.rule->word == common::kOutgoingFolder) forgetTableCopyWhenEmpty(g.server());
     return {};
   }
 
   static QCborMap clear(Tglasses& g, const QCborMap& request) {
     Target t = target(g, request, Clear);
     t.path = folderPath(g.server(), t.rule->word);
-    int removed = 0;
-    for (const QString& name : regularFiles(t.path))
-      if (!name.contains(common::kArchiveMark) && QFile::remove(QDir(t.path).filePath(name))) ++removed;
+    const int removed = clearExchangeFolder(t.path);
+    if (t.rule->word == common::kOutgoingFolder) forgetTableCopyWhenEmpty(g.server());
     QCborMap reply;
     reply.insert(QStringLiteral("removed"), removed);
     return reply;
@@ -309,7 +344,16 @@ struct FolderOps {
     if (!g.HasRight(kBackupRight)) refuse(common::reply::kNoRight);
     db::Connection& c = g.requireDatabase();
     const QString stem = g.DatabaseFile.isEmpty() ? QStringLiteral("snapshot") : g.DatabaseFile;
-    const SnapshotFile s = writeSnapshot(c, folderPath(g.server(), common::kBackupFolder), stem);
+    SnapshotFile s;
+    try {
+      s = writeSnapshot(c, folderPath(g.server(), common::kBackupFolder), stem);
+    } catch (const std::exception& e) {
+      const bool full = db::isDiskFull(e);
+      registry::logFailure(QLatin1String(fileop::Snapshot), QString(common::kBackupFolder),
+                           full ? common::reply::kDiskFull : QString::fromUtf8(e.what()));
+      if (full) throw RequestError(kind::Method, common::reply::kDiskFull);
+      throw;
+    }
     g.folders().snapshots_ << s.name;
     QCborMap reply;
     reply.insert(QStringLiteral("name"), s.name);
@@ -345,6 +389,22 @@ std::optional<QString> underExchangeLease(Tglasses& g, const std::function<QStri
     ~Release() { server.releaseExchange(session); }
   } release{g.server(), g.sessionId()};
   return body();
+}
+
+void beginTableCopy(ServerState& server) {
+  server.tableCopyInOutgoing = true;
+  clearExchangeFolder(folderPath(server, common::kOutgoingFolder));
+}
+
+void dropTableCopy(ServerState& server) {
+  clearExchangeFolder(folderPath(server, common::kOutgoingFolder));
+  forgetTableCopyWhenEmpty(server);
+}
+
+void markOutgoingAtStart(ServerState& server) {
+  // Whatever a stopped server left in outtemp may be a table copy: kept from everyone but 超级用户
+  // until the folder is emptied.
+  server.tableCopyInOutgoing = holdsTableFiles(common::rootFolder(server.root, common::kOutgoingFolder));
 }
 
 QString exchangeBusyMessage() { return QStringLiteral("其他用户正在进行数据交换，请稍候再试。"); }

@@ -53,6 +53,14 @@ QString folderPath(const ServerState& server, const QString& word);
 // exchangebegin, exchangeend, dbsnapshot); once at start-up.
 void registerFolderOps();
 
+// outtemp is about to take backup's table copy: emptied (archives stay), and until it is emptied
+// again only 超级用户 lists or reads it. The caller holds the exchange lease.
+void beginTableCopy(ServerState& server);
+// A table copy that failed: outtemp emptied again, and its mark gone with it.
+void dropTableCopy(ServerState& server);
+// At start-up: files a stopped server left in outtemp are kept as a table copy would be.
+void markOutgoingAtStart(ServerState& server);
+
 // Texts of refusals.
 QString exchangeBusyMessage();  // another connection holds the lease
 QString noExchangeMessage();    // an exchange folder used without the lease

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,6 +45,8 @@ class ServerState {
   int passwordIterations = kDefaultPasswordIterations;
   // Failed logins per user name, across connections.
   LoginThrottle loginThrottle;
+  // outtemp holds backup's table copy (fileops.h): listed and read by 超级用户 alone until emptied.
+  std::atomic<bool> tableCopyInOutgoing{false};
 
   // Full path of an account set's database file.
   QString databaseFilePath(const QString& file) const;

@@ -154,4 +154,15 @@ SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const 
   return out;
 }
 
+int removeRestoreStaging(const QString& folder) {
+  int removed = 0;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({kRestoreStagingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace host

@@ -26,4 +26,11 @@ SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const 
 // account-set table, table, as the table copy writes it. Throws std::runtime_error.
 void emptySecrets(const QString& path, const QString& table);
 
+// The working copies a restore stages in the backup folder ("restore-staging-…", with SQLite's
+// -journal, -wal and -shm beside them). They hold the live gateway account; a stopped server may
+// leave one, so they are removed at start-up and before each restore.
+inline const QString kRestoreStagingPrefix = QStringLiteral("restore-staging-");
+// Removes every such file directly in folder (regular files only, no link followed); answers how many.
+int removeRestoreStaging(const QString& folder);
+
 }  // namespace host

@@ -1,7 +1,11 @@
 #include "startup.h"
 
 #include "accountsets.h"
+#include "common/exchange.h"
+#include "common/rootdir.h"
 #include "common/settings.h"
+#include "fileops.h"
+#include "snapshot.h"
 #include "localtables.h"
 #include "ownerfiles.h"
 
@@ -71,6 +75,10 @@ StartupResult startServer(const QString& root, ServerState& state, const Connect
     return result;
   }
   if (prepareDataDir) prepareDataDir(state.dataDir);
+  // What a stopped server left: a restore's staging copies (they hold the gateway account) go, a table
+  // copy in outtemp stays 超级用户's.
+  removeRestoreStaging(common::rootFolder(root, common::kBackupFolder));
+  markOutgoingAtStart(state);
   // The database login lives in these three; set before the settings are opened, so the -wal and -shm
   // files SQLite makes take the same rights.
   for (const QString& f : {settingsFile(state.dataDir), recoveryFile(state.dataDir), QDir(root).filePath("server.ini")})

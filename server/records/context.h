@@ -21,6 +21,8 @@ struct WriterContext {
   LayoutLookup layoutTable;
   // Told the id of a notice once it is stored; may be empty.
   std::function<void(qint64 noticeId)> noticeStored;
+  // Told why a writer answers its failure reply (the server logs it); may be empty.
+  std::function<void(const QString& cause)> failed{};
 };
 
 // A failure that the method reports as an error rather than as a reply (a delete whose record

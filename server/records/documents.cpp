@@ -6,9 +6,12 @@
 #include "subjects.h"
 #include "targets.h"
 
+#include "common/diskfull.h"
 #include "common/record.h"
+#include "common/replies.h"
 #include "common/settings.h"
 #include "common/textformats.h"
+#include "platform/db/diskfull.h"
 #include "platform/db/numbers.h"
 
 #include <QDateTime>
@@ -227,7 +230,11 @@ QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& 
     if (dotype == kModify) return modifyDocument(ctx, wname, key, data1, data2, ifkhautonumber == kTrueText);
     if (dotype == kDelete) return deleteDocument(ctx, key);
     return QString();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A full disk is said as such: the client shows it instead of "操作失败。".
+    const bool full = db::isDiskFull(e);
+    if (ctx.failed) ctx.failed(full ? common::reply::kDiskFull : QString::fromUtf8(e.what()));
+    if (full) throw WriterError(common::reply::kDiskFull);
     return kFalseText;
   }
 }

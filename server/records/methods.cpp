@@ -20,8 +20,12 @@ namespace records {
 namespace {
 
 // The session's account set and operator; target tables from the server's own entry layouts.
-WriterContext contextOf(registry::CallContext& s) {
-  WriterContext ctx{s.requireDatabase(), s.UserName, {}, {}};
+WriterContext contextOf(registry::CallContext& s, const QString& method, bool& logged) {
+  WriterContext ctx{s.requireDatabase(), s.UserName, {}, {}, {}};
+  ctx.failed = [method, &logged](const QString& cause) {
+    registry::logFailure(method, QString(), cause);
+    logged = true;
+  };
   ctx.layoutTable = [&s](const QString& wname, const QString& setname) {
     std::optional<QString> table;
     s.withLocalTables([&](db::Connection& c) {
@@ -35,12 +39,18 @@ WriterContext contextOf(registry::CallContext& s) {
   return ctx;
 }
 
+// Every refusal and failure leaves one line in the server's log: the writer's own cause when it gave
+// one, else what the client is answered.
 template <typename F>
-std::optional<QString> run(registry::CallContext& s, F&& writer) {
-  WriterContext ctx = contextOf(s);
+std::optional<QString> run(registry::CallContext& s, const QString& method, F&& writer) {
+  bool logged = false;
+  WriterContext ctx = contextOf(s, method, logged);
   try {
-    return writer(ctx);
+    std::optional<QString> reply = writer(ctx);
+    if (!logged && reply == kFalseText) registry::logFailure(method, QString(), QStringLiteral("answered \"false\""));
+    return reply;
   } catch (const WriterError& e) {
+    if (!logged) registry::logFailure(method, QString(), e.message());
     throw transport::RequestError(transport::kind::Method, e.message());
   }
 }
@@ -162,13 +172,13 @@ void registerMethods() {
   registry::registerMethod(QStringLiteral("writeBaseinfo"), [](registry::CallContext& s, const QStringList& a) -> std::optional<QString> {
     // Opening balances, users, settings and documents have writers of their own that test their rights.
     if (!MasterDataWriterAccepts(a[0])) return common::reply::kNoRight;
-    return run(s, [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
+    return run(s, QStringLiteral("writeBaseinfo"), [&](WriterContext& ctx) { return writeBaseinfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
   }, [](const QStringList& a) { return MasterDataRights(a.value(0), a.value(1)); });
   registry::registerMethod(QStringLiteral("writebegininfo"), [](registry::CallContext& s, const QStringList& a) {
-    return run(s, [&](WriterContext& ctx) { return writebegininfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
+    return run(s, QStringLiteral("writebegininfo"), [&](WriterContext& ctx) { return writebegininfo(ctx, a[0], a[1], a[2], a[3], a[4]); });
   }, [](const QStringList& a) { return OpeningRights(a.value(0)); });
   registry::registerMethod(QStringLiteral("writecheckinfo"), [](registry::CallContext& s, const QStringList& a) {
-    return run(s, [&](WriterContext& ctx) { return writecheckinfo(ctx, a[0], a[1], a[2], a[3], a[4], a[5], a[6]); });
+    return run(s, QStringLiteral("writecheckinfo"), [&](WriterContext& ctx) { return writecheckinfo(ctx, a[0], a[1], a[2], a[3], a[4], a[5], a[6]); });
   }, [](const QStringList& a) { return DocumentRights(a.value(0), a.value(1)); });
 }
 

@@ -30,7 +30,7 @@ std::optional<QString> MasterDataTable(WriterContext& ctx, const QString& wname)
   const std::optional<QString> table = layoutTable(ctx, wname, QStringLiteral("主表名"));
   if (!table) return std::nullopt;
   // A plain name of one of the account set's own tables: no schema prefix, no SQLite internals.
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
   if (!plain.match(*table).hasMatch() || table->startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
     return std::nullopt;
   if (IsProtectedTable(*table) || !ctx.db.hasTable(*table)) return std::nullopt;

@@ -1,11 +1,14 @@
 #include "registry.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QMutex>
 
 namespace registry {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMethods, "lumora.methods")
 
 struct Methods {
   QMutex mutex;
@@ -42,6 +45,13 @@ OpBody findOp(const QString& op) {
   Methods& m = methods();
   QMutexLocker lock(&m.mutex);
   return m.ops.value(op);
+}
+
+void logFailure(const QString& method, const QString& object, const QString& cause) {
+  if (object.isEmpty())
+    qCWarning(lcMethods).noquote() << method << "failed:" << cause;
+  else
+    qCWarning(lcMethods).noquote() << method << object << "failed:" << cause;
 }
 
 }  // namespace registry

@@ -102,4 +102,8 @@ void registerOp(const QString& op, OpBody body);
 // Empty when no part registered the op (compared exactly, as the host's own ops are).
 OpBody findOp(const QString& op);
 
+// One line in the server's log (category lumora.methods) for a method's refusal or failure: the
+// method, the file or table it concerns (may be empty) and the cause. Never a secret.
+void logFailure(const QString& method, const QString& object, const QString& cause);
+
 }  // namespace registry

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+
 namespace admintest {
 
 inline const QString kSuper = QStringLiteral("超级用户");
@@ -69,6 +72,50 @@ inline std::string dumpDifference(const std::string& a, const std::string& b) {
   if (out.isEmpty() && a != b) out << "the same lines in another order";
   return out.join('\n').toStdString();
 }
+
+// The server's log while it lives ("category: message", every category), for tests that look for the
+// reason of a refusal or failure. The server's sessions log from their own threads.
+class ServerLog {
+ public:
+  ServerLog() {
+    clear();
+    previous() = qInstallMessageHandler(&ServerLog::capture);
+  }
+  ~ServerLog() { qInstallMessageHandler(previous()); }
+  ServerLog(const ServerLog&) = delete;
+  ServerLog& operator=(const ServerLog&) = delete;
+
+  // The lines holding every one of the texts.
+  static QStringList lines(const QStringList& texts = {}) {
+    std::lock_guard lock(mutex());
+    QStringList out;
+    for (const QString& line : store())
+      if (std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return line.contains(t); })) out << line;
+    return out;
+  }
+  static void clear() {
+    std::lock_guard lock(mutex());
+    store().clear();
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static QStringList& store() {
+    static QStringList s;
+    return s;
+  }
+  static QtMessageHandler& previous() {
+    static QtMessageHandler p = nullptr;
+    return p;
+  }
+  static void capture(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    std::lock_guard lock(mutex());
+    store() << QString::fromUtf8(context.category ? context.category : "default") + QStringLiteral(": ") + message;
+  }
+};
 
 class AdminTest : public ::testing::Test {
  protected:

@@ -93,6 +93,10 @@ TEST_F(CustomColumnTest, HostileRequestsChangeNoSet) {
       {super.get(), "add", "customer", "abc1", "method", "项目字段名不正确。"},
       {super.get(), "add", "customer", "ABC0", "method", "项目字段名不正确。"},
       {super.get(), "add", "customer", "name", "method", "项目字段名不正确。"},
+      // The whole name must match: "$" alone lets a final line break through.
+      {super.get(), "add", "customer", "ABC9\n", "method", "项目字段名不正确。"},
+      {super.get(), "add", "customer", "ABCYF1\n", "method", "项目字段名不正确。"},
+      {super.get(), "add", "pay\n", "ABC1", "method", "此表不能添加或删除项目。"},
       {super.get(), "add", "userinfo", "ABC1", "method", "此表不能添加或删除项目。"},
       {super.get(), "add", "systemset", "ABC1", "method", "此表不能添加或删除项目。"},
       {super.get(), "add", "smsaccount", "ABC1", "method", "此表不能添加或删除项目。"},

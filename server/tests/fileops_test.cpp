@@ -221,16 +221,77 @@ TEST_F(FolderTest, TheLeaseHasOneHolderAndEndsByEndCloseOrSetzt) {
     begin(*first);
     begin(*first);  // its holder may ask again
     EXPECT_EQ(failure([&] { begin(*second); }), std::make_pair(QStringLiteral("refused"), kBusy));
-    EXPECT_NO_THROW(transport::listFiles(*first, "outtemp"));
-    EXPECT_EQ(failure([&] { transport::listFiles(*second, "outtemp"); }).first, "refused");
+    EXPECT_NO_THROW(transport::listFiles(*first, "intemp"));
+    EXPECT_EQ(failure([&] { transport::listFiles(*second, "intemp"); }).first, "refused");
     w.end(first);
     EXPECT_TRUE(beginWithin(*second, std::chrono::seconds(10)));
     EXPECT_NO_THROW(transport::listFiles(*second, "outtemp"));
     second->request("exchangeend");
     if (first->isConnected()) {
-      EXPECT_EQ(failure([&] { transport::listFiles(*first, "outtemp"); }).first, "refused");
+      EXPECT_EQ(failure([&] { transport::listFiles(*first, "intemp"); }).first, "refused");
     }
   }
+}
+
+// outtemp holds what an export wrote, and after backup every table with the password hashes and the
+// salaries: an import right reaches intemp only, an export right reads an export, and the table copy
+// is 超级用户's alone until outtemp is emptied, a restart in between too.
+TEST_F(FolderTest, OuttempIsAnExportersAndTheTableCopyTheSuperUsersAlone) {
+  userWithRights("总部导入", "导入总部的数据=true");
+  userWithRights("分店导入", "导入分店的数据=true");
+  userWithRights("总部导出", "导出数据给分店=true");
+  const auto reading = [](const QString& name) {
+    return fields({{"folder", "outtemp"}, {"name", name}, {"offset", 0}, {"length", 1000}});
+  };
+  // What each user may do with outtemp under the lease: list and read it, or neither.
+  const auto mayRead = [&](const QString& user, const QString& file) {
+    auto c = session(user);
+    begin(*c);
+    EXPECT_NO_THROW(transport::listFiles(*c, "intemp"));  // the lease is taken either way
+    const auto listed = failure([&] { transport::listFiles(*c, "outtemp"); });
+    const auto read = failure([&] { c->request("file.read", reading(file)); });
+    c->request("exchangeend");
+    EXPECT_EQ(listed.first, read.first) << user.toStdString();
+    if (listed.first == "refused") {
+      EXPECT_EQ(listed.second, kNoRight);
+    }
+    return listed.first == "answered";
+  };
+  struct Case {
+    const char* user;
+    bool readsExport;
+    bool readsTableCopy;
+  };
+  const Case cases[] = {
+      {"总部导入", false, false},
+      {"分店导入", false, false},
+      {"总部导出", true, false},
+      {"超级用户", true, true},
+  };
+  auto super = session();
+  ASSERT_EQ(call(*super, "dcalldata", {"CheckBox5=true"}), "true");
+  for (const Case& k : cases) EXPECT_EQ(mayRead(k.user, "userinfo.db"), k.readsExport) << k.user;
+
+  // backup empties outtemp first: nothing of the export stays beside its copy.
+  ASSERT_EQ(call(*super, "backup"), "true");
+  EXPECT_FALSE(QFile::exists(QDir(folder("outtemp")).filePath("userinfo.db")));
+  EXPECT_TRUE(QFile::exists(QDir(folder("outtemp")).filePath("userinfo.DB")));
+  for (const Case& k : cases) EXPECT_EQ(mayRead(k.user, "userinfo.DB"), k.readsTableCopy) << k.user;
+  // A stopped server does not forget it.
+  server.reset();
+  server = std::make_unique<servertest::InProcessServer>(root.path());
+  ASSERT_TRUE(server->ready());
+  super = session();
+  for (const Case& k : cases) EXPECT_EQ(mayRead(k.user, "pay.DB"), k.readsTableCopy) << k.user;
+  // Once emptied (by anyone under the lease, as the export window does first), exports are read again.
+  {
+    auto exporter = session("总部导出");
+    begin(*exporter);
+    EXPECT_EQ(transport::clearFolder(*exporter, "outtemp"), 22);
+    exporter->request("exchangeend");
+  }
+  ASSERT_EQ(call(*super, "dcalldata", {"CheckBox5=true"}), "true");
+  for (const Case& k : cases) EXPECT_EQ(mayRead(k.user, "userinfo.db"), k.readsExport) << k.user;
 }
 
 // What the super user held on a connection is not the next user's: a login (or setzt) there ends the

@@ -3,11 +3,17 @@
 #include "adminfixture.h"
 
 #include "server/admin/passwords.h"
+#include "server/admin/users.h"
 #include "server/host/loginthrottle.h"
+#include "platform/transport/frame.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <atomic>
+
+#include <unistd.h>
 
 using namespace admintest;
 using transport::ServerError;
@@ -40,25 +46,78 @@ TEST(LoginThrottle, TriesUnderWayCountAsFailuresUntilTheyEnd) {
   host::LoginThrottle t;
   qint64 now = 0;
   t.setClock([&] { return now; });
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.admit("张三"), 0);
-  EXPECT_EQ(t.admit("张三"), 1000);  // a fifth at once would be the first to cost a wait
-  EXPECT_EQ(t.admit("李四"), 0);     // other names are not held up
-  t.succeeded("李四");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.failed("张三"), 0);
-  EXPECT_EQ(t.admit("张三"), 0);
-  EXPECT_EQ(t.admit("张三"), 1000);
-  EXPECT_EQ(t.failed("张三"), 1000);
-  EXPECT_EQ(t.admit("张三"), 1000);
+  const QString a = "10.0.0.1";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.admit(a, "张三"), 0);
+  EXPECT_EQ(t.admit(a, "张三"), 1000);  // a fifth at once would be the first to cost a wait
+  EXPECT_EQ(t.admit(a, "李四"), 0);     // other names are not held up
+  t.succeeded(a, "李四");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.failed(a, "张三"), 0);
+  EXPECT_EQ(t.admit(a, "张三"), 0);
+  EXPECT_EQ(t.admit(a, "张三"), 1000);
+  EXPECT_EQ(t.failed(a, "张三"), 1000);
+  EXPECT_EQ(t.admit(a, "张三"), 1000);
   now += 1000;
   // A check that came to no answer gives its place back.
-  EXPECT_EQ(t.admit("张三"), 0);
-  t.abandoned("张三");
-  EXPECT_EQ(t.admit("张三"), 0);
-  EXPECT_EQ(t.failed("张三"), 2000);
+  EXPECT_EQ(t.admit(a, "张三"), 0);
+  t.abandoned(a, "张三");
+  EXPECT_EQ(t.admit(a, "张三"), 0);
+  EXPECT_EQ(t.failed(a, "张三"), 2000);
   // A name is forgotten a while after its last failure.
   now += host::LoginThrottle::kForgetAfterMs;
-  EXPECT_EQ(t.admit("张三"), 0);
-  EXPECT_EQ(t.failed("张三"), 0);
+  EXPECT_EQ(t.admit(a, "张三"), 0);
+  EXPECT_EQ(t.failed(a, "张三"), 0);
+}
+
+// One machine guessing never keeps the same user out from another; many machines together are slowed
+// once their free failures add up to the name's.
+TEST(LoginThrottle, CountsPerAddressAndNameWithAFarHigherCountPerName) {
+  host::LoginThrottle t;
+  qint64 now = 0;
+  t.setClock([&] { return now; });
+  const auto fail = [&](const QString& address, const QString& name) {
+    EXPECT_EQ(t.admit(address, name), 0) << address.toStdString();
+    return t.failed(address, name);
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fail("10.0.0.66", "超级用户"), 0);
+  EXPECT_EQ(fail("10.0.0.66", "超级用户"), 1000);
+  // The guesser goes on, from now on one try a wait; the owner's machine is not held up.
+  for (int i = 0; i < 20; ++i) {
+    now += 30000;
+    EXPECT_GT(fail("10.0.0.66", "超级用户"), 0);
+    EXPECT_EQ(t.admit("10.0.0.9", "超级用户"), 0);
+    t.abandoned("10.0.0.9", "超级用户");
+  }
+  EXPECT_GT(t.admit("10.0.0.66", "超级用户"), 0);
+  // Ten machines' free failures reach the name's own: the next failure anywhere makes every machine wait.
+  const int machines = host::LoginThrottle::kFreeNameFailures / host::LoginThrottle::kFreeFailures;
+  for (int m = 1; m < machines; ++m)
+    for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) EXPECT_EQ(fail(QStringLiteral("10.0.1.%1").arg(m), "超级用户"), 0);
+  EXPECT_EQ(t.admit("10.0.0.9", "超级用户"), 0);
+  EXPECT_EQ(t.failed("10.0.0.9", "超级用户"), 1000);
+  EXPECT_EQ(t.admit("10.0.0.10", "超级用户"), 1000);
+  EXPECT_EQ(t.admit("10.0.0.10", "张三"), 0);  // other names are not held up
+}
+
+// Whatever names arrive, the table holds a bounded number of entries, each keyed by a digest.
+TEST(LoginThrottle, HoldsABoundedNumberOfEntriesWhateverTheNames) {
+  host::LoginThrottle t;
+  qint64 now = 0;
+  t.setClock([&] { return now; });
+  const QString longName(4096, QChar(u'名'));
+  for (int i = 0; i < 3 * host::LoginThrottle::kMaxEntries; ++i) {
+    const QString name = longName + QString::number(i);
+    ASSERT_EQ(t.admit("10.0.0.66", name), 0);
+    t.failed("10.0.0.66", name);
+    ++now;
+  }
+  EXPECT_LE(t.entries(), 2 * host::LoginThrottle::kMaxEntries);
+  // The newest entries are the ones kept.
+  const QString last = longName + QString::number(3 * host::LoginThrottle::kMaxEntries - 1);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(t.admit("10.0.0.66", last), 0);
+    t.failed("10.0.0.66", last);
+  }
+  EXPECT_EQ(t.admit("10.0.0.66", last), 1000);
 }
 
 class LoginTest : public AdminTest {};
@@ -263,6 +322,79 @@ TEST_F(LoginTest, ChangepasswordChecksTheOldPasswordOnTheServer) {
   change("first", "second");
   EXPECT_EQ(failure([&] { login(*d, "张三", "first"); }).first, "refused");
   EXPECT_NO_THROW(login(*d, "张三", "second"));
+}
+
+// A login sent from another loopback address, on a socket of its own: the reply's error kind and
+// message, or "answered".
+std::pair<QString, QString> loginFrom(const QString& address, quint16 port, const QString& name, const QString& password) {
+  QTcpSocket socket;
+  if (!socket.bind(QHostAddress(address))) return {"cannot bind", socket.errorString()};
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!socket.waitForConnected(5000)) return {"cannot connect", socket.errorString()};
+  QCborMap request;
+  request.insert(QStringLiteral("id"), 1);
+  request.insert(QStringLiteral("op"), QStringLiteral("login"));
+  request.insert(QStringLiteral("name"), name);
+  request.insert(QStringLiteral("password"), password);
+  socket.write(transport::encodeFrame(request));
+  transport::FrameReader reader;
+  QCborMap reply;
+  while (reader.next(&reply) == transport::FrameReader::Status::NeedMore) {
+    if (!socket.waitForReadyRead(10000)) return {"no reply", socket.errorString()};
+    reader.append(socket.readAll());
+  }
+  if (reply.value(QStringLiteral("ok")).toBool()) return {"answered", {}};
+  const QCborMap error = reply.value(QStringLiteral("error")).toMap();
+  return {error.value(QStringLiteral("kind")).toString(), error.value(QStringLiteral("message")).toString()};
+}
+
+// Guessing from one machine does not refuse the user's right password from another.
+TEST_F(LoginTest, AnotherAddressLogsInWhileOneGuesses) {
+  std::atomic<qint64> now{1000000};
+  server->state.loginThrottle.setClock([&] { return now.load(); });
+  const QString wait = QStringLiteral("密码输入错误次数过多，请1秒后再试。");
+  for (int i = 0; i < 5; ++i) {
+    auto c = connect();
+    EXPECT_EQ(failure([&] { login(*c, kSuper, "guess"); }).second, "密码不正确，请重新输入。");
+  }
+  auto c = connect();
+  EXPECT_EQ(failure([&] { login(*c, kSuper, ""); }), std::make_pair(QStringLiteral("refused"), wait));
+  EXPECT_EQ(loginFrom("127.0.0.2", server->port(), kSuper, ""), std::make_pair(QStringLiteral("answered"), QString()));
+  EXPECT_EQ(loginFrom("127.0.0.1", server->port(), kSuper, "").second, wait);
+}
+
+// A name longer than any user's is refused as a wrong password, before the throttle or the database
+// see it: nothing of it stays, however many arrive. The user writers keep the same bound.
+TEST_F(LoginTest, ANameLongerThanAnyUsersIsRefusedUncheckedAndNotKept) {
+  const auto residentBytes = [] {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return qint64(0);
+    return statm.readAll().split(' ').value(1).toLongLong() * qint64(sysconf(_SC_PAGESIZE));
+  };
+  const QString huge(4 << 20, QLatin1Char('n'));
+  {
+    auto c = connect();
+    EXPECT_EQ(failure([&] { login(*c, huge, ""); }), std::make_pair(QStringLiteral("refused"), QStringLiteral("密码不正确，请重新输入。")));
+  }
+  const qint64 before = residentBytes();
+  for (int i = 0; i < 5; ++i) {
+    auto c = connect();
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(failure([&] { login(*c, huge + QString::number(j), ""); }).first, "refused");
+  }
+  EXPECT_EQ(server->state.loginThrottle.entries(), 0);
+  // Twenty names of 4 Mi characters, kept, would have taken 160 MiB.
+  EXPECT_LT(residentBytes() - before, qint64(48) << 20);
+
+  const QString longest(admin::kMaxUserNameLength, QChar(u'长'));
+  auto super = session();
+  EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + longest + "长"}), admin::UserNameTooLongMessage());
+  EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + longest}), "true");
+  const qint64 id = database()->scalar("SELECT id FROM userinfo WHERE name = ?", {longest}).toLongLong();
+  QCborMap rename;
+  rename.insert(QStringLiteral("userid"), id);
+  rename.insert(QStringLiteral("name"), QString(longest + "长"));
+  EXPECT_EQ(failure([&] { super->request("setusername", rename); }), std::make_pair(QStringLiteral("method"), admin::UserNameTooLongMessage()));
+  EXPECT_NO_THROW(session(longest));
 }
 
 }  // namespace

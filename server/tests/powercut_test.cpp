@@ -138,7 +138,7 @@ class Till {
   void run(db::Connection& c, host::LocalTables& local, powercut::Vfs& vfs, quint32 seed, Round& round,
            std::mutex& findingsMutex) {
     random_.seed(seed);
-    records::WriterContext ctx{c, kSuper, {}, {}};
+    records::WriterContext ctx{c, kSuper, {}, {}, {}};
     ctx.layoutTable = [&local](const QString& wname, const QString& setname) {
       return local.with([&](db::Connection& l) -> std::optional<QString> {
         const std::optional<db::Row> row = l.queryOne(

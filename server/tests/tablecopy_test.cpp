@@ -13,6 +13,7 @@
 #include "server/posting/methods.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -207,6 +208,19 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
          copyGood(p);
          rawExec(p, "PRAGMA page_size = 1024; VACUUM");
        }},
+      // Code of the candidate's own would run in the live set: refused before anything is copied.
+      {"a trigger", "trigger.gdb", [&](const QString& p) {
+         copyGood(p);
+         rawExec(p, "CREATE TRIGGER grant_all AFTER INSERT ON maincheck BEGIN UPDATE userright SET ifhave = 'true'; END");
+       }},
+      {"a view", "view.gdb", [&](const QString& p) {
+         copyGood(p);
+         rawExec(p, "CREATE VIEW hashes AS SELECT name, f_password FROM userinfo");
+       }},
+      {"a virtual table", "virtual.gdb", [&](const QString& p) {
+         copyGood(p);
+         rawExec(p, "CREATE VIRTUAL TABLE places USING rtree(id, x0, x1)");
+       }},
       {"a link", "link.gdb", [&](const QString& p) { ASSERT_TRUE(QFile::link(good, p)); }},
       {"an archive with another entry", "two.bck", [&](const QString& p) {
          const QString extra = backupPath("readme.txt");
@@ -230,9 +244,17 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
     SCOPED_TRACE(bad.what);
     if (QString(bad.name).count('/') == 0 && *bad.name) bad.make(backupPath(bad.name));
     const QStringList filesBefore = filesIn(folder("backup"));
+    ServerLog log;
     EXPECT_EQ(call(*c, "restore", {bad.name}), "false");
     EXPECT_EQ(dumpDifference(dump(), live), "");
     EXPECT_EQ(filesIn(folder("backup")), filesBefore);
+    // The operator's view: one line saying which method refused and why.
+    EXPECT_EQ(log.lines({"lumora.methods", "restore", "failed:"}).size(), 1) << log.lines().join('\n').toStdString();
+  }
+  {
+    ServerLog log;
+    EXPECT_EQ(call(*c, "restore", {"trigger.gdb"}), "false");
+    EXPECT_EQ(log.lines({"restore", "trigger.gdb", "trigger grant_all"}).size(), 1) << log.lines().join('\n').toStdString();
   }
   // Only the super user, with an error carrying the refusal.
   const qint64 zhang = addUser("张三");
@@ -328,6 +350,94 @@ TEST_F(TableCopyTest, SalesPostedDuringARestoreLandBeforeItAndAreReplacedOrLandA
   EXPECT_GE(before, 10);
   EXPECT_GE(after, 1);
   EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());
+}
+
+// The working copy a stopped restore leaves holds the live gateway account: a restart removes it, and
+// so does the next restore.
+TEST_F(TableCopyTest, StagingFilesAStopLeftAreGoneAfterARestartAndBeforeTheNextRestore) {
+  snapshot("good.gdb");
+  const auto plant = [&] {
+    for (const char* name : {"restore-staging-20240305-101010.gdb", "restore-staging-20240305-101010.gdb-journal",
+                             "restore-staging-20240305-101010.gdb-wal", "restore-staging-20240305-101010.gdb-shm"}) {
+      QFile f(backupPath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(kGatewayPassword.toUtf8());
+    }
+    ASSERT_EQ(filesIn(folder("backup")).filter("restore-staging-").size(), 4);
+  };
+  plant();
+  server.reset();
+  server = std::make_unique<servertest::InProcessServer>(root.path());
+  ASSERT_TRUE(server->ready());
+  EXPECT_EQ(filesIn(folder("backup")).filter("restore-staging-"), QStringList());
+  EXPECT_EQ(filesIn(folder("backup")).filter("good.gdb"), QStringList({"good.gdb"}));
+
+  plant();
+  auto c = session();
+  EXPECT_EQ(call(*c, "restore", {"missing.bck"}), "false");
+  EXPECT_EQ(filesIn(folder("backup")).filter("restore-staging-"), QStringList());
+}
+
+// The CRC-32 of zlib, bit by bit.
+quint32 crc32Of(const QByteArray& bytes) {
+  quint32 crc = 0xffffffffu;
+  for (const char ch : bytes) {
+    crc ^= quint8(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Sets the size the first entry of a one-volume archive declares (its record's CRC made again).
+void declareSize(const QString& archivePath, quint64 size) {
+  QFile f(archivePath);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  constexpr int kRecord = 36;  // after the volume header
+  ASSERT_EQ(bytes.at(kRecord), 'F');
+  const int nameSize = quint8(bytes.at(kRecord + 2)) | (quint8(bytes.at(kRecord + 3)) << 8);
+  for (int i = 0; i < 8; ++i) bytes[kRecord + 4 + i] = char((size >> (8 * i)) & 0xff);
+  const quint32 crc = crc32Of(bytes.mid(kRecord, 12 + nameSize));
+  for (int i = 0; i < 4; ++i) bytes[kRecord + 12 + nameSize + i] = char((crc >> (8 * i)) & 0xff);
+  f.seek(0);
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// An archive whose database cannot fit the backup folder is refused before it is written; one whose
+// database is none (a bomb of zeros) stops at its first bytes. Either way the set stays as it was.
+TEST_F(TableCopyTest, AnArchiveTooLargeOrHoldingNoDatabaseIsRefusedBeforeItIsWritten) {
+  snapshot("good.gdb");
+  ASSERT_TRUE(archive::pack({backupPath("good.gdb")}, backupPath("huge.bck"), 0));
+  declareSize(backupPath("huge.bck"), quint64(1) << 62);
+  {
+    QFile zeros(backupPath("zeros.gdb"));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    const QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < 16; ++i) zeros.write(block);
+  }
+  ASSERT_TRUE(archive::pack({backupPath("zeros.gdb")}, backupPath("zeros.bck"), 0));
+  ASSERT_TRUE(QFile::remove(backupPath("zeros.gdb")));
+  EXPECT_LT(QFileInfo(backupPath("zeros.bck")).size(), 1 << 20);
+
+  struct Case {
+    const char* archive;
+    const char* cause;  // in the server's log
+  };
+  const Case cases[] = {
+      {"huge.bck", "磁盘空间不足"},
+      {"zeros.bck", "no SQLite database"},
+  };
+  auto c = session();
+  const std::string live = dump();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.archive);
+    const QStringList filesBefore = filesIn(folder("backup"));
+    ServerLog log;
+    EXPECT_EQ(call(*c, "restore", {k.archive}), "false");
+    EXPECT_EQ(log.lines({"restore", k.archive, k.cause}).size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(filesIn(folder("backup")), filesBefore);
+    EXPECT_EQ(dumpDifference(dump(), live), "");
+  }
 }
 
 }  // namespace

@@ -453,6 +453,8 @@ TEST_F(ExportTest, FailedExportAndABusyLeasePackNothing) {
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(optionRows(kHead).at("最后一张业务单据的标识"), "0");
     EXPECT_TRUE(w.isEnabled());
+    // The tables written before the failure do not stay in outtemp.
+    EXPECT_EQ(filesIn(serverFolder("outtemp")), QStringList());
   }
   ASSERT_TRUE(QDir(path(serverFolder("outtemp"), "t_blob.db")).removeRecursively());
 
@@ -523,6 +525,7 @@ TEST_F(ExportTest, VolumeRunAsksForEachDiskAndKeepsTheLease) {
   EXPECT_EQ(seen->probes, QStringList{kLease});
   EXPECT_EQ(optionRows(kHead).at("最后一张业务单据的标识"), "0");
   EXPECT_TRUE(w.isEnabled());
+  EXPECT_EQ(filesIn(serverFolder("outtemp")), QStringList());  // a cancelled run leaves no tables either
   messages->clear();
   seen->probes.clear();
 

@@ -1,0 +1,98 @@
+// A full disk under the server (SQLite's writes fail as on a full disk): every method that writes says
+// so, to the client where its reply has room and always in the server's log, and leaves nothing
+// half-written behind.
+#include "adminfixture.h"
+
+#include "common/diskfull.h"
+#include "common/record.h"
+#include "common/replies.h"
+#include "common/textformats.h"
+#include "platform/transport/filetransfer.h"
+#include "server/host/fileops.h"
+#include "server/host/snapshot.h"
+#include "server/records/methods.h"
+#include "testsupport/fulldiskvfs.h"
+
+#include <QFileInfo>
+
+using namespace admintest;
+
+namespace {
+
+const QString kDiskFull = common::reply::kDiskFull;
+
+class FullDiskTest : public AdminTest {
+ protected:
+  void SetUp() override {
+    // Before the server opens anything, so that every connection goes through the shim.
+    fulldisk::Vfs::install();
+    records::registerMethods();
+    host::registerFolderOps();
+    AdminTest::SetUp();
+    auto db = database();
+    db::Transaction t(*db);
+    seedRetailDrafts(*db, 20);
+    db->exec("INSERT INTO timebook (id, rq, employeeid, bsmc) VALUES (1, '2024-03-05', 1, '上班')");
+    t.commit();
+  }
+  QString folder(const QString& word) const { return QDir(root.path()).filePath(word); }
+  QStringList filesIn(const QString& word) const { return QDir(folder(word)).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
+  auto c = session();
+  // What the restore and the migration read, made while the disk has room.
+  {
+    auto db = database();
+    const host::SnapshotFile s = host::writeSnapshot(*db, folder("backup"), "darevar");
+    ASSERT_TRUE(QFile::rename(QDir(folder("backup")).filePath(s.name), QDir(folder("backup")).filePath("good.gdb")));
+  }
+  ASSERT_EQ(call(*c, "backup"), "true");
+  for (const QString& name : filesIn("outtemp"))
+    ASSERT_TRUE(QFile::rename(QDir(folder("outtemp")).filePath(name), QDir(folder("intemp")).filePath(name)));
+  // The exports' last-id rows exist already: under the full disk they get as far as their tables.
+  ASSERT_EQ(call(*c, "dcalldata", {"CheckBox5=true"}), "true");
+  ASSERT_EQ(call(*c, "fdtozb", {"|"}), "true");
+  for (const QString& name : filesIn("outtemp")) ASSERT_TRUE(QFile::remove(QDir(folder("outtemp")).filePath(name)));
+  const std::string before = dumpTables(*database());
+  const QStringList backupBefore = filesIn("backup");
+
+  const QString head = common::BuildRecordText({{"djtype", "批发单"}, {"customerid", "0"}, {"subjectid", "0"}, {"rq", "2024-03-05"}});
+  struct Case {
+    const char* method;
+    std::function<void()> request;
+    QString kind;   // the error's kind, or "answered"
+    QString reply;  // the error's message, or the reply
+  };
+  QString reply;
+  const auto calling = [&](const char* method, QStringList args) {
+    return [&reply, &c, method, args] { reply = c->call(QString::fromLatin1(method), args).value_or("<no reply>"); };
+  };
+  const std::vector<Case> cases{
+      {"writecheckinfo", calling("writecheckinfo", {"批发单录入", "添加", "0", head, "", "false", "false"}), "method", kDiskFull},
+      {"dbsnapshot", [&] { transport::databaseSnapshot(*c); }, "method", kDiskFull},
+      {"backup", calling("backup", {}), "answered", "false"},
+      {"dcalldata", calling("dcalldata", {"CheckBox5=true|CheckBox1=true|RadioButton1=true|RadioButton10=true"}), "answered", "false"},
+      {"fdtozb", calling("fdtozb", {"|CheckBox1=true|RadioButton4=true|RadioButton2=true"}), "answered", "false"},
+      {"dckqdata", calling("dckqdata", {"|2024-01-01|2024-12-31"}), "answered", "false"},
+      {"drbeforedata", calling("drbeforedata", {"", "paradox"}), "answered", "false"},
+      {"restore", calling("restore", {"good.gdb"}), "answered", "false"},
+  };
+  fulldisk::Full full(QFileInfo(root.path()).canonicalFilePath());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.method);
+    ServerLog log;
+    reply.clear();
+    const auto [kind, message] = failure(k.request);
+    EXPECT_EQ(kind, k.kind);
+    EXPECT_EQ(kind == "answered" ? reply : message, k.reply);
+    EXPECT_EQ(log.lines({"lumora.methods", k.method, kDiskFull}).size(), 1) << log.lines().join('\n').toStdString();
+    // Nothing half-written: no table of a package or a copy, no snapshot, no staging file.
+    EXPECT_EQ(filesIn("outtemp"), QStringList());
+    EXPECT_EQ(filesIn("backup"), backupBefore);
+  }
+  EXPECT_GT(fulldisk::Vfs::install().refused(), 0);
+  EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
+}
+
+}  // namespace
