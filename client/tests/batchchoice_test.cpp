@@ -161,6 +161,9 @@ TEST_F(BatchChoiceTest, AFullGridGrowsBeforeTheGridAndAfterEachGoodsInTheLastRow
   EXPECT_EQ(rowsWhenShown, rows + 1);
   EXPECT_EQ(rowWhenShown, rows);
   QList<QStringList> grown = before;
+  // A new document's cursor stands on the first line's goods: leaving it for the grid completes that
+  // line as leaving any line does (its discount 1).
+  grown[1][w->DiscountCol] = "1";
   grown << rowOf(g, rows);
   EXPECT_EQ(rowOf(g, rows), QStringList({"", QString::number(rows)}) + QStringList(g->colCount() - 2, ""));
   EXPECT_EQ(rowsOf(g), grown);
@@ -223,8 +226,8 @@ TEST_F(BatchChoiceTest, WholesaleLinesTakeTheCustomersTrackedPrice) {
   EXPECT_DOUBLE_EQ(num(g->cell(w->PriceCol, 2)), 77);
   EXPECT_DOUBLE_EQ(num(g->cell(w->DiscountCol, 2)), 0.95);
   EXPECT_DOUBLE_EQ(num(g->cell(w->AmountCol, 2)), 2 * 77 * 0.95);
-  EXPECT_EQ(shownHeader, QStringList({"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "jsr=超级用户",
-                                      "ksqm=" + c.text("name"), "cjje=", "sfje="}));
+  EXPECT_EQ(shownHeader, QStringList({"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "fdck=" + lensStoreName,
+                                      "jsr=超级用户", "ksqm=" + c.text("name"), "cjje=", "sfje="}));
 }
 
 // A member of 三级会员 gets the goods' third-level discount where it has one, else its retail

@@ -472,7 +472,7 @@ TEST_F(AfterSaleSmsTest, ARefusedPartAsksForAManualSendUnlessThereIsNoNumber) {
   // Neither the field nor the sale holds a number: the clerk is told nothing went out.
   EXPECT_EQ(post(customer, ""), QStringList{"本单没有客户的手机号码，短信没有发送。"});
   EXPECT_EQ(count("noteinout"), 0);
-  EXPECT_EQ(gateway.sent().size(), 1);
+  EXPECT_TRUE(gateway.sent().isEmpty());  // the gateway keeps only what it accepted
 }
 
 // The usual way: the customer taken by member card, the head holding the customer's mobile number

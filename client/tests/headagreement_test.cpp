@@ -42,12 +42,15 @@ class HeadAgreementTest : public DemoShopTest {
   }
 };
 
-// 000001 is a retail customer's, a wholesale customer's and a supplier's number: typed, it takes none
-// of them, and the sale is refused rather than stored for nobody; taken from the picker, it is stored
-// with the customer.
+// A retail customer's number that a wholesale customer and a supplier hold too (as in a shop numbering
+// each family from 000001 without a prefix): typed, it takes none of them, and the sale is refused rather
+// than stored for nobody; taken from the picker, it is stored with the customer.
 TEST_F(HeadAgreementTest, ACustomerNumberSharedByClassesIsRefusedAtTheSaveUntilACustomerIsTaken) {
-  const QString shared = serverRow("select number from customer group by number having count(*)>1 order by number limit 1").value(0);
+  const QString shared = serverRow("select number from customer where class like '/零售客户%' order by id limit 1").value(0);
   ASSERT_FALSE(shared.isEmpty());
+  for (const char* family : {"/批发客户%", "/供货商%"})
+    accountSetExec("update customer set number=? where id=(select min(id) from customer where class like ?)",
+                   {shared, QString::fromUtf8(family)});
   const QStringList retail = serverRow("select id, name from customer where number=? and class like '/零售客户%'", {shared});
   ASSERT_EQ(retail.size(), 2);
   const QStringList store = serverRow("select id, number from store order by number limit 1");

@@ -8,7 +8,7 @@
 #include "platform/transport/frame.h"
 
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QThread>
 
 #include <atomic>
@@ -327,10 +327,11 @@ TEST_F(LoginTest, ChangepasswordChecksTheOldPasswordOnTheServer) {
 // A login sent from another loopback address, on a socket of its own: the reply's error kind and
 // message, or "answered".
 std::pair<QString, QString> loginFrom(const QString& address, quint16 port, const QString& name, const QString& password) {
-  QTcpSocket socket;
+  QSslSocket socket;
   if (!socket.bind(QHostAddress(address))) return {"cannot bind", socket.errorString()};
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!socket.waitForConnected(5000)) return {"cannot connect", socket.errorString()};
+  socket.setPeerVerifyMode(QSslSocket::VerifyNone);  // the test server's throwaway certificate
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForEncrypted(10000)) return {"cannot connect", socket.errorString()};
   QCborMap request;
   request.insert(QStringLiteral("id"), 1);
   request.insert(QStringLiteral("op"), QStringLiteral("login"));
@@ -382,8 +383,9 @@ TEST_F(LoginTest, ANameLongerThanAnyUsersIsRefusedUncheckedAndNotKept) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(failure([&] { login(*c, huge + QString::number(j), ""); }).first, "refused");
   }
   EXPECT_EQ(server->state.loginThrottle.entries(), 0);
-  // Twenty names of 4 Mi characters, kept, would have taken 160 MiB.
-  EXPECT_LT(residentBytes() - before, qint64(48) << 20);
+  // Twenty names of 4 Mi characters, kept, would have taken 160 MiB; the client and the server of this
+  // process keep their encrypted streams' buffers besides.
+  EXPECT_LT(residentBytes() - before, qint64(96) << 20);
 
   const QString longest(admin::kMaxUserNameLength, QChar(u'长'));
   auto super = session();

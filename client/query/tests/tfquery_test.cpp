@@ -401,7 +401,7 @@ TEST_F(QueryWindowTest, CustomConditionsRunWithinTheScopeAndSurviveASavedFile) {
   q->Memo1->setPlainText("提醒日期 [等于] '2024-03-05'\n [并且] 类别 [包含] '/批发客户'");
   q->show();
   EXPECT_EQ(q->PageControl1->currentWidget(), q->TabSheet2);
-  EXPECT_EQ(rows(*q), QStringList{"1|P1|华东批发|/批发客户|||||||2024-03-05|"});  // 通信地址 empty
+  EXPECT_EQ(rows(*q), QStringList{"1|P1|华东批发|/批发客户|||||||2024-03-05||"});  // 通信地址 and 邮编 empty
 
   // Texts that try to leave their literal or group find nothing or stop.
   const struct {
