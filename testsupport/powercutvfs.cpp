@@ -1,5 +1,7 @@
 #include "powercutvfs.h"
 
+#include "testsupport/wrappedvfs.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -229,26 +231,6 @@ int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
   return s.real->xDelete(s.real, name, syncDir);
 }
 
-int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-  return shim().real->xAccess(shim().real, name, flags, out);
-}
-int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-  return shim().real->xFullPathname(shim().real, name, n, out);
-}
-void* xDlOpen(sqlite3_vfs*, const char* name) { return shim().real->xDlOpen(shim().real, name); }
-void xDlError(sqlite3_vfs*, int n, char* out) { shim().real->xDlError(shim().real, n, out); }
-void (*xDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
-  return shim().real->xDlSym(shim().real, handle, symbol);
-}
-void xDlClose(sqlite3_vfs*, void* handle) { shim().real->xDlClose(shim().real, handle); }
-int xRandomness(sqlite3_vfs*, int n, char* out) { return shim().real->xRandomness(shim().real, n, out); }
-int xSleep(sqlite3_vfs*, int us) { return shim().real->xSleep(shim().real, us); }
-int xCurrentTime(sqlite3_vfs*, double* out) { return shim().real->xCurrentTime(shim().real, out); }
-int xGetLastError(sqlite3_vfs*, int n, char* out) { return shim().real->xGetLastError(shim().real, n, out); }
-int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
-  return shim().real->xCurrentTimeInt64(shim().real, out);
-}
-
 void writeAt(int fd, const std::string& bytes, std::int64_t offset, const std::string& path) {
   if (!bytes.empty() && ::pwrite(fd, bytes.data(), bytes.size(), offset) != ssize_t(bytes.size()))
     throw std::runtime_error("cannot rewrite " + path + ": " + std::strerror(errno));
@@ -282,25 +264,9 @@ Vfs& Vfs::install() {
   static std::once_flag once;
   std::call_once(once, [] {
     Shim& s = shim();
-    s.real = sqlite3_vfs_find(nullptr);
-    if (!s.real || s.real->iVersion < 2) throw std::logic_error("no default SQLite VFS to wrap");
-    s.vfs.iVersion = 2;
-    s.vfs.szOsFile = int(sizeof(File)) + s.real->szOsFile;
-    s.vfs.mxPathname = s.real->mxPathname;
-    s.vfs.zName = "powercut";
+    s.real = testsupport::wrapDefaultVfs(s.vfs, "powercut", int(sizeof(File)));
     s.vfs.xOpen = xOpen;
     s.vfs.xDelete = xDelete;
-    s.vfs.xAccess = xAccess;
-    s.vfs.xFullPathname = xFullPathname;
-    s.vfs.xDlOpen = xDlOpen;
-    s.vfs.xDlError = xDlError;
-    s.vfs.xDlSym = xDlSym;
-    s.vfs.xDlClose = xDlClose;
-    s.vfs.xRandomness = xRandomness;
-    s.vfs.xSleep = xSleep;
-    s.vfs.xCurrentTime = xCurrentTime;
-    s.vfs.xGetLastError = xGetLastError;
-    s.vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
     if (sqlite3_vfs_register(&s.vfs, 1) != SQLITE_OK) throw std::logic_error("cannot register the power-cut VFS");
   });
   return instance;
