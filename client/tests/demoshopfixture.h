@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -37,6 +38,19 @@ class DemoShopTest : public ClientTest {
     ASSERT_TRUE(script.done());
   }
   transport::ClientConnection& connection() { return module->SocketConnection1; }
+
+  // Types text into the open editor of a grid cell, as the clerk does, and ends it with the key.
+  static void typeInCell(widgets::StringGrid* g, int col, int row, const QString& text, Qt::Key key) {
+    g->setFocus();
+    g->setCurrent(col, row);
+    g->edit(g->currentIndex());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != g && g->isAncestorOf(editor));
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, key);
+    QCoreApplication::processEvents();  // the editor commits and closes queued
+  }
 
   // The first row the server answers, as texts; empty when there is none.
   QStringList serverRow(const QString& sql, const QVariantList& params = {}) {

@@ -363,18 +363,6 @@ TEST_F(DocumentEntryTest, KeysTypedIntoTheOpenEditorsOfTheShownWindow) {
     QApplication::setActiveWindow(w.get());
     return w;
   };
-  // Types text into the open editor of the current cell and ends it with the key.
-  auto typeInCell = [](widgets::StringGrid* g, int col, int row, const QString& text, Qt::Key key) {
-    g->setFocus();
-    g->setCurrent(col, row);
-    g->edit(g->currentIndex());
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(editor && editor != g && g->isAncestorOf(editor));
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, key);
-    QCoreApplication::processEvents();  // the editor commits and closes queued
-  };
 
   // A button's Alt shortcut presses it and clicks it when its short press animation ends.
   auto pressAlt = [](Qt::Key key, const std::function<bool()>& done) {

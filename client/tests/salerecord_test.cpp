@@ -86,17 +86,6 @@ class SaleRecordTest : public DemoShopTest {
     else if (ascii) QTest::keyClicks(e, text);
     else e->insert(text);  // Chinese comes from the input method as a whole, replacing the selection
   }
-  static void typeInCell(widgets::StringGrid* g, int col, int row, const QString& text, Qt::Key key) {
-    g->setFocus();
-    g->setCurrent(col, row);
-    g->edit(g->currentIndex());
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(editor && editor != g && g->isAncestorOf(editor));
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, key);
-    QCoreApplication::processEvents();
-  }
   void typeStore(TFwcheck* w) {
     typeInto(editorAfter(w, "出货仓库"), store[1]);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
