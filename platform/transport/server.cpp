@@ -317,8 +317,11 @@ void Session::takeWaitingRequests() {
   if (!socket_ || broken_) return;
   if (socket_->bytesAvailable() == 0) {
     // A look that finds nothing new costs one poll; the socket reads only when something came.
+    // Under TLS the socket may already hold a record read off the descriptor and not yet decrypted.
+    const auto* tls = qobject_cast<QSslSocket*>(socket_);
     pollfd p{int(socket_->socketDescriptor()), POLLIN, 0};
-    if (p.fd >= 0 && ::poll(&p, 1, 0) > 0) socket_->waitForReadyRead(0);  // its readyRead finds the session serving
+    if ((p.fd >= 0 && ::poll(&p, 1, 0) > 0) || (tls && tls->encryptedBytesAvailable() > 0))
+      socket_->waitForReadyRead(0);  // its readyRead finds the session serving
   }
   if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
   // Requests sent together with the running one are in the reader already.
