@@ -197,6 +197,14 @@ std::shared_ptr<const ColumnSet> columnsOf(SQLite::Statement& st) {
 }
 }  // namespace
 
+namespace {
+// SQLite counts every allocation under one process-wide mutex unless told not to; with a
+// session thread per client that mutex, not the disk, set the pace of the writers.
+const struct MemoryCountingOff {
+  MemoryCountingOff() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+} kMemoryCountingOff;
+}  // namespace
+
 struct Connection::Extras {
   std::unique_ptr<PinyinCollation> pinyin;
 };
