@@ -340,6 +340,7 @@ double report(const QString& what, const RunResult& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  transport::keepTransferBuffers();  // as the server and the client do
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   const QCommandLineOption docsOption("documents", "retail sales per run (default 2000)", "N", "2000");

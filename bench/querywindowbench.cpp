@@ -18,6 +18,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/messages.h"
 #include "server/tests/serverprocess.h"
+#include "platform/transport/filetransfer.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -208,6 +209,7 @@ DetailRun runDetail(const QString& gdb, int limit, transport::ClientConnection& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  transport::keepTransferBuffers();  // as the server and the client do
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

@@ -32,6 +32,7 @@ double mbPerSecond(qint64 bytes, double ms) { return ms > 0 ? bytes / 1048576.0 
 }  // namespace
 
 int main(int argc, char** argv) {
+  transport::keepTransferBuffers();  // as the server and the client do
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addHelpOption();

@@ -24,6 +24,7 @@
 #include "client/session/clientini.h"
 #include "platform/app/signals.h"
 #include "platform/poledisplay/poledisplay.h"
+#include "platform/transport/filetransfer.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -47,6 +48,7 @@ class PvexloApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  transport::keepTransferBuffers();
   PvexloApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumora眼镜行业版"));
   QApplication::setApplicationVersion(QStringLiteral("6.2-4.3"));

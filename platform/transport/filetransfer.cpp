@@ -7,6 +7,8 @@
 
 #include <openssl/evp.h>
 
+#include <malloc.h>
+
 #include <future>
 #include <new>
 
@@ -30,6 +32,11 @@ RemoteFile remoteFile(const QCborMap& reply, const QString& name) {
 }
 
 }  // namespace
+
+void keepTransferBuffers() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
   if (!ctx_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr) != 1) {

@@ -34,6 +34,13 @@ inline constexpr qint64 kFileChunkBytes = qint64(1) << 20;
 // download takes as well.
 inline constexpr qint64 kFileReadChunkBytes = qint64(4) << 20;
 
+// Called first thing in a program's main: a file piece passes through several buffers of a few MiB
+// on each end, and the C library's default hands each one fresh pages from the kernel and returns
+// them when freed, so every piece paid a page fault per 4 KiB several times over (on a busy machine
+// most of a download's time). Buffers up to 32 MiB are kept in the heap and up to 64 MiB of freed heap
+// is kept for the next piece.
+void keepTransferBuffers();
+
 // SHA-256 of bytes fed in pieces (OpenSSL's, which uses the processor's SHA instructions where it has them).
 class Sha256 {
  public:

@@ -1,7 +1,9 @@
 #include "frame.h"
 
+#include <QBuffer>
 #include <QCborArray>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QtEndian>
 
 #include <array>
@@ -12,10 +14,15 @@
 namespace transport {
 
 QByteArray encodeFrame(const QCborMap& message) {
-  const QByteArray body = QCborValue(message).toCbor();
+  // The body is written behind room for its length, so a large answer is not copied once more.
   QByteArray out(4, Qt::Uninitialized);
-  qToBigEndian<quint32>(quint32(body.size()), out.data());
-  out.append(body);
+  {
+    QBuffer device(&out);
+    device.open(QIODevice::WriteOnly | QIODevice::Append);
+    QCborStreamWriter writer(&device);
+    QCborValue(message).toCbor(writer);
+  }
+  qToBigEndian<quint32>(quint32(out.size() - 4), out.data());
   return out;
 }
 
@@ -25,6 +32,14 @@ FrameReader::Status FrameReader::nextBody(QByteArray* body) {
   const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + start_);
   if (qint64(length) > max_) return Status::TooLarge;
   if (available < qsizetype(4 + length)) return Status::NeedMore;
+  if (start_ == 0 && available == qsizetype(4 + length)) {
+    // The buffer is this one frame (a large answer mostly is): it becomes the body as it is, the
+    // length dropped from its front without moving the bytes.
+    *body = std::move(buffer_);
+    body->remove(0, 4);
+    buffer_.clear();
+    return Status::Message;
+  }
   *body = buffer_.mid(start_ + 4, length);
   start_ += 4 + length;
   // Taken frames are dropped once, not after every frame: a buffer of many frames is not moved

@@ -14,6 +14,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/translations.h"
 #include "platform/ui/messages.h"
+#include "platform/transport/filetransfer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ bool wantsWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  transport::keepTransferBuffers();
   const bool window = wantsWindow(argc, argv);
   std::unique_ptr<QCoreApplication> application =
       window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
