@@ -257,6 +257,42 @@ TEST_F(ClientTest, AFirstContactRecordsTheServersFingerprintAndTellsTheUser) {
   EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), server->fingerprint());
 }
 
+// A workstation set to connect without encryption (plain=true) reaches a server that allows it
+// through the address window as any other: no certificate is shown, asked for or recorded.
+TEST_F(ClientTest, AWorkstationInPlainModeStartsWithoutACertificate) {
+  startServer();
+  // The same server, set to allow it (server.ini allow-plain=true).
+  server->stop();
+  transport::ServerOptions options;
+  options.listen = "127.0.0.1";
+  options.port = 0;
+  options.allowPlain = true;
+  server = std::make_unique<transport::Server>(
+      options, [this](const transport::SessionInfo& info) { return std::make_unique<host::Tglasses>(state, *started.localTables, info); });
+  server->start();
+  {
+    QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+    ini.setValue("port", QString::number(server->port()));
+    ini.remove("fingerprints");
+    ini.setValue("plain", "true");
+  }
+  makeClient();
+  script.then([this](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Edit3->isVisible());
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(messages->texts(), QStringList{});
+  EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), QString());
+}
+
 // A server that shows another certificate than the one on record may be an impostor: nothing goes
 // to it, the user is told both fingerprints, and only typing the short one the server shows (in any
 // case, with or without its dashes) accepts it.

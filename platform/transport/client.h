@@ -64,7 +64,7 @@ class ClientConnection {
   std::optional<QString> call(const QString& method, const QStringList& args = {});
   OpenResult open(int provider, const QString& sql, const QVariantList& params = {});
   // The same "open" with the rows handed to batch frame by frame as they arrive, so that the caller's
-  // work on one batch overlaps the server's reading of the next. A reading thread of its own takes
+  // work on one batch overlaps the server's reading of the next. The connection's I/O thread takes
   // the frames off the socket a few batches ahead; their rows are decoded, and batch runs, on the calling thread,
   // and an exception it throws ends the request (its remaining frames are passed over by the next
   // one). Every call gives the columns; the last call may bring no rows. A failure after some batches throws as open() does: the rows
