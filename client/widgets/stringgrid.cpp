@@ -367,6 +367,19 @@ std::optional<StringGrid::Block> StringGrid::selectedBlock() const {
   return b;
 }
 
+// A click on another cell while a cell is edited first takes the focus off the editor, for which
+// the delegate posts its commit and close, then closes the editor at once as the current cell moves;
+// the posted pair then names an editor the grid has already let go (hidden, awaiting deletion).
+void StringGrid::commitData(QWidget* editor) {
+  if (editor && editor->isHidden()) return;
+  QTableView::commitData(editor);
+}
+
+void StringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (editor && editor->isHidden()) return;
+  QTableView::closeEditor(editor, hint);
+}
+
 void StringGrid::setEditing(bool on) {
   model_->editing = on;
   updateEditTriggers();

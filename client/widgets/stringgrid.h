@@ -186,6 +186,10 @@ class StringGrid : public QTableView {
 
   StringGridModel* gridModel() const { return model_; }
 
+ protected:
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
  private:
   void updateEditTriggers();
   StringGridModel* model_;
