@@ -3,6 +3,7 @@
 #include "tfmyhint.h"
 
 #include "client/session/clientini.h"
+#include "client/session/connection.h"
 #include "client/session/tdata.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
@@ -107,7 +108,7 @@ bool writeArchive(BackupFile& component, QWidget* window, const ArchiveJob& job)
   component.setMaxSizeFor(job.archivePath, ClientIni(job.clientRoot).removableDiskFolder());
   component.parent = window;
   component.duringWork = [] {
-    if (::data) ::data->SocketConnection1.keepAlive(Tdata::KeepAliveIntervalMs);
+    if (client::hasConnection()) client::connection().keepAlive(Tdata::KeepAliveIntervalMs);
   };
   if (window) window->setEnabled(false);
   Tfmyhint hint(window);

@@ -10,7 +10,7 @@
 #include "client/printing/printtables.h"
 #include "client/forms/entrylayout.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/categorytree.h"
 #include "client/widgets/stringgrid.h"
 #include "common/rights.h"
@@ -34,8 +34,6 @@ const QString kSameCustomer = QStringLiteral("相同客户选择");
 const QStringList kCustomerBases{QStringLiteral("零售客户"), QStringLiteral("批发客户"), QStringLiteral("供货商")};
 const QStringList kGoodsRoots{QStringLiteral("镜片"), QStringLiteral("镜架"), QStringLiteral("隐形眼镜"),
                               QStringLiteral("服务项目"), QStringLiteral("设备")};
-
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
 
 // Rights named after the entry kind that the rights catalogue does not hold: the writer's right of
 // that kind stands in, so that users other than the super user can pass.
@@ -93,7 +91,7 @@ QString TFchoose::currentId() const {
 // The customer's kind from its class, each later match replacing an earlier one; underRoot asks
 // for the kind as a top-level node ("/零售客户").
 QString TFchoose::customerKindOf(const QString& id, bool underRoot) {
-  const transport::OpenResult r = server().open(1, QStringLiteral("select class from customer where id=?"), {id});
+  const transport::OpenResult r = client::connection().open(1, QStringLiteral("select class from customer where id=?"), {id});
   const QString cls = r.rows.isEmpty() ? QString() : db::valueText(r.rows.at(0).value(0));
   QString kind;
   for (const QString& base : kCustomerBases)
@@ -164,7 +162,7 @@ void TFchoose::deleteRecord() {
       runList(currentSql_);
       return;
     }
-    const transport::OpenResult r = server().open(
+    const transport::OpenResult r = client::connection().open(
         1, QStringLiteral("select qcysmoney,qcyfmoney,ysmoney,yfmoney from customer where id=?"), {id});
     const QString kind = customerKindOf(id, true);
     if (refused(kind + QStringLiteral("录入权限"))) return;
@@ -178,7 +176,7 @@ void TFchoose::deleteRecord() {
     }
     // The server's writer also refuses lent or borrowed goods and removes the case records.
     const QString reply =
-        server().call(QStringLiteral("writeBaseinfo"), {kind + kEntry, QStringLiteral("删除"), id, QString(), QString()})
+        client::connection().call(QStringLiteral("writeBaseinfo"), {kind + kEntry, QStringLiteral("删除"), id, QString(), QString()})
             .value_or(QString());
     if (reply != QLatin1String("true")) ui::information(reply, this);
     reloadKeepingRow(StringGrid1->row());
@@ -186,7 +184,7 @@ void TFchoose::deleteRecord() {
   }
   const int row = StringGrid1->row();
   if (!id.isEmpty() && ui::confirm(kAskDelete, this))
-    server().execute(2, QStringLiteral("delete from systemparam where id=?"), {id});
+    client::connection().execute(2, QStringLiteral("delete from systemparam where id=?"), {id});
   reloadKeepingRow(row);
 }
 
@@ -204,10 +202,10 @@ void TFchoose::moveValue(int step) {
   if (other < 1 || other >= StringGrid1->rowCount() || StringGrid1->cell(hiddenCols_, other).isEmpty()) return;
   const QString b = StringGrid1->cell(0, other);
   const transport::OpenResult values =
-      server().open(1, QStringLiteral("select id,pvalue from systemparam where id in (?,?)"), {a, b});
+      client::connection().open(1, QStringLiteral("select id,pvalue from systemparam where id in (?,?)"), {a, b});
   QVariant valueA, valueB;
   for (const QVariantList& v : values.rows) (db::valueText(v.value(0)) == a ? valueA : valueB) = v.value(1);
-  server().execute(2, QStringLiteral("update systemparam set pvalue=case when id=? then ? else ? end where id in (?,?)"),
+  client::connection().execute(2, QStringLiteral("update systemparam set pvalue=case when id=? then ? else ? end where id in (?,?)"),
                    {a, valueB, valueA, a, b});
   for (int c = 0; c < StringGrid1->colCount(); ++c) {
     const QString t = StringGrid1->cell(c, row);
@@ -288,14 +286,14 @@ void TFchoose::SpeedButton7Click() {
   bool whole = false;
   const qint64 goodsId = id.toLongLong(&whole);
   if (!whole) return;
-  const transport::OpenResult name = server().open(1, QStringLiteral("select name from goods where id=?"), {goodsId});
+  const transport::OpenResult name = client::connection().open(1, QStringLiteral("select name from goods where id=?"), {goodsId});
   {
     db::Connection readset(client::readsetPath());
     dialogs::PrepareStockSpreadHeader(readset, name.rows.isEmpty() ? QString() : db::valueText(name.rows.at(0).value(0)));
   }
   // The work table of the session's scratch store, where the detail window reads it.
   db::Connection& work = printing::sessionStore().tables();
-  dialogs::FillStockSpread(server(), work, goodsId);
+  dialogs::FillStockSpread(client::connection(), work, goodsId);
   TFchoose* self = Fchoose;
   client::WindowRequest detail{.parent = this, .kind = QStringLiteral("商品分布查询"), .arg = QStringLiteral("成本均价")};
   client::openWindow(QStringLiteral("TFqdetail"), detail);

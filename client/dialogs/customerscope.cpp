@@ -1,7 +1,7 @@
 #include "customerscope.h"
 
 #include "client/dialogs/sqltext.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/rights.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
@@ -13,7 +13,7 @@ namespace dialogs {
 QString customerScope(const QString& userName) {
   if (userName == common::kSuperUser) return {};
   const transport::OpenResult r =
-      ::data->SocketConnection1.open(2, QStringLiteral("select customer from userinfo where name=?"), {userName});
+      client::connection().open(2, QStringLiteral("select customer from userinfo where name=?"), {userName});
   const QString scope = r.rows.isEmpty() ? QString() : db::valueText(r.rows.at(0).value(0));
   QStringList alternatives;
   for (const QString& fragment : common::SplitString(scope, QStringLiteral("|")))

@@ -8,7 +8,7 @@
 #include "tfdialog.h"
 
 #include "client/session/failures.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/session/session.h"
 #include "common/replies.h"
 #include "common/strings.h"
@@ -54,7 +54,7 @@ QString textOf(const QWidget* w) {
 
 // A shop setting (systemset, group and key), or none when there is no row.
 std::optional<QString> shopSetting(const QString& group, const QString& key) {
-  const auto rows = ::data->SocketConnection1.open(
+  const auto rows = client::connection().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {group, key});
   if (rows.rows.isEmpty()) return std::nullopt;
   return db::valueText(rows.rows[0].value(0));
@@ -321,7 +321,7 @@ void TFdialog::confirmLayout(const Layout& l) {
         for (int i = 0; i < 2; ++i) {
           qint64 id = 0;
           if (!texts[i].isEmpty()) {
-            const auto found = ::data->SocketConnection1.open(
+            const auto found = client::connection().open(
                 1, QStringLiteral("select id from systemparam where mkey=? and pname=? and pvalue=?"),
                 {QStringLiteral("数据字典"), check.dictionary, texts[i]});
             if (!found.rows.isEmpty()) id = db::parseInteger(db::valueText(found.rows[0].value(0))).value_or(0);
@@ -481,7 +481,7 @@ void TFdialog::SmsTextChange() {
 
 // The kept range: the start date of the last dialog closed with the box ticked, for every user.
 void TFdialog::startDateRange() {
-  const auto rows = ::data->SocketConnection1.open(
+  const auto rows = client::connection().open(
       1, QStringLiteral("select name, f_value from systemset where mkey=?"), {kDateRangeKind});
   auto* from = static_cast<QLineEdit*>(control(QStringLiteral("edit1")));
   for (const QVariantList& r : rows.rows) {
@@ -494,7 +494,7 @@ void TFdialog::startDateRange() {
 }
 
 bool TFdialog::keepDateRange() {
-  const auto rows = ::data->SocketConnection1.open(
+  const auto rows = client::connection().open(
       1, QStringLiteral("select name from systemset where mkey=?"), {kDateRangeKind});
   QSet<QString> present;
   for (const QVariantList& r : rows.rows) present.insert(db::valueText(r.value(0)).toLower());

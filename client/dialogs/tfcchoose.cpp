@@ -3,7 +3,7 @@
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/shell.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/commands/commandtable.h"
 #include "client/widgets/categorytree.h"
 #include "common/fonts.h"
@@ -246,7 +246,7 @@ void TFcchoose::setVisible(bool visible) {
 }
 
 void TFcchoose::FormShow() {
-  const transport::OpenResult large = ::data->SocketConnection1.open(
+  const transport::OpenResult large = client::connection().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"),
       {QStringLiteral("其它配置"), QStringLiteral("操作界面使用大字体")});
   if (!large.rows.isEmpty() && large.rows.at(0).value(0).toString() == QLatin1String("true")) {
@@ -258,7 +258,7 @@ void TFcchoose::FormShow() {
   QString error;
   if (const QString tree = TreeName(CategoryKind); !tree.isEmpty()) {
     const transport::OpenResult r =
-        ::data->SocketConnection1.open(3, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
+        client::connection().open(3, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
     if (!r.rows.isEmpty()) {
       const widgets::CategoryTreeRead read = widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0)));
       widgets::FillCategoryTree(TreeView1, read.roots);
@@ -499,14 +499,14 @@ bool TFcchoose::SaveTree() {
   // The row is read anew just before the write: the last save replaces what another saved meanwhile.
   const bool written = client::guarded([&] {
     transport::ClientDataset row;
-    row.open(::data->SocketConnection1, 3, QStringLiteral("select * from t_blob where f_name=?"), {tree});
+    row.open(client::connection(), 3, QStringLiteral("select * from t_blob where f_name=?"), {tree});
     int r = 0;
     if (row.rowCount() == 0) {  // a tree without its row gets one
       r = row.appendRow();
       row.setValue(r, QStringLiteral("f_name"), tree);
     }
     row.setValue(r, QStringLiteral("f_value"), widgets::WriteCategoryTree(widgets::CategoryTreeNodes(TreeView1)));
-    row.applyTo(::data->SocketConnection1, QStringLiteral("t_blob"), {QStringLiteral("f_name")});
+    row.applyTo(client::connection(), QStringLiteral("t_blob"), {QStringLiteral("f_name")});
   });
   if (!written) return false;
   ChangedPaths.clear();

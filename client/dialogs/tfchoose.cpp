@@ -4,7 +4,7 @@
 
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/categorytree.h"
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
@@ -172,7 +172,7 @@ bool TFchoose::isAttributeKind() const {
 bool TFchoose::isDictionary() const { return tableName_.trimmed().compare(QStringLiteral("systemparam"), Qt::CaseInsensitive) == 0; }
 
 bool TFchoose::serverFlag(const QString& key) {
-  const transport::OpenResult r = ::data->SocketConnection1.open(
+  const transport::OpenResult r = client::connection().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {QStringLiteral("其它配置"), key});
   return !r.rows.isEmpty() && r.rows.at(0).value(0).toString() == QLatin1String("true");
 }
@@ -215,7 +215,7 @@ void TFchoose::FormShow() {
   QString treeError;
   if (const QString tree = treeOfKind(ChooseKind); !tree.isEmpty()) {
     const transport::OpenResult r =
-        ::data->SocketConnection1.open(1, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
+        client::connection().open(1, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
     if (!r.rows.isEmpty()) {
       const widgets::CategoryTreeRead read = widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0)));
       TreeView1->blockSignals(true);
@@ -386,7 +386,7 @@ void TFchoose::showPrices() {
   StringGrid1->setColWidth(0, kRowNumberWidth);
   StringGrid1->setCell(1, 0, QStringLiteral("价格"));
   StringGrid1->setColWidth(1, 170);
-  const transport::OpenResult r = ::data->SocketConnection1.open(
+  const transport::OpenResult r = client::connection().open(
       1, QStringLiteral("select lsprice,price2,price3,price4 from goods where id=?"), {GoodsId});
   QStringList prices;
   if (!r.rows.isEmpty())
@@ -422,7 +422,7 @@ QString TFchoose::orderFor(bool treeChange) const {
 
 void TFchoose::runList(const QString& sql) {
   transport::ClientDataset list;
-  list.open(::data->SocketConnection1, 1, sql);
+  list.open(client::connection(), 1, sql);
   currentSql_ = sql;
   FillGrid(list);
 }
@@ -460,7 +460,7 @@ void TFchoose::TreeView1Change() {
 void TFchoose::countChoice(const QString& id, int step) {
   // Best effort: the tick stands whether or not the counter could be written.
   try {
-    ::data->SocketConnection1.execute(2, QStringLiteral("update goods set xzcs=coalesce(xzcs,0)+? where id=?"), {step, id});
+    client::connection().execute(2, QStringLiteral("update goods set xzcs=coalesce(xzcs,0)+? where id=?"), {step, id});
   } catch (const transport::ServerError&) {
   }
 }
@@ -532,7 +532,7 @@ void TFchoose::SpeedButton4Click() {
     params << StringGrid1->cell(0, row);
   }
   transport::ClientDataset result;
-  result.open(::data->SocketConnection1, 1, sql, params);
+  result.open(client::connection(), 1, sql, params);
   if (result.rowCount() == 0) return;  // nothing found: the window stays open
   ResultSet = std::move(result);
   const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();

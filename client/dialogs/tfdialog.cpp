@@ -7,7 +7,7 @@
 #include "client/session/failures.h"
 #include "client/session/programend.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/fonts.h"
 #include "common/replies.h"
 #include "common/strings.h"
@@ -206,7 +206,7 @@ void TFdialog::buildLogin() {
   finish(right(password) + 10, bottom(password) + 10);
 
   // The names come from the server, in the order of the user list (number, then id).
-  const QCborMap reply = ::data->SocketConnection1.request(QStringLiteral("usernames"));
+  const QCborMap reply = client::connection().request(QStringLiteral("usernames"));
   for (const QCborValue& row : reply.value(QStringLiteral("rows")).toArray())
     names->addItem(row.toArray().at(1).toString());
   if (names->count() > 0) names->setCurrentIndex(0);
@@ -269,7 +269,7 @@ void TFdialog::buildChooseAccountSet() {
   finish(right(names) + 10, bottom(next) + 5);
 
   // The shop may want the name typed rather than chosen; the server answers this also before a login.
-  const bool typed = ::data->SocketConnection1.request(QStringLiteral("accountsetoptions"))
+  const bool typed = client::connection().request(QStringLiteral("accountsetoptions"))
                          .value(QStringLiteral("manualName"))
                          .toBool();
   if (typed) {
@@ -277,7 +277,7 @@ void TFdialog::buildChooseAccountSet() {
     names->setCurrentText(QString());
   } else {
     const QStringList sets =
-        common::reply::ReadNameList(::data->SocketConnection1.call(QStringLiteral("getzt")).value_or(QString()));
+        common::reply::ReadNameList(client::connection().call(QStringLiteral("getzt")).value_or(QString()));
     names->addItems(sets);
     const int remembered = sets.indexOf(Inputs.value(0));
     if (!sets.isEmpty()) names->setCurrentIndex(remembered >= 0 ? remembered : 0);
@@ -373,7 +373,7 @@ void TFdialog::signIn() {
   const QString text = QStringList{client::sessionWorkDate(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
                                    card->text(), shifts->currentText()}
                            .join(QLatin1Char('|'));
-  const QString reply = ::data->SocketConnection1.call(QStringLiteral("zyqd"), {text}).value_or(QStringLiteral("false"));
+  const QString reply = client::connection().call(QStringLiteral("zyqd"), {text}).value_or(QStringLiteral("false"));
   ui::information(reply == QLatin1String("false") ? QStringLiteral("操作失败。") : reply, this);
   // The number stays, selected, so that the next swipe replaces it rather than adding to it.
   card->setFocus();
@@ -392,7 +392,7 @@ void TFdialog::OkClick() {
       request.insert(QStringLiteral("password"), password->text());
       try {
         // The server checks the password and binds the user to this connection.
-        ::data->SocketConnection1.request(QStringLiteral("login"), request);
+        client::connection().request(QStringLiteral("login"), request);
       } catch (const transport::ServerError& e) {
         if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
         if (++FailedLogins >= kLoginTries) {

@@ -11,7 +11,7 @@
 #include "client/printing/tfprintset.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -463,7 +463,7 @@ void TFjpchoose::SpeedButton4Click() {
                 QStringLiteral(" and qgd || '*' || sgd in (select value from json_each(?)) order by number");
   params << QString::fromUtf8(QJsonDocument(powers).toJson(QJsonDocument::Compact));
   transport::ClientDataset found;
-  if (!client::guarded([&] { found.open(::data->SocketConnection1, 1, sql, params); })) return;
+  if (!client::guarded([&] { found.open(client::connection(), 1, sql, params); })) return;
   if (found.rowCount() == 0) {
     ui::information(QStringLiteral("对不起，您所选择的镜片尚未录入，请重新选择。"), this);
     return;
@@ -521,7 +521,7 @@ void TFjpchoose::SpeedButton17Click() {
   }
   sql += QStringLiteral(" group by goods.qgd, goods.sgd");
   transport::ClientDataset stock;
-  if (!client::guarded([&] { stock.open(::data->SocketConnection1, 1, sql, params); })) return;
+  if (!client::guarded([&] { stock.open(client::connection(), 1, sql, params); })) return;
   for (int i = 0; i < stock.rowCount(); ++i) {
     const double n = db::parseNumber(db::valueText(stock.value(i, 2))).value_or(0);
     placeByPower(db::valueText(stock.value(i, 0)), db::valueText(stock.value(i, 1)), n == 0 ? QString() : kStockMark + db::formatReadable(n),
@@ -571,7 +571,7 @@ void TFjpchoose::SpeedButton21Click() {
               " having sum(storegoods.kcnumber) < sum(goods.downlimit) / count(*)");
   }
   transport::ClientDataset restock;
-  if (!client::guarded([&] { restock.open(::data->SocketConnection1, 1, sql, params); })) return;
+  if (!client::guarded([&] { restock.open(client::connection(), 1, sql, params); })) return;
   for (int i = 0; i < restock.rowCount(); ++i) {
     const double n = db::parseNumber(db::valueText(restock.value(i, 2))).value_or(0);
     placeByPower(db::valueText(restock.value(i, 0)), db::valueText(restock.value(i, 1)), n == 0 ? QString() : db::formatReadable(n),
@@ -789,7 +789,7 @@ void TFjpchoose::print() {
   // Footer: the operator, the company's own data, print date and page number.
   item(printing::kTail, QStringLiteral("操作员"), QStringLiteral("操作员"), client::sessionUserName());
   transport::ClientDataset shop;
-  shop.open(::data->SocketConnection1, 1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
+  shop.open(client::connection(), 1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
   documents::provideShopItems(L, shop, printing::kTail);
   for (const auto& [kind, o, w] : {std::tuple{printing::kind::PrintDate, 2, 70}, std::tuple{printing::kind::PageNumber, 3, 30}})
     if (!L.find(cfname, kind, printing::kTail))

@@ -6,7 +6,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/session/customcolumns.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/rights.h"
 #include "platform/db/database.h"
 #include "platform/transport/errors.h"
@@ -136,9 +136,9 @@ QString dataDir() { return QFileInfo(client::writesetPath()).absolutePath(); }
 QSet<QString> knownColumns(const QString& table) {
   QSet<QString> out;
   if (!isLocalTableName(table)) return out;
-  if (::data) {
+  if (client::hasConnection()) {
     try {
-      for (const auto& c : ::data->SocketConnection1.open(1, QStringLiteral("select * from ") + table + QStringLiteral(" where id=0")).columns)
+      for (const auto& c : client::connection().open(1, QStringLiteral("select * from ") + table + QStringLiteral(" where id=0")).columns)
         out.insert(c.name.toLower());
     } catch (const std::exception&) {
       // No such table on the server: the op refuses it.
@@ -156,7 +156,7 @@ QSet<QString> knownColumns(const QString& table) {
 // that could not be changed are named, and the operation goes on: their windows show the field
 // read-only.
 bool changeServerColumn(bool add, const QString& table, const QString& column, QWidget* parent) {
-  if (!::data) return true;
+  if (!client::hasConnection()) return true;
   try {
     const QStringList failed = client::ChangeCustomColumn(add, table, column);
     if (!failed.isEmpty())

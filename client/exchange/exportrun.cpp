@@ -3,7 +3,7 @@
 #include "client/dialogs/backupfile.h"
 #include "client/dialogs/tfmyhint.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/exchange.h"
 #include "common/replies.h"
 #include "platform/transport/dataset.h"
@@ -28,7 +28,7 @@ const QString kExportFinished = QStringLiteral("数据导出完成。");
 const QString kOutgoing = QString(common::kOutgoingFolder);
 
 bool unpostedDocuments() {
-  return !exchangeConnection()
+  return !client::connection()
               .open(1, QStringLiteral("select id from maincheck where ifcheck='false' and djtype not like '%模板%' "
                                       "and djtype not like '%订单%'"))
               .rows.isEmpty();
@@ -48,16 +48,16 @@ QString askServer(QWidget* window, const ExportValues& v, const std::function<QS
   hint.HintKind = QStringLiteral("准备导出数据");
   hint.show();
   hint.repaint();
-  return exchangeConnection().call(v.method, {request()}).value_or(common::reply::kFalse);
+  return client::connection().call(v.method, {request()}).value_or(common::reply::kFalse);
 }
 
 // The package tables of outtemp fetched into work; never an archive lying there.
 QStringList downloadOutgoing(client::BackupFile& component, const QDir& work) {
   QStringList files;
-  for (const transport::RemoteFile& f : transport::listFiles(exchangeConnection(), kOutgoing)) {
+  for (const transport::RemoteFile& f : transport::listFiles(client::connection(), kOutgoing)) {
     if (f.name.contains(common::kArchiveMark) || !common::IsPackageTableFile(f.name)) continue;
     const QString local = work.filePath(f.name);
-    transport::downloadFile(exchangeConnection(), kOutgoing, f.name, local, [&component, &f](qint64 done, qint64 total) {
+    transport::downloadFile(client::connection(), kOutgoing, f.name, local, [&component, &f](qint64 done, qint64 total) {
       component.BackupFile1Progress(f.name, total > 0 ? int(done * 100 / total) : 100);
     });
     files << local;
@@ -68,22 +68,20 @@ QStringList downloadOutgoing(client::BackupFile& component, const QDir& work) {
 // Best effort: a connection lost meanwhile has ended the lease, and the next export clears first.
 void clearOutgoingAfterFailure() {
   try {
-    transport::clearFolder(exchangeConnection(), kOutgoing);
+    transport::clearFolder(client::connection(), kOutgoing);
   } catch (const std::exception&) {
   }
 }
 
 }  // namespace
 
-transport::ClientConnection& exchangeConnection() { return ::data->SocketConnection1; }
-
-ExchangeLease::ExchangeLease() { exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeBegin)); }
+ExchangeLease::ExchangeLease() { client::connection().request(QString::fromLatin1(transport::fileop::ExchangeBegin)); }
 
 void ExchangeLease::end() {
   if (!held_) return;
   held_ = false;
   try {
-    exchangeConnection().request(QString::fromLatin1(transport::fileop::ExchangeEnd));
+    client::connection().request(QString::fromLatin1(transport::fileop::ExchangeEnd));
   } catch (...) {
     // a lost connection has ended the lease on the server
   }
@@ -131,7 +129,7 @@ const ExportValues& headOfficeExport() {
 
 OptionRows readOptionRows(const QString& group) {
   const transport::ClientDataset rows(
-      exchangeConnection().open(1, QStringLiteral("select name, f_value from systemset where mkey = ?"), {group}));
+      client::connection().open(1, QStringLiteral("select name, f_value from systemset where mkey = ?"), {group}));
   OptionRows out;
   for (int r = 0; r < rows.rowCount(); ++r) out.insert(rows.text(r, QStringLiteral("name")), rows.text(r, QStringLiteral("f_value")));
   return out;
@@ -183,7 +181,7 @@ bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName
   bool written = false;
   {
     WindowBusy restore(window);
-    transport::clearFolder(exchangeConnection(), kOutgoing);
+    transport::clearFolder(client::connection(), kOutgoing);
     refused = askServer(window, v, request) == common::reply::kFalse;
     if (!refused) {
       client::BackupFile component;
@@ -198,8 +196,8 @@ bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName
            .afterWritten =
                [&v] {
                  // The server sets the last-id rows from the counters its export read with the rows.
-                 exchangeConnection().request(QStringLiteral("exportdone"));
-                 if (v.clearAfterPacking) transport::clearFolder(exchangeConnection(), kOutgoing);
+                 client::connection().request(QStringLiteral("exportdone"));
+                 if (v.clearAfterPacking) transport::clearFolder(client::connection(), kOutgoing);
                }});
     }
     // A run without an archive (refused, failed or cancelled) leaves no tables behind in outtemp.

@@ -12,14 +12,7 @@
 
 class QWidget;
 
-namespace transport {
-class ClientConnection;
-}
-
 namespace exchange {
-
-// The connection the exchange windows work on.
-transport::ClientConnection& exchangeConnection();
 
 // The exchange lease of this connection ("exchangebegin"), given back ("exchangeend") when the run
 // ends however it ends.

@@ -5,6 +5,7 @@
 #include "client/dialogs/backupfile.h"
 #include "client/dialogs/tfmyhint.h"
 #include "client/session/session.h"
+#include "client/session/connection.h"
 #include "client/session/tdata.h"
 #include "common/exchange.h"
 #include "common/replies.h"
@@ -42,7 +43,7 @@ bool restoreAndUpload(QWidget* window, const QString& package, const QDir& work)
   component.parent = window;
   component.DatabaseFile = client::session() ? client::session()->DatabaseFile : QString();
   component.duringWork = [] {
-    if (::data) ::data->SocketConnection1.keepAlive(Tdata::KeepAliveIntervalMs);
+    if (client::hasConnection()) client::connection().keepAlive(Tdata::KeepAliveIntervalMs);
   };
   Tfmyhint hint(window);
   hint.setWindowTitle(QStringLiteral("数据导入"));
@@ -68,13 +69,13 @@ bool restoreAndUpload(QWidget* window, const QString& package, const QDir& work)
   try {
     for (const QString& name : work.entryList(QDir::Files, QDir::Name)) {
       if (!common::IsPackageTableFile(name)) continue;
-      transport::uploadFile(exchangeConnection(), work.filePath(name), kIncoming, name, [&component, &name](qint64 done, qint64 total) {
+      transport::uploadFile(client::connection(), work.filePath(name), kIncoming, name, [&component, &name](qint64 done, qint64 total) {
         component.BackupFile1Progress(name, total > 0 ? int(done * 100 / total) : 100);
       });
     }
   } catch (const transport::TransferError& e) {
     // What arrived is not what was restored: none of it is imported.
-    transport::clearFolder(exchangeConnection(), kIncoming);
+    transport::clearFolder(client::connection(), kIncoming);
     component.BackupFile1Error(QString::fromUtf8(e.what()));
     return false;
   }
@@ -87,7 +88,7 @@ QString askImportServer(QWidget* window, const ImportValues& v) {
   hint.HintKind = QStringLiteral("验证数据");
   hint.show();
   hint.repaint();
-  return exchangeConnection().call(v.method).value_or(common::reply::kFalse);
+  return client::connection().call(v.method).value_or(common::reply::kFalse);
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ bool ImportRun(QWidget* window, const ImportValues& v) {
   {
     WindowBusy restore(window);
     // Whatever an earlier package left there is never imported with this one.
-    transport::clearFolder(exchangeConnection(), kIncoming);
+    transport::clearFolder(client::connection(), kIncoming);
     {
       // Owner-only: the tables may carry the users' password hashes.
       QTemporaryDir work;
@@ -155,7 +156,7 @@ bool ImportRun(QWidget* window, const ImportValues& v) {
     if (restored) {
       reply = askImportServer(window, v);
       if (reply == common::reply::kTrue) {
-        transport::clearFolder(exchangeConnection(), kIncoming);
+        transport::clearFolder(client::connection(), kIncoming);
         if (v.deletePackage)
           for (const QString& volume : archive::volumeFiles(package)) QFile::remove(volume);
       }

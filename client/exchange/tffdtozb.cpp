@@ -3,7 +3,7 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/session/failures.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "platform/transport/dataset.h"
 
 #include <QButtonGroup>
@@ -126,7 +126,7 @@ void TFfdtozb::showOptionRows(const exchange::OptionRows& rows) {
   Edit3->clear();
   if (!rows.contains(exchange::kBranchStoreOption)) return;
   // A store that no longer exists leaves the name empty, which blocks the export until one is picked.
-  const transport::ClientDataset store(::data->SocketConnection1.open(
+  const transport::ClientDataset store(client::connection().open(
       1, QStringLiteral("select name from store where id = ?"), {rows.value(exchange::kBranchStoreOption)}));
   if (store.rowCount() > 0) Edit3->setText(store.text(0, QStringLiteral("name")));
 }

@@ -4,7 +4,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/masterdata/tfbaseinfo.h"
 #include "client/masterdata/tfwbaseinfo.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
@@ -55,7 +55,7 @@ transport::ClientDataset dictionaryRows(const QString& first, const QString& las
   qint64 to = db::parseInteger(last).value_or(0);
   if (to == 0) to = from;
   transport::ClientDataset rows;
-  rows.open(::data->SocketConnection1, 1, QStringLiteral("select * from systemparam where id>=? and id<=? order by id"), {from, to});
+  rows.open(client::connection(), 1, QStringLiteral("select * from systemparam where id>=? and id<=? order by id"), {from, to});
   return rows;
 }
 

@@ -7,7 +7,7 @@
 #include "client/dialogs/tfjpchoose.h"
 #include "client/masterdata/gridrows.h"
 #include "client/masterdata/tfwbaseinfo.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
@@ -18,8 +18,6 @@ namespace {
 
 const QString kModify = QStringLiteral("修改");
 const QString kWholeStore = QStringLiteral("现为全部仓库合计值，请先选中某一仓库，再进行修改。");
-
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
 
 double number(const QString& text) { return db::parseNumber(text).value_or(0); }
 QString numberText(double v) { return db::formatReadable(v); }
@@ -40,7 +38,7 @@ void TFbegininfo::failed() { ui::information(QStringLiteral("操作失败。"), 
 bool TFbegininfo::writeOpening(const QString& key, const QString& pstring) {
   QString reply;
   try {
-    reply = server().call(QStringLiteral("writebegininfo"), {BeginKind, kModify, key, QString(), pstring}).value_or(QString());
+    reply = client::connection().call(QStringLiteral("writebegininfo"), {BeginKind, kModify, key, QString(), pstring}).value_or(QString());
   } catch (const transport::ConnectionLostError&) {
     throw;
   } catch (const std::exception&) {
@@ -175,7 +173,7 @@ void TFbegininfo::BarcodeScan() {
     if (scanned.isEmpty()) return;
     const QString condition = QStringLiteral(" and ") + scanned.at(0);
     transport::ClientDataset found;
-    found.open(server(), 1, stockStatement(condition), {db::parseInteger(StoreId).value_or(0)});
+    found.open(client::connection(), 1, stockStatement(condition), {db::parseInteger(StoreId).value_or(0)});
     QueryCondition = condition;
     if (found.rowCount() == 0) {
       ui::information(QStringLiteral("对不起，此商品不存在。"), this);
@@ -201,7 +199,7 @@ void TFbegininfo::LensOpening() {
     return;
   }
   const transport::ClientDataset stock(
-      server().open(2, QStringLiteral("select id,goodsid from storegoods where storeid=?"), {db::parseInteger(StoreId).value_or(0)}));
+      client::connection().open(2, QStringLiteral("select id,goodsid from storegoods where storeid=?"), {db::parseInteger(StoreId).value_or(0)}));
   QHash<QString, QString> stockRowOfGoods;
   for (int r = 0; r < stock.rowCount(); ++r)
     stockRowOfGoods.insert(stock.text(r, QStringLiteral("goodsid")), stock.text(r, QStringLiteral("id")));
@@ -251,13 +249,13 @@ void TFbegininfo::DeleteLoanRow() {
   if (!ui::confirm(QStringLiteral("数据删除后，将不可恢复，是否真的删除？"), this)) return;
   const qint64 id = db::parseInteger(key).value_or(0);
   // One statement: a loan posted since the row was read keeps it.
-  const qint64 deleted = server().execute(
+  const qint64 deleted = client::connection().execute(
       1,
       QStringLiteral("delete from goodsinout where id=? and ifnull(qcjjnumber,0)=0 and ifnull(qcjcnumber,0)=0 "
                      "and ifnull(jjnumber,0)=0 and ifnull(jcnumber,0)=0"),
       {id});
   if (deleted == 0) {
-    const transport::OpenResult still = server().open(1, QStringLiteral("select id from goodsinout where id=?"), {id});
+    const transport::OpenResult still = client::connection().open(1, QStringLiteral("select id from goodsinout where id=?"), {id});
     ui::information(still.rows.isEmpty() ? QStringLiteral("此数据已被删除。")
                                          : QStringLiteral("此商品的借进数量或借出数量不为零，不能被删除。"),
                     this);

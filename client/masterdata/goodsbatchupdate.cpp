@@ -2,7 +2,7 @@
 // statement, then the list's cells patched instead of read again.
 #include "client/dialogs/tfdialog.h"
 #include "client/masterdata/tfbaseinfo.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
@@ -60,7 +60,7 @@ void TFbaseinfo::SpeedButton17Click() {
   const QString sql = QStringLiteral("update goods set ") + assignments.join(QLatin1Char(',')) + QStringLiteral(" where ") +
                       ids.join(QStringLiteral(" or "));
   try {
-    ::data->SocketConnection1.execute(2, sql, params);
+    client::connection().execute(2, sql, params);
   } catch (const transport::ConnectionLostError&) {
     throw;
   } catch (const std::exception&) {

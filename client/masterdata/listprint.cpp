@@ -9,7 +9,7 @@
 #include "client/printing/tfprintset.h"
 #include "client/printing/tmprintset.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -74,7 +74,7 @@ void TFbaseinfo::PrintGoodsLabels() {
     }
     if (!printing::convertGoodsNumbers(this, *StringGrid1, codeColumn)) return;
   }
-  transport::ClientConnection& server = ::data->SocketConnection1;
+  transport::ClientConnection& server = client::connection();
   transport::ClientDataset goods;
   goods.open(server, 1, QStringLiteral("select * from goods where id=?"), {db::parseInteger(id).value_or(0)});
   if (goods.rowCount() == 0) return;

@@ -9,6 +9,7 @@
 #include "client/masterdata/tfbegininfo.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
+#include "client/session/connection.h"
 #include "client/session/tdata.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -59,7 +60,7 @@ void SwipeCard(QWidget* parent) {
     // The dialog quotes the card number: it stays one value in the statement.
     QString sql = QStringLiteral("select * from customer");
     for (const QString& condition : std::as_const(dialog.Results)) sql = dialogs::whereJoined(sql, condition);
-    const transport::ClientDataset found(::data->SocketConnection1.open(1, sql + QStringLiteral(" order by id")));
+    const transport::ClientDataset found(client::connection().open(1, sql + QStringLiteral(" order by id")));
     if (found.rowCount() == 0) {
       ui::information(QStringLiteral("对不起，此客户不存在。"), parent);
       return;
@@ -88,7 +89,7 @@ void EnterPay(QWidget* parent) {
   if (ui::confirm(QStringLiteral("是否复制上个月的工资？"), parent)) {
     const int y = year.toInt(), m = month.toInt();
     const QString previousYear = QString::number(m == 1 ? y - 1 : y), previousMonth = QString::number(m == 1 ? 12 : m - 1);
-    const QString reply = ::data->SocketConnection1
+    const QString reply = client::connection()
                               .call(QStringLiteral("copygz"), {QStringList{previousYear, previousMonth, year, month}.join(QLatin1Char('|'))})
                               .value_or(QString());
     if (reply == QLatin1String("false")) {

@@ -9,7 +9,7 @@
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -53,7 +53,7 @@ void TFbaseinfo::SpeedButton11Click() {
   if (id.isEmpty()) return;
   if (!ui::confirm(QStringLiteral("数据删除后，将不可恢复，是否真的删除？"), this)) return;
   // Through the master-data writer: one record by id, under the pay right on the server.
-  const QString reply = ::data->SocketConnection1
+  const QString reply = client::connection()
                             .call(QStringLiteral("writeBaseinfo"), {kPayKind, QStringLiteral("删除"), id, QString(), QString()})
                             .value_or(QString());
   if (reply != QLatin1String("true")) {
@@ -84,7 +84,7 @@ void TFbaseinfo::SpeedButton14Click() {
   const QString layoutName = QStringLiteral("工资表打印");
   // Totals over every record of the month on the server, whatever columns the grid shows.
   const transport::OpenResult records =
-      ::data->SocketConnection1.open(1, QStringLiteral("select yfmoney, ykmoney, sfmoney ") + payFromPart(ListSql()));
+      client::connection().open(1, QStringLiteral("select yfmoney, ykmoney, sfmoney ") + payFromPart(ListSql()));
   double sums[3] = {0, 0, 0};
   for (const auto& r : records.rows)
     for (int i = 0; i < 3; ++i) sums[i] += db::valueReal(r.value(i));

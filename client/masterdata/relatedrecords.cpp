@@ -10,7 +10,7 @@
 #include "client/session/failures.h"
 #include "client/session/notices.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/dataset.h"
 
@@ -29,8 +29,6 @@ std::function<void(QWidget*, const QString&, const QString&)> TFwbaseinfo::OpenQ
 };
 
 namespace {
-
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
 
 const QString kNotice = QStringLiteral("消息录入");
 const QString kRetailSale = QStringLiteral("零售单录入");
@@ -207,7 +205,7 @@ void TFwbaseinfo::SpeedButton9Click() {
   if (SpeedButton9->text() == QStringLiteral("发送短信(&F)")) return SendRecordSms();
   if (WriteName != QStringLiteral("短信录入")) return;
   transport::ClientDataset row;
-  row.open(server(), 2, QStringLiteral("select * from systemset where mkey=? and name=?"),
+  row.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=? and name=?"),
            {QStringLiteral("短信配置"), QStringLiteral("短信签名")});
   if (row.rowCount() == 0) return;
   if (auto* memo = qobject_cast<QPlainTextEdit*>(builtControl(QStringLiteral("dxnr")))) {
@@ -261,7 +259,7 @@ void TFwbaseinfo::PreviousNoticeClick() {
   search.from = RecordId;
   search.backwards = true;
   search.bound = 1;
-  const std::optional<qint64> found = client::NearestNotice(server(), client::sessionUserName(), search);
+  const std::optional<qint64> found = client::NearestNotice(client::connection(), client::sessionUserName(), search);
   if (found) {
     RecordId = *found;
     Rebuild();
@@ -274,12 +272,12 @@ void TFwbaseinfo::PreviousNoticeClick() {
 void TFwbaseinfo::NextNoticeClick() {
   SpeedButton1->setEnabled(true);
   transport::ClientDataset counter;
-  counter.open(server(), 2, QStringLiteral("select * from systemset where mkey=? and name=?"), {QStringLiteral("标识"), QStringLiteral("news")});
+  counter.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=? and name=?"), {QStringLiteral("标识"), QStringLiteral("news")});
   const qint64 last = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value"))).value_or(0) : 0;
   client::NoticeSearch search;
   search.from = RecordId;
   search.bound = last;
-  const std::optional<qint64> found = client::NearestNotice(server(), client::sessionUserName(), search);
+  const std::optional<qint64> found = client::NearestNotice(client::connection(), client::sessionUserName(), search);
   if (found) {
     RecordId = *found;
     Rebuild();

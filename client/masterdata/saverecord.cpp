@@ -3,7 +3,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/autonumbers.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 const QString kFailed = QStringLiteral("操作失败。");
 
@@ -92,7 +91,7 @@ bool TFwbaseinfo::SaveRecord() {
   if (kind == QStringLiteral("客户备注录入") && client::sessionRefuses(QStringLiteral("客户备注修改权限"), true)) return false;
   // 3. The number another workstation may have taken meanwhile.
   if (kind == QStringLiteral("零售客户录入") && DoType == QStringLiteral("添加") && AutoNumber) {
-    const transport::ClientDataset counter(server().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
+    const transport::ClientDataset counter(client::connection().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
                                                          {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
     NumberCounter = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value")).trimmed()).value_or(0) : 0;
     Qbaseinfo.setText(QStringLiteral("number"), NumberPreview());
@@ -132,7 +131,7 @@ bool TFwbaseinfo::SaveRecord() {
     const auto taken = [&](const QStringList& conditions, const QString& joint, const QVariantList& values) {
       if (conditions.isEmpty()) return false;
       const transport::ClientDataset rows(
-          server().open(1, QStringLiteral("select id from ") + TableName + QStringLiteral(" where ") + conditions.join(joint), values));
+          client::connection().open(1, QStringLiteral("select id from ") + TableName + QStringLiteral(" where ") + conditions.join(joint), values));
       return rows.rowCount() > 0 && db::parseInteger(rows.text(0, QStringLiteral("id"))).value_or(0) != RecordId;
     };
     // A code typed by hand: goods codes are one per table, customer codes one per family. A number
@@ -161,7 +160,7 @@ bool TFwbaseinfo::SaveRecord() {
   qint64 sameNameId = 0;
   if (kind == QStringLiteral("零售客户录入") && DoType == QStringLiteral("添加")) {
     const QString name = Qbaseinfo.text(QStringLiteral("name"));
-    const transport::ClientDataset same(server().open(
+    const transport::ClientDataset same(client::connection().open(
         1, QStringLiteral("select id from customer where name=? and class like '/零售客户%'"), {name}));
     if (same.rowCount() > 0) {
       const ui::Answer answer = ui::confirmOrCancel(
@@ -260,9 +259,9 @@ bool TFwbaseinfo::SaveRecord() {
   QString reply;
   try {
     if (IsOpeningLoanKind(kind))
-      reply = server().call(QStringLiteral("writebegininfo"), {kind, dotype, key, text, QString()}).value_or(QString());
+      reply = client::connection().call(QStringLiteral("writebegininfo"), {kind, dotype, key, text, QString()}).value_or(QString());
     else
-      reply = server().call(QStringLiteral("writeBaseinfo"), {kind, dotype, key, text, autoNumber}).value_or(QString());
+      reply = client::connection().call(QStringLiteral("writeBaseinfo"), {kind, dotype, key, text, autoNumber}).value_or(QString());
   } catch (const transport::ConnectionLostError&) {
     throw;
   } catch (const std::exception&) {

@@ -8,7 +8,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/session/session.h"
 #include "client/session/sms.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "common/strings.h"
 #include "platform/transport/dataset.h"
@@ -26,7 +26,7 @@ const QString kNoAccount = QStringLiteral("请先注册用户。");
 // The proposed text: the last general message sent.
 QString generalText() {
   transport::ClientDataset group;
-  group.open(::data->SocketConnection1, 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("短信管理")});
+  group.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("短信管理")});
   for (int r = 0; r < group.rowCount(); ++r)
     if (group.text(r, QStringLiteral("name")) == kGeneral) return group.text(r, QStringLiteral("f_value"));
   return QString();

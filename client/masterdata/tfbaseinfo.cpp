@@ -9,7 +9,7 @@
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"
@@ -118,8 +118,6 @@ QString orderOf(const QString& kind, bool search) {
 }
 
 qint64 idOf(const QString& text) { return db::parseInteger(text).value_or(0); }
-
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
 
 }  // namespace
 
@@ -266,7 +264,7 @@ QString TFbaseinfo::selectFromLayout() {
 void TFbaseinfo::FormShow() {
   // 1. Settings.
   GoodsQuerySql.clear();
-  const transport::OpenResult large = server().open(
+  const transport::OpenResult large = client::connection().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"),
       {QStringLiteral("其它配置"), QStringLiteral("操作界面使用大字体")});
   const bool largeFont = !large.rows.isEmpty() && db::valueText(large.rows.at(0).value(0)) == QLatin1String("true");
@@ -344,7 +342,7 @@ void TFbaseinfo::FormShow() {
 
 void TFbaseinfo::runList(const QString& sql, bool clearFirst) {
   transport::ClientDataset list;
-  list.open(server(), 1, sql);
+  list.open(client::connection(), 1, sql);
   listSql_ = sql;
   if (clearFirst) StringGrid1->clearRows();
   fillRows(list);
@@ -389,7 +387,7 @@ void TFbaseinfo::ReloadRow(qint64 id, const QString& mode) {
   }
   if (row < 1) return;
   transport::ClientDataset record;
-  record.open(server(), 1, selectFromLayout() + QStringLiteral(" where id=?"), {id});
+  record.open(client::connection(), 1, selectFromLayout() + QStringLiteral(" where id=?"), {id});
   if (record.rowCount() > 0) writeRow(row, record, 0);
 }
 
@@ -400,7 +398,7 @@ void TFbaseinfo::resetSubjectLocks(const QString& id) {
       "update writeset set readonly=? where wname=? and setname='主表字段' and (efname='name' or efname='class')");
   local.exec(update, {QStringLiteral("false"), WriteName});
   if (id.isEmpty()) return;
-  const transport::OpenResult subject = server().open(1, QStringLiteral("select name from subject where id=?"), {idOf(id)});
+  const transport::OpenResult subject = client::connection().open(1, QStringLiteral("select name from subject where id=?"), {idOf(id)});
   if (!subject.rows.isEmpty() && common::IsSystemSubject(db::valueText(subject.rows.at(0).value(0))))
     local.exec(update, {QStringLiteral("true"), WriteName});
 }
@@ -440,7 +438,7 @@ std::pair<int, int> TFbaseinfo::selectedRange() const {
 
 bool TFbaseinfo::deleteRecord(const QString& id) {
   const QString reply =
-      server().call(QStringLiteral("writeBaseinfo"), {WriteName, QStringLiteral("删除"), id, QString(), QString()}).value_or(QString());
+      client::connection().call(QStringLiteral("writeBaseinfo"), {WriteName, QStringLiteral("删除"), id, QString(), QString()}).value_or(QString());
   if (reply == QLatin1String("true")) return true;
   ui::information(reply, this);
   return false;

@@ -5,7 +5,7 @@
 #include "client/masterdata/gridrows.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"
@@ -42,8 +42,6 @@ const QString kFieldRows = QStringLiteral("主表字段");
 // Computed columns: they take no selected column.
 const QString kStockCost = QStringLiteral("期初成本价");
 const QString kLoanCost = QStringLiteral("成本单价");
-
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
 
 // A value as the grid shows it: numbers in their shortest text of at most 15 digits.
 QString shown(const QVariant& v) {
@@ -156,7 +154,7 @@ QString TFbegininfo::tableName() const {
 }
 
 void TFbegininfo::FormShow() {
-  const transport::ClientDataset settings(server().open(
+  const transport::ClientDataset settings(client::connection().open(
       1, QStringLiteral("select name,f_value from systemset where mkey=?"), {QStringLiteral("其它配置")}));
   const auto setting = [&](const QString& name) {
     for (int r = 0; r < settings.rowCount(); ++r)
@@ -285,7 +283,7 @@ int TFbegininfo::columnOf(const QString& caption) const {
 
 void TFbegininfo::fill(Fill how, const QString& sql, const QVariantList& params) {
   transport::ClientDataset list;
-  list.open(server(), 1, sql, params);
+  list.open(client::connection(), 1, sql, params);
   fill(how, list);
 }
 

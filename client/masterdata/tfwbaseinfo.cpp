@@ -7,7 +7,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/autonumbers.h"
 #include "common/fonts.h"
 #include "common/settings.h"
@@ -47,7 +47,6 @@ const int kEditHeight = 20;
 const int kFrameHeight = 26;
 const int kFrameWidth = 6;
 
-transport::ClientConnection& server() { return ::data->SocketConnection1; }
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString textOf(const QWidget* w) {
@@ -65,7 +64,7 @@ std::optional<QString> setting(const transport::ClientDataset& rows, const QStri
 }
 transport::ClientDataset settingsGroup(const QString& group) {
   transport::ClientDataset rows;
-  rows.open(server(), 2, QStringLiteral("select * from systemset where mkey=?"), {group});
+  rows.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=?"), {group});
   return rows;
 }
 
@@ -180,7 +179,7 @@ QString TFwbaseinfo::NumberGroupOf(const QString& kind) {
 
 QString TFwbaseinfo::NumberPreview() const {
   const qint64 n = common::FirstFreeAutoNumber(NumberGroupOf(WriteName), NumberPrefix, NumberCounter + 1, [](const common::BoundQuery& q) {
-    const transport::ClientDataset rows(server().open(1, q.sql, q.params));
+    const transport::ClientDataset rows(client::connection().open(1, q.sql, q.params));
     QStringList numbers;
     for (int i = 0; i < rows.rowCount(); ++i) numbers << rows.text(i, QStringLiteral("number"));
     return numbers;
@@ -257,7 +256,7 @@ void TFwbaseinfo::FormShow() {
     SpeedButton3->setText(QStringLiteral("回复(&H)"));
     SpeedButton4->setText(QStringLiteral("退出(&Q)"));
     for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(true);
-    server().call(QStringLiteral("updatenewsid"), {QString::number(RecordId)});
+    client::connection().call(QStringLiteral("updatenewsid"), {QString::number(RecordId)});
   }
 }
 
@@ -345,10 +344,10 @@ bool TFwbaseinfo::prepareRecord() {
     OldOpeningQty = 0;
     OldOpeningMoney = 0;
     const transport::ClientDataset counter(
-        server().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"), {QStringLiteral("标识"), TableName}));
+        client::connection().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"), {QStringLiteral("标识"), TableName}));
     const qint64 lastId = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value"))).value_or(0) : 0;
-    ClientDataSet1.open(server(), 1, select, {lastId});
-    Qbaseinfo.open(server(), TableName);
+    ClientDataSet1.open(client::connection(), 1, select, {lastId});
+    Qbaseinfo.open(client::connection(), TableName);
     if (WriteName == QStringLiteral("工资录入")) {
       Qbaseinfo.setText(QStringLiteral("nf"), PayYear);
       Qbaseinfo.setText(QStringLiteral("yf"), PayMonth);
@@ -368,8 +367,8 @@ bool TFwbaseinfo::prepareRecord() {
     applyDefaults();
     return true;
   }
-  ClientDataSet1.open(server(), 1, select, {RecordId});
-  Qbaseinfo.open(server(), TableName);
+  ClientDataSet1.open(client::connection(), 1, select, {RecordId});
+  Qbaseinfo.open(client::connection(), TableName);
   if (ClientDataSet1.rowCount() > 0) Qbaseinfo.copyFrom(ClientDataSet1, 0);
   if (WriteName == QStringLiteral("客户备注录入"))
     setWindowTitle(windowTitle() + QStringLiteral("   【") + context.value(1) + QStringLiteral("】"));
@@ -405,7 +404,7 @@ void TFwbaseinfo::applyDefaults() {
       Qbaseinfo.setText(item.target(), NumberPreview());
     } else if (parts.size() == 3) {
       transport::ClientDataset row;
-      row.open(server(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {def});
+      row.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {def});
       if (row.rowCount() > 0) Qbaseinfo.setValue(parts.at(1), row.value(0, parts.at(2)));
     } else {
       Qbaseinfo.setText(item.efname, def);
@@ -419,7 +418,7 @@ QString TFwbaseinfo::lookupText(const documents::LayoutItem& item) {
   const QString target = Qbaseinfo.text(parts.at(1));
   if (target.isEmpty()) return QString();
   transport::ClientDataset row;
-  row.open(server(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"),
+  row.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"),
            {Qbaseinfo.value(parts.at(1))});
   return row.rowCount() > 0 ? row.text(0, parts.at(0)) : QString();
 }
@@ -600,7 +599,7 @@ void TFwbaseinfo::CostPriceEnter() {
   const QString goods = Qbaseinfo.text(QStringLiteral("goodsid"));
   if (goods.isEmpty()) return;
   const transport::OpenResult row =
-      server().open(3, QStringLiteral("select jhprice from goods where id=?"), {db::parseInteger(goods).value_or(0)});
+      client::connection().open(3, QStringLiteral("select jhprice from goods where id=?"), {db::parseInteger(goods).value_or(0)});
   if (row.rows.isEmpty()) return;
   const double price = db::valueReal(row.rows.at(0).value(0));
   if (price == 0) return;

@@ -3,7 +3,7 @@
 #include "layout.h"
 #include "printtables.h"
 #include "tfprintset.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -17,8 +17,6 @@ namespace {
 const QString kPostcode = QStringLiteral("邮编");
 const QString kAddress = QStringLiteral("通信地址");
 const QString kFullName = QStringLiteral("全名");
-
-transport::ClientConnection& envelopeServer() { return ::data->SocketConnection1; }
 
 // The column of that title right of the row numbers; -1 when the grid does not show it.
 int titledColumn(const widgets::StringGrid& g, int numberColumn, const QString& title) {
@@ -51,7 +49,7 @@ QList<std::pair<QString, QString>> senderItems() {
   static const std::pair<const char*, const char*> kSender[] = {
       {"本单位地址", "单位地址"}, {"本单位名称", "单位全名"}, {"本单位电话", "单位电话"}, {"本单位邮编", "邮编"}};
   const transport::OpenResult rows =
-      envelopeServer().open(1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
+      client::connection().open(1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
   QHash<QString, QString> settings;
   for (const auto& r : rows.rows) settings.insert(db::valueText(r.value(0)).toLower(), db::valueText(r.value(1)));
   QList<std::pair<QString, QString>> out;
@@ -97,7 +95,7 @@ void printDirectly(QWidget* parent, const QString& layoutName) {
 QString printEnvelopes(QWidget* parent, widgets::StringGrid& g, int numberColumn, const QString& layoutName) {
   AddressColumns at;
   if (!findColumns(parent, g, numberColumn, at)) return {};
-  const transport::OpenResult continuous = envelopeServer().open(
+  const transport::OpenResult continuous = client::connection().open(
       1, QStringLiteral("select * from systemset where mkey=? and name=? and f_value=?"),
       {QStringLiteral("单据打印配置"), QStringLiteral("打印信封时使用连续打印"), QStringLiteral("true")});
   sessionStore();

@@ -4,7 +4,7 @@
 #include "layout.h"
 #include "layoutrows.h"
 #include "printtables.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 #include "common/ean.h"
 #include "platform/transport/errors.h"
@@ -22,7 +22,7 @@ bool storeGoodsNumber(QWidget* parent, const QString& goodsId, const QString& nu
   request.insert(QStringLiteral("goodsid"), goodsId.toLongLong());
   request.insert(QStringLiteral("number"), number);
   try {
-    ::data->SocketConnection1.request(QStringLiteral("setgoodsnumber"), request);
+    client::connection().request(QStringLiteral("setgoodsnumber"), request);
   } catch (const transport::ServerError& e) {
     if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
     ui::information(e.message(), parent);

@@ -1,6 +1,6 @@
 #include "customcolumns.h"
 
-#include "tdata.h"
+#include "connection.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -13,7 +13,7 @@ QStringList ChangeCustomColumn(bool add, const QString& table, const QString& co
   request.insert(QStringLiteral("table"), table);
   request.insert(QStringLiteral("column"), column);
   QStringList failed;
-  const QCborMap reply = ::data->SocketConnection1.request(QStringLiteral("customcolumn"), request);
+  const QCborMap reply = client::connection().request(QStringLiteral("customcolumn"), request);
   for (const QCborValue& v : reply.value(QStringLiteral("failed")).toArray()) failed << v.toString();
   return failed;
 }

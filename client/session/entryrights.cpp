@@ -1,7 +1,7 @@
 #include "entryrights.h"
 
 #include "session.h"
-#include "tdata.h"
+#include "connection.h"
 
 #include "common/rights.h"
 #include "platform/ui/messages.h"
@@ -22,9 +22,9 @@ bool EntryAllowed(const QString& writeName, QWidget* parent) {
   if (!session()) return true;
   if (sessionRefuses(entryRight(writeName), true)) return false;
   const bool retail = writeName == kRetailEntry;
-  if ((!retail && writeName != kWholesaleEntry) || sessionUserName() == common::kSuperUser || !::data) return true;
+  if ((!retail && writeName != kWholesaleEntry) || sessionUserName() == common::kSuperUser || !hasConnection()) return true;
   const transport::OpenResult r =
-      ::data->SocketConnection1.open(2, QStringLiteral("select sell from userinfo where name = ? order by id"), {sessionUserName()});
+      client::connection().open(2, QStringLiteral("select sell from userinfo where name = ? order by id"), {sessionUserName()});
   const QString sell = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
   if (retail && sell == QStringLiteral("批发")) {
     ui::information(QStringLiteral("对不起，您没有零售的权限。"), parent);

@@ -1,7 +1,7 @@
 #include "session.h"
 
 #include "shell.h"
-#include "tdata.h"
+#include "connection.h"
 
 #include "common/catalogue.h"
 #include "common/rights.h"
@@ -44,7 +44,7 @@ bool sessionHolds(const QString& rightName) { return current && current->HasRigh
 bool KeepSetting(const QString& group, const QString& key, const QString& value, QWidget* parent) {
   const bool admitted = common::IsWriteinfoSetting(group, key);
   const std::optional<QString> reply =
-      admitted ? ::data->SocketConnection1.call(QStringLiteral("writeinfo"),
+      admitted ? client::connection().call(QStringLiteral("writeinfo"),
                                                 {QStringLiteral("系统配置信息录入"), QString(),
                                                  group + QLatin1Char('|') + key + QLatin1Char('|') + value})
                : std::nullopt;
@@ -60,13 +60,13 @@ QString writesetPath() { return localTablePath(QStringLiteral("writeset.db")); }
 QString readsetPath() { return localTablePath(QStringLiteral("readset.db")); }
 
 QString Session::setparam() {
-  return ::data->SocketConnection1.call(QStringLiteral("setparam"), {UserName + QLatin1Char('|') + WorkDate})
+  return client::connection().call(QStringLiteral("setparam"), {UserName + QLatin1Char('|') + WorkDate})
       .value_or(QString());
 }
 
 bool Session::HasRight(const QString& rightName, bool showRefusal) {
   if (UserName == common::kSuperUser) return true;
-  const transport::OpenResult r = ::data->SocketConnection1.open(
+  const transport::OpenResult r = client::connection().open(
       2,
       QStringLiteral("select userright.ifhave from rightinfo "
                      "join userright on userright.rightid = rightinfo.id "

@@ -1,7 +1,7 @@
 #include "sms.h"
 
 #include "session.h"
-#include "tdata.h"
+#include "connection.h"
 
 #include "common/strings.h"
 
@@ -34,7 +34,7 @@ SmsOutcome SmsRequest(const QString& action, const QStringList& fields) {
   QCborMap request;
   request.insert(QStringLiteral("action"), action);
   for (int i = 0; i + 1 < fields.size(); i += 2) request.insert(fields.at(i), fields.at(i + 1));
-  const QCborMap reply = ::data->SocketConnection1.request(QStringLiteral("sms"), request);
+  const QCborMap reply = client::connection().request(QStringLiteral("sms"), request);
   SmsOutcome out;
   out.result = reply.value(QStringLiteral("result")).toString();
   out.code = int(reply.value(QStringLiteral("code")).toInteger());
@@ -51,7 +51,7 @@ SmsOutcome SmsRequest(const QString& action, const QStringList& fields) {
 bool SmsReady() {
   QCborMap request;
   request.insert(QStringLiteral("action"), QStringLiteral("ready"));
-  return ::data->SocketConnection1.request(QStringLiteral("sms"), request).value(QStringLiteral("ready")).toBool();
+  return client::connection().request(QStringLiteral("sms"), request).value(QStringLiteral("ready")).toBool();
 }
 
 QString SendSms(const QString& mobile, const QString& part, const QString& way, const QString& customerId) {

@@ -1,5 +1,7 @@
 #include "tdata.h"
 
+#include "connection.h"
+
 #include "failures.h"
 #include "programend.h"
 #include "session.h"
@@ -16,6 +18,13 @@ namespace {
 const QString kProbeFailed = QStringLiteral("系统出错，将自动关闭，请重新进入系统。");
 
 }  // namespace
+
+transport::ClientConnection& client::connection() {
+  Q_ASSERT(::data);
+  return ::data->SocketConnection1;
+}
+
+bool client::hasConnection() { return ::data != nullptr; }
 
 Tdata::Tdata(QObject* parent) : QObject(parent) {
   Timer1.setInterval(KeepAliveIntervalMs);

@@ -6,7 +6,7 @@
 
 #include "client/dialogs/tfdialog.h"
 #include "client/session/shell.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "platform/ui/helpwindow.h"
 #include "platform/ui/messages.h"
 
@@ -27,7 +27,7 @@ void deleteAttendance(client::Shell& main) {
   }
   parent->repaint();
   // Dates are year-month-day texts, so text order is date order.
-  ::data->SocketConnection1.execute(2, QStringLiteral("delete from timebook where rq >= ? and rq <= ?"),
+  client::connection().execute(2, QStringLiteral("delete from timebook where rq >= ? and rq <= ?"),
                                     {dates.at(0), dates.at(1)});
   ui::information(QStringLiteral("考勤记录已删除。"), parent);
 }

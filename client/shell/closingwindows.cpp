@@ -4,7 +4,7 @@
 
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/fonts.h"
 #include "platform/ui/messages.h"
 
@@ -114,7 +114,7 @@ QString MaintenanceWindow::callWhileBusy(const QString& method, const QStringLis
       QApplication::restoreOverrideCursor();
     }
   } restore{this};
-  return ::data->SocketConnection1.call(method, args).value_or(kFalse);
+  return client::connection().call(method, args).value_or(kFalse);
 }
 
 void MaintenanceWindow::showReply(const QString& reply) {
@@ -177,7 +177,7 @@ void TFyjc::showEvent(QShowEvent* event) {
 
 std::optional<QString> TFyjc::openMonthStart() {
   const transport::OpenResult r =
-      ::data->SocketConnection1.open(1, QStringLiteral("select yf, qsdate from monthtable where yf = ?"), {kOpenMonth});
+      client::connection().open(1, QStringLiteral("select yf, qsdate from monthtable where yf = ?"), {kOpenMonth});
   if (r.rows.isEmpty()) return std::nullopt;
   return r.rows.at(0).value(1).toString();
 }
@@ -207,12 +207,12 @@ void TFyjc::SpeedButton1Click() {
   }
   if (!ui::confirm(QStringLiteral("月结存后，新增加的单据将作为下一个月的单据。是否真的进行月结存？"), this)) return;
   const transport::OpenResult used =
-      ::data->SocketConnection1.open(1, QStringLiteral("select id from monthtable where yf = ?"), {name});
+      client::connection().open(1, QStringLiteral("select id from monthtable where yf = ?"), {name});
   if (!used.rows.isEmpty()) {
     ui::information(QStringLiteral("不能使用和以前相同的月份名称进行结存。"), this);
     return;
   }
-  showReply(::data->SocketConnection1.call(QStringLiteral("yjc"), {name}).value_or(kFalse));
+  showReply(client::connection().call(QStringLiteral("yjc"), {name}).value_or(kFalse));
 }
 
 // Clean-ups -------------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ void registerClosingWindows() {
     QWidget* parent = main.mainWidget();
     if (!ui::confirm(QStringLiteral("反月结将取消上次所做的月结存，建议反月结前先做个数据备份，是否真的进行反月结？"), parent))
       return;
-    const QString reply = ::data->SocketConnection1.call(QStringLiteral("fyj")).value_or(kFalse);
+    const QString reply = client::connection().call(QStringLiteral("fyj")).value_or(kFalse);
     ui::information(reply == kFalse ? kFailed : reply, parent);
   });
 }

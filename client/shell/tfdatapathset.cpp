@@ -2,6 +2,7 @@
 
 #include "client/session/clientini.h"
 #include "client/session/programend.h"
+#include "client/session/connection.h"
 #include "client/session/tdata.h"
 
 #include "common/fonts.h"
@@ -166,10 +167,10 @@ void TFdatapathset::SpeedButton7Click() {
     }
     trust.pinnedFingerprint = refusedFingerprint_;
   }
-  ::data->SocketConnection1.setTrust(trust);
+  client::connection().setTrust(trust);
   try {
     ::data->connectTo(address, port);
-    open = ::data->SocketConnection1.isConnected();
+    open = client::connection().isConnected();
   } catch (const transport::CertificateChangedError& e) {
     // Maybe an impostor: nothing went to it, and the address message would mislead.
     refusedFingerprint_ = e.presented();
@@ -191,8 +192,8 @@ void TFdatapathset::SpeedButton7Click() {
     edit->setFocus();
     return;
   }
-  const QString fingerprint = ::data->SocketConnection1.serverFingerprint();
-  if (!fingerprint.isEmpty() && !::data->SocketConnection1.systemTrusted() &&
+  const QString fingerprint = client::connection().serverFingerprint();
+  if (!fingerprint.isEmpty() && !client::connection().systemTrusted() &&
       fingerprint != ini.recordedFingerprint(address, port)) {
     ini.recordFingerprint(address, port, fingerprint);
     if (!accepting) ui::information(newServerMessage(address, port, fingerprint), this);

@@ -7,7 +7,7 @@
 #include "client/session/programend.h"
 #include "client/session/session.h"
 #include "client/session/shell.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "common/fonts.h"
 #include "common/replies.h"
 
@@ -53,7 +53,7 @@ struct GuideRow {
 };
 GuideRow readRow() {
   const transport::OpenResult r =
-      ::data->SocketConnection1.open(1, QStringLiteral("select name, f_value from systemset where mkey=? order by id"), {kGroup});
+      client::connection().open(1, QStringLiteral("select name, f_value from systemset where mkey=? order by id"), {kGroup});
   for (const QVariantList& row : r.rows) {
     const QString name = row.value(0).toString();
     if (name.compare(kName, Qt::CaseInsensitive) == 0) return {true, name, row.value(1).toString()};

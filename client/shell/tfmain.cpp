@@ -8,6 +8,7 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/session/failures.h"
 #include "client/session/programend.h"
+#include "client/session/connection.h"
 #include "client/session/tdata.h"
 #include "common/fonts.h"
 #include "common/replies.h"
@@ -385,7 +386,7 @@ bool TFmain::passesTest(const QString& test) {
   }
   // The sales scope of the operator's row: 零售 or 批发 shuts out the other kind, anything else allows both.
   if (UserName == common::kSuperUser) return true;
-  const transport::OpenResult r = ::data->SocketConnection1.open(
+  const transport::OpenResult r = client::connection().open(
       1, QStringLiteral("select sell from userinfo where name = ? order by id"), {UserName});
   const QString sell = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
   if (test == kRetail && sell == kWholesale) {
@@ -441,7 +442,7 @@ void TFmain::N216Click() {
     request.insert(QStringLiteral("old"), dialog->Results.value(0));
     request.insert(QStringLiteral("new"), dialog->Results.value(1));
     try {
-      ::data->SocketConnection1.request(QStringLiteral("changepassword"), request);
+      client::connection().request(QStringLiteral("changepassword"), request);
     } catch (const transport::ServerError& e) {
       if (e.kind() != QLatin1String(transport::kind::Refused) || e.message() != kWrongOldPassword) throw;
       ui::information(kWrongOldPassword, this);
@@ -462,7 +463,7 @@ void TFmain::setCaption(const QString& companyName) {
 }
 
 std::optional<QString> TFmain::serverSetting(const QString& group, const QString& key) {
-  const transport::OpenResult r = ::data->SocketConnection1.open(
+  const transport::OpenResult r = client::connection().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {group, key});
   if (r.rows.isEmpty()) return std::nullopt;
   return r.rows.at(0).value(0).toString();
@@ -616,7 +617,7 @@ void TFmain::FormActivate() {
     // A damaged account set shows at the first read of one of the busiest tables.
     for (const char* table : {"customer", "goods", "storegoods", "maincheck", "detailcheck", "employee"}) {
       try {
-        ::data->SocketConnection1.open(1, QStringLiteral("select id from %1 where id=77").arg(QLatin1String(table)));
+        client::connection().open(1, QStringLiteral("select id from %1 where id=77").arg(QLatin1String(table)));
       } catch (const transport::ConnectionLostError&) {
         throw;
       } catch (const std::exception&) {
@@ -653,7 +654,7 @@ void TFmain::N212Click() {
     const QStringList choice = askDialog(QStringLiteral("选择帐套"), inputs);
     if (client::programEnding() || choice.size() < 2) return;  // cancelled: nothing changes
 
-    const QString reply = ::data->SocketConnection1.call(QStringLiteral("setzt"), {choice.at(0)}).value_or(QString());
+    const QString reply = client::connection().call(QStringLiteral("setzt"), {choice.at(0)}).value_or(QString());
     if (!common::reply::IsTrue(reply)) {
       ui::notice(kBadAccountSet, this);
       client::endProgram();

@@ -6,7 +6,7 @@
 #include "client/commands/commandtable.h"
 
 #include "client/session/failures.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "platform/db/database.h"
 #include "platform/transport/filetransfer.h"
 #include "platform/ui/messages.h"
@@ -59,7 +59,7 @@ bool TFmain::writeArchive(const QString& archivePath, const QString& caption,
 }
 
 QStringList TFmain::downloadDatabase(const QDir& work) {
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   const transport::RemoteFile snapshot = transport::databaseSnapshot(c);
   const QString name = DatabaseFile + QStringLiteral(".gdb");
   const QString local = work.filePath(name);

@@ -1,7 +1,7 @@
 #include "tfqxdefine.h"
 
 #include "client/session/failures.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/speedbutton.h"
 #include "common/fonts.h"
 #include "common/replies.h"
@@ -140,7 +140,7 @@ void TFqxdefine::FormShow() {
 void TFqxdefine::BuildRightPages() {
   // The user's rows: whether each right is held, and the two parameters.
   QHash<qint64, std::pair<bool, QString>> held;
-  const auto rows = ::data->SocketConnection1.open(
+  const auto rows = client::connection().open(
       2, QStringLiteral("select rightid, ifhave, f_param from userright where userid=?"), {UserId});
   for (const QVariantList& r : rows.rows)
     held.insert(db::parseInteger(db::valueText(r.value(0))).value_or(-1),
@@ -151,7 +151,7 @@ void TFqxdefine::BuildRightPages() {
   for (int tab = 0; tab < classes().size(); ++tab) {
     QScrollArea* page = pages_[tab];
     auto* inner = new QWidget(page);
-    const auto rights = ::data->SocketConnection1.open(
+    const auto rights = client::connection().open(
         1, QStringLiteral("select id, name from rightinfo where class=? order by ord,id"), {classes()[tab]});
     QStringList names;
     QList<qint64> ids;
@@ -214,7 +214,7 @@ void TFqxdefine::SpeedButton12Click() {
     if (!db::parseNumber(smallChange)) return ui::information(QStringLiteral("收款去零头上限输入不正确。"), this);
   }
   client::guarded([&] {
-    const auto reply = ::data->SocketConnection1.call(
+    const auto reply = client::connection().call(
         QStringLiteral("userright"), {QString::number(UserId), items.join(QLatin1Char('|')), discount, smallChange});
     if (reply && common::reply::IsTrue(*reply))
       accept();

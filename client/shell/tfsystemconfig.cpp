@@ -3,7 +3,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/commands/commandtable.h"
 #include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"
@@ -357,7 +357,7 @@ void TFsystemconfig::FormShow() {
   for (int r = 1; r < kLevels.size(); ++r) StringGrid1->setCell(0, r, kLevels[r]);
 
   for (const QString& group : common::SettingsGroups()) {
-    const auto rows = ::data->SocketConnection1.open(
+    const auto rows = client::connection().open(
         1, QStringLiteral("select name, f_value, f_param from systemset where mkey=? order by id"), {group});
     auto find = [&](const QString& key) -> const QVariantList* {
       for (const QVariantList& r : rows.rows)
@@ -473,7 +473,7 @@ void TFsystemconfig::SpeedButton1Click() {
   const QString text = SettingsText();
   if (text.isEmpty()) return;
   client::guarded([&] {
-    const auto reply = ::data->SocketConnection1.call(QStringLiteral("xtpz"), {text});
+    const auto reply = client::connection().call(QStringLiteral("xtpz"), {text});
     if (reply && *reply == QLatin1String("false"))
       ui::information(QStringLiteral("操作失败。"), this);
     else

@@ -7,7 +7,7 @@
 #include "client/forms/entrylayout.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/commands/commandtable.h"
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
@@ -39,7 +39,7 @@ QString writeset() { return documents::writesetPath(client::sessionRoot()); }
 // A request of the users' ops; a refusal shows the server's reply and answers false.
 bool userRequest(const QString& op, const QCborMap& fields, QWidget* parent) {
   try {
-    ::data->SocketConnection1.request(op, fields);
+    client::connection().request(op, fields);
     return true;
   } catch (const transport::ServerError& e) {
     if (e.kind() != QLatin1String(transport::kind::Method) && e.kind() != QLatin1String(transport::kind::Refused)) throw;
@@ -123,7 +123,7 @@ void TFuserinfo::FormShow() {
   for (const documents::LayoutItem& item : layout.headItems) fields << item.efname;
   if (fields.isEmpty() || layout.headTable.isEmpty()) return;
   transport::ClientDataset list;
-  list.open(::data->SocketConnection1, 1,
+  list.open(client::connection(), 1,
             QStringLiteral("select ") + fields.join(QLatin1Char(',')) + QStringLiteral(" from ") + layout.headTable +
                 QStringLiteral(" order by number,id"));
 
@@ -162,7 +162,7 @@ void TFuserinfo::SpeedButton1Click() {
     const QStringList staff = chooseStaff(this);
     if (staff.isEmpty()) return;
     const QString reply =
-        ::data->SocketConnection1.call(QStringLiteral("writeuserinfo"), {QStringLiteral("添加"), staff.join(QLatin1Char('|'))})
+        client::connection().call(QStringLiteral("writeuserinfo"), {QStringLiteral("添加"), staff.join(QLatin1Char('|'))})
             .value_or(QString());
     if (common::reply::IsTrue(reply))
       FormShow();
@@ -180,7 +180,7 @@ void TFuserinfo::SpeedButton3Click() {
   client::guarded([&] {
     const int row = StringGrid1->row();
     const QString reply =
-        ::data->SocketConnection1.call(QStringLiteral("writeuserinfo"), {QStringLiteral("删除"), id}).value_or(QString());
+        client::connection().call(QStringLiteral("writeuserinfo"), {QStringLiteral("删除"), id}).value_or(QString());
     if (!common::reply::IsTrue(reply)) return ui::information(reply, this);
     FormShow();
     if (row < StringGrid1->rowCount()) StringGrid1->setCurrent(StringGrid1->fixedCols(), row);
@@ -193,7 +193,7 @@ void TFuserinfo::SpeedButton5Click() {
   const QString id = selectedId();
   if (id.isEmpty()) return;
   client::guarded([&] {
-    const auto row = ::data->SocketConnection1.open(1, QStringLiteral("select name from userinfo where id=?"), {id});
+    const auto row = client::connection().open(1, QStringLiteral("select name from userinfo where id=?"), {id});
     if (row.rows.isEmpty()) return;
     const QString name = db::valueText(row.rows[0].value(0));
     TFdialog dialog(this);
@@ -238,7 +238,7 @@ void TFuserinfo::SpeedButton2Click() {
   if (id.isEmpty()) return;
   if (id == kSuperUserId) return ui::information(kAllRights, this);
   client::guarded([&] {
-    const auto row = ::data->SocketConnection1.open(
+    const auto row = client::connection().open(
         1, QStringLiteral("select store, sell, customer from userinfo where id=?"), {id});
     if (row.rows.isEmpty()) return;
     TFdialog dialog(this);
@@ -273,7 +273,7 @@ void TFuserinfo::SpeedButton4Click() {
     for (int r = 1; r < StringGrid1->rowCount() && !isUser; ++r)
       isUser = !StringGrid1->cell(0, r).isEmpty() && StringGrid1->cell(kNameCol, r) == source;
     if (!isUser) return ui::information(kCopyFailed, this);
-    const QString reply = ::data->SocketConnection1.call(QStringLiteral("copyqx"), {source, target}).value_or(QString());
+    const QString reply = client::connection().call(QStringLiteral("copyqx"), {source, target}).value_or(QString());
     if (!common::reply::IsTrue(reply)) return ui::information(kCopyFailed, this);
     FormShow();
     ui::information(QStringLiteral("权限复制完成。"), this);

@@ -7,8 +7,10 @@
 
 #include <QGroupBox>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -61,6 +63,22 @@ class MainWindowTest : public ClientTest {
     main->N153Click();
     ASSERT_TRUE(script.done());
     ASSERT_EQ(main->UserName, name);
+  }
+  // 修改密码 from the menu, the dialog filled and confirmed.
+  void changeTo(const QString& oldPassword, const QString& newPassword) {
+    script.then([=](QWidget* w) {
+      ASSERT_EQ(w->windowTitle(), "修改密码");
+      w->findChild<QLineEdit*>("edit1")->setText(oldPassword);
+      w->findChild<QLineEdit*>("edit2")->setText(newPassword);
+      clickOk(w);
+    });
+    messages->clear();
+    main->menuItem("N216")->trigger();
+    EXPECT_TRUE(script.done());
+  }
+  QString storedPassword(const QString& name) {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    return c.queryOne("SELECT f_password FROM userinfo WHERE name = ?", {name})->text("f_password");
   }
   QToolButton* navButton(const QString& name) { return main->navigator->Panel4->findChild<QToolButton*>(name); }
   void altKey(Qt::Key key, Qt::KeyboardModifiers extra = Qt::NoModifier) {
@@ -379,21 +397,7 @@ TEST_F(MainWindowTest, ChangePasswordAsksTheServerWhichChecksTheOldOne) {
   startUp();
   addUser("01", "张三", {});
   reloginAs("张三");
-  auto changeTo = [&](const QString& oldPassword, const QString& newPassword) {
-    script.then([=](QWidget* w) {
-      ASSERT_EQ(w->windowTitle(), "修改密码");
-      w->findChild<QLineEdit*>("edit1")->setText(oldPassword);
-      w->findChild<QLineEdit*>("edit2")->setText(newPassword);
-      clickOk(w);
-    });
-    messages->clear();
-    main->menuItem("N216")->trigger();
-    EXPECT_TRUE(script.done());
-  };
-  auto stored = [&] {
-    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
-    return c.queryOne("SELECT f_password FROM userinfo WHERE name = '张三'")->text("f_password");
-  };
+  auto stored = [&] { return storedPassword("张三"); };
   changeTo("", "eins");
   EXPECT_EQ(messages->texts(), QStringList{"密码修改成功。"});
   EXPECT_TRUE(admin::CheckPassword(stored(), "eins"));
@@ -415,6 +419,71 @@ TEST_F(MainWindowTest, ChangePasswordAsksTheServerWhichChecksTheOldOne) {
   EXPECT_TRUE(messages->texts().isEmpty());
   EXPECT_TRUE(admin::CheckPassword(stored(), "zwei"));
   EXPECT_FALSE(client::programEnding());
+}
+
+// Everything logged while it lives, with its category; the logging rules it set are dropped at the end.
+class CapturedLog {
+ public:
+  CapturedLog() { previous() = qInstallMessageHandler(&CapturedLog::capture); }
+  ~CapturedLog() {
+    qInstallMessageHandler(previous());
+    QLoggingCategory::setFilterRules(QString());
+  }
+  static QStringList& lines() {
+    static QStringList all;
+    return all;
+  }
+  static QStringList linesOf(const QString& category) {
+    QStringList out;
+    for (const QString& line : lines())
+      if (line.startsWith(category + ": ")) out << line.mid(category.size() + 2);
+    return out;
+  }
+
+ private:
+  static QtMessageHandler& previous() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+  }
+  static void capture(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    lines() << QString::fromUtf8(context.category ? context.category : "") + ": " + text;
+  }
+};
+
+// The call log is silent by default; switched on by the logging rules it names each call of a login
+// and a password change with how it ended, and never a password or its hash.
+TEST_F(MainWindowTest, CallLogNamesTheCallsOfALoginAndAPasswordChangeButNoPassword) {
+  startUp();
+  addUser("01", "张三", {});
+  CapturedLog log;
+  CapturedLog::lines().clear();
+  reloginAs("张三");
+  EXPECT_EQ(CapturedLog::linesOf("lumora.client.calls"), QStringList());
+
+  QLoggingCategory::setFilterRules("lumora.client.calls=true");
+  changeTo("", "Geheim-eins");
+  changeTo("Falsch-alt", "Geheim-zwei");
+  EXPECT_EQ(messages->texts(), QStringList{"对不起，您的旧密码输入不正确。"});
+  changeTo("Geheim-eins", "Geheim-zwei");
+  reloginAs("张三", "Geheim-zwei");
+
+  const QStringList calls = CapturedLog::linesOf("lumora.client.calls");
+  QStringList shapes;  // each line without its milliseconds
+  for (const QString& line : calls) {
+    static const QRegularExpression ms(" ms=\\d+ ");
+    EXPECT_TRUE(line.contains(ms)) << line.toStdString();
+    shapes << QString(line).replace(ms, " ");
+  }
+  EXPECT_EQ(shapes.count("op=changepassword ok"), 2) << calls.join('\n').toStdString();
+  EXPECT_EQ(shapes.count("op=changepassword error=refused"), 1) << calls.join('\n').toStdString();
+  EXPECT_TRUE(shapes.contains("op=login ok")) << calls.join('\n').toStdString();
+  EXPECT_TRUE(shapes.contains("op=call method=setparam ok")) << calls.join('\n').toStdString();
+
+  const QString hash = storedPassword("张三");
+  ASSERT_FALSE(hash.isEmpty());
+  for (const QString& line : CapturedLog::lines())
+    for (const QString& secret : {QString("Geheim-eins"), QString("Geheim-zwei"), QString("Falsch-alt"), hash})
+      EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }
 
 TEST_F(MainWindowTest, AboutOpensFromMenuToolbarAndF2) {

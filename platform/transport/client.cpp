@@ -5,6 +5,7 @@
 #include <QCborArray>
 #include <QCborStreamReader>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -15,13 +16,59 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace transport {
 
 namespace {
 
+// Off unless the logging rules turn it on (README: "What the client asked of the server").
+Q_LOGGING_CATEGORY(lcClientCalls, "lumora.client.calls", QtWarningMsg)
+
 constexpr int kWaitSliceMs = 30;
+
+// How a request ended, for the call log; called inside a catch block.
+QString failureKind() {
+  try {
+    throw;
+  } catch (const ServerError& e) {
+    return e.kind();
+  } catch (const CancelledError&) {
+    return QString::fromLatin1(kind::Cancelled);
+  } catch (const ConnectionLostError&) {
+    return QStringLiteral("lost");
+  } catch (const TransportError&) {
+    return QStringLiteral("transport");
+  } catch (...) {
+    return QStringLiteral("caller");  // the caller's own handling of the rows threw
+  }
+}
+
+// Runs one request and, while the call log is on, writes one line for it: the op, the method of a
+// "call", the milliseconds and how it ended. Names only: the fields (a login's password, a
+// statement's text and values, a call's arguments) never reach the log.
+template <class Request>
+auto traced(const QString& op, const QCborMap& fields, Request&& request) -> decltype(request()) {
+  if (!lcClientCalls().isInfoEnabled()) return request();
+  const QString method = op == QLatin1String("call") ? fields.value(QStringLiteral("method")).toString() : QString();
+  const QString what = method.isEmpty() ? QStringLiteral("op=%1").arg(op) : QStringLiteral("op=%1 method=%2").arg(op, method);
+  QElapsedTimer took;
+  took.start();
+  try {
+    if constexpr (std::is_void_v<decltype(request())>) {
+      request();
+      qCInfo(lcClientCalls).noquote() << what << QStringLiteral("ms=%1 ok").arg(took.elapsed());
+    } else {
+      auto reply = request();
+      qCInfo(lcClientCalls).noquote() << what << QStringLiteral("ms=%1 ok").arg(took.elapsed());
+      return reply;
+    }
+  } catch (...) {
+    qCInfo(lcClientCalls).noquote() << what << QStringLiteral("ms=%1 error=%2").arg(took.elapsed()).arg(failureKind());
+    throw;
+  }
+}
 
 // One frame off the wire. Its fields beside the rows are stepped over on the I/O thread where the
 // frame allows it, so the caller learns whose it is without decoding the rows; the rows are decoded
@@ -500,8 +547,9 @@ bool ClientConnection::busy() const { return d->busy; }
 
 bool ClientConnection::isConnected() const { return d->isConnected(); }
 
+// Every request passes here or through the batched open below, each logged once.
 QCborMap ClientConnection::request(const QString& op, const QCborMap& fields) {
-  return d->exchange(op, fields);
+  return traced(op, fields, [&] { return d->exchange(op, fields); });
 }
 
 std::optional<QString> ClientConnection::call(const QString& method, const QStringList& args) {
@@ -557,7 +605,9 @@ void ClientConnection::open(int provider, const QString& sql, const QVariantList
           }
         batch(columns, std::move(part), last);
       };
-  d->exchangeRows(QStringLiteral("open"), sqlFields(provider, sql, params), rows);
+  const QString op = QStringLiteral("open");
+  const QCborMap fields = sqlFields(provider, sql, params);
+  traced(op, fields, [&] { d->exchangeRows(op, fields, rows); });
 }
 
 qint64 ClientConnection::execute(int provider, const QString& sql, const QVariantList& params) {
