@@ -4,6 +4,7 @@
 // the points to 超级用户), then brings the grid up to date.
 #include "client/dialogs/tfdialog.h"
 #include "client/query/busywindow.h"
+#include "client/query/rowactions.h"
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
 #include "client/query/tfquery.h"
@@ -144,45 +145,45 @@ bool listsRows(const widgets::StringGrid& g) {
 
 }  // namespace
 
-void TFquery::SetCreditTermClick() {
-  setAccountValues(*this, {QStringLiteral("往来期限"), QStringLiteral("customer"),
+void query::AccountActions::SetCreditTermClick() {
+  setAccountValues(q_, {QStringLiteral("往来期限"), QStringLiteral("customer"),
                            {{QStringLiteral("应收期限"), QStringLiteral("ystime")}, {QStringLiteral("应付期限"), QStringLiteral("yftime")}},
                            false});
 }
 
-void TFquery::SetCreditLimitClick() {
-  setAccountValues(*this, {QStringLiteral("往来限额"), QStringLiteral("customer"),
+void query::AccountActions::SetCreditLimitClick() {
+  setAccountValues(q_, {QStringLiteral("往来限额"), QStringLiteral("customer"),
                            {{QStringLiteral("应收上限"), QStringLiteral("ysuplimit")}, {QStringLiteral("应付上限"), QStringLiteral("yfuplimit")}},
                            true});
 }
 
-void TFquery::SetReceivableDueClick() {
-  setAccountValues(*this, {QStringLiteral("单据应收期限"), QStringLiteral("maincheck"), {{QStringLiteral("应收期限"), QStringLiteral("ysrq")}}, false});
+void query::AccountActions::SetReceivableDueClick() {
+  setAccountValues(q_, {QStringLiteral("单据应收期限"), QStringLiteral("maincheck"), {{QStringLiteral("应收期限"), QStringLiteral("ysrq")}}, false});
 }
 
-void TFquery::SetPayableDueClick() {
-  setAccountValues(*this, {QStringLiteral("单据应付期限"), QStringLiteral("maincheck"), {{QStringLiteral("应付期限"), QStringLiteral("ysrq")}}, false});
+void query::AccountActions::SetPayableDueClick() {
+  setAccountValues(q_, {QStringLiteral("单据应付期限"), QStringLiteral("maincheck"), {{QStringLiteral("应付期限"), QStringLiteral("ysrq")}}, false});
 }
 
-void TFquery::MarkReceivedClick() { markSettled(*this, QStringLiteral("请确认是否真的把当前选中的应收单据标记为已收款？")); }
+void query::AccountActions::MarkReceivedClick() { markSettled(q_, QStringLiteral("请确认是否真的把当前选中的应收单据标记为已收款？")); }
 
-void TFquery::MarkPaidClick() { markSettled(*this, QStringLiteral("请确认是否真的把当前选中的应付单据标记为已付款？")); }
+void query::AccountActions::MarkPaidClick() { markSettled(q_, QStringLiteral("请确认是否真的把当前选中的应付单据标记为已付款？")); }
 
-void TFquery::ClearPointsClick() {
+void query::AccountActions::ClearPointsClick() {
   if (client::sessionUserName() != common::kSuperUser) {
-    ui::information(QStringLiteral("只有超级用户才有此项操作的权限。"), this);
+    ui::information(QStringLiteral("只有超级用户才有此项操作的权限。"), &q_);
     return;
   }
   // Before a run, or on an empty result, no customer is listed: the statement would reach them all.
-  if (CurrentSql.isEmpty() || !listsRows(*StringGrid1)) return;
-  if (!ui::confirm(QStringLiteral("请再次确认，是否真的将所查询出客户的积分清零？"), this)) return;
+  if (q_.CurrentSql.isEmpty() || !listsRows(*q_.StringGrid1)) return;
+  if (!ui::confirm(QStringLiteral("请再次确认，是否真的将所查询出客户的积分清零？"), &q_)) return;
   {
-    const query::BusyWindow busy(this);
+    const query::BusyWindow busy(&q_);
     QString sql = QStringLiteral("update customer set qcjf=0, jf=0");
-    const QString scope = query::resultScope(QStringLiteral("customer.id"), CurrentSql);
+    const QString scope = query::resultScope(QStringLiteral("customer.id"), q_.CurrentSql);
     if (!scope.isEmpty()) sql += QStringLiteral(" where ") + scope;
     ::data->SocketConnection1.execute(3, sql);
   }
-  SpeedButton6Click();
-  ui::information(QStringLiteral("所查询出客户的积分已经清零。"), this);
+  q_.SpeedButton6Click();
+  ui::information(QStringLiteral("所查询出客户的积分已经清零。"), &q_);
 }

@@ -72,6 +72,44 @@ QDate dateOf(const QString& text) {
   return d;
 }
 
+// The days of the period, both ends counted. The defaults serve only the day count: the sales keep
+// no term for an empty date. No start: the account set's first day; no end: the business date.
+qint64 daysOfPeriod(transport::ClientConnection& c, const QString& from, const QString& to) {
+  const QString workDate = client::sessionWorkDate();
+  QString start = from;
+  if (start.isEmpty()) {
+    const transport::OpenResult months = c.open(2, QStringLiteral("select * from monthtable"));
+    int qsdate = -1;
+    for (int i = 0; i < months.columns.size(); ++i)
+      if (months.columns.at(i).name.compare(QLatin1String("qsdate"), Qt::CaseInsensitive) == 0) qsdate = i;
+    start = months.rows.isEmpty() || qsdate < 0 ? workDate : db::valueText(months.rows.at(0).value(qsdate));
+  }
+  return dateOf(start).daysTo(dateOf(to.isEmpty() ? workDate : to)) + 1;
+}
+
+// readtemp: each goods in stock with its average daily sales and days of stock, within the bounds.
+void writeStockDays(db::Connection& work, const transport::OpenResult& stock, const QHash<qint64, double>& sold, qint64 days,
+                    std::optional<qint64> lower, std::optional<qint64> upper) {
+  const QStringList fields{"goodsid", "goodsnumber", "goodsname", "kcnumber", "pjxsnumber", "kxdays"};
+  db::Transaction t(work);
+  query::createWorkTable(work, query::kReadTemp,
+                         {{"goodsid", query::WorkField::Integer},
+                          {"goodsnumber", query::WorkField::Text, 50},
+                          {"goodsname", query::WorkField::Text, 50},
+                          {"kcnumber"},
+                          {"pjxsnumber"},
+                          {"kxdays"}});
+  for (const QVariantList& r : stock.rows) {
+    const qint64 goods = r.value(0).toLongLong();
+    const double kcnumber = r.value(3).toDouble();
+    const auto found = sold.constFind(goods);
+    const query::StockDays d = query::stockDays(kcnumber, found == sold.cend() ? std::nullopt : std::optional<double>(*found), int(days));
+    if (!query::keepsStockDays(d.kxdays, lower, upper)) continue;
+    query::appendWorkRow(work, query::kReadTemp, fields, {goods, db::valueText(r.value(1)), db::valueText(r.value(2)), kcnumber, d.pjxsnumber, d.kxdays});
+  }
+  t.commit();
+}
+
 }  // namespace
 
 void TFquery::RunDaysOfStock() {
@@ -109,46 +147,16 @@ void TFquery::RunDaysOfStock() {
   writes.store();
 
   transport::ClientConnection& c = ::data->SocketConnection1;
-  const QString workDate = client::sessionWorkDate();
-  // The defaults of the period serve only the day count: the sales keep no term for an empty date.
-  QString start = from;
-  if (start.isEmpty()) {
-    const transport::OpenResult months = c.open(2, QStringLiteral("select * from monthtable"));
-    int qsdate = -1;
-    for (int i = 0; i < months.columns.size(); ++i)
-      if (months.columns.at(i).name.compare(QLatin1String("qsdate"), Qt::CaseInsensitive) == 0) qsdate = i;
-    start = months.rows.isEmpty() || qsdate < 0 ? workDate : db::valueText(months.rows.at(0).value(qsdate));
-  }
-  const qint64 days = dateOf(start).daysTo(dateOf(to.isEmpty() ? workDate : to)) + 1;
+  const qint64 days = daysOfPeriod(c, from, to);
   if (days < 1) {
     ui::information(QStringLiteral("起始日期不能大于终止日期。"), this);
     return;
   }
 
   db::Connection& work = query::workTables();
-  const QStringList fields{"goodsid", "goodsnumber", "goodsname", "kcnumber", "pjxsnumber", "kxdays"};
   QHash<qint64, double> sold;
   for (const QVariantList& r : c.open(2, query::daysOfStockSalesSql(from, to, store)).rows) sold.insert(r.value(0).toLongLong(), r.value(1).toDouble());
-  const transport::OpenResult stock = c.open(3, query::daysOfStockStockSql(store));
-  {
-    db::Transaction t(work);
-    query::createWorkTable(work, query::kReadTemp,
-                           {{"goodsid", query::WorkField::Integer},
-                            {"goodsnumber", query::WorkField::Text, 50},
-                            {"goodsname", query::WorkField::Text, 50},
-                            {"kcnumber"},
-                            {"pjxsnumber"},
-                            {"kxdays"}});
-    for (const QVariantList& r : stock.rows) {
-      const qint64 goods = r.value(0).toLongLong();
-      const double kcnumber = r.value(3).toDouble();
-      const auto found = sold.constFind(goods);
-      const query::StockDays d = query::stockDays(kcnumber, found == sold.cend() ? std::nullopt : std::optional<double>(*found), int(days));
-      if (!query::keepsStockDays(d.kxdays, lower, upper)) continue;
-      query::appendWorkRow(work, query::kReadTemp, fields, {goods, db::valueText(r.value(1)), db::valueText(r.value(2)), kcnumber, d.pjxsnumber, d.kxdays});
-    }
-    t.commit();
-  }
+  writeStockDays(work, c.open(3, query::daysOfStockStockSql(store)), sold, days, lower, upper);
 
   // The shown columns in the definition's order, so that a column hidden in the display settings
   // takes its field along; then the order that sorting keeps.

@@ -32,12 +32,9 @@ QVariant boundId(const QString& key) {
   return whole ? QVariant(id) : QVariant(key);
 }
 
-}  // namespace itemparts
-
-QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, const QString& goodsId, const QString& workDate,
-                              bool canSeeCost) {
-  using itemparts::ratio;
-  using itemparts::Sums;
+// temptable: the sales of each month of the account set for the goods, all goods and the goods'
+// category. Answers the month labels, each once (column names ignore letter case).
+QStringList writeMonthSums(const ServerRead& server, db::Connection& work, const QString& goodsId, const QString& workDate, const QString& category) {
   createWorkTable(work, kTempTable,
                   {{QStringLiteral("goods"), WorkField::Text, 50},
                    {QStringLiteral("yf"), WorkField::Text, 50},
@@ -45,14 +42,11 @@ QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, co
                    {QStringLiteral("xsnumber"), WorkField::Float, 0},
                    {QStringLiteral("xsml"), WorkField::Float, 0}});
   const transport::OpenResult months = server(2, QStringLiteral("select yf, qsdate, zzdate from monthtable order by id"), {});
-  const transport::OpenResult item = server(2, QStringLiteral("select class from goods where id=?"), {itemparts::boundId(goodsId)});
-  const QString category = item.rows.isEmpty() ? QString() : item.rows.first().value(0).toString();
   const QString sums = QStringLiteral("select sum(detailcheck.number), sum(detailcheck.je), sum(detailcheck.ml) from maincheck "
                                       "join detailcheck on detailcheck.checkid=maincheck.id ");
   const QString period = QStringLiteral(" where ") + postedSalesTerm() + QStringLiteral(" and maincheck.rq>=? and maincheck.rq<=?");
-
   QStringList labels;
-  QSet<QString> seen;  // column names ignore letter case: a repeated label gets one column
+  QSet<QString> seen;
   for (const QVariantList& m : months.rows) {
     const QString label = m.value(0).toString();
     const QString start = m.value(1).toString().isEmpty() ? workDate : m.value(1).toString();
@@ -60,21 +54,22 @@ QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, co
     auto append = [&](const QString& who, const QString& sql, const QVariantList& params) {
       const transport::OpenResult r = server(2, sql, params);
       const QVariantList row = r.rows.isEmpty() ? QVariantList() : r.rows.first();
-      appendWorkRow(work, kTempTable, itemparts::kTempFields, {who, label, row.value(1).toDouble(), row.value(0).toDouble(), row.value(2).toDouble()});
+      appendWorkRow(work, kTempTable, kTempFields, {who, label, row.value(1).toDouble(), row.value(0).toDouble(), row.value(2).toDouble()});
     };
-    append(itemparts::kThis, sums + period + QStringLiteral(" and detailcheck.goodsid=?"), {start, end, itemparts::boundId(goodsId)});
-    append(itemparts::kAll, sums + period, {start, end});
+    append(kThis, sums + period + QStringLiteral(" and detailcheck.goodsid=?"), {start, end, boundId(goodsId)});
+    append(kAll, sums + period, {start, end});
     if (!category.isEmpty())
-      append(itemparts::kCategory, sums + QStringLiteral("join goods on goods.id=detailcheck.goodsid") + period + QStringLiteral(" and goods.class=?"),
+      append(kCategory, sums + QStringLiteral("join goods on goods.id=detailcheck.goodsid") + period + QStringLiteral(" and goods.class=?"),
              {start, end, category});
     if (seen.contains(label.toLower())) continue;
     seen.insert(label.toLower());
     labels << label;
   }
+  return labels;
+}
 
-  // The sums per goods value, over the year and per month (label lower-cased), read back locally.
-  QHash<QString, Sums> year;
-  QHash<QString, QHash<QString, Sums>> perMonth;
+// The sums per goods value, over the year and per month (label lower-cased), read back locally.
+void readSums(db::Connection& work, QHash<QString, Sums>& year, QHash<QString, QHash<QString, Sums>>& perMonth) {
   for (const db::Row& r : work.query(QStringLiteral("select goods, yf, xsmoney, xsnumber, xsml from temptable"))) {
     Sums& y = year[r.text("goods")];
     y.number += r.real("xsnumber");
@@ -85,6 +80,20 @@ QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, co
     m.money += r.real("xsmoney");
     m.profit += r.real("xsml");
   }
+}
+
+}  // namespace itemparts
+
+QStringList writeItemAnalysis(const ServerRead& server, db::Connection& work, const QString& goodsId, const QString& workDate,
+                              bool canSeeCost) {
+  using itemparts::ratio;
+  using itemparts::Sums;
+  const transport::OpenResult item = server(2, QStringLiteral("select class from goods where id=?"), {itemparts::boundId(goodsId)});
+  const QString category = item.rows.isEmpty() ? QString() : item.rows.first().value(0).toString();
+  const QStringList labels = itemparts::writeMonthSums(server, work, goodsId, workDate, category);
+  QHash<QString, Sums> year;
+  QHash<QString, QHash<QString, Sums>> perMonth;
+  itemparts::readSums(work, year, perMonth);
 
   QList<WorkField> layout = workFields(common::itemAnalysisLayout());
   QStringList fields{QStringLiteral("fxxm"), QStringLiteral("qnhj")};

@@ -175,181 +175,256 @@ QString cellCaptioned(const widgets::StringGrid& g, int row, const QString& capt
   return out;
 }
 
+// One 明细帐 of a result row: the detail kind the row opens, its header carried over from the source
+// definition and the row into the detail's definition, the period and opening figures where the
+// detail asks for them, and what the detail window reads (a computed ledger or a condition tail).
+class LedgerDetailRequest {
+ public:
+  LedgerDetailRequest(TFquery& window, const QString& key)
+      : w_(window),
+        g_(*window.StringGrid1),
+        row_(g_.row()),
+        key_(key),
+        kind_(window.QueryKind),
+        byCategory_(window.QueryMode.contains(QStringLiteral("按类"))),
+        local_(TFquery::readsetPath()),
+        group_(query::ledgerGroup(kind_)),
+        server_(::data->SocketConnection1),
+        read_([this](int provider, const QString& sql, const QVariantList& params) { return server_.open(provider, sql, params); }) {}
+
+  // By category, the row's category as a path below the current node; false on a row of a deeper
+  // level (its cell holds a path already), which opens nothing.
+  bool readCategoryPath();
+  // The detail kind; a partner's decides between receivable and payable, and needs its right.
+  bool resolveDetailKind();
+  // The detail's header: caption pairs reset, then the values of the source and of the row, saved.
+  void carryHeader();
+  // The period the borrow kinds and the computed ledgers ask for, with the computed ledgers' opening
+  // figures into the header; false when the period is not given.
+  bool askPeriod();
+  // The detail window told what to read, the computed ledgers filled; false when the tail's key is
+  // not a whole number.
+  bool prepare(TFqdetail& detail);
+  // The computed result the detail read goes once it is closed.
+  void dropComputedResult();
+
+ private:
+  bool computed() const {
+    return group_ == query::LedgerGroup::Stock || group_ == query::LedgerGroup::Account || group_ == query::LedgerGroup::Partner;
+  }
+  void save();
+  QStringList askDates();
+  void readBorrowPeriod(const QStringList& period);
+  void readOpening(const QStringList& period);
+
+  TFquery& w_;
+  widgets::StringGrid& g_;
+  const int row_;
+  const QString key_;
+  const QString& kind_;
+  const bool byCategory_;
+  db::Connection local_;
+  const query::LedgerGroup group_;
+  transport::ClientConnection& server_;
+  const query::ServerRead read_;
+
+  QString path_, categoryCaption_;
+  QString detailKind_, partnerName_, store_;
+  QList<HeaderRow> source_, rows_;
+  query::LedgerTailInput tail_{};
+  query::StockScope stock_;
+  query::AccountScope account_;
+  query::PartnerScope partner_;
+  query::StockOpening stockOpen_;
+  double opening_ = 0;
+};
+
+bool LedgerDetailRequest::readCategoryPath() {
+  if (!byCategory_) return true;
+  for (int c = 0; c < g_.colCount(); ++c)
+    if (g_.cell(c, 0).contains(QStringLiteral("类别"))) {
+      categoryCaption_ = g_.cell(c, 0);
+      const QString cell = g_.cell(c, row_);
+      if (cell.contains(QLatin1Char('/'))) return false;
+      QStringList steps;
+      for (const QTreeWidgetItem* n = w_.CategoryNode; n; n = n->parent()) steps.prepend(n->text(0));
+      path_ = QStringLiteral("/");
+      for (const QString& s : steps) path_ += s + QLatin1Char('/');
+      path_ += cell;
+      break;
+    }
+  return true;
+}
+
+bool LedgerDetailRequest::resolveDetailKind() {
+  source_ = headerRows(local_, query::ledgerSourceDefinition(kind_, w_.QueryMode));
+  detailKind_ = query::ledgerDetailKind(kind_);
+  if (group_ != query::LedgerGroup::Partner) return true;
+  if (!query::isWholeNumber(key_)) return false;
+  const transport::OpenResult partner = server_.open(2, QStringLiteral("select class, name from customer where id=?"), {key_.toLongLong()});
+  const QString cls = partner.rows.isEmpty() ? QString() : query::ResultRowView{partner, 0}.textOf(QStringLiteral("class"));
+  partnerName_ = partner.rows.isEmpty() ? QString() : query::ResultRowView{partner, 0}.textOf(QStringLiteral("name"));
+  detailKind_ = query::ledgerDetailKind(kind_, cls);
+  if (!(detailKind_ == QStringLiteral("应收明细查询") ? w_.CanQueryReceivable : w_.CanQueryPayable)) {
+    ui::information(QStringLiteral("对不起，您没有此项操作的权限。"), &w_);
+    return false;
+  }
+  return true;
+}
+
+void LedgerDetailRequest::carryHeader() {
+  rows_ = headerRows(local_, detailKind_);
+  auto rename = [&](const QString& from, const QString& to) {
+    if (HeaderRow* r = rowCaptioned(rows_, from)) r->cfname = to;
+  };
+  rename(QStringLiteral("商品类别"), QStringLiteral("商品全名"));
+  rename(QStringLiteral("客商类别"), QStringLiteral("客商全名"));
+  rename(QStringLiteral("科目类别"), QStringLiteral("科目全名"));
+  if (byCategory_ && categoryCaption_.contains(QStringLiteral("商品"))) rename(QStringLiteral("商品全名"), QStringLiteral("商品类别"));
+  if (byCategory_ && categoryCaption_.contains(QStringLiteral("客商"))) rename(QStringLiteral("客商全名"), QStringLiteral("客商类别"));
+  for (HeaderRow& r : rows_) {
+    r.content.clear();
+    if (const HeaderRow* s = rowCaptioned(source_, r.cfname)) {
+      r.content = s->content;
+      if (r.cfname == QStringLiteral("分店仓库")) store_ = s->content;
+    }
+    for (int c = 0; c < g_.colCount(); ++c)
+      if (g_.cell(c, 0) == r.cfname) r.content = g_.cell(c, row_);
+  }
+  // The stock kinds caption their store condition 仓库: the ledger of one store follows it as well.
+  if (group_ == query::LedgerGroup::Stock && store_.isEmpty() && rowCaptioned(rows_, QStringLiteral("分店仓库")) &&
+      !rowCaptioned(source_, QStringLiteral("分店仓库")))
+    if (const HeaderRow* s = rowCaptioned(source_, QStringLiteral("仓库"))) {
+      store_ = s->content.trimmed();
+      setContent(rows_, QStringLiteral("分店仓库"), store_);
+    }
+  if (key_.contains(QStringLiteral("类别")))
+    if (HeaderRow* r = rowCaptioned(rows_, QStringLiteral("科目全名"))) {
+      r->cfname = QStringLiteral("科目类别");
+      r->content = key_.mid(2);
+    }
+  if (byCategory_) {
+    setContent(rows_, QStringLiteral("商品类别"), path_);
+    setContent(rows_, QStringLiteral("客商类别"), path_);
+  }
+  save();
+}
+
+void LedgerDetailRequest::save() {
+  db::Transaction t(local_);
+  for (const HeaderRow& r : std::as_const(rows_)) query::saveHeaderRow(local_, r);
+  t.commit();
+}
+
+QStringList LedgerDetailRequest::askDates() {
+  TFdialog dialog(&w_);
+  dialog.DialogKind = QStringLiteral("日期录入");
+  dialog.exec();
+  return dialog.Results.size() < 2 ? QStringList() : dialog.Results.mid(0, 2);
+}
+
+bool LedgerDetailRequest::askPeriod() {
+  tail_ = {kind_, w_.QueryMode, w_.CurrentSql, key_, {}, path_, {}, {}, {}, {}};
+  if (kind_ == QStringLiteral("应收单据查询") || kind_ == QStringLiteral("应付单据查询")) tail_.key2 = g_.cell(g_.fixedCols() - 2, row_);
+  if (kind_ == QStringLiteral("借进商品查询") || kind_ == QStringLiteral("借出商品查询")) {
+    const QStringList period = askDates();
+    if (period.isEmpty()) return false;
+    readBorrowPeriod(period);
+  } else if (computed()) {
+    query::createLedgerTable(query::workTables(), detailKind_);
+    const QStringList period = askDates();
+    if (period.isEmpty()) return false;
+    const query::BusyWindow busy(&w_);
+    readOpening(period);
+  }
+  return true;
+}
+
+// The borrow kinds: the period, and the partner and goods of the row, into the tail and the header.
+void LedgerDetailRequest::readBorrowPeriod(const QStringList& period) {
+  tail_.start = period.at(0);
+  tail_.end = period.at(1);
+  tail_.partnerName = cellCaptioned(g_, row_, QStringLiteral("客商全名"), true);
+  tail_.goodsName = cellCaptioned(g_, row_, QStringLiteral("商品全名"), true);
+  setContent(rows_, QStringLiteral("客商全名"), cellCaptioned(g_, row_, QStringLiteral("客商全名"), false));
+  setContent(rows_, QStringLiteral("商品全名"), cellCaptioned(g_, row_, QStringLiteral("商品全名"), false));
+  setContent(rows_, QStringLiteral("起始日期"), tail_.start);
+  setContent(rows_, QStringLiteral("终止日期"), tail_.end);
+  save();
+}
+
+// The computed ledgers: the period and the figures before it into the header.
+void LedgerDetailRequest::readOpening(const QStringList& period) {
+  setContent(rows_, QStringLiteral("起始日期"), period.at(0));
+  setContent(rows_, QStringLiteral("终止日期"), period.at(1));
+  if (group_ == query::LedgerGroup::Stock) {
+    stock_ = {byCategory_ ? QString() : key_, path_, store_, period.at(0), period.at(1)};
+    stockOpen_ = query::stockOpening(read_, stock_);
+    setContent(rows_, QStringLiteral("此前库存余量"), query::general(stockOpen_.quantity));
+    setContent(rows_, QStringLiteral("此前库存余额"), w_.CanSeeCost ? query::cutTwo(query::general(stockOpen_.amount)) : query::kMask);
+  } else if (group_ == query::LedgerGroup::Account) {
+    account_ = {key_, w_.StoreFilter, period.at(0), period.at(1)};
+    opening_ = query::accountOpening(read_, account_);
+    QString name;
+    if (query::isWholeNumber(key_)) {
+      const transport::OpenResult subject = server_.open(2, QStringLiteral("select name from subject where id=?"), {key_.toLongLong()});
+      if (!subject.rows.isEmpty()) name = query::ResultRowView{subject, 0}.textOf(QStringLiteral("name"));
+    }
+    for (const char* caption : {"费用名称", "其它收入名称", "固定资产名称"}) setContent(rows_, QString::fromUtf8(caption), name);
+    setContent(rows_, QStringLiteral("科目全名"), name);
+    setContent(rows_, QStringLiteral("此前余额"), query::cutTwo(query::general(opening_)));
+  } else {
+    partner_ = {key_, detailKind_ == QStringLiteral("应收明细查询"), w_.ShowZeroBalance, period.at(0), period.at(1)};
+    opening_ = query::partnerOpening(read_, partner_);
+    setContent(rows_, QStringLiteral("往来客商"), partnerName_);
+    setContent(rows_, QStringLiteral("此前应收余额"), query::cutTwo(query::general(opening_)));
+    setContent(rows_, QStringLiteral("此前应付余额"), query::cutTwo(query::general(opening_)));
+  }
+  save();
+}
+
+bool LedgerDetailRequest::prepare(TFqdetail& detail) {
+  detail.DetailKind = detailKind_;
+  db::Connection& work = query::workTables();
+  if (group_ == query::LedgerGroup::SignIn) {
+    query::fillSignInDetail(read_, work, key_, w_.AttendanceFrom, w_.AttendanceTo);
+  } else if (computed()) {
+    const query::BusyWindow busy(&w_);
+    if (group_ == query::LedgerGroup::Stock) query::fillStockLedger(read_, work, stock_, stockOpen_);
+    else if (group_ == query::LedgerGroup::Account) query::fillAccountLedger(read_, work, account_, opening_);
+    else query::fillPartnerLedger(read_, work, partner_, opening_);
+  } else {
+    const std::optional<QString> where = query::ledgerDetailWhere(tail_);
+    if (!where) return false;
+    detail.DetailWhere = *where;
+  }
+  return true;
+}
+
+void LedgerDetailRequest::dropComputedResult() {
+  static const QStringList dropped{"库存查询", "现金银行查询", "经营情况查询", "应收应付查询", "进销存变动表", "迟到早退查询"};
+  if (dropped.contains(kind_)) query::workTables().exec(QStringLiteral("drop table if exists ") + query::kReadTemp);
+}
+
 }  // namespace
 
 void TFquery::ShowLedgerDetail(QObject* sender) {
   Q_UNUSED(sender);
   const query::KeepFquery keep;
-  widgets::StringGrid& g = *StringGrid1;
-  const int row = g.row();
-  const std::optional<QString> key = query::rowKey(g, row);
+  const std::optional<QString> key = query::rowKey(*StringGrid1, StringGrid1->row());
   if (!key) return;
-  const QString& kind = QueryKind;
   if (*key == QStringLiteral("利润")) {
     ui::information(QStringLiteral("利润为自动计算科目，无明细可查，【利润=收入成果类-费用成本类】。"), this);
     return;
   }
-  const bool byCategory = QueryMode.contains(QStringLiteral("按类"));
-  QString path, categoryCaption;
-  if (byCategory) {
-    for (int c = 0; c < g.colCount(); ++c)
-      if (g.cell(c, 0).contains(QStringLiteral("类别"))) {
-        categoryCaption = g.cell(c, 0);
-        const QString cell = g.cell(c, row);
-        if (cell.contains(QLatin1Char('/'))) return;
-        QStringList steps;
-        for (const QTreeWidgetItem* n = CategoryNode; n; n = n->parent()) steps.prepend(n->text(0));
-        path = QStringLiteral("/");
-        for (const QString& s : steps) path += s + QLatin1Char('/');
-        path += cell;
-        break;
-      }
-  }
-
-  db::Connection local(readsetPath());
-  QList<HeaderRow> source = headerRows(local, query::ledgerSourceDefinition(kind, QueryMode));
-  const query::LedgerGroup group = query::ledgerGroup(kind);
-  transport::ClientConnection& server = ::data->SocketConnection1;
-  const query::ServerRead read = [&server](int provider, const QString& sql, const QVariantList& params) {
-    return server.open(provider, sql, params);
-  };
-
-  QString partnerName;
-  QString detailKind = query::ledgerDetailKind(kind);
-  if (group == query::LedgerGroup::Partner) {
-    if (!query::isWholeNumber(*key)) return;
-    const transport::OpenResult partner = server.open(2, QStringLiteral("select class, name from customer where id=?"), {key->toLongLong()});
-    const QString cls = partner.rows.isEmpty() ? QString() : query::ResultRowView{partner, 0}.textOf(QStringLiteral("class"));
-    partnerName = partner.rows.isEmpty() ? QString() : query::ResultRowView{partner, 0}.textOf(QStringLiteral("name"));
-    detailKind = query::ledgerDetailKind(kind, cls);
-    if (!(detailKind == QStringLiteral("应收明细查询") ? CanQueryReceivable : CanQueryPayable)) {
-      ui::information(QStringLiteral("对不起，您没有此项操作的权限。"), this);
-      return;
-    }
-  }
-
-  // The detail's header: caption pairs reset, then the values of the source and of the row.
-  QList<HeaderRow> rows = headerRows(local, detailKind);
-  auto rename = [&](const QString& from, const QString& to) {
-    if (HeaderRow* r = rowCaptioned(rows, from)) r->cfname = to;
-  };
-  rename(QStringLiteral("商品类别"), QStringLiteral("商品全名"));
-  rename(QStringLiteral("客商类别"), QStringLiteral("客商全名"));
-  rename(QStringLiteral("科目类别"), QStringLiteral("科目全名"));
-  if (byCategory && categoryCaption.contains(QStringLiteral("商品"))) rename(QStringLiteral("商品全名"), QStringLiteral("商品类别"));
-  if (byCategory && categoryCaption.contains(QStringLiteral("客商"))) rename(QStringLiteral("客商全名"), QStringLiteral("客商类别"));
-  QString store;
-  for (HeaderRow& r : rows) {
-    r.content.clear();
-    if (const HeaderRow* s = rowCaptioned(source, r.cfname)) {
-      r.content = s->content;
-      if (r.cfname == QStringLiteral("分店仓库")) store = s->content;
-    }
-    for (int c = 0; c < g.colCount(); ++c)
-      if (g.cell(c, 0) == r.cfname) r.content = g.cell(c, row);
-  }
-  // The stock kinds caption their store condition 仓库: the ledger of one store follows it as well.
-  if (group == query::LedgerGroup::Stock && store.isEmpty() && rowCaptioned(rows, QStringLiteral("分店仓库")) &&
-      !rowCaptioned(source, QStringLiteral("分店仓库")))
-    if (const HeaderRow* s = rowCaptioned(source, QStringLiteral("仓库"))) {
-      store = s->content.trimmed();
-      setContent(rows, QStringLiteral("分店仓库"), store);
-    }
-  if (key->contains(QStringLiteral("类别")))
-    if (HeaderRow* r = rowCaptioned(rows, QStringLiteral("科目全名"))) {
-      r->cfname = QStringLiteral("科目类别");
-      r->content = key->mid(2);
-    }
-  if (byCategory) {
-    setContent(rows, QStringLiteral("商品类别"), path);
-    setContent(rows, QStringLiteral("客商类别"), path);
-  }
-  auto save = [&] {
-    db::Transaction t(local);
-    for (const HeaderRow& r : rows) query::saveHeaderRow(local, r);
-    t.commit();
-  };
-  save();
-
-  // The period, and the opening values of the computed ledgers.
-  db::Connection& work = query::workTables();
-  auto askPeriod = [this]() -> QStringList {
-    TFdialog dialog(this);
-    dialog.DialogKind = QStringLiteral("日期录入");
-    dialog.exec();
-    return dialog.Results.size() < 2 ? QStringList() : dialog.Results.mid(0, 2);
-  };
-  query::LedgerTailInput tail{kind, QueryMode, CurrentSql, *key, {}, path, {}, {}, {}, {}};
-  if (kind == QStringLiteral("应收单据查询") || kind == QStringLiteral("应付单据查询")) tail.key2 = g.cell(g.fixedCols() - 2, row);
-  query::StockScope stock;
-  query::AccountScope account;
-  query::PartnerScope partner;
-  query::StockOpening stockOpen;
-  double opening = 0;
-  const bool computed = group == query::LedgerGroup::Stock || group == query::LedgerGroup::Account || group == query::LedgerGroup::Partner;
-  if (kind == QStringLiteral("借进商品查询") || kind == QStringLiteral("借出商品查询")) {
-    const QStringList period = askPeriod();
-    if (period.isEmpty()) return;
-    tail.start = period.at(0);
-    tail.end = period.at(1);
-    tail.partnerName = cellCaptioned(g, row, QStringLiteral("客商全名"), true);
-    tail.goodsName = cellCaptioned(g, row, QStringLiteral("商品全名"), true);
-    setContent(rows, QStringLiteral("客商全名"), cellCaptioned(g, row, QStringLiteral("客商全名"), false));
-    setContent(rows, QStringLiteral("商品全名"), cellCaptioned(g, row, QStringLiteral("商品全名"), false));
-    setContent(rows, QStringLiteral("起始日期"), tail.start);
-    setContent(rows, QStringLiteral("终止日期"), tail.end);
-    save();
-  } else if (computed) {
-    query::createLedgerTable(work, detailKind);
-    const QStringList period = askPeriod();
-    if (period.isEmpty()) return;
-    const query::BusyWindow busy(this);
-    setContent(rows, QStringLiteral("起始日期"), period.at(0));
-    setContent(rows, QStringLiteral("终止日期"), period.at(1));
-    if (group == query::LedgerGroup::Stock) {
-      stock = {byCategory ? QString() : *key, path, store, period.at(0), period.at(1)};
-      stockOpen = query::stockOpening(read, stock);
-      setContent(rows, QStringLiteral("此前库存余量"), query::general(stockOpen.quantity));
-      setContent(rows, QStringLiteral("此前库存余额"), CanSeeCost ? query::cutTwo(query::general(stockOpen.amount)) : query::kMask);
-    } else if (group == query::LedgerGroup::Account) {
-      account = {*key, StoreFilter, period.at(0), period.at(1)};
-      opening = query::accountOpening(read, account);
-      QString name;
-      if (query::isWholeNumber(*key)) {
-        const transport::OpenResult subject = server.open(2, QStringLiteral("select name from subject where id=?"), {key->toLongLong()});
-        if (!subject.rows.isEmpty()) name = query::ResultRowView{subject, 0}.textOf(QStringLiteral("name"));
-      }
-      for (const char* caption : {"费用名称", "其它收入名称", "固定资产名称"}) setContent(rows, QString::fromUtf8(caption), name);
-      setContent(rows, QStringLiteral("科目全名"), name);
-      setContent(rows, QStringLiteral("此前余额"), query::cutTwo(query::general(opening)));
-    } else {
-      partner = {*key, detailKind == QStringLiteral("应收明细查询"), ShowZeroBalance, period.at(0), period.at(1)};
-      opening = query::partnerOpening(read, partner);
-      setContent(rows, QStringLiteral("往来客商"), partnerName);
-      setContent(rows, QStringLiteral("此前应收余额"), query::cutTwo(query::general(opening)));
-      setContent(rows, QStringLiteral("此前应付余额"), query::cutTwo(query::general(opening)));
-    }
-    save();
-  }
-
+  LedgerDetailRequest request(*this, *key);
+  if (!request.readCategoryPath() || !request.resolveDetailKind()) return;
+  request.carryHeader();
+  if (!request.askPeriod()) return;
   TFqdetail detail(this);
-  detail.DetailKind = detailKind;
-  if (group == query::LedgerGroup::SignIn) {
-    query::fillSignInDetail(read, work, *key, AttendanceFrom, AttendanceTo);
-  } else if (computed) {
-    const query::BusyWindow busy(this);
-    if (group == query::LedgerGroup::Stock) query::fillStockLedger(read, work, stock, stockOpen);
-    else if (group == query::LedgerGroup::Account) query::fillAccountLedger(read, work, account, opening);
-    else query::fillPartnerLedger(read, work, partner, opening);
-  } else {
-    const std::optional<QString> where = query::ledgerDetailWhere(tail);
-    if (!where) return;
-    detail.DetailWhere = *where;
-  }
+  if (!request.prepare(detail)) return;
   detail.exec();
-
-  static const QStringList dropped{"库存查询", "现金银行查询", "经营情况查询", "应收应付查询", "进销存变动表", "迟到早退查询"};
-  if (dropped.contains(kind)) work.exec(QStringLiteral("drop table if exists ") + query::kReadTemp);
+  request.dropComputedResult();
 }
 
 void TFqdetail::AutoStocktakeClick() {

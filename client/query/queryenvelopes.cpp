@@ -10,5 +10,5 @@ void TFquery::PrintEnvelopesClick() {
   // The row numbers stand in the last fixed column; the address columns are looked for right of it.
   const int numberColumn = std::max(StringGrid1->fixedCols() - 1, 1);
   const QString continuous = printing::printEnvelopes(this, *StringGrid1, numberColumn, QStringLiteral("零售客户信封打印"));
-  if (!continuous.isEmpty()) ContinuousEnvelopes = continuous;
+  if (!continuous.isEmpty()) ContinuousEnvelopes = continuous == QStringLiteral("true");
 }

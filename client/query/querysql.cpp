@@ -129,115 +129,107 @@ QString selectList(const QList<ResultColumnDef>& results) {
 bool scopeApplies(const QString& kind) { return kScopeKinds.contains(kind); }
 bool sortsResult(const QString& kind) { return kSalesKinds.contains(kind); }
 
-ComposeResult composeCommonQuery(const ComposeInput& in) {
-  ComposeResult out;
-  auto stop = [&out](const QString& message) {
-    out.message = message;
-    out.sql.clear();
-    return out;
-  };
-  bool anyCaption = false;
-  for (const ResultColumnDef& r : in.results) anyCaption = anyCaption || !r.cfname.isEmpty();
-  if (in.results.isEmpty() || !anyCaption) return stop(QStringLiteral("请选择查询结果。"));
+namespace {
 
-  QString text = selectList(in.results);
-  text += QStringLiteral(" from ") + in.tables.join(QLatin1Char(','));
-
+// A tick box's term and its state: the overdue boxes of the document kinds and the zero-stock box of
+// the stock kinds have their own terms; any other box narrows by its column and value.
+void appendCheckboxTerm(QString& text, ComposeResult& out, const ComposeInput& in, const ConditionDef& row, bool ticked, const QString& placeholder) {
   const QString& kind = in.kind;
-  const QString placeholder = placeholderOf(kind);
-  for (const ConditionDef& row : in.conditions) {
-    if (!row.qstring.isEmpty()) {
-      text += QLatin1Char(' ') + row.qstring;
-      continue;
+  if (kind == QStringLiteral("应收单据查询") || kind == QStringLiteral("应付单据查询")) {
+    const QString overdue = kind == QStringLiteral("应收单据查询") ? QStringLiteral("只显示超期应收单据") : QStringLiteral("只显示超期应付单据");
+    if (ticked) {
+      out.states[row.ord] = QStringLiteral("true");
+      if (row.cfname == overdue) appendAnd(text, QStringLiteral("maincheck.ysrq<>'' and maincheck.ysrq<") + literal(in.workDate));
+      return;
     }
-    const auto control = in.controls.constFind(row.ord);
-    if (control == in.controls.constEnd()) continue;
-    const QString value = control->text;
-    if (row.cfname == QStringLiteral("提成计算公式：（营业员销售额－任务额") || row.cfname == QStringLiteral("）*提成比例(%)")) {
-      const QString number = value.isEmpty() ? QStringLiteral("0") : value;
-      if (!db::parseNumber(number)) return stop(QStringLiteral("请输入数字。"));
-      (row.cfname.startsWith(QStringLiteral("提成")) ? out.commissionBase : out.commissionRate) = number;
-      out.contents[row.ord] = number;
-      continue;
-    }
-    if (row.wobject == QStringLiteral("checkbox")) {
-      const bool ticked = control->checked;
-      if (kind == QStringLiteral("应收单据查询") || kind == QStringLiteral("应付单据查询")) {
-        const QString overdue = kind == QStringLiteral("应收单据查询") ? QStringLiteral("只显示超期应收单据") : QStringLiteral("只显示超期应付单据");
-        if (ticked) {
-          out.states[row.ord] = QStringLiteral("true");
-          if (row.cfname == overdue)
-            appendAnd(text, QStringLiteral("maincheck.ysrq<>'' and maincheck.ysrq<") + literal(in.workDate));
-          continue;
-        }
-        out.states[row.ord] = QStringLiteral("false");
-      }
-      if (kind == QStringLiteral("库存盘点") || kind == QStringLiteral("库存查询")) {
-        if (ticked && row.cfname == QStringLiteral("不显示库存为零的商品")) {
-          appendAnd(text, QStringLiteral("storegoods.kcnumber<>0"));
-          out.states[row.ord] = QStringLiteral("true");
-          continue;
-        }
-        if (!ticked) out.states[row.ord] = QStringLiteral("false");
-      }
-      if (!placeholder.isEmpty() && !text.contains(placeholder)) appendTerm(text, QLatin1Char('(') + placeholder + QLatin1Char(')'));
-      if (ticked) {
-        tickBox(text, row.efname, row.content);
-        out.states[row.ord] = QStringLiteral("true");
-      } else {
-        out.states[row.ord] = QStringLiteral("false");
-      }
-      continue;
-    }
-    if (row.wobject == QStringLiteral("radiobutton")) {
-      if (control->checked) {
-        appendTerm(text, row.efname + QLatin1Char('=') + literal(row.content));
-        out.states[row.ord] = QStringLiteral("true");
-      } else {
-        out.states[row.ord] = QStringLiteral("false");
-      }
-      continue;
-    }
-    if (value.isEmpty()) {
-      out.contents[row.ord] = QString();
-      continue;
-    }
-    if (row.cfname == QStringLiteral("起始日期") || row.cfname == QStringLiteral("终止日期")) {
-      appendTerm(text, row.efname + (row.cfname == QStringLiteral("起始日期") ? QStringLiteral(">=") : QStringLiteral("<=")) + literal(value));
-      out.contents[row.ord] = value;
-      continue;
-    }
-    if (row.cfname == QStringLiteral("起始时间") || row.cfname == QStringLiteral("终止时间")) {
-      const bool from = row.cfname == QStringLiteral("起始时间");
-      const auto hour = db::parseInteger(value);
-      if (!hour) return stop(from ? QStringLiteral("起始时间请输入整数。") : QStringLiteral("终止时间请输入整数。"));
-      appendTerm(text, hourOf(row.efname) + (from ? QStringLiteral(">=") : QStringLiteral("<")) + QString::number(*hour));
-      out.contents[row.ord] = value;
-      continue;
-    }
-    const QStringList lookupSpec = row.efname.split(QLatin1Char(','));
-    if (lookupSpec.size() == 3) {
-      // The value found is the source column's own (an id): written as it comes from the database.
-      const std::optional<QString> found =
-          in.lookup ? in.lookup(row.etname, lookupSpec.at(0), literal(value), lookupSpec.at(2)) : std::nullopt;
-      appendTerm(text, lookupSpec.at(1) + QLatin1Char('=') + found.value_or(QString()));
-    } else if (in.singleCustomerOnly && singleCustomerKind(kind) &&
-               (row.efname == QStringLiteral("customer.number") || row.efname == QStringLiteral("customer.name"))) {
-      // The one customer the restricted user may see: the value as typed, "%" and "_" included,
-      // so that the term cannot list several customers.
-      appendTerm(text, row.efname + QStringLiteral(" like ") + literal(escapeWildcards(value)) + likeEscape());
-    } else if (kExactKinds.contains(kind)) {
-      appendTerm(text, row.efname + QLatin1Char('=') + literal(value));
-    } else {
-      appendTerm(text, row.efname + QStringLiteral(" like ") + literal(QLatin1Char('%') + value + QLatin1Char('%')));
-    }
-    out.contents[row.ord] = value;
+    out.states[row.ord] = QStringLiteral("false");
   }
+  if (kind == QStringLiteral("库存盘点") || kind == QStringLiteral("库存查询")) {
+    if (ticked && row.cfname == QStringLiteral("不显示库存为零的商品")) {
+      appendAnd(text, QStringLiteral("storegoods.kcnumber<>0"));
+      out.states[row.ord] = QStringLiteral("true");
+      return;
+    }
+    if (!ticked) out.states[row.ord] = QStringLiteral("false");
+  }
+  if (!placeholder.isEmpty() && !text.contains(placeholder)) appendTerm(text, QLatin1Char('(') + placeholder + QLatin1Char(')'));
+  if (ticked) {
+    tickBox(text, row.efname, row.content);
+    out.states[row.ord] = QStringLiteral("true");
+  } else {
+    out.states[row.ord] = QStringLiteral("false");
+  }
+}
 
-  if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
-  if (kind == QStringLiteral("经营历程查询") && !in.showReversed) appendAnd(text, QStringLiteral("maincheck.ifrollback='false'"));
-  if (kind == QStringLiteral("消费群查询") && !text.contains(QStringLiteral("ifrollback"))) text += QLatin1Char(')');
+// A typed value's term: through the lookup of its picker, the one customer of a restricted user,
+// equal in the exact kinds, else contained.
+void appendValueTerm(QString& text, const ComposeInput& in, const ConditionDef& row, const QString& value) {
+  const QStringList lookupSpec = row.efname.split(QLatin1Char(','));
+  if (lookupSpec.size() == 3) {
+    // The value found is the source column's own (an id): written as it comes from the database.
+    const std::optional<QString> found = in.lookup ? in.lookup(row.etname, lookupSpec.at(0), literal(value), lookupSpec.at(2)) : std::nullopt;
+    appendTerm(text, lookupSpec.at(1) + QLatin1Char('=') + found.value_or(QString()));
+  } else if (in.singleCustomerOnly && singleCustomerKind(in.kind) &&
+             (row.efname == QStringLiteral("customer.number") || row.efname == QStringLiteral("customer.name"))) {
+    // The one customer the restricted user may see: the value as typed, "%" and "_" included,
+    // so that the term cannot list several customers.
+    appendTerm(text, row.efname + QStringLiteral(" like ") + literal(escapeWildcards(value)) + likeEscape());
+  } else if (kExactKinds.contains(in.kind)) {
+    appendTerm(text, row.efname + QLatin1Char('=') + literal(value));
+  } else {
+    appendTerm(text, row.efname + QStringLiteral(" like ") + literal(QLatin1Char('%') + value + QLatin1Char('%')));
+  }
+}
 
+// One condition row: its fixed clause, or the term of its control with the value or state kept in
+// out. Answers a message when the value is refused.
+std::optional<QString> appendConditionTerm(QString& text, ComposeResult& out, const ComposeInput& in, const ConditionDef& row,
+                                           const QString& placeholder) {
+  if (!row.qstring.isEmpty()) {
+    text += QLatin1Char(' ') + row.qstring;
+    return std::nullopt;
+  }
+  const auto control = in.controls.constFind(row.ord);
+  if (control == in.controls.constEnd()) return std::nullopt;
+  const QString value = control->text;
+  if (row.cfname == QStringLiteral("提成计算公式：（营业员销售额－任务额") || row.cfname == QStringLiteral("）*提成比例(%)")) {
+    const QString number = value.isEmpty() ? QStringLiteral("0") : value;
+    if (!db::parseNumber(number)) return QStringLiteral("请输入数字。");
+    (row.cfname.startsWith(QStringLiteral("提成")) ? out.commissionBase : out.commissionRate) = number;
+    out.contents[row.ord] = number;
+    return std::nullopt;
+  }
+  if (row.wobject == QStringLiteral("checkbox")) {
+    appendCheckboxTerm(text, out, in, row, control->checked, placeholder);
+    return std::nullopt;
+  }
+  if (row.wobject == QStringLiteral("radiobutton")) {
+    if (control->checked) appendTerm(text, row.efname + QLatin1Char('=') + literal(row.content));
+    out.states[row.ord] = control->checked ? QStringLiteral("true") : QStringLiteral("false");
+    return std::nullopt;
+  }
+  if (value.isEmpty()) {
+    out.contents[row.ord] = QString();
+    return std::nullopt;
+  }
+  if (row.cfname == QStringLiteral("起始日期") || row.cfname == QStringLiteral("终止日期")) {
+    appendTerm(text, row.efname + (row.cfname == QStringLiteral("起始日期") ? QStringLiteral(">=") : QStringLiteral("<=")) + literal(value));
+  } else if (row.cfname == QStringLiteral("起始时间") || row.cfname == QStringLiteral("终止时间")) {
+    const bool from = row.cfname == QStringLiteral("起始时间");
+    const auto hour = db::parseInteger(value);
+    if (!hour) return from ? QStringLiteral("起始时间请输入整数。") : QStringLiteral("终止时间请输入整数。");
+    appendTerm(text, hourOf(row.efname) + (from ? QStringLiteral(">=") : QStringLiteral("<")) + QString::number(*hour));
+  } else {
+    appendValueTerm(text, in, row, value);
+  }
+  out.contents[row.ord] = value;
+  return std::nullopt;
+}
+
+// What the user may see: the stores and the sell way of the user's scope, today only, the one
+// customer, the user's own messages. Answers a message when the conditions list more than one customer.
+std::optional<QString> appendUserLimits(QString& text, const ComposeInput& in) {
+  const QString& kind = in.kind;
   const bool superUser = in.userName == QStringLiteral("超级用户");
   if (!superUser && scopeApplies(kind) && in.scope) {
     if (!in.scope->store.isEmpty()) {
@@ -254,18 +246,19 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
   if (in.todayOnly) appendTerm(text, QStringLiteral("maincheck.rq=") + literal(in.workDate));
   if (in.singleCustomerOnly) {
     if (kind == QStringLiteral("配镜记录查询") && !text.contains(QStringLiteral("customer.number like")))
-      return stop(QStringLiteral("对不起，您只能查询单个客户的配镜记录。"));
+      return QStringLiteral("对不起，您只能查询单个客户的配镜记录。");
     if (kind == QStringLiteral("客户销售查询") && !text.contains(QStringLiteral("customer.number like")) &&
         !text.contains(QStringLiteral("customer.name like")))
-      return stop(QStringLiteral("对不起，您只能查询单个客户的消费情况。"));
+      return QStringLiteral("对不起，您只能查询单个客户的消费情况。");
   }
   if (kind == QStringLiteral("消息记录查询")) appendTerm(text, messagesOf(in.userName));
-  out.currentSql = text;
-  if (in.categories) {
-    for (const CategoryBlock& b : *in.categories) out.blocks.append({b.label, commonBlockSql(text, kind, b)});
-    return out;
-  }
+  return std::nullopt;
+}
 
+// Grouping, the having of the payment statistics and the order; the stocktake's store kept and the
+// alarms' statement made. Answers a message when the stocktake has no store.
+std::optional<QString> finishCommonStatement(QString& text, ComposeResult& out, const ComposeInput& in) {
+  const QString& kind = in.kind;
   if (!in.grouping.isEmpty()) text += QLatin1Char(' ') + in.grouping;
   if (kind == QStringLiteral("职员回款统计") || kind == QStringLiteral("客户回款统计")) text += QStringLiteral(" having sum(sfmoney)>0");
   if (sortsResult(kind)) {
@@ -276,20 +269,51 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
   }
   // The stocktake and the two alarms read the store condition as this run stored it.
   const bool alarm = kind == QStringLiteral("库存上限报警") || kind == QStringLiteral("库存下限报警");
-  if (kind == QStringLiteral("库存盘点") || alarm) {
-    QString store;
-    for (const ConditionDef& row : in.conditions)
-      if (row.efname == QStringLiteral("store.name")) {
-        store = out.contents.contains(row.ord) ? out.contents.value(row.ord) : row.content;
-        break;
-      }
-    if (kind == QStringLiteral("库存盘点")) {
-      if (store.isEmpty()) return stop(QStringLiteral("请选择分店仓库。"));
-      out.stocktakeStore = store;
-    } else {
-      text = alarmSql(kind, !store.isEmpty(), text.mid(std::max<qsizetype>(0, text.indexOf(QStringLiteral("from")))));
+  if (kind != QStringLiteral("库存盘点") && !alarm) return std::nullopt;
+  QString store;
+  for (const ConditionDef& row : in.conditions)
+    if (row.efname == QStringLiteral("store.name")) {
+      store = out.contents.contains(row.ord) ? out.contents.value(row.ord) : row.content;
+      break;
     }
+  if (kind == QStringLiteral("库存盘点")) {
+    if (store.isEmpty()) return QStringLiteral("请选择分店仓库。");
+    out.stocktakeStore = store;
+  } else {
+    text = alarmSql(kind, !store.isEmpty(), text.mid(std::max<qsizetype>(0, text.indexOf(QStringLiteral("from")))));
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ComposeResult composeCommonQuery(const ComposeInput& in) {
+  ComposeResult out;
+  auto stop = [&out](const QString& message) {
+    out.message = message;
+    out.sql.clear();
+    return out;
+  };
+  bool anyCaption = false;
+  for (const ResultColumnDef& r : in.results) anyCaption = anyCaption || !r.cfname.isEmpty();
+  if (in.results.isEmpty() || !anyCaption) return stop(QStringLiteral("请选择查询结果。"));
+
+  QString text = selectList(in.results);
+  text += QStringLiteral(" from ") + in.tables.join(QLatin1Char(','));
+  const QString placeholder = placeholderOf(in.kind);
+  for (const ConditionDef& row : in.conditions)
+    if (const std::optional<QString> refused = appendConditionTerm(text, out, in, row, placeholder)) return stop(*refused);
+
+  if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
+  if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed) appendAnd(text, QStringLiteral("maincheck.ifrollback='false'"));
+  if (in.kind == QStringLiteral("消费群查询") && !text.contains(QStringLiteral("ifrollback"))) text += QLatin1Char(')');
+  if (const std::optional<QString> refused = appendUserLimits(text, in)) return stop(*refused);
+  out.currentSql = text;
+  if (in.categories) {
+    for (const CategoryBlock& b : *in.categories) out.blocks.append({b.label, commonBlockSql(text, in.kind, b)});
+    return out;
+  }
+  if (const std::optional<QString> refused = finishCommonStatement(text, out, in)) return stop(*refused);
   out.sql = text;
   return out;
 }

@@ -88,11 +88,15 @@ double statementOpening(const ServerRead& server, const Statement& s) {
   return opening + moved.rows.first().value(0).toDouble() - moved.rows.first().value(1).toDouble();
 }
 
-void writeStatement(const ServerRead& server, db::Connection& work, const Statement& s, double opening) {
-  const QString goodsColumns = s.byCategory ? QStringLiteral("goods.class as goodsclass, sum(detailcheck.number) as number, "
-                                                             "detailcheck.price as price, sum(detailcheck.je) as je")
-                                            : QStringLiteral("goods.number as goodsnumber, goods.name as goodsname, detailcheck.number as number, "
-                                                             "detailcheck.price as price, detailcheck.je as je");
+namespace {
+
+// The statement's lines of the period: each document's head, or its goods lines (by category,
+// summed by class and price), oldest first.
+QString statementLinesSql(bool byCategory) {
+  const QString goodsColumns = byCategory ? QStringLiteral("goods.class as goodsclass, sum(detailcheck.number) as number, "
+                                                           "detailcheck.price as price, sum(detailcheck.je) as je")
+                                          : QStringLiteral("goods.number as goodsnumber, goods.name as goodsname, detailcheck.number as number, "
+                                                           "detailcheck.price as price, detailcheck.je as je");
   QString sql = QStringLiteral("select maincheck.id as id, maincheck.rq as rq, maincheck.number as djnumber, maincheck.djtype as djtype, ") +
                 goodsColumns +
                 QStringLiteral(", maincheck.sfmoney as sfmoney, maincheck.cjmoney as cjmoney, maincheck.increase as zjmoney, "
@@ -100,109 +104,141 @@ void writeStatement(const ServerRead& server, db::Connection& work, const Statem
                                "left outer join goods on detailcheck.goodsid=goods.id where maincheck.djtype not in ('赠送单', '获赠单', "
                                "'借进单', '借进还出单', '借出单', '借出还回单') and instr(maincheck.djtype, '订单')=0 and ") +
                 reconcileparts::kPosted + QStringLiteral(" and maincheck.customerid=? and maincheck.rq>=? and maincheck.rq<=?");
-  if (s.byCategory)
+  if (byCategory)
     sql += QStringLiteral(" group by maincheck.id, maincheck.rq, maincheck.number, maincheck.djtype, maincheck.sfmoney, maincheck.cjmoney, "
                           "maincheck.increase, maincheck.decrease, goods.class, detailcheck.price order by maincheck.rq, maincheck.id");
   else
     sql += QStringLiteral(" order by maincheck.rq, maincheck.id, detailcheck.id");
-  const transport::OpenResult r = server(2, sql, {reconcileparts::boundKey(s.partnerId), s.start, s.end});
-  const ResultRowView head{r, 0};
-  const int idF = head.index(QStringLiteral("id")), rqF = head.index(QStringLiteral("rq")), numberF = head.index(QStringLiteral("djnumber")),
-            typeF = head.index(QStringLiteral("djtype")), goodsNumberF = head.index(QStringLiteral("goodsnumber")),
-            goodsNameF = head.index(QStringLiteral("goodsname")), classF = head.index(QStringLiteral("goodsclass")),
-            qtyF = head.index(QStringLiteral("number")), priceF = head.index(QStringLiteral("price")), jeF = head.index(QStringLiteral("je")),
-            sfF = head.index(QStringLiteral("sfmoney")), cjF = head.index(QStringLiteral("cjmoney")), zjF = head.index(QStringLiteral("zjmoney")),
-            jsF = head.index(QStringLiteral("jsmoney"));
+  return sql;
+}
 
-  createWorkTable(work, kReadTemp, statementLayout(s.byCategory));
-  QStringList fields;
-  for (const WorkField& f : statementLayout(s.byCategory)) fields << f.name;
-  auto put = [&](const QString& field, QVariantList& row, const QVariant& value) { row[fields.indexOf(field)] = value; };
-
-  double balance = opening, goodsTotal = 0;
-  // The document written last and what its end needs.
-  qint64 open = 0;
-  bool any = false;
-  QString openType;
-  double openDeal = 0, openSettled = 0;
-  auto append = [&](QVariantList& row, double increase, double decrease) {
-    put(QStringLiteral("zjmoney"), row, increase);
-    put(QStringLiteral("jsmoney"), row, decrease);
-    balance = balance + increase - decrease;
-    put(QStringLiteral("ljmoney"), row, balance);
-    appendWorkRow(work, kReadTemp, fields, row);
-  };
-  // A goods document ends with its discount and the amount settled with it.
-  auto endDocument = [&] {
-    if (!any) return;
-    any = false;
-    const reconcileparts::Group group = reconcileparts::groupOf(openType);
-    if (group == reconcileparts::Group::None) return;
-    const bool intoIncrease = (group == reconcileparts::Group::GoodsIn) == s.receivable;  // where both adjustments go
-    const double discount = goodsTotal - openDeal;
-    // Sums of line amounts and the deal amount differ in the last binary places only when equal in cents.
-    if (std::fabs(discount) > 0.0000001) {
-      QVariantList row(fields.size());
-      put(QStringLiteral("id"), row, open);
-      put(QStringLiteral("djtype"), row, QStringLiteral("打折"));
-      append(row, intoIncrease ? discount : 0, intoIncrease ? 0 : discount);
-    }
-    if (openSettled != 0) {
-      QVariantList row(fields.size());
-      put(QStringLiteral("id"), row, open);
-      put(QStringLiteral("djtype"), row, group == reconcileparts::Group::GoodsIn ? QStringLiteral("付款") : QStringLiteral("收款"));
-      append(row, intoIncrease ? openSettled : 0, intoIncrease ? 0 : openSettled);
-    }
-  };
-
-  for (int i = 0; i < r.rows.size(); ++i) {
-    const ResultRowView v{r, i};
-    const qint64 id = v.at(idF).toLongLong();
-    if (any && id != open) endDocument();
-    const double headIncrease = v.at(zjF).toDouble(), headDecrease = v.at(jsF).toDouble();
-    if (headIncrease == 0 && headDecrease == 0 && !s.showZero) continue;
-    QVariantList row(fields.size());
-    put(QStringLiteral("id"), row, id);
-    const QString type = v.text(typeF);
-    if (!any) {
-      put(QStringLiteral("rq"), row, v.text(rqF));
-      put(QStringLiteral("djtype"), row, type);
-      put(QStringLiteral("djnumber"), row, v.text(numberF));
-      goodsTotal = 0;
-    }
-    double increase = headIncrease, decrease = headDecrease;
-    const reconcileparts::Side side = reconcileparts::sideOf(type, s.receivable);
-    if (side != reconcileparts::Side::None) {
-      if (s.byCategory) {
-        put(QStringLiteral("goodsclass"), row, v.text(classF));
-      } else {
-        put(QStringLiteral("goodsnumber"), row, v.text(goodsNumberF));
-        put(QStringLiteral("goodsname"), row, v.text(goodsNameF));
-      }
-      put(QStringLiteral("price"), row, reconcileparts::valueText(v.at(priceF)));
-      double amount = 0;
-      if (type.contains(QStringLiteral("退货"))) {
-        // Returns are stored negative; the statement shows what came back.
-        if (!reconcileparts::nullValue(v.at(qtyF))) put(QStringLiteral("number"), row, db::formatNumber(-v.at(qtyF).toDouble()));
-        if (!reconcileparts::nullValue(v.at(jeF))) put(QStringLiteral("je"), row, db::formatNumber(-v.at(jeF).toDouble()));
-        amount = -v.at(jeF).toDouble();
-      } else {
-        put(QStringLiteral("number"), row, reconcileparts::valueText(v.at(qtyF)));
-        put(QStringLiteral("je"), row, reconcileparts::valueText(v.at(jeF)));
-        amount = v.at(jeF).toDouble();
-      }
-      increase = side == reconcileparts::Side::Increase ? amount : 0;
-      decrease = side == reconcileparts::Side::Decrease ? amount : 0;
-      goodsTotal += amount;
-    }
-    append(row, increase, decrease);
-    open = id;
-    any = true;
-    openType = type;
-    openDeal = v.at(cjF).toDouble();
-    openSettled = v.at(sfF).toDouble();
+// Writes the statement into readtemp line by line with the running balance; a goods document ends
+// with its discount and the amount settled with it.
+class StatementWriter {
+ public:
+  StatementWriter(db::Connection& work, const Statement& s, double opening, const transport::OpenResult& r)
+      : work_(work), s_(s), r_(r), balance_(opening) {
+    const ResultRowView head{r, 0};
+    idF_ = head.index(QStringLiteral("id")), rqF_ = head.index(QStringLiteral("rq")), numberF_ = head.index(QStringLiteral("djnumber"));
+    typeF_ = head.index(QStringLiteral("djtype")), goodsNumberF_ = head.index(QStringLiteral("goodsnumber"));
+    goodsNameF_ = head.index(QStringLiteral("goodsname")), classF_ = head.index(QStringLiteral("goodsclass"));
+    qtyF_ = head.index(QStringLiteral("number")), priceF_ = head.index(QStringLiteral("price")), jeF_ = head.index(QStringLiteral("je"));
+    sfF_ = head.index(QStringLiteral("sfmoney")), cjF_ = head.index(QStringLiteral("cjmoney")), zjF_ = head.index(QStringLiteral("zjmoney"));
+    jsF_ = head.index(QStringLiteral("jsmoney"));
+    createWorkTable(work, kReadTemp, statementLayout(s.byCategory));
+    for (const WorkField& f : statementLayout(s.byCategory)) fields_ << f.name;
   }
-  endDocument();
+
+  void writeAll() {
+    for (int i = 0; i < r_.rows.size(); ++i) writeLine(ResultRowView{r_, i});
+    endDocument();
+  }
+
+ private:
+  void put(const QString& field, QVariantList& row, const QVariant& value) const { row[fields_.indexOf(field)] = value; }
+  void append(QVariantList& row, double increase, double decrease);
+  void endDocument();
+  void writeLine(const ResultRowView& v);
+  // A goods line's goods, price, quantity and amount into the row; answers the amount.
+  double putGoods(QVariantList& row, const ResultRowView& v, const QString& type) const;
+
+  db::Connection& work_;
+  const Statement& s_;
+  const transport::OpenResult& r_;
+  int idF_, rqF_, numberF_, typeF_, goodsNumberF_, goodsNameF_, classF_, qtyF_, priceF_, jeF_, sfF_, cjF_, zjF_, jsF_;
+  QStringList fields_;
+  double balance_, goodsTotal_ = 0;
+  // The document written last and what its end needs.
+  qint64 open_ = 0;
+  bool any_ = false;
+  QString openType_;
+  double openDeal_ = 0, openSettled_ = 0;
+};
+
+void StatementWriter::append(QVariantList& row, double increase, double decrease) {
+  put(QStringLiteral("zjmoney"), row, increase);
+  put(QStringLiteral("jsmoney"), row, decrease);
+  balance_ = balance_ + increase - decrease;
+  put(QStringLiteral("ljmoney"), row, balance_);
+  appendWorkRow(work_, kReadTemp, fields_, row);
+}
+
+void StatementWriter::endDocument() {
+  if (!any_) return;
+  any_ = false;
+  const reconcileparts::Group group = reconcileparts::groupOf(openType_);
+  if (group == reconcileparts::Group::None) return;
+  const bool intoIncrease = (group == reconcileparts::Group::GoodsIn) == s_.receivable;  // where both adjustments go
+  const double discount = goodsTotal_ - openDeal_;
+  // Sums of line amounts and the deal amount differ in the last binary places only when equal in cents.
+  if (std::fabs(discount) > 0.0000001) {
+    QVariantList row(fields_.size());
+    put(QStringLiteral("id"), row, open_);
+    put(QStringLiteral("djtype"), row, QStringLiteral("打折"));
+    append(row, intoIncrease ? discount : 0, intoIncrease ? 0 : discount);
+  }
+  if (openSettled_ != 0) {
+    QVariantList row(fields_.size());
+    put(QStringLiteral("id"), row, open_);
+    put(QStringLiteral("djtype"), row, group == reconcileparts::Group::GoodsIn ? QStringLiteral("付款") : QStringLiteral("收款"));
+    append(row, intoIncrease ? openSettled_ : 0, intoIncrease ? 0 : openSettled_);
+  }
+}
+
+double StatementWriter::putGoods(QVariantList& row, const ResultRowView& v, const QString& type) const {
+  if (s_.byCategory) {
+    put(QStringLiteral("goodsclass"), row, v.text(classF_));
+  } else {
+    put(QStringLiteral("goodsnumber"), row, v.text(goodsNumberF_));
+    put(QStringLiteral("goodsname"), row, v.text(goodsNameF_));
+  }
+  put(QStringLiteral("price"), row, reconcileparts::valueText(v.at(priceF_)));
+  if (type.contains(QStringLiteral("退货"))) {
+    // Returns are stored negative; the statement shows what came back.
+    if (!reconcileparts::nullValue(v.at(qtyF_))) put(QStringLiteral("number"), row, db::formatNumber(-v.at(qtyF_).toDouble()));
+    if (!reconcileparts::nullValue(v.at(jeF_))) put(QStringLiteral("je"), row, db::formatNumber(-v.at(jeF_).toDouble()));
+    return -v.at(jeF_).toDouble();
+  }
+  put(QStringLiteral("number"), row, reconcileparts::valueText(v.at(qtyF_)));
+  put(QStringLiteral("je"), row, reconcileparts::valueText(v.at(jeF_)));
+  return v.at(jeF_).toDouble();
+}
+
+void StatementWriter::writeLine(const ResultRowView& v) {
+  const qint64 id = v.at(idF_).toLongLong();
+  if (any_ && id != open_) endDocument();
+  const double headIncrease = v.at(zjF_).toDouble(), headDecrease = v.at(jsF_).toDouble();
+  if (headIncrease == 0 && headDecrease == 0 && !s_.showZero) return;
+  QVariantList row(fields_.size());
+  put(QStringLiteral("id"), row, id);
+  const QString type = v.text(typeF_);
+  if (!any_) {
+    put(QStringLiteral("rq"), row, v.text(rqF_));
+    put(QStringLiteral("djtype"), row, type);
+    put(QStringLiteral("djnumber"), row, v.text(numberF_));
+    goodsTotal_ = 0;
+  }
+  double increase = headIncrease, decrease = headDecrease;
+  const reconcileparts::Side side = reconcileparts::sideOf(type, s_.receivable);
+  if (side != reconcileparts::Side::None) {
+    const double amount = putGoods(row, v, type);
+    increase = side == reconcileparts::Side::Increase ? amount : 0;
+    decrease = side == reconcileparts::Side::Decrease ? amount : 0;
+    goodsTotal_ += amount;
+  }
+  append(row, increase, decrease);
+  open_ = id;
+  any_ = true;
+  openType_ = type;
+  openDeal_ = v.at(cjF_).toDouble();
+  openSettled_ = v.at(sfF_).toDouble();
+}
+
+}  // namespace
+
+void writeStatement(const ServerRead& server, db::Connection& work, const Statement& s, double opening) {
+  const transport::OpenResult r = server(2, statementLinesSql(s.byCategory), {reconcileparts::boundKey(s.partnerId), s.start, s.end});
+  StatementWriter(work, s, opening, r).writeAll();
 }
 
 }  // namespace query
@@ -244,7 +280,7 @@ void TFquery::ReconcileClick() {
     ui::information(common::reply::kNoRight, this);
     return;
   }
-  const bool byCategory = ReconcileByCategory == QStringLiteral("true");
+  const bool byCategory = ReconcileByCategory;
   const QString kind = query::statementKind(receivable, byCategory);
 
   const std::vector<db::Row> rows = local.query(

@@ -180,87 +180,103 @@ void TFchart::makeSeries() {
   QStringList labels;
   for (int r = 0; r < DataSet.rows.size(); ++r) labels << query::ResultRowView{DataSet, r}.text(labelField);
 
-  if (type == kPieChart) {
-    // Each field a pie of its own, side by side.
-    for (int i = 0; i < SeriesCount; ++i) {
-      auto* pie = new QPieSeries;
-      pie->setName(Titles.value(i + 1));
-      const int valueField = field(ValueFields.value(i));
-      for (int r = 0; r < DataSet.rows.size(); ++r) pie->append(labels.value(r), DataSet.rows.at(r).value(valueField).toDouble());
-      const double size = 0.9 / std::max(1, SeriesCount);
-      pie->setPieSize(std::min(0.7, size * 1.3));
-      pie->setHorizontalPosition((i + 0.5) / SeriesCount);
-      c->addSeries(pie);
-      for (QPieSlice* s : pie->slices()) {
-        s->setLabel(percentText(s->percentage()));
-        s->setLabelPosition(QPieSlice::LabelOutside);
-      }
-      // The legend names each point with its share on the right.
-      const QList<QLegendMarker*> markers = c->legend()->markers(pie);
-      for (int r = 0; r < markers.size() && r < labels.size(); ++r) markers.at(r)->setLabel(labels.at(r) + QStringLiteral("  ") + pie->slices().at(r)->label());
-    }
-  } else if (type == kBarChart) {
-    auto* bars = new QBarSeries;
-    for (int i = 0; i < SeriesCount; ++i) {
-      auto* set = new QBarSet(Titles.value(i + 1));
-      const int valueField = field(ValueFields.value(i));
-      for (const QVariantList& row : DataSet.rows) set->append(row.value(valueField).toDouble());
-      set->setLabelColor(Qt::black);  // written above the bar, on the chart's white
-      bars->append(set);
-    }
-    // Above the bar: a small bar has no room inside for its value.
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    bars->setLabelsFormat(QStringLiteral("@value"));
-    if (SeriesCount > 0) c->addSeries(bars);
-    else delete bars;
-  } else {
-    for (int i = 0; i < SeriesCount; ++i) {
-      const int valueField = field(ValueFields.value(i));
-      auto* line = new QLineSeries;
-      for (int r = 0; r < DataSet.rows.size(); ++r) line->append(r, DataSet.rows.at(r).value(valueField).toDouble());
-      line->setPointLabelsFormat(QStringLiteral("@yPoint"));
-      QAbstractSeries* series = line;
-      if (type == kPointChart) {
-        auto* points = new QScatterSeries;
-        points->append(line->points());
-        points->setMarkerSize(9);
-        points->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        delete line;
-        series = points;
-      } else if (type == kAreaChart) {
-        auto* area = new QAreaSeries(line);
-        area->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        series = area;
-      }
-      series->setName(Titles.value(i + 1));
-      c->addSeries(series);
-    }
-  }
-  if (type != kPieChart && !c->series().isEmpty()) {
-    auto* x = new QBarCategoryAxis;
-    x->append(labels);
-    auto* y = new QValueAxis;
-    c->addAxis(x, Qt::AlignBottom);
-    c->addAxis(y, Qt::AlignLeft);
-    double low = 0, high = 0;
-    for (int i = 0; i < SeriesCount; ++i) {
-      const int valueField = field(ValueFields.value(i));
-      for (const QVariantList& row : DataSet.rows) {
-        low = std::min(low, row.value(valueField).toDouble());
-        high = std::max(high, row.value(valueField).toDouble());
-      }
-    }
-    const Scale scale = roundScale(low, high);
-    y->setRange(scale.low, scale.high);
-    y->setTickCount(int(std::lround((scale.high - scale.low) / scale.step)) + 1);
-    y->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + QStringLiteral("f"));
-    for (QAbstractSeries* s : c->series()) {
-      s->attachAxis(x);
-      s->attachAxis(y);
-    }
-  }
+  if (type == kPieChart) addPies(labels);
+  else if (type == kBarChart) addBars();
+  else addLines(type);
+  if (type != kPieChart && !c->series().isEmpty()) addAxes(labels);
   CheckBox2Click();
   CheckBox3Click();
+}
+
+// Each field a pie of its own, side by side.
+void TFchart::addPies(const QStringList& labels) {
+  QChart* c = chart();
+  for (int i = 0; i < SeriesCount; ++i) {
+    auto* pie = new QPieSeries;
+    pie->setName(Titles.value(i + 1));
+    const int valueField = field(ValueFields.value(i));
+    for (int r = 0; r < DataSet.rows.size(); ++r) pie->append(labels.value(r), DataSet.rows.at(r).value(valueField).toDouble());
+    const double size = 0.9 / std::max(1, SeriesCount);
+    pie->setPieSize(std::min(0.7, size * 1.3));
+    pie->setHorizontalPosition((i + 0.5) / SeriesCount);
+    c->addSeries(pie);
+    for (QPieSlice* s : pie->slices()) {
+      s->setLabel(percentText(s->percentage()));
+      s->setLabelPosition(QPieSlice::LabelOutside);
+    }
+    // The legend names each point with its share on the right.
+    const QList<QLegendMarker*> markers = c->legend()->markers(pie);
+    for (int r = 0; r < markers.size() && r < labels.size(); ++r) markers.at(r)->setLabel(labels.at(r) + QStringLiteral("  ") + pie->slices().at(r)->label());
+  }
+}
+
+void TFchart::addBars() {
+  QChart* c = chart();
+  auto* bars = new QBarSeries;
+  for (int i = 0; i < SeriesCount; ++i) {
+    auto* set = new QBarSet(Titles.value(i + 1));
+    const int valueField = field(ValueFields.value(i));
+    for (const QVariantList& row : DataSet.rows) set->append(row.value(valueField).toDouble());
+    set->setLabelColor(Qt::black);  // written above the bar, on the chart's white
+    bars->append(set);
+  }
+  // Above the bar: a small bar has no room inside for its value.
+  bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+  bars->setLabelsFormat(QStringLiteral("@value"));
+  if (SeriesCount > 0) c->addSeries(bars);
+  else delete bars;
+}
+
+// A line, point or area series a field.
+void TFchart::addLines(const QString& type) {
+  QChart* c = chart();
+  for (int i = 0; i < SeriesCount; ++i) {
+    const int valueField = field(ValueFields.value(i));
+    auto* line = new QLineSeries;
+    for (int r = 0; r < DataSet.rows.size(); ++r) line->append(r, DataSet.rows.at(r).value(valueField).toDouble());
+    line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    QAbstractSeries* series = line;
+    if (type == kPointChart) {
+      auto* points = new QScatterSeries;
+      points->append(line->points());
+      points->setMarkerSize(9);
+      points->setPointLabelsFormat(QStringLiteral("@yPoint"));
+      delete line;
+      series = points;
+    } else if (type == kAreaChart) {
+      auto* area = new QAreaSeries(line);
+      area->setPointLabelsFormat(QStringLiteral("@yPoint"));
+      series = area;
+    }
+    series->setName(Titles.value(i + 1));
+    c->addSeries(series);
+  }
+}
+
+// The labels along the bottom, the values on the left on a round scale over every series.
+void TFchart::addAxes(const QStringList& labels) {
+  QChart* c = chart();
+  auto* x = new QBarCategoryAxis;
+  x->append(labels);
+  auto* y = new QValueAxis;
+  c->addAxis(x, Qt::AlignBottom);
+  c->addAxis(y, Qt::AlignLeft);
+  double low = 0, high = 0;
+  for (int i = 0; i < SeriesCount; ++i) {
+    const int valueField = field(ValueFields.value(i));
+    for (const QVariantList& row : DataSet.rows) {
+      low = std::min(low, row.value(valueField).toDouble());
+      high = std::max(high, row.value(valueField).toDouble());
+    }
+  }
+  const Scale scale = roundScale(low, high);
+  y->setRange(scale.low, scale.high);
+  y->setTickCount(int(std::lround((scale.high - scale.low) / scale.step)) + 1);
+  y->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + QStringLiteral("f"));
+  for (QAbstractSeries* s : c->series()) {
+    s->attachAxis(x);
+    s->attachAxis(y);
+  }
 }
 
 void TFchart::CheckBox2Click() {

@@ -71,6 +71,11 @@ class TFchart : public QDialog {
 
  private:
   void makeSeries();
+  // The series of each chart type, from the labels of the rows; the axes of all but the pie.
+  void addPies(const QStringList& labels);
+  void addBars();
+  void addLines(const QString& type);
+  void addAxes(const QStringList& labels);
   int field(const QString& name) const;
   bool shown_ = false;
 };

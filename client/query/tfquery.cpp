@@ -51,6 +51,83 @@
 
 TFquery* Fquery = nullptr;
 
+namespace {
+
+// The tabs: 常用查询 with the scrolling condition panel and its buttons, 自定义查询 with the
+// condition text (its other controls are made per kind, BuildCustomTab).
+void makeConditionTabs(TFquery& q, QWidget* panel1, QVBoxLayout* v) {
+  q.PageControl1 = new QTabWidget(panel1);
+  q.PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  q.PageControl1->setFixedHeight(156);
+  q.TabSheet1 = new QWidget;
+  q.TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  q.TabSheet2 = new QWidget;
+  q.TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  q.PageControl1->addTab(q.TabSheet1, QStringLiteral("常用查询"));
+  q.PageControl1->addTab(q.TabSheet2, QStringLiteral("自定义查询"));
+  v->addWidget(q.PageControl1);
+
+  q.ConditionArea = new QScrollArea(q.TabSheet1);
+  q.ConditionArea->setObjectName(QStringLiteral("ConditionArea"));
+  q.ConditionArea->setFrameShape(QFrame::NoFrame);
+  q.ConditionArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  q.ConditionArea->setGeometry(2, 3, 511, 122);
+  q.ScrollBox1 = new QWidget;
+  q.ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+  q.ScrollBox1->resize(511, 122);
+  q.ConditionArea->setWidget(q.ScrollBox1);
+  // The panel keeps the tab's own background, as before it scrolled.
+  q.ScrollBox1->setAutoFillBackground(false);
+  q.ConditionArea->viewport()->setAutoFillBackground(false);
+  q.SpeedButton1 = speedButton(QStringLiteral("SpeedButton1"), QStringLiteral("查询(&Q)"), q.TabSheet1);
+  q.SpeedButton7 = speedButton(QStringLiteral("SpeedButton7"), QStringLiteral("按类查询(&T)"), q.TabSheet1);
+  q.SpeedButton3 = speedButton(QStringLiteral("SpeedButton3"), QStringLiteral("条件重置(&R)"), q.TabSheet1);
+  q.SpeedButton19 = speedButton(QStringLiteral("SpeedButton19"), QStringLiteral("条件设置(&S)"), q.TabSheet1);
+  q.SpeedButton9 = speedButton(QStringLiteral("SpeedButton9"), QStringLiteral("帮助(&H)"), q.TabSheet1);
+  const int ys[] = {2, 24, 58, 80, 102};
+  QToolButton* tabButtons[] = {q.SpeedButton1, q.SpeedButton7, q.SpeedButton3, q.SpeedButton19, q.SpeedButton9};
+  for (int i = 0; i < 5; ++i) tabButtons[i]->setGeometry(522, ys[i], 78, 22);
+  q.SpeedButton9->hide();
+  q.SpeedButton7->setEnabled(false);  // for the kinds browsed by category, from the show on
+  QObject::connect(q.SpeedButton7, &QToolButton::clicked, &q, [&q] { client::guarded([&q] { q.SpeedButton7Click(q.SpeedButton7); }); });
+  QObject::connect(q.SpeedButton19, &QToolButton::clicked, &q, [&q] { client::guarded([&q] { q.SpeedButton19Click(); }); });
+  QObject::connect(q.SpeedButton1, &QToolButton::clicked, &q, [&q] { client::guarded([&q] { q.SpeedButton1Click(); }); });
+  QObject::connect(q.SpeedButton3, &QToolButton::clicked, &q, [&q] { client::guarded([&q] { q.SpeedButton3Click(); }); });
+
+  q.Memo1 = new QPlainTextEdit(q.TabSheet2);
+  q.Memo1->setObjectName(QStringLiteral("Memo1"));
+  q.Memo1->setGeometry(8, 52, 452, 74);
+  q.SpeedButton6 = speedButton(QStringLiteral("SpeedButton6"), QStringLiteral("查询(&Q)"), q.TabSheet2);
+  q.SpeedButton6->setGeometry(470, 52, 78, 22);
+  q.SpeedButton6->setEnabled(false);
+}
+
+// The result grid, the status bar and the bottom button bar.
+void makeResultArea(TFquery& q, QWidget* panel1, QVBoxLayout* v) {
+  q.StringGrid1 = new widgets::StringGrid(panel1);
+  q.StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  q.StringGrid1->setDefaultRowHeight(17);
+  q.StringGrid1->setRowSelect(true);
+  v->addWidget(q.StringGrid1, 1);
+
+  q.StatusBar1 = new QFrame(panel1);
+  q.StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  q.StatusBar1->setFixedHeight(23);
+  auto* sb = new QHBoxLayout(q.StatusBar1);
+  sb->setContentsMargins(0, 0, 0, 0);
+  sb->setSpacing(2);
+  sb->addStretch(1);
+  v->addWidget(q.StatusBar1);
+
+  q.Panel2 = new QFrame(panel1);
+  q.Panel2->setObjectName(QStringLiteral("Panel2"));
+  q.Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  q.Panel2->setFixedHeight(32);
+  v->addWidget(q.Panel2);
+}
+
+}  // namespace
+
 TFquery::TFquery(QWidget* parent) : QDialog(parent), previous_(Fquery) {
   Fquery = this;
   setWindowTitle(QStringLiteral("查询结果"));
@@ -69,71 +146,8 @@ TFquery::TFquery(QWidget* parent) : QDialog(parent), previous_(Fquery) {
   v->setContentsMargins(1, 1, 1, 1);
   v->setSpacing(0);
 
-  PageControl1 = new QTabWidget(panel1);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setFixedHeight(156);
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-  PageControl1->addTab(TabSheet1, QStringLiteral("常用查询"));
-  PageControl1->addTab(TabSheet2, QStringLiteral("自定义查询"));
-  v->addWidget(PageControl1);
-
-  ConditionArea = new QScrollArea(TabSheet1);
-  ConditionArea->setObjectName(QStringLiteral("ConditionArea"));
-  ConditionArea->setFrameShape(QFrame::NoFrame);
-  ConditionArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ConditionArea->setGeometry(2, 3, 511, 122);
-  ScrollBox1 = new QWidget;
-  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1->resize(511, 122);
-  ConditionArea->setWidget(ScrollBox1);
-  // The panel keeps the tab's own background, as before it scrolled.
-  ScrollBox1->setAutoFillBackground(false);
-  ConditionArea->viewport()->setAutoFillBackground(false);
-  SpeedButton1 = speedButton(QStringLiteral("SpeedButton1"), QStringLiteral("查询(&Q)"), TabSheet1);
-  SpeedButton7 = speedButton(QStringLiteral("SpeedButton7"), QStringLiteral("按类查询(&T)"), TabSheet1);
-  SpeedButton3 = speedButton(QStringLiteral("SpeedButton3"), QStringLiteral("条件重置(&R)"), TabSheet1);
-  SpeedButton19 = speedButton(QStringLiteral("SpeedButton19"), QStringLiteral("条件设置(&S)"), TabSheet1);
-  SpeedButton9 = speedButton(QStringLiteral("SpeedButton9"), QStringLiteral("帮助(&H)"), TabSheet1);
-  const int ys[] = {2, 24, 58, 80, 102};
-  QToolButton* tabButtons[] = {SpeedButton1, SpeedButton7, SpeedButton3, SpeedButton19, SpeedButton9};
-  for (int i = 0; i < 5; ++i) tabButtons[i]->setGeometry(522, ys[i], 78, 22);
-  SpeedButton9->hide();
-  SpeedButton7->setEnabled(false);  // for the kinds browsed by category, from the show on
-  connect(SpeedButton7, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(SpeedButton7); }); });
-  connect(SpeedButton19, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton19Click(); }); });
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
-  connect(SpeedButton3, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton3Click(); }); });
-
-  Memo1 = new QPlainTextEdit(TabSheet2);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(8, 52, 452, 74);
-  SpeedButton6 = speedButton(QStringLiteral("SpeedButton6"), QStringLiteral("查询(&Q)"), TabSheet2);
-  SpeedButton6->setGeometry(470, 52, 78, 22);
-  SpeedButton6->setEnabled(false);
-
-  StringGrid1 = new widgets::StringGrid(panel1);
-  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->setDefaultRowHeight(17);
-  StringGrid1->setRowSelect(true);
-  v->addWidget(StringGrid1, 1);
-
-  StatusBar1 = new QFrame(panel1);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setFixedHeight(23);
-  auto* sb = new QHBoxLayout(StatusBar1);
-  sb->setContentsMargins(0, 0, 0, 0);
-  sb->setSpacing(2);
-  sb->addStretch(1);
-  v->addWidget(StatusBar1);
-
-  Panel2 = new QFrame(panel1);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Panel2->setFixedHeight(32);
-  v->addWidget(Panel2);
+  makeConditionTabs(*this, panel1, v);
+  makeResultArea(*this, panel1, v);
   wireDrillDown();
 }
 
@@ -177,40 +191,80 @@ void TFquery::resizeEvent(QResizeEvent* event) {
   placeCustomButtons();
 }
 
-void TFquery::FormShow() {
-  const QString& kind = QueryKind;
+namespace {
+
+QString settingOf(const transport::OpenResult& r, const QString& name) {
+  for (const QVariantList& row : r.rows)
+    if (row.value(0).toString().compare(name, Qt::CaseInsensitive) == 0) return row.value(1).toString();
+  return QString();
+}
+
+// The system settings the window follows (the large font, zero balances, the statement by category)
+// and what the user's rights allow in this kind.
+void readSettingsAndRights(TFquery& q, const KindRow* k) {
+  const QString& kind = q.QueryKind;
   const bool superUser = client::sessionUserName() == common::kSuperUser;
   auto holds = [](const QString& right) { return client::sessionHolds(right); };
   transport::ClientConnection& c = ::data->SocketConnection1;
-  if (kind == QStringLiteral("应收应付查询")) SinglePartnerOnly = holds(QStringLiteral("一次只能查询一个客商的应收应付")) && !superUser;
-  auto setting = [](const transport::OpenResult& r, const QString& name) {
-    for (const QVariantList& row : r.rows)
-      if (row.value(0).toString().compare(name, Qt::CaseInsensitive) == 0) return row.value(1).toString();
-    return QString();
-  };
+  if (kind == QStringLiteral("应收应付查询")) q.SinglePartnerOnly = holds(QStringLiteral("一次只能查询一个客商的应收应付")) && !superUser;
   const transport::OpenResult other = c.open(1, QStringLiteral("select name, f_value from systemset where mkey='其它配置'"));
-  if (setting(other, QStringLiteral("操作界面使用大字体")) == QStringLiteral("true")) {
-    QFont f = font();
+  if (settingOf(other, QStringLiteral("操作界面使用大字体")) == QStringLiteral("true")) {
+    QFont f = q.font();
     f.setPixelSize(16);
-    ScrollBox1->setFont(f);
-    StringGrid1->setFont(f);
-    StringGrid1->setDefaultRowHeight(22);
-    LargeFont = QStringLiteral("true");
+    q.ScrollBox1->setFont(f);
+    q.StringGrid1->setFont(f);
+    q.StringGrid1->setDefaultRowHeight(22);
+    q.LargeFont = true;
   }
   const transport::OpenResult queries = c.open(1, QStringLiteral("select name, f_value from systemset where mkey='查询配置'"));
-  ShowZeroBalance = setting(queries, QStringLiteral("不显示应收应付为零的单据")) != QStringLiteral("true");
-  ReconcileByCategory = setting(queries, QStringLiteral("往来对帐中按商品类别显示对帐明细")) == QStringLiteral("true") ? QStringLiteral("true") : QStringLiteral("false");
+  q.ShowZeroBalance = settingOf(queries, QStringLiteral("不显示应收应付为零的单据")) != QStringLiteral("true");
+  q.ReconcileByCategory = settingOf(queries, QStringLiteral("往来对帐中按商品类别显示对帐明细")) == QStringLiteral("true");
 
-  const KindRow* k = kindRow(kind);
-  if ((k && k->cost) || kind.contains(QStringLiteral("销售查询"))) CanSeeCost = holds(QStringLiteral("查看成本及毛利权限"));
-  TodayOnly = !superUser && (kind == QStringLiteral("商品销售查询") || kind == QStringLiteral("销售流水帐查询")) &&
-              holds(QStringLiteral("只能查询当天的商品销售"));
-  SingleCustomerOnly = !superUser && (kind == QStringLiteral("配镜记录查询") || kind == QStringLiteral("客户销售查询")) &&
-                       holds(QStringLiteral("只能查询单个客户的配镜记录"));
+  if ((k && k->cost) || kind.contains(QStringLiteral("销售查询"))) q.CanSeeCost = holds(QStringLiteral("查看成本及毛利权限"));
+  q.TodayOnly = !superUser && (kind == QStringLiteral("商品销售查询") || kind == QStringLiteral("销售流水帐查询")) &&
+                holds(QStringLiteral("只能查询当天的商品销售"));
+  q.SingleCustomerOnly = !superUser && (kind == QStringLiteral("配镜记录查询") || kind == QStringLiteral("客户销售查询")) &&
+                         holds(QStringLiteral("只能查询单个客户的配镜记录"));
   if (kind == QStringLiteral("应收应付查询")) {
-    CanQueryReceivable = holds(QStringLiteral("应收查询权限"));
-    CanQueryPayable = holds(QStringLiteral("应付查询权限"));
+    q.CanQueryReceivable = holds(QStringLiteral("应收查询权限"));
+    q.CanQueryPayable = holds(QStringLiteral("应付查询权限"));
   }
+}
+
+// The tabs the kind shows (common only, custom only or none) and its status bar.
+void showTabsOfKind(TFquery& q, const KindRow* k) {
+  if (!k) return;
+  if (k->tabs == 'C') q.PageControl1->removeTab(q.PageControl1->indexOf(q.TabSheet2));
+  if (k->tabs == 'U') {
+    q.PageControl1->removeTab(q.PageControl1->indexOf(q.TabSheet1));
+    q.PageControl1->setCurrentWidget(q.TabSheet2);
+  }
+  if (k->tabs == 'N') q.PageControl1->hide();
+  q.StatusBar1->setVisible(!k->statusHidden);
+}
+
+// The runs at show: the common query where the kind asks for it (with a preset where it needs one);
+// the custom query for 应收应付查询 unless the user must name one partner first, and for the presets
+// of the start-up reminders and of 显示商品.
+void runAtShow(TFquery& q, const KindRow* k) {
+  const QString& kind = q.QueryKind;
+  if (k && QString::fromUtf8(k->runs).startsWith(QLatin1Char('c')) &&
+      (!QString::fromUtf8(k->runs).contains(QLatin1Char('a')) || !q.QueryArg.isEmpty()))
+    q.SpeedButton1Click();
+  if (q.QueryArg == QStringLiteral("查询当前应收单据")) q.SpeedButton1Click();
+  static const QStringList customPresets{"显示商品", "查询今天生日的客户", "查询今天需复查的客户", "查询需提醒的批发客户", "查询需提醒的供货商"};
+  if ((kind == QStringLiteral("应收应付查询") && !q.SinglePartnerOnly) || customPresets.contains(q.QueryArg)) {
+    q.PageControl1->setCurrentWidget(q.TabSheet2);
+    q.SpeedButton6Click();
+  }
+}
+
+}  // namespace
+
+void TFquery::FormShow() {
+  const QString& kind = QueryKind;
+  const KindRow* k = kindRow(kind);
+  readSettingsAndRights(*this, k);
 
   const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
   int w = screen.width() - 10, h = screen.height() - 40;
@@ -230,32 +284,12 @@ void TFquery::FormShow() {
   if (isMatrixKind(kind)) StringGrid1->setBlockSelect();
   if (isMatrixKind(kind) && !kind.contains(QStringLiteral("订单")))
     setWindowTitle(windowTitle() + QStringLiteral("       【提示：打印时可按住鼠标左键选择一个区域进行打印。】"));
-
-  if (k) {
-    if (k->tabs == 'C') PageControl1->removeTab(PageControl1->indexOf(TabSheet2));
-    if (k->tabs == 'U') {
-      PageControl1->removeTab(PageControl1->indexOf(TabSheet1));
-      PageControl1->setCurrentWidget(TabSheet2);
-    }
-    if (k->tabs == 'N') PageControl1->hide();
-    StatusBar1->setVisible(!k->statusHidden);
-  }
+  showTabsOfKind(*this, k);
   EnableCategoryButtons();
   // A customer or employee preset fills the edits it names before the run it asks for.
   for (const auto& [caption, value] : query::presetEdits(kind, QueryArg))
     if (auto* e = qobject_cast<QLineEdit*>(editLabelled(caption))) e->setText(value);
-  // Runs at show: the common query where the kind asks for it (with a preset where it needs one).
-  if (k && QString::fromUtf8(k->runs).startsWith(QLatin1Char('c')) &&
-      (!QString::fromUtf8(k->runs).contains(QLatin1Char('a')) || !QueryArg.isEmpty()))
-    SpeedButton1Click();
-  if (QueryArg == QStringLiteral("查询当前应收单据")) SpeedButton1Click();
-  // The custom query at show: 应收应付查询 unless the user must name one partner first, and the
-  // presets of the start-up reminders and of 显示商品.
-  static const QStringList customPresets{"显示商品", "查询今天生日的客户", "查询今天需复查的客户", "查询需提醒的批发客户", "查询需提醒的供货商"};
-  if ((kind == QStringLiteral("应收应付查询") && !SinglePartnerOnly) || customPresets.contains(QueryArg)) {
-    PageControl1->setCurrentWidget(TabSheet2);
-    SpeedButton6Click();
-  }
+  runAtShow(*this, k);
   ColumnWidthTotal = StringGrid1->colWidthSum();
 }
 
@@ -284,7 +318,7 @@ void TFquery::BuildButtonBar(int top, int left, const QString& mode) {
       x += w;
       if (parts.at(0) == QStringLiteral("退出(&C)")) b->setObjectName(QStringLiteral("CloseButton"));
       if (parts.at(0) == QStringLiteral("显示设置(&X)")) b->setObjectName(QStringLiteral("DisplaySettingsButton"));
-      // The handler of the caption; one whose work has not come yet leaves the button disabled.
+      // The handler of the caption; one the window does not list, or that does not act for this kind, leaves the button disabled.
       const QString handler = query::barHandler(QueryKind, parts.at(0));
       b->setProperty("handler", handler);
       b->setEnabled(ActionAvailable(handler));

@@ -54,8 +54,9 @@ class TFquery : public QDialog {
   // first run), and whether it read the client's work tables rather than the server.
   QString ResultSql;
   bool ResultLocal = false;
-  QString LargeFont = QStringLiteral("false");
-  QString ReconcileByCategory = QStringLiteral("false");
+  // 操作界面使用大字体 and 往来对帐中按商品类别显示对帐明细 of the system settings.
+  bool LargeFont = false;
+  bool ReconcileByCategory = false;
   QString CategoryFilter;
   QString QueryMode;
   QString PriceMode;
@@ -155,6 +156,8 @@ class TFquery : public QDialog {
   void SpeedButton7Click(QToolButton* sender);
   void SpeedButton12Click(QToolButton* sender);
 
+  // The grid emptied below its header.
+  void clearGridRows();
   // The texts of the status panels, left to right.
   QStringList statusTexts() const;
   // The controls of the condition panel in creation order (labels included).
@@ -201,7 +204,7 @@ class TFquery : public QDialog {
   void StringGrid1DblClick(QObject* sender = nullptr);
   void StringGrid1KeyDown(QObject* sender, int key);
   // The one way from the bar buttons and the drill-down to a handler, by its name (queryactions.h);
-  // a handler whose work has not come yet does nothing.
+  // a name the window's table of handlers does not list does nothing.
   virtual void RunAction(const QString& handler, QObject* sender);
   // Whether the named handler acts for this kind; the bar disables the buttons of the others.
   bool ActionAvailable(const QString& handler) const;
@@ -214,34 +217,16 @@ class TFquery : public QDialog {
   void EquityMonthlyClick();
   void ItemAnalysisClick();
   void ReconcileClick();
-  // The customer account actions (accountactions.cpp): due dates and limits of partners, due dates
-  // and the settled mark of documents, the members' points cleared (超级用户 only).
-  void SetCreditTermClick();
-  void SetCreditLimitClick();
-  void SetReceivableDueClick();
-  void SetPayableDueClick();
-  void MarkReceivedClick();
-  void MarkPaidClick();
-  void ClearPointsClick();
   // The record behind a row in the entry window, the result as a chart, the subject lists narrowed
   // (recordactions.cpp); envelopes of the listed customers (queryenvelopes.cpp).
   void ShowRecordClick();
   void ChartClick();
   void SubjectQueryClick();
   void PrintEnvelopesClick();
-  QString ContinuousEnvelopes = QStringLiteral("false");
-  // Text messages, internal messages, customer notes and glasses states (tfquerymessages.cpp).
-  void BulkSmsClick();
-  void ReplySmsClick();
-  void CustomerRecordClick();
-  void DeleteSmsRecordClick();
-  void ClearSmsRecordsClick();
-  void SetDarevarStateClick();
-  void BatchSetDarevarStateClick();
-  void ReplyMessageClick();
-  void DeleteMessageClick();
-  void ClearMessagesClick();
-  void DeleteCustomerNoteClick();
+  // The envelope printer's last choice of a continuous run.
+  bool ContinuousEnvelopes = false;
+  // The message and account actions are objects of their own (rowactions.h).
+
   // Drill-downs into the detail window (drilldowns.cpp): 回款详情, 商品分布 and 进货渠道.
   void PaymentDetailClick();
   void GoodsDistributionClick();
@@ -292,7 +277,6 @@ class TFquery : public QDialog {
   };
   QList<query::ResultColumnDef> resultRows(const QString& rname) const;
   const PanelRow* panelRow(int tag) const;
-  void clearGridRows();
   // A computed report's grid read from the work tables, kept as the result's statement.
   transport::OpenResult readLocalResult(db::Connection& work, const QString& sql);
   void setStatusPanels(const QList<QPair<QString, int>>& panels);
@@ -302,6 +286,7 @@ class TFquery : public QDialog {
   void placeLensRow(const transport::OpenResult& result, int row);
   void placeFrameRow(const transport::OpenResult& result, int row);
   class ResultFill;
+  class PanelBuilder;
   QString signPair() const;
   void moveFocusFrom(QWidget* control, int steps);
   void storeConditionValues(const query::ComposeResult& composed);
@@ -313,10 +298,6 @@ class TFquery : public QDialog {
   query::ReportConditionInput beginReportStatement(QString& sql, query::ComposeInput& definition) const;
   void appendReportConditions(QString& text, const query::ReportConditionInput& in);
   void wireDrillDown();
-  // The deletes, clears and state changes of tfquerymessages.cpp.
-  void deleteListedRow(const QString& table, const QString& question, const QString& right);
-  void clearListedRows(const QString& table, const QString& question, const QString& notListed);
-  void rerunAfterStateChange();
   // The definition's 排序 row and the places of result rows that follow a sort key.
   void storeSortRow(const QString& definition, const QString& clause, bool appends);
   void placeResultRows(const QString& definition, const QStringList& captions);
@@ -330,6 +311,8 @@ class TFquery : public QDialog {
   void makeCustomControls();
   void loadCustomFields();
   const CustomField* customField(const QString& caption) const;
+  // The custom statement's result into the grid; 应收应付查询 of a user limited to one partner refuses more.
+  void fillCustomResult(const QString& sql);
   QList<CustomField> customFields_;
 
   void LoadCategoryTree();

@@ -7,6 +7,7 @@
 #include "client/query/ledgerdetail.h"
 #include "client/query/priceactions.h"
 #include "client/query/queryactions.h"
+#include "client/query/rowactions.h"
 #include "client/query/querysort.h"
 #include "client/query/staffstats.h"
 #include "client/query/tfquery.h"
@@ -25,10 +26,11 @@ using Handler = void (*)(TFquery&, QObject* sender);
 
 struct ActionRow {
   const char* name;
-  Handler run;  // none: the action comes with later work; its button stays disabled, its drill-down does nothing
+  Handler run;
 };
 
-// Every handler the bar and the drill-down name. A later action gives its row a body here.
+// Every handler the bar and the drill-down name, with its body. A name not listed here leaves its
+// button disabled and its drill-down doing nothing.
 const ActionRow kActions[] = {
     {"DisplaySettingsClick", [](TFquery& q, QObject*) { q.DisplaySettingsClick(); }},
     {"SortClick", [](TFquery& q, QObject* s) { q.SortClick(s); }},
@@ -36,23 +38,23 @@ const ActionRow kActions[] = {
     {"PrintClick", [](TFquery& q, QObject* s) { q.PrintClick(s); }},
     {"PrintEnvelopesClick", [](TFquery& q, QObject*) { q.PrintEnvelopesClick(); }},
     {"ShowRecordClick", [](TFquery& q, QObject*) { q.ShowRecordClick(); }},
-    {"ReplyMessageClick", [](TFquery& q, QObject*) { q.ReplyMessageClick(); }},
-    {"DeleteMessageClick", [](TFquery& q, QObject*) { q.DeleteMessageClick(); }},
-    {"ClearMessagesClick", [](TFquery& q, QObject*) { q.ClearMessagesClick(); }},
-    {"DeleteCustomerNoteClick", [](TFquery& q, QObject*) { q.DeleteCustomerNoteClick(); }},
-    {"SetDarevarStateClick", [](TFquery& q, QObject*) { q.SetDarevarStateClick(); }},
-    {"BatchSetDarevarStateClick", [](TFquery& q, QObject*) { q.BatchSetDarevarStateClick(); }},
-    {"BulkSmsClick", [](TFquery& q, QObject*) { q.BulkSmsClick(); }},
-    {"CustomerRecordClick", [](TFquery& q, QObject*) { q.CustomerRecordClick(); }},
-    {"ReplySmsClick", [](TFquery& q, QObject*) { q.ReplySmsClick(); }},
-    {"DeleteSmsRecordClick", [](TFquery& q, QObject*) { q.DeleteSmsRecordClick(); }},
-    {"ClearSmsRecordsClick", [](TFquery& q, QObject*) { q.ClearSmsRecordsClick(); }},
+    {"ReplyMessageClick", [](TFquery& q, QObject*) { query::MessageActions(q).ReplyMessageClick(); }},
+    {"DeleteMessageClick", [](TFquery& q, QObject*) { query::MessageActions(q).DeleteMessageClick(); }},
+    {"ClearMessagesClick", [](TFquery& q, QObject*) { query::MessageActions(q).ClearMessagesClick(); }},
+    {"DeleteCustomerNoteClick", [](TFquery& q, QObject*) { query::MessageActions(q).DeleteCustomerNoteClick(); }},
+    {"SetDarevarStateClick", [](TFquery& q, QObject*) { query::MessageActions(q).SetDarevarStateClick(); }},
+    {"BatchSetDarevarStateClick", [](TFquery& q, QObject*) { query::MessageActions(q).BatchSetDarevarStateClick(); }},
+    {"BulkSmsClick", [](TFquery& q, QObject*) { query::MessageActions(q).BulkSmsClick(); }},
+    {"CustomerRecordClick", [](TFquery& q, QObject*) { query::MessageActions(q).CustomerRecordClick(); }},
+    {"ReplySmsClick", [](TFquery& q, QObject*) { query::MessageActions(q).ReplySmsClick(); }},
+    {"DeleteSmsRecordClick", [](TFquery& q, QObject*) { query::MessageActions(q).DeleteSmsRecordClick(); }},
+    {"ClearSmsRecordsClick", [](TFquery& q, QObject*) { query::MessageActions(q).ClearSmsRecordsClick(); }},
     {"ViewDocumentClick", [](TFquery& q, QObject*) { query::ViewDocument(&q, *q.StringGrid1); }},
     {"ShowLedgerDetail", [](TFquery& q, QObject* s) { q.ShowLedgerDetail(s); }},
-    {"SetReceivableDueClick", [](TFquery& q, QObject*) { q.SetReceivableDueClick(); }},
-    {"SetPayableDueClick", [](TFquery& q, QObject*) { q.SetPayableDueClick(); }},
-    {"MarkReceivedClick", [](TFquery& q, QObject*) { q.MarkReceivedClick(); }},
-    {"MarkPaidClick", [](TFquery& q, QObject*) { q.MarkPaidClick(); }},
+    {"SetReceivableDueClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetReceivableDueClick(); }},
+    {"SetPayableDueClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetPayableDueClick(); }},
+    {"MarkReceivedClick", [](TFquery& q, QObject*) { query::AccountActions(q).MarkReceivedClick(); }},
+    {"MarkPaidClick", [](TFquery& q, QObject*) { query::AccountActions(q).MarkPaidClick(); }},
     {"MakeReceiptClick", [](TFquery& q, QObject*) { query::MakeReceipt(q); }},
     {"MakePaymentClick", [](TFquery& q, QObject*) { query::MakePayment(q); }},
     {"ChartClick", [](TFquery& q, QObject*) { q.ChartClick(); }},
@@ -89,11 +91,11 @@ const ActionRow kActions[] = {
     {"ItemAnalysisClick", [](TFquery& q, QObject*) { q.ItemAnalysisClick(); }},
     {"EquityMonthlyClick", [](TFquery& q, QObject*) { q.EquityMonthlyClick(); }},
     {"SubjectQueryClick", [](TFquery& q, QObject*) { q.SubjectQueryClick(); }},
-    {"SetCreditLimitClick", [](TFquery& q, QObject*) { q.SetCreditLimitClick(); }},
-    {"SetCreditTermClick", [](TFquery& q, QObject*) { q.SetCreditTermClick(); }},
+    {"SetCreditLimitClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetCreditLimitClick(); }},
+    {"SetCreditTermClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetCreditTermClick(); }},
     {"ReconcileClick", [](TFquery& q, QObject*) { q.ReconcileClick(); }},
     {"PaymentDetailClick", [](TFquery& q, QObject*) { q.PaymentDetailClick(); }},
-    {"ClearPointsClick", [](TFquery& q, QObject*) { q.ClearPointsClick(); }},
+    {"ClearPointsClick", [](TFquery& q, QObject*) { query::AccountActions(q).ClearPointsClick(); }},
 };
 
 const ActionRow* actionRow(const QString& name) {
@@ -163,7 +165,7 @@ void TFquery::StringGrid1KeyDown(QObject* sender, int key) {
 }
 
 void TFquery::RunSpecialQuery(const QString& mode) {
-  // The client-computed reports come with their own branches; until a kind has one, nothing is listed.
+  // The client-computed reports, each by its own run; a computed kind with no run here lists nothing.
   if (QueryKind == QStringLiteral("迟到早退查询")) RunAttendance();
   else if (QueryKind == QStringLiteral("回访客户查询")) RunRevisits();
   else if (QueryKind == QStringLiteral("平均可销天数查询")) RunDaysOfStock();

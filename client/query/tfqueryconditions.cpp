@@ -49,23 +49,38 @@
 #include <cmath>
 #include <tuple>
 
-void TFquery::BuildConditionPanel() {
-  const QString& kind = QueryKind;
-  panelName_ = kind;
-  if (kind == QStringLiteral("应收应付查询") || kind == QStringLiteral("商品价格查询") || kind == QStringLiteral("往来客商查询")) {
-    panelName_ = kind.left(kind.size() - 2) + QStringLiteral("自定义查询");
-    QueryMode = QStringLiteral("自定义一般查询");
-  }
-  setWindowTitle(kind);
-  for (const QPointer<QWidget>& w : std::as_const(panel_))
-    if (w) delete w.data();
-  panel_.clear();
-  panelRows_.clear();
+// Lays the condition panel out from the definition's rows: each row's control (a labelled edit with
+// its picker, or a tick or radio box) placed left to right, a new line where the panel's width ends,
+// a row with its own place (lft, tp) there.
+class TFquery::PanelBuilder {
+ public:
+  explicit PanelBuilder(TFquery& q) : q_(q), fm_(q.ScrollBox1->font()), width_(q.ConditionArea->width()) {}
 
+  // The definition's captioned condition rows, in order.
+  void readRows();
+  // The controls of every row made and shown; answers the height their lines need.
+  int placeControls();
+
+ private:
+  void addEdit(const PanelRow& row);
+  void addPicker(const PanelRow& row, bool date);
+  void addBox(const PanelRow& row);
+  // Where a control needing that width starts: on a new line when the line is full, or the row's own place.
+  void wrap(int need, const PanelRow& row);
+  void connectPicker(QWidget* picker);
+
+  TFquery& q_;
+  const QFontMetrics fm_;
+  const int width_;
+  int x_ = 7, y_ = 12;
+};
+
+void TFquery::PanelBuilder::readRows() {
+  q_.panelRows_.clear();
   db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
   for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' and ifr='true' "
                                                      "and cfname<>'' order by ord"),
-                                      {panelName_})) {
+                                      {q_.panelName_})) {
     PanelRow p;
     p.ord = int(r.integer("ord"));
     p.cfname = r.text("cfname");
@@ -79,86 +94,114 @@ void TFquery::BuildConditionPanel() {
     p.width = int(r.integer("width"));
     p.lft = int(r.integer("lft"));
     p.tp = int(r.integer("tp"));
-    panelRows_.append(p);
+    q_.panelRows_.append(p);
   }
+}
 
-  int x = 7, y = 12;
-  const int panelWidth = ConditionArea->width();
-  const QFontMetrics fm(ScrollBox1->font());
-  auto* radioGroup = new QWidget(ScrollBox1);  // radio buttons share one parent, so they form one group
+int TFquery::PanelBuilder::placeControls() {
+  auto* radioGroup = new QWidget(q_.ScrollBox1);  // radio buttons share one parent, so they form one group
   radioGroup->hide();
-  panel_.append(radioGroup);
-  for (const PanelRow& row : std::as_const(panelRows_)) {
-    if (row.wobject == QStringLiteral("edit")) {
-      const bool date = row.xzname.contains(QStringLiteral("日期"));
-      auto* label = new QLabel(row.cfname, ScrollBox1);
-      label->adjustSize();
-      const int lw = fm.horizontalAdvance(row.cfname);
-      label->resize(lw, label->height());
-      if (panelWidth < row.width + x + lw + (date ? 27 : 37)) {
-        y += 30;
-        x = 7;
-      }
-      if (row.lft != 0 || row.tp != 0) {
-        x = row.lft;
-        y = row.tp;
-      }
-      label->move(x, y);
-      label->setProperty("tag", 0);
-      panel_.append(label);
-      auto* edit = new QLineEdit(ScrollBox1);
-      edit->setProperty("tag", row.ord);
-      if (row.def == QStringLiteral("上一次的值")) edit->setText(row.content);
-      else if (row.def == QStringLiteral("当前日期")) edit->setText(client::sessionWorkDate());
-      else edit->setText(row.def);
-      edit->setGeometry(x + lw + 3, y - 4, date ? client::dateEditWidth(edit, row.width) : row.width, 20);
-      edit->installEventFilter(this);
-      panel_.append(edit);
-      x = edit->x() + edit->width();
-      if (date) {
-        auto* picker = new client::DateButton(ScrollBox1);
-        picker->setProperty("tag", row.ord);
-        picker->setGeometry(x, y - 4, 22, 20);
-        connect(picker, &client::DateButton::dateChanged, this, [this, picker] {
-          client::guarded([this, picker] { PickConditionValue(picker->property("tag").toInt(), picker); });
-        });
-        panel_.append(picker);
-        x += 22;
-      } else if (!row.xzname.isEmpty()) {
-        auto* button = new QToolButton(ScrollBox1);
-        button->setProperty("tag", row.ord);
-        button->setText(QStringLiteral("…"));
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(x + 1, y - 4, 30, 20);
-        connect(button, &QToolButton::clicked, this, [this, button] {
-          client::guarded([this, button] { PickConditionValue(button->property("tag").toInt(), button); });
-        });
-        panel_.append(button);
-        x += 31;
-      }
-      x += 35;
-    } else if (row.wobject == QStringLiteral("checkbox") || row.wobject == QStringLiteral("radiobutton")) {
-      QAbstractButton* box = row.wobject == QStringLiteral("checkbox") ? static_cast<QAbstractButton*>(new QCheckBox(row.cfname, ScrollBox1))
-                                                                       : static_cast<QAbstractButton*>(new QRadioButton(row.cfname, ScrollBox1));
-      box->setProperty("tag", row.ord);
-      box->setChecked(row.def == QStringLiteral("上一次的值") && row.etname == QStringLiteral("true"));
-      if (panelWidth < x + row.width + 2) {
-        y += 30;
-        x = 7;
-      }
-      if (row.lft != 0 || row.tp != 0) {
-        x = row.lft;
-        y = row.tp;
-      }
-      box->setGeometry(x, y - 2, row.width, 18);
-      panel_.append(box);
-      x += row.width + 35;
-    }
+  q_.panel_.append(radioGroup);
+  for (const PanelRow& row : std::as_const(q_.panelRows_)) {
+    if (row.wobject == QStringLiteral("edit")) addEdit(row);
+    else if (row.wobject == QStringLiteral("checkbox") || row.wobject == QStringLiteral("radiobutton")) addBox(row);
   }
-  for (const QPointer<QWidget>& w : std::as_const(panel_))
+  for (const QPointer<QWidget>& w : std::as_const(q_.panel_))
     if (w && w != radioGroup) w->show();
-  panelHeight_ = y + 30;
+  return y_ + 30;
+}
+
+void TFquery::PanelBuilder::wrap(int need, const PanelRow& row) {
+  if (width_ < x_ + need) {
+    y_ += 30;
+    x_ = 7;
+  }
+  if (row.lft != 0 || row.tp != 0) {
+    x_ = row.lft;
+    y_ = row.tp;
+  }
+}
+
+// The caption, the edit with its first value (the last one, the business date or the default) and
+// its picker.
+void TFquery::PanelBuilder::addEdit(const PanelRow& row) {
+  const bool date = row.xzname.contains(QStringLiteral("日期"));
+  auto* label = new QLabel(row.cfname, q_.ScrollBox1);
+  label->adjustSize();
+  const int lw = fm_.horizontalAdvance(row.cfname);
+  label->resize(lw, label->height());
+  wrap(row.width + lw + (date ? 27 : 37), row);
+  label->move(x_, y_);
+  label->setProperty("tag", 0);
+  q_.panel_.append(label);
+  auto* edit = new QLineEdit(q_.ScrollBox1);
+  edit->setProperty("tag", row.ord);
+  if (row.def == QStringLiteral("上一次的值")) edit->setText(row.content);
+  else if (row.def == QStringLiteral("当前日期")) edit->setText(client::sessionWorkDate());
+  else edit->setText(row.def);
+  edit->setGeometry(x_ + lw + 3, y_ - 4, date ? client::dateEditWidth(edit, row.width) : row.width, 20);
+  edit->installEventFilter(&q_);
+  q_.panel_.append(edit);
+  x_ = edit->x() + edit->width();
+  addPicker(row, date);
+  x_ += 35;
+}
+
+// A date row's calendar button, or the "…" of a row with a picker.
+void TFquery::PanelBuilder::addPicker(const PanelRow& row, bool date) {
+  if (date) {
+    auto* picker = new client::DateButton(q_.ScrollBox1);
+    picker->setProperty("tag", row.ord);
+    picker->setGeometry(x_, y_ - 4, 22, 20);
+    TFquery& q = q_;
+    QObject::connect(picker, &client::DateButton::dateChanged, &q, [&q, picker] {
+      client::guarded([&q, picker] { q.PickConditionValue(picker->property("tag").toInt(), picker); });
+    });
+    q_.panel_.append(picker);
+    x_ += 22;
+  } else if (!row.xzname.isEmpty()) {
+    auto* button = new QToolButton(q_.ScrollBox1);
+    button->setProperty("tag", row.ord);
+    button->setText(QStringLiteral("…"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(x_ + 1, y_ - 4, 30, 20);
+    TFquery& q = q_;
+    QObject::connect(button, &QToolButton::clicked, &q, [&q, button] {
+      client::guarded([&q, button] { q.PickConditionValue(button->property("tag").toInt(), button); });
+    });
+    q_.panel_.append(button);
+    x_ += 31;
+  }
+}
+
+// A tick or radio box, ticked when the row keeps its last state and that was ticked.
+void TFquery::PanelBuilder::addBox(const PanelRow& row) {
+  QAbstractButton* box = row.wobject == QStringLiteral("checkbox") ? static_cast<QAbstractButton*>(new QCheckBox(row.cfname, q_.ScrollBox1))
+                                                                   : static_cast<QAbstractButton*>(new QRadioButton(row.cfname, q_.ScrollBox1));
+  box->setProperty("tag", row.ord);
+  box->setChecked(row.def == QStringLiteral("上一次的值") && row.etname == QStringLiteral("true"));
+  wrap(row.width + 2, row);
+  box->setGeometry(x_, y_ - 2, row.width, 18);
+  q_.panel_.append(box);
+  x_ += row.width + 35;
+}
+
+void TFquery::BuildConditionPanel() {
+  const QString& kind = QueryKind;
+  panelName_ = kind;
+  if (kind == QStringLiteral("应收应付查询") || kind == QStringLiteral("商品价格查询") || kind == QStringLiteral("往来客商查询")) {
+    panelName_ = kind.left(kind.size() - 2) + QStringLiteral("自定义查询");
+    QueryMode = QStringLiteral("自定义一般查询");
+  }
+  setWindowTitle(kind);
+  for (const QPointer<QWidget>& w : std::as_const(panel_))
+    if (w) delete w.data();
+  panel_.clear();
+
+  PanelBuilder builder(*this);
+  builder.readRows();
+  panelHeight_ = builder.placeControls();
   fitConditionPanel();
 
   clearGridRows();

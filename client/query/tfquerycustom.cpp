@@ -295,38 +295,30 @@ void TFquery::SpeedButton4Click() {
 
 void TFquery::SpeedButton6Click() { RunInNormalMode(QStringLiteral("自定义一般查询")); }
 
-void TFquery::RunCustomQuery(const QString& mode) {
-  const bool byCategory = mode == QStringLiteral("按类查询");
-  repaint();
-  const QString name = query::customDefinitionName(QueryKind);
-  query::CustomInput in;
-  in.kind = QueryKind;
-  in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("自定义按类查询")) : name);
-  if (byCategory) in.categories = currentCategoryBlocks();
+namespace {
+
+// The custom definition's tables, fixed clauses, grouping and sorting into in; answers its
+// captioned condition rows, the fields the condition text may name.
+QList<query::ConditionDef> readCustomDefinition(const QString& name, query::CustomInput& in) {
   QList<query::ConditionDef> fields;
-  {
-    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
-    for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {name}))
-      in.tables << r.text("etname");
-    for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' order by rowid"), {name})) {
-      if (!r.text("qstring").isEmpty()) in.fixedClauses << r.text("qstring");
-      else if (!r.text("cfname").isEmpty())
-        fields.append({int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"), r.text("wobject"), QString(), QString(), QString()});
-    }
-    const auto group = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='分组' order by rowid"), {name});
-    if (group) in.grouping = group->text("qstring");
-    const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {name});
-    if (sort) in.sorting = sort->text("qstring");
+  db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
+  for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {name}))
+    in.tables << r.text("etname");
+  for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' order by rowid"), {name})) {
+    if (!r.text("qstring").isEmpty()) in.fixedClauses << r.text("qstring");
+    else if (!r.text("cfname").isEmpty())
+      fields.append({int(r.integer("ord")), r.text("efname"), r.text("etname"), r.text("cfname"), r.text("wobject"), QString(), QString(), QString()});
   }
-  clearGridRows();
-  SetupResultColumns(in.results);
-  if (in.results.isEmpty()) {
-    ui::information(QStringLiteral("请选择查询结果。"), this);
-    return;
-  }
-  transport::ClientConnection& c = ::data->SocketConnection1;
-  const query::ConditionLookup lookup = [&c](const QString& table, const QString& shown, const QString& value,
-                                             const QString& source) -> std::optional<QString> {
+  const auto group = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='分组' order by rowid"), {name});
+  if (group) in.grouping = group->text("qstring");
+  const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {name});
+  if (sort) in.sorting = sort->text("qstring");
+  return fields;
+}
+
+// A picked field's value looked up on the server: the source column of the row showing it.
+query::ConditionLookup customValueLookup(transport::ClientConnection& c) {
+  return [&c](const QString& table, const QString& shown, const QString& value, const QString& source) -> std::optional<QString> {
     // Table and columns come from the definition; the typed value is bound.
     const auto r = c.open(2, QStringLiteral("select ") + source + QStringLiteral(" from ") + table + QStringLiteral(" where ") + shown +
                                  QStringLiteral("=? limit 1"),
@@ -336,17 +328,48 @@ void TFquery::RunCustomQuery(const QString& mode) {
     if (v.typeId() == QMetaType::Double) return db::formatNumber(v.toDouble());
     return v.isNull() ? QString() : v.toString();
   };
-  const bool literalWildcards = SinglePartnerOnly || SingleCustomerOnly;
-  const query::Translation t = query::TranslateCondition(Memo1->toPlainText(), fields, lookup, literalWildcards);
-  {
-    db::Connection local(readsetPath());
-    db::Transaction tx(local);
-    local.exec(QStringLiteral("update readset set content='' where rname=? and setname='查询条件'"), {name});
-    for (auto it = t.contents.cbegin(); it != t.contents.cend(); ++it)
-      if (!it.value().isEmpty())
-        local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ord=?"), {it.value(), name, it.key()});
-    tx.commit();
+}
+
+// The values the condition text gave each field, kept in the definition for the next time.
+void keepCustomContents(const QString& name, const query::Translation& t) {
+  db::Connection local(TFquery::readsetPath());
+  db::Transaction tx(local);
+  local.exec(QStringLiteral("update readset set content='' where rname=? and setname='查询条件'"), {name});
+  for (auto it = t.contents.cbegin(); it != t.contents.cend(); ++it)
+    if (!it.value().isEmpty())
+      local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ord=?"), {it.value(), name, it.key()});
+  tx.commit();
+}
+
+// The stores, sell way and customers a user other than the super user is limited to.
+std::optional<query::UserScope> customUserScope(transport::ClientConnection& c, const QString& userName) {
+  if (userName == common::kSuperUser) return std::nullopt;
+  const auto user = c.open(2, QStringLiteral("select store, sell, customer from userinfo where name=?"), {userName});
+  if (user.rows.isEmpty()) return std::nullopt;
+  return query::UserScope{user.rows.at(0).value(0).toString(), user.rows.at(0).value(1).toString(), user.rows.at(0).value(2).toString()};
+}
+
+}  // namespace
+
+void TFquery::RunCustomQuery(const QString& mode) {
+  const bool byCategory = mode == QStringLiteral("按类查询");
+  repaint();
+  const QString name = query::customDefinitionName(QueryKind);
+  query::CustomInput in;
+  in.kind = QueryKind;
+  in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("自定义按类查询")) : name);
+  if (byCategory) in.categories = currentCategoryBlocks();
+  const QList<query::ConditionDef> fields = readCustomDefinition(name, in);
+  clearGridRows();
+  SetupResultColumns(in.results);
+  if (in.results.isEmpty()) {
+    ui::information(QStringLiteral("请选择查询结果。"), this);
+    return;
   }
+  transport::ClientConnection& c = ::data->SocketConnection1;
+  const bool literalWildcards = SinglePartnerOnly || SingleCustomerOnly;
+  const query::Translation t = query::TranslateCondition(Memo1->toPlainText(), fields, customValueLookup(c), literalWildcards);
+  keepCustomContents(name, t);
   if (!t.ok) {
     ui::information(query::conditionErrorMessage(), this);
     return;
@@ -358,31 +381,28 @@ void TFquery::RunCustomQuery(const QString& mode) {
   in.todayOnly = TodayOnly;
   in.userName = client::sessionUserName();
   in.workDate = client::sessionWorkDate();
-  if (in.userName != common::kSuperUser) {
-    const auto user = c.open(2, QStringLiteral("select store, sell, customer from userinfo where name=?"), {in.userName});
-    if (!user.rows.isEmpty())
-      in.scope = query::UserScope{user.rows.at(0).value(0).toString(), user.rows.at(0).value(1).toString(), user.rows.at(0).value(2).toString()};
-  }
+  if (const std::optional<query::UserScope> scope = customUserScope(c, in.userName)) in.scope = *scope;
   const query::ComposeResult composed = query::composeCustomQuery(in);
   if (!composed.message.isEmpty()) {
     ui::information(composed.message, this);
     return;
   }
   CurrentSql = composed.currentSql;
-  if (byCategory) {
-    FillCategoryBlocks(composed.blocks, true);
-    return;
-  }
+  if (byCategory) FillCategoryBlocks(composed.blocks, true);
+  else fillCustomResult(composed.sql);
+}
+
+void TFquery::fillCustomResult(const QString& sql) {
   // One partner at a time is known only from the whole result; any other fills as rows arrive.
   const bool onePartner = QueryKind == QStringLiteral("应收应付查询") && SinglePartnerOnly;
   transport::OpenResult result;
   try {
     if (!onePartner) {
-      FillResultGridFrom(QString(), composed.sql, true);
+      FillResultGridFrom(QString(), sql, true);
       return;
     }
-    result = c.open(1, composed.sql);
-    ResultSql = composed.sql;
+    result = ::data->SocketConnection1.open(1, sql);
+    ResultSql = sql;
     ResultLocal = false;
   } catch (const transport::ServerError&) {
     ui::information(query::conditionErrorMessage(), this);

@@ -72,6 +72,31 @@ QStringList TFquery::SyncStoreColumns(const QString& definition, bool general) {
   return columns;
 }
 
+namespace {
+
+// readtemp's columns: the id, the goods or the category, the total and one column a store.
+QList<query::WorkField> distributionWorkFields(bool general, bool sales, const QStringList& stores) {
+  QList<query::WorkField> fields{{QStringLiteral("id"), query::WorkField::Integer}};
+  if (general) fields << query::WorkField{QStringLiteral("goodsnumber"), query::WorkField::Text, 50} << query::WorkField{QStringLiteral("goodsname"), query::WorkField::Text, 50};
+  else if (sales) fields << query::WorkField{QStringLiteral("class"), query::WorkField::Text, 50};
+  else fields << query::WorkField{QStringLiteral("goodsclass"), query::WorkField::Text, 220};
+  fields << query::WorkField{sales ? QStringLiteral("hjnumber") : QStringLiteral("kcnumber")};
+  for (const QString& s : stores) fields << query::WorkField{query::storeColumn(s)};
+  return fields;
+}
+
+// The shown result rows read from readtemp; a store column is quoted, its name being the store's.
+QString distributionSelect(const QList<query::ResultColumnDef>& shown, const QStringList& leading) {
+  QStringList select;
+  for (const query::ResultColumnDef& r : shown) {
+    if (r.efname.contains(QStringLiteral("truth-"))) continue;
+    select << (leading.contains(r.efname) ? r.efname : query::quotedIdentifier(r.efname));
+  }
+  return QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp;
+}
+
+}  // namespace
+
 void TFquery::RunGoodsDistribution(const QString& mode) {
   const bool sales = QueryKind == kSalesKind;
   const bool general = mode != QStringLiteral("按类查询");
@@ -104,13 +129,7 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   const bool sums = shippedSales && split.dates && query::hasMovementSums(c);
 
   const QString value = sales ? QStringLiteral("xsnumber") : QStringLiteral("kcnumber");
-  const QString total = sales ? QStringLiteral("hjnumber") : QStringLiteral("kcnumber");
-  QList<query::WorkField> fields{{QStringLiteral("id"), query::WorkField::Integer}};
-  if (general) fields << query::WorkField{QStringLiteral("goodsnumber"), query::WorkField::Text, 50} << query::WorkField{QStringLiteral("goodsname"), query::WorkField::Text, 50};
-  else if (sales) fields << query::WorkField{QStringLiteral("class"), query::WorkField::Text, 50};
-  else fields << query::WorkField{QStringLiteral("goodsclass"), query::WorkField::Text, 220};
-  fields << query::WorkField{total};
-  for (const QString& s : stores) fields << query::WorkField{query::storeColumn(s)};
+  const QList<query::WorkField> fields = distributionWorkFields(general, sales, stores);
   QStringList names;
   for (const query::WorkField& f : fields) names << f.name;
   const int firstStore = int(fields.size() - stores.size());
@@ -153,13 +172,7 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
     t.commit();
   }
 
-  QStringList select;
-  for (const query::ResultColumnDef& r : shown) {
-    if (r.efname.contains(QStringLiteral("truth-"))) continue;
-    select << (names.mid(0, firstStore).contains(r.efname) ? r.efname : query::quotedIdentifier(r.efname));
-  }
-  const transport::OpenResult result =
-      readLocalResult(work, QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
+  const transport::OpenResult result = readLocalResult(work, distributionSelect(shown, names.mid(0, firstStore)));
   clearGridRows();
   ResultRow = 1;
   FillResultGrid(QString(), result);

@@ -6,6 +6,7 @@
 #include "client/dialogs/gridsms.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/query/busywindow.h"
+#include "client/query/rowactions.h"
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
 #include "client/query/tfquery.h"
@@ -79,55 +80,55 @@ bool keyIsCustomer(const QString& kind) {
 
 }  // namespace
 
-void TFquery::BulkSmsClick() {
+void query::MessageActions::BulkSmsClick() {
   if (client::sessionRefuses(kSmsRight, true)) return;
-  if (!query::currentKey(*StringGrid1)) return;
+  if (!query::currentKey(*q_.StringGrid1)) return;
   dialogs::SmsGridColumns columns;
-  columns.mobile = rightmostHeaded(*StringGrid1, {QStringLiteral("手机"), QStringLiteral("手机号码"), QStringLiteral("客户手机")});
-  columns.name = rightmostHeaded(*StringGrid1, {QStringLiteral("全名"), QStringLiteral("接收人"), QStringLiteral("客户姓名")});
-  columns.customer = keyIsCustomer(QueryKind) ? 0 : -1;
+  columns.mobile = rightmostHeaded(*q_.StringGrid1, {QStringLiteral("手机"), QStringLiteral("手机号码"), QStringLiteral("客户手机")});
+  columns.name = rightmostHeaded(*q_.StringGrid1, {QStringLiteral("全名"), QStringLiteral("接收人"), QStringLiteral("客户姓名")});
+  columns.customer = keyIsCustomer(q_.QueryKind) ? 0 : -1;
   if (columns.mobile < 0) {
-    ui::information(QStringLiteral("请先在显示设置中选中手机项目。"), this);
+    ui::information(QStringLiteral("请先在显示设置中选中手机项目。"), &q_);
     return;
   }
-  const QString templateName = bulkTemplateName(QueryKind, QueryArg);
-  const QStringList typed = askMessageDialog(this, QStringLiteral("短信群发内容"), {smsTemplateText(templateName)});
+  const QString templateName = bulkTemplateName(q_.QueryKind, q_.QueryArg);
+  const QStringList typed = askMessageDialog(&q_, QStringLiteral("短信群发内容"), {smsTemplateText(templateName)});
   if (typed.isEmpty()) return;
   const QString text = typed.at(0);
   if (!client::SmsReady()) {
-    ui::information(QStringLiteral("请先注册用户。"), this);
+    ui::information(QStringLiteral("请先注册用户。"), &q_);
     return;
   }
-  const client::SmsSending sent = dialogs::SendSmsDownGrid(*StringGrid1, text, columns, kManualWay);
+  const client::SmsSending sent = dialogs::SendSmsDownGrid(*q_.StringGrid1, text, columns, kManualWay);
   // The text typed is the listing's template from now on, whatever the gateway took.
   client::KeepSmsText(templateName, text);
-  ui::information(dialogs::SmsCountsText(sent), this);
+  ui::information(dialogs::SmsCountsText(sent), &q_);
 }
 
-void TFquery::ReplySmsClick() {
+void query::MessageActions::ReplySmsClick() {
   if (client::sessionRefuses(kSmsRight, true)) return;
-  if (!query::currentKey(*StringGrid1)) return;
-  const QString number = selectedUnder(*StringGrid1, QStringLiteral("手机号码"));
+  if (!query::currentKey(*q_.StringGrid1)) return;
+  const QString number = selectedUnder(*q_.StringGrid1, QStringLiteral("手机号码"));
   if (!client::SmsReady()) {
-    ui::information(QStringLiteral("请先注册用户。"), this);
+    ui::information(QStringLiteral("请先注册用户。"), &q_);
     return;
   }
   const QString general = QStringLiteral("一般短信");
-  const QStringList answer = askMessageDialog(this, QStringLiteral("发送短信"), {number, smsTemplateText(general)});
+  const QStringList answer = askMessageDialog(&q_, QStringLiteral("发送短信"), {number, smsTemplateText(general)});
   if (answer.size() < 2) return;
   // "<xm>" has no name to take here; the answer goes out only when every part went out.
   const client::SmsSending sent = client::SendSmsToAll(answer.at(1), {{answer.at(0), QString(), QString()}}, kManualWay);
   if (sent.accepted > 0 && sent.refused == 0 && sent.empty == 0) {
     client::KeepSmsText(general, answer.at(1));
-    ui::information(QStringLiteral("短信发送成功。"), this);
+    ui::information(QStringLiteral("短信发送成功。"), &q_);
   } else {
-    ui::information(QStringLiteral("短信发送失败。"), this);
+    ui::information(QStringLiteral("短信发送失败。"), &q_);
   }
 }
 
-void TFquery::CustomerRecordClick() {
-  if (QueryKind != kSmsLog || StringGrid1->row() < 1) return;
-  const std::optional<qint64> id = db::parseInteger(StringGrid1->cell(1, StringGrid1->row()));
+void query::MessageActions::CustomerRecordClick() {
+  if (q_.QueryKind != kSmsLog || q_.StringGrid1->row() < 1) return;
+  const std::optional<qint64> id = db::parseInteger(q_.StringGrid1->cell(1, q_.StringGrid1->row()));
   if (!id) return;
   const transport::OpenResult r = messageServer().open(2, QStringLiteral("select class from customer where id=?"), {*id});
   const QString path = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
@@ -136,95 +137,95 @@ void TFquery::CustomerRecordClick() {
     if (kind.isEmpty() && path.contains(base)) kind = base + QStringLiteral("录入");
   if (kind.isEmpty()) return;
   const query::KeepFquery keep;
-  client::WindowRequest record{.parent = this, .kind = kind, .mode = QStringLiteral("修改"), .id = *id};
+  client::WindowRequest record{.parent = &q_, .kind = kind, .mode = QStringLiteral("修改"), .id = *id};
   client::openWindow(QStringLiteral("TFwbaseinfo"), record);
 }
 
-void TFquery::ReplyMessageClick() {
+void query::MessageActions::ReplyMessageClick() {
   if (client::sessionRefuses(QStringLiteral("消息发布权限"), true)) return;
   const query::KeepFquery keep;
   client::WindowRequest reply{
-      .parent = this, .kind = QStringLiteral("消息录入"), .mode = QStringLiteral("添加"), .arg = selectedUnder(*StringGrid1, QStringLiteral("发送人"))};
+      .parent = &q_, .kind = QStringLiteral("消息录入"), .mode = QStringLiteral("添加"), .arg = selectedUnder(*q_.StringGrid1, QStringLiteral("发送人"))};
   client::openWindow(QStringLiteral("TFwbaseinfo"), reply);
 }
 
 // --- deletes and clears ---
 
-void TFquery::deleteListedRow(const QString& table, const QString& question, const QString& right) {
-  const std::optional<qint64> id = query::currentId(*StringGrid1);
+void query::MessageActions::deleteListedRow(const QString& table, const QString& question, const QString& right) {
+  const std::optional<qint64> id = query::currentId(*q_.StringGrid1);
   if (!id) return;
   if (!right.isEmpty() && client::sessionRefuses(right, true)) return;
-  if (!ui::confirm(question, this)) return;
+  if (!ui::confirm(question, &q_)) return;
   messageServer().execute(2, QStringLiteral("delete from ") + table + QStringLiteral(" where id=?"), {*id});
   // The rows below move up with their own keys; the row numbers follow in 行号.
-  widgets::shiftRowsUp(*StringGrid1, StringGrid1->row());
+  widgets::shiftRowsUp(*q_.StringGrid1, q_.StringGrid1->row());
 }
 
-void TFquery::DeleteSmsRecordClick() {
+void query::MessageActions::DeleteSmsRecordClick() {
   deleteListedRow(QStringLiteral("noteinout"), QStringLiteral("是否真的删除当前选中的短信收发记录？"), QString());
 }
 
-void TFquery::DeleteMessageClick() {
+void query::MessageActions::DeleteMessageClick() {
   deleteListedRow(QStringLiteral("news"), QStringLiteral("是否真的删除当前选中的消息记录？"), QStringLiteral("消息删除权限"));
 }
 
-void TFquery::DeleteCustomerNoteClick() {
+void query::MessageActions::DeleteCustomerNoteClick() {
   deleteListedRow(QStringLiteral("customerbz"), QStringLiteral("是否真的删除当前选中的备注记录？"), QStringLiteral("客户备注删除权限"));
 }
 
-void TFquery::clearListedRows(const QString& table, const QString& question, const QString& notListed) {
+void query::MessageActions::clearListedRows(const QString& table, const QString& question, const QString& notListed) {
   // The rows the result lists, whatever tables its condition reads: the delete reaches them by id.
-  const QString scope = query::resultScope(table + QStringLiteral(".id"), CurrentSql);
+  const QString scope = query::resultScope(table + QStringLiteral(".id"), q_.CurrentSql);
   if (scope.isEmpty()) {
-    ui::information(notListed, this);
+    ui::information(notListed, &q_);
     return;
   }
-  if (!ui::confirm(question, this) || !ui::confirm(kAskAgain, this)) return;
+  if (!ui::confirm(question, &q_) || !ui::confirm(kAskAgain, &q_)) return;
   messageServer().execute(2, QStringLiteral("delete from ") + table + QStringLiteral(" where ") + scope);
-  clearGridRows();
+  q_.clearGridRows();
 }
 
-void TFquery::ClearSmsRecordsClick() {
+void query::MessageActions::ClearSmsRecordsClick() {
   clearListedRows(QStringLiteral("noteinout"), QStringLiteral("是否真的清空当前所查询出的短信收发记录？"),
                   QStringLiteral("请先查询出需要清空的短信收发记录。"));
 }
 
-void TFquery::ClearMessagesClick() {
+void query::MessageActions::ClearMessagesClick() {
   if (client::sessionRefuses(QStringLiteral("消息删除权限"), true)) return;
   clearListedRows(QStringLiteral("news"), QStringLiteral("是否真的清空当前所查询出的消息记录？"), QStringLiteral("请先查询出需要清空的消息记录。"));
 }
 
 // --- glasses state ---
 
-void TFquery::SetDarevarStateClick() {
-  const int row = StringGrid1->row();
-  const int idCol = StringGrid1->fixedCols() - 2;  // the last hidden column, left of 行号
+void query::MessageActions::SetDarevarStateClick() {
+  const int row = q_.StringGrid1->row();
+  const int idCol = q_.StringGrid1->fixedCols() - 2;  // the last hidden column, left of 行号
   if (row < 1 || idCol < 0) return;
-  const QString cell = StringGrid1->cell(idCol, row);
+  const QString cell = q_.StringGrid1->cell(idCol, row);
   if (cell.isEmpty()) return;
   const std::optional<qint64> id = db::parseInteger(cell);
   if (!id) return;
-  const QStringList state = askMessageDialog(this, QStringLiteral("眼镜状态"));
+  const QStringList state = askMessageDialog(&q_, QStringLiteral("眼镜状态"));
   if (state.isEmpty()) return;
   messageServer().execute(2, QStringLiteral("update maincheck set yjstate=? where id=?"), {state.at(0), *id});
   rerunAfterStateChange();
 }
 
-void TFquery::BatchSetDarevarStateClick() {
-  const QStringList state = askMessageDialog(this, QStringLiteral("眼镜状态"));
+void query::MessageActions::BatchSetDarevarStateClick() {
+  const QStringList state = askMessageDialog(&q_, QStringLiteral("眼镜状态"));
   if (state.isEmpty()) return;
-  for (int r = 1; r < StringGrid1->rowCount() && !StringGrid1->cell(0, r).isEmpty(); ++r)
-    if (const std::optional<qint64> id = db::parseInteger(StringGrid1->cell(0, r)))
+  for (int r = 1; r < q_.StringGrid1->rowCount() && !q_.StringGrid1->cell(0, r).isEmpty(); ++r)
+    if (const std::optional<qint64> id = db::parseInteger(q_.StringGrid1->cell(0, r)))
       messageServer().execute(2, QStringLiteral("update maincheck set yjstate=? where id=?"), {state.at(0), *id});
   rerunAfterStateChange();
 }
 
-void TFquery::rerunAfterStateChange() {
-  const int row = StringGrid1->row();
+void query::MessageActions::rerunAfterStateChange() {
+  const int row = q_.StringGrid1->row();
   {
-    const query::BusyWindow busy(this);
-    QueryMode = QStringLiteral("常用一般查询");
-    RunCommonQuery(QStringLiteral("一般查询"));
+    const query::BusyWindow busy(&q_);
+    q_.QueryMode = QStringLiteral("常用一般查询");
+    q_.RunCommonQuery(QStringLiteral("一般查询"));
   }
-  if (row >= 1 && row < StringGrid1->rowCount()) StringGrid1->setCurrent(StringGrid1->fixedCols(), row);
+  if (row >= 1 && row < q_.StringGrid1->rowCount()) q_.StringGrid1->setCurrent(q_.StringGrid1->fixedCols(), row);
 }

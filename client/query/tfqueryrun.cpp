@@ -106,7 +106,7 @@ void TFquery::buildLensMatrix() {
   g->setColCount(27);
   g->setRowCount(123);
   for (int r = 0; r < 123; ++r) g->clearRow(r);
-  for (int c = 0; c <= 25; ++c) g->setColWidth(c, LargeFont == QStringLiteral("true") ? 57 : 45);
+  for (int c = 0; c <= 25; ++c) g->setColWidth(c, LargeFont ? 57 : 45);
   g->setColWidth(26, 45);
   g->setCell(0, 0, QStringLiteral("屈/散"));
   g->setCell(0, 122, QStringLiteral("合计："));

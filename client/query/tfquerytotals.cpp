@@ -47,7 +47,256 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
+
+namespace {
+
+using TotalsPanels = QList<QPair<QString, int>>;
+
+// The totals of a result as the grid shows it: the status panels of the kind (text and width) and the
+// cells a kind computes from other cells (what orders still owe, the shares, the matrices' sums).
+class ResultTotals {
+ public:
+  ResultTotals(widgets::StringGrid& g, const QString& kind, bool canSeeCost, int barWidth)
+      : g_(g), kind_(kind), canSeeCost_(canSeeCost), W_(barWidth) {}
+
+  // The panels of the kind, after its computed cells are written; nothing leaves the bar as it is.
+  std::optional<TotalsPanels> compute();
+
+ private:
+  // The last column captioned so, or -1.
+  int column(const QString& caption) const;
+  // What the cells show, added up from the values the grid keeps.
+  double sum(int col) const { return col < 0 ? 0.0 : g_.gridModel()->columnSum(col, kMask); }
+
+  void fillOrderBalances();
+  std::optional<TotalsPanels> tablePanels() const;
+  TotalsPanels rowCountPanels() const;
+  TotalsPanels smsWayPanels() const;
+  TotalsPanels personSalesPanels() const;
+  TotalsPanels salesSharePanels();
+  TotalsPanels salesCostPanels() const;
+  TotalsPanels ledgerPanels() const;
+  TotalsPanels lensMatrixTotals();
+  TotalsPanels frameMatrixTotals();
+
+  widgets::StringGrid& g_;
+  const QString& kind_;
+  const bool canSeeCost_;
+  const int W_;  // the status bar's width the panels share
+};
+
+std::optional<TotalsPanels> ResultTotals::compute() {
+  if (kind_ == QStringLiteral("进货订单统计") || kind_ == QStringLiteral("销售订单统计")) {
+    fillOrderBalances();
+    return std::nullopt;
+  }
+  if (std::optional<TotalsPanels> panels = tablePanels()) return panels;
+  if (kind_ == QStringLiteral("消息记录查询") || kind_ == QStringLiteral("客户备注记录查询")) return rowCountPanels();
+  if (kind_ == QStringLiteral("短信收发记录查询")) return smsWayPanels();
+  if (kind_ == QStringLiteral("职员销售统计") || kind_ == QStringLiteral("客户销售统计")) return personSalesPanels();
+  if (kSharesKinds.contains(kind_)) return salesSharePanels();
+  if (kind_ == QStringLiteral("销售成本查询")) return salesCostPanels();
+  if (kind_ == QStringLiteral("销售流水帐查询") || kind_ == QStringLiteral("进货流水帐查询")) return ledgerPanels();
+  if (TFquery::isLensKind(kind_) && g_.colCount() == 27 && g_.rowCount() == 123) return lensMatrixTotals();
+  if (kind_ == QStringLiteral("镜架库存查询") && g_.colCount() >= 2 && g_.rowCount() >= 2) return frameMatrixTotals();
+  return std::nullopt;
+}
+
+int ResultTotals::column(const QString& caption) const {
+  int found = -1;
+  for (int c = 0; c < g_.colCount(); ++c)
+    if (g_.cell(c, 0) == caption) found = c;
+  return found;
+}
+
+// The order statistics show what is still owed: ordered less arrived (or given), an empty cell 0.
+void ResultTotals::fillOrderBalances() {
+  const bool purchase = kind_ == QStringLiteral("进货订单统计");
+  const int ordered = column(QStringLiteral("订货数量"));
+  const int done = column(purchase ? QStringLiteral("到货数量") : QStringLiteral("给货数量"));
+  const int open = column(purchase ? QStringLiteral("未到货数量") : QStringLiteral("未给货数量"));
+  const int rowNo = g_.fixedCols() - 1;
+  if (open < 0 || rowNo < 0) return;
+  for (int r = 1; r < g_.rowCount(); ++r) {
+    if (g_.cell(rowNo, r).isEmpty()) continue;
+    const double a = ordered < 0 ? 0 : cellNumber(g_.cell(ordered, r));
+    const double b = done < 0 ? 0 : cellNumber(g_.cell(done, r));
+    g_.setCell(open, r, general(a - b));
+  }
+}
+
+// The kinds whose panels the sums table lists: one panel a column, the masked one without the cost right.
+std::optional<TotalsPanels> ResultTotals::tablePanels() const {
+  for (const SumRow& row : kSums) {
+    if (!QString::fromUtf8(row.kinds).split(QLatin1Char(',')).contains(kind_)) continue;
+    const QStringList items = QString::fromUtf8(row.columns).split(QLatin1Char(';'));
+    TotalsPanels panels;
+    for (int i = 0; i < items.size(); ++i) {
+      const QString caption = items.at(i).section(QLatin1Char('='), 0, 0);
+      const QString label = items.at(i).section(QLatin1Char('='), 1);
+      double s = sum(column(caption));
+      if (kind_ == QStringLiteral("库存查询") && caption == QStringLiteral("库存金额")) s = query::cutValue(s);
+      QString text = label + general(s);
+      if (!canSeeCost_ && row.masked == i) text = QString::fromUtf8(row.maskedText);
+      panels.append({text, row.divisor > 0 ? W_ / row.divisor : 0});
+    }
+    return panels;
+  }
+  return std::nullopt;
+}
+
+// The listed messages or customer notes.
+TotalsPanels ResultTotals::rowCountPanels() const {
+  int n = 0;
+  for (int r = 1; r < g_.rowCount(); ++r) n += g_.cell(0, r).isEmpty() ? 0 : 1;
+  return {{(kind_ == QStringLiteral("消息记录查询") ? QStringLiteral("     消息总数：") : QStringLiteral("     备注记录总数：")) + QString::number(n), 0}};
+}
+
+// The text messages in all and of each way.
+TotalsPanels ResultTotals::smsWayPanels() const {
+  const QStringList ways{QStringLiteral("手动发送"), QStringLiteral("手动接收"), QStringLiteral("自动发送"), QStringLiteral("自动接收")};
+  QList<int> counts(ways.size(), 0);
+  int all = 0;
+  const int way = column(QStringLiteral("收发方式"));
+  for (int r = 1; r < g_.rowCount() && way >= 0; ++r)
+    if (const qsizetype i = ways.indexOf(g_.cell(way, r)); i >= 0) {
+      ++counts[i];
+      ++all;
+    }
+  TotalsPanels panels{{QStringLiteral("     合计收发条数：") + QString::number(all), W_ / 5}};
+  for (qsizetype i = 0; i < ways.size(); ++i)
+    panels.append({QStringLiteral("     ") + ways.at(i) + QStringLiteral("条数：") + QString::number(counts.at(i)), W_ / 5});
+  return panels;
+}
+
+// 职员销售统计 and 客户销售统计: income and profit, and the other income, costs and profit made where listed.
+TotalsPanels ResultTotals::personSalesPanels() const {
+  const int other = column(QStringLiteral("其它收入")), costs = column(QStringLiteral("费用合计")), made = column(QStringLiteral("本期创利"));
+  const int w = (W_ - 45) / (2 + (other >= 0) + (costs >= 0) + (made >= 0));
+  TotalsPanels panels{{QStringLiteral(" 合计"), 40},
+                      {QStringLiteral(" 销售收入：") + general(sum(column(QStringLiteral("销售收入")))), w},
+                      {QStringLiteral(" 销售毛利：") + (canSeeCost_ ? general(sum(column(QStringLiteral("销售毛利")))) : kMask), w}};
+  if (other >= 0) panels.append({QStringLiteral(" 其它收入：") + general(sum(other)), w});
+  if (costs >= 0) panels.append({QStringLiteral(" 费用：") + general(sum(costs)), w});
+  if (made >= 0) panels.append({QStringLiteral(" 本期创利：") + (canSeeCost_ ? general(sum(made)) : kMask), w});
+  return panels;
+}
+
+// The sales kinds with shares: quantity, amount, tax and profit, and each row's share of the amount
+// and of the profit written into its cells.
+TotalsPanels ResultTotals::salesSharePanels() {
+  const int amountCol = column(QStringLiteral("销售金额")), profitCol = column(QStringLiteral("销售毛利"));
+  const double quantity = sum(column(QStringLiteral("销售数量"))), amount = sum(amountCol);
+  const int taxCol = column(QStringLiteral("税额")), untaxedCol = column(QStringLiteral("不含税金额"));
+  const double profit = sum(profitCol);
+  const int n = 2 + (taxCol >= 0) + (untaxedCol >= 0) + (profitCol >= 0);
+  TotalsPanels panels{{QStringLiteral(" 合计数量：") + general(quantity), W_ / n - 20}, {QStringLiteral(" 合计金额：") + general(amount), W_ / n}};
+  if (taxCol >= 0) panels.append({QStringLiteral(" 总税额：") + general(sum(taxCol)), W_ / n - 10});
+  if (untaxedCol >= 0) panels.append({QStringLiteral(" 总不含税金额：") + general(sum(untaxedCol)), W_ / n + 30});
+  if (profitCol >= 0) panels.append({canSeeCost_ ? QStringLiteral(" 合计毛利：") + general(profit) : QStringLiteral("     合计毛利：..."), W_ / n});
+  const int rowNo = g_.fixedCols() - 1;
+  const int shareCol = column(QStringLiteral("销售比重")), profitShareCol = column(QStringLiteral("毛利比重"));
+  auto share = [](double part, double whole) -> QString { return general(std::trunc(part / whole * 10000) / 100) + QLatin1Char('%'); };
+  for (int r = 1; r < g_.rowCount() && rowNo >= 0; ++r) {
+    if (g_.cell(rowNo, r).isEmpty()) continue;
+    if (shareCol >= 0 && amount != 0 && amountCol >= 0 && !g_.cell(amountCol, r).isEmpty())
+      g_.setCell(shareCol, r, share(cellNumber(g_.cell(amountCol, r)), amount));
+    if (profitShareCol >= 0) {
+      if (!canSeeCost_) g_.setCell(profitShareCol, r, kMask);
+      else if (profit != 0 && profitCol >= 0 && !g_.cell(profitCol, r).isEmpty())
+        g_.setCell(profitShareCol, r, share(cellNumber(g_.cell(profitCol, r)), profit));
+    }
+  }
+  return panels;
+}
+
+// Each present column gets a panel; cost and profit are masked without the cost right.
+TotalsPanels ResultTotals::salesCostPanels() const {
+  QList<QPair<QString, QString>> present;
+  const QPair<const char*, const char*> items[] = {{"销售金额", " 合计销售额："}, {"销售成本", " 合计成本："}, {"销售毛利", " 合计毛利："}};
+  for (const auto& [caption, label] : items) {
+    const int col = column(QString::fromUtf8(caption));
+    if (col < 0) continue;
+    const bool masked = !canSeeCost_ && col != column(QStringLiteral("销售金额"));
+    present.append({QString::fromUtf8(label), masked ? kMask : general(sum(col))});
+  }
+  TotalsPanels panels;
+  for (const auto& [label, value] : present) panels.append({label + value, W_ / int(present.size())});
+  return panels;
+}
+
+// The sales and purchase ledgers: amount, deal, paid and owed.
+TotalsPanels ResultTotals::ledgerPanels() const {
+  const bool sales = kind_ == QStringLiteral("销售流水帐查询");
+  int owing = column(QStringLiteral("应收金额"));
+  if (owing < 0) owing = column(QStringLiteral("应付金额"));
+  auto panel = [&](const QString& label, int col) { return QPair<QString, int>{col < 0 ? label : label + general(sum(col)), W_ / 4}; };
+  return {panel(QStringLiteral("     金额合计："), column(QStringLiteral("金额"))),
+          panel(QStringLiteral("     成交金额合计："), column(QStringLiteral("成交金额"))),
+          panel(sales ? QStringLiteral("     实收金额合计：") : QStringLiteral("     实付金额合计："), column(QStringLiteral("收付金额"))),
+          panel(sales ? QStringLiteral("     应收金额合计：") : QStringLiteral("     应付金额合计："), owing)};
+}
+
+// The lens matrix: row and column sums into its last column and row, or for the order kinds the
+// ordered and outstanding halves of each "ordered\outstanding" cell added up.
+TotalsPanels ResultTotals::lensMatrixTotals() {
+  const bool orders = kind_.contains(QStringLiteral("订单"));
+  double total = 0, ordered = 0, outstanding = 0;
+  auto num = [](const QString& t) { return db::parseNumber(t).value_or(0); };
+  if (!orders) {
+    for (int r = 1; r <= 121; ++r) {
+      double s = 0;
+      for (int c = 1; c <= 25; ++c) s += num(g_.cell(c, r));
+      g_.setCell(26, r, general(s));
+    }
+    for (int c = 1; c <= 25; ++c) {
+      double s = 0;
+      for (int r = 1; r <= 121; ++r) s += num(g_.cell(c, r));
+      g_.setCell(c, 122, general(s));
+      total += s;
+    }
+    g_.setCell(26, 122, general(total));
+  } else {
+    for (int r = 1; r <= 121; ++r)
+      for (int c = 1; c <= 25; ++c) {
+        const QStringList parts = g_.cell(c, r).split(QLatin1Char('\\'));
+        if (parts.size() != 2) continue;
+        ordered += num(parts.at(0));
+        outstanding += num(parts.at(1));
+      }
+  }
+  QString label = QStringLiteral("     合计库存数量：");
+  if (kind_.contains(QStringLiteral("销售"))) label = QStringLiteral("     合计销售数量：");
+  if (kind_.contains(QStringLiteral("进货"))) label = QStringLiteral("     合计进货数量：");
+  if (!orders) return {{label + general(total), 0}};
+  return {{QStringLiteral("     合计订货数量：") + general(ordered), W_ / 2},
+          {(kind_.contains(QStringLiteral("销售")) ? QStringLiteral("     合计未给货数量：") : QStringLiteral("     合计未到货数量：")) + general(outstanding),
+           W_ / 2}};
+}
+
+// The frame matrix: the grand total in the corner, then each row's and column's sum (empty when 0).
+TotalsPanels ResultTotals::frameMatrixTotals() {
+  const int lastRow = g_.rowCount() - 1, lastCol = g_.colCount() - 1;
+  double total = 0;
+  for (int r = 1; r <= lastRow; ++r)
+    for (int c = 1; c <= lastCol; ++c) total += cellNumber(g_.cell(c, r));
+  g_.setCell(lastCol, lastRow, general(total));
+  for (int r = 1; r < lastRow; ++r) {
+    double s = 0;
+    for (int c = 1; c < lastCol; ++c) s += cellNumber(g_.cell(c, r));
+    g_.setCell(lastCol, r, s != 0 ? general(s) : QString());
+  }
+  for (int c = 1; c < lastCol; ++c) {
+    double s = 0;
+    for (int r = 1; r < lastRow; ++r) s += cellNumber(g_.cell(c, r));
+    g_.setCell(c, lastRow, s != 0 ? general(s) : QString());
+  }
+  return {{QStringLiteral("     合计数量：") + general(total), 0}};
+}
+
+}  // namespace
 
 void TFquery::setStatusPanels(const QList<QPair<QString, int>>& panels) {
   for (QLabel* l : std::as_const(status_)) delete l;
@@ -78,8 +327,6 @@ QStringList TFquery::statusTexts() const {
 }
 
 void TFquery::ShowTotals() {
-  widgets::StringGrid* g = StringGrid1;
-  const QString& kind = QueryKind;
   // Before the window first shows, its layouts have not yet given the status bar the window's width.
   if (!isVisible())
     for (QWidget* w : {static_cast<QWidget*>(this), StatusBar1->parentWidget()})
@@ -87,199 +334,6 @@ void TFquery::ShowTotals() {
         l->invalidate();
         l->activate();
       }
-  const int W = StatusBar1->width();
-  auto column = [g](const QString& caption) {
-    int found = -1;
-    for (int c = 0; c < g->colCount(); ++c)
-      if (g->cell(c, 0) == caption) found = c;
-    return found;
-  };
-  // What the cells show, added up from the values the grid keeps.
-  auto sum = [g](int col) { return col < 0 ? 0.0 : g->gridModel()->columnSum(col, kMask); };
-
-  // The order statistics show what is still owed: ordered less arrived (or given), an empty cell 0.
-  if (kind == QStringLiteral("进货订单统计") || kind == QStringLiteral("销售订单统计")) {
-    const bool purchase = kind == QStringLiteral("进货订单统计");
-    const int ordered = column(QStringLiteral("订货数量"));
-    const int done = column(purchase ? QStringLiteral("到货数量") : QStringLiteral("给货数量"));
-    const int open = column(purchase ? QStringLiteral("未到货数量") : QStringLiteral("未给货数量"));
-    const int rowNo = g->fixedCols() - 1;
-    if (open < 0 || rowNo < 0) return;
-    for (int r = 1; r < g->rowCount(); ++r) {
-      if (g->cell(rowNo, r).isEmpty()) continue;
-      const double a = ordered < 0 ? 0 : cellNumber(g->cell(ordered, r));
-      const double b = done < 0 ? 0 : cellNumber(g->cell(done, r));
-      g->setCell(open, r, general(a - b));
-    }
-    return;
-  }
-
-  for (const SumRow& row : kSums) {
-    if (!QString::fromUtf8(row.kinds).split(QLatin1Char(',')).contains(kind)) continue;
-    const QStringList items = QString::fromUtf8(row.columns).split(QLatin1Char(';'));
-    QList<QPair<QString, int>> panels;
-    for (int i = 0; i < items.size(); ++i) {
-      const QString caption = items.at(i).section(QLatin1Char('='), 0, 0);
-      const QString label = items.at(i).section(QLatin1Char('='), 1);
-      double s = sum(column(caption));
-      if (kind == QStringLiteral("库存查询") && caption == QStringLiteral("库存金额")) s = query::cutValue(s);
-      QString text = label + general(s);
-      if (!CanSeeCost && row.masked == i) text = QString::fromUtf8(row.maskedText);
-      panels.append({text, row.divisor > 0 ? W / row.divisor : 0});
-    }
-    setStatusPanels(panels);
-    return;
-  }
-
-  // Counts: the listed rows, or the text messages of each way.
-  if (kind == QStringLiteral("消息记录查询") || kind == QStringLiteral("客户备注记录查询")) {
-    int n = 0;
-    for (int r = 1; r < g->rowCount(); ++r) n += g->cell(0, r).isEmpty() ? 0 : 1;
-    setStatusPanels({{(kind == QStringLiteral("消息记录查询") ? QStringLiteral("     消息总数：") : QStringLiteral("     备注记录总数：")) +
-                          QString::number(n),
-                      0}});
-    return;
-  }
-  if (kind == QStringLiteral("短信收发记录查询")) {
-    const QStringList ways{QStringLiteral("手动发送"), QStringLiteral("手动接收"), QStringLiteral("自动发送"), QStringLiteral("自动接收")};
-    QList<int> counts(ways.size(), 0);
-    int all = 0;
-    const int way = column(QStringLiteral("收发方式"));
-    for (int r = 1; r < g->rowCount() && way >= 0; ++r)
-      if (const qsizetype i = ways.indexOf(g->cell(way, r)); i >= 0) {
-        ++counts[i];
-        ++all;
-      }
-    QList<QPair<QString, int>> panels{{QStringLiteral("     合计收发条数：") + QString::number(all), W / 5}};
-    for (qsizetype i = 0; i < ways.size(); ++i)
-      panels.append({QStringLiteral("     ") + ways.at(i) + QStringLiteral("条数：") + QString::number(counts.at(i)), W / 5});
-    setStatusPanels(panels);
-    return;
-  }
-  if (kind == QStringLiteral("职员销售统计") || kind == QStringLiteral("客户销售统计")) {
-    const int other = column(QStringLiteral("其它收入")), costs = column(QStringLiteral("费用合计")), made = column(QStringLiteral("本期创利"));
-    const int w = (W - 45) / (2 + (other >= 0) + (costs >= 0) + (made >= 0));
-    QList<QPair<QString, int>> panels{{QStringLiteral(" 合计"), 40},
-                                      {QStringLiteral(" 销售收入：") + general(sum(column(QStringLiteral("销售收入")))), w},
-                                      {QStringLiteral(" 销售毛利：") + (CanSeeCost ? general(sum(column(QStringLiteral("销售毛利")))) : kMask), w}};
-    if (other >= 0) panels.append({QStringLiteral(" 其它收入：") + general(sum(other)), w});
-    if (costs >= 0) panels.append({QStringLiteral(" 费用：") + general(sum(costs)), w});
-    if (made >= 0) panels.append({QStringLiteral(" 本期创利：") + (CanSeeCost ? general(sum(made)) : kMask), w});
-    setStatusPanels(panels);
-    return;
-  }
-
-  if (kSharesKinds.contains(kind)) {
-    const int amountCol = column(QStringLiteral("销售金额")), profitCol = column(QStringLiteral("销售毛利"));
-    const double quantity = sum(column(QStringLiteral("销售数量"))), amount = sum(amountCol);
-    const int taxCol = column(QStringLiteral("税额")), untaxedCol = column(QStringLiteral("不含税金额"));
-    const double profit = sum(profitCol);
-    const int n = 2 + (taxCol >= 0) + (untaxedCol >= 0) + (profitCol >= 0);
-    QList<QPair<QString, int>> panels{{QStringLiteral(" 合计数量：") + general(quantity), W / n - 20},
-                                      {QStringLiteral(" 合计金额：") + general(amount), W / n}};
-    if (taxCol >= 0) panels.append({QStringLiteral(" 总税额：") + general(sum(taxCol)), W / n - 10});
-    if (untaxedCol >= 0) panels.append({QStringLiteral(" 总不含税金额：") + general(sum(untaxedCol)), W / n + 30});
-    if (profitCol >= 0)
-      panels.append({CanSeeCost ? QStringLiteral(" 合计毛利：") + general(profit) : QStringLiteral("     合计毛利：..."), W / n});
-    setStatusPanels(panels);
-    const int rowNo = g->fixedCols() - 1;
-    const int shareCol = column(QStringLiteral("销售比重")), profitShareCol = column(QStringLiteral("毛利比重"));
-    auto share = [](double part, double whole) -> QString { return general(std::trunc(part / whole * 10000) / 100) + QLatin1Char('%'); };
-    for (int r = 1; r < g->rowCount() && rowNo >= 0; ++r) {
-      if (g->cell(rowNo, r).isEmpty()) continue;
-      if (shareCol >= 0 && amount != 0 && amountCol >= 0 && !g->cell(amountCol, r).isEmpty())
-        g->setCell(shareCol, r, share(cellNumber(g->cell(amountCol, r)), amount));
-      if (profitShareCol >= 0) {
-        if (!CanSeeCost) g->setCell(profitShareCol, r, kMask);
-        else if (profit != 0 && profitCol >= 0 && !g->cell(profitCol, r).isEmpty())
-          g->setCell(profitShareCol, r, share(cellNumber(g->cell(profitCol, r)), profit));
-      }
-    }
-    return;
-  }
-
-  if (kind == QStringLiteral("销售成本查询")) {
-    // Each present column gets a panel; cost and profit are masked without the cost right.
-    QList<QPair<QString, QString>> present;
-    const QPair<const char*, const char*> items[] = {{"销售金额", " 合计销售额："}, {"销售成本", " 合计成本："}, {"销售毛利", " 合计毛利："}};
-    for (const auto& [caption, label] : items) {
-      const int col = column(QString::fromUtf8(caption));
-      if (col < 0) continue;
-      const bool masked = !CanSeeCost && col != column(QStringLiteral("销售金额"));
-      present.append({QString::fromUtf8(label), masked ? kMask : general(sum(col))});
-    }
-    QList<QPair<QString, int>> panels;
-    for (const auto& [label, value] : present) panels.append({label + value, W / int(present.size())});
-    setStatusPanels(panels);
-    return;
-  }
-
-  if (kind == QStringLiteral("销售流水帐查询") || kind == QStringLiteral("进货流水帐查询")) {
-    const bool sales = kind == QStringLiteral("销售流水帐查询");
-    int owing = column(QStringLiteral("应收金额"));
-    if (owing < 0) owing = column(QStringLiteral("应付金额"));
-    auto panel = [&](const QString& label, int col) { return QPair<QString, int>{col < 0 ? label : label + general(sum(col)), W / 4}; };
-    setStatusPanels({panel(QStringLiteral("     金额合计："), column(QStringLiteral("金额"))),
-                     panel(QStringLiteral("     成交金额合计："), column(QStringLiteral("成交金额"))),
-                     panel(sales ? QStringLiteral("     实收金额合计：") : QStringLiteral("     实付金额合计："), column(QStringLiteral("收付金额"))),
-                     panel(sales ? QStringLiteral("     应收金额合计：") : QStringLiteral("     应付金额合计："), owing)});
-    return;
-  }
-
-  if (isLensKind(kind) && g->colCount() == 27 && g->rowCount() == 123) {
-    const bool orders = kind.contains(QStringLiteral("订单"));
-    double total = 0, ordered = 0, outstanding = 0;
-    auto num = [](const QString& t) { return db::parseNumber(t).value_or(0); };
-    if (!orders) {
-      for (int r = 1; r <= 121; ++r) {
-        double s = 0;
-        for (int c = 1; c <= 25; ++c) s += num(g->cell(c, r));
-        g->setCell(26, r, general(s));
-      }
-      for (int c = 1; c <= 25; ++c) {
-        double s = 0;
-        for (int r = 1; r <= 121; ++r) s += num(g->cell(c, r));
-        g->setCell(c, 122, general(s));
-        total += s;
-      }
-      g->setCell(26, 122, general(total));
-    } else {
-      for (int r = 1; r <= 121; ++r)
-        for (int c = 1; c <= 25; ++c) {
-          const QStringList parts = g->cell(c, r).split(QLatin1Char('\\'));
-          if (parts.size() != 2) continue;
-          ordered += num(parts.at(0));
-          outstanding += num(parts.at(1));
-        }
-    }
-    QString label = QStringLiteral("     合计库存数量：");
-    if (kind.contains(QStringLiteral("销售"))) label = QStringLiteral("     合计销售数量：");
-    if (kind.contains(QStringLiteral("进货"))) label = QStringLiteral("     合计进货数量：");
-    if (!orders) setStatusPanels({{label + general(total), 0}});
-    else
-      setStatusPanels({{QStringLiteral("     合计订货数量：") + general(ordered), W / 2},
-                       {(kind.contains(QStringLiteral("销售")) ? QStringLiteral("     合计未给货数量：") : QStringLiteral("     合计未到货数量：")) +
-                            general(outstanding),
-                        W / 2}});
-    return;
-  }
-
-  if (kind == QStringLiteral("镜架库存查询") && g->colCount() >= 2 && g->rowCount() >= 2) {
-    const int lastRow = g->rowCount() - 1, lastCol = g->colCount() - 1;
-    double total = 0;
-    for (int r = 1; r <= lastRow; ++r)
-      for (int c = 1; c <= lastCol; ++c) total += cellNumber(g->cell(c, r));
-    g->setCell(lastCol, lastRow, general(total));
-    setStatusPanels({{QStringLiteral("     合计数量：") + general(total), 0}});
-    for (int r = 1; r < lastRow; ++r) {
-      double s = 0;
-      for (int c = 1; c < lastCol; ++c) s += cellNumber(g->cell(c, r));
-      g->setCell(lastCol, r, s != 0 ? general(s) : QString());
-    }
-    for (int c = 1; c < lastCol; ++c) {
-      double s = 0;
-      for (int r = 1; r < lastRow; ++r) s += cellNumber(g->cell(c, r));
-      g->setCell(c, lastRow, s != 0 ? general(s) : QString());
-    }
-  }
+  ResultTotals totals(*StringGrid1, QueryKind, CanSeeCost, StatusBar1->width());
+  if (const std::optional<TotalsPanels> panels = totals.compute()) setStatusPanels(*panels);
 }

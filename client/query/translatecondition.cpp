@@ -59,6 +59,53 @@ QString escapeWildcards(const QString& value) {
   return v;
 }
 
+namespace {
+
+// A condition's value after its operator: a quoted text (through the lookup of a picked field, as a
+// pattern after like, else another field's column or the text), or unquoted another field, a number
+// or a text. Answers what the field's content keeps.
+QString appendConditionValue(Part& part, const QString& value, const ConditionDef& field, const QList<ConditionDef>& fields,
+                             const ConditionLookup& lookup, bool literalWildcards) {
+  const QStringList lookupParts = field.efname.split(QLatin1Char(','));
+  const bool isLookup = lookupParts.size() == 3;
+  const bool like = endsWithLike(part.text);
+  auto pattern = [&](const QString& inner) -> QString {
+    if (!literalWildcards) return literal(QLatin1Char('%') + inner + QLatin1Char('%'));
+    return literal(QLatin1Char('%') + escapeWildcards(inner) + QLatin1Char('%')) + likeEscape();
+  };
+  if (value.startsWith(QLatin1Char('\''))) {
+    const QString inner = value.size() >= 2 ? value.mid(1, value.size() - 2) : QString();
+    if (isLookup) {
+      const std::optional<QString> found = lookup ? lookup(field.etname, lookupParts.at(0), inner, lookupParts.at(2)) : std::nullopt;
+      // Nothing found compares with NULL: no row matches, rather than every row.
+      if (!found) part.text += QStringLiteral("NULL");
+      else part.text += like ? pattern(*found) : literal(*found);
+    } else if (like) {
+      part.text += pattern(inner);
+    } else {
+      const int other = fieldIndex(fields, inner);
+      part.text += other >= 0 ? fields.at(other).efname : literal(inner);
+    }
+    return inner;
+  }
+  const int other = value.isEmpty() ? -1 : fieldIndex(fields, value);
+  if (other >= 0) part.text += fields.at(other).efname;
+  else if (value.isEmpty() || isNumber(value)) part.text += value;
+  else if (like && literalWildcards) part.text += literal(escapeWildcards(value)) + likeEscape();
+  else part.text += literal(value);
+  return value;
+}
+
+// 并且 and 或者 join the next condition in both parts; any other word joins nothing.
+void joinBoth(Part& where, Part& having, const QString& word) {
+  const QString sql = word == QStringLiteral("并且") ? QStringLiteral("and") : word == QStringLiteral("或者") ? QStringLiteral("or") : QString();
+  if (sql.isEmpty()) return;
+  join(where, sql);
+  join(having, sql);
+}
+
+}  // namespace
+
 Translation TranslateCondition(const QString& text, const QList<ConditionDef>& fields, const ConditionLookup& lookup,
                                bool literalWildcards) {
   Translation out;
@@ -78,7 +125,7 @@ Translation TranslateCondition(const QString& text, const QList<ConditionDef>& f
   };
 
   for (;;) {
-    // Caption.
+    // The field's caption, an opening bracket before it.
     const qsizetype open = text.indexOf(QLatin1Char('['), pos);
     if (open < 0 || open >= n - 2) return fail();
     QString caption = text.mid(pos, open - pos).trimmed();
@@ -102,12 +149,12 @@ Translation TranslateCondition(const QString& text, const QList<ConditionDef>& f
     part.text += QLatin1Char(' ') + (isLookup ? lookupParts.at(1) : field.efname);
     part.joinTail = 0;
 
-    // Operator.
+    // The operator between brackets.
     const qsizetype close = text.indexOf(QLatin1Char(']'), open + 1);
     if (close < 0 || close == n - 1) return fail();
     part.text += operatorSql(text.mid(open + 1, close - open - 1).trimmed(), aggregate);
 
-    // Value.
+    // The value up to the next bracket, a closing bracket after it.
     const qsizetype next = text.indexOf(QLatin1Char('['), close + 1);
     QString value = text.mid(close + 1, (next < 0 ? n : next) - close - 1).trimmed();
     bool closing = false;
@@ -115,33 +162,7 @@ Translation TranslateCondition(const QString& text, const QList<ConditionDef>& f
       value.chop(1);
       closing = true;
     }
-    const bool like = endsWithLike(part.text);
-    auto pattern = [&](const QString& inner) -> QString {
-      if (!literalWildcards) return literal(QLatin1Char('%') + inner + QLatin1Char('%'));
-      return literal(QLatin1Char('%') + escapeWildcards(inner) + QLatin1Char('%')) + likeEscape();
-    };
-    if (value.startsWith(QLatin1Char('\''))) {
-      const QString inner = value.size() >= 2 ? value.mid(1, value.size() - 2) : QString();
-      if (isLookup) {
-        const std::optional<QString> found = lookup ? lookup(field.etname, lookupParts.at(0), inner, lookupParts.at(2)) : std::nullopt;
-        // Nothing found compares with NULL: no row matches, rather than every row.
-        if (!found) part.text += QStringLiteral("NULL");
-        else part.text += like ? pattern(*found) : literal(*found);
-      } else if (like) {
-        part.text += pattern(inner);
-      } else {
-        const int other = fieldIndex(fields, inner);
-        part.text += other >= 0 ? fields.at(other).efname : literal(inner);
-      }
-      out.contents[field.ord] = inner;
-    } else {
-      const int other = value.isEmpty() ? -1 : fieldIndex(fields, value);
-      if (other >= 0) part.text += fields.at(other).efname;
-      else if (value.isEmpty() || isNumber(value)) part.text += value;
-      else if (like && literalWildcards) part.text += literal(escapeWildcards(value)) + likeEscape();
-      else part.text += literal(value);
-      out.contents[field.ord] = value;
-    }
+    out.contents[field.ord] = appendConditionValue(part, value, field, fields, lookup, literalWildcards);
     if (closing) {
       if (part.depth == 0) return fail();
       part.text += QLatin1Char(')');
@@ -149,17 +170,10 @@ Translation TranslateCondition(const QString& text, const QList<ConditionDef>& f
     }
     if (next < 0) break;
 
-    // Join.
+    // The joining word between brackets.
     const qsizetype end = text.indexOf(QLatin1Char(']'), next + 1);
     if (end < 0 || end == n - 1) return fail();
-    const QString word = text.mid(next + 1, end - next - 1).trimmed();
-    if (word == QStringLiteral("并且")) {
-      join(where, QStringLiteral("and"));
-      join(having, QStringLiteral("and"));
-    } else if (word == QStringLiteral("或者")) {
-      join(where, QStringLiteral("or"));
-      join(having, QStringLiteral("or"));
-    }
+    joinBoth(where, having, text.mid(next + 1, end - next - 1).trimmed());
     pos = end + 1;
   }
 

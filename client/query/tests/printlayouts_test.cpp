@@ -263,7 +263,7 @@ TEST_F(PrintLayouts, EveryPrintedDetailKindPrintsADemoDetailOnItsPaper) {
     SCOPED_TRACE(QString(r.detail + " from " + r.source).toStdString());
     auto q = open(r.source);
     run(*q);
-    q->ReconcileByCategory = r.byCategory ? "true" : "false";
+    q->ReconcileByCategory = r.byCategory;
     sought = r.detail;
     const QList<int> listed = filledRows(*q);
     for (int row : listed.mid(0, 12)) {

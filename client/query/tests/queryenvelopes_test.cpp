@@ -148,7 +148,7 @@ TEST_F(QueryEnvelopes, TheCurrentRowsEnvelopeIsShownAndPrinted) {
     EXPECT_EQ(addressee(), c.expected);
     EXPECT_EQ(item("本单位名称"), "明亮眼镜店");
     EXPECT_EQ(item("本单位邮编"), "200001");
-    EXPECT_EQ(q->ContinuousEnvelopes, "false");
+    EXPECT_FALSE(q->ContinuousEnvelopes);
     if (c.postcode == QString("100081")) {
       EXPECT_TRUE(QFile::exists(pdf));
       keepPdf("envelope-query");
@@ -234,7 +234,7 @@ TEST_F(QueryEnvelopes, AContinuousRunPrintsEveryRowWithAnAddress) {
   ASSERT_EQ(output.jobs.size(), 9u);
   for (const auto& job : output.jobs) EXPECT_FALSE(job.preview);
   EXPECT_EQ(addressee(), QStringList({"2", "0", "0", "0", "0", "0", "地址10", "客户10 李 〈收〉", "电话：1380000"}));
-  EXPECT_EQ(q->ContinuousEnvelopes, "true");
+  EXPECT_TRUE(q->ContinuousEnvelopes);
 
   // 回访客户查询 offers the same button on the same layout: its grid as a revisit run fills it.
   auto revisits = open("回访客户查询");
@@ -252,7 +252,7 @@ TEST_F(QueryEnvelopes, AContinuousRunPrintsEveryRowWithAnAddress) {
   continuous(false);
   EXPECT_EQ(pressShown(*revisits, false), kLayout);
   EXPECT_EQ(addressee(), QStringList({"3", "0", "0", "0", "0", "0", "天津市和平区二号", "赵回访  〈收〉", "电话：022-1234"}));
-  EXPECT_EQ(revisits->ContinuousEnvelopes, "false");
+  EXPECT_FALSE(revisits->ContinuousEnvelopes);
 }
 
 }  // namespace

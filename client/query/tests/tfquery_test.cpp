@@ -201,7 +201,7 @@ TEST_F(QueryWindowTest, TotalsAndDatesShowWholeTexts) {
   c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) SELECT max(id) + 1, '其它配置', '操作界面使用大字体', 'true', '' FROM systemset");
   auto large = open("销售流水帐查询");
   QApplication::processEvents();
-  ASSERT_EQ(large->LargeFont, "true");
+  ASSERT_TRUE(large->LargeFont);
   for (QLineEdit* e : dateEdits(large.get())) {
     e->setText("2024-12-31");
     EXPECT_TRUE(showsWholeText(e)) << e->width();
