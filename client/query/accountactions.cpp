@@ -3,6 +3,7 @@
 // one statement of its own through a provider (the server holds the columns to the account rights,
 // the points to 超级用户), then brings the grid up to date.
 #include "client/dialogs/tfdialog.h"
+#include "client/session/connection.h"
 #include "client/query/busywindow.h"
 #include "client/query/rowactions.h"
 #include "client/query/rowkey.h"
@@ -90,7 +91,7 @@ void setAccountValues(TFquery& q, const AccountAction& a) {
     const std::optional<qint64> id = db::parseInteger(*key);
     params << (id ? QVariant(*id) : QVariant(*key));
   }
-  ::data->SocketConnection1.execute(2, sql, params);
+  client::connection().execute(2, sql, params);
 
   QList<int> rows;
   if (wholeList) {
@@ -131,7 +132,7 @@ void markSettled(TFquery& q, const QString& question) {
   const std::optional<qint64> id = db::parseInteger(g.cell(numberColumn - 1, row));
   if (!id) return;
   if (!ui::confirm(question, &q)) return;
-  ::data->SocketConnection1.execute(2, QStringLiteral("update maincheck set skje=cjmoney where id=?"), {*id});
+  client::connection().execute(2, QStringLiteral("update maincheck set skje=cjmoney where id=?"), {*id});
   rerunCommon(q);
 }
 
@@ -182,7 +183,7 @@ void query::AccountActions::ClearPointsClick() {
     QString sql = QStringLiteral("update customer set qcjf=0, jf=0");
     const QString scope = query::resultScope(QStringLiteral("customer.id"), q_.CurrentSql);
     if (!scope.isEmpty()) sql += QStringLiteral(" where ") + scope;
-    ::data->SocketConnection1.execute(3, sql);
+    client::connection().execute(3, sql);
   }
   q_.SpeedButton6Click();
   ui::information(QStringLiteral("所查询出客户的积分已经清零。"), &q_);

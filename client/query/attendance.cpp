@@ -1,5 +1,6 @@
 // 迟到早退查询: the window's branch and the pure steps it is built from.
 #include "client/query/attendance.h"
+#include "client/session/connection.h"
 
 #include "client/query/conditionrows.h"
 #include "client/query/querysql.h"
@@ -116,7 +117,7 @@ void TFquery::RunAttendance() {
     return;
   }
 
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   AttendanceCounts.clear();
   const transport::OpenResult events = c.open(2, query::attendanceEventsSql(values));
   int employee = -1, event = -1, time = -1;

@@ -1,6 +1,7 @@
 #include "busywindow.h"
 
 #include "client/session/tdata.h"
+#include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
 
 #include <QApplication>
@@ -85,10 +86,10 @@ BusyWindow* outermostBusyWindow = nullptr;  // windows run on the one user-inter
 BusyWindow::BusyWindow(QWidget* w) : w_(w) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   w_->setEnabled(false);
-  if (outermostBusyWindow || !::data) return;
+  if (outermostBusyWindow || !client::hasConnection()) return;
   outermostBusyWindow = this;
   escape_ = std::make_unique<Escape>(w_);
-  ::data->SocketConnection1.setWaiting([e = escape_.get()] { return e->waiting(); });
+  client::connection().setWaiting([e = escape_.get()] { return e->waiting(); });
 }
 
 BusyWindow::~BusyWindow() {
@@ -96,7 +97,7 @@ BusyWindow::~BusyWindow() {
   QApplication::restoreOverrideCursor();
   if (outermostBusyWindow != this) return;
   outermostBusyWindow = nullptr;
-  if (::data) ::data->SocketConnection1.setWaiting({});
+  if (client::hasConnection()) client::connection().setWaiting({});
   if (!escape_->escaped) return;
   // Given up: what the run filled is no result. The window closes as Esc closes it.
   for (auto* g : w_->findChildren<widgets::StringGrid*>()) g->clearRows();

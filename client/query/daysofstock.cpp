@@ -1,5 +1,6 @@
 // 平均可销天数查询: the window's branch and the pure steps it is built from.
 #include "client/query/daysofstock.h"
+#include "client/session/connection.h"
 
 #include "client/query/conditionrows.h"
 #include "client/query/querysql.h"
@@ -146,7 +147,7 @@ void TFquery::RunDaysOfStock() {
   }
   writes.store();
 
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   const qint64 days = daysOfPeriod(c, from, to);
   if (days < 1) {
     ui::information(QStringLiteral("起始日期不能大于终止日期。"), this);

@@ -2,6 +2,7 @@
 // layout, the chart, the nested ledger and the sort of the two collection details, the stock limits
 // of 单仓库上下限设置 and the supplier's record of 进货渠道查询.
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/printing/gridprint.h"
 #include "client/printing/layout.h"
@@ -110,7 +111,7 @@ void TFqdetail::PrintClick() {
 void TFqdetail::ShowRecordClick() {
   const std::optional<qint64> id = query::currentId(*StringGrid1);
   if (!id) return;
-  const transport::OpenResult r = ::data->SocketConnection1.open(1, QStringLiteral("select class from customer where id=?"), {*id});
+  const transport::OpenResult r = client::connection().open(1, QStringLiteral("select class from customer where id=?"), {*id});
   if (r.rows.isEmpty()) return;
   const QString cls = db::valueText(r.rows.at(0).value(0));
   QString kind;
@@ -188,7 +189,7 @@ void TFqdetail::SetLimitsToTotalClick() {
   }
   if (sets.isEmpty()) return;
   values << GoodsId.trimmed().toLongLong();
-  ::data->SocketConnection1.execute(2, QStringLiteral("update goods set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), values);
+  client::connection().execute(2, QStringLiteral("update goods set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), values);
   ui::information(QStringLiteral("设置完毕。"), this);
 }
 
@@ -209,7 +210,7 @@ void TFqdetail::SetStoreLimitsClick() {
   }
   if (limits.size() < 2) return;
   const double up = db::parseNumber(limits.at(0)).value_or(0), down = db::parseNumber(limits.at(1)).value_or(0);
-  ::data->SocketConnection1.execute(2, QStringLiteral("update storegoods set uplimit=?, downlimit=? where id=?"), {up, down, *id});
+  client::connection().execute(2, QStringLiteral("update storegoods set uplimit=?, downlimit=? where id=?"), {up, down, *id});
   if (upCol >= 0) g->setCell(upCol, row, limits.at(0));
   if (downCol >= 0) g->setCell(downCol, row, limits.at(1));
   // On to the next store, so that the limits of all are set one after the other.

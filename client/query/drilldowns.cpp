@@ -1,6 +1,7 @@
 // 回款详情, 商品分布 and 进货渠道 of a result row: the detail kind's header carried over from the query
 // window, the condition tail or the stock spread in readtemp, the detail window.
 #include "client/query/drilldowns.h"
+#include "client/session/connection.h"
 
 #include "client/dialogs/stockspread.h"
 #include "client/query/computedledgers.h"
@@ -138,7 +139,7 @@ void TFquery::GoodsDistributionClick() {
     if (!transferDrillHeader(local, rows, {}, g, row, DrillTransfer{true, false, true}, priceMode)) return;
   }
   db::Connection& work = query::workTables();
-  dialogs::FillStockSpread(::data->SocketConnection1, work, *id);
+  dialogs::FillStockSpread(client::connection(), work, *id);
   {
     TFqdetail detail(this);
     detail.DetailKind = detailKind;

@@ -1,6 +1,7 @@
 #include "itemanalysis.h"
 
 #include "client/query/monthlycompare.h"
+#include "client/session/connection.h"
 #include "client/query/tfqdetail.h"
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
@@ -196,7 +197,7 @@ void TFquery::ItemAnalysisClick() {
   // The analysis is of one goods row: a category row of the by-category modes has no item.
   if (QueryKind != QStringLiteral("商品销售查询") || QueryMode.contains(QStringLiteral("按类"))) return;
   const query::ServerRead server = [](int provider, const QString& sql, const QVariantList& params) {
-    return ::data->SocketConnection1.open(provider, sql, params);
+    return client::connection().open(provider, sql, params);
   };
   db::Connection& work = query::workTables();
   const QStringList labels = query::writeItemAnalysis(server, work, key, client::session()->WorkDate, CanSeeCost);

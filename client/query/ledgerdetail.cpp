@@ -1,6 +1,7 @@
 // 明细帐, 签到明细 and 盘盈盘亏 of a result row: the detail kind, its header carried over from the
 // source definition and the row, the computed ledgers or the condition tail, the detail window.
 #include "client/query/ledgerdetail.h"
+#include "client/session/connection.h"
 
 #include "client/dialogs/tfdialog.h"
 #include "client/query/busywindow.h"
@@ -189,7 +190,7 @@ class LedgerDetailRequest {
         byCategory_(window.QueryMode.contains(QStringLiteral("按类"))),
         local_(TFquery::readsetPath()),
         group_(query::ledgerGroup(kind_)),
-        server_(::data->SocketConnection1),
+        server_(client::connection()),
         read_([this](int provider, const QString& sql, const QVariantList& params) { return server_.open(provider, sql, params); }) {}
 
   // By category, the row's category as a path below the current node; false on a row of a deeper
@@ -430,6 +431,6 @@ void TFquery::ShowLedgerDetail(QObject* sender) {
 void TFqdetail::AutoStocktakeClick() {
   if (!ui::confirm(QStringLiteral("系统将根据本仓库的盘点情况自动生成报损单，报溢单。请确认是否真的进行自动盘盈盘亏？"), this)) return;
   // The statement the window ran last: the counted rows of the store with the generator's fields.
-  const QString reply = ::data->SocketConnection1.call(QStringLiteral("pypk_qdetail"), {LastSql}).value_or(QStringLiteral("false"));
+  const QString reply = client::connection().call(QStringLiteral("pypk_qdetail"), {LastSql}).value_or(QStringLiteral("false"));
   if (reply != QStringLiteral("false")) ui::information(reply, this);
 }

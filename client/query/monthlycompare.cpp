@@ -1,6 +1,7 @@
 #include "monthlycompare.h"
 
 #include "client/query/tfqdetail.h"
+#include "client/session/connection.h"
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -148,7 +149,7 @@ void writeGoodsMonths(const ServerRead& server, db::Connection& work, const QStr
 namespace monthlyui {
 
 query::ServerRead providerRead() {
-  return [](int provider, const QString& sql, const QVariantList& params) { return ::data->SocketConnection1.open(provider, sql, params); };
+  return [](int provider, const QString& sql, const QVariantList& params) { return client::connection().open(provider, sql, params); };
 }
 
 // The row's number column is filled: a data row.

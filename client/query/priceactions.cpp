@@ -1,4 +1,5 @@
 #include "client/query/priceactions.h"
+#include "client/session/connection.h"
 
 #include "client/dialogs/tfdialog.h"
 #include "client/query/busywindow.h"
@@ -52,7 +53,7 @@ QStringList storedGoodsValues(qint64 id, const PricedColumn (&columns)[N]) {
   QStringList names;
   for (const PricedColumn& c : columns) names << QString::fromUtf8(c.column);
   const transport::OpenResult r =
-      ::data->SocketConnection1.open(2, QStringLiteral("select ") + names.join(QStringLiteral(", ")) + QStringLiteral(" from goods where id=?"), {id});
+      client::connection().open(2, QStringLiteral("select ") + names.join(QStringLiteral(", ")) + QStringLiteral(" from goods where id=?"), {id});
   QStringList out;
   for (qsizetype i = 0; i < names.size(); ++i) {
     const QVariant v = r.rows.isEmpty() ? QVariant() : r.rows.first().value(int(i));
@@ -182,7 +183,7 @@ void writePrices(const PriceAnswers& a, const QString& term, QVariantList termPa
   QString sql = QStringLiteral("update goods set ") + assignments.join(QStringLiteral(", "));
   if (!term.isEmpty()) sql += QStringLiteral(" where ") + term;
   params.append(std::move(termParams));
-  ::data->SocketConnection1.execute(2, sql, params);
+  client::connection().execute(2, sql, params);
 }
 
 void showValues(widgets::StringGrid& g, const QList<int>& columns, const QList<double>& values, int row) {
@@ -212,9 +213,9 @@ void setDiscounts(TFquery& q, bool wholeScope) {
       params << s.params;
       rows = s.rows;
       const query::BusyWindow busy(&q);
-      ::data->SocketConnection1.execute(2, sql, params);
+      client::connection().execute(2, sql, params);
     } else {
-      ::data->SocketConnection1.execute(2, sql + QStringLiteral(" where id=?"), params << *id);
+      client::connection().execute(2, sql + QStringLiteral(" where id=?"), params << *id);
     }
     for (int r : std::as_const(rows)) showValues(g, columns, *values, r);
   }
@@ -277,7 +278,7 @@ void UniformDiscount(TFquery& q) {
   params << s.params;
   {
     const BusyWindow busy(&q);
-    ::data->SocketConnection1.execute(2, sql, params);
+    client::connection().execute(2, sql, params);
   }
   // Each shown price becomes its rate times the number the cell shows.
   const QList<int> columns = pricedGridColumns(g, kPriceColumns);

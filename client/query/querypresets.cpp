@@ -1,6 +1,7 @@
 #include "querypresets.h"
 
 #include "client/query/tfquery.h"
+#include "client/session/connection.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
 #include "client/commands/commandtable.h"
@@ -39,7 +40,7 @@ class StartSettings {
  public:
   StartSettings() {
     const transport::OpenResult r =
-        ::data->SocketConnection1.open(1, QStringLiteral("select name, f_value from systemset where mkey='启动配置'"));
+        client::connection().open(1, QStringLiteral("select name, f_value from systemset where mkey='启动配置'"));
     for (const QVariantList& row : r.rows) rows_.append({row.value(0).toString(), row.value(1).toString()});
   }
   std::optional<QString> value(const QString& name) const {

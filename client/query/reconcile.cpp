@@ -1,6 +1,7 @@
 #include "reconcile.h"
 
 #include "client/dialogs/tfdialog.h"
+#include "client/session/connection.h"
 #include "client/query/celltext.h"
 #include "client/query/tfqdetail.h"
 #include "client/query/tfquery.h"
@@ -270,7 +271,7 @@ void TFquery::ReconcileClick() {
     source.insert(r.text("cfname").toLower(), r.text("content"));
 
   const query::ServerRead server = [](int provider, const QString& sql, const QVariantList& params) {
-    return ::data->SocketConnection1.open(provider, sql, params);
+    return client::connection().open(provider, sql, params);
   };
   const transport::OpenResult partner =
       server(2, QStringLiteral("select name, class from customer where id=?"), {query::reconcileparts::boundKey(key)});

@@ -1,6 +1,7 @@
 // Row actions of the query window that are not about documents: the record behind a row in the
 // entry window, the result as a chart, and the account-subject lists narrowed by the subject search.
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/query/busywindow.h"
 #include "client/query/querysql.h"
@@ -80,7 +81,7 @@ void TFquery::ShowRecordClick() {
     if (g.cell(c, 0) == QStringLiteral("类别") && !g.cell(c, row).isEmpty()) kind = partnerEntryKind(g.cell(c, row), kind);
   if (kind.isEmpty()) {
     const transport::OpenResult customer =
-        ::data->SocketConnection1.open(1, QStringLiteral("select class from customer where id=?"), {*id});
+        client::connection().open(1, QStringLiteral("select class from customer where id=?"), {*id});
     if (!customer.rows.isEmpty()) kind = partnerEntryKind(db::valueText(customer.rows.at(0).value(0)), kind);
   }
   if (QueryKind == QStringLiteral("职员工资查询")) kind = QStringLiteral("工资录入");
@@ -131,7 +132,7 @@ void TFquery::ChartClick() {
     data = query::readWorkTables(work, QStringLiteral("select * from readtemp"));
   } else if (!ResultSql.isEmpty()) {
     // The result read again from the statement that filled the grid.
-    data = ResultLocal ? query::readWorkTables(query::workTables(), ResultSql) : ::data->SocketConnection1.open(1, ResultSql);
+    data = ResultLocal ? query::readWorkTables(query::workTables(), ResultSql) : client::connection().open(1, ResultSql);
   }
   TFchart chart(this);
   chart.DataSet = data;

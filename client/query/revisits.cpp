@@ -1,5 +1,6 @@
 // 回访客户查询: the window's branch and the pure steps it is built from.
 #include "client/query/revisits.h"
+#include "client/session/connection.h"
 
 #include "client/query/conditionrows.h"
 #include "client/query/querysql.h"
@@ -42,7 +43,7 @@ void TFquery::RunRevisits() {
   SetupResultColumns(results);
   QString sql = query::selectList(results) + QStringLiteral(" from customer where (id=0");
 
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   const query::ReportLookup lookup = query::serverLookup(c);
   const QString workDate = client::sessionWorkDate();
   QString terms;

@@ -3,6 +3,7 @@
 // or through the lens power grid, cleared). Each write is a statement of its own through provider 2
 // (the server holds the limits to 库存上下限设置权限 and the sheet to 库存盘点权限); the cells follow.
 #include "client/dialogs/tfdialog.h"
+#include "client/session/connection.h"
 #include "client/dialogs/tfjpchoose.h"
 #include "client/query/busywindow.h"
 #include "client/query/celltext.h"
@@ -94,7 +95,7 @@ QString goodsScope(const QString& goodsColumn, const QString& currentSql) {
 }
 
 void writeCounted(qint64 id, double quantity) {
-  ::data->SocketConnection1.execute(2, QStringLiteral("update storegoods set reallynumber=?, ifcheck=? where id=?"), {quantity, kCheckMark, id});
+  client::connection().execute(2, QStringLiteral("update storegoods set reallynumber=?, ifcheck=? where id=?"), {quantity, kCheckMark, id});
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ void TFquery::SetTotalLimitsClick() {
   const QStringList limits = stockDialog(this, QStringLiteral("设置库存上下限"), shownLimits(g, row));
   if (limits.size() < 2) return;
   const double up = db::parseNumber(limits.at(0)).value_or(0), down = db::parseNumber(limits.at(1)).value_or(0);
-  ::data->SocketConnection1.execute(2, QStringLiteral("update goods set uplimit=?, downlimit=? where id=?"), {up, down, *id});
+  client::connection().execute(2, QStringLiteral("update goods set uplimit=?, downlimit=? where id=?"), {up, down, *id});
   setStockCell(g, stockColumn(g, kUpLimit), row, shownNumber(up));
   setStockCell(g, stockColumn(g, kDownLimit), row, shownNumber(down));
   nextStockRow(g, row);
@@ -139,7 +140,7 @@ void TFquery::BatchTotalLimitsClick() {
   if (const QString scope = query::resultScope(QStringLiteral("goods.id"), CurrentSql); !scope.isEmpty()) sql += QStringLiteral(" where ") + scope;
   {
     const query::BusyWindow busy(this);
-    ::data->SocketConnection1.execute(2, sql, {up, down});
+    client::connection().execute(2, sql, {up, down});
   }
   const int upCol = stockColumn(g, kUpLimit), downCol = stockColumn(g, kDownLimit);
   for (int r : stockListRows(g)) {
@@ -156,7 +157,7 @@ void TFquery::BatchStoreLimitsClick() {
   const QStringList answer = stockDialog(this, QStringLiteral("设置单个仓库上下限"), shown);
   if (answer.size() < 3) return;
   const transport::OpenResult store =
-      ::data->SocketConnection1.open(1, QStringLiteral("select id from store where name=?"), {answer.at(0)});
+      client::connection().open(1, QStringLiteral("select id from store where name=?"), {answer.at(0)});
   const std::optional<qint64> storeId = store.rows.isEmpty() ? std::nullopt : db::parseInteger(db::valueText(store.rows.at(0).value(0)));
   // A name that is no store would write nothing; saying it was done would mislead the clerk.
   if (!storeId) {
@@ -168,7 +169,7 @@ void TFquery::BatchStoreLimitsClick() {
   if (const QString scope = goodsScope(QStringLiteral("storegoods.goodsid"), CurrentSql); !scope.isEmpty()) sql += QStringLiteral(" and ") + scope;
   {
     const query::BusyWindow busy(this);
-    ::data->SocketConnection1.execute(2, sql, {up, down, *storeId});
+    client::connection().execute(2, sql, {up, down, *storeId});
   }
   ui::information(QStringLiteral("单个仓库上下限批量设置完毕。"), this);
 }
@@ -223,7 +224,7 @@ void TFquery::MakeStocktakeSheetClick() {
     if (!stockQuestion(this, QStringLiteral("是否生成所有的盘点数据？"))) return;
     {
       const query::BusyWindow busy(this);
-      ::data->SocketConnection1.execute(2, QStringLiteral("update storegoods set pdnumber=kcnumber, pdmoney=kcmoney"));
+      client::connection().execute(2, QStringLiteral("update storegoods set pdnumber=kcnumber, pdmoney=kcmoney"));
     }
     ui::information(QStringLiteral("盘点表已生成。"), this);
     return;
@@ -234,7 +235,7 @@ void TFquery::MakeStocktakeSheetClick() {
   for (int r : listed) keys << g.cell(0, r);
   {
     const query::BusyWindow busy(this);
-    ::data->SocketConnection1.execute(2, QStringLiteral("update storegoods set pdnumber=kcnumber, pdmoney=kcmoney where ") + query::listedKeysTerm(QStringLiteral("id")),
+    client::connection().execute(2, QStringLiteral("update storegoods set pdnumber=kcnumber, pdmoney=kcmoney where ") + query::listedKeysTerm(QStringLiteral("id")),
                                       {query::listedKeysValue(keys)});
   }
   const int stock = stockColumn(g, kStockNumber), sheet = stockColumn(g, kSheetNumber);
@@ -249,7 +250,7 @@ void TFquery::ClearStocktakeClick() {
   if (listed.isEmpty()) {
     if (!stockQuestion(this, QStringLiteral("是否清空所有的盘点数据？"))) return;
     const query::BusyWindow busy(this);
-    ::data->SocketConnection1.execute(2, reset);
+    client::connection().execute(2, reset);
     return;
   }
   if (!stockQuestion(this, QStringLiteral("请确认是否清空当前所选的盘点数据？"))) return;
@@ -259,7 +260,7 @@ void TFquery::ClearStocktakeClick() {
   for (int r : listed) {
     const std::optional<qint64> id = query::rowId(g, r);
     if (!id) continue;
-    ::data->SocketConnection1.execute(2, reset + QStringLiteral(" where id=?"), {*id});
+    client::connection().execute(2, reset + QStringLiteral(" where id=?"), {*id});
     setStockCell(g, counted, r, QString());
     setStockCell(g, checked, r, QString());
     setStockCell(g, sheet, r, QString());
@@ -326,7 +327,7 @@ void TFquery::BarcodeStocktakeClick() {
       const std::optional<qint64> id = query::rowId(g, r);
       if (!id) break;
       selectStockRow(g, r);
-      ::data->SocketConnection1.execute(2, QStringLiteral("update storegoods set reallynumber=coalesce(reallynumber,0)+1, ifcheck=? where id=?"),
+      client::connection().execute(2, QStringLiteral("update storegoods set reallynumber=coalesce(reallynumber,0)+1, ifcheck=? where id=?"),
                                         {kCheckMark, *id});
       const double before = counted >= 0 ? db::parseNumber(g.cell(counted, r)).value_or(0) : 0;
       setStockCell(g, counted, r, shownNumber(before + 1));

@@ -1,6 +1,7 @@
 #include "tfqdetail.h"
 
 #include "client/dialogs/tfset.h"
+#include "client/session/connection.h"
 #include "client/query/busywindow.h"
 #include "client/query/celltext.h"
 #include "client/query/viewdocument.h"
@@ -408,7 +409,7 @@ bool TFqdetail::eventFilter(QObject* watched, QEvent* event) {
 
 void TFqdetail::FormShow() {
   const transport::OpenResult other =
-      ::data->SocketConnection1.open(1, QStringLiteral("select name, f_value from systemset where mkey='其它配置'"));
+      client::connection().open(1, QStringLiteral("select name, f_value from systemset where mkey='其它配置'"));
   for (const QVariantList& row : other.rows)
     if (row.value(0).toString().compare(QStringLiteral("操作界面使用大字体"), Qt::CaseInsensitive) == 0 &&
         row.value(1).toString() == QStringLiteral("true")) {
@@ -580,7 +581,7 @@ void TFqdetail::RunDetailQuery() {
   if (LocalMode) {
     fill.add(query::readWorkTables(query::workTables(), sql));
   } else {
-    ::data->SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool) {
+    client::connection().open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool) {
       fill.add(transport::OpenResult{columns, std::move(rows)});
     });
   }
@@ -616,7 +617,7 @@ QString TFqdetail::DetailSql() const {
 
 transport::OpenResult TFqdetail::ReadDetail(const QString& sql) const {
   if (LocalMode) return query::readWorkTables(query::workTables(), sql);
-  return ::data->SocketConnection1.open(1, sql);
+  return client::connection().open(1, sql);
 }
 
 void TFqdetail::applyPriceBasis() {
@@ -631,7 +632,7 @@ void TFqdetail::applyPriceBasis() {
   else if (PriceBasis == QStringLiteral("零售价")) field = QStringLiteral("lsprice");
   if (!field.isEmpty() && priceCol >= 0) {
     QHash<QString, double> prices;
-    const transport::OpenResult goods = ::data->SocketConnection1.open(2, QStringLiteral("select id, ") + field + QStringLiteral(" from goods"));
+    const transport::OpenResult goods = client::connection().open(2, QStringLiteral("select id, ") + field + QStringLiteral(" from goods"));
     for (const QVariantList& r : goods.rows) prices.insert(r.value(0).toString(), r.value(1).toDouble());
     for (int row = 1; row < g->rowCount() && !g->cell(0, row).isEmpty(); ++row) {
       const auto it = prices.constFind(g->cell(0, row));

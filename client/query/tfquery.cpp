@@ -3,6 +3,7 @@
 #include "tfqueryshared.h"
 
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
@@ -205,7 +206,7 @@ void readSettingsAndRights(TFquery& q, const KindRow* k) {
   const QString& kind = q.QueryKind;
   const bool superUser = client::sessionUserName() == common::kSuperUser;
   auto holds = [](const QString& right) { return client::sessionHolds(right); };
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   if (kind == QStringLiteral("应收应付查询")) q.SinglePartnerOnly = holds(QStringLiteral("一次只能查询一个客商的应收应付")) && !superUser;
   const transport::OpenResult other = c.open(1, QStringLiteral("select name, f_value from systemset where mkey='其它配置'"));
   if (settingOf(other, QStringLiteral("操作界面使用大字体")) == QStringLiteral("true")) {

@@ -3,6 +3,7 @@
 // the listings (composeCommonQuery, composeCustomQuery); here the current category, the mode and the
 // one-run filter are decided.
 #include "client/query/busywindow.h"
+#include "client/session/connection.h"
 #include "client/query/categorysql.h"
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
@@ -52,7 +53,7 @@ void TFquery::LoadCategoryTree() {
   const KindRow* k = kindRowOf(QueryKind);
   const QString tree = k ? QString::fromUtf8(k->tree) : QString();
   if (tree.isEmpty()) return;
-  const transport::OpenResult r = ::data->SocketConnection1.open(2, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
+  const transport::OpenResult r = client::connection().open(2, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
   if (r.rows.isEmpty()) return;
   widgets::FillCategoryTree(CategoryTree, widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0))).roots);
 }
@@ -85,7 +86,7 @@ QList<query::CategoryBlock> TFquery::currentCategoryBlocks() const {
 void TFquery::FillCategoryBlocks(const QList<query::BlockQuery>& blocks, bool trapped) {
   clearGridRows();
   ResultRow = 1;
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   for (const query::BlockQuery& b : blocks) {
     transport::OpenResult result;
     if (!trapped) {

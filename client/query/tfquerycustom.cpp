@@ -1,6 +1,7 @@
 // The custom tab of the query window: composing a condition text, running it through the custom
 // definition, and saving and loading it.
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
@@ -366,7 +367,7 @@ void TFquery::RunCustomQuery(const QString& mode) {
     ui::information(QStringLiteral("请选择查询结果。"), this);
     return;
   }
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   const bool literalWildcards = SinglePartnerOnly || SingleCustomerOnly;
   const query::Translation t = query::TranslateCondition(Memo1->toPlainText(), fields, customValueLookup(c), literalWildcards);
   keepCustomContents(name, t);
@@ -401,7 +402,7 @@ void TFquery::fillCustomResult(const QString& sql) {
       FillResultGridFrom(QString(), sql, true);
       return;
     }
-    result = ::data->SocketConnection1.open(1, sql);
+    result = client::connection().open(1, sql);
     ResultSql = sql;
     ResultLocal = false;
   } catch (const transport::ServerError&) {

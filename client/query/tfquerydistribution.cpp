@@ -1,6 +1,7 @@
 // The goods distributions over the stores (商品销售分布查询, 商品库存分布查询), by goods and by
 // category, and the condition rows that the reports composed from a definition share.
 #include "client/query/categorysql.h"
+#include "client/session/connection.h"
 #include "client/query/customtab.h"
 #include "client/query/distribution.h"
 #include "client/query/reportconditions.h"
@@ -25,7 +26,7 @@ query::ReportConditionInput TFquery::beginReportStatement(QString& sql, query::C
   query::ReportConditionInput in;
   in.rows = definition.conditions;
   in.controls = definition.controls;
-  in.lookup = query::serverLookup(::data->SocketConnection1);
+  in.lookup = query::serverLookup(client::connection());
   return in;
 }
 
@@ -41,7 +42,7 @@ QStringList TFquery::SyncStoreColumns(const QString& definition, bool general) {
   const bool sales = QueryKind == kSalesKind;
   QStringList stores;
   {
-    const transport::OpenResult r = ::data->SocketConnection1.open(2, QStringLiteral("select * from store"));
+    const transport::OpenResult r = client::connection().open(2, QStringLiteral("select * from store"));
     int name = -1;
     for (int i = 0; i < r.columns.size(); ++i)
       if (r.columns.at(i).name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) name = i;
@@ -101,7 +102,7 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   const bool sales = QueryKind == kSalesKind;
   const bool general = mode != QStringLiteral("按类查询");
   const QString definition = general ? QueryKind : query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询"));
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
 
   const QStringList stores = SyncStoreColumns(definition, general);
   const QList<query::ResultColumnDef> shown = resultRows(definition);

@@ -3,6 +3,7 @@
 #include "tfqueryshared.h"
 
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
@@ -388,7 +389,7 @@ void TFquery::FillResultGrid(const QString& category, const transport::OpenResul
 
 void TFquery::FillResultGridFrom(const QString& category, const QString& sql, bool clearFirst) {
   ResultFill fill(*this, category);
-  ::data->SocketConnection1.open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool last) {
+  client::connection().open(1, sql, {}, [&](const QList<transport::ResultColumn>& columns, QList<QVariantList>&& rows, bool last) {
     if (clearFirst) {
       clearFirst = false;
       clearGridRows();

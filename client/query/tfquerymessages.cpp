@@ -3,6 +3,7 @@
 // took), the sender's customer record, the deletes and clears of the log, the messages and the
 // customer notes, the answer to a message, and the glasses state of one order or of the listing.
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/gridsms.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/query/busywindow.h"
@@ -28,7 +29,6 @@ const QString kSmsLog = QStringLiteral("短信收发记录查询");
 const QString kManualWay = QStringLiteral("手动发送");
 const QString kAskAgain = QStringLiteral("数据清空后将不可恢复，请再次确认是否真的清空？");
 
-transport::ClientConnection& messageServer() { return ::data->SocketConnection1; }
 
 // The rightmost column headed by one of the captions; column 0 (the key) never counts.
 int rightmostHeaded(const widgets::StringGrid& g, const QStringList& captions) {
@@ -47,7 +47,7 @@ QString selectedUnder(const widgets::StringGrid& g, const QString& caption) {
 // when there is no such row.
 QString smsTemplateText(const QString& name) {
   transport::ClientDataset group;
-  group.open(messageServer(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("短信管理")});
+  group.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("短信管理")});
   for (int r = 0; r < group.rowCount(); ++r)
     if (group.text(r, QStringLiteral("name")).compare(name, Qt::CaseInsensitive) == 0) return group.text(r, QStringLiteral("f_value"));
   return QString();
@@ -130,7 +130,7 @@ void query::MessageActions::CustomerRecordClick() {
   if (q_.QueryKind != kSmsLog || q_.StringGrid1->row() < 1) return;
   const std::optional<qint64> id = db::parseInteger(q_.StringGrid1->cell(1, q_.StringGrid1->row()));
   if (!id) return;
-  const transport::OpenResult r = messageServer().open(2, QStringLiteral("select class from customer where id=?"), {*id});
+  const transport::OpenResult r = client::connection().open(2, QStringLiteral("select class from customer where id=?"), {*id});
   const QString path = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
   QString kind;
   for (const QString& base : {QStringLiteral("零售客户"), QStringLiteral("批发客户"), QStringLiteral("供货商")})
@@ -156,7 +156,7 @@ void query::MessageActions::deleteListedRow(const QString& table, const QString&
   if (!id) return;
   if (!right.isEmpty() && client::sessionRefuses(right, true)) return;
   if (!ui::confirm(question, &q_)) return;
-  messageServer().execute(2, QStringLiteral("delete from ") + table + QStringLiteral(" where id=?"), {*id});
+  client::connection().execute(2, QStringLiteral("delete from ") + table + QStringLiteral(" where id=?"), {*id});
   // The rows below move up with their own keys; the row numbers follow in 行号.
   widgets::shiftRowsUp(*q_.StringGrid1, q_.StringGrid1->row());
 }
@@ -181,7 +181,7 @@ void query::MessageActions::clearListedRows(const QString& table, const QString&
     return;
   }
   if (!ui::confirm(question, &q_) || !ui::confirm(kAskAgain, &q_)) return;
-  messageServer().execute(2, QStringLiteral("delete from ") + table + QStringLiteral(" where ") + scope);
+  client::connection().execute(2, QStringLiteral("delete from ") + table + QStringLiteral(" where ") + scope);
   q_.clearGridRows();
 }
 
@@ -207,7 +207,7 @@ void query::MessageActions::SetDarevarStateClick() {
   if (!id) return;
   const QStringList state = askMessageDialog(&q_, QStringLiteral("眼镜状态"));
   if (state.isEmpty()) return;
-  messageServer().execute(2, QStringLiteral("update maincheck set yjstate=? where id=?"), {state.at(0), *id});
+  client::connection().execute(2, QStringLiteral("update maincheck set yjstate=? where id=?"), {state.at(0), *id});
   rerunAfterStateChange();
 }
 
@@ -216,7 +216,7 @@ void query::MessageActions::BatchSetDarevarStateClick() {
   if (state.isEmpty()) return;
   for (int r = 1; r < q_.StringGrid1->rowCount() && !q_.StringGrid1->cell(0, r).isEmpty(); ++r)
     if (const std::optional<qint64> id = db::parseInteger(q_.StringGrid1->cell(0, r)))
-      messageServer().execute(2, QStringLiteral("update maincheck set yjstate=? where id=?"), {state.at(0), *id});
+      client::connection().execute(2, QStringLiteral("update maincheck set yjstate=? where id=?"), {state.at(0), *id});
   rerunAfterStateChange();
 }
 

@@ -3,6 +3,7 @@
 #include "tfqueryshared.h"
 
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
@@ -134,7 +135,7 @@ void TFquery::buildFrameMatrix() {
   QString filter;
   if (auto* edit = qobject_cast<QLineEdit*>(editLabelled(QStringLiteral("品名")))) filter = edit->text();
   const QString restrict = filter.isEmpty() ? QString() : QStringLiteral(" and pm=") + query::literal(filter);
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   const auto models = c.open(2, QStringLiteral("select distinct xh from goods where class like '/镜架%'") + restrict);
   int row = 1;
   for (const QVariantList& m : models.rows) {
@@ -235,7 +236,7 @@ void TFquery::RunCommonQuery(const QString& mode) {
   in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询")) : QueryKind);
   if (byCategory) in.categories = currentCategoryBlocks();
   readDefinition(in);
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   in.categoryFilter = CategoryFilter;
   in.showReversed = ShowReversed;
   in.todayOnly = TodayOnly;

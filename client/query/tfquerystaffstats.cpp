@@ -2,6 +2,7 @@
 // and document type (or subject), the client folds them into the work table and shows it summed per
 // person, in the order the kind's sort keeps.
 #include "client/query/reportconditions.h"
+#include "client/session/connection.h"
 #include "client/query/staffstats.h"
 #include "client/query/tfquery.h"
 #include "client/query/worktables.h"
@@ -32,7 +33,7 @@ void TFquery::RunPersonStatistics(const QString& mode) {
   CurrentSql = sql;
   if (!grouping.isEmpty()) sql += QLatin1Char(' ') + grouping;
   CurrentSql = sql;
-  const transport::OpenResult rows = ::data->SocketConnection1.open(1, sql);
+  const transport::OpenResult rows = client::connection().open(1, sql);
 
   const QList<query::WorkField> fields = query::personStatisticsFields(QueryKind);
   QStringList names;

@@ -1,6 +1,7 @@
 // The stock movement report (进销存变动表) by goods and by category: two passes over the movement
 // rows (before the period, within it), the opening stock of the account set, the work tables.
 #include "client/query/categorysql.h"
+#include "client/session/connection.h"
 #include "client/query/movementpasses.h"
 #include "client/query/periodsums.h"
 #include "client/query/querysql.h"
@@ -357,7 +358,7 @@ void TFquery::RunStockMovement(const QString& mode) {
   clearGridRows();
   SetupResultColumns(shown);
 
-  StockMovementRun run(::data->SocketConnection1, *this, layout, byCategory);
+  StockMovementRun run(client::connection(), *this, layout, byCategory);
   const Pass opening = run.composePass(true);
   CurrentSql = opening.sql;
   run.saveConditionValues();

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "client/query/subjectreports.h"
+#include "client/session/connection.h"
 #include "client/query/tfquery.h"
 #include "client/query/worktables.h"
 #include "client/session/tdata.h"
@@ -55,7 +56,7 @@ void TFquery::RunSubjectReport() {
   clearGridRows();
   SetupResultColumns(shown);
 
-  transport::ClientConnection& c = ::data->SocketConnection1;
+  transport::ClientConnection& c = client::connection();
   db::Connection& work = query::workTables();
   const query::SubjectWalk walk{[&c](int provider, const QString& sql, const QVariantList& params) { return c.open(provider, sql, params); }, work};
   if (kind == kOperating) {

@@ -1,6 +1,7 @@
 #include "viewdocument.h"
 
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/query/rowkey.h"
 #include "client/query/tfquery.h"
 #include "client/session/entryrights.h"
@@ -14,7 +15,7 @@ QString documentEntryKind(const widgets::StringGrid& grid, int row, qint64 id) {
   for (int col = 0; col < grid.colCount(); ++col)
     if (grid.cell(col, 0) == QStringLiteral("单据名称") && grid.cell(col, row).contains(QStringLiteral("单"))) type = grid.cell(col, row);
   if (type.isEmpty()) {
-    const transport::OpenResult r = ::data->SocketConnection1.open(2, QStringLiteral("select djtype from maincheck where id=?"), {id});
+    const transport::OpenResult r = client::connection().open(2, QStringLiteral("select djtype from maincheck where id=?"), {id});
     if (r.rows.isEmpty()) return {};
     type = r.rows.at(0).value(0).toString();
     if (type.isEmpty()) return {};
