@@ -14,7 +14,7 @@
 #include "server/host/localtables.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 #include "server/testing/inprocessserver.h"
 
 #include <QCborMap>

@@ -25,7 +25,7 @@
 #include "server/admin/methods.h"
 #include "server/host/lineindex.h"
 #include "server/posting/methods.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 #include "server/testing/inprocessserver.h"
 
 #include <QCborMap>

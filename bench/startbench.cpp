@@ -19,7 +19,7 @@
 #include "server/admin/methods.h"
 #include "server/demo/demodata.h"
 #include "server/posting/methods.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 #include "server/testing/inprocessserver.h"
 
 #include <QApplication>

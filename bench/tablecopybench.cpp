@@ -8,7 +8,7 @@
 #include "server/admin/migration.h"
 #include "server/admin/tablecopy.h"
 #include "server/host/serverstate.h"
-#include "server/host/snapshot.h"
+#include "server/files/snapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   report("backup (22 tables into outtemp)", t, ok, QStringLiteral(", %1 bytes of files").arg(folderBytes(outtemp)));
 
   t.start();
-  const host::SnapshotFile snapshot = host::writeSnapshot(live, backup, QStringLiteral("darevar"));
+  const files::SnapshotFile snapshot = files::writeSnapshot(live, backup, QStringLiteral("darevar"));
   report("snapshot to restore from (dbsnapshot's copy)", t, true);
   t.start();
   ok = admin::restore(live, backup, QStringLiteral("darevar"), snapshot.name) && ok;

@@ -15,7 +15,7 @@
 #include "platform/transport/providersql.h"
 #include "server/admin/methods.h"
 #include "server/posting/methods.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 #include "server/testing/inprocessserver.h"
 
 #include <QCborMap>

@@ -52,6 +52,43 @@ QString resolve(const QDir& top, const QString& includer, const QString& include
   return path.startsWith(QLatin1String("../")) ? QString() : path;
 }
 
+// The server's parts from the bottom up: the registry and the server's files under everything; the
+// engines (posting, record writers), the administration and the host side by side above them, none
+// including another, the administration reaching the host only through registry::HostContext; the
+// program (app/) on top, the one place that knows every part. The record writers know nothing of the
+// wire: their adapter sits in records/wire/.
+QList<Rule> serverParts() {
+  const QString registry = QStringLiteral("server/registry/");
+  const QString files = QStringLiteral("server/files/");
+  const QString host = QStringLiteral("server/host/");
+  const QString admin = QStringLiteral("server/admin/");
+  const QString posting = QStringLiteral("server/posting/");
+  const QString records = QStringLiteral("server/records/");
+  const QString app = QStringLiteral("server/app/");
+  return {
+      {QStringLiteral("the registry and the server's files include no part above them"),
+       {registry, files},
+       {},
+       {host, admin, posting, records, app, QStringLiteral("server/demo/"), QStringLiteral("server/testing/")}},
+      {QStringLiteral("the host includes none of the parts it serves"),
+       {host},
+       {},
+       {admin, posting, records, app}},
+      {QStringLiteral("the administration includes nothing of the host"),
+       {admin},
+       {},
+       {host, posting, records, app}},
+      {QStringLiteral("the engines include nothing of the administration or the program"),
+       {posting, records},
+       {posting + QStringLiteral("tests/"), records + QStringLiteral("tests/")},
+       {admin, app}},
+      {QStringLiteral("the record writers include nothing of the wire"),
+       {records},
+       {records + QStringLiteral("wire/"), records + QStringLiteral("tests/")},
+       {QStringLiteral("platform/transport/"), registry}},
+  };
+}
+
 // The client's rooms from the bottom up: each includes only the rooms below it, and rooms of one step
 // stand side by side, none including another. A room's own tests may include what they test.
 QList<Rule> clientRooms() {
@@ -99,7 +136,7 @@ const QList<Rule>& rules() {
        {QStringLiteral("client/session/")},
        {},
        {QStringLiteral("client/")}},
-  } + clientRooms();
+  } + serverParts() + clientRooms();
   return r;
 }
 

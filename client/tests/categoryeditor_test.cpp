@@ -7,7 +7,7 @@
 #include "client/widgets/categorytree.h"
 #include "common/textformats.h"
 #include "platform/transport/dataset.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QKeyEvent>
 #include <QMenu>

@@ -12,7 +12,7 @@
 
 #include "server/demo/demodata.h"
 #include "server/demo/tests/demoshopcache.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/widgets/stringgrid.h"
 #include "common/textformats.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

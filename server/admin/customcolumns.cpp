@@ -5,8 +5,7 @@
 #include "data/rootgen.h"
 #include "platform/db/database.h"
 #include "platform/transport/errors.h"
-#include "server/host/accountsets.h"
-#include "server/host/tglasses.h"
+#include "server/registry/hostcontext.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -22,7 +21,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCustomColumns, "lumora.customcolumns")
 
-using host::Tglasses;
+using registry::HostContext;
 using transport::RequestError;
 namespace kind = transport::kind;
 
@@ -54,13 +53,12 @@ const QSet<QString>& shippedColumns() {
 }
 
 // The layout tables the server's own writeset names as 主表名 or 细表名, lower-cased.
-QSet<QString> layoutTables(Tglasses& g) {
+QSet<QString> layoutTables(HostContext& g) {
   QSet<QString> out;
-  g.local().with([&](db::Connection& c) {
+  g.withLocalTables([&](db::Connection& c) {
     for (const db::Row& r :
          c.query("SELECT DISTINCT etname FROM writeset WHERE setname IN ('主表名', '细表名') AND etname IS NOT NULL"))
       out.insert(r.text("etname").trimmed().toLower());
-    return 0;
   });
   return out;
 }
@@ -71,7 +69,7 @@ QString textField(const QCborMap& request, const QString& name) {
   return v.toString();
 }
 
-QCborMap customcolumn(Tglasses& g, const QCborMap& request) {
+QCborMap customcolumn(HostContext& g, const QCborMap& request) {
   const QString action = textField(request, QStringLiteral("action"));
   const QString table = textField(request, QStringLiteral("table"));
   const QString column = textField(request, QStringLiteral("column"));
@@ -85,17 +83,9 @@ QCborMap customcolumn(Tglasses& g, const QCborMap& request) {
   if (!add && templateShipsColumn(table, column)) throw RequestError(kind::Method, kSystemColumn);
 
   std::vector<ColumnTarget> targets;
-  const std::vector<host::AccountSetRow> rows = host::accountSetRows(g.local());
-  for (const host::AccountSetRow& r : rows) {
-    // A row whose file name could leave the data folder is never opened.
-    if (!host::isValidDatabaseName(r.file)) {
-      targets.push_back({r.name, QString()});
-      continue;
-    }
-    targets.push_back({r.name, g.server().databaseFilePath(r.file)});
-  }
-  targets.push_back({QString::fromLatin1(rootgen::kTemplateFile),
-                     QDir(g.server().dataDir).filePath(QString::fromLatin1(rootgen::kTemplateFile))});
+  // A set whose file name could leave the data folder comes with no path and is never opened.
+  for (const registry::AccountSetFile& set : g.accountSetFiles()) targets.push_back({set.name, set.path});
+  targets.push_back({QString::fromLatin1(rootgen::kTemplateFile), g.templateFilePath()});
 
   QCborArray failed;
   for (const QString& name : changeCustomColumn(targets, add, table, column)) failed.append(name);
@@ -154,6 +144,6 @@ QStringList changeCustomColumn(const std::vector<ColumnTarget>& targets, bool ad
   return failed;
 }
 
-void registerCustomColumns() { Tglasses::registerOp(QStringLiteral("customcolumn"), customcolumn); }
+void registerCustomColumns() { registry::registerHostOp(QStringLiteral("customcolumn"), customcolumn); }
 
 }  // namespace admin

@@ -11,8 +11,6 @@
 #include "common/textformats.h"
 #include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
-#include "server/host/fileops.h"
-#include "server/host/tglasses.h"
 #include "server/registry/registry.h"
 
 #include <QCborMap>
@@ -334,7 +332,7 @@ using ExportFunction = ExportOutcome (*)(db::Connection&, const QString&, const 
 QString runExport(CallContext& g, const QString& method, ExportFunction run, const QString& right, const QString& group,
                   const QString& pstring) {
   db::Connection& c = g.requireDatabase();
-  QString why = host::exchangeBusyMessage();
+  QString why = registry::exchangeBusyMessage();
   const std::optional<QString> reply = g.underExchangeLease([&] {
     g.keepExportMarks(std::nullopt);
     ExportOutcome out = run(c, g.exchangeFolder(common::kOutgoingFolder), pstring);
@@ -348,7 +346,7 @@ QString runExport(CallContext& g, const QString& method, ExportFunction run, con
 
 // Sets the last-id rows an export kept, once its package is packed: a row only when it and its
 // counter row exist. Nothing is kept after a failed export, a second call or the end of the lease.
-QCborMap exportdone(host::Tglasses& g, const QCborMap&) {
+QCborMap exportdone(CallContext& g, const QCborMap&) {
   qint64 updated = 0;
   if (const std::optional<registry::ExportMarks> marks = g.takeExportMarks()) {
     if (!g.HasRight(marks->right)) throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
@@ -383,13 +381,13 @@ void registerExchange() {
     if (g.UserName != common::kSuperUser)
       throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
     db::Connection& c = g.requireDatabase();
-    QString why = host::exchangeBusyMessage();
+    QString why = registry::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease(
         [&] { return common::reply::Status(dckqdata(c, g.exchangeFolder(common::kOutgoingFolder), a.value(0), &why)); });
     if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("dckqdata"), QStringLiteral("timebook.db"), why);
     return std::optional(reply.value_or(common::reply::kFalse));
   });
-  host::Tglasses::registerOp(QStringLiteral("exportdone"), exportdone);
+  registry::registerOp(QStringLiteral("exportdone"), exportdone);
 }
 
 }  // namespace admin

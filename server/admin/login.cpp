@@ -9,8 +9,7 @@
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/frame.h"
-#include "server/host/tglasses.h"
-#include "server/registry/registry.h"
+#include "server/registry/hostcontext.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -23,7 +22,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLogin, "lumora.login")
 
-using host::Tglasses;
+using registry::HostContext;
 using transport::RequestError;
 namespace kind = transport::kind;
 
@@ -46,15 +45,15 @@ std::optional<db::Row> userByName(db::Connection& c, const QString& name) {
   return c.queryOne("SELECT id, name, f_password FROM userinfo WHERE name = ? ORDER BY id LIMIT 1", {name});
 }
 
-void storePassword(Tglasses& g, db::Connection& c, qint64 userId, const QString& password) {
-  const QString stored = HashPassword(password, g.server().passwordIterations);
+void storePassword(HostContext& g, db::Connection& c, qint64 userId, const QString& password) {
+  const QString stored = HashPassword(password, g.passwordIterations());
   db::Transaction t(c);
   c.exec("UPDATE userinfo SET f_password = ? WHERE id = ?", {stored, userId});
   t.commit();
 }
 
 // The names for the login dialog, in its order.
-QCborMap usernames(Tglasses& g, const QCborMap&) {
+QCborMap usernames(HostContext& g, const QCborMap&) {
   QCborArray rows;
   for (const db::Row& r : g.requireDatabase().query("SELECT number, name FROM userinfo ORDER BY number, id"))
     rows.append(QCborArray{r.text("number"), r.text("name")});
@@ -74,9 +73,9 @@ QString waitMessage(qint64 ms) {
 }
 
 // Binds the user on success; a failure leaves the connection as it was (also a re-login's old user).
-// After a few failures of a name its next try waits (host::LoginThrottle): one that comes too early
+// After a few failures of a name its next try waits (the server's login throttle): one that comes too early
 // is refused unchecked, so no connection is held while it waits.
-QCborMap login(Tglasses& g, const QCborMap& request) {
+QCborMap login(HostContext& g, const QCborMap& request) {
   const QString name = textField(request, QStringLiteral("name"));
   const QString password = textField(request, QStringLiteral("password"));
   // No user has such a name: refused before anything is looked up, hashed or kept.
@@ -85,14 +84,13 @@ QCborMap login(Tglasses& g, const QCborMap& request) {
     throw RequestError(kind::Refused, kWrongPassword);
   }
   const QString address = g.peerAddress();
-  host::LoginThrottle& throttle = g.server().loginThrottle;
-  if (const qint64 wait = throttle.admit(address, name); wait > 0) {
+  if (const qint64 wait = g.admitLogin(name); wait > 0) {
     g.passwordRejected();
     throw RequestError(kind::Refused, waitMessage(wait));
   }
   bool settled = false;
   const auto unsettled = qScopeGuard([&] {
-    if (!settled) throttle.abandoned(address, name);
+    if (!settled) g.loginAbandoned(name);
   });
   db::Connection& c = g.requireDatabase();
   const auto user = userByName(c, name);
@@ -100,15 +98,15 @@ QCborMap login(Tglasses& g, const QCborMap& request) {
   settled = true;
   if (!accepted) {
     int failures = 0;
-    if (const qint64 wait = throttle.failed(address, name, &failures); wait > 0)
+    if (const qint64 wait = g.loginFailed(name, &failures); wait > 0)
       qCWarning(lcLogin).noquote() << "login of" << logPrefix(name) << "from" << address << "failed" << failures
                                    << "times in a row; its next try waits" << wait << "ms";
     g.passwordRejected();
     throw RequestError(kind::Refused, kWrongPassword);
   }
-  throttle.succeeded(address, name);
+  g.loginSucceeded(name);
   g.passwordAccepted();
-  if (IsOlderHash(user->text("f_password"), g.server().passwordIterations)) {
+  if (IsOlderHash(user->text("f_password"), g.passwordIterations())) {
     try {
       storePassword(g, c, user->integer("id"), password);
     } catch (const std::exception& e) {
@@ -123,7 +121,7 @@ QCborMap login(Tglasses& g, const QCborMap& request) {
 }
 
 // The users window sets any user's password under its right.
-QCborMap setpassword(Tglasses& g, const QCborMap& request) {
+QCborMap setpassword(HostContext& g, const QCborMap& request) {
   const qint64 userId = idField(request, QStringLiteral("userid"));
   const QString password = textField(request, QStringLiteral("password"));
   if (!g.HasRight(kUserRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
@@ -135,7 +133,7 @@ QCborMap setpassword(Tglasses& g, const QCborMap& request) {
 
 // Rights and logins find a user by name, and 超级用户 holds every right by its name: a name is never
 // given twice, and the super user's is never changed nor taken.
-QCborMap setusername(Tglasses& g, const QCborMap& request) {
+QCborMap setusername(HostContext& g, const QCborMap& request) {
   const qint64 userId = idField(request, QStringLiteral("userid"));
   const QString name = textField(request, QStringLiteral("name"));
   if (!g.HasRight(kUserRight)) throw RequestError(kind::Refused, common::reply::kNoRight);
@@ -155,7 +153,7 @@ QCborMap setusername(Tglasses& g, const QCborMap& request) {
 }
 
 // A user's data scopes: store names and customer category paths joined by "|", the sales scope.
-QCborMap setuserscope(Tglasses& g, const QCborMap& request) {
+QCborMap setuserscope(HostContext& g, const QCborMap& request) {
   const qint64 userId = idField(request, QStringLiteral("userid"));
   const QString store = textField(request, QStringLiteral("store"));
   const QString sell = textField(request, QStringLiteral("sell"));
@@ -170,7 +168,7 @@ QCborMap setuserscope(Tglasses& g, const QCborMap& request) {
 }
 
 // One's own password; the old one is checked here and counts as a password try.
-QCborMap changepassword(Tglasses& g, const QCborMap& request) {
+QCborMap changepassword(HostContext& g, const QCborMap& request) {
   const QString oldPassword = textField(request, QStringLiteral("old"));
   const QString newPassword = textField(request, QStringLiteral("new"));
   db::Connection& c = g.requireDatabase();
@@ -209,12 +207,12 @@ QString textField(const QCborMap& request, const QString& name) {
 }
 
 void registerLogin() {
-  Tglasses::registerOp(QStringLiteral("usernames"), usernames);
-  Tglasses::registerOp(QStringLiteral("login"), login);
-  Tglasses::registerOp(QStringLiteral("setpassword"), setpassword);
-  Tglasses::registerOp(QStringLiteral("setusername"), setusername);
-  Tglasses::registerOp(QStringLiteral("setuserscope"), setuserscope);
-  Tglasses::registerOp(QStringLiteral("changepassword"), changepassword);
+  registry::registerHostOp(QStringLiteral("usernames"), usernames);
+  registry::registerHostOp(QStringLiteral("login"), login);
+  registry::registerHostOp(QStringLiteral("setpassword"), setpassword);
+  registry::registerHostOp(QStringLiteral("setusername"), setusername);
+  registry::registerHostOp(QStringLiteral("setuserscope"), setuserscope);
+  registry::registerHostOp(QStringLiteral("changepassword"), changepassword);
   registry::registerMethod(QStringLiteral("setparam"), setparam);
 }
 

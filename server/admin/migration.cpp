@@ -15,10 +15,8 @@
 #include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/frame.h"
-#include "server/host/fileops.h"
-#include "server/host/serverstate.h"
-#include "server/host/tglasses.h"
-#include "server/registry/registry.h"
+#include "server/files/filenames.h"
+#include "server/registry/hostcontext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -233,7 +231,7 @@ class FirebirdFile : public Source {
 
 std::unique_ptr<Source> openSource(const MigrationSource& s) {
   if (s.kind == QLatin1String("interbase")) {
-    if (!host::isPlainFileName(s.pstring)) return nullptr;
+    if (!files::isPlainFileName(s.pstring)) return nullptr;
     const QString path = QDir(s.incoming).filePath(s.pstring);
     if (!isRegularFile(path)) return nullptr;
     if (isSqliteFile(path)) {
@@ -246,7 +244,7 @@ std::unique_ptr<Source> openSource(const MigrationSource& s) {
     return nullptr;
   }
   if (s.kind == QLatin1String("paradox")) {
-    if (!s.pstring.isEmpty() && !host::isPlainFileName(s.pstring)) return nullptr;
+    if (!s.pstring.isEmpty() && !files::isPlainFileName(s.pstring)) return nullptr;
     const QString path = s.pstring.isEmpty() ? s.incoming : QDir(s.incoming).filePath(s.pstring);
     if (!isDirectory(path)) return nullptr;
     return std::make_unique<TableFolder>(path, s);
@@ -588,18 +586,17 @@ void setMigrationHelper(const QString& path, int timeoutMs) {
 void setMigrationFault(std::function<void(const QString& point)> hook) { faultHook() = std::move(hook); }
 
 void registerMigration() {
-  registry::registerMethod(QStringLiteral("drbeforedata"), [](registry::CallContext& g, const QStringList& a) {
+  registry::registerHostMethod(QStringLiteral("drbeforedata"), [](registry::HostContext& g, const QStringList& a) {
     // No window calls it and no right of the catalogue names it: the super user alone.
     if (g.UserName != common::kSuperUser) throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
     db::Connection& c = g.requireDatabase();
-    QString why = host::exchangeBusyMessage();
+    QString why = registry::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease([&] {
       MigrationSource s;
       s.kind = a.value(1);
       s.pstring = a.value(0);
       s.incoming = g.exchangeFolder(common::kIncomingFolder);
-      auto* host = dynamic_cast<host::Tglasses*>(&g);
-      s.iterations = host ? host->server().passwordIterations : host::ServerState::kDefaultPasswordIterations;
+      s.iterations = g.passwordIterations();
       if (config().set) {
         s.helper = config().helper;
       } else {

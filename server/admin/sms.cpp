@@ -10,7 +10,7 @@
 #include "platform/db/numbers.h"
 #include "platform/sms/gateway.h"
 #include "platform/transport/errors.h"
-#include "server/host/tglasses.h"
+#include "server/registry/hostcontext.h"
 
 #include <QCborMap>
 #include <QDate>
@@ -28,7 +28,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSms, "lumora.sms")
 
-using host::Tglasses;
+using registry::HostContext;
 using transport::RequestError;
 namespace kind = transport::kind;
 
@@ -94,32 +94,32 @@ bool login(sms::Gateway& gateway, const Account& a) {
   return gateway.login(sms::accountName(a.organisation, a.user), a.password).done();
 }
 
-QCborMap registerAccount(Tglasses& g, const QCborMap& request) {
+QCborMap registerAccount(HostContext& g, const QCborMap& request) {
   const Account a{textField(request, QStringLiteral("organisation")), textField(request, QStringLiteral("user")),
                   textField(request, QStringLiteral("password"))};
-  sms::Gateway gateway(g.server().sms);
+  sms::Gateway gateway(g.smsGateway());
   if (!login(gateway, a)) return outcome(kRefused);
   storeAccount(g.requireDatabase(), a.organisation, a.user, a.password);
   return outcome(kDone);
 }
 
-QCborMap changePassword(Tglasses& g, const QCborMap& request) {
+QCborMap changePassword(HostContext& g, const QCborMap& request) {
   const QString user = textField(request, QStringLiteral("user"));
   const QString oldPassword = textField(request, QStringLiteral("old"));
   const QString newPassword = textField(request, QStringLiteral("new"));
   db::Connection& c = g.requireDatabase();
   const Account a{common::SettingOr(c, kGroup, kOrganisationKey, QString()), user, oldPassword};
-  sms::Gateway gateway(g.server().sms);
+  sms::Gateway gateway(g.smsGateway());
   if (!login(gateway, a)) return outcome(kRefused);
   const sms::Reply r = gateway.changePassword(newPassword);
   if (r.done()) storeAccount(c, std::nullopt, user, newPassword);
   return outcome(r);
 }
 
-QCborMap balance(Tglasses& g, const QCborMap&) {
+QCborMap balance(HostContext& g, const QCborMap&) {
   const Account a = storedAccount(g.requireDatabase());
   if (!a.complete()) return outcome(kFailed);
-  sms::Gateway gateway(g.server().sms);
+  sms::Gateway gateway(g.smsGateway());
   if (!login(gateway, a)) return outcome(kRefused);
   const sms::Reply r = gateway.balance();
   QCborMap reply = outcome(r);
@@ -137,7 +137,7 @@ const QString kManual = QStringLiteral("手动发送");
 // was sent and only that.
 class PartSender {
  public:
-  PartSender(Tglasses& g, Account account) : g_(g), account_(std::move(account)), gateway_(g.server().sms) {}
+  PartSender(HostContext& g, Account account) : g_(g), account_(std::move(account)), gateway_(g.smsGateway()) {}
 
   sms::Reply send(const QString& mobile, const QString& part, const QString& way, const QVariant& customer) {
     if (!loggedIn_) {
@@ -152,7 +152,7 @@ class PartSender {
   bool loginRefused() const { return loggedIn_ && !loginDone_; }
 
  private:
-  Tglasses& g_;
+  HostContext& g_;
   Account account_;
   sms::Gateway gateway_;
   bool loggedIn_ = false;
@@ -160,7 +160,7 @@ class PartSender {
 };
 
 // One part to one number.
-QCborMap send(Tglasses& g, const QCborMap& request) {
+QCborMap send(HostContext& g, const QCborMap& request) {
   const QString mobile = textField(request, QStringLiteral("mobile"));
   const QString text = textField(request, QStringLiteral("text"));
   const QString way = textField(request, QStringLiteral("way"));
@@ -197,15 +197,15 @@ const QString kRunGroup = QStringLiteral("短信运行记录");
 const QString kLastReceivedKey = QStringLiteral("最后接收编号");
 
 // Fetches the waiting messages and logs each with the gateway's date and time, in the same call.
-QCborMap receive(Tglasses& g, const QCborMap& request) {
+QCborMap receive(HostContext& g, const QCborMap& request) {
   const QString way = textField(request, QStringLiteral("way"));
   if (way != QStringLiteral("自动接收") && way != QStringLiteral("手动接收"))
     throw RequestError(kind::Invalid, QStringLiteral("\"way\" must be 自动接收 or 手动接收"));
   db::Connection& c = g.requireDatabase();
   const Account a = storedAccount(c);
   if (!a.complete()) return outcome(kFailed);
-  QMutexLocker lock(&receiveLock(g.server().databaseFilePath(g.DatabaseFile)));
-  sms::Gateway gateway(g.server().sms);
+  QMutexLocker lock(&receiveLock(g.databaseFilePath(g.DatabaseFile)));
+  sms::Gateway gateway(g.smsGateway());
   if (!login(gateway, a)) return outcome(kRefused);
   const qint64 after = db::parseInteger(common::SettingOr(c, kRunGroup, kLastReceivedKey, QString())).value_or(0);
   const sms::Reply r = gateway.receive(after);
@@ -239,7 +239,7 @@ bool usableMobile(const QString& bp) {
 
 // The greetings of one kind for the business date: claimed first, so that of all the clients with
 // the schedule armed only one sends, once per business date, also after a restart.
-QCborMap schedule(Tglasses& g, const QCborMap& request) {
+QCborMap schedule(HostContext& g, const QCborMap& request) {
   const QString which = textField(request, QStringLiteral("kind"));
   const bool birthday = which == QStringLiteral("生日");
   if (!birthday && which != QStringLiteral("复查"))
@@ -304,7 +304,7 @@ QCborMap schedule(Tglasses& g, const QCborMap& request) {
 
 // The message to the customer of a posted retail sale, composed here from the shop's text: the
 // cashier's client never holds the gateway account. The answer is that of the last part.
-QCborMap afterSale(Tglasses& g, const QCborMap& request) {
+QCborMap afterSale(HostContext& g, const QCborMap& request) {
   if (!g.HasRight(QStringLiteral("销售单审核权限")) && !g.HasRight(kRight))
     throw RequestError(kind::Refused, common::reply::kNoRight);
   const std::optional<qint64> id = db::parseInteger(textField(request, QStringLiteral("document")));
@@ -340,7 +340,7 @@ QCborMap afterSale(Tglasses& g, const QCborMap& request) {
   return sender.loginRefused() ? outcome(kRefused) : outcome(last);
 }
 
-QCborMap smsOp(Tglasses& g, const QCborMap& request) {
+QCborMap smsOp(HostContext& g, const QCborMap& request) {
   const QString action = textField(request, QStringLiteral("action"));
   if (action == QLatin1String("ready")) {
     QCborMap reply;
@@ -351,7 +351,7 @@ QCborMap smsOp(Tglasses& g, const QCborMap& request) {
   // message tests its own.
   if (action == QLatin1String("schedule")) return schedule(g, request);
   if (action == QLatin1String("aftersale")) return afterSale(g, request);
-  using Body = QCborMap (*)(Tglasses&, const QCborMap&);
+  using Body = QCborMap (*)(HostContext&, const QCborMap&);
   Body body = nullptr;
   if (action == QLatin1String("register")) body = registerAccount;
   else if (action == QLatin1String("password")) body = changePassword;
@@ -366,6 +366,6 @@ QCborMap smsOp(Tglasses& g, const QCborMap& request) {
 
 }  // namespace
 
-void registerSms() { Tglasses::registerOp(QStringLiteral("sms"), smsOp); }
+void registerSms() { registry::registerHostOp(QStringLiteral("sms"), smsOp); }
 
 }  // namespace admin

@@ -12,11 +12,9 @@
 #include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/frame.h"
-#include "server/host/fileops.h"
-#include "server/host/serverstate.h"
-#include "server/host/snapshot.h"
-#include "server/host/tglasses.h"
-#include "server/registry/registry.h"
+#include "server/files/filenames.h"
+#include "server/files/snapshot.h"
+#include "server/registry/hostcontext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,7 +82,7 @@ bool backup(db::Connection& c, const QString& folder, QString* why) {
       s.table = table;
       s.fileName = file;
       package::writeTable(c, folder, s);
-      host::emptySecrets(QDir(folder).filePath(file), table);
+      files::emptySecrets(QDir(folder).filePath(file), table);
     }
     read.commit();
     return true;
@@ -164,7 +162,7 @@ QStringList tableNames(const std::function<QStringList(const QString&)>& texts) 
 class Staging {
  public:
   explicit Staging(const QDir& folder) {
-    const QString base = host::kRestoreStagingPrefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = files::kRestoreStagingPrefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0;; ++n) {
       name_ = base + (n ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".gdb");
       path_ = folder.filePath(name_);
@@ -404,13 +402,13 @@ bool restore(db::Connection& live, const QString& backupFolder, const QString& s
     return false;
   };
   if (name.isEmpty()) return refuse(QStringLiteral("no file named"));
-  if (!host::isPlainFileName(name)) return refuse(QStringLiteral("not a plain file name of the backup folder"));
+  if (!files::isPlainFileName(name)) return refuse(QStringLiteral("not a plain file name of the backup folder"));
   if (!name.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".bck"), Qt::CaseInsensitive))
     return refuse(QStringLiteral("neither a snapshot (.gdb) nor a data backup archive (.bck)"));
   if (live.inTransaction()) return refuse(QStringLiteral("the connection is inside a transaction"));
   const QDir folder(backupFolder);
   // A stopped restore's copies hold the gateway account: gone before this one stages its own.
-  host::removeRestoreStaging(backupFolder);
+  files::removeRestoreStaging(backupFolder);
   SmsAccounts sms;
   RowCounts expected;
   std::optional<Staging> staging;
@@ -423,9 +421,9 @@ bool restore(db::Connection& live, const QString& backupFolder, const QString& s
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("refused, the account set unchanged: ") + failureText(e));
   }
-  host::SnapshotFile kept;
+  files::SnapshotFile kept;
   try {
-    kept = host::writeSnapshot(live, backupFolder, stem + QStringLiteral("-before-restore"));
+    kept = files::writeSnapshot(live, backupFolder, stem + QStringLiteral("-before-restore"));
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("the live set could not be kept, the account set unchanged: ") + failureText(e));
   }
@@ -467,16 +465,15 @@ void superUserOnly(CallContext& g) {
 }  // namespace
 
 void registerTableCopy() {
-  registry::registerMethod(QStringLiteral("backup"), [](CallContext& g, const QStringList&) {
+  registry::registerHostMethod(QStringLiteral("backup"), [](registry::HostContext& g, const QStringList&) {
     superUserOnly(g);
     db::Connection& c = g.requireDatabase();
-    QString why = host::exchangeBusyMessage();
+    QString why = registry::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease([&] {
-      host::ServerState& server = dynamic_cast<host::Tglasses&>(g).server();
       // A copy of every table (password hashes, salaries): alone in outtemp, and 超级用户's only.
-      host::beginTableCopy(server);
+      g.beginTableCopy();
       const bool done = backup(c, g.exchangeFolder(common::kOutgoingFolder), &why);
-      if (!done) host::dropTableCopy(server);
+      if (!done) g.dropTableCopy();
       return common::reply::Status(done);
     });
     if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("backup"), QString(common::kOutgoingFolder), why);
@@ -485,7 +482,7 @@ void registerTableCopy() {
   registry::registerMethod(QStringLiteral("restore"), [](CallContext& g, const QStringList& a) {
     superUserOnly(g);
     db::Connection& c = g.requireDatabase();
-    QString why = host::exchangeBusyMessage();
+    QString why = registry::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease([&] {
       const QString stem = g.DatabaseFile.isEmpty() ? QStringLiteral("account") : g.DatabaseFile;
       return common::reply::Status(restore(c, g.exchangeFolder(common::kBackupFolder), stem, a.value(0), &why));

@@ -8,7 +8,7 @@
 #include "data/rootgen.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,7 +1,6 @@
 #include "fileops.h"
 
 #include "serverstate.h"
-#include "snapshot.h"
 #include "tglasses.h"
 
 #include "common/diskfull.h"
@@ -12,6 +11,8 @@
 #include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/filetransfer.h"
+#include "server/files/filenames.h"
+#include "server/files/snapshot.h"
 #include "server/registry/registry.h"
 
 #include <QCborArray>
@@ -73,15 +74,6 @@ qint64 countField(const QCborMap& request, const char* name) {
   if (!v.isInteger() || v.toInteger() < 0)
     throw RequestError(kind::Invalid, QStringLiteral("\"%1\" must be a whole number of bytes").arg(QLatin1String(name)));
   return v.toInteger();
-}
-
-// A plain file name: no folder part, nothing a file system or a terminal reads otherwise.
-bool plainName(const QString& name) {
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.toUtf8().size() > 255)
-    return false;
-  return std::none_of(name.begin(), name.end(), [](QChar ch) {
-    return ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20 || ch.unicode() == 0x7f;
-  });
 }
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -180,7 +172,7 @@ struct FolderOps {
   // The name of a request, checked, and the path it resolves to, directly in the folder.
   static QString file(Tglasses& g, Target& t, const QCborMap& request) {
     const QString name = textField(request, "name");
-    if (!plainName(name)) refuse(QStringLiteral("文件名不合法。"));  // not echoed: it may hold control characters
+    if (!files::isPlainFileName(name)) refuse(QStringLiteral("文件名不合法。"));  // not echoed: it may hold control characters
     if (t.rule->word == common::kBackupFolder && !g.folders().snapshots_.contains(name)) refuse(common::reply::kNoRight);
     t.path = folderPath(g.server(), t.rule->word);
     return QDir(t.path).filePath(name);
@@ -329,7 +321,7 @@ struct FolderOps {
     if (std::none_of(kExchangeRights.begin(), kExchangeRights.end(), [&](const QString& r) { return g.HasRight(r); }))
       refuse(common::reply::kNoRight);
     const bool held = g.folders().holdsExchange();
-    if (!g.server().takeExchange(g.sessionId())) refuse(exchangeBusyMessage());
+    if (!g.server().takeExchange(g.sessionId())) refuse(registry::exchangeBusyMessage());
     // Uploads a stopped server left unfinished belong to nobody now.
     if (!held) removeDirectoryFiles(QDir(folderPath(g.server(), common::kIncomingFolder)).filePath(kUploadFolder));
     return {};
@@ -344,9 +336,9 @@ struct FolderOps {
     if (!g.HasRight(kBackupRight)) refuse(common::reply::kNoRight);
     db::Connection& c = g.requireDatabase();
     const QString stem = g.DatabaseFile.isEmpty() ? QStringLiteral("snapshot") : g.DatabaseFile;
-    SnapshotFile s;
+    files::SnapshotFile s;
     try {
-      s = writeSnapshot(c, folderPath(g.server(), common::kBackupFolder), stem);
+      s = files::writeSnapshot(c, folderPath(g.server(), common::kBackupFolder), stem);
     } catch (const std::exception& e) {
       const bool full = db::isDiskFull(e);
       registry::logFailure(QLatin1String(fileop::Snapshot), QString(common::kBackupFolder),
@@ -378,8 +370,6 @@ void FolderSession::endExchange() {
   server_.releaseExchange(session_);
 }
 
-bool isPlainFileName(const QString& name) { return plainName(name); }
-
 std::optional<QString> underExchangeLease(Tglasses& g, const std::function<QString()>& body) {
   if (g.folders().holdsExchange()) return body();
   if (!g.server().takeExchange(g.sessionId())) return std::nullopt;
@@ -407,7 +397,6 @@ void markOutgoingAtStart(ServerState& server) {
   server.tableCopyInOutgoing = holdsTableFiles(common::rootFolder(server.root, common::kOutgoingFolder));
 }
 
-QString exchangeBusyMessage() { return QStringLiteral("其他用户正在进行数据交换，请稍候再试。"); }
 QString noExchangeMessage() { return QStringLiteral("请先开始数据交换。"); }
 
 void registerFolderOps() {

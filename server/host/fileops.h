@@ -43,9 +43,6 @@ class FolderSession {
 // the method then answers its failure reply.
 std::optional<QString> underExchangeLease(Tglasses& g, const std::function<QString()>& body);
 
-// A plain file name: no folder part, not "." or "..", no control character, at most 255 bytes.
-bool isPlainFileName(const QString& name);
-
 // <root>/<word> of the server, made when missing.
 QString folderPath(const ServerState& server, const QString& word);
 
@@ -61,8 +58,8 @@ void dropTableCopy(ServerState& server);
 // At start-up: files a stopped server left in outtemp are kept as a table copy would be.
 void markOutgoingAtStart(ServerState& server);
 
-// Texts of refusals.
-QString exchangeBusyMessage();  // another connection holds the lease
-QString noExchangeMessage();    // an exchange folder used without the lease
+// The text of a refusal: an exchange folder used without the lease (registry::exchangeBusyMessage
+// when another connection holds it).
+QString noExchangeMessage();
 
 }  // namespace host

@@ -5,9 +5,9 @@
 #include "common/rootdir.h"
 #include "common/settings.h"
 #include "fileops.h"
-#include "snapshot.h"
 #include "localtables.h"
 #include "ownerfiles.h"
+#include "server/files/snapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +77,7 @@ StartupResult startServer(const QString& root, ServerState& state, const Connect
   if (prepareDataDir) prepareDataDir(state.dataDir);
   // What a stopped server left: a restore's staging copies (they hold the gateway account) go, a table
   // copy in outtemp stays 超级用户's.
-  removeRestoreStaging(common::rootFolder(root, common::kBackupFolder));
+  files::removeRestoreStaging(common::rootFolder(root, common::kBackupFolder));
   markOutgoingAtStart(state);
   // The database login lives in these three; set before the settings are opened, so the -wal and -shm
   // files SQLite makes take the same rights.

@@ -1,6 +1,9 @@
 #include "tglasses.h"
 
+#include "accountsets.h"
+
 #include "common/directwrites.h"
+#include "data/rootgen.h"
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -11,6 +14,7 @@
 #include "server/host/fileops.h"
 #include "server/host/lineindex.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -137,6 +141,36 @@ void Tglasses::passwordRejected() {
   if (++wrongPasswords_ >= kMaxWrongPasswords) closeRequested_ = true;
 }
 
+qint64 Tglasses::admitLogin(const QString& name) { return server_.loginThrottle.admit(info_.peerAddress, name); }
+
+qint64 Tglasses::loginFailed(const QString& name, int* failures) {
+  return server_.loginThrottle.failed(info_.peerAddress, name, failures);
+}
+
+void Tglasses::loginSucceeded(const QString& name) { server_.loginThrottle.succeeded(info_.peerAddress, name); }
+
+void Tglasses::loginAbandoned(const QString& name) { server_.loginThrottle.abandoned(info_.peerAddress, name); }
+
+std::vector<registry::AccountSetFile> Tglasses::accountSetFiles() {
+  std::vector<registry::AccountSetFile> out;
+  for (const AccountSetRow& r : accountSetRows(local_)) {
+    // A row whose file name could leave the data folder is never opened.
+    if (!isValidDatabaseName(r.file))
+      out.push_back({r.name, QString()});
+    else
+      out.push_back({r.name, server_.databaseFilePath(r.file)});
+  }
+  return out;
+}
+
+QString Tglasses::templateFilePath() const {
+  return QDir(server_.dataDir).filePath(QString::fromLatin1(rootgen::kTemplateFile));
+}
+
+void Tglasses::beginTableCopy() { host::beginTableCopy(server_); }
+
+void Tglasses::dropTableCopy() { host::dropTableCopy(server_); }
+
 bool Tglasses::HasRight(const QString& right) {
   QString param;
   return HasRightParam(right, param);
@@ -238,7 +272,7 @@ QCborMap Tglasses::handle(const QString& op, const QCborMap& request) {
     return reply;
   }
   if (OpBody body = findOp(op)) return body(*this, request);
-  if (registry::OpBody body = registry::findOp(op)) return body(*this, request);
+  if (registry::HostOpBody body = registry::findOp(op)) return body(*this, request);
   return transport::SessionHandler::handle(op, request);
 }
 

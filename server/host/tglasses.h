@@ -9,7 +9,7 @@
 #include "common/methods.h"
 #include "platform/db/database.h"
 #include "platform/transport/server.h"
-#include "server/registry/registry.h"
+#include "server/registry/hostcontext.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,24 +23,19 @@ namespace host {
 class FolderSession;
 
 // The fields a connection keeps (UserName, WorkDate, ...) are those of the call context that the
-// registered methods see.
-class Tglasses : public transport::SessionHandler, public registry::CallContext {
+// registered methods see; the administration's bodies see the rest of it as a registry::HostContext.
+class Tglasses : public transport::SessionHandler, public registry::HostContext {
  public:
   Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info);
   ~Tglasses() override;
 
   bool loggedIn() const { return loggedIn_; }
-  // Binds a user to the connection; the login request calls it after checking the password. Like
-  // dropLogin it ends the connection's lease and removes its uploads and snapshots, as a close does.
-  void bindUser(const QString& name);
-  // Drops the login: users and rights belong to each account set.
+  // Drops the login: users and rights belong to each account set. Like bindUser it ends the
+  // connection's lease and removes its uploads and snapshots, as a close does.
   void dropLogin();
 
-  // Every password check on this connection reports here: a success resets the count, and after
-  // kMaxWrongPasswords wrong ones in a row the connection is closed once its answer is out.
+  // After kMaxWrongPasswords wrong passwords in a row the connection is closed once its answer is out.
   static constexpr int kMaxWrongPasswords = 5;
-  void passwordAccepted() { wrongPasswords_ = 0; }
-  void passwordRejected();
   bool closeRequested() const override { return closeRequested_; }
 
   // registry::CallContext
@@ -53,6 +48,23 @@ class Tglasses : public transport::SessionHandler, public registry::CallContext 
   QString exchangeFolder(QLatin1String word) override;
   void keepExportMarks(std::optional<registry::ExportMarks> marks) override;
   std::optional<registry::ExportMarks> takeExportMarks() override;
+
+  // registry::HostContext
+  void bindUser(const QString& name) override;
+  void passwordAccepted() override { wrongPasswords_ = 0; }
+  void passwordRejected() override;
+  const QString& peerAddress() const override { return info_.peerAddress; }
+  qint64 admitLogin(const QString& name) override;
+  qint64 loginFailed(const QString& name, int* failures) override;
+  void loginSucceeded(const QString& name) override;
+  void loginAbandoned(const QString& name) override;
+  int passwordIterations() const override { return server_.passwordIterations; }
+  const sms::Settings& smsGateway() const override { return server_.sms; }
+  QString databaseFilePath(const QString& file) const override { return server_.databaseFilePath(file); }
+  std::vector<registry::AccountSetFile> accountSetFiles() override;
+  QString templateFilePath() const override;
+  void beginTableCopy() override;
+  void dropTableCopy() override;
 
   // transport::SessionHandler
   void admit(const QString& op, const QCborMap& request) override;
@@ -73,11 +85,11 @@ class Tglasses : public transport::SessionHandler, public registry::CallContext 
   ServerState& server() { return server_; }
   LocalTables& local() { return local_; }
   quint64 sessionId() const { return info_.id; }
-  const QString& peerAddress() const { return info_.peerAddress; }
   // The connection's share of the server's folders (fileops.h): its exchange lease, uploads, snapshots.
   FolderSession& folders();
 
-  // A request outside the methods ("usernames", "login", ...): the reply's fields.
+  // A request of the host's own outside the methods (the folder requests of fileops.h): the reply's
+  // fields. The other parts register theirs in the registry.
   using OpBody = std::function<QCborMap(Tglasses&, const QCborMap& request)>;
   static void registerOp(const QString& op, OpBody body);
 

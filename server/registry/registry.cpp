@@ -1,5 +1,7 @@
 #include "registry.h"
 
+#include "hostcontext.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -13,7 +15,7 @@ Q_LOGGING_CATEGORY(lcMethods, "lumora.methods")
 struct Methods {
   QMutex mutex;
   QHash<QString, Method> byName;  // by lower-cased name
-  QHash<QString, OpBody> ops;
+  QHash<QString, HostOpBody> ops;  // by op, exactly
 };
 
 Methods& methods() {
@@ -35,17 +37,30 @@ Method findMethod(const QString& name) {
   return m.byName.value(name.toLower());
 }
 
-void registerOp(const QString& op, OpBody body) {
+void registerHostMethod(const QString& name, HostMethodBody body, MethodRights rights) {
+  // Only the host calls methods, and every session of it is a HostContext.
+  registerMethod(name, [body = std::move(body)](CallContext& g, const QStringList& args) {
+    return body(dynamic_cast<HostContext&>(g), args);
+  }, std::move(rights));
+}
+
+void registerHostOp(const QString& op, HostOpBody body) {
   Methods& m = methods();
   QMutexLocker lock(&m.mutex);
   m.ops.insert(op, std::move(body));
 }
 
-OpBody findOp(const QString& op) {
+void registerOp(const QString& op, OpBody body) {
+  registerHostOp(op, [body = std::move(body)](HostContext& g, const QCborMap& request) { return body(g, request); });
+}
+
+HostOpBody findOp(const QString& op) {
   Methods& m = methods();
   QMutexLocker lock(&m.mutex);
   return m.ops.value(op);
 }
+
+QString exchangeBusyMessage() { return QStringLiteral("其他用户正在进行数据交换，请稍候再试。"); }
 
 void logFailure(const QString& method, const QString& object, const QString& cause) {
   if (object.isEmpty())

@@ -63,7 +63,7 @@ class CallContext {
 
   // Runs an exchange or table-copy method's body under the installation's one exchange lease: the
   // caller's own, or one taken for this call alone when nobody holds it; nullopt, with nothing run,
-  // when another connection holds it (the method then answers its failure reply).
+  // when another connection holds it (the method then answers its failure reply, exchangeBusyMessage).
   virtual std::optional<QString> underExchangeLease(const std::function<QString()>& body) = 0;
 
   // <root>/<word> for a folder word of common/exchange.h, made when missing.
@@ -96,11 +96,13 @@ struct Method {
 Method findMethod(const QString& name);
 
 // A request outside the methods, for a logged-in user: the request's fields in, the reply's fields
-// out. The body tests its own rights and fails with a transport::RequestError.
+// out. The body tests its own rights and fails with a transport::RequestError. The sessions' dispatch
+// finds it with findOp (hostcontext.h).
 using OpBody = std::function<QCborMap(CallContext&, const QCborMap& request)>;
 void registerOp(const QString& op, OpBody body);
-// Empty when no part registered the op (compared exactly, as the host's own ops are).
-OpBody findOp(const QString& op);
+
+// The refusal of an exchange or table-copy method while another connection holds the exchange lease.
+QString exchangeBusyMessage();
 
 // One line in the server's log (category lumora.methods) for a method's refusal or failure: the
 // method, the file or table it concerns (may be empty) and the cause. Never a secret.

@@ -8,7 +8,7 @@
 #include "common/textformats.h"
 #include "server/admin/package.h"
 #include "server/host/fileops.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QDirIterator>
 #include <QThread>

@@ -9,8 +9,8 @@
 #include "common/textformats.h"
 #include "platform/transport/filetransfer.h"
 #include "server/host/fileops.h"
-#include "server/host/snapshot.h"
-#include "server/records/methods.h"
+#include "server/files/snapshot.h"
+#include "server/records/wire/methods.h"
 #include "testsupport/fulldiskvfs.h"
 
 #include <QFileInfo>
@@ -44,7 +44,7 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   // What the restore and the migration read, made while the disk has room.
   {
     auto db = database();
-    const host::SnapshotFile s = host::writeSnapshot(*db, folder("backup"), "darevar");
+    const files::SnapshotFile s = files::writeSnapshot(*db, folder("backup"), "darevar");
     ASSERT_TRUE(QFile::rename(QDir(folder("backup")).filePath(s.name), QDir(folder("backup")).filePath("good.gdb")));
   }
   ASSERT_EQ(call(*c, "backup"), "true");

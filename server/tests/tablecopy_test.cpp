@@ -8,7 +8,7 @@
 #include "platform/archive/archive.h"
 #include "server/admin/package.h"
 #include "server/admin/tablecopy.h"
-#include "server/host/snapshot.h"
+#include "server/files/snapshot.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
 
@@ -54,7 +54,7 @@ class TableCopyTest : public AdminTest {
   // A snapshot of the account set as it is now, in the backup folder under name.
   void snapshot(const QString& name) {
     auto db = database();
-    const host::SnapshotFile s = host::writeSnapshot(*db, folder("backup"), "darevar");
+    const files::SnapshotFile s = files::writeSnapshot(*db, folder("backup"), "darevar");
     ASSERT_TRUE(QFile::rename(backupPath(s.name), backupPath(name)));
   }
 

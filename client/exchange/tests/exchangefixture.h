@@ -7,7 +7,7 @@
 #include "common/exchange.h"
 #include "platform/archive/archive.h"
 #include "server/host/fileops.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

@@ -13,7 +13,7 @@
 #include "platform/archive/archive.h"
 #include "server/demo/tests/demoshopcache.h"
 #include "server/host/fileops.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 
 #include "client/query/tfquery.h"
 #include "client/widgets/stringgrid.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QApplication>
 #include <QLineEdit>

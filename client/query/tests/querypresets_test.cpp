@@ -9,7 +9,7 @@
 #include "common/calendar.h"
 #include "server/demo/demodata.h"
 #include "server/demo/tests/demoshopcache.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QPlainTextEdit>
 #include <QRadioButton>

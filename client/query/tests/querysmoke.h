@@ -19,7 +19,7 @@
 #include "server/demo/demodata.h"
 #include "server/demo/tests/demoshopcache.h"
 #include "server/posting/methods.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

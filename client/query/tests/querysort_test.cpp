@@ -11,7 +11,7 @@
 #include "client/query/tfquery.h"
 #include "client/session/failures.h"
 #include "client/widgets/stringgrid.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -13,7 +13,7 @@
 #include "client/query/worktables.h"
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QLineEdit>
 #include <QToolButton>

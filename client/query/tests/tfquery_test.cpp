@@ -10,7 +10,7 @@
 #include "client/query/tfquery.h"
 #include "client/commands/commandtable.h"
 #include "client/widgets/stringgrid.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include <QCheckBox>
 #include <QComboBox>

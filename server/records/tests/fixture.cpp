@@ -1,7 +1,7 @@
 #include "fixture.h"
 
 #include "data/rootgen.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 
 #include "common/textformats.h"
 

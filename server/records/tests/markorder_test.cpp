@@ -3,7 +3,7 @@
 #include "data/rootgen.h"
 #include "platform/db/database.h"
 #include "platform/transport/errors.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 #include "server/testing/inprocessserver.h"
 #include "testsupport/tempdir.h"
 

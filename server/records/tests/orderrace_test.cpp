@@ -2,7 +2,7 @@
 // quantities go into exactly one of the two purchases.
 #include "data/rootgen.h"
 #include "platform/db/database.h"
-#include "server/records/methods.h"
+#include "server/records/wire/methods.h"
 #include "server/testing/inprocessserver.h"
 #include "testsupport/tempdir.h"
 

@@ -8,7 +8,7 @@ namespace db {
 class Connection;
 }
 
-namespace host {
+namespace files {
 
 struct SnapshotFile {
   QString name;  // in the folder it was written to
@@ -33,4 +33,4 @@ inline const QString kRestoreStagingPrefix = QStringLiteral("restore-staging-");
 // Removes every such file directly in folder (regular files only, no link followed); answers how many.
 int removeRestoreStaging(const QString& folder);
 
-}  // namespace host
+}  // namespace files

@@ -1,18 +1,17 @@
 #include "methods.h"
 
-#include "context.h"
-#include "documents.h"
-#include "drafts.h"
-#include "goodsnumber.h"
-#include "markorder.h"
-#include "masterdata.h"
-#include "openingbalance.h"
-#include "rights.h"
-
 #include "common/ean.h"
 #include "common/replies.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/providersql.h"
+#include "server/records/context.h"
+#include "server/records/documents.h"
+#include "server/records/drafts.h"
+#include "server/records/goodsnumber.h"
+#include "server/records/markorder.h"
+#include "server/records/masterdata.h"
+#include "server/records/openingbalance.h"
+#include "server/records/rights.h"
 #include "server/registry/registry.h"
 
 namespace records {

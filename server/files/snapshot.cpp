@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace host {
+namespace files {
 
 namespace {
 
@@ -165,4 +165,4 @@ int removeRestoreStaging(const QString& folder) {
   return removed;
 }
 
-}  // namespace host
+}  // namespace files

@@ -1,9 +1,0 @@
-// Registers the record writers (writeBaseinfo, writebegininfo, writecheckinfo) in the method
-// registry.
-#pragma once
-
-namespace records {
-
-void registerMethods();
-
-}  // namespace records
