@@ -58,7 +58,7 @@ void viewDocument(QWidget* parent, const QString& writeName, qint64 id) {
 QString TFchoose::entryKind() const { return ChooseKind.chopped(2) + kEntry; }
 
 bool TFchoose::entryKindHasLayout() const {
-  return documents::isOpenableKind(client::writesetPath(), entryKind());
+  return forms::isOpenableKind(client::writesetPath(), entryKind());
 }
 
 void TFchoose::enableRecordActions() {

@@ -10,7 +10,7 @@
 #include "platform/transport/errors.h"
 #include "platform/ui/messages.h"
 
-namespace documents {
+namespace dialogs {
 
 namespace {
 
@@ -28,7 +28,7 @@ QStringList askDocumentDialog(QWidget* parent, const QString& kind, const QStrin
 
 void updateHead(const QString& assignments, QVariantList values, qint64 id) {
   values << id;
-  entry::server().execute(1, QStringLiteral("update maincheck set ") + assignments + QStringLiteral(" where id=?"), values);
+  documents::entry::server().execute(1, QStringLiteral("update maincheck set ") + assignments + QStringLiteral(" where id=?"), values);
 }
 
 }  // namespace
@@ -38,17 +38,17 @@ void postEach(QWidget* parent, const QList<ListedDocument>& documents, const std
   for (int k = 0; k < documents.size(); ++k) {
     if (beforeEach) beforeEach(k);
     const ListedDocument& d = documents.at(k);
-    QString reply = entry::shcheck(d.type, d.id, QStringLiteral("审核"), QString());
+    QString reply = documents::entry::shcheck(d.type, d.id, QStringLiteral("审核"), QString());
     bool declined = false;
-    for (const QString& question : {entry::kOverLimitQuestion, entry::kOpeningQuestion}) {
+    for (const QString& question : {documents::entry::kOverLimitQuestion, documents::entry::kOpeningQuestion}) {
       if (declined || !reply.contains(question)) continue;
-      if (question == entry::kOverLimitQuestion && overLimit == OverLimit::AskWithRight &&
+      if (question == documents::entry::kOverLimitQuestion && overLimit == OverLimit::AskWithRight &&
           !client::sessionHolds(QStringLiteral("允许审核有超额应收款的批发单"))) {
         ui::information(QStringLiteral("对不起，您不能审核有超额应收款的批发单。"), parent);
         declined = true;
         continue;
       }
-      if (ui::confirm(reply, parent)) reply = entry::shcheck(d.type, d.id, QStringLiteral("审核"), QStringLiteral("yes"));
+      if (ui::confirm(reply, parent)) reply = documents::entry::shcheck(d.type, d.id, QStringLiteral("审核"), QStringLiteral("yes"));
       else declined = true;
     }
     if (!declined && reply != kActionTrue) ui::information(reply, parent);
@@ -62,7 +62,7 @@ bool reverseDocument(QWidget* parent, const ListedDocument& document, bool rever
   }
   if (!ui::confirm(QStringLiteral("红字反冲将反算此张单据，是否真的反冲？"), parent)) return false;
   if (!ui::confirm(QStringLiteral("请再次确认是否真的反冲？"), parent)) return false;
-  const QString reply = entry::shcheck(document.type, document.id, QStringLiteral("反冲"), QString());
+  const QString reply = documents::entry::shcheck(document.type, document.id, QStringLiteral("反冲"), QString());
   if (reply == kActionTrue) return true;
   ui::information(reply, parent);
   return false;
@@ -80,7 +80,7 @@ Correction correctDocument(QWidget* parent, qint64 id) {
     return Correction::Rebuild;
   }
   if (what == QStringLiteral("修改单据编号")) {
-    const transport::OpenResult head = entry::server().open(1, QStringLiteral("select number, zy, description from maincheck where id=?"), {id});
+    const transport::OpenResult head = documents::entry::server().open(1, QStringLiteral("select number, zy, description from maincheck where id=?"), {id});
     QStringList inputs;
     if (!head.rows.isEmpty())
       for (int i = 0; i < 3; ++i) inputs << db::valueText(head.rows.at(0).value(i));
@@ -101,7 +101,7 @@ Correction correctDocument(QWidget* parent, qint64 id) {
 void generateDrafts(QWidget* parent, const QString& question, const QString& method, const QStringList& arguments,
                     bool failureShown) {
   if (!ui::confirm(question, parent)) return;
-  const QString reply = entry::server().call(method, arguments).value_or(QString());
+  const QString reply = documents::entry::server().call(method, arguments).value_or(QString());
   if (reply == QLatin1String("false")) {
     if (failureShown) ui::information(kActionFailed, parent);
     return;
@@ -116,7 +116,7 @@ void makeTemplate(QWidget* parent, qint64 id) {
 void generateDocument(QWidget* parent, const QString& question, const QString& method, const QStringList& arguments,
                       const QString& writeName) {
   if (!ui::confirm(question, parent)) return;
-  const QString reply = entry::server().call(method, arguments).value_or(QString());
+  const QString reply = documents::entry::server().call(method, arguments).value_or(QString());
   const std::optional<qint64> made = db::parseInteger(reply);
   if (reply == QLatin1String("false") || !made) {
     ui::information(kActionFailed, parent);
@@ -131,7 +131,7 @@ Deletion deleteDocument(QWidget* parent, qint64 id, const QString& question) {
   // A refusal or a document posted meanwhile is told; the caller keeps its row.
   QString reply;
   try {
-    reply = entry::server()
+    reply = documents::entry::server()
                 .call(QStringLiteral("writecheckinfo"),
                       {QString(), QStringLiteral("删除"), QString::number(id), QString(), QString(), QString(), QString()})
                 .value_or(QString());
@@ -147,11 +147,11 @@ Deletion deleteDocument(QWidget* parent, qint64 id, const QString& question) {
 }
 
 Deletion deleteDraft(QWidget* parent, const QString& type, qint64 id) {
-  if (client::sessionRefuses(entry::documentRight(type, QStringLiteral("录入")), true)) return Deletion::NotAsked;
+  if (client::sessionRefuses(documents::entry::documentRight(type, QStringLiteral("录入")), true)) return Deletion::NotAsked;
   // Only one's own drafts, unless one is the super user.
   const QString user = client::sessionUserName();
   if (user != common::kSuperUser && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据"))) {
-    const transport::OpenResult r = entry::server().open(1, QStringLiteral("select runner from maincheck where id=?"), {id});
+    const transport::OpenResult r = documents::entry::server().open(1, QStringLiteral("select runner from maincheck where id=?"), {id});
     const QString runner = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
     if (runner != user) {
       ui::information(QStringLiteral("对不起，您只能删除自己录入的单据。"), parent);
@@ -161,4 +161,4 @@ Deletion deleteDraft(QWidget* parent, const QString& type, qint64 id) {
   return deleteDocument(parent, id, QStringLiteral("单据删除后，将不可恢复，是否真的删除？"));
 }
 
-}  // namespace documents
+}  // namespace dialogs

@@ -14,7 +14,7 @@
 
 class QWidget;
 
-namespace documents {
+namespace dialogs {
 
 struct ListedDocument {
   QString type;  // djtype
@@ -62,4 +62,4 @@ Deletion deleteDocument(QWidget* parent, qint64 id, const QString& question);
 // "只能修改和删除自己录入的单据" (the super user excepted), then deleteDocument.
 Deletion deleteDraft(QWidget* parent, const QString& type, qint64 id);
 
-}  // namespace documents
+}  // namespace dialogs

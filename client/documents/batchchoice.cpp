@@ -70,11 +70,11 @@ int freeRowFrom(widgets::StringGrid* g, int row) {
 
 // ksqm for the editor of the head's customer field, fdck for that of its store (the receiving one of
 // a purchase, else the issuing one); empty for any other control.
-QString headerKeyOfField(const QList<QWidget*>& built, const documents::EntryLayout& layout, QWidget* editor,
+QString headerKeyOfField(const QList<QWidget*>& built, const forms::EntryLayout& layout, QWidget* editor,
                          const QString& batchMode) {
-  const int ord = documents::builtTag(editor);
-  if (ord == 0 || documents::builtByTag(built, ord) != editor) return QString();
-  const documents::LayoutItem* item = layout.headByOrd(ord);
+  const int ord = forms::builtTag(editor);
+  if (ord == 0 || forms::builtByTag(built, ord) != editor) return QString();
+  const forms::LayoutItem* item = layout.headByOrd(ord);
   if (!item) return QString();
   const QStringList l = item->lookup();
   if (l.size() != 3 || l.at(0).compare(QLatin1String("name"), Qt::CaseInsensitive) != 0) return QString();
@@ -115,7 +115,7 @@ void TFwcheck::SpeedButton6Click() {
       bool& once = key == QLatin1String("ksqm") ? partner : store;
       if ((key == QLatin1String("ksqm") || key == QLatin1String("fdck")) && once) continue;
       if (key == QLatin1String("ksqm") || key == QLatin1String("fdck")) once = true;
-      picker.HeaderValues << key + QLatin1Char('=') + documents::builtText(editor);
+      picker.HeaderValues << key + QLatin1Char('=') + forms::builtText(editor);
     }
   }
   picker.exec();
@@ -148,7 +148,7 @@ void TFwcheck::batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& pi
 
 void TFwcheck::batchNewLines(widgets::StringGrid* g, const TFjpchoose& picker, int row) {
   const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
-  const bool tracked = kTrackedKinds.contains(WriteName) && TrackCustomerPrices == QLatin1String("true") && customer != 0;
+  const bool tracked = kTrackedKinds.contains(WriteName) && TrackCustomerPrices && customer != 0;
   if (tracked) customerPrices_.open(server(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer});
   const transport::ClientDataset& goods = picker.ResultSet;
   const int first = row;

@@ -40,7 +40,7 @@
 using namespace documents::entry;
 using namespace documents::wcheck;
 
-QString TFwcheck::lookupText(const documents::LayoutItem& item, transport::ClientDataset* row) {
+QString TFwcheck::lookupText(const forms::LayoutItem& item, transport::ClientDataset* row) {
   const QStringList parts = item.lookup();
   if (parts.isEmpty()) return QString();
   const qint64 target = db::valueInteger(Qmcheck.value(parts.at(1)));
@@ -50,19 +50,89 @@ QString TFwcheck::lookupText(const documents::LayoutItem& item, transport::Clien
   return ClientDataSet4.rowCount() > 0 ? ClientDataSet4.text(0, parts.at(0)) : QString();
 }
 
-void TFwcheck::bindEditor(QWidget* editor, const documents::LayoutItem& item, bool money) {
+void TFwcheck::bindEditor(QWidget* editor, const forms::LayoutItem& item, bool money) {
   QString text = Qmcheck.text(item.efname);
-  if (money && TwoDecimals == QLatin1String("true") && !text.isEmpty()) text = cut2(text);
-  documents::bindEditor(editor, Qmcheck, item.efname, text);
+  if (money && TwoDecimals && !text.isEmpty()) text = cut2(text);
+  forms::bindEditor(editor, Qmcheck, item.efname, text);
 }
 
-void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
-  const QString kind = WriteName;
-  const bool retail = kind == kRetail && above;
-  const int boxWidth = ScrollBox1->width();
-  const QFontMetrics fm(content_->font());
-  const int editHeight = LargeFont == QLatin1String("true") ? 24 : 20;
-  for (const documents::LayoutItem& item : Layout->headItems) {
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+namespace documents {
+
+// The head items of a window's layout, above or below the grid: each caption with its editor and
+// buttons, flowing left to right.
+class HeadItemsBuild {
+ public:
+  explicit HeadItemsBuild(TFwcheck& window) : w_(window) {}
+  void buildHeadItems(int& x, int& y, bool above);
+
+ private:
+  int buildHeadEditor(const forms::LayoutItem& item, int x, int& y, bool above);
+  int headEditHeight() const;
+  QToolButton* headPickerButton(int ord, int& right, int y);
+  int buildTypedEdit(const forms::LayoutItem& item, int x, int y, bool above);
+  int buildChosenEdit(const forms::LayoutItem& item, int x, int y, bool above);
+  int buildLookupEdit(const forms::LayoutItem& item, int x, int y, bool above);
+
+  TFwcheck& w_;
+};
+
+// The line grid of a window's layout (two in 拆装/生产单录入): its row buttons, its columns and the
+// columns the arithmetic finds by caption, the totals under it and the stored lines.
+class LineGridBuild {
+ public:
+  explicit LineGridBuild(TFwcheck& window) : w_(window) {}
+  void buildGrid(int& x, int& y);
+
+ private:
+  // One line grid with its row buttons, columns, stored lines and totals.
+  struct GridShape {
+    QString name;            // mystringgrid, mystringgrid1
+    int height = 166;
+    int buttons = 7;         // row buttons, one fewer with the large font
+    int firstButton = 1;     // mySpeedButton<firstButton> is the top one
+    int buttonsWidth = 24;   // from the buttons to the grid
+    QString leaveOut;        // stored lines of this sptype belong to the other grid
+    bool skipCosts = false;  // the items price and je take no column
+  };
+  struct GridTotals {
+    QLabel* number = nullptr;  // hjnumber, or jfhj in a voucher
+    QLabel* money = nullptr;   // hjmoney, or dfhj
+    int height = 0;            // of the labels, below the grid
+  };
+  void gridCaption(const QString& text, int& y);
+  void buildLineGrid(int& x, int& y, const GridShape& shape);
+  void buildRowButtons(int x, int y, const GridShape& shape);
+  widgets::StringGrid* makeLineGrid(int x, int y, const GridShape& shape);
+  QList<int> buildGridColumns(widgets::StringGrid* g, const GridShape& shape);
+  QStringList missingLineColumns();
+  GridTotals buildGridTotals(widgets::StringGrid* g, const GridShape& shape);
+  void fillStoredLines(widgets::StringGrid* g, const GridShape& shape, const QList<int>& columnOf, const GridTotals& totals);
+  QString storedCell(widgets::StringGrid* g, const forms::LayoutItem& item, int r, int c, int n);
+
+  TFwcheck& w_;
+};
+
+void HeadItemsBuild::buildHeadItems(int& x, int& y, bool above) {
+  const int boxWidth = w_.ScrollBox1->width();
+  const QFontMetrics fm(w_.content_->font());
+  for (const forms::LayoutItem& item : w_.Layout->headItems) {
     if (above && item.site == QStringLiteral("下")) continue;
     if (!above && item.site == QStringLiteral("上")) continue;
     const bool typed = item.typed();
@@ -84,114 +154,133 @@ void TFwcheck::buildHeadItems(int& x, int& y, bool above) {
     }
     const int top = item.tp != 0 ? item.tp : y;
     auto* label = new QLabel(item.cfname);
-    add(label, 0);
+    w_.add(label, 0);
     label->setGeometry(left, top, labelWidth, fm.height());
     x = left + labelWidth + 3;
     y = top;
-    const bool readOnly = item.isReadOnly();
-    QWidget* editor = nullptr;
-    int right = 0;
-    // The picker button beside an edit; its click is wired where the fields are connected.
-    const auto pickerButton = [&] {
-      auto* b = new QToolButton;
-      add(b, item.ord);
-      b->setText(QStringLiteral("…"));
-      b->setAutoRaise(true);
-      b->setFocusPolicy(Qt::NoFocus);
-      b->setGeometry(right, y - 4, 30, 20);
-      right = b->geometry().right() + 1;
-      return b;
-    };
-    if (typed && obj == QLatin1String("dbedit")) {
-      auto* e = new QLineEdit;
-      const bool money = !above && QStringList({"cjmoney", "skmoney", "sfmoney", "zbmoney"}).contains(item.efname.toLower());
-      QString name;
-      if (retail && sameText(item.efname, "hykh")) name = QStringLiteral("hykh");
-      if (!above && CashierMode && QStringList({"skmoney", "cjmoney", "zbmoney"}).contains(item.efname)) name = item.efname;
-      add(e, item.ord, name);
-      e->setReadOnly(readOnly || (above && sameText(item.efname, "number") && NumberLocked == QLatin1String("true")));
-      e->setGeometry(x, y - 4, item.width, editHeight);
-      bindEditor(e, item, money);
-      editor = e;
-      right = e->geometry().right() + 1;
-    } else if (typed && obj == QLatin1String("dbmemo")) {
-      auto* m = new QPlainTextEdit;
-      add(m, item.ord);
-      m->setReadOnly(readOnly);
-      m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-      m->setGeometry(x, y - 4, item.width, item.height);
-      bindEditor(m, item, false);
-      editor = m;
-      right = m->geometry().right() + 1;
-      y += item.height - 20;
-    } else if (typed && obj == QLatin1String("dbcombobox")) {
-      auto* c = new QComboBox;
-      c->setEditable(true);
-      add(c, item.ord);
-      const bool power = retail && QStringList({"球镜(左)", "球镜(右)", "柱镜(左)", "柱镜(右)"}).contains(item.cfname);
-      // The full-width comma separates the items; an ASCII comma is part of an item.
-      c->addItems(power ? documents::PrescriptionPowers() : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
-      c->setEnabled(!readOnly);
-      c->setGeometry(x, y - 4, item.width, editHeight);
-      bindEditor(c, item, false);
-      editor = c;
-      right = c->geometry().right() + 1;
-    } else if (item.chosen() && obj == QLatin1String("dbedit")) {
-      auto* e = new QLineEdit;
-      add(e, item.ord);
-      e->setReadOnly(readOnly);
-      e->setGeometry(x, y - 4, item.xzname == QStringLiteral("日期选择") ? client::dateEditWidth(e, item.width) : item.width, editHeight);
-      bindEditor(e, item, false);
-      editor = e;
-      right = e->geometry().right() + 1;
-      if (item.xzname == QStringLiteral("日期选择")) {
-        auto* d = new client::DateButton;
-        add(d, item.ord);
-        d->setFocusPolicy(Qt::NoFocus);
-        d->setGeometry(right, y - 4, 20, editHeight);
-        d->setEnabled(!(kind == kRetail && above && sameText(item.efname, "rq") && RetailDateLocked == QLatin1String("true")));
-        connect(d, &client::DateButton::dateChanged, this, [this, e, column = item.efname](const QDate& date) {
-          e->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
-          Qmcheck.setText(column, e->text());
-        });
-        right = d->geometry().right() + 1;
-      } else if (above || item.xzname.contains(QStringLiteral("类别"))) {
-        pickerButton();
-      }
-    } else {  // 选择 edit: a lookup that shows a column of the referenced row
-      auto* e = new QLineEdit;
-      QString name;
-      if (retail && item.efname == QLatin1String("number,customerid,id")) name = QStringLiteral("khnumber");
-      if (retail && item.efname == QLatin1String("name,customerid,id")) name = QStringLiteral("khname");
-      add(e, item.ord, name);
-      e->setReadOnly(readOnly);
-      e->setGeometry(x, y - 4, item.width, editHeight);
-      transport::ClientDataset customer;
-      QString text = lookupText(item, &customer);
-      if (name == QLatin1String("khnumber") && AutoCustomerNumber && Qmcheck.value(QStringLiteral("customerid")).toLongLong() == 0)
-        text = NewCustomerNumber;
-      e->setText(text);
-      editor = e;
-      right = e->geometry().right() + 1;
-      const bool locked = above && StoreLocked == QLatin1String("true") &&
-                          (item.efname == QLatin1String("name,jhstoreid,id") || item.efname == QLatin1String("name,chstoreid,id"));
-      if (locked) e->setEnabled(false);
-      if (!readOnly || !above) pickerButton()->setEnabled(!locked);
-      // The member discount of the customer the stored head names.
-      if (retail && item.efname == QLatin1String("name,customerid,id") && customer.rowCount() > 0) {
-        ComputeMemberDiscount(db::valueReal(customer.value(0, QStringLiteral("jf"))), customer.text(0, QStringLiteral("hyjb")));
-      }
-    }
-    Q_UNUSED(editor);
-    x = right + 35;
+    x = buildHeadEditor(item, x, y, above) + 35;
   }
 }
 
-void TFwcheck::buildGrid(int& x, int& y) {
+// The editor of one head item at (x, y), with its buttons; answers its right edge. A memo moves y
+// down by its extra height.
+int HeadItemsBuild::buildHeadEditor(const forms::LayoutItem& item, int x, int& y, bool above) {
+  const QString obj = item.wobject;
+  if (item.typed() && obj == QLatin1String("dbedit")) return buildTypedEdit(item, x, y, above);
+  if (item.typed() && obj == QLatin1String("dbmemo")) {
+    auto* m = new QPlainTextEdit;
+    w_.add(m, item.ord);
+    m->setReadOnly(item.isReadOnly());
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setGeometry(x, y - 4, item.width, item.height);
+    w_.bindEditor(m, item, false);
+    y += item.height - 20;
+    return m->geometry().right() + 1;
+  }
+  if (item.typed() && obj == QLatin1String("dbcombobox")) {
+    auto* c = new QComboBox;
+    c->setEditable(true);
+    w_.add(c, item.ord);
+    const bool power = w_.WriteName == kRetail && above && QStringList({"球镜(左)", "球镜(右)", "柱镜(左)", "柱镜(右)"}).contains(item.cfname);
+    // The full-width comma separates the items; an ASCII comma is part of an item.
+    c->addItems(power ? forms::PrescriptionPowers() : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
+    c->setEnabled(!item.isReadOnly());
+    c->setGeometry(x, y - 4, item.width, headEditHeight());
+    w_.bindEditor(c, item, false);
+    return c->geometry().right() + 1;
+  }
+  if (item.chosen() && obj == QLatin1String("dbedit")) return buildChosenEdit(item, x, y, above);
+  return buildLookupEdit(item, x, y, above);
+}
+
+int HeadItemsBuild::headEditHeight() const { return w_.LargeFont ? 24 : 20; }
+
+// The picker button beside an edit; its click is wired where the fields are connected.
+QToolButton* HeadItemsBuild::headPickerButton(int ord, int& right, int y) {
+  auto* b = new QToolButton;
+  w_.add(b, ord);
+  b->setText(QStringLiteral("…"));
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setGeometry(right, y - 4, 30, 20);
+  right = b->geometry().right() + 1;
+  return b;
+}
+
+// A typed edit; the retail card number and the cashier's money editors are found by name.
+int HeadItemsBuild::buildTypedEdit(const forms::LayoutItem& item, int x, int y, bool above) {
+  auto* e = new QLineEdit;
+  const bool money = !above && QStringList({"cjmoney", "skmoney", "sfmoney", "zbmoney"}).contains(item.efname.toLower());
+  QString name;
+  if (w_.WriteName == kRetail && above && sameText(item.efname, "hykh")) name = QStringLiteral("hykh");
+  if (!above && w_.CashierMode && QStringList({"skmoney", "cjmoney", "zbmoney"}).contains(item.efname)) name = item.efname;
+  w_.add(e, item.ord, name);
+  e->setReadOnly(item.isReadOnly() || (above && sameText(item.efname, "number") && w_.NumberLocked));
+  e->setGeometry(x, y - 4, item.width, headEditHeight());
+  w_.bindEditor(e, item, money);
+  return e->geometry().right() + 1;
+}
+
+// A chosen edit of its own column: a date with its date button, or a value with its picker.
+int HeadItemsBuild::buildChosenEdit(const forms::LayoutItem& item, int x, int y, bool above) {
+  const int editHeight = headEditHeight();
+  auto* e = new QLineEdit;
+  w_.add(e, item.ord);
+  e->setReadOnly(item.isReadOnly());
+  e->setGeometry(x, y - 4, item.xzname == QStringLiteral("日期选择") ? client::dateEditWidth(e, item.width) : item.width, editHeight);
+  w_.bindEditor(e, item, false);
+  int right = e->geometry().right() + 1;
+  if (item.xzname == QStringLiteral("日期选择")) {
+    auto* d = new client::DateButton;
+    w_.add(d, item.ord);
+    d->setFocusPolicy(Qt::NoFocus);
+    d->setGeometry(right, y - 4, 20, editHeight);
+    d->setEnabled(!(w_.WriteName == kRetail && above && sameText(item.efname, "rq") && w_.RetailDateLocked));
+    QObject::connect(d, &client::DateButton::dateChanged, &w_, [w = &w_, e, column = item.efname](const QDate& date) {
+      e->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
+      w->Qmcheck.setText(column, e->text());
+    });
+    right = d->geometry().right() + 1;
+  } else if (above || item.xzname.contains(QStringLiteral("类别"))) {
+    headPickerButton(item.ord, right, y);
+  }
+  return right;
+}
+
+// A lookup that shows a column of the referenced row, with its picker; the stores lock when the
+// settings say so, and the retail customer's fields are found by name.
+int HeadItemsBuild::buildLookupEdit(const forms::LayoutItem& item, int x, int y, bool above) {
+  const bool retail = w_.WriteName == kRetail && above;
+  const bool readOnly = item.isReadOnly();
+  auto* e = new QLineEdit;
+  QString name;
+  if (retail && item.efname == QLatin1String("number,customerid,id")) name = QStringLiteral("khnumber");
+  if (retail && item.efname == QLatin1String("name,customerid,id")) name = QStringLiteral("khname");
+  w_.add(e, item.ord, name);
+  e->setReadOnly(readOnly);
+  e->setGeometry(x, y - 4, item.width, headEditHeight());
+  transport::ClientDataset customer;
+  QString text = w_.lookupText(item, &customer);
+  if (name == QLatin1String("khnumber") && w_.AutoCustomerNumber && w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong() == 0)
+    text = w_.NewCustomerNumber;
+  e->setText(text);
+  int right = e->geometry().right() + 1;
+  const bool locked = above && w_.StoreLocked &&
+                      (item.efname == QLatin1String("name,jhstoreid,id") || item.efname == QLatin1String("name,chstoreid,id"));
+  if (locked) e->setEnabled(false);
+  if (!readOnly || !above) headPickerButton(item.ord, right, y)->setEnabled(!locked);
+  // The member discount of the customer the stored head names.
+  if (retail && item.efname == QLatin1String("name,customerid,id") && customer.rowCount() > 0) {
+    w_.ComputeMemberDiscount(db::valueReal(customer.value(0, QStringLiteral("jf"))), customer.text(0, QStringLiteral("hyjb")));
+  }
+  return right;
+}
+
+void LineGridBuild::buildGrid(int& x, int& y) {
   x = 5;
   y += 25;
-  if (WriteName != kAssembly) {
-    buildLineGrid(x, y, GridShape{QStringLiteral("mystringgrid"), WriteName == kRetail ? 130 : 166, WriteName == kRetail ? 6 : 7, 1,
+  if (w_.WriteName != kAssembly) {
+    buildLineGrid(x, y, GridShape{QStringLiteral("mystringgrid"), w_.WriteName == kRetail ? 130 : 166, w_.WriteName == kRetail ? 6 : 7, 1,
                                   24, QString(), false});
     return;
   }
@@ -203,61 +292,72 @@ void TFwcheck::buildGrid(int& x, int& y) {
   buildLineGrid(x, y, GridShape{QStringLiteral("mystringgrid1"), 112, 4, 5, 23, QStringLiteral("原材料"), false});
 }
 
-void TFwcheck::gridCaption(const QString& text, int& y) {
+void LineGridBuild::gridCaption(const QString& text, int& y) {
   auto* l = new QLabel(text);
-  add(l, 0);
+  w_.add(l, 0);
   l->adjustSize();
   l->move(30, y - 3);
   y = l->geometry().bottom() + 1 + 3;
 }
 
-void TFwcheck::buildLineGrid(int& x, int& y, const GridShape& shape) {
-  const QString kind = WriteName;
-  const bool large = LargeFont == QLatin1String("true");
-  const bool second = shape.name == QLatin1String("mystringgrid1");
-  if (kind != kInspection) {
-    const int count = shape.buttons - (large ? 1 : 0);
-    for (int i = 0; i < count; ++i) {
-      auto* b = new QToolButton;
-      add(b, 0, QStringLiteral("mySpeedButton%1").arg(shape.firstButton + i));
-      b->setAutoRaise(true);
-      b->setFocusPolicy(Qt::NoFocus);
-      b->setText(QStringLiteral("…"));
-      b->setGeometry(x, y + (large ? 25 : 20) + i * (large ? 23 : 18), 23, large ? 22 : 17);
-    }
-  }
+void LineGridBuild::buildLineGrid(int& x, int& y, const GridShape& shape) {
+  if (w_.WriteName != kInspection) buildRowButtons(x, y, shape);
   x += shape.buttonsWidth;
+  widgets::StringGrid* g = makeLineGrid(x, y, shape);
+  const QList<int> columnOf = buildGridColumns(g, shape);
+  const GridTotals totals = buildGridTotals(g, shape);
+  if (w_.ClientDataSet5.columnCount() > 0) fillStoredLines(g, shape, columnOf, totals);
+  x = g->geometry().right() + 1;
+  y = g->geometry().bottom() + 1 + totals.height;
+}
+
+// The picker buttons beside the grid's rows, one fewer with the large font.
+void LineGridBuild::buildRowButtons(int x, int y, const GridShape& shape) {
+  const bool large = w_.LargeFont;
+  const int count = shape.buttons - (large ? 1 : 0);
+  for (int i = 0; i < count; ++i) {
+    auto* b = new QToolButton;
+    w_.add(b, 0, QStringLiteral("mySpeedButton%1").arg(shape.firstButton + i));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setText(QStringLiteral("…"));
+    b->setGeometry(x, y + (large ? 25 : 20) + i * (large ? 23 : 18), 23, large ? 22 : 17);
+  }
+}
+
+widgets::StringGrid* LineGridBuild::makeLineGrid(int x, int y, const GridShape& shape) {
+  const bool large = w_.LargeFont;
   auto* g = new widgets::StringGrid;
-  add(g, 0, shape.name);
+  w_.add(g, 0, shape.name);
   g->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) { PopupMenu2->popup(g->viewport()->mapToGlobal(p)); });
-  g->setGeometry(x, y, ScrollBox1->width() - x - 25, shape.height);
+  QObject::connect(g, &QWidget::customContextMenuRequested, &w_, [w = &w_, g](const QPoint& p) { w->PopupMenu2->popup(g->viewport()->mapToGlobal(p)); });
+  g->setGeometry(x, y, w_.ScrollBox1->width() - x - 25, shape.height);
   QFont gf = g->font();
   gf.setPixelSize(large ? 16 : 12);
   g->setFont(gf);
   g->horizontalHeader()->setFixedHeight(large ? 22 : 18);
-  const QList<documents::LayoutItem>& items = Layout->lineItems;
-  const auto skipped = [&shape](const documents::LayoutItem& item) {
+  return g;
+}
+
+// One column per line item (an assembly's products take no cost columns), and the columns the
+// arithmetic finds by caption; answers the grid column of each line item, -1 when skipped.
+QList<int> LineGridBuild::buildGridColumns(widgets::StringGrid* g, const GridShape& shape) {
+  const QList<forms::LayoutItem>& items = w_.Layout->lineItems;
+  const auto skipped = [&shape](const forms::LayoutItem& item) {
     return shape.skipCosts && (item.efname == QLatin1String("price") || item.efname == QLatin1String("je"));
   };
   g->setColCount(int(items.size()) + 2 - int(std::count_if(items.cbegin(), items.cend(), skipped)));
   g->setRowCount(37);
   g->setFixedCols(2);
-  g->setDefaultRowHeight(large ? 22 : 17);
+  g->setDefaultRowHeight(w_.LargeFont ? 22 : 17);
   g->setColWidth(0, -1);
   g->setColWidth(1, 25);
   g->setEditing(true);
-  QList<int> columnOf;  // grid column of each line item, -1 when skipped
-  // Custom line fields whose column this set's line table lacks would drop what is typed.
-  QStringList missingColumns;
-  if (std::any_of(items.cbegin(), items.cend(), [](const documents::LayoutItem& i) { return i.efname.contains(QStringLiteral("ABC")); })) {
-    documents::RecordBuffer lineColumns;
-    lineColumns.open(server(), LineTable.isEmpty() ? QStringLiteral("detailcheck") : LineTable);
-    for (const documents::LayoutItem& i : items)
-      if (i.efname.contains(QStringLiteral("ABC")) && !lineColumns.has(i.efname)) missingColumns << i.efname;
-  }
+  const QStringList missingColumns = missingLineColumns();
+  const bool second = shape.name == QLatin1String("mystringgrid1");
+  QList<int> columnOf;
   int col = 2;
-  for (const documents::LayoutItem& item : items) {
+  for (const forms::LayoutItem& item : items) {
     if (skipped(item)) {
       columnOf << -1;
       continue;
@@ -278,106 +378,129 @@ void TFwcheck::buildLineGrid(int& x, int& y, const GridShape& shape) {
         {"金额", &TFwcheck::AmountCol},   {"成本金额", &TFwcheck::AmountCol}, {"借方", &TFwcheck::DebitCol},
         {"积分", &TFwcheck::PointsCol},   {"贷方", &TFwcheck::CreditCol}};
     for (const auto& [caption, field] : second ? secondRoles : roles)
-      if (item.cfname == QString::fromUtf8(caption)) this->*field = col;
+      if (item.cfname == QString::fromUtf8(caption)) w_.*field = col;
     ++col;
   }
-  // Totals under the grid.
+  return columnOf;
+}
+
+// Custom line fields whose column this set's line table lacks would drop what is typed.
+QStringList LineGridBuild::missingLineColumns() {
+  const QList<forms::LayoutItem>& items = w_.Layout->lineItems;
+  QStringList missing;
+  if (std::none_of(items.cbegin(), items.cend(), [](const forms::LayoutItem& i) { return i.efname.contains(QStringLiteral("ABC")); }))
+    return missing;
+  forms::RecordBuffer lineColumns;
+  lineColumns.open(server(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
+  for (const forms::LayoutItem& i : items)
+    if (i.efname.contains(QStringLiteral("ABC")) && !lineColumns.has(i.efname)) missing << i.efname;
+  return missing;
+}
+
+// The quantity and money totals under the grid (debit and credit in a voucher); none in an inspection.
+LineGridBuild::GridTotals LineGridBuild::buildGridTotals(widgets::StringGrid* g, const GridShape& shape) {
+  GridTotals totals;
+  if (w_.WriteName == kInspection) return totals;
   const int gridRight = g->geometry().right() + 1;
   const int totalsTop = g->geometry().bottom() + 1 + 6;
-  const bool voucher = kind.contains(QStringLiteral("会计凭证"));
-  QLabel* number = nullptr;
-  QLabel* money = nullptr;
-  int lastHeight = 0;
-  if (kind != kInspection) {
-    const QFontMetrics fm(content_->font());
-    auto label = [&](const QString& text, int left, const QString& name) {
-      auto* l = new QLabel(text);
-      add(l, 0, name);
-      l->setGeometry(left, totalsTop, std::max(fm.horizontalAdvance(text), 60), fm.height());
-      lastHeight = fm.height();
-      return l;
-    };
-    const QString suffix = second ? QStringLiteral("1") : QString();
-    QLabel* c1 = label(voucher ? QStringLiteral("借方合计：") : QStringLiteral("合计数量："), gridRight - 320, QString());
-    c1->resize(fm.horizontalAdvance(c1->text()), fm.height());
-    number = label(QString(), c1->geometry().right() + 1 + 2, voucher ? QStringLiteral("jfhj") : QStringLiteral("hjnumber") + suffix);
-    QLabel* c2 = label(voucher ? QStringLiteral("贷方合计：") : QStringLiteral("合计金额："), number->x() + 100, QString());
-    c2->resize(fm.horizontalAdvance(c2->text()), fm.height());
-    money = label(QString(), c2->geometry().right() + 1 + 2, voucher ? QStringLiteral("dfhj") : QStringLiteral("hjmoney") + suffix);
-  }
-  // Stored lines.
-  if (ClientDataSet5.columnCount() > 0) {
-    const bool returns = kind.contains(QStringLiteral("退货"));
-    const bool perLine = kind == kRetail || kind == kWholesale;
-    const bool stockKinds = QStringList({"进货订单录入", "销售订单录入", "批发单录入", "进货单录入"}).contains(kind);
-    double qty = 0, amount = 0, debit = 0, credit = 0;
-    int n = 1;
-    for (int r = 0; r < ClientDataSet5.rowCount(); ++r) {
-      if (!shape.leaveOut.isEmpty() && ClientDataSet5.text(r, QStringLiteral("sptype")) == shape.leaveOut) continue;
-      if (g->rowCount() <= n) g->setRowCount(n + 1);
-      for (int i = 0; i < items.size(); ++i) {
-        const documents::LayoutItem& item = items.at(i);
-        const int c = columnOf.at(i);
-        if (c < 0) continue;
-        QString cell;
-        const QStringList parts = item.lookup();
-        if (item.chosen() && parts.size() == 3) {
-          const QVariant target = ClientDataSet5.value(r, parts.at(1));
-          for (int k = 0; k < ClientDataSet3.rowCount(); ++k) {
-            if (db::valueInteger(ClientDataSet3.value(k, QStringLiteral("id"))) != db::valueInteger(target)) continue;
-            cell = ClientDataSet3.text(k, parts.at(0));
-            g->setCell(c, n, cell);
-            if (perLine) {
-              setNamedValue(LinePointRates, QString::number(n), ClientDataSet3.text(k, QStringLiteral("jfl")));
-              setNamedValue(LineDiscountable, QString::number(n), ClientDataSet3.text(k, QStringLiteral("ifdz")));
-            }
-            break;
-          }
-          g->setCell(0, n, db::valueText(target));
-        } else {
-          const QVariant v = ClientDataSet5.value(r, item.efname);
-          cell = db::valueText(v);
-          if (returns && QStringList({"number", "je", "tax", "untaxje"}).contains(item.efname.toLower()) && !cell.isEmpty())
-            cell = general(-db::valueReal(v));
-          if (TwoDecimals == QLatin1String("true") && QStringList({"number", "price", "je"}).contains(item.efname.toLower()) && !cell.isEmpty())
-            cell = cut2(cell);
-          g->setCell(c, n, cell);
-        }
-        if (!cell.isEmpty()) {
-          if (c == QtyCol) qty += toNumber(cell);
-          if (c == AmountCol) amount += toNumber(cell);
-          if (c == DebitCol) debit += toNumber(cell);
-          if (c == CreditCol) credit += toNumber(cell);
-        }
-        if (stockKinds && item.cfname == QStringLiteral("库存数量") && ClientDataSet6.columnCount() > 0) {
-          const qint64 goods = db::valueInteger(ClientDataSet5.value(r, QStringLiteral("goodsid")));
-          for (int k = 0; k < ClientDataSet6.rowCount(); ++k) {
-            if (db::valueInteger(ClientDataSet6.value(k, QStringLiteral("goodsid"))) != goods) continue;
-            const double stock = db::valueReal(ClientDataSet6.value(k, QStringLiteral("kcnumber")));
-            g->setCell(c, n, stock > -0.00001 && stock < 0.00001 ? QStringLiteral("0") : general(stock));
-            break;
-          }
-        }
-      }
-      g->setCell(1, n, QString::number(n));
-      if (kind.contains(QStringLiteral("订单")))
-        OrderReceivedQuantities << ClientDataSet5.text(r, QStringLiteral("goodsid")) + QLatin1Char('=') +
-                                       ClientDataSet5.text(r, QStringLiteral("sfnumberhj"));
-      ++n;
-    }
-    const bool two = TwoDecimals == QLatin1String("true");
-    if (voucher) {
-      if (number) number->setText(general(debit));
-      if (money) money->setText(general(credit));
-    } else {
-      if (number) number->setText(two ? cut2(general(qty)) : general(qty));
-      if (money) money->setText(two ? cut2(general(amount)) : general(amount));
-    }
-  }
-  x = gridRight;
-  y = g->geometry().bottom() + 1;
-  y += lastHeight;
+  const bool voucher = w_.WriteName.contains(QStringLiteral("会计凭证"));
+  const QFontMetrics fm(w_.content_->font());
+  auto label = [&](const QString& text, int left, const QString& name) {
+    auto* l = new QLabel(text);
+    w_.add(l, 0, name);
+    l->setGeometry(left, totalsTop, std::max(fm.horizontalAdvance(text), 60), fm.height());
+    totals.height = fm.height();
+    return l;
+  };
+  const QString suffix = shape.name == QLatin1String("mystringgrid1") ? QStringLiteral("1") : QString();
+  QLabel* c1 = label(voucher ? QStringLiteral("借方合计：") : QStringLiteral("合计数量："), gridRight - 320, QString());
+  c1->resize(fm.horizontalAdvance(c1->text()), fm.height());
+  totals.number = label(QString(), c1->geometry().right() + 1 + 2, voucher ? QStringLiteral("jfhj") : QStringLiteral("hjnumber") + suffix);
+  QLabel* c2 = label(voucher ? QStringLiteral("贷方合计：") : QStringLiteral("合计金额："), totals.number->x() + 100, QString());
+  c2->resize(fm.horizontalAdvance(c2->text()), fm.height());
+  totals.money = label(QString(), c2->geometry().right() + 1 + 2, voucher ? QStringLiteral("dfhj") : QStringLiteral("hjmoney") + suffix);
+  return totals;
 }
+
+// The stored lines of the grid's part into its rows, and their totals under it.
+void LineGridBuild::fillStoredLines(widgets::StringGrid* g, const GridShape& shape, const QList<int>& columnOf, const GridTotals& totals) {
+  const QList<forms::LayoutItem>& items = w_.Layout->lineItems;
+  double qty = 0, amount = 0, debit = 0, credit = 0;
+  int n = 1;
+  for (int r = 0; r < w_.ClientDataSet5.rowCount(); ++r) {
+    if (!shape.leaveOut.isEmpty() && w_.ClientDataSet5.text(r, QStringLiteral("sptype")) == shape.leaveOut) continue;
+    if (g->rowCount() <= n) g->setRowCount(n + 1);
+    for (int i = 0; i < items.size(); ++i) {
+      const int c = columnOf.at(i);
+      if (c < 0) continue;
+      const QString cell = storedCell(g, items.at(i), r, c, n);
+      if (!cell.isEmpty()) {
+        if (c == w_.QtyCol) qty += toNumber(cell);
+        if (c == w_.AmountCol) amount += toNumber(cell);
+        if (c == w_.DebitCol) debit += toNumber(cell);
+        if (c == w_.CreditCol) credit += toNumber(cell);
+      }
+    }
+    g->setCell(1, n, QString::number(n));
+    if (w_.WriteName.contains(QStringLiteral("订单")))
+      w_.OrderReceivedQuantities << w_.ClientDataSet5.text(r, QStringLiteral("goodsid")) + QLatin1Char('=') +
+                                     w_.ClientDataSet5.text(r, QStringLiteral("sfnumberhj"));
+    ++n;
+  }
+  const bool two = w_.TwoDecimals;
+  if (w_.WriteName.contains(QStringLiteral("会计凭证"))) {
+    if (totals.number) totals.number->setText(general(debit));
+    if (totals.money) totals.money->setText(general(credit));
+  } else {
+    if (totals.number) totals.number->setText(two ? cut2(general(qty)) : general(qty));
+    if (totals.money) totals.money->setText(two ? cut2(general(amount)) : general(amount));
+  }
+}
+
+// One item of stored line r into cell (c, n): a chosen record's shown name (and its id in column 0),
+// or the stored value, returns shown positive; the stock column shows the store's stock. Answers the
+// text the totals add up.
+QString LineGridBuild::storedCell(widgets::StringGrid* g, const forms::LayoutItem& item, int r, int c, int n) {
+  const QString kind = w_.WriteName;
+  QString cell;
+  const QStringList parts = item.lookup();
+  if (item.chosen() && parts.size() == 3) {
+    const bool perLine = kind == kRetail || kind == kWholesale;
+    const QVariant target = w_.ClientDataSet5.value(r, parts.at(1));
+    for (int k = 0; k < w_.ClientDataSet3.rowCount(); ++k) {
+      if (db::valueInteger(w_.ClientDataSet3.value(k, QStringLiteral("id"))) != db::valueInteger(target)) continue;
+      cell = w_.ClientDataSet3.text(k, parts.at(0));
+      g->setCell(c, n, cell);
+      if (perLine) {
+        setNamedValue(w_.LinePointRates, QString::number(n), w_.ClientDataSet3.text(k, QStringLiteral("jfl")));
+        setNamedValue(w_.LineDiscountable, QString::number(n), w_.ClientDataSet3.text(k, QStringLiteral("ifdz")));
+      }
+      break;
+    }
+    g->setCell(0, n, db::valueText(target));
+  } else {
+    const QVariant v = w_.ClientDataSet5.value(r, item.efname);
+    cell = db::valueText(v);
+    if (kind.contains(QStringLiteral("退货")) && QStringList({"number", "je", "tax", "untaxje"}).contains(item.efname.toLower()) &&
+        !cell.isEmpty())
+      cell = general(-db::valueReal(v));
+    if (w_.TwoDecimals && QStringList({"number", "price", "je"}).contains(item.efname.toLower()) && !cell.isEmpty()) cell = cut2(cell);
+    g->setCell(c, n, cell);
+  }
+  const bool stockKinds = QStringList({"进货订单录入", "销售订单录入", "批发单录入", "进货单录入"}).contains(kind);
+  if (stockKinds && item.cfname == QStringLiteral("库存数量") && w_.ClientDataSet6.columnCount() > 0) {
+    const qint64 goods = db::valueInteger(w_.ClientDataSet5.value(r, QStringLiteral("goodsid")));
+    for (int k = 0; k < w_.ClientDataSet6.rowCount(); ++k) {
+      if (db::valueInteger(w_.ClientDataSet6.value(k, QStringLiteral("goodsid"))) != goods) continue;
+      const double stock = db::valueReal(w_.ClientDataSet6.value(k, QStringLiteral("kcnumber")));
+      g->setCell(c, n, stock > -0.00001 && stock < 0.00001 ? QStringLiteral("0") : general(stock));
+      break;
+    }
+  }
+  return cell;
+}
+
+}  // namespace documents
 
 void TFwcheck::sizeWindow(int y) {
   const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
@@ -401,14 +524,14 @@ void TFwcheck::sizeWindow(int y) {
 
 void TFwcheck::initialFocus() {
   QWidget* first = nullptr;
-  for (const documents::LayoutItem& item : Layout->headItems)
+  for (const forms::LayoutItem& item : Layout->headItems)
     if (item.beg == QLatin1String("true")) {
       first = controlByTag(item.ord);
       break;
     }
   if (!first) first = controlByTag(1);
   if (first) first->setFocus();
-  for (const documents::LayoutItem& item : Layout->lineItems)
+  for (const forms::LayoutItem& item : Layout->lineItems)
     if (item.beg == QLatin1String("true")) {
       if (auto* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")))) {
         // On the item's own cell of the first line: the line-number column takes no typing.
@@ -424,17 +547,17 @@ void TFwcheck::BuildLayout() {
   loadDocument();
   openSettings(ClientDataSet2, QStringLiteral("打折配置"));
   int x = 7, y = 12;
-  buildHeadItems(x, y, true);
-  buildGrid(x, y);
+  documents::HeadItemsBuild(*this).buildHeadItems(x, y, true);
+  documents::LineGridBuild(*this).buildGrid(x, y);
   x = 7;
   const bool below = std::any_of(Layout->headItems.cbegin(), Layout->headItems.cend(),
-                                 [](const documents::LayoutItem& i) { return i.site == QStringLiteral("下"); });
+                                 [](const forms::LayoutItem& i) { return i.site == QStringLiteral("下"); });
   if (below) y += 20;
   if (WriteName == kInspection) {
     if (QWidget* g = builtControl(QStringLiteral("mystringgrid"))) g->hide();
     y -= 170;
   }
-  buildHeadItems(x, y, false);
+  documents::HeadItemsBuild(*this).buildHeadItems(x, y, false);
   sizeWindow(y);
   // The tab chain: the entry controls in creation order, then 设置(&Z).
   QWidget* previous = nullptr;

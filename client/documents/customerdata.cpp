@@ -87,7 +87,7 @@ void TFwcheck::CopyCustomerToHead(const transport::ClientDataset& c, int row, bo
   copy.append({{"sex", "khxb"}, {"txaddress", "khdz"}, {"class", "khlb"}, {"hykh", "hykh"}, {"nl", "khnl"},
                {"lxj", "lxj"}, {"rxj", "rxj"}, {"jytj", "jytj"}, {"Business", "khzy"}, {"Whycome", "khldyy"}, {"nlsr", "nlsr"}});
   for (const auto& [from, to] : copy) {
-    if (c.columnIndex(from) < 0) throw documents::NoSuchColumn(from);
+    if (c.columnIndex(from) < 0) throw forms::NoSuchColumn(from);
     Qmcheck.setText(to, c.text(row, from));
     // The head's editors show the buffer: a copied power, phone or card the clerk cannot see would be
     // stored, checked and printed unseen.
@@ -98,7 +98,7 @@ void TFwcheck::CopyCustomerToHead(const transport::ClientDataset& c, int row, bo
 void TFwcheck::showHeadColumn(const QString& column) {
   if (!Layout) return;
   const QString text = Qmcheck.text(column);
-  for (const documents::LayoutItem& item : Layout->headItems) {
+  for (const forms::LayoutItem& item : Layout->headItems) {
     if (item.isLookup() || !sameText(item.efname, column)) continue;
     QWidget* editor = controlByTag(item.ord);
     if (!editor || editor->property("missingColumn").toBool()) continue;

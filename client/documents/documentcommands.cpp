@@ -33,7 +33,7 @@ namespace {
 const client::WindowLink kDocumentLink(
     QStringLiteral("TFwcheck"),
     [](client::WindowRequest& r) { r.saved = runEntryWindow(r.parent, r.kind, r.mode, r.id, r.values).changed; },
-    [](const QString& kind) { return isOpenableKind(writesetPath(client::sessionRoot()), kind); });
+    [](const QString& kind) { return forms::isOpenableKind(forms::writesetPath(client::sessionRoot()), kind); });
 const client::WindowLink kChooserLink(QStringLiteral("TFworkinfo"), [](client::WindowRequest& r) {
   TFworkinfo chooser(r.parent);
   chooser.Mode = r.kind;
@@ -47,7 +47,7 @@ void registerDocumentCommands() {
   client::registerCommandWindow(
       QStringLiteral("TFwcheck"),
       [](client::Shell& main, const client::Command& c) { runEntryWindow(main.mainWidget(), c.kind, c.mode); },
-      [](const QString& kind) { return isOpenableKind(writesetPath(client::sessionRoot()), kind); });
+      [](const QString& kind) { return forms::isOpenableKind(forms::writesetPath(client::sessionRoot()), kind); });
   client::registerCommandWindow(QStringLiteral("TFworkinfo"), [](client::Shell& main, const client::Command& c) {
     TFworkinfo chooser(main.mainWidget());
     chooser.Mode = c.kind;

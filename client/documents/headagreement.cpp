@@ -11,12 +11,12 @@
 
 using namespace documents::entry;
 
-bool TFwcheck::keepsTypedHeadText(const documents::LayoutItem& item) const {
+bool TFwcheck::keepsTypedHeadText(const forms::LayoutItem& item) const {
   // The retail sale's customer number and name are typed for a new customer; the save checks them.
   return WriteName == kRetail && item.lookup().size() == 3 && item.lookup().at(1) == QLatin1String("customerid");
 }
 
-QString TFwcheck::storedLookupText(const documents::LayoutItem& item) {
+QString TFwcheck::storedLookupText(const forms::LayoutItem& item) {
   const QStringList parts = item.lookup();
   if (parts.size() != 3 || !Qmcheck.has(parts.at(1))) return QString();
   const qint64 target = db::valueInteger(Qmcheck.value(parts.at(1)));
@@ -26,21 +26,21 @@ QString TFwcheck::storedLookupText(const documents::LayoutItem& item) {
   return row.rowCount() > 0 ? row.text(0, parts.at(0)) : QString();
 }
 
-bool TFwcheck::showsStoredRecord(const documents::LayoutItem& item, const QWidget* editor) {
+bool TFwcheck::showsStoredRecord(const forms::LayoutItem& item, const QWidget* editor) {
   const auto* e = qobject_cast<const QLineEdit*>(editor);
   if (!e || keepsTypedHeadText(item)) return true;
   return e->text() == storedLookupText(item);
 }
 
-void TFwcheck::dropUnresolvedHeadRecord(const documents::LayoutItem& item, QWidget* editor) {
+void TFwcheck::dropUnresolvedHeadRecord(const forms::LayoutItem& item, QWidget* editor) {
   const auto* e = qobject_cast<const QLineEdit*>(editor);
   if (!e || !e->isModified() || e->text().isEmpty() || item.wobject != QLatin1String("edit") || item.isReadOnly()) return;
   if (showsStoredRecord(item, editor)) return;
   Qmcheck.setValue(item.lookup().at(1), QVariant());
 }
 
-const documents::LayoutItem* TFwcheck::unresolvedHeadField() {
-  for (const documents::LayoutItem& item : Layout->headItems) {
+const forms::LayoutItem* TFwcheck::unresolvedHeadField() {
+  for (const forms::LayoutItem& item : Layout->headItems) {
     if (item.wobject != QLatin1String("edit") || !item.isLookup() || item.isReadOnly() || keepsTypedHeadText(item)) continue;
     auto* e = qobject_cast<QLineEdit*>(controlByTag(item.ord));
     if (e && e->isModified() && !e->text().isEmpty() && Qmcheck.has(item.lookup().at(1)) && !showsStoredRecord(item, e)) return &item;
@@ -87,7 +87,7 @@ void TFwcheck::showStoredAmounts() {
   // The save books the deal at the goods total when 成交金额 was left empty, and the received amount
   // less the change: the editors and the printed receipt show those amounts, not blanks.
   for (const char* column : {"cjmoney", "sfmoney"}) {
-    const documents::LayoutItem* item = Layout ? Layout->headByEfname(QLatin1String(column)) : nullptr;
+    const forms::LayoutItem* item = Layout ? Layout->headByEfname(QLatin1String(column)) : nullptr;
     auto* e = item ? qobject_cast<QLineEdit*>(controlByTag(item->ord)) : nullptr;
     if (!e || !Qmcheck.has(QLatin1String(column))) continue;
     const QString stored = twoDecimals(Qmcheck.text(QLatin1String(column)));

@@ -39,14 +39,14 @@ QString asciiUpper(QString t) {
 }
 
 void storeParam(const QString& wname, const QString& setname, int ord, const QString& param) {
-  documents::storeParam(documents::writesetPath(client::sessionRoot()), wname, setname, ord, param);
+  forms::storeParam(forms::writesetPath(client::sessionRoot()), wname, setname, ord, param);
 }
 
 }  // namespace
 
-void TFwcheck::storeLineParam(const documents::LayoutItem& item, const QString& param) {
+void TFwcheck::storeLineParam(const forms::LayoutItem& item, const QString& param) {
   storeParam(WriteName, QStringLiteral("细表字段"), item.ord, param);
-  for (documents::LayoutItem& i : Layout->lineItems)
+  for (forms::LayoutItem& i : Layout->lineItems)
     if (i.ord == item.ord) i.xzparam = param;
 }
 
@@ -59,7 +59,7 @@ void TFwcheck::HeadButtonClick(QWidget* sender) {
   }
   // Viewing the referenced record opens the master-data or a second entry window.
   if (DoType != QStringLiteral("查看")) return;
-  const documents::LayoutItem* item = Layout->headByOrd(tagOf(sender));
+  const forms::LayoutItem* item = Layout->headByOrd(tagOf(sender));
   if (!item || textOf(controlByTag(item->ord)).isEmpty() || !item->isLookup()) return;
   const QString value = Qmcheck.text(item->lookup().at(1));
   if (value.isEmpty()) return;
@@ -113,7 +113,7 @@ bool TFwcheck::introducerDiscountOn() {
 
 bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  const documents::LayoutItem* item = Layout->headByOrd(tagOf(sender));
+  const forms::LayoutItem* item = Layout->headByOrd(tagOf(sender));
   const QString t = textOf(sender);
   const QString kind = WriteName;
   transport::ClientDataset& q = ClientDataSet4;
@@ -197,32 +197,16 @@ bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
 
 bool TFwcheck::PickHeadField(int ord, QWidget* control) {
   // Answers true when the step ended by moving the focus on.
-  const documents::LayoutItem* found = Layout->headByOrd(ord);
+  const forms::LayoutItem* found = Layout->headByOrd(ord);
   if (!found) return false;
-  const documents::LayoutItem item = *found;
+  const forms::LayoutItem item = *found;
   const bool keyboard = !qobject_cast<QAbstractButton*>(control) && !qobject_cast<client::DateButton*>(control);
   QWidget* editor = controlByTag(ord);
   if (item.isReadOnly() && item.xzname != QStringLiteral("日期选择") && item.xzname != QStringLiteral("零售客户类别")) {
     focusNext();
     return true;
   }
-  if (item.xzname.contains(QStringLiteral("类别"))) {
-    TFcchoose picker(this);
-    picker.CategoryKind = item.xzname;
-    picker.exec();
-    if (editor) editor->setFocus();
-    if (picker.Chosen) {
-      setTextOf(editor, picker.CategoryPath);
-      if (!item.isLookup()) {
-        try {
-          Qmcheck.setText(item.efname, picker.CategoryPath);
-        } catch (const std::exception&) {
-        }
-      }
-    }
-    focusNext();
-    return true;
-  }
+  if (item.xzname.contains(QStringLiteral("类别"))) return pickCategory(item, editor);
   if (item.xzname == QStringLiteral("日期选择")) {
     if (editor) editor->setFocus();
     if (auto* d = qobject_cast<client::DateButton*>(control)) {
@@ -231,50 +215,82 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
     }
     return false;
   }
-  if (item.wobject != QLatin1String("edit")) {
-    if (item.chosen() && item.wobject == QLatin1String("dbedit")) {
-      if (!textOf(editor).isEmpty() && keyboard) {
-        focusNext();
-        return true;
+  if (item.wobject != QLatin1String("edit")) return pickOwnColumn(item, editor, keyboard);
+  if (keyboard && (item.cfname == QStringLiteral("客户编号") || item.cfname == QStringLiteral("客商编号")) &&
+      takeCustomerByNumber(item, textOf(control)))
+    return true;
+  if (item.lookup().size() != 3) return false;
+  return pickLookupRecord(item, editor, keyboard);
+}
+
+// A category from the category picker; the field shows its path.
+bool TFwcheck::pickCategory(const forms::LayoutItem& item, QWidget* editor) {
+  TFcchoose picker(this);
+  picker.CategoryKind = item.xzname;
+  picker.exec();
+  if (editor) editor->setFocus();
+  if (picker.Chosen) {
+    setTextOf(editor, picker.CategoryPath);
+    if (!item.isLookup()) {
+      try {
+        Qmcheck.setText(item.efname, picker.CategoryPath);
+      } catch (const std::exception&) {
       }
-      TFchoose picker(this);
-      picker.ChooseParam = item.xzparam;
-      picker.ChooseKind = item.xzname;
-      picker.setWindowTitle(item.xzname);
-      picker.exec();
-      if (picker.Chosen && !item.efname.contains(QLatin1Char(',')) && picker.ResultSet.rowCount() > 0) {
-        Qmcheck.setValue(item.efname, picker.ResultSet.value(0, item.etname));
-        setTextOf(editor, Qmcheck.text(item.efname));
-        if (editor) editor->setFocus();
-      }
-      focusNext();
-      return true;
-    }
-    if (item.typed()) {
-      focusNext();
-      return true;
-    }
-    return false;
-  }
-  const QString t = textOf(control);
-  if (keyboard && (item.cfname == QStringLiteral("客户编号") || item.cfname == QStringLiteral("客商编号")) && !t.isEmpty()) {
-    openDiscountSettings();
-    transport::ClientDataset c;
-    c.open(server(), 3, QStringLiteral("select * from customer where number=?"), {t});
-    if (c.rowCount() == 1) {
-      WarnReceivableLimit(c, 0);
-      Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
-      if (retailKind(WriteName)) CopyCustomerToHead(c, 0, true);
-      ShowCustomerFigures(c, 0, {"客户全名", "往来客商", "客商全名", "积分", "会员级别", "消费金额", "购买次数"});
-      showSiblingFields(item, c, 0);
-      if (kSaleKinds.contains(WriteName) && kCustomerKinds.contains(item.xzname))
-        ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
-      focusNext();
-      return true;
     }
   }
+  focusNext();
+  return true;
+}
+
+// A chosen field of the head's own column takes the picked value; Enter on a filled one moves on.
+bool TFwcheck::pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard) {
+  if (item.chosen() && item.wobject == QLatin1String("dbedit")) {
+    if (!textOf(editor).isEmpty() && keyboard) {
+      focusNext();
+      return true;
+    }
+    TFchoose picker(this);
+    picker.ChooseParam = item.xzparam;
+    picker.ChooseKind = item.xzname;
+    picker.setWindowTitle(item.xzname);
+    picker.exec();
+    if (picker.Chosen && !item.efname.contains(QLatin1Char(',')) && picker.ResultSet.rowCount() > 0) {
+      Qmcheck.setValue(item.efname, picker.ResultSet.value(0, item.etname));
+      setTextOf(editor, Qmcheck.text(item.efname));
+      if (editor) editor->setFocus();
+    }
+    focusNext();
+    return true;
+  }
+  if (item.typed()) {
+    focusNext();
+    return true;
+  }
+  return false;
+}
+
+// A typed customer number of exactly one customer takes that customer; false when none or many.
+bool TFwcheck::takeCustomerByNumber(const forms::LayoutItem& item, const QString& t) {
+  if (t.isEmpty()) return false;
+  openDiscountSettings();
+  transport::ClientDataset c;
+  c.open(server(), 3, QStringLiteral("select * from customer where number=?"), {t});
+  if (c.rowCount() != 1) return false;
+  WarnReceivableLimit(c, 0);
+  Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
+  if (retailKind(WriteName)) CopyCustomerToHead(c, 0, true);
+  ShowCustomerFigures(c, 0, {"客户全名", "往来客商", "客商全名", "积分", "会员级别", "消费金额", "购买次数"});
+  showSiblingFields(item, c, 0);
+  if (kSaleKinds.contains(WriteName) && kCustomerKinds.contains(item.xzname))
+    ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+  focusNext();
+  return true;
+}
+
+// A looked-up field: the picker, narrowed by the shown text, gives the record; a customer brings its
+// discount and limit warning, the picker's parameter is kept for the next opening.
+bool TFwcheck::pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard) {
   const QStringList parts = item.lookup();
-  if (parts.size() != 3) return false;
   // A filled field moves on only while it still shows its stored record; an edited text is looked for.
   if (keyboard && !Qmcheck.text(parts.at(1)).isEmpty() && Qmcheck.value(parts.at(1)).toLongLong() != 0 && !textOf(editor).isEmpty() &&
       showsStoredRecord(item, editor)) {
@@ -318,7 +334,7 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
   }
   if (!picker.ChooseParam.isEmpty()) {
     storeParam(WriteName, QStringLiteral("主表字段"), item.ord, picker.ChooseParam);
-    for (documents::LayoutItem& i : Layout->headItems)
+    for (forms::LayoutItem& i : Layout->headItems)
       if (i.ord == item.ord) i.xzparam = picker.ChooseParam;
   }
   Qmcheck.setValue(parts.at(1), R.value(0, parts.at(2)));
@@ -330,10 +346,10 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
   return true;
 }
 
-void TFwcheck::showSiblingFields(const documents::LayoutItem& item, const transport::ClientDataset& R, int row) {
+void TFwcheck::showSiblingFields(const forms::LayoutItem& item, const transport::ClientDataset& R, int row) {
   const bool customerField = WriteName == kRetail && item.efname.contains(QStringLiteral("customerid"));
   const bool introducerField = WriteName == kRetail && item.efname.contains(QStringLiteral("jsrid"));
-  for (const documents::LayoutItem& other : std::as_const(Layout->headItems)) {
+  for (const forms::LayoutItem& other : std::as_const(Layout->headItems)) {
     if (other.ord == item.ord || other.etname != item.etname || other.wobject != QLatin1String("edit")) continue;
     if (other.etname == QLatin1String("store") || other.etname == QLatin1String("employee")) continue;
     if (customerField && other.efname.contains(QStringLiteral("jsrid"))) continue;
@@ -345,7 +361,7 @@ void TFwcheck::showSiblingFields(const documents::LayoutItem& item, const transp
 
 void TFwcheck::HeadEditExit(QWidget* editor) {
   if (DoType == QStringLiteral("查看")) return;
-  const documents::LayoutItem* item = Layout->headByOrd(tagOf(editor));
+  const forms::LayoutItem* item = Layout->headByOrd(tagOf(editor));
   if (item && item->isLookup() && !textOf(editor).isEmpty()) dropUnresolvedHeadRecord(*item, editor);
   if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false")) return;
   const QStringList parts = common::SplitString(item->efname, QStringLiteral(","));

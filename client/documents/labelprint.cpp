@@ -76,27 +76,27 @@ void wireLabels(TFwcheck* w) {
 void TFwcheck::SpeedButton12Click() {
   widgets::StringGrid* g = grid();
   if (!g) return;
-  // 1: the agent's name.
+  // The agent's name goes on the labels.
   QString agent;
   if (const QString agentId = Qmcheck.text(QStringLiteral("agentid")); !agentId.isEmpty()) {
     transport::ClientDataset employee;
     employee.open(server(), 3, QStringLiteral("select * from employee where id=?"), {agentId});
     if (employee.rowCount() > 0) agent = employee.text(0, QStringLiteral("name"));
   }
-  // 2: a line with a goods.
+  // A line with a goods is selected.
   const int selected = g->row();
   if (selected < 1 || g->cell(0, selected).isEmpty()) {
     ui::messages().message(this, QStringLiteral("提示"), QStringLiteral("请先选中一行商品。"), ui::Icon::Question);
     return;
   }
-  // 3 - 5
+  // Goods numbers a barcode cannot carry are converted when the user asks twice.
   const int codeCol = captionColumn(g, QStringLiteral("商品编号"));
   const int qtyCol = captionColumn(g, QStringLiteral("数量"));
   const bool convert =
       ui::confirm(QStringLiteral("标签是否包含条码,如果包含条码，系统将会把不符合条码编码规范的商品编码转换为规范的编码？"), this) &&
       ui::confirm(QStringLiteral("请再次确认是否让系统自动转换商品编号？"), this);
   if (convert && !printing::convertGoodsNumbers(this, *g, codeCol)) return;
-  // 6: the goods of every line, in one query.
+  // The goods of every line, in one query.
   QStringList marks;
   QVariantList ids;
   for (int r = 1; r <= lineCount(g); ++r)
@@ -106,7 +106,7 @@ void TFwcheck::SpeedButton12Click() {
     }
   transport::ClientDataset goods;
   goods.open(server(), 3, QStringLiteral("select * from goods where id in (%1)").arg(marks.join(',')), ids);
-  // 7 - 9
+  // The label table and the items of the selected goods, dropped after the print.
   documents::ensurePrintStore();
   fillLabelTable(goods, g, qtyCol);
   struct DropTable {
@@ -116,7 +116,7 @@ void TFwcheck::SpeedButton12Click() {
   for (int r = 0; r < goods.rowCount(); ++r)
     if (goods.text(r, QStringLiteral("id")) == g->cell(0, selected)) current = r;
   if (goods.rowCount() > 0) printing::writeLabelItems(goods, current, kPurchaseLabelItems, agent);
-  // 10
+  // The label window prints the purchase labels.
   TFtmprintset labels(this);
   labels.LayoutName = printing::kGoodsLabelLayout;
   labels.PrintMode = printing::kPurchaseLabels;

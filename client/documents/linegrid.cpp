@@ -61,7 +61,7 @@ void TFwcheck::stepGrid(widgets::StringGrid* g) {
       }
       ++r;
     }
-    const documents::LayoutItem* item = Layout->lineByOrd(c - 1);
+    const forms::LayoutItem* item = Layout->lineByOrd(c - 1);
     if (!item || !item->isReadOnly()) break;
   }
   g->setCurrent(c, r);
@@ -70,7 +70,7 @@ void TFwcheck::stepGrid(widgets::StringGrid* g) {
 void TFwcheck::GridEnter(widgets::StringGrid* g) {
   const int c = g->col(), r = g->row();
   if (r < 1) return;
-  const documents::LayoutItem* item = Layout->lineByOrd(c - 1);
+  const forms::LayoutItem* item = Layout->lineByOrd(c - 1);
   if (!item) return;
   if (sameText(item->efname, "price") && kPriceChoiceKinds.contains(WriteName) && !g->cell(0, r).isEmpty() &&
       PriceCol && g->cell(PriceCol, r).isEmpty()) {
@@ -94,7 +94,7 @@ void TFwcheck::GridEnter(widgets::StringGrid* g) {
       const transport::ClientDataset goods = ClientDataSet4;
       FillLineFromGoods(g, goods, 0, r, 'T');
       for (int col = 2; col < g->colCount(); ++col) {
-        const documents::LayoutItem* i = Layout->lineByOrd(col - 1);
+        const forms::LayoutItem* i = Layout->lineByOrd(col - 1);
         if (i && !i->chosen()) {
           g->setCurrent(col, r);
           // A read-only column there (库存数量) would swallow the quantity typed next: on, as Enter goes.
@@ -133,7 +133,7 @@ void TFwcheck::scannerStep(widgets::StringGrid* g, const transport::ClientDatase
   g->setCurrent(2, g->row() + 1);
 }
 
-void TFwcheck::pickGoods(widgets::StringGrid* g, const documents::LayoutItem& item, const QString& text) {
+void TFwcheck::pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text) {
   const QStringList parts = item.lookup();
   TFchoose picker(this);
   if (!item.xzparam.isEmpty()) picker.ChooseParam = item.xzparam;
@@ -147,7 +147,7 @@ void TFwcheck::pickGoods(widgets::StringGrid* g, const documents::LayoutItem& it
   if (!picker.Chosen) return;
   const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
   customerPrices_ = transport::ClientDataset();
-  if (kWholesalePriceKinds.contains(WriteName) && TrackCustomerPrices == QLatin1String("true") && customer != 0)
+  if (kWholesalePriceKinds.contains(WriteName) && TrackCustomerPrices && customer != 0)
     ClientDataSet3.open(server(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer}), customerPrices_ = ClientDataSet3;
   const int start = g->row();
   const QString returned = picker.ChooseParam;
@@ -200,11 +200,11 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
   memberLevelDiscount(g, G, gi, r);
   if (PriceCol) {
     auto price = [&](const QString& text) { g->setCell(PriceCol, r, text); };
-    if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && FillLastPurchasePrice == QLatin1String("true")) price(t("jhprice"));
+    if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && FillLastPurchasePrice) price(t("jhprice"));
     if (kind == QStringLiteral("商品调价单录入") && notZero(t("jhprice"))) price(t("jhprice"));
     const bool retailKinds = kind == kRetail || kind == QStringLiteral("零售订单录入");
     if (retailKinds && notZero(t("lsprice"))) price(t("lsprice"));
-    const documents::LayoutItem* priceItem = Layout->lineByEfname(QStringLiteral("price"));
+    const forms::LayoutItem* priceItem = Layout->lineByEfname(QStringLiteral("price"));
     const QString def = priceItem ? priceItem->def : QString();
     if (variant == 'S' && retailKinds) {
       if (def == QStringLiteral("售价3")) price(t("price3"));
@@ -218,7 +218,7 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
       price(count != 0 ? general(cut(number(s->text(0, QStringLiteral("kcmoney"))).value_or(0) / count, 2)) : t("jhprice"));
     }
     const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
-    if (kWholesalePriceKinds.contains(kind) && TrackCustomerPrices == QLatin1String("true") && customer != 0) {
+    if (kWholesalePriceKinds.contains(kind) && TrackCustomerPrices && customer != 0) {
       transport::ClientDataset own;
       const transport::ClientDataset* rows = &customerPrices_;
       if (variant == 'T') {
@@ -275,7 +275,7 @@ void TFwcheck::customerPrice(widgets::StringGrid* g, const transport::ClientData
 void TFwcheck::lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, bool moveOn,
                              const QString& pickerParam) {
   for (int col = 2; col < g->colCount(); ++col) {
-    const documents::LayoutItem* item = Layout->lineByOrd(col - 1);
+    const forms::LayoutItem* item = Layout->lineByOrd(col - 1);
     if (!item || !item->chosen()) continue;
     const QStringList parts = item->lookup();
     if (parts.size() != 3) continue;
@@ -295,120 +295,138 @@ void TFwcheck::RecalcGrid(widgets::StringGrid* g, int c, int r) {
     return;
   }
   const int L = LastRow;
-  const bool hasId = L >= 1 && L < g->rowCount() && !g->cell(0, L).isEmpty();
-  const QString item = namedValue(LineDiscountable, g->cell(1, L)).value_or(QString());
-  const bool retailOrWholesale = WriteName == kRetail || WriteName == kWholesale;
-  if (L >= 1 && L < g->rowCount()) {
-    const documents::LayoutItem* tax = Layout->lineByCaption(QStringLiteral("税率"));
-    if (tax && TaxRateCol && !tax->def.isEmpty() && hasId && g->cell(TaxRateCol, L).isEmpty()) g->setCell(TaxRateCol, L, tax->def);
-    const documents::LayoutItem* disc = Layout->lineByCaption(QStringLiteral("折扣"));
-    if (disc && DiscountCol) {
-      auto empty = [&] { return g->cell(DiscountCol, L).isEmpty(); };
-      if (MemberDiscount != 0 && empty() && hasId && item == QStringLiteral("是")) g->setCell(DiscountCol, L, general(MemberDiscount));
-      if (!disc->def.isEmpty() && empty() && hasId && (item == QStringLiteral("是") || !retailOrWholesale)) g->setCell(DiscountCol, L, disc->def);
-      if (item == QStringLiteral("否") && hasId && WriteName == kRetail) g->setCell(DiscountCol, L, QStringLiteral("1"));
-      if (empty() && hasId) g->setCell(DiscountCol, L, QStringLiteral("1"));
-    }
-    const documents::LayoutItem* qtyItem = Layout->lineByCaption(QStringLiteral("数量"));
-    if (qtyItem && QtyCol && !qtyItem->def.isEmpty() && g->cell(QtyCol, L).isEmpty() && hasId) g->setCell(QtyCol, L, qtyItem->def);
-  }
-  if (LastCol != 0 && L >= 1 && L < g->rowCount()) {
-    // A cell that holds no number is emptied and counts 0.
-    auto read = [&](int col) -> double {
-      if (!col || g->cell(col, L).isEmpty()) return 0;
-      const auto n = number(g->cell(col, L));
-      if (!n) g->setCell(col, L, QString());
-      return n.value_or(0);
-    };
-    for (int col : {DebitCol, CreditCol})
-      if (col && !g->cell(col, L).isEmpty()) {
-        const double n = read(col);
-        if (!g->cell(col, L).isEmpty()) g->setCell(col, L, general(n));
-      }
-    auto readShown = [&](int col) {
-      const double n = read(col);
-      if (col) g->setCell(col, L, twoDecimals(g->cell(col, L)));
-      return n;
-    };
-    const double q = readShown(QtyCol), p0 = readShown(PriceCol);
-    double p = p0, a = readShown(AmountCol), e = 1;
-    if (DiscountCol && !g->cell(DiscountCol, L).isEmpty()) {
-      if (retailOrWholesale && item == QStringLiteral("否")) {
-        g->setCell(DiscountCol, L, QStringLiteral("1"));
-      } else if (const auto n = number(g->cell(DiscountCol, L))) {
-        e = *n;
-      } else {
-        g->setCell(DiscountCol, L, QStringLiteral("1"));
-      }
-    }
-    const double M = q * p;
-    if (AmountCol && LastCol == AmountCol) {
-      if (DiscountCol) {
-        if (M != 0 && item != QStringLiteral("否")) {
-          e = cut(a / M, 3);
-          g->setCell(DiscountCol, L, general(e));
-        } else if (M != 0) {
-          a = M;
-          e = 1;
-        } else {
-          g->setCell(DiscountCol, L, QString());
-          e = 1;
-        }
-      }
-      if (WriteName == QStringLiteral("商品调价单录入") && PriceCol) {
-        if (a == 0) {
-          g->setCell(PriceCol, L, QString());
-          p = 0;
-        } else if (q != 0) {
-          p = cut(a / q, 3);
-          g->setCell(PriceCol, L, general(p));
-        }
-      }
-    } else {
-      a = e * M;
-    }
-    const double rate = read(TaxRateCol);
-    if (AmountCol && PriceCol && QtyCol) g->setCell(AmountCol, L, a == 0 ? QString() : twoDecimals(general(a)));
-    if (PointsCol && LastCol != PointsCol) {
-      if (g->cell(PointsCol, L).isEmpty()) g->setCell(PointsCol, L, QStringLiteral("0"));
-      const auto pointRate = namedValue(LinePointRates, g->cell(1, L));
-      if (a != 0 && pointRate) g->setCell(PointsCol, L, general(cut(a * number(*pointRate).value_or(0), 0) / 100));
-      if (a == 0) g->setCell(PointsCol, L, QString());
-      if (Qmcheck.text(QStringLiteral("hykh")).isEmpty() && Qmcheck.value(QStringLiteral("jsrid")).toLongLong() == 0)
-        g->setCell(PointsCol, L, QStringLiteral("0"));
-      if (e < PointsDiscountFloor) g->setCell(PointsCol, L, QStringLiteral("0"));
-    }
-    const double T = rate + 100 != 0 ? a * rate / (rate + 100) : 0;
-    auto put = [&](int col, double value) {
-      if (col) g->setCell(col, L, value == 0 ? QString() : general(value));
-    };
-    put(TaxCol, cut(T, 4));
-    put(DiscountedPriceCol, cut(p * e, 4));
-    put(UntaxedPriceCol, q == 0 ? 0 : cut((a - T) / q, 4));
-    put(UntaxedAmountCol, cut(a - T, 4));
-    TotalsOfGrid(g);
-  }
-  if (LastCol == DebitCol || LastCol == CreditCol) {
-    double debit = 0, credit = 0;
-    for (int row = 1; row < g->rowCount(); ++row) {
-      if (DebitCol) debit += number(g->cell(DebitCol, row)).value_or(0);
-      if (CreditCol) credit += number(g->cell(CreditCol, row)).value_or(0);
-    }
-    if (LastCol != 0) {
-      if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("jfhj")))) l->setText(debit == 0 ? QString() : general(debit));
-      if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("dfhj")))) l->setText(credit == 0 ? QString() : general(credit));
-    }
-  }
-  if (const documents::LayoutItem* left = Layout->lineByOrd(LastCol - 1);
+  const bool onLine = L >= 1 && L < g->rowCount();
+  const QString discountable = namedValue(LineDiscountable, g->cell(1, L)).value_or(QString());
+  if (onLine) fillLineDefaults(g, L, discountable);
+  if (LastCol != 0 && onLine) recalcLine(g, L, discountable);
+  if (LastCol == DebitCol || LastCol == CreditCol) showVoucherTotals(g);
+  // A goods or subject name emptied leaves the line without its record.
+  if (const forms::LayoutItem* left = Layout->lineByOrd(LastCol - 1);
       left && left->chosen() && (left->cfname == QStringLiteral("商品全名") || left->cfname == QStringLiteral("科目全名")) &&
-      L >= 1 && L < g->rowCount() && g->cell(LastCol, L).isEmpty())
+      onLine && g->cell(LastCol, L).isEmpty())
     g->setCell(0, L, QString());
-  if (const documents::LayoutItem* entered = Layout->lineByOrd(c - 1)) {
+  if (const forms::LayoutItem* entered = Layout->lineByOrd(c - 1)) {
     if (!entered->isReadOnly() && DoType != QStringLiteral("查看")) g->setEditing(true);
     else if (entered->isReadOnly()) g->setEditing(false);
   }
   LastCol = c;
   LastRow = r;
+}
+
+// The tax rate, discount and quantity defaults of line L; the member discount on discountable goods.
+void TFwcheck::fillLineDefaults(widgets::StringGrid* g, int L, const QString& discountable) {
+  const bool hasId = !g->cell(0, L).isEmpty();
+  const bool retailOrWholesale = WriteName == kRetail || WriteName == kWholesale;
+  const forms::LayoutItem* tax = Layout->lineByCaption(QStringLiteral("税率"));
+  if (tax && TaxRateCol && !tax->def.isEmpty() && hasId && g->cell(TaxRateCol, L).isEmpty()) g->setCell(TaxRateCol, L, tax->def);
+  const forms::LayoutItem* disc = Layout->lineByCaption(QStringLiteral("折扣"));
+  if (disc && DiscountCol) {
+    auto empty = [&] { return g->cell(DiscountCol, L).isEmpty(); };
+    if (MemberDiscount != 0 && empty() && hasId && discountable == QStringLiteral("是")) g->setCell(DiscountCol, L, general(MemberDiscount));
+    if (!disc->def.isEmpty() && empty() && hasId && (discountable == QStringLiteral("是") || !retailOrWholesale)) g->setCell(DiscountCol, L, disc->def);
+    if (discountable == QStringLiteral("否") && hasId && WriteName == kRetail) g->setCell(DiscountCol, L, QStringLiteral("1"));
+    if (empty() && hasId) g->setCell(DiscountCol, L, QStringLiteral("1"));
+  }
+  const forms::LayoutItem* qtyItem = Layout->lineByCaption(QStringLiteral("数量"));
+  if (qtyItem && QtyCol && !qtyItem->def.isEmpty() && g->cell(QtyCol, L).isEmpty() && hasId) g->setCell(QtyCol, L, qtyItem->def);
+}
+
+// The arithmetic of line L after an edit: amount from quantity, price and discount (or, after the
+// amount was typed, the discount or the adjusted price from it), points, tax and untaxed columns,
+// then the totals.
+void TFwcheck::recalcLine(widgets::StringGrid* g, int L, const QString& discountable) {
+  const bool retailOrWholesale = WriteName == kRetail || WriteName == kWholesale;
+  // A cell that holds no number is emptied and counts 0.
+  auto read = [&](int col) -> double {
+    if (!col || g->cell(col, L).isEmpty()) return 0;
+    const auto n = number(g->cell(col, L));
+    if (!n) g->setCell(col, L, QString());
+    return n.value_or(0);
+  };
+  for (int col : {DebitCol, CreditCol})
+    if (col && !g->cell(col, L).isEmpty()) {
+      const double n = read(col);
+      if (!g->cell(col, L).isEmpty()) g->setCell(col, L, general(n));
+    }
+  auto readShown = [&](int col) {
+    const double n = read(col);
+    if (col) g->setCell(col, L, twoDecimals(g->cell(col, L)));
+    return n;
+  };
+  const double q = readShown(QtyCol), p0 = readShown(PriceCol);
+  double p = p0, a = readShown(AmountCol), e = 1;
+  if (DiscountCol && !g->cell(DiscountCol, L).isEmpty()) {
+    if (retailOrWholesale && discountable == QStringLiteral("否")) {
+      g->setCell(DiscountCol, L, QStringLiteral("1"));
+    } else if (const auto n = number(g->cell(DiscountCol, L))) {
+      e = *n;
+    } else {
+      g->setCell(DiscountCol, L, QStringLiteral("1"));
+    }
+  }
+  const double M = q * p;
+  if (AmountCol && LastCol == AmountCol) {
+    if (DiscountCol) {
+      if (M != 0 && discountable != QStringLiteral("否")) {
+        e = cut(a / M, 3);
+        g->setCell(DiscountCol, L, general(e));
+      } else if (M != 0) {
+        a = M;
+        e = 1;
+      } else {
+        g->setCell(DiscountCol, L, QString());
+        e = 1;
+      }
+    }
+    if (WriteName == QStringLiteral("商品调价单录入") && PriceCol) {
+      if (a == 0) {
+        g->setCell(PriceCol, L, QString());
+        p = 0;
+      } else if (q != 0) {
+        p = cut(a / q, 3);
+        g->setCell(PriceCol, L, general(p));
+      }
+    }
+  } else {
+    a = e * M;
+  }
+  const double rate = read(TaxRateCol);
+  if (AmountCol && PriceCol && QtyCol) g->setCell(AmountCol, L, a == 0 ? QString() : twoDecimals(general(a)));
+  if (PointsCol && LastCol != PointsCol) recalcLinePoints(g, L, a, e);
+  const double T = rate + 100 != 0 ? a * rate / (rate + 100) : 0;
+  auto put = [&](int col, double value) {
+    if (col) g->setCell(col, L, value == 0 ? QString() : general(value));
+  };
+  put(TaxCol, cut(T, 4));
+  put(DiscountedPriceCol, cut(p * e, 4));
+  put(UntaxedPriceCol, q == 0 ? 0 : cut((a - T) / q, 4));
+  put(UntaxedAmountCol, cut(a - T, 4));
+  TotalsOfGrid(g);
+}
+
+// The points of line L from its amount a and the goods' point rate; none without a member or
+// introducer, or below the discount floor e.
+void TFwcheck::recalcLinePoints(widgets::StringGrid* g, int L, double a, double e) {
+  if (g->cell(PointsCol, L).isEmpty()) g->setCell(PointsCol, L, QStringLiteral("0"));
+  const auto pointRate = namedValue(LinePointRates, g->cell(1, L));
+  if (a != 0 && pointRate) g->setCell(PointsCol, L, general(cut(a * number(*pointRate).value_or(0), 0) / 100));
+  if (a == 0) g->setCell(PointsCol, L, QString());
+  if (Qmcheck.text(QStringLiteral("hykh")).isEmpty() && Qmcheck.value(QStringLiteral("jsrid")).toLongLong() == 0)
+    g->setCell(PointsCol, L, QStringLiteral("0"));
+  if (e < PointsDiscountFloor) g->setCell(PointsCol, L, QStringLiteral("0"));
+}
+
+// A voucher's debit and credit totals under the grid.
+void TFwcheck::showVoucherTotals(widgets::StringGrid* g) {
+  double debit = 0, credit = 0;
+  for (int row = 1; row < g->rowCount(); ++row) {
+    if (DebitCol) debit += number(g->cell(DebitCol, row)).value_or(0);
+    if (CreditCol) credit += number(g->cell(CreditCol, row)).value_or(0);
+  }
+  if (LastCol != 0) {
+    if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("jfhj")))) l->setText(debit == 0 ? QString() : general(debit));
+    if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("dfhj")))) l->setText(credit == 0 ? QString() : general(credit));
+  }
 }
 
 void TFwcheck::GridExit(widgets::StringGrid* g) { RecalcGrid(g, LastCol, LastRow); }

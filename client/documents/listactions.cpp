@@ -46,12 +46,12 @@ void TFcheckinfo::SpeedButton4Click() {
   if (client::sessionRefuses(QStringLiteral("批量审核权限"), true)) return;
   if (!ui::confirm(QStringLiteral("全部审核将一次审核所有单据，是否真的审核？"), this)) return;
   if (!ui::confirm(QStringLiteral("请再次确认是否真的全部审核？"), this)) return;
-  QList<documents::ListedDocument> drafts;
+  QList<dialogs::ListedDocument> drafts;
   for (int r = 0; r < List.rowCount(); ++r)
-    drafts << documents::ListedDocument{db::valueText(List.value(r, QStringLiteral("djtype"))),
+    drafts << dialogs::ListedDocument{db::valueText(List.value(r, QStringLiteral("djtype"))),
                                         db::valueInteger(List.value(r, QStringLiteral("id")))};
   // The selection walks down the list; the window is painted, but takes no input until the end.
-  documents::postEach(this, drafts, [this](int k) {
+  dialogs::postEach(this, drafts, [this](int k) {
     StringGrid1->setCurrent(StringGrid1->fixedCols(), k + 1);
     repaint();
   });
@@ -64,20 +64,20 @@ void TFcheckinfo::SpeedButton8Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
   const bool reversed = StringGrid1->cell(1, StringGrid1->row()) == QLatin1String("true");
-  if (documents::reverseDocument(this, {type, id.toLongLong()}, reversed)) Rebuild();
+  if (dialogs::reverseDocument(this, {type, id.toLongLong()}, reversed)) Rebuild();
 }
 
 void TFcheckinfo::SpeedButton28Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
-  if (documents::correctDocument(this, id.toLongLong()) == documents::Correction::Rebuild) Rebuild();
+  if (dialogs::correctDocument(this, id.toLongLong()) == dialogs::Correction::Rebuild) Rebuild();
 }
 
 void TFcheckinfo::SpeedButton27Click() {
   if (client::sessionRefuses(QStringLiteral("业务模板管理权限"), true)) return;
   const QString id = SelectedId();
   if (id.isEmpty()) return;
-  documents::makeTemplate(this, id.toLongLong());
+  dialogs::makeTemplate(this, id.toLongLong());
 }
 
 void TFcheckinfo::SpeedButton11Click() {
@@ -91,14 +91,14 @@ void TFcheckinfo::SpeedButton11Click() {
     ui::information(QStringLiteral("请先录入收货数量。"), this);
     return;
   }
-  documents::generateDocument(this, QStringLiteral("是否真的根据当前订单的收货数量生成一张进货单？"), QStringLiteral("makejhd_checkinfo"),
+  dialogs::generateDocument(this, QStringLiteral("是否真的根据当前订单的收货数量生成一张进货单？"), QStringLiteral("makejhd_checkinfo"),
                               {id}, QStringLiteral("进货单录入"));
 }
 
 void TFcheckinfo::SpeedButton15Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
-  documents::generateDocument(this, QStringLiteral("是否真的根据当前订单的发货数量生成一张销售单？"), QStringLiteral("makexsd_checkinfo"),
+  dialogs::generateDocument(this, QStringLiteral("是否真的根据当前订单的发货数量生成一张销售单？"), QStringLiteral("makexsd_checkinfo"),
                               {id}, Mode == QStringLiteral("未处理零售订单") ? kRetail : kWholesale);
 }
 
@@ -109,7 +109,7 @@ void TFcheckinfo::SpeedButton24Click() {
   if (client::sessionRefuses(documentRight(type, QStringLiteral("录入")), true)) return;
   const QString id = SelectedId();
   if (id.isEmpty()) return;
-  documents::generateDocument(this, QStringLiteral("是否真的根据当前模板生成一张业务单据？"), QStringLiteral("makeywdj_checkinfo"),
+  dialogs::generateDocument(this, QStringLiteral("是否真的根据当前模板生成一张业务单据？"), QStringLiteral("makeywdj_checkinfo"),
                               {id}, type + QStringLiteral("录入"));
 }
 

@@ -16,7 +16,7 @@ bool poleKind(const QString& kind) { return kind == kRetail || kind == kWholesal
 }  // namespace
 
 QString TFwcheck::twoDecimals(const QString& text) const {
-  return TwoDecimals == QLatin1String("true") ? common::FormatTwoDecimals(text) : text;
+  return TwoDecimals ? common::FormatTwoDecimals(text) : text;
 }
 
 void TFwcheck::CustomerPoleDisplay(const QByteArray& bytes) {
@@ -42,7 +42,7 @@ QString TFwcheck::amountToStore(const QString& column) const {
 
 QString TFwcheck::headColumnOf(const QWidget* editor) const {
   if (!Layout) return QString();
-  const documents::LayoutItem* item = Layout->headByOrd(tagOf(editor));
+  const forms::LayoutItem* item = Layout->headByOrd(tagOf(editor));
   if (!item || item->isLookup() || item->wobject != QLatin1String("dbedit")) return QString();
   return item->efname;
 }
@@ -111,7 +111,7 @@ void TFwcheck::MoneyEditExit(QWidget* editor) {
   const QString column = headColumnOf(editor);
   static const QStringList concerned = {QStringLiteral("cjmoney"), QStringLiteral("sfmoney"), QStringLiteral("skmoney"), QStringLiteral("zbmoney")};
   if (!concerned.contains(column)) return;
-  if (DoType != QStringLiteral("查看") && TwoDecimals == QLatin1String("true")) {
+  if (DoType != QStringLiteral("查看") && TwoDecimals) {
     if (e->text().isEmpty()) return;
     const QString text = common::FormatTwoDecimals(e->text());
     if (text != e->text()) {

@@ -78,9 +78,10 @@ QString column(int k) { return QStringLiteral("AB%1").arg(k); }
 
 // Drops the print data tables however the print ends.
 struct PrintTablesGuard {
+  bool armed = false;  // from the making of the data table on
   bool lines = false;
   ~PrintTablesGuard() {
-    if (!printing::hasStore()) return;
+    if (!armed || !printing::hasStore()) return;
     try {
       printing::dropTable(printing::store().tables(), printing::kDataTable);
       if (lines) printing::dropTable(printing::store().tables(), printing::kLinesTable);
@@ -89,9 +90,56 @@ struct PrintTablesGuard {
   }
 };
 
+const QString kAdd = QStringLiteral("添加");
+const QString kView = QStringLiteral("查看");
+
 }  // namespace
 
 namespace documents {
+
+// The print of the document a window shows: the print layout of its kind brought up to date with the
+// window, and the print data tables filled from its line grid, for the print window.
+class DocumentPrint {
+ public:
+  DocumentPrint(TFwcheck& window, bool special);
+  // The layout rows and the data tables, in one transaction of the layout.
+  void prepare();
+  // The print window on the layout and the data; direct prints without showing it.
+  void show(bool direct);
+
+ private:
+  void refreshHeadItems(const std::vector<db::Row>& headRows);
+  void refreshTotals();
+  void refreshCapitalAmounts();
+  void refreshTableColumns();
+  void dropVanishedItems();
+  void refreshEntryTime();
+  void ensureLensDetailItem();
+  void refreshOperator();
+  void refreshShopItems();
+  void ensureDateAndPageNumber();
+  std::optional<QString> labelText(const char* objectName) const;
+  void refreshTotal(const char* field, bool allowed, const QString& byColumn, const QString& key, bool mayCreate,
+                    const Values& created);
+  void makeDataTables();
+  void copyLines();
+  void groupLine(int row);
+  void writePowerRanges();
+  void copyFinishedGoods();
+
+  TFwcheck& w_;
+  QString kind_, type_, name_;
+  LayoutRows L_;
+  db::Connection& tables_;
+  bool assembly_, inspection_;
+  widgets::StringGrid* grid_;
+  widgets::StringGrid* columnsGrid_;  // the products' grid of an assembly gives the table's columns
+  QStringList headCaptions_, gridCaptions_;
+  std::optional<QStringList> memoLines_;
+  int nameCol_ = 0, qtyCol_ = 0, priceCol_ = 0, amountCol_ = 0;
+  bool grouping_ = false;  // wholesale lines by goods name and price, with their power ranges
+  PrintTablesGuard guard_;
+};
 
 void ensurePrintStore() { printing::sessionStore(); }
 
@@ -113,49 +161,61 @@ void wirePrinting(TFwcheck* w) {
 
 }  // namespace documents
 
-void TFwcheck::PrintDocument(bool special) {
-  // 1: the editor being typed in finishes its exit handling first.
-  Panel1->setFocus();
-  // 2
-  if (built_.isEmpty()) return;
-  // 3
-  if (CashierMode) {
-    PrintDirectly = true;
-    PostAfterPrint = true;
-  }
-  // 4
-  if (DoType == QStringLiteral("添加") && SaveBeforePrint) {
-    if (!SaveDocument()) return;
-    Changed = true;  // the opener's list now holds this document
-    ClearBuilt();
-    DoType = QStringLiteral("修改");
-    FormShow();
-  }
-  documents::ensurePrintStore();
-  db::Connection& printset = printing::store().layouts();
-  db::Connection& tables = printing::store().tables();
-  const QString kind = WriteName;
-  const QString type = kind.left(kind.size() - 2);
-  // 5
-  const QString name = type + (special ? QStringLiteral("特殊打印") : QStringLiteral("打印"));
-  LayoutRows L(printset, name);
-  const QString user = client::sessionUserName();
+namespace documents {
 
-  // 6
-  db::Connection writeset(documents::writesetPath(client::sessionRoot()), db::OpenMode::ReadOnly);
+DocumentPrint::DocumentPrint(TFwcheck& window, bool special)
+    : w_(window),
+      kind_(window.WriteName),
+      type_(kind_.left(kind_.size() - 2)),
+      name_(type_ + (special ? QStringLiteral("特殊打印") : QStringLiteral("打印"))),
+      L_((ensurePrintStore(), printing::store().layouts()), name_),
+      tables_(printing::store().tables()),
+      assembly_(kind_ == kAssembly),
+      inspection_(kind_ == kInspection),
+      grid_(qobject_cast<widgets::StringGrid*>(window.builtControl(QStringLiteral("mystringgrid")))),
+      columnsGrid_(assembly_ ? qobject_cast<widgets::StringGrid*>(window.builtControl(QStringLiteral("mystringgrid1"))) : grid_) {
+  if (columnsGrid_)
+    for (int c = 1; c < columnsGrid_->colCount(); ++c) gridCaptions_ << columnsGrid_->cell(c, 0);
+  if (grid_)
+    for (int c = 0; c < grid_->colCount(); ++c) {
+      const QString caption = grid_->cell(c, 0);
+      if (caption == kNameCaption) nameCol_ = c;
+      if (caption == kQtyCaption) qtyCol_ = c;
+      if (caption == kPriceCaption) priceCol_ = c;
+      if (caption == kAmountCaption) amountCol_ = c;
+    }
+  grouping_ = window.GroupWholesaleLines && grid_ && nameCol_ > 0;
+}
+
+void DocumentPrint::prepare() {
+  db::Connection writeset(forms::writesetPath(client::sessionRoot()), db::OpenMode::ReadOnly);
   const std::vector<db::Row> headRows = writeset.query(
       QStringLiteral("SELECT * FROM writeset WHERE wname = ? AND setname = '主表字段' AND ifw = 'true' "
                      "AND coalesce(cfname, '') <> '' ORDER BY site, rowid"),
-      {kind});
+      {kind_});
+  db::Transaction t(printing::store().layouts());
+  refreshHeadItems(headRows);
+  refreshTotals();
+  refreshCapitalAmounts();
+  refreshTableColumns();
+  dropVanishedItems();
+  makeDataTables();
+  refreshEntryTime();
+  ensureLensDetailItem();
+  copyLines();
+  writePowerRanges();
+  copyFinishedGoods();
+  refreshOperator();
+  refreshShopItems();
+  ensureDateAndPageNumber();
+  t.commit();
+}
 
-  db::Transaction t(printset);
-  // 7: head items.
-  std::optional<QStringList> memoLines;
-  QStringList headCaptions;
+void DocumentPrint::refreshHeadItems(const std::vector<db::Row>& headRows) {
   for (const db::Row& r : headRows) {
     const QString caption = r.text("cfname");
-    headCaptions << caption;
-    QWidget* control = controlByTag(int(r.integer("ord")));
+    headCaptions_ << caption;
+    QWidget* control = w_.controlByTag(int(r.integer("ord")));
     if (!control) continue;
     const QString site = r.text("site");
     const QString part = site == QStringLiteral("上") ? printing::kTop : site == QStringLiteral("下") ? printing::kBottom : QString();
@@ -165,111 +225,113 @@ void TFwcheck::PrintDocument(bool special) {
       value = e->text();
       // Printed before saving, the deal and received amounts are the ones the save stores: an empty
       // deal amount is the goods total, the received amount is what was paid less the change.
-      const QString column = headColumnOf(control);
+      const QString column = w_.headColumnOf(control);
       if (value->isEmpty() || sameText(column, QStringLiteral("sfmoney")))
-        if (const QString stored = amountToStore(column); !stored.isEmpty()) value = twoDecimals(stored);
+        if (const QString stored = w_.amountToStore(column); !stored.isEmpty()) value = w_.twoDecimals(stored);
     } else if (auto* c = qobject_cast<QComboBox*>(control)) value = c->currentText();
     else if (auto* m = qobject_cast<QPlainTextEdit*>(control)) {
       value = m->toPlainText();
       ptype = printing::kind::NameMemo;
-      memoLines = m->toPlainText().split(QLatin1Char('\n'));
+      memoLines_ = m->toPlainText().split(QLatin1Char('\n'));
     }
-    if (const auto id = L.find(QStringLiteral("cfname"), caption, {}, true)) {
+    if (const auto id = L_.find(QStringLiteral("cfname"), caption, {}, true)) {
       Values v{{QStringLiteral("ptype"), ptype}};
       if (!part.isEmpty()) v.append({QStringLiteral("setname"), part});
       if (value) v.append({QStringLiteral("content"), *value});
-      L.update(*id, v);
+      L_.update(*id, v);
     } else {
-      L.create({{QStringLiteral("ord"), r.integer("ord")}, {QStringLiteral("setname"), part},
-                {QStringLiteral("cfname"), caption}, {QStringLiteral("idstring"), caption},
-                {QStringLiteral("content"), value ? QVariant(*value) : QVariant()}, {QStringLiteral("ptype"), ptype},
-                {QStringLiteral("ifp"), printing::kTrue}});
+      L_.create({{QStringLiteral("ord"), r.integer("ord")}, {QStringLiteral("setname"), part},
+                 {QStringLiteral("cfname"), caption}, {QStringLiteral("idstring"), caption},
+                 {QStringLiteral("content"), value ? QVariant(*value) : QVariant()}, {QStringLiteral("ptype"), ptype},
+                 {QStringLiteral("ifp"), printing::kTrue}});
     }
   }
+}
 
-  // 8: totals.
-  const bool assembly = kind == kAssembly;
-  auto label = [this](const char* objectName) -> std::optional<QString> {
-    if (auto* l = qobject_cast<QLabel*>(builtControl(QString::fromLatin1(objectName)))) return l->text();
-    return std::nullopt;
-  };
-  auto total = [&](const char* field, bool allowed, const QString& byColumn, const QString& key, bool mayCreate,
-                   const Values& created) {
-    const auto text = label(field);
-    if (!text || !allowed) return;
-    if (const auto id = L.find(byColumn, key, {}, true)) {
-      L.update(*id, {{QStringLiteral("content"), *text}, {QStringLiteral("ptype"), printing::kind::NameValue}});
-    } else if (mayCreate) {
-      Values v{{QStringLiteral("setname"), printing::kBottom}, {QStringLiteral("ptype"), printing::kind::NameValue},
-               {QStringLiteral("ifp"), printing::kTrue}, {QStringLiteral("content"), *text}};
-      v += created;
-      L.create(v);
-    }
-  };
-  const bool inspection = kind == kInspection;
-  total("hjnumber", !inspection, QStringLiteral("idstring"), QStringLiteral("合计数量"), true,
-        assembly ? Values{{QStringLiteral("ord"), 1}, {QStringLiteral("idstring"), QStringLiteral("合计数量")},
-                          {QStringLiteral("cfname"), QStringLiteral("合计出库数量")}, {QStringLiteral("width"), 70}}
-                 : Values{{QStringLiteral("ord"), 1}, {QStringLiteral("idstring"), QStringLiteral("合计数量")},
-                          {QStringLiteral("cfname"), QStringLiteral("合计数量")}, {QStringLiteral("lft"), 70},
-                          {QStringLiteral("width"), 70}});
-  total("hjmoney", !inspection, QStringLiteral("idstring"), QStringLiteral("合计金额"), !assembly,
-        {{QStringLiteral("ord"), 2}, {QStringLiteral("cfname"), QStringLiteral("合计金额")},
-         {QStringLiteral("idstring"), QStringLiteral("合计金额")}});
-  total("hjnumber1", true, QStringLiteral("idstring"), QStringLiteral("合计入库数量"), true,
-        {{QStringLiteral("ord"), 3}, {QStringLiteral("idstring"), QStringLiteral("合计入库数量")},
-         {QStringLiteral("cfname"), assembly ? QStringLiteral("合计入库数量") : QStringLiteral("合计数量")}});
-  total("hjmoney1", true, QStringLiteral("idstring"), QStringLiteral("合计入库金额"), true,
-        {{QStringLiteral("ord"), 4}, {QStringLiteral("idstring"), QStringLiteral("合计入库金额")},
-         {QStringLiteral("cfname"), assembly ? QStringLiteral("合计入库金额") : QStringLiteral("合计金额")}});
-  total("jfhj", true, QStringLiteral("cfname"), QStringLiteral("借方合计"), true,
-        {{QStringLiteral("ord"), 1}, {QStringLiteral("cfname"), QStringLiteral("借方合计")},
-         {QStringLiteral("idstring"), QStringLiteral("借方合计")}});
-  total("dfhj", true, QStringLiteral("cfname"), QStringLiteral("贷方合计"), true,
-        {{QStringLiteral("ord"), 2}, {QStringLiteral("cfname"), QStringLiteral("贷方合计")},
-         {QStringLiteral("idstring"), QStringLiteral("贷方合计")}});
+std::optional<QString> DocumentPrint::labelText(const char* objectName) const {
+  if (auto* l = qobject_cast<QLabel*>(w_.builtControl(QString::fromLatin1(objectName)))) return l->text();
+  return std::nullopt;
+}
 
-  // 9: amounts in capitals.
-  auto capitals = [&](const QString& caption, const QString& amount, qint64 ord, const QString& ifp) {
+// One total label of the window into its item, found by byColumn = key; created from created when
+// the layout lacks it and mayCreate.
+void DocumentPrint::refreshTotal(const char* field, bool allowed, const QString& byColumn, const QString& key, bool mayCreate,
+                                 const Values& created) {
+  const auto text = labelText(field);
+  if (!text || !allowed) return;
+  if (const auto id = L_.find(byColumn, key, {}, true)) {
+    L_.update(*id, {{QStringLiteral("content"), *text}, {QStringLiteral("ptype"), printing::kind::NameValue}});
+  } else if (mayCreate) {
+    Values v{{QStringLiteral("setname"), printing::kBottom}, {QStringLiteral("ptype"), printing::kind::NameValue},
+             {QStringLiteral("ifp"), printing::kTrue}, {QStringLiteral("content"), *text}};
+    v += created;
+    L_.create(v);
+  }
+}
+
+void DocumentPrint::refreshTotals() {
+  refreshTotal("hjnumber", !inspection_, QStringLiteral("idstring"), QStringLiteral("合计数量"), true,
+               assembly_ ? Values{{QStringLiteral("ord"), 1}, {QStringLiteral("idstring"), QStringLiteral("合计数量")},
+                                  {QStringLiteral("cfname"), QStringLiteral("合计出库数量")}, {QStringLiteral("width"), 70}}
+                         : Values{{QStringLiteral("ord"), 1}, {QStringLiteral("idstring"), QStringLiteral("合计数量")},
+                                  {QStringLiteral("cfname"), QStringLiteral("合计数量")}, {QStringLiteral("lft"), 70},
+                                  {QStringLiteral("width"), 70}});
+  refreshTotal("hjmoney", !inspection_, QStringLiteral("idstring"), QStringLiteral("合计金额"), !assembly_,
+               {{QStringLiteral("ord"), 2}, {QStringLiteral("cfname"), QStringLiteral("合计金额")},
+                {QStringLiteral("idstring"), QStringLiteral("合计金额")}});
+  refreshTotal("hjnumber1", true, QStringLiteral("idstring"), QStringLiteral("合计入库数量"), true,
+               {{QStringLiteral("ord"), 3}, {QStringLiteral("idstring"), QStringLiteral("合计入库数量")},
+                {QStringLiteral("cfname"), assembly_ ? QStringLiteral("合计入库数量") : QStringLiteral("合计数量")}});
+  refreshTotal("hjmoney1", true, QStringLiteral("idstring"), QStringLiteral("合计入库金额"), true,
+               {{QStringLiteral("ord"), 4}, {QStringLiteral("idstring"), QStringLiteral("合计入库金额")},
+                {QStringLiteral("cfname"), assembly_ ? QStringLiteral("合计入库金额") : QStringLiteral("合计金额")}});
+  refreshTotal("jfhj", true, QStringLiteral("cfname"), QStringLiteral("借方合计"), true,
+               {{QStringLiteral("ord"), 1}, {QStringLiteral("cfname"), QStringLiteral("借方合计")},
+                {QStringLiteral("idstring"), QStringLiteral("借方合计")}});
+  refreshTotal("dfhj", true, QStringLiteral("cfname"), QStringLiteral("贷方合计"), true,
+               {{QStringLiteral("ord"), 2}, {QStringLiteral("cfname"), QStringLiteral("贷方合计")},
+                {QStringLiteral("idstring"), QStringLiteral("贷方合计")}});
+}
+
+void DocumentPrint::refreshCapitalAmounts() {
+  auto capitals = [this](const QString& caption, const QString& amount, qint64 ord, const QString& ifp) {
     const QString text = common::AmountToCapitals(amount);
-    if (const auto id = L.find(QStringLiteral("cfname"), caption, {}, true)) {
-      L.update(*id, {{QStringLiteral("content"), text}, {QStringLiteral("ptype"), printing::kind::NameValue}});
+    if (const auto id = L_.find(QStringLiteral("cfname"), caption, {}, true)) {
+      L_.update(*id, {{QStringLiteral("content"), text}, {QStringLiteral("ptype"), printing::kind::NameValue}});
     } else {
-      L.create({{QStringLiteral("ord"), ord}, {QStringLiteral("setname"), printing::kBottom}, {QStringLiteral("cfname"), caption},
-                {QStringLiteral("idstring"), caption}, {QStringLiteral("content"), text},
-                {QStringLiteral("ptype"), printing::kind::NameValue}, {QStringLiteral("ifp"), ifp}, {QStringLiteral("width"), 50}});
+      L_.create({{QStringLiteral("ord"), ord}, {QStringLiteral("setname"), printing::kBottom}, {QStringLiteral("cfname"), caption},
+                 {QStringLiteral("idstring"), caption}, {QStringLiteral("content"), text},
+                 {QStringLiteral("ptype"), printing::kind::NameValue}, {QStringLiteral("ifp"), ifp}, {QStringLiteral("width"), 50}});
     }
   };
-  if (const auto money = label("hjmoney"); money && !assembly && kind != kVoucher && !inspection)
+  if (const auto money = labelText("hjmoney"); money && !assembly_ && kind_ != kVoucher && !inspection_)
     capitals(QStringLiteral("合计金额大写"), *money, 3, printing::kTrue);
   static const QStringList tradeKinds = {"进货单录入", "进货退货单录入", "零售单录入", "批发单录入", "销售退货单录入"};
-  if (tradeKinds.contains(kind)) capitals(QStringLiteral("成交金额大写"), dealAmountText(), 5, printing::kFalse);
+  if (tradeKinds.contains(kind_)) capitals(QStringLiteral("成交金额大写"), w_.dealAmountText(), 5, printing::kFalse);
+}
 
-  // 10: table columns.
-  widgets::StringGrid* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")));
-  widgets::StringGrid* columnsGrid = assembly ? qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid1"))) : g;
-  QStringList gridCaptions;
-  if (columnsGrid)
-    for (int c = 1; c < columnsGrid->colCount(); ++c) gridCaptions << columnsGrid->cell(c, 0);
-  if (!inspection && columnsGrid) {
-    if (const auto id = L.find(QStringLiteral("cfname"), QStringLiteral("行号")))
-      L.update(*id, {{QStringLiteral("ord"), 0}, {QStringLiteral("efname"), column(1)}, {QStringLiteral("idstring"), column(1)}});
+// The line number, then one table column per grid column, named AB<column>.
+void DocumentPrint::refreshTableColumns() {
+  if (inspection_ || !columnsGrid_) return;
+  if (const auto id = L_.find(QStringLiteral("cfname"), QStringLiteral("行号")))
+    L_.update(*id, {{QStringLiteral("ord"), 0}, {QStringLiteral("efname"), column(1)}, {QStringLiteral("idstring"), column(1)}});
+  else
+    L_.create({{QStringLiteral("setname"), printing::kTable}, {QStringLiteral("ord"), 0}, {QStringLiteral("width"), 10},
+               {QStringLiteral("cfname"), QStringLiteral("行号")}, {QStringLiteral("efname"), column(1)},
+               {QStringLiteral("idstring"), column(1)}, {QStringLiteral("ifp"), printing::kTrue}});
+  for (int k = 2; k < columnsGrid_->colCount(); ++k) {
+    const QString caption = columnsGrid_->cell(k, 0);
+    if (const auto id = L_.find(QStringLiteral("cfname"), caption, printing::kTable))
+      L_.update(*id, {{QStringLiteral("efname"), column(k)}, {QStringLiteral("idstring"), column(k)}});
     else
-      L.create({{QStringLiteral("setname"), printing::kTable}, {QStringLiteral("ord"), 0}, {QStringLiteral("width"), 10},
-                {QStringLiteral("cfname"), QStringLiteral("行号")}, {QStringLiteral("efname"), column(1)},
-                {QStringLiteral("idstring"), column(1)}, {QStringLiteral("ifp"), printing::kTrue}});
-    for (int k = 2; k < columnsGrid->colCount(); ++k) {
-      const QString caption = columnsGrid->cell(k, 0);
-      if (const auto id = L.find(QStringLiteral("cfname"), caption, printing::kTable))
-        L.update(*id, {{QStringLiteral("efname"), column(k)}, {QStringLiteral("idstring"), column(k)}});
-      else
-        L.create({{QStringLiteral("setname"), printing::kTable}, {QStringLiteral("ord"), k}, {QStringLiteral("cfname"), caption},
-                  {QStringLiteral("efname"), column(k)}, {QStringLiteral("idstring"), column(k)},
-                  {QStringLiteral("ifp"), printing::kTrue}});
-    }
+      L_.create({{QStringLiteral("setname"), printing::kTable}, {QStringLiteral("ord"), k}, {QStringLiteral("cfname"), caption},
+                 {QStringLiteral("efname"), column(k)}, {QStringLiteral("idstring"), column(k)},
+                 {QStringLiteral("ifp"), printing::kTrue}});
   }
+}
 
-  // 11: items the window no longer has.
+// Head items the window no longer has go; table columns it no longer has stop printing.
+void DocumentPrint::dropVanishedItems() {
   static const QStringList kept = {"合计数量", "合计金额", "合计入库数量", "合计入库金额", "借方合计", "贷方合计",
                                    "合计金额大写", "成交金额大写", "录单时间"};
   auto listed = [](const QStringList& list, const QString& text) {
@@ -277,208 +339,235 @@ void TFwcheck::PrintDocument(bool special) {
       if (sameText(s, text)) return true;
     return false;
   };
-  for (const db::Row& r : L.all()) {
+  for (const db::Row& r : L_.all()) {
     const QString part = r.text("setname");
     const QString caption = r.text("cfname");
     if ((part == printing::kTop || part == printing::kBottom) && r.text("ptype") == printing::kind::NameValue) {
-      if (!listed(headCaptions, caption) && !listed(kept, r.text("idstring"))) L.remove(r.integer("rid"));
-    } else if (part == printing::kTable && !listed(gridCaptions, caption) && !sameText(caption, QStringLiteral("行号"))) {
-      L.update(r.integer("rid"), {{QStringLiteral("ifp"), printing::kFalse}, {QStringLiteral("idstring"), caption}});
+      if (!listed(headCaptions_, caption) && !listed(kept, r.text("idstring"))) L_.remove(r.integer("rid"));
+    } else if (part == printing::kTable && !listed(gridCaptions_, caption) && !sameText(caption, QStringLiteral("行号"))) {
+      L_.update(r.integer("rid"), {{QStringLiteral("ifp"), printing::kFalse}, {QStringLiteral("idstring"), caption}});
     }
   }
+}
 
-  // 12: the data table, with the columns of the line grid.
-  PrintTablesGuard guard;
-  const int columnCount = columnsGrid ? columnsGrid->colCount() - 1 : 1;
-  printing::createDataTable(tables, printing::kDataTable, std::max(columnCount, 1));
-  int nameCol = 0, qtyCol = 0, priceCol = 0, amountCol = 0;
-  if (g)
-    for (int c = 0; c < g->colCount(); ++c) {
-      const QString caption = g->cell(c, 0);
-      if (caption == kNameCaption) nameCol = c;
-      if (caption == kQtyCaption) qtyCol = c;
-      if (caption == kPriceCaption) priceCol = c;
-      if (caption == kAmountCaption) amountCol = c;
-    }
-  if (assembly) printing::appendDataRow(tables, printing::kDataTable, {QString(), QStringLiteral("原材料：")});
+// The data table with the columns of the line grid; an assembly's raw materials come under a heading.
+void DocumentPrint::makeDataTables() {
+  guard_.armed = true;
+  const int columnCount = columnsGrid_ ? columnsGrid_->colCount() - 1 : 1;
+  printing::createDataTable(tables_, printing::kDataTable, std::max(columnCount, 1));
+  if (assembly_) printing::appendDataRow(tables_, printing::kDataTable, {QString(), QStringLiteral("原材料：")});
+}
 
-  // 13: time of entry.
-  const QString entered = Qmcheck.text(QStringLiteral("ldsj"));
-  if (const auto id = L.find(QStringLiteral("cfname"), QStringLiteral("录单时间")))
-    L.update(*id, {{QStringLiteral("content"), entered}});
+void DocumentPrint::refreshEntryTime() {
+  const QString entered = w_.Qmcheck.text(QStringLiteral("ldsj"));
+  if (const auto id = L_.find(QStringLiteral("cfname"), QStringLiteral("录单时间")))
+    L_.update(*id, {{QStringLiteral("content"), entered}});
   else
-    L.create({{QStringLiteral("setname"), printing::kTop}, {QStringLiteral("cfname"), QStringLiteral("录单时间")},
-              {QStringLiteral("idstring"), QStringLiteral("录单时间")}, {QStringLiteral("content"), entered},
-              {QStringLiteral("ptype"), printing::kind::NameValue}, {QStringLiteral("ifp"), printing::kFalse}});
+    L_.create({{QStringLiteral("setname"), printing::kTop}, {QStringLiteral("cfname"), QStringLiteral("录单时间")},
+               {QStringLiteral("idstring"), QStringLiteral("录单时间")}, {QStringLiteral("content"), entered},
+               {QStringLiteral("ptype"), printing::kind::NameValue}, {QStringLiteral("ifp"), printing::kFalse}});
+}
 
-  // 14: the lens power details of grouped wholesale lines.
-  const bool grouping = GroupWholesaleLines && g && nameCol > 0;
-  if (grouping) {
-    if (!L.find(QStringLiteral("cfname"), QStringLiteral("光度明细"), {}, false, printing::kind::NameLines))
-      L.create({{QStringLiteral("setname"), printing::kBottom}, {QStringLiteral("ord"), 1},
-                {QStringLiteral("cfname"), QStringLiteral("光度明细")}, {QStringLiteral("idstring"), QStringLiteral("光度明细")},
-                {QStringLiteral("ptype"), printing::kind::NameLines}, {QStringLiteral("ifp"), printing::kFalse},
-                {QStringLiteral("width"), 100}});
-    printing::createLinesTable(tables, true);
-    guard.lines = true;
+// Grouped wholesale lines print the lens powers of each group in the item 光度明细 from printtemp2.
+void DocumentPrint::ensureLensDetailItem() {
+  if (!grouping_) return;
+  if (!L_.find(QStringLiteral("cfname"), QStringLiteral("光度明细"), {}, false, printing::kind::NameLines))
+    L_.create({{QStringLiteral("setname"), printing::kBottom}, {QStringLiteral("ord"), 1},
+               {QStringLiteral("cfname"), QStringLiteral("光度明细")}, {QStringLiteral("idstring"), QStringLiteral("光度明细")},
+               {QStringLiteral("ptype"), printing::kind::NameLines}, {QStringLiteral("ifp"), printing::kFalse},
+               {QStringLiteral("width"), 100}});
+  printing::createLinesTable(tables_, true);
+  guard_.lines = true;
+}
+
+namespace {
+QStringList rowCells(widgets::StringGrid* grid, int r) {
+  QStringList cells;
+  for (int c = 1; c < grid->colCount(); ++c) cells << grid->cell(c, r);
+  return cells;
+}
+}  // namespace
+
+void DocumentPrint::copyLines() {
+  if (!grid_) return;
+  for (int r = 1; r < grid_->rowCount(); ++r) {
+    if (grid_->cell(0, r).isEmpty()) continue;
+    if (grouping_) groupLine(r);
+    else printing::appendDataRow(tables_, printing::kDataTable, rowCells(grid_, r));
   }
+}
 
-  // 15: the lines.
-  auto rowCells = [](widgets::StringGrid* grid, int r) {
-    QStringList cells;
-    for (int c = 1; c < grid->colCount(); ++c) cells << grid->cell(c, r);
-    return cells;
-  };
-  auto add = [](const QString& a, const QString& b) {
-    return db::formatNumber(number(a).value_or(0) + number(b).value_or(0));
-  };
-  if (g) {
-    for (int r = 1; r < g->rowCount(); ++r) {
-      if (g->cell(0, r).isEmpty()) continue;
-      if (!grouping) {
-        printing::appendDataRow(tables, printing::kDataTable, rowCells(g, r));
-        continue;
-      }
-      const auto [goods, power] = splitGoodsName(g->cell(nameCol, r));
-      const QString qty = qtyCol ? g->cell(qtyCol, r) : QString();
-      tables.exec(QStringLiteral("INSERT INTO printtemp2 (goodsname, gd) VALUES (?, ?)"),
-                  {QVariant(goods), QVariant(QString(power + QStringLiteral("(") + qty + QStringLiteral(")")))});
-      const QString price = priceCol ? g->cell(priceCol, r) : QString();
-      const QString priceMatch = priceCol ? QStringLiteral(" AND %1 = ? COLLATE NOCASE").arg(column(priceCol)) : QString();
-      QVariantList args{goods};
-      if (priceCol) args << price;
-      const auto found = tables.queryOne(
-          QStringLiteral("SELECT rowid AS rid, * FROM printtemp WHERE %1 = ? COLLATE NOCASE%2 ORDER BY rowid LIMIT 1")
-              .arg(column(nameCol), priceMatch),
-          args);
-      if (found) {
-        if (qtyCol && !qty.isEmpty())
-          tables.exec(QStringLiteral("UPDATE printtemp SET %1 = ? WHERE rowid = ?").arg(column(qtyCol)),
-                      {add(found->text(column(qtyCol)), qty), found->integer("rid")});
-        if (amountCol && !g->cell(amountCol, r).isEmpty())
-          tables.exec(QStringLiteral("UPDATE printtemp SET %1 = ? WHERE rowid = ?").arg(column(amountCol)),
-                      {add(found->text(column(amountCol)), g->cell(amountCol, r)), found->integer("rid")});
-      } else {
-        const int before = printing::rowCount(tables, printing::kDataTable);
-        QStringList cells = rowCells(g, r);
-        cells[nameCol - 1] = goods;
-        cells[0] = QString::number(before + 1);
-        printing::appendDataRow(tables, printing::kDataTable, cells);
+// A wholesale line joins the printed line of its goods name and price (quantity and amount added up),
+// or starts one; its power and quantity go to printtemp2.
+void DocumentPrint::groupLine(int r) {
+  auto add = [](const QString& a, const QString& b) { return db::formatNumber(number(a).value_or(0) + number(b).value_or(0)); };
+  const auto [goods, power] = splitGoodsName(grid_->cell(nameCol_, r));
+  const QString qty = qtyCol_ ? grid_->cell(qtyCol_, r) : QString();
+  tables_.exec(QStringLiteral("INSERT INTO printtemp2 (goodsname, gd) VALUES (?, ?)"),
+               {QVariant(goods), QVariant(QString(power + QStringLiteral("(") + qty + QStringLiteral(")")))});
+  const QString price = priceCol_ ? grid_->cell(priceCol_, r) : QString();
+  const QString priceMatch = priceCol_ ? QStringLiteral(" AND %1 = ? COLLATE NOCASE").arg(column(priceCol_)) : QString();
+  QVariantList args{goods};
+  if (priceCol_) args << price;
+  const auto found = tables_.queryOne(
+      QStringLiteral("SELECT rowid AS rid, * FROM printtemp WHERE %1 = ? COLLATE NOCASE%2 ORDER BY rowid LIMIT 1")
+          .arg(column(nameCol_), priceMatch),
+      args);
+  if (found) {
+    if (qtyCol_ && !qty.isEmpty())
+      tables_.exec(QStringLiteral("UPDATE printtemp SET %1 = ? WHERE rowid = ?").arg(column(qtyCol_)),
+                   {add(found->text(column(qtyCol_)), qty), found->integer("rid")});
+    if (amountCol_ && !grid_->cell(amountCol_, r).isEmpty())
+      tables_.exec(QStringLiteral("UPDATE printtemp SET %1 = ? WHERE rowid = ?").arg(column(amountCol_)),
+                   {add(found->text(column(amountCol_)), grid_->cell(amountCol_, r)), found->integer("rid")});
+  } else {
+    const int before = printing::rowCount(tables_, printing::kDataTable);
+    QStringList cells = rowCells(grid_, r);
+    cells[nameCol_ - 1] = goods;
+    cells[0] = QString::number(before + 1);
+    printing::appendDataRow(tables_, printing::kDataTable, cells);
+  }
+}
+
+// Each grouped line's name gets the sphere and cylinder ranges of its lines: "(-1.00至-2.00/+0.50至+1.00)".
+void DocumentPrint::writePowerRanges() {
+  if (!grouping_) return;
+  for (const db::Row& rec : tables_.query(QStringLiteral("SELECT rowid AS rid, * FROM printtemp ORDER BY rowid"))) {
+    const QString goods = rec.text(column(nameCol_));
+    const QString price = priceCol_ ? rec.text(column(priceCol_)) : QString();
+    Range sphereMinus, spherePlus, cylMinus, cylPlus;
+    for (int r = 1; r < grid_->rowCount(); ++r) {
+      if (grid_->cell(0, r).isEmpty()) continue;
+      const auto [rowGoods, power] = splitGoodsName(grid_->cell(nameCol_, r));
+      if (rowGoods != goods || (priceCol_ ? grid_->cell(priceCol_, r) : QString()) != price) continue;
+      const QStringList pieces = common::SplitString(power, QStringLiteral("/"));
+      if (pieces.size() != 2) continue;
+      for (int i = 0; i < 2; ++i) {
+        const QString& p = pieces[i];
+        if (p.isEmpty()) continue;
+        const auto v = number(p.mid(1));
+        if (!v) continue;
+        if (p.at(0) == QLatin1Char('-')) (i == 0 ? sphereMinus : cylMinus).take(*v);
+        else if (p.at(0) == QLatin1Char('+')) (i == 0 ? spherePlus : cylPlus).take(*v);
       }
     }
+    const QString sphere = rangeText(sphereMinus, spherePlus);
+    const QString cylinder = rangeText(cylMinus, cylPlus);
+    if (sphere.isEmpty() && cylinder.isEmpty()) continue;
+    QString range = QStringLiteral("(") + sphere;
+    if (!sphere.isEmpty()) range += QStringLiteral("/");
+    range += cylinder + QStringLiteral(")");
+    tables_.exec(QStringLiteral("UPDATE printtemp SET %1 = ? WHERE rowid = ?").arg(column(nameCol_)),
+                 {QVariant(QString(goods + range)), rec.integer("rid")});
   }
+}
 
-  // 16: the power ranges of each grouped line.
-  if (grouping) {
-    for (const db::Row& rec : tables.query(QStringLiteral("SELECT rowid AS rid, * FROM printtemp ORDER BY rowid"))) {
-      const QString goods = rec.text(column(nameCol));
-      const QString price = priceCol ? rec.text(column(priceCol)) : QString();
-      Range sphereMinus, spherePlus, cylMinus, cylPlus;
-      for (int r = 1; r < g->rowCount(); ++r) {
-        if (g->cell(0, r).isEmpty()) continue;
-        const auto [rowGoods, power] = splitGoodsName(g->cell(nameCol, r));
-        if (rowGoods != goods || (priceCol ? g->cell(priceCol, r) : QString()) != price) continue;
-        const QStringList pieces = common::SplitString(power, QStringLiteral("/"));
-        if (pieces.size() != 2) continue;
-        for (int i = 0; i < 2; ++i) {
-          const QString& p = pieces[i];
-          if (p.isEmpty()) continue;
-          const auto v = number(p.mid(1));
-          if (!v) continue;
-          if (p.at(0) == QLatin1Char('-')) (i == 0 ? sphereMinus : cylMinus).take(*v);
-          else if (p.at(0) == QLatin1Char('+')) (i == 0 ? spherePlus : cylPlus).take(*v);
-        }
-      }
-      const QString sphere = rangeText(sphereMinus, spherePlus);
-      const QString cylinder = rangeText(cylMinus, cylPlus);
-      QString range = QStringLiteral("(") + sphere;
-      if (!sphere.isEmpty()) range += QStringLiteral("/");
-      range += cylinder;
-      if (sphere.isEmpty() && cylinder.isEmpty()) continue;
-      range += QStringLiteral(")");
-      tables.exec(QStringLiteral("UPDATE printtemp SET %1 = ? WHERE rowid = ?").arg(column(nameCol)),
-                  {QVariant(QString(goods + range)), rec.integer("rid")});
-    }
-  }
+void DocumentPrint::copyFinishedGoods() {
+  if (!assembly_ || !columnsGrid_) return;
+  printing::appendDataRow(tables_, printing::kDataTable, {QString(), QStringLiteral("成品：")});
+  for (int r = 0; r < columnsGrid_->rowCount(); ++r)
+    if (!columnsGrid_->cell(0, r).isEmpty()) printing::appendDataRow(tables_, printing::kDataTable, rowCells(columnsGrid_, r));
+}
 
-  // 17: the finished goods of an assembly.
-  if (assembly && columnsGrid) {
-    printing::appendDataRow(tables, printing::kDataTable, {QString(), QStringLiteral("成品：")});
-    for (int r = 0; r < columnsGrid->rowCount(); ++r)
-      if (!columnsGrid->cell(0, r).isEmpty()) printing::appendDataRow(tables, printing::kDataTable, rowCells(columnsGrid, r));
-  }
-
-  // 18: the operator.
-  const QString runner = Qmcheck.text(QStringLiteral("runner"));
-  const QString operatorName = runner.isEmpty() ? user : runner;
-  if (const auto id = L.find(QStringLiteral("cfname"), QStringLiteral("操作员")))
-    L.update(*id, {{QStringLiteral("content"), operatorName}, {QStringLiteral("ptype"), printing::kind::NameValue}});
+void DocumentPrint::refreshOperator() {
+  const QString runner = w_.Qmcheck.text(QStringLiteral("runner"));
+  const QString operatorName = runner.isEmpty() ? client::sessionUserName() : runner;
+  if (const auto id = L_.find(QStringLiteral("cfname"), QStringLiteral("操作员")))
+    L_.update(*id, {{QStringLiteral("content"), operatorName}, {QStringLiteral("ptype"), printing::kind::NameValue}});
   else
-    L.create({{QStringLiteral("setname"), printing::kTail}, {QStringLiteral("ord"), 1}, {QStringLiteral("cfname"), QStringLiteral("操作员")},
-              {QStringLiteral("idstring"), QStringLiteral("操作员")}, {QStringLiteral("content"), operatorName},
-              {QStringLiteral("ptype"), printing::kind::NameValue}, {QStringLiteral("ifp"), printing::kTrue}});
+    L_.create({{QStringLiteral("setname"), printing::kTail}, {QStringLiteral("ord"), 1}, {QStringLiteral("cfname"), QStringLiteral("操作员")},
+               {QStringLiteral("idstring"), QStringLiteral("操作员")}, {QStringLiteral("content"), operatorName},
+               {QStringLiteral("ptype"), printing::kind::NameValue}, {QStringLiteral("ifp"), printing::kTrue}});
+}
 
-  // 19: the shop's own data.
+void DocumentPrint::refreshShopItems() {
   transport::ClientDataset shop;
   shop.open(server(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("本单位信息")});
-  documents::provideShopItems(L, shop);
+  documents::provideShopItems(L_, shop);
+}
 
-  // 20: print date and page number, only when missing.
+// The print date and the page number, only when the layout has none.
+void DocumentPrint::ensureDateAndPageNumber() {
   for (const auto& [item, ord] : {std::pair{printing::kind::PrintDate, 4}, std::pair{printing::kind::PageNumber, 5}})
-    if (!L.find(QStringLiteral("cfname"), item))
-      L.create({{QStringLiteral("setname"), printing::kTail}, {QStringLiteral("ord"), ord}, {QStringLiteral("cfname"), item},
-                {QStringLiteral("idstring"), item}, {QStringLiteral("ptype"), item}, {QStringLiteral("ifp"), printing::kTrue}});
-  t.commit();
+    if (!L_.find(QStringLiteral("cfname"), item))
+      L_.create({{QStringLiteral("setname"), printing::kTail}, {QStringLiteral("ord"), ord}, {QStringLiteral("cfname"), item},
+                 {QStringLiteral("idstring"), item}, {QStringLiteral("ptype"), item}, {QStringLiteral("ifp"), printing::kTrue}});
+}
 
-  // 21: posting as part of printing.
-  bool closeAfterPrint = false;
-  if (PostAfterPrint && DoType != QStringLiteral("查看")) {
-    if (!SaveBeforePrint) {
-      if (!SaveDocument()) return;
-      Changed = true;
-    }
-    const QStringList args{type, QString::number(DocId), QStringLiteral("审核"), QString()};
-    QString reply = server().call(QStringLiteral("shcheck"), args).value_or(QString());
-    bool quiet = false;
-    for (const QString& question : {QStringLiteral("的应收款已经超过其应收上限，是否继续发货。"),
-                                    QStringLiteral("本单据审核后，就意味着您已经进入了正轨")}) {
-      if (!reply.contains(question)) continue;
-      if (ui::confirm(reply, this))
-        reply = server().call(QStringLiteral("shcheck"), {type, QString::number(DocId), QStringLiteral("审核"), QStringLiteral("yes")})
-                    .value_or(QString());
-      else
-        quiet = true;
-    }
-    if (reply != QLatin1String("true")) {
-      if (!quiet) ui::information(reply, this);
-      ClearBuilt();
-      DoType = QStringLiteral("修改");
-      FormShow();
-      return;
-    }
-    if (DoType == QStringLiteral("添加")) {
-      ClearBuilt();
-      DocId = 0;
-      FormShow();
-    } else {
-      closeAfterPrint = true;
-    }
+void DocumentPrint::show(bool direct) {
+  TFprintset window(&w_);
+  window.LayoutName = name_;
+  window.DataTable = printing::kDataTable;
+  window.MemoLines = memoLines_;
+  if (direct) {
+    window.FormShow();
+    window.SpeedButton11Click();
+    window.FormClose();
+  } else {
+    window.exec();
   }
+}
 
-  // 22
-  {
-    TFprintset window(this);
-    window.LayoutName = name;
-    window.DataTable = printing::kDataTable;
-    window.MemoLines = memoLines;
-    if (PrintDirectly) {
-      window.FormShow();
-      window.SpeedButton11Click();
-      window.FormClose();
-    } else {
-      window.exec();
-    }
+}  // namespace documents
+
+void TFwcheck::PrintDocument(bool special) {
+  Panel1->setFocus();  // the editor being typed in finishes its exit handling first
+  if (built_.isEmpty()) return;
+  if (CashierMode) {
+    PrintDirectly = true;
+    PostAfterPrint = true;
   }
-  // 23: the guard drops the print tables.
-  if (closeAfterPrint) close();
+  if (DoType == kAdd && SaveBeforePrint && !saveForPrint()) return;
+  documents::DocumentPrint print(*this, special);
+  print.prepare();
+  const AfterPrint after = PostAfterPrint && DoType != kView ? postForPrint() : AfterPrint::Stay;
+  if (after == AfterPrint::Stop) return;
+  print.show(PrintDirectly);
+  if (after == AfterPrint::Close) close();  // the print tables are dropped with the print
+}
+
+// A new document is saved before it prints, and the window shows it stored.
+bool TFwcheck::saveForPrint() {
+  if (!SaveDocument()) return false;
+  Changed = true;  // the opener's list now holds this document
+  ClearBuilt();
+  DoType = QStringLiteral("修改");
+  FormShow();
+  return true;
+}
+
+// Posting as part of printing: a refusal shows the stored document and prints nothing; a posted new
+// document leaves a blank one after the print, a posted stored one closes the window.
+TFwcheck::AfterPrint TFwcheck::postForPrint() {
+  if (!SaveBeforePrint) {
+    if (!SaveDocument()) return AfterPrint::Stop;
+    Changed = true;
+  }
+  const QString type = WriteName.left(WriteName.size() - 2);
+  const QStringList args{type, QString::number(DocId), QStringLiteral("审核"), QString()};
+  QString reply = server().call(QStringLiteral("shcheck"), args).value_or(QString());
+  bool quiet = false;
+  for (const QString& question : {QStringLiteral("的应收款已经超过其应收上限，是否继续发货。"),
+                                  QStringLiteral("本单据审核后，就意味着您已经进入了正轨")}) {
+    if (!reply.contains(question)) continue;
+    if (ui::confirm(reply, this))
+      reply = server().call(QStringLiteral("shcheck"), {type, QString::number(DocId), QStringLiteral("审核"), QStringLiteral("yes")})
+                  .value_or(QString());
+    else
+      quiet = true;
+  }
+  if (reply != QLatin1String("true")) {
+    if (!quiet) ui::information(reply, this);
+    ClearBuilt();
+    DoType = QStringLiteral("修改");
+    FormShow();
+    return AfterPrint::Stop;
+  }
+  if (DoType == kAdd) {
+    ClearBuilt();
+    DocId = 0;
+    FormShow();
+    return AfterPrint::Stay;
+  }
+  return AfterPrint::Close;
 }

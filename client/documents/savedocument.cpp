@@ -36,7 +36,7 @@ const QString kNewStorePrice = QStringLiteral("变价调拨单录入");
 // A refusal the user can correct: its message has been shown (or there is none).
 struct Refused {};
 
-QString textOf(const QWidget* w) { return documents::builtText(w); }
+QString textOf(const QWidget* w) { return forms::builtText(w); }
 
 // The number a cell or editor shows; a text that is no number stops the save as an error.
 double numberOf(const QString& text) {
@@ -97,283 +97,369 @@ const QHash<QString, QStringList>& descriptionPieces() {
 
 }  // namespace
 
-bool TFwcheck::SaveDocument() {
-  const QString kind = WriteName;
-  const QString user = client::sessionUserName();
-  const bool superUser = user == common::kSuperUser;
-  auto refuse = [this](const QString& text, QWidget* focus = nullptr) {
-    ui::information(text, this);
+namespace documents {
+
+// The checks a save makes before it composes anything; each answers false after telling the user why.
+class SaveChecks {
+ public:
+  explicit SaveChecks(TFwcheck& window) : w_(window), user_(client::sessionUserName()), superUser_(user_ == common::kSuperUser) {}
+  // Under "只能修改和删除自己录入的单据" only one's own documents change.
+  bool ownDocument() {
+    return refusable([this] {
+      if (w_.DoType == kModify && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据")) && !superUser_ &&
+          w_.Qmcheck.text(QStringLiteral("runner")) != user_)
+        refuse(QStringLiteral("对不起，您只能修改自己录入的单据。"));
+    });
+  }
+  // The stores of the document lie in the operator's stores (userinfo.store), the super user excepted.
+  bool storeScope() {
+    return refusable([this] {
+      if (!superUser_) checkStores();
+    });
+  }
+  // Required fields filled, times and dates in their formats, no typed text without its record.
+  bool headFields() {
+    return refusable([this] { checkHeadFields(); });
+  }
+  // The retail sale's customer: its number agrees, a new customer clashes with no other, and the
+  // prescription's axes and bases are given with their powers.
+  bool retailCustomer() {
+    if (w_.WriteName != kRetail) return true;
+    try {
+      return w_.customerNumberAgrees() && newRetailCustomer() && prescription();
+    } catch (const transport::ConnectionLostError&) {
+      throw;
+    } catch (const std::exception&) {
+      ui::information(kFailed, &w_);
+      return false;
+    }
+  }
+
+ private:
+  template <class F>
+  static bool refusable(F check) {
+    try {
+      check();
+      return true;
+    } catch (const Refused&) {
+      return false;
+    }
+  }
+  [[noreturn]] void refuse(const QString& text, QWidget* focus = nullptr) {
+    ui::information(text, &w_);
     if (focus) focus->setFocus();
     throw Refused{};
+  }
+  void checkStores();
+  void checkHeadFields();
+  bool newRetailCustomer();
+  bool prescription();
+
+  TFwcheck& w_;
+  const QString user_;
+  const bool superUser_;
+};
+
+void SaveChecks::checkStores() {
+  const transport::OpenResult userRow = server().open(1, QStringLiteral("select store from userinfo where name=?"), {user_});
+  QStringList names;
+  if (!userRow.rows.isEmpty())
+    for (const QString& n : db::valueText(userRow.rows.at(0).value(0)).split(QLatin1Char('|')))
+      if (!n.isEmpty()) names << n;
+  if (names.isEmpty()) return;
+  QStringList conditions;
+  QVariantList params;
+  for (const QString& n : names) {
+    conditions << QStringLiteral("name=?");
+    params << n;
+  }
+  const transport::OpenResult stores =
+      server().open(1, QStringLiteral("select id from store where ") + conditions.join(QStringLiteral(" or ")), params);
+  QSet<qint64> allowed;
+  for (const QVariantList& r : stores.rows) allowed.insert(db::valueInteger(r.value(0)));
+  const auto id = [this](const char* column) {
+    return w_.Qmcheck.has(QLatin1String(column)) ? db::valueInteger(w_.Qmcheck.value(QLatin1String(column))) : 0;
   };
-  try {
-    // 1. Own documents only.
-    if (DoType == kModify && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据")) && !superUser &&
-        Qmcheck.text(QStringLiteral("runner")) != user)
-      refuse(QStringLiteral("对不起，您只能修改自己录入的单据。"));
-    // 2. Clear the customer display.
-    CustomerPoleDisplay(QByteArray(1, '\x0C'));
-    // 3. Nothing being entered, nothing to save.
-    if (!Qmcheck.isOpen() || !Layout) return false;
-    // 4. The editor being left finishes its exit handling before anything is read.
-    if (kind == QStringLiteral("加工检测单录入")) FailedRetailId = 0;
-    Panel1->setFocus();
+  const QString kind = w_.WriteName;
+  const QString storeRefusal = QStringLiteral("对不起，您的分店权限范围不允许您保存此单据，请重新选择分店仓库。");
+  const bool transfer = kind == kSameStorePrice || kind == kNewStorePrice;
+  const qint64 in = id("jhstoreid"), out = id("chstoreid");
+  if (!transfer && in != 0 && !allowed.contains(in)) refuse(storeRefusal);
+  if (!transfer && out != 0 && !allowed.contains(out)) refuse(storeRefusal);
+  if (kind == kRetail && id("jpstoreid") != 0 && !allowed.contains(id("jpstoreid")))
+    refuse(QStringLiteral("对不起，您的分店权限范围不允许您保存此单据，请重新选择镜片仓库。"));
+  if (transfer && (in != 0 || out != 0) && !allowed.contains(in) && !allowed.contains(out)) refuse(storeRefusal);
+}
 
-    // 5. Store scope.
-    if (!superUser) {
-      const transport::OpenResult userRow = server().open(1, QStringLiteral("select store from userinfo where name=?"), {user});
-      QStringList names;
-      if (!userRow.rows.isEmpty())
-        for (const QString& n : db::valueText(userRow.rows.at(0).value(0)).split(QLatin1Char('|')))
-          if (!n.isEmpty()) names << n;
-      if (!names.isEmpty()) {
-        QStringList conditions;
-        QVariantList params;
-        for (const QString& n : names) {
-          conditions << QStringLiteral("name=?");
-          params << n;
-        }
-        const transport::OpenResult stores =
-            server().open(1, QStringLiteral("select id from store where ") + conditions.join(QStringLiteral(" or ")), params);
-        QSet<qint64> allowed;
-        for (const QVariantList& r : stores.rows) allowed.insert(db::valueInteger(r.value(0)));
-        const auto id = [this](const char* column) {
-          return Qmcheck.has(QLatin1String(column)) ? db::valueInteger(Qmcheck.value(QLatin1String(column))) : 0;
-        };
-        const QString storeRefusal = QStringLiteral("对不起，您的分店权限范围不允许您保存此单据，请重新选择分店仓库。");
-        const bool transfer = kind == kSameStorePrice || kind == kNewStorePrice;
-        const qint64 in = id("jhstoreid"), out = id("chstoreid");
-        if (!transfer && in != 0 && !allowed.contains(in)) refuse(storeRefusal);
-        if (!transfer && out != 0 && !allowed.contains(out)) refuse(storeRefusal);
-        if (kind == kRetail && id("jpstoreid") != 0 && !allowed.contains(id("jpstoreid")))
-          refuse(QStringLiteral("对不起，您的分店权限范围不允许您保存此单据，请重新选择镜片仓库。"));
-        if (transfer && (in != 0 || out != 0) && !allowed.contains(in) && !allowed.contains(out)) refuse(storeRefusal);
-      }
+void SaveChecks::checkHeadFields() {
+  for (const forms::LayoutItem& item : w_.Layout->headItems) {
+    QWidget* editor = w_.controlByTag(item.ord);
+    const QString column = item.isLookup() ? item.lookup().at(1) : item.efname;
+    if (item.require == QLatin1String("true") && w_.Qmcheck.text(column).isEmpty())
+      refuse(QStringLiteral("请输入") + item.cfname, editor);
+    const QString v = w_.Qmcheck.has(column) ? w_.Qmcheck.text(column) : QString();
+    if (v.isEmpty()) continue;
+    if (sameText(item.efname, QStringLiteral("qjsj")) && !(v.size() == 8 && v.at(2) == u':' && v.at(5) == u':'))
+      refuse(QStringLiteral("取镜时间的格式应为'xx:xx:xx',例如：'15:30:00'。"), editor);
+    if (item.xzname != QStringLiteral("日期选择")) continue;
+    if (sameText(item.efname, QStringLiteral("khsr")) || sameText(item.efname, QStringLiteral("nlsr"))) {
+      if (!((v.size() == 10 && v.at(4) == u'-') || (v.size() == 5 && v.at(2) == u'-')))
+        refuse(QStringLiteral("生日的格式应为'xxxx-xx-xx'或'xx-xx',例如：'2000-01-01'或'01-01'。"), editor);
+    } else if (!(v.size() == 10 && v.at(4) == u'-' && v.at(7) == u'-')) {
+      refuse(QStringLiteral("日期的格式应为'xxxx-xx-xx',例如：'2000-01-01'。"), editor);
     }
+  }
+  // A looked-up field whose typed text found no record is no record: the head never shows one
+  // thing and stores another.
+  if (const forms::LayoutItem* unresolved = w_.unresolvedHeadField())
+    refuse(QStringLiteral("请输入") + unresolved->cfname, w_.controlByTag(unresolved->ord));
+}
 
-    // 6. Head fields.
-    for (const documents::LayoutItem& item : Layout->headItems) {
-      QWidget* editor = controlByTag(item.ord);
-      const QString column = item.isLookup() ? item.lookup().at(1) : item.efname;
-      if (item.require == QLatin1String("true") && Qmcheck.text(column).isEmpty())
-        refuse(QStringLiteral("请输入") + item.cfname, editor);
-      const QString v = Qmcheck.has(column) ? Qmcheck.text(column) : QString();
-      if (v.isEmpty()) continue;
-      if (sameText(item.efname, QStringLiteral("qjsj")) && !(v.size() == 8 && v.at(2) == u':' && v.at(5) == u':'))
-        refuse(QStringLiteral("取镜时间的格式应为'xx:xx:xx',例如：'15:30:00'。"), editor);
-      if (item.xzname != QStringLiteral("日期选择")) continue;
-      if (sameText(item.efname, QStringLiteral("khsr")) || sameText(item.efname, QStringLiteral("nlsr"))) {
-        if (!((v.size() == 10 && v.at(4) == u'-') || (v.size() == 5 && v.at(2) == u'-')))
-          refuse(QStringLiteral("生日的格式应为'xxxx-xx-xx'或'xx-xx',例如：'2000-01-01'或'01-01'。"), editor);
-      } else if (!(v.size() == 10 && v.at(4) == u'-' && v.at(7) == u'-')) {
-        refuse(QStringLiteral("日期的格式应为'xxxx-xx-xx',例如：'2000-01-01'。"), editor);
-      }
-    }
-    // A looked-up field whose typed text found no record is no record: the head never shows one
-    // thing and stores another.
-    if (const documents::LayoutItem* unresolved = unresolvedHeadField())
-      refuse(QStringLiteral("请输入") + unresolved->cfname, controlByTag(unresolved->ord));
-    // 7. Viewing stores nothing.
-    if (DoType != kAdd && DoType != kModify) return true;
-  } catch (const Refused&) {
+// A sale to a customer not yet stored: its number, card and name are no other customer's; a name
+// taken may pick that customer instead.
+bool SaveChecks::newRetailCustomer() {
+  if (db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid"))) != 0) return true;
+  QWidget* numberEdit = w_.builtControl(QStringLiteral("khnumber"));
+  QWidget* cardEdit = w_.builtControl(QStringLiteral("hykh"));
+  QWidget* nameEdit = w_.builtControl(QStringLiteral("khname"));
+  auto exists = [](const QString& sql, const QString& value) { return !server().open(1, sql, {value}).rows.isEmpty(); };
+  // An empty number or name names no customer: a sale without a customer is no clash.
+  if (numberEdit && !w_.AutoCustomerNumber && !textOf(numberEdit).isEmpty() &&
+      exists(QStringLiteral("select number from customer where number=?"), textOf(numberEdit))) {
+    ui::notice(QStringLiteral("已存在编号为【") + textOf(numberEdit) + QStringLiteral("】的客户，请重新输入客户编号。"), &w_);
     return false;
   }
-
-  try {
-    // The retail customer number shows the taken customer's own number or the new customer's.
-    if (kind == kRetail && !customerNumberAgrees()) return false;
-    // 8. A new retail customer.
-    if (kind == kRetail && db::valueInteger(Qmcheck.value(QStringLiteral("customerid"))) == 0) {
-      QWidget* numberEdit = builtControl(QStringLiteral("khnumber"));
-      QWidget* cardEdit = builtControl(QStringLiteral("hykh"));
-      QWidget* nameEdit = builtControl(QStringLiteral("khname"));
-      auto exists = [](const QString& sql, const QString& value) { return !server().open(1, sql, {value}).rows.isEmpty(); };
-      // An empty number or name names no customer: a sale without a customer is no clash.
-      if (numberEdit && !AutoCustomerNumber && !textOf(numberEdit).isEmpty() && exists(QStringLiteral("select number from customer where number=?"), textOf(numberEdit))) {
-        ui::notice(QStringLiteral("已存在编号为【") + textOf(numberEdit) + QStringLiteral("】的客户，请重新输入客户编号。"), this);
-        return false;
-      }
-      if (cardEdit && !textOf(cardEdit).isEmpty() && exists(QStringLiteral("select hykh from customer where hykh=?"), textOf(cardEdit))) {
-        ui::information(QStringLiteral("已存在会员卡号为【") + textOf(cardEdit) + QStringLiteral("】的客户。"), this);
-        return false;
-      }
-      if (nameEdit && !textOf(nameEdit).isEmpty() && exists(QStringLiteral("select name from customer where name=?"), textOf(nameEdit))) {
-        const QString name = textOf(nameEdit);
-        // Yes picks the customer of that name; No makes a second customer of the name; Cancel saves nothing.
-        const ui::Answer answer =
-            ui::confirmOrCancel(QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), this);
-        if (answer == ui::Answer::Cancel) return false;
-        if (answer == ui::Answer::Yes) {
-          TFchoose picker(this);
-          picker.ChooseKind = QStringLiteral("相同客户选择");
-          picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
-                               QStringLiteral("' and class like '/零售客户%'");
-          picker.ChooseMode = QStringLiteral("查询选择");
-          picker.setWindowTitle(QStringLiteral("相同客户选择"));
-          picker.exec();
-          if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
-          Qmcheck.setValue(QStringLiteral("customerid"), picker.ResultSet.value(0, QStringLiteral("id")));
-        }
-      }
-    }
-    // 9. The prescription of a retail sale.
-    if (kind == kRetail) {
-      const QList<std::array<const char*, 3>> pairs = {{"ABC76", "ABC78", "请录入左眼的轴向。"},
-                                                       {"ABC77", "ABC79", "请录入右眼的轴向。"},
-                                                       {"ABC142", "ABC144", "请录入右眼的基底。"},
-                                                       {"ABC143", "ABC145", "请录入左眼的基底。"}};
-      for (const auto& [set, needed, text] : pairs)
-        if (Qmcheck.has(QLatin1String(set)) && !Qmcheck.text(QLatin1String(set)).isEmpty() && Qmcheck.text(QLatin1String(needed)).isEmpty()) {
-          ui::information(QString::fromUtf8(text), this);
-          return false;
-        }
-    }
-  } catch (const transport::ConnectionLostError&) {
-    throw;
-  } catch (const std::exception&) {
-    ui::information(kFailed, this);
+  if (cardEdit && !textOf(cardEdit).isEmpty() && exists(QStringLiteral("select hykh from customer where hykh=?"), textOf(cardEdit))) {
+    ui::information(QStringLiteral("已存在会员卡号为【") + textOf(cardEdit) + QStringLiteral("】的客户。"), &w_);
     return false;
   }
-
-  try {
-    // 10. Head values.
-    if (DoType == kAdd) {
-      Qmcheck.setValue(QStringLiteral("id"), DocId);
-      Qmcheck.setText(QStringLiteral("djtype"), kind.chopped(2));
-      Qmcheck.setText(QStringLiteral("ifcheck"), QStringLiteral("false"));
-      Qmcheck.setText(QStringLiteral("ifrollback"), QStringLiteral("false"));
-    }
-    if (QWidget* total = builtControl(QStringLiteral("hjmoney"))) {
-      if (Qmcheck.text(QStringLiteral("cjmoney")).isEmpty() || !Layout->headByEfname(QStringLiteral("cjmoney")))
-        Qmcheck.setText(QStringLiteral("cjmoney"), textOf(total));
-    }
-    if (Qmcheck.has(QStringLiteral("skmoney"))) {
-      const double received = db::valueReal(Qmcheck.value(QStringLiteral("skmoney")));
-      if (received != 0)
-        Qmcheck.setValue(QStringLiteral("sfmoney"), received - db::valueReal(Qmcheck.value(QStringLiteral("zbmoney"))));
-    }
-    // 11. The line buffer; a voucher balances.
-    documents::RecordBuffer line;
-    line.open(server(), LineTable.isEmpty() ? QStringLiteral("detailcheck") : LineTable);
-    if (kind.contains(QStringLiteral("会计凭证")) && textOf(builtControl(QStringLiteral("jfhj"))) != textOf(builtControl(QStringLiteral("dfhj")))) {
-      ui::information(QStringLiteral("借方合计与贷方合计不等，请检查。"), this);
-      return false;
-    }
-    // 12, 13. The lines, then the products of an assembly.
-    QStringList lines;
-    auto readGrid = [&](widgets::StringGrid* g, bool products) {
-      const bool assembly = kind == kAssembly;
-      auto refuseCell = [&](const QString& text, int col, int row) {
-        ui::information(text, this);
-        g->setCurrent(col, row);
-        g->setFocus();
-        throw Refused{};
-      };
-      for (int row = 1; row < g->rowCount(); ++row) {
-        if (g->cell(0, row).isEmpty()) continue;
-        // Cell checks.
-        const QString qty = QtyCol > 0 ? g->cell(QtyCol, row) : QString();
-        const QString price = PriceCol > 0 ? g->cell(PriceCol, row) : QString();
-        const QString discount = DiscountCol > 0 ? g->cell(DiscountCol, row) : QString();
-        if (products) {
-          if (!qty.isEmpty() && numberOf(qty) < 0) refuseCell(QStringLiteral("数量不允许为负数。"), QtyCol, row);
-          if (!price.isEmpty() && numberOf(price) < 0) refuseCell(QStringLiteral("价格不允许为负数。"), PriceCol, row);
-        } else {
-          static const QStringList anyQuantity = {"拆装/生产单录入", "商品调价单录入", "销售订单录入", "进货订单录入"};
-          if (!anyQuantity.contains(kind) && !qty.isEmpty() && numberOf(qty) <= 0)
-            refuseCell(QStringLiteral("数量不允许为零或负数。"), QtyCol, row);
-          if (!assembly && !price.isEmpty() && numberOf(price) < 0) refuseCell(QStringLiteral("价格不允许为负数。"), PriceCol, row);
-          if (!assembly && !discount.isEmpty() && numberOf(discount) < 0)
-            refuseCell(QStringLiteral("折扣不允许为负数。"), DiscountCol, row);
-        }
-        // The line record.
-        line.clear();
-        line.setValue(QStringLiteral("id"), row);
-        line.setValue(QStringLiteral("checkid"), row);
-        for (int i = 0; i < Layout->lineItems.size(); ++i) {
-          const documents::LayoutItem& item = Layout->lineItems.at(i);
-          if (item.chosen() && item.isLookup())
-            line.setValue(item.lookup().at(1), db::parseInteger(g->cell(0, row).trimmed()).value_or(0));
-          else if (!item.chosen())
-            line.setText(item.efname, g->cell(i + 2, row));
-        }
-        if (assembly) line.setText(QStringLiteral("sptype"), products ? QStringLiteral("成品") : QStringLiteral("原材料"));
-        if (!products && kind.contains(QStringLiteral("退货")))
-          for (const char* c : {"number", "je", "untaxje", "tax"})
-            if (line.value(QLatin1String(c)).isValid()) line.setValue(QLatin1String(c), -db::valueReal(line.value(QLatin1String(c))));
-        documents::zeroEmptyNumbers(line, !products);
-        auto real = [&line](const char* c) { return db::valueReal(line.value(QLatin1String(c))); };
-        if (!products && (kind.contains(QStringLiteral("销售订单")) || kind.contains(QStringLiteral("零售订单")))) {
-          if (const auto received = namedValue(OrderReceivedQuantities, g->cell(0, row)))
-            line.setText(QStringLiteral("sfnumberhj"), *received);
-          if (real("number") < real("sfnumberhj") + real("sfnumber"))
-            refuseCell(QStringLiteral("合计发货数量不能大于订货数量。"), g->col(), row);
-        }
-        line.setValue(QStringLiteral("untaxje"), real("je") - real("tax"));
-        line.setValue(QStringLiteral("untaxprice"), real("number") != 0 ? real("untaxje") / real("number") : 0.0);
-        lines << documents::recordText(line);
-      }
-    };
-    if (auto* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")))) readGrid(g, false);
-    if (kind == kAssembly)
-      if (auto* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid1")))) readGrid(g, true);
-    // 14. Head numbers.
-    documents::zeroEmptyNumbers(Qmcheck, false);
-    // 15. The description, when the user wrote none.
-    if (Qmcheck.has(QStringLiteral("description")) && Qmcheck.text(QStringLiteral("description")).isEmpty()) {
-      const auto editorText = [this](const char* efname) {
-        const documents::LayoutItem* item = Layout->headByEfname(QLatin1String(efname));
-        return item ? textOf(controlByTag(item->ord)) : QString();
-      };
-      const auto firstLineText = [this]() {
-        widgets::StringGrid* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")));
-        QString text;
-        for (const char* efname : {"name,goodsid,id", "name,subjectid,id"})
-          for (int i = 0; i < Layout->lineItems.size(); ++i)
-            if (Layout->lineItems.at(i).efname == QLatin1String(efname) && Layout->lineItems.at(i).ifw == QLatin1String("true") && g &&
-                g->rowCount() > 1)
-              text = g->cell(i + 2, 1);
-        return text;
-      };
-      const QHash<QString, QString> texts{{"C", editorText("name,customerid,id")}, {"A", editorText("name,agentid,id")},
-                                          {"SO", editorText("name,chstoreid,id")}, {"SI", editorText("name,jhstoreid,id")},
-                                          {"S", editorText("name,subjectid,id")},  {"N", editorText("number,pjdid,id")},
-                                          {"G", firstLineText()},                   {"Q", textOf(builtControl(QStringLiteral("hjnumber")))},
-                                          {"M", textOf(builtControl(QStringLiteral("hjmoney")))}};
-      QString description;
-      for (const QString& piece : descriptionPieces().value(kind)) description += texts.contains(piece) ? texts.value(piece) : piece;
-      Qmcheck.setText(QStringLiteral("description"), description);
-    }
-    // 16. Send.
-    Qmcheck.setText(QStringLiteral("runner"), user);
-    QString head = documents::recordText(Qmcheck);
-    if (builtControl(QStringLiteral("khnumber")))
-      head += common::kFieldSeparator + QStringLiteral("khnumber") + common::kValueSeparator + textOf(builtControl(QStringLiteral("khnumber")));
-    if (builtControl(QStringLiteral("khname")))
-      head += common::kFieldSeparator + QStringLiteral("khname") + common::kValueSeparator + textOf(builtControl(QStringLiteral("khname")));
-    const QString reply = server()
-                              .call(QStringLiteral("writecheckinfo"),
-                                    {WriteName, DoType, QString::number(DocId), head, common::BuildRecordListText(lines),
-                                     AutoNumber ? QStringLiteral("true") : QStringLiteral("false"),
-                                     AutoCustomerNumber ? QStringLiteral("true") : QStringLiteral("false")})
-                              .value_or(QString());
-    // 17.
-    const std::optional<qint64> id = db::parseInteger(reply);
-    if (reply == QLatin1String("false") || !id) {
-      ui::information(kFailed, this);
-      return false;
-    }
-    DocId = *id;
-    showStoredAmounts();
+  if (!nameEdit || textOf(nameEdit).isEmpty() || !exists(QStringLiteral("select name from customer where name=?"), textOf(nameEdit)))
     return true;
-  } catch (const Refused&) {
-    return false;
-  } catch (const transport::ConnectionLostError&) {
-    throw;
-  } catch (const std::exception&) {
-    ui::information(kFailed, this);
+  const QString name = textOf(nameEdit);
+  // Yes picks the customer of that name; No makes a second customer of the name; Cancel saves nothing.
+  const ui::Answer answer =
+      ui::confirmOrCancel(QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), &w_);
+  if (answer == ui::Answer::Cancel) return false;
+  if (answer == ui::Answer::Yes) {
+    TFchoose picker(&w_);
+    picker.ChooseKind = QStringLiteral("相同客户选择");
+    picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                         QStringLiteral("' and class like '/零售客户%'");
+    picker.ChooseMode = QStringLiteral("查询选择");
+    picker.setWindowTitle(QStringLiteral("相同客户选择"));
+    picker.exec();
+    if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
+    w_.Qmcheck.setValue(QStringLiteral("customerid"), picker.ResultSet.value(0, QStringLiteral("id")));
+  }
+  return true;
+}
+
+bool SaveChecks::prescription() {
+  const QList<std::array<const char*, 3>> pairs = {{"ABC76", "ABC78", "请录入左眼的轴向。"},
+                                                   {"ABC77", "ABC79", "请录入右眼的轴向。"},
+                                                   {"ABC142", "ABC144", "请录入右眼的基底。"},
+                                                   {"ABC143", "ABC145", "请录入左眼的基底。"}};
+  for (const auto& [set, needed, text] : pairs)
+    if (w_.Qmcheck.has(QLatin1String(set)) && !w_.Qmcheck.text(QLatin1String(set)).isEmpty() &&
+        w_.Qmcheck.text(QLatin1String(needed)).isEmpty()) {
+      ui::information(QString::fromUtf8(text), &w_);
+      return false;
+    }
+  return true;
+}
+
+// The head and line texts of the shown document, composed and sent through writecheckinfo.
+class DocumentWrite {
+ public:
+  explicit DocumentWrite(TFwcheck& window) : w_(window), kind_(window.WriteName) {}
+  // Stores the document and takes its id; false after telling the user why.
+  bool run() {
+    try {
+      fillHeadValues();
+      line_.open(server(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
+      if (!voucherBalances()) return false;
+      if (auto* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid")))) readGrid(g, false);
+      if (kind_ == kAssembly)
+        if (auto* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid1")))) readGrid(g, true);
+      forms::zeroEmptyNumbers(w_.Qmcheck, false);
+      composeDescription();
+      return send();
+    } catch (const Refused&) {
+      return false;
+    } catch (const transport::ConnectionLostError&) {
+      throw;
+    } catch (const std::exception&) {
+      ui::information(kFailed, &w_);
+      return false;
+    }
+  }
+
+ private:
+  void fillHeadValues();
+  bool voucherBalances();
+  void readGrid(widgets::StringGrid* g, bool products);
+  void checkCells(widgets::StringGrid* g, int row, bool products);
+  [[noreturn]] void refuseCell(widgets::StringGrid* g, const QString& text, int col, int row);
+  void composeDescription();
+  bool send();
+
+  TFwcheck& w_;
+  const QString kind_;
+  forms::RecordBuffer line_;
+  QStringList lines_;
+};
+
+// A new document's own columns; an empty deal amount is the goods total; received is paid less change.
+void DocumentWrite::fillHeadValues() {
+  forms::RecordBuffer& head = w_.Qmcheck;
+  if (w_.DoType == kAdd) {
+    head.setValue(QStringLiteral("id"), w_.DocId);
+    head.setText(QStringLiteral("djtype"), kind_.chopped(2));
+    head.setText(QStringLiteral("ifcheck"), QStringLiteral("false"));
+    head.setText(QStringLiteral("ifrollback"), QStringLiteral("false"));
+  }
+  if (QWidget* total = w_.builtControl(QStringLiteral("hjmoney"))) {
+    if (head.text(QStringLiteral("cjmoney")).isEmpty() || !w_.Layout->headByEfname(QStringLiteral("cjmoney")))
+      head.setText(QStringLiteral("cjmoney"), textOf(total));
+  }
+  if (head.has(QStringLiteral("skmoney"))) {
+    const double received = db::valueReal(head.value(QStringLiteral("skmoney")));
+    if (received != 0) head.setValue(QStringLiteral("sfmoney"), received - db::valueReal(head.value(QStringLiteral("zbmoney"))));
+  }
+}
+
+bool DocumentWrite::voucherBalances() {
+  if (kind_.contains(QStringLiteral("会计凭证")) &&
+      textOf(w_.builtControl(QStringLiteral("jfhj"))) != textOf(w_.builtControl(QStringLiteral("dfhj")))) {
+    ui::information(QStringLiteral("借方合计与贷方合计不等，请检查。"), &w_);
     return false;
   }
+  return true;
+}
+
+void DocumentWrite::refuseCell(widgets::StringGrid* g, const QString& text, int col, int row) {
+  ui::information(text, &w_);
+  g->setCurrent(col, row);
+  g->setFocus();
+  throw Refused{};
+}
+
+// Quantities, prices and discounts of a line are no negative numbers (quantities no zero either,
+// where the kind asks); an assembly's products have their own rule.
+void DocumentWrite::checkCells(widgets::StringGrid* g, int row, bool products) {
+  const QString qty = w_.QtyCol > 0 ? g->cell(w_.QtyCol, row) : QString();
+  const QString price = w_.PriceCol > 0 ? g->cell(w_.PriceCol, row) : QString();
+  const QString discount = w_.DiscountCol > 0 ? g->cell(w_.DiscountCol, row) : QString();
+  if (products) {
+    if (!qty.isEmpty() && numberOf(qty) < 0) refuseCell(g, QStringLiteral("数量不允许为负数。"), w_.QtyCol, row);
+    if (!price.isEmpty() && numberOf(price) < 0) refuseCell(g, QStringLiteral("价格不允许为负数。"), w_.PriceCol, row);
+    return;
+  }
+  const bool assembly = kind_ == kAssembly;
+  static const QStringList anyQuantity = {"拆装/生产单录入", "商品调价单录入", "销售订单录入", "进货订单录入"};
+  if (!anyQuantity.contains(kind_) && !qty.isEmpty() && numberOf(qty) <= 0)
+    refuseCell(g, QStringLiteral("数量不允许为零或负数。"), w_.QtyCol, row);
+  if (!assembly && !price.isEmpty() && numberOf(price) < 0) refuseCell(g, QStringLiteral("价格不允许为负数。"), w_.PriceCol, row);
+  if (!assembly && !discount.isEmpty() && numberOf(discount) < 0)
+    refuseCell(g, QStringLiteral("折扣不允许为负数。"), w_.DiscountCol, row);
+}
+
+// Each filled line of the grid as a line record; returns are stored negative, an order's delivered
+// quantity no larger than ordered.
+void DocumentWrite::readGrid(widgets::StringGrid* g, bool products) {
+  for (int row = 1; row < g->rowCount(); ++row) {
+    if (g->cell(0, row).isEmpty()) continue;
+    checkCells(g, row, products);
+    line_.clear();
+    line_.setValue(QStringLiteral("id"), row);
+    line_.setValue(QStringLiteral("checkid"), row);
+    for (int i = 0; i < w_.Layout->lineItems.size(); ++i) {
+      const forms::LayoutItem& item = w_.Layout->lineItems.at(i);
+      if (item.chosen() && item.isLookup())
+        line_.setValue(item.lookup().at(1), db::parseInteger(g->cell(0, row).trimmed()).value_or(0));
+      else if (!item.chosen())
+        line_.setText(item.efname, g->cell(i + 2, row));
+    }
+    if (kind_ == kAssembly) line_.setText(QStringLiteral("sptype"), products ? QStringLiteral("成品") : QStringLiteral("原材料"));
+    if (!products && kind_.contains(QStringLiteral("退货")))
+      for (const char* c : {"number", "je", "untaxje", "tax"})
+        if (line_.value(QLatin1String(c)).isValid()) line_.setValue(QLatin1String(c), -db::valueReal(line_.value(QLatin1String(c))));
+    forms::zeroEmptyNumbers(line_, !products);
+    auto real = [this](const char* c) { return db::valueReal(line_.value(QLatin1String(c))); };
+    if (!products && (kind_.contains(QStringLiteral("销售订单")) || kind_.contains(QStringLiteral("零售订单")))) {
+      if (const auto received = namedValue(w_.OrderReceivedQuantities, g->cell(0, row)))
+        line_.setText(QStringLiteral("sfnumberhj"), *received);
+      if (real("number") < real("sfnumberhj") + real("sfnumber"))
+        refuseCell(g, QStringLiteral("合计发货数量不能大于订货数量。"), g->col(), row);
+    }
+    line_.setValue(QStringLiteral("untaxje"), real("je") - real("tax"));
+    line_.setValue(QStringLiteral("untaxprice"), real("number") != 0 ? real("untaxje") / real("number") : 0.0);
+    lines_ << forms::recordText(line_);
+  }
+}
+
+// The description, when the user wrote none, from the kind's pieces.
+void DocumentWrite::composeDescription() {
+  if (!w_.Qmcheck.has(QStringLiteral("description")) || !w_.Qmcheck.text(QStringLiteral("description")).isEmpty()) return;
+  const auto editorText = [this](const char* efname) {
+    const forms::LayoutItem* item = w_.Layout->headByEfname(QLatin1String(efname));
+    return item ? textOf(w_.controlByTag(item->ord)) : QString();
+  };
+  const auto firstLineText = [this]() {
+    widgets::StringGrid* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid")));
+    QString text;
+    for (const char* efname : {"name,goodsid,id", "name,subjectid,id"})
+      for (int i = 0; i < w_.Layout->lineItems.size(); ++i)
+        if (w_.Layout->lineItems.at(i).efname == QLatin1String(efname) && w_.Layout->lineItems.at(i).ifw == QLatin1String("true") && g &&
+            g->rowCount() > 1)
+          text = g->cell(i + 2, 1);
+    return text;
+  };
+  const QHash<QString, QString> texts{{"C", editorText("name,customerid,id")}, {"A", editorText("name,agentid,id")},
+                                      {"SO", editorText("name,chstoreid,id")}, {"SI", editorText("name,jhstoreid,id")},
+                                      {"S", editorText("name,subjectid,id")},  {"N", editorText("number,pjdid,id")},
+                                      {"G", firstLineText()},                   {"Q", textOf(w_.builtControl(QStringLiteral("hjnumber")))},
+                                      {"M", textOf(w_.builtControl(QStringLiteral("hjmoney")))}};
+  QString description;
+  for (const QString& piece : descriptionPieces().value(kind_)) description += texts.contains(piece) ? texts.value(piece) : piece;
+  w_.Qmcheck.setText(QStringLiteral("description"), description);
+}
+
+// writecheckinfo answers the stored document's id, or "false".
+bool DocumentWrite::send() {
+  w_.Qmcheck.setText(QStringLiteral("runner"), client::sessionUserName());
+  QString head = forms::recordText(w_.Qmcheck);
+  for (const QString& editor : {QStringLiteral("khnumber"), QStringLiteral("khname")})
+    if (QWidget* e = w_.builtControl(editor)) head += common::kFieldSeparator + editor + common::kValueSeparator + textOf(e);
+  const QString reply = server()
+                            .call(QStringLiteral("writecheckinfo"),
+                                  {w_.WriteName, w_.DoType, QString::number(w_.DocId), head, common::BuildRecordListText(lines_),
+                                   w_.AutoNumber ? QStringLiteral("true") : QStringLiteral("false"),
+                                   w_.AutoCustomerNumber ? QStringLiteral("true") : QStringLiteral("false")})
+                            .value_or(QString());
+  const std::optional<qint64> id = db::parseInteger(reply);
+  if (reply == QLatin1String("false") || !id) {
+    ui::information(kFailed, &w_);
+    return false;
+  }
+  w_.DocId = *id;
+  w_.showStoredAmounts();
+  return true;
+}
+
+}  // namespace documents
+
+bool TFwcheck::SaveDocument() {
+  documents::SaveChecks checks(*this);
+  if (!checks.ownDocument()) return false;
+  CustomerPoleDisplay(QByteArray(1, '\x0C'));  // the customer display cleared
+  if (!Qmcheck.isOpen() || !Layout) return false;  // nothing being entered, nothing to save
+  if (WriteName == QStringLiteral("加工检测单录入")) FailedRetailId = 0;
+  Panel1->setFocus();  // the editor being left finishes its exit handling before anything is read
+  if (!checks.storeScope() || !checks.headFields()) return false;
+  if (DoType != kAdd && DoType != kModify) return true;  // viewing stores nothing
+  if (!checks.retailCustomer()) return false;
+  return documents::DocumentWrite(*this).run();
 }
 
 void TFwcheck::SpeedButton1Click() {

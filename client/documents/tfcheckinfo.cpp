@@ -216,7 +216,7 @@ ListStatement listStatement(const QString& readset, const ListRequest& in) {
   QVariantList& params = out.params;
   const QString definition = TFcheckinfo::definitionOf(mode);
   db::Connection local(readset, db::OpenMode::ReadOnly);
-  // 4. The select list: of a lookup, the shown column only.
+  // The select list: of a lookup, the shown column only.
   QStringList select;
   for (const db::Row& r : local.query(QStringLiteral("select efname from readset where rname=? and setname='查询结果' and ifr='true' "
                                                      "order by ord, rowid"),
@@ -224,13 +224,13 @@ ListStatement listStatement(const QString& readset, const ListRequest& in) {
     const QStringList parts = r.text("efname").split(QLatin1Char(','));
     select << (parts.size() == 3 ? parts.first() : r.text("efname"));
   }
-  // 5. The tables in stored order.
+  // The tables in stored order.
   QStringList tables;
   for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {definition}))
     tables << r.text("etname");
   QString sql = QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + tables.join(QLatin1Char(','));
 
-  // 6. Conditions and joins.
+  // Conditions and joins.
   QStringList where;
   const bool draftsOrHistory = mode == kDrafts || mode == kHistory;
   if (draftsOrHistory) {
@@ -262,7 +262,7 @@ ListStatement listStatement(const QString& readset, const ListRequest& in) {
     else where << QStringLiteral("(maincheck.djtype='销售订单' or maincheck.djtype='零售订单')");
   }
 
-  // 7. The operator's data scope, in the drafts and the history.
+  // The operator's data scope, in the drafts and the history.
   if (draftsOrHistory && in.scope) {
     if (!in.scope->storeIds.isEmpty()) {
       // A document of no store has 0 (or nothing) in both store columns.
@@ -275,12 +275,12 @@ ListStatement listStatement(const QString& readset, const ListRequest& in) {
     else if (in.scope->sell == QStringLiteral("批发")) where << QStringLiteral("maincheck.djtype<>'零售单'");
   }
   sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-  // 8. The executed orders keep the statement for the order query.
+  // The executed orders keep the statement for the order query.
   if (mode == kDonePurchase || mode == kDoneSales) {
     out.baseQuery = sql;
     out.baseParams = params;
   }
-  // 9. Ordering.
+  // Ordering.
   if (draftsOrHistory) {
     if (const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {definition}))
       sql += QLatin1Char(' ') + sort->text("qstring");
@@ -312,7 +312,7 @@ std::optional<documents::ListScope> TFcheckinfo::scope() const {
 }
 
 void TFcheckinfo::FormShow() {
-  // 1. Large font.
+  // Large font.
   const transport::OpenResult large = server().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {QStringLiteral("其它配置"), QStringLiteral("操作界面使用大字体")});
   if (!large.rows.isEmpty() && large.rows.at(0).value(0).toString() == QLatin1String("true")) {
@@ -321,7 +321,7 @@ void TFcheckinfo::FormShow() {
     StringGrid1->setFont(f);
     StringGrid1->setDefaultRowHeight(22);
   }
-  // 2. Size, centred; a rebuild after an action leaves the window where the user has it (a shown
+  // Size, centred; a rebuild after an action leaves the window where the user has it (a shown
   // window's position counts its frame, so centring it again would move it down by its title bar).
   if (!placed_) {
     placed_ = true;
@@ -330,7 +330,7 @@ void TFcheckinfo::FormShow() {
     resize(windowSize(area.size()));
     move(area.center() - rect().center());
   }
-  // 3. Caption and page.
+  // Caption and page.
   setWindowTitle(captionOf(Mode));
   if (QWidget* page = Notebook1->findChild<QWidget*>(pageOf(Mode))) Notebook1->setCurrentWidget(page);
 
@@ -340,7 +340,7 @@ void TFcheckinfo::FormShow() {
     BaseQuery = st.baseQuery;
     BaseParams = st.baseParams;
   }
-  // 10. Lay the grid out before the rows come, so that a refused statement leaves a laid-out grid.
+  // Lay the grid out before the rows come, so that a refused statement leaves a laid-out grid.
   List.load(transport::OpenResult{});
   fill();
   List.open(server(), 1, st.sql, st.params);
@@ -377,7 +377,7 @@ void TFcheckinfo::fill() {
   g->setFixedCols(fixed);
   g->setRowCount(17);
   fillRows();
-  // 12.
+  // The widths as shown; the close stores them only when the user changed them.
   ColumnWidthTotal = g->colWidthSum();
 }
 
@@ -385,7 +385,7 @@ void TFcheckinfo::fillRows() {
   widgets::StringGrid* g = StringGrid1;
   const bool layoutB = Mode == kHistory;
   const int fixed = layoutB ? 3 : 2;
-  // 11. One grid row per list row: column 0 (and 1 in the history) as they come, the row number,
+  // One grid row per list row: column 0 (and 1 in the history) as they come, the row number,
   // then list column i in grid column i + 1.
   const int n = List.rowCount();
   if (n + 1 > g->rowCount()) g->setRowCount(n + 1);
@@ -544,7 +544,7 @@ void TFcheckinfo::SpeedButton25Click() {
 void TFcheckinfo::SpeedButton3Click() {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
-  if (documents::deleteDraft(this, SelectedText(kTypeHeading), id.toLongLong()) == documents::Deletion::Deleted) shiftUp(StringGrid1->row());
+  if (dialogs::deleteDraft(this, SelectedText(kTypeHeading), id.toLongLong()) == dialogs::Deletion::Deleted) shiftUp(StringGrid1->row());
 }
 
 void TFcheckinfo::SpeedButton18Click() { deleteSelected(kDeleteQuestion); }
@@ -555,7 +555,7 @@ void TFcheckinfo::deleteSelected(const QString& question) {
   const QString id = SelectedId();
   if (id.isEmpty()) return;
   // The row goes only when the server deleted the document.
-  if (documents::deleteDocument(this, id.toLongLong(), question) == documents::Deletion::Deleted) shiftUp(StringGrid1->row());
+  if (dialogs::deleteDocument(this, id.toLongLong(), question) == dialogs::Deletion::Deleted) shiftUp(StringGrid1->row());
 }
 
 void TFcheckinfo::shiftUp(int row) {

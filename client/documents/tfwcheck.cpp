@@ -64,6 +64,32 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   ScrollBox1->setWidget(content_);
   ScrollBox1->setWidgetResizable(false);
 
+  buildButtonPages();
+  buildMenus();
+
+  // Off until their handlers are wired: wireHandlers (saving, posting), wireFollowUps (the generated
+  // documents), documents::wirePrinting and documents::wireLabels turn each on with its handler.
+  for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton6, SpeedButton4, SpeedButton3, SpeedButton12,
+                         SpeedButton13, SpeedButton9, SpeedButton10})
+    b->setEnabled(false);
+  for (QAction* a : {N4, N5, N6, N7}) a->setEnabled(false);
+
+  connect(SpeedButton5, &QPushButton::clicked, this, [this] { close(); });
+  connect(SpeedButton11, &QPushButton::clicked, this, [this] { close(); });
+  connect(SpeedButton7, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(); }); });
+  connect(SpeedButton8, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
+  connect(BitBtn1, &QPushButton::pressed, this, [this] { BitBtn1Press(); });
+  connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+  connect(SpeedButton6, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton6Click(); }); });
+  connect(N1, &QAction::triggered, this, [this] { client::guarded([this] { N1Click(); }); });
+  connect(N2, &QAction::triggered, this, [this] { client::guarded([this] { N2Click(); }); });
+  wireFollowUps();
+  documents::wirePrinting(this);
+  documents::wireLabels(this);
+}
+
+// The two button pages: 录入 while entering, 查看 while viewing.
+void TFwcheck::buildButtonPages() {
   Notebook1 = new QStackedWidget(Panel1);
   Notebook1->setObjectName(QStringLiteral("Notebook1"));
   Notebook1->setGeometry(2, 382, 727, 30);
@@ -98,7 +124,9 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   SpeedButton9 = button(view, QStringLiteral("SpeedButton9"), 157, QStringLiteral("红字反冲(&F)"));
   SpeedButton10 = button(view, QStringLiteral("SpeedButton10"), 234, QStringLiteral("打印(&P)"));
   SpeedButton11 = button(view, QStringLiteral("SpeedButton11"), 311, QStringLiteral("退出(&Q)"));
+}
 
+void TFwcheck::buildMenus() {
   PopupMenu1 = new QMenu(this);
   N1 = PopupMenu1->addAction(QStringLiteral("单据主表设置"));
   N2 = PopupMenu1->addAction(QStringLiteral("单据细表设置"));
@@ -112,50 +140,30 @@ TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
   N7 = PopupMenu4->addAction(QStringLiteral("特殊打印"));
   const QList<QAction*> items = {N1, N2, N3, N4, N5, N6, N7};
   for (int i = 0; i < items.size(); ++i) items[i]->setObjectName(QStringLiteral("N%1").arg(i + 1));
-
-  // Their windows come with the later steps of this window: saving, posting, printing, batch choice,
-  // label printing, the layout settings window and the generated documents.
-  for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton6, SpeedButton4, SpeedButton3, SpeedButton12,
-                         SpeedButton13, SpeedButton9, SpeedButton10})
-    b->setEnabled(false);
-  for (QAction* a : {N4, N5, N6, N7}) a->setEnabled(false);
-
-  connect(SpeedButton5, &QPushButton::clicked, this, [this] { close(); });
-  connect(SpeedButton11, &QPushButton::clicked, this, [this] { close(); });
-  connect(SpeedButton7, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(); }); });
-  connect(SpeedButton8, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
-  connect(BitBtn1, &QPushButton::pressed, this, [this] { BitBtn1Press(); });
-  connect(N3, &QAction::triggered, this, [this] { N3Click(); });
-  connect(SpeedButton6, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton6Click(); }); });
-  connect(N1, &QAction::triggered, this, [this] { client::guarded([this] { N1Click(); }); });
-  connect(N2, &QAction::triggered, this, [this] { client::guarded([this] { N2Click(); }); });
-  wireFollowUps();
-  documents::wirePrinting(this);
-  documents::wireLabels(this);
 }
 
 TFwcheck::~TFwcheck() {
   if (Fwcheck == this) Fwcheck = nullptr;
 }
 
-QString TFwcheck::settingsFlag(const QString& group, const QString& name) {
+bool TFwcheck::settingsFlag(const QString& group, const QString& name) {
   openSettings(ClientDataSet2, group);
-  return flagText(ClientDataSet2, name);
+  return flag(ClientDataSet2, name);
 }
 
-int TFwcheck::tagOf(const QWidget* w) { return documents::builtTag(w); }
+int TFwcheck::tagOf(const QWidget* w) { return forms::builtTag(w); }
 
-QWidget* TFwcheck::controlByTag(int ord) const { return documents::builtByTag(built_, ord); }
+QWidget* TFwcheck::controlByTag(int ord) const { return forms::builtByTag(built_, ord); }
 
-QWidget* TFwcheck::builtControl(const QString& name) const { return documents::builtByName(built_, name); }
+QWidget* TFwcheck::builtControl(const QString& name) const { return forms::builtByName(built_, name); }
 
 widgets::StringGrid* TFwcheck::grid() const {
   return qobject_cast<widgets::StringGrid*>(builtControl(WriteName == kAssembly ? QStringLiteral("mystringgrid1") : QStringLiteral("mystringgrid")));
 }
 
-QWidget* TFwcheck::add(QWidget* w, int tag, const QString& name) { return documents::addBuilt(built_, content_, w, tag, name); }
+QWidget* TFwcheck::add(QWidget* w, int tag, const QString& name) { return forms::addBuilt(built_, content_, w, tag, name); }
 
-void TFwcheck::ClearBuilt() { documents::dropBuilt(built_, this); }
+void TFwcheck::ClearBuilt() { forms::dropBuilt(built_, this); }
 
 void TFwcheck::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -166,7 +174,7 @@ void TFwcheck::showEvent(QShowEvent* event) {
 
 int TFwcheck::exec() {
   // Without head items the window would show nothing, and a save in 修改 would store the lines as none.
-  if (!documents::isOpenableKind(documents::writesetPath(client::sessionRoot()), WriteName)) {
+  if (!forms::isOpenableKind(forms::writesetPath(client::sessionRoot()), WriteName)) {
     ui::information(QStringLiteral("此类单据的录入格式尚未提供。"), parentWidget());
     return QDialog::Rejected;
   }
@@ -175,12 +183,12 @@ int TFwcheck::exec() {
 
 void TFwcheck::readSettings() {
   openSettings(ClientDataSet2, QStringLiteral("其它配置"));
-  LargeFont = flag(ClientDataSet2, QStringLiteral("操作界面使用大字体")) ? QStringLiteral("true") : QString();
-  TrackCustomerPrices = flagText(ClientDataSet2, QStringLiteral("启用客户价格跟踪"));
-  FillLastPurchasePrice = flag(ClientDataSet2, QStringLiteral("录入进货单时不自动弹出商品的最近进价")) ? QStringLiteral("false") : QStringLiteral("true");
-  TwoDecimals = flagText(ClientDataSet2, QStringLiteral("单据中的数值保留小数后两位"));
+  LargeFont = flag(ClientDataSet2, QStringLiteral("操作界面使用大字体"));
+  TrackCustomerPrices = flag(ClientDataSet2, QStringLiteral("启用客户价格跟踪"));
+  FillLastPurchasePrice = !flag(ClientDataSet2, QStringLiteral("录入进货单时不自动弹出商品的最近进价"));
+  TwoDecimals = flag(ClientDataSet2, QStringLiteral("单据中的数值保留小数后两位"));
   QFont f = content_->font();
-  f.setPixelSize(LargeFont == QLatin1String("true") ? 16 : 12);
+  f.setPixelSize(LargeFont ? 16 : 12);
   content_->setFont(f);
   openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
   SaveBeforePrint = flag(ClientDataSet2, QStringLiteral("打印单据时先保存单据"));
@@ -189,108 +197,129 @@ void TFwcheck::readSettings() {
 
 void TFwcheck::FormShow() {
   wname0_ = WriteName;
-  const QString kind = WriteName;
   const bool view = DoType == QStringLiteral("查看");
-  // 1.1 - 1.2
   LinePointRates.clear();
   LineDiscountable.clear();
+  showKindButtons();
+  readSettings();
+  const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+  fitToScreenWidth(screen);
+  forgetGridColumns();
+  if (WriteName == kRetail) readRetailSettings(view);
+  readWholesaleSettings(view);
+  lockOrderQuantities();
+  openSettings(ClientDataSet2, QStringLiteral("打折配置"));
+  PointsDiscountFloor = db::parseNumber(setting(ClientDataSet2, QStringLiteral("积分变为零的条件：折扣小于")).value_or(QString()).trimmed()).value_or(0);
+  BuildLayout();
+  if (!placed_) move(x(), (screen.height() - frameGeometry().height()) / 2 + screen.top());
+  placed_ = true;
+  showCaption(view);
+  if (view) lockForView();
+  Notebook1->setCurrentIndex(view ? 1 : 0);
+  // Orders and templates are not posted from here.
+  if (WriteName.contains(QStringLiteral("订单"))) SpeedButton4->setEnabled(false);
+  if (Qmcheck.text(QStringLiteral("djtype")).contains(QStringLiteral("模板"))) {
+    for (QPushButton* b : {SpeedButton4, SpeedButton2, SpeedButton3, BitBtn1}) b->setEnabled(false);
+  }
+  GridWidthAtShow = grid() ? grid()->colWidthSum() : 0;
+}
+
+// The buttons only some kinds have, and what 删除一行 / 批量选择 is in this kind.
+void TFwcheck::showKindButtons() {
+  const QString kind = WriteName;
   SpeedButton12->setVisible(kind == QStringLiteral("进货单录入"));
   const bool receiptButton = kind == QStringLiteral("零售订单录入") || kind == QStringLiteral("销售订单录入") || kind == kRetail;
   SpeedButton13->setVisible(receiptButton);
   if (kind == kRetail) SpeedButton13->setText(QStringLiteral("生成单据(&M)"));
   SpeedButton6->setEnabled(kind != kInspection);
-  // 1.3 - 1.4
-  readSettings();
-  // 1.5: the window as wide as the screen allows.
-  const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+  static const QStringList batchKinds = {"进货单录入", "进货订单录入", "销售订单录入", "零售订单录入", "进货退货单录入",
+                                         "零售单录入", "批发单录入", "同价调拨单录入", "变价调拨单录入", "销售退货单录入"};
+  SpeedButton6->setText(batchKinds.contains(kind) ? QStringLiteral("批量选择(&B)") : QStringLiteral("删除一行(&D)"));
+}
+
+// The window as wide as the screen allows.
+void TFwcheck::fitToScreenWidth(const QRect& screen) {
   const int width = screen.width() >= 800 ? 780 : screen.width() - 10;
   setFixedWidth(width);
   Panel1->setGeometry(0, 0, width, height());
   ScrollBox1->setGeometry(5, 5, Panel1->width() - 10, ScrollBox1->height());
   Notebook1->setGeometry(2, Notebook1->y(), width - 4, 30);
   ScrollBox1->verticalScrollBar()->setValue(0);
-  // 1.6
+}
+
+// The member discount, the grid position and the columns found by caption start over with the build.
+void TFwcheck::forgetGridColumns() {
   MemberDiscount = 0;
   LastRow = LastCol = 1;
   QtyCol = PriceCol = RetailPriceCol = AmountCol = DebitCol = StockCol = PointsCol = CreditCol = TaxRateCol = TaxCol =
       DiscountCol = DiscountedPriceCol = UntaxedPriceCol = UntaxedAmountCol = 0;
-  const QString writeset = documents::writesetPath(client::sessionRoot());
-  // 1.7
-  if (kind == kRetail) {
-    openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
-    if (flag(ClientDataSet2, QStringLiteral("零售单打印后审核入帐"))) PostAfterPrint = true;
-    if (flag(ClientDataSet2, QStringLiteral("零售单打印时直接打印"))) PrintDirectly = true;
-    ChoosePrintType = flag(ClientDataSet2, QStringLiteral("零售单打印时可选择打印类型"));
-    if (!view) {
-      openSettings(ClientDataSet2, QStringLiteral("短信配置"));
-      SmsAfterPosting = flag(ClientDataSet2, QStringLiteral("零售单审核后是否自动发送"));
-    }
-    openSettings(ClientDataSet2, QStringLiteral("其它配置"));
-    if (!view && flag(ClientDataSet2, QStringLiteral("模仿超市收银"))) CashierMode = true;
-    const std::pair<const char*, const char*> locks[] = {{"price", "零售单中的价格不可以修改"},
-                                                         {"jf", "零售单中的积分不可以修改"},
-                                                         {"zk", "零售单中的折扣不可以修改"},
-                                                         {"je", "零售单中的折扣不可以修改"}};
-    for (const auto& [efname, name] : locks)
-      documents::setLineReadOnly(writeset, kind, QString::fromLatin1(efname), flag(ClientDataSet2, QString::fromUtf8(name)));
+}
+
+// The retail sale's print, message and cashier settings, and its locked line columns.
+void TFwcheck::readRetailSettings(bool view) {
+  const QString kind = WriteName;
+  openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
+  if (flag(ClientDataSet2, QStringLiteral("零售单打印后审核入帐"))) PostAfterPrint = true;
+  if (flag(ClientDataSet2, QStringLiteral("零售单打印时直接打印"))) PrintDirectly = true;
+  ChoosePrintType = flag(ClientDataSet2, QStringLiteral("零售单打印时可选择打印类型"));
+  if (!view) {
+    openSettings(ClientDataSet2, QStringLiteral("短信配置"));
+    SmsAfterPosting = flag(ClientDataSet2, QStringLiteral("零售单审核后是否自动发送"));
   }
-  // 1.8
+  openSettings(ClientDataSet2, QStringLiteral("其它配置"));
+  if (!view && flag(ClientDataSet2, QStringLiteral("模仿超市收银"))) CashierMode = true;
+  const std::pair<const char*, const char*> locks[] = {{"price", "零售单中的价格不可以修改"},
+                                                       {"jf", "零售单中的积分不可以修改"},
+                                                       {"zk", "零售单中的折扣不可以修改"},
+                                                       {"je", "零售单中的折扣不可以修改"}};
+  const QString writeset = forms::writesetPath(client::sessionRoot());
+  for (const auto& [efname, name] : locks)
+    forms::setLineReadOnly(writeset, kind, QString::fromLatin1(efname), flag(ClientDataSet2, QString::fromUtf8(name)));
+}
+
+// The wholesale print settings; wholesale and sales returns scan as the cashier does.
+void TFwcheck::readWholesaleSettings(bool view) {
+  const QString kind = WriteName;
   if (kind == kWholesale) {
     openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
     if (flag(ClientDataSet2, QStringLiteral("批发单打印后审核入帐"))) PostAfterPrint = true;
     if (flag(ClientDataSet2, QStringLiteral("批发单打印时直接打印"))) PrintDirectly = true;
   }
   if ((kind == kWholesale || kind == QStringLiteral("销售退货单录入")) && !view &&
-      settingsFlag(QStringLiteral("其它配置"), QStringLiteral("模仿超市收银")) == QLatin1String("true"))
+      settingsFlag(QStringLiteral("其它配置"), QStringLiteral("模仿超市收银")))
     ScannerMode = true;
-  // 1.9
-  static const QStringList batchKinds = {"进货单录入", "进货订单录入", "销售订单录入", "零售订单录入", "进货退货单录入",
-                                         "零售单录入", "批发单录入", "同价调拨单录入", "变价调拨单录入", "销售退货单录入"};
-  SpeedButton6->setText(batchKinds.contains(kind) ? QStringLiteral("批量选择(&B)") : QStringLiteral("删除一行(&D)"));
-  // 1.10: quantities delivered against an order.
-  if (kind == QStringLiteral("进货订单录入") || kind == QStringLiteral("销售订单录入") || kind == QStringLiteral("零售订单录入")) {
-    documents::setLineReadOnly(writeset, kind, QStringLiteral("sfnumber"), DoType != QStringLiteral("修改"));
-    if (DoType == QStringLiteral("添加") || DoType == QStringLiteral("修改"))
-      documents::setLineReadOnly(writeset, kind, QStringLiteral("sfnumberhj"), true);
-  }
-  // 1.11
-  openSettings(ClientDataSet2, QStringLiteral("打折配置"));
-  PointsDiscountFloor = db::parseNumber(setting(ClientDataSet2, QStringLiteral("积分变为零的条件：折扣小于")).value_or(QString()).trimmed()).value_or(0);
-  // 1.12
-  BuildLayout();
-  // 1.13
-  if (!placed_) move(x(), (screen.height() - frameGeometry().height()) / 2 + screen.top());
-  placed_ = true;
-  // 1.14
+}
+
+// The quantities delivered against an order are typed only while changing it.
+void TFwcheck::lockOrderQuantities() {
+  const QString kind = WriteName;
+  if (kind != QStringLiteral("进货订单录入") && kind != QStringLiteral("销售订单录入") && kind != QStringLiteral("零售订单录入")) return;
+  const QString writeset = forms::writesetPath(client::sessionRoot());
+  forms::setLineReadOnly(writeset, kind, QStringLiteral("sfnumber"), DoType != QStringLiteral("修改"));
+  if (DoType == QStringLiteral("添加") || DoType == QStringLiteral("修改"))
+    forms::setLineReadOnly(writeset, kind, QStringLiteral("sfnumberhj"), true);
+}
+
+// The caption names the operator and the entry time and, while entering, a hint; a reversed
+// document shows red.
+void TFwcheck::showCaption(bool view) {
   QString caption = windowTitle();
   const QString runner = Qmcheck.text(QStringLiteral("runner"));
   caption += QStringLiteral(" 【操作员：") + (runner.isEmpty() ? client::sessionUserName() : runner) + QStringLiteral("   ") +
              Qmcheck.text(QStringLiteral("ldsj")) + QStringLiteral("】");
-  // 1.15
   QPalette pal = content_->palette();
   pal.setColor(QPalette::WindowText, Qmcheck.text(QStringLiteral("ifrollback")) == QLatin1String("true") ? Qt::red : Qt::black);
   content_->setPalette(pal);
-  // 1.16
   if (!view) {
     static const QStringList batchHint = {"进货单录入", "进货订单录入", "销售订单录入", "零售订单录入", "进货退货单录入", "零售单录入", "批发单录入"};
     if (CashierMode)
       caption += QStringLiteral("       【提示：您可以用扫描枪扫出商品，按“+”号键后输入收款金额。】");
-    else if (batchHint.contains(kind))
+    else if (batchHint.contains(WriteName))
       caption += QStringLiteral("       【提示：可点击“批量选择”按纽对镜片/隐形眼镜进行批量选择。】");
-    else if (kind != kInspection)
+    else if (WriteName != kInspection)
       caption += QStringLiteral("       【提示：在细表中的某一行上点击鼠标右键可进行删除一行的操作。】");
   }
   setWindowTitle(caption);
-  // 1.17 - 1.18
-  if (view) lockForView();
-  Notebook1->setCurrentIndex(view ? 1 : 0);
-  // 1.19: orders and templates are not posted from here (posting is disabled until it lands anyway).
-  if (WriteName.contains(QStringLiteral("订单"))) SpeedButton4->setEnabled(false);
-  if (Qmcheck.text(QStringLiteral("djtype")).contains(QStringLiteral("模板"))) {
-    for (QPushButton* b : {SpeedButton4, SpeedButton2, SpeedButton3, BitBtn1}) b->setEnabled(false);
-  }
-  // 1.20
-  GridWidthAtShow = grid() ? grid()->colWidthSum() : 0;
 }
 
 void TFwcheck::lockForView() {
@@ -341,7 +370,7 @@ void TFwcheck::FormClose() {
   if (g->colWidthSum() == GridWidthAtShow) return;
   QList<QPair<QString, int>> widths;
   for (int c = 2; c < g->colCount(); ++c) widths << qMakePair(g->cell(c, 0), g->colWidth(c));
-  documents::storeLineWidths(documents::writesetPath(client::sessionRoot()), WriteName, widths);
+  forms::storeLineWidths(forms::writesetPath(client::sessionRoot()), WriteName, widths);
   GridWidthAtShow = g->colWidthSum();
 }
 

@@ -23,9 +23,15 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 
 namespace widgets {
 class StringGrid;
+}
+namespace documents {
+class DocumentPrint;
+class HeadItemsBuild;
+class LineGridBuild;
 }
 
 class TFwcheck : public QDialog {
@@ -45,10 +51,10 @@ class TFwcheck : public QDialog {
   bool AutoCustomerNumber = false;
 
   // Settings read at show.
-  QString LargeFont;
-  QString TrackCustomerPrices = QStringLiteral("false");
-  QString FillLastPurchasePrice = QStringLiteral("true");
-  QString TwoDecimals = QStringLiteral("false");
+  bool LargeFont = false;
+  bool TrackCustomerPrices = false;
+  bool FillLastPurchasePrice = true;
+  bool TwoDecimals = false;
   bool SaveBeforePrint = false;
   bool GroupWholesaleLines = false;
   bool PostAfterPrint = false;
@@ -67,9 +73,9 @@ class TFwcheck : public QDialog {
   QStringList LineDiscountable;         // line number = the goods' ifdz
 
   // Set by the load.
-  QString NumberLocked = QStringLiteral("false");
-  QString StoreLocked = QStringLiteral("false");
-  QString RetailDateLocked = QStringLiteral("false");
+  bool NumberLocked = false;
+  bool StoreLocked = false;
+  bool RetailDateLocked = false;
   QString HeadTable, LineTable;
   qint64 DocNumberCounter = 0, CustomerNumberCounter = 0;
   QString AutoNumberText, NewCustomerNumber, CustomerPreset;
@@ -80,14 +86,14 @@ class TFwcheck : public QDialog {
       UntaxedAmountCol = 0;
 
   // The head being entered or viewed, and the data the build read.
-  documents::RecordBuffer Qmcheck;
+  forms::RecordBuffer Qmcheck;
   transport::ClientDataset ClientDataSet1;  // stored or last-numbered head
   transport::ClientDataset ClientDataSet2;  // settings rows of one group
   transport::ClientDataset ClientDataSet3;  // goods or subjects of the stored lines
   transport::ClientDataset ClientDataSet4;  // the last single lookup
   transport::ClientDataset ClientDataSet5;  // stored lines
   transport::ClientDataset ClientDataSet6;  // stock of the document's store
-  std::unique_ptr<documents::EntryLayout> Layout;  // the shown head and line items of the kind
+  std::unique_ptr<forms::EntryLayout> Layout;  // the shown head and line items of the kind
 
   // Fixed controls.
   QFrame* Panel1;
@@ -112,7 +118,8 @@ class TFwcheck : public QDialog {
 
   // Stores the document through writecheckinfo (savedocument.cpp); false after telling the user why.
   bool SaveDocument();
-  // Prints the document with its print layout (printdocument.cpp).
+  // Prints the document with its print layout (printdocument.cpp): saved first when asked, posted
+  // when the settings post with the print.
   void PrintDocument(bool special = false);
 
   void SpeedButton1Click();  // 存入草稿: save and close
@@ -150,15 +157,15 @@ class TFwcheck : public QDialog {
   bool LookupHeadField(QWidget* sender, int key);  // Enter only; answers whether the key was taken
   void HeadEditExit(QWidget* editor);
   // The other head fields on the taken record's table show its columns (a partner's 应收款, 应付款 ...).
-  void showSiblingFields(const documents::LayoutItem& item, const transport::ClientDataset& record, int row);
+  void showSiblingFields(const forms::LayoutItem& item, const transport::ClientDataset& record, int row);
   // A looked-up field's shown text against its stored record (headagreement.cpp).
-  QString storedLookupText(const documents::LayoutItem& item);
-  bool showsStoredRecord(const documents::LayoutItem& item, const QWidget* editor);
+  QString storedLookupText(const forms::LayoutItem& item);
+  bool showsStoredRecord(const forms::LayoutItem& item, const QWidget* editor);
   // An edited text that is not the stored record's name leaves the field without a record.
-  void dropUnresolvedHeadRecord(const documents::LayoutItem& item, QWidget* editor);
+  void dropUnresolvedHeadRecord(const forms::LayoutItem& item, QWidget* editor);
   // The first field that shows a typed text but holds no record; the save refuses it.
-  const documents::LayoutItem* unresolvedHeadField();
-  bool keepsTypedHeadText(const documents::LayoutItem& item) const;
+  const forms::LayoutItem* unresolvedHeadField();
+  bool keepsTypedHeadText(const forms::LayoutItem& item) const;
   // The retail sale's customer number is the taken customer's own or the new customer's; refused otherwise.
   bool customerNumberAgrees();
   // After a save: the money editors show the deal and received amounts as stored.
@@ -199,31 +206,39 @@ class TFwcheck : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The print reads the amounts the save would store; the builders add the controls they make.
+  friend class documents::DocumentPrint;
+  friend class documents::HeadItemsBuild;
+  friend class documents::LineGridBuild;
+  enum class AfterPrint { Stop, Stay, Close };
+  bool saveForPrint();
+  AfterPrint postForPrint();
+  void buildButtonPages();
+  void buildMenus();
   void readSettings();
+  // The steps of a head field's pick.
+  bool pickCategory(const forms::LayoutItem& item, QWidget* editor);
+  bool pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
+  bool takeCustomerByNumber(const forms::LayoutItem& item, const QString& typed);
+  bool pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
+  // The steps of the show.
+  void showKindButtons();
+  void fitToScreenWidth(const QRect& screen);
+  void forgetGridColumns();
+  void readRetailSettings(bool view);
+  void readWholesaleSettings(bool view);
+  void lockOrderQuantities();
+  void showCaption(bool view);
   void loadDocument();
-  void buildHeadItems(int& x, int& y, bool above);
-  void buildGrid(int& x, int& y);
-  // One line grid with its row buttons, columns, stored lines and totals; 拆装/生产单录入 has two.
-  struct GridShape {
-    QString name;            // mystringgrid, mystringgrid1
-    int height = 166;
-    int buttons = 7;         // row buttons, one fewer with the large font
-    int firstButton = 1;     // mySpeedButton<firstButton> is the top one
-    int buttonsWidth = 24;   // from the buttons to the grid
-    QString leaveOut;        // stored lines of this sptype belong to the other grid
-    bool skipCosts = false;  // the items price and je take no column
-  };
-  void buildLineGrid(int& x, int& y, const GridShape& shape);
-  void gridCaption(const QString& text, int& y);
-  QString lookupText(const documents::LayoutItem& item, transport::ClientDataset* row = nullptr);
-  void bindEditor(QWidget* editor, const documents::LayoutItem& item, bool money);
+  QString lookupText(const forms::LayoutItem& item, transport::ClientDataset* row = nullptr);
+  void bindEditor(QWidget* editor, const forms::LayoutItem& item, bool money);
   void sizeWindow(int y);
   void initialFocus();
   void lockForView();
   QWidget* add(QWidget* w, int tag, const QString& name = QString());
   void BitBtn1Press();
   void rebuildCentred();
-  QString settingsFlag(const QString& group, const QString& name);
+  bool settingsFlag(const QString& group, const QString& name);
   // Handler helpers.
   void wireHandlers();
   // The cashier's "+": on to the deal amount, then to the received amount, selected.
@@ -237,9 +252,14 @@ class TFwcheck : public QDialog {
   QString amountToStore(const QString& column) const;
   QString headColumnOf(const QWidget* editor) const;
   void stepGrid(widgets::StringGrid* g);
+  // The steps of a line's recalculation.
+  void fillLineDefaults(widgets::StringGrid* g, int line, const QString& discountable);
+  void recalcLine(widgets::StringGrid* g, int line, const QString& discountable);
+  void recalcLinePoints(widgets::StringGrid* g, int line, double amount, double discount);
+  void showVoucherTotals(widgets::StringGrid* g);
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
-  void pickGoods(widgets::StringGrid* g, const documents::LayoutItem& item, const QString& text);
-  void storeLineParam(const documents::LayoutItem& item, const QString& param);
+  void pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text);
+  void storeLineParam(const forms::LayoutItem& item, const QString& param);
   // Pieces of a line filled from a goods row, shared by the goods picker and the batch choice.
   void numberLineOfGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);
   void memberLevelDiscount(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);

@@ -28,7 +28,6 @@ inline std::optional<QString> setting(const transport::ClientDataset& rows, cons
   return std::nullopt;
 }
 inline bool flag(const transport::ClientDataset& rows, const QString& name) { return setting(rows, name).value_or(QString()) == QLatin1String("true"); }
-inline QString flagText(const transport::ClientDataset& rows, const QString& name) { return flag(rows, name) ? QStringLiteral("true") : QStringLiteral("false"); }
 
 inline void openSettings(transport::ClientDataset& ds, const QString& group) {
   // In id order: the configuration writes the discount rates as numbered rows, rate 1 first.

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace documents {
+namespace forms {
 
 inline constexpr const char* kBuiltTag = "tag";
 
@@ -60,4 +60,4 @@ inline void dropBuilt(QList<QWidget*>& built, QObject* filter) {
   built.clear();
 }
 
-}  // namespace documents
+}  // namespace forms

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace documents {
+namespace forms {
 
 bool isOpenableKind(const QString& writeset, const QString& kind) {
   if (!QFileInfo::exists(writeset)) return false;
@@ -131,4 +131,4 @@ void storeWidths(const QString& path, const QString& wname, const QString& setna
   t.commit();
 }
 
-}  // namespace documents
+}  // namespace forms

@@ -11,7 +11,7 @@ namespace db {
 class Row;
 }
 
-namespace documents {
+namespace forms {
 
 struct LayoutItem {
   QString wname, setname, etname, cfname, efname, idstring, wkind, wobject, xzname, xzparam, slist, def, site;
@@ -71,4 +71,4 @@ void storeLineWidths(const QString& writesetPath, const QString& wname, const QL
 void storeWidths(const QString& writesetPath, const QString& wname, const QString& setname,
                  const QList<QPair<QString, int>>& widths);
 
-}  // namespace documents
+}  // namespace forms

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-namespace documents {
+namespace forms {
 
 void RecordBuffer::open(transport::ClientConnection& connection, const QString& table) {
   // No row has id 0: the answer carries the columns alone.
@@ -117,4 +117,4 @@ QString recordText(const RecordBuffer& r) {
   return common::BuildRecordText(items);
 }
 
-}  // namespace documents
+}  // namespace forms

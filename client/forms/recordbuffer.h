@@ -17,7 +17,7 @@ namespace transport {
 class ClientConnection;
 }
 
-namespace documents {
+namespace forms {
 
 // Writing a column the record does not have.
 class NoSuchColumn : public std::runtime_error {
@@ -65,4 +65,4 @@ void zeroEmptyNumbers(RecordBuffer& r, bool discountOne = false);
 // The record as a record text: every column in column order.
 QString recordText(const RecordBuffer& r);
 
-}  // namespace documents
+}  // namespace forms

@@ -31,7 +31,7 @@ QStringList copiedFields(const QString& kind) {
 
 using Values = QList<std::pair<QString, QVariant>>;
 
-Values readFields(const documents::RecordBuffer& record, const QStringList& fields) {
+Values readFields(const forms::RecordBuffer& record, const QStringList& fields) {
   Values out;
   for (const QString& f : fields) out.append({f, record.value(f)});
   return out;
@@ -43,7 +43,7 @@ QString powerText(double step, qint64 index, qint64 startQuarters) {
 }
 
 // The frame name of a batch: model and colour vary, the size parts are the frame's own.
-QString frameName(const documents::RecordBuffer& record) {
+QString frameName(const forms::RecordBuffer& record) {
   QStringList parts;
   for (const char* c : {"pm", "xh", "color", "tc", "blkd"})
     if (const QString v = record.text(QLatin1String(c)); !v.isEmpty()) parts << v;

@@ -17,7 +17,7 @@
 namespace masterdata {
 
 bool isOpenableKind(const QString& kind) {
-  return kind.isEmpty() || documents::isOpenableKind(documents::writesetPath(client::sessionRoot()), kind);
+  return kind.isEmpty() || forms::isOpenableKind(forms::writesetPath(client::sessionRoot()), kind);
 }
 
 bool openRecord(QWidget* parent, const QString& kind, const QString& mode, qint64& id) {

@@ -230,7 +230,7 @@ void TFwbaseinfo::PrintRecord() {
   if (builtControls().isEmpty()) return;
   const QString layout = masterdata::RecordLayoutName(WriteName);
   QList<masterdata::RecordField> fields;
-  for (const documents::LayoutItem& item : std::as_const(Fields)) {
+  for (const forms::LayoutItem& item : std::as_const(Fields)) {
     if (item.cfname.isEmpty()) continue;
     masterdata::RecordField f{item.ord, item.cfname, std::nullopt, false, false};
     if (QWidget* control = controlByTag(item.ord)) {

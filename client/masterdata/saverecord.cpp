@@ -76,7 +76,7 @@ QString powerRefusal(const QString& value, const QString& name) {
 
 }  // namespace
 
-bool TFwbaseinfo::refuse(const QString& text, const documents::LayoutItem* item) {
+bool TFwbaseinfo::refuse(const QString& text, const forms::LayoutItem* item) {
   ui::information(text, this);
   if (item)
     if (QWidget* editor = controlByTag(item->ord)) editor->setFocus();
@@ -99,7 +99,7 @@ bool TFwbaseinfo::SaveRecord() {
   // 4. The editor being typed in hands its text over.
   Panel1->setFocus();
   // 5. Required fields and date texts.
-  for (const documents::LayoutItem& item : std::as_const(Fields)) {
+  for (const forms::LayoutItem& item : std::as_const(Fields)) {
     if (item.require == QLatin1String("true") && Qbaseinfo.text(item.target()).isEmpty())
       return refuse(QStringLiteral("请输入") + item.cfname, &item);
     if (item.xzname != QStringLiteral("日期选择")) continue;
@@ -116,7 +116,7 @@ bool TFwbaseinfo::SaveRecord() {
   {
     QStringList keys, uniques;
     QVariantList keyValues, uniqueValues;
-    for (const documents::LayoutItem& item : std::as_const(Fields)) {
+    for (const forms::LayoutItem& item : std::as_const(Fields)) {
       const QString column = item.target();
       if (item.ifkey == QLatin1String("true")) {
         keys << column + QStringLiteral("=?");
@@ -250,8 +250,8 @@ bool TFwbaseinfo::SaveRecord() {
     Qbaseinfo.setValue(QStringLiteral("sfmoney"), paid - deducted);
   }
   // 20, 21. Every number column goes with a value, integer columns included.
-  documents::zeroEmptyNumbers(Qbaseinfo);
-  const QString text = documents::recordText(Qbaseinfo);
+  forms::zeroEmptyNumbers(Qbaseinfo);
+  const QString text = forms::recordText(Qbaseinfo);
   QString dotype = DoType, key = QString::number(RecordId), autoNumber = AutoNumber ? QStringLiteral("true") : QStringLiteral("false");
   if (sameNameId != 0) dotype = QStringLiteral("修改"), key = QString::number(sameNameId), autoNumber = QStringLiteral("false");
   if (DoType == QStringLiteral("添加") && sameNameId == 0) key = QStringLiteral("0");
@@ -282,8 +282,8 @@ bool TFwbaseinfo::prepareOpeningLoan() {
   const QString side = borrowed ? QStringLiteral("jj") : QStringLiteral("jc");
   const double quantity = db::valueReal(Qbaseinfo.value(QStringLiteral("qc%1number").arg(side)));
   if (quantity < 0) {
-    const documents::LayoutItem* item = nullptr;
-    for (const documents::LayoutItem& f : std::as_const(Fields))
+    const forms::LayoutItem* item = nullptr;
+    for (const forms::LayoutItem& f : std::as_const(Fields))
       if (sameText(f.efname, QStringLiteral("qc%1number").arg(side))) item = &f;
     return refuse(borrowed ? QStringLiteral("借进数量不能小于零。") : QStringLiteral("借出数量不能小于零。"), item);
   }

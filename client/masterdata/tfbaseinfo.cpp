@@ -251,10 +251,10 @@ bool TFbaseinfo::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString TFbaseinfo::selectFromLayout() {
-  const documents::EntryLayout layout(client::writesetPath(), WriteName);
+  const forms::EntryLayout layout(client::writesetPath(), WriteName);
   TableName = layout.headTable;
   QStringList columns;
-  for (const documents::LayoutItem& item : layout.headItems) {
+  for (const forms::LayoutItem& item : layout.headItems) {
     const QStringList lookup = item.lookup();
     columns << (lookup.isEmpty() ? item.efname : lookup.at(0));
   }
@@ -324,9 +324,9 @@ void TFbaseinfo::FormShow() {
   sql += orderOf(WriteName, false);
 
   // 12. The grid: hidden id, row numbers, one column per shown field.
-  const documents::EntryLayout layout(client::writesetPath(), WriteName);
+  const forms::EntryLayout layout(client::writesetPath(), WriteName);
   QList<std::pair<QString, int>> shown;
-  for (const documents::LayoutItem& item : layout.headItems)
+  for (const forms::LayoutItem& item : layout.headItems)
     if (item.ord > 0) shown.append({item.cfname, item.width});
   masterdata::buildListColumns(*StringGrid1, shown);
 

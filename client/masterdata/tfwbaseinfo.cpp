@@ -78,7 +78,7 @@ const QStringList kPowerCaptions = {QStringLiteral("球镜(左)"), QStringLitera
 
 enum class Control { None, TypedEdit, Memo, Picture, Combo, PickedEdit, DateEdit, LookupEdit };
 
-Control controlOf(const documents::LayoutItem& item) {
+Control controlOf(const forms::LayoutItem& item) {
   const QString& o = item.wobject;
   if (item.typed()) {
     if (o == QLatin1String("dbedit")) return Control::TypedEdit;
@@ -159,14 +159,14 @@ TFwbaseinfo::~TFwbaseinfo() {
   Fwbaseinfo = openWindows().isEmpty() ? nullptr : openWindows().last();
 }
 
-int TFwbaseinfo::tagOf(const QWidget* w) { return documents::builtTag(w); }
+int TFwbaseinfo::tagOf(const QWidget* w) { return forms::builtTag(w); }
 
-QWidget* TFwbaseinfo::controlByTag(int ord) const { return documents::builtByTag(built_, ord); }
+QWidget* TFwbaseinfo::controlByTag(int ord) const { return forms::builtByTag(built_, ord); }
 
-QWidget* TFwbaseinfo::builtControl(const QString& name) const { return documents::builtByName(built_, name); }
+QWidget* TFwbaseinfo::builtControl(const QString& name) const { return forms::builtByName(built_, name); }
 
-const documents::LayoutItem* TFwbaseinfo::fieldByOrd(int ord) const {
-  for (const documents::LayoutItem& item : Fields)
+const forms::LayoutItem* TFwbaseinfo::fieldByOrd(int ord) const {
+  for (const forms::LayoutItem& item : Fields)
     if (item.ord == ord) return &item;
   return nullptr;
 }
@@ -189,9 +189,9 @@ QString TFwbaseinfo::NumberPreview() const {
 
 QSize TFwbaseinfo::screenSize() const { return masterdata::screenSizeOf(*this, ScreenSize); }
 
-QWidget* TFwbaseinfo::add(QWidget* w, int tag, const QString& name) { return documents::addBuilt(built_, content_, w, tag, name); }
+QWidget* TFwbaseinfo::add(QWidget* w, int tag, const QString& name) { return forms::addBuilt(built_, content_, w, tag, name); }
 
-void TFwbaseinfo::clearBuilt() { documents::dropBuilt(built_, this); }
+void TFwbaseinfo::clearBuilt() { forms::dropBuilt(built_, this); }
 
 void TFwbaseinfo::Rebuild() {
   ScrollBox1->setFocus();
@@ -315,9 +315,9 @@ void TFwbaseinfo::lockForView() {
 // --- the builder ---
 
 void TFwbaseinfo::BuildFields() {
-  const QString writeset = documents::writesetPath(client::sessionRoot());
+  const QString writeset = forms::writesetPath(client::sessionRoot());
   setWindowTitle(WriteName.left(WriteName.size() - 2) + DoType);
-  const documents::EntryLayout layout(writeset, WriteName);
+  const forms::EntryLayout layout(writeset, WriteName);
   TableName = layout.headTable;
   const QString group = NumberGroupOf(WriteName);
   if (!group.isEmpty()) {
@@ -326,7 +326,7 @@ void TFwbaseinfo::BuildFields() {
   }
   AutoNumber = false;
   Fields.clear();
-  for (const documents::LayoutItem& item : layout.headItems)
+  for (const forms::LayoutItem& item : layout.headItems)
     if (!item.cfname.isEmpty()) Fields << item;
 
   if (!prepareRecord()) return;
@@ -387,7 +387,7 @@ bool TFwbaseinfo::prepareRecord() {
 
 void TFwbaseinfo::applyDefaults() {
   const QString group = NumberGroupOf(WriteName);
-  for (const documents::LayoutItem& item : std::as_const(Fields)) {
+  for (const forms::LayoutItem& item : std::as_const(Fields)) {
     const QString& def = item.def;
     const QStringList parts = item.lookup();
     if (def.isEmpty()) continue;
@@ -412,7 +412,7 @@ void TFwbaseinfo::applyDefaults() {
   }
 }
 
-QString TFwbaseinfo::lookupText(const documents::LayoutItem& item) {
+QString TFwbaseinfo::lookupText(const forms::LayoutItem& item) {
   const QStringList parts = item.lookup();
   if (parts.size() != 3) return QString();
   const QString target = Qbaseinfo.text(parts.at(1));
@@ -423,8 +423,8 @@ QString TFwbaseinfo::lookupText(const documents::LayoutItem& item) {
   return row.rowCount() > 0 ? row.text(0, parts.at(0)) : QString();
 }
 
-void TFwbaseinfo::bind(QWidget* editor, const documents::LayoutItem& item) {
-  documents::bindEditor(editor, Qbaseinfo, item.efname, Qbaseinfo.text(item.efname));
+void TFwbaseinfo::bind(QWidget* editor, const forms::LayoutItem& item) {
+  forms::bindEditor(editor, Qbaseinfo, item.efname, Qbaseinfo.text(item.efname));
 }
 
 void TFwbaseinfo::setFieldText(QWidget* editor, const QString& column, const QString& text) {
@@ -437,7 +437,7 @@ void TFwbaseinfo::buildControls(int& top) {
   const QFontMetrics fm(content_->font());
   const int boxWidth = ScrollBox1->width();
   const bool powers = WriteName == QStringLiteral("零售客户录入");
-  for (const documents::LayoutItem& item : std::as_const(Fields)) {
+  for (const forms::LayoutItem& item : std::as_const(Fields)) {
     const Control kind = controlOf(item);
     if (kind == Control::None) continue;
     const int labelWidth = fm.horizontalAdvance(item.cfname);
@@ -551,7 +551,7 @@ void TFwbaseinfo::buildControls(int& top) {
         add(c, item.ord);
         // The full-width comma separates the items; an ASCII comma is part of an item.
         c->addItems(powers && kPowerCaptions.contains(item.cfname)
-                        ? documents::PrescriptionPowers()
+                        ? forms::PrescriptionPowers()
                         : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
         c->setGeometry(x, y, item.width, kEditHeight);
         c->lineEdit()->setReadOnly(readOnly);
@@ -632,7 +632,7 @@ void TFwbaseinfo::sizeWindow(int top) {
 
 void TFwbaseinfo::initialFocus() {
   QWidget* first = nullptr;
-  for (const documents::LayoutItem& item : std::as_const(Fields))
+  for (const forms::LayoutItem& item : std::as_const(Fields))
     if (item.beg.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
       first = controlByTag(item.ord);
       break;
@@ -653,9 +653,9 @@ void TFwbaseinfo::focusNext() { focusNextChild(); }
 void TFwbaseinfo::PickButtonClick(QWidget* sender) { PickFieldValue(tagOf(sender), sender); }
 
 void TFwbaseinfo::PickFieldValue(int ord, QWidget* control) {
-  const documents::LayoutItem* found = fieldByOrd(ord);
+  const forms::LayoutItem* found = fieldByOrd(ord);
   if (!found) return;
-  const documents::LayoutItem item = *found;
+  const forms::LayoutItem item = *found;
   QWidget* editor = controlByTag(ord);
   if (item.chosen()) {
     if (item.xzname.contains(QStringLiteral("类别"))) {
@@ -681,9 +681,9 @@ void TFwbaseinfo::PickFieldValue(int ord, QWidget* control) {
     picker.exec();
     if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return;
     if (!picker.ChooseParam.isEmpty()) {
-      documents::storeParam(documents::writesetPath(client::sessionRoot()), WriteName, QStringLiteral("主表字段"), item.ord,
+      forms::storeParam(forms::writesetPath(client::sessionRoot()), WriteName, QStringLiteral("主表字段"), item.ord,
                             picker.ChooseParam);
-      for (documents::LayoutItem& i : Fields)
+      for (forms::LayoutItem& i : Fields)
         if (i.ord == item.ord) i.xzparam = picker.ChooseParam;
     }
     const transport::ClientDataset& R = picker.ResultSet;
@@ -721,7 +721,7 @@ void TFwbaseinfo::saveIfWrapped() {
 
 bool TFwbaseinfo::FieldKeyDown(QWidget* control, int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  const documents::LayoutItem* item = fieldByOrd(tagOf(control));
+  const forms::LayoutItem* item = fieldByOrd(tagOf(control));
   if (!item) return false;
   if (!item->xzname.isEmpty() && item->xzname != QStringLiteral("日期选择")) {
     if (!textOf(control).isEmpty()) {
@@ -740,14 +740,14 @@ bool TFwbaseinfo::FieldKeyDown(QWidget* control, int key) {
 }
 
 void TFwbaseinfo::LookupEditExit(QWidget* editor) {
-  const documents::LayoutItem* item = fieldByOrd(tagOf(editor));
+  const forms::LayoutItem* item = fieldByOrd(tagOf(editor));
   if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false"))
     return;
   const QStringList parts = item->lookup();
   if (parts.size() == 3) Qbaseinfo.setValue(parts.at(1), QVariant());
 }
 
-QString TFwbaseinfo::GoodsFullName(const QString& kind, const documents::RecordBuffer& record) {
+QString TFwbaseinfo::GoodsFullName(const QString& kind, const forms::RecordBuffer& record) {
   QStringList columns;
   bool powers = false;
   if (kind == QStringLiteral("镜片录入")) columns = {"pm", "zsl", "mcqk", "xjg"}, powers = true;
@@ -768,7 +768,7 @@ QString TFwbaseinfo::GoodsFullName(const QString& kind, const documents::RecordB
 }
 
 void TFwbaseinfo::BuildGoodsFullName(QWidget* editor) {
-  const documents::LayoutItem* item = fieldByOrd(tagOf(editor));
+  const forms::LayoutItem* item = fieldByOrd(tagOf(editor));
   if (!item || item->cfname != QStringLiteral("商品全名") || !kComposedNameKinds.contains(WriteName)) return;
   setFieldText(editor, item->efname, GoodsFullName(WriteName, Qbaseinfo));
   // After the click that entered it lands, so typing replaces the composed name instead of cutting into it.
@@ -777,7 +777,7 @@ void TFwbaseinfo::BuildGoodsFullName(QWidget* editor) {
 
 void TFwbaseinfo::NameEditExit(QWidget* editor) {
   // A name left by mouse or Tab gets its spelling as Enter gives it.
-  const documents::LayoutItem* item = fieldByOrd(tagOf(editor));
+  const forms::LayoutItem* item = fieldByOrd(tagOf(editor));
   if (!item || !item->typed() || DoType == QStringLiteral("查看") || !Qbaseinfo.has(QStringLiteral("spelling"))) return;
   const bool goodsName = item->cfname == QStringLiteral("商品全名") || item->cfname == QStringLiteral("服务项目全名");
   if (goodsName || (item->cfname == QStringLiteral("全名") && kCustomerKinds.contains(WriteName)))
@@ -785,7 +785,7 @@ void TFwbaseinfo::NameEditExit(QWidget* editor) {
 }
 
 void TFwbaseinfo::LoadPictureClick(QWidget* sender) {
-  const documents::LayoutItem* item = fieldByOrd(tagOf(sender));
+  const forms::LayoutItem* item = fieldByOrd(tagOf(sender));
   auto* picture = qobject_cast<QLabel*>(controlByTag(tagOf(sender)));
   if (!item || !picture) return;
   const QString file = ChoosePictureFile(this);
@@ -800,7 +800,7 @@ void TFwbaseinfo::LoadPictureClick(QWidget* sender) {
 }
 
 void TFwbaseinfo::DeletePictureClick(QWidget* sender) {
-  const documents::LayoutItem* item = fieldByOrd(tagOf(sender));
+  const forms::LayoutItem* item = fieldByOrd(tagOf(sender));
   auto* picture = qobject_cast<QLabel*>(controlByTag(tagOf(sender)));
   if (!item || !picture || picture->pixmap().isNull() || DoType == QStringLiteral("查看")) return;
   QApplication::clipboard()->setPixmap(picture->pixmap());

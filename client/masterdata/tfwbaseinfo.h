@@ -51,9 +51,9 @@ class TFwbaseinfo : public QDialog {
   double OldOpeningMoney = 0;
 
   // The record being entered, the stored row (or the last one for 上一次的值) and the field rows.
-  documents::RecordBuffer Qbaseinfo;
+  forms::RecordBuffer Qbaseinfo;
   transport::ClientDataset ClientDataSet1;
-  QList<documents::LayoutItem> Fields;
+  QList<forms::LayoutItem> Fields;
 
   QFrame* Panel1;
   QScrollArea* ScrollBox1;
@@ -130,7 +130,7 @@ class TFwbaseinfo : public QDialog {
   QWidget* controlByTag(int ord) const;
   QWidget* builtControl(const QString& name) const;
   static int tagOf(const QWidget* w);
-  const documents::LayoutItem* fieldByOrd(int ord) const;
+  const forms::LayoutItem* fieldByOrd(int ord) const;
 
   // The kinds whose records carry an automatic number, with the names of their settings rows.
   static QString NumberGroupOf(const QString& kind);
@@ -138,7 +138,7 @@ class TFwbaseinfo : public QDialog {
   // numbers already taken (by goods, or by customers of the kind's family).
   QString NumberPreview() const;
   // The full name of a goods record from its parts, as the 商品全名 field composes it.
-  static QString GoodsFullName(const QString& kind, const documents::RecordBuffer& record);
+  static QString GoodsFullName(const QString& kind, const forms::RecordBuffer& record);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -147,7 +147,7 @@ class TFwbaseinfo : public QDialog {
 
  private:
   // Shows a refusal and puts the focus on the row's input control; answers false.
-  bool refuse(const QString& text, const documents::LayoutItem* item = nullptr);
+  bool refuse(const QString& text, const forms::LayoutItem* item = nullptr);
   // Enter that wrapped to the first field saves and closes, as 存盘退出 does.
   void saveIfWrapped();
   bool prepareRecord();
@@ -171,9 +171,9 @@ class TFwbaseinfo : public QDialog {
   void lockForView();
   void clearBuilt();
   QWidget* add(QWidget* w, int tag, const QString& name = QString());
-  void bind(QWidget* editor, const documents::LayoutItem& item);
+  void bind(QWidget* editor, const forms::LayoutItem& item);
   void setFieldText(QWidget* editor, const QString& column, const QString& text);
-  QString lookupText(const documents::LayoutItem& item);
+  QString lookupText(const forms::LayoutItem& item);
   void focusNext();
   QSize screenSize() const;
 

@@ -69,7 +69,7 @@ void EditDocument(TFquery& q) {
   if (!id) return;
   const KeepFquery kept;
   // The glasses state is not listed here either, but the result is run again after every change.
-  if (documents::correctDocument(&q, *id) != documents::Correction::None) rerunInFull(q);
+  if (dialogs::correctDocument(&q, *id) != dialogs::Correction::None) rerunInFull(q);
 }
 
 void ReverseDocument(TFquery& q) {
@@ -80,14 +80,14 @@ void ReverseDocument(TFquery& q) {
   if (client::sessionRefuses(documents::entry::documentRight(type, QStringLiteral("审核")), true)) return;
   // Column 1 of 经营历程查询 is the reversed flag.
   const bool reversed = q.StringGrid1->cell(1, row) == QLatin1String("true");
-  if (documents::reverseDocument(&q, {type, *id}, reversed)) rerunInFull(q);
+  if (dialogs::reverseDocument(&q, {type, *id}, reversed)) rerunInFull(q);
 }
 
 void MakeTemplate(TFquery& q) {
   const std::optional<qint64> id = currentId(*q.StringGrid1);
   if (!id) return;
   if (client::sessionRefuses(QStringLiteral("业务模板管理权限"), true)) return;
-  documents::makeTemplate(&q, *id);
+  dialogs::makeTemplate(&q, *id);
 }
 
 void EditDraft(TFquery& q) {
@@ -110,7 +110,7 @@ void DeleteDraft(TFquery& q) {
   if (!id) return;
   const QString type = documentType(q, q.StringGrid1->row(), *id);
   // The list is run again once the server was asked, whatever it answered (a refusal is shown).
-  if (documents::deleteDraft(&q, type, *id) != documents::Deletion::NotAsked) rerunDraftList(q, true);
+  if (dialogs::deleteDraft(&q, type, *id) != dialogs::Deletion::NotAsked) rerunDraftList(q, true);
 }
 
 void ApproveAllDrafts(TFquery& q) {
@@ -119,22 +119,22 @@ void ApproveAllDrafts(TFquery& q) {
   if (client::sessionRefuses(QStringLiteral("批量审核权限"), true)) return;
   if (!ui::confirm(QStringLiteral("全部审核将一次审核所有单据，是否真的审核？"), &q)) return;
   if (!ui::confirm(QStringLiteral("请再次确认是否真的全部审核？"), &q)) return;
-  QList<documents::ListedDocument> drafts;
+  QList<dialogs::ListedDocument> drafts;
   QList<int> rows;
   for (int r = 1; r < g->rowCount(); ++r) {
     const std::optional<qint64> id = rowId(*g, r);
     if (!id) continue;
-    drafts << documents::ListedDocument{documentType(q, r, *id), *id};
+    drafts << dialogs::ListedDocument{documentType(q, r, *id), *id};
     rows << r;
   }
   // The selection walks down the list; the window is painted, but takes no input until the end.
-  documents::postEach(
+  dialogs::postEach(
       &q, drafts,
       [&](int k) {
         g->setCurrent(g->fixedCols(), rows.at(k));
         q.repaint();
       },
-      documents::OverLimit::AskWithRight);
+      dialogs::OverLimit::AskWithRight);
   rerunDraftList(q, false);
 }
 

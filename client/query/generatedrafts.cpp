@@ -23,12 +23,12 @@ void settleDocument(TFquery& q, const QString& question, const QString& method, 
   const std::optional<qint64> id = currentId(*q.StringGrid1);
   if (!id) return;
   const KeepFquery kept;
-  documents::generateDocument(&q, question, method, {QString::number(*id)}, writeName);
+  dialogs::generateDocument(&q, question, method, {QString::number(*id)}, writeName);
 }
 
 void makeOrder(TFquery& q, const QString& question, const QString& method, const QString& writeName) {
   const KeepFquery kept;
-  documents::generateDocument(&q, question, method, {resultStatement(q)}, writeName);
+  dialogs::generateDocument(&q, question, method, {resultStatement(q)}, writeName);
 }
 
 }  // namespace
@@ -47,18 +47,18 @@ void MakePurchase(TFquery& q) {
     question = QStringLiteral("系统将根据商品的销售数量自动生成进货单。请确认是否让系统自动生成进货单？");
   else
     return;
-  documents::generateDrafts(&q, question, QStringLiteral("makejhd_query"), {resultStatement(q), q.QueryKind}, false);
+  dialogs::generateDrafts(&q, question, QStringLiteral("makejhd_query"), {resultStatement(q), q.QueryKind}, false);
 }
 
 void MakeTransfer(TFquery& q) {
-  documents::generateDrafts(
+  dialogs::generateDrafts(
       &q, QStringLiteral("系统将根据库存报警的商品及商品的类别自动生成同价调拨单。请确认是否让系统自动生成同价调拨单？"),
       QStringLiteral("makedbd_query"), {resultStatement(q)}, false);
 }
 
 void MakePriceAdjust(TFquery& q) {
   if (resultStatement(q).isEmpty() || !resultHasRows(q)) return;
-  documents::generateDrafts(
+  dialogs::generateDrafts(
       &q, QStringLiteral("系统将用成本异常报警的商品自动生成商品调价单，请确认是否让系统自动生成商品调价单？"),
       QStringLiteral("maketjd_query"), {resultStatement(q)}, true);
 }

@@ -34,7 +34,7 @@ constexpr int kFirstRows = 17;
 // Grid columns the window writes itself: the name that 复制权限 sends, and the three scopes.
 constexpr int kNameCol = 3, kStoreCol = 4, kCustomerCol = 5, kSellCol = 6;
 
-QString writeset() { return documents::writesetPath(client::sessionRoot()); }
+QString writeset() { return forms::writesetPath(client::sessionRoot()); }
 
 // A request of the users' ops; a refusal shows the server's reply and answers false.
 bool userRequest(const QString& op, const QCborMap& fields, QWidget* parent) {
@@ -118,9 +118,9 @@ void TFuserinfo::setVisible(bool visible) {
 
 void TFuserinfo::FormShow() {
   shown_ = true;
-  const documents::EntryLayout layout(writeset(), QString::fromUtf8(kLayout));
+  const forms::EntryLayout layout(writeset(), QString::fromUtf8(kLayout));
   QStringList fields;
-  for (const documents::LayoutItem& item : layout.headItems) fields << item.efname;
+  for (const forms::LayoutItem& item : layout.headItems) fields << item.efname;
   if (fields.isEmpty() || layout.headTable.isEmpty()) return;
   transport::ClientDataset list;
   list.open(client::connection(), 1,
@@ -284,7 +284,7 @@ void TFuserinfo::done(int result) {
   client::guarded([this] {
     QList<QPair<QString, int>> widths;
     for (int c = 2; c < StringGrid1->colCount(); ++c) widths.append({StringGrid1->cell(c, 0), StringGrid1->colWidth(c)});
-    documents::storeWidths(writeset(), QString::fromUtf8(kLayout), QStringLiteral("主表字段"), widths);
+    forms::storeWidths(writeset(), QString::fromUtf8(kLayout), QStringLiteral("主表字段"), widths);
   });
   QDialog::done(result);
 }

@@ -92,7 +92,7 @@ TEST_F(AccountTransferWindowTest, EachKindOpensWithItsLayoutAndPrintsThroughBoth
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const QString type = QString(c.kind).remove("录入");
-    EXPECT_TRUE(documents::isOpenableKind(QDir(dataDir).filePath("writeset.db"), c.kind));
+    EXPECT_TRUE(forms::isOpenableKind(QDir(dataDir).filePath("writeset.db"), c.kind));
     auto w = openShown(c.kind);
     EXPECT_EQ(after(w.get(), "日期")->text(), "2024-03-05");
     EXPECT_FALSE(after(w.get(), "单据编号")->text().isEmpty());

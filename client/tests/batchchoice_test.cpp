@@ -326,7 +326,7 @@ TEST_F(BatchChoiceTest, AnOrderInChangeTakesTheReceivedQuantitiesOfItsLines) {
 
   // The same order in a layout whose quantity column is captioned otherwise.
   {
-    db::Connection local(documents::writesetPath(client::sessionRoot()));
+    db::Connection local(forms::writesetPath(client::sessionRoot()));
     local.exec("UPDATE writeset SET cfname = '本次收货' WHERE wname = '进货订单录入' AND setname = '细表字段' AND efname = 'sfnumber'");
   }
   auto other = openShown("进货订单录入", "修改", id);

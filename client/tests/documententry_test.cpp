@@ -284,7 +284,7 @@ TEST_F(DocumentEntryTest, MoneyEditorsCutToTwoDecimalsAndShowTheDealAmount) {
   ASSERT_TRUE(pty.ok());
   ASSERT_TRUE(poledisplay::init(pty.slavePath()));
   auto w = open("零售单录入");
-  w->TwoDecimals = "true";
+  w->TwoDecimals = true;
   QLineEdit* deal = after(w.get(), "成交金额");
   ASSERT_NE(deal, nullptr);
   const struct {
@@ -312,7 +312,7 @@ TEST_F(DocumentEntryTest, MoneyEditorsCutToTwoDecimalsAndShowTheDealAmount) {
 // and cuts numbers of at most 15 significant digits, so two decimals keep the cent.
 TEST_F(DocumentEntryTest, TwoDecimalsKeepTheCentOfBinarySums) {
   auto w = open("进货单录入");
-  w->TwoDecimals = "true";
+  w->TwoDecimals = true;
   widgets::StringGrid* g = w->grid();
   ASSERT_GT(w->AmountCol, 0);
   auto typeLine = [&](int row, const char* qty, const char* price) {

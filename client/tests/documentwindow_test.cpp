@@ -174,7 +174,7 @@ TEST_F(DocumentWindowTest, AStoredSaleOpensInEditAndViewWithItsLines) {
 }
 
 TEST_F(DocumentWindowTest, RetailLineSwitchesFollowTheSettingsAndWidthsAreWrittenBackOnClose) {
-  const QString path = documents::writesetPath(root.path());
+  const QString path = forms::writesetPath(root.path());
   auto readonly = [&](const QString& efname) {
     db::Connection c(path);
     return c.scalar("select readonly from writeset where wname='零售单录入' and setname='细表字段' and efname=?", {efname}).toString();

@@ -174,7 +174,7 @@ TEST_F(GoodsDocumentsTest, PurchasePaidInPartThroughItsAccount) {
 TEST_F(GoodsDocumentsTest, TwoDecimalPurchaseOfCentAmountsBooksNoDiscount) {
   const double discount = subject("进货打折收入");
   auto w = openShown("进货单录入");
-  w->TwoDecimals = "true";
+  w->TwoDecimals = true;
   choose(w.get(), "入库仓库", "jhstoreid", from, fromName);
   choose(w.get(), "供货商", "customerid", supplier[0].toLongLong(), supplier[1]);
   typeLine(w.get(), 1, goods[0], "1", "10.10");

@@ -352,7 +352,7 @@ TEST(GoodsFullName, PartsAreJoinedWithoutEmptyOnes) {
       {"镜片录入", {}, ""},
   };
   for (const Case& c : cases) {
-    documents::RecordBuffer record;
+    forms::RecordBuffer record;
     record.setColumns(columns);
     for (const auto& [column, value] : c.values) record.setText(column, QString::fromUtf8(value));
     EXPECT_EQ(TFwbaseinfo::GoodsFullName(QString::fromUtf8(c.kind), record), QString::fromUtf8(c.name)) << c.name;

@@ -302,7 +302,7 @@ TEST_F(RelatedRecordsTest, PrintingARecordKeepsOneItemPerCaptionAndPrintsTheValu
   };
   print();
   int captions = 0;
-  for (const documents::LayoutItem& f : w->Fields)
+  for (const forms::LayoutItem& f : w->Fields)
     if (!f.cfname.isEmpty()) ++captions;
   EXPECT_GT(captions, 3);
   EXPECT_EQ(topRows(), captions);

@@ -71,7 +71,7 @@ class SaleRecordTest : public DemoShopTest {
       if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return built[i + 1];
     return nullptr;
   }
-  static QString shownText(TFwcheck* w, const QString& caption) { return documents::builtText(editorAfter(w, caption)); }
+  static QString shownText(TFwcheck* w, const QString& caption) { return forms::builtText(editorAfter(w, caption)); }
   // Typed over what the field shows, as the clerk does after clicking into it.
   static void typeInto(QWidget* editor, const QString& text) {
     ASSERT_NE(editor, nullptr);

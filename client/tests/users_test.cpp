@@ -120,7 +120,7 @@ TEST_F(UsersTest, TheListFollowsTheLayoutCutsFiguresAndKeepsItsWidths) {
   accountSetExec("ALTER TABLE userinfo ADD COLUMN rate REAL");
   accountSetExec("UPDATE userinfo SET rate = 12.3456 WHERE id = ?", {id});
   {
-    db::Connection writeset(documents::writesetPath(root.path()));
+    db::Connection writeset(forms::writesetPath(root.path()));
     writeset.exec("INSERT INTO writeset (wname, setname, ord, efname, cfname, width, wkind, wobject, ifw) VALUES "
                   "('用户信息录入', '主表字段', 6, 'rate', '提成', 60, '手填', 'dbedit', 'true')");
   }

@@ -175,7 +175,7 @@ TEST_F(WorkinfoTest, EntryModeOpensTheTypeUnderItsRightAndTheSalesScope) {
     messages->clear();
     auto w = chooser("业务录入");
     const QString kind = documents::chosenDocumentType(w->grid(grid)->cell(0, row)) + "录入";
-    const bool ships = documents::isOpenableKind(documents::writesetPath(root.path()), kind);
+    const bool ships = forms::isOpenableKind(forms::writesetPath(root.path()), kind);
     if (ships) script.then([](QWidget* m) { cancel(m); });
     pick(*w, grid, row);
     w->SpeedButton1Click();
@@ -258,10 +258,10 @@ TEST_F(WorkinfoTest, CommandPagesRunTheMenuItemOfTheRowCaption) {
 }
 
 TEST_F(WorkinfoTest, AKindWithoutHeadItemsOpensNothing) {
-  db::Connection(documents::writesetPath(root.path()))
+  db::Connection(forms::writesetPath(root.path()))
       .exec("INSERT INTO writeset (wname, setname, etname) VALUES ('试单录入', '主表名', 'maincheck'), ('试单录入', '细表名', 'detailcheck')");
-  EXPECT_FALSE(documents::isOpenableKind(documents::writesetPath(root.path()), "试单录入"));
-  EXPECT_TRUE(documents::isOpenableKind(documents::writesetPath(root.path()), "零售单录入"));
+  EXPECT_FALSE(forms::isOpenableKind(forms::writesetPath(root.path()), "试单录入"));
+  EXPECT_TRUE(forms::isOpenableKind(forms::writesetPath(root.path()), "零售单录入"));
   TFwcheck w(main.get());
   w.WriteName = "试单录入";
   w.DoType = "修改";
