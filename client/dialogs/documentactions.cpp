@@ -1,6 +1,7 @@
 #include "documentactions.h"
 
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/session/session.h"
@@ -28,7 +29,7 @@ QStringList askDocumentDialog(QWidget* parent, const QString& kind, const QStrin
 
 void updateHead(const QString& assignments, QVariantList values, qint64 id) {
   values << id;
-  documents::entry::server().execute(1, QStringLiteral("update maincheck set ") + assignments + QStringLiteral(" where id=?"), values);
+  client::connection().execute(1, QStringLiteral("update maincheck set ") + assignments + QStringLiteral(" where id=?"), values);
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ Correction correctDocument(QWidget* parent, qint64 id) {
     return Correction::Rebuild;
   }
   if (what == QStringLiteral("修改单据编号")) {
-    const transport::OpenResult head = documents::entry::server().open(1, QStringLiteral("select number, zy, description from maincheck where id=?"), {id});
+    const transport::OpenResult head = client::connection().open(1, QStringLiteral("select number, zy, description from maincheck where id=?"), {id});
     QStringList inputs;
     if (!head.rows.isEmpty())
       for (int i = 0; i < 3; ++i) inputs << db::valueText(head.rows.at(0).value(i));
@@ -101,7 +102,7 @@ Correction correctDocument(QWidget* parent, qint64 id) {
 void generateDrafts(QWidget* parent, const QString& question, const QString& method, const QStringList& arguments,
                     bool failureShown) {
   if (!ui::confirm(question, parent)) return;
-  const QString reply = documents::entry::server().call(method, arguments).value_or(QString());
+  const QString reply = client::connection().call(method, arguments).value_or(QString());
   if (reply == QLatin1String("false")) {
     if (failureShown) ui::information(kActionFailed, parent);
     return;
@@ -116,7 +117,7 @@ void makeTemplate(QWidget* parent, qint64 id) {
 void generateDocument(QWidget* parent, const QString& question, const QString& method, const QStringList& arguments,
                       const QString& writeName) {
   if (!ui::confirm(question, parent)) return;
-  const QString reply = documents::entry::server().call(method, arguments).value_or(QString());
+  const QString reply = client::connection().call(method, arguments).value_or(QString());
   const std::optional<qint64> made = db::parseInteger(reply);
   if (reply == QLatin1String("false") || !made) {
     ui::information(kActionFailed, parent);
@@ -131,7 +132,7 @@ Deletion deleteDocument(QWidget* parent, qint64 id, const QString& question) {
   // A refusal or a document posted meanwhile is told; the caller keeps its row.
   QString reply;
   try {
-    reply = documents::entry::server()
+    reply = client::connection()
                 .call(QStringLiteral("writecheckinfo"),
                       {QString(), QStringLiteral("删除"), QString::number(id), QString(), QString(), QString(), QString()})
                 .value_or(QString());
@@ -151,7 +152,7 @@ Deletion deleteDraft(QWidget* parent, const QString& type, qint64 id) {
   // Only one's own drafts, unless one is the super user.
   const QString user = client::sessionUserName();
   if (user != common::kSuperUser && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据"))) {
-    const transport::OpenResult r = documents::entry::server().open(1, QStringLiteral("select runner from maincheck where id=?"), {id});
+    const transport::OpenResult r = client::connection().open(1, QStringLiteral("select runner from maincheck where id=?"), {id});
     const QString runner = r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
     if (runner != user) {
       ui::information(QStringLiteral("对不起，您只能删除自己录入的单据。"), parent);

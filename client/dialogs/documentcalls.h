@@ -1,14 +1,13 @@
 // The server calls on a stored document that the entry window, the document lists and the query
-// window share: the connection, the right of a type, and the posting engine's call with its questions.
+// window share: the right of a type, and the posting engine's call with its questions.
 #pragma once
 
-#include "client/session/tdata.h"
+#include "client/session/connection.h"
 
 #include <QString>
 
 namespace documents::entry {
 
-inline transport::ClientConnection& server() { return ::data->SocketConnection1; }
 // The right of a document type for an action ("录入", "审核"); the two sales share one.
 inline QString documentRight(const QString& type, const QString& action) {
   const bool sale = type == QStringLiteral("零售单") || type == QStringLiteral("批发单");
@@ -20,7 +19,7 @@ inline const QString kOverLimitQuestion = QStringLiteral("的应收款已经超�
 inline const QString kOpeningQuestion = QStringLiteral("本单据审核后，就意味着您已经进入了正轨");
 // Posts ("审核") or reverses ("反冲") a document on the server; answer "yes" answers a question.
 inline QString shcheck(const QString& type, qint64 id, const QString& action, const QString& answer) {
-  return server().call(QStringLiteral("shcheck"), {type, QString::number(id), action, answer}).value_or(QString());
+  return client::connection().call(QStringLiteral("shcheck"), {type, QString::number(id), action, answer}).value_or(QString());
 }
 
 }  // namespace documents::entry

@@ -2,6 +2,7 @@
 // goods at once. A new or changed document gets them as new lines; an order being changed takes the
 // quantities received or shipped of the lines it already has.
 #include "client/dialogs/tfjpchoose.h"
+#include "client/session/connection.h"
 #include "client/forms/builtcontrols.h"
 #include "client/forms/entrylayout.h"
 #include "client/documents/entryhelpers.h"
@@ -149,7 +150,7 @@ void TFwcheck::batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& pi
 void TFwcheck::batchNewLines(widgets::StringGrid* g, const TFjpchoose& picker, int row) {
   const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
   const bool tracked = kTrackedKinds.contains(WriteName) && TrackCustomerPrices && customer != 0;
-  if (tracked) customerPrices_.open(server(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer});
+  if (tracked) customerPrices_.open(client::connection(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer});
   const transport::ClientDataset& goods = picker.ResultSet;
   const int first = row;
   for (int k = 0; k < goods.rowCount(); ++k) {

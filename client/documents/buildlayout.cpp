@@ -2,6 +2,7 @@
 #include "tfwcheck.h"
 
 #include "client/forms/builtcontrols.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/documentcommands.h"
@@ -45,7 +46,7 @@ QString TFwcheck::lookupText(const forms::LayoutItem& item, transport::ClientDat
   if (parts.isEmpty()) return QString();
   const qint64 target = db::valueInteger(Qmcheck.value(parts.at(1)));
   if (target == 0) return QString();
-  ClientDataSet4.open(server(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"), {target});
+  ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"), {target});
   if (row) *row = ClientDataSet4;
   return ClientDataSet4.rowCount() > 0 ? ClientDataSet4.text(0, parts.at(0)) : QString();
 }
@@ -391,7 +392,7 @@ QStringList LineGridBuild::missingLineColumns() {
   if (std::none_of(items.cbegin(), items.cend(), [](const forms::LayoutItem& i) { return i.efname.contains(QStringLiteral("ABC")); }))
     return missing;
   forms::RecordBuffer lineColumns;
-  lineColumns.open(server(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
+  lineColumns.open(client::connection(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
   for (const forms::LayoutItem& i : items)
     if (i.efname.contains(QStringLiteral("ABC")) && !lineColumns.has(i.efname)) missing << i.efname;
   return missing;

@@ -1,6 +1,7 @@
 // A looked-up head field shows the record its target column holds, or the clerk is told before the
 // document is stored: a typed text that names no record never stands beside an older record's id.
 #include "client/documents/entryhelpers.h"
+#include "client/session/connection.h"
 #include "client/documents/tfwcheck.h"
 #include "client/session/session.h"
 #include "platform/db/database.h"
@@ -22,7 +23,7 @@ QString TFwcheck::storedLookupText(const forms::LayoutItem& item) {
   const qint64 target = db::valueInteger(Qmcheck.value(parts.at(1)));
   if (target == 0) return QString();
   transport::ClientDataset row;
-  row.open(server(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"), {target});
+  row.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"), {target});
   return row.rowCount() > 0 ? row.text(0, parts.at(0)) : QString();
 }
 
@@ -56,7 +57,7 @@ bool TFwcheck::customerNumberAgrees() {
   bool agrees = true;
   if (customer != 0) {
     // A number shared by several customers (each class counts on its own) took none of them.
-    const transport::OpenResult own = server().open(1, QStringLiteral("select number from customer where id=?"), {customer});
+    const transport::OpenResult own = client::connection().open(1, QStringLiteral("select number from customer where id=?"), {customer});
     agrees = !own.rows.isEmpty() && db::valueText(own.rows.at(0).value(0)) == shown;
   } else if (AutoCustomerNumber) {
     agrees = shown == NewCustomerNumber;
@@ -64,7 +65,7 @@ bool TFwcheck::customerNumberAgrees() {
   // Without the automatic number a typed new number is the new customer's; the next step tests it.
   if (agrees) return true;
   // Say what the number names: retyping it cannot help when nobody or several customers have it.
-  const transport::OpenResult owners = server().open(1, QStringLiteral("select count(*) from customer where number=?"), {shown});
+  const transport::OpenResult owners = client::connection().open(1, QStringLiteral("select count(*) from customer where number=?"), {shown});
   const qint64 count = owners.rows.isEmpty() ? 0 : db::valueInteger(owners.rows.at(0).value(0));
   const QString how = QStringLiteral("请点击客户全名旁的按钮选择客户（先在客户全名中录入名称或拼音码，按钮只列出相符的客户）。");
   QString text;

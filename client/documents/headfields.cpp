@@ -1,6 +1,7 @@
 // The head fields: picker buttons, date pickers, typed lookups on Enter and the exit of the lookup
 // editors.
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
@@ -66,7 +67,7 @@ void TFwcheck::HeadButtonClick(QWidget* sender) {
   QString record;  // the master-data kind that shows a customer or a member of staff
   if (kCustomerKinds.contains(item->xzname)) {
     transport::ClientDataset customer;
-    customer.open(server(), 3, QStringLiteral("select * from customer where id=?"), {value.toLongLong()});
+    customer.open(client::connection(), 3, QStringLiteral("select * from customer where id=?"), {value.toLongLong()});
     const QString cls = customer.text(0, QStringLiteral("class"));
     for (const char* root : {"零售客户", "批发客户", "供货商"})  // the last match wins
       if (cls.contains(QString::fromUtf8(root))) record = QString::fromUtf8(root) + QStringLiteral("录入");
@@ -100,7 +101,7 @@ void TFwcheck::takeCustomer(const transport::ClientDataset& c, int row, bool num
 }
 
 void TFwcheck::openDiscountSettings() {
-  ClientDataSet2.open(server(), 2, QStringLiteral("select * from systemset where mkey=? order by id"), {QStringLiteral("打折配置")});
+  ClientDataSet2.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=? order by id"), {QStringLiteral("打折配置")});
 }
 
 bool TFwcheck::introducerDiscountOn() {
@@ -118,7 +119,7 @@ bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
   const QString kind = WriteName;
   transport::ClientDataset& q = ClientDataSet4;
   auto query = [&](const QString& sql, const QVariantList& params) {
-    q.open(server(), 3, sql, params);
+    q.open(client::connection(), 3, sql, params);
     return q.rowCount() == 1;
   };
   if (item) {
@@ -274,7 +275,7 @@ bool TFwcheck::takeCustomerByNumber(const forms::LayoutItem& item, const QString
   if (t.isEmpty()) return false;
   openDiscountSettings();
   transport::ClientDataset c;
-  c.open(server(), 3, QStringLiteral("select * from customer where number=?"), {t});
+  c.open(client::connection(), 3, QStringLiteral("select * from customer where number=?"), {t});
   if (c.rowCount() != 1) return false;
   WarnReceivableLimit(c, 0);
   Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));

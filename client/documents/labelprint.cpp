@@ -1,4 +1,5 @@
 #include "client/documents/labelprint.h"
+#include "client/session/connection.h"
 
 #include "client/documents/entryhelpers.h"
 #include "client/printing/layoutrows.h"
@@ -80,7 +81,7 @@ void TFwcheck::SpeedButton12Click() {
   QString agent;
   if (const QString agentId = Qmcheck.text(QStringLiteral("agentid")); !agentId.isEmpty()) {
     transport::ClientDataset employee;
-    employee.open(server(), 3, QStringLiteral("select * from employee where id=?"), {agentId});
+    employee.open(client::connection(), 3, QStringLiteral("select * from employee where id=?"), {agentId});
     if (employee.rowCount() > 0) agent = employee.text(0, QStringLiteral("name"));
   }
   // A line with a goods is selected.
@@ -105,7 +106,7 @@ void TFwcheck::SpeedButton12Click() {
       marks << QStringLiteral("?");
     }
   transport::ClientDataset goods;
-  goods.open(server(), 3, QStringLiteral("select * from goods where id in (%1)").arg(marks.join(',')), ids);
+  goods.open(client::connection(), 3, QStringLiteral("select * from goods where id in (%1)").arg(marks.join(',')), ids);
   // The label table and the items of the selected goods, dropped after the print.
   documents::ensurePrintStore();
   fillLabelTable(goods, g, qtyCol);

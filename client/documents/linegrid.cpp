@@ -1,6 +1,7 @@
 // The line grid: Enter navigation, typed codes, the goods picker, filling a line from goods,
 // the recalculation of the line left, the prescription keys and the row buttons.
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
@@ -89,7 +90,7 @@ void TFwcheck::GridEnter(widgets::StringGrid* g) {
   const QString text = g->cell(c, r);
   const QStringList parts = item->lookup();
   if (!text.isEmpty() && parts.size() == 3) {
-    ClientDataSet4.open(server(), 3, QStringLiteral("select * from ") + item->etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {text});
+    ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from ") + item->etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {text});
     if (ClientDataSet4.rowCount() == 1) {
       const transport::ClientDataset goods = ClientDataSet4;
       FillLineFromGoods(g, goods, 0, r, 'T');
@@ -148,7 +149,7 @@ void TFwcheck::pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, 
   const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
   customerPrices_ = transport::ClientDataset();
   if (kWholesalePriceKinds.contains(WriteName) && TrackCustomerPrices && customer != 0)
-    ClientDataSet3.open(server(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer}), customerPrices_ = ClientDataSet3;
+    ClientDataSet3.open(client::connection(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer}), customerPrices_ = ClientDataSet3;
   const int start = g->row();
   const QString returned = picker.ChooseParam;
   auto fill = [&](int row, char variant) {
@@ -179,7 +180,7 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
   numberLineOfGoods(g, G, gi, r);
   auto stockOf = [&](const QString& storeColumn) -> std::optional<transport::ClientDataset> {
     transport::ClientDataset s;
-    s.open(server(), 3, QStringLiteral("select * from storegoods where goodsid=? and storeid=?"),
+    s.open(client::connection(), 3, QStringLiteral("select * from storegoods where goodsid=? and storeid=?"),
            {G.value(gi, QStringLiteral("id")), Qmcheck.value(storeColumn).toLongLong()});
     if (s.rowCount() == 0) return std::nullopt;
     return s;
@@ -222,7 +223,7 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
       transport::ClientDataset own;
       const transport::ClientDataset* rows = &customerPrices_;
       if (variant == 'T') {
-        own.open(server(), 3, QStringLiteral("select * from customergoods where goodsid=? and customerid=?"), {G.value(gi, QStringLiteral("id")), customer});
+        own.open(client::connection(), 3, QStringLiteral("select * from customergoods where goodsid=? and customerid=?"), {G.value(gi, QStringLiteral("id")), customer});
         rows = &own;
       }
       customerPrice(g, G, gi, r, *rows);

@@ -1,6 +1,7 @@
 #include "listactions.h"
 
 #include "client/documents/documentcommands.h"
+#include "client/session/connection.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfcheckinfo.h"
 #include "client/widgets/stringgrid.h"
@@ -21,7 +22,7 @@ bool markOrderExecuted(QWidget* parent, qint64 id) {
   request.insert(QStringLiteral("orderid"), id);
   QString reply;
   try {
-    reply = server().request(QStringLiteral("markorder"), request).value(QStringLiteral("reply")).toString();
+    reply = client::connection().request(QStringLiteral("markorder"), request).value(QStringLiteral("reply")).toString();
   } catch (const transport::ServerError& e) {
     if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
     ui::information(e.message(), parent);
@@ -86,7 +87,7 @@ void TFcheckinfo::SpeedButton11Click() {
   // The server makes a 进货单 of the received quantities only: without any it would store an empty
   // draft nobody asked for.
   const transport::OpenResult received =
-      server().open(1, QStringLiteral("select count(*) from detailcheck where checkid=? and sfnumber>0"), {id.toLongLong()});
+      client::connection().open(1, QStringLiteral("select count(*) from detailcheck where checkid=? and sfnumber>0"), {id.toLongLong()});
   if (received.rows.isEmpty() || received.rows.at(0).value(0).toLongLong() == 0) {
     ui::information(QStringLiteral("请先录入收货数量。"), this);
     return;

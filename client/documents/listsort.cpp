@@ -2,6 +2,7 @@
 #include "tfcheckinfo.h"
 
 #include "client/dialogs/tfdialog.h"
+#include "client/session/connection.h"
 #include "client/documents/entryhelpers.h"
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
@@ -9,7 +10,6 @@
 
 #include <QPushButton>
 
-using documents::entry::server;
 
 namespace {
 
@@ -72,7 +72,7 @@ void TFcheckinfo::SpeedButton33Click() {
   QString sql = BaseQuery;
   for (const QString& c : conditions) sql += QStringLiteral(" and ") + c;
   sql += QStringLiteral(" order by maincheck.rq, maincheck.id");
-  List.open(server(), 1, sql, BaseParams);
+  List.open(client::connection(), 1, sql, BaseParams);
   // The columns and their widths stay; the grid grows when needed but never shrinks.
   StringGrid1->clearRows();
   fillRows();

@@ -2,6 +2,7 @@
 #include "tfwcheck.h"
 
 #include "client/forms/builtcontrols.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/documentcommands.h"
@@ -105,16 +106,16 @@ void DocumentLoad::takeTablesOfKind() {
 // The stored head, its lines and their goods or subjects; a viewed document (replaceKind) shows in
 // the entry of its own type.
 void DocumentLoad::loadStored(bool replaceKind) {
-  w_.ClientDataSet1.open(server(), 1, QStringLiteral("select * from ") + w_.HeadTable + QStringLiteral(" where id=?"), {w_.DocId});
+  w_.ClientDataSet1.open(client::connection(), 1, QStringLiteral("select * from ") + w_.HeadTable + QStringLiteral(" where id=?"), {w_.DocId});
   if (replaceKind && w_.ClientDataSet1.rowCount() > 0) {
     w_.WriteName = w_.ClientDataSet1.text(0, QStringLiteral("djtype")) + QStringLiteral("录入");
     takeTablesOfKind();
   }
-  w_.Qmcheck.open(server(), w_.HeadTable);
+  w_.Qmcheck.open(client::connection(), w_.HeadTable);
   if (w_.ClientDataSet1.rowCount() > 0) w_.Qmcheck.copyFrom(w_.ClientDataSet1, 0);
-  w_.ClientDataSet5.open(server(), 1, QStringLiteral("select * from ") + w_.LineTable + QStringLiteral(" where checkid=?"), {w_.DocId});
+  w_.ClientDataSet5.open(client::connection(), 1, QStringLiteral("select * from ") + w_.LineTable + QStringLiteral(" where checkid=?"), {w_.DocId});
   const bool goods = isGoodsKind(w_.WriteName);
-  w_.ClientDataSet3.open(server(), 3,
+  w_.ClientDataSet3.open(client::connection(), 3,
                       goods ? QStringLiteral("select * from goods where id in (select goodsid from detailcheck where checkid=?)")
                             : QStringLiteral("select * from subject where id in (select subjectid from detailcheck where checkid=?)"),
                       {w_.DocId});
@@ -134,10 +135,10 @@ void DocumentLoad::readNumberCounters() {
 // A new document's head from each item's default: the last document's value, today, the next number,
 // the operator, or a fixed value (a record looked up by its shown name).
 void DocumentLoad::fillNewHeadDefaults() {
-  const auto last = server().open(2, QStringLiteral("select * from systemset where mkey='标识' and name='maincheck'"));
+  const auto last = client::connection().open(2, QStringLiteral("select * from systemset where mkey='标识' and name='maincheck'"));
   const qint64 lastId = last.rows.isEmpty() ? 0 : db::valueInteger(last.rows.at(0).value(transport::ClientDataset(last).columnIndex(QStringLiteral("f_value"))));
-  w_.ClientDataSet1.open(server(), 1, QStringLiteral("select * from ") + w_.HeadTable + QStringLiteral(" where id=?"), {lastId});
-  w_.Qmcheck.open(server(), w_.HeadTable);
+  w_.ClientDataSet1.open(client::connection(), 1, QStringLiteral("select * from ") + w_.HeadTable + QStringLiteral(" where id=?"), {lastId});
+  w_.Qmcheck.open(client::connection(), w_.HeadTable);
   const auto padded = [](qint64 n) { return QString::number(n).rightJustified(6, QLatin1Char('0')); };
   for (const forms::LayoutItem& item : w_.Layout->headItems) {
     const QStringList parts = item.lookup();
@@ -156,7 +157,7 @@ void DocumentLoad::fillNewHeadDefaults() {
       w_.NewCustomerNumber = setting(w_.ClientDataSet2, QStringLiteral("零售客户自动编号前缀")).value_or(QString()) + padded(w_.CustomerNumberCounter + 1);
     } else if (def == QStringLiteral("操作员")) {
       if (parts.isEmpty()) continue;
-      w_.ClientDataSet4.open(server(), 3, QStringLiteral("select * from employee where name=?"), {client::sessionUserName()});
+      w_.ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from employee where name=?"), {client::sessionUserName()});
       if (w_.ClientDataSet4.rowCount() > 0) w_.Qmcheck.setValue(parts.at(1), w_.ClientDataSet4.value(0, QStringLiteral("id")));
     } else if (def == QStringLiteral("自动编号") || def == QStringLiteral("当前日期")) {
       continue;  // keywords elsewhere than on their columns give nothing
@@ -165,7 +166,7 @@ void DocumentLoad::fillNewHeadDefaults() {
         w_.Qmcheck.setText(item.efname, def);
         continue;
       }
-      w_.ClientDataSet4.open(server(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {def});
+      w_.ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {def});
       if (w_.ClientDataSet4.rowCount() > 0) w_.Qmcheck.setValue(parts.at(1), w_.ClientDataSet4.value(0, parts.at(2)));
     }
   }
@@ -176,7 +177,7 @@ void DocumentLoad::takeCustomerPreset() {
   const QString customer = presetValue(*w_.PresetValues, QStringLiteral("customerid"));
   const QString agent = presetValue(*w_.PresetValues, QStringLiteral("agentid"));
   if (!customer.isEmpty()) {
-    w_.ClientDataSet4.open(server(), 3, QStringLiteral("select * from customer where id=?"), {customer.toLongLong()});
+    w_.ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from customer where id=?"), {customer.toLongLong()});
     if (w_.ClientDataSet4.rowCount() > 0) {
       w_.Qmcheck.setText(QStringLiteral("customerid"), customer);
       w_.CopyCustomerToHead(w_.ClientDataSet4, 0, true);
@@ -191,7 +192,7 @@ void DocumentLoad::takeCustomerPreset() {
 void DocumentLoad::takeInspectedSalePreset() {
   const QString linked = presetValue(*w_.PresetValues, QStringLiteral("djid"));
   if (!linked.isEmpty()) {
-    w_.ClientDataSet4.open(server(), 3, QStringLiteral("select * from maincheck where id=?"), {linked.toLongLong()});
+    w_.ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from maincheck where id=?"), {linked.toLongLong()});
     if (w_.ClientDataSet4.rowCount() > 0) {
       w_.Qmcheck.setValue(QStringLiteral("pjdid"), w_.ClientDataSet4.value(0, QStringLiteral("id")));
       w_.Qmcheck.setValue(QStringLiteral("jgsid"), db::valueInteger(w_.ClientDataSet4.value(0, QStringLiteral("jgsid"))));
@@ -211,7 +212,7 @@ void DocumentLoad::loadStoreStock() {
   if (w_.WriteName == QStringLiteral("进货订单录入") || w_.WriteName == QStringLiteral("进货单录入")) store = QStringLiteral("jhstoreid");
   if (w_.WriteName == QStringLiteral("销售订单录入") || w_.WriteName == kWholesale) store = QStringLiteral("chstoreid");
   if (!store.isEmpty())
-    w_.ClientDataSet6.open(server(), 3,
+    w_.ClientDataSet6.open(client::connection(), 3,
                         QStringLiteral("select * from storegoods where storeid=(select ") + store +
                             QStringLiteral(" from maincheck where id=?) and goodsid in (select goodsid from detailcheck where checkid=?)"),
                         {w_.DocId, w_.DocId});

@@ -1,6 +1,7 @@
 // Posting and reversal from the entry window: the rights, the confirmations, the two questions the
 // posting engine may ask, the refusals, and what the window does afterwards.
 #include "client/documents/entryhelpers.h"
+#include "client/session/connection.h"
 #include "client/documents/tfwcheck.h"
 #include "client/session/session.h"
 #include "client/session/sms.h"
@@ -66,7 +67,7 @@ void TFwcheck::SpeedButton4Click() {
   if (WriteName == QStringLiteral("加工检测单录入")) {
     // The retail document the processing document was made from is posted with it.
     const qint64 linked = db::valueInteger(Qmcheck.value(QStringLiteral("pjdid")));
-    const transport::OpenResult r = server().open(1, QStringLiteral("select ifcheck from maincheck where id=?"), {linked});
+    const transport::OpenResult r = client::connection().open(1, QStringLiteral("select ifcheck from maincheck where id=?"), {linked});
     FailedRetailId = 0;
     if (!r.rows.isEmpty() && db::valueText(r.rows.at(0).value(0)) != kTrue &&
         shcheck(QStringLiteral("零售单"), linked, QStringLiteral("审核"), QString()) != kTrue) {

@@ -3,6 +3,7 @@
 // into printtemp (grouped by goods name and price for wholesale when asked), may post the document,
 // and hands everything to the print window.
 #include "client/documents/printdocument.h"
+#include "client/session/connection.h"
 
 #include "client/documents/entryhelpers.h"
 #include "client/printing/layoutrows.h"
@@ -482,7 +483,7 @@ void DocumentPrint::refreshOperator() {
 
 void DocumentPrint::refreshShopItems() {
   transport::ClientDataset shop;
-  shop.open(server(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("本单位信息")});
+  shop.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("本单位信息")});
   documents::provideShopItems(L_, shop);
 }
 
@@ -545,13 +546,13 @@ TFwcheck::AfterPrint TFwcheck::postForPrint() {
   }
   const QString type = WriteName.left(WriteName.size() - 2);
   const QStringList args{type, QString::number(DocId), QStringLiteral("审核"), QString()};
-  QString reply = server().call(QStringLiteral("shcheck"), args).value_or(QString());
+  QString reply = client::connection().call(QStringLiteral("shcheck"), args).value_or(QString());
   bool quiet = false;
   for (const QString& question : {QStringLiteral("的应收款已经超过其应收上限，是否继续发货。"),
                                   QStringLiteral("本单据审核后，就意味着您已经进入了正轨")}) {
     if (!reply.contains(question)) continue;
     if (ui::confirm(reply, this))
-      reply = server().call(QStringLiteral("shcheck"), {type, QString::number(DocId), QStringLiteral("审核"), QStringLiteral("yes")})
+      reply = client::connection().call(QStringLiteral("shcheck"), {type, QString::number(DocId), QStringLiteral("审核"), QStringLiteral("yes")})
                   .value_or(QString());
     else
       quiet = true;

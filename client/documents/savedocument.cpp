@@ -1,6 +1,7 @@
 // Saving the document the window shows: the checks of the head and the lines, the head and line texts,
 // and writecheckinfo, which stores the document unposted and answers its id.
 #include "client/dialogs/tfchoose.h"
+#include "client/session/connection.h"
 #include "client/forms/builtcontrols.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
@@ -161,7 +162,7 @@ class SaveChecks {
 };
 
 void SaveChecks::checkStores() {
-  const transport::OpenResult userRow = server().open(1, QStringLiteral("select store from userinfo where name=?"), {user_});
+  const transport::OpenResult userRow = client::connection().open(1, QStringLiteral("select store from userinfo where name=?"), {user_});
   QStringList names;
   if (!userRow.rows.isEmpty())
     for (const QString& n : db::valueText(userRow.rows.at(0).value(0)).split(QLatin1Char('|')))
@@ -174,7 +175,7 @@ void SaveChecks::checkStores() {
     params << n;
   }
   const transport::OpenResult stores =
-      server().open(1, QStringLiteral("select id from store where ") + conditions.join(QStringLiteral(" or ")), params);
+      client::connection().open(1, QStringLiteral("select id from store where ") + conditions.join(QStringLiteral(" or ")), params);
   QSet<qint64> allowed;
   for (const QVariantList& r : stores.rows) allowed.insert(db::valueInteger(r.value(0)));
   const auto id = [this](const char* column) {
@@ -222,7 +223,7 @@ bool SaveChecks::newRetailCustomer() {
   QWidget* numberEdit = w_.builtControl(QStringLiteral("khnumber"));
   QWidget* cardEdit = w_.builtControl(QStringLiteral("hykh"));
   QWidget* nameEdit = w_.builtControl(QStringLiteral("khname"));
-  auto exists = [](const QString& sql, const QString& value) { return !server().open(1, sql, {value}).rows.isEmpty(); };
+  auto exists = [](const QString& sql, const QString& value) { return !client::connection().open(1, sql, {value}).rows.isEmpty(); };
   // An empty number or name names no customer: a sale without a customer is no clash.
   if (numberEdit && !w_.AutoCustomerNumber && !textOf(numberEdit).isEmpty() &&
       exists(QStringLiteral("select number from customer where number=?"), textOf(numberEdit))) {
@@ -276,7 +277,7 @@ class DocumentWrite {
   bool run() {
     try {
       fillHeadValues();
-      line_.open(server(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
+      line_.open(client::connection(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
       if (!voucherBalances()) return false;
       if (auto* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid")))) readGrid(g, false);
       if (kind_ == kAssembly)
@@ -431,7 +432,7 @@ bool DocumentWrite::send() {
   QString head = forms::recordText(w_.Qmcheck);
   for (const QString& editor : {QStringLiteral("khnumber"), QStringLiteral("khname")})
     if (QWidget* e = w_.builtControl(editor)) head += common::kFieldSeparator + editor + common::kValueSeparator + textOf(e);
-  const QString reply = server()
+  const QString reply = client::connection()
                             .call(QStringLiteral("writecheckinfo"),
                                   {w_.WriteName, w_.DoType, QString::number(w_.DocId), head, common::BuildRecordListText(lines_),
                                    w_.AutoNumber ? QStringLiteral("true") : QStringLiteral("false"),

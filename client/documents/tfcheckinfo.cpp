@@ -1,6 +1,7 @@
 #include "tfcheckinfo.h"
 
 #include "client/dialogs/documentactions.h"
+#include "client/session/connection.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/documents/documentcommands.h"
 #include "client/documents/entryhelpers.h"
@@ -27,7 +28,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using documents::entry::server;
 
 namespace {
 
@@ -299,13 +299,13 @@ std::optional<documents::ListScope> TFcheckinfo::scope() const {
   const QString user = client::sessionUserName();
   if (user == common::kSuperUser || (Mode != kDrafts && Mode != kHistory)) return std::nullopt;
   documents::ListScope s;
-  const transport::OpenResult u = server().open(1, QStringLiteral("select store, sell from userinfo where name=? order by id"), {user});
+  const transport::OpenResult u = client::connection().open(1, QStringLiteral("select store, sell from userinfo where name=? order by id"), {user});
   const QString stores = u.rows.isEmpty() ? QString() : u.rows.at(0).value(0).toString();
   s.sell = u.rows.isEmpty() ? QString() : u.rows.at(0).value(1).toString();
   if (!stores.isEmpty())
     for (const QString& name : stores.split(QLatin1Char('|'))) {
       // A name that no store has gives 0, which still admits documents of no store.
-      const transport::OpenResult r = server().open(1, QStringLiteral("select id from store where name=? order by id"), {name});
+      const transport::OpenResult r = client::connection().open(1, QStringLiteral("select id from store where name=? order by id"), {name});
       s.storeIds << (r.rows.isEmpty() ? qint64(0) : r.rows.at(0).value(0).toLongLong());
     }
   return s;
@@ -313,7 +313,7 @@ std::optional<documents::ListScope> TFcheckinfo::scope() const {
 
 void TFcheckinfo::FormShow() {
   // Large font.
-  const transport::OpenResult large = server().open(
+  const transport::OpenResult large = client::connection().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {QStringLiteral("其它配置"), QStringLiteral("操作界面使用大字体")});
   if (!large.rows.isEmpty() && large.rows.at(0).value(0).toString() == QLatin1String("true")) {
     QFont f = StringGrid1->font();
@@ -343,7 +343,7 @@ void TFcheckinfo::FormShow() {
   // Lay the grid out before the rows come, so that a refused statement leaves a laid-out grid.
   List.load(transport::OpenResult{});
   fill();
-  List.open(server(), 1, st.sql, st.params);
+  List.open(client::connection(), 1, st.sql, st.params);
   fill();
 }
 
@@ -478,7 +478,7 @@ QString TFcheckinfo::SelectedText(const QString& heading) const {
 }
 
 QString TFcheckinfo::headType(const QString& id) const {
-  const transport::OpenResult r = server().open(1, QStringLiteral("select djtype from maincheck where id=?"), {id.toLongLong()});
+  const transport::OpenResult r = client::connection().open(1, QStringLiteral("select djtype from maincheck where id=?"), {id.toLongLong()});
   return r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
 }
 
@@ -612,7 +612,7 @@ void registerDocumentLists() {
     if (!dates.isEmpty()) openList(main, c.kind, type, dates);
   });
   client::registerCommandFlow(QStringLiteral("负库存进货订单"), [](client::Shell& main, const client::Command& c) {
-    const QString reply = entry::server().call(QStringLiteral("makejhdd_main")).value_or(QString());
+    const QString reply = client::connection().call(QStringLiteral("makejhdd_main")).value_or(QString());
     if (reply == QLatin1String("false")) {
       ui::information(QStringLiteral("对不起，没有负库存的商品。"), main.mainWidget());
       return;

@@ -2,6 +2,7 @@
 #include "tfwcheck.h"
 
 #include "client/forms/builtcontrols.h"
+#include "client/session/connection.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfset.h"
 #include "client/documents/documentcommands.h"
@@ -425,7 +426,7 @@ void TFwcheck::SpeedButton7Click() {
   Panel1->setFocus();
   if (built_.isEmpty()) return;
   // The nearest posted document before this one; ids of deleted drafts are passed over.
-  ClientDataSet1.open(server(), 1,
+  ClientDataSet1.open(client::connection(), 1,
                       QStringLiteral("select id,djtype from maincheck where ifcheck='true' and id<? order by id desc limit 1"), {DocId});
   if (ClientDataSet1.rowCount() == 0) return;
   showNeighbour(ClientDataSet1.text(0, QStringLiteral("id")).toLongLong(), ClientDataSet1.text(0, QStringLiteral("djtype")));
@@ -436,7 +437,7 @@ void TFwcheck::SpeedButton8Click() {
   if (built_.isEmpty()) return;
   // The nearest posted document after this one: an id without a row (a deleted draft) does not end
   // the search, only the end of the table does.
-  ClientDataSet1.open(server(), 1,
+  ClientDataSet1.open(client::connection(), 1,
                       QStringLiteral("select id,djtype from maincheck where ifcheck='true' and id>? order by id limit 1"), {DocId});
   if (ClientDataSet1.rowCount() == 0) return;
   showNeighbour(ClientDataSet1.text(0, QStringLiteral("id")).toLongLong(), ClientDataSet1.text(0, QStringLiteral("djtype")));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/documents/entryhelpers.h"
+#include "client/session/connection.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/dataset.h"
@@ -31,7 +32,7 @@ inline bool flag(const transport::ClientDataset& rows, const QString& name) { re
 
 inline void openSettings(transport::ClientDataset& ds, const QString& group) {
   // In id order: the configuration writes the discount rates as numbered rows, rate 1 first.
-  ds.open(server(), 2, QStringLiteral("select * from systemset where mkey=") + quoted(group) + QStringLiteral(" order by id"));
+  ds.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=") + quoted(group) + QStringLiteral(" order by id"));
 }
 
 // General number format, as the grid and the totals show numbers.

@@ -1,6 +1,7 @@
 #include "documentrows.h"
 
 #include "client/commands/windowlinks.h"
+#include "client/session/connection.h"
 #include "client/dialogs/documentactions.h"
 #include "client/query/busywindow.h"
 #include "client/query/rowkey.h"
@@ -60,7 +61,7 @@ QString documentType(TFquery& q, int row, qint64 id) {
   const widgets::StringGrid& g = *q.StringGrid1;
   for (int col = 1; col < g.colCount(); ++col)
     if (g.cell(col, 0) == QStringLiteral("单据名称")) return g.cell(col, row);
-  const transport::OpenResult r = documents::entry::server().open(1, QStringLiteral("select djtype from maincheck where id=?"), {id});
+  const transport::OpenResult r = client::connection().open(1, QStringLiteral("select djtype from maincheck where id=?"), {id});
   return r.rows.isEmpty() ? QString() : r.rows.at(0).value(0).toString();
 }
 
