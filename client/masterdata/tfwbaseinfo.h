@@ -159,6 +159,17 @@ class TFwbaseinfo : public QDialog {
   // Save step of the opening loans: the quantity and cost checked, the opening value and the shown
   // running totals computed. False after telling the user why.
   bool prepareOpeningLoan();
+  // The steps of SaveRecord; a check answers false after telling the user why.
+  void takeCurrentRetailNumber();
+  bool checkRequiredAndDates();
+  bool isTakenByAnother();
+  bool chooseSameNamedCustomer(qint64& sameNameId);
+  bool checkPrescriptionPairs();
+  bool checkClass();
+  bool checkLensPowers();
+  void fillFixedColumns();
+  void addPayTotals();
+  bool storeRecord(qint64 sameNameId);
   void sizeWindow(int top);
   void initialFocus();
   void setButtonStates();
