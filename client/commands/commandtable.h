@@ -3,8 +3,9 @@
 // further test, and the window (or the steps of its own) it opens with the kind and mode given.
 //
 // A command runs only when what it opens is there: the window's opener (and the command's own steps,
-// where it has them) must be registered. Windows register their opener when they land, so a command
-// whose window is not built yet stays disabled on every path.
+// where it has them) must be registered. Each room registers its windows' openers at start-up; a
+// command whose opener or steps are not registered (a program that links fewer rooms, a query kind
+// without its definition) stays disabled on every path.
 #pragma once
 
 #include "client/session/shell.h"

@@ -108,38 +108,7 @@ void TFdialog::buildLayout(const Layout& l) {
       left = right(addLabel(text, left, rowTop)) + item.labelGap;
     }
 
-    QString initial;
-    switch (item.initial) {
-      case dialogs::Initial::Empty: break;
-      case dialogs::Initial::Input: initial = Inputs.value(item.input); break;
-      case dialogs::Initial::Text: initial = item.text; break;
-      case dialogs::Initial::WorkDate: initial = workDate(); break;
-      case dialogs::Initial::Setting:
-        initial = shopSetting(item.text.section(QLatin1Char('|'), 0, 0), item.text.section(QLatin1Char('|'), 1)).value_or(QString());
-        break;
-    }
-    QWidget* input = nullptr;
-    if (item.control == dialogs::Control::Combo) {
-      auto* combo = new QComboBox(group_);
-      combo->addItems(item.items);
-      switch (item.comboStart) {
-        case dialogs::ComboStart::First: combo->setCurrentIndex(combo->count() > 0 ? 0 : -1); break;
-        case dialogs::ComboStart::None: combo->setCurrentIndex(-1); break;
-        case dialogs::ComboStart::Input: combo->setCurrentIndex(combo->findText(Inputs.value(item.input))); break;
-      }
-      input = combo;
-    } else if (item.control == dialogs::Control::Memo) {
-      QPlainTextEdit* memo = addMemo(item.name, left, rowTop - 4, item.width);
-      memo->setPlainText(QString(initial).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-      input = memo;
-    } else {
-      auto* edit = new QLineEdit(group_);
-      edit->setReadOnly(item.control == dialogs::Control::ReadOnlyEdit);
-      if (item.control == dialogs::Control::Masked) maskWithStars(edit);
-      edit->setText(initial);
-      input = edit;
-    }
-    input->setObjectName(item.name);
+    QWidget* input = addInput(item, left, rowTop);
     if (item.control != dialogs::Control::Memo) input->setGeometry(left, rowTop - 4, item.width, input->sizeHint().height());
     if (item.disabledWhen && item.disabledWhen->holds(Inputs)) input->setEnabled(false);
     controls_.insert(item.name.toLower(), input);
@@ -147,30 +116,7 @@ void TFdialog::buildLayout(const Layout& l) {
     if (!firstInput && input->isEnabled()) firstInput = input;
     lastControl = input;
     if (!item.dateButton.isEmpty()) input->resize(client::dateEditWidth(static_cast<QLineEdit*>(input), item.width), input->height());
-
-    if (item.tag) {
-      input->setProperty("tag", item.tag);
-      auto* pick = new QToolButton(group_);
-      pick->setText(QStringLiteral("…"));
-      pick->setAutoRaise(true);
-      pick->setFocusPolicy(Qt::NoFocus);
-      pick->setProperty("tag", item.tag);
-      pick->setGeometry(right(input) + 1, input->y(), 30, 20);
-      connect(pick, &QToolButton::clicked, this, &TFdialog::PickClick);
-      lastControl = pick;
-    }
-    if (!item.dateButton.isEmpty()) {
-      auto* date = new client::DateButton(group_);
-      date->setObjectName(item.dateButton);
-      date->setGeometry(right(input), input->y(), 22, 20);
-      controls_.insert(item.dateButton.toLower(), date);
-      auto* edit = static_cast<QLineEdit*>(input);
-      connect(date, &client::DateButton::dateChanged, this, [edit](const QDate& d) {
-        edit->setFocus();
-        edit->setText(d.toString(kDateFormat));
-      });
-      lastControl = date;
-    }
+    if (QWidget* button = addInputButtons(item, input)) lastControl = button;
     // The next row counts from the row's last control: the picker or date button where there is one.
     rowBottom = bottom(lastControl);
   }
@@ -203,7 +149,81 @@ void TFdialog::buildLayout(const Layout& l) {
   const int height = l.groupHeight ? l.groupHeight : (l.heightFromTop ? lastControl->y() : bottom(lastControl)) + l.heightPad;
   QPushButton* cancel = finish(width, height, l.extraWidth);
   if (!l.cancelCaption.isEmpty()) cancel->setText(l.cancelCaption);
-  // Further buttons stand on the line of 确定 and 取消, 3 pixels apart.
+  addFurtherButtons(l, cancel);
+
+  if (DialogKind == kDateRangeKind) startDateRange();
+  if (QWidget* first = l.focus.isEmpty() ? firstInput : control(l.focus)) first->setFocus();
+}
+
+// An item's input control with its first text, named as the item.
+QWidget* TFdialog::addInput(const Item& item, int left, int rowTop) {
+  QString initial;
+  switch (item.initial) {
+    case dialogs::Initial::Empty: break;
+    case dialogs::Initial::Input: initial = Inputs.value(item.input); break;
+    case dialogs::Initial::Text: initial = item.text; break;
+    case dialogs::Initial::WorkDate: initial = workDate(); break;
+    case dialogs::Initial::Setting:
+      initial = shopSetting(item.text.section(QLatin1Char('|'), 0, 0), item.text.section(QLatin1Char('|'), 1)).value_or(QString());
+      break;
+  }
+  QWidget* input = nullptr;
+  if (item.control == dialogs::Control::Combo) {
+    auto* combo = new QComboBox(group_);
+    combo->addItems(item.items);
+    switch (item.comboStart) {
+      case dialogs::ComboStart::First: combo->setCurrentIndex(combo->count() > 0 ? 0 : -1); break;
+      case dialogs::ComboStart::None: combo->setCurrentIndex(-1); break;
+      case dialogs::ComboStart::Input: combo->setCurrentIndex(combo->findText(Inputs.value(item.input))); break;
+    }
+    input = combo;
+  } else if (item.control == dialogs::Control::Memo) {
+    QPlainTextEdit* memo = addMemo(item.name, left, rowTop - 4, item.width);
+    memo->setPlainText(QString(initial).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    input = memo;
+  } else {
+    auto* edit = new QLineEdit(group_);
+    edit->setReadOnly(item.control == dialogs::Control::ReadOnlyEdit);
+    if (item.control == dialogs::Control::Masked) maskWithStars(edit);
+    edit->setText(initial);
+    input = edit;
+  }
+  input->setObjectName(item.name);
+  return input;
+}
+
+// The picker button of an item with a tag and the date button of a date item, beside its input;
+// answers the last one added, null for none.
+QWidget* TFdialog::addInputButtons(const Item& item, QWidget* input) {
+  QWidget* last = nullptr;
+  if (item.tag) {
+    input->setProperty("tag", item.tag);
+    auto* pick = new QToolButton(group_);
+    pick->setText(QStringLiteral("…"));
+    pick->setAutoRaise(true);
+    pick->setFocusPolicy(Qt::NoFocus);
+    pick->setProperty("tag", item.tag);
+    pick->setGeometry(right(input) + 1, input->y(), 30, 20);
+    connect(pick, &QToolButton::clicked, this, &TFdialog::PickClick);
+    last = pick;
+  }
+  if (!item.dateButton.isEmpty()) {
+    auto* date = new client::DateButton(group_);
+    date->setObjectName(item.dateButton);
+    date->setGeometry(right(input), input->y(), 22, 20);
+    controls_.insert(item.dateButton.toLower(), date);
+    auto* edit = static_cast<QLineEdit*>(input);
+    connect(date, &client::DateButton::dateChanged, this, [edit](const QDate& d) {
+      edit->setFocus();
+      edit->setText(d.toString(kDateFormat));
+    });
+    last = date;
+  }
+  return last;
+}
+
+// Further buttons stand on the line of 确定 and 取消, 3 pixels apart.
+void TFdialog::addFurtherButtons(const Layout& l, QWidget* cancel) {
   QWidget* before = cancel;
   for (const dialogs::Button& b : l.buttons) {
     auto* button = new QPushButton(b.caption, this);
@@ -221,9 +241,6 @@ void TFdialog::buildLayout(const Layout& l) {
     }
     before = button;
   }
-
-  if (DialogKind == kDateRangeKind) startDateRange();
-  if (QWidget* first = l.focus.isEmpty() ? firstInput : control(l.focus)) first->setFocus();
 }
 
 void TFdialog::buildRadioGroups(const Layout& l) {
@@ -263,11 +280,28 @@ void TFdialog::buildRadioGroups(const Layout& l) {
 }
 
 void TFdialog::confirmLayout(const Layout& l) {
+  QHash<QString, qint64> ids;  // dictionary ids of the range edits
+  if (!passesChecks(l, ids)) return;
+  QStringList values;
+  if (!produceValues(l, ids, values)) return;
+  // A setting the server does not store keeps the dialog open with what was typed.
+  if (!l.keepsSetting.isEmpty() &&
+      !client::KeepSetting(l.keepsSetting.section(QLatin1Char('|'), 0, 0), l.keepsSetting.section(QLatin1Char('|'), 1),
+                           values.value(0), this)) {
+    Results.clear();
+    return;
+  }
+  Results << values;
+  if (l.confirms) Confirmed = true;
+  accept();
+}
+
+// The layout's checks in order; false after telling the user the first that fails.
+bool TFdialog::passesChecks(const Layout& l, QHash<QString, qint64>& ids) {
   const auto fail = [this](const QString& message, QWidget* focus) {
     ui::information(message, this);
     if (focus) focus->setFocus();
   };
-  QHash<QString, qint64> ids;  // dictionary ids of the range edits
   for (const Check& check : l.checks) {
     if (!check.when.holds(Inputs)) continue;
     std::vector<QWidget*> ws;
@@ -313,7 +347,7 @@ void TFdialog::confirmLayout(const Layout& l) {
           failed = true;
         } else if (dialogs::quarterSteps(*end) < dialogs::quarterSteps(*start)) {
           fail(check.orderMessage, nullptr);
-          return;
+          return false;
         }
         break;
       }
@@ -336,11 +370,14 @@ void TFdialog::confirmLayout(const Layout& l) {
     }
     if (failed) {
       fail(check.message, check.focus ? focusTo : nullptr);
-      return;
+      return false;
     }
   }
+  return true;
+}
 
-  QStringList values;
+// What the dialog hands back, in the shape the layout produces; false after telling the user.
+bool TFdialog::produceValues(const Layout& l, const QHash<QString, qint64>& ids, QStringList& values) {
   switch (l.produce) {
     case dialogs::Produce::Controls:
       for (const dialogs::RadioGroup& g : l.radioGroups)
@@ -371,8 +408,8 @@ void TFdialog::confirmLayout(const Layout& l) {
       qint64 s = 0, n = 0, c = 0, m = 0;
       if (!steps(QStringLiteral("edit1"), QStringLiteral("edit2"), QStringLiteral("combobox1"), s, n) ||
           !steps(QStringLiteral("edit3"), QStringLiteral("edit4"), QStringLiteral("combobox2"), c, m)) {
-        fail(QStringLiteral("屈光度或散光度输入不正确。"), nullptr);
-        return;
+        ui::information(QStringLiteral("屈光度或散光度输入不正确。"), this);
+        return false;
       }
       Results.clear();
       values << QString::number(s) << QString::number(n) << QString::number(c) << QString::number(m)
@@ -387,16 +424,7 @@ void TFdialog::confirmLayout(const Layout& l) {
         if (const QString typed = textOf(control(c.control)); !typed.isEmpty()) values << dialogs::conditionText(c, typed);
       break;
   }
-  // A setting the server does not store keeps the dialog open with what was typed.
-  if (!l.keepsSetting.isEmpty() &&
-      !client::KeepSetting(l.keepsSetting.section(QLatin1Char('|'), 0, 0), l.keepsSetting.section(QLatin1Char('|'), 1),
-                           values.value(0), this)) {
-    Results.clear();
-    return;
-  }
-  Results << values;
-  if (l.confirms) Confirmed = true;
-  accept();
+  return true;
 }
 
 void TFdialog::PickClick() {

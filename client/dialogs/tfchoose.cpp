@@ -3,8 +3,9 @@
 #include "customerscope.h"
 
 #include "client/session/failures.h"
-#include "client/session/session.h"
 #include "client/session/connection.h"
+#include "client/session/session.h"
+#include "client/session/tdata.h"
 #include "client/widgets/categorytree.h"
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
@@ -72,6 +73,13 @@ QString joined(const QString& sql, const QString& term) { return dialogs::whereJ
 using widgets::speedButton;  // picker buttons leave the focus where it is
 
 }  // namespace
+
+// What the kind's definition lists: the select statement and the grid's columns.
+struct TFchoose::ListDefinition {
+  QString sql;
+  int hiddenColumns = 0;
+  QList<std::pair<QString, int>> shown;  // caption, width
+};
 
 TFchoose::TFchoose(QWidget* parent) : QDialog(parent), previous_(Fchoose) {
   Fchoose = this;
@@ -178,7 +186,53 @@ bool TFchoose::serverFlag(const QString& key) {
 }
 
 void TFchoose::FormShow() {
-  // 1. Settings of the account set.
+  applyAccountSettings();
+  placeOnScreen();
+  // The record buttons stay off until the kind's definition says which apply.
+  SpeedButton5->setEnabled(false);
+  SpeedButton1->setEnabled(false);
+  SpeedButton7->setEnabled(false);
+  if (ChooseKind == kPriceKind) {
+    showPrices();
+    return;
+  }
+
+  const QString treeError = loadCategoryTree();
+  if (isCustomerKind()) setWindowTitle(QStringLiteral("往来客商选择"));
+  if (isGoodsKind() && !client::sessionHolds(QStringLiteral("库存查询权限"))) StoreId.clear();
+  bool treeHidden = ChooseKind == QStringLiteral("分店仓库选择") || ChooseKind == QStringLiteral("相同客户选择");
+
+  ListDefinition definition = readDefinition();
+  addStockColumn(definition);
+  // The tree takes what the columns leave.
+  const int treeWidth = std::max(0, width() - kRowNumberWidth - layOutColumns(definition) - 47);
+  // 添加, 查询 and 详细资料 follow from the definition's table, so they come after it.
+  setKindButtons();
+  enableRecordActions();
+
+  const bool openingNode = ChooseParam.contains(kItemIndex);
+  const QString sql = narrowedToScope(definition.sql, openingNode);
+  if (!openingNode) runFirstList(sql);
+  StringGrid1->setFocus();
+  markCategoryNodes();
+  if (openingNode) openRequestedNode();
+
+  // No tree where there is nothing to narrow.
+  const bool condition = !ChooseParam.isEmpty() && !openingNode;
+  if (TreeView1->topLevelItemCount() == 0 || (ChooseKind == QStringLiteral("科目选择") && condition) ||
+      ChooseKind == QStringLiteral("应收单据选择") || ChooseKind == QStringLiteral("应付单据选择"))
+    treeHidden = true;
+  TreeView1->setVisible(!treeHidden);
+  Splitter1->setHandleWidth(treeHidden ? 0 : 3);
+  Splitter1->setSizes({treeHidden ? 0 : treeWidth, std::max(1, width() - (treeHidden ? 0 : treeWidth))});
+
+  columnWidthSum_ = StringGrid1->colWidthSum();
+  addKeyboardHint();
+  if (!treeError.isEmpty()) throw std::runtime_error(treeError.toStdString());
+}
+
+// Large print and the goods order of the account set.
+void TFchoose::applyAccountSettings() {
   const bool large = serverFlag(QStringLiteral("操作界面使用大字体"));
   QFont f = font();
   f.setPixelSize(large ? 16 : 12);
@@ -187,88 +241,80 @@ void TFchoose::FormShow() {
   StringGrid1->horizontalHeader()->setFont(f);
   StringGrid1->setDefaultRowHeight(large ? 22 : 17);
   sortBySelections_ = serverFlag(QStringLiteral("录单选商品时将商品按被选次数排序"));
+}
 
-  // 2. Size: nearly the whole of a small screen, 780 x 560 on a larger one; centred.
+// Nearly the whole of a small screen, 780 x 560 on a larger one; centred.
+void TFchoose::placeOnScreen() {
   const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
   const int w = screen.width() >= 800 ? 780 : screen.width() - 4;
   const int h = screen.height() >= 600 ? 560 : screen.height() - 40;
   resize(w, h);
   move(screen.x() + (screen.width() - w) / 2, screen.y() + (screen.height() - h) / 2);
+}
 
-  // 3.
-  SpeedButton5->setEnabled(false);
-  SpeedButton1->setEnabled(false);
-  SpeedButton7->setEnabled(false);
-
-  // 4. Prices of one goods row.
-  if (ChooseKind == kPriceKind) {
-    showPrices();
-    return;
-  }
-
-  // 5. 添加, 查询 and 详细资料 per kind: step 10, once the definition's table is known.
-
-  // 6. The kind's category tree.
+// Fills the kind's category tree; answers the tree's read error, raised once the window is set up.
+QString TFchoose::loadCategoryTree() {
   TreeView1->blockSignals(true);
   TreeView1->clear();
   TreeView1->blockSignals(false);
-  QString treeError;
-  if (const QString tree = treeOfKind(ChooseKind); !tree.isEmpty()) {
-    const transport::OpenResult r =
-        client::connection().open(1, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
-    if (!r.rows.isEmpty()) {
-      const widgets::CategoryTreeRead read = widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0)));
-      TreeView1->blockSignals(true);
-      widgets::FillCategoryTree(TreeView1, read.roots);
-      TreeView1->blockSignals(false);
-      treeError = read.error;
-    }
-  }
-  if (isCustomerKind()) setWindowTitle(QStringLiteral("往来客商选择"));
-  if (isGoodsKind() && !client::sessionHolds(QStringLiteral("库存查询权限"))) StoreId.clear();
-  bool treeHidden = ChooseKind == QStringLiteral("分店仓库选择") || ChooseKind == QStringLiteral("相同客户选择");
+  const QString tree = treeOfKind(ChooseKind);
+  if (tree.isEmpty()) return {};
+  const transport::OpenResult r =
+      client::connection().open(1, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
+  if (r.rows.isEmpty()) return {};
+  const widgets::CategoryTreeRead read = widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0)));
+  TreeView1->blockSignals(true);
+  widgets::FillCategoryTree(TreeView1, read.roots);
+  TreeView1->blockSignals(false);
+  return read.error;
+}
 
-  // 7. The definition: the table, the grid's columns and the select list.
+// The definition: the table, the grid's columns and the select list.
+TFchoose::ListDefinition TFchoose::readDefinition() {
   tableName_.clear();
+  ListDefinition definition;
   QStringList items;
-  QStringList hiddenHeaders;
-  QList<std::pair<QString, int>> shown;  // caption, width
-  {
-    db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
-    const auto table = local.queryOne(QStringLiteral("SELECT etname FROM readset WHERE rname=? AND setname=? ORDER BY rowid"),
-                                      {ChooseKind, QStringLiteral("查询表名")});
-    if (table) tableName_ = table->text("etname");
-    for (const db::Row& r : local.query(QStringLiteral("SELECT efname, cfname, width FROM readset WHERE rname=? AND "
-                                                       "setname=? ORDER BY ord, rowid"),
-                                        {ChooseKind, QStringLiteral("查询结果")})) {
-      const QString efname = r.text("efname");
-      const QStringList parts = common::SplitString(efname, QStringLiteral(","));
-      items << (parts.size() == 3 ? parts[0] : efname);
-      const QString caption = r.text("cfname");
-      if (caption.isEmpty())
-        hiddenHeaders << QString();
-      else if (caption != kCountCaption)
-        shown.append({caption, int(r.integer("width"))});
-    }
+  db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
+  const auto table = local.queryOne(QStringLiteral("SELECT etname FROM readset WHERE rname=? AND setname=? ORDER BY rowid"),
+                                    {ChooseKind, QStringLiteral("查询表名")});
+  if (table) tableName_ = table->text("etname");
+  for (const db::Row& r : local.query(QStringLiteral("SELECT efname, cfname, width FROM readset WHERE rname=? AND "
+                                                     "setname=? ORDER BY ord, rowid"),
+                                      {ChooseKind, QStringLiteral("查询结果")})) {
+    const QString efname = r.text("efname");
+    const QStringList parts = common::SplitString(efname, QStringLiteral(","));
+    items << (parts.size() == 3 ? parts[0] : efname);
+    const QString caption = r.text("cfname");
+    if (caption.isEmpty())
+      ++definition.hiddenColumns;
+    else if (caption != kCountCaption)
+      definition.shown.append({caption, int(r.integer("width"))});
   }
-  QString sql = QStringLiteral("select ") + items.join(QLatin1Char(',')) + QStringLiteral(" from ") + tableName_;
+  definition.sql = QStringLiteral("select ") + items.join(QLatin1Char(',')) + QStringLiteral(" from ") + tableName_;
+  return definition;
+}
 
-  // 8. The stock of one store beside the goods.
-  const bool stock = isMultiSelect() && !StoreId.isEmpty() && StoreId != QLatin1String("0");
-  if (stock) {
-    shown.append({kStockCaption, kStockWidth});
-    const QString store = quoted(StoreId);
-    if (serverFlag(QStringLiteral("选择商品时不显示库存数量为零的商品")))
-      sql = QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods,storegoods "
-                           "where goods.id=storegoods.goodsid and storegoods.storeid=") +
-            store + QStringLiteral(" and storegoods.kcnumber<>0");
-    else
-      sql = QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods "
-                           "left outer join storegoods on (goods.id=storegoods.goodsid and storegoods.storeid=") +
-            store + QLatin1Char(')');
-  }
-  hiddenCols_ = int(hiddenHeaders.size());
-  StringGrid1->setColCount(hiddenCols_ + 1 + int(shown.size()));
+// The stock of one store beside the goods.
+void TFchoose::addStockColumn(ListDefinition& definition) {
+  if (!isMultiSelect() || StoreId.isEmpty() || StoreId == QLatin1String("0")) return;
+  definition.shown.append({kStockCaption, kStockWidth});
+  const QString store = quoted(StoreId);
+  if (serverFlag(QStringLiteral("选择商品时不显示库存数量为零的商品")))
+    definition.sql =
+        QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods,storegoods "
+                       "where goods.id=storegoods.goodsid and storegoods.storeid=") +
+        store + QStringLiteral(" and storegoods.kcnumber<>0");
+  else
+    definition.sql =
+        QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods "
+                       "left outer join storegoods on (goods.id=storegoods.goodsid and storegoods.storeid=") +
+        store + QLatin1Char(')');
+}
+
+// Hidden columns, the row number, then the shown ones; answers the shown columns' width.
+int TFchoose::layOutColumns(const ListDefinition& definition) {
+  hiddenCols_ = definition.hiddenColumns;
+  StringGrid1->setColCount(hiddenCols_ + 1 + int(definition.shown.size()));
   StringGrid1->setFixedCols(hiddenCols_ + 1);
   for (int c = 0; c < hiddenCols_; ++c) {
     StringGrid1->setCell(c, 0, QString());
@@ -277,16 +323,16 @@ void TFchoose::FormShow() {
   StringGrid1->setCell(hiddenCols_, 0, kRowNumberCaption);
   StringGrid1->setColWidth(hiddenCols_, kRowNumberWidth);
   int shownWidth = 0;
-  for (int i = 0; i < shown.size(); ++i) {
-    StringGrid1->setCell(hiddenCols_ + 1 + i, 0, shown[i].first);
-    StringGrid1->setColWidth(hiddenCols_ + 1 + i, shown[i].second);
-    shownWidth += shown[i].second;
+  for (int i = 0; i < definition.shown.size(); ++i) {
+    StringGrid1->setCell(hiddenCols_ + 1 + i, 0, definition.shown[i].first);
+    StringGrid1->setColWidth(hiddenCols_ + 1 + i, definition.shown[i].second);
+    shownWidth += definition.shown[i].second;
   }
+  return shownWidth;
+}
 
-  // 9. The tree takes what the columns leave.
-  const int treeWidth = std::max(0, width() - kRowNumberWidth - shownWidth - 47);
-
-  // 10. Buttons per kind.
+// Ticking for goods; editing, deleting and moving for a dictionary; editing and deleting for customers.
+void TFchoose::setKindButtons() {
   if (isMultiSelect()) {
     SpeedButton1->setEnabled(true);
     SpeedButton5->setEnabled(true);
@@ -307,73 +353,63 @@ void TFchoose::FormShow() {
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   }
-  enableRecordActions();
+}
 
-  // 11. The user's customer scope: classes that contain one of the user's fragments.
+// The user's customer scope (classes that contain one of the user's fragments) makes the base the
+// category filter and the searches start from; the opener's condition narrows the first list only.
+QString TFchoose::narrowedToScope(QString sql, bool openingNode) {
   const client::Session* session = client::session();
   if (isCustomerKind() && session)
     if (const QString scope = dialogs::customerScope(session->UserName); !scope.isEmpty()) sql = joined(sql, scope);
-
-  // 12.
   baseSql_ = sql;
-  const bool openingNode = ChooseParam.contains(kItemIndex);
   if (!ChooseParam.isEmpty() && !openingNode) sql = joined(sql, ChooseParam);
+  return sql;
+}
 
-  // 13. Finish and run the list, unless a category node is to be opened.
-  if (!openingNode) {
-    const QString kind = ChooseKind;
-    if (kind == QStringLiteral("应收单据选择"))
-      sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
-                            QStringLiteral(" and djtype in ('批发单','零售单','借转销售单') and ifcheck='true' and "
-                                           "ifrollback='false' and cjmoney>skje order by rq,id"));
-    else if (kind == QStringLiteral("应付单据选择"))
-      sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
-                            QStringLiteral(" and djtype in ('进货单','借进转进货单') and ifcheck='true' and "
-                                           "ifrollback='false' and cjmoney>skje order by rq,id"));
-    else if (kind == QStringLiteral("配镜单据选择"))
-      sql = joined(sql, QStringLiteral("djtype='零售单' and ifcheck='false' order by rq,id"));
-    else
-      sql += orderFor(false);
-    const bool waitsForCategory = isCustomerKind() || isGoodsKind() || kind == QStringLiteral("短信选择");
-    if (!waitsForCategory || !ChooseParam.isEmpty()) runList(sql);
-  }
+// The kind's own condition and order; customers, goods and messages wait for a category unless
+// the opener gave a condition.
+void TFchoose::runFirstList(QString sql) {
+  const QString kind = ChooseKind;
+  if (kind == QStringLiteral("应收单据选择"))
+    sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
+                          QStringLiteral(" and djtype in ('批发单','零售单','借转销售单') and ifcheck='true' and "
+                                         "ifrollback='false' and cjmoney>skje order by rq,id"));
+  else if (kind == QStringLiteral("应付单据选择"))
+    sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
+                          QStringLiteral(" and djtype in ('进货单','借进转进货单') and ifcheck='true' and "
+                                         "ifrollback='false' and cjmoney>skje order by rq,id"));
+  else if (kind == QStringLiteral("配镜单据选择"))
+    sql = joined(sql, QStringLiteral("djtype='零售单' and ifcheck='false' order by rq,id"));
+  else
+    sql += orderFor(false);
+  const bool waitsForCategory = isCustomerKind() || isGoodsKind() || kind == QStringLiteral("短信选择");
+  if (!waitsForCategory || !ChooseParam.isEmpty()) runList(sql);
+}
 
-  // 14.
-  StringGrid1->setFocus();
+// A closed folder on every node, an open one on the selected.
+void TFchoose::markCategoryNodes() {
   QIcon nodeIcon;
   nodeIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal);
   nodeIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Selected);
   for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) (*it)->setIcon(0, nodeIcon);
+}
 
-  // 15. The category node the opener asked for.
-  if (!isCustomerKind() && !isGoodsKind() && openingNode && TreeView1->topLevelItemCount() > 0) {
-    bool ok = false;
-    const int index = ChooseParam.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
-    if (ok && index >= 0 && index < widgets::CategoryNodeCount(TreeView1)) {
-      QTreeWidgetItem* node = widgets::CategoryNodeAt(TreeView1, index);
-      for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
-      TreeView1->setCurrentItem(node);  // selects it, which loads its list
-    }
-  }
+// The category node the opener asked for by "itemindex=N"; selecting it loads its list.
+void TFchoose::openRequestedNode() {
+  if (isCustomerKind() || isGoodsKind() || TreeView1->topLevelItemCount() == 0) return;
+  bool ok = false;
+  const int index = ChooseParam.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+  if (!ok || index < 0 || index >= widgets::CategoryNodeCount(TreeView1)) return;
+  QTreeWidgetItem* node = widgets::CategoryNodeAt(TreeView1, index);
+  for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+  TreeView1->setCurrentItem(node);
+}
 
-  // 16. No tree where there is nothing to narrow.
-  const bool condition = !ChooseParam.isEmpty() && !openingNode;
-  if (TreeView1->topLevelItemCount() == 0 || (ChooseKind == QStringLiteral("科目选择") && condition) ||
-      ChooseKind == QStringLiteral("应收单据选择") || ChooseKind == QStringLiteral("应付单据选择"))
-    treeHidden = true;
-  TreeView1->setVisible(!treeHidden);
-  Splitter1->setHandleWidth(treeHidden ? 0 : 3);
-  Splitter1->setSizes({treeHidden ? 0 : treeWidth, std::max(1, width() - (treeHidden ? 0 : treeWidth))});
-
-  // 17.
-  columnWidthSum_ = StringGrid1->colWidthSum();
-
-  // 18. The caption with the keyboard hint, once.
+// The caption with the keyboard hint, once.
+void TFchoose::addKeyboardHint() {
   QString caption = windowTitle().isEmpty() ? QStringLiteral("选择") : windowTitle();
   if (!caption.endsWith(kHint)) caption += kHint;
   setWindowTitle(caption);
-
-  if (!treeError.isEmpty()) throw std::runtime_error(treeError.toStdString());
 }
 
 void TFchoose::showPrices() {

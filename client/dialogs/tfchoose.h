@@ -98,6 +98,21 @@ class TFchoose : public QDialog {
   void FormClose();
   bool serverFlag(const QString& key);
 
+  // The steps of FormShow.
+  struct ListDefinition;
+  void applyAccountSettings();
+  void placeOnScreen();
+  QString loadCategoryTree();
+  ListDefinition readDefinition();
+  void addStockColumn(ListDefinition& definition);
+  int layOutColumns(const ListDefinition& definition);
+  void setKindButtons();
+  QString narrowedToScope(QString sql, bool openingNode);
+  void runFirstList(QString sql);
+  void markCategoryNodes();
+  void openRequestedNode();
+  void addKeyboardHint();
+
   // The record actions (chooseactions.cpp).
   QString entryKind() const;
   bool entryKindHasLayout() const;

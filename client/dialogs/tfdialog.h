@@ -10,6 +10,7 @@
 #include <QStringList>
 
 namespace dialogs {
+struct Item;
 struct Layout;
 }
 
@@ -72,7 +73,12 @@ class TFdialog : public QDialog {
   // The kinds of the layout table (dialogkinds.cpp).
   void buildLayout(const dialogs::Layout& layout);
   void buildRadioGroups(const dialogs::Layout& layout);
+  QWidget* addInput(const dialogs::Item& item, int left, int rowTop);
+  QWidget* addInputButtons(const dialogs::Item& item, QWidget* input);
+  void addFurtherButtons(const dialogs::Layout& layout, QWidget* cancel);
   void confirmLayout(const dialogs::Layout& layout);
+  bool passesChecks(const dialogs::Layout& layout, QHash<QString, qint64>& ids);
+  bool produceValues(const dialogs::Layout& layout, const QHash<QString, qint64>& ids, QStringList& values);
   void startDateRange();
   // Stores the range through writeinfo; false when the server refused it ("操作失败。" shown).
   bool keepDateRange();

@@ -1,6 +1,7 @@
 #include "tfjpchoose.h"
 
 #include "client/dialogs/datebutton.h"
+#include "client/session/connection.h"
 #include "client/dialogs/sqltext.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
@@ -11,7 +12,7 @@
 #include "client/printing/tfprintset.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/connection.h"
+#include "client/session/tdata.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -63,6 +64,36 @@ struct AttributePicker {
   QWidget* next;
 };
 
+void lensPickerEdit(QWidget* owner, QLineEdit*& e, const char* name, int width) {
+  e = new QLineEdit(owner);
+  e->setObjectName(QString::fromLatin1(name));
+  if (width) e->setFixedWidth(width);
+  e->installEventFilter(owner);
+}
+
+void lensPickerButton(QWidget* owner, QToolButton*& b, const char* name) {
+  b = new QToolButton(owner);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(QStringLiteral("…"));
+  b->setFocusPolicy(Qt::NoFocus);
+}
+
+void lensPickerPanel(QWidget* owner, QFrame*& p, const char* name) {
+  p = new QFrame(owner);
+  p->setObjectName(QString::fromLatin1(name));
+  p->setFrameShape(QFrame::StyledPanel);
+}
+
+// One row of label, edit and optional button in a panel's row layout.
+void placeLensRow(QHBoxLayout* row, const QString& caption, QWidget* e, QWidget* button = nullptr, QLabel** label = nullptr) {
+  auto* l = new QLabel(caption);
+  row->addWidget(l);
+  row->addWidget(e);
+  if (button) row->addWidget(button);
+  row->addSpacing(6);
+  if (label) *label = l;
+}
+
 }  // namespace
 
 TFjpchoose::TFjpchoose(QWidget* parent) : QDialog(parent) {
@@ -72,35 +103,22 @@ TFjpchoose::TFjpchoose(QWidget* parent) : QDialog(parent) {
   outer->setContentsMargins(2, 2, 2, 2);
   outer->setSpacing(2);
 
-  auto edit = [this](QLineEdit*& e, const char* name, int width) {
-    e = new QLineEdit(this);
-    e->setObjectName(QString::fromLatin1(name));
-    if (width) e->setFixedWidth(width);
-    e->installEventFilter(this);
-  };
-  auto pickButton = [this](QToolButton*& b, const char* name) {
-    b = new QToolButton(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(QStringLiteral("…"));
-    b->setFocusPolicy(Qt::NoFocus);
-  };
-  auto panel = [this](QFrame*& p, const char* name) {
-    p = new QFrame(this);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setFrameShape(QFrame::StyledPanel);
-  };
-  // One row of label, edit and optional button in a panel's row layout.
-  auto place = [](QHBoxLayout* row, const QString& caption, QWidget* e, QWidget* button = nullptr, QLabel** label = nullptr) {
-    auto* l = new QLabel(caption);
-    row->addWidget(l);
-    row->addWidget(e);
-    if (button) row->addWidget(button);
-    row->addSpacing(6);
-    if (label) *label = l;
-  };
+  buildHeadPanel(outer);
+  buildAttributePanel(outer);
+  StringGrid1 = new widgets::StringGrid(this);
+  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  StringGrid1->installEventFilter(this);
+  outer->addWidget(StringGrid1, 1);
+  buildFooterPanel(outer);
+  buildButtonPanel(outer);
+  connectPickers();
+}
 
-  // Header panel.
-  panel(Panel1, "Panel1");
+// The head: date, number, partner, telephone, handler, store and memo.
+void TFjpchoose::buildHeadPanel(QVBoxLayout* outer) {
+  auto edit = [this](QLineEdit*& e, const char* name, int width) { lensPickerEdit(this, e, name, width); };
+  auto pickButton = [this](QToolButton*& b, const char* name) { lensPickerButton(this, b, name); };
+  lensPickerPanel(this, Panel1, "Panel1");
   edit(Edit6, "Edit6", 90);
   edit(Edit7, "Edit7", 110);
   edit(Edit8, "Edit8", 150);
@@ -116,18 +134,22 @@ TFjpchoose::TFjpchoose(QWidget* parent) : QDialog(parent) {
   {
     auto* row = new QHBoxLayout(Panel1);
     row->setContentsMargins(4, 3, 4, 3);
-    place(row, QStringLiteral("日期"), Edit6, DateTimePicker1);
-    place(row, QStringLiteral("单据编号"), Edit7);
-    place(row, QStringLiteral("客商全名"), Edit8, SpeedButton13);
-    place(row, QStringLiteral("联系电话"), Edit9);
-    place(row, QStringLiteral("经手人"), Edit10, SpeedButton14);
-    place(row, QStringLiteral("分店仓库"), Edit11, SpeedButton15);
-    place(row, QStringLiteral("说明"), Edit12);
+    placeLensRow(row, QStringLiteral("日期"), Edit6, DateTimePicker1);
+    placeLensRow(row, QStringLiteral("单据编号"), Edit7);
+    placeLensRow(row, QStringLiteral("客商全名"), Edit8, SpeedButton13);
+    placeLensRow(row, QStringLiteral("联系电话"), Edit9);
+    placeLensRow(row, QStringLiteral("经手人"), Edit10, SpeedButton14);
+    placeLensRow(row, QStringLiteral("分店仓库"), Edit11, SpeedButton15);
+    placeLensRow(row, QStringLiteral("说明"), Edit12);
   }
   outer->addWidget(Panel1);
+}
 
-  // Attribute panel with the sign buttons.
-  panel(Panel3, "Panel3");
+// The lens attributes that narrow the goods, with the sign buttons.
+void TFjpchoose::buildAttributePanel(QVBoxLayout* outer) {
+  auto edit = [this](QLineEdit*& e, const char* name, int width) { lensPickerEdit(this, e, name, width); };
+  auto pickButton = [this](QToolButton*& b, const char* name) { lensPickerButton(this, b, name); };
+  lensPickerPanel(this, Panel3, "Panel3");
   edit(Edit1, "Edit1", 120);
   edit(Edit3, "Edit3", 50);
   edit(Edit2, "Edit2", 80);
@@ -150,13 +172,13 @@ TFjpchoose::TFjpchoose(QWidget* parent) : QDialog(parent) {
   {
     auto* row = new QHBoxLayout(Panel3);
     row->setContentsMargins(4, 3, 4, 3);
-    place(row, QStringLiteral("品名"), Edit1, SpeedButton1);
-    place(row, QStringLiteral("折射率"), Edit3, SpeedButton3);
-    place(row, QStringLiteral("膜层情况"), Edit2, SpeedButton2);
-    place(row, QStringLiteral("下加光"), Edit17, SpeedButton18);
-    place(row, QStringLiteral("弧度"), Edit5, SpeedButton10);
-    place(row, QStringLiteral("含水量"), Edit4, SpeedButton9);
-    place(row, QStringLiteral("类别"), Edit16, SpeedButton20);
+    placeLensRow(row, QStringLiteral("品名"), Edit1, SpeedButton1);
+    placeLensRow(row, QStringLiteral("折射率"), Edit3, SpeedButton3);
+    placeLensRow(row, QStringLiteral("膜层情况"), Edit2, SpeedButton2);
+    placeLensRow(row, QStringLiteral("下加光"), Edit17, SpeedButton18);
+    placeLensRow(row, QStringLiteral("弧度"), Edit5, SpeedButton10);
+    placeLensRow(row, QStringLiteral("含水量"), Edit4, SpeedButton9);
+    placeLensRow(row, QStringLiteral("类别"), Edit16, SpeedButton20);
     int i = 1;
     for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
       b->setObjectName(QStringLiteral("RadioButton%1").arg(i++));
@@ -166,30 +188,30 @@ TFjpchoose::TFjpchoose(QWidget* parent) : QDialog(parent) {
     row->addStretch();
   }
   outer->addWidget(Panel3);
+}
 
-  StringGrid1 = new widgets::StringGrid(this);
-  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->installEventFilter(this);
-  outer->addWidget(StringGrid1, 1);
-
-  // Footer panel.
-  panel(Panel4, "Panel4");
+// The footer: the account paid into and the amounts.
+void TFjpchoose::buildFooterPanel(QVBoxLayout* outer) {
+  auto edit = [this](QLineEdit*& e, const char* name, int width) { lensPickerEdit(this, e, name, width); };
+  lensPickerPanel(this, Panel4, "Panel4");
   edit(Edit13, "Edit13", 160);
   edit(Edit14, "Edit14", 100);
   edit(Edit15, "Edit15", 100);
-  pickButton(SpeedButton16, "SpeedButton16");
+  lensPickerButton(this, SpeedButton16, "SpeedButton16");
   {
     auto* row = new QHBoxLayout(Panel4);
     row->setContentsMargins(4, 3, 4, 3);
-    place(row, QStringLiteral("收款帐户"), Edit13, SpeedButton16, &Label13);
-    place(row, QStringLiteral("成交金额"), Edit14);
-    place(row, QStringLiteral("实收金额"), Edit15, nullptr, &Label15);
+    placeLensRow(row, QStringLiteral("收款帐户"), Edit13, SpeedButton16, &Label13);
+    placeLensRow(row, QStringLiteral("成交金额"), Edit14);
+    placeLensRow(row, QStringLiteral("实收金额"), Edit15, nullptr, &Label15);
     row->addStretch();
   }
   outer->addWidget(Panel4);
+}
 
-  // Buttons.
-  panel(Panel2, "Panel2");
+// The row of buttons at the foot.
+void TFjpchoose::buildButtonPanel(QVBoxLayout* outer) {
+  lensPickerPanel(this, Panel2, "Panel2");
   {
     auto* row = new QHBoxLayout(Panel2);
     row->setContentsMargins(4, 3, 4, 3);
@@ -213,8 +235,10 @@ TFjpchoose::TFjpchoose(QWidget* parent) : QDialog(parent) {
     row->addStretch();
   }
   outer->addWidget(Panel2);
+}
 
-  // Pickers.
+// The attribute, category and head pickers, the date button and the grid's double click.
+void TFjpchoose::connectPickers() {
   for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton2, SpeedButton18, SpeedButton10, SpeedButton9}) {
     static const QHash<QString, QString> boxOf{{"SpeedButton1", "Edit1"},  {"SpeedButton3", "Edit3"},  {"SpeedButton2", "Edit2"},
                                                {"SpeedButton18", "Edit17"}, {"SpeedButton10", "Edit5"}, {"SpeedButton9", "Edit4"}};
@@ -712,7 +736,7 @@ void TFjpchoose::print() {
   documents::LayoutRows L(printset, name);
   const QString cfname = QStringLiteral("cfname"), content = QStringLiteral("content"), ptype = QStringLiteral("ptype"),
                 setname = QStringLiteral("setname"), ord = QStringLiteral("ord"), ifp = QStringLiteral("ifp"),
-                idstring = QStringLiteral("idstring"), width = QStringLiteral("width"), efname = QStringLiteral("efname");
+                idstring = QStringLiteral("idstring"), width = QStringLiteral("width");
   // The item rule: an existing item of the part gets the content; a missing one is added.
   auto item = [&](const QString& part, const QString& caption, const QString& key, const QString& value) {
     if (const auto id = L.find(cfname, caption, part))
@@ -743,7 +767,35 @@ void TFjpchoose::print() {
   }
   if (!HeaderValues.isEmpty()) item(printing::kBottom, QStringLiteral("成交金额"), QStringLiteral("cjje"), Edit14->text());
 
-  // Table columns: the grid's headers as captions.
+  const QRect s = Selection();
+  const bool range = s.width() > 1 || s.height() > 1;
+  provideGridColumns(L, s, range);
+  db::Connection& tables = printing::sessionStore().tables();
+  fillPrintTable(tables, s, range);
+
+  // Footer: the operator, the company's own data, print date and page number.
+  item(printing::kTail, QStringLiteral("操作员"), QStringLiteral("操作员"), client::sessionUserName());
+  transport::ClientDataset shop;
+  shop.open(client::connection(), 1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
+  documents::provideShopItems(L, shop, printing::kTail);
+  for (const auto& [kind, o, w] : {std::tuple{printing::kind::PrintDate, 2, 70}, std::tuple{printing::kind::PageNumber, 3, 30}})
+    if (!L.find(cfname, kind, printing::kTail))
+      L.create({{setname, printing::kTail}, {ord, o}, {cfname, kind}, {idstring, kind}, {ptype, kind}, {ifp, printing::kTrue},
+                {width, w}});
+
+  {
+    TFprintset window(this);
+    window.LayoutName = name;
+    window.DataTable = printing::kDataTable;
+    window.exec();
+  }
+  printing::dropTable(tables, printing::kDataTable);
+}
+
+// The table columns: the grid's headers as captions; a selected range prints its own columns only.
+void TFjpchoose::provideGridColumns(documents::LayoutRows& L, const QRect& s, bool range) {
+  const QString cfname = QStringLiteral("cfname"), setname = QStringLiteral("setname"), ord = QStringLiteral("ord"),
+                ifp = QStringLiteral("ifp"), idstring = QStringLiteral("idstring"), efname = QStringLiteral("efname");
   auto field = [](int n) { return QStringLiteral("AB%1").arg(n); };
   for (int n = 1; n <= kTotalCol; ++n) {
     const QString caption = StringGrid1->cell(n - 1, 0);
@@ -753,17 +805,16 @@ void TFjpchoose::print() {
       L.create({{ord, n}, {setname, printing::kTable}, {cfname, caption}, {efname, field(n)}, {idstring, field(n)},
                 {ifp, printing::kTrue}});
   }
-  const QRect s = Selection();
-  const bool range = s.width() > 1 || s.height() > 1;
   if (range) {
     for (int n = 1; n <= kCols; ++n)
       if (const auto id = L.find(efname, field(n), printing::kTable))
         L.update(*id, {{ifp, n - 1 >= s.left() && n - 1 <= s.right() ? printing::kTrue : printing::kFalse}});
     if (const auto id = L.find(efname, field(1), printing::kTable)) L.update(*id, {{ord, 0}, {ifp, printing::kTrue}});
   }
+}
 
-  // The print table: the grid's rows, stock values left out.
-  db::Connection& tables = printing::sessionStore().tables();
+// The print table: the selected rows, or every row with a quantity entered; stock values left out.
+void TFjpchoose::fillPrintTable(db::Connection& tables, const QRect& s, bool range) {
   printing::createDataTable(tables, printing::kDataTable, kCols);
   auto printRow = [&](int r) {
     QStringList cells;
@@ -785,22 +836,4 @@ void TFjpchoose::print() {
       if (entered) printRow(r);
     }
   }
-
-  // Footer: the operator, the company's own data, print date and page number.
-  item(printing::kTail, QStringLiteral("操作员"), QStringLiteral("操作员"), client::sessionUserName());
-  transport::ClientDataset shop;
-  shop.open(client::connection(), 1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
-  documents::provideShopItems(L, shop, printing::kTail);
-  for (const auto& [kind, o, w] : {std::tuple{printing::kind::PrintDate, 2, 70}, std::tuple{printing::kind::PageNumber, 3, 30}})
-    if (!L.find(cfname, kind, printing::kTail))
-      L.create({{setname, printing::kTail}, {ord, o}, {cfname, kind}, {idstring, kind}, {ptype, kind}, {ifp, printing::kTrue},
-                {width, w}});
-
-  {
-    TFprintset window(this);
-    window.LayoutName = name;
-    window.DataTable = printing::kDataTable;
-    window.exec();
-  }
-  printing::dropTable(tables, printing::kDataTable);
 }

@@ -18,6 +18,13 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
+namespace db {
+class Connection;
+}
+namespace documents {
+class LayoutRows;
+}
 namespace client {
 class DateButton;
 }
@@ -96,6 +103,12 @@ class TFjpchoose : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The steps of the constructor.
+  void buildHeadPanel(QVBoxLayout* outer);
+  void buildAttributePanel(QVBoxLayout* outer);
+  void buildFooterPanel(QVBoxLayout* outer);
+  void buildButtonPanel(QVBoxLayout* outer);
+  void connectPickers();
   void buildGrid();
   void clearCells();
   bool isStock(const QString& text) const { return text.contains(kStockMark); }
@@ -109,6 +122,8 @@ class TFjpchoose : public QDialog {
   void pickHeader(QLineEdit* box);
   void selectCell(int col, int row);
   void print();
+  void provideGridColumns(documents::LayoutRows& L, const QRect& s, bool range);
+  void fillPrintTable(db::Connection& tables, const QRect& s, bool range);
   QString header(const QString& key) const;
 
   bool shown_ = false;

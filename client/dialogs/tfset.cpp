@@ -269,7 +269,7 @@ void TFset::FormShow() {
     b->setVisible(fields);
     b->setEnabled(fields);
   }
-  // 1. settemp anew.
+  // settemp anew.
   db::Connection& work = dialogs::scratch();
   printing::dropTable(work, dialogs::kSettemp);
   work.exec(QStringLiteral("CREATE TABLE settemp (ord INTEGER, width INTEGER, height INTEGER, lft INTEGER, tp INTEGER, "
@@ -277,7 +277,7 @@ void TFset::FormShow() {
   filling_ = true;
   CheckListBox1->clear();
   rows_.clear();
-  // 2. The table of an entry part, whose custom fields the part gets first.
+  // The table of an entry part, whose custom fields the part gets first.
   if (entryKind()) {
     const QString tableRow = WritesetPart == QStringLiteral("细表") ? QStringLiteral("细表名") : QStringLiteral("主表名");
     {
@@ -288,7 +288,7 @@ void TFset::FormShow() {
   }
   // A part whose custom fields could not be written opens with an empty list.
   const bool synced = !entryKind() || TableName.isEmpty() || SyncCustomFields();
-  // 3. The part's captioned rows in ord order; the chosen ones numbered 1, 2, 3 … in settemp.
+  // The part's captioned rows in ord order; the chosen ones numbered 1, 2, 3 … in settemp.
   if (synced) rows_ = readPartRows();
   int ord = 0;
   for (const PartRow& p : std::as_const(rows_)) {
@@ -300,7 +300,7 @@ void TFset::FormShow() {
     }
   }
   filling_ = false;
-  // 4. The grid.
+  // The grid.
   const auto columns = dialogs::gridColumns(entryKind());
   if (!model_) {
     model_ = new SettempModel(columns, this);
@@ -415,10 +415,10 @@ QStringList TFset::chosenRows() const {
 }
 
 void TFset::SpeedButton19Click() {
-  // 1. A pending grid edit first.
+  // A pending grid edit first.
   if (delegate_) delegate_->commitOpen();
   db::Connection& work = dialogs::scratch();
-  // 2. Required items.
+  // Required items.
   for (const PartRow& r : std::as_const(rows_)) {
     const bool required = r.require == QLatin1String("true") || (entryKind() && r.ifkey == QLatin1String("true"));
     if (!required) continue;
@@ -440,9 +440,9 @@ bool TFset::writeBack() {
   const QString part = setname();
   const QString captioned = QStringLiteral("%1 = ? AND setname = ? AND coalesce(cfname, '') <> ''").arg(name);
   db::Transaction tx(layouts);
-  // 3. Every captioned row of the part off; unchosen rows keep everything else.
+  // Every captioned row of the part off; unchosen rows keep everything else.
   layouts.exec(QStringLiteral("UPDATE %1 SET %2 = 'false' WHERE %3").arg(t, chosenColumn(), captioned), {LayoutName, part});
-  // 4. The chosen rows by identity, in settemp order.
+  // The chosen rows by identity, in settemp order.
   for (const db::Row& s : dialogs::scratch().query(QStringLiteral("SELECT * FROM settemp ORDER BY ord, rowid"))) {
     const QString id = s.text("idstring");
     if (id.isEmpty()) continue;
@@ -479,7 +479,7 @@ bool TFset::writeBack() {
     }
     layouts.exec(QStringLiteral("UPDATE %1 SET cfname = ? WHERE rowid = ?").arg(t), {caption, rid});
   }
-  // 5. A failed commit leaves nothing written; a query part closes anyway, unsaved.
+  // A failed commit leaves nothing written; a query part closes anyway, unsaved.
   try {
     tx.commit();
   } catch (const db::Error&) {

@@ -41,19 +41,19 @@ void provideTotals(db::Connection& layouts, const QString& layoutName, const QSt
 }  // namespace
 
 void TFbegininfo::PrintGrid() {
-  // 1. An empty grid prints nothing.
+  // An empty grid prints nothing.
   if (StringGrid1->rowCount() < 2 || StringGrid1->cell(1, 1).isEmpty()) return;
   printing::PrintStore& store = printing::sessionStore();
   const QString layoutName = kindCaption() + QStringLiteral("打印");
-  // 2.
+  // The panel's totals go to the layout's footer items.
   {
     db::Transaction t(store.layouts());
     provideTotals(store.layouts(), layoutName, panelTexts());
     t.commit();
   }
-  // 3.-5. Columns (vanished ones deleted, 行号 kept), data and the footer naming whoever prints.
+  // Columns (vanished ones deleted, 行号 kept), data and the footer naming whoever prints.
   printing::printShownList(*StringGrid1, layoutName, [&] {
-    // 6.
+    // The print window, over the rows in the data table.
     TFprintset w(this);
     w.LayoutName = layoutName;
     w.DataTable = printing::kDataTable;

@@ -81,8 +81,8 @@ void TFwbaseinfo::wireRelated() {
   on(N6, &QAction::triggered, &TFwbaseinfo::N6Click);
 }
 
-// Which of the actions act: the queries only where the workstation holds their definitions, the
-// batch entry not yet.
+// Which of the actions act: the queries only where the workstation holds their definitions. The batch
+// entry (批量录入) is switched on after this, by setButtonStates, for a new lens or frame record.
 void TFwbaseinfo::enableRelated(bool found) {
   const QString c5 = SpeedButton5->text(), c6 = SpeedButton6->text(), c7 = SpeedButton7->text();
   SpeedButton9->setEnabled(found);

@@ -1,9 +1,10 @@
 // The record save: the checks of the layout and the kind, the completed record, and the call that
 // stores it.
 #include "client/dialogs/tfchoose.h"
+#include "client/session/connection.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
-#include "client/session/connection.h"
+#include "client/session/tdata.h"
 #include "common/autonumbers.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
@@ -85,20 +86,39 @@ bool TFwbaseinfo::refuse(const QString& text, const forms::LayoutItem* item) {
 
 bool TFwbaseinfo::SaveRecord() {
   const QString& kind = WriteName;
-  // 1. A saved record closed the buffer.
-  if (!Qbaseinfo.isOpen()) return false;
-  // 2.
+  if (!Qbaseinfo.isOpen()) return false;  // a saved record closed the buffer
   if (kind == QStringLiteral("客户备注录入") && client::sessionRefuses(QStringLiteral("客户备注修改权限"), true)) return false;
-  // 3. The number another workstation may have taken meanwhile.
-  if (kind == QStringLiteral("零售客户录入") && DoType == QStringLiteral("添加") && AutoNumber) {
-    const transport::ClientDataset counter(client::connection().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
-                                                         {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
-    NumberCounter = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value")).trimmed()).value_or(0) : 0;
-    Qbaseinfo.setText(QStringLiteral("number"), NumberPreview());
+  if (kind == QStringLiteral("零售客户录入") && DoType == QStringLiteral("添加") && AutoNumber) takeCurrentRetailNumber();
+  Panel1->setFocus();  // the editor being typed in hands its text over
+  if (!checkRequiredAndDates()) return false;
+  if (isTakenByAnother()) {
+    if (!BatchMode) ui::information(QStringLiteral("此") + kind.left(kind.size() - 2) + QStringLiteral("已经录入。"), this);
+    return false;
   }
-  // 4. The editor being typed in hands its text over.
-  Panel1->setFocus();
-  // 5. Required fields and date texts.
+  qint64 sameNameId = 0;
+  if (!chooseSameNamedCustomer(sameNameId)) return false;
+  if (!checkPrescriptionPairs() || !checkClass()) return false;
+  fillFixedColumns();
+  if (DoType == QStringLiteral("添加")) {
+    Qbaseinfo.setValue(QStringLiteral("id"), 0);
+  } else if (kind == QStringLiteral("零售客户录入") && client::sessionRefuses(QStringLiteral("零售客户修改权限"), true)) {
+    return false;
+  }
+  if (IsOpeningLoanKind(kind) && !prepareOpeningLoan()) return false;
+  if (kind == QStringLiteral("工资录入")) addPayTotals();
+  return storeRecord(sameNameId);
+}
+
+// The number another workstation may have taken meanwhile.
+void TFwbaseinfo::takeCurrentRetailNumber() {
+  const transport::ClientDataset counter(client::connection().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
+                                                       {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
+  NumberCounter = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value")).trimmed()).value_or(0) : 0;
+  Qbaseinfo.setText(QStringLiteral("number"), NumberPreview());
+}
+
+// Required fields and date texts.
+bool TFwbaseinfo::checkRequiredAndDates() {
   for (const forms::LayoutItem& item : std::as_const(Fields)) {
     if (item.require == QLatin1String("true") && Qbaseinfo.text(item.target()).isEmpty())
       return refuse(QStringLiteral("请输入") + item.cfname, &item);
@@ -112,156 +132,168 @@ bool TFwbaseinfo::SaveRecord() {
       return refuse(QStringLiteral("日期的格式应为'xxxx-xx-xx',例如：'2000-01-01'。"), &item);
     }
   }
-  // 6. Another record with the same key, or with one of the unique values. Values are bound.
-  {
-    QStringList keys, uniques;
-    QVariantList keyValues, uniqueValues;
-    for (const forms::LayoutItem& item : std::as_const(Fields)) {
-      const QString column = item.target();
-      if (item.ifkey == QLatin1String("true")) {
-        keys << column + QStringLiteral("=?");
-        keyValues << Qbaseinfo.text(column);
-      }
-      if (item.ifonly == QLatin1String("true") && !Qbaseinfo.text(column).isEmpty()) {
-        uniques << column + QStringLiteral("=?");
-        uniqueValues << Qbaseinfo.text(column);
-      }
+  return true;
+}
+
+// Another record with the same key, with one of the unique values, or with the code typed. Values are bound.
+bool TFwbaseinfo::isTakenByAnother() {
+  QStringList keys, uniques;
+  QVariantList keyValues, uniqueValues;
+  for (const forms::LayoutItem& item : std::as_const(Fields)) {
+    const QString column = item.target();
+    if (item.ifkey == QLatin1String("true")) {
+      keys << column + QStringLiteral("=?");
+      keyValues << Qbaseinfo.text(column);
     }
-    const QString duplicate = QStringLiteral("此") + kind.left(kind.size() - 2) + QStringLiteral("已经录入。");
-    const auto taken = [&](const QStringList& conditions, const QString& joint, const QVariantList& values) {
-      if (conditions.isEmpty()) return false;
-      const transport::ClientDataset rows(
-          client::connection().open(1, QStringLiteral("select id from ") + TableName + QStringLiteral(" where ") + conditions.join(joint), values));
-      return rows.rowCount() > 0 && db::parseInteger(rows.text(0, QStringLiteral("id"))).value_or(0) != RecordId;
-    };
-    // A code typed by hand: goods codes are one per table, customer codes one per family. A number
-    // the server assigns is its own to make unique, so a preview alone is never refused.
-    QStringList codes;
-    QVariantList codeValues;
-    const QString number = Qbaseinfo.has(QStringLiteral("number")) ? Qbaseinfo.text(QStringLiteral("number")) : QString();
-    const QString group = NumberGroupOf(kind);
-    if (!number.isEmpty() && !group.isEmpty() && !(AutoNumber && DoType == QStringLiteral("添加"))) {
-      codes << QStringLiteral("number=?");
-      codeValues << number;
-      if (group != QStringLiteral("商品")) {
-        QString family = common::CustomerFamily(Qbaseinfo.has(QStringLiteral("class")) ? Qbaseinfo.text(QStringLiteral("class")) : QString());
-        if (family.isEmpty()) family = common::NumberFamilyOfKind(group);
-        codes << QStringLiteral("(class=? or class like ?)");
-        codeValues << family << QString(family + QStringLiteral("/%"));
-      }
-    }
-    if (taken(keys, QStringLiteral(" and "), keyValues) || taken(uniques, QStringLiteral(" or "), uniqueValues) ||
-        taken(codes, QStringLiteral(" and "), codeValues)) {
-      if (!BatchMode) ui::information(duplicate, this);
-      return false;
+    if (item.ifonly == QLatin1String("true") && !Qbaseinfo.text(column).isEmpty()) {
+      uniques << column + QStringLiteral("=?");
+      uniqueValues << Qbaseinfo.text(column);
     }
   }
-  // 7. A retail customer of the same name.
-  qint64 sameNameId = 0;
-  if (kind == QStringLiteral("零售客户录入") && DoType == QStringLiteral("添加")) {
-    const QString name = Qbaseinfo.text(QStringLiteral("name"));
-    const transport::ClientDataset same(client::connection().open(
-        1, QStringLiteral("select id from customer where name=? and class like '/零售客户%'"), {name}));
-    if (same.rowCount() > 0) {
-      const ui::Answer answer = ui::confirmOrCancel(
-          QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), this);
-      if (answer == ui::Answer::Cancel) return false;
-      if (answer == ui::Answer::Yes) {
-        TFchoose picker(this);  // it puts back the shared picker reference when it is freed
-        picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
-                             QStringLiteral("' and class like '/零售客户%'");
-        picker.ChooseKind = QStringLiteral("相同客户选择");
-        picker.ChooseMode = QStringLiteral("查询选择");
-        picker.setWindowTitle(QStringLiteral("相同客户选择"));
-        picker.exec();
-        if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
-        sameNameId = db::parseInteger(picker.ResultSet.text(0, QStringLiteral("id"))).value_or(0);
-        Qbaseinfo.setValue(QStringLiteral("number"), picker.ResultSet.value(0, QStringLiteral("number")));
-      }
+  const auto taken = [&](const QStringList& conditions, const QString& joint, const QVariantList& values) {
+    if (conditions.isEmpty()) return false;
+    const transport::ClientDataset rows(
+        client::connection().open(1, QStringLiteral("select id from ") + TableName + QStringLiteral(" where ") + conditions.join(joint), values));
+    return rows.rowCount() > 0 && db::parseInteger(rows.text(0, QStringLiteral("id"))).value_or(0) != RecordId;
+  };
+  // A code typed by hand: goods codes are one per table, customer codes one per family. A number
+  // the server assigns is its own to make unique, so a preview alone is never refused.
+  QStringList codes;
+  QVariantList codeValues;
+  const QString number = Qbaseinfo.has(QStringLiteral("number")) ? Qbaseinfo.text(QStringLiteral("number")) : QString();
+  const QString group = NumberGroupOf(WriteName);
+  if (!number.isEmpty() && !group.isEmpty() && !(AutoNumber && DoType == QStringLiteral("添加"))) {
+    codes << QStringLiteral("number=?");
+    codeValues << number;
+    if (group != QStringLiteral("商品")) {
+      QString family = common::CustomerFamily(Qbaseinfo.has(QStringLiteral("class")) ? Qbaseinfo.text(QStringLiteral("class")) : QString());
+      if (family.isEmpty()) family = common::NumberFamilyOfKind(group);
+      codes << QStringLiteral("(class=? or class like ?)");
+      codeValues << family << QString(family + QStringLiteral("/%"));
     }
   }
-  // 8. The prescription pairs.
-  if (kind == QStringLiteral("零售客户录入")) {
-    const QList<std::array<const char*, 3>> pairs = {{"ABC76", "ABC78", "请录入左眼的轴向。"},
-                                                     {"ABC77", "ABC79", "请录入右眼的轴向。"},
-                                                     {"ABC142", "ABC144", "请录入右眼的基底。"},
-                                                     {"ABC143", "ABC145", "请录入左眼的基底。"}};
-    for (const auto& [set, needed, text] : pairs)
-      if (!Qbaseinfo.text(QLatin1String(set)).isEmpty() && Qbaseinfo.text(QLatin1String(needed)).isEmpty())
-        return refuse(QString::fromUtf8(text));
-  }
-  // 9, 10. Class defaults and rules.
-  const bool hasClass = Qbaseinfo.has(QStringLiteral("class"));
+  return taken(keys, QStringLiteral(" and "), keyValues) || taken(uniques, QStringLiteral(" or "), uniqueValues) ||
+         taken(codes, QStringLiteral(" and "), codeValues);
+}
+
+// A new retail customer of the same name as one on file: the user may save onto that one instead
+// (sameNameId). False when the user cancels or picks none.
+bool TFwbaseinfo::chooseSameNamedCustomer(qint64& sameNameId) {
+  if (WriteName != QStringLiteral("零售客户录入") || DoType != QStringLiteral("添加")) return true;
+  const QString name = Qbaseinfo.text(QStringLiteral("name"));
+  const transport::ClientDataset same(client::connection().open(
+      1, QStringLiteral("select id from customer where name=? and class like '/零售客户%'"), {name}));
+  if (same.rowCount() == 0) return true;
+  const ui::Answer answer = ui::confirmOrCancel(
+      QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), this);
+  if (answer == ui::Answer::Cancel) return false;
+  if (answer != ui::Answer::Yes) return true;
+  TFchoose picker(this);  // it puts back the shared picker reference when it is freed
+  picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                       QStringLiteral("' and class like '/零售客户%'");
+  picker.ChooseKind = QStringLiteral("相同客户选择");
+  picker.ChooseMode = QStringLiteral("查询选择");
+  picker.setWindowTitle(QStringLiteral("相同客户选择"));
+  picker.exec();
+  if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
+  sameNameId = db::parseInteger(picker.ResultSet.text(0, QStringLiteral("id"))).value_or(0);
+  Qbaseinfo.setValue(QStringLiteral("number"), picker.ResultSet.value(0, QStringLiteral("number")));
+  return true;
+}
+
+// A retail customer's prescription: an axis with each cylinder, a base with each prism.
+bool TFwbaseinfo::checkPrescriptionPairs() {
+  if (WriteName != QStringLiteral("零售客户录入")) return true;
+  const QList<std::array<const char*, 3>> pairs = {{"ABC76", "ABC78", "请录入左眼的轴向。"},
+                                                   {"ABC77", "ABC79", "请录入右眼的轴向。"},
+                                                   {"ABC142", "ABC144", "请录入右眼的基底。"},
+                                                   {"ABC143", "ABC145", "请录入左眼的基底。"}};
+  for (const auto& [set, needed, text] : pairs)
+    if (!Qbaseinfo.text(QLatin1String(set)).isEmpty() && Qbaseinfo.text(QLatin1String(needed)).isEmpty())
+      return refuse(QString::fromUtf8(text));
+  return true;
+}
+
+// The class: the kind's default where none is given, then the kind's class rules, the lens powers
+// and the goods classes.
+bool TFwbaseinfo::checkClass() {
+  const QString& kind = WriteName;
   const auto cls = [&] { return Qbaseinfo.text(QStringLiteral("class")); };
   static const QHash<QString, QString> classDefaults = {{"零售客户录入", "/零售客户"}, {"批发客户录入", "/批发客户"},
                                                         {"供货商录入", "/供货商"},     {"镜架录入", "/镜架"},
                                                         {"设备录入", "/设备"},         {"服务项目录入", "/服务项目"}};
-  if (hasClass && cls().isEmpty() && classDefaults.contains(kind)) Qbaseinfo.setText(QStringLiteral("class"), classDefaults.value(kind));
+  if (Qbaseinfo.has(QStringLiteral("class")) && cls().isEmpty() && classDefaults.contains(kind))
+    Qbaseinfo.setText(QStringLiteral("class"), classDefaults.value(kind));
   for (const ClassRule& rule : classRules())
     if (rule.kinds.contains(kind) && !rule.holds(cls())) return refuse(rule.refusal);
-  // 11. Lens powers.
-  if (kind == QStringLiteral("镜片录入") || kind == QStringLiteral("隐形眼镜录入")) {
-    const QString sphere = Qbaseinfo.text(QStringLiteral("qgd")), cylinder = Qbaseinfo.text(QStringLiteral("sgd"));
-    const QString sphereName = QStringLiteral("屈光度"), cylinderName = QStringLiteral("散光度");
-    for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}})
-      if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-'))) return refuse(powerRefusal(value, name));
-    for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}})
-      if (const QString r = powerRefusal(value, name); !r.isEmpty()) return refuse(r);
-    for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}}) {
-      const auto n = db::parseNumber(value);
-      if (!n) return refuse(QStringLiteral("屈光度或散光度输入不正确。"));
-      const double quarters = *n / 0.25;
-      if (std::abs(quarters - std::round(quarters)) > 1e-9) return refuse(name + QStringLiteral("的度数不对，应为'0.25'的倍数"));
-    }
-    if (cls().isEmpty()) Qbaseinfo.setText(QStringLiteral("class"), kind == QStringLiteral("镜片录入") ? QStringLiteral("/镜片") : QStringLiteral("/隐形眼镜"));
-  }
-  // 12. Goods classes.
+  if ((kind == QStringLiteral("镜片录入") || kind == QStringLiteral("隐形眼镜录入")) && !checkLensPowers()) return false;
   for (const auto& [goodsKind, goodsClass] : goodsClasses())
     if (kind == goodsKind && !cls().contains(goodsClass))
       return refuse(QStringLiteral("类别必需包含[") + goodsClass + QStringLiteral("]"));
   if (kind == QStringLiteral("其它商品录入") && containsAny(cls(), {"/镜架", "/设备", "/镜片", "/隐形眼镜", "/服务项目"}))
     return refuse(QStringLiteral("类别不能包含[/镜架]，[/镜片]，[/隐形眼镜]，[/设备]，[/服务项目]"));
-  // 13-15.
-  if (hasClass && cls().isEmpty()) Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("/其它"));
+  return true;
+}
+
+// Sphere and cylinder of a lens: no sign, two decimals, a multiple of 0.25; the class defaults to the kind's.
+bool TFwbaseinfo::checkLensPowers() {
+  const QString sphere = Qbaseinfo.text(QStringLiteral("qgd")), cylinder = Qbaseinfo.text(QStringLiteral("sgd"));
+  const QString sphereName = QStringLiteral("屈光度"), cylinderName = QStringLiteral("散光度");
+  for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}})
+    if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-'))) return refuse(powerRefusal(value, name));
+  for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}})
+    if (const QString r = powerRefusal(value, name); !r.isEmpty()) return refuse(r);
+  for (const auto& [value, name] : {std::pair{sphere, sphereName}, std::pair{cylinder, cylinderName}}) {
+    const auto n = db::parseNumber(value);
+    if (!n) return refuse(QStringLiteral("屈光度或散光度输入不正确。"));
+    const double quarters = *n / 0.25;
+    if (std::abs(quarters - std::round(quarters)) > 1e-9) return refuse(name + QStringLiteral("的度数不对，应为'0.25'的倍数"));
+  }
+  if (Qbaseinfo.text(QStringLiteral("class")).isEmpty())
+    Qbaseinfo.setText(QStringLiteral("class"),
+                      WriteName == QStringLiteral("镜片录入") ? QStringLiteral("/镜片") : QStringLiteral("/隐形眼镜"));
+  return true;
+}
+
+// What the user does not type: /其它 for a class left empty, a store's class, a dictionary value's keys.
+void TFwbaseinfo::fillFixedColumns() {
+  if (Qbaseinfo.has(QStringLiteral("class")) && Qbaseinfo.text(QStringLiteral("class")).isEmpty())
+    Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("/其它"));
   // A store, entered as 分店仓库录入 or from the store picker as 仓库录入.
   if (sameText(TableName, QStringLiteral("store"))) Qbaseinfo.setText(QStringLiteral("class"), QStringLiteral("1"));
   if (sameText(TableName, QStringLiteral("systemparam"))) {
     Qbaseinfo.setText(QStringLiteral("mkey"), QStringLiteral("数据字典"));
-    Qbaseinfo.setText(QStringLiteral("pname"), kind.left(kind.size() - 2));
+    Qbaseinfo.setText(QStringLiteral("pname"), WriteName.left(WriteName.size() - 2));
   }
-  // 16, 17.
-  if (DoType == QStringLiteral("添加")) {
-    Qbaseinfo.setValue(QStringLiteral("id"), 0);
-  } else if (kind == QStringLiteral("零售客户录入") && client::sessionRefuses(QStringLiteral("零售客户修改权限"), true)) {
-    return false;
+}
+
+// The pay totals of the added payment and deduction columns.
+void TFwbaseinfo::addPayTotals() {
+  double paid = 0, deducted = 0;
+  for (const transport::ResultColumn& c : Qbaseinfo.columns()) {
+    const double v = db::valueReal(Qbaseinfo.value(c.name));
+    if (c.name.contains(QStringLiteral("ABCYF"), Qt::CaseInsensitive)) paid += v;
+    if (c.name.contains(QStringLiteral("ABCYK"), Qt::CaseInsensitive)) deducted += v;
   }
-  // 18.
-  if (IsOpeningLoanKind(kind) && !prepareOpeningLoan()) return false;
-  // 19. The pay totals of the added payment and deduction columns.
-  if (kind == QStringLiteral("工资录入")) {
-    double paid = 0, deducted = 0;
-    for (const transport::ResultColumn& c : Qbaseinfo.columns()) {
-      const double v = db::valueReal(Qbaseinfo.value(c.name));
-      if (c.name.contains(QStringLiteral("ABCYF"), Qt::CaseInsensitive)) paid += v;
-      if (c.name.contains(QStringLiteral("ABCYK"), Qt::CaseInsensitive)) deducted += v;
-    }
-    Qbaseinfo.setValue(QStringLiteral("yfmoney"), paid);
-    Qbaseinfo.setValue(QStringLiteral("ykmoney"), deducted);
-    Qbaseinfo.setValue(QStringLiteral("sfmoney"), paid - deducted);
-  }
-  // 20, 21. Every number column goes with a value, integer columns included.
+  Qbaseinfo.setValue(QStringLiteral("yfmoney"), paid);
+  Qbaseinfo.setValue(QStringLiteral("ykmoney"), deducted);
+  Qbaseinfo.setValue(QStringLiteral("sfmoney"), paid - deducted);
+}
+
+// Sends the record, onto the same-named customer when one was chosen. Every number column goes with
+// a value, integer columns included. Any answer but a number is a failure; the window keeps the input.
+bool TFwbaseinfo::storeRecord(qint64 sameNameId) {
   forms::zeroEmptyNumbers(Qbaseinfo);
   const QString text = forms::recordText(Qbaseinfo);
   QString dotype = DoType, key = QString::number(RecordId), autoNumber = AutoNumber ? QStringLiteral("true") : QStringLiteral("false");
   if (sameNameId != 0) dotype = QStringLiteral("修改"), key = QString::number(sameNameId), autoNumber = QStringLiteral("false");
   if (DoType == QStringLiteral("添加") && sameNameId == 0) key = QStringLiteral("0");
-  // 22. Any answer but a number is a failure; the window keeps the input.
   QString reply;
   try {
-    if (IsOpeningLoanKind(kind))
-      reply = client::connection().call(QStringLiteral("writebegininfo"), {kind, dotype, key, text, QString()}).value_or(QString());
+    if (IsOpeningLoanKind(WriteName))
+      reply = client::connection().call(QStringLiteral("writebegininfo"), {WriteName, dotype, key, text, QString()}).value_or(QString());
     else
-      reply = client::connection().call(QStringLiteral("writeBaseinfo"), {kind, dotype, key, text, autoNumber}).value_or(QString());
+      reply = client::connection().call(QStringLiteral("writeBaseinfo"), {WriteName, dotype, key, text, autoNumber}).value_or(QString());
   } catch (const transport::ConnectionLostError&) {
     throw;
   } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "tfbaseinfo.h"
 
 #include "client/dialogs/customerscope.h"
+#include "client/session/connection.h"
 #include "client/dialogs/sqltext.h"
 #include "client/dialogs/tfdialog.h"
 #include "client/dialogs/tfset.h"
@@ -9,7 +10,7 @@
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/connection.h"
+#include "client/session/tdata.h"
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"
@@ -118,6 +119,7 @@ QString orderOf(const QString& kind, bool search) {
 }
 
 qint64 idOf(const QString& text) { return db::parseInteger(text).value_or(0); }
+
 
 }  // namespace
 
@@ -262,7 +264,7 @@ QString TFbaseinfo::selectFromLayout() {
 }
 
 void TFbaseinfo::FormShow() {
-  // 1. Settings.
+  // Large print as the account set says.
   GoodsQuerySql.clear();
   const transport::OpenResult large = client::connection().open(
       1, QStringLiteral("select f_value from systemset where mkey=? and name=?"),
@@ -270,10 +272,10 @@ void TFbaseinfo::FormShow() {
   const bool largeFont = !large.rows.isEmpty() && db::valueText(large.rows.at(0).value(0)) == QLatin1String("true");
   masterdata::setGridFont(*StringGrid1, largeFont);
 
-  // 2. Size, centred.
+  // Size, centred.
   masterdata::placeListWindow(*this, screenSize());
 
-  // 4. Caption.
+  // Caption.
   const bool goods = IsGoodsKind(WriteName);
   QString caption = WriteName.chopped(std::min<qsizetype>(2, WriteName.size())) + QStringLiteral("信息");
   if (WriteName == kStaff) caption = QStringLiteral("职员信息");
@@ -283,7 +285,7 @@ void TFbaseinfo::FormShow() {
   if (goods) caption += kGoodsHint;
   setWindowTitle(caption);
 
-  // 5. The kind's own buttons; the pay sheet has a page of its own.
+  // The kind's own buttons; the pay sheet has a page of its own.
   ListPage->setVisible(WriteName != kPay);
   PayPage->setVisible(WriteName == kPay);
   SpeedButton7->setVisible(true);
@@ -307,14 +309,14 @@ void TFbaseinfo::FormShow() {
   SpeedButton17->setEnabled(goods);
   SpeedButton8->setVisible(WriteName != kNotes);
 
-  // 6.–8. The statement from the layout.
+  // The statement from the layout.
   QString sql = selectFromLayout();
-  // 9. A customer's notes.
+  // A customer's notes.
   if (WriteName == kNotes) sql += QStringLiteral(" where customerid=") + QString::number(idOf(ContextArg.section(QLatin1Char(':'), 0, 0)));
-  // 10. The user's customer scope.
+  // The user's customer scope.
   if (isCustomerKind(WriteName))
     if (const QString scope = dialogs::customerScope(client::sessionUserName()); !scope.isEmpty()) sql = whereJoined(sql, scope);
-  // 11. The base statement, then the kind's filter and order.
+  // The base statement, then the kind's filter and order.
   BaseSql = sql;
   if (const QString term = classTerm(WriteName); !term.isEmpty()) sql = whereJoined(sql, term);
   if (WriteName == kCases)
@@ -323,17 +325,17 @@ void TFbaseinfo::FormShow() {
     sql = whereJoined(sql, QStringLiteral("nf=") + quoted(PayYear) + QStringLiteral(" and yf=") + quoted(PayMonth));
   sql += orderOf(WriteName, false);
 
-  // 12. The grid: hidden id, row numbers, one column per shown field.
+  // The grid: hidden id, row numbers, one column per shown field.
   const forms::EntryLayout layout(client::writesetPath(), WriteName);
   QList<std::pair<QString, int>> shown;
   for (const forms::LayoutItem& item : layout.headItems)
     if (item.ord > 0) shown.append({item.cfname, item.width});
   masterdata::buildListColumns(*StringGrid1, shown);
 
-  // 14. Goods: a Shift click selects a range of rows.
+  // Goods: a Shift click selects a range of rows.
   StringGrid1->setSelectionMode(goods ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);
 
-  // 13. Retail customers and goods are many: they are listed by a search only.
+  // Retail customers and goods are many: they are listed by a search only.
   listSql_ = sql;
   if (WriteName != kRetail && !goods) runList(sql, false);
   StringGrid1->setCurrent(2, 1);

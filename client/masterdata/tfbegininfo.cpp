@@ -161,19 +161,19 @@ void TFbegininfo::FormShow() {
       if (settings.text(r, QStringLiteral("name")) == name) return settings.text(r, QStringLiteral("f_value"));
     return QString();
   };
-  // 1. Large print for the grid.
+  // Large print for the grid.
   masterdata::setGridFont(*StringGrid1, setting(QStringLiteral("操作界面使用大字体")) == QLatin1String("true"));
-  // 2. Stock: whether the second value is an amount.
+  // Stock: whether the second value is an amount.
   if (isStockKind())
     DirectMoney = setting(QStringLiteral("期初库存录入时直接录入库存金额")) == QLatin1String("true") ? QStringLiteral("true")
                                                                                               : QStringLiteral("false");
-  // 3.
+  // No store chosen and no query run yet: the first list.
   StoreId.clear();
   QueryDone = false;
   QueryCondition.clear();
   LoadGrid();
   ShowTotals();
-  // 4.
+  // The widths as shown: the column widths are saved on closing only when the user changed them.
   InitialWidthSum = StringGrid1->colWidthSum();
   StringGrid1->setFocus();
 }
@@ -197,12 +197,12 @@ QString TFbegininfo::loanStatement(bool afterAdd) const {
 }
 
 void TFbegininfo::LoadGrid() {
-  // 1. Size, centred.
+  // Size, centred.
   masterdata::placeListWindow(*this, screenSize());
   if (!isStockKind()) setWindowTitle(kindCaption());
   else setWindowTitle(QStringLiteral("期初库存商品［全部仓库］"));
 
-  // 2., 3. The table and the select list.
+  // The table and the select list.
   const QString table = tableName();
   const QList<Field> rows = fields(false);
   QStringList columns;
@@ -212,16 +212,16 @@ void TFbegininfo::LoadGrid() {
     columns << (parts.size() == 3 ? parts.at(0) : f.efname);
   }
   QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from ") + table;
-  // 4. The kind's rows.
+  // The kind's rows.
   if (BeginKind == kCashBank) sql += QStringLiteral(" where name='现金' or class like '%/资产类/银行存款%'");
   if (BeginKind == kFixedAssets) sql += QStringLiteral(" where class like '%/资产类/固定资产%'");
   if (BeginKind == kPrepaid) sql += QStringLiteral(" where class like '%/资产类/待摊费用%'");
   if (isLoanKind()) sql = loanStatement(false);
-  // 5. The grid.
+  // The grid.
   buildColumns(rows);
-  // 6. Stock, partners and consumption wait for 查询.
+  // Stock, partners and consumption wait for 查询.
   if (isAccountKind() || isLoanKind()) fill(Fill::FirstLoad, sql);
-  // 7.
+  // The totals panel and the kind's buttons.
   ShowTotals();
   makeButtons();
 }

@@ -1,13 +1,14 @@
 #include "tfwbaseinfo.h"
 
 #include "client/masterdata/gridrows.h"
+#include "client/session/connection.h"
 #include "client/forms/builtcontrols.h"
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
-#include "client/session/connection.h"
+#include "client/session/tdata.h"
 #include "common/autonumbers.h"
 #include "common/fonts.h"
 #include "common/settings.h"
@@ -459,114 +460,126 @@ void TFwbaseinfo::buildControls(int& top) {
     label->setGeometry(labelLeft, top, labelWidth, fm.height());
     const int x = labelLeft + labelWidth + 3;
     const int y = top - 4;
-    const bool readOnly = item.isReadOnly();
     int right = 0;  // the right edge of the row's last control
-    auto pickerButton = [&](int at) {
-      auto* b = new QToolButton;
-      add(b, item.ord);
-      b->setText(QStringLiteral("…"));
-      b->setAutoRaise(true);
-      b->setFocusPolicy(Qt::NoFocus);
-      b->setGeometry(at, y, 30, 20);
-      connect(b, &QToolButton::clicked, this, [this, b] { client::guarded([&] { PickButtonClick(b); }); });
-      return b->geometry().right() + 1;
-    };
     switch (kind) {
       case Control::TypedEdit:
       case Control::PickedEdit:
       case Control::DateEdit:
-      case Control::LookupEdit: {
-        auto* e = new QLineEdit;
-        add(e, item.ord);
-        e->setReadOnly(readOnly);
-        e->setGeometry(x, y, item.width, kEditHeight);
-        e->installEventFilter(this);
-        right = e->geometry().right() + 1;
-        if (kind == Control::LookupEdit) e->setText(lookupText(item));
-        else bind(e, item);
-        if (kind == Control::PickedEdit || kind == Control::LookupEdit) right = pickerButton(right + 1);
-        if (kind == Control::DateEdit) {
-          auto* d = new client::DateButton;
-          add(d, item.ord);
-          d->setFocusPolicy(Qt::TabFocus);  // Enter in a date field steps past it
-          d->setGeometry(right, y, 22, kEditHeight);
-          connect(d, &client::DateButton::dateChanged, this, [this, d] { client::guarded([&] { PickButtonClick(d); }); });
-          right = d->geometry().right() + 1;
-        }
+      case Control::LookupEdit:
+        right = addEdit(item, x, y, kind == Control::LookupEdit, kind == Control::PickedEdit || kind == Control::LookupEdit,
+                        kind == Control::DateEdit);
         break;
-      }
-      case Control::Memo: {
-        auto* m = new QPlainTextEdit;
-        const bool sms = WriteName == QStringLiteral("短信录入");
-        add(m, item.ord, sms ? QStringLiteral("dxnr") : QString());
-        const int height = item.height != 0 ? item.height : 70;
-        m->setReadOnly(readOnly);
-        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m->setGeometry(x, y, item.width, height);
-        bind(m, item);
-        right = m->geometry().right() + 1;
-        top += height - 20;
-        if (sms) {
-          if (common::SmsTextLength(m->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))) == 0) m->clear();
-          auto* count = new QLabel;
-          add(count, 0, QStringLiteral("dxzs"));
-          top += 30;
-          count->move(7, top);
-          connect(m, &QPlainTextEdit::textChanged, this, [this] { SmsTextChange(); });
-          SmsTextChange();
-          count->adjustSize();
-          right = 7 + count->width() + 3 - 35;
-        }
-        break;
-      }
-      case Control::Picture: {
-        auto* p = new QLabel;
-        add(p, item.ord);
-        const int height = item.height != 0 ? item.height : 120;
-        p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        p->setScaledContents(true);
-        p->setGeometry(x, y, item.width, height);
-        QPixmap picture;
-        if (picture.loadFromData(Qbaseinfo.value(item.efname).toByteArray())) p->setPixmap(picture);
-        top += height - 20;
-        int buttonRight = 0;
-        for (const auto& [caption, at] : {std::pair{QStringLiteral("装入图片"), top - 26}, std::pair{QStringLiteral("删除图片"), top - 4}}) {
-          auto* b = new QPushButton(caption);
-          add(b, item.ord);
-          b->setFocusPolicy(Qt::NoFocus);
-          b->setAutoDefault(false);
-          b->setGeometry(p->geometry().right() + 1 + 5, at, 67, 20);
-          const bool load = caption == QStringLiteral("装入图片");
-          connect(b, &QPushButton::clicked, this, [this, b, load] {
-            client::guarded([&] { load ? LoadPictureClick(b) : DeletePictureClick(b); });
-          });
-          buttonRight = b->geometry().right() + 1;
-        }
-        right = buttonRight;
-        break;
-      }
-      case Control::Combo: {
-        auto* c = new QComboBox;
-        c->setEditable(true);
-        add(c, item.ord);
-        // The full-width comma separates the items; an ASCII comma is part of an item.
-        c->addItems(powers && kPowerCaptions.contains(item.cfname)
-                        ? forms::PrescriptionPowers()
-                        : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
-        c->setGeometry(x, y, item.width, kEditHeight);
-        c->lineEdit()->setReadOnly(readOnly);
-        c->installEventFilter(this);
-        c->lineEdit()->installEventFilter(this);
-        bind(c, item);
-        right = c->geometry().right() + 1;
-        break;
-      }
-      case Control::None:
-        break;
+      case Control::Memo: right = addMemo(item, x, y, top); break;
+      case Control::Picture: right = addPicture(item, x, y, top); break;
+      case Control::Combo: right = addCombo(item, x, y, powers && kPowerCaptions.contains(item.cfname)); break;
+      case Control::None: break;
     }
     left = right + 35;
   }
   if (IsOpeningLoanKind(WriteName)) buildCostPrice(top, left);
+}
+
+// A field's edit: typed, picked (with its picker button), a date (with its date button) or a lookup
+// showing the looked-up text. Answers the right edge of the last control.
+int TFwbaseinfo::addEdit(const forms::LayoutItem& item, int x, int y, bool lookup, bool picker, bool dateButton) {
+  auto* e = new QLineEdit;
+  add(e, item.ord);
+  e->setReadOnly(item.isReadOnly());
+  e->setGeometry(x, y, item.width, kEditHeight);
+  e->installEventFilter(this);
+  int right = e->geometry().right() + 1;
+  if (lookup) e->setText(lookupText(item));
+  else bind(e, item);
+  if (picker) right = addPickerButton(item, right + 1, y);
+  if (dateButton) {
+    auto* d = new client::DateButton;
+    add(d, item.ord);
+    d->setFocusPolicy(Qt::TabFocus);  // Enter in a date field steps past it
+    d->setGeometry(right, y, 22, kEditHeight);
+    connect(d, &client::DateButton::dateChanged, this, [this, d] { client::guarded([&] { PickButtonClick(d); }); });
+    right = d->geometry().right() + 1;
+  }
+  return right;
+}
+
+int TFwbaseinfo::addPickerButton(const forms::LayoutItem& item, int at, int y) {
+  auto* b = new QToolButton;
+  add(b, item.ord);
+  b->setText(QStringLiteral("…"));
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setGeometry(at, y, 30, 20);
+  connect(b, &QToolButton::clicked, this, [this, b] { client::guarded([&] { PickButtonClick(b); }); });
+  return b->geometry().right() + 1;
+}
+
+// A memo field; a text message's memo has its character count below it. Moves top past it.
+int TFwbaseinfo::addMemo(const forms::LayoutItem& item, int x, int y, int& top) {
+  auto* m = new QPlainTextEdit;
+  const bool sms = WriteName == QStringLiteral("短信录入");
+  add(m, item.ord, sms ? QStringLiteral("dxnr") : QString());
+  const int height = item.height != 0 ? item.height : 70;
+  m->setReadOnly(item.isReadOnly());
+  m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m->setGeometry(x, y, item.width, height);
+  bind(m, item);
+  int right = m->geometry().right() + 1;
+  top += height - 20;
+  if (sms) {
+    if (common::SmsTextLength(m->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))) == 0) m->clear();
+    auto* count = new QLabel;
+    add(count, 0, QStringLiteral("dxzs"));
+    top += 30;
+    count->move(7, top);
+    connect(m, &QPlainTextEdit::textChanged, this, [this] { SmsTextChange(); });
+    SmsTextChange();
+    count->adjustSize();
+    right = 7 + count->width() + 3 - 35;
+  }
+  return right;
+}
+
+// A picture field with its 装入图片 and 删除图片 buttons. Moves top past it.
+int TFwbaseinfo::addPicture(const forms::LayoutItem& item, int x, int y, int& top) {
+  auto* p = new QLabel;
+  add(p, item.ord);
+  const int height = item.height != 0 ? item.height : 120;
+  p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  p->setScaledContents(true);
+  p->setGeometry(x, y, item.width, height);
+  QPixmap picture;
+  if (picture.loadFromData(Qbaseinfo.value(item.efname).toByteArray())) p->setPixmap(picture);
+  top += height - 20;
+  int buttonRight = 0;
+  for (const auto& [caption, at] : {std::pair{QStringLiteral("装入图片"), top - 26}, std::pair{QStringLiteral("删除图片"), top - 4}}) {
+    auto* b = new QPushButton(caption);
+    add(b, item.ord);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    b->setGeometry(p->geometry().right() + 1 + 5, at, 67, 20);
+    const bool load = caption == QStringLiteral("装入图片");
+    connect(b, &QPushButton::clicked, this, [this, b, load] {
+      client::guarded([&] { load ? LoadPictureClick(b) : DeletePictureClick(b); });
+    });
+    buttonRight = b->geometry().right() + 1;
+  }
+  return buttonRight;
+}
+
+// A list field; a prescription power lists the powers.
+int TFwbaseinfo::addCombo(const forms::LayoutItem& item, int x, int y, bool power) {
+  auto* c = new QComboBox;
+  c->setEditable(true);
+  add(c, item.ord);
+  // The full-width comma separates the items; an ASCII comma is part of an item.
+  c->addItems(power ? forms::PrescriptionPowers()
+                    : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
+  c->setGeometry(x, y, item.width, kEditHeight);
+  c->lineEdit()->setReadOnly(item.isReadOnly());
+  c->installEventFilter(this);
+  c->lineEdit()->installEventFilter(this);
+  bind(c, item);
+  return c->geometry().right() + 1;
 }
 
 bool TFwbaseinfo::IsOpeningLoanKind(const QString& kind) {

@@ -156,9 +156,26 @@ class TFwbaseinfo : public QDialog {
   void applyDefaults();
   void buildControls(int& top);
   void buildCostPrice(int& top, int left);
+  // The steps of buildControls: one field's controls each; they answer the right edge of the last.
+  int addEdit(const documents::LayoutItem& item, int x, int y, bool lookup, bool picker, bool dateButton);
+  int addPickerButton(const documents::LayoutItem& item, int at, int y);
+  int addMemo(const documents::LayoutItem& item, int x, int y, int& top);
+  int addPicture(const documents::LayoutItem& item, int x, int y, int& top);
+  int addCombo(const documents::LayoutItem& item, int x, int y, bool power);
   // Save step of the opening loans: the quantity and cost checked, the opening value and the shown
   // running totals computed. False after telling the user why.
   bool prepareOpeningLoan();
+  // The steps of SaveRecord; a check answers false after telling the user why.
+  void takeCurrentRetailNumber();
+  bool checkRequiredAndDates();
+  bool isTakenByAnother();
+  bool chooseSameNamedCustomer(qint64& sameNameId);
+  bool checkPrescriptionPairs();
+  bool checkClass();
+  bool checkLensPowers();
+  void fillFixedColumns();
+  void addPayTotals();
+  bool storeRecord(qint64 sameNameId);
   void sizeWindow(int top);
   void initialFocus();
   void setButtonStates();

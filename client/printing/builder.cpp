@@ -345,145 +345,195 @@ class Flow {
     if (item.tp != 0) y = item.tp;
   }
 
+  // Any kind not listed for its part prints nothing there.
   void place(const LayoutRow& item) {
     printed = true;
     const QString& k = item.ptype;
+    if (k == kind::NameValue && body()) boxedNameValue(item);
+    else if (k == kind::NameValue && tail()) footerNameValue(item);
+    else if (k == kind::NameMemo && top()) nameMemo(item);
+    else if (k == kind::NameValueLine && body()) nameValueLine(item);
+    else if (k == kind::Name && body()) boxedName(item);
+    else if (k == kind::Name && tail()) footerName(item);
+    else if (k == kind::DataValue) dataValue(item);
+    else if (k == kind::NameLine && body()) nameLine(item);
+    else if (k == kind::NameFrame && body()) nameFrame(item);
+    else if (k == kind::NameLines && bottom()) lensLines(item);
+    else if ((k == kind::PrintDate || k == kind::PageNumber) && tail()) dateOrPageNumber(item);
+  }
+
+  // 名+值 in the title or summary: in a form, the name and the value each in a box.
+  void boxedNameValue(const LayoutRow& item) {
     const double width = item.width;
     const bool names = !namesOff_;
-
-    if (k == kind::NameValue && body()) {
-      wrap(width, true, bottom());
-      fix(item);
-      std::optional<size_t> nameBox;
-      double nw = 0;
-      if (names) {
-        if (form_) nameBox = formBox();
-        const size_t n = label(form_ ? item.cfname : item.cfname + QStringLiteral("："), x, y);
-        nw = at(n).w;
-        x += nw;
-        if (form_) {
-          at(*nameBox).w = nw + 3.6;
-          at(*nameBox).h = at(n).h + 3.6;
-          x += 1.3;
-        }
-      }
-      std::optional<size_t> valueBox;
+    wrap(width, true, bottom());
+    fix(item);
+    std::optional<size_t> nameBox;
+    double nw = 0;
+    if (names) {
+      if (form_) nameBox = formBox();
+      const size_t n = label(form_ ? item.cfname : item.cfname + QStringLiteral("："), x, y);
+      nw = at(n).w;
+      x += nw;
       if (form_) {
-        valueBox = shape(ElementKind::Rect, x, y - 2.2, 0, 0);
-        lastBox = valueBox;
+        at(*nameBox).w = nw + 3.6;
+        at(*nameBox).h = at(n).h + 3.6;
+        x += 1.3;
       }
-      const size_t v = label(item.content, x + 2, y);
-      if (form_) {
-        stretch(*valueBox, at(v).h + 3.6);
-        x -= 0.1;
-      }
-      x = x - nw + width;
-    } else if (k == kind::NameValue && tail()) {
-      wrap(width, false, false);
-      fix(item);
-      double nw = 0;
-      if (names) {
-        nw = at(label(item.cfname + QStringLiteral("："), x, y, 3.4)).w;
-        x += nw;
-      }
-      label(item.content, x, y, 3.4);
-      x = x - nw + width;
-    } else if (k == kind::NameMemo && top()) {
-      wrap(width, true, false);
-      fix(item);
-      if (names) {
-        std::optional<size_t> nameBox;
-        if (form_) nameBox = formBox();
-        const size_t n = label(form_ ? item.cfname : item.cfname + QStringLiteral("："), x, y);
-        const double nw = at(n).w;
-        x += nw;
-        if (form_) {
-          at(*nameBox).w = nw + 3.6;
-          at(*nameBox).h = item.height;
-          x += 1.3;
-        }
-      }
-      std::optional<size_t> valueBox;
-      if (form_) {
-        valueBox = shape(ElementKind::Rect, x, y - 2.2, 0, 0);
-        lastBox = valueBox;
-      }
-      memo(in_.memoLines ? in_.memoLines->join(QLatin1Char('\n')) : QString(), x + 2, y, width, item.height - 3);
-      if (form_) stretch(*valueBox, item.height);
-      x = X0;
-      y += item.height - 0.4;
-    } else if (k == kind::NameValueLine && body()) {
-      wrap(width, false, false);
-      fix(item);
-      const double nw = at(label(item.cfname + QStringLiteral("："), x, y, 3.4)).w;
-      label(item.content, x + nw, y, 3.4);
-      rule(x + nw, y, width - nw);
-      x += width;
-    } else if (k == kind::Name && body()) {
-      wrap(width, true, false);
-      fix(item);
-      const double start = x;
-      std::optional<size_t> box;
-      if (form_) box = formBox();
-      const size_t l = label(item.cfname, x, y, 3.4);
-      if (form_) stretch(*box, item.height != 0 ? item.height : at(l).h + 3.6);
-      x = start + width - 0.3;
-    } else if (k == kind::Name && tail()) {
-      wrap(width, false, false);
-      fix(item);
-      label(item.cfname, x, y, 3.4);
-      x += width;
-    } else if (k == kind::DataValue) {
-      wrap(width, true, false);
-      fix(item);
-      const double start = x;
-      std::optional<size_t> box;
-      if (form_ && body()) box = formBox();
-      const size_t m = memo(QString(item.content).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), x, y,
-                            width - 3, item.height - 3);
-      if (box) stretch(*box, item.height != 0 ? item.height : at(m).h + 3.6);
-      x = start + width - 0.3;
-    } else if (k == kind::NameLine && body()) {
-      wrap(width, false, false);
-      fix(item);
-      label(item.cfname, x, y, 3.4);
-      rule(x, y, width);
-      x += width;
-    } else if (k == kind::NameFrame && body()) {
-      wrap(width, false, false);
-      fix(item);
-      shape(ElementKind::Rect, x, y, width, item.height);
-      rowHeight_ = item.height;
-      const size_t l = label(item.cfname, x, y);
-      at(l).x = x + (width - at(l).w) / 2;
-      at(l).y = y + (item.height - at(l).h) / 2;
-      at(l).h = 3.4;
-      x += width - 0.3;
-    } else if (k == kind::NameLines && bottom()) {
-      lensLines(item);
-    } else if ((k == kind::PrintDate || k == kind::PageNumber) && tail()) {
-      wrap(width, false, false);
-      fix(item);
-      double nw = 0;
-      if (names) {
-        nw = at(label(k == kind::PrintDate ? QStringLiteral("打印日期：") : QStringLiteral("页号："), x, y, 3.4)).w;
-        x += nw;
-      }
-      if (k == kind::PrintDate) {
-        label(in_.workDate, x, y, 3.4);
-      } else {
-        Element e;
-        e.kind = ElementKind::PageNumber;
-        e.x = x;
-        e.y = y;
-        e.h = 3.4;
-        e.w = textWidth(band_.font, QStringLiteral("999"));
-        e.font = band_.font;
-        band_.add(e);
-      }
-      x = x - nw + width;
     }
-    // Any other kind prints nothing in this part.
+    std::optional<size_t> valueBox;
+    if (form_) {
+      valueBox = shape(ElementKind::Rect, x, y - 2.2, 0, 0);
+      lastBox = valueBox;
+    }
+    const size_t v = label(item.content, x + 2, y);
+    if (form_) {
+      stretch(*valueBox, at(v).h + 3.6);
+      x -= 0.1;
+    }
+    x = x - nw + width;
+  }
+
+  // 名+值 in the page footer.
+  void footerNameValue(const LayoutRow& item) {
+    const double width = item.width;
+    const bool names = !namesOff_;
+    wrap(width, false, false);
+    fix(item);
+    double nw = 0;
+    if (names) {
+      nw = at(label(item.cfname + QStringLiteral("："), x, y, 3.4)).w;
+      x += nw;
+    }
+    label(item.content, x, y, 3.4);
+    x = x - nw + width;
+  }
+
+  // 名+多行 in the title: the memo lines beside their name.
+  void nameMemo(const LayoutRow& item) {
+    const double width = item.width;
+    const bool names = !namesOff_;
+    wrap(width, true, false);
+    fix(item);
+    if (names) {
+      std::optional<size_t> nameBox;
+      if (form_) nameBox = formBox();
+      const size_t n = label(form_ ? item.cfname : item.cfname + QStringLiteral("："), x, y);
+      const double nw = at(n).w;
+      x += nw;
+      if (form_) {
+        at(*nameBox).w = nw + 3.6;
+        at(*nameBox).h = item.height;
+        x += 1.3;
+      }
+    }
+    std::optional<size_t> valueBox;
+    if (form_) {
+      valueBox = shape(ElementKind::Rect, x, y - 2.2, 0, 0);
+      lastBox = valueBox;
+    }
+    memo(in_.memoLines ? in_.memoLines->join(QLatin1Char('\n')) : QString(), x + 2, y, width, item.height - 3);
+    if (form_) stretch(*valueBox, item.height);
+    x = X0;
+    y += item.height - 0.4;
+  }
+
+  // 名+值+线: the value on a rule.
+  void nameValueLine(const LayoutRow& item) {
+    const double width = item.width;
+    wrap(width, false, false);
+    fix(item);
+    const double nw = at(label(item.cfname + QStringLiteral("："), x, y, 3.4)).w;
+    label(item.content, x + nw, y, 3.4);
+    rule(x + nw, y, width - nw);
+    x += width;
+  }
+
+  // 名 in the title or summary, boxed in a form.
+  void boxedName(const LayoutRow& item) {
+    const double width = item.width;
+    wrap(width, true, false);
+    fix(item);
+    const double start = x;
+    std::optional<size_t> box;
+    if (form_) box = formBox();
+    const size_t l = label(item.cfname, x, y, 3.4);
+    if (form_) stretch(*box, item.height != 0 ? item.height : at(l).h + 3.6);
+    x = start + width - 0.3;
+  }
+
+  // 名 in the page footer.
+  void footerName(const LayoutRow& item) {
+    const double width = item.width;
+    wrap(width, false, false);
+    fix(item);
+    label(item.cfname, x, y, 3.4);
+    x += width;
+  }
+
+  // 数据值, boxed in a form in the title or summary.
+  void dataValue(const LayoutRow& item) {
+    const double width = item.width;
+    wrap(width, true, false);
+    fix(item);
+    const double start = x;
+    std::optional<size_t> box;
+    if (form_ && body()) box = formBox();
+    const size_t m = memo(QString(item.content).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), x, y,
+                          width - 3, item.height - 3);
+    if (box) stretch(*box, item.height != 0 ? item.height : at(m).h + 3.6);
+    x = start + width - 0.3;
+  }
+
+  // 名+线: the name on a rule.
+  void nameLine(const LayoutRow& item) {
+    const double width = item.width;
+    wrap(width, false, false);
+    fix(item);
+    label(item.cfname, x, y, 3.4);
+    rule(x, y, width);
+    x += width;
+  }
+
+  // 名+框: the name centred in its frame.
+  void nameFrame(const LayoutRow& item) {
+    const double width = item.width;
+    wrap(width, false, false);
+    fix(item);
+    shape(ElementKind::Rect, x, y, width, item.height);
+    rowHeight_ = item.height;
+    const size_t l = label(item.cfname, x, y);
+    at(l).x = x + (width - at(l).w) / 2;
+    at(l).y = y + (item.height - at(l).h) / 2;
+    at(l).h = 3.4;
+    x += width - 0.3;
+  }
+
+  // The print date or the page number in the page footer.
+  void dateOrPageNumber(const LayoutRow& item) {
+    const double width = item.width;
+    const bool names = !namesOff_;
+    const QString& k = item.ptype;
+    wrap(width, false, false);
+    fix(item);
+    double nw = 0;
+    if (names) {
+      nw = at(label(k == kind::PrintDate ? QStringLiteral("打印日期：") : QStringLiteral("页号："), x, y, 3.4)).w;
+      x += nw;
+    }
+    if (k == kind::PrintDate) {
+      label(in_.workDate, x, y, 3.4);
+    } else {
+      Element e;
+      e.kind = ElementKind::PageNumber;
+      e.x = x;
+      e.y = y;
+      e.h = 3.4;
+      e.w = textWidth(band_.font, QStringLiteral("999"));
+      e.font = band_.font;
+      band_.add(e);
+    }
+    x = x - nw + width;
   }
 
   // The rule of 名+值+线 and 名+线 lies just under the item's text.
@@ -534,6 +584,244 @@ class Flow {
   double& rowHeight_;
 };
 
+// The bands of one report built from a layout's rows, in the order BuildReport fills them: the page,
+// the table's place, the title area with the top items, the table, the bottom items and the footer.
+class ReportBands {
+ public:
+  ReportBands(const std::vector<LayoutRow>& rows, const BuildInput& in, Report& report)
+      : rows_(rows), in_(in), report_(report), columns_(chosenItems(rows, kTable)) {
+    for (const LayoutRow& c : columns_) width_ += c.width;
+  }
+
+  // Paper, orientation and margins; false after telling the user the margins do not fit.
+  bool readPage() {
+    PageSetup& page = report_.page;
+    if (const LayoutRow* paper = findSetting(rows_, QStringLiteral("打印纸"))) {
+      double length = 297, width = 210;
+      page.paperName = paper->pagesize;
+      if (const auto std = standardPaper(paper->pagesize)) {
+        length = std->first;
+        width = std->second;
+      } else if (paper->pagesize == kCustomPaper || paper->pagesize == kPrinterPaper) {
+        if (paper->height > 0) length = paper->height;
+        if (paper->width > 0) width = paper->width;
+      }
+      page.printerPaper = paper->pagesize == kPrinterPaper;
+      page.landscape = paper->way == kLandscape && !page.printerPaper;
+      page.width = page.landscape ? length : width;
+      page.length = page.landscape ? width : length;
+    }
+    if (const LayoutRow* m = findSetting(rows_, QStringLiteral("页边距"))) {
+      page.left = m->lft;
+      page.top = m->tp;
+      page.right = m->width;
+      page.bottom = m->height;
+    }
+    if (page.marginsFit()) return true;
+    ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
+    return false;
+  }
+
+  // False after telling the user the table is wider than the paper (a printer's own paper takes any).
+  bool tableFitsPaper() const {
+    const PageSetup& page = report_.page;
+    if (page.printableWidth() >= width_ || page.printerPaper) return true;
+    ui::notice(QStringLiteral("表格的宽度已经超过打印纸的可打印宽度，请调整后再打印。【表格宽度：") + db::formatNumber(width_) +
+               QStringLiteral("毫米】") + QStringLiteral("【打印纸可打印宽度：") +
+               QString::number(qint64(std::trunc(page.printableWidth()))) + QStringLiteral("毫米】"));
+    return false;
+  }
+
+  // The bands' fonts, the table centred on the paper (a printer's own paper is as wide as the table)
+  // and the style options.
+  void placeTable() {
+    PageSetup& page = report_.page;
+    report_.title.font = report_.summary.font = font(kOtherFont);
+    report_.header.font = report_.detail.font = font(kTableFont);
+    report_.footer.font = font(kFooterFont);
+    if (width_ != 0) {
+      x0_ = (page.printableWidth() - width_) / 2;
+    } else {
+      width_ = page.printableWidth() - 10;
+      x0_ = 5;
+    }
+    if (page.printerPaper) {
+      x0_ = 5;
+      page.width = 2 * page.left + width_ + 10;
+    }
+    bandWidth_ = page.printableWidth();
+    form_ = option(FormStyle);
+    namesOff_ = option(NoItemNames);
+    frames_ = !option(NoGridLines);
+    headings_ = !option(NoHeadings);
+  }
+
+  // The titles and the logo, then the top items; the table starts below them or at its own top spacing.
+  void buildTitle(const PrintSettings& s) {
+    Band& title = report_.title;
+    double y = titleLines(s);
+    Flow top(title, kTop, x0_, width_, bandWidth_, in_, form_, namesOff_, rowHeight_);
+    top.x = x0_;
+    top.y = y;
+    top.run(chosenItems(rows_, kTop));
+    y = top.y;
+    if (top.printed) {
+      if (top.x != x0_) y += form_ ? (top.lastBox ? title.items[*top.lastBox].h : 0) - 2.3 : 5;
+      else if (form_) y -= 2.3;
+    }
+    topLastBox_ = top.lastBox;
+    const double tableTop = spacing("表格上间距", &LayoutRow::tp);
+    title.height = tableTop <= y - 8 ? y : tableTop;
+  }
+
+  // One framed heading and one framed data field per chosen column; the last frames reach the table's edge.
+  void buildTable() {
+    Band& header = report_.header;
+    Band& detail = report_.detail;
+    header.height = 6.6;
+    detail.height = 6.6;
+    if (const double h = spacing("表头行高", &LayoutRow::height); h >= 1) header.height = h;
+    if (const double h = spacing("表格行高", &LayoutRow::height); h >= 1) detail.height = h;
+    const double tableLeft = spacing("表格左间距", &LayoutRow::lft);
+    ruleLeft_ = tableLeft >= 1 ? tableLeft : x0_;
+    double x = ruleLeft_;
+    std::optional<size_t> lastHeadFrame, lastCellFrame;
+    for (const LayoutRow& c : columns_) {
+      if (headings_) lastHeadFrame = addHeading(c, x);
+      if (frames_) {
+        detail.add({ElementKind::Rect, x, 0, c.width, detail.height + 0.3});
+        lastCellFrame = detail.items.size() - 1;
+      }
+      Element f;
+      f.kind = ElementKind::DataField;
+      f.column = c.efname;
+      f.font = detail.font;
+      f.x = x + 1.8;
+      f.y = (detail.height + 0.3 - textHeight(f.font)) / 2;
+      f.w = c.width - 3;
+      f.h = 3.4;
+      f.fitFloor = kSmallestFit * (f.font.size > 0 ? f.font.size : 9);
+      detail.add(f);
+      x += c.width - 0.3;
+    }
+    if (frames_ && !columns_.empty()) {
+      Element& cell = detail.items[*lastCellFrame];
+      cell.w = x0_ + width_ - cell.x;
+      if (headings_) {
+        Element& head = header.items[*lastHeadFrame];
+        head.w = x0_ + width_ - head.x;
+      }
+    }
+    if (!columns_.empty()) {
+      if (form_) report_.title.height -= 0.2;
+    } else {
+      header.height = 0;
+      detail.height = 0;
+      if (form_ && topLastBox_) report_.title.items[*topLastBox_].h -= 0.1;
+    }
+  }
+
+  // The rules above and below the table, then the bottom items.
+  void buildSummary() {
+    if (option(TopRule)) report_.header.add({ElementKind::HLine, ruleLeft_, -10, width_, 20});
+    if (!columns_.empty() && (frames_ || option(BottomRule)))
+      report_.summary.add({ElementKind::HLine, ruleLeft_, -10, width_, 20});
+    Flow bottom(report_.summary, kBottom, x0_, width_, bandWidth_, in_, form_, namesOff_, rowHeight_);
+    bottom.x = x0_;
+    bottom.y = 1.6;
+    bottom.run(chosenItems(rows_, kBottom));
+    report_.summary.height = bottom.printed ? bottom.y + 5 : 1;
+    if (report_.header.height == 0 && report_.detail.height == 0 && !bottom.printed) report_.title.height += 3;
+  }
+
+  // The page footer's items under their rule.
+  void buildFooter() {
+    const std::vector<LayoutRow> tailItems = chosenItems(rows_, kTail);
+    if (!tailItems.empty() && !option(NoFooterRule)) report_.footer.add({ElementKind::HLine, 0, 3, bandWidth_, 2});
+    Flow tail(report_.footer, kTail, x0_, width_, bandWidth_, in_, form_, namesOff_, rowHeight_);
+    tail.x = x0_;
+    tail.y = 5;
+    tail.run(tailItems);
+    report_.footer.height = tail.printed ? tail.y + 7 : -1;
+  }
+
+ private:
+  bool option(Option o) const {
+    const LayoutRow* r = findSetting(rows_, optionName(o));
+    return r && r->optionOn();
+  }
+  FontSpec font(const QString& setname) const {
+    FontSpec f;
+    if (const LayoutRow* r = findSetting(rows_, setname)) f = storedFont(*r, 9);
+    return f;
+  }
+  double spacing(const char* setname, double LayoutRow::*column) const {
+    const LayoutRow* r = findSetting(rows_, QString::fromUtf8(setname));
+    return r ? r->*column : 0.0;
+  }
+
+  // The title and subtitle, centred unless placed, and the logo; answers where the top items start.
+  double titleLines(const PrintSettings& s) {
+    Band& title = report_.title;
+    double y = 0;
+    auto titleLabel = [&](const QString& text, const FontSpec& f, double left, double top) {
+      Element e;
+      e.text = text;
+      e.font = f;
+      e.w = textWidth(f, text);
+      e.h = textHeight(f);
+      e.x = left >= 1 ? left : (bandWidth_ - e.w) / 2;
+      e.y = top >= 1 ? top : y;
+      title.add(e);
+      y = e.y + e.h;
+    };
+    if (!s.title.isEmpty())
+      titleLabel(s.title, s.titleFont, spacing("大标题左间距", &LayoutRow::lft), spacing("大标题上间距", &LayoutRow::tp));
+    if (!s.subtitle.isEmpty())
+      titleLabel(s.subtitle, s.subtitleFont, spacing("小标题左间距", &LayoutRow::lft), spacing("小标题上间距", &LayoutRow::tp));
+    if (const LayoutRow* logo = findSetting(rows_, QStringLiteral("公司标志")); logo && !logo->content.isEmpty()) {
+      Element e;
+      e.kind = ElementKind::Image;
+      e.text = logo->content;
+      e.x = logo->lft;
+      e.y = logo->tp;
+      e.w = logo->width;
+      e.h = logo->height;
+      title.add(e);
+      if (e.y + e.h > y) y = e.y + e.h;
+    }
+    return y + 3;
+  }
+
+  // A column's heading, framed unless the frames are off; answers the frame's index.
+  std::optional<size_t> addHeading(const LayoutRow& c, double x) {
+    Band& header = report_.header;
+    std::optional<size_t> frame;
+    if (frames_) {
+      header.add({ElementKind::Rect, x, 0, c.width, header.height + 0.3});
+      frame = header.items.size() - 1;
+    }
+    Element l;
+    l.text = c.cfname;
+    l.font = header.font;
+    l.w = textWidth(l.font, l.text);
+    l.x = x + 1.8;
+    l.y = (header.height + 0.3 - textHeight(l.font)) / 2;
+    l.h = 3.4;
+    header.add(l);
+    return frame;
+  }
+
+  const std::vector<LayoutRow>& rows_;
+  const BuildInput& in_;
+  Report& report_;
+  const std::vector<LayoutRow> columns_;
+  double width_ = 0, x0_ = 0, bandWidth_ = 0, ruleLeft_ = 0;
+  bool form_ = false, namesOff_ = false, frames_ = true, headings_ = true;
+  double rowHeight_ = 0;  // shared by the three item flows
+  std::optional<size_t> topLastBox_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -547,200 +835,13 @@ std::optional<Report> BuildReport(db::Connection& printset, PrintSettings& s, co
     report.hasData = true;
   }
   const std::vector<LayoutRow> rows = readLayout(printset, in.layoutName);
-  auto option = [&](Option o) {
-    const LayoutRow* r = findSetting(rows, optionName(o));
-    return r && r->optionOn();
-  };
-
-  // Page.
-  PageSetup& page = report.page;
-  if (const LayoutRow* paper = findSetting(rows, QStringLiteral("打印纸"))) {
-    double length = 297, width = 210;
-    page.paperName = paper->pagesize;
-    if (const auto std = standardPaper(paper->pagesize)) {
-      length = std->first;
-      width = std->second;
-    } else if (paper->pagesize == kCustomPaper || paper->pagesize == kPrinterPaper) {
-      if (paper->height > 0) length = paper->height;
-      if (paper->width > 0) width = paper->width;
-    }
-    page.printerPaper = paper->pagesize == kPrinterPaper;
-    page.landscape = paper->way == kLandscape && !page.printerPaper;
-    page.width = page.landscape ? length : width;
-    page.length = page.landscape ? width : length;
-  }
-  if (const LayoutRow* m = findSetting(rows, QStringLiteral("页边距"))) {
-    page.left = m->lft;
-    page.top = m->tp;
-    page.right = m->width;
-    page.bottom = m->height;
-  }
-  if (!page.marginsFit()) {
-    ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
-    return std::nullopt;
-  }
-  const std::vector<LayoutRow> columns = chosenItems(rows, kTable);
-  double W = 0;
-  for (const LayoutRow& c : columns) W += c.width;
-
-  if (page.printableWidth() < W && !page.printerPaper) {
-    ui::notice(QStringLiteral("表格的宽度已经超过打印纸的可打印宽度，请调整后再打印。【表格宽度：") + db::formatNumber(W) +
-               QStringLiteral("毫米】") + QStringLiteral("【打印纸可打印宽度：") +
-               QString::number(qint64(std::trunc(page.printableWidth()))) + QStringLiteral("毫米】"));
-    return std::nullopt;
-  }
-
-  // Fonts and the table's place.
-  auto font = [&](const QString& setname) {
-    FontSpec f;
-    if (const LayoutRow* r = findSetting(rows, setname)) f = storedFont(*r, 9);
-    return f;
-  };
-  report.title.font = report.summary.font = font(kOtherFont);
-  report.header.font = report.detail.font = font(kTableFont);
-  report.footer.font = font(kFooterFont);
-  double X0;
-  if (W != 0) {
-    X0 = (page.printableWidth() - W) / 2;
-  } else {
-    W = page.printableWidth() - 10;
-    X0 = 5;
-  }
-  if (page.printerPaper) {
-    X0 = 5;
-    page.width = 2 * page.left + W + 10;
-  }
-  const double bandWidth = page.printableWidth();
-  const bool form = option(FormStyle);
-  const bool namesOff = option(NoItemNames);
-  const bool frames = !option(NoGridLines);
-  const bool headings = !option(NoHeadings);
-  auto spacing = [&](const char* setname, double LayoutRow::*column) {
-    const LayoutRow* r = findSetting(rows, QString::fromUtf8(setname));
-    return r ? r->*column : 0.0;
-  };
-
-  // Title area.
-  Band& title = report.title;
-  double y = 0;
-  auto titleLabel = [&](const QString& text, const FontSpec& f, double left, double top) {
-    Element e;
-    e.text = text;
-    e.font = f;
-    e.w = textWidth(f, text);
-    e.h = textHeight(f);
-    e.x = left >= 1 ? left : (bandWidth - e.w) / 2;
-    e.y = top >= 1 ? top : y;
-    title.add(e);
-    y = e.y + e.h;
-  };
-  if (!s.title.isEmpty()) titleLabel(s.title, s.titleFont, spacing("大标题左间距", &LayoutRow::lft), spacing("大标题上间距", &LayoutRow::tp));
-  if (!s.subtitle.isEmpty())
-    titleLabel(s.subtitle, s.subtitleFont, spacing("小标题左间距", &LayoutRow::lft), spacing("小标题上间距", &LayoutRow::tp));
-  if (const LayoutRow* logo = findSetting(rows, QStringLiteral("公司标志")); logo && !logo->content.isEmpty()) {
-    Element e;
-    e.kind = ElementKind::Image;
-    e.text = logo->content;
-    e.x = logo->lft;
-    e.y = logo->tp;
-    e.w = logo->width;
-    e.h = logo->height;
-    title.add(e);
-    if (e.y + e.h > y) y = e.y + e.h;
-  }
-  y += 3;
-
-  double rowHeight = 0;
-  Flow top(title, kTop, X0, W, bandWidth, in, form, namesOff, rowHeight);
-  top.x = X0;
-  top.y = y;
-  top.run(chosenItems(rows, kTop));
-  y = top.y;
-  if (top.printed) {
-    if (top.x != X0) y += form ? (top.lastBox ? title.items[*top.lastBox].h : 0) - 2.3 : 5;
-    else if (form) y -= 2.3;
-  }
-  const double tableTop = spacing("表格上间距", &LayoutRow::tp);
-  title.height = tableTop <= y - 8 ? y : tableTop;
-
-  // The table.
-  Band& header = report.header;
-  Band& detail = report.detail;
-  header.height = 6.6;
-  detail.height = 6.6;
-  if (const double h = spacing("表头行高", &LayoutRow::height); h >= 1) header.height = h;
-  if (const double h = spacing("表格行高", &LayoutRow::height); h >= 1) detail.height = h;
-  const double tableLeft = spacing("表格左间距", &LayoutRow::lft);
-  double x = tableLeft >= 1 ? tableLeft : X0;
-  std::optional<size_t> lastHeadFrame, lastCellFrame;
-  for (const LayoutRow& c : columns) {
-    if (headings) {
-      if (frames) {
-        header.add({ElementKind::Rect, x, 0, c.width, header.height + 0.3});
-        lastHeadFrame = header.items.size() - 1;
-      }
-      Element l;
-      l.text = c.cfname;
-      l.font = header.font;
-      l.w = textWidth(l.font, l.text);
-      l.x = x + 1.8;
-      l.y = (header.height + 0.3 - textHeight(l.font)) / 2;
-      l.h = 3.4;
-      header.add(l);
-    }
-    if (frames) {
-      detail.add({ElementKind::Rect, x, 0, c.width, detail.height + 0.3});
-      lastCellFrame = detail.items.size() - 1;
-    }
-    Element f;
-    f.kind = ElementKind::DataField;
-    f.column = c.efname;
-    f.font = detail.font;
-    f.x = x + 1.8;
-    f.y = (detail.height + 0.3 - textHeight(f.font)) / 2;
-    f.w = c.width - 3;
-    f.h = 3.4;
-    f.fitFloor = kSmallestFit * (f.font.size > 0 ? f.font.size : 9);
-    detail.add(f);
-    x += c.width - 0.3;
-  }
-  if (frames && !columns.empty()) {
-    Element& cell = detail.items[*lastCellFrame];
-    cell.w = X0 + W - cell.x;
-    if (headings) {
-      Element& head = header.items[*lastHeadFrame];
-      head.w = X0 + W - head.x;
-    }
-  }
-  if (!columns.empty()) {
-    if (form) title.height -= 0.2;
-  } else {
-    header.height = 0;
-    detail.height = 0;
-    if (form && top.lastBox) title.items[*top.lastBox].h -= 0.1;
-  }
-
-  // Rules.
-  const double ruleLeft = tableLeft >= 1 ? tableLeft : X0;
-  if (option(TopRule)) header.add({ElementKind::HLine, ruleLeft, -10, W, 20});
-  if (!columns.empty() && (frames || option(BottomRule))) report.summary.add({ElementKind::HLine, ruleLeft, -10, W, 20});
-
-  // Bottom items.
-  Flow bottom(report.summary, kBottom, X0, W, bandWidth, in, form, namesOff, rowHeight);
-  bottom.x = X0;
-  bottom.y = 1.6;
-  bottom.run(chosenItems(rows, kBottom));
-  report.summary.height = bottom.printed ? bottom.y + 5 : 1;
-  if (header.height == 0 && detail.height == 0 && !bottom.printed) title.height += 3;
-
-  // Page footer.
-  const std::vector<LayoutRow> tailItems = chosenItems(rows, kTail);
-  if (!tailItems.empty() && !option(NoFooterRule)) report.footer.add({ElementKind::HLine, 0, 3, bandWidth, 2});
-  Flow tail(report.footer, kTail, X0, W, bandWidth, in, form, namesOff, rowHeight);
-  tail.x = X0;
-  tail.y = 5;
-  tail.run(tailItems);
-  report.footer.height = tail.printed ? tail.y + 7 : -1;
+  ReportBands bands(rows, in, report);
+  if (!bands.readPage() || !bands.tableFitsPaper()) return std::nullopt;
+  bands.placeTable();
+  bands.buildTitle(s);
+  bands.buildTable();
+  bands.buildSummary();
+  bands.buildFooter();
   return report;
 }
 

@@ -451,9 +451,75 @@ bool acceptUnbarred(const BarcodePlan& plan, const QStringList& numbers) {
 
 }  // namespace
 
+namespace {
+
+// The barcode has to fit its label and the goods to fit the symbology, before anything is stored:
+// the label box and barcode rows as the save will leave them. False after telling the user.
+bool barcodeFitsLabel(db::Connection& printset, const LabelSettings& s, const LabelInput& in) {
+  const std::vector<LayoutRow> before = readLayout(printset, in.layoutName);
+  const LayoutRow* box = findSetting(before, kLabelBox);
+  const double W = box ? (s.labelWidth > 0 ? s.labelWidth : kDefaultWidth) : kDefaultWidth;
+  const double H = box ? (s.labelHeight > 0 ? s.labelHeight : kDefaultHeight) : kDefaultHeight;
+  const LayoutRow* code = findSetting(before, kBarcodeBox);
+  const QStringList numbers = sheetNumbers(s.kind == LabelSheetKind::OneGoods, code, in);
+  const BarcodePlan plan = planBarcode(s, code, in, W, numbers);
+  if (plan.on) {
+    const double needWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
+    const double needHeight = plan.tp + plan.height;
+    if (needWidth > W + 1e-9 || needHeight > H + 1e-9) {
+      ui::information(QStringLiteral("标签放不下%1条码：标签宽度至少需要%2毫米，高度至少需要%3毫米，请重新设置。")
+                          .arg(kSymbologyNames.value(int(symbologyOf(plan.type))), db::formatNumber(std::ceil(needWidth)),
+                               db::formatNumber(std::ceil(needHeight))));
+      return false;
+    }
+  }
+  return acceptUnbarred(plan, numbers);
+}
+
+// The title and subtitle, centred, from y down; y ends below them.
+void addLabelTitle(Report& report, const LabelSettings& s, double bandWidth, double& y) {
+  auto titleLine = [&](const QString& text, const FontSpec& font) {
+    Element e;
+    e.text = text;
+    e.font = font;
+    e.w = textWidth(font, text);
+    e.h = textHeight(font);
+    e.x = (bandWidth - e.w) / 2;
+    e.y = y;
+    report.title.add(e);
+    y = e.y + e.h;
+  };
+  if (!s.title.isEmpty()) titleLine(s.title, s.titleFont);
+  if (!s.subtitle.isEmpty()) titleLine(s.subtitle, s.subtitleFont);
+  y += 3;
+}
+
+// The rows the labels print: a purchase's lines each in whole rows of the labels a row prints, as
+// many as its quantity asks; otherwise the goods rows as given.
+void provideLabelData(db::Connection& scratch, const LabelInput& in, LabelSheet& sheet) {
+  Report& report = sheet.report;
+  if (in.purchase && in.goods) {
+    const int perRow = std::max(1, sheet.labelsPerRow);
+    dropTable(scratch, kPurchaseLabelTable);
+    QStringList columns;
+    for (const QString& c : in.goods->columns) columns << QLatin1Char('"') + QString(c).replace('"', "\"\"") + "\" TEXT";
+    scratch.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(kPurchaseLabelTable, columns.join(QStringLiteral(", "))));
+    for (const QStringList& row : in.goods->rows) {
+      const int copies = purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), perRow);
+      for (int i = 0; i < copies; ++i) appendDataRow(scratch, kPurchaseLabelTable, row);
+    }
+    report.data = readTable(scratch, kPurchaseLabelTable);
+    report.hasData = true;
+  } else if (in.goods) {
+    report.data = *in.goods;
+    report.hasData = true;
+  }
+}
+
+}  // namespace
+
 std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& s,
                                       const LabelInput& in) {
-  // A. The gaps.
   const auto gapAcross = db::parseNumber(s.gapAcross);
   const auto gapDown = db::parseNumber(s.gapDown);
   if (!gapAcross || !gapDown) {
@@ -463,34 +529,10 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
   // A purchase line whose quantity is no number ends the build before anything is stored.
   if (in.purchase && in.goods)
     for (const QStringList& row : in.goods->rows) purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), 1);
-
-  // The barcode has to fit its label and the goods to fit the symbology, before anything is stored:
-  // the label box and barcode rows as the save will leave them.
-  {
-    const std::vector<LayoutRow> before = readLayout(printset, in.layoutName);
-    const LayoutRow* box = findSetting(before, kLabelBox);
-    const double W = box ? (s.labelWidth > 0 ? s.labelWidth : kDefaultWidth) : kDefaultWidth;
-    const double H = box ? (s.labelHeight > 0 ? s.labelHeight : kDefaultHeight) : kDefaultHeight;
-    const LayoutRow* code = findSetting(before, kBarcodeBox);
-    const QStringList numbers = sheetNumbers(s.kind == LabelSheetKind::OneGoods, code, in);
-    const BarcodePlan plan = planBarcode(s, code, in, W, numbers);
-    if (plan.on) {
-      const double needWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
-      const double needHeight = plan.tp + plan.height;
-      if (needWidth > W + 1e-9 || needHeight > H + 1e-9) {
-        ui::information(QStringLiteral("标签放不下%1条码：标签宽度至少需要%2毫米，高度至少需要%3毫米，请重新设置。")
-                            .arg(kSymbologyNames.value(int(symbologyOf(plan.type))), db::formatNumber(std::ceil(needWidth)),
-                                 db::formatNumber(std::ceil(needHeight))));
-        return std::nullopt;
-      }
-    }
-    if (!acceptUnbarred(plan, numbers)) return std::nullopt;
-  }
-
-  // C. Save.
+  if (!barcodeFitsLabel(printset, s, in)) return std::nullopt;
   if (!saveLabelSettings(printset, in.layoutName, s, in.chosen, *gapAcross, *gapDown)) return std::nullopt;
 
-  // D. Report and page, from the stored rows.
+  // Report and page, from the stored rows.
   const std::vector<LayoutRow> rows = readLayout(printset, in.layoutName);
   LabelSheet sheet;
   Report& report = sheet.report;
@@ -512,23 +554,9 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
   report.title.font = report.detail.font = labelFont;
   const double bandWidth = page.printableWidth();
 
-  // E. Title area.
-  auto titleLine = [&](const QString& text, const FontSpec& font) {
-    Element e;
-    e.text = text;
-    e.font = font;
-    e.w = textWidth(font, text);
-    e.h = textHeight(font);
-    e.x = (bandWidth - e.w) / 2;
-    e.y = y;
-    report.title.add(e);
-    y = e.y + e.h;
-  };
-  if (!s.title.isEmpty()) titleLine(s.title, s.titleFont);
-  if (!s.subtitle.isEmpty()) titleLine(s.subtitle, s.subtitleFont);
-  y += 3;
+  addLabelTitle(report, s, bandWidth, y);
 
-  // F. The barcode type: an EAN goods number switches any type but Code39 to its EAN; the width
+  // The barcode type: an EAN goods number switches any type but Code39 to its EAN; the width
   // follows the type the labels use.
   const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
   const bool oneGoods = sheetKind && sheetKind->ord == 0;
@@ -542,7 +570,7 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
   sheet.labelsPerRow = labelsAcross(bandWidth, X0, W, HG);
 
   if (oneGoods) {
-    // G. The page filled with labels of the current goods, down to the paper's length.
+    // The page filled with labels of the current goods, down to the paper's length.
     report.title.height = page.length - page.top - page.bottom;
     report.detail.height = 0;
     double x = X0;
@@ -557,7 +585,7 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
       x = W + HG > 0 ? x + W + HG : bandWidth + 1;  // a step that does not move on ends the row
     }
   } else {
-    // H. One row of labels per goods row.
+    // One row of labels per goods row.
     report.title.height = y;
     report.detail.height = H + VG;
     double x = X0;
@@ -565,23 +593,7 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
   }
   sheet.unfitted = labels.unfitted;
 
-  // B. Purchase labels: each line's quantity in whole rows of the labels a row prints.
-  if (in.purchase && in.goods) {
-    const int perRow = std::max(1, sheet.labelsPerRow);
-    dropTable(scratch, kPurchaseLabelTable);
-    QStringList columns;
-    for (const QString& c : in.goods->columns) columns << QLatin1Char('"') + QString(c).replace('"', "\"\"") + "\" TEXT";
-    scratch.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(kPurchaseLabelTable, columns.join(QStringLiteral(", "))));
-    for (const QStringList& row : in.goods->rows) {
-      const int copies = purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), perRow);
-      for (int i = 0; i < copies; ++i) appendDataRow(scratch, kPurchaseLabelTable, row);
-    }
-    report.data = readTable(scratch, kPurchaseLabelTable);
-    report.hasData = true;
-  } else if (in.goods) {
-    report.data = *in.goods;
-    report.hasData = true;
-  }
+  provideLabelData(scratch, in, sheet);
   return sheet;
 }
 

@@ -69,7 +69,8 @@ struct FontStyle {
   QString tokens() const;
 };
 
-// What a caller gives for one item of its layout (step 2 of a print).
+// What a caller gives for one item of its layout before a print: the values it fills in (totals,
+// the footer's operator, a table column's data column), added or rewritten by LayoutUpdater.
 struct ProvidedItem {
   QString cfname;
   QString content;

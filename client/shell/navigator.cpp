@@ -99,6 +99,20 @@ const QStringList& Navigator::pageNames() {
 }
 
 Navigator::Navigator(QWidget* host) : QObject(host) {
+  buildAreaColumn(host);
+  Panel4 = new QFrame(host);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
+  paint(Panel4, kGreen);
+  buildMasterRow();
+  const QList<QWidget*> pages = buildPages();
+  buildFlowPages(pages);
+  buildGridPages(pages);
+  buildStrips(pages);
+  showArea(0);
+}
+
+// The column of the five business areas at the left.
+void Navigator::buildAreaColumn(QWidget* host) {
   Panel3 = new QFrame(host);
   Panel3->setObjectName(QStringLiteral("Panel3"));
   paint(Panel3, kColumn);
@@ -109,12 +123,10 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
     connect(area, &AreaPanel::clicked, this, [this, i] { showArea(i); });
     areas << area;
   }
+}
 
-  Panel4 = new QFrame(host);
-  Panel4->setObjectName(QStringLiteral("Panel4"));
-  paint(Panel4, kGreen);
-
-  // The master-data row, always visible above the pages.
+// The master-data row, always visible above the pages.
+void Navigator::buildMasterRow() {
   const PageButton master[] = {
       {"OutlookBtn1", "零售客户", "person", "N8", 18, 5, 63, 53},
       {"OutlookBtn2", "批发客户", "people", "N9", 103, 5, 63, 53},
@@ -125,7 +137,10 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
   };
   for (const PageButton& b : master)
     addButton(Panel4, b.name, b.caption, b.icon, b.runs, QRect(b.x, b.y, b.w, b.h), Qt::white, 14);
+}
 
+// The page frame and one page per area.
+QList<QWidget*> Navigator::buildPages() {
   Panel10 = new QFrame(Panel4);
   Panel10->setObjectName(QStringLiteral("Panel10"));
   Panel10->move(18, kFrameTop);
@@ -139,8 +154,11 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
     Notebook1->addWidget(page);
     pages << page;
   }
+  return pages;
+}
 
-  // Pages jhgl and xsgl: a flow picture of documents, store and arrows.
+// Pages jhgl and xsgl: a flow picture of documents, store and arrows.
+void Navigator::buildFlowPages(const QList<QWidget*>& pages) {
   const PageButton jhgl[] = {
       {"OutlookBtn7", "进货单", "entry", "OutlookBtn7", 25, 57, 63, 53},
       {"OutlookBtn9", "仓库", "store", "N72", 156, 57, 63, 53},
@@ -166,8 +184,10 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
   addArrow(pages[1], "OutlookBtn61", "upright", 93, 101);
   addArrow(pages[1], "OutlookBtn17", "upright", 245, 30);
   addArrow(pages[1], "OutlookBtn18", "downright", 245, 101);
+}
 
-  // Pages kcgl, cwgl, xtwh: two rows of three columns.
+// Pages kcgl, cwgl, xtwh: two rows of three columns.
+void Navigator::buildGridPages(const QList<QWidget*>& pages) {
   struct GridButton {
     const char* name;
     const char* caption;
@@ -205,8 +225,10 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
                                        QRect(columns[b.column], b.second ? 99 : 18, b.width, 54), Qt::black, 14);
       gridButtons_ << Row{button, b.second};
     }
+}
 
-  // The quick-query strips at the foot of the first four pages.
+// The quick-query strips at the foot of the first four pages.
+void Navigator::buildStrips(const QList<QWidget*>& pages) {
   const StripButton stripButtons[4][6] = {
       {{"OutlookBtn39", "进货查询", "N73", 7, 6},
        {"OutlookBtn40", "进货流水帐", "N117", 208, 6},
@@ -267,7 +289,6 @@ Navigator::Navigator(QWidget* host) : QObject(host) {
     strips << strip;
     bevels << bevel;
   }
-  showArea(0);
 }
 
 QToolButton* Navigator::addButton(QWidget* parent, const QString& name, const QString& caption, const QString& icon,

@@ -56,7 +56,8 @@ class Navigator : public QObject {
   QList<QToolButton*> commandButtons() const { return commandButtons_; }
   QToolButton* button(const QString& name) const;
 
-  // Places the area column below top and sizes the navigator area (steps 1 and 2 of the layout).
+  // Places the area column below top and sizes the navigator area and its page frame to what the
+  // window leaves; the strips and buttons inside are placed by firstLayout, later by resized.
   void place(int top, int hostWidth, int hostHeight);
   // The layout of the first show: strips, then the picture buttons centred in the page frame.
   void firstLayout();
@@ -69,6 +70,13 @@ class Navigator : public QObject {
   int currentArea() const;
 
  private:
+  // The steps of the constructor.
+  void buildAreaColumn(QWidget* host);
+  void buildMasterRow();
+  QList<QWidget*> buildPages();
+  void buildFlowPages(const QList<QWidget*>& pages);
+  void buildGridPages(const QList<QWidget*>& pages);
+  void buildStrips(const QList<QWidget*>& pages);
   QToolButton* addButton(QWidget* parent, const QString& name, const QString& caption, const QString& icon,
                          const QString& runs, const QRect& place, const QColor& text, int pixels);
   void addArrow(QWidget* page, const QString& name, const QString& direction, int x, int y);

@@ -141,166 +141,194 @@ TFsystemconfig::TFsystemconfig(QWidget* parent) : QDialog(parent) {
   // The eight tabs fit the window's width without scroll buttons.
   PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
 
-  {  // 本单位信息
-    Page p(PageControl1, QStringLiteral("本单位信息"));
-    auto* panel = new QFrame(p.widget());
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setGeometry(8, 8, 545, 300);
-    const QList<std::pair<QString, QString>> rows = {
-        {QStringLiteral("单位全名"), QStringLiteral("Edit1")},  {QStringLiteral("单位电话"), QStringLiteral("Edit2")},
-        {QStringLiteral("单位地址"), QStringLiteral("Edit3")},  {QStringLiteral("邮编"), QStringLiteral("Edit12")},
-        {QStringLiteral("税号"), QStringLiteral("Edit4")},      {QStringLiteral("开户银行"), QStringLiteral("Edit5")},
-        {QStringLiteral("帐号"), QStringLiteral("Edit6")},      {QStringLiteral("网址"), QStringLiteral("Edit13")},
-        {QStringLiteral("电子邮件"), QStringLiteral("Edit14")}};
-    for (int i = 0; i < rows.size(); ++i) {
-      p.label(panel, rows[i].first, 24, 14 + i * 31);
-      p.edit(panel, rows[i].second, 100, 14 + i * 31, 410);
-    }
-  }
-  {  // 自动编号配置
-    Page p(PageControl1, QStringLiteral("自动编号配置"));
-    const QStringList boxes = {QStringLiteral("零售客户自动编号配置"), QStringLiteral("批发客户自动编号配置"),
-                               QStringLiteral("供货商自动编号配置"), QStringLiteral("商品自动编号配置"),
-                               QStringLiteral("单据自动编号配置")};
-    for (int i = 0; i < boxes.size(); ++i) {
-      auto* g = new QGroupBox(boxes[i], p.widget());
-      g->setGeometry(8, 4 + i * 62, 545, 56);
-      p.label(g, QStringLiteral("编号前缀"), 16, 22);
-      p.edit(g, QStringLiteral("Edit%1").arg(7 + i), 76, 22, 180);
-      p.label(g, QStringLiteral("当前号码"), 290, 22);
-      p.spin(g, QStringLiteral("SpinEdit%1").arg(1 + i), 350, 22, 140, INT_MIN, INT_MAX, 0);
-    }
-  }
-  {  // 启动配置
-    Page p(PageControl1, QStringLiteral("启动配置"));
-    int y = 14;
-    for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox10"}) {
-      p.check(p.widget(), QString::fromLatin1(name), 16, y);
-      y += 30;
-    }
-    y = 14;
-    for (const char* name : {"CheckBox17", "CheckBox18", "CheckBox27", "CheckBox12"}) {
-      p.check(p.widget(), QString::fromLatin1(name), 290, y);
-      y += 30;
-    }
-    p.label(p.widget(), QStringLiteral("客户生日提前提醒天数"), 290, y);
-    p.spin(p.widget(), QStringLiteral("SpinEdit6"), 424, y, 80, INT_MIN, INT_MAX, 0);
-    y += 30;
-    p.label(p.widget(), QStringLiteral("会员级别"), 290, y);
-    auto* levels = new QComboBox(p.widget());
-    levels->setObjectName(QStringLiteral("ComboBox1"));
-    levels->addItems(kLevels);
-    levels->setCurrentIndex(-1);
-    levels->setGeometry(350, y, 154, 21);
-  }
-  {  // 打印配置
-    Page p(PageControl1, QStringLiteral("打印配置"));
-    int y = 14;
-    for (const char* name :
-         {"CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox21", "CheckBox28", "CheckBox36", "CheckBox37"}) {
-      p.check(p.widget(), QString::fromLatin1(name), 16, y);
-      y += 30;
-    }
-  }
-  {  // 积分打折配置
-    Page p(PageControl1, QStringLiteral("积分打折配置"));
-    StringGrid1 = new widgets::StringGrid(p.widget());
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setColCount(3);
-    StringGrid1->setRowCount(kTierRows + 1);
-    StringGrid1->setFixedCols(1);
-    StringGrid1->setColWidth(0, 70);
-    StringGrid1->setColWidth(1, 164);
-    StringGrid1->setColWidth(2, 126);
-    StringGrid1->setDefaultRowHeight(17);
-    StringGrid1->setColumnEditable(1, true);
-    StringGrid1->setColumnEditable(2, true);
-    StringGrid1->setEditing(true);
-    StringGrid1->setGeometry(8, 8, 384, 170);
-    StringGrid1->installEventFilter(this);
-    connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-              // Enter in the cell editor submits; it moves on as Enter on the grid does.
-              if (hint == QAbstractItemDelegate::SubmitModelCache)
-                QCoreApplication::postEvent(StringGrid1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-            });
+  addCompanyPage();
+  addNumberingPage();
+  addStartupPage();
+  addPrintPage();
+  addPointsPage();
+  addQueryPage();
+  addOtherPage();
+  addMessagePage();
+  addButtons();
+}
 
-    auto* discount = p.check(p.widget(), QStringLiteral("CheckBox11"), 404, 14);
-    RadioButton1 = new QRadioButton(QString::fromUtf8(common::kBasisPoints), p.widget());
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(416, 40, 140, 20);
-    RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QString::fromUtf8(common::kBasisLevel), p.widget());
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(416, 64, 140, 20);
-    Q_UNUSED(discount);
+// The page 本单位信息.
+void TFsystemconfig::addCompanyPage() {
+  Page p(PageControl1, QStringLiteral("本单位信息"));
+  auto* panel = new QFrame(p.widget());
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setGeometry(8, 8, 545, 300);
+  const QList<std::pair<QString, QString>> rows = {
+      {QStringLiteral("单位全名"), QStringLiteral("Edit1")},  {QStringLiteral("单位电话"), QStringLiteral("Edit2")},
+      {QStringLiteral("单位地址"), QStringLiteral("Edit3")},  {QStringLiteral("邮编"), QStringLiteral("Edit12")},
+      {QStringLiteral("税号"), QStringLiteral("Edit4")},      {QStringLiteral("开户银行"), QStringLiteral("Edit5")},
+      {QStringLiteral("帐号"), QStringLiteral("Edit6")},      {QStringLiteral("网址"), QStringLiteral("Edit13")},
+      {QStringLiteral("电子邮件"), QStringLiteral("Edit14")}};
+  for (int i = 0; i < rows.size(); ++i) {
+    p.label(panel, rows[i].first, 24, 14 + i * 31);
+    p.edit(panel, rows[i].second, 100, 14 + i * 31, 410);
+  }
+}
 
-    int y = 188;
-    p.label(p.widget(), QStringLiteral("介绍人能获得所介绍客户积分的比率(0.00)"), 8, y);
-    p.edit(p.widget(), QStringLiteral("Edit18"), 250, y, 60);
-    p.check(p.widget(), QStringLiteral("CheckBox39"), 330, y + 2);
-    y += 30;
-    p.label(p.widget(), QStringLiteral("客户每购买一次商品所能获得的积分"), 8, y);
-    p.edit(p.widget(), QStringLiteral("Edit17"), 250, y, 60);
-    y += 30;
-    p.label(p.widget(), QStringLiteral("积分变为零的条件：折扣小于"), 8, y);
-    p.edit(p.widget(), QStringLiteral("Edit16"), 250, y, 60);
-    y += 30;
-    auto* byAmount = p.check(p.widget(), QStringLiteral("CheckBox41"), 8, y + 2);
-    p.edit(p.widget(), QStringLiteral("Edit19"), byAmount->geometry().right() + 6, y, 60);
+// The page 自动编号配置.
+void TFsystemconfig::addNumberingPage() {
+  Page p(PageControl1, QStringLiteral("自动编号配置"));
+  const QStringList boxes = {QStringLiteral("零售客户自动编号配置"), QStringLiteral("批发客户自动编号配置"),
+                             QStringLiteral("供货商自动编号配置"), QStringLiteral("商品自动编号配置"),
+                             QStringLiteral("单据自动编号配置")};
+  for (int i = 0; i < boxes.size(); ++i) {
+    auto* g = new QGroupBox(boxes[i], p.widget());
+    g->setGeometry(8, 4 + i * 62, 545, 56);
+    p.label(g, QStringLiteral("编号前缀"), 16, 22);
+    p.edit(g, QStringLiteral("Edit%1").arg(7 + i), 76, 22, 180);
+    p.label(g, QStringLiteral("当前号码"), 290, 22);
+    p.spin(g, QStringLiteral("SpinEdit%1").arg(1 + i), 350, 22, 140, INT_MIN, INT_MAX, 0);
   }
-  {  // 查询配置
-    Page p(PageControl1, QStringLiteral("查询配置"));
-    p.check(p.widget(), QStringLiteral("CheckBox26"), 16, 14);
-    p.check(p.widget(), QStringLiteral("CheckBox25"), 16, 44);
-  }
-  {  // 其它配置
-    Page p(PageControl1, QStringLiteral("其它配置"));
-    int y = 8;
-    for (const char* name : {"CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16", "CheckBox19", "CheckBox20",
-                             "CheckBox22", "CheckBox23", "CheckBox24", "CheckBox29", "CheckBox30", "CheckBox45"}) {
-      p.check(p.widget(), QString::fromLatin1(name), 12, y);
-      y += 25;
-    }
-    y = 8;
-    for (const char* name : {"CheckBox34", "CheckBox35", "CheckBox40", "CheckBox42", "CheckBox43", "CheckBox44"}) {
-      p.check(p.widget(), QString::fromLatin1(name), 290, y);
-      y += 25;
-    }
-  }
-  {  // 短信配置
-    Page p(PageControl1, QStringLiteral("短信配置"));
-    QWidget* w = p.widget();
-    p.check(w, QStringLiteral("CheckBox31"), 8, 10);
-    p.label(w, QStringLiteral("自动接收短信的时间间隔"), 150, 8);
-    p.spin(w, QStringLiteral("SpinEdit7"), 290, 8, 70, 0, 60000, 5);
-    p.label(w, QStringLiteral("分钟"), 366, 8);
-    using widgets::speedButton;
-    struct Row {
-      const char *box, *time, *memo, *button, *caption;
-    };
-    const Row rows[] = {{"CheckBox32", "DateTimePicker1", "Memo1", "SpeedButton9", "选择短信(&X)"},
-                        {"CheckBox33", "DateTimePicker2", "Memo2", "SpeedButton3", "选择短信(&D)"},
-                        {"CheckBox38", nullptr, "Memo3", "SpeedButton4", "选择短信(&D)"}};
-    int y = 38;
-    for (const Row& r : rows) {
-      p.check(w, QString::fromLatin1(r.box), 8, y + 2);
-      if (r.time) {
-        p.label(w, QStringLiteral("发送时间"), 190, y);
-        p.time(w, QString::fromLatin1(r.time), 250, y);
-      }
-      p.label(w, QStringLiteral("短信内容"), 8, y + 24);
-      auto* memo = p.memo(w, QString::fromLatin1(r.memo), 64, y + 24, 380, 44);
-      auto* button = speedButton(QString::fromLatin1(r.button), QString::fromUtf8(r.caption), QStyle::SP_FileDialogContentsView, w);
-      button->setGeometry(452, y + 24, 100, 22);
-      connect(button, &QToolButton::clicked, this, [this, memo] { chooseMessage(memo); });
-      (r.memo[4] == '1' ? SpeedButton9 : r.memo[4] == '2' ? SpeedButton3 : SpeedButton4) = button;
-      y += 80;
-    }
-    p.label(w, QStringLiteral("短信签名"), 8, y);
-    p.edit(w, QStringLiteral("Edit15"), 64, y, 200);
-  }
+}
 
+// The page 启动配置.
+void TFsystemconfig::addStartupPage() {
+  Page p(PageControl1, QStringLiteral("启动配置"));
+  int y = 14;
+  for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox10"}) {
+    p.check(p.widget(), QString::fromLatin1(name), 16, y);
+    y += 30;
+  }
+  y = 14;
+  for (const char* name : {"CheckBox17", "CheckBox18", "CheckBox27", "CheckBox12"}) {
+    p.check(p.widget(), QString::fromLatin1(name), 290, y);
+    y += 30;
+  }
+  p.label(p.widget(), QStringLiteral("客户生日提前提醒天数"), 290, y);
+  p.spin(p.widget(), QStringLiteral("SpinEdit6"), 424, y, 80, INT_MIN, INT_MAX, 0);
+  y += 30;
+  p.label(p.widget(), QStringLiteral("会员级别"), 290, y);
+  auto* levels = new QComboBox(p.widget());
+  levels->setObjectName(QStringLiteral("ComboBox1"));
+  levels->addItems(kLevels);
+  levels->setCurrentIndex(-1);
+  levels->setGeometry(350, y, 154, 21);
+}
+
+// The page 打印配置.
+void TFsystemconfig::addPrintPage() {
+  Page p(PageControl1, QStringLiteral("打印配置"));
+  int y = 14;
+  for (const char* name :
+       {"CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9", "CheckBox21", "CheckBox28", "CheckBox36", "CheckBox37"}) {
+    p.check(p.widget(), QString::fromLatin1(name), 16, y);
+    y += 30;
+  }
+}
+
+// The page 积分打折配置.
+void TFsystemconfig::addPointsPage() {
+  Page p(PageControl1, QStringLiteral("积分打折配置"));
+  StringGrid1 = new widgets::StringGrid(p.widget());
+  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  StringGrid1->setColCount(3);
+  StringGrid1->setRowCount(kTierRows + 1);
+  StringGrid1->setFixedCols(1);
+  StringGrid1->setColWidth(0, 70);
+  StringGrid1->setColWidth(1, 164);
+  StringGrid1->setColWidth(2, 126);
+  StringGrid1->setDefaultRowHeight(17);
+  StringGrid1->setColumnEditable(1, true);
+  StringGrid1->setColumnEditable(2, true);
+  StringGrid1->setEditing(true);
+  StringGrid1->setGeometry(8, 8, 384, 170);
+  StringGrid1->installEventFilter(this);
+  connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            // Enter in the cell editor submits; it moves on as Enter on the grid does.
+            if (hint == QAbstractItemDelegate::SubmitModelCache)
+              QCoreApplication::postEvent(StringGrid1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+          });
+
+  auto* discount = p.check(p.widget(), QStringLiteral("CheckBox11"), 404, 14);
+  RadioButton1 = new QRadioButton(QString::fromUtf8(common::kBasisPoints), p.widget());
+  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+  RadioButton1->setGeometry(416, 40, 140, 20);
+  RadioButton1->setChecked(true);
+  RadioButton2 = new QRadioButton(QString::fromUtf8(common::kBasisLevel), p.widget());
+  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+  RadioButton2->setGeometry(416, 64, 140, 20);
+  Q_UNUSED(discount);
+
+  int y = 188;
+  p.label(p.widget(), QStringLiteral("介绍人能获得所介绍客户积分的比率(0.00)"), 8, y);
+  p.edit(p.widget(), QStringLiteral("Edit18"), 250, y, 60);
+  p.check(p.widget(), QStringLiteral("CheckBox39"), 330, y + 2);
+  y += 30;
+  p.label(p.widget(), QStringLiteral("客户每购买一次商品所能获得的积分"), 8, y);
+  p.edit(p.widget(), QStringLiteral("Edit17"), 250, y, 60);
+  y += 30;
+  p.label(p.widget(), QStringLiteral("积分变为零的条件：折扣小于"), 8, y);
+  p.edit(p.widget(), QStringLiteral("Edit16"), 250, y, 60);
+  y += 30;
+  auto* byAmount = p.check(p.widget(), QStringLiteral("CheckBox41"), 8, y + 2);
+  p.edit(p.widget(), QStringLiteral("Edit19"), byAmount->geometry().right() + 6, y, 60);
+}
+
+// The page 查询配置.
+void TFsystemconfig::addQueryPage() {
+  Page p(PageControl1, QStringLiteral("查询配置"));
+  p.check(p.widget(), QStringLiteral("CheckBox26"), 16, 14);
+  p.check(p.widget(), QStringLiteral("CheckBox25"), 16, 44);
+}
+
+// The page 其它配置.
+void TFsystemconfig::addOtherPage() {
+  Page p(PageControl1, QStringLiteral("其它配置"));
+  int y = 8;
+  for (const char* name : {"CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16", "CheckBox19", "CheckBox20",
+                           "CheckBox22", "CheckBox23", "CheckBox24", "CheckBox29", "CheckBox30", "CheckBox45"}) {
+    p.check(p.widget(), QString::fromLatin1(name), 12, y);
+    y += 25;
+  }
+  y = 8;
+  for (const char* name : {"CheckBox34", "CheckBox35", "CheckBox40", "CheckBox42", "CheckBox43", "CheckBox44"}) {
+    p.check(p.widget(), QString::fromLatin1(name), 290, y);
+    y += 25;
+  }
+}
+
+// The page 短信配置.
+void TFsystemconfig::addMessagePage() {
+  Page p(PageControl1, QStringLiteral("短信配置"));
+  QWidget* w = p.widget();
+  p.check(w, QStringLiteral("CheckBox31"), 8, 10);
+  p.label(w, QStringLiteral("自动接收短信的时间间隔"), 150, 8);
+  p.spin(w, QStringLiteral("SpinEdit7"), 290, 8, 70, 0, 60000, 5);
+  p.label(w, QStringLiteral("分钟"), 366, 8);
+  using widgets::speedButton;
+  struct Row {
+    const char *box, *time, *memo, *button, *caption;
+  };
+  const Row rows[] = {{"CheckBox32", "DateTimePicker1", "Memo1", "SpeedButton9", "选择短信(&X)"},
+                      {"CheckBox33", "DateTimePicker2", "Memo2", "SpeedButton3", "选择短信(&D)"},
+                      {"CheckBox38", nullptr, "Memo3", "SpeedButton4", "选择短信(&D)"}};
+  int y = 38;
+  for (const Row& r : rows) {
+    p.check(w, QString::fromLatin1(r.box), 8, y + 2);
+    if (r.time) {
+      p.label(w, QStringLiteral("发送时间"), 190, y);
+      p.time(w, QString::fromLatin1(r.time), 250, y);
+    }
+    p.label(w, QStringLiteral("短信内容"), 8, y + 24);
+    auto* memo = p.memo(w, QString::fromLatin1(r.memo), 64, y + 24, 380, 44);
+    auto* button = speedButton(QString::fromLatin1(r.button), QString::fromUtf8(r.caption), QStyle::SP_FileDialogContentsView, w);
+    button->setGeometry(452, y + 24, 100, 22);
+    connect(button, &QToolButton::clicked, this, [this, memo] { chooseMessage(memo); });
+    (r.memo[4] == '1' ? SpeedButton9 : r.memo[4] == '2' ? SpeedButton3 : SpeedButton4) = button;
+    y += 80;
+  }
+  p.label(w, QStringLiteral("短信签名"), 8, y);
+  p.edit(w, QStringLiteral("Edit15"), 64, y, 200);
+}
+
+// 确定 and 取消, and the controls where Enter moves on.
+void TFsystemconfig::addButtons() {
   using widgets::speedButton;
   SpeedButton1 = speedButton(QStringLiteral("SpeedButton1"), QStringLiteral("确定(&O)"), QStyle::SP_DialogOkButton, this);
   SpeedButton2 = speedButton(QStringLiteral("SpeedButton2"), QStringLiteral("取消(&C)"), QStyle::SP_DialogCancelButton, this);

@@ -49,6 +49,16 @@ class TFsystemconfig : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The steps of the constructor: one page each, then the buttons.
+  void addCompanyPage();
+  void addNumberingPage();
+  void addStartupPage();
+  void addPrintPage();
+  void addPointsPage();
+  void addQueryPage();
+  void addOtherPage();
+  void addMessagePage();
+  void addButtons();
   void chooseMessage(QPlainTextEdit* memo);
   bool shown_ = false;
 };

@@ -188,37 +188,104 @@ bool readMemo(FILE* mb, const char* fieldBytes, int fieldLength, std::string& ou
   return std::fseek(mb, start, SEEK_SET) == 0 && std::fread(out.data(), 1, length, mb) == length;
 }
 
-bool convert(const std::string& folder, const std::string& target, const std::string& file) {
-  if (file.find('/') != std::string::npos) return false;
-  const std::string path = findFile(folder, file);
-  const size_t dot = file.rfind('.');
-  const std::string table = lower(file.substr(0, dot));
-  if (path.empty() || dot == std::string::npos || !plainTableName(table)) return false;
+// One field of a raw record bound to the insert as its column `at`: answers what pxlib's readers
+// answer (> 0 bound, 0 empty, < 0 failed); a memo that cannot be read or a text that cannot be
+// converted is a failure.
+int bindField(pxdoc_t* px, sqlite3_stmt* insert, int at, const pxfield_t& field, char* p, FILE* memoFile) {
+  const int len = field.px_flen;
+  int got = 0;
+  switch (field.px_ftype) {
+    case pxfShort: {
+      short v = 0;
+      if ((got = PX_get_data_short(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
+      return got;
+    }
+    case pxfLong:
+    case pxfAutoInc: {
+      long v = 0;
+      if ((got = PX_get_data_long(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
+      return got;
+    }
+    case pxfLogical: {
+      char v = 0;
+      if ((got = PX_get_data_byte(px, p, len, &v)) > 0) sqlite3_bind_text(insert, at, v ? "true" : "false", -1, SQLITE_STATIC);
+      return got;
+    }
+    case pxfNumber:
+    case pxfCurrency: {
+      double v = 0;
+      if ((got = PX_get_data_double(px, p, len, &v)) > 0) sqlite3_bind_double(insert, at, v);
+      return got;
+    }
+    case pxfDate: {
+      long v = 0;
+      if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
+        int y = 0, m = 0, d = 0;
+        PX_SdnToGregorian(v + 1721425, &y, &m, &d);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+        sqlite3_bind_text(insert, at, text, -1, SQLITE_TRANSIENT);
+      }
+      return got;
+    }
+    case pxfTime: {
+      long v = 0;
+      if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
+        char* text = PX_time2string(px, v, "H:i:s");
+        sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
+      }
+      return got;
+    }
+    case pxfTimestamp: {
+      double v = 0;
+      if ((got = PX_get_data_double(px, p, len, &v)) > 0) {
+        char* text = PX_timestamp2string(px, v, "Y-m-d H:i:s");
+        sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
+      }
+      return got;
+    }
+    case pxfBCD: {
+      char* v = nullptr;
+      if ((got = PX_get_data_bcd(px, reinterpret_cast<unsigned char*>(p), field.px_fdc, &v)) > 0 && v)
+        sqlite3_bind_text(insert, at, v, -1, SQLITE_TRANSIENT);
+      return got;
+    }
+    case pxfBytes:
+      sqlite3_bind_blob(insert, at, p, len, SQLITE_TRANSIENT);
+      return 1;
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfBLOb:
+    case pxfGraphic:
+    case pxfOLE: {
+      std::string bytes;
+      if (!readMemo(memoFile, p, len, bytes)) return -1;
+      const bool text = field.px_ftype == pxfMemoBLOb || field.px_ftype == pxfFmtMemoBLOb;
+      if (text && !toUtf8(bytes, bytes)) return -1;
+      if (text)
+        sqlite3_bind_text(insert, at, bytes.c_str(), int(bytes.size()), SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_blob(insert, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+      return 1;
+    }
+    default: {  // alpha
+      char* v = nullptr;
+      if ((got = PX_get_data_alpha(px, p, len, &v)) > 0 && v) {
+        std::string text;
+        if (!toUtf8(std::string(v, strnlen(v, size_t(len))), text)) return -1;
+        sqlite3_bind_text(insert, at, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+      }
+      return got;
+    }
+  }
+}
 
-  failed = false;
-  pxdoc_t* px = PX_new2(onError, nullptr, nullptr, nullptr);
-  if (!px || PX_open_file(px, path.c_str()) < 0 || failed) return false;
-  // pxlib 0.6.8 overruns its stack opening a memo file (even one it wrote): memos are read here.
-  const std::string memo = findFile(folder, file.substr(0, dot) + ".mb");
-  FILE* memoFile = memo.empty() ? nullptr : std::fopen(memo.c_str(), "rb");
-  const int fields = PX_get_num_fields(px);
-  const int records = PX_get_num_records(px);
-  pxfield_t* field = PX_get_fields(px);
-  if (fields <= 0 || records < 0 || !field) return false;
-  // A header that claims more records than the file can hold is damaged.
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || PX_get_recordsize(px) <= 0 || static_cast<long long>(records) * PX_get_recordsize(px) > st.st_size) return false;
-
-  std::vector<int> offsets;  // of each field in a record
-  for (int i = 0, at = 0; i < fields; at += field[i].px_flen, ++i) offsets.push_back(at);
-  std::vector<char> raw(size_t(PX_get_recordsize(px)) + 1);
-
-  std::vector<std::string> names;
-  std::string columns;
+// The column list of the new table, the names in UTF-8 and the types SQLite gives the values; false
+// for a field without a name or with one that does not convert.
+bool tableColumns(const pxfield_t* field, int fields, std::string& columns) {
   for (int i = 0; i < fields; ++i) {
     std::string name;
     if (!toUtf8(field[i].px_fname ? field[i].px_fname : "", name) || name.empty()) return false;
-    names.push_back(name);
     const char t = field[i].px_ftype;
     const char* type = (t == pxfShort || t == pxfLong || t == pxfAutoInc) ? "INTEGER"
                        : (t == pxfNumber || t == pxfCurrency || t == pxfBCD) ? "REAL"
@@ -226,140 +293,102 @@ bool convert(const std::string& folder, const std::string& target, const std::st
                                                                                           : "TEXT";
     columns += (i ? ", " : "") + quote(name) + " " + type;
   }
+  return true;
+}
 
-  const std::string out = target + "/" + table + ".db";
-  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  close(fd);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(out.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) return false;
-  bool ok = exec(db, "PRAGMA journal_mode=DELETE") && exec(db, "BEGIN") &&
-            exec(db, ("CREATE TABLE " + quote(table) + " (" + columns + ")").c_str());
-  sqlite3_stmt* insert = nullptr;
-  if (ok) {
-    std::string marks;
-    for (int i = 0; i < fields; ++i) marks += i ? ",?" : "?";
-    ok = sqlite3_prepare_v2(db, ("INSERT INTO " + quote(table) + " VALUES (" + marks + ")").c_str(), -1, &insert, nullptr) == SQLITE_OK;
+// An open Paradox table and its memo file, closed however the conversion ends.
+struct ParadoxTable {
+  pxdoc_t* px = nullptr;
+  bool opened = false;
+  FILE* memoFile = nullptr;
+  ~ParadoxTable() {
+    if (memoFile) std::fclose(memoFile);
+    if (opened) PX_close(px);
+    if (px) PX_delete(px);
   }
+};
+
+// Every record into the open insert, each field decoded from the raw record: pxlib's whole-record
+// reading needs its own memo reader.
+bool copyRecords(const ParadoxTable& table, sqlite3_stmt* insert) {
+  pxdoc_t* px = table.px;
+  const int fields = PX_get_num_fields(px);
+  const int records = PX_get_num_records(px);
+  const pxfield_t* field = PX_get_fields(px);
+  std::vector<int> offsets;  // of each field in a record
+  for (int i = 0, at = 0; i < fields; at += field[i].px_flen, ++i) offsets.push_back(at);
+  std::vector<char> raw(size_t(PX_get_recordsize(px)) + 1);
+  bool ok = true;
   for (int r = 0; ok && r < records; ++r) {
-    // Fields decoded from the raw record: pxlib's whole-record reading needs its own memo reader.
-    if (!PX_get_record(px, r, raw.data()) || failed) {
-      ok = false;
-      break;
-    }
+    if (!PX_get_record(px, r, raw.data()) || failed) return false;
     for (int i = 0; ok && i < fields; ++i) {
-      char* p = raw.data() + offsets[size_t(i)];
-      const int len = field[i].px_flen;
-      const int at = i + 1;
-      int got = 0;
-      switch (field[i].px_ftype) {
-        case pxfShort: {
-          short v = 0;
-          if ((got = PX_get_data_short(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
-          break;
-        }
-        case pxfLong:
-        case pxfAutoInc: {
-          long v = 0;
-          if ((got = PX_get_data_long(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
-          break;
-        }
-        case pxfLogical: {
-          char v = 0;
-          if ((got = PX_get_data_byte(px, p, len, &v)) > 0) sqlite3_bind_text(insert, at, v ? "true" : "false", -1, SQLITE_STATIC);
-          break;
-        }
-        case pxfNumber:
-        case pxfCurrency: {
-          double v = 0;
-          if ((got = PX_get_data_double(px, p, len, &v)) > 0) sqlite3_bind_double(insert, at, v);
-          break;
-        }
-        case pxfDate: {
-          long v = 0;
-          if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
-            int y = 0, m = 0, d = 0;
-            PX_SdnToGregorian(v + 1721425, &y, &m, &d);
-            char text[32];
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-            sqlite3_bind_text(insert, at, text, -1, SQLITE_TRANSIENT);
-          }
-          break;
-        }
-        case pxfTime: {
-          long v = 0;
-          if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
-            char* text = PX_time2string(px, v, "H:i:s");
-            sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
-          }
-          break;
-        }
-        case pxfTimestamp: {
-          double v = 0;
-          if ((got = PX_get_data_double(px, p, len, &v)) > 0) {
-            char* text = PX_timestamp2string(px, v, "Y-m-d H:i:s");
-            sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
-          }
-          break;
-        }
-        case pxfBCD: {
-          char* v = nullptr;
-          if ((got = PX_get_data_bcd(px, reinterpret_cast<unsigned char*>(p), field[i].px_fdc, &v)) > 0 && v)
-            sqlite3_bind_text(insert, at, v, -1, SQLITE_TRANSIENT);
-          break;
-        }
-        case pxfBytes:
-          got = 1;
-          sqlite3_bind_blob(insert, at, p, len, SQLITE_TRANSIENT);
-          break;
-        case pxfMemoBLOb:
-        case pxfFmtMemoBLOb:
-        case pxfBLOb:
-        case pxfGraphic:
-        case pxfOLE: {
-          std::string bytes;
-          if (!readMemo(memoFile, p, len, bytes)) {
-            ok = false;
-            break;
-          }
-          got = 1;
-          const bool text = field[i].px_ftype == pxfMemoBLOb || field[i].px_ftype == pxfFmtMemoBLOb;
-          if (text && !toUtf8(bytes, bytes)) {
-            ok = false;
-            break;
-          }
-          if (text)
-            sqlite3_bind_text(insert, at, bytes.c_str(), int(bytes.size()), SQLITE_TRANSIENT);
-          else
-            sqlite3_bind_blob(insert, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-          break;
-        }
-        default: {  // alpha
-          char* v = nullptr;
-          if ((got = PX_get_data_alpha(px, p, len, &v)) > 0 && v) {
-            std::string text;
-            if (!toUtf8(std::string(v, strnlen(v, size_t(len))), text)) {
-              ok = false;
-              break;
-            }
-            sqlite3_bind_text(insert, at, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
-          }
-        }
-      }
+      const int got = bindField(px, insert, i + 1, field[i], raw.data() + offsets[size_t(i)], table.memoFile);
       if (got < 0 || failed) ok = false;
-      if (ok && got == 0) sqlite3_bind_null(insert, at);
+      if (ok && got == 0) sqlite3_bind_null(insert, i + 1);
     }
     ok = ok && sqlite3_step(insert) == SQLITE_DONE;
     sqlite3_reset(insert);
   }
+  return ok;
+}
+
+// The table's rows into the new, empty database file `out` in one transaction.
+bool writeDatabase(const ParadoxTable& table, const std::string& out, const std::string& name, const std::string& columns) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(out.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return false;
+  }
+  bool ok = exec(db, "PRAGMA journal_mode=DELETE") && exec(db, "BEGIN") &&
+            exec(db, ("CREATE TABLE " + quote(name) + " (" + columns + ")").c_str());
+  sqlite3_stmt* insert = nullptr;
+  if (ok) {
+    std::string marks;
+    for (int i = 0; i < PX_get_num_fields(table.px); ++i) marks += i ? ",?" : "?";
+    ok = sqlite3_prepare_v2(db, ("INSERT INTO " + quote(name) + " VALUES (" + marks + ")").c_str(), -1, &insert, nullptr) == SQLITE_OK;
+  }
+  ok = ok && copyRecords(table, insert);
   sqlite3_finalize(insert);
   ok = ok && exec(db, "COMMIT");
   sqlite3_close_v2(db);
-  if (memoFile) std::fclose(memoFile);
-  PX_close(px);
-  PX_delete(px);
-  if (!ok) unlink(out.c_str());
   return ok;
+}
+
+bool convert(const std::string& folder, const std::string& target, const std::string& file) {
+  if (file.find('/') != std::string::npos) return false;
+  const std::string path = findFile(folder, file);
+  const size_t dot = file.rfind('.');
+  const std::string name = lower(file.substr(0, dot));
+  if (path.empty() || dot == std::string::npos || !plainTableName(name)) return false;
+
+  failed = false;
+  ParadoxTable table;
+  table.px = PX_new2(onError, nullptr, nullptr, nullptr);
+  if (!table.px || PX_open_file(table.px, path.c_str()) < 0 || failed) return false;
+  table.opened = true;
+  // pxlib 0.6.8 overruns its stack opening a memo file (even one it wrote): memos are read here.
+  const std::string memo = findFile(folder, file.substr(0, dot) + ".mb");
+  table.memoFile = memo.empty() ? nullptr : std::fopen(memo.c_str(), "rb");
+  const int fields = PX_get_num_fields(table.px);
+  const int records = PX_get_num_records(table.px);
+  const pxfield_t* field = PX_get_fields(table.px);
+  if (fields <= 0 || records < 0 || !field) return false;
+  // A header that claims more records than the file can hold is damaged.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || PX_get_recordsize(table.px) <= 0 ||
+      static_cast<long long>(records) * PX_get_recordsize(table.px) > st.st_size)
+    return false;
+  std::string columns;
+  if (!tableColumns(field, fields, columns)) return false;
+
+  // The file is created here and never replaces one that exists; a failed copy removes it.
+  const std::string out = target + "/" + name + ".db";
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  if (writeDatabase(table, out, name, columns)) return true;
+  unlink(out.c_str());
+  return false;
 }
 
 }  // namespace
