@@ -157,11 +157,11 @@ class TFwbaseinfo : public QDialog {
   void buildControls(int& top);
   void buildCostPrice(int& top, int left);
   // The steps of buildControls: one field's controls each; they answer the right edge of the last.
-  int addEdit(const documents::LayoutItem& item, int x, int y, bool lookup, bool picker, bool dateButton);
-  int addPickerButton(const documents::LayoutItem& item, int at, int y);
-  int addMemo(const documents::LayoutItem& item, int x, int y, int& top);
-  int addPicture(const documents::LayoutItem& item, int x, int y, int& top);
-  int addCombo(const documents::LayoutItem& item, int x, int y, bool power);
+  int addEdit(const forms::LayoutItem& item, int x, int y, bool lookup, bool picker, bool dateButton);
+  int addPickerButton(const forms::LayoutItem& item, int at, int y);
+  int addMemo(const forms::LayoutItem& item, int x, int y, int& top);
+  int addPicture(const forms::LayoutItem& item, int x, int y, int& top);
+  int addCombo(const forms::LayoutItem& item, int x, int y, bool power);
   // Save step of the opening loans: the quantity and cost checked, the opening value and the shown
   // running totals computed. False after telling the user why.
   bool prepareOpeningLoan();
