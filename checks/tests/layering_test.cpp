@@ -83,7 +83,10 @@ TEST(LayeringTest, EachRuleRefusesItsIncludesAndNoOthers) {
       {"client/printing/tfprintset.cpp", "#include \"client/commands/windowlinks.h\"", false},
       {"client/shell/main.cpp", "#include \"client/query/querycommands.h\"", false},
       {"client/query/tests/tfquery_test.cpp", "#include \"client/documents/tfworkinfo.h\"", false},
-      {"client/tests/documentwindow_test.cpp", "#include \"client/masterdata/tfwbaseinfo.h\"", false},
+      {"client/documents/tests/documentwindow_test.cpp", "#include \"client/masterdata/tfwbaseinfo.h\"", false},
+      {"client/masterdata/tests/masterdataprint_test.cpp", "#include \"client/shell/tfmain.h\"", true},
+      {"client/shell/tests/mainwindow_test.cpp", "#include \"client/shell/tfmain.h\"", false},
+      {"client/tests/demoshopfixture.h", "#include \"client/documents/tfwcheck.h\"", false},
   };
   for (const Planted& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.line);
