@@ -98,7 +98,8 @@ const QList<Rule>& rules() {
        {QStringLiteral("client/shell/tfmain.h")}},
       {QStringLiteral("the client's session layer includes no other folder of the client"),
        {QStringLiteral("client/session/")},
-       {},
+       // Its tests against a real server start from the client's shared fixtures.
+       {QStringLiteral("client/session/tests/")},
        {QStringLiteral("client/")}},
   } + clientRooms();
   return r;

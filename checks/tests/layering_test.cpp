@@ -66,6 +66,8 @@ TEST(LayeringTest, EachRuleRefusesItsIncludesAndNoOthers) {
       {"client/session/session.cpp", "#include \"client/documents/tfwcheck.h\"", true},
       {"client/session/session.cpp", "#include \"tdata.h\"", false},
       {"client/session/session.cpp", "#include \"common/rights.h\"", false},
+      {"client/session/tests/customcolumnclient_test.cpp", "#include \"client/tests/clientfixture.h\"", false},
+      {"client/session/customcolumns.cpp", "#include \"client/tests/clientfixture.h\"", true},
       // The client's rooms point down; the window rooms reach each other by command, not by include.
       {"client/query/tfquery.cpp", "#include \"client/documents/tfworkinfo.h\"", true},
       {"client/masterdata/relatedrecords.cpp", "#include \"client/query/tfquery.h\"", true},
