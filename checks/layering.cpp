@@ -130,11 +130,13 @@ const QList<Rule>& rules() {
        {QStringLiteral("server/host/")}},
       {QStringLiteral("only the shell, its tests and the benchmarks include the main window"),
        {},
+       // client/tests/ holds the fixtures the rooms' tests share; they start the client through the main window.
        {QStringLiteral("client/shell/"), QStringLiteral("client/tests/"), QStringLiteral("bench/")},
        {QStringLiteral("client/shell/tfmain.h")}},
       {QStringLiteral("the client's session layer includes no other folder of the client"),
        {QStringLiteral("client/session/")},
-       {},
+       // Its tests against a real server start from the client's shared fixtures.
+       {QStringLiteral("client/session/tests/")},
        {QStringLiteral("client/")}},
   } + serverParts() + clientRooms();
   return r;

@@ -82,6 +82,8 @@ TEST(LayeringTest, EachRuleRefusesItsIncludesAndNoOthers) {
       {"client/session/session.cpp", "#include \"client/documents/tfwcheck.h\"", true},
       {"client/session/session.cpp", "#include \"tdata.h\"", false},
       {"client/session/session.cpp", "#include \"common/rights.h\"", false},
+      {"client/session/tests/customcolumnclient_test.cpp", "#include \"client/tests/clientfixture.h\"", false},
+      {"client/session/customcolumns.cpp", "#include \"client/tests/clientfixture.h\"", true},
       // The client's rooms point down; the window rooms reach each other by command, not by include.
       {"client/query/tfquery.cpp", "#include \"client/documents/tfworkinfo.h\"", true},
       {"client/masterdata/relatedrecords.cpp", "#include \"client/query/tfquery.h\"", true},
@@ -99,7 +101,10 @@ TEST(LayeringTest, EachRuleRefusesItsIncludesAndNoOthers) {
       {"client/printing/tfprintset.cpp", "#include \"client/commands/windowlinks.h\"", false},
       {"client/shell/main.cpp", "#include \"client/query/querycommands.h\"", false},
       {"client/query/tests/tfquery_test.cpp", "#include \"client/documents/tfworkinfo.h\"", false},
-      {"client/tests/documentwindow_test.cpp", "#include \"client/masterdata/tfwbaseinfo.h\"", false},
+      {"client/documents/tests/documentwindow_test.cpp", "#include \"client/masterdata/tfwbaseinfo.h\"", false},
+      {"client/masterdata/tests/masterdataprint_test.cpp", "#include \"client/shell/tfmain.h\"", true},
+      {"client/shell/tests/mainwindow_test.cpp", "#include \"client/shell/tfmain.h\"", false},
+      {"client/tests/demoshopfixture.h", "#include \"client/documents/tfwcheck.h\"", false},
   };
   for (const Planted& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.line);

@@ -1,0 +1,265 @@
+// 打印标签(&X) of a purchase document on the demo shop: the goods codes turned into EAN numbers and
+// stored through the server, the label table and layout items handed to the label window, and the
+// printed sheet scanned back.
+#include "client/tests/goodsdocumentsfixture.h"
+
+#include "client/documents/labelprint.h"
+#include "client/documents/printdocument.h"
+#include "client/printing/labels.h"
+#include "client/printing/printtables.h"
+#include "client/printing/tmprintset.h"
+#include "common/ean.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+using goodsdocs::Goods;
+using goodsdocs::GoodsDocumentsTest;
+
+const QString kFirstQuestion = "标签是否包含条码,如果包含条码，系统将会把不符合条码编码规范的商品编码转换为规范的编码？";
+const QString kSecondQuestion = "请再次确认是否让系统自动转换商品编号？";
+
+class PurchaseLabelsTest : public GoodsDocumentsTest {
+ protected:
+  Goods third;
+  std::unique_ptr<TFwcheck> w;
+
+  void SetUp() override {
+    GoodsDocumentsTest::SetUp();
+    const db::Row r = *books->queryOne("SELECT id, number, name FROM goods WHERE id NOT IN (?, ?) AND number <> '' ORDER BY id LIMIT 1",
+                                       {goods[0].id, goods[1].id});
+    third = Goods{r.integer("id"), r.text("number"), r.text("name")};
+  }
+  void setNumber(Goods& g, const QString& number) {
+    books->exec("UPDATE goods SET number = ? WHERE id = ?", {number, g.id});
+    g.number = number;
+  }
+  QString storedNumber(const Goods& g) { return text("SELECT number FROM goods WHERE id = ?", {g.id}); }
+
+  // A purchase of the three goods on four lines: the first goods twice, the second with its
+  // quantity cleared.
+  void typePurchase() {
+    w = openShown("进货单录入");
+    choose(w.get(), "入库仓库", "jhstoreid", from, fromName);
+    choose(w.get(), "供货商", "customerid", supplier[0].toLongLong(), supplier[1]);
+    typeLine(w.get(), 1, goods[0], "3", "10");
+    typeLine(w.get(), 2, goods[1], "4", "10");
+    typeLine(w.get(), 3, third, "2", "10");
+    typeLine(w.get(), 4, goods[0], "5", "10");
+    w->grid()->setCell(w->QtyCol, 2, QString());
+  }
+  int codeCol() { return 2; }
+
+  // The label window as the button opens it: its table and settings read while it is open.
+  struct Opened {
+    bool shown = false;
+    int codeLength = 0;
+    QString mode, table;
+    std::vector<QStringList> rows;  // number, sl
+  };
+  Opened pressLabels(std::initializer_list<bool> answers, bool print = false) {
+    Opened o;
+    messages->clear();
+    messages->answer(answers);
+    script.then([&](QWidget* m) {
+      auto* labels = qobject_cast<TFtmprintset*>(m);
+      ASSERT_NE(labels, nullptr);
+      o.shown = true;
+      o.codeLength = labels->CodeLength;
+      o.mode = labels->PrintMode;
+      o.table = labels->LabelTable;
+      for (const db::Row& r : printing::store().tables().query(
+               QStringLiteral("SELECT number, sl FROM %1 ORDER BY rowid").arg(labels->LabelTable)))
+        o.rows.push_back({r.text("number"), r.text("sl")});
+      if (print) labels->PrintClick();
+      labels->close();
+    });
+    w->SpeedButton12->click();
+    return o;
+  }
+  // The button when a refusal ends it before the label window.
+  void pressRefused(std::initializer_list<bool> answers) {
+    messages->clear();
+    messages->answer(answers);
+    const int strays = script.strays();
+    w->SpeedButton12->click();
+    EXPECT_EQ(script.strays(), strays) << "the label window opened";
+  }
+  std::optional<db::Row> labelRow(const QString& column, const QString& value) {
+    return printing::store().layouts().queryOne(
+        QStringLiteral("SELECT * FROM printset WHERE pname = '商品标签打印' AND %1 = ? ORDER BY rowid LIMIT 1").arg(column), {value});
+  }
+};
+
+TEST_F(PurchaseLabelsTest, ConvertedNumbersAreStoredAndLabelsCountTheFirstLine) {
+  setNumber(goods[0], "12345");         // padded to 0012345, check digit 7
+  setNumber(goods[1], "690123456789");  // twelve digits get the thirteenth
+  setNumber(third, "96385074");         // a valid EAN-8 stays
+  typePurchase();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(w->SpeedButton12->isVisible());
+  ASSERT_TRUE(w->SpeedButton12->isEnabled());
+  w->grid()->setCurrent(codeCol(), 1);
+  const Opened o = pressLabels({true, true});
+  EXPECT_EQ(messages->texts(), QStringList({kFirstQuestion, kSecondQuestion}));
+  ASSERT_TRUE(o.shown);
+
+  // Stored on the server and shown in the grid; the line of the same goods keeps its old text.
+  EXPECT_EQ(storedNumber(goods[0]), "00123457");
+  EXPECT_EQ(storedNumber(goods[1]), "6901234567892");
+  EXPECT_EQ(storedNumber(third), "96385074");
+  EXPECT_EQ(w->grid()->cell(codeCol(), 1), "00123457");
+  EXPECT_EQ(w->grid()->cell(codeCol(), 2), "6901234567892");
+  EXPECT_EQ(w->grid()->cell(codeCol(), 3), "96385074");
+
+  // One row per goods: the quantity of its first line, one label for an empty quantity.
+  EXPECT_EQ(o.mode, printing::kPurchaseLabels);
+  EXPECT_EQ(o.codeLength, 8);
+  std::vector<QStringList> rows = o.rows;
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<QStringList>{{"00123457", "3"}, {"6901234567892", "1"}, {"96385074", "2"}}));
+  EXPECT_FALSE(printing::store().tables().hasTable(o.table));  // dropped with the window
+
+  // The shipped layout's items now carry the selected goods and the agent.
+  const auto barcode = labelRow("setname", printing::kBarcodeBox);
+  ASSERT_TRUE(barcode);
+  EXPECT_EQ(barcode->text("content"), "00123457");
+  EXPECT_EQ(labelRow("efname", "name")->text("content"), goods[0].name);
+  const auto agent = labelRow("efname", "jsr");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->text("cfname"), "经手人：超级用户");
+  EXPECT_EQ(agent->text("content"), "超级用户");
+
+  // The stored numbers are now valid: a second print with conversion changes nothing.
+  w->grid()->setCurrent(codeCol(), 2);
+  const Opened again = pressLabels({true, true});
+  EXPECT_EQ(again.codeLength, 13);
+  EXPECT_EQ(storedNumber(goods[0]), "00123457");
+}
+
+TEST_F(PurchaseLabelsTest, RefusalsEndTheConversionAtTheirRow) {
+  struct Case {
+    const char* second;     // the second goods' number
+    const char* taken;      // a number another goods holds already, or nothing
+    const char* message;
+  } cases[] = {
+      {"AB12345", "", "请使用数字进行编码。"},
+      {"00123450", "", "商品编码只能输入7位或12位，最后一位由系统自动生成，请保证自己输入的前7位或前12位不重码。"},
+      {"123456789012345", "", "商品编码只能输入7位或12位，最后一位由系统自动生成，请保证自己输入的前7位或前12位不重码。"},
+      // 0123 pads to the number another goods holds: the server refuses it.
+      {"0123", "00001236", "商品编码只能输入7位或12位，最后一位由系统自动生成，请保证自己输入的前7位或前12位不重码。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    books->exec("UPDATE goods SET number = 'x' || id WHERE number = '00001236'");
+    if (*c.taken) books->exec("UPDATE goods SET number = ? WHERE id = ?", {QString::fromUtf8(c.taken), third.id});
+    setNumber(goods[0], "12345");
+    setNumber(goods[1], QString::fromUtf8(c.second));
+    w = openShown("进货单录入");
+    choose(w.get(), "入库仓库", "jhstoreid", from, fromName);
+    typeLine(w.get(), 1, goods[0], "1", "10");
+    typeLine(w.get(), 2, goods[1], "1", "10");
+    w->grid()->setCurrent(codeCol(), 1);
+    pressRefused({true, true});
+    EXPECT_EQ(messages->texts(), QStringList({kFirstQuestion, kSecondQuestion, QString::fromUtf8(c.message)}));
+    // The first row's number stays stored; the refused row is selected and unchanged.
+    EXPECT_EQ(storedNumber(goods[0]), "00123457");
+    EXPECT_EQ(storedNumber(goods[1]), QString::fromUtf8(c.second));
+    EXPECT_EQ(w->grid()->row(), 2);
+    EXPECT_EQ(w->grid()->cell(codeCol(), 2), QString::fromUtf8(c.second));
+    w.reset();
+  }
+}
+
+TEST_F(PurchaseLabelsTest, WithoutConversionOrWithoutALineNothingIsChanged) {
+  setNumber(goods[0], "12345");
+  setNumber(goods[1], "LM-0042");
+  w = openShown("进货单录入");
+  typeLine(w.get(), 1, goods[0], "2", "10");
+  typeLine(w.get(), 2, goods[1], "1", "10");
+
+  // No line selected: the goods rows start at row 1.
+  w->grid()->setCurrent(codeCol(), 3);
+  pressRefused({});
+  EXPECT_EQ(messages->texts(), QStringList{"请先选中一行商品。"});
+
+  // No to the first question, then No to the second: codes are printed as they are.
+  for (auto answers : {std::initializer_list<bool>{false}, std::initializer_list<bool>{true, false}}) {
+    w->grid()->setCurrent(codeCol(), 1);
+    const Opened o = pressLabels(answers);
+    ASSERT_TRUE(o.shown);
+    EXPECT_EQ(o.codeLength, 5);
+    std::vector<QStringList> rows = o.rows;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<QStringList>{{"12345", "2"}, {"LM-0042", "1"}}));
+    EXPECT_EQ(storedNumber(goods[0]), "12345");
+    EXPECT_EQ(storedNumber(goods[1]), "LM-0042");
+  }
+}
+
+// A layout without the items gets them: the barcode at 2/2/11, the goods items and the agent.
+TEST_F(PurchaseLabelsTest, MissingLayoutItemsAreAdded) {
+  setNumber(goods[0], "96385074");
+  w = openShown("进货单录入");
+  typeLine(w.get(), 1, goods[0], "1", "10");
+  documents::ensurePrintStore();
+  printing::store().layouts().exec("DELETE FROM printset WHERE pname = '商品标签打印' AND setname IN ('条码位置大小', '标签内容设置')");
+  w->grid()->setCurrent(codeCol(), 1);
+  ASSERT_TRUE(pressLabels({false}).shown);
+  const auto barcode = labelRow("setname", printing::kBarcodeBox);
+  ASSERT_TRUE(barcode);
+  EXPECT_EQ(barcode->text("content"), "96385074");
+  EXPECT_EQ(QStringList({barcode->text("ord"), barcode->text("lft"), barcode->text("tp"), barcode->text("height"),
+                         barcode->text("ptype"), barcode->text("ifp")}),
+            QStringList({"2", "2", "2", "11", "名+值", "true"}));
+  QStringList items;
+  for (const db::Row& r : printing::store().layouts().query(
+           "SELECT cfname, efname, ptype FROM printset WHERE pname = '商品标签打印' AND setname = '标签内容设置' ORDER BY rowid"))
+    items << r.text("cfname") + "/" + r.text("efname") + "/" + r.text("ptype");
+  EXPECT_EQ(items, QStringList({"编号/number/名+值", "全名/name/名+值", "单位/unit/名+值", "价格/lsprice/名+值",
+                                "调拨价/dbprice/名+值", "产地/cd/名+值", "供货商/ghs/名+值", "经手人：超级用户/jsr/名"}));
+}
+
+// The printed sheet scanned back: each number as often as its rows of labels hold (three labels a
+// row on the shipped sheet).
+TEST_F(PurchaseLabelsTest, PrintedSheetScansBackToTheConvertedNumbers) {
+  for (const char* tool : {"pdftoppm", "zbarimg"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  setNumber(goods[0], "12345");
+  setNumber(goods[1], "123");
+  setNumber(third, "96385074");
+  w = openShown("进货单录入");
+  typeLine(w.get(), 1, goods[0], "5", "10");  // two rows of labels
+  typeLine(w.get(), 2, goods[1], "1", "10");  // one row
+  typeLine(w.get(), 3, third, "3", "10");     // one row
+  w->grid()->setCurrent(codeCol(), 1);
+  QFile::remove(pdf);
+  ASSERT_TRUE(pressLabels({true, true}, true).shown);
+  ASSERT_TRUE(QFile::exists(pdf)) << messages->texts().join("|").toStdString();
+  // The scanner reads each number once a page however often it is printed; the text under the
+  // bars counts the labels.
+  const QString pictures = QDir(root.path()).filePath("sheet");
+  QProcess::execute("pdftoppm", {"-png", "-r", "300", "-f", "1", "-l", "1", pdf, pictures});
+  QProcess p;
+  p.start("zbarimg", {"--quiet", "--raw", pictures + "-1.png"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  QStringList codes = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  codes.sort();
+  EXPECT_EQ(codes, QStringList({"00001236", "00123457", "96385074"}));
+  if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+    p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(printed.count("00123457"), 6);
+    EXPECT_EQ(printed.count("00001236"), 3);
+    EXPECT_EQ(printed.count("96385074"), 3);
+  }
+  if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
+    QFile::copy(pictures + "-1.png", QDir(keep).filePath("purchase-labels.png"));
+    picture(w.get(), "进货单录入-labels.png");
+  }
+}
+
+}  // namespace

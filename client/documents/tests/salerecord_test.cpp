@@ -1,0 +1,267 @@
+// A retail sale as the books keep it, walked by keys on the demo shop: what the entry window shows,
+// what the sale is stored with and what its receipt prints are the same values, before and after
+// saving, editable or read-only.
+#include "client/tests/demoshopfixture.h"
+
+#include "client/documents/printdocument.h"
+#include "client/documents/tfwcheck.h"
+#include "client/forms/builtcontrols.h"
+#include "client/printing/layout.h"
+#include "client/printing/printtables.h"
+#include "client/printing/tfprintset.h"
+#include "client/widgets/stringgrid.h"
+#include "common/capitals.h"
+#include "platform/db/numbers.h"
+#include "server/posting/ledgercheck.h"
+#include "server/posting/methods.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMap>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+// The prescription and personal columns a taken customer brings into the head, by their captions.
+const QList<std::pair<const char*, const char*>> kCopiedItems = {
+    {"手机", "khsj"},      {"性别", "khxb"},      {"会员卡号", "hykh"},  {"球镜(右)", "ABC75"}, {"柱镜(右)", "ABC77"},
+    {"轴向(右)", "ABC79"}, {"球镜(左)", "ABC74"}, {"柱镜(左)", "ABC76"}, {"轴向(左)", "ABC78"}};
+
+class SaleRecordTest : public DemoShopTest {
+ protected:
+  std::unique_ptr<db::Connection> books;
+  QStringList store;  // id, number, name
+  QStringList goods;  // id, number, lsprice of goods in stock at the store
+
+  void SetUp() override {
+    DemoShopTest::SetUp();
+    posting::registerMethods();
+    books = std::make_unique<db::Connection>(QDir(dataDir).filePath("darevar.gdb"));
+    store = serverRow("select id, number, name from store order by number limit 1");
+    goods = serverRow("select g.id, g.number, g.lsprice from goods g join storegoods s on s.goodsid=g.id "
+                      "where s.storeid=? and s.kcnumber>=5 and g.lsprice>0 and g.number<>'' order by g.id limit 1",
+                      {store.value(0)});
+    ASSERT_EQ(goods.size(), 3);
+    accountSetExec("update goods set lszk=0, ifdz='是' where id=?", {goods[0]});
+  }
+  void TearDown() override {
+    books.reset();
+    DemoShopTest::TearDown();
+  }
+  QString text(const QString& sql, const QVariantList& params = {}) { return db::valueText(books->scalar(sql, params)); }
+  double real(const QString& sql, const QVariantList& params = {}) { return db::valueReal(books->scalar(sql, params)); }
+
+  std::unique_ptr<TFwcheck> shown(const QString& mode = "添加", qint64 id = 0) {
+    auto w = std::make_unique<TFwcheck>();
+    w->WriteName = "零售单录入";
+    w->DoType = mode;
+    w->DocId = id;
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    return w;
+  }
+  // The head editor after the caption, whatever its kind (edit or combo box).
+  static QWidget* editorAfter(TFwcheck* w, const QString& caption) {
+    const auto& built = w->builtControls();
+    for (int i = 0; i + 1 < built.size(); ++i)
+      if (auto* l = qobject_cast<QLabel*>(built[i]); l && l->text() == caption) return built[i + 1];
+    return nullptr;
+  }
+  static QString shownText(TFwcheck* w, const QString& caption) { return forms::builtText(editorAfter(w, caption)); }
+  // Typed over what the field shows, as the clerk does after clicking into it.
+  static void typeInto(QWidget* editor, const QString& text) {
+    ASSERT_NE(editor, nullptr);
+    QLineEdit* e = qobject_cast<QLineEdit*>(editor);
+    if (auto* c = qobject_cast<QComboBox*>(editor)) e = c->lineEdit();
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    e->selectAll();
+    bool ascii = true;
+    for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
+    if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+    else if (ascii) QTest::keyClicks(e, text);
+    else e->insert(text);  // Chinese comes from the input method as a whole, replacing the selection
+  }
+  void typeStore(TFwcheck* w) {
+    typeInto(editorAfter(w, "出货仓库"), store[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(w->Qmcheck.text("chstoreid"), store[0]);
+  }
+  // One line of the goods by its code, quantity 1; the line is recalculated on leaving it.
+  void typeLine(TFwcheck* w) {
+    widgets::StringGrid* g = w->grid();
+    typeInCell(g, 2, 1, goods[1], Qt::Key_Return);
+    ASSERT_EQ(g->cell(0, 1), goods[0]);
+    typeInCell(g, w->QtyCol, 1, "1", Qt::Key_Return);
+    w->GridExit(g);
+    ASSERT_DOUBLE_EQ(num(label(w, "hjmoney")), num(goods[2]));
+  }
+  // 打印(&P) on the page shown: the head items the print layout got, by caption.
+  QMap<QString, QString> printedHead(TFwcheck* w) {
+    QMap<QString, QString> out;
+    script.then([&](QWidget* m) {
+      auto* p = qobject_cast<TFprintset*>(m);
+      ASSERT_NE(p, nullptr) << m->metaObject()->className();
+      documents::ensurePrintStore();
+      for (const db::Row& r : printing::store().layouts().query(
+               "SELECT cfname, content FROM printset WHERE pname = ? AND setname IN (?, ?)", {p->LayoutName, printing::kTop, printing::kBottom}))
+        out.insert(r.text("cfname"), r.text("content"));
+      p->close();
+    });
+    (w->Notebook1->currentIndex() == 1 ? w->SpeedButton10 : w->SpeedButton3)->click();
+    EXPECT_TRUE(script.done());
+    return out;
+  }
+  // A picture of the whole screen with the window on it, for a look by eye, when asked for.
+  static void picture(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    if (QScreen* screen = w->screen()) screen->grabWindow(0).save(QDir(dir).filePath(name));
+    w->grab().save(QDir(dir).filePath("window-" + name));
+  }
+  qint64 sales() { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '零售单'")); }
+};
+
+// A posted sale opened from the history is read-only: its powers and an empty sex are shown and
+// printed as stored, not as the first item of their lists (-0.00, 男).
+TEST_F(SaleRecordTest, APostedSaleReopenedReadOnlyShowsAndPrintsItsStoredPrescription) {
+  const QList<std::pair<const char*, const char*>> typed = {{"球镜(右)", "-2.00"}, {"柱镜(右)", "-0.50"}, {"轴向(右)", "90"},
+                                                            {"球镜(左)", "-2.00"}, {"柱镜(左)", "-0.75"}, {"轴向(左)", "180"}};
+  auto w = shown();
+  typeStore(w.get());
+  for (const auto& [caption, value] : typed) typeInto(editorAfter(w.get(), caption), value);
+  typeInto(editorAfter(w.get(), "性别"), "");
+  typeLine(w.get());
+  typeInto(editorAfter(w.get(), "收款"), goods[2]);
+  messages->answer({true, true});  // post it; and yes, the books leave their opening stage
+  w->SpeedButton4->click();
+  ASSERT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {w->DocId}), "true") << messages->texts().join('/').toStdString();
+  const qint64 id = w->DocId;
+  EXPECT_EQ(text("SELECT ABC75 || '|' || ABC77 || '|' || ABC74 || '|' || ABC76 || '|' || ifnull(khxb, '') FROM maincheck WHERE id = ?", {id}),
+            "-2.00|-0.50|-2.00|-0.75|");
+
+  auto view = shown("查看", id);
+  ASSERT_EQ(view->Notebook1->currentIndex(), 1);
+  for (const auto& [caption, value] : typed) EXPECT_EQ(shownText(view.get(), caption), value) << caption;
+  EXPECT_EQ(shownText(view.get(), "性别"), "");
+  auto* sex = qobject_cast<QComboBox*>(editorAfter(view.get(), "性别"));
+  ASSERT_NE(sex, nullptr);
+  EXPECT_FALSE(sex->isEnabled());  // still read-only
+  const QMap<QString, QString> printed = printedHead(view.get());
+  for (const auto& [caption, value] : typed) EXPECT_EQ(printed.value(caption), value) << caption;
+  EXPECT_EQ(printed.value("性别", "<none>"), "");
+  // Viewing and printing changed nothing of the stored sale.
+  EXPECT_EQ(text("SELECT ABC75 || '|' || ABC77 || '|' || ifnull(khxb, '') FROM maincheck WHERE id = ?", {id}), "-2.00|-0.50|");
+}
+
+// A customer taken by number or from the picker brings its prescription, phone, sex and card onto
+// the screen; the draft stores what the screen shows, and the receipt printed before saving prints it.
+TEST_F(SaleRecordTest, APickedCustomersCopiedColumnsAreOnTheScreenAndStoredAsShown) {
+  const QStringList c = serverRow(
+      "select id, number, name from customer c where class like '/零售客户%' and ifnull(hykh,'')<>'' and ifnull(ABC76,'')<>'' "
+      "and ifnull(ABC78,'')<>'' and (ifnull(ABC77,'')='' or ifnull(ABC79,'')<>'') and ifnull(bp,'')<>'' and ifnull(sex,'')<>'' "
+      "and (select count(*) from customer d where d.number=c.number or upper(d.spelling)=upper(c.number))=1 order by id limit 1");
+  ASSERT_EQ(c.size(), 3);
+  for (bool byPicker : {false, true}) {
+    SCOPED_TRACE(byPicker ? "picker" : "number");
+    // The saved sale wrote its powers back into the customer: read what the customer holds now.
+    const QStringList stored = serverRow("select bp, sex, hykh, ABC75, ABC77, ABC79, ABC74, ABC76, ABC78 from customer where id=?", {c[0]});
+    const qint64 before = sales();
+    auto w = shown();
+    typeStore(w.get());
+    picture(w.get(), byPicker ? "sale-before-picker.png" : "sale-before-number.png");
+    if (byPicker) {
+      typeInto(editorAfter(w.get(), "客户全名"), c[2]);
+      script.then([&](QWidget* m) {
+        auto* p = qobject_cast<TFchoose*>(m);
+        ASSERT_NE(p, nullptr) << m->metaObject()->className();
+        chooseRow(p, c[0]);
+      });
+      buttonOf(w.get(), "客户全名")->click();
+      ASSERT_TRUE(script.done());
+      QApplication::setActiveWindow(w.get());  // the picker has closed
+    } else {
+      typeInto(editorAfter(w.get(), "客户编号"), c[1]);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_EQ(w->Qmcheck.text("customerid"), c[0]);
+    picture(w.get(), byPicker ? "sale-after-picker.png" : "sale-after-number.png");
+    for (int i = 0; i < kCopiedItems.size(); ++i)
+      EXPECT_EQ(shownText(w.get(), kCopiedItems[i].first), stored[i]) << kCopiedItems[i].first;
+    // The clerk corrects one power; the other eye's axis stays the customer's.
+    typeInto(editorAfter(w.get(), "球镜(右)"), "-4.25");
+    typeLine(w.get());
+    const QMap<QString, QString> printed = printedHead(w.get());
+    EXPECT_EQ(sales(), before);  // printed before saving
+    for (const auto& [caption, column] : kCopiedItems) EXPECT_EQ(printed.value(caption), shownText(w.get(), caption)) << caption;
+
+    QMap<QString, QString> screen;
+    for (const auto& [caption, column] : kCopiedItems) screen.insert(column, shownText(w.get(), caption));
+    w->SpeedButton1->click();  // 存入草稿
+    ASSERT_EQ(sales(), before + 1) << messages->texts().join('/').toStdString();
+    EXPECT_EQ(screen.value("ABC75"), "-4.25");
+    for (const auto& [caption, column] : kCopiedItems)
+      EXPECT_EQ(text(QString("SELECT ifnull(%1, '') FROM maincheck WHERE id = ?").arg(column), {w->DocId}), screen.value(column)) << caption;
+  }
+}
+
+// A sale stored without payment (a draft, or a posting refused for stock) is changed later with the
+// payment and posted: the cash account takes what was received.
+TEST_F(SaleRecordTest, ADraftSavedWithoutPaymentIsPostedWithPaymentAndTheCashAccountMoves) {
+  const double cash = real("SELECT ljmoney FROM subject WHERE name = '现金'");
+  const qint64 cashId = db::valueInteger(books->scalar("SELECT id FROM subject WHERE name = '现金'"));
+  const double price = num(goods[2]);
+  auto w = shown();
+  typeStore(w.get());
+  typeLine(w.get());
+  w->SpeedButton1->click();  // 存入草稿
+  const qint64 id = w->DocId;
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(db::valueInteger(books->scalar("SELECT subjectid FROM maincheck WHERE id = ?", {id})), 0);
+  EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {id}), 0);
+
+  // 业务草稿 → 修改: 收款 typed, 审核入帐.
+  auto change = shown("修改", id);
+  typeInto(editorAfter(change.get(), "收款"), goods[2]);
+  messages->clear();
+  messages->answer({true, true});
+  change->SpeedButton4->click();
+  EXPECT_FALSE(messages->texts().contains("请录入收款帐户。")) << messages->texts().join('/').toStdString();
+  ASSERT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {id}), "true") << messages->texts().join('/').toStdString();
+  EXPECT_EQ(db::valueInteger(books->scalar("SELECT subjectid FROM maincheck WHERE id = ?", {id})), cashId);
+  EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {id}), price);
+  EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {id}), price);
+  EXPECT_DOUBLE_EQ(real("SELECT ljmoney FROM subject WHERE name = '现金'"), cash + price);
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// The receipt printed before saving (the shop's default) shows the deal and received amounts the sale
+// will be stored with, beside the deal amount in capitals.
+TEST_F(SaleRecordTest, TheReceiptPrintedBeforeSavingShowsTheAmounts) {
+  const double price = num(goods[2]);
+  auto w = shown();
+  typeStore(w.get());
+  typeLine(w.get());
+  typeInto(editorAfter(w.get(), "收款"), db::formatNumber(price + 40));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on to 找零, which shows the change
+  ASSERT_DOUBLE_EQ(num(shownText(w.get(), "找零")), 40);
+  ASSERT_TRUE(shownText(w.get(), "成交金额").isEmpty());
+  const qint64 before = sales();
+  const QMap<QString, QString> printed = printedHead(w.get());
+  EXPECT_EQ(sales(), before);
+  EXPECT_DOUBLE_EQ(num(printed.value("成交金额")), price);
+  EXPECT_DOUBLE_EQ(num(printed.value("实收金额")), price);
+  EXPECT_EQ(printed.value("成交金额大写"), common::AmountToCapitals(label(w.get(), "hjmoney")));
+
+  // Saved, the sale holds the amounts the receipt printed.
+  w->SpeedButton1->click();
+  EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {w->DocId}), price);
+  EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {w->DocId}), price);
+}
+
+}  // namespace

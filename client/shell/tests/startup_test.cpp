@@ -1,0 +1,541 @@
+// The client's start-up, login, account-set switch, keep-alive and exit against a real server.
+#include "client/tests/clientfixture.h"
+
+#include "client/dialogs/tfdialog.h"
+#include "client/shell/tfdatapathset.h"
+#include "platform/transport/tls.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QStringList localGroup(const QString& dataDir, const QString& mkey) {
+  db::Connection c(QDir(dataDir).filePath("systemset.db"));
+  QStringList out;
+  for (const auto& r : c.query("SELECT id, name, f_value FROM systemset WHERE mkey = ? ORDER BY name", {mkey}))
+    out << r.text("id") + ":" + r.text("name") + "=" + r.text("f_value");
+  return out;
+}
+
+TEST_F(ClientTest, StartsUpToTheMainWindowAsSuperUserAndTellsTheServerUserAndDate) {
+  startServer();
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("DELETE FROM systemset WHERE mkey = '本单位信息' AND name = '单位全名'");
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (9001, '本单位信息', '单位全名', '明亮眼镜店')");
+  }
+  makeClient();
+  startUpAsSuperUser("2024-03-05");
+
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(main->WorkDate, "2024-03-05");
+  EXPECT_EQ(main->DatabaseFile, "darevar");
+  EXPECT_EQ(main->AccountSetName, state.accountSetName);
+  EXPECT_EQ(main->DatabaseKind, "interbase");
+  EXPECT_EQ(main->CanReadNews, "true");
+  EXPECT_FALSE(main->FirstActivation);
+  EXPECT_EQ(main->windowTitle(), "【明亮眼镜店】《Lumora》眼镜行业V6.2-4.3");
+  EXPECT_EQ(main->statusTexts(), QStringList({"       当前日期：2024-03-05", "       操作员：超级用户",
+                                              "       当前帐套：" + state.accountSetName}));
+  EXPECT_TRUE(module->Timer1.isActive());
+  EXPECT_TRUE(module->Timer4.isActive());  // the notice poll
+
+  // setparam reached the server with the user and the date.
+  host::Tglasses* session = lastSession();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->UserName, "超级用户");
+  EXPECT_EQ(session->WorkDate, "2024-03-05");
+
+  // The workstation file got the start values, the confirmed mode and the program folder.
+  QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("ipaddress").toString(), "127.0.0.1");
+  EXPECT_EQ(ini.value("host").toString(), "localhost");
+  EXPECT_EQ(ini.value("ljfs").toString(), "IP");
+  EXPECT_FALSE(ini.value("binpath").toString().isEmpty());
+}
+
+TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
+  // Without the keep-alive the server would free this connection's session while the login waits.
+  // The idle limit is ten keep-alive periods, so a busy machine that holds the event loop back for
+  // a moment does not make the reaper win; the wait still spans three idle periods.
+  idleMs = 1000;
+  Tdata::KeepAliveIntervalMs = 100;
+  startServer();
+  makeClient();
+  QSignalSpy alive(module.get(), &Tdata::keptAlive);
+  confirmAddress();
+  script.then([&](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    // A picture for a look by eye, when asked for.
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      w->grab().save(QDir(dir).filePath("login.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.count() >= 30; }, 20000));
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+}
+
+TEST_F(ClientTest, ThreeWrongPasswordsInOneDialogEndTheProgram) {
+  startServer();
+  makeClient();
+  confirmAddress();
+  login("超级用户", "wrong");
+  login("超级用户", "wrong");
+  login("超级用户", "wrong");
+  main->start();
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList({"密码不正确，请重新输入。", "密码不正确，请重新输入。"}));
+  EXPECT_TRUE(main->UserName.isEmpty());
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);  // no date dialog followed
+}
+
+TEST_F(ClientTest, ARightPasswordAfterTwoWrongOnesLogsIn) {
+  startServer();
+  makeClient();
+  confirmAddress();
+  login("超级用户", "wrong");
+  login("超级用户", "wrong");
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+}
+
+// After a wrong password the typed text is selected: the next try replaces it rather than adding to it.
+TEST_F(ClientTest, AWrongPasswordIsSelectedForTheNextTry) {
+  startServer();
+  makeClient();
+  confirmAddress();
+  script.then([this](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("超级用户"));
+    auto* password = w->findChild<QLineEdit*>("MaskEdit1");
+    password->setFocus();
+    QTest::keyClicks(password, "wrong");
+    clickOk(w);
+    EXPECT_EQ(messages->texts(), QStringList{"密码不正确，请重新输入。"});
+    EXPECT_EQ(password->selectedText(), "wrong");
+    QTest::keyClick(password, Qt::Key_Backspace);  // the right password of 超级用户 is empty
+    EXPECT_EQ(password->text(), "");
+    clickOk(w);
+  });
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(main->UserName, "超级用户");
+}
+
+TEST_F(ClientTest, AbandoningTheAddressTheLoginOrTheDateEndsTheProgram) {
+  startServer();
+  for (int abandoned = 0; abandoned < 3; ++abandoned) {
+    SCOPED_TRACE(abandoned);
+    client::resetProgramEnd();
+    makeClient();
+    if (abandoned > 0) confirmAddress();
+    if (abandoned > 1) login("超级用户");
+    script.then(cancel);
+    main->start();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.strays(), 0);
+    EXPECT_TRUE(client::programEnding());
+    EXPECT_TRUE(main->WorkDate.isEmpty());
+    // No setparam reached the server.
+    if (host::Tglasses* s = lastSession()) { EXPECT_TRUE(s->WorkDate.isEmpty()); }
+    main.reset();
+    module.reset();
+  }
+  EXPECT_TRUE(messages->texts().isEmpty());
+}
+
+// Started on a folder that holds nothing, the client says in Chinese that there is no account set
+// there and how to make one, and ends without asking for an address or writing into the folder.
+TEST_F(ClientTest, AClientStartedOnAnEmptyFolderSaysItHoldsNoAccountSet) {
+  startServer();
+  testsupport::TempDir empty;
+  module = std::make_unique<Tdata>();
+  main = std::make_unique<TFmain>(empty.path());
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_TRUE(client::programEnding());
+  ASSERT_EQ(messages->texts().size(), 1);
+  const QString text = messages->texts().at(0);
+  const QString folder = QDir::toNativeSeparators(empty.path());
+  EXPECT_TRUE(text.startsWith("文件夹【" + folder + "】中没有帐套")) << text.toStdString();
+  EXPECT_TRUE(text.contains("mkroot --root " + folder)) << text.toStdString();
+  EXPECT_FALSE(text.contains("SQLite", Qt::CaseInsensitive)) << text.toStdString();
+  EXPECT_FALSE(text.contains("unable", Qt::CaseInsensitive)) << text.toStdString();
+}
+
+TEST_F(ClientTest, AnAddressWhereNoServerAnswersKeepsTheWindowOpen) {
+  startServer();
+  const quint16 port = server->port();
+  server->stop();
+  server.reset();
+  makeClient();
+  script.then([](QWidget* w) {
+    auto* ip = w->findChild<QLineEdit*>();
+    ASSERT_NE(ip, nullptr);
+    clickOk(w);
+  });
+  script.then(cancel);  // still the address window
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList({"服务器的IP地址设置不正确，请重新设置。"}));
+  Q_UNUSED(port);
+}
+
+// Connecting by domain name: the window opens in that mode from the workstation's settings; a name
+// that does not resolve keeps it open with the domain's message; a name that reaches the server is
+// confirmed and kept with the mode, while the IP address is written back as it was.
+TEST_F(ClientTest, TheServerIsReachedByItsDomainName) {
+  startServer();
+  {
+    QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+    ini.setValue("ipaddress", "10.9.8.7");
+    ini.setValue("host", "no-such-host.invalid");
+    ini.setValue("ljfs", "域名");
+  }
+  makeClient();
+  script.then([this](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->RadioButton2->isChecked());
+    EXPECT_FALSE(d->Edit1->isEnabled());
+    EXPECT_TRUE(d->Edit2->isEnabled());
+    EXPECT_EQ(d->Edit1->text(), "10.9.8.7");
+    EXPECT_EQ(d->Edit2->text(), "no-such-host.invalid");
+    QTest::keyClick(d->Edit2, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList{"服务器的域名设置不正确，请重新设置。"});
+    d->Edit2->setText("localhost");
+    QTest::keyClick(d->Edit2, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("ljfs").toString(), "域名");
+  EXPECT_EQ(ini.value("host").toString(), "localhost");
+  EXPECT_EQ(ini.value("ipaddress").toString(), "10.9.8.7");
+}
+
+// A server on another port than the workstation's: the address typed as address:port reaches it, and
+// the port is kept for the next start; a plain address keeps the port of the settings.
+// The first connection to a server records its certificate's fingerprint and tells the user the
+// short form to compare with the one the server shows.
+TEST_F(ClientTest, AFirstContactRecordsTheServersFingerprintAndTellsTheUser) {
+  startServer();
+  QSettings(client::ClientIni(root.path()).path(), QSettings::IniFormat).remove("fingerprints");
+  makeClient();
+  startUpAsSuperUser();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(main->UserName, "超级用户");
+  const QString brief = transport::shortFingerprint(server->fingerprint());
+  ASSERT_EQ(messages->texts().size(), 1) << messages->texts().join(" / ").toStdString();
+  EXPECT_TRUE(messages->texts()[0].startsWith("已记录新的服务器：127.0.0.1（端口" + QString::number(server->port()) + "）。"))
+      << messages->texts()[0].toStdString();
+  EXPECT_TRUE(messages->texts()[0].contains("证书指纹：" + brief)) << messages->texts()[0].toStdString();
+  EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), server->fingerprint());
+}
+
+// A workstation set to connect without encryption (plain=true) reaches a server that allows it
+// through the address window as any other: no certificate is shown, asked for or recorded.
+TEST_F(ClientTest, AWorkstationInPlainModeStartsWithoutACertificate) {
+  startServer();
+  // The same server, set to allow it (server.ini allow-plain=true).
+  server->stop();
+  transport::ServerOptions options;
+  options.listen = "127.0.0.1";
+  options.port = 0;
+  options.allowPlain = true;
+  server = std::make_unique<transport::Server>(
+      options, [this](const transport::SessionInfo& info) { return std::make_unique<host::Tglasses>(state, *started.localTables, info); });
+  server->start();
+  {
+    QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+    ini.setValue("port", QString::number(server->port()));
+    ini.remove("fingerprints");
+    ini.setValue("plain", "true");
+  }
+  makeClient();
+  script.then([this](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Edit3->isVisible());
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(messages->texts(), QStringList{});
+  EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), QString());
+}
+
+// A server that shows another certificate than the one on record may be an impostor: nothing goes
+// to it, the user is told both fingerprints, and only typing the short one the server shows (in any
+// case, with or without its dashes) accepts it.
+TEST_F(ClientTest, AServerWithAnotherCertificateIsRefusedUntilTheOperatorTypesItsFingerprint) {
+  startServer();
+  const transport::PemPair earlier = transport::makeSelfSignedPem("earlier");
+  const QString recorded =
+      transport::certificateFingerprint(transport::identityFromPem(earlier.certificate, earlier.key).certificate);
+  client::ClientIni(root.path()).recordFingerprint("127.0.0.1", server->port(), recorded);
+  const QString brief = transport::shortFingerprint(server->fingerprint());
+  const QString changed = QStringLiteral("服务器127.0.0.1（端口%1）的证书与本机记录的不同，已拒绝连接，没有发送任何数据。\n"
+                                         "本机记录的证书指纹：%2\n服务器现在的证书指纹：%3\n"
+                                         "如确认服务器已更换证书，请在“新证书指纹”中输入服务器启动时或服务器窗口中显示的证书指纹，再按确定。")
+                              .arg(server->port())
+                              .arg(transport::shortFingerprint(recorded), brief);
+  const QString mismatch = QStringLiteral("输入的证书指纹与服务器现在的证书不符，请核对服务器显示的证书指纹后重新输入。");
+  makeClient();
+  script.then([&](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Edit3->isVisible());
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList{changed});
+    EXPECT_FALSE(module->SocketConnection1.isConnected());
+    ASSERT_TRUE(d->Edit3->isVisible());
+    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+      d->grab().save(QDir(dir).filePath("address-fingerprint.png"));
+    // Not the server's: refused again, nothing recorded.
+    QTest::keyClicks(d->Edit3, "0000-1111-2222-3333-4444");
+    QTest::keyClick(d->Edit3, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList({changed, mismatch}));
+    EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), recorded);
+    d->Edit3->clear();
+    QTest::keyClicks(d->Edit3, brief.toLower().remove('-'));
+    QTest::keyClick(d->Edit3, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(messages->texts(), QStringList({changed, mismatch}));
+  EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), server->fingerprint());
+}
+
+TEST_F(ClientTest, TheAddressFieldTakesAnAddressWithItsPort) {
+  startServer();
+  const QString serverPort = QString::number(server->port());
+  {
+    QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+    ini.setValue("port", "1");  // nothing answers there
+  }
+  makeClient();
+  script.then([&](QWidget* w) {
+    auto* d = qobject_cast<TFdatapathset*>(w);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList{"服务器的IP地址设置不正确，请重新设置。"});
+    d->Edit1->selectAll();
+    QTest::keyClicks(d->Edit1, "127.0.0.1:" + serverPort);
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+  });
+  login("超级用户");
+  confirmDate("2024-03-05");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("ipaddress").toString(), "127.0.0.1");
+  EXPECT_EQ(ini.value("port").toString(), serverPort);
+  EXPECT_EQ(client::ClientIni(root.path()).readAddress().port, server->port());
+}
+
+TEST_F(ClientTest, KeepAliveFailureWhenTheServerStopsEndsTheProgram) {
+  Tdata::KeepAliveIntervalMs = 30;
+  startServer();
+  makeClient();
+  startUpAsSuperUser();
+  ASSERT_FALSE(client::programEnding());
+  server->stop();
+  ASSERT_TRUE(QTest::qWaitFor([] { return client::programEnding(); }, 10000));
+  ASSERT_EQ(messages->shown().size(), 1u);
+  EXPECT_EQ(messages->shown().front().title, "提示");
+  EXPECT_EQ(messages->shown().front().text, "服务器已关闭或已经和服务器断开，请重新连接。");
+  EXPECT_FALSE(module->Timer1.isActive());
+}
+
+TEST_F(ClientTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser) {
+  addBranchSet();
+  addUser("branch", 2, "002", "张三");
+  addUser("darevar", 2, "002", "李四");
+  startServer();
+  makeClient();
+  startUpAsSuperUser("2024-03-05");
+  ASSERT_FALSE(client::programEnding());
+
+  script.then([](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "选择帐套");
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    EXPECT_FALSE(sets->isEditable());
+    const int i = sets->findText("分店");
+    ASSERT_GE(i, 0);
+    sets->setCurrentIndex(i);
+    w->findChild<QCheckBox*>("checkbox1")->setChecked(true);
+    clickOk(w);
+  });
+  login("张三");  // only the new set's users are offered; no date dialog follows
+  main->N212Click();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(main->DatabaseFile, "branch");
+  EXPECT_EQ(main->UserName, "张三");
+  EXPECT_EQ(main->WorkDate, "2024-03-05");
+  EXPECT_EQ(main->statusTexts().value(2), "       当前帐套：分店");
+  EXPECT_EQ(lastSession()->UserName, "张三");
+  EXPECT_EQ(lastSession()->DatabaseFile, "branch");
+  EXPECT_EQ(localGroup(dataDir, "登录设置").size(), 2);
+  EXPECT_TRUE(localGroup(dataDir, "登录设置").filter("上次登录时所选帐套=分店").size() == 1);
+  EXPECT_TRUE(localGroup(dataDir, "登录设置").filter("登录时先选择帐套=true").size() == 1);
+
+  // Re-login as the super user keeps the date and the account set.
+  login("超级用户");
+  main->N153Click();
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(main->WorkDate, "2024-03-05");
+  EXPECT_EQ(main->statusTexts().value(1), "       操作员：超级用户");
+  EXPECT_EQ(lastSession()->UserName, "超级用户");
+  EXPECT_EQ(lastSession()->WorkDate, "2024-03-05");
+
+  // Cancelling the switch from the menu changes nothing.
+  const QStringList before = localGroup(dataDir, "登录设置");
+  script.then(cancel);
+  main->N212Click();
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(localGroup(dataDir, "登录设置"), before);
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+}
+
+TEST_F(ClientTest, TheWorkstationCanAskForTheAccountSetBeforeTheLogin) {
+  addBranchSet();
+  startServer();
+  {
+    db::Connection c(QDir(dataDir).filePath("systemset.db"));
+    // Capitals count as well; there is no counter row, so a new row takes id 0.
+    c.exec("DELETE FROM systemset WHERE mkey = '标识' AND name = 'systemset'");
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (500, '登录设置', '登录时先选择帐套', 'TRUE')");
+  }
+  makeClient();
+  confirmAddress();
+  script.then([](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "选择帐套");
+    EXPECT_TRUE(w->findChild<QCheckBox*>("checkbox1")->isChecked() == false);  // "TRUE" is not "true"
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    sets->setCurrentIndex(sets->findText("分店"));
+    clickOk(w);
+  });
+  login("超级用户");
+  confirmDate("2024-04-01");
+  main->start();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.strays(), 0);
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(main->DatabaseFile, "branch");
+  EXPECT_EQ(main->WorkDate, "2024-04-01");
+  EXPECT_EQ(lastSession()->WorkDate, "2024-04-01");
+  const QStringList rows = localGroup(dataDir, "登录设置");
+  EXPECT_TRUE(rows.contains("500:登录时先选择帐套=false")) << rows.join(" / ").toStdString();
+  EXPECT_TRUE(rows.contains("0:上次登录时所选帐套=分店")) << rows.join(" / ").toStdString();
+}
+
+TEST_F(ClientTest, AnAccountSetTheServerDoesNotKnowEndsTheProgram) {
+  startServer();
+  {
+    db::Connection c(QDir(root.path() + "/data").filePath("darevar.gdb"));
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (9002, '其它配置', '更换帐套时需手动输入帐套名称', 'true')");
+  }
+  makeClient();
+  startUpAsSuperUser();
+  script.then([](QWidget* w) {
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    EXPECT_TRUE(sets->isEditable());
+    EXPECT_TRUE(sets->currentText().isEmpty());
+    sets->setCurrentText("没有这个");
+    clickOk(w);
+  });
+  main->N212Click();
+  EXPECT_TRUE(client::programEnding());
+  ASSERT_EQ(messages->shown().size(), 1u);
+  EXPECT_EQ(messages->shown().front().title, "确认");
+  EXPECT_EQ(messages->shown().front().text, "帐套名称输入不正确，系统将自动关闭，请重新进入系统。");
+  EXPECT_TRUE(localGroup(dataDir, "登录设置").isEmpty());
+}
+
+TEST_F(ClientTest, RightsTestOfAnOrdinaryUser) {
+  addUser("darevar", 2, "002", "李四");
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 1, 2, id, 'true' FROM rightinfo WHERE name = '数据备份权限'");
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 2, 2, id, '' FROM rightinfo WHERE name = '消息查询权限'");
+    c.exec("INSERT INTO userright (id, userid, rightid, ifhave) SELECT 3, 2, id, 'false' FROM rightinfo WHERE name = '用户管理权限'");
+  }
+  startServer();
+  makeClient();
+  confirmAddress();
+  login("李四");
+  confirmDate("2024-03-05");
+  main->start();
+  ASSERT_EQ(main->UserName, "李四");
+  EXPECT_EQ(main->CanReadNews, "false");
+  messages->clear();
+
+  EXPECT_TRUE(main->HasRight("数据备份权限", true));
+  EXPECT_FALSE(main->HasRight("消息查询权限", true));  // an empty flag refuses silently
+  EXPECT_FALSE(main->HasRight("查看成本及毛利权限", true));  // never a message
+  EXPECT_TRUE(messages->texts().isEmpty());
+  EXPECT_FALSE(main->HasRight("用户管理权限", false));
+  EXPECT_TRUE(messages->texts().isEmpty());
+  EXPECT_FALSE(main->HasRight("用户管理权限", true));
+  EXPECT_FALSE(main->HasRight("没有这个权限", true));
+  EXPECT_EQ(messages->texts(), QStringList({"对不起，您没有此项操作的权限。", "对不起，您没有此项操作的权限。"}));
+
+  main->UserName = "超级用户";
+  EXPECT_TRUE(main->HasRight("没有这个权限", true));
+}
+
+TEST_F(ClientTest, ExitAsksAboutTheBackupAndEnds) {
+  startServer();
+  makeClient();
+  startUpAsSuperUser();
+  messages->answer({false});
+  EXPECT_TRUE(main->close());
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList({"是否让系统自动备份数据。"}));
+  EXPECT_FALSE(module->SocketConnection1.isConnected());
+}
+
+}  // namespace
