@@ -134,7 +134,8 @@ class ClientTest : public ::testing::Test {
     c.exec("INSERT INTO userinfo (id, number, name, f_password) VALUES (?, ?, ?, '')", {id, number, name});
   }
 
-  void startServer() {
+  // allowPlain: the server also serves a workstation set to connect without encryption.
+  void startServer(bool allowPlain = false) {
     state.passwordIterations = 1000;  // the shipped count makes every stored password slow
     started = host::startServer(root.path(), state, {"127.0.0.1", "SYSDBA", ""});
     ASSERT_EQ(started.outcome, host::StartupResult::Outcome::Ready) << started.message.toStdString();
@@ -142,6 +143,7 @@ class ClientTest : public ::testing::Test {
     options.listen = "127.0.0.1";
     options.port = 0;
     options.idleMs = idleMs;
+    options.allowPlain = allowPlain;
     server = std::make_unique<transport::Server>(options, [this](const transport::SessionInfo& info) {
       auto s = std::make_unique<host::Tglasses>(state, *started.localTables, info);
       QMutexLocker lock(&sessionsMutex);

@@ -260,19 +260,9 @@ TEST_F(ClientTest, AFirstContactRecordsTheServersFingerprintAndTellsTheUser) {
 // A workstation set to connect without encryption (plain=true) reaches a server that allows it
 // through the address window as any other: no certificate is shown, asked for or recorded.
 TEST_F(ClientTest, AWorkstationInPlainModeStartsWithoutACertificate) {
-  startServer();
-  // The same server, set to allow it (server.ini allow-plain=true).
-  server->stop();
-  transport::ServerOptions options;
-  options.listen = "127.0.0.1";
-  options.port = 0;
-  options.allowPlain = true;
-  server = std::make_unique<transport::Server>(
-      options, [this](const transport::SessionInfo& info) { return std::make_unique<host::Tglasses>(state, *started.localTables, info); });
-  server->start();
+  startServer(/*allowPlain=*/true);
   {
     QSettings ini(client::ClientIni(root.path()).path(), QSettings::IniFormat);
-    ini.setValue("port", QString::number(server->port()));
     ini.remove("fingerprints");
     ini.setValue("plain", "true");
   }
