@@ -37,6 +37,20 @@ const QString kNewStorePrice = QStringLiteral("变价调拨单录入");
 // A refusal the user can correct: its message has been shown (or there is none).
 struct Refused {};
 
+// A step of the save that may fail on the server or on a bad value: a lost connection goes on up to
+// the window's handler, any other failure is told as "操作失败。" and stops the save.
+template <class F>
+bool failureTold(QWidget* window, F step) {
+  try {
+    return step();
+  } catch (const transport::ConnectionLostError&) {
+    throw;
+  } catch (const std::exception&) {
+    ui::information(kFailed, window);
+    return false;
+  }
+}
+
 QString textOf(const QWidget* w) { return forms::builtText(w); }
 
 // The number a cell or editor shows; a text that is no number stops the save as an error.
@@ -126,14 +140,7 @@ class SaveChecks {
   // prescription's axes and bases are given with their powers.
   bool retailCustomer() {
     if (w_.WriteName != kRetail) return true;
-    try {
-      return w_.customerNumberAgrees() && newRetailCustomer() && prescription();
-    } catch (const transport::ConnectionLostError&) {
-      throw;
-    } catch (const std::exception&) {
-      ui::information(kFailed, &w_);
-      return false;
-    }
+    return failureTold(&w_, [this] { return w_.customerNumberAgrees() && newRetailCustomer() && prescription(); });
   }
 
  private:
@@ -275,24 +282,21 @@ class DocumentWrite {
   explicit DocumentWrite(TFwcheck& window) : w_(window), kind_(window.WriteName) {}
   // Stores the document and takes its id; false after telling the user why.
   bool run() {
-    try {
-      fillHeadValues();
-      line_.open(client::connection(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
-      if (!voucherBalances()) return false;
-      if (auto* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid")))) readGrid(g, false);
-      if (kind_ == kAssembly)
-        if (auto* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid1")))) readGrid(g, true);
-      forms::zeroEmptyNumbers(w_.Qmcheck, false);
-      composeDescription();
-      return send();
-    } catch (const Refused&) {
-      return false;
-    } catch (const transport::ConnectionLostError&) {
-      throw;
-    } catch (const std::exception&) {
-      ui::information(kFailed, &w_);
-      return false;
-    }
+    return failureTold(&w_, [this] {
+      try {
+        fillHeadValues();
+        line_.open(client::connection(), w_.LineTable.isEmpty() ? QStringLiteral("detailcheck") : w_.LineTable);
+        if (!voucherBalances()) return false;
+        if (auto* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid")))) readGrid(g, false);
+        if (kind_ == kAssembly)
+          if (auto* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid1")))) readGrid(g, true);
+        forms::zeroEmptyNumbers(w_.Qmcheck, false);
+        composeDescription();
+        return send();
+      } catch (const Refused&) {
+        return false;
+      }
+    });
   }
 
  private:

@@ -243,6 +243,26 @@ std::optional<QString> packageFamily(const Source& s, const db::Row& r) {
   return common::CustomerFamily(r.text(QStringLiteral("class")));
 }
 
+// A package customer's code and family and the local customer they name (none when new here).
+struct PackageCustomer {
+  QString number{};
+  std::optional<QString> family{};
+  LocalCustomer* customer = nullptr;
+};
+
+// Nothing, with the row reported, when the code is held twice on this side.
+std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const Source& s, const db::Row& r, Report& report) {
+  PackageCustomer p{r.text(QStringLiteral("number")), packageFamily(s, r)};
+  const LocalCustomers::Match known = local.find(p.family, p.number);
+  if (!known.doubled.isEmpty()) {
+    report.customersOfDoubledCodes << shownCode(p.family.value_or(QString()), p.number);
+    report.doubled(known.doubled);
+    return std::nullopt;
+  }
+  p.customer = known.customer;
+  return p;
+}
+
 bool newer(const QString& package, const QString& local) {
   return !package.trimmed().isEmpty() && !local.trimmed().isEmpty() && package > local;
 }
@@ -255,18 +275,14 @@ const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), 
 void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, Report& report) {
   LocalCustomers local = localCustomers(c);
   for (const db::Row& r : s.rows) {
-    const QString number = r.text(QStringLiteral("number"));
-    const std::optional<QString> family = packageFamily(s, r);
-    const LocalCustomers::Match known = local.find(family, number);
-    if (!known.doubled.isEmpty()) {
-      report.customersOfDoubledCodes << shownCode(family.value_or(QString()), number);
-      report.doubled(known.doubled);
-      continue;
-    }
+    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report);
+    if (!known) continue;
+    const QString& number = known->number;
+    const std::optional<QString>& family = known->family;
     double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
     db::Transaction t(c);
-    if (known.customer) {
-      LocalCustomer& l = *known.customer;
+    if (known->customer) {
+      LocalCustomer& l = *known->customer;
       // An opening value the package lacks is no change to it.
       const double held[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
       for (int i = 0; i < 4; ++i)
@@ -316,26 +332,22 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + kOpening + kRunning;
   for (size_t i = 0; i < s.rows.size(); ++i) {
     const db::Row& r = s.rows[i];
-    const QString number = r.text(QStringLiteral("number"));
-    const std::optional<QString> family = packageFamily(s, r);
-    const LocalCustomers::Match known = local.find(family, number);
-    if (!known.doubled.isEmpty()) {
-      report.customersOfDoubledCodes << shownCode(family.value_or(QString()), number);
-      report.doubled(known.doubled);
-      continue;
-    }
+    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report);
+    if (!known) continue;
+    const QString& number = known->number;
+    const std::optional<QString>& family = known->family;
     RowValues v = package::PackageRowCopy(r, leaveOut, memos);
     if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
     db::Transaction t(c);
-    if (!known.customer) {
+    if (!known->customer) {
       const qint64 id = common::NextId(c, QStringLiteral("customer"));
       package::setValue(v, QStringLiteral("id"), id);
       for (const QString& col : kOpening + kRunning) package::setValue(v, col, 0);
       package::insertRow(c, QStringLiteral("customer"), v);
       local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
-    } else if (newer(r.text(QStringLiteral("pjrq")), known.customer->pjrq)) {
-      package::updateRow(c, QStringLiteral("customer"), known.customer->id, v);
-      known.customer->pjrq = r.text(QStringLiteral("pjrq"));
+    } else if (newer(r.text(QStringLiteral("pjrq")), known->customer->pjrq)) {
+      package::updateRow(c, QStringLiteral("customer"), known->customer->id, v);
+      known->customer->pjrq = r.text(QStringLiteral("pjrq"));
     }
     t.commit();
     fault("customer");
