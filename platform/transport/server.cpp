@@ -88,6 +88,76 @@ db::Connection& databaseOf(SessionHandler& handler) {
   return *c;
 }
 
+QStringList callArgs(const QCborMap& request) {
+  QStringList args;
+  const QCborValue a = request.value(QStringLiteral("args"));
+  if (a.isUndefined() || a.isNull()) return args;
+  if (!a.isArray()) throw RequestError(kind::Invalid, QStringLiteral("\"args\" must be an array of texts"));
+  for (const QCborValue& v : a.toArray()) {
+    if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"args\" must be an array of texts"));
+    args << v.toString();
+  }
+  return args;
+}
+
+QList<ApplyRow> applyRows(const QCborMap& request) {
+  const QCborValue rowsValue = request.value(QStringLiteral("rows"));
+  if (!rowsValue.isArray()) throw RequestError(kind::Invalid, QStringLiteral("\"rows\" must be an array"));
+  QList<ApplyRow> rows;
+  for (const QCborValue& r : rowsValue.toArray()) {
+    if (!r.isMap()) throw RequestError(kind::Invalid, QStringLiteral("each row must be a map"));
+    const QCborMap m = r.toMap();
+    rows.append(ApplyRow{valueMap(m, QStringLiteral("key")), valueMap(m, QStringLiteral("changed")),
+                         valueMap(m, QStringLiteral("original"))});
+  }
+  return rows;
+}
+
+QCborMap callReply(qint64 id, SessionHandler& handler, const QCborMap& request) {
+  const QString method = textField(request, QStringLiteral("method"));
+  const QStringList args = callArgs(request);
+  const std::optional<QString> answer = handler.call(method, args);
+  QCborMap reply = okReply(id);
+  if (answer) reply.insert(QStringLiteral("reply"), *answer);
+  return reply;
+}
+
+QCborMap cancelReply(qint64 id, const QCborMap& request, std::optional<qint64> cancelled) {
+  const QCborValue target = request.value(QStringLiteral("request"));
+  if (!target.isInteger()) throw RequestError(kind::Invalid, QStringLiteral("\"request\" must be an integer"));
+  QCborMap reply = okReply(id);
+  reply.insert(QStringLiteral("cancelled"), cancelled == target.toInteger());
+  return reply;
+}
+
+QCborMap executeReply(qint64 id, SessionHandler& handler, const QCborMap& request) {
+  checkProvider(request);
+  const QString sql = textField(request, QStringLiteral("sql"));
+  db::Connection& c = databaseOf(handler);
+  const qint64 affected = executeClientSql(c, sql, paramsField(request), handler.writeDecision());
+  QCborMap reply = okReply(id);
+  reply.insert(QStringLiteral("affected"), affected);
+  return reply;
+}
+
+QCborMap applyReply(qint64 id, SessionHandler& handler, const QCborMap& request) {
+  const QString table = textField(request, QStringLiteral("table"));
+  const QList<ApplyRow> rows = applyRows(request);
+  db::Connection& c = databaseOf(handler);
+  const int applied = applyClientRows(c, table, rows, handler.writeDecision());
+  QCborMap reply = okReply(id);
+  reply.insert(QStringLiteral("applied"), applied);
+  return reply;
+}
+
+// The handler's fields go into the reply; it cannot change the reply's own "id" and "ok".
+QCborMap handlerReply(qint64 id, const QCborMap& fields) {
+  QCborMap reply = okReply(id);
+  for (auto it = fields.begin(); it != fields.end(); ++it)
+    if (it.key() != QCborValue(kId) && it.key() != QCborValue(QStringLiteral("ok"))) reply.insert(it.key(), it.value());
+  return reply;
+}
+
 int parseOptionInt(const QString& name, const QString& text, qint64 low, qint64 high) {
   const auto n = db::parseInteger(text.trimmed());
   if (!n || *n < low || *n > high)
@@ -434,80 +504,7 @@ void Session::serve(const QCborMap& request) {
     if (op.isEmpty()) throw RequestError(kind::Invalid, QStringLiteral("a request needs an \"op\""));
     if (!handler_) throw RequestError(kind::Internal, QStringLiteral("session not ready"));
     handler_->admit(op, request);
-    if (op == QLatin1String("ping")) {
-      send(okReply(id));
-    } else if (op == QLatin1String("call")) {
-      const QString method = textField(request, QStringLiteral("method"));
-      QStringList args;
-      const QCborValue a = request.value(QStringLiteral("args"));
-      if (!a.isUndefined() && !a.isNull()) {
-        if (!a.isArray()) throw RequestError(kind::Invalid, QStringLiteral("\"args\" must be an array of texts"));
-        for (const QCborValue& v : a.toArray()) {
-          if (!v.isString()) throw RequestError(kind::Invalid, QStringLiteral("\"args\" must be an array of texts"));
-          args << v.toString();
-        }
-      }
-      const std::optional<QString> answer = handler_->call(method, args);
-      QCborMap reply = okReply(id);
-      if (answer) reply.insert(QStringLiteral("reply"), *answer);
-      send(reply);
-    } else if (op == QLatin1String("open")) {
-      checkProvider(request);
-      const QString sql = textField(request, QStringLiteral("sql"));
-      const QVariantList params = paramsField(request);
-      db::Connection& c = databaseOf(*handler_);
-      // The statement stops when the client cancels it; the watch ends with the request.
-      struct Watch {
-        Session* s;
-        sqlite3* db;
-        Watch(Session* session, sqlite3* handle, qint64 id) : s(session), db(handle) {
-          s->running_ = id;
-          s->lastLook_ = std::chrono::steady_clock::now();
-          sqlite3_progress_handler(db, kProgressSteps, &Session::onProgress, s);
-        }
-        ~Watch() {
-          sqlite3_progress_handler(db, 0, nullptr, nullptr);
-          s->running_.reset();
-        }
-      } watch(this, c.raw(), id);
-      sendRows(id, GuardedReader(c), sql, params);
-    } else if (op == QLatin1String("cancel")) {
-      const QCborValue target = request.value(QStringLiteral("request"));
-      if (!target.isInteger()) throw RequestError(kind::Invalid, QStringLiteral("\"request\" must be an integer"));
-      QCborMap reply = okReply(id);
-      reply.insert(QStringLiteral("cancelled"), cancelled_ == target.toInteger());
-      send(reply);
-    } else if (op == QLatin1String("execute")) {
-      checkProvider(request);
-      const QString sql = textField(request, QStringLiteral("sql"));
-      db::Connection& c = databaseOf(*handler_);
-      const qint64 affected = executeClientSql(c, sql, paramsField(request), handler_->writeDecision());
-      QCborMap reply = okReply(id);
-      reply.insert(QStringLiteral("affected"), affected);
-      send(reply);
-    } else if (op == QLatin1String("apply")) {
-      const QString table = textField(request, QStringLiteral("table"));
-      const QCborValue rowsValue = request.value(QStringLiteral("rows"));
-      if (!rowsValue.isArray()) throw RequestError(kind::Invalid, QStringLiteral("\"rows\" must be an array"));
-      QList<ApplyRow> rows;
-      for (const QCborValue& r : rowsValue.toArray()) {
-        if (!r.isMap()) throw RequestError(kind::Invalid, QStringLiteral("each row must be a map"));
-        const QCborMap m = r.toMap();
-        rows.append(ApplyRow{valueMap(m, QStringLiteral("key")), valueMap(m, QStringLiteral("changed")),
-                             valueMap(m, QStringLiteral("original"))});
-      }
-      db::Connection& c = databaseOf(*handler_);
-      const int applied = applyClientRows(c, table, rows, handler_->writeDecision());
-      QCborMap reply = okReply(id);
-      reply.insert(QStringLiteral("applied"), applied);
-      send(reply);
-    } else {
-      const QCborMap fields = handler_->handle(op, request);
-      QCborMap reply = okReply(id);
-      for (auto it = fields.begin(); it != fields.end(); ++it)
-        if (it.key() != QCborValue(kId) && it.key() != QCborValue(QStringLiteral("ok"))) reply.insert(it.key(), it.value());
-      send(reply);
-    }
+    answer(id, op, request);
   } catch (const RequestError& e) {
     answerFailure(id, e.kind(), e.message());
   } catch (const db::Error& e) {
@@ -516,6 +513,38 @@ void Session::serve(const QCborMap& request) {
     if (id != cancelled_) qCWarning(lcTransport) << "session" << id_ << "request" << op << "failed:" << e.what();
     answerFailure(id, kind::Internal, QStringLiteral("internal server error"));
   }
+}
+
+void Session::answer(qint64 id, const QString& op, const QCborMap& request) {
+  if (op == QLatin1String("ping")) return send(okReply(id));
+  if (op == QLatin1String("call")) return send(callReply(id, *handler_, request));
+  if (op == QLatin1String("open")) return openRows(id, request);
+  if (op == QLatin1String("cancel")) return send(cancelReply(id, request, cancelled_));
+  if (op == QLatin1String("execute")) return send(executeReply(id, *handler_, request));
+  if (op == QLatin1String("apply")) return send(applyReply(id, *handler_, request));
+  send(handlerReply(id, handler_->handle(op, request)));
+}
+
+void Session::openRows(qint64 id, const QCborMap& request) {
+  checkProvider(request);
+  const QString sql = textField(request, QStringLiteral("sql"));
+  const QVariantList params = paramsField(request);
+  db::Connection& c = databaseOf(*handler_);
+  // The statement stops when the client cancels it; the watch ends with the request.
+  struct Watch {
+    Session* s;
+    sqlite3* db;
+    Watch(Session* session, sqlite3* handle, qint64 id) : s(session), db(handle) {
+      s->running_ = id;
+      s->lastLook_ = std::chrono::steady_clock::now();
+      sqlite3_progress_handler(db, kProgressSteps, &Session::onProgress, s);
+    }
+    ~Watch() {
+      sqlite3_progress_handler(db, 0, nullptr, nullptr);
+      s->running_.reset();
+    }
+  } watch(this, c.raw(), id);
+  sendRows(id, GuardedReader(c), sql, params);
 }
 
 // ---- listener

@@ -40,6 +40,8 @@ class Session : public QObject {
   void onReadyRead();
   void onIdleTimer();
   void serve(const QCborMap& request);
+  void answer(qint64 id, const QString& op, const QCborMap& request);
+  void openRows(qint64 id, const QCborMap& request);  // "open": its rows stream out while a "cancel" may stop it
   void send(const QCborMap& message);
   void sendFrame(const QByteArray& frame);
   void pushOut();  // what the socket holds goes out, waiting while the client is far behind
