@@ -402,120 +402,171 @@ void records(db::Connection& c, const Source& s, CustomerMap& customers, Report&
   }
 }
 
+using KeyRows = std::vector<std::pair<QString, qint64>>;
+
 // Documents by number, reversed heads and known numbers passed over; unposted unless orders.
 // notReadable: the reply when a head names a customer and customer.db cannot be read, or its lines
 // cannot be read.
-void documents(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
-               const QSet<QString>& memos, const QString& notReadable, bool useColumn, Report& report) {
-  requireColumn(heads, QStringLiteral("id"));
+class DocumentImport {
+ public:
+  DocumentImport(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
+                 const QSet<QString>& memos, const QString& notReadable, bool useColumn, Report& report)
+      : c_(c), folder_(folder), heads_(heads), customers_(customers), memos_(memos), notReadable_(notReadable),
+        report_(report), headInserter_(c, QStringLiteral("maincheck")), lineInserter_(c, QStringLiteral("detailcheck")) {
+    requireColumn(heads, QStringLiteral("id"));
+    for (const char* column : {"djtype", "rq", "ldsj", "cjmoney", "chstoreid", "jhstoreid"})
+      if (heads.has(QLatin1String(column))) same_ << QLatin1String(column);
+    hasCustomer_ = heads.has(QStringLiteral("customerid"));
+    readHeldNumbers();
+    if (useColumn) findUseColumn();
+  }
+
+  // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
+  // reversal flags, read first, pass over most heads of a package imported before.
+  void run() {
+    const KeyRows order = heads_.table->keys(QStringLiteral("id"));
+    const KeyRows headNumbers = keysOf("number"), reversed = keysOf("ifrollback");
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
+      const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
+      const auto held = numbers_.constFind(listedNumber);
+      if (held != numbers_.constEnd()) {
+        reportIfTaken(*held, listedNumber, order[i].second);
+        continue;
+      }
+      importHead(order[i].second);
+    }
+  }
+
+ private:
   // A head whose number is held here is the same document when these agree too, its customer the
   // local one it maps to (an earlier run of this package, or a document that went to the other site
   // and came back); any other holder is a different document, which is reported.
-  QStringList same;
-  for (const char* column : {"djtype", "rq", "ldsj", "cjmoney", "chstoreid", "jhstoreid"})
-    if (heads.has(QLatin1String(column))) same << QLatin1String(column);
-  const bool hasCustomer = heads.has(QStringLiteral("customerid"));
-  const auto fingerprint = [&](const db::Row& r, const QString& customer) {
+  QString fingerprint(const db::Row& r, const QString& customer) const {
     QStringList values{customer};
-    for (const QString& column : same) values << db::valueText(r.value(column));
+    for (const QString& column : same_) values << db::valueText(r.value(column));
     return values.join(QLatin1Char('\x1f'));
-  };
+  }
+
   // The customer as a local document holding the package head would have it.
-  const auto localCustomerOf = [&](const QVariant& named) {
+  QString localCustomerOf(const QVariant& named) {
     if (!namesRow(named)) return db::valueText(named);
-    const LocalCustomers::Match m = customers.find(named);
+    const LocalCustomers::Match m = customers_.find(named);
     return m.customer ? QString::number(m.customer->id) : QStringLiteral("?");
-  };
-  QHash<QString, QSet<QString>> numbers;  // number -> fingerprints of the local documents holding it
-  for (const db::Row& r : c.query(QStringLiteral("SELECT number, customerid%1 FROM maincheck")
-                                      .arg(same.isEmpty() ? QString() : QLatin1String(", ") + same.join(QLatin1String(", ")))))
-    numbers[r.text(QStringLiteral("number"))].insert(fingerprint(r, hasCustomer ? db::valueText(r.value(QStringLiteral("customerid"))) : QString()));
-  QString use;
-  if (useColumn)
-    for (const db::Column& col : heads.table->columns())
-      if (col.name.compare(QLatin1String("use"), Qt::CaseInsensitive) == 0) use = col.name;
+  }
+
+  void readHeldNumbers() {
+    const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
+    for (const db::Row& r : c_.query(QStringLiteral("SELECT number, customerid%1 FROM maincheck").arg(sameColumns)))
+      numbers_[r.text(QStringLiteral("number"))].insert(
+          fingerprint(r, hasCustomer_ ? db::valueText(r.value(QStringLiteral("customerid"))) : QString()));
+  }
+
+  void findUseColumn() {
+    for (const db::Column& col : heads_.table->columns())
+      if (col.name.compare(QLatin1String("use"), Qt::CaseInsensitive) == 0) use_ = col.name;
+  }
+
+  KeyRows keysOf(const char* name) const {
+    return heads_.has(QLatin1String(name)) ? heads_.table->keys(QLatin1String(name)) : KeyRows{};
+  }
+
+  void reportIfTaken(const QSet<QString>& held, const QString& number, qint64 rowid) {
+    const QStringList columns = hasCustomer_ ? same_ + QStringList{QStringLiteral("customerid")} : same_;
+    const std::vector<db::Row> one = heads_.table->rowsAt(columns, {rowid});
+    if (one.empty()) return;
+    const QString customer = hasCustomer_ ? localCustomerOf(one.front().value(QStringLiteral("customerid"))) : QString();
+    if (!held.contains(fingerprint(one.front(), customer))) report_.takenNumbers << number;
+  }
 
   // Where each head's lines lie in detailcheck.db, read once; the lines themselves are read head by
   // head. A missing or unreadable detailcheck.db fails the first head that needs its lines.
-  std::optional<Source> lineSource;
-  QHash<QString, std::vector<qint64>> lineRows;
-  const auto linesOf = [&](const QVariant& headId) {
+  std::vector<db::Row> linesOf(const QVariant& headId) {
     try {
-      if (!lineSource) {
-        lineSource = openSource(c, folder, QStringLiteral("detailcheck"), false);
-        if (!lineSource || !lineSource->has(QStringLiteral("checkid"))) throw Stop{notReadable};
-        for (const auto& [checkid, rowid] : lineSource->table->keys(QStringLiteral("checkid"))) lineRows[checkid].push_back(rowid);
+      if (!lineSource_) {
+        lineSource_ = openSource(c_, folder_, QStringLiteral("detailcheck"), false);
+        if (!lineSource_ || !lineSource_->has(QStringLiteral("checkid"))) throw Stop{notReadable_};
+        for (const auto& [checkid, rowid] : lineSource_->table->keys(QStringLiteral("checkid")))
+          lineRows_[checkid].push_back(rowid);
       }
-      const auto it = lineRows.constFind(db::valueText(headId));
-      return it == lineRows.constEnd() ? std::vector<db::Row>{} : lineSource->table->rowsAt(lineSource->columns, *it);
+      const auto it = lineRows_.constFind(db::valueText(headId));
+      return it == lineRows_.constEnd() ? std::vector<db::Row>{} : lineSource_->table->rowsAt(lineSource_->columns, *it);
     } catch (const Stop&) {
-      lineSource.reset();
+      lineSource_.reset();
       throw;
     } catch (const std::exception&) {
-      lineSource.reset();
-      throw Stop{notReadable};
+      lineSource_.reset();
+      throw Stop{notReadable_};
     }
-  };
+  }
 
-  package::Inserter headInserter(c, QStringLiteral("maincheck")), lineInserter(c, QStringLiteral("detailcheck"));
-  // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
-  // reversal flags, read first, pass over most heads of a package imported before.
-  const auto column = [&](const char* name) {
-    return heads.has(QLatin1String(name)) ? heads.table->keys(QLatin1String(name)) : std::vector<std::pair<QString, qint64>>{};
-  };
-  const std::vector<std::pair<QString, qint64>> order = heads.table->keys(QStringLiteral("id"));
-  const std::vector<std::pair<QString, qint64>> headNumbers = column("number"), reversed = column("ifrollback");
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
-    const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
-    const auto held = numbers.constFind(listedNumber);
-    if (held != numbers.constEnd()) {
-      const std::vector<db::Row> one = heads.table->rowsAt(hasCustomer ? same + QStringList{QStringLiteral("customerid")} : same, {order[i].second});
-      if (!one.empty()) {
-        const QString customer = hasCustomer ? localCustomerOf(one.front().value(QStringLiteral("customerid"))) : QString();
-        if (!held->contains(fingerprint(one.front(), customer))) report.takenNumbers << listedNumber;
-      }
-      continue;
-    }
-    const std::vector<db::Row> one = heads.table->rowsAt(heads.columns, {order[i].second});
-    if (one.empty()) continue;
+  // The local customer id of a head (0 when it names none). A customer that cannot be worked out here
+  // (not in the package, no local customer of its family and code, or a code held twice) is reported
+  // and the document left out (nullopt): the other site's id may name a different customer here, and
+  // an empty one would hide the sale from its customer for good.
+  std::optional<qint64> customerIdOf(const db::Row& h, const QString& number) {
+    const QVariant named = h.value(QStringLiteral("customerid"));
+    if (!namesRow(named)) return 0;
+    if (!customers_.package) throw Stop{notReadable_};
+    const LocalCustomers::Match customer = customers_.find(named);
+    if (customer.customer) return customer.customer->id;
+    report_.documentsWithoutCustomer << number;
+    if (!customer.doubled.isEmpty()) report_.doubled(customer.doubled);
+    return std::nullopt;
+  }
+
+  void importHead(qint64 rowid) {
+    const std::vector<db::Row> one = heads_.table->rowsAt(heads_.columns, {rowid});
+    if (one.empty()) return;
     const db::Row& h = one.front();
     const QString number = h.text(QStringLiteral("number"));
-    const auto key = order[i];
-    // A customer that cannot be worked out here (not in the package, no local customer of its family
-    // and code, or a code held twice) is reported and the document left out: the other site's id may
-    // name a different customer here, and an empty one would hide the sale from its customer for good.
-    qint64 customerId = 0;
+    const std::optional<qint64> customerId = customerIdOf(h, number);
+    if (!customerId) return;
+    store(h, rowid, *customerId);
     const QVariant named = h.value(QStringLiteral("customerid"));
-    if (namesRow(named)) {
-      if (!customers.package) throw Stop{notReadable};
-      const LocalCustomers::Match customer = customers.find(named);
-      if (!customer.customer) {
-        report.documentsWithoutCustomer << number;
-        if (!customer.doubled.isEmpty()) report.doubled(customer.doubled);
-        continue;
-      }
-      customerId = customer.customer->id;
-    }
-    db::Transaction t(c);
-    RowValues v = package::PackageRowCopy(h, {QStringLiteral("id")}, memos);
-    const qint64 id = common::NextId(c, QStringLiteral("maincheck"));
-    package::setValue(v, QStringLiteral("id"), id);
-    if (!h.text(QStringLiteral("djtype")).contains(QStringLiteral("订单"))) package::setValue(v, QStringLiteral("ifcheck"), QStringLiteral("false"));
-    if (namesRow(named)) package::setValue(v, QStringLiteral("customerid"), customerId);
-    if (!use.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads.table->rowsAt({use}, {key.second}).at(0).at(0));
-    headInserter.insert(v);
-    for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
-      RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
-      package::setValue(lv, QStringLiteral("id"), common::NextId(c, QStringLiteral("detailcheck")));
-      package::setValue(lv, QStringLiteral("checkid"), id);
-      lineInserter.insert(lv);
-    }
-    common::AddMovementSums(c, id, 1);  // a head stored posted counts in the sums with its lines
-    t.commit();
-    numbers[number].insert(fingerprint(h, hasCustomer ? (namesRow(named) ? QString::number(customerId) : db::valueText(named)) : QString()));
+    numbers_[number].insert(fingerprint(h, hasCustomer_ ? (namesRow(named) ? QString::number(*customerId) : db::valueText(named)) : QString()));
     fault("maincheck");
   }
+
+  // The head and its lines under new ids, in one transaction.
+  void store(const db::Row& h, qint64 rowid, qint64 customerId) {
+    db::Transaction t(c_);
+    RowValues v = package::PackageRowCopy(h, {QStringLiteral("id")}, memos_);
+    const qint64 id = common::NextId(c_, QStringLiteral("maincheck"));
+    package::setValue(v, QStringLiteral("id"), id);
+    if (!h.text(QStringLiteral("djtype")).contains(QStringLiteral("订单"))) package::setValue(v, QStringLiteral("ifcheck"), QStringLiteral("false"));
+    if (namesRow(h.value(QStringLiteral("customerid")))) package::setValue(v, QStringLiteral("customerid"), customerId);
+    if (!use_.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads_.table->rowsAt({use_}, {rowid}).at(0).at(0));
+    headInserter_.insert(v);
+    for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
+      RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
+      package::setValue(lv, QStringLiteral("id"), common::NextId(c_, QStringLiteral("detailcheck")));
+      package::setValue(lv, QStringLiteral("checkid"), id);
+      lineInserter_.insert(lv);
+    }
+    common::AddMovementSums(c_, id, 1);  // a head stored posted counts in the sums with its lines
+    t.commit();
+  }
+
+  db::Connection& c_;
+  const QString& folder_;
+  const Source& heads_;
+  CustomerMap& customers_;
+  const QSet<QString>& memos_;
+  const QString& notReadable_;
+  Report& report_;
+  QStringList same_;
+  bool hasCustomer_ = false;
+  QHash<QString, QSet<QString>> numbers_;  // number -> fingerprints of the local documents holding it
+  QString use_;  // the package's "use" column, stored as the purpose (yt)
+  std::optional<Source> lineSource_;
+  QHash<QString, std::vector<qint64>> lineRows_;
+  package::Inserter headInserter_, lineInserter_;
+};
+
+void documents(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
+               const QSet<QString>& memos, const QString& notReadable, bool useColumn, Report& report) {
+  DocumentImport(c, folder, heads, customers, memos, notReadable, useColumn, report).run();
 }
 
 CustomerMap customerMap(db::Connection& c, const QString& folder) {
