@@ -31,6 +31,99 @@ namespace {
 const QString kActiveMark = QStringLiteral("√");
 constexpr int kInitialGridRows = 16;  // data rows below the header
 
+// The menu 帮助(&H) with help, about and the way out.
+void addHelpMenu(TFmain& w) {
+  QMenu* menu = w.menuBar()->addMenu(QStringLiteral("帮助(&H) "));
+  w.helpAction = menu->addAction(QStringLiteral("帮助..."), &w, [&w] { w.N150Click(); });
+  w.helpAction->setShortcut(Qt::Key_F1);
+  w.aboutAction = menu->addAction(QStringLiteral("关于..."), &w, [&w] { w.N151Click(); });
+  w.aboutAction->setShortcut(Qt::Key_F2);
+  menu->addSeparator();
+  w.exitAction = menu->addAction(QStringLiteral("退出系统"), &w, [&w] { w.N2Click(); });
+}
+
+QGroupBox* connectionGroup(TFmain& w, const TFmain::ConnectionValues& values) {
+  auto* connection = new QGroupBox(QStringLiteral("数据库连接设置"));
+  w.Edit1 = new QLineEdit(values.address);
+  w.Edit2 = new QLineEdit(values.adminUser);
+  w.Edit3 = new QLineEdit(values.adminPassword);
+  w.Edit3->setEchoMode(QLineEdit::Password);
+  w.saveSettingsButton = new QPushButton(QStringLiteral("启用设置(&B)"));
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("数据库服务器的IP地址"), w.Edit1);
+  form->addRow(QStringLiteral("系统管理员名称"), w.Edit2);
+  form->addRow(QStringLiteral("系统管理员密码"), w.Edit3);
+  auto* connectionButtons = new QHBoxLayout;
+  connectionButtons->addStretch();
+  connectionButtons->addWidget(w.saveSettingsButton);
+  auto* connectionLayout = new QVBoxLayout(connection);
+  connectionLayout->addLayout(form);
+  connectionLayout->addLayout(connectionButtons);
+  return connection;
+}
+
+QGroupBox* addressGroup(TFmain& w, const TFmain::ConnectionValues& values) {
+  auto* address = new QGroupBox(QStringLiteral("本机的IP地址"));
+  w.Label5 = new QLabel(TFmain::GetLocalIp());
+  w.Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont big = w.Label5->font();
+  big.setPointSize(big.pointSize() + 4);
+  big.setBold(true);
+  w.Label5->setFont(big);
+  w.Label5->setAlignment(Qt::AlignCenter);
+  auto* addressLayout = new QVBoxLayout(address);
+  addressLayout->addWidget(w.Label5);
+  w.fingerprintLabel = new QLabel(QStringLiteral("证书指纹：") + values.fingerprint);
+  w.fingerprintLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  w.fingerprintLabel->setAlignment(Qt::AlignCenter);
+  w.fingerprintLabel->setVisible(!values.fingerprint.isEmpty());
+  addressLayout->addWidget(w.fingerprintLabel);
+  return address;
+}
+
+QTableWidget* accountSetGrid() {
+  auto* grid = new QTableWidget(kInitialGridRows, 4);
+  grid->setHorizontalHeaderLabels(
+      {QStringLiteral("行号"), QStringLiteral("帐套名称"), QStringLiteral("数据库名称"), QStringLiteral("是否启用")});
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+  grid->horizontalHeader()->setHighlightSections(false);
+  // The system's column widths, widened where a caption would not fit in this font.
+  const int widths[] = {37, 170, 170, 57};
+  QHeaderView* header = grid->horizontalHeader();
+  int total = 0;
+  for (int c = 0; c < 4; ++c) {
+    const int w = std::max(widths[c], header->fontMetrics().horizontalAdvance(grid->horizontalHeaderItem(c)->text()) + 12);
+    grid->setColumnWidth(c, w);
+    total += w;
+  }
+  header->setStretchLastSection(true);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  grid->setMinimumSize(total + 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                       header->sizeHint().height() + 8 * grid->verticalHeader()->defaultSectionSize() +
+                           2 * grid->frameWidth());
+  return grid;
+}
+
+QGroupBox* accountSetGroup(TFmain& w) {
+  auto* sets = new QGroupBox(QStringLiteral("帐套设置"));
+  w.StringGrid1 = accountSetGrid();
+  w.createButton = new QPushButton(QStringLiteral("创建帐套(&I)"));
+  w.deleteButton = new QPushButton(QStringLiteral("删除帐套(&D)"));
+  w.activateButton = new QPushButton(QStringLiteral("启用帐套(&Q)"));
+  auto* setButtons = new QVBoxLayout;
+  for (QPushButton* b : {w.createButton, w.deleteButton, w.activateButton}) setButtons->addWidget(b);
+  setButtons->addStretch();
+  auto* setsLayout = new QHBoxLayout(sets);
+  setsLayout->addWidget(w.StringGrid1, 1);
+  setsLayout->addLayout(setButtons);
+  return sets;
+}
+
 }  // namespace
 
 TFmain::TFmain(host::ServerState& state, host::LocalTables& local, const ConnectionValues& values, QWidget* parent)
@@ -44,95 +137,15 @@ TFmain::TFmain(host::ServerState& state, host::LocalTables& local, const Connect
   };
   setWindowTitle(QStringLiteral("《Lumora》眼镜行业") + QStringLiteral("服务器V6.2-4.3"));
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-
-  QMenu* menu = menuBar()->addMenu(QStringLiteral("帮助(&H) "));
-  helpAction = menu->addAction(QStringLiteral("帮助..."), this, [this] { N150Click(); });
-  helpAction->setShortcut(Qt::Key_F1);
-  aboutAction = menu->addAction(QStringLiteral("关于..."), this, [this] { N151Click(); });
-  aboutAction->setShortcut(Qt::Key_F2);
-  menu->addSeparator();
-  exitAction = menu->addAction(QStringLiteral("退出系统"), this, [this] { N2Click(); });
-
-  // 数据库连接设置
-  auto* connection = new QGroupBox(QStringLiteral("数据库连接设置"));
-  Edit1 = new QLineEdit(values.address);
-  Edit2 = new QLineEdit(values.adminUser);
-  Edit3 = new QLineEdit(values.adminPassword);
-  Edit3->setEchoMode(QLineEdit::Password);
-  saveSettingsButton = new QPushButton(QStringLiteral("启用设置(&B)"));
-  auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("数据库服务器的IP地址"), Edit1);
-  form->addRow(QStringLiteral("系统管理员名称"), Edit2);
-  form->addRow(QStringLiteral("系统管理员密码"), Edit3);
-  auto* connectionButtons = new QHBoxLayout;
-  connectionButtons->addStretch();
-  connectionButtons->addWidget(saveSettingsButton);
-  auto* connectionLayout = new QVBoxLayout(connection);
-  connectionLayout->addLayout(form);
-  connectionLayout->addLayout(connectionButtons);
-
-  // 本机的IP地址
-  auto* address = new QGroupBox(QStringLiteral("本机的IP地址"));
-  Label5 = new QLabel(GetLocalIp());
-  Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QFont big = Label5->font();
-  big.setPointSize(big.pointSize() + 4);
-  big.setBold(true);
-  Label5->setFont(big);
-  Label5->setAlignment(Qt::AlignCenter);
-  auto* addressLayout = new QVBoxLayout(address);
-  addressLayout->addWidget(Label5);
-  fingerprintLabel = new QLabel(QStringLiteral("证书指纹：") + values.fingerprint);
-  fingerprintLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  fingerprintLabel->setAlignment(Qt::AlignCenter);
-  fingerprintLabel->setVisible(!values.fingerprint.isEmpty());
-  addressLayout->addWidget(fingerprintLabel);
-
-  // 帐套设置
-  auto* sets = new QGroupBox(QStringLiteral("帐套设置"));
-  StringGrid1 = new QTableWidget(kInitialGridRows, 4);
-  StringGrid1->setHorizontalHeaderLabels(
-      {QStringLiteral("行号"), QStringLiteral("帐套名称"), QStringLiteral("数据库名称"), QStringLiteral("是否启用")});
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 6);
-  StringGrid1->horizontalHeader()->setHighlightSections(false);
-  // The system's column widths, widened where a caption would not fit in this font.
-  const int widths[] = {37, 170, 170, 57};
-  QHeaderView* header = StringGrid1->horizontalHeader();
-  int total = 0;
-  for (int c = 0; c < 4; ++c) {
-    const int w = std::max(widths[c], header->fontMetrics().horizontalAdvance(
-                                          StringGrid1->horizontalHeaderItem(c)->text()) + 12);
-    StringGrid1->setColumnWidth(c, w);
-    total += w;
-  }
-  header->setStretchLastSection(true);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  StringGrid1->setMinimumSize(total + 2 * StringGrid1->frameWidth() +
-                                  StringGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                              header->sizeHint().height() + 8 * StringGrid1->verticalHeader()->defaultSectionSize() +
-                                  2 * StringGrid1->frameWidth());
-  createButton = new QPushButton(QStringLiteral("创建帐套(&I)"));
-  deleteButton = new QPushButton(QStringLiteral("删除帐套(&D)"));
-  activateButton = new QPushButton(QStringLiteral("启用帐套(&Q)"));
-  auto* setButtons = new QVBoxLayout;
-  for (QPushButton* b : {createButton, deleteButton, activateButton}) setButtons->addWidget(b);
-  setButtons->addStretch();
-  auto* setsLayout = new QHBoxLayout(sets);
-  setsLayout->addWidget(StringGrid1, 1);
-  setsLayout->addLayout(setButtons);
+  addHelpMenu(*this);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(connection, 3);
-  top->addWidget(address, 2);
+  top->addWidget(connectionGroup(*this, values), 3);
+  top->addWidget(addressGroup(*this, values), 2);
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
   layout->addLayout(top);
-  layout->addWidget(sets, 1);
+  layout->addWidget(accountSetGroup(*this), 1);
   setCentralWidget(central);
 
   connect(saveSettingsButton, &QPushButton::clicked, this, [this] { saveSettingsClick(); });
