@@ -57,42 +57,34 @@ std::vector<AccountSet> readAccountSets(LocalTables& local) {
   });
 }
 
-StartupResult startServer(const QString& root, ServerState& state, const ConnectionDefaults& defaults,
-                          const std::function<void(const QString&)>& prepareDataDir) {
-  StartupResult result;
-  state.root = root;
-  state.databaseKind = QStringLiteral("interbase");
-  state.dataDir = QDir(root).filePath("data");
-  QDir().mkpath(state.dataDir);
+namespace {
 
-  // One server per root: a second start ends before it reads or changes anything.
+// One server per root: a second start ends before it reads or changes anything.
+bool lockInstance(const QString& root, const ServerState& state, StartupResult& result) {
   result.instanceLock = std::make_unique<QLockFile>(QDir(state.dataDir).filePath("server.lock"));
   result.instanceLock->setStaleLockTime(0);
-  if (!result.instanceLock->tryLock(0)) {
-    result.outcome = StartupResult::Outcome::AlreadyRunning;
-    result.message = QStringLiteral("另一个服务器程序已经在使用此目录：") + root;
-    result.instanceLock.reset();
-    return result;
-  }
-  if (prepareDataDir) prepareDataDir(state.dataDir);
-  // What a stopped server left: a restore's staging copies (they hold the gateway account) go, a table
-  // copy in outtemp stays 超级用户's.
+  if (result.instanceLock->tryLock(0)) return true;
+  result.outcome = StartupResult::Outcome::AlreadyRunning;
+  result.message = QStringLiteral("另一个服务器程序已经在使用此目录：") + root;
+  result.instanceLock.reset();
+  return false;
+}
+
+// What a stopped server left: a restore's staging copies (they hold the gateway account) go, a table
+// copy in outtemp stays 超级用户's.
+void removeLeftovers(const QString& root, ServerState& state) {
   files::removeRestoreStaging(common::rootFolder(root, common::kBackupFolder));
   markOutgoingAtStart(state);
-  // The database login lives in these three; set before the settings are opened, so the -wal and -shm
-  // files SQLite makes take the same rights.
+}
+
+// The database login lives in these three; set before the settings are opened, so the -wal and -shm
+// files SQLite makes take the same rights.
+void protectLoginFiles(const QString& root, const ServerState& state) {
   for (const QString& f : {settingsFile(state.dataDir), recoveryFile(state.dataDir), QDir(root).filePath("server.ini")})
     keepOwnerOnly(f);
+}
 
-  // The connection group; a damaged settings table is replaced by the copy made at the last start.
-  try {
-    result.localTables = openLocalTables(state.dataDir);
-  } catch (const std::exception& e) {
-    result.outcome = StartupResult::Outcome::SettingsFailed;
-    result.message = QStringLiteral("发生") + QString::fromUtf8(e.what()) + QStringLiteral("错误");
-    return result;
-  }
-  LocalTables& local = *result.localTables;
+void readConnectionGroup(LocalTables& local, const ConnectionDefaults& defaults, StartupResult& result) {
   result.address = defaults.address;
   result.adminUser = defaults.adminUser;
   result.adminPassword = defaults.adminPassword;
@@ -105,39 +97,50 @@ StartupResult startServer(const QString& root, ServerState& state, const Connect
     }
     return 0;
   });
+}
 
+// The set marked active; without one, 默认帐套 from the template becomes the active set.
+void chooseActiveSet(LocalTables& local, ServerState& state) {
+  auto active = local.with([&](db::Connection& c) {
+    return c.queryOne("SELECT name, f_value FROM systemset WHERE mkey = ? AND f_param = ? ORDER BY id LIMIT 1",
+                      {kAccountSetGroup, kActiveMark});
+  });
+  if (active) {
+    state.databaseFile = active->text("f_value");
+    state.accountSetName = active->text("name");
+    return;
+  }
+  const QString target = state.databaseFilePath(QStringLiteral("darevar"));
+  if (!QFileInfo::exists(target) && !QFile::copy(QDir(state.dataDir).filePath("darevar_backup.gdb"), target))
+    throw db::Error("cannot copy the template darevar_backup.gdb");
+  local.with([&](db::Connection& c) {
+    db::Transaction t(c);
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) VALUES (?, ?, ?, ?, ?)",
+           {common::NextId(c, QStringLiteral("systemset")), kAccountSetGroup, QStringLiteral("默认帐套"),
+            QStringLiteral("darevar"), kActiveMark});
+    t.commit();
+    return 0;
+  });
+  state.databaseFile = QStringLiteral("darevar");
+  state.accountSetName = QStringLiteral("默认帐套");
+}
+
+// The start-up check: the active set opens and its notice counter can be read.
+void checkActiveSet(ServerState& state) {
+  const QString file = state.databaseFilePath(state.databaseFile);
+  if (!QFileInfo::exists(file)) throw db::Error("missing account-set database " + file.toStdString());
+  db::Connection check(file);
+  const auto news = check.queryOne("SELECT f_value FROM systemset WHERE mkey = ? AND name = 'news'",
+                                   {QString::fromUtf8(common::kCounterGroup)});
+  state.setNewsId(state.accountSetName, news ? news->text("f_value") : QStringLiteral("0"));
+}
+
+void openActiveSet(LocalTables& local, ServerState& state, StartupResult& result) {
   // The account-set file is always local to this server: the address is kept for the window only.
   state.databasePath = state.dataDir;
   try {
-    auto active = local.with([&](db::Connection& c) {
-      return c.queryOne("SELECT name, f_value FROM systemset WHERE mkey = ? AND f_param = ? ORDER BY id LIMIT 1",
-                        {kAccountSetGroup, kActiveMark});
-    });
-    if (!active) {
-      const QString target = state.databaseFilePath(QStringLiteral("darevar"));
-      if (!QFileInfo::exists(target) && !QFile::copy(QDir(state.dataDir).filePath("darevar_backup.gdb"), target))
-        throw db::Error("cannot copy the template darevar_backup.gdb");
-      local.with([&](db::Connection& c) {
-        db::Transaction t(c);
-        c.exec("INSERT INTO systemset (id, mkey, name, f_value, f_param) VALUES (?, ?, ?, ?, ?)",
-               {common::NextId(c, QStringLiteral("systemset")), kAccountSetGroup, QStringLiteral("默认帐套"),
-                QStringLiteral("darevar"), kActiveMark});
-        t.commit();
-        return 0;
-      });
-      state.databaseFile = QStringLiteral("darevar");
-      state.accountSetName = QStringLiteral("默认帐套");
-    } else {
-      state.databaseFile = active->text("f_value");
-      state.accountSetName = active->text("name");
-    }
-    // The start-up check: the active set opens and its notice counter can be read.
-    const QString file = state.databaseFilePath(state.databaseFile);
-    if (!QFileInfo::exists(file)) throw db::Error("missing account-set database " + file.toStdString());
-    db::Connection check(file);
-    const auto news = check.queryOne("SELECT f_value FROM systemset WHERE mkey = ? AND name = 'news'",
-                                     {QString::fromUtf8(common::kCounterGroup)});
-    state.setNewsId(state.accountSetName, news ? news->text("f_value") : QStringLiteral("0"));
+    chooseActiveSet(local, state);
+    checkActiveSet(state);
     state.adminUser = result.adminUser;
     state.adminPassword = result.adminPassword;
     state.databaseReady = true;
@@ -145,26 +148,59 @@ StartupResult startServer(const QString& root, ServerState& state, const Connect
     result.outcome = StartupResult::Outcome::DatabaseFailed;
     result.message = databaseFailureMessage();
   }
+}
 
+void readAccountSetList(LocalTables& local, ServerState& state) {
   state.setAccountSets(readAccountSets(local));
   // Each set's userinfo holds its users' password hashes.
   for (const AccountSet& s : state.accountSets())
     if (isValidDatabaseName(s.file)) keepOwnerOnly(state.databaseFilePath(s.file));
+}
 
-  // The recovery copy used when the settings table cannot be read at the next start.
+// The recovery copy used when the settings table cannot be read at the next start.
+void writeRecoveryCopy(LocalTables& local, const QString& dataDir) {
   try {
     local.with([&](db::Connection& c) {
-      const QString tmp = recoveryFile(state.dataDir) + ".new";
+      const QString tmp = recoveryFile(dataDir) + ".new";
       if (!createOwnerOnly(tmp)) return 0;
       // Only the settings table itself: the attached layout tables are not part of the copy.
       c.backupTo(tmp);
-      QFile::remove(recoveryFile(state.dataDir));
-      QFile::rename(tmp, recoveryFile(state.dataDir));
+      QFile::remove(recoveryFile(dataDir));
+      QFile::rename(tmp, recoveryFile(dataDir));
       return 0;
     });
   } catch (const std::exception&) {
     // A missing recovery copy only matters if the settings table is damaged later.
   }
+}
+
+}  // namespace
+
+StartupResult startServer(const QString& root, ServerState& state, const ConnectionDefaults& defaults,
+                          const std::function<void(const QString&)>& prepareDataDir) {
+  StartupResult result;
+  state.root = root;
+  state.databaseKind = QStringLiteral("interbase");
+  state.dataDir = QDir(root).filePath("data");
+  QDir().mkpath(state.dataDir);
+  if (!lockInstance(root, state, result)) return result;
+  if (prepareDataDir) prepareDataDir(state.dataDir);
+  removeLeftovers(root, state);
+  protectLoginFiles(root, state);
+
+  // The connection group; a damaged settings table is replaced by the copy made at the last start.
+  try {
+    result.localTables = openLocalTables(state.dataDir);
+  } catch (const std::exception& e) {
+    result.outcome = StartupResult::Outcome::SettingsFailed;
+    result.message = QStringLiteral("发生") + QString::fromUtf8(e.what()) + QStringLiteral("错误");
+    return result;
+  }
+  LocalTables& local = *result.localTables;
+  readConnectionGroup(local, defaults, result);
+  openActiveSet(local, state, result);
+  readAccountSetList(local, state);
+  writeRecoveryCopy(local, state.dataDir);
   return result;
 }
 
