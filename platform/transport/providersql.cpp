@@ -459,13 +459,109 @@ void checkDistinct(const QVariantMap& m) {
 
 }  // namespace
 
+namespace {
+
+// The rows of one "apply" on one table: inserts for rows without a key, guarded updates for the others.
+class ClientRowWriter {
+ public:
+  ClientRowWriter(db::Connection& connection, const QString& table, const WriteDecision& writes)
+      : c_(connection), table_(table), target_(quoteName(table)), columns_(connection, table), writes_(writes) {}
+
+  bool tableExists() const { return !columns_.empty(); }
+
+  // Whether the row was written; a row with a key and nothing changed is passed over.
+  bool apply(const ApplyRow& row) {
+    checkDistinct(row.key);
+    checkDistinct(row.changed);
+    checkDistinct(row.original);
+    if (!row.key.isEmpty()) return update(row);
+    if (!row.original.isEmpty() || row.changed.isEmpty())
+      throw RequestError(kind::Invalid, QStringLiteral("an updated row needs its key"));
+    insert(row.changed);
+    return true;
+  }
+
+ private:
+  QString column(const QString& name) const { return quoteName(columns_.resolve(table_, name)); }
+
+  void insert(const QVariantMap& changed) {
+    QStringList names, marks;
+    QVariantList values;
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
+      names << column(it.key());
+      marks << QStringLiteral("?");
+      values << it.value();
+    }
+    executeClientSql(c_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target_, names.join(','), marks.join(',')),
+                     values, writes_);
+  }
+
+  bool update(const ApplyRow& row) {
+    if (row.changed.isEmpty()) return false;
+    QStringList sets, where;
+    QVariantList setValues, whereValues;
+    for (auto it = row.changed.begin(); it != row.changed.end(); ++it) {
+      const QString name = column(it.key());
+      sets << name + QStringLiteral(" = ?");
+      setValues << it.value();
+      // Only the changed columns are compared with what was read; others may have moved on.
+      where << name + QStringLiteral(" IS ?");
+      whereValues << originalOf(row, it.key());
+    }
+    QStringList keyWhere;
+    QVariantList keyValues;
+    for (auto it = row.key.begin(); it != row.key.end(); ++it) {
+      keyWhere << column(it.key()) + QStringLiteral(" IS ?");
+      keyValues << it.value();
+    }
+    const QString keyCondition = keyWhere.join(QLatin1String(" AND "));
+    const qint64 changed = executeClientSql(
+        c_,
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
+            .arg(target_, sets.join(QLatin1String(", ")), keyCondition, where.join(QLatin1String(" AND "))),
+        setValues + keyValues + whereValues, writes_);
+    if (changed == 1) return true;
+    if (changed > 1)
+      throw RequestError(kind::Invalid,
+                         QStringLiteral("the key %1 names %2 rows of %3").arg(describeKey(row.key)).arg(changed).arg(table_));
+    throw conflict(row.key, keyCondition, keyValues);
+  }
+
+  QVariant originalOf(const ApplyRow& row, const QString& column) const {
+    auto orig = row.original.constEnd();
+    for (auto o = row.original.begin(); o != row.original.end(); ++o)
+      if (o.key().compare(column, Qt::CaseInsensitive) == 0) orig = o;
+    if (orig == row.original.constEnd())
+      throw RequestError(kind::Invalid, QStringLiteral("no original value for column %1").arg(column));
+    return orig.value();
+  }
+
+  // An update that met no row: the row is gone, or another user changed a compared column.
+  RequestError conflict(const QVariantMap& key, const QString& keyCondition, const QVariantList& keyValues) {
+    const qint64 present = GuardedReader(c_)
+                               .read(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(target_, keyCondition), keyValues)
+                               .rows.value(0)
+                               .value(0)
+                               .toLongLong();
+    return RequestError(kind::Conflict, present ? QStringLiteral("record changed by another user: %1 %2").arg(table_, describeKey(key))
+                                                : QStringLiteral("record deleted by another user: %1 %2").arg(table_, describeKey(key)));
+  }
+
+  db::Connection& c_;
+  const QString& table_;
+  const QString target_;
+  const ColumnNames columns_;
+  const WriteDecision& writes_;
+};
+
+}  // namespace
+
 int applyClientRows(db::Connection& connection, const QString& table, const QList<ApplyRow>& rows,
                     const WriteDecision& writes) {
   if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
     throw RequestError(kind::Refused, QStringLiteral("statement not allowed: not authorized"));
-  const ColumnNames columns(connection, table);
-  if (columns.empty()) throw RequestError(kind::Invalid, QStringLiteral("no such table: %1").arg(table));
-  const QString target = quoteName(table);
+  ClientRowWriter writer(connection, table, writes);
+  if (!writer.tableExists()) throw RequestError(kind::Invalid, QStringLiteral("no such table: %1").arg(table));
 
   std::unique_ptr<db::Transaction> tx;
   try {
@@ -474,75 +570,8 @@ int applyClientRows(db::Connection& connection, const QString& table, const QLis
     throw RequestError(e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
   }
   int applied = 0;
-  for (const ApplyRow& row : rows) {
-    checkDistinct(row.key);
-    checkDistinct(row.changed);
-    checkDistinct(row.original);
-    if (row.key.isEmpty()) {
-      if (!row.original.isEmpty() || row.changed.isEmpty())
-        throw RequestError(kind::Invalid, QStringLiteral("an updated row needs its key"));
-      QStringList names, marks;
-      QVariantList values;
-      for (auto it = row.changed.begin(); it != row.changed.end(); ++it) {
-        names << quoteName(columns.resolve(table, it.key()));
-        marks << QStringLiteral("?");
-        values << it.value();
-      }
-      executeClientSql(connection,
-                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, names.join(','), marks.join(',')),
-                       values, writes);
-      ++applied;
-      continue;
-    }
-    if (row.changed.isEmpty()) continue;
-    QStringList sets, where;
-    QVariantList setValues, whereValues;
-    for (auto it = row.changed.begin(); it != row.changed.end(); ++it) {
-      const QString name = quoteName(columns.resolve(table, it.key()));
-      sets << name + QStringLiteral(" = ?");
-      setValues << it.value();
-      // Only the changed columns are compared with what was read; others may have moved on.
-      auto orig = row.original.constEnd();
-      for (auto o = row.original.begin(); o != row.original.end(); ++o)
-        if (o.key().compare(it.key(), Qt::CaseInsensitive) == 0) orig = o;
-      if (orig == row.original.constEnd())
-        throw RequestError(kind::Invalid, QStringLiteral("no original value for column %1").arg(it.key()));
-      where << name + QStringLiteral(" IS ?");
-      whereValues << orig.value();
-    }
-    QStringList keyWhere;
-    QVariantList keyValues;
-    for (auto it = row.key.begin(); it != row.key.end(); ++it) {
-      keyWhere << quoteName(columns.resolve(table, it.key())) + QStringLiteral(" IS ?");
-      keyValues << it.value();
-    }
-    const qint64 changed = executeClientSql(
-        connection,
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
-            .arg(target, sets.join(QLatin1String(", ")), keyWhere.join(QLatin1String(" AND ")),
-                 where.join(QLatin1String(" AND "))),
-        setValues + keyValues + whereValues, writes);
-    if (changed == 1) {
-      ++applied;
-      continue;
-    }
-    if (changed > 1)
-      throw RequestError(kind::Invalid, QStringLiteral("the key %1 names %2 rows of %3")
-                                            .arg(describeKey(row.key))
-                                            .arg(changed)
-                                            .arg(table));
-    const qint64 present = GuardedReader(connection)
-                               .read(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
-                                         .arg(target, keyWhere.join(QLatin1String(" AND "))),
-                                     keyValues)
-                               .rows.value(0)
-                               .value(0)
-                               .toLongLong();
-    throw RequestError(kind::Conflict, present ? QStringLiteral("record changed by another user: %1 %2")
-                                                     .arg(table, describeKey(row.key))
-                                               : QStringLiteral("record deleted by another user: %1 %2")
-                                                     .arg(table, describeKey(row.key)));
-  }
+  for (const ApplyRow& row : rows)
+    if (writer.apply(row)) ++applied;
   try {
     tx->commit();
   } catch (const db::Error& e) {
