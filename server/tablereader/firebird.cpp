@@ -282,97 +282,96 @@ class Reader {
 
   bool bind(const XSQLVAR& v, sqlite3_stmt* insert, int at) {
     if (*v.sqlind < 0) return sqlite3_bind_null(insert, at) == SQLITE_OK;
-    const auto scaled = [&](long long n) {
-      if (v.sqlscale == 0) return sqlite3_bind_int64(insert, at, n) == SQLITE_OK;
-      const double factor = std::pow(10.0, -v.sqlscale);
-      return sqlite3_bind_double(insert, at, v.sqlscale < 0 ? double(n) / factor : double(n) * std::pow(10.0, v.sqlscale)) == SQLITE_OK;
-    };
-    const auto bindText = [&](const std::string& s) {
-      return sqlite3_bind_text(insert, at, s.data(), int(s.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    };
-    char when[40];
-    struct tm t {};
     switch (kind(v)) {
-      case SQL_SHORT: {
-        short n = 0;
-        std::memcpy(&n, v.sqldata, sizeof n);
-        return scaled(n);
-      }
-      case SQL_LONG: {
-        ISC_LONG n = 0;
-        std::memcpy(&n, v.sqldata, sizeof n);
-        return scaled(n);
-      }
-      case SQL_INT64: {
-        ISC_INT64 n = 0;
-        std::memcpy(&n, v.sqldata, sizeof n);
-        return scaled(n);
-      }
-      case SQL_FLOAT: {
-        float f = 0;
-        std::memcpy(&f, v.sqldata, sizeof f);
-        return sqlite3_bind_double(insert, at, double(f)) == SQLITE_OK;
-      }
+      case SQL_SHORT: return bindScaled(v, insert, at, raw<short>(v));
+      case SQL_LONG: return bindScaled(v, insert, at, raw<ISC_LONG>(v));
+      case SQL_INT64: return bindScaled(v, insert, at, raw<ISC_INT64>(v));
+      case SQL_FLOAT: return sqlite3_bind_double(insert, at, double(raw<float>(v))) == SQLITE_OK;
       case SQL_DOUBLE:
-      case SQL_D_FLOAT: {
-        double d = 0;
-        std::memcpy(&d, v.sqldata, sizeof d);
-        return sqlite3_bind_double(insert, at, d) == SQLITE_OK;
-      }
-      case SQL_TYPE_DATE: {
-        ISC_DATE d = 0;
-        std::memcpy(&d, v.sqldata, sizeof d);
-        isc_decode_sql_date(&d, &t);
-        std::snprintf(when, sizeof when, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-        return bindText(when);
-      }
-      case SQL_TYPE_TIME: {
-        ISC_TIME d = 0;
-        std::memcpy(&d, v.sqldata, sizeof d);
-        isc_decode_sql_time(&d, &t);
-        std::snprintf(when, sizeof when, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-        return bindText(when);
-      }
-      case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP d{};
-        std::memcpy(&d, v.sqldata, sizeof d);
-        isc_decode_timestamp(&d, &t);
-        // Dialect 1 has no other date type: its DATE at midnight is a date, as the account set keeps one.
-        if (dialect_ < 3 && d.timestamp_time == 0) {
-          std::snprintf(when, sizeof when, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-          return bindText(when);
-        }
-        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                      t.tm_min, t.tm_sec);
-        return bindText(when);
-      }
-      case SQL_BOOLEAN:
-        return bindText(*v.sqldata ? "true" : "false");
+      case SQL_D_FLOAT: return sqlite3_bind_double(insert, at, raw<double>(v)) == SQLITE_OK;
+      case SQL_TYPE_DATE: return bindString(insert, at, dateText(raw<ISC_DATE>(v)));
+      case SQL_TYPE_TIME: return bindString(insert, at, timeText(raw<ISC_TIME>(v)));
+      case SQL_TIMESTAMP: return bindString(insert, at, timestampText(raw<ISC_TIMESTAMP>(v)));
+      case SQL_BOOLEAN: return bindString(insert, at, *v.sqldata ? "true" : "false");
       case SQL_TEXT:
-      case SQL_VARYING: {
-        if (octets(v)) {
-          short length = v.sqllen;
-          const char* from = v.sqldata;
-          if (kind(v) == SQL_VARYING) {
-            std::memcpy(&length, v.sqldata, sizeof length);
-            from += 2;
-            if (length < 0 || length > v.sqllen) return false;
-          }
-          return sqlite3_bind_blob(insert, at, from, length, SQLITE_TRANSIENT) == SQLITE_OK;
-        }
-        std::string s;
-        return text(v, s) && bindText(s);
-      }
-      case SQL_BLOB: {
-        std::string bytes;
-        if (!blob(v, bytes)) return false;
-        if (v.sqlsubtype != 1) return sqlite3_bind_blob(insert, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-        std::string s;
-        return toUtf8(bytes, s) && bindText(s);
-      }
+      case SQL_VARYING: return bindChars(v, insert, at);
+      case SQL_BLOB: return bindBlob(v, insert, at);
       default:  // arrays and the like: nothing an account set holds
         return sqlite3_bind_null(insert, at) == SQLITE_OK;
     }
+  }
+
+  // The column's value as the engine left it in the buffer.
+  template <typename T>
+  static T raw(const XSQLVAR& v) {
+    T value{};
+    std::memcpy(&value, v.sqldata, sizeof value);
+    return value;
+  }
+
+  static bool bindString(sqlite3_stmt* insert, int at, const std::string& s) {
+    return sqlite3_bind_text(insert, at, s.data(), int(s.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+
+  // An exact number with a scale is stored as a real number.
+  static bool bindScaled(const XSQLVAR& v, sqlite3_stmt* insert, int at, long long n) {
+    if (v.sqlscale == 0) return sqlite3_bind_int64(insert, at, n) == SQLITE_OK;
+    const double factor = std::pow(10.0, -v.sqlscale);
+    return sqlite3_bind_double(insert, at, v.sqlscale < 0 ? double(n) / factor : double(n) * std::pow(10.0, v.sqlscale)) == SQLITE_OK;
+  }
+
+  static std::string dateText(ISC_DATE d) {
+    struct tm t {};
+    isc_decode_sql_date(&d, &t);
+    char when[40];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    return when;
+  }
+
+  static std::string timeText(ISC_TIME d) {
+    struct tm t {};
+    isc_decode_sql_time(&d, &t);
+    char when[40];
+    std::snprintf(when, sizeof when, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return when;
+  }
+
+  std::string timestampText(ISC_TIMESTAMP d) const {
+    struct tm t {};
+    isc_decode_timestamp(&d, &t);
+    char when[40];
+    // Dialect 1 has no other date type: its DATE at midnight is a date, as the account set keeps one.
+    if (dialect_ < 3 && d.timestamp_time == 0)
+      std::snprintf(when, sizeof when, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    else
+      std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                    t.tm_hour, t.tm_min, t.tm_sec);
+    return when;
+  }
+
+  // A CHAR or VARCHAR column: octets as they are, text in UTF-8.
+  static bool bindChars(const XSQLVAR& v, sqlite3_stmt* insert, int at) {
+    if (!octets(v)) {
+      std::string s;
+      return text(v, s) && bindString(insert, at, s);
+    }
+    short length = v.sqllen;
+    const char* from = v.sqldata;
+    if (kind(v) == SQL_VARYING) {
+      std::memcpy(&length, v.sqldata, sizeof length);
+      from += 2;
+      if (length < 0 || length > v.sqllen) return false;
+    }
+    return sqlite3_bind_blob(insert, at, from, length, SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+
+  // A blob of subtype 1 is text, converted to UTF-8; any other is stored as bytes.
+  bool bindBlob(const XSQLVAR& v, sqlite3_stmt* insert, int at) {
+    std::string bytes;
+    if (!blob(v, bytes)) return false;
+    if (v.sqlsubtype != 1) return sqlite3_bind_blob(insert, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    std::string s;
+    return toUtf8(bytes, s) && bindString(insert, at, s);
   }
 
   isc_db_handle db_ = 0;

@@ -188,95 +188,135 @@ bool readMemo(FILE* mb, const char* fieldBytes, int fieldLength, std::string& ou
   return std::fseek(mb, start, SEEK_SET) == 0 && std::fread(out.data(), 1, length, mb) == length;
 }
 
+// One field of a raw record and the insert's parameter `at` it goes to. Each reader answers what
+// pxlib's readers answer (> 0 bound, 0 empty, < 0 failed).
+class FieldBinder {
+ public:
+  FieldBinder(pxdoc_t* px, sqlite3_stmt* insert, int at, char* p, int len) : px_(px), insert_(insert), at_(at), p_(p), len_(len) {}
+
+  int shortInt() {
+    short v = 0;
+    const int got = PX_get_data_short(px_, p_, len_, &v);
+    if (got > 0) sqlite3_bind_int64(insert_, at_, v);
+    return got;
+  }
+
+  int longInt() {
+    long v = 0;
+    const int got = PX_get_data_long(px_, p_, len_, &v);
+    if (got > 0) sqlite3_bind_int64(insert_, at_, v);
+    return got;
+  }
+
+  int logical() {
+    char v = 0;
+    const int got = PX_get_data_byte(px_, p_, len_, &v);
+    if (got > 0) sqlite3_bind_text(insert_, at_, v ? "true" : "false", -1, SQLITE_STATIC);
+    return got;
+  }
+
+  int number() {
+    double v = 0;
+    const int got = PX_get_data_double(px_, p_, len_, &v);
+    if (got > 0) sqlite3_bind_double(insert_, at_, v);
+    return got;
+  }
+
+  int date() {
+    long v = 0;
+    const int got = PX_get_data_long(px_, p_, len_, &v);
+    if (got <= 0) return got;
+    int y = 0, m = 0, d = 0;
+    PX_SdnToGregorian(v + 1721425, &y, &m, &d);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+    sqlite3_bind_text(insert_, at_, text, -1, SQLITE_TRANSIENT);
+    return got;
+  }
+
+  int timeOfDay() {
+    long v = 0;
+    const int got = PX_get_data_long(px_, p_, len_, &v);
+    if (got <= 0) return got;
+    char* text = PX_time2string(px_, v, "H:i:s");
+    sqlite3_bind_text(insert_, at_, text ? text : "", -1, SQLITE_TRANSIENT);
+    return got;
+  }
+
+  int timestamp() {
+    double v = 0;
+    const int got = PX_get_data_double(px_, p_, len_, &v);
+    if (got <= 0) return got;
+    char* text = PX_timestamp2string(px_, v, "Y-m-d H:i:s");
+    sqlite3_bind_text(insert_, at_, text ? text : "", -1, SQLITE_TRANSIENT);
+    return got;
+  }
+
+  int bcd(int decimals) {
+    char* v = nullptr;
+    const int got = PX_get_data_bcd(px_, reinterpret_cast<unsigned char*>(p_), decimals, &v);
+    if (got > 0 && v) sqlite3_bind_text(insert_, at_, v, -1, SQLITE_TRANSIENT);
+    return got;
+  }
+
+  int bytes() {
+    sqlite3_bind_blob(insert_, at_, p_, len_, SQLITE_TRANSIENT);
+    return 1;
+  }
+
+  // A memo that cannot be read, or a text memo that cannot be converted, is a failure.
+  int memo(FILE* memoFile, bool text) {
+    std::string bytes;
+    if (!readMemo(memoFile, p_, len_, bytes)) return -1;
+    if (text && !toUtf8(bytes, bytes)) return -1;
+    if (text)
+      sqlite3_bind_text(insert_, at_, bytes.c_str(), int(bytes.size()), SQLITE_TRANSIENT);
+    else
+      sqlite3_bind_blob(insert_, at_, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    return 1;
+  }
+
+  int alpha() {
+    char* v = nullptr;
+    const int got = PX_get_data_alpha(px_, p_, len_, &v);
+    if (got <= 0 || !v) return got;
+    std::string text;
+    if (!toUtf8(std::string(v, strnlen(v, size_t(len_))), text)) return -1;
+    sqlite3_bind_text(insert_, at_, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+    return got;
+  }
+
+ private:
+  pxdoc_t* px_;
+  sqlite3_stmt* insert_;
+  int at_;
+  char* p_;
+  int len_;
+};
+
 // One field of a raw record bound to the insert as its column `at`: answers what pxlib's readers
 // answer (> 0 bound, 0 empty, < 0 failed); a memo that cannot be read or a text that cannot be
 // converted is a failure.
 int bindField(pxdoc_t* px, sqlite3_stmt* insert, int at, const pxfield_t& field, char* p, FILE* memoFile) {
-  const int len = field.px_flen;
-  int got = 0;
+  FieldBinder b(px, insert, at, p, field.px_flen);
   switch (field.px_ftype) {
-    case pxfShort: {
-      short v = 0;
-      if ((got = PX_get_data_short(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
-      return got;
-    }
+    case pxfShort: return b.shortInt();
     case pxfLong:
-    case pxfAutoInc: {
-      long v = 0;
-      if ((got = PX_get_data_long(px, p, len, &v)) > 0) sqlite3_bind_int64(insert, at, v);
-      return got;
-    }
-    case pxfLogical: {
-      char v = 0;
-      if ((got = PX_get_data_byte(px, p, len, &v)) > 0) sqlite3_bind_text(insert, at, v ? "true" : "false", -1, SQLITE_STATIC);
-      return got;
-    }
+    case pxfAutoInc: return b.longInt();
+    case pxfLogical: return b.logical();
     case pxfNumber:
-    case pxfCurrency: {
-      double v = 0;
-      if ((got = PX_get_data_double(px, p, len, &v)) > 0) sqlite3_bind_double(insert, at, v);
-      return got;
-    }
-    case pxfDate: {
-      long v = 0;
-      if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
-        int y = 0, m = 0, d = 0;
-        PX_SdnToGregorian(v + 1721425, &y, &m, &d);
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-        sqlite3_bind_text(insert, at, text, -1, SQLITE_TRANSIENT);
-      }
-      return got;
-    }
-    case pxfTime: {
-      long v = 0;
-      if ((got = PX_get_data_long(px, p, len, &v)) > 0) {
-        char* text = PX_time2string(px, v, "H:i:s");
-        sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
-      }
-      return got;
-    }
-    case pxfTimestamp: {
-      double v = 0;
-      if ((got = PX_get_data_double(px, p, len, &v)) > 0) {
-        char* text = PX_timestamp2string(px, v, "Y-m-d H:i:s");
-        sqlite3_bind_text(insert, at, text ? text : "", -1, SQLITE_TRANSIENT);
-      }
-      return got;
-    }
-    case pxfBCD: {
-      char* v = nullptr;
-      if ((got = PX_get_data_bcd(px, reinterpret_cast<unsigned char*>(p), field.px_fdc, &v)) > 0 && v)
-        sqlite3_bind_text(insert, at, v, -1, SQLITE_TRANSIENT);
-      return got;
-    }
-    case pxfBytes:
-      sqlite3_bind_blob(insert, at, p, len, SQLITE_TRANSIENT);
-      return 1;
+    case pxfCurrency: return b.number();
+    case pxfDate: return b.date();
+    case pxfTime: return b.timeOfDay();
+    case pxfTimestamp: return b.timestamp();
+    case pxfBCD: return b.bcd(field.px_fdc);
+    case pxfBytes: return b.bytes();
     case pxfMemoBLOb:
-    case pxfFmtMemoBLOb:
+    case pxfFmtMemoBLOb: return b.memo(memoFile, true);
     case pxfBLOb:
     case pxfGraphic:
-    case pxfOLE: {
-      std::string bytes;
-      if (!readMemo(memoFile, p, len, bytes)) return -1;
-      const bool text = field.px_ftype == pxfMemoBLOb || field.px_ftype == pxfFmtMemoBLOb;
-      if (text && !toUtf8(bytes, bytes)) return -1;
-      if (text)
-        sqlite3_bind_text(insert, at, bytes.c_str(), int(bytes.size()), SQLITE_TRANSIENT);
-      else
-        sqlite3_bind_blob(insert, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-      return 1;
-    }
-    default: {  // alpha
-      char* v = nullptr;
-      if ((got = PX_get_data_alpha(px, p, len, &v)) > 0 && v) {
-        std::string text;
-        if (!toUtf8(std::string(v, strnlen(v, size_t(len))), text)) return -1;
-        sqlite3_bind_text(insert, at, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
-      }
-      return got;
-    }
+    case pxfOLE: return b.memo(memoFile, false);
+    default: return b.alpha();
   }
 }
 
