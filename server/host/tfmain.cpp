@@ -4,7 +4,6 @@
 #include "platform/ui/helpwindow.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/tfabout.h"
-#include "tfdialog.h"
 
 #include <QAction>
 #include <algorithm>
@@ -21,14 +20,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kActiveMark = QStringLiteral("√");
 constexpr int kInitialGridRows = 16;  // data rows below the header
 
 // The menu 帮助(&H) with help, about and the way out.
@@ -127,14 +124,8 @@ QGroupBox* accountSetGroup(TFmain& w) {
 }  // namespace
 
 TFmain::TFmain(host::ServerState& state, host::LocalTables& local, const ConnectionValues& values, QWidget* parent)
-    : QMainWindow(parent), state_(state), local_(local), trayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()) {
+    : QMainWindow(parent), state_(state), local_(local), tray_(this) {
   quit_ = [] { QCoreApplication::quit(); };
-  askNewAccountSet_ = [this] {
-    TFdialog dialog(this);
-    dialog.DialogKind = QStringLiteral("创建帐套");
-    dialog.exec();
-    return dialog.Results;
-  };
   setWindowTitle(QStringLiteral("《Lumora》眼镜行业") + QStringLiteral("服务器V6.2-4.3"));
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
   addHelpMenu(*this);
@@ -147,6 +138,7 @@ TFmain::TFmain(host::ServerState& state, host::LocalTables& local, const Connect
   layout->addLayout(top);
   layout->addWidget(accountSetGroup(*this), 1);
   setCentralWidget(central);
+  accountSets_ = std::make_unique<host::AccountSetList>(state_, local_, StringGrid1, this);
 
   connect(saveSettingsButton, &QPushButton::clicked, this, [this] { saveSettingsClick(); });
   connect(createButton, &QPushButton::clicked, this, [this] { createClick(); });
@@ -180,25 +172,7 @@ QString TFmain::GetLocalIp() {
   return QString();
 }
 
-QString TFmain::cell(int row, int column) const {
-  const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, column) : nullptr;
-  return item ? item->text() : QString();
-}
-
-void TFmain::FillGrid() {
-  const std::vector<host::AccountSetRow> rows = host::accountSetRows(local_);
-  StringGrid1->clearContents();
-  // There is always an empty row below the last set.
-  if (StringGrid1->rowCount() < int(rows.size()) + 1) StringGrid1->setRowCount(int(rows.size()) + 1);
-  for (int n = 0; n < int(rows.size()); ++n) {
-    const QString texts[] = {QString::number(n + 1), rows[n].name, rows[n].file, rows[n].active};
-    for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(texts[c]);
-      if (c == 0 || c == 3) item->setTextAlignment(Qt::AlignCenter);
-      StringGrid1->setItem(n, c, item);
-    }
-  }
-}
+void TFmain::FillGrid() { accountSets_->fill(); }
 
 void TFmain::quit() {
   quitting_ = true;
@@ -215,51 +189,17 @@ void TFmain::saveSettingsClick() {
 }
 
 void TFmain::createClick() {
-  guarded([this] {
-    const QStringList results = askNewAccountSet_();
-    if (results.size() != 2) return;
-    switch (host::createAccountSet(local_, state_, results[0], results[1])) {
-      case host::CreateOutcome::Duplicate:
-        ui::information(QStringLiteral("已经存在相同的帐套。"), this);
-        return;
-      case host::CreateOutcome::Failed:
-        ui::information(QStringLiteral("帐套创建失败，可能已存在相同名称的数据库，请换个数据库名称再试一次。"), this);
-        return;
-      case host::CreateOutcome::Created:
-        FillGrid();
-        return;
-    }
-  });
+  guarded([this] { accountSets_->create(); });
 }
 
 void TFmain::activateClick() {
   guarded([this] {
-    const int row = StringGrid1->currentRow();
-    if (cell(row, 0).isEmpty() || cell(row, 3) == kActiveMark) return;
-    if (!ui::confirm(QStringLiteral("是否真的启用当前选中的帐套？。"), this)) return;
-    const bool done = host::activateAccountSet(local_, cell(row, 1));
-    FillGrid();
-    if (!done) return;
-    ui::notice(QStringLiteral("当前选中的帐套已被启用，系统将自动关闭，请重新运行系统即可。"), this);
-    quit();
+    if (accountSets_->activate()) quit();
   });
 }
 
 void TFmain::deleteClick() {
-  guarded([this] {
-    const int row = StringGrid1->currentRow();
-    if (cell(row, 0).isEmpty()) return;
-    const QString activeMessage = QStringLiteral("当前启用的帐套不能被删除。");
-    if (cell(row, 3) == kActiveMark) {
-      ui::notice(activeMessage, this);
-      return;
-    }
-    if (!ui::confirm(QStringLiteral("删除帐套后，帐套里的数据也将被删除，是否真的删除当前选中的帐套？"), this)) return;
-    if (!ui::confirm(QStringLiteral("请再次确认，是否真的删除当前选中的帐套？"), this)) return;
-    if (host::deleteAccountSet(local_, state_, cell(row, 1)) == host::DeleteOutcome::ActiveSet)
-      ui::notice(activeMessage, this);
-    FillGrid();
-  });
+  guarded([this] { accountSets_->remove(); });
 }
 
 void TFmain::N150Click() {
@@ -281,37 +221,18 @@ void TFmain::showEvent(QShowEvent* e) {
   if (Started) return;
   Started = true;
   // The server starts as an icon in the notification area.
-  if (trayAvailable_) QTimer::singleShot(0, this, [this] { showMinimized(); });
+  if (tray_.available()) QTimer::singleShot(0, this, [this] { showMinimized(); });
 }
 
 void TFmain::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
-  if (e->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable_)
-    QTimer::singleShot(0, this, [this] { minimizeToTray(); });
-}
-
-void TFmain::minimizeToTray() {
-  if (!tray_) {
-    tray_ = new QSystemTrayIcon(windowIcon(), this);
-    tray_->setToolTip(QStringLiteral("Lumora眼镜行业版服务器（双击打开）"));
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::DoubleClick) restoreFromTray();
-    });
-  }
-  tray_->show();
-  hide();
-}
-
-void TFmain::restoreFromTray() {
-  if (tray_) tray_->hide();
-  showNormal();
-  raise();
-  activateWindow();
+  if (e->type() == QEvent::WindowStateChange && isMinimized() && tray_.available())
+    QTimer::singleShot(0, this, [this] { tray_.minimize(); });
 }
 
 void TFmain::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
   if (help_) help_->close();
-  if (tray_) tray_->hide();
+  tray_.hideIcon();
   if (!quitting_) quit();
 }

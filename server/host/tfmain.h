@@ -2,21 +2,23 @@
 // sets. It sits in the notification area where there is one.
 #pragma once
 
-#include "platform/ui/helpwindow.h"
+#include "accountsetlist.h"
 #include "localtables.h"
+#include "platform/ui/helpwindow.h"
 #include "serverstate.h"
+#include "traypresence.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSystemTrayIcon;
 class QTableWidget;
 
 
@@ -36,9 +38,9 @@ class TFmain : public QMainWindow {
   // Ends the program (after the settings or the active set changed, or on 退出系统); tests replace it.
   void setQuitHook(std::function<void()> quit) { quit_ = std::move(quit); }
   // Asks for a new set's name and database name; tests replace the modal dialog.
-  void setNewAccountSetDialog(std::function<QStringList()> ask) { askNewAccountSet_ = std::move(ask); }
+  void setNewAccountSetDialog(std::function<QStringList()> ask) { accountSets_->setNewAccountSetDialog(std::move(ask)); }
   // Whether to go into the notification area; by default where the desktop has one.
-  void setTrayAvailable(bool available) { trayAvailable_ = available; }
+  void setTrayAvailable(bool available) { tray_.setAvailable(available); }
 
   bool Started = false;  // set on the first show; restoring from the tray does not start again
 
@@ -63,8 +65,8 @@ class TFmain : public QMainWindow {
   // Unforeseen failures of the window's actions end here.
   void AppException(const QString& errorText);
 
-  void minimizeToTray();
-  void restoreFromTray();
+  void minimizeToTray() { tray_.minimize(); }
+  void restoreFromTray() { tray_.restore(); }
   HelpWindow* helpWindow() const { return help_; }
 
   void saveSettingsClick();  // 启用设置(&B)
@@ -83,15 +85,13 @@ class TFmain : public QMainWindow {
  private:
   template <typename F>
   void guarded(F&& f);
-  QString cell(int row, int column) const;
   void quit();
 
   host::ServerState& state_;
   host::LocalTables& local_;
   std::function<void()> quit_;
-  std::function<QStringList()> askNewAccountSet_;
-  bool trayAvailable_;
   bool quitting_ = false;
-  QSystemTrayIcon* tray_ = nullptr;
+  std::unique_ptr<host::AccountSetList> accountSets_;  // made with the grid
+  host::TrayPresence tray_;
   QPointer<HelpWindow> help_;
 };
