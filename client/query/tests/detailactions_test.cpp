@@ -12,6 +12,7 @@
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"
+#include "client/query/detailactions.h"
 #include "client/query/drilldowns.h"
 #include "client/query/rowactions.h"
 #include "client/query/tfchart.h"
@@ -220,7 +221,7 @@ TEST_F(DetailActions, CollectionDetailsAddUpAndNestTheirLedgers) {
   // A value the nested header needs is empty: nothing opens.
   g->setCurrent(g->fixedCols(), 1);
   g->setCell(g->columnHeaded("客商全名"), 1, QString());
-  d->LedgerClick();
+  query::DetailActions(*d).LedgerClick();
   EXPECT_EQ(script.strays(), 0);
   // The collection details do nothing by category.
   q->QueryMode = "常用按类查询";
