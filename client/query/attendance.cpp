@@ -1,5 +1,6 @@
 // 迟到早退查询: the window's branch and the pure steps it is built from.
 #include "client/query/attendance.h"
+#include "client/query/computedreports.h"
 #include "client/session/connection.h"
 
 #include "client/query/conditionrows.h"
@@ -91,21 +92,21 @@ QString attendanceEmployeesSql(const AttendanceValues& values) {
 
 }  // namespace query
 
-void TFquery::RunAttendance() {
+void query::ComputedReports::RunAttendance() {
   // The header stands before anything can stop the run.
-  clearGridRows();
-  SetupResultColumns(resultRows(QueryKind));
+  q_.clearGridRows();
+  q_.SetupResultColumns(q_.resultRows(q_.QueryKind));
 
   query::AttendanceValues values;
   QStringList captions{QStringLiteral("起始日期"), QStringLiteral("终止日期"), QStringLiteral("职员编号"), QStringLiteral("职员姓名"),
                        QStringLiteral("职员类别")};
   for (const query::ShiftEvent& e : query::shiftEvents()) captions << e.timeCondition;
   query::ConditionWrites writes;
-  for (const query::PanelCondition& row : query::panelConditions(*this, QueryKind)) {
+  for (const query::PanelCondition& row : query::panelConditions(q_, q_.QueryKind)) {
     if (captions.contains(row.cfname)) {
       values.insert(row.cfname, row.text());
-      if (row.cfname == QStringLiteral("起始日期")) AttendanceFrom = row.text();
-      if (row.cfname == QStringLiteral("终止日期")) AttendanceTo = row.text();
+      if (row.cfname == QStringLiteral("起始日期")) q_.AttendanceFrom = row.text();
+      if (row.cfname == QStringLiteral("终止日期")) q_.AttendanceTo = row.text();
     }
     if (row.wobject == QStringLiteral("checkbox")) writes.set(row, QStringLiteral("etname"), row.checked() ? QStringLiteral("true") : QStringLiteral("false"));
     else if (row.wobject == QStringLiteral("edit")) writes.set(row, QStringLiteral("content"), row.text());
@@ -113,12 +114,12 @@ void TFquery::RunAttendance() {
   // Stored before the checks: what was typed stays the default also when the run stops.
   writes.store();
   if (const QString refusal = query::attendanceRefusal(values); !refusal.isEmpty()) {
-    ui::information(refusal, this);
+    ui::information(refusal, &q_);
     return;
   }
 
   transport::ClientConnection& c = client::connection();
-  AttendanceCounts.clear();
+  q_.AttendanceCounts.clear();
   const transport::OpenResult events = c.open(2, query::attendanceEventsSql(values));
   int employee = -1, event = -1, time = -1;
   for (int i = 0; i < events.columns.size(); ++i) {
@@ -130,9 +131,9 @@ void TFquery::RunAttendance() {
   QList<query::ClockEvent> clock;
   for (const QVariantList& r : events.rows)
     clock.append({db::valueText(r.value(employee)), db::valueText(r.value(event)), db::valueText(r.value(time))});
-  AttendanceCounts = query::countAttendance(clock, values);
+  q_.AttendanceCounts = query::countAttendance(clock, values);
 
-  clearGridRows();
-  ResultRow = 1;
-  FillResultGridFrom(QString(), query::attendanceEmployeesSql(values));
+  q_.clearGridRows();
+  q_.ResultRow = 1;
+  q_.FillResultGridFrom(QString(), query::attendanceEmployeesSql(values));
 }

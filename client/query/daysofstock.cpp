@@ -1,4 +1,5 @@
 // 平均可销天数查询: the window's branch and the pure steps it is built from.
+#include "client/query/computedreports.h"
 #include "client/query/daysofstock.h"
 #include "client/session/connection.h"
 
@@ -113,15 +114,15 @@ void writeStockDays(db::Connection& work, const transport::OpenResult& stock, co
 
 }  // namespace
 
-void TFquery::RunDaysOfStock() {
-  const QList<query::ResultColumnDef> results = resultRows(QueryKind);
-  clearGridRows();
-  SetupResultColumns(results);
+void query::ComputedReports::RunDaysOfStock() {
+  const QList<query::ResultColumnDef> results = q_.resultRows(q_.QueryKind);
+  q_.clearGridRows();
+  q_.SetupResultColumns(results);
 
   QString from, to, store;
   std::optional<qint64> lower, upper;
   query::ConditionWrites writes;
-  for (const query::PanelCondition& row : query::panelConditions(*this, QueryKind)) {
+  for (const query::PanelCondition& row : query::panelConditions(q_, q_.QueryKind)) {
     if (!row.qstring.isEmpty()) continue;
     const QString text = row.text();
     if (text.isEmpty()) {
@@ -138,7 +139,7 @@ void TFquery::RunDaysOfStock() {
       const std::optional<qint64> bound = db::parseInteger(text);
       if (!bound) {
         writes.store();
-        ui::information(QStringLiteral("请输入整数。"), this);
+        ui::information(QStringLiteral("请输入整数。"), &q_);
         if (row.control) row.control->setFocus();
         return;
       }
@@ -150,7 +151,7 @@ void TFquery::RunDaysOfStock() {
   transport::ClientConnection& c = client::connection();
   const qint64 days = daysOfPeriod(c, from, to);
   if (days < 1) {
-    ui::information(QStringLiteral("起始日期不能大于终止日期。"), this);
+    ui::information(QStringLiteral("起始日期不能大于终止日期。"), &q_);
     return;
   }
 
@@ -163,12 +164,12 @@ void TFquery::RunDaysOfStock() {
   // takes its field along; then the order that sorting keeps.
   QString sql = query::selectList(results) + QStringLiteral(" from ") + query::kReadTemp;
   {
-    db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
-    if (const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {QueryKind}))
+    db::Connection local(q_.readsetPath(), db::OpenMode::ReadOnly);
+    if (const auto sort = local.queryOne(QStringLiteral("select qstring from readset where rname=? and setname='排序' order by rowid"), {q_.QueryKind}))
       sql += QLatin1Char(' ') + sort->text("qstring");
   }
-  const transport::OpenResult result = readLocalResult(work, sql);
-  clearGridRows();
-  ResultRow = 1;
-  FillResultGrid(QString(), result);
+  const transport::OpenResult result = q_.readLocalResult(work, sql);
+  q_.clearGridRows();
+  q_.ResultRow = 1;
+  q_.FillResultGrid(QString(), result);
 }

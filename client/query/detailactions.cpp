@@ -10,6 +10,7 @@
 #include "client/printing/tfprintset.h"
 #include "client/query/busywindow.h"
 #include "client/query/computedledgers.h"
+#include "client/query/detailactions.h"
 #include "client/query/querysql.h"
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
@@ -49,14 +50,14 @@ QString TFqdetail::printLayoutName(const QString& kind) {
   return kind.left(std::max<qsizetype>(0, kind.size() - 2)) + QStringLiteral("打印");
 }
 
-void TFqdetail::PrintClick() {
-  widgets::StringGrid* g = StringGrid1;
+void query::DetailActions::PrintClick() {
+  widgets::StringGrid* g = d_.StringGrid1;
   const int numberColumn = g->fixedCols() - 1;
   if (numberColumn < 0 || g->rowCount() < 2 || g->cell(numberColumn, 1).isEmpty()) return;
 
   printing::PrintStore& store = printing::sessionStore();
   db::Connection& layouts = store.layouts();
-  const QString layout = printLayoutName(DetailKind);
+  const QString layout = TFqdetail::printLayoutName(d_.DetailKind);
   printing::LayoutUpdater L(layouts, layout);
   {
     db::Transaction t(layouts);
@@ -66,7 +67,7 @@ void TFqdetail::PrintClick() {
       db::Connection readset(client::readsetPath(), db::OpenMode::ReadOnly);
       for (const db::Row& r : readset.query(QStringLiteral("select ord, cfname, content from readset where rname=? and setname='查询条件' "
                                                            "and ifr='true' and wobject='edit' and coalesce(cfname,'')<>'' order by ord, rowid"),
-                                            {DetailKind})) {
+                                            {d_.DetailKind})) {
         const QString caption = r.text("cfname");
         conditions << caption;
         L.provide(printing::kTop, {caption, printedHeaderValue(caption, r.text("content")), printing::kind::NameValue, {}, {}, r.integer("ord"), 50});
@@ -76,8 +77,8 @@ void TFqdetail::PrintClick() {
 
     // Below the table: the footer's panels, "name：value" each; without a footer every such item goes off.
     QStringList labels;
-    if (!StatusBar1->isHidden()) {
-      const QStringList panels = statusTexts();
+    if (!d_.StatusBar1->isHidden()) {
+      const QStringList panels = d_.statusTexts();
       for (int i = 0; i < panels.size(); ++i) {
         const qsizetype colon = panels[i].indexOf(QStringLiteral("："));
         if (colon < 0) continue;
@@ -102,14 +103,14 @@ void TFqdetail::PrintClick() {
   how.footerUser = client::sessionUserName();
   if (!printing::prepareGridPrint(layouts, store.tables(), printing::printedColumns(*g, numberColumn), how)) return;
 
-  TFprintset w(this);
+  TFprintset w(&d_);
   w.LayoutName = layout;
   w.DataTable = printing::kDataTable;
   w.exec();
 }
 
-void TFqdetail::ShowRecordClick() {
-  const std::optional<qint64> id = query::currentId(*StringGrid1);
+void query::DetailActions::ShowRecordClick() {
+  const std::optional<qint64> id = query::currentId(*d_.StringGrid1);
   if (!id) return;
   const transport::OpenResult r = client::connection().open(1, QStringLiteral("select class from customer where id=?"), {*id});
   if (r.rows.isEmpty()) return;
@@ -118,55 +119,55 @@ void TFqdetail::ShowRecordClick() {
   for (const char* base : {"零售客户", "批发客户", "供货商"})
     if (cls.contains(QString::fromUtf8(base))) kind = QString::fromUtf8(base) + QStringLiteral("录入");
   if (kind.isEmpty()) return;
-  client::WindowRequest view{.parent = this, .kind = kind, .mode = QStringLiteral("查看"), .id = *id};
+  client::WindowRequest view{.parent = &d_, .kind = kind, .mode = QStringLiteral("查看"), .id = *id};
   client::openWindow(QStringLiteral("TFwbaseinfo"), view);
 }
 
-void TFqdetail::ChartClick() {
-  TFchart chart(this);
+void query::DetailActions::ChartClick() {
+  TFchart chart(&d_);
   chart.LabelField = QStringLiteral("yf");
   chart.ValueFields = QStringList{QStringLiteral("bymoney")};
-  chart.Titles = QStringList{TitlePrefix + QStringLiteral("每月发生额比较"), QStringLiteral("本月发生额")};
+  chart.Titles = QStringList{d_.TitlePrefix + QStringLiteral("每月发生额比较"), QStringLiteral("本月发生额")};
   chart.SeriesCount = 1;
-  if (DetailKind == QStringLiteral("商品销售每月比较查询")) {
+  if (d_.DetailKind == QStringLiteral("商品销售每月比较查询")) {
     chart.ValueFields = QStringList{QStringLiteral("byxsnumber"), QStringLiteral("byxsmoney")};
-    chart.Titles = QStringList{TitlePrefix + QStringLiteral("每月销售情况比较"), QStringLiteral("销售量"), QStringLiteral("销售额")};
+    chart.Titles = QStringList{d_.TitlePrefix + QStringLiteral("每月销售情况比较"), QStringLiteral("销售量"), QStringLiteral("销售额")};
     chart.SeriesCount = 2;
   }
-  if (DetailKind == kSpreadKind) {
+  if (d_.DetailKind == kSpreadKind) {
     QString goods;
     {
       db::Connection readset(client::readsetPath(), db::OpenMode::ReadOnly);
       if (const auto r = readset.queryOne(QStringLiteral("select content from readset where rname=? and setname='查询条件' and ifr='true' "
                                                          "and cfname='商品全名' order by rowid"),
-                                          {DetailKind}))
+                                          {d_.DetailKind}))
         goods = r->text("content");
     }
     chart.LabelField = QStringLiteral("storename");
     chart.ValueFields = QStringList{QStringLiteral("kcnumber")};
     chart.Titles = QStringList{goods + QStringLiteral("库存分布图"), QStringLiteral("本月发生额")};
     // The total row would dwarf the stores: the statement runs once more without it, the grid stays.
-    const QString kept = DetailWhere;
-    QString where = DetailWhere;
+    const QString kept = d_.DetailWhere;
+    QString where = d_.DetailWhere;
     query::appendTerm(where, QStringLiteral("storename not like '%全部仓库合计%'"));
-    DetailWhere = where;
+    d_.DetailWhere = where;
     try {
-      chart.DataSet = ReadDetail(DetailSql());
+      chart.DataSet = d_.ReadDetail(d_.DetailSql());
     } catch (...) {
-      DetailWhere = kept;
+      d_.DetailWhere = kept;
       throw;
     }
-    DetailWhere = kept;
+    d_.DetailWhere = kept;
   } else {
-    chart.DataSet = ReadDetail(LastSql);
+    chart.DataSet = d_.ReadDetail(d_.LastSql);
   }
   chart.exec();
 }
 
-void TFqdetail::SetLimitsToTotalClick() {
-  if (!ui::confirm(QStringLiteral("请确认是否把各分仓库商品的上下限合计值作为商品全部仓库的上下限值？"), this)) return;
-  if (!query::isWholeNumber(GoodsId.trimmed())) return;
-  widgets::StringGrid* g = StringGrid1;
+void query::DetailActions::SetLimitsToTotalClick() {
+  if (!ui::confirm(QStringLiteral("请确认是否把各分仓库商品的上下限合计值作为商品全部仓库的上下限值？"), &d_)) return;
+  if (!query::isWholeNumber(d_.GoodsId.trimmed())) return;
+  widgets::StringGrid* g = d_.StringGrid1;
   const int number = g->fixedCols() - 1;
   auto total = [&](const QString& caption) -> std::optional<double> {
     const int col = g->columnHeaded(caption);
@@ -188,13 +189,13 @@ void TFqdetail::SetLimitsToTotalClick() {
     values << *down;
   }
   if (sets.isEmpty()) return;
-  values << GoodsId.trimmed().toLongLong();
+  values << d_.GoodsId.trimmed().toLongLong();
   client::connection().execute(2, QStringLiteral("update goods set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), values);
-  ui::information(QStringLiteral("设置完毕。"), this);
+  ui::information(QStringLiteral("设置完毕。"), &d_);
 }
 
-void TFqdetail::SetStoreLimitsClick() {
-  widgets::StringGrid* g = StringGrid1;
+void query::DetailActions::SetStoreLimitsClick() {
+  widgets::StringGrid* g = d_.StringGrid1;
   const std::optional<qint64> id = query::currentId(*g);
   if (!id) return;
   const int row = g->row();
@@ -202,7 +203,7 @@ void TFqdetail::SetStoreLimitsClick() {
   const int downCol = g->columnHeaded(QStringLiteral("库存下限"));
   QStringList limits;
   {
-    TFdialog dialog(this);
+    TFdialog dialog(&d_);
     dialog.DialogKind = QStringLiteral("设置库存上下限");
     dialog.Inputs = QStringList{upCol >= 0 ? g->cell(upCol, row) : QString(), downCol >= 0 ? g->cell(downCol, row) : QString()};
     dialog.exec();
@@ -217,10 +218,10 @@ void TFqdetail::SetStoreLimitsClick() {
   if (row + 1 < g->rowCount() && !g->cell(g->fixedCols() - 1, row + 1).isEmpty()) g->setCurrent(g->col(), row + 1);
 }
 
-void TFqdetail::SortClick() {
+void query::DetailActions::SortClick() {
   QString order;
   {
-    TFdialog dialog(this);
+    TFdialog dialog(&d_);
     dialog.DialogKind = QStringLiteral("职员客户回款详情");
     dialog.exec();
     if (dialog.Results.isEmpty()) return;
@@ -229,28 +230,28 @@ void TFqdetail::SortClick() {
   const QString qstring = QStringLiteral("order by sfmoney") + (order == QStringLiteral("从大到小排行") ? QStringLiteral(" desc") : QString());
   {
     db::Connection local(client::readsetPath());
-    const auto row = local.queryOne(QStringLiteral("select rowid as rid from readset where rname=? and setname='排序' order by rowid"), {DetailKind});
+    const auto row = local.queryOne(QStringLiteral("select rowid as rid from readset where rname=? and setname='排序' order by rowid"), {d_.DetailKind});
     if (row)
       local.exec(QStringLiteral("update readset set qstring=? where rowid=?"), {qstring, row->integer("rid")});
     else
-      local.exec(QStringLiteral("insert into readset (rname, setname, ord, ifr, qstring) values (?, '排序', 0, 'true', ?)"), {DetailKind, qstring});
+      local.exec(QStringLiteral("insert into readset (rname, setname, ord, ifr, qstring) values (?, '排序', 0, 'true', ?)"), {d_.DetailKind, qstring});
   }
-  const query::BusyWindow busy(this);
-  RunDetailQuery();
+  const query::BusyWindow busy(&d_);
+  d_.RunDetailQuery();
 }
 
-void TFqdetail::LedgerClick() {
-  widgets::StringGrid* g = StringGrid1;
+void query::DetailActions::LedgerClick() {
+  widgets::StringGrid* g = d_.StringGrid1;
   const std::optional<qint64> key = query::currentId(*g);
   if (!key) return;
   const int row = g->row();
-  const bool staff = DetailKind == kStaffCollections;
-  if (!staff && DetailKind != kCustomerCollections) return;
-  const QString nested = DetailKind.chopped(2) + QStringLiteral("明细查询");
+  const bool staff = d_.DetailKind == kStaffCollections;
+  if (!staff && d_.DetailKind != kCustomerCollections) return;
+  const QString nested = d_.DetailKind.chopped(2) + QStringLiteral("明细查询");
   {
     db::Connection local(client::readsetPath());
     const std::vector<db::Row> own = local.query(
-        QStringLiteral("select cfname, content from readset where rname=? and setname='查询条件' and ifr='true' order by rowid"), {DetailKind});
+        QStringLiteral("select cfname, content from readset where rname=? and setname='查询条件' and ifr='true' order by rowid"), {d_.DetailKind});
     const std::vector<db::Row> rows = local.query(
         QStringLiteral("select rowid as rid, cfname from readset where rname=? and setname='查询条件' and ifr='true' order by rowid"), {nested});
     for (const db::Row& r : rows) {
@@ -270,9 +271,9 @@ void TFqdetail::LedgerClick() {
       }
     }
   }
-  QString where = query::conditionPart(DetailWhere);
+  QString where = query::conditionPart(d_.DetailWhere);
   query::appendTerm(where, (staff ? QStringLiteral("customer.id=") : QStringLiteral("employee.id=")) + QString::number(*key));
-  TFqdetail detail(this);
+  TFqdetail detail(&d_);
   detail.DetailKind = nested;
   detail.DetailWhere = where;
   detail.exec();

@@ -10,6 +10,7 @@
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
 #include "client/query/tfqdetail.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfquery.h"
 #include "client/query/worktables.h"
 #include "client/session/tdata.h"
@@ -101,39 +102,39 @@ bool transferDrillHeader(db::Connection& local, QList<TakenRow>& rows, const QLi
 
 }  // namespace
 
-void TFquery::PaymentDetailClick() {
+void query::DrillDowns::PaymentDetailClick() {
   const query::KeepFquery keep;
-  widgets::StringGrid& g = *StringGrid1;
+  widgets::StringGrid& g = *q_.StringGrid1;
   const int row = g.row();
   const std::optional<QString> key = query::rowKey(g, row);
-  if (!key || !QueryMode.contains(QStringLiteral("一般"))) return;
-  const std::optional<QString> where = query::paymentDetailWhere(QueryKind, CurrentSql, *key);
+  if (!key || !q_.QueryMode.contains(QStringLiteral("一般"))) return;
+  const std::optional<QString> where = query::paymentDetailWhere(q_.QueryKind, q_.CurrentSql, *key);
   if (!where) return;
-  const QString detailKind = QueryKind == QStringLiteral("职员回款统计") ? QStringLiteral("职员回款详情") : QStringLiteral("客户回款详情");
+  const QString detailKind = q_.QueryKind == QStringLiteral("职员回款统计") ? QStringLiteral("职员回款详情") : QStringLiteral("客户回款详情");
   {
-    db::Connection local(readsetPath());
+    db::Connection local(q_.readsetPath());
     QList<TakenRow> rows = takenRows(local, detailKind);
-    if (!transferDrillHeader(local, rows, takenRows(local, QueryKind), g, row, DrillTransfer{false, true, false})) return;
+    if (!transferDrillHeader(local, rows, takenRows(local, q_.QueryKind), g, row, DrillTransfer{false, true, false})) return;
   }
-  TFqdetail detail(this);
+  TFqdetail detail(&q_);
   detail.DetailKind = detailKind;
   detail.DetailWhere = *where;
   detail.exec();
 }
 
-void TFquery::GoodsDistributionClick() {
+void query::DrillDowns::GoodsDistributionClick() {
   const query::KeepFquery keep;
-  widgets::StringGrid& g = *StringGrid1;
+  widgets::StringGrid& g = *q_.StringGrid1;
   const int row = g.row();
   const std::optional<qint64> id = query::rowId(g, row);
-  if (!id || !QueryMode.contains(QStringLiteral("一般"))) return;
+  if (!id || !q_.QueryMode.contains(QStringLiteral("一般"))) return;
   const QString detailKind = QStringLiteral("商品分布查询");
   {
-    db::Connection local(readsetPath());
+    db::Connection local(q_.readsetPath());
     QList<TakenRow> rows = takenRows(local, detailKind);
     const auto priceMode = [this](TakenRow& r) {
       if (r.cfname != QStringLiteral("价格方式")) return false;
-      r.content = PriceMode;
+      r.content = q_.PriceMode;
       return true;
     };
     if (!transferDrillHeader(local, rows, {}, g, row, DrillTransfer{true, false, true}, priceMode)) return;
@@ -141,21 +142,21 @@ void TFquery::GoodsDistributionClick() {
   db::Connection& work = query::workTables();
   dialogs::FillStockSpread(client::connection(), work, *id);
   {
-    TFqdetail detail(this);
+    TFqdetail detail(&q_);
     detail.DetailKind = detailKind;
-    detail.PriceBasis = PriceMode;
+    detail.PriceBasis = q_.PriceMode;
     detail.exec();
   }
   work.exec(QStringLiteral("drop table if exists ") + query::kReadTemp);
 }
 
-void TFquery::PurchaseChannelClick() {
+void query::DrillDowns::PurchaseChannelClick() {
   const query::KeepFquery keep;
-  widgets::StringGrid& g = *StringGrid1;
+  widgets::StringGrid& g = *q_.StringGrid1;
   const int row = g.row();
   if (row < 1 || g.fixedCols() < 1 || g.cell(g.fixedCols() - 1, row).isEmpty()) return;
   const QString key = g.cell(0, row);
-  const bool byCategory = QueryMode.contains(QStringLiteral("按类"));
+  const bool byCategory = q_.QueryMode.contains(QStringLiteral("按类"));
   // By category: the path from the root down to the row's category.
   QString path, categoryCaption;
   if (byCategory) {
@@ -163,18 +164,18 @@ void TFquery::PurchaseChannelClick() {
       if (g.cell(c, 0).contains(QStringLiteral("类别"))) {
         categoryCaption = g.cell(c, 0);
         QStringList steps;
-        for (const QTreeWidgetItem* n = CategoryNode; n; n = n->parent()) steps.prepend(n->text(0));
+        for (const QTreeWidgetItem* n = q_.CategoryNode; n; n = n->parent()) steps.prepend(n->text(0));
         for (const QString& s : steps) path += QLatin1Char('/') + s;
         path += QLatin1Char('/') + g.cell(c, row);
         break;
       }
     if (categoryCaption.isEmpty()) return;
   }
-  const std::optional<QString> where = query::purchaseChannelWhere(QueryKind, QueryMode, CurrentSql, key, path);
+  const std::optional<QString> where = query::purchaseChannelWhere(q_.QueryKind, q_.QueryMode, q_.CurrentSql, key, path);
   if (!where) return;
   const QString detailKind = QStringLiteral("进货渠道查询");
   {
-    db::Connection local(readsetPath());
+    db::Connection local(q_.readsetPath());
     QList<TakenRow> rows = takenRows(local, detailKind);
     auto rename = [&](const QString& from, const QString& to) {
       for (TakenRow& r : rows)
@@ -187,7 +188,7 @@ void TFquery::PurchaseChannelClick() {
     rename(QStringLiteral("客商类别"), QStringLiteral("客商全名"));
     if (categoryCaption.contains(QStringLiteral("商品"))) rename(QStringLiteral("商品全名"), QStringLiteral("商品类别"));
     if (categoryCaption.contains(QStringLiteral("客商"))) rename(QStringLiteral("客商全名"), QStringLiteral("客商类别"));
-    if (!transferDrillHeader(local, rows, takenRows(local, QueryKind), g, row, DrillTransfer{true, true, false})) return;
+    if (!transferDrillHeader(local, rows, takenRows(local, q_.QueryKind), g, row, DrillTransfer{true, true, false})) return;
     for (TakenRow& r : rows) {
       bool changed = false;
       if (key.contains(QStringLiteral("类别")) && r.cfname == QStringLiteral("科目全名")) {
@@ -201,7 +202,7 @@ void TFquery::PurchaseChannelClick() {
       if (changed) query::saveHeaderRow(local, r);
     }
   }
-  TFqdetail detail(this);
+  TFqdetail detail(&q_);
   detail.DetailKind = detailKind;
   detail.DetailWhere = *where;
   detail.exec();

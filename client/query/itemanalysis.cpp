@@ -3,6 +3,7 @@
 #include "client/query/monthlycompare.h"
 #include "client/session/connection.h"
 #include "client/query/tfqdetail.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -184,25 +185,25 @@ void syncItemAnalysisColumns(db::Connection& readset, const QStringList& labels)
 
 }  // namespace query
 
-void TFquery::ItemAnalysisClick() {
-  widgets::StringGrid* g = StringGrid1;
+void query::AnalysisActions::ItemAnalysisClick() {
+  widgets::StringGrid* g = q_.StringGrid1;
   const int row = g->row(), numberCol = g->fixedCols() - 1;
   if (row < 1 || numberCol < 0 || g->cell(numberCol, row).trimmed().isEmpty()) return;
   const QString key = g->cell(0, row).trimmed();
   if (key.isEmpty()) return;
-  if (TodayOnly) {
-    ui::information(common::reply::kNoRight, this);
+  if (q_.TodayOnly) {
+    ui::information(common::reply::kNoRight, &q_);
     return;
   }
   // The analysis is of one goods row: a category row of the by-category modes has no item.
-  if (QueryKind != QStringLiteral("商品销售查询") || QueryMode.contains(QStringLiteral("按类"))) return;
+  if (q_.QueryKind != QStringLiteral("商品销售查询") || q_.QueryMode.contains(QStringLiteral("按类"))) return;
   const query::ServerRead server = [](int provider, const QString& sql, const QVariantList& params) {
     return client::connection().open(provider, sql, params);
   };
   db::Connection& work = query::workTables();
-  const QStringList labels = query::writeItemAnalysis(server, work, key, client::session()->WorkDate, CanSeeCost);
+  const QStringList labels = query::writeItemAnalysis(server, work, key, client::session()->WorkDate, q_.CanSeeCost);
   {
-    db::Connection local(readsetPath());
+    db::Connection local(q_.readsetPath());
     const int nameCol = g->columnHeaded(QStringLiteral("商品全名"));
     if (nameCol >= 0)
       local.exec(QStringLiteral("update readset set content=? where rname=? and setname='查询条件' and ifr='true' and lower(cfname)=lower('商品全名')"),
@@ -211,7 +212,7 @@ void TFquery::ItemAnalysisClick() {
   }
   {
     const query::KeepFquery keep;
-    TFqdetail w(this);
+    TFqdetail w(&q_);
     w.DetailKind = query::kItemAnalysisKind;
     w.DetailWhere.clear();
     w.exec();

@@ -13,6 +13,7 @@
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
 #include "client/query/tfqdetail.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfquery.h"
 #include "client/session/tdata.h"
 #include "client/widgets/stringgrid.h"
@@ -409,20 +410,20 @@ void LedgerDetailRequest::dropComputedResult() {
 
 }  // namespace
 
-void TFquery::ShowLedgerDetail(QObject* sender) {
+void query::AnalysisActions::ShowLedgerDetail(QObject* sender) {
   Q_UNUSED(sender);
   const query::KeepFquery keep;
-  const std::optional<QString> key = query::rowKey(*StringGrid1, StringGrid1->row());
+  const std::optional<QString> key = query::rowKey(*q_.StringGrid1, q_.StringGrid1->row());
   if (!key) return;
   if (*key == QStringLiteral("利润")) {
-    ui::information(QStringLiteral("利润为自动计算科目，无明细可查，【利润=收入成果类-费用成本类】。"), this);
+    ui::information(QStringLiteral("利润为自动计算科目，无明细可查，【利润=收入成果类-费用成本类】。"), &q_);
     return;
   }
-  LedgerDetailRequest request(*this, *key);
+  LedgerDetailRequest request(q_, *key);
   if (!request.readCategoryPath() || !request.resolveDetailKind()) return;
   request.carryHeader();
   if (!request.askPeriod()) return;
-  TFqdetail detail(this);
+  TFqdetail detail(&q_);
   if (!request.prepare(detail)) return;
   detail.exec();
   request.dropComputedResult();

@@ -1,4 +1,4 @@
-// 明细帐 of a result row (TFquery::ShowLedgerDetail, ledgerdetail.cpp): which detail kind a query kind
+// 明细帐 of a result row (query::AnalysisActions::ShowLedgerDetail, ledgerdetail.cpp): which detail kind a query kind
 // opens, whose conditions it carries over, and the condition tail the detail window reads the server
 // with. The computed kinds (stock, account, partner ledgers, sign-in detail) fill readtemp instead
 // (computedledgers.h).

@@ -2,6 +2,7 @@
 
 #include "client/query/tfqdetail.h"
 #include "client/session/connection.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
@@ -201,23 +202,23 @@ struct HeaderRows {
 
 }  // namespace monthlyui
 
-void TFquery::MonthlyCompareClick() {
-  widgets::StringGrid* g = StringGrid1;
+void query::AnalysisActions::MonthlyCompareClick() {
+  widgets::StringGrid* g = q_.StringGrid1;
   if (!monthlyui::onDataRow(*g)) return;
-  if (TodayOnly) {
-    ui::information(common::reply::kNoRight, this);
+  if (q_.TodayOnly) {
+    ui::information(common::reply::kNoRight, &q_);
     return;
   }
   const int row = g->row();
   const QString key = g->cell(0, row).trimmed();
-  const bool byCategory = QueryMode.contains(QStringLiteral("按类"));
+  const bool byCategory = q_.QueryMode.contains(QStringLiteral("按类"));
   QString categoryPath;
   const int categoryCol = monthlyui::firstColumnContaining(*g, QStringLiteral("类别"));
-  if (byCategory) categoryPath = widgets::CategoryPath(CategoryNode) + QLatin1Char('/') + (categoryCol >= 0 ? g->cell(categoryCol, row) : QString());
-  const QString kind = query::monthlyDetailKind(QueryKind);
+  if (byCategory) categoryPath = widgets::CategoryPath(q_.CategoryNode) + QLatin1Char('/') + (categoryCol >= 0 ? g->cell(categoryCol, row) : QString());
+  const QString kind = query::monthlyDetailKind(q_.QueryKind);
   db::Connection& work = query::workTables();
 
-  if (QueryKind != QStringLiteral("商品销售查询")) {
+  if (q_.QueryKind != QStringLiteral("商品销售查询")) {
     monthlyui::HeaderRows header(kind);
     // The caption of the last class comparison is turned back first.
     header.rename(QStringLiteral("科目类别"), QStringLiteral("科目全名"));
@@ -225,7 +226,7 @@ void TFquery::MonthlyCompareClick() {
     const query::SubjectHeader shown = query::writeSubjectMonths(monthlyui::providerRead(), work, key);
     if (shown.caption == QStringLiteral("科目类别")) header.rename(QStringLiteral("科目全名"), shown.caption);
     header.setContent(shown.caption, shown.content);
-    monthlyui::showDetail(this, kind);
+    monthlyui::showDetail(&q_, kind);
     query::dropWorkTables(work);
     return;
   }
@@ -247,16 +248,16 @@ void TFquery::MonthlyCompareClick() {
     }
   }
   if (byCategory) header.setContent(QStringLiteral("商品类别"), categoryPath);
-  monthlyui::showDetail(this, kind);
+  monthlyui::showDetail(&q_, kind);
   query::dropWorkTables(work);
 }
 
-void TFquery::EquityMonthlyClick() {
-  if (QueryKind != QStringLiteral("资产负债表(平衡表)查询")) return;
+void query::AnalysisActions::EquityMonthlyClick() {
+  if (q_.QueryKind != QStringLiteral("资产负债表(平衡表)查询")) return;
   db::Connection& work = query::workTables();
   query::writeEquityMonths(monthlyui::providerRead(), work);
-  const QString kind = query::monthlyDetailKind(QueryKind);
+  const QString kind = query::monthlyDetailKind(q_.QueryKind);
   monthlyui::HeaderRows(kind).setContent(QStringLiteral("科目类别"), QStringLiteral("/所有者权益类"));
-  monthlyui::showDetail(this, kind);
+  monthlyui::showDetail(&q_, kind);
   query::dropWorkTables(work);
 }

@@ -4,6 +4,7 @@
 #include "client/session/connection.h"
 #include "client/query/celltext.h"
 #include "client/query/tfqdetail.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfquery.h"
 #include "client/session/tdata.h"
 #include "client/widgets/stringgrid.h"
@@ -258,13 +259,13 @@ QString cellUnder(const widgets::StringGrid& g, const QString& caption, int row,
 
 }  // namespace reconcileui
 
-void TFquery::ReconcileClick() {
-  widgets::StringGrid* g = StringGrid1;
+void query::AnalysisActions::ReconcileClick() {
+  widgets::StringGrid* g = q_.StringGrid1;
   const int row = g->row(), numberCol = g->fixedCols() - 1;
   if (row < 1 || numberCol < 0 || g->cell(numberCol, row).trimmed().isEmpty()) return;
   const QString key = g->cell(0, row).trimmed();
   if (key.isEmpty()) return;
-  db::Connection local(readsetPath());
+  db::Connection local(q_.readsetPath());
   QHash<QString, QString> source;  // the 应收应付查询 conditions by caption, lower-cased
   for (const db::Row& r :
        local.query(QStringLiteral("select cfname, content from readset where rname='应收应付查询' and setname='查询条件' and ifr='true' order by ord")))
@@ -277,11 +278,11 @@ void TFquery::ReconcileClick() {
       server(2, QStringLiteral("select name, class from customer where id=?"), {query::reconcileparts::boundKey(key)});
   const QString partnerName = partner.rows.isEmpty() ? QString() : partner.rows.first().value(0).toString();
   const bool receivable = query::receivablePartner(partner.rows.isEmpty() ? QString() : partner.rows.first().value(1).toString());
-  if (!(receivable ? CanQueryReceivable : CanQueryPayable)) {
-    ui::information(common::reply::kNoRight, this);
+  if (!(receivable ? q_.CanQueryReceivable : q_.CanQueryPayable)) {
+    ui::information(common::reply::kNoRight, &q_);
     return;
   }
-  const bool byCategory = ReconcileByCategory;
+  const bool byCategory = q_.ReconcileByCategory;
   const QString kind = query::statementKind(receivable, byCategory);
 
   const std::vector<db::Row> rows = local.query(
@@ -298,7 +299,7 @@ void TFquery::ReconcileClick() {
   QStringList dates;
   {
     const query::KeepFquery keep;
-    TFdialog dialog(this);
+    TFdialog dialog(&q_);
     dialog.DialogKind = QStringLiteral("日期录入");
     dialog.exec();
     dates = dialog.Results;
@@ -308,7 +309,7 @@ void TFquery::ReconcileClick() {
   s.partnerId = key;
   s.receivable = receivable;
   s.byCategory = byCategory;
-  s.showZero = ShowZeroBalance;
+  s.showZero = q_.ShowZeroBalance;
   s.start = dates.at(0);
   s.end = dates.at(1);
   const double opening = query::statementOpening(server, s);
@@ -326,7 +327,7 @@ void TFquery::ReconcileClick() {
   query::writeStatement(server, work, s, opening);
   {
     const query::KeepFquery keep;
-    TFqdetail w(this);
+    TFqdetail w(&q_);
     w.DetailKind = kind;
     w.DetailWhere.clear();
     w.exec();

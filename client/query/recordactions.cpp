@@ -7,6 +7,7 @@
 #include "client/query/querysql.h"
 #include "client/query/rowkey.h"
 #include "client/query/tfchart.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfquery.h"
 #include "client/query/worktables.h"
 #include "client/session/session.h"
@@ -59,13 +60,13 @@ class ChartTable {
 
 }  // namespace
 
-void TFquery::ShowRecordClick() {
-  widgets::StringGrid& g = *StringGrid1;
+void query::RecordActions::ShowRecordClick() {
+  widgets::StringGrid& g = *q_.StringGrid1;
   const std::optional<QString> key = query::currentKey(g);
   if (!key) return;
   const int row = g.row();
   QString name;
-  if (QueryKind == QStringLiteral("客户备注记录查询")) {
+  if (q_.QueryKind == QStringLiteral("客户备注记录查询")) {
     if (client::sessionRefuses(QStringLiteral("客户备注修改权限"), true)) return;
     for (int c = 0; c < g.colCount() && name.isEmpty(); ++c)
       if (g.cell(c, 0) == QStringLiteral("客户全名")) {
@@ -84,32 +85,32 @@ void TFquery::ShowRecordClick() {
         client::connection().open(1, QStringLiteral("select class from customer where id=?"), {*id});
     if (!customer.rows.isEmpty()) kind = partnerEntryKind(db::valueText(customer.rows.at(0).value(0)), kind);
   }
-  if (QueryKind == QStringLiteral("职员工资查询")) kind = QStringLiteral("工资录入");
-  else if (QueryKind == QStringLiteral("短信收发记录查询")) kind = QStringLiteral("短信收发记录录入");
-  else if (QueryKind == QStringLiteral("消息记录查询")) kind = QStringLiteral("消息录入");
-  if (QueryKind == QStringLiteral("客户备注记录查询")) kind = QStringLiteral("客户备注录入");
+  if (q_.QueryKind == QStringLiteral("职员工资查询")) kind = QStringLiteral("工资录入");
+  else if (q_.QueryKind == QStringLiteral("短信收发记录查询")) kind = QStringLiteral("短信收发记录录入");
+  else if (q_.QueryKind == QStringLiteral("消息记录查询")) kind = QStringLiteral("消息录入");
+  if (q_.QueryKind == QStringLiteral("客户备注记录查询")) kind = QStringLiteral("客户备注录入");
   if (kind.isEmpty()) return;
 
-  const bool edits = QueryArg == QStringLiteral("查询今天需复查的客户") || QueryKind == QStringLiteral("往来客商查询") ||
-                     QueryKind == QStringLiteral("回访客户查询") || QueryKind == QStringLiteral("客户备注记录查询");
-  client::WindowRequest request{.parent = this,
+  const bool edits = q_.QueryArg == QStringLiteral("查询今天需复查的客户") || q_.QueryKind == QStringLiteral("往来客商查询") ||
+                     q_.QueryKind == QStringLiteral("回访客户查询") || q_.QueryKind == QStringLiteral("客户备注记录查询");
+  client::WindowRequest request{.parent = &q_,
                                 .kind = kind,
                                 .mode = edits ? QStringLiteral("修改") : QStringLiteral("查看"),
                                 .id = *id,
-                                .arg = QueryKind == QStringLiteral("客户备注记录查询") ? *key + QLatin1Char(':') + name : QString()};
+                                .arg = q_.QueryKind == QStringLiteral("客户备注记录查询") ? *key + QLatin1Char(':') + name : QString()};
   // The entry window may open query windows of its own.
   const query::KeepFquery keep;
   client::openWindow(QStringLiteral("TFwbaseinfo"), request);
 }
 
-void TFquery::ChartClick() {
+void query::RecordActions::ChartClick() {
   const ChartKind* chosen = nullptr;
   for (const ChartKind& k : kResultCharts)
-    if (QueryKind == QString::fromUtf8(k.kind)) chosen = &k;
+    if (q_.QueryKind == QString::fromUtf8(k.kind)) chosen = &k;
   if (!chosen) return;
-  const bool sales = QueryKind == QStringLiteral("商品销售查询");
-  if (sales && !QueryMode.contains(QStringLiteral("按类"))) {
-    ui::information(QStringLiteral("请先按类查询。"), this);
+  const bool sales = q_.QueryKind == QStringLiteral("商品销售查询");
+  if (sales && !q_.QueryMode.contains(QStringLiteral("按类"))) {
+    ui::information(QStringLiteral("请先按类查询。"), &q_);
     return;
   }
   std::optional<ChartTable> table;
@@ -119,7 +120,7 @@ void TFquery::ChartClick() {
     table.emplace();
     query::createWorkTable(work, query::kReadTemp,
                            {{QStringLiteral("class"), query::WorkField::Text, 200}, {QStringLiteral("xsje"), query::WorkField::Float, 0}});
-    const widgets::StringGrid& g = *StringGrid1;
+    const widgets::StringGrid& g = *q_.StringGrid1;
     const int category = lastColumnCaptioned(g, QStringLiteral("商品类别"));
     const int amount = lastColumnCaptioned(g, QStringLiteral("销售金额"));
     const QStringList fields{QStringLiteral("class"), QStringLiteral("xsje")};
@@ -130,11 +131,11 @@ void TFquery::ChartClick() {
       query::appendWorkRow(work, query::kReadTemp, fields, {g.cell(category, r), *value});
     }
     data = query::readWorkTables(work, QStringLiteral("select * from readtemp"));
-  } else if (!ResultSql.isEmpty()) {
+  } else if (!q_.ResultSql.isEmpty()) {
     // The result read again from the statement that filled the grid.
-    data = ResultLocal ? query::readWorkTables(query::workTables(), ResultSql) : client::connection().open(1, ResultSql);
+    data = q_.ResultLocal ? query::readWorkTables(query::workTables(), q_.ResultSql) : client::connection().open(1, q_.ResultSql);
   }
-  TFchart chart(this);
+  TFchart chart(&q_);
   chart.DataSet = data;
   chart.LabelField = QString::fromUtf8(chosen->label);
   chart.ValueFields = {QString::fromUtf8(chosen->value)};
@@ -143,21 +144,21 @@ void TFquery::ChartClick() {
   chart.exec();
 }
 
-void TFquery::SubjectQueryClick() {
+void query::RecordActions::SubjectQueryClick() {
   QStringList conditions;
   {
-    TFdialog dialog(this);
+    TFdialog dialog(&q_);
     dialog.DialogKind = QStringLiteral("科目查询");
     dialog.exec();
     if (!dialog.Confirmed) return;
     conditions = dialog.Results;
   }
   // Each use narrows the unfiltered result: CurrentSql stays as the query left it.
-  QString sql = CurrentSql;
+  QString sql = q_.CurrentSql;
   for (const QString& condition : std::as_const(conditions)) query::appendTerm(sql, condition);
   sql += QStringLiteral(" order by number,name");
-  const query::BusyWindow busy(this);
-  ResultRow = 1;
-  FillResultGridFrom(QString(), sql, true);
-  ShowTotals();
+  const query::BusyWindow busy(&q_);
+  q_.ResultRow = 1;
+  q_.FillResultGridFrom(QString(), sql, true);
+  q_.ShowTotals();
 }

@@ -1,4 +1,5 @@
 // 回访客户查询: the window's branch and the pure steps it is built from.
+#include "client/query/computedreports.h"
 #include "client/query/revisits.h"
 #include "client/session/connection.h"
 
@@ -37,10 +38,10 @@ QString revisitFilterTerm(const QString& efname, const QString& table, const QSt
 
 }  // namespace query
 
-void TFquery::RunRevisits() {
-  const QList<query::ResultColumnDef> results = resultRows(QueryKind);
-  clearGridRows();
-  SetupResultColumns(results);
+void query::ComputedReports::RunRevisits() {
+  const QList<query::ResultColumnDef> results = q_.resultRows(q_.QueryKind);
+  q_.clearGridRows();
+  q_.SetupResultColumns(results);
   QString sql = query::selectList(results) + QStringLiteral(" from customer where (id=0");
 
   transport::ClientConnection& c = client::connection();
@@ -48,7 +49,7 @@ void TFquery::RunRevisits() {
   const QString workDate = client::sessionWorkDate();
   QString terms;
   query::ConditionWrites writes;
-  for (const query::PanelCondition& row : query::panelConditions(*this, QueryKind)) {
+  for (const query::PanelCondition& row : query::panelConditions(q_, q_.QueryKind)) {
     const QString value = row.text();
     writes.set(row, QStringLiteral("content"), value);
     // Whatever fails while a row is handled ends the run with the one message of this kind.
@@ -67,13 +68,13 @@ void TFquery::RunRevisits() {
     }
     if (failed) {
       writes.store();
-      ui::information(QStringLiteral("回访间隔应为整数。"), this);
+      ui::information(QStringLiteral("回访间隔应为整数。"), &q_);
       return;
     }
   }
   writes.store();
   sql += QStringLiteral(") and ifhf='是'") + QLatin1Char(' ') + terms + QStringLiteral(" order by number,name");
-  clearGridRows();
-  ResultRow = 1;
-  FillResultGridFrom(QString(), sql);
+  q_.clearGridRows();
+  q_.ResultRow = 1;
+  q_.FillResultGridFrom(QString(), sql);
 }

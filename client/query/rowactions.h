@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QObject;
 class TFquery;
 
 namespace query {
@@ -48,6 +49,77 @@ class AccountActions {
   void MarkReceivedClick();
   void MarkPaidClick();
   void ClearPointsClick();
+
+ private:
+  TFquery& q_;
+};
+
+// The stock actions (stockactions.cpp): the price basis of 库存查询, the whole-stock and per-store
+// limits of 全部仓库上下限设置, and the stocktake sheet of 库存盘点. 实际数量(&N) pops the window's
+// PopupMenu1 (单个输入, 批量输入) at the button.
+class StockActions {
+ public:
+  explicit StockActions(TFquery& q) : q_(q) {}
+
+  void PriceModeClick();
+  void SetTotalLimitsClick();
+  void BatchTotalLimitsClick();
+  void BatchStoreLimitsClick();
+  void SetStoreLimitsClick();
+  void MakeStocktakeSheetClick();
+  void ClearStocktakeClick();
+  void CountedQuantityClick(QObject* sender);
+  void N1Click();
+  void N2Click();
+  // mode: "单个输入" (the selected row, then the next) or "批量输入" (every listed row).
+  void EnterCountedQuantity(const QString& mode);
+  void BarcodeStocktakeClick();
+  void LensStocktakeClick();
+
+ private:
+  TFquery& q_;
+};
+
+// The drill-downs into the detail window (drilldowns.cpp): 回款详情, 商品分布 and 进货渠道.
+class DrillDowns {
+ public:
+  explicit DrillDowns(TFquery& q) : q_(q) {}
+
+  void PaymentDetailClick();
+  void GoodsDistributionClick();
+  void PurchaseChannelClick();
+
+ private:
+  TFquery& q_;
+};
+
+// The record behind a row in the entry window, the result as a chart, the subject lists narrowed
+// (recordactions.cpp); envelopes of the listed customers (queryenvelopes.cpp).
+class RecordActions {
+ public:
+  explicit RecordActions(TFquery& q) : q_(q) {}
+
+  void ShowRecordClick();
+  void ChartClick();
+  void SubjectQueryClick();
+  void PrintEnvelopesClick();
+
+ private:
+  TFquery& q_;
+};
+
+// The row's figures computed and shown in the detail window: 明细帐, 签到明细 and 盘盈盘亏
+// (ledgerdetail.cpp), the month by month comparisons (monthlycompare.cpp), the single-item analysis
+// (itemanalysis.cpp) and the statement of account (reconcile.cpp).
+class AnalysisActions {
+ public:
+  explicit AnalysisActions(TFquery& q) : q_(q) {}
+
+  void ShowLedgerDetail(QObject* sender = nullptr);
+  void MonthlyCompareClick();
+  void EquityMonthlyClick();
+  void ItemAnalysisClick();
+  void ReconcileClick();
 
  private:
   TFquery& q_;

@@ -11,6 +11,7 @@
 #include "client/query/rowkey.h"
 #include "client/query/sqlscan.h"
 #include "client/query/tfqdetail.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfquery.h"
 #include "client/session/failures.h"
 #include "client/session/tdata.h"
@@ -100,26 +101,26 @@ void writeCounted(qint64 id, double quantity) {
 
 }  // namespace
 
-void TFquery::PriceModeClick() {
-  if (QueryKind != QStringLiteral("库存查询") || QueryMode.contains(QStringLiteral("按类"))) return;
-  const QStringList answer = stockDialog(this, QStringLiteral("价格方式"));
-  if (answer.isEmpty() || answer.at(0) == PriceMode) return;
-  PriceMode = answer.at(0);
+void query::StockActions::PriceModeClick() {
+  if (q_.QueryKind != QStringLiteral("库存查询") || q_.QueryMode.contains(QStringLiteral("按类"))) return;
+  const QStringList answer = stockDialog(&q_, QStringLiteral("价格方式"));
+  if (answer.isEmpty() || answer.at(0) == q_.PriceMode) return;
+  q_.PriceMode = answer.at(0);
   // The average cost comes from the stock itself: the query runs again.
-  if (PriceMode == QStringLiteral("成本均价")) {
-    SpeedButton1Click();
+  if (q_.PriceMode == QStringLiteral("成本均价")) {
+    q_.SpeedButton1Click();
     return;
   }
-  ApplyPriceMode();
-  ShowTotals();
+  q_.ApplyPriceMode();
+  q_.ShowTotals();
 }
 
-void TFquery::SetTotalLimitsClick() {
-  widgets::StringGrid& g = *StringGrid1;
+void query::StockActions::SetTotalLimitsClick() {
+  widgets::StringGrid& g = *q_.StringGrid1;
   const std::optional<qint64> id = query::currentId(g);
   if (!id) return;
   const int row = g.row();
-  const QStringList limits = stockDialog(this, QStringLiteral("设置库存上下限"), shownLimits(g, row));
+  const QStringList limits = stockDialog(&q_, QStringLiteral("设置库存上下限"), shownLimits(g, row));
   if (limits.size() < 2) return;
   const double up = db::parseNumber(limits.at(0)).value_or(0), down = db::parseNumber(limits.at(1)).value_or(0);
   client::connection().execute(2, QStringLiteral("update goods set uplimit=?, downlimit=? where id=?"), {up, down, *id});
@@ -128,18 +129,18 @@ void TFquery::SetTotalLimitsClick() {
   nextStockRow(g, row);
 }
 
-void TFquery::BatchTotalLimitsClick() {
-  widgets::StringGrid& g = *StringGrid1;
-  if (!query::currentId(g) || CurrentSql.isEmpty()) return;
+void query::StockActions::BatchTotalLimitsClick() {
+  widgets::StringGrid& g = *q_.StringGrid1;
+  if (!query::currentId(g) || q_.CurrentSql.isEmpty()) return;
   const int row = g.row();
-  const QStringList limits = stockDialog(this, QStringLiteral("设置库存上下限"), shownLimits(g, row));
+  const QStringList limits = stockDialog(&q_, QStringLiteral("设置库存上下限"), shownLimits(g, row));
   if (limits.size() < 2) return;
   const double up = db::parseNumber(limits.at(0)).value_or(0), down = db::parseNumber(limits.at(1)).value_or(0);
   QString sql = QStringLiteral("update goods set uplimit=?, downlimit=?");
   // The goods the result lists, also when its condition names other tables; none: every goods.
-  if (const QString scope = query::resultScope(QStringLiteral("goods.id"), CurrentSql); !scope.isEmpty()) sql += QStringLiteral(" where ") + scope;
+  if (const QString scope = query::resultScope(QStringLiteral("goods.id"), q_.CurrentSql); !scope.isEmpty()) sql += QStringLiteral(" where ") + scope;
   {
-    const query::BusyWindow busy(this);
+    const query::BusyWindow busy(&q_);
     client::connection().execute(2, sql, {up, down});
   }
   const int upCol = stockColumn(g, kUpLimit), downCol = stockColumn(g, kDownLimit);
@@ -150,33 +151,33 @@ void TFquery::BatchTotalLimitsClick() {
   nextStockRow(g, row);
 }
 
-void TFquery::BatchStoreLimitsClick() {
-  widgets::StringGrid& g = *StringGrid1;
-  if (!query::currentId(g) || CurrentSql.isEmpty()) return;
+void query::StockActions::BatchStoreLimitsClick() {
+  widgets::StringGrid& g = *q_.StringGrid1;
+  if (!query::currentId(g) || q_.CurrentSql.isEmpty()) return;
   const QStringList shown = shownLimits(g, g.row());
-  const QStringList answer = stockDialog(this, QStringLiteral("设置单个仓库上下限"), shown);
+  const QStringList answer = stockDialog(&q_, QStringLiteral("设置单个仓库上下限"), shown);
   if (answer.size() < 3) return;
   const transport::OpenResult store =
       client::connection().open(1, QStringLiteral("select id from store where name=?"), {answer.at(0)});
   const std::optional<qint64> storeId = store.rows.isEmpty() ? std::nullopt : db::parseInteger(db::valueText(store.rows.at(0).value(0)));
   // A name that is no store would write nothing; saying it was done would mislead the clerk.
   if (!storeId) {
-    ui::information(QStringLiteral("请选择仓库"), this);
+    ui::information(QStringLiteral("请选择仓库"), &q_);
     return;
   }
   const double up = db::parseNumber(answer.at(1)).value_or(0), down = db::parseNumber(answer.at(2)).value_or(0);
   QString sql = QStringLiteral("update storegoods set uplimit=?, downlimit=? where storeid=?");
-  if (const QString scope = goodsScope(QStringLiteral("storegoods.goodsid"), CurrentSql); !scope.isEmpty()) sql += QStringLiteral(" and ") + scope;
+  if (const QString scope = goodsScope(QStringLiteral("storegoods.goodsid"), q_.CurrentSql); !scope.isEmpty()) sql += QStringLiteral(" and ") + scope;
   {
-    const query::BusyWindow busy(this);
+    const query::BusyWindow busy(&q_);
     client::connection().execute(2, sql, {up, down, *storeId});
   }
-  ui::information(QStringLiteral("单个仓库上下限批量设置完毕。"), this);
+  ui::information(QStringLiteral("单个仓库上下限批量设置完毕。"), &q_);
 }
 
-void TFquery::SetStoreLimitsClick() {
+void query::StockActions::SetStoreLimitsClick() {
   const query::KeepFquery keep;
-  widgets::StringGrid& g = *StringGrid1;
+  widgets::StringGrid& g = *q_.StringGrid1;
   const std::optional<qint64> id = query::currentId(g);
   if (!id) return;
   const int row = g.row();
@@ -184,8 +185,8 @@ void TFquery::SetStoreLimitsClick() {
   const QString detailKind = QStringLiteral("单仓库上下限设置");
   {
     // The detail's header takes the query's condition values, then the row's cells of the same captions.
-    db::Connection local(readsetPath());
-    const QList<query::HeaderRow> source = query::headerRows(local, QueryKind, false);
+    db::Connection local(q_.readsetPath());
+    const QList<query::HeaderRow> source = query::headerRows(local, q_.QueryKind, false);
     QList<query::HeaderRow> rows = query::headerRows(local, detailKind, false);
     for (query::HeaderRow& r : rows) {
       if (const query::HeaderRow* s = query::rowCaptioned(source, r.cfname)) r.content = s->content;
@@ -195,7 +196,7 @@ void TFquery::SetStoreLimitsClick() {
     }
   }
   {
-    TFqdetail detail(this);
+    TFqdetail detail(&q_);
     detail.DetailKind = detailKind;
     detail.GoodsId = QString::number(*id);
     detail.DetailWhere = QStringLiteral("where storeid=store.id and goodsid=") + QString::number(*id);
@@ -203,38 +204,38 @@ void TFquery::SetStoreLimitsClick() {
   }
   // The detail may have set the goods' limits to the stores' sums: the result again, by mode.
   {
-    const query::BusyWindow busy(this);
-    if (QueryMode == QStringLiteral("自定义一般查询")) {
-      RunCustomQuery(QStringLiteral("一般查询"));
-    } else if (QueryMode == QStringLiteral("常用一般查询")) {
-      if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("一般查询"));
-      else RunCommonQuery(QStringLiteral("一般查询"));
+    const query::BusyWindow busy(&q_);
+    if (q_.QueryMode == QStringLiteral("自定义一般查询")) {
+      q_.RunCustomQuery(QStringLiteral("一般查询"));
+    } else if (q_.QueryMode == QStringLiteral("常用一般查询")) {
+      if (q_.isComputedKind(q_.QueryKind)) q_.RunSpecialQuery(QStringLiteral("一般查询"));
+      else q_.RunCommonQuery(QStringLiteral("一般查询"));
     } else {
       return;
     }
-    ShowTotals();
+    q_.ShowTotals();
   }
   if (row < g.rowCount()) g.setCurrent(std::max(col, g.fixedCols()), row);
 }
 
-void TFquery::MakeStocktakeSheetClick() {
-  widgets::StringGrid& g = *StringGrid1;
+void query::StockActions::MakeStocktakeSheetClick() {
+  widgets::StringGrid& g = *q_.StringGrid1;
   const QList<int> listed = stockListRows(g);
   if (listed.isEmpty()) {
-    if (!stockQuestion(this, QStringLiteral("是否生成所有的盘点数据？"))) return;
+    if (!stockQuestion(&q_, QStringLiteral("是否生成所有的盘点数据？"))) return;
     {
-      const query::BusyWindow busy(this);
+      const query::BusyWindow busy(&q_);
       client::connection().execute(2, QStringLiteral("update storegoods set pdnumber=kcnumber, pdmoney=kcmoney"));
     }
-    ui::information(QStringLiteral("盘点表已生成。"), this);
+    ui::information(QStringLiteral("盘点表已生成。"), &q_);
     return;
   }
-  if (!stockQuestion(this, QStringLiteral("请确认是否生成当前所选的盘点数据？"))) return;
+  if (!stockQuestion(&q_, QStringLiteral("请确认是否生成当前所选的盘点数据？"))) return;
   // The listed keys as one value: a long list stays one statement and reaches no other store's rows.
   QStringList keys;
   for (int r : listed) keys << g.cell(0, r);
   {
-    const query::BusyWindow busy(this);
+    const query::BusyWindow busy(&q_);
     client::connection().execute(2, QStringLiteral("update storegoods set pdnumber=kcnumber, pdmoney=kcmoney where ") + query::listedKeysTerm(QStringLiteral("id")),
                                       {query::listedKeysValue(keys)});
   }
@@ -243,19 +244,19 @@ void TFquery::MakeStocktakeSheetClick() {
   for (int r : listed) setStockCell(g, sheet, r, g.cell(stock, r));
 }
 
-void TFquery::ClearStocktakeClick() {
-  widgets::StringGrid& g = *StringGrid1;
+void query::StockActions::ClearStocktakeClick() {
+  widgets::StringGrid& g = *q_.StringGrid1;
   const QString reset = QStringLiteral("update storegoods set reallynumber=0, pdnumber=0, pdmoney=0, ifcheck=' '");
   const QList<int> listed = stockListRows(g);
   if (listed.isEmpty()) {
-    if (!stockQuestion(this, QStringLiteral("是否清空所有的盘点数据？"))) return;
-    const query::BusyWindow busy(this);
+    if (!stockQuestion(&q_, QStringLiteral("是否清空所有的盘点数据？"))) return;
+    const query::BusyWindow busy(&q_);
     client::connection().execute(2, reset);
     return;
   }
-  if (!stockQuestion(this, QStringLiteral("请确认是否清空当前所选的盘点数据？"))) return;
+  if (!stockQuestion(&q_, QStringLiteral("请确认是否清空当前所选的盘点数据？"))) return;
   const int counted = stockColumn(g, kCounted), checked = stockColumn(g, kChecked), sheet = stockColumn(g, kSheetNumber);
-  const query::BusyWindow busy(this);
+  const query::BusyWindow busy(&q_);
   // Row by row, so that on a refusal the cells show what each row holds.
   for (int r : listed) {
     const std::optional<qint64> id = query::rowId(g, r);
@@ -267,35 +268,36 @@ void TFquery::ClearStocktakeClick() {
   }
 }
 
-void TFquery::CountedQuantityClick(QObject* sender) {
+void query::StockActions::CountedQuantityClick(QObject* sender) {
   auto* button = qobject_cast<QToolButton*>(sender);
   if (button) button->setDown(false);
-  if (!PopupMenu1) {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* n1 = PopupMenu1->addAction(QStringLiteral("单个输入"));
+  if (!q_.PopupMenu1) {
+    q_.PopupMenu1 = new QMenu(&q_);
+    q_.PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* n1 = q_.PopupMenu1->addAction(QStringLiteral("单个输入"));
     n1->setObjectName(QStringLiteral("N1"));
-    connect(n1, &QAction::triggered, this, [this] { client::guarded([this] { N1Click(); }); });
-    QAction* n2 = PopupMenu1->addAction(QStringLiteral("批量输入"));
+    TFquery* q = &q_;  // the menu lives on the window; each choice makes its own actions
+    QObject::connect(n1, &QAction::triggered, q, [q] { client::guarded([q] { StockActions(*q).N1Click(); }); });
+    QAction* n2 = q_.PopupMenu1->addAction(QStringLiteral("批量输入"));
     n2->setObjectName(QStringLiteral("N2"));
-    connect(n2, &QAction::triggered, this, [this] { client::guarded([this] { N2Click(); }); });
+    QObject::connect(n2, &QAction::triggered, q, [q] { client::guarded([q] { StockActions(*q).N2Click(); }); });
   }
   // At the middle of the button's top edge.
-  const QPoint at = button ? button->mapToGlobal(QPoint(button->width() / 2, 0)) : mapToGlobal(StringGrid1->geometry().center());
-  PopupMenu1->popup(at);
+  const QPoint at = button ? button->mapToGlobal(QPoint(button->width() / 2, 0)) : q_.mapToGlobal(q_.StringGrid1->geometry().center());
+  q_.PopupMenu1->popup(at);
 }
 
-void TFquery::N1Click() { EnterCountedQuantity(QStringLiteral("单个输入")); }
+void query::StockActions::N1Click() { EnterCountedQuantity(QStringLiteral("单个输入")); }
 
-void TFquery::N2Click() { EnterCountedQuantity(QStringLiteral("批量输入")); }
+void query::StockActions::N2Click() { EnterCountedQuantity(QStringLiteral("批量输入")); }
 
-void TFquery::EnterCountedQuantity(const QString& mode) {
-  widgets::StringGrid& g = *StringGrid1;
+void query::StockActions::EnterCountedQuantity(const QString& mode) {
+  widgets::StringGrid& g = *q_.StringGrid1;
   const std::optional<qint64> id = query::currentId(g);
   if (!id) return;
   const int row = g.row();
   const int counted = stockColumn(g, kCounted), checked = stockColumn(g, kChecked);
-  const QStringList answer = stockDialog(this, QStringLiteral("盘点数量"), {counted >= 0 ? g.cell(counted, row) : QString()});
+  const QStringList answer = stockDialog(&q_, QStringLiteral("盘点数量"), {counted >= 0 ? g.cell(counted, row) : QString()});
   if (answer.isEmpty()) return;
   const double quantity = db::parseNumber(answer.at(0)).value_or(0);
   const auto write = [&](int r, qint64 key) {
@@ -304,7 +306,7 @@ void TFquery::EnterCountedQuantity(const QString& mode) {
     setStockCell(g, checked, r, kCheckMark);
   };
   if (mode == QStringLiteral("批量输入")) {
-    const query::BusyWindow busy(this);
+    const query::BusyWindow busy(&q_);
     for (int r : stockListRows(g))
       if (const std::optional<qint64> key = query::rowId(g, r)) write(r, *key);
     return;
@@ -313,13 +315,13 @@ void TFquery::EnterCountedQuantity(const QString& mode) {
   nextStockRow(g, row);
 }
 
-void TFquery::BarcodeStocktakeClick() {
-  widgets::StringGrid& g = *StringGrid1;
+void query::StockActions::BarcodeStocktakeClick() {
+  widgets::StringGrid& g = *q_.StringGrid1;
   const int number = stockColumn(g, QStringLiteral("商品编号"));
   if (number < 0) return;
   const int counted = stockColumn(g, kCounted), checked = stockColumn(g, kChecked);
   for (;;) {
-    const QStringList answer = stockDialog(this, QStringLiteral("条码盘点"));
+    const QStringList answer = stockDialog(&q_, QStringLiteral("条码盘点"));
     if (answer.isEmpty()) return;
     // A code not in the list changes nothing; the next scan follows at once.
     for (int r : stockListRows(g)) {
@@ -337,19 +339,19 @@ void TFquery::BarcodeStocktakeClick() {
   }
 }
 
-void TFquery::LensStocktakeClick() {
+void query::StockActions::LensStocktakeClick() {
   const query::KeepFquery keep;
-  widgets::StringGrid& g = *StringGrid1;
-  TFjpchoose lenses(this);
+  widgets::StringGrid& g = *q_.StringGrid1;
+  TFjpchoose lenses(&q_);
   lenses.BatchMode = QStringLiteral("镜片盘点");
-  lenses.StoreName = StocktakeStore;
+  lenses.StoreName = q_.StocktakeStore;
   lenses.exec();
   if (!lenses.Confirmed) return;
   const int name = stockColumn(g, QStringLiteral("商品全名"));
   if (name < 0) return;
   const int counted = stockColumn(g, kCounted), checked = stockColumn(g, kChecked);
   const QList<int> listed = stockListRows(g);
-  const query::BusyWindow busy(this);
+  const query::BusyWindow busy(&q_);
   for (int i = 0; i < lenses.ResultSet.rowCount(); ++i) {
     const QString goodsName = lenses.ResultSet.text(i, QStringLiteral("name"));
     const auto found = std::find_if(listed.begin(), listed.end(),

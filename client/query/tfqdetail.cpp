@@ -4,6 +4,7 @@
 #include "client/session/connection.h"
 #include "client/query/busywindow.h"
 #include "client/query/celltext.h"
+#include "client/query/detailactions.h"
 #include "client/query/viewdocument.h"
 #include "client/query/worktables.h"
 #include "client/session/failures.h"
@@ -721,13 +722,13 @@ void TFqdetail::RunAction(const QString& handler) {
   else if (handler == QStringLiteral("DisplaySettingsClick")) DisplaySettingsClick();
   else if (handler == QStringLiteral("CloseClick")) CloseClick();
   else if (handler == QStringLiteral("AutoStocktakeClick")) AutoStocktakeClick();
-  else if (handler == QStringLiteral("PrintClick")) PrintClick();
-  else if (handler == QStringLiteral("ShowRecordClick")) ShowRecordClick();
-  else if (handler == QStringLiteral("ChartClick")) ChartClick();
-  else if (handler == QStringLiteral("SetLimitsToTotalClick")) SetLimitsToTotalClick();
-  else if (handler == QStringLiteral("SetStoreLimitsClick")) SetStoreLimitsClick();
-  else if (handler == QStringLiteral("SortClick")) SortClick();
-  else if (handler == QStringLiteral("LedgerClick")) LedgerClick();
+  else if (handler == QStringLiteral("PrintClick")) query::DetailActions(*this).PrintClick();
+  else if (handler == QStringLiteral("ShowRecordClick")) query::DetailActions(*this).ShowRecordClick();
+  else if (handler == QStringLiteral("ChartClick")) query::DetailActions(*this).ChartClick();
+  else if (handler == QStringLiteral("SetLimitsToTotalClick")) query::DetailActions(*this).SetLimitsToTotalClick();
+  else if (handler == QStringLiteral("SetStoreLimitsClick")) query::DetailActions(*this).SetStoreLimitsClick();
+  else if (handler == QStringLiteral("SortClick")) query::DetailActions(*this).SortClick();
+  else if (handler == QStringLiteral("LedgerClick")) query::DetailActions(*this).LedgerClick();
 }
 
 void TFqdetail::StringGrid1DblClick() { RunAction(detailDrillHandler(DetailKind)); }

@@ -69,14 +69,7 @@ class TFqdetail : public QDialog {
   void CloseClick();
   // 自动盘盈盘亏(&V) of 盘盈盘亏: the server writes the 报溢单 and 报损单 drafts of the counted rows.
   void AutoStocktakeClick();
-  // The bar's other actions (detailactions.cpp).
-  void PrintClick();
-  void ShowRecordClick();
-  void ChartClick();
-  void SetLimitsToTotalClick();
-  void SetStoreLimitsClick();
-  void SortClick();
-  void LedgerClick();
+  // The bar's other actions are an object of their own (detailactions.h).
   // The print layout of a kind: the kind less two characters, the two collection details whole, and 打印.
   static QString printLayoutName(const QString& kind);
   // Runs a bottom button's action by its handler name; a handler without a body does nothing.

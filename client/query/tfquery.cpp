@@ -10,6 +10,8 @@
 #include "client/dialogs/tfset.h"
 #include "client/query/attendance.h"
 #include "client/query/busywindow.h"
+#include "client/query/categorynavigation.h"
+#include "client/query/customtabpanel.h"
 #include "client/query/customtab.h"
 #include "client/query/monthreport.h"
 #include "client/query/queryactions.h"
@@ -129,7 +131,7 @@ void makeResultArea(TFquery& q, QWidget* panel1, QVBoxLayout* v) {
 
 }  // namespace
 
-TFquery::TFquery(QWidget* parent) : QDialog(parent), previous_(Fquery) {
+TFquery::TFquery(QWidget* parent) : QDialog(parent), customTab_(std::make_unique<query::CustomTabPanel>(*this)), previous_(Fquery) {
   Fquery = this;
   setWindowTitle(QStringLiteral("查询结果"));
   QFont f(common::substituteFontFamily(QStringLiteral("宋体")));
@@ -274,7 +276,7 @@ void TFquery::FormShow() {
   resize(w, h);
   resizeEvent(nullptr);
 
-  LoadCategoryTree();
+  query::CategoryNavigation(*this).LoadTree();
   QueryMode = QStringLiteral("常用一般查询");
   CategoryFilter.clear();
   PriceMode = QStringLiteral("成本均价");
@@ -286,7 +288,7 @@ void TFquery::FormShow() {
   if (isMatrixKind(kind) && !kind.contains(QStringLiteral("订单")))
     setWindowTitle(windowTitle() + QStringLiteral("       【提示：打印时可按住鼠标左键选择一个区域进行打印。】"));
   showTabsOfKind(*this, k);
-  EnableCategoryButtons();
+  query::CategoryNavigation(*this).EnableButtons();
   // A customer or employee preset fills the edits it names before the run it asks for.
   for (const auto& [caption, value] : query::presetEdits(kind, QueryArg))
     if (auto* e = qobject_cast<QLineEdit*>(editLabelled(caption))) e->setText(value);

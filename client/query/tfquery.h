@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -36,6 +38,13 @@ namespace db {
 class Connection;
 }
 
+namespace query {
+class AnalysisActions;
+class ComputedReports;
+class CustomTabPanel;
+class StockMatrix;
+}  // namespace query
+
 class TFquery : public QDialog {
   Q_OBJECT
  public:
@@ -46,37 +55,7 @@ class TFquery : public QDialog {
   QString QueryKind;
   QString QueryArg;
 
-  // State the parts of the window share.
-  int ColumnWidthTotal = 0;
-  bool ShowReversed = true;
-  QString CurrentSql;
-  // The whole text that filled the grid last, grouping and ordering included (empty before the
-  // first run), and whether it read the client's work tables rather than the server.
-  QString ResultSql;
-  bool ResultLocal = false;
-  // 操作界面使用大字体 and 往来对帐中按商品类别显示对帐明细 of the system settings.
-  bool LargeFont = false;
-  bool ReconcileByCategory = false;
-  QString CategoryFilter;
-  QString QueryMode;
-  QString PriceMode;
-  QString CommissionBase;
-  QString CommissionRate;
-  int ResultRow = 1;
-  bool CanSeeCost = false;
-  bool CanQueryReceivable = false;
-  bool CanQueryPayable = false;
-  bool ShowZeroBalance = true;
-  bool TodayOnly = false;
-  bool SingleCustomerOnly = false;
-  bool SinglePartnerOnly = false;
-  QString StocktakeStore;
-  // 迟到早退查询: the counts of the last run by column ("上午迟到" …), each by employee id, and its period.
-  QHash<QString, QHash<QString, int>> AttendanceCounts;
-  QString AttendanceFrom, AttendanceTo;
-  // The store (分店仓库) of the last run of 经营情况查询; empty in every other kind.
-  QString StoreFilter;
-
+  // The widgets.
   QTabWidget* PageControl1;
   QWidget* TabSheet1;       // 常用查询
   QWidget* TabSheet2;       // 自定义查询
@@ -101,20 +80,66 @@ class TFquery : public QDialog {
   QToolButton* SpeedButton5 = nullptr;   // 重置(&R)
   QToolButton* Speedutton2 = nullptr;    // 保存条件(&S)
   QToolButton* SpeedButton13 = nullptr;  // 装入条件(&O)
-  // By category: the kind's category tree (hidden, loaded at show), the current node (none: the
-  // top level) and 按类查询(&T) of the custom tab.
+  // By category (categorynavigation.h): the kind's category tree (hidden, loaded at show), the
+  // current node (none: the top level) and 按类查询(&T) of the custom tab.
   QTreeWidget* CategoryTree = nullptr;
   QTreeWidgetItem* CategoryNode = nullptr;
   QToolButton* SpeedButton12 = nullptr;
   widgets::StringGrid* StringGrid1;
   QFrame* StatusBar1;
   QFrame* Panel2;  // the bottom button bar
+  // 实际数量(&N)'s menu (单个输入, 批量输入), made at its first use (rowactions.h).
+  QMenu* PopupMenu1 = nullptr;
 
+  // The handlers, by the controls' names. 按类查询(&T), 上一层(&U) and 下一层(&N) of the common and the
+  // custom tab are told apart by caption.
+  void SpeedButton7Click(QToolButton* sender);
+  void SpeedButton12Click(QToolButton* sender);
+  void ComboBox1Change();
+  void ComboBox2Change();
+  void SpeedButton4Click();
+  void Memo1Change();
+  void SpeedButton6Click();
+  void SpeedButton5Click();
+  void Speedutton2Click();
+  void SpeedButton13Click();
+  // Enter in the custom value editor: 添加, or the field's picker.
+  void CustomValueKeyDown(QWidget* editor);
+  // Opens the picker of a condition row and writes the chosen value into its edit.
+  void PickConditionValue(int tag, QWidget* sender);
+  // 打印(&P): the result through the kind's print layout (printLayoutName) and the print window; a
+  // matrix prints the selected block when one is chosen.
+  void PrintClick(QObject* sender = nullptr);
+  // Sorting and ranking (排序): the kind's dialog, the 排序 row of the definition the mode names,
+  // then the result again.
+  void SortClick(QObject* sender = nullptr);
+  // The drill-down: the kind's row action on the current row. Enter on the grid does the same.
+  void StringGrid1DblClick(QObject* sender = nullptr);
+  void StringGrid1KeyDown(QObject* sender, int key);
+  // The one way from the bar buttons and the drill-down to a handler, by its name (queryactions.h);
+  // a name the window's table of handlers does not list does nothing. The row actions are objects
+  // of their own (rowactions.h).
+  virtual void RunAction(const QString& handler, QObject* sender);
+  // Whether the named handler acts for this kind; the bar disables the buttons of the others.
+  bool ActionAvailable(const QString& handler) const;
+
+  // The steps the handlers and the window's parts run.
   // Prepares the window for the kind; showing runs it once.
   void FormShow();
   void BuildConditionPanel();
-  // The common query in mode "一般查询".
+  void BuildCustomTab();
+  void BuildButtonBar(int top, int left, const QString& mode);
+  // 查询 of either tab: the bar in normal mode, the run of the mode (常用一般查询 or 自定义一般查询)
+  // under the wait cursor, the price basis of 库存查询, the totals.
+  void RunInNormalMode(const QString& mode);
+  // The result again as the current mode runs it (display settings, sorting); priceBasis: the
+  // chosen price basis of 库存查询 applied again after a plain common run.
+  void RunInCurrentMode(bool priceBasis);
+  // The common query, the custom query and the client-computed reports (computedreports.h), in
+  // mode "一般查询" or "按类查询".
   void RunCommonQuery(const QString& mode);
+  void RunCustomQuery(const QString& mode);
+  void RunSpecialQuery(const QString& mode);
   // Grid header and fixed columns from the 查询结果 rows of a definition.
   void SetupResultColumns(const QList<query::ResultColumnDef>& rows);
   // Fills grid rows from ResultRow on with the rows of a result.
@@ -123,41 +148,13 @@ class TFquery : public QDialog {
   // clearFirst the grid's rows go once the server has taken the statement, so that a refused
   // statement leaves them.
   void FillResultGridFrom(const QString& category, const QString& sql, bool clearFirst = false);
-  void ShowTotals();
-  void BuildButtonBar(int top, int left, const QString& mode);
-  // Stock at another price basis (库存查询).
-  void ApplyPriceMode();
-  // Opens the picker of a condition row and writes the chosen value into its edit.
-  void PickConditionValue(int tag, QWidget* sender);
-
-  // The custom tab.
-  void BuildCustomTab();
-  void ComboBox1Change();
-  void ComboBox2Change();
-  void SpeedButton4Click();
-  void Memo1Change();
-  void RunCustomQuery(const QString& mode);
-  void SpeedButton6Click();
-  // 查询 of either tab: the bar in normal mode, the run of the mode (常用一般查询 or 自定义一般查询)
-  // under the wait cursor, the price basis of 库存查询, the totals.
-  void RunInNormalMode(const QString& mode);
-  void SpeedButton5Click();
-  void Speedutton2Click();
-  void SpeedButton13Click();
-  // Enter in the value editor: 添加, or the field's picker.
-  void CustomValueKeyDown(QWidget* editor);
-  // Opens the picker of the custom field with that tag and writes the chosen value into the editor.
-  void PickCustomValue(int tag, QWidget* sender);
-  // The file parts of save and load, after their dialogs.
-  void SaveConditions(const QString& path);
-  void LoadConditions(const QString& path);
-
-  // 按类查询(&T), 上一层(&U) and 下一层(&N) of the common and the custom tab, told apart by caption.
-  void SpeedButton7Click(QToolButton* sender);
-  void SpeedButton12Click(QToolButton* sender);
-
   // The grid emptied below its header.
   void clearGridRows();
+  void ShowTotals();
+  // Stock at another price basis (库存查询).
+  void ApplyPriceMode();
+
+  // What the window's parts read of it.
   // The texts of the status panels, left to right.
   QStringList statusTexts() const;
   // The controls of the condition panel in creation order (labels included).
@@ -165,90 +162,53 @@ class TFquery : public QDialog {
   // The first panel control with a tag, and the edit created right after the label captioned caption.
   QWidget* controlByTag(int tag) const;
   QWidget* editLabelled(const QString& caption) const;
+  query::CustomTabPanel& customTab() { return *customTab_; }
 
-  // Column 0 of the grid is the goods id in 库存查询 (hidden), the price columns 1 to 4.
   static QString readsetPath();
   static bool isMatrixKind(const QString& kind);
   static bool isLensKind(const QString& kind);
   // The kinds whose result the client computes (RunSpecialQuery) instead of one SELECT.
   static bool isComputedKind(const QString& kind);
-
-  // 打印(&P): the result through the kind's print layout (printLayoutName) and the print window; a
-  // matrix prints the selected block when one is chosen.
-  void PrintClick(QObject* sender = nullptr);
   static QString printLayoutName(const QString& kind);
 
-  // Sorting and ranking (排序): the kind's dialog, the 排序 row of the definition the mode names,
-  // then the result again.
-  void SortClick(QObject* sender = nullptr);
-  // The client-computed reports, in mode "一般查询" or "按类查询".
-  void RunSpecialQuery(const QString& mode);
-  // 进销存变动表 by goods ("一般查询") or by category ("按类查询").
-  void RunStockMovement(const QString& mode);
-  // 迟到早退查询, 回访客户查询 and 平均可销天数查询.
-  void RunAttendance();
-  void RunRevisits();
-  void RunDaysOfStock();
-  // 经营情况查询 and the two balance sheets: the subject tree walks into readtemp, then the grid.
-  void RunSubjectReport();
-  // 商品销售分布查询 and 商品库存分布查询 by goods or by category; the definition's store columns
-  // follow the store table first (answers the stores, the work table's columns).
-  void RunGoodsDistribution(const QString& mode);
-  QStringList SyncStoreColumns(const QString& definition, bool general);
-  // 职员销售统计, 客户销售统计 and 职员应收应付款统计.
-  void RunPersonStatistics(const QString& mode);
-  // The result again as the current mode runs it (display settings, sorting); priceBasis: the
-  // chosen price basis of 库存查询 applied again after a plain common run.
-  void RunInCurrentMode(bool priceBasis);
-  // The drill-down: the kind's row action on the current row. Enter on the grid does the same.
-  void StringGrid1DblClick(QObject* sender = nullptr);
-  void StringGrid1KeyDown(QObject* sender, int key);
-  // The one way from the bar buttons and the drill-down to a handler, by its name (queryactions.h);
-  // a name the window's table of handlers does not list does nothing.
-  virtual void RunAction(const QString& handler, QObject* sender);
-  // Whether the named handler acts for this kind; the bar disables the buttons of the others.
-  bool ActionAvailable(const QString& handler) const;
-  // 明细帐, 签到明细 and 盘盈盘亏 of the current row in the detail window (ledgerdetail.cpp).
-  void ShowLedgerDetail(QObject* sender = nullptr);
-  // Row actions computed into readtemp and shown in the detail window: the month by month
-  // comparisons (monthlycompare.cpp), the single-item analysis (itemanalysis.cpp) and the
-  // statement of account (reconcile.cpp).
-  void MonthlyCompareClick();
-  void EquityMonthlyClick();
-  void ItemAnalysisClick();
-  void ReconcileClick();
-  // The record behind a row in the entry window, the result as a chart, the subject lists narrowed
-  // (recordactions.cpp); envelopes of the listed customers (queryenvelopes.cpp).
-  void ShowRecordClick();
-  void ChartClick();
-  void SubjectQueryClick();
-  void PrintEnvelopesClick();
-  // The envelope printer's last choice of a continuous run.
-  bool ContinuousEnvelopes = false;
-  // The message and account actions are objects of their own (rowactions.h).
+  // The mode and the statements of the current result. ResultSql: the whole text that filled the
+  // grid last, grouping and ordering included (empty before the first run); ResultLocal: it read
+  // the client's work tables rather than the server. CategoryFilter: the one term of a plain run
+  // into a category.
+  QString QueryMode;
+  QString CurrentSql;
+  QString ResultSql;
+  bool ResultLocal = false;
+  int ResultRow = 1;
+  QString CategoryFilter;
 
-  // Drill-downs into the detail window (drilldowns.cpp): 回款详情, 商品分布 and 进货渠道.
-  void PaymentDetailClick();
-  void GoodsDistributionClick();
-  void PurchaseChannelClick();
-  // Stock actions (stockactions.cpp): the price basis of 库存查询, the stock limits of
-  // 全部仓库上下限设置 and the stocktake sheet of 库存盘点.
-  void PriceModeClick();
-  void SetTotalLimitsClick();
-  void BatchTotalLimitsClick();
-  void BatchStoreLimitsClick();
-  void SetStoreLimitsClick();
-  void MakeStocktakeSheetClick();
-  void ClearStocktakeClick();
-  // 实际数量(&N): PopupMenu1 (单个输入, 批量输入) at the button.
-  void CountedQuantityClick(QObject* sender);
-  void N1Click();
-  void N2Click();
-  // mode: "单个输入" (the selected row, then the next) or "批量输入" (every listed row).
-  void EnterCountedQuantity(const QString& mode);
-  void BarcodeStocktakeClick();
-  void LensStocktakeClick();
-  QMenu* PopupMenu1 = nullptr;
+  // What the user may see, read at show.
+  bool CanSeeCost = false;
+  bool CanQueryReceivable = false;
+  bool CanQueryPayable = false;
+  bool TodayOnly = false;
+  bool SingleCustomerOnly = false;
+  bool SinglePartnerOnly = false;
+
+  // Settings and choices of the display: 操作界面使用大字体 and 往来对帐中按商品类别显示对帐明细 of
+  // the system settings, the queries' own settings, the price basis of 库存查询, and the envelope
+  // printer's last choice of a continuous run.
+  bool LargeFont = false;
+  bool ReconcileByCategory = false;
+  bool ShowReversed = true;
+  bool ShowZeroBalance = true;
+  QString PriceMode;
+  QString CommissionBase;
+  QString CommissionRate;
+  bool ContinuousEnvelopes = false;
+
+  // What a run leaves for the row actions: the store of the stocktake; 迟到早退查询's counts by
+  // column ("上午迟到" …), each by employee id, and its period; the store (分店仓库) of the last run
+  // of 经营情况查询 (empty in every other kind).
+  QString StocktakeStore;
+  QHash<QString, QHash<QString, int>> AttendanceCounts;
+  QString AttendanceFrom, AttendanceTo;
+  QString StoreFilter;
 
  public Q_SLOTS:
   void SpeedButton1Click();
@@ -270,62 +230,36 @@ class TFquery : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The parts that read the definition and the work tables through the window's own steps.
+  friend class query::AnalysisActions;
+  friend class query::ComputedReports;
+  friend class query::StockMatrix;
+
   struct PanelRow {
     int ord = 0;
     QString cfname, wobject, xzname, xzparam, efname, etname, def, content;
     int width = 0, lft = 0, tp = 0;
   };
+  class ResultFill;
+  class PanelBuilder;
   QList<query::ResultColumnDef> resultRows(const QString& rname) const;
   const PanelRow* panelRow(int tag) const;
   // A computed report's grid read from the work tables, kept as the result's statement.
   transport::OpenResult readLocalResult(db::Connection& work, const QString& sql);
   void setStatusPanels(const QList<QPair<QString, int>>& panels);
-  void buildLensMatrix();
-  void buildFrameMatrix();
-  void printMatrix(const QString& layout);
-  void placeLensRow(const transport::OpenResult& result, int row);
-  void placeFrameRow(const transport::OpenResult& result, int row);
-  class ResultFill;
-  class PanelBuilder;
-  QString signPair() const;
   void moveFocusFrom(QWidget* control, int steps);
   void storeConditionValues(const query::ComposeResult& composed);
   // The kind's FROM list, condition rows with their controls' values (a button's text is its
   // caption), 分组 and 排序.
   void readDefinition(query::ComposeInput& in) const;
-  // A computed report's statement begun: the kind's definition read into definition, its FROM list
-  // appended to sql; answers the condition rows whose terms appendReportConditions adds.
-  query::ReportConditionInput beginReportStatement(QString& sql, query::ComposeInput& definition) const;
-  void appendReportConditions(QString& text, const query::ReportConditionInput& in);
   void wireDrillDown();
-  // The definition's 排序 row and the places of result rows that follow a sort key.
-  void storeSortRow(const QString& definition, const QString& clause, bool appends);
-  void placeResultRows(const QString& definition, const QStringList& captions);
-
-  struct CustomField {
-    int ord = 0;
-    QString cfname, ftype, wobject, xzparam;
-    int width = 0;
-    QString xzname, efname, etname;  // the value picker and the column read back from its record
-  };
   void makeCustomControls();
-  void loadCustomFields();
-  const CustomField* customField(const QString& caption) const;
-  // The custom statement's result into the grid; 应收应付查询 of a user limited to one partner refuses more.
-  void fillCustomResult(const QString& sql);
-  QList<CustomField> customFields_;
-
-  void LoadCategoryTree();
-  void EnableCategoryButtons();
-  void CategoryClick(QToolButton* sender, bool customTab);
-  QList<query::CategoryBlock> currentCategoryBlocks() const;
-  // Runs the blocks of a category listing in turn; trapped: a refused text ends the run with the
-  // custom tab's message.
-  void FillCategoryBlocks(const QList<query::BlockQuery>& blocks, bool trapped);
   void placeCustomButtons();
   void fitConditionPanel();
-  int panelHeight_ = 0;  // what the condition panel's lines need
 
+  std::unique_ptr<query::CustomTabPanel> customTab_;
+  int panelHeight_ = 0;  // what the condition panel's lines need
+  int ColumnWidthTotal = 0;  // the columns' widths when the result was laid out
   bool shown_ = false;
   bool closed_ = false;
   QString panelName_;  // the definition the panel was built from

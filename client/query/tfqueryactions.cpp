@@ -2,6 +2,7 @@
 // them through, the drill-down itself, and the display settings with their re-run by mode.
 #include "client/dialogs/tfset.h"
 #include "client/query/busywindow.h"
+#include "client/query/computedreports.h"
 #include "client/query/customtab.h"
 #include "client/query/documentrows.h"
 #include "client/query/ledgerdetail.h"
@@ -36,8 +37,8 @@ const ActionRow kActions[] = {
     {"SortClick", [](TFquery& q, QObject* s) { q.SortClick(s); }},
     {"CloseClick", [](TFquery& q, QObject*) { q.CloseClick(); }},
     {"PrintClick", [](TFquery& q, QObject* s) { q.PrintClick(s); }},
-    {"PrintEnvelopesClick", [](TFquery& q, QObject*) { q.PrintEnvelopesClick(); }},
-    {"ShowRecordClick", [](TFquery& q, QObject*) { q.ShowRecordClick(); }},
+    {"PrintEnvelopesClick", [](TFquery& q, QObject*) { query::RecordActions(q).PrintEnvelopesClick(); }},
+    {"ShowRecordClick", [](TFquery& q, QObject*) { query::RecordActions(q).ShowRecordClick(); }},
     {"ReplyMessageClick", [](TFquery& q, QObject*) { query::MessageActions(q).ReplyMessageClick(); }},
     {"DeleteMessageClick", [](TFquery& q, QObject*) { query::MessageActions(q).DeleteMessageClick(); }},
     {"ClearMessagesClick", [](TFquery& q, QObject*) { query::MessageActions(q).ClearMessagesClick(); }},
@@ -50,20 +51,20 @@ const ActionRow kActions[] = {
     {"DeleteSmsRecordClick", [](TFquery& q, QObject*) { query::MessageActions(q).DeleteSmsRecordClick(); }},
     {"ClearSmsRecordsClick", [](TFquery& q, QObject*) { query::MessageActions(q).ClearSmsRecordsClick(); }},
     {"ViewDocumentClick", [](TFquery& q, QObject*) { query::ViewDocument(&q, *q.StringGrid1); }},
-    {"ShowLedgerDetail", [](TFquery& q, QObject* s) { q.ShowLedgerDetail(s); }},
+    {"ShowLedgerDetail", [](TFquery& q, QObject* s) { query::AnalysisActions(q).ShowLedgerDetail(s); }},
     {"SetReceivableDueClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetReceivableDueClick(); }},
     {"SetPayableDueClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetPayableDueClick(); }},
     {"MarkReceivedClick", [](TFquery& q, QObject*) { query::AccountActions(q).MarkReceivedClick(); }},
     {"MarkPaidClick", [](TFquery& q, QObject*) { query::AccountActions(q).MarkPaidClick(); }},
     {"MakeReceiptClick", [](TFquery& q, QObject*) { query::MakeReceipt(q); }},
     {"MakePaymentClick", [](TFquery& q, QObject*) { query::MakePayment(q); }},
-    {"ChartClick", [](TFquery& q, QObject*) { q.ChartClick(); }},
+    {"ChartClick", [](TFquery& q, QObject*) { query::RecordActions(q).ChartClick(); }},
     {"MakePriceAdjustClick", [](TFquery& q, QObject*) { query::MakePriceAdjust(q); }},
     {"MakePurchaseClick", [](TFquery& q, QObject*) { query::MakePurchase(q); }},
     {"MakeTransferClick", [](TFquery& q, QObject*) { query::MakeTransfer(q); }},
     {"MakeSalesOrderClick", [](TFquery& q, QObject*) { query::MakeSalesOrder(q); }},
     {"MakePurchaseOrderClick", [](TFquery& q, QObject*) { query::MakePurchaseOrder(q); }},
-    {"PurchaseChannelClick", [](TFquery& q, QObject*) { q.PurchaseChannelClick(); }},
+    {"PurchaseChannelClick", [](TFquery& q, QObject*) { query::DrillDowns(q).PurchaseChannelClick(); }},
     {"EditPriceClick", [](TFquery& q, QObject*) { query::EditPrice(q); }},
     {"UniformPriceClick", [](TFquery& q, QObject*) { query::UniformPrice(q); }},
     {"UniformDiscountClick", [](TFquery& q, QObject*) { query::UniformDiscount(q); }},
@@ -75,26 +76,26 @@ const ActionRow kActions[] = {
     {"EditDraftClick", [](TFquery& q, QObject*) { query::EditDraft(q); }},
     {"DeleteDraftClick", [](TFquery& q, QObject*) { query::DeleteDraft(q); }},
     {"ApproveAllDraftsClick", [](TFquery& q, QObject*) { query::ApproveAllDrafts(q); }},
-    {"MakeStocktakeSheetClick", [](TFquery& q, QObject*) { q.MakeStocktakeSheetClick(); }},
-    {"ClearStocktakeClick", [](TFquery& q, QObject*) { q.ClearStocktakeClick(); }},
-    {"CountedQuantityClick", [](TFquery& q, QObject* s) { q.CountedQuantityClick(s); }},
-    {"EnterCountedQuantity", [](TFquery& q, QObject*) { q.EnterCountedQuantity(QStringLiteral("单个输入")); }},  // the drill-down of 库存盘点, with "单个输入"
-    {"BarcodeStocktakeClick", [](TFquery& q, QObject*) { q.BarcodeStocktakeClick(); }},
-    {"LensStocktakeClick", [](TFquery& q, QObject*) { q.LensStocktakeClick(); }},
-    {"PriceModeClick", [](TFquery& q, QObject*) { q.PriceModeClick(); }},
-    {"GoodsDistributionClick", [](TFquery& q, QObject*) { q.GoodsDistributionClick(); }},
-    {"SetStoreLimitsClick", [](TFquery& q, QObject*) { q.SetStoreLimitsClick(); }},
-    {"SetTotalLimitsClick", [](TFquery& q, QObject*) { q.SetTotalLimitsClick(); }},
-    {"BatchTotalLimitsClick", [](TFquery& q, QObject*) { q.BatchTotalLimitsClick(); }},
-    {"BatchStoreLimitsClick", [](TFquery& q, QObject*) { q.BatchStoreLimitsClick(); }},
-    {"MonthlyCompareClick", [](TFquery& q, QObject*) { q.MonthlyCompareClick(); }},
-    {"ItemAnalysisClick", [](TFquery& q, QObject*) { q.ItemAnalysisClick(); }},
-    {"EquityMonthlyClick", [](TFquery& q, QObject*) { q.EquityMonthlyClick(); }},
-    {"SubjectQueryClick", [](TFquery& q, QObject*) { q.SubjectQueryClick(); }},
+    {"MakeStocktakeSheetClick", [](TFquery& q, QObject*) { query::StockActions(q).MakeStocktakeSheetClick(); }},
+    {"ClearStocktakeClick", [](TFquery& q, QObject*) { query::StockActions(q).ClearStocktakeClick(); }},
+    {"CountedQuantityClick", [](TFquery& q, QObject* s) { query::StockActions(q).CountedQuantityClick(s); }},
+    {"EnterCountedQuantity", [](TFquery& q, QObject*) { query::StockActions(q).EnterCountedQuantity(QStringLiteral("单个输入")); }},  // the drill-down of 库存盘点, with "单个输入"
+    {"BarcodeStocktakeClick", [](TFquery& q, QObject*) { query::StockActions(q).BarcodeStocktakeClick(); }},
+    {"LensStocktakeClick", [](TFquery& q, QObject*) { query::StockActions(q).LensStocktakeClick(); }},
+    {"PriceModeClick", [](TFquery& q, QObject*) { query::StockActions(q).PriceModeClick(); }},
+    {"GoodsDistributionClick", [](TFquery& q, QObject*) { query::DrillDowns(q).GoodsDistributionClick(); }},
+    {"SetStoreLimitsClick", [](TFquery& q, QObject*) { query::StockActions(q).SetStoreLimitsClick(); }},
+    {"SetTotalLimitsClick", [](TFquery& q, QObject*) { query::StockActions(q).SetTotalLimitsClick(); }},
+    {"BatchTotalLimitsClick", [](TFquery& q, QObject*) { query::StockActions(q).BatchTotalLimitsClick(); }},
+    {"BatchStoreLimitsClick", [](TFquery& q, QObject*) { query::StockActions(q).BatchStoreLimitsClick(); }},
+    {"MonthlyCompareClick", [](TFquery& q, QObject*) { query::AnalysisActions(q).MonthlyCompareClick(); }},
+    {"ItemAnalysisClick", [](TFquery& q, QObject*) { query::AnalysisActions(q).ItemAnalysisClick(); }},
+    {"EquityMonthlyClick", [](TFquery& q, QObject*) { query::AnalysisActions(q).EquityMonthlyClick(); }},
+    {"SubjectQueryClick", [](TFquery& q, QObject*) { query::RecordActions(q).SubjectQueryClick(); }},
     {"SetCreditLimitClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetCreditLimitClick(); }},
     {"SetCreditTermClick", [](TFquery& q, QObject*) { query::AccountActions(q).SetCreditTermClick(); }},
-    {"ReconcileClick", [](TFquery& q, QObject*) { q.ReconcileClick(); }},
-    {"PaymentDetailClick", [](TFquery& q, QObject*) { q.PaymentDetailClick(); }},
+    {"ReconcileClick", [](TFquery& q, QObject*) { query::AnalysisActions(q).ReconcileClick(); }},
+    {"PaymentDetailClick", [](TFquery& q, QObject*) { query::DrillDowns(q).PaymentDetailClick(); }},
     {"ClearPointsClick", [](TFquery& q, QObject*) { query::AccountActions(q).ClearPointsClick(); }},
 };
 
@@ -164,18 +165,7 @@ void TFquery::StringGrid1KeyDown(QObject* sender, int key) {
   if (key == Qt::Key_Return || key == Qt::Key_Enter) StringGrid1DblClick(sender);
 }
 
-void TFquery::RunSpecialQuery(const QString& mode) {
-  // The client-computed reports, each by its own run; a computed kind with no run here lists nothing.
-  if (QueryKind == QStringLiteral("迟到早退查询")) RunAttendance();
-  else if (QueryKind == QStringLiteral("回访客户查询")) RunRevisits();
-  else if (QueryKind == QStringLiteral("平均可销天数查询")) RunDaysOfStock();
-  else if (QueryKind == QStringLiteral("进销存变动表")) RunStockMovement(mode);
-  else if (QueryKind == QStringLiteral("经营情况查询") || QueryKind == QStringLiteral("资产负债表(树形表)查询") ||
-           QueryKind == QStringLiteral("资产负债表(平衡表)查询"))
-    RunSubjectReport();
-  else if (QueryKind == QStringLiteral("商品销售分布查询") || QueryKind == QStringLiteral("商品库存分布查询")) RunGoodsDistribution(mode);
-  else if (query::isPersonStatistics(QueryKind)) RunPersonStatistics(mode);
-}
+void TFquery::RunSpecialQuery(const QString& mode) { query::ComputedReports(*this).Run(mode); }
 
 void TFquery::RunInCurrentMode(bool priceBasis) {
   if (QueryMode == QStringLiteral("常用按类查询")) {

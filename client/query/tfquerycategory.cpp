@@ -4,6 +4,7 @@
 // one-run filter are decided.
 #include "client/query/busywindow.h"
 #include "client/session/connection.h"
+#include "client/query/categorynavigation.h"
 #include "client/query/categorysql.h"
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
@@ -42,50 +43,49 @@ bool hasRows(const QString& rname, const QString& setname) {
 
 }  // namespace
 
-void TFquery::LoadCategoryTree() {
-  if (!CategoryTree) {
-    CategoryTree = new QTreeWidget(this);
-    CategoryTree->setObjectName(QStringLiteral("CategoryTree"));
-    CategoryTree->hide();
+void query::CategoryNavigation::LoadTree() {
+  QTreeWidget*& tree = q_.CategoryTree;
+  if (!tree) {
+    tree = new QTreeWidget(&q_);
+    tree->setObjectName(QStringLiteral("CategoryTree"));
+    tree->hide();
   }
-  CategoryTree->clear();
-  CategoryNode = nullptr;
-  const KindRow* k = kindRowOf(QueryKind);
-  const QString tree = k ? QString::fromUtf8(k->tree) : QString();
-  if (tree.isEmpty()) return;
-  const transport::OpenResult r = client::connection().open(2, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
+  tree->clear();
+  q_.CategoryNode = nullptr;
+  const KindRow* k = kindRowOf(q_.QueryKind);
+  const QString blob = k ? QString::fromUtf8(k->tree) : QString();
+  if (blob.isEmpty()) return;
+  const transport::OpenResult r = client::connection().open(2, QStringLiteral("select f_value from t_blob where f_name=?"), {blob});
   if (r.rows.isEmpty()) return;
-  widgets::FillCategoryTree(CategoryTree, widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0))).roots);
+  widgets::FillCategoryTree(tree, widgets::ReadCategoryTree(db::valueText(r.rows.at(0).value(0))).roots);
 }
 
-void TFquery::EnableCategoryButtons() {
+void query::CategoryNavigation::EnableButtons() {
   // The kinds browsed by a class column, on the tabs the kind does not switch off, once the
   // definitions the listing reads exist. The client-computed reports come with their own runs.
-  const KindRow* k = kindRowOf(QueryKind);
-  const bool offered = k && (!k->computed || query::classColumn(QueryKind) == QStringLiteral("goods.class")) && !query::classColumn(QueryKind).isEmpty() &&
-                       hasRows(query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询")), QStringLiteral("查询结果"));
+  const QString& kind = q_.QueryKind;
+  const KindRow* k = kindRowOf(kind);
+  const bool offered = k && (!k->computed || query::classColumn(kind) == QStringLiteral("goods.class")) && !query::classColumn(kind).isEmpty() &&
+                       hasRows(query::resultDefinitionName(kind, QStringLiteral("常用按类查询")), QStringLiteral("查询结果"));
   const QString off = k ? QString::fromUtf8(k->byClassOff) : QString();
-  SpeedButton7->setEnabled(offered && !off.contains(QLatin1Char('c')));
-  SpeedButton12->setEnabled(offered && !off.contains(QLatin1Char('u')) &&
-                            hasRows(query::customDefinitionName(QueryKind), QStringLiteral("查询表名")));
+  q_.SpeedButton7->setEnabled(offered && !off.contains(QLatin1Char('c')));
+  q_.SpeedButton12->setEnabled(offered && !off.contains(QLatin1Char('u')) && hasRows(query::customDefinitionName(kind), QStringLiteral("查询表名")));
 }
 
-void TFquery::SpeedButton7Click(QToolButton* sender) { CategoryClick(sender, false); }
-void TFquery::SpeedButton12Click(QToolButton* sender) { CategoryClick(sender, true); }
-
-QList<query::CategoryBlock> TFquery::currentCategoryBlocks() const {
+QList<query::CategoryBlock> query::CategoryNavigation::currentBlocks() const {
   QStringList names;
-  if (!CategoryNode) {
-    for (int i = 0; i < CategoryTree->topLevelItemCount(); ++i) names << CategoryTree->topLevelItem(i)->text(0);
+  const QTreeWidgetItem* node = q_.CategoryNode;
+  if (!node) {
+    for (int i = 0; i < q_.CategoryTree->topLevelItemCount(); ++i) names << q_.CategoryTree->topLevelItem(i)->text(0);
     return query::categoryBlocks(QString(), names);
   }
-  for (int i = 0; i < CategoryNode->childCount(); ++i) names << CategoryNode->child(i)->text(0);
-  return query::categoryBlocks(widgets::CategoryPath(CategoryNode), names);
+  for (int i = 0; i < node->childCount(); ++i) names << node->child(i)->text(0);
+  return query::categoryBlocks(widgets::CategoryPath(node), names);
 }
 
-void TFquery::FillCategoryBlocks(const QList<query::BlockQuery>& blocks, bool trapped) {
-  clearGridRows();
-  ResultRow = 1;
+void query::CategoryNavigation::FillBlocks(const QList<query::BlockQuery>& blocks, bool trapped) {
+  q_.clearGridRows();
+  q_.ResultRow = 1;
   transport::ClientConnection& c = client::connection();
   for (const query::BlockQuery& b : blocks) {
     transport::OpenResult result;
@@ -95,95 +95,107 @@ void TFquery::FillCategoryBlocks(const QList<query::BlockQuery>& blocks, bool tr
       try {
         result = c.open(1, b.sql);
       } catch (const transport::ServerError&) {
-        ui::information(query::conditionErrorMessage(), this);
+        ui::information(query::conditionErrorMessage(), &q_);
         return;
       }
     }
-    ResultSql = b.sql;
-    ResultLocal = false;
-    FillResultGrid(b.label, result);
+    q_.ResultSql = b.sql;
+    q_.ResultLocal = false;
+    q_.FillResultGrid(b.label, result);
   }
 }
 
-void TFquery::CategoryClick(QToolButton* sender, bool customTab) {
+void query::CategoryNavigation::Click(QToolButton* sender, bool customTab) {
   const QString caption = sender ? sender->text() : QString();
-  repaint();
-  const query::BusyWindow busy(this);
-  if (customTab) QueryMode = QStringLiteral("自定义按类查询");
-  auto listCategories = [&] {
-    if (customTab) {
-      QueryMode = QStringLiteral("自定义按类查询");
-      RunCustomQuery(QStringLiteral("按类查询"));
-    } else {
-      QueryMode = QStringLiteral("常用按类查询");
-      if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("按类查询"));
-      else RunCommonQuery(QStringLiteral("按类查询"));
-    }
-  };
+  q_.repaint();
+  const query::BusyWindow busy(&q_);
+  if (customTab) q_.QueryMode = QStringLiteral("自定义按类查询");
+  if (caption == kByCategory) startBrowsing(customTab);
+  else if (caption == kUp) levelUp(customTab);
+  else if (caption == kDown) levelDown(customTab);
+}
+
+void query::CategoryNavigation::listCategories(bool customTab) {
+  if (customTab) {
+    q_.QueryMode = QStringLiteral("自定义按类查询");
+    q_.RunCustomQuery(QStringLiteral("按类查询"));
+  } else {
+    q_.QueryMode = QStringLiteral("常用按类查询");
+    if (TFquery::isComputedKind(q_.QueryKind)) q_.RunSpecialQuery(QStringLiteral("按类查询"));
+    else q_.RunCommonQuery(QStringLiteral("按类查询"));
+  }
+}
+
+void query::CategoryNavigation::listPlain(const QString& path, bool customTab) {
   // One plain run with the category's filter, emptied however the run ends.
-  auto listPlain = [&](const QString& path) {
-    QueryMode = customTab ? QStringLiteral("自定义一般查询") : QStringLiteral("常用一般查询");
-    CategoryFilter = query::categoryFilter(QueryKind, path);
-    struct Clear {
-      QString& filter;
-      ~Clear() { filter.clear(); }
-    } clear{CategoryFilter};
-    if (customTab) RunCustomQuery(QStringLiteral("一般查询"));
-    else if (isComputedKind(QueryKind)) RunSpecialQuery(QStringLiteral("一般查询"));
-    else RunCommonQuery(QStringLiteral("一般查询"));
-  };
+  q_.QueryMode = customTab ? QStringLiteral("自定义一般查询") : QStringLiteral("常用一般查询");
+  q_.CategoryFilter = query::categoryFilter(q_.QueryKind, path);
+  struct Clear {
+    QString& filter;
+    ~Clear() { filter.clear(); }
+  } clear{q_.CategoryFilter};
+  if (customTab) q_.RunCustomQuery(QStringLiteral("一般查询"));
+  else if (TFquery::isComputedKind(q_.QueryKind)) q_.RunSpecialQuery(QStringLiteral("一般查询"));
+  else q_.RunCommonQuery(QStringLiteral("一般查询"));
+}
 
-  if (caption == kByCategory) {
-    for (QWidget* w : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
-    int left = 5;
-    for (const QString& text : {kUp, kDown}) {
-      auto* b = new QToolButton(Panel2);
-      b->setText(text);
-      b->setFocusPolicy(Qt::NoFocus);
-      b->setGeometry(left, 5, 75, 22);
-      left += 75;
-      connect(b, &QToolButton::clicked, this, [this, b, customTab] {
-        client::guarded([this, b, customTab] { customTab ? SpeedButton12Click(b) : SpeedButton7Click(b); });
-      });
-      b->show();
-    }
-    BuildButtonBar(5, 155, QStringLiteral("按类"));
-    CategoryNode = nullptr;
-    if (CategoryTree->topLevelItemCount() > 0) listCategories();
-    ShowTotals();
-    return;
+void query::CategoryNavigation::startBrowsing(bool customTab) {
+  // 上一层 and 下一层 take the bar's left, the kind's by-category buttons follow.
+  for (QWidget* w : q_.Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+  int left = 5;
+  TFquery* q = &q_;
+  for (const QString& text : {kUp, kDown}) {
+    auto* b = new QToolButton(q_.Panel2);
+    b->setText(text);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(left, 5, 75, 22);
+    left += 75;
+    QObject::connect(b, &QToolButton::clicked, q, [q, b, customTab] {
+      client::guarded([q, b, customTab] { customTab ? q->SpeedButton12Click(b) : q->SpeedButton7Click(b); });
+    });
+    b->show();
   }
-  if (caption == kUp) {
-    if (!CategoryNode) return;
-    CategoryNode = CategoryNode->parent();
-    listCategories();
-    ShowTotals();
-    return;
-  }
-  if (caption != kDown) return;
+  q_.BuildButtonBar(5, 155, QStringLiteral("按类"));
+  q_.CategoryNode = nullptr;
+  if (q_.CategoryTree->topLevelItemCount() > 0) listCategories(customTab);
+  q_.ShowTotals();
+}
 
+void query::CategoryNavigation::levelUp(bool customTab) {
+  if (!q_.CategoryNode) return;
+  q_.CategoryNode = q_.CategoryNode->parent();
+  listCategories(customTab);
+  q_.ShowTotals();
+}
+
+void query::CategoryNavigation::levelDown(bool customTab) {
+  QTreeWidgetItem*& node = q_.CategoryNode;
+  const widgets::StringGrid& grid = *q_.StringGrid1;
   QStringList headers;
-  for (int c = 0; c < StringGrid1->colCount(); ++c) headers << StringGrid1->cell(c, 0);
-  const QString cell = StringGrid1->cell(query::categoryColumn(headers), StringGrid1->row());
+  for (int c = 0; c < grid.colCount(); ++c) headers << grid.cell(c, 0);
+  const QString cell = grid.cell(query::categoryColumn(headers), grid.row());
   // A row of goods filed directly in a category (or in none): its plain list.
   if (cell.contains(QStringLiteral("未分类")) || cell.contains(QLatin1Char('/'))) {
-    listPlain(cell.contains(QStringLiteral("未分类")) ? QString() : cell);
-    ShowTotals();
+    listPlain(cell.contains(QStringLiteral("未分类")) ? QString() : cell, customTab);
+    q_.ShowTotals();
     // So that 上一层 returns to the listing just left.
-    if (CategoryNode && CategoryNode->childCount() > 0) CategoryNode = CategoryNode->child(0);
+    if (node && node->childCount() > 0) node = node->child(0);
   }
   QTreeWidgetItem* match = nullptr;
-  const int count = CategoryNode ? CategoryNode->childCount() : CategoryTree->topLevelItemCount();
+  const int count = node ? node->childCount() : q_.CategoryTree->topLevelItemCount();
   for (int i = 0; i < count && !match; ++i) {
-    QTreeWidgetItem* n = CategoryNode ? CategoryNode->child(i) : CategoryTree->topLevelItem(i);
+    QTreeWidgetItem* n = node ? node->child(i) : q_.CategoryTree->topLevelItem(i);
     if (n->text(0) == cell) match = n;
   }
   if (!match) return;
-  CategoryNode = match;
-  if (match->childCount() == 0) listPlain(widgets::CategoryPath(match));
-  else listCategories();
-  ShowTotals();
+  node = match;
+  if (match->childCount() == 0) listPlain(widgets::CategoryPath(match), customTab);
+  else listCategories(customTab);
+  q_.ShowTotals();
 }
+
+void TFquery::SpeedButton7Click(QToolButton* sender) { query::CategoryNavigation(*this).Click(sender, false); }
+void TFquery::SpeedButton12Click(QToolButton* sender) { query::CategoryNavigation(*this).Click(sender, true); }
 
 void TFquery::placeCustomButtons() {
   if (!SpeedButton12) return;

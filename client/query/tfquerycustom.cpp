@@ -5,7 +5,9 @@
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfcchoose.h"
 #include "client/dialogs/tfchoose.h"
+#include "client/query/categorynavigation.h"
 #include "client/query/customtab.h"
+#include "client/query/customtabpanel.h"
 #include "client/query/tfquery.h"
 #include "client/query/translatecondition.h"
 #include "client/session/failures.h"
@@ -90,38 +92,46 @@ void TFquery::makeCustomControls() {
   connect(SpeedButton13, &QToolButton::clicked, this, [this] { client::guarded([this] { SpeedButton13Click(); }); });
 }
 
-void TFquery::loadCustomFields() {
+void query::CustomTabPanel::loadCustomFields() {
   customFields_.clear();
-  db::Connection local(readsetPath(), db::OpenMode::ReadOnly);
+  db::Connection local(q_.readsetPath(), db::OpenMode::ReadOnly);
   for (const db::Row& r : local.query(QStringLiteral("select * from readset where rname=? and setname='查询条件' and cfname<>'' "
                                                      "and coalesce(qstring,'')='' order by rowid"),
-                                      {query::customDefinitionName(QueryKind)}))
+                                      {query::customDefinitionName(q_.QueryKind)}))
     customFields_.append({int(r.integer("ord")), r.text("cfname"), r.text("ftype"), r.text("wobject"), r.text("xzparam"), int(r.integer("width")),
                           r.text("xzname"), r.text("efname"), r.text("etname")});
 }
 
 void TFquery::BuildCustomTab() {
   if (!ComboBox1) makeCustomControls();
-  loadCustomFields();
+  customTab_->loadCustomFields();
   const QSignalBlocker block(ComboBox1);
   ComboBox1->clear();
-  for (const CustomField& f : std::as_const(customFields_)) ComboBox1->addItem(f.cfname);
+  for (const query::CustomTabPanel::CustomField& f : customTab_->fields()) ComboBox1->addItem(f.cfname);
   ComboBox1->setCurrentIndex(-1);
   // An opener's preset text counts as the first condition.
   Memo1Change();
-  SpeedButton6->setEnabled(!customFields_.isEmpty() || !Memo1->toPlainText().isEmpty());
+  SpeedButton6->setEnabled(!customTab_->fields().isEmpty() || !Memo1->toPlainText().isEmpty());
 }
 
-const TFquery::CustomField* TFquery::customField(const QString& caption) const {
+const query::CustomTabPanel::CustomField* query::CustomTabPanel::customField(const QString& caption) const {
   for (const CustomField& f : customFields_)
     if (f.cfname.compare(caption, Qt::CaseInsensitive) == 0) return &f;
   return nullptr;
 }
 
+const query::CustomTabPanel::CustomField* query::CustomTabPanel::fieldTagged(int tag) const {
+  // Where two rows share a tag the last one answers.
+  const CustomField* found = nullptr;
+  for (const CustomField& f : customFields_)
+    if (f.ord == tag) found = &f;
+  return found;
+}
+
 void TFquery::ComboBox1Change() {
   for (const char* name : {"qvalue", "qvalue_1"})
     if (QWidget* w = TabSheet2->findChild<QWidget*>(QString::fromLatin1(name))) delete w;
-  const CustomField* f = customField(ComboBox1->currentText());
+  const query::CustomTabPanel::CustomField* f = customTab_->customField(ComboBox1->currentText());
   if (!f) return;
   const int left = ComboBox2->x() + ComboBox2->width() + 4;
   int width = f->width > 0 ? f->width : 100;
@@ -150,7 +160,7 @@ void TFquery::ComboBox1Change() {
     if (f->xzname.contains(QStringLiteral("日期"))) {
       auto* picker = new client::DateButton(TabSheet2);
       connect(picker, &client::DateButton::dateChanged, this,
-              [this, picker, tag] { client::guarded([this, picker, tag] { PickCustomValue(tag, picker); }); });
+              [this, picker, tag] { client::guarded([this, picker, tag] { customTab_->PickCustomValue(tag, picker); }); });
       picker->setGeometry(right, ComboBox2->y(), 22, 20);
       right += 22;
       picker->setObjectName(QStringLiteral("qvalue_1"));
@@ -162,7 +172,7 @@ void TFquery::ComboBox1Change() {
       button->setAutoRaise(true);
       button->setFocusPolicy(Qt::NoFocus);
       connect(button, &QToolButton::clicked, this,
-              [this, button, tag] { client::guarded([this, button, tag] { PickCustomValue(tag, button); }); });
+              [this, button, tag] { client::guarded([this, button, tag] { customTab_->PickCustomValue(tag, button); }); });
       button->setGeometry(right + 1, ComboBox2->y(), 30, 20);
       right += 31;
       button->setObjectName(QStringLiteral("qvalue_1"));
@@ -175,21 +185,17 @@ void TFquery::ComboBox1Change() {
 
 void TFquery::CustomValueKeyDown(QWidget* editor) {
   const int tag = editor->property("tag").toInt();
-  const CustomField* f = nullptr;
-  for (const CustomField& c : std::as_const(customFields_))
-    if (c.ord == tag) f = &c;
+  const query::CustomTabPanel::CustomField* f = customTab_->fieldTagged(tag);
   if (!f) return;
   if (f->xzname.isEmpty()) SpeedButton4Click();
-  else if (f->xzname != QStringLiteral("日期选择")) PickCustomValue(tag, editor);
+  else if (f->xzname != QStringLiteral("日期选择")) customTab_->PickCustomValue(tag, editor);
 }
 
-void TFquery::PickCustomValue(int tag, QWidget* sender) {
-  const CustomField* f = nullptr;
-  for (const CustomField& c : std::as_const(customFields_))
-    if (c.ord == tag) f = &c;
+void query::CustomTabPanel::PickCustomValue(int tag, QWidget* sender) {
+  const CustomField* f = fieldTagged(tag);
   if (!f) return;
   QWidget* target = nullptr;
-  for (QWidget* w : TabSheet2->findChildren<QWidget*>(QStringLiteral("qvalue")))
+  for (QWidget* w : q_.TabSheet2->findChildren<QWidget*>(QStringLiteral("qvalue")))
     if (w->property("tag").toInt() == tag) target = w;
   if (!target) return;
   auto setValue = [target](const QString& text) {
@@ -197,7 +203,7 @@ void TFquery::PickCustomValue(int tag, QWidget* sender) {
     if (auto* c = qobject_cast<QComboBox*>(target)) c->setEditText(text);
   };
   if (f->xzname.contains(QStringLiteral("类别"))) {
-    TFcchoose picker(this);
+    TFcchoose picker(&q_);
     picker.CategoryKind = f->xzname;
     picker.exec();
     target->setFocus();
@@ -205,7 +211,7 @@ void TFquery::PickCustomValue(int tag, QWidget* sender) {
     return;
   }
   if (f->xzname == QStringLiteral("单据类型选择")) {
-    client::WindowRequest chooser{.parent = this, .kind = QStringLiteral("业务选择")};
+    client::WindowRequest chooser{.parent = &q_, .kind = QStringLiteral("业务选择")};
     client::openWindow(QStringLiteral("TFworkinfo"), chooser);
     const QString kind = chooser.results.value(0);
     target->setFocus();
@@ -219,7 +225,7 @@ void TFquery::PickCustomValue(int tag, QWidget* sender) {
   }
   if (f->xzname == QStringLiteral("日期选择")) return;
   // Unlike the condition panel, the typed value does not narrow the list, and the focus stays.
-  TFchoose picker(this);
+  TFchoose picker(&q_);
   picker.ChooseKind = f->xzname;
   if (f->xzname == QStringLiteral("商品选择")) picker.ChooseMode = QStringLiteral("查询选择");
   if (!f->xzparam.isEmpty()) picker.ChooseParam = f->xzparam;
@@ -227,9 +233,9 @@ void TFquery::PickCustomValue(int tag, QWidget* sender) {
   picker.exec();
   if (!picker.Chosen) return;
   if (!picker.ChooseParam.isEmpty()) {
-    db::Connection local(readsetPath());
+    db::Connection local(q_.readsetPath());
     local.exec(QStringLiteral("update readset set xzparam=? where rname=? and setname='查询条件' and ord=?"),
-               {picker.ChooseParam, query::customDefinitionName(QueryKind), tag});
+               {picker.ChooseParam, query::customDefinitionName(q_.QueryKind), tag});
     for (CustomField& c : customFields_)
       if (c.ord == tag) c.xzparam = picker.ChooseParam;
   }
@@ -258,7 +264,7 @@ void TFquery::Memo1Change() {
 }
 
 void TFquery::SpeedButton4Click() {
-  const CustomField* f = ComboBox1->currentIndex() >= 0 ? customField(ComboBox1->currentText()) : nullptr;
+  const query::CustomTabPanel::CustomField* f = ComboBox1->currentIndex() >= 0 ? customTab_->customField(ComboBox1->currentText()) : nullptr;
   if (!f) {
     ui::information(QStringLiteral("请选择查询项目。"), this);
     return;
@@ -359,7 +365,7 @@ void TFquery::RunCustomQuery(const QString& mode) {
   query::CustomInput in;
   in.kind = QueryKind;
   in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("自定义按类查询")) : name);
-  if (byCategory) in.categories = currentCategoryBlocks();
+  if (byCategory) in.categories = query::CategoryNavigation(*this).currentBlocks();
   const QList<query::ConditionDef> fields = readCustomDefinition(name, in);
   clearGridRows();
   SetupResultColumns(in.results);
@@ -389,33 +395,33 @@ void TFquery::RunCustomQuery(const QString& mode) {
     return;
   }
   CurrentSql = composed.currentSql;
-  if (byCategory) FillCategoryBlocks(composed.blocks, true);
-  else fillCustomResult(composed.sql);
+  if (byCategory) query::CategoryNavigation(*this).FillBlocks(composed.blocks, true);
+  else customTab_->fillCustomResult(composed.sql);
 }
 
-void TFquery::fillCustomResult(const QString& sql) {
+void query::CustomTabPanel::fillCustomResult(const QString& sql) {
   // One partner at a time is known only from the whole result; any other fills as rows arrive.
-  const bool onePartner = QueryKind == QStringLiteral("应收应付查询") && SinglePartnerOnly;
+  const bool onePartner = q_.QueryKind == QStringLiteral("应收应付查询") && q_.SinglePartnerOnly;
   transport::OpenResult result;
   try {
     if (!onePartner) {
-      FillResultGridFrom(QString(), sql, true);
+      q_.FillResultGridFrom(QString(), sql, true);
       return;
     }
     result = client::connection().open(1, sql);
-    ResultSql = sql;
-    ResultLocal = false;
+    q_.ResultSql = sql;
+    q_.ResultLocal = false;
   } catch (const transport::ServerError&) {
-    ui::information(query::conditionErrorMessage(), this);
+    ui::information(query::conditionErrorMessage(), &q_);
     return;
   }
   if (result.rows.size() > 1) {
-    ui::information(QStringLiteral("对不起，您一次只能查询一个客商的应收应付。"), this);
+    ui::information(QStringLiteral("对不起，您一次只能查询一个客商的应收应付。"), &q_);
     return;
   }
-  clearGridRows();
-  ResultRow = 1;
-  FillResultGrid(QString(), result);
+  q_.clearGridRows();
+  q_.ResultRow = 1;
+  q_.FillResultGrid(QString(), result);
 }
 
 void TFquery::SpeedButton5Click() {
@@ -424,18 +430,18 @@ void TFquery::SpeedButton5Click() {
   ShowTotals();
 }
 
-void TFquery::SaveConditions(const QString& path) {
+void query::CustomTabPanel::SaveConditions(const QString& path) {
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(query::encodeConditionFile(Memo1->toPlainText())) < 0 || !f.commit())
+  if (!f.open(QIODevice::WriteOnly) || f.write(query::encodeConditionFile(q_.Memo1->toPlainText())) < 0 || !f.commit())
     throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-void TFquery::LoadConditions(const QString& path) {
+void query::CustomTabPanel::LoadConditions(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
   const QString text = query::decodeConditionFile(f.readAll());
   // The memo keeps its lines; the file's CR LF is what the text reads back as.
-  Memo1->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  q_.Memo1->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void TFquery::Speedutton2Click() {
@@ -443,12 +449,12 @@ void TFquery::Speedutton2Click() {
   QString path = ui::saveFileName(this, start, kFilter);
   if (path.isEmpty()) return;
   if (!path.contains(QStringLiteral(".sql"))) path += QStringLiteral(".sql");
-  SaveConditions(path);
+  customTab_->SaveConditions(path);
 }
 
 void TFquery::SpeedButton13Click() {
   const QString start = client::sessionRoot();  // the folder above the program is the root
   const QString path = ui::openFileName(this, start, kFilter);
   if (path.isEmpty()) return;
-  LoadConditions(path);
+  customTab_->LoadConditions(path);
 }

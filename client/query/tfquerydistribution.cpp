@@ -1,6 +1,8 @@
 // The goods distributions over the stores (商品销售分布查询, 商品库存分布查询), by goods and by
 // category, and the condition rows that the reports composed from a definition share.
+#include "client/query/categorynavigation.h"
 #include "client/query/categorysql.h"
+#include "client/query/computedreports.h"
 #include "client/session/connection.h"
 #include "client/query/customtab.h"
 #include "client/query/distribution.h"
@@ -20,8 +22,8 @@ const QString kSalesKind = QStringLiteral("商品销售分布查询");
 
 }  // namespace
 
-query::ReportConditionInput TFquery::beginReportStatement(QString& sql, query::ComposeInput& definition) const {
-  readDefinition(definition);
+query::ReportConditionInput query::ComputedReports::beginReportStatement(QString& sql, query::ComposeInput& definition) const {
+  q_.readDefinition(definition);
   sql += QStringLiteral(" from ") + definition.tables.join(QLatin1Char(','));
   query::ReportConditionInput in;
   in.rows = definition.conditions;
@@ -30,16 +32,16 @@ query::ReportConditionInput TFquery::beginReportStatement(QString& sql, query::C
   return in;
 }
 
-void TFquery::appendReportConditions(QString& text, const query::ReportConditionInput& in) {
+void query::ComputedReports::appendReportConditions(QString& text, const query::ReportConditionInput& in) {
   const query::ReportConditionOutput written = query::appendReportConditions(text, in);
   query::ComposeResult values;
   values.contents = written.contents;
   values.states = written.states;
-  storeConditionValues(values);
+  q_.storeConditionValues(values);
 }
 
-QStringList TFquery::SyncStoreColumns(const QString& definition, bool general) {
-  const bool sales = QueryKind == kSalesKind;
+QStringList query::ComputedReports::SyncStoreColumns(const QString& definition, bool general) {
+  const bool sales = q_.QueryKind == kSalesKind;
   QStringList stores;
   {
     const transport::OpenResult r = client::connection().open(2, QStringLiteral("select * from store"));
@@ -49,7 +51,7 @@ QStringList TFquery::SyncStoreColumns(const QString& definition, bool general) {
     for (const QVariantList& row : r.rows) stores << db::valueText(row.value(name));
   }
   const QStringList fixed = query::fixedDistributionColumns(sales, general);
-  db::Connection local(readsetPath());
+  db::Connection local(q_.readsetPath());
   QList<query::StoreColumnRow> rows;
   for (const db::Row& r : local.query(QStringLiteral("select rowid as rid, efname, cfname, idstring from readset where rname=? and setname='查询结果'"), {definition}))
     if (!fixed.contains(r.text("efname"))) rows.append({r.integer("rid"), r.text("efname"), r.text("cfname"), r.text("idstring")});
@@ -98,16 +100,16 @@ QString distributionSelect(const QList<query::ResultColumnDef>& shown, const QSt
 
 }  // namespace
 
-void TFquery::RunGoodsDistribution(const QString& mode) {
-  const bool sales = QueryKind == kSalesKind;
+void query::ComputedReports::RunGoodsDistribution(const QString& mode) {
+  const bool sales = q_.QueryKind == kSalesKind;
   const bool general = mode != QStringLiteral("按类查询");
-  const QString definition = general ? QueryKind : query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询"));
+  const QString definition = general ? q_.QueryKind : query::resultDefinitionName(q_.QueryKind, QStringLiteral("常用按类查询"));
   transport::ClientConnection& c = client::connection();
 
   const QStringList stores = SyncStoreColumns(definition, general);
-  const QList<query::ResultColumnDef> shown = resultRows(definition);
-  clearGridRows();
-  SetupResultColumns(shown);
+  const QList<query::ResultColumnDef> shown = q_.resultRows(definition);
+  q_.clearGridRows();
+  q_.SetupResultColumns(shown);
 
   QString sql;
   if (sales) sql = general ? QStringLiteral("select goods.id  as goodsid,goods.number as goodsnumber,goods.name as goodsname,store.name as storename,detailcheck.number as xsnumber")
@@ -121,8 +123,8 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   if (sales) in.placeholder = QStringLiteral("maincheck.djtype='truth'");
   else in.boxes = query::BoxRules::Stock;
   appendReportConditions(sql, in);
-  if (!CategoryFilter.isEmpty()) query::appendTerm(sql, CategoryFilter.trimmed());
-  CurrentSql = sql;
+  if (!q_.CategoryFilter.isEmpty()) query::appendTerm(sql, q_.CategoryFilter.trimmed());
+  q_.CurrentSql = sql;
   // The shipped sales definition reads its lines grouped where they are stored (salesdistribution.h).
   const bool shippedSales = sales && query::shippedSalesDistribution(definitionRows.tables, in);
   const query::SalesTerms split = shippedSales ? query::salesTerms(in) : query::SalesTerms{};
@@ -147,10 +149,10 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
     const QString detail = sql;
     if (!grouping.isEmpty()) sql += QLatin1Char(' ') + grouping;
     if (!sorting.isEmpty()) sql += QLatin1Char(' ') + sorting;
-    CurrentSql = sql;
+    q_.CurrentSql = sql;
     // One row per goods and store instead of one per document line, in the shipped order by goods.
     const bool grouped = sales && grouping.isEmpty() && sorting == QStringLiteral("order by goods.id");
-    const QString read = !grouped ? sql : shippedSales ? query::shippedSalesSql(split, CategoryFilter, sums) : query::groupedSalesDetailSql(detail);
+    const QString read = !grouped ? sql : shippedSales ? query::shippedSalesSql(split, q_.CategoryFilter, sums) : query::groupedSalesDetailSql(detail);
     const QList<query::DistributionRow> rows = query::pivotByGoods(c.open(1, read), stores, value);
     db::Transaction t(work);
     query::createWorkTable(work, query::kReadTemp, fields);
@@ -159,22 +161,22 @@ void TFquery::RunGoodsDistribution(const QString& mode) {
   } else {
     db::Transaction t(work);
     query::createWorkTable(work, query::kReadTemp, fields);
-    const QList<query::CategoryBlock> blocks = currentCategoryBlocks();
+    const QList<query::CategoryBlock> blocks = query::CategoryNavigation(q_).currentBlocks();
     // The shipped sales definition: every block from one grouped reading of the lines.
     const QList<transport::OpenResult> grouped =
-        shippedSales && !blocks.isEmpty() ? query::salesByBlock(c.open(1, query::shippedSalesBlockSql(split, CategoryFilter, QueryKind, blocks, sums)), blocks.size())
+        shippedSales && !blocks.isEmpty() ? query::salesByBlock(c.open(1, query::shippedSalesBlockSql(split, q_.CategoryFilter, q_.QueryKind, blocks, sums)), blocks.size())
                                           : QList<transport::OpenResult>{};
     for (qsizetype i = 0; i < blocks.size(); ++i) {
       const query::CategoryBlock& b = blocks.at(i);
       const query::DistributionRow row =
-          query::sumByStore(grouped.isEmpty() ? c.open(1, query::commonBlockSql(CurrentSql, QueryKind, b)) : grouped.at(i), stores, value);
+          query::sumByStore(grouped.isEmpty() ? c.open(1, query::commonBlockSql(q_.CurrentSql, q_.QueryKind, b)) : grouped.at(i), stores, value);
       query::appendWorkRow(work, query::kReadTemp, names, values(row, {QVariant(), b.label}));
     }
     t.commit();
   }
 
-  const transport::OpenResult result = readLocalResult(work, distributionSelect(shown, names.mid(0, firstStore)));
-  clearGridRows();
-  ResultRow = 1;
-  FillResultGrid(QString(), result);
+  const transport::OpenResult result = q_.readLocalResult(work, distributionSelect(shown, names.mid(0, firstStore)));
+  q_.clearGridRows();
+  q_.ResultRow = 1;
+  q_.FillResultGrid(QString(), result);
 }

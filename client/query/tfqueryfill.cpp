@@ -14,6 +14,7 @@
 #include "client/query/monthreport.h"
 #include "client/query/queryactions.h"
 #include "client/query/querypresets.h"
+#include "client/query/stockmatrix.h"
 #include "client/query/worktables.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -88,7 +89,7 @@ class TFquery::ResultFill {
     if (!begun_ || skip_) return;
     if (matrix_) {
       for (int r = 0; r < kept_.rows.size(); ++r)
-        q_.isLensKind(q_.QueryKind) ? q_.placeLensRow(kept_, r) : q_.placeFrameRow(kept_, r);
+        q_.isLensKind(q_.QueryKind) ? query::StockMatrix(q_).placeLensRow(kept_, r) : query::StockMatrix(q_).placeFrameRow(kept_, r);
       return;
     }
     widgets::StringGrid* g = q_.StringGrid1;

@@ -5,6 +5,7 @@
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"
+#include "client/query/stockmatrix.h"
 #include "client/query/tfquery.h"
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
@@ -119,7 +120,7 @@ void TFquery::PrintClick(QObject*) {
     how.footerUser = client::sessionUserName();
     if (!printing::prepareGridPrint(layouts, store.tables(), printing::printedColumns(*g, numberColumn), how)) return;
   } else {
-    printMatrix(layout);
+    query::StockMatrix(*this).printMatrix(layout);
   }
 
   TFprintset w(this);
@@ -128,11 +129,11 @@ void TFquery::PrintClick(QObject*) {
   w.exec();
 }
 
-void TFquery::printMatrix(const QString& layout) {
-  widgets::StringGrid* g = StringGrid1;
+void query::StockMatrix::printMatrix(const QString& layout) {
+  widgets::StringGrid* g = q_.StringGrid1;
   printing::PrintStore& store = printing::sessionStore();
   db::Connection& layouts = store.layouts();
-  const bool lens = isLensKind(QueryKind);
+  const bool lens = q_.isLensKind(q_.QueryKind);
   const int cols = g->colCount();
   const std::optional<widgets::StringGrid::Block> block = g->selectedBlock();
   const bool wholeBlock = block && !block->singleCell();

@@ -10,10 +10,12 @@
 #include "client/dialogs/tfset.h"
 #include "client/query/attendance.h"
 #include "client/query/busywindow.h"
+#include "client/query/categorynavigation.h"
 #include "client/query/customtab.h"
 #include "client/query/monthreport.h"
 #include "client/query/queryactions.h"
 #include "client/query/querypresets.h"
+#include "client/query/stockmatrix.h"
 #include "client/query/worktables.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
@@ -77,8 +79,8 @@ void TFquery::SetupResultColumns(const QList<query::ResultColumnDef>& rows) {
     g->setColWidth(g->colCount() - 1, r.width);
     g->setCell(g->colCount() - 1, 0, r.cfname);
   }
-  if (QueryKind == QStringLiteral("镜架库存查询")) buildFrameMatrix();
-  if (isLensKind(QueryKind)) buildLensMatrix();
+  if (QueryKind == QStringLiteral("镜架库存查询")) query::StockMatrix(*this).buildFrameMatrix();
+  if (isLensKind(QueryKind)) query::StockMatrix(*this).buildLensMatrix();
   if (rows.isEmpty()) {
     g->setColCount(g->colCount() + 1);
     g->setColWidth(g->colCount() - 1, -1);
@@ -91,8 +93,8 @@ void TFquery::SetupResultColumns(const QList<query::ResultColumnDef>& rows) {
   }
 }
 
-QString TFquery::signPair() const {
-  for (const QPointer<QWidget>& w : panel_) {
+QString query::StockMatrix::signPair() const {
+  for (const QPointer<QWidget>& w : q_.panelControls()) {
     auto* radio = qobject_cast<QRadioButton*>(w.data());
     if (radio && radio->isChecked()) {
       const QString t = radio->text();
@@ -102,12 +104,12 @@ QString TFquery::signPair() const {
   return {};
 }
 
-void TFquery::buildLensMatrix() {
-  widgets::StringGrid* g = StringGrid1;
+void query::StockMatrix::buildLensMatrix() {
+  widgets::StringGrid* g = q_.StringGrid1;
   g->setColCount(27);
   g->setRowCount(123);
   for (int r = 0; r < 123; ++r) g->clearRow(r);
-  for (int c = 0; c <= 25; ++c) g->setColWidth(c, LargeFont ? 57 : 45);
+  for (int c = 0; c <= 25; ++c) g->setColWidth(c, q_.LargeFont ? 57 : 45);
   g->setColWidth(26, 45);
   g->setCell(0, 0, QStringLiteral("屈/散"));
   g->setCell(0, 122, QStringLiteral("合计："));
@@ -125,15 +127,15 @@ void TFquery::buildLensMatrix() {
   for (int c = 1; c <= 25; ++c) g->setCell(c, 0, colSign + label((c - 1) * 0.25));
 }
 
-void TFquery::buildFrameMatrix() {
-  widgets::StringGrid* g = StringGrid1;
+void query::StockMatrix::buildFrameMatrix() {
+  widgets::StringGrid* g = q_.StringGrid1;
   g->setColCount(3);
   g->setRowCount(10);
   for (int r = 0; r < g->rowCount(); ++r) g->clearRow(r);
   for (int c = 0; c < 3; ++c) g->setColWidth(c, c == 0 ? 137 : 77);
   g->setCell(0, 0, QStringLiteral("型号\\颜色"));
   QString filter;
-  if (auto* edit = qobject_cast<QLineEdit*>(editLabelled(QStringLiteral("品名")))) filter = edit->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(q_.editLabelled(QStringLiteral("品名")))) filter = edit->text();
   const QString restrict = filter.isEmpty() ? QString() : QStringLiteral(" and pm=") + query::literal(filter);
   transport::ClientConnection& c = client::connection();
   const auto models = c.open(2, QStringLiteral("select distinct xh from goods where class like '/镜架%'") + restrict);
@@ -234,7 +236,7 @@ void TFquery::RunCommonQuery(const QString& mode) {
   query::ComposeInput in;
   in.kind = QueryKind;
   in.results = resultRows(byCategory ? query::resultDefinitionName(QueryKind, QStringLiteral("常用按类查询")) : QueryKind);
-  if (byCategory) in.categories = currentCategoryBlocks();
+  if (byCategory) in.categories = query::CategoryNavigation(*this).currentBlocks();
   readDefinition(in);
   transport::ClientConnection& c = client::connection();
   in.categoryFilter = CategoryFilter;
@@ -269,7 +271,7 @@ void TFquery::RunCommonQuery(const QString& mode) {
   CurrentSql = composed.currentSql;
   if (!composed.stocktakeStore.isEmpty()) StocktakeStore = composed.stocktakeStore;
   if (byCategory) {
-    FillCategoryBlocks(composed.blocks, false);
+    query::CategoryNavigation(*this).FillBlocks(composed.blocks, false);
     return;
   }
   clearGridRows();
@@ -284,7 +286,7 @@ void TFquery::RunCommonQuery(const QString& mode) {
   }
 }
 
-void TFquery::placeLensRow(const transport::OpenResult& result, int row) {
+void query::StockMatrix::placeLensRow(const transport::OpenResult& result, int row) {
   const ResultRowView v{result, row};
   auto index = [](const QString& power, int cap) {
     const double q = db::parseNumber(power).value_or(0) / 0.25;
@@ -293,7 +295,7 @@ void TFquery::placeLensRow(const transport::OpenResult& result, int row) {
   };
   const int r = index(v.textOf(QStringLiteral("qgd")), 120);
   const int c = index(v.textOf(QStringLiteral("sgd")), 24);
-  const QString& kind = QueryKind;
+  const QString& kind = q_.QueryKind;
   QString value;
   if (kind.contains(QStringLiteral("库存"))) value = v.textOf(QStringLiteral("kcnumber"));
   else if (kind == QStringLiteral("镜片销售订单统计")) value = v.textOf(QStringLiteral("dhsl")) + QLatin1Char('\\') + v.textOf(QStringLiteral("wghsl"));
@@ -301,12 +303,12 @@ void TFquery::placeLensRow(const transport::OpenResult& result, int row) {
   else if (kind.contains(QStringLiteral("销售"))) value = v.textOf(QStringLiteral("xssl"));
   else value = v.textOf(QStringLiteral("jhsl"));
   if (value == QStringLiteral("0") || value == QStringLiteral("0\\0")) value.clear();
-  StringGrid1->setCell(c + 1, r + 1, value);
+  q_.StringGrid1->setCell(c + 1, r + 1, value);
 }
 
-void TFquery::placeFrameRow(const transport::OpenResult& result, int row) {
+void query::StockMatrix::placeFrameRow(const transport::OpenResult& result, int row) {
   const ResultRowView v{result, row};
-  widgets::StringGrid* g = StringGrid1;
+  widgets::StringGrid* g = q_.StringGrid1;
   const QString model = v.textOf(QStringLiteral("xh")), colour = v.textOf(QStringLiteral("color"));
   int gr = -1, gc = -1;
   for (int r = 1; r < g->rowCount() && gr < 0; ++r)

@@ -1,6 +1,8 @@
 // The stock movement report (进销存变动表) by goods and by category: two passes over the movement
 // rows (before the period, within it), the opening stock of the account set, the work tables.
+#include "client/query/categorynavigation.h"
 #include "client/query/categorysql.h"
+#include "client/query/computedreports.h"
 #include "client/session/connection.h"
 #include "client/query/movementpasses.h"
 #include "client/query/periodsums.h"
@@ -349,25 +351,25 @@ void StockMovementRun::writePeriodByCategory(const Pass& period, const QList<que
 
 }  // namespace
 
-void TFquery::RunStockMovement(const QString& mode) {
+void query::ComputedReports::RunStockMovement(const QString& mode) {
   const bool byCategory = mode == QStringLiteral("按类查询");
   const QString layout = byCategory ? kKind + QStringLiteral("按类查询") : kKind;
 
   // The header stands before anything can stop the run.
-  const QList<query::ResultColumnDef> shown = resultRows(layout);
-  clearGridRows();
-  SetupResultColumns(shown);
+  const QList<query::ResultColumnDef> shown = q_.resultRows(layout);
+  q_.clearGridRows();
+  q_.SetupResultColumns(shown);
 
-  StockMovementRun run(client::connection(), *this, layout, byCategory);
+  StockMovementRun run(client::connection(), q_, layout, byCategory);
   const Pass opening = run.composePass(true);
-  CurrentSql = opening.sql;
+  q_.CurrentSql = opening.sql;
   run.saveConditionValues();
-  const QList<query::CategoryBlock> blocks = byCategory ? currentCategoryBlocks() : QList<query::CategoryBlock>();
+  const QList<query::CategoryBlock> blocks = byCategory ? query::CategoryNavigation(q_).currentBlocks() : QList<query::CategoryBlock>();
   if (byCategory) run.writeOpeningByCategory(opening, blocks);
   else run.writeOpeningByGoods(opening);
 
   const Pass period = run.composePass(false);
-  CurrentSql = period.sql;
+  q_.CurrentSql = period.sql;
   run.saveConditionValues();
   if (byCategory) run.writePeriodByCategory(period, blocks);
   else run.writePeriodByGoods(period);
@@ -376,8 +378,8 @@ void TFquery::RunStockMovement(const QString& mode) {
   for (const query::ResultColumnDef& r : shown)
     if (!r.efname.contains(QStringLiteral("truth-"))) select << r.efname;
   const transport::OpenResult result =
-      readLocalResult(query::workTables(), QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
-  clearGridRows();
-  ResultRow = 1;
-  FillResultGrid(QString(), result);
+      q_.readLocalResult(query::workTables(), QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + query::kReadTemp);
+  q_.clearGridRows();
+  q_.ResultRow = 1;
+  q_.FillResultGrid(QString(), result);
 }

@@ -12,7 +12,9 @@
 #include "client/printing/layout.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tfprintset.h"
+#include "client/query/detailactions.h"
 #include "client/query/drilldowns.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfchart.h"
 #include "client/query/tfqdetail.h"
 #include "client/query/worktables.h"
@@ -219,11 +221,11 @@ TEST_F(DetailActions, CollectionDetailsAddUpAndNestTheirLedgers) {
   // A value the nested header needs is empty: nothing opens.
   g->setCurrent(g->fixedCols(), 1);
   g->setCell(g->columnHeaded("客商全名"), 1, QString());
-  d->LedgerClick();
+  query::DetailActions(*d).LedgerClick();
   EXPECT_EQ(script.strays(), 0);
   // The collection details do nothing by category.
   q->QueryMode = "常用按类查询";
-  q->PaymentDetailClick();
+  query::DrillDowns(*q).PaymentDetailClick();
   EXPECT_EQ(script.strays(), 0);
 }
 
@@ -397,7 +399,7 @@ TEST_F(DetailActions, GoodsDistributionAddsUpChartsWithoutTheTotalAndMatchesTheP
   EXPECT_EQ(none.rows, QStringList{"1|全部仓库合计：|0|0|0"});
   // By category nothing opens.
   q->QueryMode = "常用按类查询";
-  q->GoodsDistributionClick();
+  query::DrillDowns(*q).GoodsDistributionClick();
   EXPECT_EQ(script.strays(), 0);
 }
 

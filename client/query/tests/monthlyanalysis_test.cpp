@@ -8,6 +8,7 @@
 #include "client/query/itemanalysis.h"
 #include "client/query/monthlycompare.h"
 #include "client/query/reconcile.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfqdetail.h"
 #include "common/settings.h"
 #include "testsupport/tempdir.h"
@@ -88,7 +89,7 @@ class MonthlyAnalysis : public querysmoke::QueryDemoSet {
     return false;
   }
   // Runs the action; the detail window it opens is read, pictured and closed.
-  Shown runAction(TFquery& q, void (TFquery::*action)(), const QString& picture = {}) {
+  Shown runAction(TFquery& q, void (query::AnalysisActions::*action)(), const QString& picture = {}) {
     Shown shown;
     script.then([&](QWidget* w) {
       shown = readDetail(w);
@@ -98,7 +99,7 @@ class MonthlyAnalysis : public querysmoke::QueryDemoSet {
       }
       w->close();
     });
-    (q.*action)();
+    (query::AnalysisActions(q).*action)();
     EXPECT_TRUE(script.done());
     return shown;
   }
@@ -115,7 +116,7 @@ TEST_F(MonthlyAnalysis, AGoodsItemsMonthsAddUpItsPostedSalesAndAnExecutedOrderAd
   auto q = open("商品销售查询");
   run(*q);
   ASSERT_TRUE(select(*q, goods.at(0)));
-  const Shown s = runAction(*q, &TFquery::MonthlyCompareClick, "monthlycompare-goods.png");
+  const Shown s = runAction(*q, &query::AnalysisActions::MonthlyCompareClick, "monthlycompare-goods.png");
   EXPECT_EQ(s.caption, "商品销售每月比较");
   EXPECT_EQ(s.columns, (QStringList{"月份", "起始日期", "终止日期", "本月销售数量", "累计销售数量", "本月销售金额", "累计销售金额"}));
   // February: the retail sale (2 x 30); March: the return (-1 x 30) and a retail sale (1 x 30); the
@@ -157,7 +158,7 @@ TEST_F(MonthlyAnalysis, SubjectComparisonsRunFromTheOpeningThroughTheClosedMonth
   auto q = open("现金银行查询");
   run(*q);
   ASSERT_TRUE(select(*q, cash));
-  const Shown s = runAction(*q, &TFquery::MonthlyCompareClick, "monthlycompare-subject.png");
+  const Shown s = runAction(*q, &query::AnalysisActions::MonthlyCompareClick, "monthlycompare-subject.png");
   EXPECT_EQ(s.caption, "现金银行每月比较");
   EXPECT_EQ(s.header.value("科目全名"), "现金");
   EXPECT_EQ(s.rows, (QStringList{"期初|0|" + cut(qc), "2024年02月|100|" + cut(qc + 100), "2024年03月|-30.5|" + cut(qc + 69.5),
@@ -191,7 +192,7 @@ TEST_F(MonthlyAnalysis, TheProfitAndTheEquityTakeThisMonthFromTheirClasses) {
   ASSERT_FALSE(equity.isEmpty());
   monthMovement(1, equity, 7);
   auto q = open("资产负债表(平衡表)查询");
-  const Shown s = runAction(*q, &TFquery::EquityMonthlyClick, "monthlycompare-equity.png");
+  const Shown s = runAction(*q, &query::AnalysisActions::EquityMonthlyClick, "monthlycompare-equity.png");
   EXPECT_EQ(s.header.value("科目类别"), "/所有者权益类");
   ASSERT_EQ(s.rows.size(), 3);
   const double qc = classSum("qcmoney", "/所有者权益类");
@@ -204,7 +205,7 @@ TEST_F(MonthlyAnalysis, TheItemAnalysisSharesTheMonthsAndFollowsTheMonthTable) {
   auto q = open("商品销售查询");
   run(*q);
   ASSERT_TRUE(select(*q, goods.at(0)));
-  Shown s = runAction(*q, &TFquery::ItemAnalysisClick, "itemanalysis.png");
+  Shown s = runAction(*q, &query::AnalysisActions::ItemAnalysisClick, "itemanalysis.png");
   EXPECT_EQ(s.columns, (QStringList{"分析项目", "全年合计", "2024年02月", "2024年03月", "本月"}));
   ASSERT_EQ(s.rows.size(), 13);
   EXPECT_EQ(s.rows.at(0), "销售数量|2|2|0|0");
@@ -218,7 +219,7 @@ TEST_F(MonthlyAnalysis, TheItemAnalysisSharesTheMonthsAndFollowsTheMonthTable) {
     db::Connection settings(TFquery::readsetPath());
     settings.exec("update readset set ifr='false' where rname='商品销售单品分析查询' and setname='查询结果' and efname='t2024年02月'");
   }
-  s = runAction(*q, &TFquery::ItemAnalysisClick);
+  s = runAction(*q, &query::AnalysisActions::ItemAnalysisClick);
   EXPECT_EQ(s.columns, (QStringList{"分析项目", "全年合计", "2024年03月", "本月"}));
   ASSERT_EQ(s.rows.size(), 13);
   EXPECT_EQ(s.rows.at(0), "销售数量|2|0|0");
@@ -233,7 +234,7 @@ TEST_F(MonthlyAnalysis, TheItemAnalysisSharesTheMonthsAndFollowsTheMonthTable) {
   q->CanSeeCost = false;
   accountSetExec("DELETE FROM monthtable");
   accountSetExec("INSERT INTO monthtable (id, yf, qsdate, zzdate) VALUES (7, '本月', '2024-02-01', NULL)");
-  s = runAction(*q, &TFquery::ItemAnalysisClick);
+  s = runAction(*q, &query::AnalysisActions::ItemAnalysisClick);
   EXPECT_EQ(s.columns, (QStringList{"分析项目", "全年合计", "本月"}));
   EXPECT_EQ(s.rows.at(2), "销售毛利|0|0");
   EXPECT_EQ(s.rows.at(3), "销售毛利率(%)|0|0");
@@ -268,7 +269,7 @@ TEST_F(MonthlyAnalysis, AStatementEndsAtThePartnersBalanceAndCutsTheOpeningInThe
     });
   };
   dates("2024-01-01", "2024-12-31");
-  Shown s = runAction(*q, &TFquery::ReconcileClick, "reconcile.png");
+  Shown s = runAction(*q, &query::AnalysisActions::ReconcileClick, "reconcile.png");
   EXPECT_EQ(s.caption, "应收对帐");
   EXPECT_EQ(s.header.value("往来客商"), serverText("select name from customer where id=?", {retail}));
   EXPECT_EQ(s.header.value("此前应收余额"), "12.34");
@@ -287,7 +288,7 @@ TEST_F(MonthlyAnalysis, AStatementEndsAtThePartnersBalanceAndCutsTheOpeningInThe
   // A supplier's statement over the whole period ends at its payable.
   ASSERT_TRUE(select(*q, supplier));
   dates("2024-01-01", "2024-12-31");
-  const Shown payable = runAction(*q, &TFquery::ReconcileClick, "reconcile-payable.png");
+  const Shown payable = runAction(*q, &query::AnalysisActions::ReconcileClick, "reconcile-payable.png");
   EXPECT_EQ(payable.caption, "应付对帐");
   ASSERT_FALSE(payable.rows.isEmpty());
   EXPECT_EQ(payable.rows.last().split('|').last(),
@@ -297,13 +298,13 @@ TEST_F(MonthlyAnalysis, AStatementEndsAtThePartnersBalanceAndCutsTheOpeningInThe
   // Documents whose head moves nothing are left out when the setting says so: only the return stays.
   q->ShowZeroBalance = false;
   dates("2024-01-01", "2024-12-31");
-  s = runAction(*q, &TFquery::ReconcileClick);
+  s = runAction(*q, &query::AnalysisActions::ReconcileClick);
   ASSERT_EQ(s.rows.size(), 1);
   EXPECT_TRUE(s.rows.at(0).contains("销售退货单"));
 
   // A user without the receivable right is refused before the dates are asked.
   q->CanQueryReceivable = false;
-  q->ReconcileClick();
+  query::AnalysisActions(*q).ReconcileClick();
   EXPECT_EQ(messages->texts().value(messages->texts().size() - 1), "对不起，您没有此项操作的权限。");
 }
 

@@ -6,6 +6,7 @@
 
 #include "client/dialogs/tfdialog.h"
 #include "client/dialogs/tfjpchoose.h"
+#include "client/query/rowactions.h"
 #include "client/query/tfqdetail.h"
 
 #include <QCborMap>
@@ -445,7 +446,7 @@ TEST_F(StockActions, CountedQuantitiesByHandAndByBarcode) {
   // 批量输入: every listed row, the selection stays.
   g.setCurrent(g.fixedCols(), listed.first());
   answerDialog("盘点数量", {"7"}, {}, &inputs);
-  q->N2Click();
+  query::StockActions(*q).N2Click();
   EXPECT_TRUE(script.done());
   EXPECT_EQ(inputs, QStringList{"4"});
   EXPECT_EQ(g.row(), listed.first());

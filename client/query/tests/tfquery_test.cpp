@@ -6,6 +6,7 @@
 
 #include "client/dialogs/datebutton.h"
 #include "client/dialogs/tfchoose.h"
+#include "client/query/customtabpanel.h"
 #include "client/query/querycommands.h"
 #include "client/query/tfquery.h"
 #include "client/commands/commandtable.h"
@@ -456,14 +457,14 @@ TEST_F(QueryWindowTest, CustomConditionsRunWithinTheScopeAndSurviveASavedFile) {
   EXPECT_EQ(q->Memo1->toPlainText(), "全名 [包含] '华''东' [或者] (编号 [不为空] ");
   q->Memo1->setPlainText("全名 [包含] '华东'\n [或者] 编号 [等于] 'R1'");
   const QString file = QDir(root.path()).filePath("cond.sql");
-  q->SaveConditions(file);
+  q->customTab().SaveConditions(file);
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray bytes = f.readAll();
   EXPECT_TRUE(bytes.contains("\xbb\xaa\xb6\xab"));  // 华东 in GBK
   EXPECT_TRUE(bytes.contains("'\r\n ["));
   q->Memo1->clear();
-  q->LoadConditions(file);
+  q->customTab().LoadConditions(file);
   EXPECT_EQ(q->Memo1->toPlainText(), "全名 [包含] '华东'\n [或者] 编号 [等于] 'R1'");
   // 保存条件 and 装入条件 open their file dialogs in the root, not beside the program.
   for (void (TFquery::*button)() : {&TFquery::Speedutton2Click, &TFquery::SpeedButton13Click}) {
