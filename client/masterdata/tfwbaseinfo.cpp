@@ -11,18 +11,12 @@
 #include "client/session/failures.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
-#include "common/autonumbers.h"
 #include "common/fonts.h"
-#include "common/settings.h"
 #include "common/strings.h"
-#include "platform/db/numbers.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -33,8 +27,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTime>
-#include <QToolButton>
 
 TFwbaseinfo* Fwbaseinfo = nullptr;
 std::optional<QSize> TFwbaseinfo::ScreenSize;
