@@ -93,6 +93,30 @@ void putNode(QTreeWidget* tree, QTreeWidgetItem* parent, int index, QTreeWidgetI
   else tree->insertTopLevelItem(index, node);
 }
 
+// The tree with the editing buttons at its right, the chosen path and the closing buttons below.
+void arrangeCategoryWindow(TFcchoose& w) {
+  auto* buttons = new QVBoxLayout;
+  buttons->setSpacing(4);
+  for (QPushButton* b : {w.SpeedButton19, w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton4, w.SpeedButton10,
+                         w.SpeedButton11, w.SpeedButton12, w.SpeedButton13, w.SpeedButton8})
+    buttons->addWidget(b);
+  buttons->addStretch(1);
+  auto* top = new QHBoxLayout;
+  top->addWidget(w.TreeView1, 1);
+  top->addLayout(buttons);
+  auto* bottom = new QHBoxLayout;
+  auto* label = new QLabel(QStringLiteral("所选类别："), &w);
+  bottom->addWidget(label);
+  bottom->addWidget(w.Memo1, 1);
+  bottom->addWidget(w.SpeedButton7);
+  bottom->addWidget(w.SpeedButton5);
+  bottom->addWidget(w.SpeedButton6);
+  bottom->addWidget(w.SpeedButton9);
+  auto* layout = new QVBoxLayout(&w);
+  layout->addLayout(top, 1);
+  layout->addLayout(bottom);
+}
+
 }  // namespace
 
 // The tree with its name edit routed through the window: the start may be refused, and a committed
@@ -168,26 +192,7 @@ TFcchoose::TFcchoose(QWidget* parent) : QDialog(parent), previous_(Fcchoose) {
   SpeedButton9 = button(QStringLiteral("SpeedButton9"), QStringLiteral("帮助(&H)"), this);
   SpeedButton9->hide();
 
-  auto* buttons = new QVBoxLayout;
-  buttons->setSpacing(4);
-  for (QPushButton* b : {SpeedButton19, SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton10,
-                         SpeedButton11, SpeedButton12, SpeedButton13, SpeedButton8})
-    buttons->addWidget(b);
-  buttons->addStretch(1);
-  auto* top = new QHBoxLayout;
-  top->addWidget(TreeView1, 1);
-  top->addLayout(buttons);
-  auto* bottom = new QHBoxLayout;
-  auto* label = new QLabel(QStringLiteral("所选类别："), this);
-  bottom->addWidget(label);
-  bottom->addWidget(Memo1, 1);
-  bottom->addWidget(SpeedButton7);
-  bottom->addWidget(SpeedButton5);
-  bottom->addWidget(SpeedButton6);
-  bottom->addWidget(SpeedButton9);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top, 1);
-  layout->addLayout(bottom);
+  arrangeCategoryWindow(*this);
 
   // The tree's popup menu: the first five handlers again.
   TreeView1->setContextMenuPolicy(Qt::ActionsContextMenu);

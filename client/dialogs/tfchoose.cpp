@@ -1,4 +1,6 @@
 #include "tfchoose.h"
+#include "pickercolumns.h"
+#include "pickerrecords.h"
 #include "sqltext.h"
 #include "customerscope.h"
 
@@ -37,33 +39,10 @@ TFchoose* Fchoose = nullptr;
 namespace {
 
 const QString kPriceKind = QStringLiteral("价格选择");
-const QString kGoodsKind = QStringLiteral("商品选择");
-const QString kQueryMode = QStringLiteral("查询选择");
 const QString kItemIndex = QStringLiteral("itemindex=");
 const QString kTick = QStringLiteral("  √");
 const QString kTickHeader = QStringLiteral("选否");
-const QString kCountCaption = QStringLiteral("选择次数");
-const QString kStockCaption = QStringLiteral("库存余量");
-const QString kRowNumberCaption = QStringLiteral("行号");
 constexpr int kRowNumberWidth = 37;
-constexpr int kStockWidth = 57;
-
-const QStringList kCustomerKinds{QStringLiteral("零售客户选择"), QStringLiteral("批发客户选择"), QStringLiteral("供货商选择")};
-// The goods attribute kinds and the column each one picks.
-const QList<std::pair<QString, QString>> kAttributeKinds{
-    {QStringLiteral("品名选择"), QStringLiteral("pm")},    {QStringLiteral("膜层情况选择"), QStringLiteral("mcqk")},
-    {QStringLiteral("折射率选择"), QStringLiteral("zsl")}, {QStringLiteral("含水量选择"), QStringLiteral("hsl")},
-    {QStringLiteral("弧度选择"), QStringLiteral("hd")},    {QStringLiteral("下加光选择"), QStringLiteral("xjg")}};
-
-// The category tree (t_blob f_name) of the kinds that have one.
-QString treeOfKind(const QString& kind) {
-  if (kCustomerKinds.contains(kind)) return QStringLiteral("客商类别");
-  if (kind == kGoodsKind) return QStringLiteral("商品类别");
-  if (kind == QStringLiteral("科目选择")) return QStringLiteral("科目类别");
-  if (kind == QStringLiteral("员工选择")) return QStringLiteral("职员类别");
-  if (kind == QStringLiteral("短信选择")) return QStringLiteral("短信类别");
-  return {};
-}
 
 using dialogs::quoted;
 
@@ -73,13 +52,6 @@ QString joined(const QString& sql, const QString& term) { return dialogs::whereJ
 using widgets::speedButton;  // picker buttons leave the focus where it is
 
 }  // namespace
-
-// What the kind's definition lists: the select statement and the grid's columns.
-struct TFchoose::ListDefinition {
-  QString sql;
-  int hiddenColumns = 0;
-  QList<std::pair<QString, int>> shown;  // caption, width
-};
 
 TFchoose::TFchoose(QWidget* parent) : QDialog(parent), previous_(Fchoose) {
   Fchoose = this;
@@ -171,20 +143,6 @@ void TFchoose::setVisible(bool visible) {
   QDialog::setVisible(visible);
 }
 
-bool TFchoose::isCustomerKind() const { return kCustomerKinds.contains(ChooseKind); }
-bool TFchoose::isGoodsKind() const { return ChooseKind == kGoodsKind; }
-bool TFchoose::isMultiSelect() const { return isGoodsKind() && ChooseMode != kQueryMode; }
-bool TFchoose::isAttributeKind() const {
-  return std::any_of(kAttributeKinds.begin(), kAttributeKinds.end(), [this](const auto& k) { return k.first == ChooseKind; });
-}
-bool TFchoose::isDictionary() const { return tableName_.trimmed().compare(QStringLiteral("systemparam"), Qt::CaseInsensitive) == 0; }
-
-bool TFchoose::serverFlag(const QString& key) {
-  const transport::OpenResult r = client::connection().open(
-      1, QStringLiteral("select f_value from systemset where mkey=? and name=?"), {QStringLiteral("其它配置"), key});
-  return !r.rows.isEmpty() && r.rows.at(0).value(0).toString() == QLatin1String("true");
-}
-
 void TFchoose::FormShow() {
   applyAccountSettings();
   placeOnScreen();
@@ -198,17 +156,19 @@ void TFchoose::FormShow() {
   }
 
   const QString treeError = loadCategoryTree();
-  if (isCustomerKind()) setWindowTitle(QStringLiteral("往来客商选择"));
-  if (isGoodsKind() && !client::sessionHolds(QStringLiteral("库存查询权限"))) StoreId.clear();
+  if (kind().isCustomer()) setWindowTitle(QStringLiteral("往来客商选择"));
+  if (kind().isGoods() && !client::sessionHolds(QStringLiteral("库存查询权限"))) StoreId.clear();
   bool treeHidden = ChooseKind == QStringLiteral("分店仓库选择") || ChooseKind == QStringLiteral("相同客户选择");
 
-  ListDefinition definition = readDefinition();
-  addStockColumn(definition);
+  dialogs::PickerColumns::Definition definition = dialogs::PickerColumns::read(ChooseKind);
+  tableName_ = definition.table;
+  if (kind().isMultiSelect() && !StoreId.isEmpty() && StoreId != QLatin1String("0"))
+    dialogs::PickerColumns::addStockColumn(definition, StoreId);
   // The tree takes what the columns leave.
-  const int treeWidth = std::max(0, width() - kRowNumberWidth - layOutColumns(definition) - 47);
+  const int treeWidth = std::max(0, width() - kRowNumberWidth - columns_.layOut(StringGrid1, definition) - 47);
   // 添加, 查询 and 详细资料 follow from the definition's table, so they come after it.
   setKindButtons();
-  enableRecordActions();
+  dialogs::PickerRecords(*this).enableActions();
 
   const bool openingNode = ChooseParam.contains(kItemIndex);
   const QString sql = narrowedToScope(definition.sql, openingNode);
@@ -226,21 +186,21 @@ void TFchoose::FormShow() {
   Splitter1->setHandleWidth(treeHidden ? 0 : 3);
   Splitter1->setSizes({treeHidden ? 0 : treeWidth, std::max(1, width() - (treeHidden ? 0 : treeWidth))});
 
-  columnWidthSum_ = StringGrid1->colWidthSum();
+  columns_.noteWidths(StringGrid1);
   addKeyboardHint();
   if (!treeError.isEmpty()) throw std::runtime_error(treeError.toStdString());
 }
 
 // Large print and the goods order of the account set.
 void TFchoose::applyAccountSettings() {
-  const bool large = serverFlag(QStringLiteral("操作界面使用大字体"));
+  const bool large = dialogs::otherSettingHolds(QStringLiteral("操作界面使用大字体"));
   QFont f = font();
   f.setPixelSize(large ? 16 : 12);
   TreeView1->setFont(f);
   StringGrid1->setFont(f);
   StringGrid1->horizontalHeader()->setFont(f);
   StringGrid1->setDefaultRowHeight(large ? 22 : 17);
-  sortBySelections_ = serverFlag(QStringLiteral("录单选商品时将商品按被选次数排序"));
+  sortBySelections_ = dialogs::otherSettingHolds(QStringLiteral("录单选商品时将商品按被选次数排序"));
 }
 
 // Nearly the whole of a small screen, 780 x 560 on a larger one; centred.
@@ -257,7 +217,7 @@ QString TFchoose::loadCategoryTree() {
   TreeView1->blockSignals(true);
   TreeView1->clear();
   TreeView1->blockSignals(false);
-  const QString tree = treeOfKind(ChooseKind);
+  const QString tree = kind().categoryTree();
   if (tree.isEmpty()) return {};
   const transport::OpenResult r =
       client::connection().open(1, QStringLiteral("select f_value from t_blob where f_name=?"), {tree});
@@ -269,77 +229,15 @@ QString TFchoose::loadCategoryTree() {
   return read.error;
 }
 
-// The definition: the table, the grid's columns and the select list.
-TFchoose::ListDefinition TFchoose::readDefinition() {
-  tableName_.clear();
-  ListDefinition definition;
-  QStringList items;
-  db::Connection local(client::readsetPath(), db::OpenMode::ReadOnly);
-  const auto table = local.queryOne(QStringLiteral("SELECT etname FROM readset WHERE rname=? AND setname=? ORDER BY rowid"),
-                                    {ChooseKind, QStringLiteral("查询表名")});
-  if (table) tableName_ = table->text("etname");
-  for (const db::Row& r : local.query(QStringLiteral("SELECT efname, cfname, width FROM readset WHERE rname=? AND "
-                                                     "setname=? ORDER BY ord, rowid"),
-                                      {ChooseKind, QStringLiteral("查询结果")})) {
-    const QString efname = r.text("efname");
-    const QStringList parts = common::SplitString(efname, QStringLiteral(","));
-    items << (parts.size() == 3 ? parts[0] : efname);
-    const QString caption = r.text("cfname");
-    if (caption.isEmpty())
-      ++definition.hiddenColumns;
-    else if (caption != kCountCaption)
-      definition.shown.append({caption, int(r.integer("width"))});
-  }
-  definition.sql = QStringLiteral("select ") + items.join(QLatin1Char(',')) + QStringLiteral(" from ") + tableName_;
-  return definition;
-}
-
-// The stock of one store beside the goods.
-void TFchoose::addStockColumn(ListDefinition& definition) {
-  if (!isMultiSelect() || StoreId.isEmpty() || StoreId == QLatin1String("0")) return;
-  definition.shown.append({kStockCaption, kStockWidth});
-  const QString store = quoted(StoreId);
-  if (serverFlag(QStringLiteral("选择商品时不显示库存数量为零的商品")))
-    definition.sql =
-        QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods,storegoods "
-                       "where goods.id=storegoods.goodsid and storegoods.storeid=") +
-        store + QStringLiteral(" and storegoods.kcnumber<>0");
-  else
-    definition.sql =
-        QStringLiteral("select goods.id,goods.ifc,goods.number,goods.name,storegoods.kcnumber,goods.xzcs from goods "
-                       "left outer join storegoods on (goods.id=storegoods.goodsid and storegoods.storeid=") +
-        store + QLatin1Char(')');
-}
-
-// Hidden columns, the row number, then the shown ones; answers the shown columns' width.
-int TFchoose::layOutColumns(const ListDefinition& definition) {
-  hiddenCols_ = definition.hiddenColumns;
-  StringGrid1->setColCount(hiddenCols_ + 1 + int(definition.shown.size()));
-  StringGrid1->setFixedCols(hiddenCols_ + 1);
-  for (int c = 0; c < hiddenCols_; ++c) {
-    StringGrid1->setCell(c, 0, QString());
-    StringGrid1->setColWidth(c, -1);
-  }
-  StringGrid1->setCell(hiddenCols_, 0, kRowNumberCaption);
-  StringGrid1->setColWidth(hiddenCols_, kRowNumberWidth);
-  int shownWidth = 0;
-  for (int i = 0; i < definition.shown.size(); ++i) {
-    StringGrid1->setCell(hiddenCols_ + 1 + i, 0, definition.shown[i].first);
-    StringGrid1->setColWidth(hiddenCols_ + 1 + i, definition.shown[i].second);
-    shownWidth += definition.shown[i].second;
-  }
-  return shownWidth;
-}
-
 // Ticking for goods; editing, deleting and moving for a dictionary; editing and deleting for customers.
 void TFchoose::setKindButtons() {
-  if (isMultiSelect()) {
+  if (kind().isMultiSelect()) {
     SpeedButton1->setEnabled(true);
     SpeedButton5->setEnabled(true);
     SpeedButton9->show();
     SpeedButton10->show();
   }
-  if (isDictionary()) {
+  if (kind().isDictionary()) {
     SpeedButton1->setText(QStringLiteral("修改(&E)"));
     SpeedButton5->setText(QStringLiteral("删除(&D)"));
     SpeedButton8->setText(QStringLiteral("上移(&U)"));
@@ -347,7 +245,7 @@ void TFchoose::setKindButtons() {
     for (QToolButton* b : {SpeedButton1, SpeedButton5}) b->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     SpeedButton8->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     SpeedButton6->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-  } else if (isCustomerKind()) {
+  } else if (kind().isCustomer()) {
     SpeedButton1->setText(QStringLiteral("修改(&E)"));
     SpeedButton5->setText(QStringLiteral("删除(&D)"));
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -359,7 +257,7 @@ void TFchoose::setKindButtons() {
 // category filter and the searches start from; the opener's condition narrows the first list only.
 QString TFchoose::narrowedToScope(QString sql, bool openingNode) {
   const client::Session* session = client::session();
-  if (isCustomerKind() && session)
+  if (kind().isCustomer() && session)
     if (const QString scope = dialogs::customerScope(session->UserName); !scope.isEmpty()) sql = joined(sql, scope);
   baseSql_ = sql;
   if (!ChooseParam.isEmpty() && !openingNode) sql = joined(sql, ChooseParam);
@@ -369,20 +267,21 @@ QString TFchoose::narrowedToScope(QString sql, bool openingNode) {
 // The kind's own condition and order; customers, goods and messages wait for a category unless
 // the opener gave a condition.
 void TFchoose::runFirstList(QString sql) {
-  const QString kind = ChooseKind;
-  if (kind == QStringLiteral("应收单据选择"))
+  const dialogs::PickerKind picker = kind();
+  const QString& k = ChooseKind;
+  if (k == QStringLiteral("应收单据选择"))
     sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
                           QStringLiteral(" and djtype in ('批发单','零售单','借转销售单') and ifcheck='true' and "
                                          "ifrollback='false' and cjmoney>skje order by rq,id"));
-  else if (kind == QStringLiteral("应付单据选择"))
+  else if (k == QStringLiteral("应付单据选择"))
     sql = joined(sql, QStringLiteral("customerid=") + quoted(ChooseArg) +
                           QStringLiteral(" and djtype in ('进货单','借进转进货单') and ifcheck='true' and "
                                          "ifrollback='false' and cjmoney>skje order by rq,id"));
-  else if (kind == QStringLiteral("配镜单据选择"))
+  else if (k == QStringLiteral("配镜单据选择"))
     sql = joined(sql, QStringLiteral("djtype='零售单' and ifcheck='false' order by rq,id"));
   else
-    sql += orderFor(false);
-  const bool waitsForCategory = isCustomerKind() || isGoodsKind() || kind == QStringLiteral("短信选择");
+    sql += picker.order(false, sortBySelections_);
+  const bool waitsForCategory = picker.isCustomer() || picker.isGoods() || k == QStringLiteral("短信选择");
   if (!waitsForCategory || !ChooseParam.isEmpty()) runList(sql);
 }
 
@@ -396,7 +295,7 @@ void TFchoose::markCategoryNodes() {
 
 // The category node the opener asked for by "itemindex=N"; selecting it loads its list.
 void TFchoose::openRequestedNode() {
-  if (isCustomerKind() || isGoodsKind() || TreeView1->topLevelItemCount() == 0) return;
+  if (kind().isCustomer() || kind().isGoods() || TreeView1->topLevelItemCount() == 0) return;
   bool ok = false;
   const int index = ChooseParam.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
   if (!ok || index < 0 || index >= widgets::CategoryNodeCount(TreeView1)) return;
@@ -415,13 +314,7 @@ void TFchoose::addKeyboardHint() {
 void TFchoose::showPrices() {
   TreeView1->hide();
   Splitter1->setHandleWidth(0);
-  hiddenCols_ = 0;
-  StringGrid1->setColCount(2);
-  StringGrid1->setFixedCols(1);
-  StringGrid1->setCell(0, 0, kRowNumberCaption);
-  StringGrid1->setColWidth(0, kRowNumberWidth);
-  StringGrid1->setCell(1, 0, QStringLiteral("价格"));
-  StringGrid1->setColWidth(1, 170);
+  columns_.layOutPrices(StringGrid1);
   const transport::OpenResult r = client::connection().open(
       1, QStringLiteral("select lsprice,price2,price3,price4 from goods where id=?"), {GoodsId});
   QStringList prices;
@@ -438,24 +331,6 @@ void TFchoose::showPrices() {
   StringGrid1->setFocus();
 }
 
-// Names sort by their pinyin, as shop staff look for them.
-QString TFchoose::orderFor(bool treeChange) const {
-  const QString kind = ChooseKind;
-  if (isCustomerKind() || kind == QStringLiteral("员工选择") || kind == QStringLiteral("分店仓库选择") ||
-      kind == QStringLiteral("科目选择"))
-    return QStringLiteral(" order by number,name collate PINYIN");
-  if (kind == QStringLiteral("短信选择")) return QStringLiteral(" order by number");
-  if (isGoodsKind()) {
-    if (treeChange)
-      return sortBySelections_ ? QStringLiteral(" order by xzcs,number,name collate PINYIN")
-                               : QStringLiteral(" order by number,name collate PINYIN");
-    return sortBySelections_ ? QStringLiteral(" order by xzcs,name collate PINYIN")
-                             : QStringLiteral(" order by name collate PINYIN");
-  }
-  if (!treeChange && isDictionary()) return QStringLiteral(" order by id");
-  return {};
-}
-
 void TFchoose::runList(const QString& sql) {
   transport::ClientDataset list;
   list.open(client::connection(), 1, sql);
@@ -464,7 +339,7 @@ void TFchoose::runList(const QString& sql) {
 }
 
 void TFchoose::FillGrid(const transport::ClientDataset& list) {
-  const int h = hiddenCols_;
+  const int h = columns_.hidden();
   const int rows = list.rowCount();
   StringGrid1->setRowCount(std::max(rows, 1) + 1);
   for (int r = 1; r <= rows; ++r) {
@@ -490,7 +365,7 @@ void TFchoose::TreeView1Change() {
   const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
   if (selected.isEmpty()) return;
   const QString path = widgets::CategoryPath(selected.first());
-  runList(joined(baseSql_, QStringLiteral("class=") + quoted(path)) + orderFor(true));
+  runList(joined(baseSql_, QStringLiteral("class=") + quoted(path)) + kind().order(true, sortBySelections_));
 }
 
 void TFchoose::countChoice(const QString& id, int step) {
@@ -517,12 +392,12 @@ void TFchoose::untick(int row) {
 }
 
 void TFchoose::SpeedButton1Click() {
-  if (isCustomerKind() || isDictionary()) return editRecord();
+  if (kind().isCustomer() || kind().isDictionary()) return dialogs::PickerRecords(*this).editRecord();
   tick(StringGrid1->row());
 }
 
 void TFchoose::SpeedButton5Click() {
-  if (isCustomerKind() || isDictionary()) return deleteRecord();
+  if (kind().isCustomer() || kind().isDictionary()) return dialogs::PickerRecords(*this).deleteRecord();
   untick(StringGrid1->row());
 }
 
@@ -550,9 +425,8 @@ void TFchoose::SpeedButton4Click() {
   }
   QString sql;
   QVariantList params;
-  const auto attribute = std::find_if(kAttributeKinds.begin(), kAttributeKinds.end(),
-                                      [this](const auto& k) { return k.first == ChooseKind; });
-  if (isMultiSelect()) {
+  const QString attribute = kind().attributeColumn();
+  if (kind().isMultiSelect()) {
     if (SelectedIds.isEmpty()) return;
     QStringList marks;
     for (const QString& id : SelectedIds) {
@@ -561,8 +435,8 @@ void TFchoose::SpeedButton4Click() {
     }
     sql = QStringLiteral("select * from ") + tableName_ + QStringLiteral(" where id in (") + marks.join(QLatin1Char(',')) +
           QStringLiteral(") order by goods.name collate PINYIN");
-  } else if (attribute != kAttributeKinds.end()) {
-    sql = joined(currentSql_, attribute->second + QLatin1Char('=') + quoted(StringGrid1->cell(1, row)));
+  } else if (!attribute.isEmpty()) {
+    sql = joined(currentSql_, attribute + QLatin1Char('=') + quoted(StringGrid1->cell(1, row)));
   } else {
     sql = QStringLiteral("select * from ") + tableName_ + QStringLiteral(" where id=?");
     params << StringGrid1->cell(0, row);
@@ -578,7 +452,7 @@ void TFchoose::SpeedButton4Click() {
 }
 
 void TFchoose::StringGrid1DblClick() {
-  if (isMultiSelect()) {
+  if (kind().isMultiSelect()) {
     if (StringGrid1->cell(2, StringGrid1->row()).isEmpty())
       SpeedButton1Click();
     else
@@ -613,7 +487,7 @@ bool TFchoose::eventFilter(QObject* watched, QEvent* event) {
   if (watched == StringGrid1) {
     if (enter) {
       client::guarded([this] {
-        if (isGoodsKind()) SpeedButton1Click();
+        if (kind().isGoods()) SpeedButton1Click();
         SpeedButton4Click();
       });
       return true;
@@ -632,13 +506,5 @@ void TFchoose::done(int result) {
 }
 
 void TFchoose::FormClose() {
-  if (!shown_ || StringGrid1->colWidthSum() == columnWidthSum_) return;
-  // The user resized columns: keep each width for the definition row of that caption.
-  db::Connection local(client::readsetPath());
-  db::Transaction t(local);
-  for (int c = StringGrid1->fixedCols(); c < StringGrid1->colCount(); ++c)
-    local.exec(QStringLiteral("UPDATE readset SET width=? WHERE rname=? AND setname=? AND ord>0 AND cfname=?"),
-               {StringGrid1->colWidth(c), ChooseKind, QStringLiteral("查询结果"), StringGrid1->cell(c, 0)});
-  t.commit();
-  columnWidthSum_ = StringGrid1->colWidthSum();
+  if (shown_) columns_.keepResizedWidths(StringGrid1, ChooseKind);
 }

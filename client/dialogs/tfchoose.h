@@ -4,6 +4,8 @@
 // ChosenPrice and the returned ChooseParam.
 #pragma once
 
+#include "client/dialogs/pickercolumns.h"
+#include "client/dialogs/pickerkind.h"
 #include "platform/transport/dataset.h"
 
 #include <QDialog>
@@ -17,6 +19,9 @@ class QTreeWidgetItem;
 
 namespace widgets {
 class StringGrid;
+}
+namespace dialogs {
+class PickerRecords;
 }
 
 class TFchoose : public QDialog {
@@ -61,6 +66,7 @@ class TFchoose : public QDialog {
   QString CurrentSql() const { return currentSql_; }
   QString BaseSql() const { return baseSql_; }
   QString TableName() const { return tableName_; }
+  dialogs::PickerKind kind() const { return {ChooseKind, ChooseMode, tableName_}; }
 
   static inline const QString kHint = QStringLiteral("       【提示：按下左右箭头可以收缩和伸展类别节点。】");
 
@@ -84,28 +90,18 @@ class TFchoose : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool isCustomerKind() const;
-  bool isGoodsKind() const;
-  bool isMultiSelect() const;
-  bool isAttributeKind() const;
-  bool isDictionary() const;
+  friend class dialogs::PickerRecords;  // the record actions (chooseactions.cpp)
   void showPrices();
   void runList(const QString& sql);
-  QString orderFor(bool treeChange) const;
   void tick(int row);
   void untick(int row);
   void countChoice(const QString& id, int step);
   void FormClose();
-  bool serverFlag(const QString& key);
 
   // The steps of FormShow.
-  struct ListDefinition;
   void applyAccountSettings();
   void placeOnScreen();
   QString loadCategoryTree();
-  ListDefinition readDefinition();
-  void addStockColumn(ListDefinition& definition);
-  int layOutColumns(const ListDefinition& definition);
   void setKindButtons();
   QString narrowedToScope(QString sql, bool openingNode);
   void runFirstList(QString sql);
@@ -113,27 +109,11 @@ class TFchoose : public QDialog {
   void openRequestedNode();
   void addKeyboardHint();
 
-  // The record actions (chooseactions.cpp).
-  QString entryKind() const;
-  bool entryKindHasLayout() const;
-  void enableRecordActions();
-  QString currentId() const;
-  QString customerKindOf(const QString& id, bool underRoot);
-  bool openEntry(const QString& writeName, const QString& doType, qint64& id);
-  void reloadOn(const QString& condition);
-  void reloadKeepingRow(int row);
-  void editRecord();
-  void deleteRecord();
-  void moveValue(int step);
-  void searchList();
-  void showDetail();
-
+  dialogs::PickerColumns columns_;
   QString tableName_;
   QString baseSql_;
   QString currentSql_;
   bool sortBySelections_ = false;
-  int columnWidthSum_ = 0;
-  int hiddenCols_ = 0;
   bool shown_ = false;
   QString openerCaption_;
   TFchoose* previous_;

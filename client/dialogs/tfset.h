@@ -92,6 +92,8 @@ class TFset : public QDialog {
   bool writeBack();
   QList<PartRow> readPartRows();
   QListWidgetItem* addListItem(const PartRow& row);
+  // Rereads the part's rows and shows the item of the caption just added, unticked, at the end.
+  void showAddedItem(const QString& caption);
   bool superUser() const;
   void removeChosen(const QString& idstring);
   void placeLabel2();

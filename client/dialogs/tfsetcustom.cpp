@@ -170,6 +170,38 @@ bool changeServerColumn(bool add, const QString& table, const QString& column, Q
   }
 }
 
+// A picked item's entry and picker layouts, 录入 and 选择 of its caption, are there already.
+bool hasPickedLayouts(const QString& caption) {
+  db::Connection w(client::writesetPath(), db::OpenMode::ReadOnly);
+  db::Connection r(client::readsetPath(), db::OpenMode::ReadOnly);
+  return hasRows(w, "writeset", "wname", caption + QStringLiteral("录入")) || hasRows(r, "readset", "rname", caption + QStringLiteral("选择"));
+}
+
+// The next custom field number, 0 when none is left: one whose column the table has already, here or
+// on the server, is passed over.
+int takeFieldNumber(const QString& table) {
+  const QSet<QString> columns = knownColumns(table);
+  const auto taken = [&columns](int n) {
+    for (const QString& prefix : {QStringLiteral("abc"), QStringLiteral("abcyf"), QStringLiteral("abcyk")})
+      if (columns.contains(prefix + QString::number(n))) return true;
+    return false;
+  };
+  db::Connection local(client::localTablePath(QStringLiteral("systemset.db")));
+  return dialogs::takeCustomFieldNumber(local, taken);
+}
+
+// The new column's row in the local column definitions.
+void addFieldDefinition(const QString& table, const QString& caption, const QString& column, const QString& type, bool picked) {
+  db::Connection defs(client::localTablePath(QStringLiteral("databaseset.db")));
+  insertRow(defs, "databaseset",
+            {{"etname", table},
+             {"cfname", caption},
+             {"efname", column},
+             {"ftype", type},
+             {"fsize", 70},
+             {"wkind", picked ? kPicked : kTyped}});
+}
+
 }  // namespace dialogs::customfield
 
 using namespace dialogs::customfield;
@@ -206,26 +238,11 @@ void TFset::SpeedButton3Click() {
       return;
     }
   const bool head = WritesetPart != QStringLiteral("细表");
-  if (kind == kPicked) {
-    db::Connection w(client::writesetPath(), db::OpenMode::ReadOnly);
-    db::Connection r(client::readsetPath(), db::OpenMode::ReadOnly);
-    if (hasRows(w, "writeset", "wname", caption + QStringLiteral("录入")) || hasRows(r, "readset", "rname", caption + QStringLiteral("选择"))) {
-      ui::information(QStringLiteral("此项目已经添加过，请重新输入。"), this);
-      return;
-    }
+  if (kind == kPicked && hasPickedLayouts(caption)) {
+    ui::information(QStringLiteral("此项目已经添加过，请重新输入。"), this);
+    return;
   }
-  // The number: one whose column the table has already, here or on the server, is passed over.
-  const QSet<QString> columns = knownColumns(TableName);
-  const auto taken = [&columns](int n) {
-    for (const QString& prefix : {QStringLiteral("abc"), QStringLiteral("abcyf"), QStringLiteral("abcyk")})
-      if (columns.contains(prefix + QString::number(n))) return true;
-    return false;
-  };
-  int number = 0;
-  {
-    db::Connection local(client::localTablePath(QStringLiteral("systemset.db")));
-    number = dialogs::takeCustomFieldNumber(local, taken);
-  }
+  const int number = takeFieldNumber(TableName);
   if (number == 0) {
     ui::information(QStringLiteral("操作失败。"), this);
     return;
@@ -235,16 +252,7 @@ void TFset::SpeedButton3Click() {
   if (!changeServerColumn(true, TableName, column, this)) return;
   if (!RebuildTable(TableName, column, true)) return;
   const bool picked = kind == kPicked && head;
-  {
-    db::Connection defs(client::localTablePath(QStringLiteral("databaseset.db")));
-    insertRow(defs, "databaseset",
-              {{"etname", TableName},
-               {"cfname", caption},
-               {"efname", column},
-               {"ftype", LayoutName == kPayLayout ? QStringLiteral("实型") : QStringLiteral("字符型")},
-               {"fsize", 70},
-               {"wkind", picked ? kPicked : kTyped}});
-  }
+  addFieldDefinition(TableName, caption, column, LayoutName == kPayLayout ? QStringLiteral("实型") : QStringLiteral("字符型"), picked);
   const QString idstring = QStringLiteral("ABC") + QString::number(number);
   const bool written = writeLayoutRows(
       [&](db::Connection& w) {
@@ -258,7 +266,11 @@ void TFset::SpeedButton3Click() {
     ui::information(QStringLiteral("操作失败。"), this);
     return;
   }
-  // The new item, unticked, at the end of the list.
+  showAddedItem(caption);
+}
+
+// The new item, unticked, at the end of the list.
+void TFset::showAddedItem(const QString& caption) {
   rows_ = readPartRows();
   for (const PartRow& r : std::as_const(rows_))
     if (r.cfname == caption) {

@@ -59,25 +59,25 @@ transport::ClientDataset dictionaryRows(const QString& first, const QString& las
   return rows;
 }
 
-}  // namespace
-
 // Sets the copied fields and the name, saves quietly (a duplicate is skipped) and, once saved,
 // shows the record in the list and starts a fresh record: that repaint is the batch's progress.
-bool TFwbaseinfo::SaveBatchRecord(const QList<std::pair<QString, QVariant>>& values) {
-  for (const auto& [column, value] : values) Qbaseinfo.setValue(column, value);
-  const QString name = WriteName == kFrames ? frameName(Qbaseinfo) : GoodsFullName(WriteName, Qbaseinfo);
-  Qbaseinfo.setText(QStringLiteral("name"), name);
-  Qbaseinfo.setText(QStringLiteral("spelling"), common::GetPinyinInitials(name));
-  BatchMode = true;
-  if (!SaveRecord()) return false;
-  if (ReloadRowInList && !Fchoose) {
-    ReloadRowInList(RecordId);
+bool saveBatchRecord(TFwbaseinfo& w, const QList<std::pair<QString, QVariant>>& values) {
+  for (const auto& [column, value] : values) w.Qbaseinfo.setValue(column, value);
+  const QString name = w.WriteName == kFrames ? frameName(w.Qbaseinfo) : TFwbaseinfo::GoodsFullName(w.WriteName, w.Qbaseinfo);
+  w.Qbaseinfo.setText(QStringLiteral("name"), name);
+  w.Qbaseinfo.setText(QStringLiteral("spelling"), common::GetPinyinInitials(name));
+  w.BatchMode = true;
+  if (!w.SaveRecord()) return false;
+  if (TFwbaseinfo::ReloadRowInList && !Fchoose) {
+    TFwbaseinfo::ReloadRowInList(w.RecordId);
     if (Fbaseinfo) Fbaseinfo->StringGrid1->viewport()->repaint();
   }
-  Rebuild();
-  repaint();
+  w.Rebuild();
+  w.repaint();
   return true;
 }
+
+}  // namespace
 
 void TFwbaseinfo::SpeedButton5Click() {
   if (WriteName != kLenses && WriteName != kContactLenses && WriteName != kFrames) return SpeedButton5OtherClick();
@@ -120,7 +120,7 @@ void TFwbaseinfo::SpeedButton5Click() {
         Values values = copied;
         values.append({QStringLiteral("xh"), models.value(m, QStringLiteral("pvalue"))});
         values.append({QStringLiteral("color"), colours.value(c, QStringLiteral("pvalue"))});
-        SaveBatchRecord(values);
+        saveBatchRecord(*this, values);
       }
     }
   } else {
@@ -132,7 +132,7 @@ void TFwbaseinfo::SpeedButton5Click() {
         Values values = copied;
         values.append({QStringLiteral("qgd"), powerText(sphereStep, i, sphereStart)});
         values.append({QStringLiteral("sgd"), powerText(cylinderStep, j, cylinderStart)});
-        SaveBatchRecord(values);
+        saveBatchRecord(*this, values);
       }
   }
 }

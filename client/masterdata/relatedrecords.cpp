@@ -42,8 +42,6 @@ const QString kMadeQuery = QStringLiteral("职员制镜数量查询");
 
 bool refused(const QString& right) { return client::sessionRefuses(right, true); }
 
-bool hasQuery(const QString& kind) { return client::windowOpens(QStringLiteral("TFquery"), kind); }
-
 void openQuery(QWidget* parent, const QString& kind, const QString& arg) { TFwbaseinfo::OpenQuery(parent, kind, arg); }
 
 // The memo's text with the line appended as a new last line.
@@ -52,6 +50,37 @@ void appendLine(QPlainTextEdit* memo, const QString& line) {
   if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
   memo->setPlainText(text + line);
   memo->moveCursor(QTextCursor::End);
+}
+
+// "yyyy-mm-01:yyyy-mm-31" of the pay line's month.
+QString payMonthRange(const forms::RecordBuffer& record) {
+  QString month = record.text(QStringLiteral("yf"));
+  if (month.size() == 1) month.prepend(QLatin1Char('0'));
+  const QString ym = record.text(QStringLiteral("nf")) + QLatin1Char('-') + month + QLatin1Char('-');
+  return ym + QStringLiteral("01:") + ym + QStringLiteral("31");
+}
+
+// Below the middle of the button, in the window's parent's coordinates.
+QPoint popupPoint(const TFwbaseinfo& w, const QPushButton* b) {
+  const QPoint at = b->mapTo(&w, QPoint(0, 0));
+  return QPoint(w.x() + at.x() + b->width() / 2, w.y() + at.y() + b->height() / 2 + 20);
+}
+
+// A pay line queries the month of its member of staff; other kinds pop up the button's menu.
+void payQueryOrMenu(TFwbaseinfo& w, const QString& right, const QString& kind, QPushButton* button, QMenu* menu) {
+  if (w.WriteName == QStringLiteral("工资录入")) {
+    if (refused(right)) return;
+    return openQuery(&w, kind, w.Qbaseinfo.text(QStringLiteral("Employeename")) + QLatin1Char(':') + payMonthRange(w.Qbaseinfo));
+  }
+  button->setDown(false);
+  TFwbaseinfo::PopupAt(menu, popupPoint(w, button));
+}
+
+// A new document of the kind for the record's customer.
+void openDocument(TFwbaseinfo& w, const QString& kind) {
+  client::WindowRequest document{.parent = &w, .kind = kind, .mode = QStringLiteral("添加"),
+                                 .values = QStringList{QStringLiteral("customerid=") + w.Qbaseinfo.text(QStringLiteral("id"))}};
+  client::openWindow(QStringLiteral("TFwcheck"), document);
 }
 
 }  // namespace
@@ -81,56 +110,16 @@ void TFwbaseinfo::wireRelated() {
   on(N6, &QAction::triggered, &TFwbaseinfo::N6Click);
 }
 
-// Which of the actions act: the queries only where the workstation holds their definitions. The batch
-// entry (批量录入) is switched on after this, by setButtonStates, for a new lens or frame record.
-void TFwbaseinfo::enableRelated(bool found) {
-  const QString c5 = SpeedButton5->text(), c6 = SpeedButton6->text(), c7 = SpeedButton7->text();
-  SpeedButton9->setEnabled(found);
-  SpeedButton5->setEnabled(found && ((c5 == QStringLiteral("配镜记录(&J)") && hasQuery(kGlassesQuery)) ||
-                                     (c5 == QStringLiteral("销售提成(&T)") && hasQuery(kCommissionQuery)) ||
-                                     c5 == QStringLiteral("插入姓名标记(&B)")));
-  SpeedButton6->setEnabled(found && (c6 == QStringLiteral("业务开单(&W)") ||
-                                     (c6 == QStringLiteral("制镜数量(&Z)") && hasQuery(kMadeQuery))));
-  SpeedButton7->setEnabled(found && (c7 == QStringLiteral("其它记录(&X)") ||
-                                     (c7 == QStringLiteral("验光次数(&Y)") && hasQuery(kExamsQuery))));
-  if (!found) SpeedButton3->setEnabled(false);
-  N3->setEnabled(hasQuery(kPointsQuery));
-  N4->setEnabled(hasQuery(kSmsQuery));
-  if (SaveExitLocked) SpeedButton1->setEnabled(false);
-}
-
 bool TFwbaseinfo::NoticeView() const { return WriteName == kNotice && DoType == QStringLiteral("查看"); }
 
 // --- pop-up menus and related records ---
 
 void TFwbaseinfo::SpeedButton6Click() {
-  payQueryOrMenu(QStringLiteral("职员制镜数量查询权限"), kMadeQuery, SpeedButton6, PopupMenu1);
+  payQueryOrMenu(*this, QStringLiteral("职员制镜数量查询权限"), kMadeQuery, SpeedButton6, PopupMenu1);
 }
 
 void TFwbaseinfo::SpeedButton7Click() {
-  payQueryOrMenu(QStringLiteral("职员验光次数查询权限"), kExamsQuery, SpeedButton7, PopupMenu2);
-}
-
-// A pay line queries the month of its member of staff; other kinds pop up the button's menu.
-void TFwbaseinfo::payQueryOrMenu(const QString& right, const QString& kind, QPushButton* button, QMenu* menu) {
-  if (WriteName == QStringLiteral("工资录入")) {
-    if (refused(right)) return;
-    return openQuery(this, kind, Qbaseinfo.text(QStringLiteral("Employeename")) + QLatin1Char(':') + PayMonthRange());
-  }
-  button->setDown(false);
-  PopupAt(menu, popupPoint(button));
-}
-
-QPoint TFwbaseinfo::popupPoint(const QPushButton* b) const {
-  const QPoint at = b->mapTo(this, QPoint(0, 0));
-  return QPoint(x() + at.x() + b->width() / 2, y() + at.y() + b->height() / 2 + 20);
-}
-
-QString TFwbaseinfo::PayMonthRange() const {
-  QString month = Qbaseinfo.text(QStringLiteral("yf"));
-  if (month.size() == 1) month.prepend(QLatin1Char('0'));
-  const QString ym = Qbaseinfo.text(QStringLiteral("nf")) + QLatin1Char('-') + month + QLatin1Char('-');
-  return ym + QStringLiteral("01:") + ym + QStringLiteral("31");
+  payQueryOrMenu(*this, QStringLiteral("职员验光次数查询权限"), kExamsQuery, SpeedButton7, PopupMenu2);
 }
 
 void TFwbaseinfo::N1Click() {
@@ -138,18 +127,12 @@ void TFwbaseinfo::N1Click() {
   SaveExitLocked = true;
   SpeedButton1->setEnabled(false);
   if (refused(QStringLiteral("销售单录入权限"))) return;
-  openDocument(kRetailSale);
+  openDocument(*this, kRetailSale);
 }
 
 void TFwbaseinfo::N2Click() {
   if (refused(QStringLiteral("收款单录入权限"))) return;
-  openDocument(kReceipt);
-}
-
-void TFwbaseinfo::openDocument(const QString& kind) {
-  client::WindowRequest document{.parent = this, .kind = kind, .mode = QStringLiteral("添加"),
-                                 .values = QStringList{QStringLiteral("customerid=") + Qbaseinfo.text(QStringLiteral("id"))}};
-  client::openWindow(QStringLiteral("TFwcheck"), document);
+  openDocument(*this, kReceipt);
 }
 
 void TFwbaseinfo::N3Click() {
@@ -191,7 +174,7 @@ void TFwbaseinfo::SpeedButton5OtherClick() {
   }
   if (WriteName == QStringLiteral("工资录入")) {
     if (refused(QStringLiteral("职员销售统计权限"))) return;
-    return openQuery(this, kCommissionQuery, Qbaseinfo.text(QStringLiteral("Employeename")) + QLatin1Char(':') + PayMonthRange());
+    return openQuery(this, kCommissionQuery, Qbaseinfo.text(QStringLiteral("Employeename")) + QLatin1Char(':') + payMonthRange(Qbaseinfo));
   }
   if (WriteName == QStringLiteral("短信录入")) {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(builtControl(QStringLiteral("dxnr")))) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/forms/entrylayout.h"
+#include "client/masterdata/fieldcontrols.h"
 #include "client/forms/recordbuffer.h"
 #include "platform/transport/dataset.h"
 
@@ -87,18 +88,14 @@ class TFwbaseinfo : public QDialog {
   // returned) and builds a fresh record of the same kind.
   void Rebuild();
 
-  // Field handlers.
+  // Field handlers; the picture buttons, the text message's count and the cost price are the field
+  // controls' own (fieldcontrols.h).
   void PickButtonClick(QWidget* sender);
   void PickFieldValue(int ord, QWidget* control);
   bool FieldKeyDown(QWidget* control, int key);  // Enter only; answers whether the key was taken
   void LookupEditExit(QWidget* editor);
   void BuildGoodsFullName(QWidget* editor);
   void NameEditExit(QWidget* editor);
-  void LoadPictureClick(QWidget* sender);
-  void DeletePictureClick(QWidget* sender);
-  void SmsTextChange();
-  // Entering the opening loans' 成本单价 edit "cbdj": an empty or zero cost proposes the goods' jhprice.
-  void CostPriceEnter();
   // 期初借进商品录入 and 期初借出商品录入, saved through writebegininfo with a cost price of their own.
   static bool IsOpeningLoanKind(const QString& kind);
 
@@ -124,19 +121,13 @@ class TFwbaseinfo : public QDialog {
   // Opens the query window on a kind and argument, modally; tests replace it.
   static std::function<void(QWidget* parent, const QString& kind, const QString& arg)> OpenQuery;
 
-  // The built controls in creation order; the row's input control is the first with its ord.
-  QWidget* content() const { return content_; }
-  const QList<QWidget*>& builtControls() const { return built_; }
-  QWidget* controlByTag(int ord) const;
-  QWidget* builtControl(const QString& name) const;
-  static int tagOf(const QWidget* w);
+  // The fields' controls; the built ones in creation order, the row's input control the first with its ord.
+  masterdata::FieldControls& fieldControls() { return controls_; }
+  QWidget* content() const { return controls_.content(); }
+  const QList<QWidget*>& builtControls() const { return controls_.all(); }
+  QWidget* controlByTag(int ord) const { return controls_.byTag(ord); }
+  QWidget* builtControl(const QString& name) const { return controls_.byName(name); }
   const forms::LayoutItem* fieldByOrd(int ord) const;
-
-  // The kinds whose records carry an automatic number, with the names of their settings rows.
-  static QString NumberGroupOf(const QString& kind);
-  // The number the server will hand out next: NumberPrefix with the counter's next value, past the
-  // numbers already taken (by goods, or by customers of the kind's family).
-  QString NumberPreview() const;
   // The full name of a goods record from its parts, as the 商品全名 field composes it.
   static QString GoodsFullName(const QString& kind, const forms::RecordBuffer& record);
 
@@ -146,56 +137,14 @@ class TFwbaseinfo : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Shows a refusal and puts the focus on the row's input control; answers false.
-  bool refuse(const QString& text, const forms::LayoutItem* item = nullptr);
   // Enter that wrapped to the first field saves and closes, as 存盘退出 does.
   void saveIfWrapped();
-  bool prepareRecord();
-  // One record of a batch: the values given, the composed name, a quiet save and a fresh record.
-  bool SaveBatchRecord(const QList<std::pair<QString, QVariant>>& values);
-  void applyDefaults();
-  void buildControls(int& top);
-  void buildCostPrice(int& top, int left);
-  // The steps of buildControls: one field's controls each; they answer the right edge of the last.
-  int addEdit(const forms::LayoutItem& item, int x, int y, bool lookup, bool picker, bool dateButton);
-  int addPickerButton(const forms::LayoutItem& item, int at, int y);
-  int addMemo(const forms::LayoutItem& item, int x, int y, int& top);
-  int addPicture(const forms::LayoutItem& item, int x, int y, int& top);
-  int addCombo(const forms::LayoutItem& item, int x, int y, bool power);
-  // Save step of the opening loans: the quantity and cost checked, the opening value and the shown
-  // running totals computed. False after telling the user why.
-  bool prepareOpeningLoan();
-  // The steps of SaveRecord; a check answers false after telling the user why.
-  void takeCurrentRetailNumber();
-  bool checkRequiredAndDates();
-  bool isTakenByAnother();
-  bool chooseSameNamedCustomer(qint64& sameNameId);
-  bool checkPrescriptionPairs();
-  bool checkClass();
-  bool checkLensPowers();
-  void fillFixedColumns();
-  void addPayTotals();
-  bool storeRecord(qint64 sameNameId);
   void sizeWindow(int top);
-  void initialFocus();
-  void setButtonStates();
   void wireRelated();
-  void enableRelated(bool found);
-  QPoint popupPoint(const QPushButton* b) const;
-  QString PayMonthRange() const;  // "yyyy-mm-01:yyyy-mm-31" of the pay line's month
-  void openDocument(const QString& kind);
-  void payQueryOrMenu(const QString& right, const QString& kind, QPushButton* button, QMenu* menu);
-  void lockForView();
-  void clearBuilt();
-  QWidget* add(QWidget* w, int tag, const QString& name = QString());
-  void bind(QWidget* editor, const forms::LayoutItem& item);
-  void setFieldText(QWidget* editor, const QString& column, const QString& text);
-  QString lookupText(const forms::LayoutItem& item);
   void focusNext();
   QSize screenSize() const;
 
-  QWidget* content_;
-  QList<QWidget*> built_;
+  masterdata::FieldControls controls_;
   bool shown_ = false;
 };
 

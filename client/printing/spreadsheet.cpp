@@ -155,20 +155,102 @@ struct WorkbookCloser {
   }
 };
 
+// One workbook's layout and the sheet being filled: the titles, the item pairs of each part and the
+// table's rows, each written below the last.
+class WorkbookWriter {
+ public:
+  WorkbookWriter(db::Connection& printset, const WorkbookInput& in, Sheet& sheet) : in_(in), sheet_(sheet) {
+    for (const db::Row& r : printset.query(
+             "SELECT * FROM printset WHERE pname = ? COLLATE NOCASE AND ifp = 'true' ORDER BY setname, ord, rowid", {in.layoutName}))
+      rows_.push_back(LayoutRow::read(r));
+  }
+
+  void writeTitles() {
+    for (const LayoutRow* t : of(QStringLiteral("大标题"))) sheet_.put(row_++, 1, t->cfname);
+    for (const LayoutRow* t : of(QStringLiteral("小标题"))) sheet_.put(row_++, 1, t->cfname);
+  }
+
+  // Items in pairs, name and value, five pairs to a row.
+  void writeItems(const QString& part) {
+    col_ = 1;
+    for (const LayoutRow* item : of(part)) {
+      QString value = item->content;
+      if (part == kTop && item->ptype == kind::NameMemo && in_.memoLines) {
+        value.clear();
+        for (const QString& line : *in_.memoLines) value += line + QLatin1Char('\n');
+      }
+      if (part == kTail && item->cfname == kind::PrintDate) value = in_.workDate;
+      sheet_.put(row_, col_++, item->cfname + kPairColon);
+      // The totals below the table are figures a spreadsheet adds up; the other items are texts.
+      if (part == kBottom) sheet_.putValue(row_, col_++, value);
+      else sheet_.put(row_, col_++, value);
+      if (col_ > 9) {
+        ++row_;
+        col_ = 1;
+      }
+    }
+  }
+
+  // The table's captions and rows; without a table the bottom items start below the top ones.
+  void writeTable(db::Connection& tables) {
+    const std::vector<const LayoutRow*> columns = of(kTable);
+    if (columns.empty()) {
+      if (col_ > 1) ++row_;
+      return;
+    }
+    row_ += 2;
+    for (size_t j = 0; j < columns.size(); ++j) sheet_.put(row_, int(j) + 1, columns[j]->cfname);
+    ++row_;
+    if (in_.dataTable.isEmpty() || !tables.hasTable(in_.dataTable)) return;
+    const QString select = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(in_.dataTable);
+    std::vector<int> fields;
+    const std::vector<ColumnKind> kinds = columnKinds(tables, select, columns, fields);
+    db::Cursor cursor(tables, select);
+    while (cursor.next()) {
+      const db::Row r = cursor.row();
+      for (size_t j = 0; j < fields.size(); ++j)
+        if (fields[j] >= 0) sheet_.putAs(row_, int(j) + 1, db::valueText(r.at(fields[j])), kinds[j].kind, kinds[j].decimals);
+      ++row_;
+      if (sheet_.error() != LXW_NO_ERROR) break;
+    }
+  }
+
+  void skipRow() { ++row_; }
+
+ private:
+  std::vector<const LayoutRow*> of(const QString& setname) const {
+    std::vector<const LayoutRow*> out;
+    for (const LayoutRow& r : rows_)
+      if (r.setname.compare(setname, Qt::CaseInsensitive) == 0) out.push_back(&r);
+    return out;
+  }
+
+  // A first pass types each column from all its cells, so that memory stays flat. Fills the
+  // columns' field indexes (-1 for a column the table lacks).
+  static std::vector<ColumnKind> columnKinds(db::Connection& tables, const QString& select,
+                                             const std::vector<const LayoutRow*>& columns, std::vector<int>& fields) {
+    std::vector<ColumnKind> kinds(columns.size());
+    db::Cursor cursor(tables, select);
+    for (const LayoutRow* c : columns) fields.push_back(cursor.columns()->indexOf(c->efname));
+    while (cursor.next()) {
+      const db::Row r = cursor.row();
+      for (size_t j = 0; j < fields.size(); ++j)
+        if (fields[j] >= 0) kinds[j].see(readCell(db::valueText(r.at(fields[j]))));
+    }
+    for (size_t j = 0; j < columns.size(); ++j)
+      if (codeCaption(columns[j]->cfname)) kinds[j].kind = CellValue::Text;
+    return kinds;
+  }
+
+  const WorkbookInput& in_;
+  Sheet& sheet_;
+  std::vector<LayoutRow> rows_;
+  int row_ = 1, col_ = 1;
+};
+
 }  // namespace
 
 QString writeWorkbook(db::Connection& printset, db::Connection& tables, const WorkbookInput& in, const QString& path) {
-  std::vector<LayoutRow> rows;
-  for (const db::Row& r : printset.query(
-           "SELECT * FROM printset WHERE pname = ? COLLATE NOCASE AND ifp = 'true' ORDER BY setname, ord, rowid", {in.layoutName}))
-    rows.push_back(LayoutRow::read(r));
-  auto of = [&](const QString& setname) {
-    std::vector<const LayoutRow*> out;
-    for (const LayoutRow& r : rows)
-      if (r.setname.compare(setname, Qt::CaseInsensitive) == 0) out.push_back(&r);
-    return out;
-  };
-
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   const QByteArray file = QFile::encodeName(path);
@@ -178,68 +260,13 @@ QString writeWorkbook(db::Connection& printset, db::Connection& tables, const Wo
   if (!ws) return QStringLiteral("无法创建工作表。");
   Sheet sheet(wb.get(), ws);
 
-  int row = 1, col = 1;
-  for (const LayoutRow* t : of(QStringLiteral("大标题"))) sheet.put(row++, 1, t->cfname);
-  for (const LayoutRow* t : of(QStringLiteral("小标题"))) sheet.put(row++, 1, t->cfname);
-
-  // Items in pairs, name and value, five pairs to a row.
-  auto items = [&](const QString& part) {
-    col = 1;
-    for (const LayoutRow* item : of(part)) {
-      QString value = item->content;
-      if (part == kTop && item->ptype == kind::NameMemo && in.memoLines) {
-        value.clear();
-        for (const QString& line : *in.memoLines) value += line + QLatin1Char('\n');
-      }
-      if (part == kTail && item->cfname == kind::PrintDate) value = in.workDate;
-      sheet.put(row, col++, item->cfname + kPairColon);
-      // The totals below the table are figures a spreadsheet adds up; the other items are texts.
-      if (part == kBottom) sheet.putValue(row, col++, value);
-      else sheet.put(row, col++, value);
-      if (col > 9) {
-        ++row;
-        col = 1;
-      }
-    }
-  };
-  items(kTop);
-
-  const std::vector<const LayoutRow*> columns = of(kTable);
-  if (!columns.empty()) {
-    row += 2;
-    for (size_t j = 0; j < columns.size(); ++j) sheet.put(row, int(j) + 1, columns[j]->cfname);
-    ++row;
-    if (!in.dataTable.isEmpty() && tables.hasTable(in.dataTable)) {
-      const QString select = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(in.dataTable);
-      // A first pass types each column from all its cells, so that memory stays flat.
-      std::vector<ColumnKind> kinds(columns.size());
-      std::vector<int> fields;
-      {
-        db::Cursor cursor(tables, select);
-        for (const LayoutRow* c : columns) fields.push_back(cursor.columns()->indexOf(c->efname));
-        while (cursor.next()) {
-          const db::Row r = cursor.row();
-          for (size_t j = 0; j < fields.size(); ++j)
-            if (fields[j] >= 0) kinds[j].see(readCell(db::valueText(r.at(fields[j]))));
-        }
-      }
-      for (size_t j = 0; j < columns.size(); ++j)
-        if (codeCaption(columns[j]->cfname)) kinds[j].kind = CellValue::Text;
-      db::Cursor cursor(tables, select);
-      while (cursor.next()) {
-        const db::Row r = cursor.row();
-        for (size_t j = 0; j < fields.size(); ++j)
-          if (fields[j] >= 0) sheet.putAs(row, int(j) + 1, db::valueText(r.at(fields[j])), kinds[j].kind, kinds[j].decimals);
-        ++row;
-        if (sheet.error() != LXW_NO_ERROR) break;
-      }
-    }
-  } else if (col > 1) {
-    ++row;  // without a table the bottom items start below the top ones
-  }
-  items(kBottom);
-  ++row;
-  items(kTail);
+  WorkbookWriter writer(printset, in, sheet);
+  writer.writeTitles();
+  writer.writeItems(kTop);
+  writer.writeTable(tables);
+  writer.writeItems(kBottom);
+  writer.skipRow();
+  writer.writeItems(kTail);
 
   if (sheet.error() != LXW_NO_ERROR) return QString::fromUtf8(lxw_strerror(sheet.error()));
   const lxw_error closed = workbook_close(wb.release());

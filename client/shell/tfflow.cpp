@@ -45,6 +45,42 @@ void label(QWidget* parent, const QString& text, int x, int y) {
   l->move(x, y);
 }
 
+// The lines of the flow and their captions; drawn first, so that the buttons lie above their ends.
+void drawFlowLines(QWidget* box) {
+  line(box, 68, 41, 65, 2);    // 开始 - 基本信息
+  line(box, 215, 41, 62, 2);   // 基本信息 - 期初建帐
+  line(box, 359, 41, 62, 2);   // 期初建帐 - 业务录入
+  line(box, 503, 41, 62, 2);   // 业务录入 - 业务草稿
+  line(box, 461, 69, 2, 106);  // 业务录入 down to 业务查询
+  line(box, 605, 69, 2, 134);  // 业务草稿 down ...
+  line(box, 504, 201, 103, 2); // ... and back to 业务查询
+  line(box, 360, 201, 62, 2);  // 业务查询 left to the maintenance steps
+  line(box, 359, 144, 2, 130);
+  for (int y : {144, 208, 272}) line(box, 303, y, 58, 2);
+  label(box, QStringLiteral("审核"), 466, 114);
+  label(box, QStringLiteral("审核"), 521, 186);
+  label(box, QStringLiteral("存盘"), 521, 21);
+}
+
+// The steps of the work in blue on a sunken panel at the left.
+void addStepList(QWidget* box) {
+  auto* steps = new QFrame(box);
+  steps->setObjectName(QStringLiteral("Panel1"));
+  steps->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  steps->setGeometry(7, 118, 141, 177);
+  int y = 10;
+  for (const char* text : {"操作步骤：", "1、录入基本信息", "2、录入期初数据", "3、录入业务单据", "4、查询所需的业务数据",
+                           "5、对数据进行维护"}) {
+    auto* l = new QLabel(QString::fromUtf8(text), steps);
+    l->setFont(pixelFont(12));
+    QPalette blue = l->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    l->setPalette(blue);
+    l->setGeometry(8, y, 130, 18);
+    y += 26;
+  }
+}
+
 // The settings row's name as stored (looked for without regard to case); empty when there is none.
 struct GuideRow {
   bool found = false;
@@ -84,6 +120,19 @@ TFflow::TFflow(client::Shell& main, QWidget* parent) : QDialog(parent), main_(ma
   box->setAutoFillBackground(true);
   ScrollBox1->setWidget(box);
 
+  drawFlowLines(box);
+  addButtons(box);
+  addStepList(box);
+
+  CheckBox1 = new QCheckBox(QStringLiteral("启动时显示"), box);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setGeometry(13, 345, 120, 22);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFflow::addButtons(QWidget* box) {
   struct Button {
     const char* name;
     const char* caption;
@@ -103,22 +152,6 @@ TFflow::TFflow(client::Shell& main, QWidget* parent) : QDialog(parent), main_(ma
       {"OutlookBtn8", "数据备份", "disk", 221, 246, 82, &TFflow::OutlookBtn8Click},
       {"OutlookBtn9", "退出", "exit", 565, 314, 82, &TFflow::OutlookBtn9Click},
   };
-
-  // The lines first, so that the buttons lie above their ends.
-  line(box, 68, 41, 65, 2);    // 开始 - 基本信息
-  line(box, 215, 41, 62, 2);   // 基本信息 - 期初建帐
-  line(box, 359, 41, 62, 2);   // 期初建帐 - 业务录入
-  line(box, 503, 41, 62, 2);   // 业务录入 - 业务草稿
-  line(box, 461, 69, 2, 106);  // 业务录入 down to 业务查询
-  line(box, 605, 69, 2, 134);  // 业务草稿 down ...
-  line(box, 504, 201, 103, 2); // ... and back to 业务查询
-  line(box, 360, 201, 62, 2);  // 业务查询 left to the maintenance steps
-  line(box, 359, 144, 2, 130);
-  for (int y : {144, 208, 272}) line(box, 303, y, 58, 2);
-  label(box, QStringLiteral("审核"), 466, 114);
-  label(box, QStringLiteral("审核"), 521, 186);
-  label(box, QStringLiteral("存盘"), 521, 21);
-
   for (const Button& b : buttons) {
     auto* button = new client::TOutlookBtn(QLatin1String(b.name), QString::fromUtf8(b.caption), QLatin1String(b.icon),
                                            Qt::black, box);
@@ -127,29 +160,6 @@ TFflow::TFflow(client::Shell& main, QWidget* parent) : QDialog(parent), main_(ma
     button->setAutoRaise(false);
     if (b.click) connect(button, &QToolButton::clicked, this, [this, click = b.click] { client::guarded([&] { (this->*click)(); }); });
   }
-
-  auto* steps = new QFrame(box);
-  steps->setObjectName(QStringLiteral("Panel1"));
-  steps->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  steps->setGeometry(7, 118, 141, 177);
-  int y = 10;
-  for (const char* text : {"操作步骤：", "1、录入基本信息", "2、录入期初数据", "3、录入业务单据", "4、查询所需的业务数据",
-                           "5、对数据进行维护"}) {
-    auto* l = new QLabel(QString::fromUtf8(text), steps);
-    l->setFont(pixelFont(12));
-    QPalette blue = l->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    l->setPalette(blue);
-    l->setGeometry(8, y, 130, 18);
-    y += 26;
-  }
-
-  CheckBox1 = new QCheckBox(QStringLiteral("启动时显示"), box);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(13, 345, 120, 22);
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
 }
 
 QToolButton* TFflow::button(const QString& name) const { return findChild<QToolButton*>(name); }

@@ -43,6 +43,8 @@ class TFflow : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The picture buttons of the flow, each wired to its click.
+  void addButtons(QWidget* box);
   // Opens a window through its registered opener with the kind given, as its command would but
   // without a rights test; nothing when the window is not there.
   void openWindow(const QString& window, const QString& kind);

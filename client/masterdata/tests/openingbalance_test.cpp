@@ -482,7 +482,7 @@ class OpeningLoanTest : public OpeningWindowTest {
       e->Qbaseinfo.setText("qc" + side + "number", quantity);
       if (proposed) {
         cbdj->clear();
-        e->CostPriceEnter();
+        e->fieldControls().proposeCostPrice();
         *proposed = cbdj->text();
       }
       cbdj->setText(cost);
