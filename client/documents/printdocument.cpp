@@ -40,7 +40,7 @@ const QString kQtyCaption = QStringLiteral("数量");
 const QString kPriceCaption = QStringLiteral("价格");
 const QString kAmountCaption = QStringLiteral("金额");
 
-using documents::LayoutRows;
+using printing::LayoutRows;
 
 using Values = QList<std::pair<QString, QVariant>>;
 
@@ -484,7 +484,7 @@ void DocumentPrint::refreshOperator() {
 void DocumentPrint::refreshShopItems() {
   transport::ClientDataset shop;
   shop.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("本单位信息")});
-  documents::provideShopItems(L_, shop);
+  printing::provideShopItems(L_, shop);
 }
 
 // The print date and the page number, only when the layout has none.
