@@ -39,17 +39,17 @@ void postEach(QWidget* parent, const QList<ListedDocument>& documents, const std
   for (int k = 0; k < documents.size(); ++k) {
     if (beforeEach) beforeEach(k);
     const ListedDocument& d = documents.at(k);
-    QString reply = documents::entry::shcheck(d.type, d.id, QStringLiteral("审核"), QString());
+    QString reply = dialogs::entry::shcheck(d.type, d.id, QStringLiteral("审核"), QString());
     bool declined = false;
-    for (const QString& question : {documents::entry::kOverLimitQuestion, documents::entry::kOpeningQuestion}) {
+    for (const QString& question : {dialogs::entry::kOverLimitQuestion, dialogs::entry::kOpeningQuestion}) {
       if (declined || !reply.contains(question)) continue;
-      if (question == documents::entry::kOverLimitQuestion && overLimit == OverLimit::AskWithRight &&
+      if (question == dialogs::entry::kOverLimitQuestion && overLimit == OverLimit::AskWithRight &&
           !client::sessionHolds(QStringLiteral("允许审核有超额应收款的批发单"))) {
         ui::information(QStringLiteral("对不起，您不能审核有超额应收款的批发单。"), parent);
         declined = true;
         continue;
       }
-      if (ui::confirm(reply, parent)) reply = documents::entry::shcheck(d.type, d.id, QStringLiteral("审核"), QStringLiteral("yes"));
+      if (ui::confirm(reply, parent)) reply = dialogs::entry::shcheck(d.type, d.id, QStringLiteral("审核"), QStringLiteral("yes"));
       else declined = true;
     }
     if (!declined && reply != kActionTrue) ui::information(reply, parent);
@@ -63,7 +63,7 @@ bool reverseDocument(QWidget* parent, const ListedDocument& document, bool rever
   }
   if (!ui::confirm(QStringLiteral("红字反冲将反算此张单据，是否真的反冲？"), parent)) return false;
   if (!ui::confirm(QStringLiteral("请再次确认是否真的反冲？"), parent)) return false;
-  const QString reply = documents::entry::shcheck(document.type, document.id, QStringLiteral("反冲"), QString());
+  const QString reply = dialogs::entry::shcheck(document.type, document.id, QStringLiteral("反冲"), QString());
   if (reply == kActionTrue) return true;
   ui::information(reply, parent);
   return false;
@@ -148,7 +148,7 @@ Deletion deleteDocument(QWidget* parent, qint64 id, const QString& question) {
 }
 
 Deletion deleteDraft(QWidget* parent, const QString& type, qint64 id) {
-  if (client::sessionRefuses(documents::entry::documentRight(type, QStringLiteral("录入")), true)) return Deletion::NotAsked;
+  if (client::sessionRefuses(dialogs::entry::documentRight(type, QStringLiteral("录入")), true)) return Deletion::NotAsked;
   // Only one's own drafts, unless one is the super user.
   const QString user = client::sessionUserName();
   if (user != common::kSuperUser && client::sessionHolds(QStringLiteral("只能修改和删除自己录入的单据"))) {

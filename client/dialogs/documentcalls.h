@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace documents::entry {
+namespace dialogs::entry {
 
 // The right of a document type for an action ("录入", "审核"); the two sales share one.
 inline QString documentRight(const QString& type, const QString& action) {
@@ -22,4 +22,4 @@ inline QString shcheck(const QString& type, qint64 id, const QString& action, co
   return client::connection().call(QStringLiteral("shcheck"), {type, QString::number(id), action, answer}).value_or(QString());
 }
 
-}  // namespace documents::entry
+}  // namespace dialogs::entry

@@ -733,7 +733,7 @@ void TFjpchoose::print() {
                        : BatchMode == kWholesale ? QStringLiteral("镜片批发订货打印")
                                                  : QStringLiteral("镜片批量选择打印");
   db::Connection& printset = printing::sessionStore().layouts();
-  documents::LayoutRows L(printset, name);
+  printing::LayoutRows L(printset, name);
   const QString cfname = QStringLiteral("cfname"), content = QStringLiteral("content"), ptype = QStringLiteral("ptype"),
                 setname = QStringLiteral("setname"), ord = QStringLiteral("ord"), ifp = QStringLiteral("ifp"),
                 idstring = QStringLiteral("idstring"), width = QStringLiteral("width");
@@ -777,7 +777,7 @@ void TFjpchoose::print() {
   item(printing::kTail, QStringLiteral("操作员"), QStringLiteral("操作员"), client::sessionUserName());
   transport::ClientDataset shop;
   shop.open(client::connection(), 1, QStringLiteral("select name, f_value from systemset where mkey=?"), {QStringLiteral("本单位信息")});
-  documents::provideShopItems(L, shop, printing::kTail);
+  printing::provideShopItems(L, shop, printing::kTail);
   for (const auto& [kind, o, w] : {std::tuple{printing::kind::PrintDate, 2, 70}, std::tuple{printing::kind::PageNumber, 3, 30}})
     if (!L.find(cfname, kind, printing::kTail))
       L.create({{setname, printing::kTail}, {ord, o}, {cfname, kind}, {idstring, kind}, {ptype, kind}, {ifp, printing::kTrue},
@@ -793,7 +793,7 @@ void TFjpchoose::print() {
 }
 
 // The table columns: the grid's headers as captions; a selected range prints its own columns only.
-void TFjpchoose::provideGridColumns(documents::LayoutRows& L, const QRect& s, bool range) {
+void TFjpchoose::provideGridColumns(printing::LayoutRows& L, const QRect& s, bool range) {
   const QString cfname = QStringLiteral("cfname"), setname = QStringLiteral("setname"), ord = QStringLiteral("ord"),
                 ifp = QStringLiteral("ifp"), idstring = QStringLiteral("idstring"), efname = QStringLiteral("efname");
   auto field = [](int n) { return QStringLiteral("AB%1").arg(n); };

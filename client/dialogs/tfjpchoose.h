@@ -22,7 +22,7 @@ class QVBoxLayout;
 namespace db {
 class Connection;
 }
-namespace documents {
+namespace printing {
 class LayoutRows;
 }
 namespace client {
@@ -122,7 +122,7 @@ class TFjpchoose : public QDialog {
   void pickHeader(QLineEdit* box);
   void selectCell(int col, int row);
   void print();
-  void provideGridColumns(documents::LayoutRows& L, const QRect& s, bool range);
+  void provideGridColumns(printing::LayoutRows& L, const QRect& s, bool range);
   void fillPrintTable(db::Connection& tables, const QRect& s, bool range);
   QString header(const QString& key) const;
 

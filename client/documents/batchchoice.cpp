@@ -122,14 +122,14 @@ void TFwcheck::SpeedButton6Click() {
   picker.exec();
 
   if (kOrderKinds.contains(WriteName) && DoType == QStringLiteral("修改")) {
-    if (picker.Confirmed) batchOrderQuantities(g, picker);
+    if (picker.Confirmed) lines().batchOrderQuantities(g, picker);
     g->setCurrent(2, 1);
     return;
   }
-  if (picker.Confirmed) batchNewLines(g, picker, row);
+  if (picker.Confirmed) lines().batchNewLines(g, picker, row);
 }
 
-void TFwcheck::batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& picker) {
+void documents::GridLines::batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& picker) {
   int taken = 0;
   for (int c = 2; c < g->colCount() && !taken; ++c)
     if (g->cell(c, 0) == QStringLiteral("收货数量") || g->cell(c, 0) == QStringLiteral("发货数量")) taken = c;
@@ -143,24 +143,24 @@ void TFwcheck::batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& pi
     const auto cell = cellOf(picker, k);
     if (!cell) continue;
     g->setCell(taken, row, cell->at(0));
-    if (cell->size() > 1 && PriceCol) g->setCell(PriceCol, row, cell->at(1));
+    if (cell->size() > 1 && w_.PriceCol) g->setCell(w_.PriceCol, row, cell->at(1));
   }
 }
 
-void TFwcheck::batchNewLines(widgets::StringGrid* g, const TFjpchoose& picker, int row) {
-  const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
-  const bool tracked = kTrackedKinds.contains(WriteName) && TrackCustomerPrices && customer != 0;
+void documents::GridLines::batchNewLines(widgets::StringGrid* g, const TFjpchoose& picker, int row) {
+  const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();
+  const bool tracked = kTrackedKinds.contains(w_.WriteName) && w_.TrackCustomerPrices && customer != 0;
   if (tracked) customerPrices_.open(client::connection(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer});
   const transport::ClientDataset& goods = picker.ResultSet;
   const int first = row;
   for (int k = 0; k < goods.rowCount(); ++k) {
-    if (PriceCol)
-      if (const auto price = defaultPrice(WriteName, goods, k)) g->setCell(PriceCol, row, *price);
+    if (w_.PriceCol)
+      if (const auto price = defaultPrice(w_.WriteName, goods, k)) g->setCell(w_.PriceCol, row, *price);
     numberLineOfGoods(g, goods, k, row);
     if (tracked) customerPrice(g, goods, k, row, customerPrices_);
     if (const auto cell = cellOf(picker, k)) {
-      if (QtyCol) g->setCell(QtyCol, row, cell->at(0));
-      if (cell->size() > 1 && PriceCol) g->setCell(PriceCol, row, cell->at(1));
+      if (w_.QtyCol) g->setCell(w_.QtyCol, row, cell->at(0));
+      if (cell->size() > 1 && w_.PriceCol) g->setCell(w_.PriceCol, row, cell->at(1));
     }
     memberLevelDiscount(g, goods, k, row);
     lookupColumns(g, goods, k, row, true, QString());

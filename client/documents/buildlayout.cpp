@@ -41,39 +41,6 @@
 using namespace documents::entry;
 using namespace documents::wcheck;
 
-QString TFwcheck::lookupText(const forms::LayoutItem& item, transport::ClientDataset* row) {
-  const QStringList parts = item.lookup();
-  if (parts.isEmpty()) return QString();
-  const qint64 target = db::valueInteger(Qmcheck.value(parts.at(1)));
-  if (target == 0) return QString();
-  ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"), {target});
-  if (row) *row = ClientDataSet4;
-  return ClientDataSet4.rowCount() > 0 ? ClientDataSet4.text(0, parts.at(0)) : QString();
-}
-
-void TFwcheck::bindEditor(QWidget* editor, const forms::LayoutItem& item, bool money) {
-  QString text = Qmcheck.text(item.efname);
-  if (money && TwoDecimals && !text.isEmpty()) text = cut2(text);
-  forms::bindEditor(editor, Qmcheck, item.efname, text);
-}
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 namespace documents {
 
 // The head items of a window's layout, above or below the grid: each caption with its editor and
@@ -90,9 +57,28 @@ class HeadItemsBuild {
   int buildTypedEdit(const forms::LayoutItem& item, int x, int y, bool above);
   int buildChosenEdit(const forms::LayoutItem& item, int x, int y, bool above);
   int buildLookupEdit(const forms::LayoutItem& item, int x, int y, bool above);
+  // The shown text of a looked-up field's stored record; row takes the record.
+  QString lookupText(const forms::LayoutItem& item, transport::ClientDataset* row = nullptr);
+  void bindEditor(QWidget* editor, const forms::LayoutItem& item, bool money);
 
   TFwcheck& w_;
 };
+
+QString HeadItemsBuild::lookupText(const forms::LayoutItem& item, transport::ClientDataset* row) {
+  const QStringList parts = item.lookup();
+  if (parts.isEmpty()) return QString();
+  const qint64 target = db::valueInteger(w_.Qmcheck.value(parts.at(1)));
+  if (target == 0) return QString();
+  w_.ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(2) + QStringLiteral("=?"), {target});
+  if (row) *row = w_.ClientDataSet4;
+  return w_.ClientDataSet4.rowCount() > 0 ? w_.ClientDataSet4.text(0, parts.at(0)) : QString();
+}
+
+void HeadItemsBuild::bindEditor(QWidget* editor, const forms::LayoutItem& item, bool money) {
+  QString text = w_.Qmcheck.text(item.efname);
+  if (money && w_.TwoDecimals && !text.isEmpty()) text = cut2(text);
+  forms::bindEditor(editor, w_.Qmcheck, item.efname, text);
+}
 
 // The line grid of a window's layout (two in 拆装/生产单录入): its row buttons, its columns and the
 // columns the arithmetic finds by caption, the totals under it and the stored lines.
@@ -174,7 +160,7 @@ int HeadItemsBuild::buildHeadEditor(const forms::LayoutItem& item, int x, int& y
     m->setReadOnly(item.isReadOnly());
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setGeometry(x, y - 4, item.width, item.height);
-    w_.bindEditor(m, item, false);
+    bindEditor(m, item, false);
     y += item.height - 20;
     return m->geometry().right() + 1;
   }
@@ -187,7 +173,7 @@ int HeadItemsBuild::buildHeadEditor(const forms::LayoutItem& item, int x, int& y
     c->addItems(power ? forms::PrescriptionPowers() : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
     c->setEnabled(!item.isReadOnly());
     c->setGeometry(x, y - 4, item.width, headEditHeight());
-    w_.bindEditor(c, item, false);
+    bindEditor(c, item, false);
     return c->geometry().right() + 1;
   }
   if (item.chosen() && obj == QLatin1String("dbedit")) return buildChosenEdit(item, x, y, above);
@@ -218,7 +204,7 @@ int HeadItemsBuild::buildTypedEdit(const forms::LayoutItem& item, int x, int y, 
   w_.add(e, item.ord, name);
   e->setReadOnly(item.isReadOnly() || (above && sameText(item.efname, "number") && w_.NumberLocked));
   e->setGeometry(x, y - 4, item.width, headEditHeight());
-  w_.bindEditor(e, item, money);
+  bindEditor(e, item, money);
   return e->geometry().right() + 1;
 }
 
@@ -229,7 +215,7 @@ int HeadItemsBuild::buildChosenEdit(const forms::LayoutItem& item, int x, int y,
   w_.add(e, item.ord);
   e->setReadOnly(item.isReadOnly());
   e->setGeometry(x, y - 4, item.xzname == QStringLiteral("日期选择") ? client::dateEditWidth(e, item.width) : item.width, editHeight);
-  w_.bindEditor(e, item, false);
+  bindEditor(e, item, false);
   int right = e->geometry().right() + 1;
   if (item.xzname == QStringLiteral("日期选择")) {
     auto* d = new client::DateButton;
@@ -261,7 +247,7 @@ int HeadItemsBuild::buildLookupEdit(const forms::LayoutItem& item, int x, int y,
   e->setReadOnly(readOnly);
   e->setGeometry(x, y - 4, item.width, headEditHeight());
   transport::ClientDataset customer;
-  QString text = w_.lookupText(item, &customer);
+  QString text = lookupText(item, &customer);
   if (name == QLatin1String("khnumber") && w_.AutoCustomerNumber && w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong() == 0)
     text = w_.NewCustomerNumber;
   e->setText(text);
@@ -272,7 +258,7 @@ int HeadItemsBuild::buildLookupEdit(const forms::LayoutItem& item, int x, int y,
   if (!readOnly || !above) headPickerButton(item.ord, right, y)->setEnabled(!locked);
   // The member discount of the customer the stored head names.
   if (retail && item.efname == QLatin1String("name,customerid,id") && customer.rowCount() > 0) {
-    w_.ComputeMemberDiscount(db::valueReal(customer.value(0, QStringLiteral("jf"))), customer.text(0, QStringLiteral("hyjb")));
+    w_.head().ComputeMemberDiscount(db::valueReal(customer.value(0, QStringLiteral("jf"))), customer.text(0, QStringLiteral("hyjb")));
   }
   return right;
 }
@@ -503,46 +489,6 @@ QString LineGridBuild::storedCell(widgets::StringGrid* g, const forms::LayoutIte
 
 }  // namespace documents
 
-void TFwcheck::sizeWindow(int y) {
-  const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-  content_->resize(ScrollBox1->width() - ScrollBox1->verticalScrollBar()->sizeHint().width(), y + 25);
-  int boxHeight = y + 25;
-  int notebookTop = ScrollBox1->y() + boxHeight + 2;
-  int windowHeight = notebookTop + Notebook1->height() + 4;
-  const int frame = frameGeometry().height() - geometry().height();
-  if (windowHeight + frame > screen.height() - 30) {
-    windowHeight = screen.height() - 30 - frame;
-    notebookTop = windowHeight - 4 - Notebook1->height();
-    boxHeight = notebookTop - ScrollBox1->y() - 2;
-  }
-  // Without a scroll bar the content takes the whole width.
-  if (y + 25 <= boxHeight) content_->resize(ScrollBox1->width(), y + 25);
-  setFixedHeight(windowHeight);
-  Panel1->setGeometry(0, 0, width(), windowHeight);
-  ScrollBox1->setGeometry(ScrollBox1->x(), ScrollBox1->y(), ScrollBox1->width(), boxHeight);
-  Notebook1->move(Notebook1->x(), notebookTop);
-}
-
-void TFwcheck::initialFocus() {
-  QWidget* first = nullptr;
-  for (const forms::LayoutItem& item : Layout->headItems)
-    if (item.beg == QLatin1String("true")) {
-      first = controlByTag(item.ord);
-      break;
-    }
-  if (!first) first = controlByTag(1);
-  if (first) first->setFocus();
-  for (const forms::LayoutItem& item : Layout->lineItems)
-    if (item.beg == QLatin1String("true")) {
-      if (auto* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")))) {
-        // On the item's own cell of the first line: the line-number column takes no typing.
-        if (item.ord + 1 < g->colCount() && g->rowCount() > 1) g->setCurrent(item.ord + 1, 1);
-        g->setFocus();
-      }
-      break;
-    }
-}
-
 void TFwcheck::BuildLayout() {
   ClearBuilt();
   loadDocument();
@@ -559,7 +505,7 @@ void TFwcheck::BuildLayout() {
     y -= 170;
   }
   documents::HeadItemsBuild(*this).buildHeadItems(x, y, false);
-  sizeWindow(y);
+  showing().sizeWindow(y);
   // The tab chain: the entry controls in creation order, then 设置(&Z).
   QWidget* previous = nullptr;
   for (QWidget* w : std::as_const(built_)) {
@@ -569,5 +515,5 @@ void TFwcheck::BuildLayout() {
   }
   if (previous) QWidget::setTabOrder(previous, BitBtn1);
   wireHandlers();
-  initialFocus();
+  showing().initialFocus();
 }

@@ -40,9 +40,9 @@
 using namespace documents::entry;
 using namespace documents::wcheck;
 
-void TFwcheck::ComputeMemberDiscount(double points, const QString& level) {
-  MemberLevel = level;
-  const transport::ClientDataset& rows = ClientDataSet2;
+void documents::HeadFields::ComputeMemberDiscount(double points, const QString& level) {
+  w_.MemberLevel = level;
+  const transport::ClientDataset& rows = w_.ClientDataSet2;
   if (!flag(rows, QStringLiteral("自动打折"))) return;
   const auto basis = setting(rows, QStringLiteral("打折依据"));
   if (!basis) return;
@@ -54,29 +54,29 @@ void TFwcheck::ComputeMemberDiscount(double points, const QString& level) {
     return true;
   };
   if (*basis != QStringLiteral("按会员级别打折")) {
-    MemberDiscount = 1;
+    w_.MemberDiscount = 1;
     double best = 0;
     for (int r = 0; r < rows.rowCount(); ++r) {
       if (!isRate(r)) continue;
       const double threshold = toNumber(rows.text(r, QStringLiteral("name")));
       if (threshold <= points && threshold > best) {
         best = threshold;
-        MemberDiscount = toNumber(rows.text(r, QStringLiteral("f_value")));
+        w_.MemberDiscount = toNumber(rows.text(r, QStringLiteral("f_value")));
       }
     }
     return;
   }
-  MemberDiscount = 1;
+  w_.MemberDiscount = 1;
   static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
   int n = int(levels.indexOf(level)) + 1;
   for (int r = 0; r < rows.rowCount() && n > 0; ++r) {
     if (!isRate(r)) continue;
-    MemberDiscount = toNumber(rows.text(r, QStringLiteral("f_value")));
+    w_.MemberDiscount = toNumber(rows.text(r, QStringLiteral("f_value")));
     --n;
   }
 }
 
-void TFwcheck::CopyCustomerToHead(const transport::ClientDataset& c, int row, bool full) {
+void documents::HeadFields::CopyCustomerToHead(const transport::ClientDataset& c, int row, bool full) {
   QList<std::pair<QString, QString>> copy;
   for (int i = 72; i <= 85; ++i) copy.append({QStringLiteral("ABC%1").arg(i), QStringLiteral("ABC%1").arg(i)});
   for (const char* n : {"radd", "lpjgd", "rpjgd", "ztj", "yt", "ABC142", "ABC143", "ABC144", "ABC145"})
@@ -88,19 +88,19 @@ void TFwcheck::CopyCustomerToHead(const transport::ClientDataset& c, int row, bo
                {"lxj", "lxj"}, {"rxj", "rxj"}, {"jytj", "jytj"}, {"Business", "khzy"}, {"Whycome", "khldyy"}, {"nlsr", "nlsr"}});
   for (const auto& [from, to] : copy) {
     if (c.columnIndex(from) < 0) throw forms::NoSuchColumn(from);
-    Qmcheck.setText(to, c.text(row, from));
+    w_.Qmcheck.setText(to, c.text(row, from));
     // The head's editors show the buffer: a copied power, phone or card the clerk cannot see would be
     // stored, checked and printed unseen.
     showHeadColumn(to);
   }
 }
 
-void TFwcheck::showHeadColumn(const QString& column) {
-  if (!Layout) return;
-  const QString text = Qmcheck.text(column);
-  for (const forms::LayoutItem& item : Layout->headItems) {
+void documents::HeadFields::showHeadColumn(const QString& column) {
+  if (!w_.Layout) return;
+  const QString text = w_.Qmcheck.text(column);
+  for (const forms::LayoutItem& item : w_.Layout->headItems) {
     if (item.isLookup() || !sameText(item.efname, column)) continue;
-    QWidget* editor = controlByTag(item.ord);
+    QWidget* editor = w_.controlByTag(item.ord);
     if (!editor || editor->property("missingColumn").toBool()) continue;
     if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(text);
     else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
@@ -109,26 +109,26 @@ void TFwcheck::showHeadColumn(const QString& column) {
   }
 }
 
-void TFwcheck::ShowCustomerFigures(const transport::ClientDataset& c, int row, const QStringList& captions) {
+void documents::HeadFields::ShowCustomerFigures(const transport::ClientDataset& c, int row, const QStringList& captions) {
   static const QList<std::pair<QString, QString>> columns = {
       {"客户编号", "number"}, {"客户全名", "name"}, {"往来客商", "name"}, {"客商全名", "name"},
       {"积分", "jf"},         {"会员级别", "hyjb"}, {"消费金额", "xfmoney"}, {"购买次数", "gmcs"}};
-  for (int i = 0; i + 1 < built_.size(); ++i) {
-    auto* label = qobject_cast<QLabel*>(built_.at(i));
+  for (int i = 0; i + 1 < w_.built_.size(); ++i) {
+    auto* label = qobject_cast<QLabel*>(w_.built_.at(i));
     if (!label || !captions.contains(label->text())) continue;
     for (const auto& [caption, column] : columns)
       if (caption == label->text()) {
-        QWidget* next = built_.at(i + 1);
+        QWidget* next = w_.built_.at(i + 1);
         if (auto* e = qobject_cast<QLineEdit*>(next)) e->setText(c.text(row, column));
         else if (auto* l = qobject_cast<QLabel*>(next)) l->setText(c.text(row, column));
       }
   }
 }
 
-void TFwcheck::WarnReceivableLimit(const transport::ClientDataset& c, int row) {
-  if (WriteName != kWholesale) return;
-  const double balance = db::valueReal(Qmcheck.value(QStringLiteral("cjmoney"))) + db::valueReal(c.value(row, QStringLiteral("ysmoney"))) -
-                         db::valueReal(Qmcheck.value(QStringLiteral("sfmoney")));
+void documents::HeadFields::WarnReceivableLimit(const transport::ClientDataset& c, int row) {
+  if (w_.WriteName != kWholesale) return;
+  const double balance = db::valueReal(w_.Qmcheck.value(QStringLiteral("cjmoney"))) + db::valueReal(c.value(row, QStringLiteral("ysmoney"))) -
+                         db::valueReal(w_.Qmcheck.value(QStringLiteral("sfmoney")));
   const double limit = db::valueReal(c.value(row, QStringLiteral("Ysuplimit")));
-  if (balance > limit && limit > 0) ui::information(QStringLiteral("请注意，此客户的应收款已经超过其应收上限了。"), this);
+  if (balance > limit && limit > 0) ui::information(QStringLiteral("请注意，此客户的应收款已经超过其应收上限了。"), &w_);
 }

@@ -14,6 +14,9 @@
 
 namespace documents::entry {
 
+// The shared server calls on a stored document (documentRight, shcheck and its questions).
+using namespace ::dialogs::entry;
+
 inline const QString kRetail = QStringLiteral("零售单录入");
 inline const QString kWholesale = QStringLiteral("批发单录入");
 

@@ -45,9 +45,9 @@ void storeParam(const QString& wname, const QString& setname, int ord, const QSt
 
 }  // namespace
 
-void TFwcheck::storeLineParam(const forms::LayoutItem& item, const QString& param) {
-  storeParam(WriteName, QStringLiteral("细表字段"), item.ord, param);
-  for (forms::LayoutItem& i : Layout->lineItems)
+void documents::GridLines::storeLineParam(const forms::LayoutItem& item, const QString& param) {
+  storeParam(w_.WriteName, QStringLiteral("细表字段"), item.ord, param);
+  for (forms::LayoutItem& i : w_.Layout->lineItems)
     if (i.ord == item.ord) i.xzparam = param;
 }
 
@@ -55,7 +55,7 @@ void TFwcheck::focusNext() { focusNextChild(); }
 
 void TFwcheck::HeadButtonClick(QWidget* sender) {
   if (DoType == QStringLiteral("添加") || DoType == QStringLiteral("修改")) {
-    PickHeadField(tagOf(sender), sender);
+    head().pick(tagOf(sender), sender);
     return;
   }
   // Viewing the referenced record opens the master-data or a second entry window.
@@ -92,100 +92,34 @@ void TFwcheck::HeadButtonClick(QWidget* sender) {
   Fwcheck = current;
 }
 
-void TFwcheck::takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField) {
-  Qmcheck.setValue(QStringLiteral("customerid"), c.value(row, QStringLiteral("id")));
+void documents::HeadFields::takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField) {
+  w_.Qmcheck.setValue(QStringLiteral("customerid"), c.value(row, QStringLiteral("id")));
   CopyCustomerToHead(c, row, false);
   ShowCustomerFigures(c, row, {"客户编号", "客户全名", "往来客商", "积分", "会员级别", "消费金额", "购买次数"});
   openDiscountSettings();
   if (!fromNumberField || numberField) ComputeMemberDiscount(number(c.text(row, QStringLiteral("jf"))).value_or(0), c.text(row, QStringLiteral("hyjb")));
 }
 
-void TFwcheck::openDiscountSettings() {
-  ClientDataSet2.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=? order by id"), {QStringLiteral("打折配置")});
+void documents::HeadFields::openDiscountSettings() {
+  w_.ClientDataSet2.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=? order by id"), {QStringLiteral("打折配置")});
 }
 
-bool TFwcheck::introducerDiscountOn() {
+bool documents::HeadFields::introducerDiscountOn() {
   openDiscountSettings();
-  for (int i = 0; i < ClientDataSet2.rowCount(); ++i)
-    if (ClientDataSet2.text(i, QStringLiteral("name")) == QStringLiteral("可按介绍人打折"))
-      return ClientDataSet2.text(i, QStringLiteral("f_value")) == QStringLiteral("true");
+  for (int i = 0; i < w_.ClientDataSet2.rowCount(); ++i)
+    if (w_.ClientDataSet2.text(i, QStringLiteral("name")) == QStringLiteral("可按介绍人打折"))
+      return w_.ClientDataSet2.text(i, QStringLiteral("f_value")) == QStringLiteral("true");
   return false;
 }
 
 bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
   const forms::LayoutItem* item = Layout->headByOrd(tagOf(sender));
-  const QString t = textOf(sender);
-  const QString kind = WriteName;
-  transport::ClientDataset& q = ClientDataSet4;
-  auto query = [&](const QString& sql, const QVariantList& params) {
-    q.open(client::connection(), 3, sql, params);
-    return q.rowCount() == 1;
-  };
-  if (item) {
-    const QString ef = item->efname;
-    if (item->xzname == QStringLiteral("日期选择")) {
-      focusNext();
-      return true;
-    }
-    if (ef == QLatin1String("name,customerid,id") && !retailKind(kind) && !t.isEmpty()) {
-      if (query(QStringLiteral("select * from customer where upper(spelling) like ?"), QVariantList{QString(QStringLiteral("%") + asciiUpper(t) + QStringLiteral("%"))})) {
-        const transport::ClientDataset c = q;
-        WarnReceivableLimit(c, 0);
-        Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
-        setTextOf(sender, c.text(0, QStringLiteral("name")));
-        // The partner's figures (应收款, 应付款 ...) as a pick shows them.
-        showSiblingFields(*item, c, 0);
-        if ((kind == kWholesale || kind == QStringLiteral("销售订单录入")) && kCustomerKinds.contains(item->xzname)) {
-          openDiscountSettings();
-          ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
-        }
-        focusNext();
-        return true;
-      }
-    } else if ((ef == QLatin1String("name,agentid,id") || ef == QLatin1String("name,jhstoreid,id") || ef == QLatin1String("name,chstoreid,id")) && !t.isEmpty()) {
-      const QString table = ef == QLatin1String("name,agentid,id") ? QStringLiteral("employee") : QStringLiteral("store");
-      if (query(QStringLiteral("select * from ") + table + QStringLiteral(" where number=?"), {t})) {
-        Qmcheck.setValue(item->lookup().at(1), q.value(0, QStringLiteral("id")));
-        setTextOf(sender, q.text(0, QStringLiteral("name")));
-        focusNext();
-        return true;
-      }
-    } else if (ef == QLatin1String("number,customerid,id") && kind == kRetail && !t.isEmpty()) {
-      if (t != NewCustomerNumber && query(QStringLiteral("select * from customer where number=? or upper(spelling)=?"), {t, asciiUpper(t)})) {
-        const transport::ClientDataset c = q;
-        takeCustomer(c, 0, kCustomerKinds.contains(item->xzname), true);
-      }
-      focusNext();
-      return true;
-    } else if (sameText(ef, "hykh") && kind == kRetail && !t.isEmpty()) {
-      QWidget* shown = nullptr;
-      for (int i = 0; i + 1 < built_.size() && !shown; ++i)
-        if (auto* l = qobject_cast<QLabel*>(built_[i]); l && (l->text() == QStringLiteral("客户全名") || l->text() == QStringLiteral("往来客商")))
-          shown = built_[i + 1];
-      if (textOf(shown).isEmpty() && query(QStringLiteral("select * from customer where hykh=?"), {t})) {
-        const transport::ClientDataset c = q;
-        takeCustomer(c, 0, true, false);
-      }
-      focusNext();
-      return true;
-    } else if (ef == QLatin1String("name,customerid,id") && kind == kRetail && !t.isEmpty()) {
-      focusNext();
-      return true;
-    } else if (ef == QLatin1String("hykh,jsrid,id") && kind == kRetail && !t.isEmpty()) {
-      if (query(QStringLiteral("select * from customer where hykh=?"), {t})) {
-        const transport::ClientDataset c = q;
-        Qmcheck.setValue(QStringLiteral("jsrid"), c.value(0, QStringLiteral("id")));
-        for (int i = 0; i + 1 < built_.size(); ++i)
-          if (auto* l = qobject_cast<QLabel*>(built_[i]); l && l->text() == QStringLiteral("介绍人")) setTextOf(built_[i + 1], c.text(0, QStringLiteral("name")));
-        if (introducerDiscountOn()) ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
-      }
-    }
-    if (PickHeadField(item->ord, sender)) {
-      // A typed last field moves on to 设置(&Z): Enter there saves the draft.
-      if (focusWidget() == static_cast<QWidget*>(BitBtn1) && !item->chosen()) SpeedButton1Click();
-      return true;
-    }
+  if (item && head().takeTyped(*item, sender)) return true;
+  if (item && head().pick(item->ord, sender)) {
+    // A typed last field moves on to 设置(&Z): Enter there saves the draft.
+    if (focusWidget() == static_cast<QWidget*>(BitBtn1) && !item->chosen()) SpeedButton1Click();
+    return true;
   }
   // Enter from the last field of the tab order lands on 设置(&Z): a chosen field takes the focus
   // back; otherwise the draft is saved and the window closes as 存入草稿(&S) does.
@@ -196,15 +130,102 @@ bool TFwcheck::LookupHeadField(QWidget* sender, int key) {
   return true;
 }
 
-bool TFwcheck::PickHeadField(int ord, QWidget* control) {
+namespace documents {
+
+bool HeadFields::takeTyped(const forms::LayoutItem& item, QWidget* sender) {
+  if (item.xzname == QStringLiteral("日期选择")) {
+    w_.focusNext();
+    return true;
+  }
+  const QString ef = item.efname;
+  const QString t = textOf(sender);
+  const QString kind = w_.WriteName;
+  if (t.isEmpty()) return false;
+  if (ef == QLatin1String("name,customerid,id") && !retailKind(kind)) return takePartnerBySpelling(item, sender, t);
+  if (ef == QLatin1String("name,agentid,id") || ef == QLatin1String("name,jhstoreid,id") || ef == QLatin1String("name,chstoreid,id"))
+    return takeStaffOrStoreByNumber(item, sender, t);
+  if (kind != kRetail) return false;
+  if (ef == QLatin1String("number,customerid,id")) {
+    if (t != w_.NewCustomerNumber && queryOne(QStringLiteral("select * from customer where number=? or upper(spelling)=?"), {t, asciiUpper(t)})) {
+      const transport::ClientDataset c = w_.ClientDataSet4;
+      takeCustomer(c, 0, kCustomerKinds.contains(item.xzname), true);
+    }
+  } else if (sameText(ef, "hykh")) {
+    takeMemberByCard(t);
+  } else if (ef != QLatin1String("name,customerid,id")) {
+    if (ef == QLatin1String("hykh,jsrid,id")) takeIntroducerByCard(t);
+    return false;
+  }
+  w_.focusNext();
+  return true;
+}
+
+bool HeadFields::queryOne(const QString& sql, const QVariantList& params) {
+  w_.ClientDataSet4.open(client::connection(), 3, sql, params);
+  return w_.ClientDataSet4.rowCount() == 1;
+}
+
+// A partner whose spelling holds the typed letters; the partner's figures (应收款, 应付款 ...) show
+// as a pick shows them.
+bool HeadFields::takePartnerBySpelling(const forms::LayoutItem& item, QWidget* sender, const QString& t) {
+  if (!queryOne(QStringLiteral("select * from customer where upper(spelling) like ?"), QVariantList{QString(QStringLiteral("%") + asciiUpper(t) + QStringLiteral("%"))}))
+    return false;
+  const transport::ClientDataset c = w_.ClientDataSet4;
+  const QString kind = w_.WriteName;
+  WarnReceivableLimit(c, 0);
+  w_.Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
+  setTextOf(sender, c.text(0, QStringLiteral("name")));
+  showSiblingFields(item, c, 0);
+  if ((kind == kWholesale || kind == QStringLiteral("销售订单录入")) && kCustomerKinds.contains(item.xzname)) {
+    openDiscountSettings();
+    ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+  }
+  w_.focusNext();
+  return true;
+}
+
+bool HeadFields::takeStaffOrStoreByNumber(const forms::LayoutItem& item, QWidget* sender, const QString& t) {
+  const QString table = item.efname == QLatin1String("name,agentid,id") ? QStringLiteral("employee") : QStringLiteral("store");
+  if (!queryOne(QStringLiteral("select * from ") + table + QStringLiteral(" where number=?"), {t})) return false;
+  w_.Qmcheck.setValue(item.lookup().at(1), w_.ClientDataSet4.value(0, QStringLiteral("id")));
+  setTextOf(sender, w_.ClientDataSet4.text(0, QStringLiteral("name")));
+  w_.focusNext();
+  return true;
+}
+
+// A member card takes its customer while no customer is shown yet.
+void HeadFields::takeMemberByCard(const QString& t) {
+  QWidget* shown = nullptr;
+  for (int i = 0; i + 1 < w_.built_.size() && !shown; ++i)
+    if (auto* l = qobject_cast<QLabel*>(w_.built_[i]); l && (l->text() == QStringLiteral("客户全名") || l->text() == QStringLiteral("往来客商")))
+      shown = w_.built_[i + 1];
+  if (textOf(shown).isEmpty() && queryOne(QStringLiteral("select * from customer where hykh=?"), {t})) {
+    const transport::ClientDataset c = w_.ClientDataSet4;
+    takeCustomer(c, 0, true, false);
+  }
+}
+
+// The introducer's card: the introducer is named and, where the settings allow, brings a discount.
+void HeadFields::takeIntroducerByCard(const QString& t) {
+  if (!queryOne(QStringLiteral("select * from customer where hykh=?"), {t})) return;
+  const transport::ClientDataset c = w_.ClientDataSet4;
+  w_.Qmcheck.setValue(QStringLiteral("jsrid"), c.value(0, QStringLiteral("id")));
+  for (int i = 0; i + 1 < w_.built_.size(); ++i)
+    if (auto* l = qobject_cast<QLabel*>(w_.built_[i]); l && l->text() == QStringLiteral("介绍人")) setTextOf(w_.built_[i + 1], c.text(0, QStringLiteral("name")));
+  if (introducerDiscountOn()) ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+}
+
+}  // namespace documents
+
+bool documents::HeadFields::pick(int ord, QWidget* control) {
   // Answers true when the step ended by moving the focus on.
-  const forms::LayoutItem* found = Layout->headByOrd(ord);
+  const forms::LayoutItem* found = w_.Layout->headByOrd(ord);
   if (!found) return false;
   const forms::LayoutItem item = *found;
   const bool keyboard = !qobject_cast<QAbstractButton*>(control) && !qobject_cast<client::DateButton*>(control);
-  QWidget* editor = controlByTag(ord);
+  QWidget* editor = w_.controlByTag(ord);
   if (item.isReadOnly() && item.xzname != QStringLiteral("日期选择") && item.xzname != QStringLiteral("零售客户类别")) {
-    focusNext();
+    w_.focusNext();
     return true;
   }
   if (item.xzname.contains(QStringLiteral("类别"))) return pickCategory(item, editor);
@@ -212,7 +233,7 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
     if (editor) editor->setFocus();
     if (auto* d = qobject_cast<client::DateButton*>(control)) {
       setTextOf(editor, d->date().toString(QStringLiteral("yyyy-MM-dd")));
-      Qmcheck.setText(item.efname, textOf(editor));
+      w_.Qmcheck.setText(item.efname, textOf(editor));
     }
     return false;
   }
@@ -225,8 +246,8 @@ bool TFwcheck::PickHeadField(int ord, QWidget* control) {
 }
 
 // A category from the category picker; the field shows its path.
-bool TFwcheck::pickCategory(const forms::LayoutItem& item, QWidget* editor) {
-  TFcchoose picker(this);
+bool documents::HeadFields::pickCategory(const forms::LayoutItem& item, QWidget* editor) {
+  TFcchoose picker(&w_);
   picker.CategoryKind = item.xzname;
   picker.exec();
   if (editor) editor->setFocus();
@@ -234,71 +255,71 @@ bool TFwcheck::pickCategory(const forms::LayoutItem& item, QWidget* editor) {
     setTextOf(editor, picker.CategoryPath);
     if (!item.isLookup()) {
       try {
-        Qmcheck.setText(item.efname, picker.CategoryPath);
+        w_.Qmcheck.setText(item.efname, picker.CategoryPath);
       } catch (const std::exception&) {
       }
     }
   }
-  focusNext();
+  w_.focusNext();
   return true;
 }
 
 // A chosen field of the head's own column takes the picked value; Enter on a filled one moves on.
-bool TFwcheck::pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard) {
+bool documents::HeadFields::pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard) {
   if (item.chosen() && item.wobject == QLatin1String("dbedit")) {
     if (!textOf(editor).isEmpty() && keyboard) {
-      focusNext();
+      w_.focusNext();
       return true;
     }
-    TFchoose picker(this);
+    TFchoose picker(&w_);
     picker.ChooseParam = item.xzparam;
     picker.ChooseKind = item.xzname;
     picker.setWindowTitle(item.xzname);
     picker.exec();
     if (picker.Chosen && !item.efname.contains(QLatin1Char(',')) && picker.ResultSet.rowCount() > 0) {
-      Qmcheck.setValue(item.efname, picker.ResultSet.value(0, item.etname));
-      setTextOf(editor, Qmcheck.text(item.efname));
+      w_.Qmcheck.setValue(item.efname, picker.ResultSet.value(0, item.etname));
+      setTextOf(editor, w_.Qmcheck.text(item.efname));
       if (editor) editor->setFocus();
     }
-    focusNext();
+    w_.focusNext();
     return true;
   }
   if (item.typed()) {
-    focusNext();
+    w_.focusNext();
     return true;
   }
   return false;
 }
 
 // A typed customer number of exactly one customer takes that customer; false when none or many.
-bool TFwcheck::takeCustomerByNumber(const forms::LayoutItem& item, const QString& t) {
+bool documents::HeadFields::takeCustomerByNumber(const forms::LayoutItem& item, const QString& t) {
   if (t.isEmpty()) return false;
   openDiscountSettings();
   transport::ClientDataset c;
   c.open(client::connection(), 3, QStringLiteral("select * from customer where number=?"), {t});
   if (c.rowCount() != 1) return false;
   WarnReceivableLimit(c, 0);
-  Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
-  if (retailKind(WriteName)) CopyCustomerToHead(c, 0, true);
+  w_.Qmcheck.setValue(QStringLiteral("customerid"), c.value(0, QStringLiteral("id")));
+  if (retailKind(w_.WriteName)) CopyCustomerToHead(c, 0, true);
   ShowCustomerFigures(c, 0, {"客户全名", "往来客商", "客商全名", "积分", "会员级别", "消费金额", "购买次数"});
   showSiblingFields(item, c, 0);
-  if (kSaleKinds.contains(WriteName) && kCustomerKinds.contains(item.xzname))
+  if (kSaleKinds.contains(w_.WriteName) && kCustomerKinds.contains(item.xzname))
     ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
-  focusNext();
+  w_.focusNext();
   return true;
 }
 
 // A looked-up field: the picker, narrowed by the shown text, gives the record; a customer brings its
 // discount and limit warning, the picker's parameter is kept for the next opening.
-bool TFwcheck::pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard) {
+bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard) {
   const QStringList parts = item.lookup();
   // A filled field moves on only while it still shows its stored record; an edited text is looked for.
-  if (keyboard && !Qmcheck.text(parts.at(1)).isEmpty() && Qmcheck.value(parts.at(1)).toLongLong() != 0 && !textOf(editor).isEmpty() &&
+  if (keyboard && !w_.Qmcheck.text(parts.at(1)).isEmpty() && w_.Qmcheck.value(parts.at(1)).toLongLong() != 0 && !textOf(editor).isEmpty() &&
       showsStoredRecord(item, editor)) {
-    focusNext();
+    w_.focusNext();
     return true;
   }
-  TFchoose picker(this);
+  TFchoose picker(&w_);
   if (!item.xzparam.isEmpty()) picker.ChooseParam = item.xzparam;
   const QString shown = textOf(editor);
   // In parentheses: the picker adds the condition with "and" after the user's customer scope.
@@ -312,9 +333,9 @@ bool TFwcheck::pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, 
   }
   picker.ChooseKind = item.xzname;
   picker.setWindowTitle(item.xzname);
-  if (WriteName == kRetail && CustomerPreset == QStringLiteral("ok")) picker.ChooseArg = QStringLiteral("notedit");
+  if (w_.WriteName == kRetail && w_.CustomerPreset == QStringLiteral("ok")) picker.ChooseArg = QStringLiteral("notedit");
   if (item.xzname == QStringLiteral("应收单据选择") || item.xzname == QStringLiteral("应付单据选择")) {
-    const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
+    const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();
     if (customer == 0) {
       ui::information(item.xzname == QStringLiteral("应收单据选择") ? QStringLiteral("请先选择付款单位。") : QStringLiteral("请先选择收款单位。"));
       return false;
@@ -327,43 +348,43 @@ bool TFwcheck::pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, 
   const bool introducer = item.efname.contains(QStringLiteral("jsrid"));
   if (introducer && introducerDiscountOn())
     ComputeMemberDiscount(number(R.text(0, QStringLiteral("jf"))).value_or(0), R.text(0, QStringLiteral("hyjb")));
-  if (!introducer && kCustomerKinds.contains(item.xzname) && kSaleKinds.contains(WriteName)) {
+  if (!introducer && kCustomerKinds.contains(item.xzname) && kSaleKinds.contains(w_.WriteName)) {
     WarnReceivableLimit(R, 0);
     openDiscountSettings();
     ComputeMemberDiscount(number(R.text(0, QStringLiteral("jf"))).value_or(0), R.text(0, QStringLiteral("hyjb")));
-    if (retailKind(WriteName)) CopyCustomerToHead(R, 0, false);
+    if (retailKind(w_.WriteName)) CopyCustomerToHead(R, 0, false);
   }
   if (!picker.ChooseParam.isEmpty()) {
-    storeParam(WriteName, QStringLiteral("主表字段"), item.ord, picker.ChooseParam);
-    for (forms::LayoutItem& i : Layout->headItems)
+    storeParam(w_.WriteName, QStringLiteral("主表字段"), item.ord, picker.ChooseParam);
+    for (forms::LayoutItem& i : w_.Layout->headItems)
       if (i.ord == item.ord) i.xzparam = picker.ChooseParam;
   }
-  Qmcheck.setValue(parts.at(1), R.value(0, parts.at(2)));
+  w_.Qmcheck.setValue(parts.at(1), R.value(0, parts.at(2)));
   setTextOf(editor, R.text(0, parts.at(0)));
   showSiblingFields(item, R, 0);
   // On from the field itself, also when its button was clicked while the focus stood elsewhere.
   if (editor) editor->setFocus();
-  focusNext();
+  w_.focusNext();
   return true;
 }
 
-void TFwcheck::showSiblingFields(const forms::LayoutItem& item, const transport::ClientDataset& R, int row) {
-  const bool customerField = WriteName == kRetail && item.efname.contains(QStringLiteral("customerid"));
-  const bool introducerField = WriteName == kRetail && item.efname.contains(QStringLiteral("jsrid"));
-  for (const forms::LayoutItem& other : std::as_const(Layout->headItems)) {
+void documents::HeadFields::showSiblingFields(const forms::LayoutItem& item, const transport::ClientDataset& R, int row) {
+  const bool customerField = w_.WriteName == kRetail && item.efname.contains(QStringLiteral("customerid"));
+  const bool introducerField = w_.WriteName == kRetail && item.efname.contains(QStringLiteral("jsrid"));
+  for (const forms::LayoutItem& other : std::as_const(w_.Layout->headItems)) {
     if (other.ord == item.ord || other.etname != item.etname || other.wobject != QLatin1String("edit")) continue;
     if (other.etname == QLatin1String("store") || other.etname == QLatin1String("employee")) continue;
     if (customerField && other.efname.contains(QStringLiteral("jsrid"))) continue;
     if (introducerField && other.efname.contains(QStringLiteral("customerid"))) continue;
     const QStringList p = other.efname.split(QLatin1Char(','));
-    if (R.columnIndex(p.at(0)) >= 0) setTextOf(controlByTag(other.ord), R.text(row, p.at(0)));
+    if (R.columnIndex(p.at(0)) >= 0) setTextOf(w_.controlByTag(other.ord), R.text(row, p.at(0)));
   }
 }
 
 void TFwcheck::HeadEditExit(QWidget* editor) {
   if (DoType == QStringLiteral("查看")) return;
   const forms::LayoutItem* item = Layout->headByOrd(tagOf(editor));
-  if (item && item->isLookup() && !textOf(editor).isEmpty()) dropUnresolvedHeadRecord(*item, editor);
+  if (item && item->isLookup() && !textOf(editor).isEmpty()) head().dropUnresolvedHeadRecord(*item, editor);
   if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false")) return;
   const QStringList parts = common::SplitString(item->efname, QStringLiteral(","));
   if (parts.size() > 1 && Qmcheck.has(parts.at(1))) Qmcheck.setValue(parts.at(1), QVariant());

@@ -48,7 +48,7 @@ bool TFwcheck::GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifier
   return false;
 }
 
-void TFwcheck::stepGrid(widgets::StringGrid* g) {
+void documents::GridLines::stepGrid(widgets::StringGrid* g) {
   // Moves right; past the last column to column 2 of the next line, adding the line when needed.
   // Read-only columns are passed over; a full round without an editable column stops.
   int c = g->col(), r = g->row();
@@ -62,7 +62,7 @@ void TFwcheck::stepGrid(widgets::StringGrid* g) {
       }
       ++r;
     }
-    const forms::LayoutItem* item = Layout->lineByOrd(c - 1);
+    const forms::LayoutItem* item = w_.Layout->lineByOrd(c - 1);
     if (!item || !item->isReadOnly()) break;
   }
   g->setCurrent(c, r);
@@ -83,7 +83,7 @@ void TFwcheck::GridEnter(widgets::StringGrid* g) {
     if (picker.Chosen) g->setCell(PriceCol, r, picker.ChosenPrice);
   }
   if (item->typed()) {
-    stepGrid(g);
+    lines().stepGrid(g);
     return;
   }
   if (!item->chosen()) return;
@@ -93,32 +93,32 @@ void TFwcheck::GridEnter(widgets::StringGrid* g) {
     ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from ") + item->etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {text});
     if (ClientDataSet4.rowCount() == 1) {
       const transport::ClientDataset goods = ClientDataSet4;
-      FillLineFromGoods(g, goods, 0, r, 'T');
+      lines().FillLineFromGoods(g, goods, 0, r, 'T');
       for (int col = 2; col < g->colCount(); ++col) {
         const forms::LayoutItem* i = Layout->lineByOrd(col - 1);
         if (i && !i->chosen()) {
           g->setCurrent(col, r);
           // A read-only column there (库存数量) would swallow the quantity typed next: on, as Enter goes.
-          if (i->isReadOnly()) stepGrid(g);
+          if (i->isReadOnly()) lines().stepGrid(g);
           break;
         }
       }
-      if (CashierMode || ScannerMode) scannerStep(g, goods);
+      if (CashierMode || ScannerMode) lines().scannerStep(g, goods);
       return;
     }
   }
-  pickGoods(g, *item, text);
+  lines().pickGoods(g, *item, text);
 }
 
-void TFwcheck::scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods) {
+void documents::GridLines::scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods) {
   const QString id = goods.text(0, QStringLiteral("id"));
   const int current = g->row();
   for (int m = 1; m < g->rowCount() && !g->cell(0, m).isEmpty(); ++m) {
     if (m == current || g->cell(0, m) != id) continue;
-    if (QtyCol) {
-      const auto q = number(g->cell(QtyCol, m));
-      g->setCell(QtyCol, m, q ? general(*q + 1) : QStringLiteral("1"));
-      g->setCurrent(QtyCol, m);
+    if (w_.QtyCol) {
+      const auto q = number(g->cell(w_.QtyCol, m));
+      g->setCell(w_.QtyCol, m, q ? general(*q + 1) : QStringLiteral("1"));
+      g->setCurrent(w_.QtyCol, m);
     }
     g->setCurrent(2, current);
     const QString lineNo = g->cell(1, current);
@@ -134,22 +134,22 @@ void TFwcheck::scannerStep(widgets::StringGrid* g, const transport::ClientDatase
   g->setCurrent(2, g->row() + 1);
 }
 
-void TFwcheck::pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text) {
+void documents::GridLines::pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text) {
   const QStringList parts = item.lookup();
-  TFchoose picker(this);
+  TFchoose picker(&w_);
   if (!item.xzparam.isEmpty()) picker.ChooseParam = item.xzparam;
   // The typed text is a "like" filter on the shown column.
   if (!text.isEmpty() && !parts.isEmpty())
     picker.ChooseParam = parts.at(0) + QStringLiteral(" like '%") + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("%'");
   picker.ChooseKind = item.xzname;
   picker.setWindowTitle(item.xzname);
-  if (!Qmcheck.text(QStringLiteral("chstoreid")).isEmpty()) picker.StoreId = Qmcheck.text(QStringLiteral("chstoreid"));
+  if (!w_.Qmcheck.text(QStringLiteral("chstoreid")).isEmpty()) picker.StoreId = w_.Qmcheck.text(QStringLiteral("chstoreid"));
   picker.exec();
   if (!picker.Chosen) return;
-  const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
+  const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();
   customerPrices_ = transport::ClientDataset();
-  if (kWholesalePriceKinds.contains(WriteName) && TrackCustomerPrices && customer != 0)
-    ClientDataSet3.open(client::connection(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer}), customerPrices_ = ClientDataSet3;
+  if (kWholesalePriceKinds.contains(w_.WriteName) && w_.TrackCustomerPrices && customer != 0)
+    w_.ClientDataSet3.open(client::connection(), 3, QStringLiteral("select * from customergoods where customerid=?"), {customer}), customerPrices_ = w_.ClientDataSet3;
   const int start = g->row();
   const QString returned = picker.ChooseParam;
   auto fill = [&](int row, char variant) {
@@ -173,39 +173,39 @@ void TFwcheck::pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, 
   g->setCurrent(g->col(), start);
 }
 
-void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, char variant,
+void documents::GridLines::FillLineFromGoods(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, char variant,
                                  const QString& pickerParam) {
-  const QString kind = WriteName;
+  const QString kind = w_.WriteName;
   auto t = [&](const char* column) { return G.text(gi, QString::fromUtf8(column)); };
   numberLineOfGoods(g, G, gi, r);
   auto stockOf = [&](const QString& storeColumn) -> std::optional<transport::ClientDataset> {
     transport::ClientDataset s;
     s.open(client::connection(), 3, QStringLiteral("select * from storegoods where goodsid=? and storeid=?"),
-           {G.value(gi, QStringLiteral("id")), Qmcheck.value(storeColumn).toLongLong()});
+           {G.value(gi, QStringLiteral("id")), w_.Qmcheck.value(storeColumn).toLongLong()});
     if (s.rowCount() == 0) return std::nullopt;
     return s;
   };
-  if (kind == QStringLiteral("商品调价单录入") && QtyCol)
-    if (auto s = stockOf(QStringLiteral("jhstoreid"))) g->setCell(QtyCol, r, s->text(0, QStringLiteral("kcnumber")));
-  if (StockCol) {
+  if (kind == QStringLiteral("商品调价单录入") && w_.QtyCol)
+    if (auto s = stockOf(QStringLiteral("jhstoreid"))) g->setCell(w_.QtyCol, r, s->text(0, QStringLiteral("kcnumber")));
+  if (w_.StockCol) {
     QString store;
     if (kind == QStringLiteral("进货订单录入") || kind == QStringLiteral("进货单录入")) store = QStringLiteral("jhstoreid");
     if (kind == QStringLiteral("销售订单录入") || kind == kWholesale || (variant == 'T' && kind == QStringLiteral("进货退货单录入")))
       store = QStringLiteral("chstoreid");
     if (!store.isEmpty()) {
       auto s = stockOf(store);
-      g->setCell(StockCol, r, s ? s->text(0, QStringLiteral("kcnumber")) : QString());
+      g->setCell(w_.StockCol, r, s ? s->text(0, QStringLiteral("kcnumber")) : QString());
     }
   }
-  if (kind == QStringLiteral("进货单录入") && RetailPriceCol && variant != 'S') g->setCell(RetailPriceCol, r, t("lsprice"));
+  if (kind == QStringLiteral("进货单录入") && w_.RetailPriceCol && variant != 'S') g->setCell(w_.RetailPriceCol, r, t("lsprice"));
   memberLevelDiscount(g, G, gi, r);
-  if (PriceCol) {
-    auto price = [&](const QString& text) { g->setCell(PriceCol, r, text); };
-    if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && FillLastPurchasePrice) price(t("jhprice"));
+  if (w_.PriceCol) {
+    auto price = [&](const QString& text) { g->setCell(w_.PriceCol, r, text); };
+    if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && w_.FillLastPurchasePrice) price(t("jhprice"));
     if (kind == QStringLiteral("商品调价单录入") && notZero(t("jhprice"))) price(t("jhprice"));
     const bool retailKinds = kind == kRetail || kind == QStringLiteral("零售订单录入");
     if (retailKinds && notZero(t("lsprice"))) price(t("lsprice"));
-    const forms::LayoutItem* priceItem = Layout->lineByEfname(QStringLiteral("price"));
+    const forms::LayoutItem* priceItem = w_.Layout->lineByEfname(QStringLiteral("price"));
     const QString def = priceItem ? priceItem->def : QString();
     if (variant == 'S' && retailKinds) {
       if (def == QStringLiteral("售价3")) price(t("price3"));
@@ -218,8 +218,8 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
       const double count = s ? number(s->text(0, QStringLiteral("kcnumber"))).value_or(0) : 0;
       price(count != 0 ? general(cut(number(s->text(0, QStringLiteral("kcmoney"))).value_or(0) / count, 2)) : t("jhprice"));
     }
-    const qint64 customer = Qmcheck.value(QStringLiteral("customerid")).toLongLong();
-    if (kWholesalePriceKinds.contains(kind) && TrackCustomerPrices && customer != 0) {
+    const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();
+    if (kWholesalePriceKinds.contains(kind) && w_.TrackCustomerPrices && customer != 0) {
       transport::ClientDataset own;
       const transport::ClientDataset* rows = &customerPrices_;
       if (variant == 'T') {
@@ -240,43 +240,43 @@ void TFwcheck::FillLineFromGoods(widgets::StringGrid* g, const transport::Client
 
 // The pieces below are shared with the batch lens choice, which takes its prices elsewhere.
 
-void TFwcheck::numberLineOfGoods(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r) {
+void documents::GridLines::numberLineOfGoods(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r) {
   // The per-line lists are keyed by the line number; the lines of a new grid carry none yet, and
   // two unnumbered lines would share one entry.
   if (g->cell(1, r).isEmpty()) g->setCell(1, r, QString::number(r));
   const QString lineNo = g->cell(1, r);
-  if (WriteName == kRetail || WriteName == kWholesale) {
-    setNamed(LinePointRates, lineNo, general(number(G.text(gi, QStringLiteral("jfl"))).value_or(0)));
-    setNamed(LineDiscountable, lineNo, G.text(gi, QStringLiteral("ifdz")));
+  if (w_.WriteName == kRetail || w_.WriteName == kWholesale) {
+    setNamed(w_.LinePointRates, lineNo, general(number(G.text(gi, QStringLiteral("jfl"))).value_or(0)));
+    setNamed(w_.LineDiscountable, lineNo, G.text(gi, QStringLiteral("ifdz")));
   }
 }
 
-void TFwcheck::memberLevelDiscount(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r) {
-  if (WriteName != kRetail || !DiscountCol) return;
-  if (number(G.text(gi, QStringLiteral("lszk"))).value_or(0) > 0) g->setCell(DiscountCol, r, G.text(gi, QStringLiteral("lszk")));
+void documents::GridLines::memberLevelDiscount(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r) {
+  if (w_.WriteName != kRetail || !w_.DiscountCol) return;
+  if (number(G.text(gi, QStringLiteral("lszk"))).value_or(0) > 0) g->setCell(w_.DiscountCol, r, G.text(gi, QStringLiteral("lszk")));
   static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
-  const int level = int(levels.indexOf(MemberLevel));
+  const int level = int(levels.indexOf(w_.MemberLevel));
   if (level < 0) return;
   const QString column = QStringLiteral("lszk%1").arg(level + 1);
-  if (number(G.text(gi, column)).value_or(0) > 0) g->setCell(DiscountCol, r, G.text(gi, column));
+  if (number(G.text(gi, column)).value_or(0) > 0) g->setCell(w_.DiscountCol, r, G.text(gi, column));
 }
 
-void TFwcheck::customerPrice(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r,
+void documents::GridLines::customerPrice(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r,
                              const transport::ClientDataset& rows) {
-  if (!PriceCol) return;
+  if (!w_.PriceCol) return;
   const QString id = G.text(gi, QStringLiteral("id"));
   for (int k = 0; k < rows.rowCount(); ++k) {
     if (rows.text(k, QStringLiteral("goodsid")) != id) continue;
-    g->setCell(PriceCol, r, rows.text(k, QStringLiteral("price")));
-    if (number(rows.text(k, QStringLiteral("zk"))).value_or(0) != 0 && DiscountCol) g->setCell(DiscountCol, r, rows.text(k, QStringLiteral("zk")));
+    g->setCell(w_.PriceCol, r, rows.text(k, QStringLiteral("price")));
+    if (number(rows.text(k, QStringLiteral("zk"))).value_or(0) != 0 && w_.DiscountCol) g->setCell(w_.DiscountCol, r, rows.text(k, QStringLiteral("zk")));
     return;
   }
 }
 
-void TFwcheck::lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, bool moveOn,
+void documents::GridLines::lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, bool moveOn,
                              const QString& pickerParam) {
   for (int col = 2; col < g->colCount(); ++col) {
-    const forms::LayoutItem* item = Layout->lineByOrd(col - 1);
+    const forms::LayoutItem* item = w_.Layout->lineByOrd(col - 1);
     if (!item || !item->chosen()) continue;
     const QStringList parts = item->lookup();
     if (parts.size() != 3) continue;
@@ -298,9 +298,9 @@ void TFwcheck::RecalcGrid(widgets::StringGrid* g, int c, int r) {
   const int L = LastRow;
   const bool onLine = L >= 1 && L < g->rowCount();
   const QString discountable = namedValue(LineDiscountable, g->cell(1, L)).value_or(QString());
-  if (onLine) fillLineDefaults(g, L, discountable);
-  if (LastCol != 0 && onLine) recalcLine(g, L, discountable);
-  if (LastCol == DebitCol || LastCol == CreditCol) showVoucherTotals(g);
+  if (onLine) lines().fillLineDefaults(g, L, discountable);
+  if (LastCol != 0 && onLine) lines().recalcLine(g, L, discountable);
+  if (LastCol == DebitCol || LastCol == CreditCol) lines().showVoucherTotals(g);
   // A goods or subject name emptied leaves the line without its record.
   if (const forms::LayoutItem* left = Layout->lineByOrd(LastCol - 1);
       left && left->chosen() && (left->cfname == QStringLiteral("商品全名") || left->cfname == QStringLiteral("科目全名")) &&
@@ -315,28 +315,28 @@ void TFwcheck::RecalcGrid(widgets::StringGrid* g, int c, int r) {
 }
 
 // The tax rate, discount and quantity defaults of line L; the member discount on discountable goods.
-void TFwcheck::fillLineDefaults(widgets::StringGrid* g, int L, const QString& discountable) {
+void documents::GridLines::fillLineDefaults(widgets::StringGrid* g, int L, const QString& discountable) {
   const bool hasId = !g->cell(0, L).isEmpty();
-  const bool retailOrWholesale = WriteName == kRetail || WriteName == kWholesale;
-  const forms::LayoutItem* tax = Layout->lineByCaption(QStringLiteral("税率"));
-  if (tax && TaxRateCol && !tax->def.isEmpty() && hasId && g->cell(TaxRateCol, L).isEmpty()) g->setCell(TaxRateCol, L, tax->def);
-  const forms::LayoutItem* disc = Layout->lineByCaption(QStringLiteral("折扣"));
-  if (disc && DiscountCol) {
-    auto empty = [&] { return g->cell(DiscountCol, L).isEmpty(); };
-    if (MemberDiscount != 0 && empty() && hasId && discountable == QStringLiteral("是")) g->setCell(DiscountCol, L, general(MemberDiscount));
-    if (!disc->def.isEmpty() && empty() && hasId && (discountable == QStringLiteral("是") || !retailOrWholesale)) g->setCell(DiscountCol, L, disc->def);
-    if (discountable == QStringLiteral("否") && hasId && WriteName == kRetail) g->setCell(DiscountCol, L, QStringLiteral("1"));
-    if (empty() && hasId) g->setCell(DiscountCol, L, QStringLiteral("1"));
+  const bool retailOrWholesale = w_.WriteName == kRetail || w_.WriteName == kWholesale;
+  const forms::LayoutItem* tax = w_.Layout->lineByCaption(QStringLiteral("税率"));
+  if (tax && w_.TaxRateCol && !tax->def.isEmpty() && hasId && g->cell(w_.TaxRateCol, L).isEmpty()) g->setCell(w_.TaxRateCol, L, tax->def);
+  const forms::LayoutItem* disc = w_.Layout->lineByCaption(QStringLiteral("折扣"));
+  if (disc && w_.DiscountCol) {
+    auto empty = [&] { return g->cell(w_.DiscountCol, L).isEmpty(); };
+    if (w_.MemberDiscount != 0 && empty() && hasId && discountable == QStringLiteral("是")) g->setCell(w_.DiscountCol, L, general(w_.MemberDiscount));
+    if (!disc->def.isEmpty() && empty() && hasId && (discountable == QStringLiteral("是") || !retailOrWholesale)) g->setCell(w_.DiscountCol, L, disc->def);
+    if (discountable == QStringLiteral("否") && hasId && w_.WriteName == kRetail) g->setCell(w_.DiscountCol, L, QStringLiteral("1"));
+    if (empty() && hasId) g->setCell(w_.DiscountCol, L, QStringLiteral("1"));
   }
-  const forms::LayoutItem* qtyItem = Layout->lineByCaption(QStringLiteral("数量"));
-  if (qtyItem && QtyCol && !qtyItem->def.isEmpty() && g->cell(QtyCol, L).isEmpty() && hasId) g->setCell(QtyCol, L, qtyItem->def);
+  const forms::LayoutItem* qtyItem = w_.Layout->lineByCaption(QStringLiteral("数量"));
+  if (qtyItem && w_.QtyCol && !qtyItem->def.isEmpty() && g->cell(w_.QtyCol, L).isEmpty() && hasId) g->setCell(w_.QtyCol, L, qtyItem->def);
 }
 
 // The arithmetic of line L after an edit: amount from quantity, price and discount (or, after the
 // amount was typed, the discount or the adjusted price from it), points, tax and untaxed columns,
 // then the totals.
-void TFwcheck::recalcLine(widgets::StringGrid* g, int L, const QString& discountable) {
-  const bool retailOrWholesale = WriteName == kRetail || WriteName == kWholesale;
+void documents::GridLines::recalcLine(widgets::StringGrid* g, int L, const QString& discountable) {
+  const bool retailOrWholesale = w_.WriteName == kRetail || w_.WriteName == kWholesale;
   // A cell that holds no number is emptied and counts 0.
   auto read = [&](int col) -> double {
     if (!col || g->cell(col, L).isEmpty()) return 0;
@@ -344,89 +344,89 @@ void TFwcheck::recalcLine(widgets::StringGrid* g, int L, const QString& discount
     if (!n) g->setCell(col, L, QString());
     return n.value_or(0);
   };
-  for (int col : {DebitCol, CreditCol})
+  for (int col : {w_.DebitCol, w_.CreditCol})
     if (col && !g->cell(col, L).isEmpty()) {
       const double n = read(col);
       if (!g->cell(col, L).isEmpty()) g->setCell(col, L, general(n));
     }
   auto readShown = [&](int col) {
     const double n = read(col);
-    if (col) g->setCell(col, L, twoDecimals(g->cell(col, L)));
+    if (col) g->setCell(col, L, w_.money().twoDecimals(g->cell(col, L)));
     return n;
   };
-  const double q = readShown(QtyCol), p0 = readShown(PriceCol);
-  double p = p0, a = readShown(AmountCol), e = 1;
-  if (DiscountCol && !g->cell(DiscountCol, L).isEmpty()) {
+  const double q = readShown(w_.QtyCol), p0 = readShown(w_.PriceCol);
+  double p = p0, a = readShown(w_.AmountCol), e = 1;
+  if (w_.DiscountCol && !g->cell(w_.DiscountCol, L).isEmpty()) {
     if (retailOrWholesale && discountable == QStringLiteral("否")) {
-      g->setCell(DiscountCol, L, QStringLiteral("1"));
-    } else if (const auto n = number(g->cell(DiscountCol, L))) {
+      g->setCell(w_.DiscountCol, L, QStringLiteral("1"));
+    } else if (const auto n = number(g->cell(w_.DiscountCol, L))) {
       e = *n;
     } else {
-      g->setCell(DiscountCol, L, QStringLiteral("1"));
+      g->setCell(w_.DiscountCol, L, QStringLiteral("1"));
     }
   }
   const double M = q * p;
-  if (AmountCol && LastCol == AmountCol) {
-    if (DiscountCol) {
+  if (w_.AmountCol && w_.LastCol == w_.AmountCol) {
+    if (w_.DiscountCol) {
       if (M != 0 && discountable != QStringLiteral("否")) {
         e = cut(a / M, 3);
-        g->setCell(DiscountCol, L, general(e));
+        g->setCell(w_.DiscountCol, L, general(e));
       } else if (M != 0) {
         a = M;
         e = 1;
       } else {
-        g->setCell(DiscountCol, L, QString());
+        g->setCell(w_.DiscountCol, L, QString());
         e = 1;
       }
     }
-    if (WriteName == QStringLiteral("商品调价单录入") && PriceCol) {
+    if (w_.WriteName == QStringLiteral("商品调价单录入") && w_.PriceCol) {
       if (a == 0) {
-        g->setCell(PriceCol, L, QString());
+        g->setCell(w_.PriceCol, L, QString());
         p = 0;
       } else if (q != 0) {
         p = cut(a / q, 3);
-        g->setCell(PriceCol, L, general(p));
+        g->setCell(w_.PriceCol, L, general(p));
       }
     }
   } else {
     a = e * M;
   }
-  const double rate = read(TaxRateCol);
-  if (AmountCol && PriceCol && QtyCol) g->setCell(AmountCol, L, a == 0 ? QString() : twoDecimals(general(a)));
-  if (PointsCol && LastCol != PointsCol) recalcLinePoints(g, L, a, e);
+  const double rate = read(w_.TaxRateCol);
+  if (w_.AmountCol && w_.PriceCol && w_.QtyCol) g->setCell(w_.AmountCol, L, a == 0 ? QString() : w_.money().twoDecimals(general(a)));
+  if (w_.PointsCol && w_.LastCol != w_.PointsCol) recalcLinePoints(g, L, a, e);
   const double T = rate + 100 != 0 ? a * rate / (rate + 100) : 0;
   auto put = [&](int col, double value) {
     if (col) g->setCell(col, L, value == 0 ? QString() : general(value));
   };
-  put(TaxCol, cut(T, 4));
-  put(DiscountedPriceCol, cut(p * e, 4));
-  put(UntaxedPriceCol, q == 0 ? 0 : cut((a - T) / q, 4));
-  put(UntaxedAmountCol, cut(a - T, 4));
-  TotalsOfGrid(g);
+  put(w_.TaxCol, cut(T, 4));
+  put(w_.DiscountedPriceCol, cut(p * e, 4));
+  put(w_.UntaxedPriceCol, q == 0 ? 0 : cut((a - T) / q, 4));
+  put(w_.UntaxedAmountCol, cut(a - T, 4));
+  w_.TotalsOfGrid(g);
 }
 
 // The points of line L from its amount a and the goods' point rate; none without a member or
 // introducer, or below the discount floor e.
-void TFwcheck::recalcLinePoints(widgets::StringGrid* g, int L, double a, double e) {
-  if (g->cell(PointsCol, L).isEmpty()) g->setCell(PointsCol, L, QStringLiteral("0"));
-  const auto pointRate = namedValue(LinePointRates, g->cell(1, L));
-  if (a != 0 && pointRate) g->setCell(PointsCol, L, general(cut(a * number(*pointRate).value_or(0), 0) / 100));
-  if (a == 0) g->setCell(PointsCol, L, QString());
-  if (Qmcheck.text(QStringLiteral("hykh")).isEmpty() && Qmcheck.value(QStringLiteral("jsrid")).toLongLong() == 0)
-    g->setCell(PointsCol, L, QStringLiteral("0"));
-  if (e < PointsDiscountFloor) g->setCell(PointsCol, L, QStringLiteral("0"));
+void documents::GridLines::recalcLinePoints(widgets::StringGrid* g, int L, double a, double e) {
+  if (g->cell(w_.PointsCol, L).isEmpty()) g->setCell(w_.PointsCol, L, QStringLiteral("0"));
+  const auto pointRate = namedValue(w_.LinePointRates, g->cell(1, L));
+  if (a != 0 && pointRate) g->setCell(w_.PointsCol, L, general(cut(a * number(*pointRate).value_or(0), 0) / 100));
+  if (a == 0) g->setCell(w_.PointsCol, L, QString());
+  if (w_.Qmcheck.text(QStringLiteral("hykh")).isEmpty() && w_.Qmcheck.value(QStringLiteral("jsrid")).toLongLong() == 0)
+    g->setCell(w_.PointsCol, L, QStringLiteral("0"));
+  if (e < w_.PointsDiscountFloor) g->setCell(w_.PointsCol, L, QStringLiteral("0"));
 }
 
 // A voucher's debit and credit totals under the grid.
-void TFwcheck::showVoucherTotals(widgets::StringGrid* g) {
+void documents::GridLines::showVoucherTotals(widgets::StringGrid* g) {
   double debit = 0, credit = 0;
   for (int row = 1; row < g->rowCount(); ++row) {
-    if (DebitCol) debit += number(g->cell(DebitCol, row)).value_or(0);
-    if (CreditCol) credit += number(g->cell(CreditCol, row)).value_or(0);
+    if (w_.DebitCol) debit += number(g->cell(w_.DebitCol, row)).value_or(0);
+    if (w_.CreditCol) credit += number(g->cell(w_.CreditCol, row)).value_or(0);
   }
-  if (LastCol != 0) {
-    if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("jfhj")))) l->setText(debit == 0 ? QString() : general(debit));
-    if (auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("dfhj")))) l->setText(credit == 0 ? QString() : general(credit));
+  if (w_.LastCol != 0) {
+    if (auto* l = qobject_cast<QLabel*>(w_.builtControl(QStringLiteral("jfhj")))) l->setText(debit == 0 ? QString() : general(debit));
+    if (auto* l = qobject_cast<QLabel*>(w_.builtControl(QStringLiteral("dfhj")))) l->setText(credit == 0 ? QString() : general(credit));
   }
 }
 

@@ -180,7 +180,7 @@ void DocumentLoad::takeCustomerPreset() {
     w_.ClientDataSet4.open(client::connection(), 3, QStringLiteral("select * from customer where id=?"), {customer.toLongLong()});
     if (w_.ClientDataSet4.rowCount() > 0) {
       w_.Qmcheck.setText(QStringLiteral("customerid"), customer);
-      w_.CopyCustomerToHead(w_.ClientDataSet4, 0, true);
+      w_.head().CopyCustomerToHead(w_.ClientDataSet4, 0, true);
     }
   }
   if (!agent.isEmpty()) w_.Qmcheck.setText(QStringLiteral("agentid"), agent);

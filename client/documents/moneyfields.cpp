@@ -5,6 +5,7 @@
 #include "platform/poledisplay/poledisplay.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 using namespace documents::entry;
@@ -15,34 +16,34 @@ bool poleKind(const QString& kind) { return kind == kRetail || kind == kWholesal
 
 }  // namespace
 
-QString TFwcheck::twoDecimals(const QString& text) const {
-  return TwoDecimals ? common::FormatTwoDecimals(text) : text;
+QString documents::MoneyFields::twoDecimals(const QString& text) const {
+  return w_.TwoDecimals ? common::FormatTwoDecimals(text) : text;
 }
 
-void TFwcheck::CustomerPoleDisplay(const QByteArray& bytes) {
+void documents::MoneyFields::CustomerPoleDisplay(const QByteArray& bytes) {
   // The display is outside the program: a closed or failing one is simply not written to.
   poledisplay::send(bytes);
 }
 
-QString TFwcheck::dealAmountText() const {
-  const QString typed = Qmcheck.text(QStringLiteral("cjmoney"));
-  if (!typed.isEmpty() && Layout && Layout->headByEfname(QStringLiteral("cjmoney"))) return typed;
-  auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("hjmoney")));
+QString documents::MoneyFields::dealAmountText() const {
+  const QString typed = w_.Qmcheck.text(QStringLiteral("cjmoney"));
+  if (!typed.isEmpty() && w_.Layout && w_.Layout->headByEfname(QStringLiteral("cjmoney"))) return typed;
+  auto* l = qobject_cast<QLabel*>(w_.builtControl(QStringLiteral("hjmoney")));
   return l ? l->text() : typed;
 }
 
-QString TFwcheck::amountToStore(const QString& column) const {
+QString documents::MoneyFields::amountToStore(const QString& column) const {
   if (sameText(column, QStringLiteral("cjmoney"))) return dealAmountText();
   if (!sameText(column, QStringLiteral("sfmoney"))) return QString();
   // The save books the received amount less the change as paid.
-  const double received = number(Qmcheck.text(QStringLiteral("skmoney"))).value_or(0);
-  if (received == 0) return Qmcheck.text(QStringLiteral("sfmoney"));
-  return general(received - number(Qmcheck.text(QStringLiteral("zbmoney"))).value_or(0));
+  const double received = number(w_.Qmcheck.text(QStringLiteral("skmoney"))).value_or(0);
+  if (received == 0) return w_.Qmcheck.text(QStringLiteral("sfmoney"));
+  return general(received - number(w_.Qmcheck.text(QStringLiteral("zbmoney"))).value_or(0));
 }
 
-QString TFwcheck::headColumnOf(const QWidget* editor) const {
-  if (!Layout) return QString();
-  const forms::LayoutItem* item = Layout->headByOrd(tagOf(editor));
+QString documents::MoneyFields::headColumnOf(const QWidget* editor) const {
+  if (!w_.Layout) return QString();
+  const forms::LayoutItem* item = w_.Layout->headByOrd(w_.tagOf(editor));
   if (!item || item->isLookup() || item->wobject != QLatin1String("dbedit")) return QString();
   return item->efname;
 }
@@ -55,12 +56,12 @@ void TFwcheck::TotalsOfGrid(widgets::StringGrid* g) {
     if (AmountCol && !g->cell(AmountCol, r).isEmpty()) amount += number(g->cell(AmountCol, r)).value_or(0);
     if (QtyCol && !g->cell(QtyCol, r).isEmpty()) qty += number(g->cell(QtyCol, r)).value_or(0);
   }
-  auto shown = [this](double v) { return v == 0 ? QString() : twoDecimals(general(v)); };
+  auto shown = [this](double v) { return v == 0 ? QString() : money().twoDecimals(general(v)); };
   if (auto* l = qobject_cast<QLabel*>(builtControl(second ? QStringLiteral("hjmoney1") : QStringLiteral("hjmoney"))))
     l->setText(shown(amount));
   if (!second && poleKind(WriteName)) {
-    CustomerPoleDisplay(QByteArray("\x1bs2"));
-    CustomerPoleDisplay(QByteArray("\x1bQA") + general(amount).toUtf8() + QByteArray("\r"));
+    money().CustomerPoleDisplay(QByteArray("\x1bs2"));
+    money().CustomerPoleDisplay(QByteArray("\x1bQA") + general(amount).toUtf8() + QByteArray("\r"));
   }
   if (auto* l = qobject_cast<QLabel*>(builtControl(second ? QStringLiteral("hjnumber1") : QStringLiteral("hjnumber"))))
     l->setText(shown(qty));
@@ -69,7 +70,7 @@ void TFwcheck::TotalsOfGrid(widgets::StringGrid* g) {
 void TFwcheck::MoneyEditEnter(QWidget* editor) {
   auto* e = qobject_cast<QLineEdit*>(editor);
   if (!e || DoType == QStringLiteral("查看")) return;
-  const QString column = headColumnOf(editor).toLower();
+  const QString column = money().headColumnOf(editor).toLower();
   auto headNumber = [this](const QString& c) { return number(Qmcheck.text(c)).value_or(0); };
   auto layoutShows = [this](const QString& c) { return Layout->headByEfname(c) != nullptr; };
   auto write = [this, e, column](const QString& text) {
@@ -81,34 +82,34 @@ void TFwcheck::MoneyEditEnter(QWidget* editor) {
   };
   if (column == QLatin1String("cjmoney")) {
     auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("hjmoney")));
-    write(twoDecimals(l ? l->text() : QString()));
+    write(money().twoDecimals(l ? l->text() : QString()));
     e->selectAll();
   } else if (column == QLatin1String("zbmoney")) {
     if (poleKind(WriteName)) {
-      const double deal = number(dealAmountText()).value_or(0);
+      const double deal = number(money().dealAmountText()).value_or(0);
       const double change = headNumber(QStringLiteral("skmoney")) - deal;
       const QString text = change < 0 ? QStringLiteral("0") : general(change);
       write(text);
-      CustomerPoleDisplay(QByteArray("\x1bs4"));
-      CustomerPoleDisplay(QByteArray("\x1bQA") + text.toUtf8() + QByteArray("\r"));
+      money().CustomerPoleDisplay(QByteArray("\x1bs4"));
+      money().CustomerPoleDisplay(QByteArray("\x1bQA") + text.toUtf8() + QByteArray("\r"));
     }
-    write(twoDecimals(e->text()));
+    write(money().twoDecimals(e->text()));
   } else if (column == QLatin1String("yfye")) {
     if (poleKind(WriteName)) {
-      const double total = number(dealAmountText()).value_or(0);
+      const double total = number(money().dealAmountText()).value_or(0);
       double paid = layoutShows(QStringLiteral("skmoney")) ? headNumber(QStringLiteral("skmoney")) : 0;
       if (layoutShows(QStringLiteral("sfmoney"))) paid = headNumber(QStringLiteral("sfmoney"));
       const double owing = total - paid;
       write(owing < 0 ? QStringLiteral("0") : general(owing));
     }
-    write(twoDecimals(e->text()));
+    write(money().twoDecimals(e->text()));
   }
 }
 
 void TFwcheck::MoneyEditExit(QWidget* editor) {
   auto* e = qobject_cast<QLineEdit*>(editor);
   if (!e) return;
-  const QString column = headColumnOf(editor);
+  const QString column = money().headColumnOf(editor);
   static const QStringList concerned = {QStringLiteral("cjmoney"), QStringLiteral("sfmoney"), QStringLiteral("skmoney"), QStringLiteral("zbmoney")};
   if (!concerned.contains(column)) return;
   if (DoType != QStringLiteral("查看") && TwoDecimals) {
@@ -125,9 +126,30 @@ void TFwcheck::MoneyEditExit(QWidget* editor) {
   if (!poleKind(WriteName)) return;
   if (column == QLatin1String("cjmoney")) {
     const QString text = number(e->text()) ? e->text() : QStringLiteral("0");
-    CustomerPoleDisplay(QByteArray("\x1bs2"));
-    CustomerPoleDisplay(QByteArray("\x1bQA") + text.toUtf8() + QByteArray("\r"));
+    money().CustomerPoleDisplay(QByteArray("\x1bs2"));
+    money().CustomerPoleDisplay(QByteArray("\x1bQA") + text.toUtf8() + QByteArray("\r"));
   } else if (column == QLatin1String("sfmoney") || column == QLatin1String("skmoney")) {
-    CustomerPoleDisplay(QByteArray("\x02\x4d", 2));
+    money().CustomerPoleDisplay(QByteArray("\x02\x4d", 2));
   }
 }
+
+namespace documents {
+
+bool MoneyFields::CashierKey(QKeyEvent* event) {
+  if (!w_.CashierMode) return false;
+  const bool keypadPlus = event->key() == Qt::Key_Plus && (event->modifiers() & Qt::KeypadModifier);
+  const bool equalsPlus = event->key() == Qt::Key_Equal || (event->key() == Qt::Key_Plus && !(event->modifiers() & Qt::KeypadModifier));
+  if (!keypadPlus && !equalsPlus) return false;
+  // Errors of this step are ignored: the key only moves the cashier on to the received amount.
+  try {
+    if (QWidget* deal = w_.builtControl(QStringLiteral("cjmoney"))) deal->setFocus(Qt::OtherFocusReason);
+    if (auto* received = qobject_cast<QLineEdit*>(w_.builtControl(QStringLiteral("skmoney")))) {
+      received->setFocus(Qt::OtherFocusReason);
+      received->selectAll();
+    }
+  } catch (...) {
+  }
+  return true;
+}
+
+}  // namespace documents

@@ -60,7 +60,7 @@ void TFwcheck::SpeedButton4Click() {
     return;
   }
   Changed = true;
-  if (SmsAfterPosting && !SendAfterSale()) {
+  if (SmsAfterPosting && !posting().SendAfterSale()) {
     close();
     return;
   }
@@ -86,11 +86,11 @@ void TFwcheck::SpeedButton4Click() {
   close();
 }
 
-bool TFwcheck::SendAfterSale() {
+bool documents::DocumentPosting::SendAfterSale() {
   // The text of the control after the last label with one of the captions, in creation order.
   const auto after = [this](const QStringList& captions) {
     QString text;
-    const QList<QWidget*>& built = builtControls();
+    const QList<QWidget*>& built = w_.builtControls();
     for (qsizetype i = 0; i < built.size(); ++i) {
       const auto* label = qobject_cast<const QLabel*>(built.at(i));
       if (!label || !captions.contains(label->text())) continue;
@@ -102,20 +102,20 @@ bool TFwcheck::SendAfterSale() {
   const QString name = after({QStringLiteral("客户全名"), QStringLiteral("往来客商"), QStringLiteral("客商全名")});
   // A customer taken by card or number leaves the field empty: the sale stored the customer's number.
   QString mobile = after({QStringLiteral("手机")}).trimmed();
-  if (mobile.isEmpty()) mobile = Qmcheck.text(QStringLiteral("khsj")).trimmed();
+  if (mobile.isEmpty()) mobile = w_.Qmcheck.text(QStringLiteral("khsj")).trimmed();
   const client::SmsOutcome o = client::SmsRequest(
       QStringLiteral("aftersale"),
-      {QStringLiteral("document"), QString::number(DocId), QStringLiteral("mobile"), mobile, QStringLiteral("name"), name});
+      {QStringLiteral("document"), QString::number(w_.DocId), QStringLiteral("mobile"), mobile, QStringLiteral("name"), name});
   if (o.result == QLatin1String("noaccount")) {
-    ui::information(QStringLiteral("请先注册短信用户。"), this);
+    ui::information(QStringLiteral("请先注册短信用户。"), &w_);
     return false;
   }
   if (o.reason == QLatin1String("nonumber"))
-    ui::information(QStringLiteral("本单没有客户的手机号码，短信没有发送。"), this);
+    ui::information(QStringLiteral("本单没有客户的手机号码，短信没有发送。"), &w_);
   else if (o.reason == QLatin1String("notext"))
-    ui::information(QStringLiteral("没有设置零售单审核后的发送内容，短信没有发送。"), this);
+    ui::information(QStringLiteral("没有设置零售单审核后的发送内容，短信没有发送。"), &w_);
   else if (o.result != QLatin1String("done"))
-    ui::information(QStringLiteral("短信发送失败，请手动发送。"), this);
+    ui::information(QStringLiteral("短信发送失败，请手动发送。"), &w_);
   return true;
 }
 

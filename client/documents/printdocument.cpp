@@ -40,7 +40,7 @@ const QString kQtyCaption = QStringLiteral("数量");
 const QString kPriceCaption = QStringLiteral("价格");
 const QString kAmountCaption = QStringLiteral("金额");
 
-using documents::LayoutRows;
+using printing::LayoutRows;
 
 using Values = QList<std::pair<QString, QVariant>>;
 
@@ -226,9 +226,9 @@ void DocumentPrint::refreshHeadItems(const std::vector<db::Row>& headRows) {
       value = e->text();
       // Printed before saving, the deal and received amounts are the ones the save stores: an empty
       // deal amount is the goods total, the received amount is what was paid less the change.
-      const QString column = w_.headColumnOf(control);
+      const QString column = w_.money().headColumnOf(control);
       if (value->isEmpty() || sameText(column, QStringLiteral("sfmoney")))
-        if (const QString stored = w_.amountToStore(column); !stored.isEmpty()) value = w_.twoDecimals(stored);
+        if (const QString stored = w_.money().amountToStore(column); !stored.isEmpty()) value = w_.money().twoDecimals(stored);
     } else if (auto* c = qobject_cast<QComboBox*>(control)) value = c->currentText();
     else if (auto* m = qobject_cast<QPlainTextEdit*>(control)) {
       value = m->toPlainText();
@@ -308,7 +308,7 @@ void DocumentPrint::refreshCapitalAmounts() {
   if (const auto money = labelText("hjmoney"); money && !assembly_ && kind_ != kVoucher && !inspection_)
     capitals(QStringLiteral("合计金额大写"), *money, 3, printing::kTrue);
   static const QStringList tradeKinds = {"进货单录入", "进货退货单录入", "零售单录入", "批发单录入", "销售退货单录入"};
-  if (tradeKinds.contains(kind_)) capitals(QStringLiteral("成交金额大写"), w_.dealAmountText(), 5, printing::kFalse);
+  if (tradeKinds.contains(kind_)) capitals(QStringLiteral("成交金额大写"), w_.money().dealAmountText(), 5, printing::kFalse);
 }
 
 // The line number, then one table column per grid column, named AB<column>.
@@ -484,7 +484,7 @@ void DocumentPrint::refreshOperator() {
 void DocumentPrint::refreshShopItems() {
   transport::ClientDataset shop;
   shop.open(client::connection(), 2, QStringLiteral("select * from systemset where mkey=?"), {QStringLiteral("本单位信息")});
-  documents::provideShopItems(L_, shop);
+  printing::provideShopItems(L_, shop);
 }
 
 // The print date and the page number, only when the layout has none.
@@ -519,9 +519,10 @@ void TFwcheck::PrintDocument(bool special) {
     PostAfterPrint = true;
   }
   if (DoType == kAdd && SaveBeforePrint && !saveForPrint()) return;
+  using AfterPrint = documents::DocumentPosting::AfterPrint;
   documents::DocumentPrint print(*this, special);
   print.prepare();
-  const AfterPrint after = PostAfterPrint && DoType != kView ? postForPrint() : AfterPrint::Stay;
+  const AfterPrint after = PostAfterPrint && DoType != kView ? posting().postForPrint() : AfterPrint::Stay;
   if (after == AfterPrint::Stop) return;
   print.show(PrintDirectly);
   if (after == AfterPrint::Close) close();  // the print tables are dropped with the print
@@ -539,35 +540,35 @@ bool TFwcheck::saveForPrint() {
 
 // Posting as part of printing: a refusal shows the stored document and prints nothing; a posted new
 // document leaves a blank one after the print, a posted stored one closes the window.
-TFwcheck::AfterPrint TFwcheck::postForPrint() {
-  if (!SaveBeforePrint) {
-    if (!SaveDocument()) return AfterPrint::Stop;
-    Changed = true;
+documents::DocumentPosting::AfterPrint documents::DocumentPosting::postForPrint() {
+  if (!w_.SaveBeforePrint) {
+    if (!w_.SaveDocument()) return AfterPrint::Stop;
+    w_.Changed = true;
   }
-  const QString type = WriteName.left(WriteName.size() - 2);
-  const QStringList args{type, QString::number(DocId), QStringLiteral("审核"), QString()};
+  const QString type = w_.WriteName.left(w_.WriteName.size() - 2);
+  const QStringList args{type, QString::number(w_.DocId), QStringLiteral("审核"), QString()};
   QString reply = client::connection().call(QStringLiteral("shcheck"), args).value_or(QString());
   bool quiet = false;
   for (const QString& question : {QStringLiteral("的应收款已经超过其应收上限，是否继续发货。"),
                                   QStringLiteral("本单据审核后，就意味着您已经进入了正轨")}) {
     if (!reply.contains(question)) continue;
-    if (ui::confirm(reply, this))
-      reply = client::connection().call(QStringLiteral("shcheck"), {type, QString::number(DocId), QStringLiteral("审核"), QStringLiteral("yes")})
+    if (ui::confirm(reply, &w_))
+      reply = client::connection().call(QStringLiteral("shcheck"), {type, QString::number(w_.DocId), QStringLiteral("审核"), QStringLiteral("yes")})
                   .value_or(QString());
     else
       quiet = true;
   }
   if (reply != QLatin1String("true")) {
-    if (!quiet) ui::information(reply, this);
-    ClearBuilt();
-    DoType = QStringLiteral("修改");
-    FormShow();
+    if (!quiet) ui::information(reply, &w_);
+    w_.ClearBuilt();
+    w_.DoType = QStringLiteral("修改");
+    w_.FormShow();
     return AfterPrint::Stop;
   }
-  if (DoType == kAdd) {
-    ClearBuilt();
-    DocId = 0;
-    FormShow();
+  if (w_.DoType == kAdd) {
+    w_.ClearBuilt();
+    w_.DocId = 0;
+    w_.FormShow();
     return AfterPrint::Stay;
   }
   return AfterPrint::Close;

@@ -140,7 +140,7 @@ class SaveChecks {
   // prescription's axes and bases are given with their powers.
   bool retailCustomer() {
     if (w_.WriteName != kRetail) return true;
-    return failureTold(&w_, [this] { return w_.customerNumberAgrees() && newRetailCustomer() && prescription(); });
+    return failureTold(&w_, [this] { return w_.head().customerNumberAgrees() && newRetailCustomer() && prescription(); });
   }
 
  private:
@@ -219,7 +219,7 @@ void SaveChecks::checkHeadFields() {
   }
   // A looked-up field whose typed text found no record is no record: the head never shows one
   // thing and stores another.
-  if (const forms::LayoutItem* unresolved = w_.unresolvedHeadField())
+  if (const forms::LayoutItem* unresolved = w_.head().unresolvedHeadField())
     refuse(QStringLiteral("请输入") + unresolved->cfname, w_.controlByTag(unresolved->ord));
 }
 
@@ -448,7 +448,7 @@ bool DocumentWrite::send() {
     return false;
   }
   w_.DocId = *id;
-  w_.showStoredAmounts();
+  w_.head().showStoredAmounts();
   return true;
 }
 
@@ -457,7 +457,7 @@ bool DocumentWrite::send() {
 bool TFwcheck::SaveDocument() {
   documents::SaveChecks checks(*this);
   if (!checks.ownDocument()) return false;
-  CustomerPoleDisplay(QByteArray(1, '\x0C'));  // the customer display cleared
+  money().CustomerPoleDisplay(QByteArray(1, '\x0C'));  // the customer display cleared
   if (!Qmcheck.isOpen() || !Layout) return false;  // nothing being entered, nothing to save
   if (WriteName == QStringLiteral("加工检测单录入")) FailedRetailId = 0;
   Panel1->setFocus();  // the editor being left finishes its exit handling before anything is read

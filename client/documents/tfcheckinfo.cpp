@@ -210,13 +210,10 @@ void TFcheckinfo::showEvent(QShowEvent* e) {
 
 namespace documents {
 
-ListStatement listStatement(const QString& readset, const ListRequest& in) {
-  ListStatement out;
-  const QString& mode = in.mode;
-  QVariantList& params = out.params;
-  const QString definition = TFcheckinfo::definitionOf(mode);
-  db::Connection local(readset, db::OpenMode::ReadOnly);
-  // The select list: of a lookup, the shown column only.
+namespace {
+
+// The select list (of a lookup, the shown column only) over the list's tables in stored order.
+QString listSelectFrom(db::Connection& local, const QString& definition) {
   QStringList select;
   for (const db::Row& r : local.query(QStringLiteral("select efname from readset where rname=? and setname='查询结果' and ifr='true' "
                                                      "order by ord, rowid"),
@@ -224,56 +221,74 @@ ListStatement listStatement(const QString& readset, const ListRequest& in) {
     const QStringList parts = r.text("efname").split(QLatin1Char(','));
     select << (parts.size() == 3 ? parts.first() : r.text("efname"));
   }
-  // The tables in stored order.
   QStringList tables;
   for (const db::Row& r : local.query(QStringLiteral("select etname from readset where rname=? and setname='查询表名' order by rowid"), {definition}))
     tables << r.text("etname");
-  QString sql = QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + tables.join(QLatin1Char(','));
+  return QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") + tables.join(QLatin1Char(','));
+}
 
-  // Conditions and joins.
+// The drafts and the history: posted or not, the dates, reversed ones, the kind; the employee joined.
+void draftOrHistoryConditions(const ListRequest& in, QString& sql, QStringList& where, QVariantList& params) {
+  const QString& mode = in.mode;
+  sql += QStringLiteral(" left outer join employee on maincheck.agentid=employee.id");
+  where << (mode == kDrafts ? QStringLiteral("maincheck.ifcheck='false'") : QStringLiteral("maincheck.ifcheck='true'"));
+  if (mode == kHistory) {
+    where << QStringLiteral("maincheck.rq>=?") << QStringLiteral("maincheck.rq<=?");
+    params << in.dateFrom << in.dateTo;
+  }
+  where << QStringLiteral("maincheck.djtype not like '%订单%'") << QStringLiteral("maincheck.djtype not like '%模板%'");
+  if (mode == kHistory && !in.showReversed) where << QStringLiteral("maincheck.ifrollback='false'");
+  if (!in.kindFilter.isEmpty()) {
+    where << QStringLiteral("maincheck.djtype=?");
+    params << in.kindFilter;
+  }
+}
+
+// The order lists: open or executed, of the purchase, the sales or the retail orders.
+void orderConditions(const ListRequest& in, QStringList& where, QVariantList& params) {
+  const QString& mode = in.mode;
+  where << QStringLiteral("maincheck.customerid=customer.id");
+  const bool done = mode == kDonePurchase || mode == kDoneSales;
+  where << (done ? QStringLiteral("maincheck.ifcheck='true'") : QStringLiteral("maincheck.ifcheck='false'"));
+  if (done) {
+    where << QStringLiteral("maincheck.rq>=?") << QStringLiteral("maincheck.rq<=?");
+    params << in.dateFrom << in.dateTo;
+  }
+  if (mode == kOpenPurchase || mode == kDonePurchase) where << QStringLiteral("maincheck.djtype='进货订单'");
+  else if (mode == kOpenSales) where << QStringLiteral("maincheck.djtype='销售订单'");
+  else if (mode == kOpenRetail) where << QStringLiteral("maincheck.djtype='零售订单'");
+  else where << QStringLiteral("(maincheck.djtype='销售订单' or maincheck.djtype='零售订单')");
+}
+
+// The operator's data scope, in the drafts and the history.
+void scopeConditions(const ListScope& scope, QStringList& where, QVariantList& params) {
+  if (!scope.storeIds.isEmpty()) {
+    // A document of no store has 0 (or nothing) in both store columns.
+    where << QStringLiteral("(maincheck.chstoreid in (%1) or maincheck.jhstoreid in (%1) or "
+                            "(coalesce(maincheck.chstoreid,0)=0 and coalesce(maincheck.jhstoreid,0)=0))")
+                 .arg(marks(int(scope.storeIds.size())));
+    params << scope.storeIds << scope.storeIds;
+  }
+  if (scope.sell == QStringLiteral("零售")) where << QStringLiteral("maincheck.djtype<>'批发单'");
+  else if (scope.sell == QStringLiteral("批发")) where << QStringLiteral("maincheck.djtype<>'零售单'");
+}
+
+}  // namespace
+
+ListStatement listStatement(const QString& readset, const ListRequest& in) {
+  ListStatement out;
+  const QString& mode = in.mode;
+  QVariantList& params = out.params;
+  const QString definition = TFcheckinfo::definitionOf(mode);
+  db::Connection local(readset, db::OpenMode::ReadOnly);
+  QString sql = listSelectFrom(local, definition);
+
   QStringList where;
   const bool draftsOrHistory = mode == kDrafts || mode == kHistory;
-  if (draftsOrHistory) {
-    sql += QStringLiteral(" left outer join employee on maincheck.agentid=employee.id");
-    where << (mode == kDrafts ? QStringLiteral("maincheck.ifcheck='false'") : QStringLiteral("maincheck.ifcheck='true'"));
-    if (mode == kHistory) {
-      where << QStringLiteral("maincheck.rq>=?") << QStringLiteral("maincheck.rq<=?");
-      params << in.dateFrom << in.dateTo;
-    }
-    where << QStringLiteral("maincheck.djtype not like '%订单%'") << QStringLiteral("maincheck.djtype not like '%模板%'");
-    if (mode == kHistory && !in.showReversed) where << QStringLiteral("maincheck.ifrollback='false'");
-    if (!in.kindFilter.isEmpty()) {
-      where << QStringLiteral("maincheck.djtype=?");
-      params << in.kindFilter;
-    }
-  } else if (mode == kTemplates) {
-    where << QStringLiteral("maincheck.djtype like '%模板%'");
-  } else {
-    where << QStringLiteral("maincheck.customerid=customer.id");
-    const bool done = mode == kDonePurchase || mode == kDoneSales;
-    where << (done ? QStringLiteral("maincheck.ifcheck='true'") : QStringLiteral("maincheck.ifcheck='false'"));
-    if (done) {
-      where << QStringLiteral("maincheck.rq>=?") << QStringLiteral("maincheck.rq<=?");
-      params << in.dateFrom << in.dateTo;
-    }
-    if (mode == kOpenPurchase || mode == kDonePurchase) where << QStringLiteral("maincheck.djtype='进货订单'");
-    else if (mode == kOpenSales) where << QStringLiteral("maincheck.djtype='销售订单'");
-    else if (mode == kOpenRetail) where << QStringLiteral("maincheck.djtype='零售订单'");
-    else where << QStringLiteral("(maincheck.djtype='销售订单' or maincheck.djtype='零售订单')");
-  }
-
-  // The operator's data scope, in the drafts and the history.
-  if (draftsOrHistory && in.scope) {
-    if (!in.scope->storeIds.isEmpty()) {
-      // A document of no store has 0 (or nothing) in both store columns.
-      where << QStringLiteral("(maincheck.chstoreid in (%1) or maincheck.jhstoreid in (%1) or "
-                              "(coalesce(maincheck.chstoreid,0)=0 and coalesce(maincheck.jhstoreid,0)=0))")
-                   .arg(marks(int(in.scope->storeIds.size())));
-      params << in.scope->storeIds << in.scope->storeIds;
-    }
-    if (in.scope->sell == QStringLiteral("零售")) where << QStringLiteral("maincheck.djtype<>'批发单'");
-    else if (in.scope->sell == QStringLiteral("批发")) where << QStringLiteral("maincheck.djtype<>'零售单'");
-  }
+  if (draftsOrHistory) draftOrHistoryConditions(in, sql, where, params);
+  else if (mode == kTemplates) where << QStringLiteral("maincheck.djtype like '%模板%'");
+  else orderConditions(in, where, params);
+  if (draftsOrHistory && in.scope) scopeConditions(*in.scope, where, params);
   sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
   // The executed orders keep the statement for the order query.
   if (mode == kDonePurchase || mode == kDoneSales) {

@@ -43,7 +43,13 @@ TFwcheck* Fwcheck = nullptr;
 using namespace documents::entry;
 using namespace documents::wcheck;
 
-TFwcheck::TFwcheck(QWidget* parent) : QDialog(parent) {
+TFwcheck::TFwcheck(QWidget* parent)
+    : QDialog(parent),
+      head_(std::make_unique<documents::HeadFields>(*this)),
+      lines_(std::make_unique<documents::GridLines>(*this)),
+      money_(std::make_unique<documents::MoneyFields>(*this)),
+      showing_(std::make_unique<documents::EntryShow>(*this)),
+      posting_(std::make_unique<documents::DocumentPosting>(*this)) {
   setObjectName(QStringLiteral("Fwcheck"));
   setWindowTitle(QStringLiteral("单据录入"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -147,11 +153,6 @@ TFwcheck::~TFwcheck() {
   if (Fwcheck == this) Fwcheck = nullptr;
 }
 
-bool TFwcheck::settingsFlag(const QString& group, const QString& name) {
-  openSettings(ClientDataSet2, group);
-  return flag(ClientDataSet2, name);
-}
-
 int TFwcheck::tagOf(const QWidget* w) { return forms::builtTag(w); }
 
 QWidget* TFwcheck::controlByTag(int ord) const { return forms::builtByTag(built_, ord); }
@@ -182,40 +183,26 @@ int TFwcheck::exec() {
   return QDialog::exec();
 }
 
-void TFwcheck::readSettings() {
-  openSettings(ClientDataSet2, QStringLiteral("其它配置"));
-  LargeFont = flag(ClientDataSet2, QStringLiteral("操作界面使用大字体"));
-  TrackCustomerPrices = flag(ClientDataSet2, QStringLiteral("启用客户价格跟踪"));
-  FillLastPurchasePrice = !flag(ClientDataSet2, QStringLiteral("录入进货单时不自动弹出商品的最近进价"));
-  TwoDecimals = flag(ClientDataSet2, QStringLiteral("单据中的数值保留小数后两位"));
-  QFont f = content_->font();
-  f.setPixelSize(LargeFont ? 16 : 12);
-  content_->setFont(f);
-  openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
-  SaveBeforePrint = flag(ClientDataSet2, QStringLiteral("打印单据时先保存单据"));
-  GroupWholesaleLines = WriteName == kWholesale && flag(ClientDataSet2, QStringLiteral("批发单打印时将商品按品名和价格进行统计"));
-}
-
 void TFwcheck::FormShow() {
   wname0_ = WriteName;
   const bool view = DoType == QStringLiteral("查看");
   LinePointRates.clear();
   LineDiscountable.clear();
-  showKindButtons();
-  readSettings();
+  showing().showKindButtons();
+  showing().readSettings();
   const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-  fitToScreenWidth(screen);
-  forgetGridColumns();
-  if (WriteName == kRetail) readRetailSettings(view);
-  readWholesaleSettings(view);
-  lockOrderQuantities();
+  showing().fitToScreenWidth(screen);
+  showing().forgetGridColumns();
+  if (WriteName == kRetail) showing().readRetailSettings(view);
+  showing().readWholesaleSettings(view);
+  showing().lockOrderQuantities();
   openSettings(ClientDataSet2, QStringLiteral("打折配置"));
   PointsDiscountFloor = db::parseNumber(setting(ClientDataSet2, QStringLiteral("积分变为零的条件：折扣小于")).value_or(QString()).trimmed()).value_or(0);
   BuildLayout();
   if (!placed_) move(x(), (screen.height() - frameGeometry().height()) / 2 + screen.top());
   placed_ = true;
-  showCaption(view);
-  if (view) lockForView();
+  showing().showCaption(view);
+  if (view) showing().lockForView();
   Notebook1->setCurrentIndex(view ? 1 : 0);
   // Orders and templates are not posted from here.
   if (WriteName.contains(QStringLiteral("订单"))) SpeedButton4->setEnabled(false);
@@ -223,118 +210,6 @@ void TFwcheck::FormShow() {
     for (QPushButton* b : {SpeedButton4, SpeedButton2, SpeedButton3, BitBtn1}) b->setEnabled(false);
   }
   GridWidthAtShow = grid() ? grid()->colWidthSum() : 0;
-}
-
-// The buttons only some kinds have, and what 删除一行 / 批量选择 is in this kind.
-void TFwcheck::showKindButtons() {
-  const QString kind = WriteName;
-  SpeedButton12->setVisible(kind == QStringLiteral("进货单录入"));
-  const bool receiptButton = kind == QStringLiteral("零售订单录入") || kind == QStringLiteral("销售订单录入") || kind == kRetail;
-  SpeedButton13->setVisible(receiptButton);
-  if (kind == kRetail) SpeedButton13->setText(QStringLiteral("生成单据(&M)"));
-  SpeedButton6->setEnabled(kind != kInspection);
-  static const QStringList batchKinds = {"进货单录入", "进货订单录入", "销售订单录入", "零售订单录入", "进货退货单录入",
-                                         "零售单录入", "批发单录入", "同价调拨单录入", "变价调拨单录入", "销售退货单录入"};
-  SpeedButton6->setText(batchKinds.contains(kind) ? QStringLiteral("批量选择(&B)") : QStringLiteral("删除一行(&D)"));
-}
-
-// The window as wide as the screen allows.
-void TFwcheck::fitToScreenWidth(const QRect& screen) {
-  const int width = screen.width() >= 800 ? 780 : screen.width() - 10;
-  setFixedWidth(width);
-  Panel1->setGeometry(0, 0, width, height());
-  ScrollBox1->setGeometry(5, 5, Panel1->width() - 10, ScrollBox1->height());
-  Notebook1->setGeometry(2, Notebook1->y(), width - 4, 30);
-  ScrollBox1->verticalScrollBar()->setValue(0);
-}
-
-// The member discount, the grid position and the columns found by caption start over with the build.
-void TFwcheck::forgetGridColumns() {
-  MemberDiscount = 0;
-  LastRow = LastCol = 1;
-  QtyCol = PriceCol = RetailPriceCol = AmountCol = DebitCol = StockCol = PointsCol = CreditCol = TaxRateCol = TaxCol =
-      DiscountCol = DiscountedPriceCol = UntaxedPriceCol = UntaxedAmountCol = 0;
-}
-
-// The retail sale's print, message and cashier settings, and its locked line columns.
-void TFwcheck::readRetailSettings(bool view) {
-  const QString kind = WriteName;
-  openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
-  if (flag(ClientDataSet2, QStringLiteral("零售单打印后审核入帐"))) PostAfterPrint = true;
-  if (flag(ClientDataSet2, QStringLiteral("零售单打印时直接打印"))) PrintDirectly = true;
-  ChoosePrintType = flag(ClientDataSet2, QStringLiteral("零售单打印时可选择打印类型"));
-  if (!view) {
-    openSettings(ClientDataSet2, QStringLiteral("短信配置"));
-    SmsAfterPosting = flag(ClientDataSet2, QStringLiteral("零售单审核后是否自动发送"));
-  }
-  openSettings(ClientDataSet2, QStringLiteral("其它配置"));
-  if (!view && flag(ClientDataSet2, QStringLiteral("模仿超市收银"))) CashierMode = true;
-  const std::pair<const char*, const char*> locks[] = {{"price", "零售单中的价格不可以修改"},
-                                                       {"jf", "零售单中的积分不可以修改"},
-                                                       {"zk", "零售单中的折扣不可以修改"},
-                                                       {"je", "零售单中的折扣不可以修改"}};
-  const QString writeset = forms::writesetPath(client::sessionRoot());
-  for (const auto& [efname, name] : locks)
-    forms::setLineReadOnly(writeset, kind, QString::fromLatin1(efname), flag(ClientDataSet2, QString::fromUtf8(name)));
-}
-
-// The wholesale print settings; wholesale and sales returns scan as the cashier does.
-void TFwcheck::readWholesaleSettings(bool view) {
-  const QString kind = WriteName;
-  if (kind == kWholesale) {
-    openSettings(ClientDataSet2, QStringLiteral("单据打印配置"));
-    if (flag(ClientDataSet2, QStringLiteral("批发单打印后审核入帐"))) PostAfterPrint = true;
-    if (flag(ClientDataSet2, QStringLiteral("批发单打印时直接打印"))) PrintDirectly = true;
-  }
-  if ((kind == kWholesale || kind == QStringLiteral("销售退货单录入")) && !view &&
-      settingsFlag(QStringLiteral("其它配置"), QStringLiteral("模仿超市收银")))
-    ScannerMode = true;
-}
-
-// The quantities delivered against an order are typed only while changing it.
-void TFwcheck::lockOrderQuantities() {
-  const QString kind = WriteName;
-  if (kind != QStringLiteral("进货订单录入") && kind != QStringLiteral("销售订单录入") && kind != QStringLiteral("零售订单录入")) return;
-  const QString writeset = forms::writesetPath(client::sessionRoot());
-  forms::setLineReadOnly(writeset, kind, QStringLiteral("sfnumber"), DoType != QStringLiteral("修改"));
-  if (DoType == QStringLiteral("添加") || DoType == QStringLiteral("修改"))
-    forms::setLineReadOnly(writeset, kind, QStringLiteral("sfnumberhj"), true);
-}
-
-// The caption names the operator and the entry time and, while entering, a hint; a reversed
-// document shows red.
-void TFwcheck::showCaption(bool view) {
-  QString caption = windowTitle();
-  const QString runner = Qmcheck.text(QStringLiteral("runner"));
-  caption += QStringLiteral(" 【操作员：") + (runner.isEmpty() ? client::sessionUserName() : runner) + QStringLiteral("   ") +
-             Qmcheck.text(QStringLiteral("ldsj")) + QStringLiteral("】");
-  QPalette pal = content_->palette();
-  pal.setColor(QPalette::WindowText, Qmcheck.text(QStringLiteral("ifrollback")) == QLatin1String("true") ? Qt::red : Qt::black);
-  content_->setPalette(pal);
-  if (!view) {
-    static const QStringList batchHint = {"进货单录入", "进货订单录入", "销售订单录入", "零售订单录入", "进货退货单录入", "零售单录入", "批发单录入"};
-    if (CashierMode)
-      caption += QStringLiteral("       【提示：您可以用扫描枪扫出商品，按“+”号键后输入收款金额。】");
-    else if (batchHint.contains(WriteName))
-      caption += QStringLiteral("       【提示：可点击“批量选择”按纽对镜片/隐形眼镜进行批量选择。】");
-    else if (WriteName != kInspection)
-      caption += QStringLiteral("       【提示：在细表中的某一行上点击鼠标右键可进行删除一行的操作。】");
-  }
-  setWindowTitle(caption);
-}
-
-void TFwcheck::lockForView() {
-  for (QWidget* w : std::as_const(built_)) {
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(true);
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setReadOnly(true);
-    else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      // Made non-editable, a combo box would show (and write back) its first item instead of the
-      // stored text: a sphere of -2.00 would read -0.00, an empty sex 男.
-      if (QLineEdit* text = c->lineEdit()) text->setReadOnly(true);
-      c->setEnabled(false);
-    } else if (auto* g = qobject_cast<widgets::StringGrid*>(w)) g->setEditing(false);
-    else if (auto* d = qobject_cast<client::DateButton*>(w)) d->setEnabled(false);
-  }
 }
 
 // --- the window's own operations ---

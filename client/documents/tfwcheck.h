@@ -3,6 +3,11 @@
 // DocId and optionally PresetValues, shows it modally, reads Changed and FailedRetailId and frees it.
 #pragma once
 
+#include "client/documents/documentposting.h"
+#include "client/documents/entryshow.h"
+#include "client/documents/gridlines.h"
+#include "client/documents/headfields.h"
+#include "client/documents/moneyfields.h"
 #include "client/forms/entrylayout.h"
 #include "client/forms/recordbuffer.h"
 #include "platform/transport/dataset.h"
@@ -126,9 +131,6 @@ class TFwcheck : public QDialog {
   void SpeedButton2Click();  // 存盘继续: save and start a new blank document
   void SpeedButton4Click();  // 审核入帐: save and post (postdocument.cpp)
   void SpeedButton9Click();  // 红字反冲: reverse a posted document (postdocument.cpp)
-  // The text message to the customer of a posted retail sale; false when the window is to close
-  // (no account registered).
-  bool SendAfterSale();
   void SpeedButton7Click();  // 上一单据
   void SpeedButton8Click();  // 下一单据
   void showNeighbour(qint64 id, const QString& type);  // the previous or next posted document, right permitting
@@ -143,52 +145,25 @@ class TFwcheck : public QDialog {
   void wireFollowUps();
   void SpeedButton12Click();  // 打印标签: purchase labels (labelprint.cpp)
 
-  // Customer data (also used by the head handlers).
-  void ComputeMemberDiscount(double points, const QString& level);
-  void CopyCustomerToHead(const transport::ClientDataset& customer, int row, bool full);
-  // The head editors bound to column show the buffer's value again.
-  void showHeadColumn(const QString& column);
-  void ShowCustomerFigures(const transport::ClientDataset& customer, int row, const QStringList& captions);
-  void WarnReceivableLimit(const transport::ClientDataset& customer, int row);
-
-  // Head fields (headfields.cpp).
+  // Head fields (headfields.cpp); their picks, lookups and the customer taken are in head().
   void HeadButtonClick(QWidget* sender);
-  bool PickHeadField(int ord, QWidget* control);  // true when it ended by moving the focus on
   bool LookupHeadField(QWidget* sender, int key);  // Enter only; answers whether the key was taken
   void HeadEditExit(QWidget* editor);
-  // The other head fields on the taken record's table show its columns (a partner's 应收款, 应付款 ...).
-  void showSiblingFields(const forms::LayoutItem& item, const transport::ClientDataset& record, int row);
-  // A looked-up field's shown text against its stored record (headagreement.cpp).
-  QString storedLookupText(const forms::LayoutItem& item);
-  bool showsStoredRecord(const forms::LayoutItem& item, const QWidget* editor);
-  // An edited text that is not the stored record's name leaves the field without a record.
-  void dropUnresolvedHeadRecord(const forms::LayoutItem& item, QWidget* editor);
-  // The first field that shows a typed text but holds no record; the save refuses it.
-  const forms::LayoutItem* unresolvedHeadField();
-  bool keepsTypedHeadText(const forms::LayoutItem& item) const;
-  // The retail sale's customer number is the taken customer's own or the new customer's; refused otherwise.
-  bool customerNumberAgrees();
-  // After a save: the money editors show the deal and received amounts as stored.
-  void showStoredAmounts();
 
-  // The line grid (linegrid.cpp).
+  // The line grid (linegrid.cpp); its lines are filled and recalculated in lines().
   bool GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifiers mods);
   void GridEnter(widgets::StringGrid* g);
   void RecalcGrid(widgets::StringGrid* g, int col, int row);
   void GridExit(widgets::StringGrid* g);
   void GridPickButtonClick(QWidget* button);
-  // variant: 'T' typed code, 'K' ticked in the picker, 'S' single pick.
-  void FillLineFromGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int goodsRow, int line, char variant,
-                         const QString& pickerParam = QString());
   // 批量选择(&B) in the batch kinds: goods of the lens power grid become lines, or an order being
   // changed takes its quantities; 删除一行(&D) in every other kind (batchchoice.cpp).
   void SpeedButton6Click();
 
-  // Totals, money editors and the pole display (moneyfields.cpp).
+  // Totals and the money editors (moneyfields.cpp); the amounts they read are in money().
   void TotalsOfGrid(widgets::StringGrid* g);
   void MoneyEditEnter(QWidget* editor);
   void MoneyEditExit(QWidget* editor);
-  void CustomerPoleDisplay(const QByteArray& bytes);
 
   // The built controls: in creation order, by tag (ord; the first created), by name.
   QWidget* content() const { return content_; }
@@ -197,6 +172,13 @@ class TFwcheck : public QDialog {
   QWidget* builtControl(const QString& name) const;
   widgets::StringGrid* grid() const;
   static int tagOf(const QWidget* w);
+
+  // The small objects the handlers call into, each owning one concern.
+  documents::HeadFields& head() { return *head_; }
+  documents::GridLines& lines() { return *lines_; }
+  documents::MoneyFields& money() const { return *money_; }
+  documents::EntryShow& showing() { return *showing_; }
+  documents::DocumentPosting& posting() { return *posting_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -210,70 +192,27 @@ class TFwcheck : public QDialog {
   friend class documents::DocumentPrint;
   friend class documents::HeadItemsBuild;
   friend class documents::LineGridBuild;
-  enum class AfterPrint { Stop, Stay, Close };
+  friend class documents::HeadFields;
+  friend class documents::GridLines;
+  friend class documents::MoneyFields;
+  friend class documents::EntryShow;
+  friend class documents::DocumentPosting;
   bool saveForPrint();
-  AfterPrint postForPrint();
   void buildButtonPages();
   void buildMenus();
-  void readSettings();
-  // The steps of a head field's pick.
-  bool pickCategory(const forms::LayoutItem& item, QWidget* editor);
-  bool pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
-  bool takeCustomerByNumber(const forms::LayoutItem& item, const QString& typed);
-  bool pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
-  // The steps of the show.
-  void showKindButtons();
-  void fitToScreenWidth(const QRect& screen);
-  void forgetGridColumns();
-  void readRetailSettings(bool view);
-  void readWholesaleSettings(bool view);
-  void lockOrderQuantities();
-  void showCaption(bool view);
   void loadDocument();
-  QString lookupText(const forms::LayoutItem& item, transport::ClientDataset* row = nullptr);
-  void bindEditor(QWidget* editor, const forms::LayoutItem& item, bool money);
-  void sizeWindow(int y);
-  void initialFocus();
-  void lockForView();
   QWidget* add(QWidget* w, int tag, const QString& name = QString());
   void BitBtn1Press();
   void rebuildCentred();
-  bool settingsFlag(const QString& group, const QString& name);
   // Handler helpers.
   void wireHandlers();
-  // The cashier's "+": on to the deal amount, then to the received amount, selected.
-  bool CashierKey(QKeyEvent* event);
   bool handlerEvent(QObject* watched, QEvent* event);
-  QString twoDecimals(const QString& text) const;
-  // The deal amount the change, the amount owing and the printed capitals read: the typed 成交金额, or the
-  // goods total while it is empty (as the save fills it).
-  QString dealAmountText() const;
-  // What the save stores in cjmoney or sfmoney while its editor is empty (empty for other columns).
-  QString amountToStore(const QString& column) const;
-  QString headColumnOf(const QWidget* editor) const;
-  void stepGrid(widgets::StringGrid* g);
-  // The steps of a line's recalculation.
-  void fillLineDefaults(widgets::StringGrid* g, int line, const QString& discountable);
-  void recalcLine(widgets::StringGrid* g, int line, const QString& discountable);
-  void recalcLinePoints(widgets::StringGrid* g, int line, double amount, double discount);
-  void showVoucherTotals(widgets::StringGrid* g);
-  void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
-  void pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text);
-  void storeLineParam(const forms::LayoutItem& item, const QString& param);
-  // Pieces of a line filled from a goods row, shared by the goods picker and the batch choice.
-  void numberLineOfGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);
-  void memberLevelDiscount(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);
-  void customerPrice(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r, const transport::ClientDataset& rows);
-  // moveOn: the selection goes on past each lookup column, as after a pick.
-  void lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r, bool moveOn, const QString& pickerParam);
-  // The batch choice's two uses.
-  void batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& picker);
-  void batchNewLines(widgets::StringGrid* g, const TFjpchoose& picker, int row);
   void focusNext();
-  void takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField);
-  void openDiscountSettings();
-  bool introducerDiscountOn();
-  transport::ClientDataset customerPrices_;
+  std::unique_ptr<documents::HeadFields> head_;
+  std::unique_ptr<documents::GridLines> lines_;
+  std::unique_ptr<documents::MoneyFields> money_;
+  std::unique_ptr<documents::EntryShow> showing_;
+  std::unique_ptr<documents::DocumentPosting> posting_;
   QString wname0_;  // the kind at the start of the show
   QWidget* content_;
   QList<QWidget*> built_;

@@ -257,7 +257,7 @@ void TFworkinfo::choose(int page) {
       return;
     }
     // 业务录入: the entry right (one for both sales), then the operator's sales scope.
-    if (client::sessionRefuses(documents::entry::documentRight(type, QStringLiteral("录入")), true)) return;
+    if (client::sessionRefuses(dialogs::entry::documentRight(type, QStringLiteral("录入")), true)) return;
     const bool sale = type == QStringLiteral("零售单") || type == QStringLiteral("批发单");
     client::Shell* shell = client::session() ? client::session()->shell() : nullptr;
     if (sale && shell && !shell->passesTest(type == QStringLiteral("零售单") ? QStringLiteral("零售") : QStringLiteral("批发"))) return;

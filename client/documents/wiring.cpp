@@ -37,28 +37,11 @@ class KeyPreview : public QObject {
 
 }  // namespace
 
-bool TFwcheck::CashierKey(QKeyEvent* event) {
-  if (!CashierMode) return false;
-  const bool keypadPlus = event->key() == Qt::Key_Plus && (event->modifiers() & Qt::KeypadModifier);
-  const bool equalsPlus = event->key() == Qt::Key_Equal || (event->key() == Qt::Key_Plus && !(event->modifiers() & Qt::KeypadModifier));
-  if (!keypadPlus && !equalsPlus) return false;
-  // Errors of this step are ignored: the key only moves the cashier on to the received amount.
-  try {
-    if (QWidget* deal = builtControl(QStringLiteral("cjmoney"))) deal->setFocus(Qt::OtherFocusReason);
-    if (auto* received = qobject_cast<QLineEdit*>(builtControl(QStringLiteral("skmoney")))) {
-      received->setFocus(Qt::OtherFocusReason);
-      received->selectAll();
-    }
-  } catch (...) {
-  }
-  return true;
-}
-
 void TFwcheck::wireHandlers() {
   // The save and posting buttons act on a built document; connected once, at the first build.
   if (!property("actionsWired").toBool()) {
     setProperty("actionsWired", true);
-    new KeyPreview(this, [this](QKeyEvent* e) { return CashierKey(e); });
+    new KeyPreview(this, [this](QKeyEvent* e) { return money().CashierKey(e); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
     connect(SpeedButton4, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });

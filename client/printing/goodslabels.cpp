@@ -53,7 +53,7 @@ void writeLabelItems(const transport::ClientDataset& goods, int current, std::sp
   using Values = QList<std::pair<QString, QVariant>>;
   db::Connection& printset = sessionStore().layouts();
   db::Transaction t(printset);
-  documents::LayoutRows L(printset, kGoodsLabelLayout);
+  printing::LayoutRows L(printset, kGoodsLabelLayout);
   const QString number = goods.text(current, QStringLiteral("number"));
   if (const auto id = L.find(QStringLiteral("setname"), kBarcodeBox))
     L.update(*id, {{QStringLiteral("content"), number}});

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace documents {
+namespace printing {
 
 // The rows of one print layout, edited in place. Lookups compare without regard to case and take
 // the first row in table order.
@@ -99,5 +99,5 @@ inline void provideShopItems(LayoutRows& L, const transport::ClientDataset& shop
   }
 }
 
-}  // namespace documents
+}  // namespace printing
 

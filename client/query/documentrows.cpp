@@ -78,7 +78,7 @@ void ReverseDocument(TFquery& q) {
   if (!id) return;
   const int row = q.StringGrid1->row();
   const QString type = documentType(q, row, *id);
-  if (client::sessionRefuses(documents::entry::documentRight(type, QStringLiteral("审核")), true)) return;
+  if (client::sessionRefuses(dialogs::entry::documentRight(type, QStringLiteral("审核")), true)) return;
   // Column 1 of 经营历程查询 is the reversed flag.
   const bool reversed = q.StringGrid1->cell(1, row) == QLatin1String("true");
   if (dialogs::reverseDocument(&q, {type, *id}, reversed)) rerunInFull(q);
@@ -95,7 +95,7 @@ void EditDraft(TFquery& q) {
   const std::optional<qint64> id = currentId(*q.StringGrid1);
   if (!id) return;
   const QString type = documentType(q, q.StringGrid1->row(), *id);
-  if (client::sessionRefuses(documents::entry::documentRight(type, QStringLiteral("录入")), true)) return;
+  if (client::sessionRefuses(dialogs::entry::documentRight(type, QStringLiteral("录入")), true)) return;
   bool changed = false;
   {
     const KeepFquery kept;

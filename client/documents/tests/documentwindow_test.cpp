@@ -211,7 +211,7 @@ TEST_F(DocumentWindowTest, MemberDiscountByPointsAndByLevel) {
     double rate;
   } byPoints[] = {{400, 0.92}, {500, 0.9}, {99, 1}, {0, 1}};
   for (const Case& c : byPoints) {
-    w->ComputeMemberDiscount(c.points, "");
+    w->head().ComputeMemberDiscount(c.points, "");
     EXPECT_DOUBLE_EQ(w->MemberDiscount, c.rate) << c.points;
   }
   w->ClientDataSet2 = settings({{"自动打折", "true"}, {"打折依据", "按会员级别打折"}, {"a", "0.98"}, {"可按介绍人打折", "true"}, {"b", "0.95"}, {"c", "0.9"}});
@@ -220,13 +220,13 @@ TEST_F(DocumentWindowTest, MemberDiscountByPointsAndByLevel) {
     double rate;
   } byLevel[] = {{"二级会员", 0.95}, {"五级会员", 0.9}, {"", 1}, {"会员", 1}};
   for (const LevelCase& c : byLevel) {
-    w->ComputeMemberDiscount(0, c.level);
+    w->head().ComputeMemberDiscount(0, c.level);
     EXPECT_DOUBLE_EQ(w->MemberDiscount, c.rate) << c.level;
     EXPECT_EQ(w->MemberLevel, c.level);
   }
   w->MemberDiscount = 0;
   w->ClientDataSet2 = settings({{"自动打折", "false"}, {"打折依据", "按会员级别打折"}, {"a", "0.98"}});
-  w->ComputeMemberDiscount(0, "一级会员");
+  w->head().ComputeMemberDiscount(0, "一级会员");
   EXPECT_EQ(w->MemberDiscount, 0);
   EXPECT_EQ(w->MemberLevel, "一级会员");
 }

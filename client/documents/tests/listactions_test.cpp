@@ -143,7 +143,7 @@ TEST_F(ListActionsTest, RightsAreTestedBeforeAnyQuestion) {
   addUser(80, "无权员", {"销售单录入权限", "经营历程查询权限"});
   const qint64 draft = doc("批发单", buyers[0]);
   const qint64 posted = doc("批发单", buyers[0]);
-  ASSERT_EQ(documents::entry::shcheck("批发单", posted, "审核", ""), "true");
+  ASSERT_EQ(dialogs::entry::shcheck("批发单", posted, "审核", ""), "true");
   main->UserName = "无权员";
   struct Case {
     const char* mode;
@@ -169,7 +169,7 @@ TEST_F(ListActionsTest, RightsAreTestedBeforeAnyQuestion) {
 
 TEST_F(ListActionsTest, ReversalFromTheHistory) {
   const qint64 sale = doc("零售单", 0);
-  ASSERT_EQ(documents::entry::shcheck("零售单", sale, "审核", ""), "true");
+  ASSERT_EQ(dialogs::entry::shcheck("零售单", sale, "审核", ""), "true");
   auto w = list("经营历程");
   select(*w, sale);
   messages->answer({true, true});
@@ -191,7 +191,7 @@ TEST_F(ListActionsTest, ReversalFromTheHistory) {
 
 TEST_F(ListActionsTest, CorrectionsChangeOnlyTheHeadFieldsChosen) {
   const qint64 sale = doc("零售单", 0);
-  ASSERT_EQ(documents::entry::shcheck("零售单", sale, "审核", ""), "true");
+  ASSERT_EQ(dialogs::entry::shcheck("零售单", sale, "审核", ""), "true");
   books->exec("UPDATE maincheck SET zy = '原摘要', description = '原说明' WHERE id = ?", {sale});
   const auto head = [&] {
     return text("SELECT ifcheck || '|' || cjmoney || '|' || number || '|' || zy || '|' || description || '|' || agentid || '|' || "
@@ -262,7 +262,7 @@ TEST_F(ListActionsTest, ACorrectionOverTheTransportNeedsTheHistoryRight) {
 TEST_F(ListActionsTest, TemplatesAndDocumentsFromOrdersAndTemplates) {
   // A template of a posted sale.
   const qint64 sale = doc("批发单", buyers[0]);
-  ASSERT_EQ(documents::entry::shcheck("批发单", sale, "审核", ""), "true");
+  ASSERT_EQ(dialogs::entry::shcheck("批发单", sale, "审核", ""), "true");
   auto history = list("经营历程");
   select(*history, sale);
   messages->answer({true});

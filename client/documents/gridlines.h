@@ -1,0 +1,51 @@
+// The line grid of the entry window: a line filled from its goods, recalculated, its totals; the
+// batch choice's lines. The window's grid handlers call in here (linegrid.cpp, batchchoice.cpp).
+#pragma once
+
+#include "client/forms/entrylayout.h"
+#include "platform/transport/dataset.h"
+
+#include <QString>
+
+class TFjpchoose;
+class TFwcheck;
+namespace widgets {
+class StringGrid;
+}
+
+namespace documents {
+
+class GridLines {
+ public:
+  explicit GridLines(TFwcheck& window) : w_(window) {}
+
+  // variant: 'T' typed code, 'K' ticked in the picker, 'S' single pick.
+  void FillLineFromGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int goodsRow, int line, char variant,
+                         const QString& pickerParam = QString());
+  // The selection moves on to the next cell to enter.
+  void stepGrid(widgets::StringGrid* g);
+  // The steps of a line's recalculation.
+  void fillLineDefaults(widgets::StringGrid* g, int line, const QString& discountable);
+  void recalcLine(widgets::StringGrid* g, int line, const QString& discountable);
+  void recalcLinePoints(widgets::StringGrid* g, int line, double amount, double discount);
+  void showVoucherTotals(widgets::StringGrid* g);
+  void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
+  void pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text);
+  void storeLineParam(const forms::LayoutItem& item, const QString& param);
+  // The batch choice's two uses.
+  void batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& picker);
+  void batchNewLines(widgets::StringGrid* g, const TFjpchoose& picker, int row);
+
+ private:
+  // Pieces of a line filled from a goods row, shared by the goods picker and the batch choice.
+  void numberLineOfGoods(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);
+  void memberLevelDiscount(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r);
+  void customerPrice(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r, const transport::ClientDataset& rows);
+  // moveOn: the selection goes on past each lookup column, as after a pick.
+  void lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r, bool moveOn, const QString& pickerParam);
+
+  TFwcheck& w_;
+  transport::ClientDataset customerPrices_;  // the customer's last prices, read once per line fill
+};
+
+}  // namespace documents

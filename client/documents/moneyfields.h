@@ -1,0 +1,34 @@
+// The money editors below the grid: the amounts the save stores and the print reads, the number
+// format, the customer pole display (moneyfields.cpp).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QKeyEvent;
+class QWidget;
+class TFwcheck;
+
+namespace documents {
+
+class MoneyFields {
+ public:
+  explicit MoneyFields(TFwcheck& window) : w_(window) {}
+
+  QString twoDecimals(const QString& text) const;
+  // The deal amount the change, the amount owing and the printed capitals read: the typed 成交金额, or the
+  // goods total while it is empty (as the save fills it).
+  QString dealAmountText() const;
+  // What the save stores in cjmoney or sfmoney while its editor is empty (empty for other columns).
+  QString amountToStore(const QString& column) const;
+  // The head column of a money editor; empty for other editors.
+  QString headColumnOf(const QWidget* editor) const;
+  void CustomerPoleDisplay(const QByteArray& bytes);
+  // The cashier's "+": on to the deal amount, then to the received amount, selected.
+  bool CashierKey(QKeyEvent* event);
+
+ private:
+  TFwcheck& w_;
+};
+
+}  // namespace documents
