@@ -3,6 +3,7 @@
 #include "client/tests/clientfixture.h"
 
 #include "client/session/sms.h"
+#include "client/shell/smsaccount.h"
 #include "common/settings.h"
 #include "testsupport/fakesmsgateway.h"
 
@@ -60,7 +61,7 @@ TEST_F(SmsClientTest, ResultCodesShowTheirTextsUnderOneTitle) {
                {-20, "未知错误", ui::Icon::Critical}, {5, "未知错误", ui::Icon::Critical}};
   for (const auto& c : cases) {
     messages->clear();
-    main->SmsResultText(c.code);
+    client::SmsResultText(c.code, main.get());
     ASSERT_EQ(messages->shown().size(), 1u);
     EXPECT_EQ(messages->shown()[0].title, "短信平台");
     EXPECT_EQ(messages->shown()[0].text, QString::fromUtf8(c.text)) << c.code;
@@ -69,11 +70,11 @@ TEST_F(SmsClientTest, ResultCodesShowTheirTextsUnderOneTitle) {
 }
 
 TEST_F(SmsClientTest, SendingAnswersOkOnlyForAnAcceptedPartAndTheServerLogsIt) {
-  EXPECT_FALSE(main->SmsReady());
-  EXPECT_EQ(main->SendSms("13811112222", "您好", "手动发送", ""), "false");  // no account yet
+  EXPECT_FALSE(client::SmsReady());
+  EXPECT_EQ(client::SendSms("13811112222", "您好", "手动发送", ""), "false");  // no account yet
   registerDirectly("", "shop", "gw-secret");
-  EXPECT_TRUE(main->SmsReady());
-  EXPECT_EQ(main->SendSms("13811112222", "您的眼镜|已到店", "自动发送", "7"), ":ok");
+  EXPECT_TRUE(client::SmsReady());
+  EXPECT_EQ(client::SendSms("13811112222", "您的眼镜|已到店", "自动发送", "7"), ":ok");
   const auto row = db::Connection(QDir(dataDir).filePath("darevar.gdb")).queryOne("SELECT * FROM noteinout");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->text("content"), "您的眼镜|已到店");
@@ -83,10 +84,10 @@ TEST_F(SmsClientTest, SendingAnswersOkOnlyForAnAcceptedPartAndTheServerLogsIt) {
   EXPECT_EQ(row->text("runner"), "超级用户");
 
   gateway.setSendResult(-10);
-  EXPECT_EQ(main->SendSms("13811112222", "x", "手动发送", ""), "false");
+  EXPECT_EQ(client::SendSms("13811112222", "x", "手动发送", ""), "false");
   gateway.setSendResult(0);
   state.sms.address.clear();
-  EXPECT_EQ(main->SendSms("13811112222", "x", "手动发送", ""), "false");
+  EXPECT_EQ(client::SendSms("13811112222", "x", "手动发送", ""), "false");
   EXPECT_EQ(db::Connection(QDir(dataDir).filePath("darevar.gdb")).scalar("SELECT count(*) FROM noteinout").toInt(), 1);
   EXPECT_TRUE(messages->texts().isEmpty());  // the callers tell the user
 }
@@ -104,7 +105,7 @@ TEST_F(SmsClientTest, BalanceShowsPriceAndBalanceWithTwoDecimals) {
   // The account no longer logs in (its password was changed elsewhere).
   gateway.addAccount("shop", {"changed"});
   messages->clear();
-  main->N210Click();
+  shell::SmsAccount(main.get()).showBalance();  // 余额查询 (N210)
   EXPECT_EQ(messages->texts(), QStringList{"注册短信的用户名或密码不正确。"});
 }
 

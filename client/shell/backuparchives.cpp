@@ -1,11 +1,7 @@
-// The main window's backup archives: the database (from a server snapshot), the layout tables, and
-// the backup on exit.
-#include "tfmain.h"
-
-#include "client/dialogs/backupfile.h"
-#include "client/commands/commandtable.h"
+#include "backuparchives.h"
 
 #include "client/session/failures.h"
+#include "client/session/session.h"
 #include "client/session/connection.h"
 #include "platform/db/database.h"
 #include "platform/transport/filetransfer.h"
@@ -13,12 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
 namespace {
 
-const QString kBackupRight = QStringLiteral("数据备份权限");
-const QString kFlowDatabase = QStringLiteral("数据备份");
-const QString kFlowLayouts = QStringLiteral("备份配置文件");
 const QString kBackupDone = QStringLiteral("备份完成。");
 const QString kBackupFinished = QStringLiteral("数据备份完成。");
 const QString kSnapshotFolder = QStringLiteral("backup");
@@ -33,35 +27,27 @@ const QStringList& layoutTables() {
 
 }  // namespace
 
-void TFmain::registerBackupFlows() {
-  // The right is tested by the command table before the steps run.
-  client::registerCommandFlow(kFlowDatabase, [](client::Shell& main, const client::Command&) {
-    if (auto* w = dynamic_cast<TFmain*>(&main)) w->N134Click();
-  });
-  client::registerCommandFlow(kFlowLayouts, [](client::Shell& main, const client::Command&) {
-    if (auto* w = dynamic_cast<TFmain*>(&main)) w->N232Click();
-  });
-}
+namespace shell {
 
-QString TFmain::archiveFolder(const QString& name) const {
-  const QString path = QDir(root()).filePath(name);
+QString BackupArchives::archiveFolder(const QString& name) const {
+  const QString path = QDir(session_.root()).filePath(name);
   if (!QDir().mkpath(path)) throw std::runtime_error(QStringLiteral("无法建立文件夹：%1").arg(path).toStdString());
   QFile::setPermissions(path, kOwnerOnly | QFile::ExeOwner);
   return path;
 }
 
-bool TFmain::writeArchive(const QString& archivePath, const QString& caption,
-                          const std::function<QStringList(const QDir& work)>& gather) {
-  BackupFile1.DatabaseFile = DatabaseFile;
-  return client::writeArchive(BackupFile1, this,
-                              {.archivePath = archivePath, .clientRoot = root(), .caption = caption,
+bool BackupArchives::writeArchive(const QString& archivePath, const QString& caption,
+                                  const std::function<QStringList(const QDir& work)>& gather) {
+  BackupFile1.DatabaseFile = session_.DatabaseFile;
+  return client::writeArchive(BackupFile1, window_,
+                              {.archivePath = archivePath, .clientRoot = session_.root(), .caption = caption,
                                .doneText = kBackupDone, .gather = gather});
 }
 
-QStringList TFmain::downloadDatabase(const QDir& work) {
+QStringList BackupArchives::downloadDatabase(const QDir& work) {
   transport::ClientConnection& c = client::connection();
   const transport::RemoteFile snapshot = transport::databaseSnapshot(c);
-  const QString name = DatabaseFile + QStringLiteral(".gdb");
+  const QString name = session_.DatabaseFile + QStringLiteral(".gdb");
   const QString local = work.filePath(name);
   try {
     transport::downloadFile(
@@ -82,11 +68,11 @@ QStringList TFmain::downloadDatabase(const QDir& work) {
   return {local};
 }
 
-QStringList TFmain::copyLayoutTables(const QDir& work) {
+QStringList BackupArchives::copyLayoutTables(const QDir& work) {
   QStringList files;
   for (const QString& name : layoutTables()) {
     const QString copy = work.filePath(name);
-    db::Connection(localTablePath(name), db::OpenMode::ReadOnly).backupTo(copy);
+    db::Connection(session_.localTablePath(name), db::OpenMode::ReadOnly).backupTo(copy);
     // The copy stands alone: no write-ahead log beside it.
     db::Connection(copy).scalar(QStringLiteral("PRAGMA journal_mode=DELETE"));
     files << copy;
@@ -94,35 +80,37 @@ QStringList TFmain::copyLayoutTables(const QDir& work) {
   return files;
 }
 
-void TFmain::backupOnRequest(const QString& folderName, const QString& suggested,
-                             const std::function<QStringList(const QDir& work)>& gather) {
+void BackupArchives::backupOnRequest(const QString& folderName, const QString& suggested,
+                                     const std::function<QStringList(const QDir& work)>& gather) {
   client::guarded([&] {
     const QString folder = archiveFolder(folderName);
-    const QString path = client::SaveDialog1(this, folder, suggested + WorkDate);
+    const QString path = client::SaveDialog1(window_, folder, suggested + session_.WorkDate);
     if (path.isEmpty()) return;
     if (!writeArchive(path, QStringLiteral("数据备份"), gather)) return;
     // The clerk needs to know where the archive went, to carry it away or restore from it.
-    ui::information(kBackupFinished + QStringLiteral("\n备份文件：") + QDir::toNativeSeparators(path), this);
+    ui::information(kBackupFinished + QStringLiteral("\n备份文件：") + QDir::toNativeSeparators(path), window_);
   });
 }
 
-void TFmain::N134Click() {
+void BackupArchives::backupDatabase() {
   backupOnRequest(QStringLiteral("backup"), QStringLiteral("backup"),
                   [this](const QDir& work) { return downloadDatabase(work); });
 }
 
-void TFmain::N232Click() {
+void BackupArchives::backupLayouts() {
   backupOnRequest(QStringLiteral("peizhi"), QStringLiteral("peizhi"),
                   [this](const QDir& work) { return copyLayoutTables(work); });
 }
 
-bool TFmain::BackupOnExit() {
+bool BackupArchives::backupOnExit() {
   try {
     const QString path = QDir(archiveFolder(QStringLiteral("autobackup")))
-                             .filePath(QStringLiteral("backup") + WorkDate + QStringLiteral(".bck"));
+                             .filePath(QStringLiteral("backup") + session_.WorkDate + QStringLiteral(".bck"));
     return writeArchive(path, QStringLiteral("备份数据"), [this](const QDir& work) { return downloadDatabase(work); });
   } catch (...) {
-    setEnabled(true);
+    window_->setEnabled(true);
     return false;
   }
 }
+
+}  // namespace shell
