@@ -38,6 +38,46 @@ double processorMs() {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// What the runs measured, in ms; the medians and the fastest are printed.
+struct Figures {
+  std::vector<double> snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs;
+  qint64 size = 0;
+};
+
+void printFigures(Figures& f, int runs, const QString& root) {
+  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, size] = f;
+  out << "account set " << QFileInfo(QDir(root).filePath("data/darevar.gdb")).size() << " bytes, snapshot " << size
+      << " bytes, " << runs << " runs (medians)" << Qt::endl;
+  const double snapMed = bench::median(snapshotMs), downMed = bench::median(downloadMs), copyMed = bench::median(copyMs);
+  const double receivedMed = bench::median(receivedMs), syncedMed = bench::median(syncedCopyMs);
+  out << QStringLiteral("snapshot made (copy, checks, SHA-256): %1 ms").arg(snapMed, 0, 'f', 1) << Qt::endl;
+  out << QStringLiteral("download over loopback (4 MiB pieces asked ahead, SHA-256 checked, written with fsync): %1 ms, %2 MB/s; the last piece received after %3 ms")
+             .arg(downMed, 0, 'f', 1)
+             .arg(mbPerSecond(size, downMed), 0, 'f', 0)
+             .arg(receivedMed, 0, 'f', 1)
+      << Qt::endl;
+  out << QStringLiteral("plain file copy (QFile::copy, which syncs before naming it): %1 ms, %2 MB/s").arg(copyMed, 0, 'f', 1).arg(mbPerSecond(size, copyMed), 0, 'f', 0)
+      << Qt::endl;
+  out << QStringLiteral("the same copy with one more fsync: %1 ms").arg(syncedMed, 0, 'f', 1) << Qt::endl;
+  out << QStringLiteral("download / copy: %1; received / copy: %2; download / copy with fsync: %3")
+             .arg(copyMed > 0 ? downMed / copyMed : 0, 0, 'f', 2)
+             .arg(copyMed > 0 ? receivedMed / copyMed : 0, 0, 'f', 2)
+             .arg(syncedMed > 0 ? downMed / syncedMed : 0, 0, 'f', 2)
+      << Qt::endl;
+  out << QStringLiteral("processor time (both ends, every thread): download %1 ms, copy %2 ms")
+             .arg(bench::median(downloadCpuMs), 0, 'f', 1)
+             .arg(bench::median(copyCpuMs), 0, 'f', 1)
+      << Qt::endl;
+  // On a machine shared with other work the fastest run of each says more than the median.
+  const double downMin = *std::min_element(downloadMs.begin(), downloadMs.end());
+  const double copyMin = *std::min_element(copyMs.begin(), copyMs.end());
+  out << QStringLiteral("fastest runs: download %1 ms, copy %2 ms, download / copy %3")
+             .arg(downMin, 0, 'f', 1)
+             .arg(copyMin, 0, 'f', 1)
+             .arg(copyMin > 0 ? downMin / copyMin : 0, 0, 'f', 2)
+      << Qt::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,8 +115,8 @@ int main(int argc, char** argv) {
   auto c = server.connect();
   const QString local = QDir(scratch.path()).filePath("snapshot.gdb");
   const QString copied = QDir(scratch.path()).filePath("copied.gdb");
-  std::vector<double> snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs;
-  qint64 size = 0;
+  Figures figures;
+  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, size] = figures;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
     t.start();
@@ -116,35 +156,6 @@ int main(int argc, char** argv) {
     syncedCopyMs.push_back(t.nsecsElapsed() / 1e6);
     transport::removeFile(*c, QStringLiteral("backup"), snap.name);
   }
-  out << "account set " << QFileInfo(QDir(root).filePath("data/darevar.gdb")).size() << " bytes, snapshot " << size
-      << " bytes, " << runs << " runs (medians)" << Qt::endl;
-  const double snapMed = bench::median(snapshotMs), downMed = bench::median(downloadMs), copyMed = bench::median(copyMs);
-  const double receivedMed = bench::median(receivedMs), syncedMed = bench::median(syncedCopyMs);
-  out << QStringLiteral("snapshot made (copy, checks, SHA-256): %1 ms").arg(snapMed, 0, 'f', 1) << Qt::endl;
-  out << QStringLiteral("download over loopback (4 MiB pieces asked ahead, SHA-256 checked, written with fsync): %1 ms, %2 MB/s; the last piece received after %3 ms")
-             .arg(downMed, 0, 'f', 1)
-             .arg(mbPerSecond(size, downMed), 0, 'f', 0)
-             .arg(receivedMed, 0, 'f', 1)
-      << Qt::endl;
-  out << QStringLiteral("plain file copy (QFile::copy, which syncs before naming it): %1 ms, %2 MB/s").arg(copyMed, 0, 'f', 1).arg(mbPerSecond(size, copyMed), 0, 'f', 0)
-      << Qt::endl;
-  out << QStringLiteral("the same copy with one more fsync: %1 ms").arg(syncedMed, 0, 'f', 1) << Qt::endl;
-  out << QStringLiteral("download / copy: %1; received / copy: %2; download / copy with fsync: %3")
-             .arg(copyMed > 0 ? downMed / copyMed : 0, 0, 'f', 2)
-             .arg(copyMed > 0 ? receivedMed / copyMed : 0, 0, 'f', 2)
-             .arg(syncedMed > 0 ? downMed / syncedMed : 0, 0, 'f', 2)
-      << Qt::endl;
-  out << QStringLiteral("processor time (both ends, every thread): download %1 ms, copy %2 ms")
-             .arg(bench::median(downloadCpuMs), 0, 'f', 1)
-             .arg(bench::median(copyCpuMs), 0, 'f', 1)
-      << Qt::endl;
-  // On a machine shared with other work the fastest run of each says more than the median.
-  const double downMin = *std::min_element(downloadMs.begin(), downloadMs.end());
-  const double copyMin = *std::min_element(copyMs.begin(), copyMs.end());
-  out << QStringLiteral("fastest runs: download %1 ms, copy %2 ms, download / copy %3")
-             .arg(downMin, 0, 'f', 1)
-             .arg(copyMin, 0, 'f', 1)
-             .arg(copyMin > 0 ? downMin / copyMin : 0, 0, 'f', 2)
-      << Qt::endl;
+  printFigures(figures, runs, root);
   return 0;
 }
