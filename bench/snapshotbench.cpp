@@ -19,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +30,53 @@ namespace {
 QTextStream out(stdout);
 
 double mbPerSecond(qint64 bytes, double ms) { return ms > 0 ? bytes / 1048576.0 / (ms / 1000.0) : 0; }
+
+// Processor time of every thread of this process (the server's and the client's), in ms.
+double processorMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// What the runs measured, in ms; the medians and the fastest are printed.
+struct Figures {
+  std::vector<double> snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs;
+  qint64 size = 0;
+};
+
+void printFigures(Figures& f, int runs, const QString& root) {
+  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, size] = f;
+  out << "account set " << QFileInfo(QDir(root).filePath("data/darevar.gdb")).size() << " bytes, snapshot " << size
+      << " bytes, " << runs << " runs (medians)" << Qt::endl;
+  const double snapMed = bench::median(snapshotMs), downMed = bench::median(downloadMs), copyMed = bench::median(copyMs);
+  const double receivedMed = bench::median(receivedMs), syncedMed = bench::median(syncedCopyMs);
+  out << QStringLiteral("snapshot made (copy, checks, SHA-256): %1 ms").arg(snapMed, 0, 'f', 1) << Qt::endl;
+  out << QStringLiteral("download over loopback (4 MiB pieces asked ahead, SHA-256 checked, written with fsync): %1 ms, %2 MB/s; the last piece received after %3 ms")
+             .arg(downMed, 0, 'f', 1)
+             .arg(mbPerSecond(size, downMed), 0, 'f', 0)
+             .arg(receivedMed, 0, 'f', 1)
+      << Qt::endl;
+  out << QStringLiteral("plain file copy (QFile::copy, which syncs before naming it): %1 ms, %2 MB/s").arg(copyMed, 0, 'f', 1).arg(mbPerSecond(size, copyMed), 0, 'f', 0)
+      << Qt::endl;
+  out << QStringLiteral("the same copy with one more fsync: %1 ms").arg(syncedMed, 0, 'f', 1) << Qt::endl;
+  out << QStringLiteral("download / copy: %1; received / copy: %2; download / copy with fsync: %3")
+             .arg(copyMed > 0 ? downMed / copyMed : 0, 0, 'f', 2)
+             .arg(copyMed > 0 ? receivedMed / copyMed : 0, 0, 'f', 2)
+             .arg(syncedMed > 0 ? downMed / syncedMed : 0, 0, 'f', 2)
+      << Qt::endl;
+  out << QStringLiteral("processor time (both ends, every thread): download %1 ms, copy %2 ms")
+             .arg(bench::median(downloadCpuMs), 0, 'f', 1)
+             .arg(bench::median(copyCpuMs), 0, 'f', 1)
+      << Qt::endl;
+  // On a machine shared with other work the fastest run of each says more than the median.
+  const double downMin = *std::min_element(downloadMs.begin(), downloadMs.end());
+  const double copyMin = *std::min_element(copyMs.begin(), copyMs.end());
+  out << QStringLiteral("fastest runs: download %1 ms, copy %2 ms, download / copy %3")
+             .arg(downMin, 0, 'f', 1)
+             .arg(copyMin, 0, 'f', 1)
+             .arg(copyMin > 0 ? downMin / copyMin : 0, 0, 'f', 2)
+      << Qt::endl;
+}
 
 }  // namespace
 
@@ -66,15 +115,18 @@ int main(int argc, char** argv) {
   auto c = server.connect();
   const QString local = QDir(scratch.path()).filePath("snapshot.gdb");
   const QString copied = QDir(scratch.path()).filePath("copied.gdb");
-  std::vector<double> snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs;
-  qint64 size = 0;
+  Figures figures;
+  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, size] = figures;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
     t.start();
     const transport::RemoteFile snap = transport::databaseSnapshot(*c);
     snapshotMs.push_back(t.nsecsElapsed() / 1e6);
     size = snap.size;
+    // As for the copy below, the file of the previous run is gone before the clock starts.
+    QFile::remove(local);
     t.restart();
+    double cpu = processorMs();
     double received = 0;
     transport::downloadFile(*c, QStringLiteral("backup"), snap.name, local,
                             [&](qint64 done, qint64 total) {
@@ -82,14 +134,18 @@ int main(int argc, char** argv) {
                             },
                             snap.sha256);
     downloadMs.push_back(t.nsecsElapsed() / 1e6);
+    downloadCpuMs.push_back(processorMs() - cpu);
     receivedMs.push_back(received);
     // The same bytes copied by the file system, from the server's folder into the same target folder.
     const QString source = QDir(QDir(root).filePath("backup")).filePath(snap.name);
     QFile::remove(copied);
     t.restart();
+    cpu = processorMs();
     QFile::copy(source, copied);
     copyMs.push_back(t.nsecsElapsed() / 1e6);
-    // The same copy made durable, as the download's file is before it takes its name.
+    copyCpuMs.push_back(processorMs() - cpu);
+    // QFile::copy syncs its copy to the disk before naming it, as the download does: one more fsync
+    // after it shows that little is left to write.
     QFile::remove(copied);
     t.restart();
     QFile::copy(source, copied);
@@ -100,23 +156,6 @@ int main(int argc, char** argv) {
     syncedCopyMs.push_back(t.nsecsElapsed() / 1e6);
     transport::removeFile(*c, QStringLiteral("backup"), snap.name);
   }
-  out << "account set " << QFileInfo(QDir(root).filePath("data/darevar.gdb")).size() << " bytes, snapshot " << size
-      << " bytes, " << runs << " runs (medians)" << Qt::endl;
-  const double snapMed = bench::median(snapshotMs), downMed = bench::median(downloadMs), copyMed = bench::median(copyMs);
-  const double receivedMed = bench::median(receivedMs), syncedMed = bench::median(syncedCopyMs);
-  out << QStringLiteral("snapshot made (copy, checks, SHA-256): %1 ms").arg(snapMed, 0, 'f', 1) << Qt::endl;
-  out << QStringLiteral("download over loopback (4 MiB pieces, SHA-256 checked, written with fsync): %1 ms, %2 MB/s; the last piece received after %3 ms")
-             .arg(downMed, 0, 'f', 1)
-             .arg(mbPerSecond(size, downMed), 0, 'f', 0)
-             .arg(receivedMed, 0, 'f', 1)
-      << Qt::endl;
-  out << QStringLiteral("plain file copy: %1 ms, %2 MB/s").arg(copyMed, 0, 'f', 1).arg(mbPerSecond(size, copyMed), 0, 'f', 0)
-      << Qt::endl;
-  out << QStringLiteral("plain file copy with fsync: %1 ms").arg(syncedMed, 0, 'f', 1) << Qt::endl;
-  out << QStringLiteral("download / copy: %1; received / copy: %2; download / copy with fsync: %3")
-             .arg(copyMed > 0 ? downMed / copyMed : 0, 0, 'f', 2)
-             .arg(copyMed > 0 ? receivedMed / copyMed : 0, 0, 'f', 2)
-             .arg(syncedMed > 0 ? downMed / syncedMed : 0, 0, 'f', 2)
-      << Qt::endl;
+  printFigures(figures, runs, root);
   return 0;
 }

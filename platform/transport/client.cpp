@@ -74,8 +74,9 @@ auto traced(const QString& op, const QCborMap& fields, Request&& request) -> dec
 // frame allows it, so the caller learns whose it is without decoding the rows; the rows are decoded
 // on the caller's thread, so that their values live in its heap.
 struct Frame {
-  QCborMap part;  // when stepped
+  QCborMap part;  // when stepped; without "data" where data.at is set
   bool stepped = false;
+  BytesSpan data;  // the bytes under "data", stepped over
   QByteArray body;
   QString lost;  // set when the connection failed
 };
@@ -233,20 +234,22 @@ class Link : public QObject {
     if (reading_) return;
     reading_ = true;
     while (!failed_ && !stopped_ && socket_->bytesAvailable() > 0) {
-      reader_.append(socket_->readAll());
+      const qint64 read = reader_.readFrom(*socket_);
+      FrameReader::Status status = FrameReader::Status::NeedMore;
       for (;;) {
         QByteArray body;
-        const FrameReader::Status status = reader_.nextBody(&body);
+        status = reader_.nextBody(&body);
         if (status == FrameReader::Status::TooLarge) {
           reading_ = false;
           return fail(QStringLiteral("answer over the frame size limit"));
         }
         if (status != FrameReader::Status::Message) break;
         Frame f;
-        f.stepped = fieldsBesideRows(body, &f.part);
+        f.stepped = fieldsBesideRows(body, &f.part, &f.data);
         f.body = std::move(body);
         if (!deliver(f)) break;
       }
+      if (read == 0 && status == FrameReader::Status::NeedMore) break;  // the socket gave nothing
     }
     reading_ = false;
   }
@@ -397,7 +400,7 @@ struct ClientConnection::Impl {
   // The frame's fields; rows, when asked for, decoded into *rows.
   QCborMap fieldsOf(const Frame& f, QList<QVariantList>* rows) {
     QCborMap part;
-    if (f.stepped && !rows) return f.part;
+    if (f.stepped && !rows && f.data.at < 0) return f.part;
     QList<QVariantList> ignored;
     if (!decodeRowsMessage(f.body, &part, rows ? rows : &ignored)) lost(QStringLiteral("answer is not a CBOR map"));
     return part;
@@ -456,6 +459,48 @@ struct ClientConnection::Impl {
     return reply;
   }
 
+  // Requests sent ahead of their answers (ClientConnection::requestAhead).
+  void exchangeAhead(const QString& op, int ahead, const NextRequest& nextFields,
+                     const std::function<void(AheadReply&&)>& answer) {
+    const Busy busy(this);
+    std::deque<qint64> asked;
+    auto askMore = [&] {
+      while (qsizetype(asked.size()) < ahead) {
+        if (cancelled) throw CancelledError(QStringLiteral("the request was cancelled"));
+        const std::optional<QCborMap> fields = nextFields();
+        if (!fields) return;
+        asked.push_back(send(op, *fields));
+      }
+    };
+    askMore();
+    while (!asked.empty()) {
+      Frame f = next();
+      AheadReply reply;
+      if (f.stepped && f.data.at >= 0) {
+        if (f.part.value(QStringLiteral("id")) != QCborValue(asked.front())) continue;  // an earlier request's
+        reply.fields = std::move(f.part);
+        // The frame's buffer becomes the bytes: its front dropped without moving them, its end cut.
+        reply.data = std::move(f.body);
+        reply.data.remove(0, f.data.at);
+        reply.data.truncate(f.data.size);
+      } else {
+        QCborStreamReader stream(f.body);
+        const QCborValue value = QCborValue::fromCbor(stream);
+        if (stream.lastError() != QCborError::NoError || stream.currentOffset() != f.body.size() || !value.isMap())
+          lost(QStringLiteral("answer is not a CBOR map"));
+        reply.fields = value.toMap();
+        if (reply.fields.value(QStringLiteral("id")) != QCborValue(asked.front())) continue;
+        reply.data = reply.fields.take(QStringLiteral("data")).toByteArray();
+      }
+      asked.pop_front();
+      QCborMap ignored;
+      bool first = true;
+      takeReply(ignored, first, reply.fields);
+      answer(std::move(reply));
+      askMore();
+    }
+  }
+
   // The same for a request answered with rows: the I/O thread takes the frames off the socket a few
   // ahead while this thread decodes the rows of each and hands them to rows, so that a caller
   // filling a window from them works beside the reading instead of after it. Frames of the request
@@ -479,6 +524,7 @@ struct ClientConnection::Impl {
       Frame f;
       while (!channel->pop(&f, waiting && !cancel ? qMax<qint64>(0, kWaitSliceMs - asked.elapsed()) : -1)) askNow();
       if (!f.lost.isEmpty()) lost(f.lost);
+      if (f.stepped && f.part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // an earlier request's
       QList<QVariantList> batch;
       const QCborMap part = fieldsOf(f, f.stepped ? nullptr : &batch);
       if (part.value(QStringLiteral("id")) != QCborValue(id)) continue;  // not ours
@@ -631,9 +677,15 @@ void ClientConnection::apply(const QString& table, const QList<ApplyRow>& rows) 
   request(QStringLiteral("apply"), fields);
 }
 
+void ClientConnection::requestAhead(const QString& op, int ahead, const NextRequest& next,
+                                    const std::function<void(AheadReply&&)>& answer) {
+  traced(op, {}, [&] { d->exchangeAhead(op, qMax(1, ahead), next, answer); });
+}
+
 void ClientConnection::ping() { request(QStringLiteral("ping")); }
 
 void ClientConnection::keepAlive(int periodMs) {
+  if (d->busy) return;
   if (!d->sinceSent.isValid() || d->sinceSent.hasExpired(periodMs)) ping();
 }
 

@@ -36,6 +36,13 @@ struct OpenResult {
   QList<QVariantList> rows;  // NULL is an invalid QVariant
 };
 
+// A reply to a request sent ahead (ClientConnection::requestAhead): its fields, and the bytes under
+// "data" apart, taken out of the frame without a copy.
+struct AheadReply {
+  QCborMap fields;  // without "data"
+  QByteArray data;
+};
+
 class ClientConnection {
  public:
   ClientConnection();
@@ -76,7 +83,8 @@ class ClientConnection {
   void apply(const QString& table, const QList<ApplyRow>& rows);
   void ping();
   // A sign of life during long local work, when no request runs and the program's timers do not:
-  // pings when nothing was sent for periodMs, so at most once per period. Call it often.
+  // pings when nothing was sent for periodMs, so at most once per period. Call it often; while a
+  // request is on its way (a download's progress) it sends nothing, that request being the sign.
   void keepAlive(int periodMs);
   // While set, a request that waits for its answer calls waiting on the calling thread every few tens
   // of milliseconds (a window lets its Esc through there). Once it answers true the connection stays
@@ -91,6 +99,17 @@ class ClientConnection {
   // Any request; fields are the request's besides id and op. Answers the reply (for "open" with the
   // row batches joined). Throws ServerError (or BusyError, ConflictError) on an error reply.
   QCborMap request(const QString& op, const QCborMap& fields = {});
+  // Requests of one op sent ahead of their answers, so that the server works on the next while this
+  // side takes one (the server answers in the order sent). next gives the fields of the next
+  // request, or nullopt when there is nothing to ask now; it is asked again whenever fewer than
+  // ahead requests wait for their answer. answer takes the replies in the order asked. The series
+  // ends when nothing waits and next gives nullopt. An error reply throws as request() does, and so
+  // does whatever next or answer throws; replies still on their way are then passed over by the
+  // next request. Once the connection is cancelled (setWaiting), nothing more is sent: the answer
+  // waited for still comes, and then CancelledError is thrown.
+  using NextRequest = std::function<std::optional<QCborMap>()>;
+  void requestAhead(const QString& op, int ahead, const NextRequest& next,
+                    const std::function<void(AheadReply&& reply)>& answer);
 
  private:
   struct Impl;

@@ -9,7 +9,10 @@
 
 #include <malloc.h>
 
+#include <deque>
 #include <future>
+#include <optional>
+#include <utility>
 #include <new>
 
 namespace transport {
@@ -88,41 +91,61 @@ void downloadFile(ClientConnection& c, const QString& folder, const QString& nam
   if (!out.open(QIODevice::WriteOnly))
     throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
   Sha256 hash;
-  // A piece is hashed and written while the next one is on its way; out and hash belong to that
+  // A piece is hashed and written while the next ones are on their way; out and hash belong to that
   // work until it is joined.
   std::future<bool> stored;
   auto joinStored = [&] {
     if (stored.valid() && !stored.get())
       throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));
   };
-  qint64 offset = 0;
-  qint64 total = -1;
+  auto changed = [&] { return TransferError(QStringLiteral("%1/%2 changed during the download").arg(folder, name)); };
+  qint64 total = -1;      // the file's size when the first piece was read
+  qint64 received = 0;    // bytes taken, in order
+  qint64 asked = 0;       // where the next request starts
+  qint64 piece = kFileReadChunkBytes;
+  std::deque<std::pair<qint64, qint64>> inFlight;  // offset and length of each request on its way
+  auto nextPiece = [&]() -> std::optional<QCborMap> {
+    // The first piece alone tells the size; beyond it, pieces are asked ahead up to the end.
+    if (total < 0 ? !inFlight.empty() : asked >= total) return std::nullopt;
+    QCborMap f = fileFields(folder, name);
+    f.insert(QStringLiteral("offset"), asked);
+    f.insert(QStringLiteral("length"), piece);
+    inFlight.emplace_back(asked, piece);
+    asked += piece;
+    return f;
+  };
+  auto takePiece = [&](AheadReply&& reply) {
+    const auto [offset, length] = inFlight.front();
+    inFlight.pop_front();
+    QByteArray data = std::move(reply.data);
+    const qint64 size = reply.fields.value(QStringLiteral("size")).toInteger(-1);
+    // A file that changes under the transfer, or an answer that makes no progress, ends it.
+    if (total < 0) total = size;
+    if (size != total) throw changed();
+    if (offset != received) return;  // asked beyond a shorter answer below: asked again
+    if ((data.isEmpty() && offset < total) || data.size() > length || offset + data.size() > total) throw changed();
+    if (data.size() < length && offset + data.size() < total) {
+      // A server that answers smaller pieces (an older one: 1 MiB) is asked again from where its
+      // answer ended, in pieces of its size.
+      piece = data.size();
+      asked = offset + data.size();
+    }
+    joinStored();
+    received += data.size();
+    stored = std::async(std::launch::async, [&out, &hash, data = std::move(data)] {
+      hash.add(data);
+      return out.write(data) == data.size();
+    });
+    if (progress) progress(received, total);
+  };
   try {
-    do {
-      QCborMap f = fileFields(folder, name);
-      f.insert(QStringLiteral("offset"), offset);
-      f.insert(QStringLiteral("length"), kFileReadChunkBytes);
-      const QCborMap reply = c.request(fileop::Read, f);
-      QByteArray data = reply.value(QStringLiteral("data")).toByteArray();
-      const qint64 size = reply.value(QStringLiteral("size")).toInteger(-1);
-      // The size is the file's when the first piece was read; a file that changes under the
-      // transfer, or an answer that makes no progress, ends it.
-      if (total < 0) total = size;
-      if (size != total || (data.isEmpty() && offset < total) || offset + data.size() > total)
-        throw TransferError(QStringLiteral("%1/%2 changed during the download").arg(folder, name));
-      joinStored();
-      offset += data.size();
-      stored = std::async(std::launch::async, [&out, &hash, data = std::move(data)] {
-        hash.add(data);
-        return out.write(data) == data.size();
-      });
-      if (progress) progress(offset, total);
-    } while (offset < total);
+    c.requestAhead(QLatin1String(fileop::Read), kFileReadAhead, nextPiece, takePiece);
     joinStored();
   } catch (...) {
     if (stored.valid()) stored.wait();
     throw;
   }
+  if (received != total) throw changed();
   if (!expectedSha256.isEmpty() && hash.result() != expectedSha256)
     throw TransferError(QStringLiteral("%1/%2 arrived with another SHA-256 than the server's").arg(folder, name));
   if (!out.commit()) throw TransferError(QStringLiteral("cannot write %1: %2").arg(localPath, out.errorString()));

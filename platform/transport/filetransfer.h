@@ -33,6 +33,10 @@ inline constexpr qint64 kFileChunkBytes = qint64(1) << 20;
 // that stalls the session's writing). An older server answers kFileChunkBytes at most, which the
 // download takes as well.
 inline constexpr qint64 kFileReadChunkBytes = qint64(4) << 20;
+// Pieces of a download asked ahead of their answers: the server reads, encodes and encrypts the next
+// while the client decrypts and stores one. Any server answers them, one after another in the order
+// asked.
+inline constexpr int kFileReadAhead = 4;
 
 // Called first thing in a program's main: a file piece passes through several buffers of a few MiB
 // on each end, and the C library's default hands each one fresh pages from the kernel and returns

@@ -6,6 +6,7 @@
 #include <QCborStreamWriter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -52,6 +53,26 @@ FrameReader::Status FrameReader::nextBody(QByteArray* body) {
     start_ = 0;
   }
   return Status::Message;
+}
+
+qint64 FrameReader::readFrom(QIODevice& device) {
+  const qint64 available = device.bytesAvailable();
+  if (available <= 0) return 0;
+  const qsizetype pending = buffer_.size() - start_;
+  qint64 want = 4 - pending;  // the length first
+  if (pending >= 4) {
+    const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + start_);
+    if (qint64(length) > max_) return 0;  // next() tells
+    want = 4 + qint64(length) - pending;
+    if (want <= 0) return 0;
+    buffer_.reserve(start_ + 4 + qsizetype(length));
+  }
+  const qsizetype size = buffer_.size();
+  const qint64 n = std::min(available, want);
+  buffer_.resize(size + qsizetype(n));
+  const qint64 got = device.read(buffer_.data() + size, n);
+  buffer_.resize(size + qsizetype(std::max<qint64>(got, 0)));
+  return std::max<qint64>(got, 0);
 }
 
 FrameReader::Status FrameReader::next(QCborMap* message) {
@@ -187,6 +208,16 @@ class PlainRows {
   }
   bool atArray() const { return p_ < end_ && (*p_ >> 5) == 4 && (*p_ & 0x1f) != 31; }
   bool atAnyArray() const { return p_ < end_ && (*p_ >> 5) == 4; }
+  bool atBytes() const { return p_ < end_ && (*p_ >> 5) == 2 && (*p_ & 0x1f) != 31; }
+
+  // A byte string of definite length stepped over: where its bytes lie from data's start.
+  bool bytes(const char* data, BytesSpan* span) {
+    quint64 n = 0;
+    if (!head(2, &n) || n > quint64(end_ - p_)) return false;
+    *span = {offset(data), qsizetype(n)};
+    p_ += n;
+    return true;
+  }
 
   // One item of definite lengths stepped over; false for anything else (an indefinite length, a
   // reserved head, nesting past any reply's, bytes that end early).
@@ -350,7 +381,8 @@ class PlainRows {
 
 // The fields of one map of definite length, each read by the general reader, but for an array under
 // the text key "rows" (however its head is spelled), which takeRows reads or steps over.
-bool mapBesideRows(const QByteArray& body, QCborMap* message, const std::function<bool(PlainRows&)>& takeRows) {
+bool mapBesideRows(const QByteArray& body, QCborMap* message, const std::function<bool(PlainRows&)>& takeRows,
+                   BytesSpan* data = nullptr) {
   PlainRows in(body.constData(), body.size());
   quint64 pairs = 0;
   if (!in.head(5, &pairs) || pairs > quint64(body.size())) return false;
@@ -369,6 +401,10 @@ bool mapBesideRows(const QByteArray& body, QCborMap* message, const std::functio
     if (!general(&key)) return false;
     if (key.isString() && key.toString() == QLatin1String("rows") && in.atAnyArray()) {
       if (!takeRows(in)) return false;
+      continue;
+    }
+    if (data && key.isString() && key.toString() == QLatin1String("data") && in.atBytes()) {
+      if (!in.bytes(body.constData(), data)) return false;
       continue;
     }
     if (!general(&value)) return false;
@@ -547,6 +583,13 @@ QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& me
 
 bool fieldsBesideRows(const QByteArray& body, QCborMap* fields) {
   return mapBesideRows(body, fields, [](PlainRows& in) { return in.skip(); });
+}
+
+bool fieldsBesideRows(const QByteArray& body, QCborMap* fields, BytesSpan* data) {
+  BytesSpan found;
+  if (!mapBesideRows(body, fields, [](PlainRows& in) { return in.skip(); }, &found)) return false;
+  *data = found;
+  return true;
 }
 
 }  // namespace transport

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 namespace transport {
 
 inline constexpr qint64 kDefaultMaxFrameBytes = 64 * 1024 * 1024;
@@ -21,6 +23,11 @@ class FrameReader {
 
   explicit FrameReader(qint64 maxFrameBytes = kDefaultMaxFrameBytes) : max_(maxFrameBytes) {}
   void append(const QByteArray& bytes) { buffer_.append(bytes); }
+  // Reads from the device straight into the buffer, never past the end of the frame that is
+  // coming: its room is taken whole once its length is in, so a large frame is neither moved while
+  // it grows nor copied out of a buffer that also holds the start of the next. Answers the bytes
+  // read (0 when a whole frame waits to be taken or the device has nothing).
+  qint64 readFrom(QIODevice& device);
   // Takes the next whole message out of the buffer. TooLarge is known as soon as the length
   // arrives, so an oversized frame is never buffered.
   Status next(QCborMap* message);
@@ -44,6 +51,15 @@ bool decodeRowsMessage(const QByteArray& body, QCborMap* message, QList<QVariant
 // frame is not one map of definite length or its rows are not of definite lengths throughout;
 // decodeRowsMessage then takes it whole.
 bool fieldsBesideRows(const QByteArray& body, QCborMap* fields);
+
+// Where the bytes of a reply's "data" lie in its frame.
+struct BytesSpan {
+  qsizetype at = -1;  // -1: the frame holds no such bytes
+  qsizetype size = 0;
+};
+// fieldsBesideRows that also steps over a byte string of definite length under "data" (a piece of a
+// file), left out of fields and found in body at *data, so that it can be taken without a copy.
+bool fieldsBesideRows(const QByteArray& body, QCborMap* fields, BytesSpan* data);
 
 // Writes CBOR items at the end of a byte array, the same bytes as QCborValue::toCbor gives for them,
 // so that rows go out without a QCborValue for each value. The array grows ahead of the writing;
