@@ -15,4 +15,20 @@ inline constexpr qint64 kReadMapBytes = 0x7fff0000;
 // then stops the process with SIGBUS instead of failing the statement.
 void mapReads(Connection& c);
 
+// The map for the length of one read outside a transaction. A map kept open is dropped and made
+// again by the connection's next transaction after any other connection's commit, so under many
+// writers every write paid a page fault for each page it read, and every remap stalled the
+// process's other threads (one address space); a long read gains from the map, a write's few
+// pages do not. Inside a transaction the connection is left as it is.
+class MappedRead {
+ public:
+  explicit MappedRead(Connection& c);
+  ~MappedRead();
+  MappedRead(const MappedRead&) = delete;
+  MappedRead& operator=(const MappedRead&) = delete;
+
+ private:
+  Connection* c_ = nullptr;
+};
+
 }  // namespace db

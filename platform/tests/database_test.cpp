@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/mapping.h"
 #include "platform/db/writelog.h"
 #include "testsupport/tempdir.h"
 
@@ -91,6 +92,25 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
   }
   EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 1);
   EXPECT_FALSE(c.inTransaction());
+}
+
+TEST_F(DatabaseTest, AReadIsMappedForItsLengthAndATransactionIsLeftAlone) {
+  auto mapped = [&] { return c.scalar("PRAGMA mmap_size").toLongLong(); };
+  ASSERT_EQ(mapped(), 0);
+  {
+    const db::MappedRead read(c);
+    EXPECT_EQ(mapped(), db::kReadMapBytes);
+  }
+  EXPECT_EQ(mapped(), 0);
+  {
+    Transaction t(c);
+    const db::MappedRead read(c);
+    EXPECT_EQ(mapped(), 0);
+    c.exec("INSERT INTO goods (id) VALUES (1)");
+    t.commit();
+  }
+  EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 1);
 }
 
 TEST_F(DatabaseTest, StatementErrorsCarrySqliteMessage) {

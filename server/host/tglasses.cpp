@@ -110,8 +110,8 @@ bool Tglasses::openAccountSet(const QString& file) {
         c->exec("ALTER TABLE customer ADD COLUMN yb TEXT");
     } catch (const db::Error&) {
     }
-    // Reports read hundreds of thousands of lines: through the map they cost no read call a page.
-    db::mapReads(*c);
+    // Not mapped here: each "open" maps the file for its own read (db::MappedRead), and the
+    // session's writes read their few pages through read calls.
     // The sessions' commits leave the log's checkpoints to a thread of the file's own, which also
     // starts the log again while it is small.
     db::keepLogSmall(*c);

@@ -1,5 +1,5 @@
-// How the sessions read their account set: through a memory map on every connection the server
-// opens on a set, right while another connection grows and shrinks the file; and with the lines'
+// How the sessions read their account set: each "open" through a memory map of the set, the
+// session's writes through read calls, right while another connection grows and shrinks the file; and with the lines'
 // covering index and the movement sums, which a set made before them takes at its first session.
 #include "common/movementsums.h"
 #include "data/rootgen.h"
@@ -43,12 +43,19 @@ class SessionReading : public ::testing::Test {
   }
 };
 
-TEST_F(SessionReading, EverySetASessionOpensIsMapped) {
+// The map lasts one "open" (platform's database tests hold that): between reads, where the
+// session's methods write, the connection reads through read calls on every set it opens.
+TEST_F(SessionReading, TheSessionsConnectionIsNotMappedBetweenReads) {
   auto c = server->connect();
-  EXPECT_EQ(c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(), db::kReadMapBytes);
+  auto mapped = [&] { return c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(); };
+  auto read = [&] { return c->open(1, "SELECT count(*) FROM goods").rows.size(); };
+  EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(mapped(), 0);
   ASSERT_EQ(c->call("setzt", {"分店"}).value_or(QString()), "true");
   c->request("login", QCborMap{{QStringLiteral("name"), QStringLiteral("超级用户")}, {QStringLiteral("password"), QString()}});
-  EXPECT_EQ(c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(), db::kReadMapBytes);
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(mapped(), 0);
 }
 
 TEST_F(SessionReading, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
