@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "platform/db/mapping.h"
+
 #include "errors.h"
 #include "providersql.h"
 #include "session_p.h"
@@ -151,11 +153,14 @@ QCborMap applyReply(qint64 id, SessionHandler& handler, const QCborMap& request)
 }
 
 // The handler's fields go into the reply; it cannot change the reply's own "id" and "ok".
-QCborMap handlerReply(qint64 id, const QCborMap& fields) {
-  QCborMap reply = okReply(id);
-  for (auto it = fields.begin(); it != fields.end(); ++it)
-    if (it.key() != QCborValue(kId) && it.key() != QCborValue(QStringLiteral("ok"))) reply.insert(it.key(), it.value());
-  return reply;
+// The handler's own map with the reply's id and ok put in: copied into a new map, a file's piece
+// in it was copied once more on every answer.
+QCborMap handlerReply(qint64 id, QCborMap fields) {
+  fields.remove(QCborValue(kId));
+  fields.remove(QStringLiteral("ok"));
+  const QCborMap head = okReply(id);
+  for (auto it = head.begin(); it != head.end(); ++it) fields.insert(it.key(), it.value());
+  return fields;
 }
 
 int parseOptionInt(const QString& name, const QString& text, qint64 low, qint64 high) {
@@ -544,6 +549,8 @@ void Session::openRows(qint64 id, const QCborMap& request) {
       s->running_.reset();
     }
   } watch(this, c.raw(), id);
+  // Reports read hundreds of thousands of rows: through the map they cost no read call a page.
+  const db::MappedRead mapped(c);
   sendRows(id, GuardedReader(c), sql, params);
 }
 
