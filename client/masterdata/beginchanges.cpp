@@ -9,6 +9,7 @@
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/connection.h"
 #include "client/widgets/stringgrid.h"
+#include "common/replies.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
@@ -65,15 +66,15 @@ QStringList TFbegininfo::askStock(int row) {
   QString cost = inputOf(columnOf(QStringLiteral("期初成本价")), row);
   // A row without a cost offers the cost entered last in this window.
   if (number(cost) == 0) cost = numberText(LastCostPrice);
-  const QStringList results = ask(this, QStringLiteral("期初库存商品"), {quantity, cost, DirectMoney});
+  const QStringList results = ask(this, QStringLiteral("期初库存商品"), {quantity, cost, common::reply::Status(DirectMoney)});
   if (results.size() < 2) return {};
-  if (DirectMoney == QLatin1String("false")) LastCostPrice = number(results.at(1));
+  if (!DirectMoney) LastCostPrice = number(results.at(1));
   return results;
 }
 
 void TFbegininfo::stockRowUpdate(int row, const QStringList& results) {
   const double quantity = number(results.at(0)), second = number(results.at(1));
-  const bool byCost = DirectMoney == QLatin1String("false");
+  const bool byCost = !DirectMoney;
   StringGrid1->setCell(columnOf(QStringLiteral("期初数量")), row, numberText(quantity));
   StringGrid1->setCell(columnOf(QStringLiteral("期初成本价")), row, byCost ? numberText(second) : CutCost(second, quantity));
   StringGrid1->setCell(columnOf(QStringLiteral("期初金额")), row, numberText(byCost ? quantity * second : second));
@@ -94,7 +95,7 @@ void TFbegininfo::ModifyOpening() {
   if (isStockKind()) {
     const QStringList results = askStock(row);
     if (results.isEmpty()) return;
-    if (!writeOpening(key, results.at(0) + QLatin1Char('|') + results.at(1) + QLatin1Char('|') + DirectMoney)) return failed();
+    if (!writeOpening(key, results.at(0) + QLatin1Char('|') + results.at(1) + QLatin1Char('|') + common::reply::Status(DirectMoney))) return failed();
     stockRowUpdate(row, results);
   } else if (isPartnerKind()) {
     const int receivableCol = columnOf(QStringLiteral("期初应收款")), payableCol = columnOf(QStringLiteral("期初应付款"));
@@ -151,7 +152,7 @@ void TFbegininfo::BatchModify() {
   if (StringGrid1->cell(0, 1).isEmpty()) return;
   const QStringList results = askStock(1);
   if (results.isEmpty()) return;
-  const QString pstring = results.at(0) + QLatin1Char('|') + results.at(1) + QLatin1Char('|') + DirectMoney;
+  const QString pstring = results.at(0) + QLatin1Char('|') + results.at(1) + QLatin1Char('|') + common::reply::Status(DirectMoney);
   // Every listed row gets the same values; the first refusal ends the run.
   for (int row = 1; row < StringGrid1->rowCount(); ++row) {
     const QString key = StringGrid1->cell(0, row);
@@ -186,7 +187,7 @@ void TFbegininfo::BarcodeScan() {
     StringGrid1->setCurrent(2, 1);
     const QStringList results = askStock(1);
     if (results.isEmpty()) continue;
-    if (!writeOpening(StringGrid1->cell(0, 1), results.at(0) + QLatin1Char('|') + results.at(1) + QLatin1Char('|') + DirectMoney))
+    if (!writeOpening(StringGrid1->cell(0, 1), results.at(0) + QLatin1Char('|') + results.at(1) + QLatin1Char('|') + common::reply::Status(DirectMoney)))
       return failed();
     stockRowUpdate(1, results);
   }

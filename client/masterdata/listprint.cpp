@@ -49,7 +49,7 @@ void TFbaseinfo::SpeedButton5Click() {
 void TFbaseinfo::PrintEnvelopes() {
   const QString layoutName = WriteName.chopped(2) + QStringLiteral("信封打印");
   if (const QString continuous = printing::printEnvelopes(this, *StringGrid1, 1, layoutName); !continuous.isEmpty())
-    ContinuousEnvelopes = continuous;
+    ContinuousEnvelopes = continuous == QLatin1String("true");
 }
 
 void TFbaseinfo::PrintGoodsLabels() {

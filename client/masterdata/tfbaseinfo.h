@@ -39,7 +39,7 @@ class TFbaseinfo : public QDialog {
   QString TableName;
   QString BaseSql;        // the list statement before the kind's filter and order
   QString GoodsQuerySql;  // the last goods search; emptied on every build
-  QString ContinuousEnvelopes = QStringLiteral("false");
+  bool ContinuousEnvelopes = false;
 
   widgets::StringGrid* StringGrid1;
   // The list page's buttons.

@@ -165,8 +165,7 @@ void TFbegininfo::FormShow() {
   masterdata::setGridFont(*StringGrid1, setting(QStringLiteral("操作界面使用大字体")) == QLatin1String("true"));
   // Stock: whether the second value is an amount.
   if (isStockKind())
-    DirectMoney = setting(QStringLiteral("期初库存录入时直接录入库存金额")) == QLatin1String("true") ? QStringLiteral("true")
-                                                                                              : QStringLiteral("false");
+    DirectMoney = setting(QStringLiteral("期初库存录入时直接录入库存金额")) == QLatin1String("true");
   // No store chosen and no query run yet: the first list.
   StoreId.clear();
   QueryDone = false;

@@ -35,7 +35,7 @@ class TFbegininfo : public QDialog {
 
   // Working fields.
   QString StoreId;  // the chosen store; empty: the all-stores view, in which nothing changes
-  QString DirectMoney = QStringLiteral("false");  // stock: "true" when the second value is the amount
+  bool DirectMoney = false;  // stock: the second value is the amount, not the unit cost
   QString QueryCondition;  // the conditions of the last stock query or scan, each after " and "
   bool QueryDone = false;
   double LastCostPrice = 0;

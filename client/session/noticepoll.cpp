@@ -10,7 +10,7 @@
 void Tdata::Timer4Timer() {
   if (SocketConnection1.busy()) return;  // a run waits for its answer and lets events through
   const client::Session* s = client::session();
-  if (!s || s->CanReadNews != common::reply::Status(true)) return;
+  if (!s || !s->CanReadNews) return;
   Timer4.stop();
   const QString from = SocketConnection1.call(QStringLiteral("ifgetnews"), {}).value_or(common::reply::Status(false));
   if (from != common::reply::Status(false)) {

@@ -28,7 +28,7 @@ class Session {
   QString AccountSetName;
   QString DatabaseFile;
   QString DatabaseKind;
-  QString CanReadNews = QStringLiteral("false");
+  bool CanReadNews = false;
 
   static inline const QString& kNoRight = common::reply::kNoRight;
 

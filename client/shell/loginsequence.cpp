@@ -164,7 +164,7 @@ void LoginSequence::afterSetparam() {
 }
 
 void LoginSequence::readNewsRight() {
-  session_.CanReadNews = common::reply::Status(session_.HasRight(QStringLiteral("消息查询权限"), false));
+  session_.CanReadNews = session_.HasRight(QStringLiteral("消息查询权限"), false);
 }
 
 void LoginSequence::firstActivation(QAction* accountSetItem) {

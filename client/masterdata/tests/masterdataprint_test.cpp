@@ -323,7 +323,7 @@ TEST_F(EnvelopeTest, AContinuousRunPrintsEveryRowWithAnAddressWithoutAWord) {
   EXPECT_EQ(script.strays(), 0);
   EXPECT_EQ(printed, QStringList({"地址1", "地址2", "地址3", "地址5", "地址6", "地址7", "地址8", "地址9", "地址10"}));
   EXPECT_EQ(w->StringGrid1->row(), 10);
-  EXPECT_EQ(w->ContinuousEnvelopes, "true");
+  EXPECT_TRUE(w->ContinuousEnvelopes);
 
   // The setting is read at every press: off again, the current row's envelope is shown.
   continuous(false);
@@ -331,7 +331,7 @@ TEST_F(EnvelopeTest, AContinuousRunPrintsEveryRowWithAnAddressWithoutAWord) {
   const Printed p = press(w->SpeedButton7, false);
   EXPECT_TRUE(p.shown);
   EXPECT_EQ(printed.size(), 9);
-  EXPECT_EQ(w->ContinuousEnvelopes, "false");
+  EXPECT_FALSE(w->ContinuousEnvelopes);
 }
 
 TEST_F(EnvelopeTest, SuppliersUseTheirOwnEnvelope) {

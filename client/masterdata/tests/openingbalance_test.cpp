@@ -258,7 +258,7 @@ TEST_F(OpeningWindowTest, StockChangesFollowTheDirectMoneySetting) {
     const db::Row before = *books->queryOne("SELECT * FROM storegoods WHERE id = ?", {first});
     setting("期初库存录入时直接录入库存金额", c.direct);
     auto w = window(kStock);
-    EXPECT_EQ(w->DirectMoney, c.direct);
+    EXPECT_EQ(w->DirectMoney, c.direct == "true");
     chooseStore(*w, store);
     query(*w, "商品查询");
     const int row = rowOfKey(*w, first);

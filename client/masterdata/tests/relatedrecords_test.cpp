@@ -372,7 +372,7 @@ class NoticeTest : public MasterDataTest {
     addUser("darevar", 82, "Z82", "张三丰");
     addUser("darevar", 83, "Z83", "李四");
     makeSession("张三", "2024-03-05");
-    session->CanReadNews = "true";
+    session->CanReadNews = true;
     Tdata::ShowNotice = [this](qint64 id) { shown << id; };
   }
   void TearDown() override {
@@ -396,8 +396,8 @@ class NoticeTest : public MasterDataTest {
 };
 
 TEST_F(NoticeTest, WithoutTheReadRightThePollMakesNoCall) {
-  // CanReadNews "false": no call at all, so even a lost connection goes unnoticed.
-  session->CanReadNews = "false";
+  // CanReadNews off: no call at all, so even a lost connection goes unnoticed.
+  session->CanReadNews = false;
   notice("李四", "");
   module->SocketConnection1.close();
   EXPECT_NO_THROW(module->Timer4Timer());

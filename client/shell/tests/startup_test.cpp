@@ -39,7 +39,7 @@ TEST_F(ClientTest, StartsUpToTheMainWindowAsSuperUserAndTellsTheServerUserAndDat
   EXPECT_EQ(main->DatabaseFile, "darevar");
   EXPECT_EQ(main->AccountSetName, state.accountSetName);
   EXPECT_EQ(main->DatabaseKind, "interbase");
-  EXPECT_EQ(main->CanReadNews, "true");
+  EXPECT_TRUE(main->CanReadNews);
   EXPECT_FALSE(main->FirstActivation);
   EXPECT_EQ(main->windowTitle(), "【明亮眼镜店】《Lumora》眼镜行业V6.2-4.3");
   EXPECT_EQ(main->statusTexts(), QStringList({"       当前日期：2024-03-05", "       操作员：超级用户",
@@ -500,7 +500,7 @@ TEST_F(ClientTest, RightsTestOfAnOrdinaryUser) {
   confirmDate("2024-03-05");
   main->start();
   ASSERT_EQ(main->UserName, "李四");
-  EXPECT_EQ(main->CanReadNews, "false");
+  EXPECT_FALSE(main->CanReadNews);
   messages->clear();
 
   EXPECT_TRUE(main->HasRight("数据备份权限", true));
