@@ -238,8 +238,6 @@ TEST_F(ClientTest, TheServerIsReachedByItsDomainName) {
   EXPECT_EQ(ini.value("ipaddress").toString(), "10.9.8.7");
 }
 
-// A server on another port than the workstation's: the address typed as address:port reaches it, and
-// the port is kept for the next start; a plain address keeps the port of the settings.
 // The first connection to a server records its certificate's fingerprint and tells the user the
 // short form to compare with the one the server shows.
 TEST_F(ClientTest, AFirstContactRecordsTheServersFingerprintAndTellsTheUser) {
@@ -331,6 +329,8 @@ TEST_F(ClientTest, AServerWithAnotherCertificateIsRefusedUntilTheOperatorTypesIt
   EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), server->fingerprint());
 }
 
+// A server on another port than the workstation's: the address typed as address:port reaches it, and
+// the port is kept for the next start; a plain address keeps the port of the settings.
 TEST_F(ClientTest, TheAddressFieldTakesAnAddressWithItsPort) {
   startServer();
   const QString serverPort = QString::number(server->port());
