@@ -7,13 +7,15 @@
 #include "client/masterdata/tfbaseinfo.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/widgets/stringgrid.h"
+#include "testsupport/qtprint.h"
 
 #include <QItemSelectionModel>
 
 #include <memory>
 
-// Failures show the texts, not their bytes.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+// The answers the master data windows show when a right is missing and before a row is deleted.
+inline const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
+inline const QString kAskDelete = QStringLiteral("数据删除后，将不可恢复，是否真的删除？");
 
 class MasterDataTest : public DemoShopTest {
  protected:

@@ -321,10 +321,7 @@ bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring, 
 
 namespace {
 
-registry::MethodRights needs(const QString& right) {
-  return [right](const QStringList&) { return QStringList{right}; };
-}
-
+using registry::needs;
 using ExportFunction = ExportOutcome (*)(db::Connection&, const QString&, const QString&);
 
 // An export under the lease; what it read of the counters waits there for exportdone. A new export

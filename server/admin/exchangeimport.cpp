@@ -805,6 +805,7 @@ QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& me
 
 namespace {
 
+using registry::needs;
 using ImportFunction = QString (*)(db::Connection&, const QString&, const MemoColumns&);
 
 QString runImport(registry::CallContext& g, ImportFunction run, const QString& busy) {
@@ -817,10 +818,6 @@ QString runImport(registry::CallContext& g, ImportFunction run, const QString& b
   }
   const std::optional<QString> reply = g.underExchangeLease([&] { return run(c, g.exchangeFolder(common::kIncomingFolder), memos); });
   return reply.value_or(busy);
-}
-
-registry::MethodRights needs(const QString& right) {
-  return [right](const QStringList&) { return QStringList{right}; };
 }
 
 }  // namespace

@@ -23,10 +23,7 @@ namespace admin {
 namespace {
 
 using registry::CallContext;
-
-registry::MethodRights needs(const QString& right) {
-  return [right](const QStringList&) { return QStringList{right}; };
-}
+using registry::needs;
 
 // Month-end, year-end, rebuild and clean-ups: the engine works on the database alone.
 void registerClosing() {

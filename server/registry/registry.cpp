@@ -25,6 +25,10 @@ Methods& methods() {
 
 }  // namespace
 
+MethodRights needs(const QString& right) {
+  return [right](const QStringList&) { return QStringList{right}; };
+}
+
 void registerMethod(const QString& name, MethodBody body, MethodRights rights) {
   Methods& m = methods();
   QMutexLocker lock(&m.mutex);

@@ -81,6 +81,8 @@ using MethodBody = std::function<std::optional<QString>(CallContext&, const QStr
 // The rights a call needs, from its arguments: holding any one of them suffices; an empty list lets
 // every logged-in user call it.
 using MethodRights = std::function<QStringList(const QStringList& args)>;
+// The rights of a method that one right admits, whatever its arguments.
+MethodRights needs(const QString& right);
 
 // Adds a method with its row of the method-right table; a second registration of a name replaces
 // the first. A refused call answers "对不起，您没有此项操作的权限。" when the method answers

@@ -9,6 +9,7 @@
 #include "platform/transport/frame.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tlspeer.h"
+#include "testsupport/qtprint.h"
 
 #include <QCborArray>
 #include <QCryptographicHash>
@@ -20,8 +21,6 @@
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

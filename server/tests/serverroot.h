@@ -4,14 +4,13 @@
 #include "platform/db/database.h"
 #include "server/host/startup.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/qtprint.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class ServerRoot : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "common/textformats.h"
 #include "platform/transport/dataset.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,9 +16,6 @@
 #include <QTreeWidgetItemIterator>
 
 #include <memory>
-
-// Failures show the texts, not their bytes.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

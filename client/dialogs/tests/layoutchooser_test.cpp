@@ -8,6 +8,7 @@
 #include "client/query/customtab.h"
 #include "client/query/tfquery.h"
 #include "client/widgets/stringgrid.h"
+#include "testsupport/qtprint.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -19,11 +20,6 @@
 #include <QToolButton>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -14,14 +14,14 @@ namespace {
 
 using goodsdocs::GoodsDocumentsTest;
 
-struct Subject {
+struct SubjectRow {
   qint64 id = 0;
   QString number, name;
 };
 
 class MoneyDocumentsTest : public GoodsDocumentsTest {
  protected:
-  Subject cash, bank;
+  SubjectRow cash, bank;
 
   void SetUp() override {
     GoodsDocumentsTest::SetUp();
@@ -34,18 +34,18 @@ class MoneyDocumentsTest : public GoodsDocumentsTest {
     Fwcheck = nullptr;
     GoodsDocumentsTest::TearDown();
   }
-  Subject subjectWhere(const QString& condition) {
+  SubjectRow subjectWhere(const QString& condition) {
     const auto r = books->queryOne("SELECT id, number, name FROM subject WHERE " + condition + " ORDER BY id LIMIT 1");
-    return r ? Subject{r->integer("id"), r->text("number"), r->text("name")} : Subject{};
+    return r ? SubjectRow{r->integer("id"), r->text("number"), r->text("name")} : SubjectRow{};
   }
   // An expense or income item added as the master-data window adds it.
-  Subject addItem(const QString& kind, const QString& number, const QString& name, const QString& cls) {
+  SubjectRow addItem(const QString& kind, const QString& number, const QString& name, const QString& cls) {
     const QString record = common::BuildRecordText({{"number", number}, {"name", name}, {"class", cls}});
     const auto reply = connection().call("writeBaseinfo", {kind, "添加", "0", record, "false"});
     EXPECT_NE(reply.value_or("false"), "false");
     return subjectWhere("number = '" + number + "'");
   }
-  double balanceOf(const Subject& s) { return real("SELECT ljmoney FROM subject WHERE id = ?", {s.id}); }
+  double balanceOf(const SubjectRow& s) { return real("SELECT ljmoney FROM subject WHERE id = ?", {s.id}); }
   double partner(const QString& id, const char* field) {
     return real(QString("SELECT %1 FROM customer WHERE id = ?").arg(field), {id});
   }
@@ -60,7 +60,7 @@ class MoneyDocumentsTest : public GoodsDocumentsTest {
   int amountColumn(TFwcheck* w) { return captions(w->grid()).indexOf("金额") + 2; }
   // A subject line as the clerk types it: the subject's number and Enter, which fills the line and
   // moves on to the amount, then the amount and Enter.
-  void typeSubjectLine(TFwcheck* w, int row, const Subject& s, const QString& amount) {
+  void typeSubjectLine(TFwcheck* w, int row, const SubjectRow& s, const QString& amount) {
     widgets::StringGrid* g = w->grid();
     g->setFocus();
     g->setCurrent(2, row);
@@ -229,15 +229,15 @@ TEST_F(MoneyDocumentsTest, ReceiptStartedFromACreditRetailSaleLowersTheReceivabl
 // The expense and income documents, a receivable written off and a fixed asset bought: each typed,
 // posted, printed and reversed.
 TEST_F(MoneyDocumentsTest, SubjectLinesTypedPostedPrintedAndReversed) {
-  const Subject rent = addItem("费用类型录入", "F01", "房租", "/费用成本类/费用合计");
-  const Subject power = addItem("费用类型录入", "F02", "电费", "/费用成本类/费用合计");
-  const Subject rebate = addItem("其它收入录入", "S01", "厂家返利", "/收入成果类/其它收入合计");
-  const Subject computer = addItem("固定资产录入", "G01", "收银电脑", "/资产类/固定资产合计");
-  for (const Subject* s : {&rent, &power, &rebate, &computer}) ASSERT_GT(s->id, 0);
+  const SubjectRow rent = addItem("费用类型录入", "F01", "房租", "/费用成本类/费用合计");
+  const SubjectRow power = addItem("费用类型录入", "F02", "电费", "/费用成本类/费用合计");
+  const SubjectRow rebate = addItem("其它收入录入", "S01", "厂家返利", "/收入成果类/其它收入合计");
+  const SubjectRow computer = addItem("固定资产录入", "G01", "收银电脑", "/资产类/固定资产合计");
+  for (const SubjectRow* s : {&rent, &power, &rebate, &computer}) ASSERT_GT(s->id, 0);
   const QStringList wholesale = partnerOf("/批发客户");
   const QString supplierClass = text("SELECT class FROM customer WHERE id = ?", {supplier[0]});
   struct Line {
-    const Subject* item;
+    const SubjectRow* item;
     const char* amount;
   };
   struct Case {
@@ -248,7 +248,7 @@ TEST_F(MoneyDocumentsTest, SubjectLinesTypedPostedPrintedAndReversed) {
     QString partnerNode;
     std::vector<Line> lines;
     const char* paid;  // typed 实付金额/实收金额; nullptr: none typed
-    const Subject* account;
+    const SubjectRow* account;
     const char* total;
     double yf, ys, increase, decrease;  // the partner's balances and the head's columns
     const char* owedName;               // 应付款 or 应收款

@@ -9,6 +9,7 @@
 #include "client/query/tfquery.h"
 #include "client/commands/commandtable.h"
 #include "client/widgets/stringgrid.h"
+#include "testsupport/qtprint.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -21,11 +22,6 @@
 #include <QToolButton>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/archive/archive.h"
 #include "server/host/fileops.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -15,9 +16,6 @@
 #include <QTest>
 
 #include <map>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
 namespace exchangetest {
 

@@ -14,6 +14,7 @@
 #include "server/demo/tests/demoshopcache.h"
 #include "server/host/fileops.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -25,9 +26,6 @@
 #include <QToolButton>
 
 #include <map>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
 namespace {
 

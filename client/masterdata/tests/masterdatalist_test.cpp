@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
-const QString kAskDelete = QStringLiteral("数据删除后，将不可恢复，是否真的删除？");
 const QString kByName = QStringLiteral(" order by number,name collate PINYIN");
 
 class MasterDataListTest : public MasterDataTest {

@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
-
 // What one print handed to the print window.
 struct Printed {
   bool shown = false;

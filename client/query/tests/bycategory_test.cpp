@@ -6,6 +6,7 @@
 #include "client/query/tfquery.h"
 #include "client/widgets/stringgrid.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,11 +18,6 @@
 #include <QTreeWidget>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

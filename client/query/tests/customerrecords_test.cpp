@@ -14,7 +14,7 @@ namespace {
 
 using querysmoke::KindCheck;
 
-const KindCheck kKinds[] = {
+const KindCheck kCustomerRecordKinds[] = {
     {"应付单据查询", "maincheck"},   {"配镜记录查询", "maincheck"},     {"积分变化查询", "maincheck"},
     {"客户备注记录查询", "customerbz"}, {"消费群查询", "customer"},     {"客户职业统计", ""},
     {"客户来店原因统计", ""},          {"客户介绍人数查询", "customer"}, {"短信收发记录查询", "noteinout"},
@@ -118,7 +118,7 @@ TEST_F(CustomerRecords, EveryKindPassesTheSmokeRun) {
   for (const char* command : {"N219", "N174", "N198", "N241", "N124", "N122", "N123", "N237", "N224", "N240"})
     EXPECT_TRUE(main->commandAvailable(command)) << command;
   client::unregisterCommandWindow("TFquery");
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kCustomerRecordKinds) {
     smoke(k);
     smokeScoped(k);
     smokeCost(k);

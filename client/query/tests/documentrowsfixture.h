@@ -9,16 +9,12 @@
 #include "client/dialogs/tfdialog.h"
 #include "client/query/tfquery.h"
 #include "platform/transport/errors.h"
+#include "testsupport/qtprint.h"
 
 #include <QCborMap>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace documentrows {
 

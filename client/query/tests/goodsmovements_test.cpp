@@ -9,7 +9,7 @@ namespace {
 
 using querysmoke::KindCheck;
 
-const KindCheck kKinds[] = {
+const KindCheck kGoodsMovementKinds[] = {
     {"报损查询", "goods"},     {"报溢查询", "goods"},     {"赠送查询", "goods"},     {"获赠查询", "goods"},
     {"同价调拨查询", "goods"}, {"变价调拨查询", "goods"}, {"商品调价查询", "goods"}, {"拆装/生产查询", "goods"},
     {"借进商品查询", "goods"}, {"借出商品查询", "goods"}, {"借进查询", "goods"},     {"借进还出查询", "goods"},
@@ -41,7 +41,7 @@ class GoodsMovements : public querysmoke::MovementDemoSet {
 TEST_F(GoodsMovements, EveryKindPassesTheSmokeRunAndPostThenReverseChangesNoSum) {
   for (const auto& [type, id] : posted) EXPECT_FALSE(id.isEmpty()) << type.toStdString() << ": " << skipped.join("; ").toStdString();
   std::map<std::string, QMap<QString, double>> before;
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kGoodsMovementKinds) {
     before[k.kind] = smoke(k);
     smokeScoped(k);
     smokeCost(k);
@@ -56,7 +56,7 @@ TEST_F(GoodsMovements, EveryKindPassesTheSmokeRunAndPostThenReverseChangesNoSum)
     reverse(*it, posted.at(*it));
   }
   posted = first;
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kGoodsMovementKinds) {
     SCOPED_TRACE(k.kind);
     auto q = open(k.kind);
     run(*q);

@@ -11,7 +11,7 @@ namespace {
 
 using querysmoke::KindCheck;
 
-const KindCheck kKinds[] = {
+const KindCheck kProcessingFinanceKinds[] = {
     {"加工查询", "maincheck"},     {"配送查询", "maincheck"},     {"取镜查询", "maincheck"},     {"加工检测记录查询", "maincheck"},
     {"现金银行查询", "subject"},   {"费用支出查询", "subject"},   {"其它收入查询", "subject"},   {"固定资产查询", "subject"},
     {"业务草稿查询", "maincheck"}, {"经营历程查询", "maincheck"}, {"职员工资查询", "pay"},       {"部门工资查询", ""},
@@ -76,7 +76,7 @@ class ProcessingFinance : public querysmoke::QueryDemoSet {
 TEST_F(ProcessingFinance, EveryKindPassesTheSmokeRun) {
   addSubjects();
   for (const char* month : {"2", "3"}) addPay("2024", month, name("employee", agent), "1000", "0", "1000");
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kProcessingFinanceKinds) {
     smoke(k);
     smokeScoped(k);
     smokeCost(k);

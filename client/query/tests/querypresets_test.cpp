@@ -10,17 +10,13 @@
 #include "server/demo/demodata.h"
 #include "server/demo/tests/demoshopcache.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -109,7 +105,6 @@ class PresetTest : public ClientTest {
     return out;
   }
 };
-
 
 // A preset fills the edits of its kind by their labels; parts it leaves out name no edit.
 TEST(PresetEdits, SplitByKind) {

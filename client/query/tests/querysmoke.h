@@ -20,6 +20,7 @@
 #include "server/demo/tests/demoshopcache.h"
 #include "server/posting/methods.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,11 +33,6 @@
 #include <map>
 #include <ostream>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace querysmoke {
 

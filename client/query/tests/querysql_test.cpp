@@ -4,18 +4,13 @@
 #include "client/query/querysql.h"
 #include "platform/db/database.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/qtprint.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -9,7 +9,7 @@ namespace {
 
 using querysmoke::KindCheck;
 
-const KindCheck kKinds[] = {
+const KindCheck kSalesAnalysisKinds[] = {
     {"进货流水帐查询", "maincheck"},
     {"销售月报查询", ""},
     {"品牌销售查询", ""},
@@ -45,7 +45,7 @@ class SalesAnalysis : public querysmoke::QueryDemoSet {
 TEST_F(SalesAnalysis, EveryKindPassesTheSmokeRunAndPostThenReverseChangesNoSum) {
   ASSERT_FALSE(reversedSale.isEmpty());
   std::map<std::string, QMap<QString, double>> before;
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kSalesAnalysisKinds) {
     before[k.kind] = smoke(k);
     smokeScoped(k);
     smokeCost(k);
@@ -54,7 +54,7 @@ TEST_F(SalesAnalysis, EveryKindPassesTheSmokeRunAndPostThenReverseChangesNoSum) 
   const QString id = post("批发单", "2024-03-25", {{"chstoreid", store1}, {"customerid", wholesale}, {"agentid", agent}}, {{2, 4, 45}});
   ASSERT_FALSE(id.isEmpty());
   reverse("批发单", id);
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kSalesAnalysisKinds) {
     SCOPED_TRACE(k.kind);
     auto q = open(k.kind);
     run(*q);

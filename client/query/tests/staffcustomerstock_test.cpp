@@ -14,16 +14,12 @@
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QLineEdit>
 #include <QToolButton>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -42,7 +38,6 @@ class ComputedReportTest : public ClientTest {
 
   std::unique_ptr<TFquery> open(const QString& kind) { return querytest::openQuery(main.get(), kind); }
   static void set(TFquery& q, const QString& caption, const QString& text) { querytest::setEdit(q, caption, text); }
-
 
  public:
   // The filled rows, each as its cells by caption.

@@ -15,7 +15,7 @@ namespace {
 
 using querysmoke::KindCheck;
 
-const KindCheck kKinds[] = {
+const KindCheck kStaffOrderKinds[] = {
     {"职员提成查询", "employee"},   {"职员验光次数查询", "employee"}, {"职员制镜数量查询", "employee"},
     {"职员回款统计", "employee"},   {"客户回款统计", "customer"},     {"供货商收款统计", "customer"},
     {"现金银行回款统计", "maincheck"}, {"进货订单统计", "maincheck"}, {"销售订单统计", "maincheck"},
@@ -73,7 +73,7 @@ class StaffAndOrders : public querysmoke::QueryDemoSet {
 };
 
 TEST_F(StaffAndOrders, EveryKindPassesTheSmokeRun) {
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kStaffOrderKinds) {
     smoke(k);
     smokeScoped(k);
     smokeCost(k);

@@ -11,7 +11,7 @@ namespace {
 
 using querysmoke::KindCheck;
 
-const KindCheck kKinds[] = {
+const KindCheck kStockKinds[] = {
     {"库存盘点", "storegoods"},
     {"隐形眼镜库存查询", "", false},
     {"库存上限报警", "goods", false},
@@ -39,7 +39,7 @@ class StockKinds : public querysmoke::QueryDemoSet {
 
 TEST_F(StockKinds, EveryKindPassesTheSmokeRun) {
   presetCondition("库存盘点", "store.name", store1Name);
-  for (const KindCheck& k : kKinds) {
+  for (const KindCheck& k : kStockKinds) {
     smoke(k);
     smokeScoped(k);
     smokeCost(k);

@@ -1,6 +1,7 @@
 // The chart window offscreen: the series it draws from a result, the five types, the switches
 // carried over a change of type, and the ways out.
 #include "client/query/tfchart.h"
+#include "testsupport/qtprint.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,11 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

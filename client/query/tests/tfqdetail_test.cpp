@@ -12,6 +12,7 @@
 #include "client/query/worktables.h"
 #include "client/widgets/stringgrid.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,11 +22,6 @@
 #include <QToolButton>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "client/commands/commandtable.h"
 #include "client/widgets/stringgrid.h"
 #include "server/records/wire/methods.h"
+#include "testsupport/qtprint.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,12 +28,6 @@
 #include <QToolButton>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" / ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

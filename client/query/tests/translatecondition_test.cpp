@@ -1,14 +1,11 @@
 // The condition language: the grammar, the two fragments and every form a value can take, with texts
 // that try to leave their literal, their group or the caller's scope.
 #include "client/query/translatecondition.h"
+#include "testsupport/qtprint.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

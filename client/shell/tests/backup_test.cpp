@@ -8,6 +8,7 @@
 #include "client/dialogs/tfmyhint.h"
 #include "platform/archive/archive.h"
 #include "server/host/fileops.h"
+#include "testsupport/qtprint.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -17,9 +18,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
 namespace {
 

@@ -3,13 +3,11 @@
 #include "platform/dialup/dialup.h"
 
 #include "testsupport/tempdir.h"
+#include "testsupport/qtprint.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
 namespace {
 
