@@ -69,8 +69,12 @@ namespace {
 
 constexpr int kCommitFrames = 1000;  // SQLite's own checkpoint step
 constexpr qint64 kLeastReset = qint64(4) << 20;
-constexpr int kReaderWaitMs = 250;
-constexpr int kRetryMs = 1000;
+// Every writer queues behind a reset while it waits for the readers, so it waits briefly and tries
+// again soon, sooner once the log has grown to twice its mark: a gap between long readers is caught
+// without holding the writers for as long as a reader may last.
+constexpr int kReaderWaitMs = 20;
+constexpr int kRetryMs = 200;
+constexpr int kUrgentRetryMs = 50;
 
 // The checkpoints of one file, on a thread and a connection of their own.
 class LogKeeper {
@@ -126,7 +130,8 @@ class LogKeeper {
       // Beside the writers and readers: waits for nobody, copies what no reader still needs.
       sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
       const qint64 resetAt = std::max(kLeastReset, QFileInfo(path_).size() / 4);
-      if (qint64(logFrames) * pageBytes_ < resetAt || Clock::now() < nextReset) continue;
+      const qint64 logBytes = qint64(logFrames) * pageBytes_;
+      if (logBytes < resetAt || Clock::now() < nextReset) continue;
       // The log starts again only once no reader is on it: new readers read the file's copy, and
       // the ones still on the log get a little time to end while the writers wait in the queue.
       if (!gate_ || !gate_->enter(10000)) continue;
@@ -144,7 +149,8 @@ class LogKeeper {
       const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_RESTART, &logFrames, &copied);
       sqlite3_busy_handler(db_, nullptr, nullptr);
       gate_->leave(std::this_thread::get_id());
-      if (rc != SQLITE_OK) nextReset = Clock::now() + std::chrono::milliseconds(kRetryMs);
+      if (rc != SQLITE_OK)
+        nextReset = Clock::now() + std::chrono::milliseconds(logBytes < 2 * resetAt ? kRetryMs : kUrgentRetryMs);
     }
   }
 

@@ -45,13 +45,14 @@ std::shared_ptr<WriterGate> writerGateOf(const QString& path);
 // The log's checkpoints taken off the writers' requests and the log reset while it is still small:
 // a thread of the file's own, shared by every connection it is called for, copies the log into the
 // file after commits (the committing connection no longer does), and once the log has grown past a
-// quarter of the file (at least 4 MiB) it waits, in the writers' queue, up to a quarter of a second
-// for the readers still on the log's older pages, so that the next writer starts it again from its
-// beginning; the log file is then cut back to 4 MiB. A reader that holds its read for longer keeps
-// the log from being reset until it ends, as before.
+// quarter of the file (at least 4 MiB) it waits, in the writers' queue, up to 20 ms for the readers
+// still on the log's older pages, so that the next writer starts it again from its beginning; it
+// tries again 200 ms later, or 50 ms once the log has grown to twice that mark. The log file keeps up
+// to 64 MiB when it starts again: a commit that only overwrites the log's blocks syncs no change of
+// its size. A reader that holds its read for longer keeps the log from being reset until it ends.
 void keepLogSmall(Connection& c);
 
 // The log file is cut back to this size when it starts again (journal_size_limit).
-inline constexpr qint64 kLogKeptBytes = qint64(4) << 20;
+inline constexpr qint64 kLogKeptBytes = qint64(64) << 20;
 
 }  // namespace db

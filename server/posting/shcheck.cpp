@@ -99,6 +99,10 @@ QString postCheck(PostingContext& ctx, bool& closingStep) {
 QString CloseOpeningPhase(db::Connection& c, const QString& businessDate, const QString& reply) {
   bool added = false;
   try {
+    // Once closed, the phase stays closed: a plain read answers then, so that a posting does not wait
+    // for the writers' turn a second time only to find nothing to do. The flag is read again under
+    // the write lock before it is changed.
+    if (const std::optional<QString> closed = openingFlag(c); closed && *closed != QLatin1String("true")) return reply;
     db::Transaction t(c, db::Transaction::Kind::Immediate);
     const std::optional<QString> flag = openingFlag(c);
     if (flag && *flag != QLatin1String("true")) return reply;  // normal operation: nothing to do

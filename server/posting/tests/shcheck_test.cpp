@@ -7,6 +7,7 @@
 #include "server/posting/shcheck.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <latch>
 #include <thread>
@@ -73,6 +74,30 @@ TEST_F(ShcheckTest, ClosingStepWithTheFlagRowPresent) {
   EXPECT_EQ(books.count("SELECT COUNT(*) FROM systemset WHERE mkey = '期初建帐'"), 1);
   EXPECT_EQ(months(), 1);
   EXPECT_TRUE(ledger::CheckIds(books.db()).isEmpty());
+}
+
+// Each write transaction waits its turn among the writers; with many clients posting, a second one
+// per posting doubled the time a clerk waited. Once the phase is closed a posting takes one.
+TEST_F(ShcheckTest, APostingAfterTheOpeningPhaseWritesInOneTransaction) {
+  books.stock(shop, frame, 0, 0);
+  const qint64 first = purchase(), second = purchase();
+  int immediate = 0;
+  sqlite3_trace_v2(
+      books.db().raw(), SQLITE_TRACE_STMT,
+      [](unsigned, void* n, void*, void* sql) {
+        if (QByteArray(static_cast<const char*>(sql)).startsWith("BEGIN IMMEDIATE")) ++*static_cast<int*>(n);
+        return 0;
+      },
+      &immediate);
+  EXPECT_EQ(call("进货单", first, "审核", "yes"), "true");
+  EXPECT_EQ(immediate, 2);  // the posting, then the phase closed
+  EXPECT_EQ(flag(), "false");
+  immediate = 0;
+  EXPECT_EQ(call("进货单", second, "审核"), "true");
+  EXPECT_EQ(call("进货单", second, "反冲"), "true");
+  EXPECT_EQ(immediate, 2);
+  sqlite3_trace_v2(books.db().raw(), 0, nullptr, nullptr);
+  EXPECT_EQ(months(), 1);
 }
 
 TEST_F(ShcheckTest, MessagesBeforeTheTypesLeaveTheOpeningPhaseOpen) {
