@@ -64,7 +64,7 @@ void registerConfiguration() {
       [](registry::CallContext& g, const QStringList& args) -> std::optional<QString> {
         return common::reply::Status(StoreConfiguration(g.requireDatabase(), args.at(0)));
       },
-      [](const QStringList&) { return QStringList{QStringLiteral("系统配置权限")}; });
+      registry::needs(QStringLiteral("系统配置权限")));
 }
 
 }  // namespace admin

@@ -7,9 +7,9 @@
 #include "data/rootgen.h"
 #include "platform/db/database.h"
 #include "platform/transport/frame.h"
+#include "testsupport/qtprint.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tlspeer.h"
-#include "testsupport/qtprint.h"
 
 #include <QCborArray>
 #include <QCryptographicHash>

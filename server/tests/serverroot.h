@@ -3,8 +3,8 @@
 
 #include "platform/db/database.h"
 #include "server/host/startup.h"
-#include "testsupport/tempdir.h"
 #include "testsupport/qtprint.h"
+#include "testsupport/tempdir.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "client/query/customtab.h"
 #include "client/query/querysql.h"
 #include "platform/db/database.h"
-#include "testsupport/tempdir.h"
 #include "testsupport/qtprint.h"
+#include "testsupport/tempdir.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 // interfaces of its own; the backend without a service; the fake's script.
 #include "platform/dialup/dialup.h"
 
-#include "testsupport/tempdir.h"
 #include "testsupport/qtprint.h"
+#include "testsupport/tempdir.h"
 
 #include <QDir>
 #include <QFile>
