@@ -76,6 +76,9 @@ void printFigures(Figures& f, int runs, const QString& root) {
              .arg(copyMin, 0, 'f', 1)
              .arg(copyMin > 0 ? downMin / copyMin : 0, 0, 'f', 2)
       << Qt::endl;
+  // The first download of a process also pays for its buffers' fresh pages, as a user's first one does.
+  out << QStringLiteral("first run: download %1 ms, copy %2 ms").arg(downloadMs.front(), 0, 'f', 1).arg(copyMs.front(), 0, 'f', 1)
+      << Qt::endl;
 }
 
 }  // namespace

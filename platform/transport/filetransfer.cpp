@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 
 #include <deque>
@@ -132,9 +133,12 @@ void downloadFile(ClientConnection& c, const QString& folder, const QString& nam
     }
     joinStored();
     received += data.size();
-    stored = std::async(std::launch::async, [&out, &hash, data = std::move(data)] {
+    stored = std::async(std::launch::async, [&out, &hash, data = std::move(data), at = offset] {
       hash.add(data);
-      return out.write(data) == data.size();
+      if (out.write(data) != data.size() || !out.flush()) return false;
+      // The disk starts on each piece as it comes, so that the sync at the end waits for little.
+      ::sync_file_range(out.handle(), at, data.size(), SYNC_FILE_RANGE_WRITE);
+      return true;
     });
     if (progress) progress(received, total);
   };

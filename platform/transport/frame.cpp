@@ -27,6 +27,24 @@ QByteArray encodeFrame(const QCborMap& message) {
   return out;
 }
 
+QByteArray encodeFrameHead(const QCborMap& fields, qsizetype dataBytes) {
+  const QCborValue dataKey(QStringLiteral("data"));
+  QByteArray head(4, Qt::Uninitialized);
+  {
+    CborWriter w(&head);
+    w.startMap(quint64(fields.size() + (fields.contains(dataKey) ? 0 : 1)));
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      if (it.key() == dataKey) continue;
+      w.appendEncoded(it.key().toCbor());
+      w.appendEncoded(it.value().toCbor());
+    }
+    w.appendText("data", 4);
+    w.startBytes(quint64(dataBytes));
+  }
+  qToBigEndian<quint32>(quint32(head.size() - 4 + dataBytes), head.data());
+  return head;
+}
+
 FrameReader::Status FrameReader::nextBody(QByteArray* body) {
   const qsizetype available = buffer_.size() - start_;
   if (available < 4) return Status::NeedMore;

@@ -15,6 +15,9 @@ namespace transport {
 inline constexpr qint64 kDefaultMaxFrameBytes = 64 * 1024 * 1024;
 
 QByteArray encodeFrame(const QCborMap& message);
+// The start of a frame whose map ends in a byte string of dataBytes under "data", sent apart right
+// after it: the fields ("data" among them is left out), the key and the string's head.
+QByteArray encodeFrameHead(const QCborMap& fields, qsizetype dataBytes);
 
 // Collects incoming bytes and cuts them into messages.
 class FrameReader {
@@ -87,6 +90,8 @@ class CborWriter {
     appendText(utf8.constData(), utf8.size());
   }
   void appendBytes(const char* data, qsizetype size) { appendString(2, data, size); }
+  // The head of a byte string whose bytes follow apart.
+  void startBytes(quint64 size) { head(2, size); }
   // Bytes that are CBOR items already.
   void appendEncoded(const QByteArray& items);
 

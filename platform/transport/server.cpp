@@ -42,6 +42,9 @@ const QString kOp = QStringLiteral("op");
 constexpr int kBatchRows = 1000;
 constexpr qint64 kBatchBytes = 1024 * 1024;
 constexpr qint64 kWriteBacklog = 8 * 1024 * 1024;
+// Under TLS a file's piece is handed to the socket in slices of this size: the socket encrypts all it
+// is given into one memory buffer that grows (copied and cleared at every step) to the size given.
+constexpr qsizetype kTlsSliceBytes = 256 * 1024;
 // How often a running "open" looks for a "cancel": SQLite calls back every kProgressSteps steps of
 // its machine, and the socket is looked at when kCancelLook has passed since the last look.
 constexpr int kProgressSteps = 1000;
@@ -374,7 +377,13 @@ void Session::onReadyRead() {
   }
 }
 
-void Session::send(const QCborMap& message) { sendFrame(encodeFrame(message)); }
+void Session::send(const QCborMap& message, const std::optional<QByteArray>& data) {
+  if (!data) return sendFrame(encodeFrame(message));
+  if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+  socket_->write(encodeFrameHead(message, data->size()));
+  writeOut(*data);
+  pushOut();
+}
 
 int Session::onProgress(void* session) { return static_cast<Session*>(session)->cancelAsked() ? 1 : 0; }
 
@@ -426,6 +435,17 @@ void Session::sendFrame(const QByteArray& frame) {
   if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
   socket_->write(frame);
   pushOut();
+}
+
+void Session::writeOut(const QByteArray& bytes) {
+  if (bytes.size() <= kTlsSliceBytes || !qobject_cast<QSslSocket*>(socket_)) {
+    if (!bytes.isEmpty()) socket_->write(bytes);  // kept by reference, not copied
+    return;
+  }
+  for (qsizetype at = 0; at < bytes.size(); at += kTlsSliceBytes) {
+    socket_->write(bytes.constData() + at, std::min(kTlsSliceBytes, bytes.size() - at));
+    pushOut();
+  }
 }
 
 void Session::pushOut() {
@@ -527,7 +547,9 @@ void Session::answer(qint64 id, const QString& op, const QCborMap& request) {
   if (op == QLatin1String("cancel")) return send(cancelReply(id, request, cancelled_));
   if (op == QLatin1String("execute")) return send(executeReply(id, *handler_, request));
   if (op == QLatin1String("apply")) return send(applyReply(id, *handler_, request));
-  send(handlerReply(id, handler_->handle(op, request)));
+  QCborMap fields = handler_->handle(op, request);
+  const std::optional<QByteArray> data = handler_->takeReplyData();
+  send(handlerReply(id, std::move(fields)), data);
 }
 
 void Session::openRows(qint64 id, const QCborMap& request) {

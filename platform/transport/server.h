@@ -68,6 +68,9 @@ class SessionHandler {
   virtual std::optional<QString> call(const QString& method, const QStringList& args) = 0;
   // Every other op ("usernames", "login", "file.*", ...): the reply's fields besides id and ok.
   virtual QCborMap handle(const QString& op, const QCborMap& request);
+  // Bytes that go with the last handle()'s reply under "data", handed over apart: a QCborMap copies
+  // bytes put into it, and a file's piece would be copied three times on its way out.
+  virtual std::optional<QByteArray> takeReplyData() { return std::nullopt; }
   // Asked after every request: true closes the connection once its answer is out.
   virtual bool closeRequested() const { return false; }
 };

@@ -42,8 +42,9 @@ class Session : public QObject {
   void serve(const QCborMap& request);
   void answer(qint64 id, const QString& op, const QCborMap& request);
   void openRows(qint64 id, const QCborMap& request);  // "open": its rows stream out while a "cancel" may stop it
-  void send(const QCborMap& message);
+  void send(const QCborMap& message, const std::optional<QByteArray>& data = std::nullopt);
   void sendFrame(const QByteArray& frame);
+  void writeOut(const QByteArray& bytes);  // a file's piece into the socket, pushed out slice by slice under TLS
   void pushOut();  // what the socket holds goes out, waiting while the client is far behind
   void sendRows(qint64 id, GuardedReader reader, const QString& sql, const QVariantList& params);
   void release();

@@ -224,8 +224,8 @@ struct FolderOps {
       done += n;
     }
     data.truncate(done);
+    g.setReplyData(std::move(data));
     QCborMap reply;
-    reply.insert(QStringLiteral("data"), data);
     reply.insert(QStringLiteral("size"), qint64(st.st_size));
     return reply;
   }

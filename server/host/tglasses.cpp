@@ -264,6 +264,7 @@ std::optional<QString> Tglasses::call(const QString& method, const QStringList& 
 }
 
 QCborMap Tglasses::handle(const QString& op, const QCborMap& request) {
+  replyData_.reset();  // left by a request that failed
   if (op == QLatin1String("accountsetoptions")) {
     // The account-set dialog needs this flag before anyone has logged in, when client SQL is refused.
     QCborMap reply;

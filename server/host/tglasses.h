@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace host {
 
@@ -73,6 +74,9 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   transport::WriteDecision writeDecision() override;
   std::optional<QString> call(const QString& method, const QStringList& args) override;
   QCborMap handle(const QString& op, const QCborMap& request) override;
+  std::optional<QByteArray> takeReplyData() override { return std::exchange(replyData_, std::nullopt); }
+  // The reply's "data", sent beside its fields (a file's piece).
+  void setReplyData(QByteArray data) { replyData_ = std::move(data); }
 
   // Session methods.
   void closedatabase();
@@ -106,6 +110,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   int wrongPasswords_ = 0;
   bool closeRequested_ = false;
   std::unique_ptr<FolderSession> folders_;  // made on first use
+  std::optional<QByteArray> replyData_;
 };
 
 // Texts of refusals by the connection itself.

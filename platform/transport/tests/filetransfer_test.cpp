@@ -16,6 +16,8 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 using namespace transport;
 
@@ -26,6 +28,7 @@ struct ServedFile {
   std::mutex m;
   QByteArray bytes;
   qint64 largestPiece = kFileReadChunkBytes;
+  bool apart = true;  // the piece handed over beside the reply, as the host does; else in the map
   // Runs before a piece is read, on the server's thread: may change the bytes or throw.
   std::function<void(qint64 offset, QByteArray& bytes)> onRead;
   QList<qint64> offsets;
@@ -46,14 +49,20 @@ class FileHandler : public SessionHandler {
     file_.offsets << offset;
     if (file_.onRead) file_.onRead(offset, file_.bytes);
     if (offset > file_.bytes.size()) throw RequestError(kind::Invalid, QStringLiteral("beyond the end"));
+    QByteArray piece = file_.bytes.mid(offset, std::min(length, file_.largestPiece));
     QCborMap reply;
-    reply.insert(QStringLiteral("data"), file_.bytes.mid(offset, std::min(length, file_.largestPiece)));
+    if (file_.apart)
+      data_ = std::move(piece);
+    else
+      reply.insert(QStringLiteral("data"), piece);
     reply.insert(QStringLiteral("size"), qint64(file_.bytes.size()));
     return reply;
   }
+  std::optional<QByteArray> takeReplyData() override { return std::exchange(data_, std::nullopt); }
 
  private:
   ServedFile& file_;
+  std::optional<QByteArray> data_;
 };
 
 // Every byte tells where it stands, so a piece taken at the wrong place shows.
@@ -106,6 +115,7 @@ class FileTransfer : public ::testing::Test {
 TEST_F(FileTransfer, ASmallerPieceThanAskedIsAskedOnFromWhereItEndedInItsSize) {
   served.bytes = numbered((9 << 20) + 12345);
   served.largestPiece = 1 << 20;  // an older server
+  served.apart = false;
   std::vector<qint64> steps;
   ASSERT_EQ(download(dir.file("goods.db"), &steps), "whole");
   EXPECT_TRUE(readFile(dir.file("goods.db")) == served.bytes);

@@ -47,6 +47,38 @@ TEST(Frame, LengthIsBigEndianAndCoversTheMap) {
   EXPECT_EQ(qFromBigEndian<quint32>(f.constData()), quint32(f.size() - 4));
 }
 
+// A file's piece goes out as the frame's head and its bytes apart: the two read back as one message,
+// by the general reader and by the one that finds the bytes in place.
+TEST(Frame, AHeadAndItsBytesSentApartReadAsOneMessage) {
+  struct Case {
+    const char* what;
+    qsizetype bytes;
+    bool dataAmongFields;  // a "data" of the fields is left out: the bytes sent apart are the answer's
+  };
+  const Case cases[] = {{"empty piece", 0, false}, {"small", 23, false}, {"over a 16-bit length", 70000, false},
+                        {"fields with their own data", 300, true}};
+  for (const Case& c : cases) {
+    QByteArray bytes(c.bytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    QCborMap fields = request(5);
+    fields.insert(QStringLiteral("size"), qint64(123456789));
+    if (c.dataAmongFields) fields.insert(QStringLiteral("data"), QByteArray("stale"));
+    FrameReader reader;
+    reader.append(transport::encodeFrameHead(fields, bytes.size()) + bytes);
+    QByteArray body;
+    ASSERT_EQ(reader.nextBody(&body), FrameReader::Status::Message) << c.what;
+    QCborMap whole = QCborValue::fromCbor(body).toMap();
+    EXPECT_EQ(whole.value(QStringLiteral("data")).toByteArray(), bytes) << c.what;
+    EXPECT_EQ(whole.value(QStringLiteral("size")).toInteger(), 123456789) << c.what;
+    EXPECT_EQ(whole.size(), request(5).size() + 2) << c.what;
+    QCborMap besides;
+    transport::BytesSpan span;
+    ASSERT_TRUE(transport::fieldsBesideRows(body, &besides, &span)) << c.what;
+    EXPECT_EQ(body.mid(span.at, span.size), bytes) << c.what;
+    EXPECT_EQ(besides.value(QStringLiteral("id")).toInteger(), 5) << c.what;
+  }
+}
+
 TEST(Frame, OversizedFrameIsKnownFromItsHeaderAlone) {
   FrameReader reader(1000);
   reader.append(header(1001));
