@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace db {
@@ -68,7 +69,9 @@ std::shared_ptr<WriterGate> writerGateOf(const QString& path) {
 namespace {
 
 constexpr int kCommitFrames = 1000;  // SQLite's own checkpoint step
-constexpr qint64 kLeastReset = qint64(4) << 20;
+// The log starts again once it passes a quarter of the set, and at 1 MiB for a smaller set: a small
+// shop's log stays about its set's size (with 4 MiB it grew to twice a 4 MB set).
+constexpr qint64 kLeastReset = qint64(1) << 20;
 // Every writer queues behind a reset while it waits for the readers, so it waits briefly and tries
 // again soon, sooner once the log has grown to twice its mark: a gap between long readers is caught
 // without holding the writers for as long as a reader may last.
@@ -105,6 +108,8 @@ class LogKeeper {
   }
   bool ready() const { return db_ != nullptr; }
 
+  // A commit that leaves the log at this many frames wakes the keeper.
+  int lookAtFrames() const { return lookAt_.load(std::memory_order_relaxed); }
   void committed() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -130,6 +135,7 @@ class LogKeeper {
       // Beside the writers and readers: waits for nobody, copies what no reader still needs.
       sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
       const qint64 resetAt = std::max(kLeastReset, QFileInfo(path_).size() / 4);
+      lookAt_.store(int(std::min<qint64>(kCommitFrames, resetAt / pageBytes_)), std::memory_order_relaxed);
       const qint64 logBytes = qint64(logFrames) * pageBytes_;
       if (logBytes < resetAt || Clock::now() < nextReset) continue;
       // The log starts again only once no reader is on it: new readers read the file's copy, and
@@ -161,6 +167,7 @@ class LogKeeper {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false, poked_ = false;
+  std::atomic<int> lookAt_{int(std::min<qint64>(kCommitFrames, kLeastReset / 4096))};
   std::thread thread_;
 };
 
@@ -179,7 +186,8 @@ std::shared_ptr<LogKeeper> keeperOf(const QString& path) {
 }
 
 int onCommit(void* keeper, sqlite3*, const char*, int frames) {
-  if (frames >= kCommitFrames) static_cast<LogKeeper*>(keeper)->committed();
+  auto* k = static_cast<LogKeeper*>(keeper);
+  if (frames >= k->lookAtFrames()) k->committed();
   return SQLITE_OK;
 }
 

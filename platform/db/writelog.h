@@ -45,7 +45,7 @@ std::shared_ptr<WriterGate> writerGateOf(const QString& path);
 // The log's checkpoints taken off the writers' requests and the log reset while it is still small:
 // a thread of the file's own, shared by every connection it is called for, copies the log into the
 // file after commits (the committing connection no longer does), and once the log has grown past a
-// quarter of the file (at least 4 MiB) it waits, in the writers' queue, up to 20 ms for the readers
+// quarter of the file (at least 1 MiB) it waits, in the writers' queue, up to 20 ms for the readers
 // still on the log's older pages, so that the next writer starts it again from its beginning; it
 // tries again 200 ms later, or 50 ms once the log has grown to twice that mark. The log file keeps up
 // to 64 MiB when it starts again: a commit that only overwrites the log's blocks syncs no change of

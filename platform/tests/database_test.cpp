@@ -3,6 +3,9 @@
 #include "platform/db/writelog.h"
 #include "testsupport/tempdir.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -224,6 +227,35 @@ TEST_F(DatabaseTest, TheLogKeptSmallLosesNothingAndKeepsReadersViews) {
   EXPECT_EQ(c.scalar("SELECT count(*) FROM note").toLongLong(), 120);
 }
 
+
+// A small set's log starts again once it passes 1 MiB, not only past 4 MiB, so that a small shop's
+// log stays about its set's size. Each start of the log counts up the checkpoint sequence in the
+// log file's header; the keeper works on its own thread, so the test waits for it (bounded).
+TEST_F(DatabaseTest, ASmallSetsLogStartsAgainPastOneMebibyte) {
+  db::keepLogSmall(c);
+  auto logStarts = [&] {
+    QFile wal(path + "-wal");
+    const QByteArray head = wal.open(QIODevice::ReadOnly) ? wal.read(16) : QByteArray();
+    return head.size() == 16 ? qFromBigEndian<quint32>(head.constData() + 12) : 0u;
+  };
+  const QString blob(40000, QLatin1Char('y'));
+  auto write = [&](int id, const QString& text) {
+    Transaction t(c);
+    c.exec("INSERT INTO note (Id, Remark) VALUES (?, ?)", {id, text});
+    t.commit();
+  };
+  write(0, QStringLiteral("first"));
+  const quint32 before = logStarts();
+  for (int i = 1; i <= 40; ++i) write(i, blob);  // about 1.6 MB through the log, beside a set far smaller
+  bool startedAgain = false;
+  for (int i = 0; i < 300 && !startedAgain; ++i) {
+    write(100 + i, QStringLiteral("small"));
+    startedAgain = logStarts() != before;
+    if (!startedAgain) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(startedAgain) << "the log went on past " << QFileInfo(path + "-wal").size() << " bytes";
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM note WHERE Remark = ?", {blob}).toLongLong(), 40);
+}
 }  // namespace
 
 namespace {
