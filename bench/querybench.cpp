@@ -268,9 +268,8 @@ int main(int argc, char** argv) {
     // The fast form reading whole months and years from the movement sums, and the opening stock
     // grouped by the goods' key alone with the goods read first, as the window reads them now.
     const QString stockByKey = "select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,goods.unit as unit,goods.ghs as ghs,"
-                               "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney"
-                               " from goods cross join storegoods join store where storegoods.storeid=store.id and storegoods.goodsid=goods.id"
-                               " group by goods.id";
+                               "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney " +
+                               query::stockByGoodsFrom() + " group by goods.id";
     auto sumsByGoods = [&](const QString& what, const QString& from, const QString& to) {
       Report r = byGoods(what, from, to);
       r.statements[0] = query::shippedMovementSql(terms(true, from, to), true);

@@ -136,6 +136,12 @@ std::vector<std::vector<Movement>> movementsByBlock(const transport::OpenResult&
   return out;
 }
 
+QString stockByGoodsFrom() {
+  // CROSS JOIN keeps SQLite to that order: left to itself it scans every stock row and sorts them for
+  // the grouping, twice the time on 199,800 rows.
+  return QStringLiteral("from goods cross join storegoods join store where storegoods.storeid=store.id and storegoods.goodsid=goods.id");
+}
+
 QString blockStockSql(const QString& stockSql, const QString& kind, const QList<CategoryBlock>& blocks) {
   // Each block sums the stock rows its own term keeps, all in one reading of the stock.
   QStringList sums;

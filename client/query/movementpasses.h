@@ -48,6 +48,10 @@ std::vector<std::vector<Movement>> movementsByBlock(const transport::OpenResult&
 // The opening stock of every block in one statement: columns n0, m0, n1, m1 ... (stockSql: FROM and
 // filters after the select list).
 QString blockStockSql(const QString& stockSql, const QString& kind, const QList<CategoryBlock>& blocks);
+// The stock rows' FROM and joins (filters follow as " and ...") for the opening stock grouped by the
+// goods: the goods are read first, so that their stock rows come in goods order and are summed as
+// they come.
+QString stockByGoodsFrom();
 
 // The movements of each block of a pass: one statement for the shipped definition, else the pass
 // text with each block's class term, one statement a block, as the by-category layout reads it.

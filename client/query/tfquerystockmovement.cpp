@@ -112,11 +112,6 @@ class StockMovementRun {
 };
 
 const QString kStockSql = QStringLiteral("from storegoods,store,goods where storegoods.storeid=store.id and storegoods.goodsid=goods.id");
-// The same rows with the goods read first (CROSS JOIN keeps SQLite to that order): their stock rows
-// come in goods order through storegoods_goods and are summed as they come. Left to itself SQLite
-// scans every stock row and sorts them for the grouping, twice the time on 199,800 rows.
-const QString kStockByGoodsSql =
-    QStringLiteral("from goods cross join storegoods join store where storegoods.storeid=store.id and storegoods.goodsid=goods.id");
 
 void StockMovementRun::readDefinition(const QString& layout) {
   {
@@ -262,7 +257,7 @@ void StockMovementRun::writeOpeningByGoods(const Pass& opening) {
   for (const query::Movement& m : query::movementsOf(c_.open(1, grouped(opening)))) before[m.goodsid].push_back(m);
   QString sql = QStringLiteral("select goods.id as goodsid,goods.number as goodsnumber,goods.name as goodsname,goods.unit as unit,goods.ghs as ghs,"
                                "goods.cd as cd,goods.lsprice as lsprice,sum(qckcnumber) as qckcnumber,sum(qckcmoney) as qckcmoney ") +
-                kStockByGoodsSql + opening.captured.terms();
+                query::stockByGoodsFrom() + opening.captured.terms();
   if (!window_.CategoryFilter.isEmpty()) query::appendTerm(sql, window_.CategoryFilter.trimmed());
   // By the goods' key alone, the rest of the row follows from it.
   sql += QStringLiteral(" group by goods.id");

@@ -95,6 +95,7 @@ class LogKeeper {
     if (sqlite3_prepare_v2(db_, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
       pageBytes_ = std::max<qint64>(512, sqlite3_column_int64(st, 0));
     sqlite3_finalize(st);
+    markAt(kLeastReset);
     thread_ = std::thread([this] { run(); });
   }
   ~LogKeeper() {
@@ -120,6 +121,10 @@ class LogKeeper {
 
  private:
   void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  // The keeper is woken once the log reaches its reset mark (or SQLite's own step, if sooner).
+  void markAt(qint64 resetAt) {
+    lookAt_.store(int(std::min<qint64>(kCommitFrames, resetAt / pageBytes_)), std::memory_order_relaxed);
+  }
 
   void run() {
     using Clock = std::chrono::steady_clock;
@@ -135,7 +140,7 @@ class LogKeeper {
       // Beside the writers and readers: waits for nobody, copies what no reader still needs.
       sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
       const qint64 resetAt = std::max(kLeastReset, QFileInfo(path_).size() / 4);
-      lookAt_.store(int(std::min<qint64>(kCommitFrames, resetAt / pageBytes_)), std::memory_order_relaxed);
+      markAt(resetAt);
       const qint64 logBytes = qint64(logFrames) * pageBytes_;
       if (logBytes < resetAt || Clock::now() < nextReset) continue;
       // The log starts again only once no reader is on it: new readers read the file's copy, and
@@ -167,7 +172,7 @@ class LogKeeper {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false, poked_ = false;
-  std::atomic<int> lookAt_{int(std::min<qint64>(kCommitFrames, kLeastReset / 4096))};
+  std::atomic<int> lookAt_{kCommitFrames};
   std::thread thread_;
 };
 
