@@ -38,20 +38,30 @@ double processorMs() {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// Page faults of this process so far: a buffer's fresh pages, each paid for once.
+double pageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_minflt);
+}
+
 // What the runs measured, in ms; the medians and the fastest are printed.
 struct Figures {
-  std::vector<double> snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs;
+  std::vector<double> snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, downloadFaults;
   qint64 size = 0;
 };
 
 void printFigures(Figures& f, int runs, const QString& root) {
-  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, size] = f;
+  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, downloadFaults, size] = f;
+  // Taken before the medians sort the runs.
+  const double firstDownload = downloadMs.front(), firstCopy = copyMs.front(), firstFaults = downloadFaults.front();
+  std::vector<double> laterFaults(downloadFaults.begin() + 1, downloadFaults.end());
   out << "account set " << QFileInfo(QDir(root).filePath("data/darevar.gdb")).size() << " bytes, snapshot " << size
       << " bytes, " << runs << " runs (medians)" << Qt::endl;
   const double snapMed = bench::median(snapshotMs), downMed = bench::median(downloadMs), copyMed = bench::median(copyMs);
   const double receivedMed = bench::median(receivedMs), syncedMed = bench::median(syncedCopyMs);
   out << QStringLiteral("snapshot made (copy, checks, SHA-256): %1 ms").arg(snapMed, 0, 'f', 1) << Qt::endl;
-  out << QStringLiteral("download over loopback (4 MiB pieces asked ahead, SHA-256 checked, written with fsync): %1 ms, %2 MB/s; the last piece received after %3 ms")
+  out << QStringLiteral("download over loopback (1 MiB pieces asked ahead, SHA-256 checked, written with fsync): %1 ms, %2 MB/s; the last piece received after %3 ms")
              .arg(downMed, 0, 'f', 1)
              .arg(mbPerSecond(size, downMed), 0, 'f', 0)
              .arg(receivedMed, 0, 'f', 1)
@@ -76,8 +86,14 @@ void printFigures(Figures& f, int runs, const QString& root) {
              .arg(copyMin, 0, 'f', 1)
              .arg(copyMin > 0 ? downMin / copyMin : 0, 0, 'f', 2)
       << Qt::endl;
-  // The first download of a process also pays for its buffers' fresh pages, as a user's first one does.
-  out << QStringLiteral("first run: download %1 ms, copy %2 ms").arg(downloadMs.front(), 0, 'f', 1).arg(copyMs.front(), 0, 'f', 1)
+  // The first download of a process also pays for its buffers' fresh pages, as a user's first one does
+  // (here the server's as well as the client's).
+  out << QStringLiteral("first run: download %1 ms, copy %2 ms, download / copy %3; page faults (both ends) %4, later runs %5 (median)")
+             .arg(firstDownload, 0, 'f', 1)
+             .arg(firstCopy, 0, 'f', 1)
+             .arg(firstCopy > 0 ? firstDownload / firstCopy : 0, 0, 'f', 2)
+             .arg(firstFaults, 0, 'f', 0)
+             .arg(laterFaults.empty() ? 0.0 : bench::median(laterFaults), 0, 'f', 0)
       << Qt::endl;
 }
 
@@ -119,7 +135,7 @@ int main(int argc, char** argv) {
   const QString local = QDir(scratch.path()).filePath("snapshot.gdb");
   const QString copied = QDir(scratch.path()).filePath("copied.gdb");
   Figures figures;
-  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, size] = figures;
+  auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, downloadFaults, size] = figures;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
     t.start();
@@ -128,6 +144,7 @@ int main(int argc, char** argv) {
     size = snap.size;
     // As for the copy below, the file of the previous run is gone before the clock starts.
     QFile::remove(local);
+    const double faults = pageFaults();
     t.restart();
     double cpu = processorMs();
     double received = 0;
@@ -138,6 +155,7 @@ int main(int argc, char** argv) {
                             snap.sha256);
     downloadMs.push_back(t.nsecsElapsed() / 1e6);
     downloadCpuMs.push_back(processorMs() - cpu);
+    downloadFaults.push_back(pageFaults() - faults);
     receivedMs.push_back(received);
     // The same bytes copied by the file system, from the server's folder into the same target folder.
     const QString source = QDir(QDir(root).filePath("backup")).filePath(snap.name);

@@ -27,6 +27,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcClientCalls, "lumora.client.calls", QtWarningMsg)
 
 constexpr int kWaitSliceMs = 30;
+constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
 
 // How a request ended, for the call log; called inside a catch block.
 QString failureKind() {
@@ -207,6 +208,10 @@ class Link : public QObject {
     }
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // Read off the descriptor only as far as the frames take it: unbounded, a large answer piled up
+    // several MiB at a time in the socket's buffer and in TLS's, each a fresh allocation the first
+    // time (page faults) and copied as it grew.
+    socket_->setReadBufferSize(kSocketReadBufferBytes);
     connect(socket_, &QTcpSocket::readyRead, this, &Link::onReadyRead);
     // What came before the close is delivered before the loss.
     connect(socket_, &QTcpSocket::disconnected, this, [this] {

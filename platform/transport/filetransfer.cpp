@@ -103,7 +103,7 @@ void downloadFile(ClientConnection& c, const QString& folder, const QString& nam
   qint64 total = -1;      // the file's size when the first piece was read
   qint64 received = 0;    // bytes taken, in order
   qint64 asked = 0;       // where the next request starts
-  qint64 piece = kFileReadChunkBytes;
+  qint64 piece = kFileDownloadPieceBytes;
   std::deque<std::pair<qint64, qint64>> inFlight;  // offset and length of each request on its way
   auto nextPiece = [&]() -> std::optional<QCborMap> {
     // The first piece alone tells the size; beyond it, pieces are asked ahead up to the end.

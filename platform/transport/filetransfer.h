@@ -28,11 +28,16 @@ inline constexpr const char* Snapshot = "dbsnapshot";  // -> "name", "size", "sh
 
 // Largest piece of a file in one request or answer, well under any frame limit.
 inline constexpr qint64 kFileChunkBytes = qint64(1) << 20;
-// Largest piece of a download's answer: fewer round trips for a large backup, well under the frame
-// limit and under what a session piles up for a slow reader before it waits (an answer larger than
-// that stalls the session's writing). An older server answers kFileChunkBytes at most, which the
-// download takes as well.
+// Largest piece of a download's answer (clients before kFileDownloadPieceBytes ask this much), well
+// under the frame limit and under what a session piles up for a slow reader before it waits (an
+// answer larger than that stalls the session's writing). A server that answers less than asked is
+// asked on in pieces of its size.
 inline constexpr qint64 kFileReadChunkBytes = qint64(4) << 20;
+// The piece a download asks for. Every piece in flight is a fresh buffer on the client until the
+// C library has some freed to hand out again, and a fresh page costs a fault (on a virtual machine
+// several microseconds): 4 MiB pieces made a process's first download twice as slow as its later
+// ones, 1 MiB pieces are as fast once warm and touch a quarter of the memory.
+inline constexpr qint64 kFileDownloadPieceBytes = kFileChunkBytes;
 // Pieces of a download asked ahead of their answers: the server reads, encodes and encrypts the next
 // while the client decrypts and stores one. Any server answers them, one after another in the order
 // asked.

@@ -78,7 +78,20 @@ qint64 FrameReader::readFrom(QIODevice& device) {
   if (available <= 0) return 0;
   const qsizetype pending = buffer_.size() - start_;
   qint64 want = 4 - pending;  // the length first
-  if (pending >= 4) {
+  if (pending == 0 && available >= 4) {
+    // The length is looked at before anything is read, so that the frame's room is allocated whole
+    // here. Grown from the small block that held the length, it went where that block came from,
+    // often the heap of the thread that wrote the last request: fresh pages there for every room
+    // of a download, while the rooms freed in this thread's heap were left unused.
+    std::array<char, 4> length{};
+    if (device.peek(length.data(), 4) == 4) {
+      const quint32 size = qFromBigEndian<quint32>(length.data());
+      if (qint64(size) <= max_) {
+        want = 4 + qint64(size);
+        buffer_.reserve(start_ + 4 + qsizetype(size));
+      }
+    }
+  } else if (pending >= 4) {
     const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + start_);
     if (qint64(length) > max_) return 0;  // next() tells
     want = 4 + qint64(length) - pending;

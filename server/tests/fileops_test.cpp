@@ -621,7 +621,11 @@ TEST_F(FolderTest, AClientOnItsOwnRootWritesNothingIntoItsOwnExchangeFolders) {
                             EXPECT_EQ(total, outgoing.size());
                             steps.push_back(done);
                           });
-  EXPECT_EQ(steps, (std::vector<qint64>{4 << 20, 8 << 20, outgoing.size()}));
+  std::vector<qint64> expected;
+  for (qint64 at = transport::kFileDownloadPieceBytes; at < outgoing.size(); at += transport::kFileDownloadPieceBytes)
+    expected.push_back(at);
+  expected.push_back(outgoing.size());
+  EXPECT_EQ(steps, expected);
   const transport::RemoteFile snap = transport::databaseSnapshot(*c);
   transport::downloadFile(*c, "backup", snap.name, QDir(work).filePath("backup.gdb"), {}, snap.sha256);
   // Bytes that do not hash as the server said never land under the local name.

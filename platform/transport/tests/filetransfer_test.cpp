@@ -114,22 +114,22 @@ class FileTransfer : public ::testing::Test {
 
 TEST_F(FileTransfer, ASmallerPieceThanAskedIsAskedOnFromWhereItEndedInItsSize) {
   served.bytes = numbered((9 << 20) + 12345);
-  served.largestPiece = 1 << 20;  // an older server
+  served.largestPiece = 256 << 10;  // a server with a smaller limit
   served.apart = false;
   std::vector<qint64> steps;
   ASSERT_EQ(download(dir.file("goods.db"), &steps), "whole");
   EXPECT_TRUE(readFile(dir.file("goods.db")) == served.bytes);
-  // The first answer came short of the 4 MiB asked: every later piece asked once, none skipped.
+  // The first answer came short of the piece asked: every later piece asked once, none skipped.
   QList<qint64> expected;
-  for (qint64 at = 0; at < served.bytes.size(); at += 1 << 20) expected << at;
+  for (qint64 at = 0; at < served.bytes.size(); at += 256 << 10) expected << at;
   EXPECT_EQ(served.offsets, expected);
-  EXPECT_EQ(steps.size(), size_t(10));
+  EXPECT_EQ(steps.size(), size_t(37));
   EXPECT_EQ(steps.back(), served.bytes.size());
 }
 
 TEST_F(FileTransfer, AFileThatChangesOrFailsWithPiecesOnTheirWayLeavesNothingAndTheConnectionGoesOn) {
-  const qint64 size = (30 << 20) + 12345;  // eight pieces
-  const qint64 third = qint64(8) << 20;    // later pieces are asked by the time it is read
+  const qint64 size = (30 << 20) + 12345;  // 31 pieces
+  const qint64 midway = qint64(8) << 20;   // later pieces are asked by the time it is read
   std::atomic<bool> giveUp{false};
   struct Case {
     const char* name;
@@ -137,13 +137,13 @@ TEST_F(FileTransfer, AFileThatChangesOrFailsWithPiecesOnTheirWayLeavesNothingAnd
     QString outcome;
   };
   const Case cases[] = {
-      {"grows", [&](qint64 at, QByteArray& b) { if (at == third) b.append(1000, 'x'); }, "changed"},
-      {"is cut short", [&](qint64 at, QByteArray& b) { if (at == third) b.truncate(10 << 20); }, "changed"},
+      {"grows", [&](qint64 at, QByteArray& b) { if (at == midway) b.append(1000, 'x'); }, "changed"},
+      {"is cut short", [&](qint64 at, QByteArray& b) { if (at == midway) b.truncate(10 << 20); }, "changed"},
       {"is removed", [&](qint64 at, QByteArray&) {
-         if (at == third) throw RequestError(kind::Method, QStringLiteral("文件不存在：goods.db"));
+         if (at == midway) throw RequestError(kind::Method, QStringLiteral("文件不存在：goods.db"));
        }, kind::Method},
       {"is given up by the user", [&](qint64 at, QByteArray&) {
-         if (at != third) return;
+         if (at != midway) return;
          giveUp = true;
          QThread::msleep(200);  // the client waits and asks its waiting function meanwhile
        }, "cancelled"},
