@@ -3,6 +3,8 @@
 #include <QCborArray>
 #include <QCborStreamWriter>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <gtest/gtest.h>
@@ -25,6 +27,27 @@ QByteArray header(quint32 length) {
   return h;
 }
 
+// A socket's side of a stream: sequential and buffered, holding only the bytes that have arrived.
+class Arrivals : public QIODevice {
+ public:
+  Arrivals() { open(QIODevice::ReadOnly); }
+  void arrive(const QByteArray& bytes) { pending_ += bytes; }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return pending_.size() + QIODevice::bytesAvailable(); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 n = std::min<qint64>(maxSize, pending_.size());
+    std::memcpy(data, pending_.constData(), size_t(n));
+    pending_.remove(0, n);
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray pending_;
+};
+
 }  // namespace
 
 TEST(Frame, MessagesArriveWholeWhateverTheCutsOfTheStream) {
@@ -39,6 +62,54 @@ TEST(Frame, MessagesArriveWholeWhateverTheCutsOfTheStream) {
     while (reader.next(&m) == FrameReader::Status::Message) ids << m.value(QStringLiteral("id")).toInteger();
     ASSERT_EQ(ids, (QList<qint64>{1, 2})) << "cut at " << cut;
     EXPECT_EQ(m.value(QStringLiteral("args")).toArray().at(0).toString(), QStringLiteral("默认帐套"));
+  }
+}
+
+// Read off a device as the client's I/O thread does: whatever the bytes' arrival, each frame comes
+// whole, and no read goes past the end of the frame that is coming.
+TEST(Frame, FramesReadOffADeviceArriveWholeWhateverTheArrivals) {
+  QByteArray piece(300000, Qt::Uninitialized);
+  for (qsizetype i = 0; i < piece.size(); ++i) piece[i] = char(i * 13 + i / 251);
+  const QList<QByteArray> frames = {transport::encodeFrame(request(1)),
+                                    transport::encodeFrameHead(request(2), piece.size()) + piece,
+                                    transport::encodeFrame(request(3))};
+  const QByteArray stream = frames[0] + frames[1] + frames[2];
+  struct Case {
+    const char* what;
+    QList<qsizetype> arrivals;  // sizes, the last one taking the rest
+  };
+  const Case cases[] = {{"all at once", {stream.size()}},
+                        {"a byte at a time", QList<qsizetype>(stream.size(), 1)},
+                        {"lengths cut in two", {2, 2, 30, frames[0].size() - 34 + 3, 1, 100, 4000, stream.size()}},
+                        {"a length and a body apart", {frames[0].size(), 4, 70000, 70000, stream.size()}}};
+  for (const Case& c : cases) {
+    Arrivals device;
+    FrameReader reader;
+    QList<qint64> ids;
+    QByteArray data;
+    qsizetype arrived = 0, taken = 0;
+    for (qsizetype size : c.arrivals) {
+      const qsizetype n = std::min(size, stream.size() - arrived);
+      device.arrive(stream.mid(arrived, n));
+      arrived += n;
+      while (device.bytesAvailable() > 0) {
+        const qint64 read = reader.readFrom(device);
+        QByteArray body;
+        bool took = false;
+        while (reader.nextBody(&body) == FrameReader::Status::Message) {
+          const QCborMap m = QCborValue::fromCbor(body).toMap();
+          ids << m.value(QStringLiteral("id")).toInteger();
+          if (m.contains(QStringLiteral("data"))) data = m.value(QStringLiteral("data")).toByteArray();
+          taken += frames[ids.size() - 1].size();
+          took = true;
+          ASSERT_EQ(arrived - device.bytesAvailable(), taken) << c.what << ": read past frame " << ids.size();
+        }
+        if (read == 0 && !took) break;
+      }
+      if (arrived == stream.size()) break;
+    }
+    EXPECT_EQ(ids, (QList<qint64>{1, 2, 3})) << c.what;
+    EXPECT_TRUE(data == piece) << c.what;
   }
 }
 
@@ -84,6 +155,13 @@ TEST(Frame, OversizedFrameIsKnownFromItsHeaderAlone) {
   reader.append(header(1001));
   QCborMap m;
   EXPECT_EQ(reader.next(&m), FrameReader::Status::TooLarge);
+  // Off a device, nothing of its body is read.
+  Arrivals device;
+  device.arrive(header(1001) + QByteArray(1001, 'x'));
+  FrameReader fromDevice(1000);
+  EXPECT_EQ(fromDevice.readFrom(device), 4);
+  EXPECT_EQ(fromDevice.next(&m), FrameReader::Status::TooLarge);
+  EXPECT_EQ(device.bytesAvailable(), 1001);
 }
 
 TEST(Frame, FramesThatHoldNoMapAreRejected) {
