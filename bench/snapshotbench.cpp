@@ -1,5 +1,6 @@
-// snapshotbench [--size large|small] [--runs R] [--root DIR]: a database snapshot of the demo shop
-// made by the server and downloaded over loopback in chunks, beside a plain copy of the same file.
+// snapshotbench [--size large|small] [--runs R] [--root DIR] [--fresh-clients K]: a database snapshot
+// of the demo shop made by the server and downloaded over loopback in chunks, beside a plain copy of
+// the same file; then K client processes of their own each download one from the running server.
 // Prints figures; never fails on a time.
 #include "benchsupport.h"
 
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -97,6 +99,59 @@ void printFigures(Figures& f, int runs, const QString& root) {
       << Qt::endl;
 }
 
+// The client's side alone, in a process of its own, as a user's client backs up: a snapshot (a
+// snapshot is the session's own) and its download, whose time and page faults are printed as
+// "<ms> <faults>".
+int freshClient(quint16 port, const QString& local) {
+  transport::ClientConnection c;
+  try {
+    c.connectTo(QStringLiteral("127.0.0.1"), port);
+    const transport::RemoteFile snap = transport::databaseSnapshot(c);
+    const double faults = pageFaults();
+    QElapsedTimer t;
+    t.start();
+    transport::downloadFile(c, QStringLiteral("backup"), snap.name, local, {}, snap.sha256);
+    const double ms = t.nsecsElapsed() / 1e6;
+    const double faulted = pageFaults() - faults;
+    transport::removeFile(c, QStringLiteral("backup"), snap.name);
+    out << ms << ' ' << faulted << Qt::endl;
+    return 0;
+  } catch (const std::exception& e) {
+    out << "snapshotbench: " << e.what() << Qt::endl;
+    return 1;
+  }
+}
+
+// A shop's first backup of the day: a client started for it, the server running since the morning.
+void freshClients(int count, quint16 port, const QString& local, double copyMs) {
+  std::vector<double> ms, faults;
+  for (int i = 0; i < count; ++i) {
+    QFile::remove(local);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--client-of", QString::number(port), "--to", local});
+    const bool ended = child.waitForFinished(120000);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (!ended || child.exitCode() != 0 || figures.size() != 2) {
+      out << "a fresh client failed: " << figures.join(' ') << child.readAllStandardError() << Qt::endl;
+      return;
+    }
+    ms.push_back(figures[0].toDouble());
+    faults.push_back(figures[1].toDouble());
+  }
+  if (ms.empty()) return;
+  QStringList each;
+  for (double m : ms) each << QString::number(m, 'f', 1);
+  const double med = bench::median(ms);
+  out << QStringLiteral("a client process's first download from the running server (%1 processes): %2 ms; median %3 ms, "
+                        "%4 × the copy's median; the client's page faults %5 (median)")
+             .arg(count)
+             .arg(each.join(QStringLiteral(", ")))
+             .arg(med, 0, 'f', 1)
+             .arg(copyMs > 0 ? med / copyMs : 0, 0, 'f', 2)
+             .arg(bench::median(faults), 0, 'f', 0)
+      << Qt::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +162,13 @@ int main(int argc, char** argv) {
   parser.addOption({"size", "Demo size: small or large.", "size", "large"});
   parser.addOption({"runs", "Timed runs.", "n", "5"});
   parser.addOption({"root", "An existing root to use as it is (else a demo shop is made).", "dir"});
+  parser.addOption({"fresh-clients", "Client processes started after the runs, one download each.", "k", "3"});
+  // The fresh client's own options (this program started again by itself).
+  parser.addOption({"client-of", "Back up once from the server at this loopback port.", "port"});
+  parser.addOption({"to", "Where the download goes.", "path"});
   parser.process(app);
+  if (parser.isSet("client-of"))
+    return freshClient(quint16(parser.value("client-of").toUInt()), parser.value("to"));
   const int runs = std::max(1, parser.value("runs").toInt());
 
   QTemporaryDir scratch;
@@ -177,6 +238,9 @@ int main(int argc, char** argv) {
     syncedCopyMs.push_back(t.nsecsElapsed() / 1e6);
     transport::removeFile(*c, QStringLiteral("backup"), snap.name);
   }
+  std::vector<double> copies = copyMs;
+  const double copyMed = bench::median(copies);
   printFigures(figures, runs, root);
+  freshClients(std::max(0, parser.value("fresh-clients").toInt()), server.port(), local, copyMed);
   return 0;
 }
