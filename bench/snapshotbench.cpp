@@ -53,7 +53,8 @@ struct Figures {
   qint64 size = 0;
 };
 
-void printFigures(Figures& f, int runs, const QString& root) {
+// Answers the copy's median, which the fresh clients are set against.
+double printFigures(Figures& f, int runs, const QString& root) {
   auto& [snapshotMs, downloadMs, receivedMs, copyMs, syncedCopyMs, downloadCpuMs, copyCpuMs, downloadFaults, size] = f;
   // Taken before the medians sort the runs.
   const double firstDownload = downloadMs.front(), firstCopy = copyMs.front(), firstFaults = downloadFaults.front();
@@ -97,6 +98,7 @@ void printFigures(Figures& f, int runs, const QString& root) {
              .arg(firstFaults, 0, 'f', 0)
              .arg(laterFaults.empty() ? 0.0 : bench::median(laterFaults), 0, 'f', 0)
       << Qt::endl;
+  return copyMed;
 }
 
 // The client's side alone, in a process of its own, as a user's client backs up: a snapshot (a
@@ -238,9 +240,7 @@ int main(int argc, char** argv) {
     syncedCopyMs.push_back(t.nsecsElapsed() / 1e6);
     transport::removeFile(*c, QStringLiteral("backup"), snap.name);
   }
-  std::vector<double> copies = copyMs;
-  const double copyMed = bench::median(copies);
-  printFigures(figures, runs, root);
+  const double copyMed = printFigures(figures, runs, root);
   freshClients(std::max(0, parser.value("fresh-clients").toInt()), server.port(), local, copyMed);
   return 0;
 }

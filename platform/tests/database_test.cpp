@@ -227,7 +227,6 @@ TEST_F(DatabaseTest, TheLogKeptSmallLosesNothingAndKeepsReadersViews) {
   EXPECT_EQ(c.scalar("SELECT count(*) FROM note").toLongLong(), 120);
 }
 
-
 // A small set's log starts again once it passes 1 MiB, not only past 4 MiB, so that a small shop's
 // log stays about its set's size. Each start of the log counts up the checkpoint sequence in the
 // log file's header; the keeper works on its own thread, so the test waits for it (bounded).
