@@ -23,9 +23,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +53,16 @@ constexpr qsizetype kTlsSliceBytes = 256 * 1024;
 // its machine, and the socket is looked at when kCancelLook has passed since the last look.
 constexpr int kProgressSteps = 1000;
 constexpr auto kCancelLook = std::chrono::milliseconds(20);
+// Descriptors: a connection short of its handshake holds its socket and its thread's wakeup; a
+// session past it opens its account set too (the database and its log, twice over, and the shared
+// memory). The caps on unfinished handshakes are lowered until they fit beside a reserve for
+// sessions and the server's own files. A thread whose event loop finds no descriptor aborts the
+// whole process, so a connection is closed at once while fewer than kDescriptorHeadroom are free.
+constexpr int kHandshakeDescriptors = 3;
+constexpr int kReservedSessions = 32;
+constexpr int kSessionDescriptors = 8;
+constexpr int kServerDescriptors = 64;
+constexpr int kDescriptorHeadroom = 32;
 
 QString textField(const QCborMap& request, const QString& name) {
   const QCborValue v = request.value(name);
@@ -207,6 +221,13 @@ ServerOptions serverOptions(const QCommandLineParser& parser, const QString& ini
     o.idleMs = parseOptionInt(QStringLiteral("idle-ms"), v, 1, std::numeric_limits<int>::max());
   if (const QString v = value(QStringLiteral("max-frame-bytes")); !v.isEmpty())
     o.maxFrameBytes = parseOptionInt(QStringLiteral("max-frame-bytes"), v, 1024, std::numeric_limits<int>::max());
+  const auto iniInt = [&](const QString& name, int* target, int low) {
+    if (const QString v = ini.value(name).toString(); !v.isEmpty())
+      *target = parseOptionInt(name, v, low, std::numeric_limits<int>::max());
+  };
+  iniInt(QStringLiteral("handshake-ms"), &o.handshakeMs, 1);
+  iniInt(QStringLiteral("max-handshakes-per-address"), &o.maxHandshakesPerAddress, 1);
+  iniInt(QStringLiteral("max-handshakes"), &o.maxHandshakes, 1);
   if (parser.isSet(QStringLiteral("allow-plain"))) {
     o.allowPlain = true;
   } else if (const QString v = ini.value(QStringLiteral("allow-plain")).toString().trimmed(); !v.isEmpty()) {
@@ -217,29 +238,106 @@ ServerOptions serverOptions(const QCommandLineParser& parser, const QString& ini
   return o;
 }
 
+// ---- handshakes
+
+HandshakeGate::HandshakeGate(int perAddress, int total) : perAddress_(perAddress), total_(total) {}
+
+bool HandshakeGate::enter(quint64 id, const QString& address, int descriptor) {
+  QMutexLocker lock(&mutex_);
+  if (const auto mine = byAddress_.constFind(address); mine != byAddress_.cend() && int(mine->size()) >= perAddress_)
+    return false;
+  if (addressOf_.size() >= total_) {
+    // Room is made at the address holding most; a newcomer from elsewhere always gets in.
+    auto most = byAddress_.end();
+    for (auto it = byAddress_.begin(); it != byAddress_.end(); ++it)
+      if (most == byAddress_.end() || it->size() > most->size()) most = it;
+    if (most != byAddress_.end() && !most->empty()) {
+      const Waiting oldest = most->front();
+      most->pop_front();
+      addressOf_.remove(oldest.id);
+      // Its session sees the connection end and closes it in its own thread.
+      ::shutdown(oldest.descriptor, SHUT_RDWR);
+      const QString evicted = most.key();
+      if (most->empty()) byAddress_.erase(most);
+      lock.unlock();
+      logClosing(evicted, QStringLiteral("made room for a new connection (%1 handshakes unfinished)").arg(total_));
+      lock.relock();
+    }
+  }
+  byAddress_[address].push_back({id, descriptor});
+  addressOf_.insert(id, address);
+  return true;
+}
+
+void HandshakeGate::leave(quint64 id) {
+  QMutexLocker lock(&mutex_);
+  const auto at = addressOf_.find(id);
+  if (at == addressOf_.end()) return;
+  const auto list = byAddress_.find(*at);
+  addressOf_.erase(at);
+  if (list == byAddress_.end()) return;
+  std::erase_if(*list, [id](const Waiting& w) { return w.id == id; });
+  if (list->empty()) byAddress_.erase(list);
+}
+
+int HandshakeGate::waiting() const {
+  QMutexLocker lock(&mutex_);
+  return int(addressOf_.size());
+}
+
+void HandshakeGate::logClosing(const QString& address, const QString& what) {
+  const auto now = std::chrono::steady_clock::now();
+  int before = 0;
+  {
+    QMutexLocker lock(&mutex_);
+    if (logged_.size() > 4096) {
+      for (auto it = logged_.begin(); it != logged_.end();)
+        it = now - it->at >= std::chrono::minutes(1) ? logged_.erase(it) : std::next(it);
+    }
+    auto it = logged_.find(address);
+    if (it != logged_.end() && now - it->at < std::chrono::minutes(1)) {
+      ++it->unlogged;
+      return;
+    }
+    if (it != logged_.end()) before = it->unlogged;
+    logged_.insert(address, Logged{now, 0});
+  }
+  if (before > 0)
+    qCWarning(lcTransport).noquote() << "connection from" << address << what << "- closed;" << before
+                                     << "more from there were closed before its handshake in the last minute";
+  else
+    qCWarning(lcTransport).noquote() << "connection from" << address << what << "- closed";
+}
+
 // ---- session
 
-Session::Session(qintptr descriptor, const ServerOptions& options, std::shared_ptr<const QSslConfiguration> tls,
-                 SessionHandlerFactory factory, quint64 id, std::shared_ptr<std::atomic<int>> count)
+Session::Session(qintptr descriptor, const QString& peer, const ServerOptions& options,
+                 std::shared_ptr<const QSslConfiguration> tls, SessionHandlerFactory factory, quint64 id,
+                 std::shared_ptr<std::atomic<int>> count, std::shared_ptr<HandshakeGate> gate, int descriptorLimit)
     : descriptor_(descriptor),
+      peer_(peer),
       options_(options),
       tls_(std::move(tls)),
       factory_(std::move(factory)),
       id_(id),
       count_(std::move(count)),
+      gate_(std::move(gate)),
+      descriptorLimit_(descriptorLimit),
       reader_(options.maxFrameBytes) {}
 
 Session::~Session() { release(); }
 
+QString Session::who() const { return QStringLiteral("session %1 from %2").arg(id_).arg(peer_); }
+
 void Session::start() {
   count_->fetch_add(1);
   counted_ = true;
-  // A peer that stays silent, or stops inside the handshake, is reaped as an idle one.
-  idle_ = new QTimer(this);
-  idle_->setInterval(options_.idleMs);
-  connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
-  idle_->start();
-  if (!options_.allowPlain) return takeSocket(true);
+  // A peer that stays silent, or stops inside the handshake, is closed at the handshake's limit.
+  handshake_ = new QTimer(this);
+  handshake_->setSingleShot(true);
+  handshake_->setInterval(options_.handshakeMs);
+  connect(handshake_, &QTimer::timeout, this, &Session::onHandshakeLimit);
+  handshake_->start();
   firstBytes_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
   connect(firstBytes_, &QSocketNotifier::activated, this, &Session::onFirstBytes);
 }
@@ -251,8 +349,13 @@ void Session::onFirstBytes() {
   firstBytes_->setEnabled(false);
   firstBytes_->deleteLater();
   firstBytes_ = nullptr;
-  if (n <= 0) return finish();
-  takeSocket(first == 22);
+  if (n <= 0) return finish();  // gone before a word
+  if (first == 22) return takeSocket(true);
+  if (options_.allowPlain) return takeSocket(false);
+  gate_->logClosing(peer_, first == 21 ? QStringLiteral("sent an alert in clear instead of a TLS handshake")
+                                       : QStringLiteral("sent byte 0x%1 instead of a TLS handshake")
+                                             .arg(uint(first), 2, 16, QLatin1Char('0')));
+  finish();
 }
 
 void Session::takeSocket(bool encrypted) {
@@ -260,43 +363,89 @@ void Session::takeSocket(bool encrypted) {
   socket_ = tls ? tls : new QTcpSocket(this);
   descriptorTaken_ = true;
   if (!socket_->setSocketDescriptor(descriptor_)) {
-    qCWarning(lcTransport) << "session" << id_ << "cannot take its socket:" << socket_->errorString();
+    qCWarning(lcTransport).noquote() << who() << "cannot take its socket:" << socket_->errorString();
     finish();
     return;
   }
-  const QString peer = socket_->peerAddress().toString();
   // Answers go out whole at once: Nagle's wait for an acknowledgement held the tail of every frame.
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadyRead);
   connect(socket_, &QTcpSocket::disconnected, this, &Session::finish);
-  if (tls) {
-    connect(tls, &QSslSocket::errorOccurred, this, [this, tls, peer](QAbstractSocket::SocketError error) {
-      if (tls->isEncrypted() || error == QAbstractSocket::RemoteHostClosedError) return;
-      qCWarning(lcTransport) << "session" << id_ << "from" << peer << "failed in the TLS handshake:" << tls->errorString()
-                             << "- connection closed";
-      finish();
-    });
-  } else {
-    qCWarning(lcTransport) << "session" << id_ << "from" << peer << "is a plain connection: not encrypted";
+  connect(socket_, &QAbstractSocket::errorOccurred, this, &Session::onSocketError);
+  if (!tls) {
+    qCWarning(lcTransport).noquote() << who() << "is a plain connection: not encrypted";
+    onEstablished();
+    return;
   }
-  try {
-    handler_ = factory_(SessionInfo{id_, peer, socket_->peerPort()});
-  } catch (const std::exception& e) {
-    qCWarning(lcTransport) << "session" << id_ << "could not be set up:" << e.what();
+  connect(tls, &QSslSocket::encrypted, this, &Session::onEstablished);
+  tls->setSslConfiguration(*tls_);
+  tls->startServerEncryption();
+}
+
+namespace {
+
+// The lowest descriptor free now: every one below it is in use.
+int lowestFreeDescriptor(int open) {
+  const int fd = ::fcntl(open, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::numeric_limits<int>::max();
+  ::close(fd);
+  return fd;
+}
+
+}  // namespace
+
+void Session::onEstablished() {
+  if (finished_ || established_) return;
+  established_ = true;
+  gate_->leave(id_);
+  handshake_->stop();
+  // The account set costs descriptors; a server that runs short of them aborts in some thread's set-up.
+  if (lowestFreeDescriptor(int(descriptor_)) >= descriptorLimit_ - kDescriptorHeadroom) {
+    qCWarning(lcTransport).noquote() << who() << "not served: the server's descriptors are nearly used up - closed";
     finish();
     return;
   }
-  if (tls) {
-    tls->setSslConfiguration(*tls_);
-    tls->startServerEncryption();
+  try {
+    handler_ = factory_(SessionInfo{id_, socket_->peerAddress().toString(), socket_->peerPort()});
+  } catch (const std::exception& e) {
+    qCWarning(lcTransport).noquote() << who() << "could not be set up:" << e.what();
+    finish();
     return;
   }
-  // Bytes that came with the connection before the signal was connected.
+  idle_ = new QTimer(this);
+  idle_->setInterval(options_.idleMs);
+  connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
+  idle_->start();
+  // Bytes that came with the connection or the handshake, before there was a handler to serve them.
   if (socket_->bytesAvailable() > 0) onReadyRead();
 }
 
+void Session::onHandshakeLimit() {
+  if (established_ || finished_) return;
+  gate_->logClosing(peer_, QStringLiteral("did not finish its TLS handshake within %1 ms").arg(options_.handshakeMs));
+  finish();
+}
+
+void Session::onSocketError(QAbstractSocket::SocketError error) {
+  // A wait of the session's own that ran out (looking for a "cancel", pushing a large answer out).
+  if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::TemporaryError) return;
+  if (finished_) return;
+  if (error != QAbstractSocket::RemoteHostClosedError) {
+    // A record that follows the client's last handshake message may fail before "encrypted" is told.
+    const auto* tls = qobject_cast<QSslSocket*>(socket_);
+    if (established_ || (tls && tls->isEncrypted()))
+      qCWarning(lcTransport).noquote() << who() << "failed:" << socket_->errorString() << "- connection closed";
+    else
+      gate_->logClosing(peer_, QStringLiteral("failed in the TLS handshake: %1").arg(socket_->errorString()));
+  }
+  // A fatal alert, a record that fails its check: nothing more can be read on this connection.
+  finish();
+}
+
 void Session::release() {
+  gate_->leave(id_);  // before the descriptor is closed: the gate may shut it down until then
   if (idle_) idle_->stop();
+  if (handshake_) handshake_->stop();
   handler_.reset();  // closes the handler's database connection in this thread
   if (socket_) socket_->abort();
   if (!descriptorTaken_) {
@@ -328,14 +477,14 @@ void Session::onIdleTimer() {
     alive_ = false;
     return;
   }
-  qCInfo(lcTransport) << "session" << id_ << "silent for two idle periods: closed";
+  qCInfo(lcTransport).noquote() << who() << "silent for two idle periods: closed";
   finish();
 }
 
 void Session::onReadyRead() {
   // Bytes that come while a request runs stay in the socket (readyRead is not emitted again for
   // them); the loop below takes them when the request has answered.
-  if (finished_ || !socket_ || serving_) return;
+  if (finished_ || !socket_ || serving_ || !handler_) return;
   while (!finished_) {
     QCborMap request;
     FrameReader::Status status = FrameReader::Status::Message;
@@ -352,10 +501,10 @@ void Session::onReadyRead() {
       return;
     }
     if (status == FrameReader::Status::TooLarge || status == FrameReader::Status::NotAMap) {
-      qCWarning(lcTransport) << "session" << id_
-                             << (status == FrameReader::Status::TooLarge ? "sent a frame over the size limit"
-                                                                         : "sent a frame that is not a CBOR map")
-                             << "- connection closed";
+      qCWarning(lcTransport).noquote() << who()
+                                       << (status == FrameReader::Status::TooLarge ? "sent a frame over the size limit"
+                                                                                   : "sent a frame that is not a CBOR map")
+                                       << "- connection closed";
       finish();
       return;
     }
@@ -578,20 +727,88 @@ void Session::openRows(qint64 id, const QCborMap& request) {
 
 // ---- listener
 
+namespace {
+
+// The peer's address as the log and the caps know it: an IPv4 peer of a dual-stack socket in its own form.
+QString peerOf(qintptr descriptor) {
+  sockaddr_storage a{};
+  socklen_t n = sizeof a;
+  if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&a), &n) != 0) return QStringLiteral("?");
+  QHostAddress address(reinterpret_cast<const sockaddr*>(&a));
+  bool v4 = false;
+  const quint32 ip = address.toIPv4Address(&v4);
+  return v4 ? QHostAddress(ip).toString() : address.toString();
+}
+
+int openSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+}  // namespace
+
 Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguration> tls, SessionHandlerFactory factory,
-                   std::shared_ptr<std::atomic<int>> count)
-    : options_(std::move(options)), tls_(std::move(tls)), factory_(std::move(factory)), count_(std::move(count)) {}
+                   std::shared_ptr<std::atomic<int>> count, int descriptorLimit)
+    : options_(std::move(options)),
+      tls_(std::move(tls)),
+      factory_(std::move(factory)),
+      count_(std::move(count)),
+      gate_(std::make_shared<HandshakeGate>(options_.maxHandshakesPerAddress, options_.maxHandshakes)),
+      descriptorLimit_(descriptorLimit),
+      spare_(openSpare()) {
+  connect(this, &QTcpServer::acceptError, this, &Listener::onAcceptError);
+}
+
+Listener::~Listener() {
+  if (spare_ >= 0) ::close(spare_);
+}
 
 void Listener::incomingConnection(qintptr descriptor) {
+  const QString peer = peerOf(descriptor);
+  const quint64 id = ++nextId_;
+  // accept() gives the lowest free descriptor: every one below it is in use.
+  if (descriptor >= descriptorLimit_ - kDescriptorHeadroom) {
+    ::close(int(descriptor));
+    gate_->logClosing(peer, QStringLiteral("not taken: the server's descriptors are nearly used up"));
+    return;
+  }
+  if (!gate_->enter(id, peer, int(descriptor))) {
+    ::close(int(descriptor));
+    gate_->logClosing(peer, QStringLiteral("came while %1 from there had not finished their handshake")
+                                .arg(options_.maxHandshakesPerAddress));
+    return;
+  }
   auto* thread = new QThread;
-  auto* session = new Session(descriptor, options_, tls_, factory_, ++nextId_, count_);
+  auto* session = new Session(descriptor, peer, options_, tls_, factory_, id, count_, gate_, descriptorLimit_);
+  thread->start();
+  if (!thread->isRunning() && !thread->isFinished()) {
+    delete session;  // leaves the gate and closes the descriptor
+    delete thread;
+    gate_->logClosing(peer, QStringLiteral("not taken: no thread could be started for it"));
+    return;
+  }
   session->moveToThread(thread);
-  connect(thread, &QThread::started, session, &Session::start);
   // Deleted in its own thread when that thread ends, so the handler is destroyed there too.
   connect(thread, &QThread::finished, session, &QObject::deleteLater);
   connect(thread, &QThread::finished, this, [this, thread] { forget(thread); }, Qt::QueuedConnection);
   threads_.insert(thread, true);
-  thread->start();
+  QMetaObject::invokeMethod(session, &Session::start, Qt::QueuedConnection);
+}
+
+void Listener::onAcceptError(QAbstractSocket::SocketError error) {
+  // The listener pauses itself after such a failure; left so, no till could connect again.
+  if (error == QAbstractSocket::SocketResourceError && spare_ >= 0) {
+    ::close(spare_);
+    const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      const QString peer = peerOf(fd);
+      ::close(fd);
+      gate_->logClosing(peer, QStringLiteral("not taken: %1").arg(errorString()));
+    }
+    spare_ = openSpare();
+  } else {
+    qCWarning(lcTransport).noquote() << "cannot accept a connection:" << errorString();
+  }
+  QTimer::singleShot(100, this, [this] {
+    if (isListening()) resumeAccepting();
+  });
 }
 
 void Listener::forget(QThread* thread) {
@@ -635,6 +852,32 @@ std::shared_ptr<const QSslConfiguration> serverTls(const TlsIdentity& identity) 
   return c;
 }
 
+// The soft limit raised to the hard one; the limit the server then has.
+int raiseDescriptorLimit() {
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 1024;
+  if (r.rlim_cur < r.rlim_max) {
+    rlimit raised = r;
+    raised.rlim_cur = r.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+  }
+  constexpr rlim_t kMost = std::numeric_limits<int>::max();
+  return int(r.rlim_cur == RLIM_INFINITY || r.rlim_cur > kMost ? kMost : r.rlim_cur);
+}
+
+// Lowers the caps on unfinished handshakes until they fit the descriptor limit beside the reserve.
+void fitHandshakeCaps(ServerOptions& o, int limit) {
+  const int room = (limit - kServerDescriptors - kReservedSessions * kSessionDescriptors) / kHandshakeDescriptors;
+  const int total = std::min(o.maxHandshakes, std::max(room, 4));
+  const int perAddress = std::min(o.maxHandshakesPerAddress, total);
+  if (total == o.maxHandshakes && perAddress == o.maxHandshakesPerAddress) return;
+  qCWarning(lcTransport).noquote() << "with" << limit << "descriptors at most, unfinished handshakes are capped at"
+                                   << total << "in all and" << perAddress << "per address (set:" << o.maxHandshakes
+                                   << "and" << o.maxHandshakesPerAddress << ")";
+  o.maxHandshakes = total;
+  o.maxHandshakesPerAddress = perAddress;
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options, SessionHandlerFactory factory) : d(std::make_unique<Impl>()) {
@@ -663,10 +906,12 @@ void Server::start() {
     d->options.identity = std::make_shared<const TlsIdentity>(identityFromPem(pem.certificate, pem.key));
   }
   d->fingerprint = certificateFingerprint(d->options.identity->certificate);
+  const int descriptorLimit = raiseDescriptorLimit();
+  fitHandshakeCaps(d->options, descriptorLimit);
   // The listener lives in a thread of its own: it accepts also while the caller's thread is blocked.
   auto* thread = new QThread;
   thread->setObjectName(QStringLiteral("transport-listener"));
-  auto* listener = new Listener(d->options, serverTls(*d->options.identity), d->factory, d->count);
+  auto* listener = new Listener(d->options, serverTls(*d->options.identity), d->factory, d->count, descriptorLimit);
   listener->moveToThread(thread);
   thread->start();
   bool ok = false;
@@ -675,6 +920,8 @@ void Server::start() {
   QMetaObject::invokeMethod(
       listener,
       [&] {
+        // A burst of connections waits in the kernel's queue for its turn, not dropped to a retry a second later.
+        listener->setListenBacklogSize(1024);
         ok = listener->listen(address, d->options.port);
         if (ok)
           port = listener->serverPort();

@@ -35,10 +35,19 @@ struct ServerOptions {
   std::shared_ptr<const TlsIdentity> identity;
   // Also serves a peer that speaks no TLS (each such connection is logged); off unless asked.
   bool allowPlain = false;
+  // A connection gets no session (and no database) until its TLS handshake is done, under
+  // allow-plain until its first byte; one that has not got there within handshakeMs is closed.
+  int handshakeMs = 10000;
+  // Connections still short of that, from one address and in all. Past the first a new one from that
+  // address is closed at once; past the second the oldest of the address holding most gives way.
+  // Logged-in connections never count here. start() lowers both to fit the descriptor limit.
+  int maxHandshakesPerAddress = 16;
+  int maxHandshakes = 256;
 };
 
 // --listen, --port, --idle-ms, --max-frame-bytes and --allow-plain; the same names as keys of
-// <root>/server.ini (allow-plain=true).
+// <root>/server.ini (allow-plain=true). handshake-ms, max-handshakes-per-address and
+// max-handshakes are keys of the INI file only.
 void addServerOptions(QCommandLineParser& parser);
 // The command line wins over the INI file, the INI file over the defaults. A value that is not a
 // valid number throws std::invalid_argument naming the option.

@@ -470,6 +470,8 @@ TEST(ServerOptionsTest, CommandLineOverIniOverDefaults) {
     QSettings s(ini, QSettings::IniFormat);
     s.setValue("port", "2110");
     s.setValue("idle-ms", "1000");
+    s.setValue("handshake-ms", "1500");
+    s.setValue("max-handshakes", "64");
   }
   QCommandLineParser parser;
   addServerOptions(parser);
@@ -479,6 +481,9 @@ TEST(ServerOptionsTest, CommandLineOverIniOverDefaults) {
   EXPECT_EQ(o.listen, QStringLiteral("127.0.0.1"));
   EXPECT_EQ(o.idleMs, 1000);
   EXPECT_EQ(o.maxFrameBytes, kDefaultMaxFrameBytes);
+  EXPECT_EQ(o.handshakeMs, 1500);
+  EXPECT_EQ(o.maxHandshakes, 64);
+  EXPECT_EQ(o.maxHandshakesPerAddress, 16);
 
   QCommandLineParser bad;
   addServerOptions(bad);

@@ -6,6 +6,7 @@
 #include "platform/transport/server.h"
 #include "platform/transport/tls.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/tlspeer.h"
 
 #include <QCborArray>
 #include <QElapsedTimer>
@@ -16,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -160,12 +164,13 @@ class Tls : public ::testing::Test {
     c.exec("CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(40), od_sph VARCHAR(10))");
     c.exec("INSERT INTO customer VALUES (1, ?, '-3.25')", {kCustomer});
   }
-  void startServer(bool allowPlain = false, int idleMs = 300000) {
+  void startServer(bool allowPlain = false, int idleMs = 300000, const std::function<void(ServerOptions&)>& more = {}) {
     ServerOptions o;
     o.listen = QStringLiteral("127.0.0.1");
     o.port = 0;
     o.idleMs = idleMs;
     o.allowPlain = allowPlain;
+    if (more) more(o);
     const QString path = dir.file("shop.gdb");
     server = std::make_unique<Server>(o, [this, path](const SessionInfo&) {
       return std::make_unique<CountingHandler>(path, requests);
@@ -292,8 +297,11 @@ TEST_F(Tls, AChangedCertificateIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(requests.load(), 2);
 }
 
-TEST_F(Tls, APeerThatStopsInsideTheHandshakeIsReapedAsAnIdleOne) {
-  startServer(false, 200);
+// A peer that stops inside the handshake is closed at the handshake's limit, long before the idle
+// rule would reap it, and the log names it and why.
+TEST_F(Tls, APeerThatStopsInsideTheHandshakeIsClosedAtTheHandshakeLimit) {
+  LogCapture log;
+  startServer(false, 300000, [](ServerOptions& o) { o.handshakeMs = 200; });
   QTcpSocket raw;
   raw.connectToHost(QStringLiteral("127.0.0.1"), server->port());
   ASSERT_TRUE(raw.waitForConnected(5000));
@@ -304,8 +312,163 @@ TEST_F(Tls, APeerThatStopsInsideTheHandshakeIsReapedAsAnIdleOne) {
   bound.start();
   while (server->sessionCount() == 0 && !bound.hasExpired(10000)) QThread::msleep(10);
   EXPECT_EQ(server->sessionCount(), 1);
-  // The bound is for a broken reaper, not a measure.
+  // The bound is for a broken limit, not a measure.
   EXPECT_TRUE(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(30000));
   while (server->sessionCount() > 0 && !bound.hasExpired(30000)) QThread::msleep(10);
   EXPECT_EQ(server->sessionCount(), 0);
+  EXPECT_EQ(log.lines().filter(QStringLiteral("127.0.0.1 did not finish its TLS handshake within 200 ms")).size(), 1)
+      << log.lines().join('\n').toStdString();
+  EXPECT_EQ(requests.load(), 0);
+}
+
+namespace {
+
+// A blocking TCP connection to the server from a loopback address of the test's choice.
+int connectRaw(const char* source, quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &local.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server ends the connection within ms (bytes it sends first, an alert, are read over).
+bool closedWithin(int fd, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!t.hasExpired(ms)) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, int(std::max<qint64>(1, ms - t.elapsed()))) <= 0) continue;
+    char buffer[512];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Anything but a handshake where one belongs, and a record no key made inside an encrypted session:
+// the connection ends at once, the handler sees no request, and one log line names the peer and why.
+TEST_F(Tls, BytesThatAreNoHandshakeOrAForgedRecordEndTheConnectionAtOnce) {
+  QByteArray forged("\x17\x03\x03\x00\x40", 5);
+  for (int i = 0; i < 0x40; ++i) forged += char(i * 37 + 11);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool afterHandshake;
+    const char* logged;
+  } cases[] = {
+      {"one garbage byte", "G", false, "127.0.0.1 sent byte 0x47 instead of a TLS handshake - closed"},
+      {"an alert in clear", QByteArray("\x15\x03\x01\x00\x02\x02\x28", 7), false,
+       "127.0.0.1 sent an alert in clear instead of a TLS handshake - closed"},
+      {"a handshake record of garbage", QByteArray("\x16\x03\x01\x00\x08", 5) + QByteArray(8, '\xee'), false,
+       "127.0.0.1 failed in the TLS handshake"},
+      {"a forged record in a session", forged, true, "from 127.0.0.1 failed:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    startServer();
+    QElapsedTimer t;
+    if (c.afterHandshake) {
+      QSslSocket socket;
+      ASSERT_TRUE(testsupport::connectEncrypted(socket, server->port()));
+      // An answer on it: the handshake is over at both ends before the forged record goes.
+      socket.write(encodeFrame(QCborMap{{QStringLiteral("id"), 1}, {QStringLiteral("op"), QStringLiteral("ping")}}));
+      FrameReader reader;
+      QCborMap answer;
+      while (reader.next(&answer) == FrameReader::Status::NeedMore && socket.waitForReadyRead(10000))
+        reader.append(socket.readAll());
+      ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
+      ClientConnection other;
+      other.connectTo(QStringLiteral("127.0.0.1"), server->port());
+      other.ping();
+      QElapsedTimer bound;
+      bound.start();
+      while (server->sessionCount() < 2 && !bound.hasExpired(10000)) QThread::msleep(10);
+      t.start();
+      ASSERT_EQ(::send(int(socket.socketDescriptor()), c.bytes.constData(), size_t(c.bytes.size()), MSG_NOSIGNAL),
+                c.bytes.size());
+      EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
+      while (server->sessionCount() > 1 && !bound.hasExpired(10000)) QThread::msleep(10);
+      EXPECT_LT(t.elapsed(), 1000);
+      EXPECT_EQ(server->sessionCount(), 1);
+      EXPECT_NO_THROW(other.ping());  // only that one connection ended
+      EXPECT_EQ(requests.load(), 3);  // its ping and the other's two
+    } else {
+      const int fd = connectRaw("127.0.0.1", server->port());
+      ASSERT_GE(fd, 0);
+      t.start();
+      ASSERT_EQ(::send(fd, c.bytes.constData(), size_t(c.bytes.size()), MSG_NOSIGNAL), c.bytes.size());
+      EXPECT_TRUE(closedWithin(fd, 5000));
+      EXPECT_LT(t.elapsed(), 1000);
+      ::close(fd);
+      EXPECT_EQ(requests.load(), 0);
+    }
+    server->stop();
+    EXPECT_EQ(log.lines().filter(QString::fromUtf8(c.logged)).size(), 1) << log.lines().join('\n').toStdString();
+    server.reset();
+    requests = 0;
+  }
+}
+
+// Connections short of their handshake are capped per address (the next from there is closed at
+// once) and in all (the oldest of the address holding most gives way); a client from elsewhere still
+// gets in, and the closings of one address are one log line.
+TEST_F(Tls, UnfinishedHandshakesAreCappedPerAddressAndInAll) {
+  LogCapture log;
+  startServer(false, 300000, [](ServerOptions& o) {
+    o.handshakeMs = 60000;
+    o.maxHandshakesPerAddress = 3;
+    o.maxHandshakes = 5;
+  });
+  std::vector<int> open;
+  const auto waitForSessions = [&](int count) {
+    QElapsedTimer bound;
+    bound.start();
+    while (server->sessionCount() != count && !bound.hasExpired(10000)) QThread::msleep(5);
+    EXPECT_EQ(server->sessionCount(), count);
+  };
+  const auto connectHeld = [&](const char* source) {
+    const int fd = connectRaw(source, server->port());
+    EXPECT_GE(fd, 0);
+    open.push_back(fd);
+  };
+  for (int i = 0; i < 3; ++i) {
+    connectHeld("127.0.0.2");
+    waitForSessions(i + 1);
+  }
+  const int fourth = connectRaw("127.0.0.2", server->port());
+  EXPECT_TRUE(closedWithin(fourth, 5000));
+  ::close(fourth);
+  connectHeld("127.0.0.3");
+  connectHeld("127.0.0.3");
+  waitForSessions(5);
+  // The sixth in all: the oldest of 127.0.0.2 makes room.
+  connectHeld("127.0.0.4");
+  EXPECT_TRUE(closedWithin(open[0], 5000));
+  waitForSessions(5);
+  for (size_t i = 1; i < open.size(); ++i) EXPECT_FALSE(closedWithin(open[i], 50)) << i;
+  // A client from elsewhere gets in while the caps are full (a held one gives way to it), and once
+  // its handshake is done it no longer counts: the caps never close it.
+  ClientConnection c;
+  c.connectTo(QStringLiteral("127.0.0.1"), server->port());
+  loginAndReadCustomer(c);
+  for (int fd : open) ::close(fd);
+  EXPECT_NO_THROW(c.ping());
+  c.close();
+  server->stop();
+  const QStringList second = log.lines().filter(QStringLiteral("connection from 127.0.0.2 "));
+  EXPECT_EQ(second.size(), 1) << log.lines().join('\n').toStdString();
+  EXPECT_TRUE(log.lines().filter(QStringLiteral("127.0.0.1")).isEmpty()) << log.lines().join('\n').toStdString();
 }
