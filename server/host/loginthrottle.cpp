@@ -2,17 +2,19 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QtEndian>
 
 #include <algorithm>
-#include <utility>
+#include <vector>
 
 namespace host {
 
 namespace {
 
 // A short digest: the key of an entry is as long for a 48 MiB name as for "张三".
-QByteArray digest(const QByteArray& bytes) {
-  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(16);
+std::pair<quint64, quint64> digest(const QByteArray& bytes) {
+  const QByteArray h = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+  return {qFromBigEndian<quint64>(h.constData()), qFromBigEndian<quint64>(h.constData() + 8)};
 }
 
 }  // namespace
@@ -24,33 +26,42 @@ void LoginThrottle::setClock(Clock clock) {
   clock_ = std::move(clock);
 }
 
-QByteArray LoginThrottle::pairKey(const QString& address, const QString& name) {
+LoginThrottle::Key LoginThrottle::pairKey(const QString& address, const QString& name) {
   return digest(address.toUtf8() + '\0' + name.toUtf8());
 }
 
-QByteArray LoginThrottle::nameKey(const QString& name) { return digest(name.toUtf8()); }
+LoginThrottle::Key LoginThrottle::nameKey(const QString& name) { return digest(name.toUtf8()); }
+
+// Apart from the pairs' and the names' keys: "\1" is in no name's digest input at that place.
+LoginThrottle::Key LoginThrottle::addressKey(const QString& address) { return digest("\1" + address.toUtf8()); }
 
 qint64 LoginThrottle::waitAfter(int failures, int free) {
   if (failures <= free) return 0;
   return std::min(kFirstWaitMs << std::min(failures - free - 1, 15), kLongestWaitMs);
 }
 
-LoginThrottle::Entry* LoginThrottle::entry(Table& table, const QByteArray& key, qint64 now) {
+void LoginThrottle::makeRoom(Table& table, int free, qint64 now) {
+  for (auto it = table.begin(); it != table.end();)
+    it = it->pending == 0 && now - it->last >= kForgetAfterMs ? table.erase(it) : std::next(it);
+  if (table.size() < kMaxEntries) return;
+  // Entries that cost no wait yet give way, oldest first, an eighth of the table at once so that a
+  // stream of new names does not sort the table for each. One that makes tries wait stays.
+  std::vector<std::pair<qint64, Key>> idle;
+  for (auto it = table.cbegin(); it != table.cend(); ++it)
+    if (it->pending == 0 && it->failures <= free) idle.emplace_back(it->last, it.key());
+  const auto drop = std::min(idle.size(), size_t(table.size() - kMaxEntries + kMaxEntries / 8));
+  std::partial_sort(idle.begin(), idle.begin() + qsizetype(drop), idle.end());
+  for (size_t i = 0; i < drop; ++i) table.remove(idle[i].second);
+}
+
+LoginThrottle::Entry* LoginThrottle::entry(Table& table, const Key& key, int free, qint64 now) {
   if (auto it = table.find(key); it != table.end()) {
     if (it->pending == 0 && it->failures > 0 && now - it->last >= kForgetAfterMs) *it = Entry{};
     return &*it;
   }
-  if (table.size() >= kMaxEntries) {
-    for (auto it = table.begin(); it != table.end();)
-      it = it->pending == 0 && now - it->last >= kForgetAfterMs ? table.erase(it) : std::next(it);
-  }
-  if (table.size() >= kMaxEntries) {
-    auto oldest = table.end();
-    for (auto it = table.begin(); it != table.end(); ++it)
-      if (it->pending == 0 && (oldest == table.end() || it->last < oldest->last)) oldest = it;
-    if (oldest == table.end()) return nullptr;
-    table.erase(oldest);
-  }
+  if (table.size() >= kMaxEntries) makeRoom(table, free, now);
+  // Refusing the new name instead would let one sender of names lock every user out.
+  if (table.size() >= kMaxEntries) return nullptr;
   return &table[key];
 }
 
@@ -62,66 +73,87 @@ qint64 LoginThrottle::refusal(const Entry& e, int free, qint64 now) {
   return 0;
 }
 
+void LoginThrottle::countFailure(Entry& e, int free, qint64 now) {
+  ++e.failures;
+  e.last = now;
+  e.notBefore = now + waitAfter(e.failures, free);
+}
+
 qint64 LoginThrottle::admit(const QString& address, const QString& name) {
   QMutexLocker lock(&mutex_);
   const qint64 now = clock_();
-  Entry* pair = entry(pairs_, pairKey(address, name), now);
-  Entry* byName = pair ? entry(names_, nameKey(name), now) : nullptr;
-  if (!pair || !byName) return kFirstWaitMs;  // every entry is a try under way: try again shortly
-  const qint64 wait = std::max(refusal(*pair, kFreeFailures, now), refusal(*byName, kFreeNameFailures, now));
-  if (wait > 0) return wait;
-  ++pair->pending;
-  ++byName->pending;
+  Entry* pair = entry(pairs_, pairKey(address, name), kFreeFailures, now);
+  Entry* byName = entry(names_, nameKey(name), kFreeNameFailures, now);
+  Entry* byAddress = entry(addresses_, addressKey(address), kFreeAddressFailures, now);
+  qint64 wait = 0;
+  if (pair) wait = std::max(wait, refusal(*pair, kFreeFailures, now));
+  if (byName) wait = std::max(wait, refusal(*byName, kFreeNameFailures, now));
+  if (byAddress) wait = std::max(wait, refusal(*byAddress, kFreeAddressFailures, now));
+  if (wait > 0) {
+    // An entry made just now for a try refused by another table holds nothing.
+    for (auto [table, key] : {std::pair{&pairs_, pairKey(address, name)}, std::pair{&names_, nameKey(name)},
+                              std::pair{&addresses_, addressKey(address)}})
+      if (const auto it = table->find(key); it != table->end() && it->failures == 0 && it->pending == 0) table->erase(it);
+    return wait;
+  }
+  for (Entry* e : {pair, byName, byAddress})
+    if (e) ++e->pending;
   return 0;
 }
 
 qint64 LoginThrottle::failed(const QString& address, const QString& name, int* failures) {
   QMutexLocker lock(&mutex_);
   const qint64 now = clock_();
-  Entry* pair = entry(pairs_, pairKey(address, name), now);
-  Entry* byName = entry(names_, nameKey(name), now);
+  Entry* pair = entry(pairs_, pairKey(address, name), kFreeFailures, now);
+  Entry* byName = entry(names_, nameKey(name), kFreeNameFailures, now);
+  Entry* byAddress = entry(addresses_, addressKey(address), kFreeAddressFailures, now);
   qint64 wait = 0;
   bool counted = true;
   if (pair) {
     pair->pending = std::max(0, pair->pending - 1);
-    ++pair->failures;
-    pair->last = now;
-    pair->notBefore = now + waitAfter(pair->failures, kFreeFailures);
+    countFailure(*pair, kFreeFailures, now);
     wait = pair->notBefore - now;
     counted = pair->failures <= kFreeFailures;
     if (failures) *failures = pair->failures;
   }
   if (byName) {
     byName->pending = std::max(0, byName->pending - 1);
-    if (counted) {
-      ++byName->failures;
-      byName->last = now;
-      byName->notBefore = now + waitAfter(byName->failures, kFreeNameFailures);
-    }
+    if (counted) countFailure(*byName, kFreeNameFailures, now);
     wait = std::max(wait, byName->notBefore - now);
   }
-  return wait;
+  if (byAddress) {
+    byAddress->pending = std::max(0, byAddress->pending - 1);
+    countFailure(*byAddress, kFreeAddressFailures, now);
+    wait = std::max(wait, byAddress->notBefore - now);
+  }
+  return std::max<qint64>(wait, 0);
+}
+
+void LoginThrottle::endTry(Table& table, const Key& key) {
+  const auto it = table.find(key);
+  if (it == table.end()) return;
+  it->pending = std::max(0, it->pending - 1);
+  if (it->pending == 0 && it->failures == 0) table.erase(it);
 }
 
 void LoginThrottle::succeeded(const QString& address, const QString& name) {
   QMutexLocker lock(&mutex_);
   pairs_.remove(pairKey(address, name));
   names_.remove(nameKey(name));
+  // The address's failures stand: a guesser's own account must not buy it fresh tries.
+  endTry(addresses_, addressKey(address));
 }
 
 void LoginThrottle::abandoned(const QString& address, const QString& name) {
   QMutexLocker lock(&mutex_);
-  for (auto [table, key] : {std::pair{&pairs_, pairKey(address, name)}, std::pair{&names_, nameKey(name)}}) {
-    const auto it = table->find(key);
-    if (it == table->end()) continue;
-    it->pending = std::max(0, it->pending - 1);
-    if (it->pending == 0 && it->failures == 0) table->erase(it);
-  }
+  endTry(pairs_, pairKey(address, name));
+  endTry(names_, nameKey(name));
+  endTry(addresses_, addressKey(address));
 }
 
 int LoginThrottle::entries() const {
   QMutexLocker lock(&mutex_);
-  return int(pairs_.size() + names_.size());
+  return int(pairs_.size() + names_.size() + addresses_.size());
 }
 
 }  // namespace host

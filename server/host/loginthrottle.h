@@ -2,19 +2,21 @@
 // a row the next try of that name from that address must wait, longer after each further failure, so
 // that reconnecting does not buy a guesser fresh tries, while the same user's right password from
 // another machine is still taken. They also count per name across addresses, with a far higher
-// number of free failures, so that many machines guessing together are slowed as well. Nothing waits
-// here: a try that comes too early is refused at once.
+// number of free failures, so that many machines guessing together are slowed as well, and per
+// address across names, so that one machine guessing many names is slowed too. Nothing waits here: a
+// try that comes too early is refused at once.
 //
 // Names and addresses are kept only as digests, in tables of a bounded number of entries, so that no
-// sender of names can make the server hold more.
+// sender of names can make the server hold more. An entry that makes tries wait is kept until it is
+// forgotten: when a table is full, entries that cost nothing yet give way, oldest first.
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace host {
 
@@ -25,12 +27,15 @@ class LoginThrottle {
   // Failures of one name across addresses that cost no wait. Only an address's free failures count
   // here (its later ones wait already), so one machine alone never reaches it.
   static constexpr int kFreeNameFailures = 40;
+  // Failures of any names from one address that cost no wait; another name's success there does not
+  // start this count afresh.
+  static constexpr int kFreeAddressFailures = 20;
   static constexpr qint64 kFirstWaitMs = 1000;
   static constexpr qint64 kLongestWaitMs = 30000;
   // An entry whose last failure is this old is forgotten.
   static constexpr qint64 kForgetAfterMs = 15 * 60 * 1000;
-  // Entries of each table at most; when full, the oldest idle entry gives way.
-  static constexpr int kMaxEntries = 4096;
+  // Entries of each table at most (16-byte digests: a few MB each when full).
+  static constexpr int kMaxEntries = 65536;
 
   // Milliseconds on a steady clock; tests set a clock of their own.
   using Clock = std::function<qint64()>;
@@ -49,7 +54,7 @@ class LoginThrottle {
   // The check did not come to an answer (a database error).
   void abandoned(const QString& address, const QString& name);
 
-  // Entries held now, for tests: (address, name) pairs and names.
+  // Entries held now, for tests: (address, name) pairs, names and addresses.
   int entries() const;
 
  private:
@@ -59,19 +64,25 @@ class LoginThrottle {
     qint64 last = 0;       // time of the last failure
     qint64 notBefore = 0;  // the next try is refused before this time
   };
-  using Table = QHash<QByteArray, Entry>;
-  static QByteArray pairKey(const QString& address, const QString& name);
-  static QByteArray nameKey(const QString& name);
-  // The entry of key, made (room made first) when missing; nullptr when the table is full of tries
-  // under way.
-  Entry* entry(Table& table, const QByteArray& key, qint64 now);
+  using Key = std::pair<quint64, quint64>;  // the first 16 bytes of a SHA-256
+  using Table = QHash<Key, Entry>;
+  static Key pairKey(const QString& address, const QString& name);
+  static Key nameKey(const QString& name);
+  static Key addressKey(const QString& address);
+  // The entry of key, made (room made first) when missing; nullptr when every entry of the full
+  // table still costs a wait or has a try under way: the key is then not counted in this table.
+  static Entry* entry(Table& table, const Key& key, int free, qint64 now);
+  static void makeRoom(Table& table, int free, qint64 now);
   static qint64 refusal(const Entry& e, int free, qint64 now);
   static qint64 waitAfter(int failures, int free);
+  static void countFailure(Entry& e, int free, qint64 now);
+  static void endTry(Table& table, const Key& key);
 
   mutable QMutex mutex_;
   Clock clock_;
   Table pairs_;
   Table names_;
+  Table addresses_;
 };
 
 }  // namespace host

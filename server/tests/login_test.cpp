@@ -98,26 +98,103 @@ TEST(LoginThrottle, CountsPerAddressAndNameWithAFarHigherCountPerName) {
   EXPECT_EQ(t.admit("10.0.0.10", "张三"), 0);  // other names are not held up
 }
 
-// Whatever names arrive, the table holds a bounded number of entries, each keyed by a digest.
-TEST(LoginThrottle, HoldsABoundedNumberOfEntriesWhateverTheNames) {
+// One machine trying many names waits as one trying one name does, once its free failures across
+// names are spent; a success of another name there does not start that count afresh, another machine
+// is not held up, and the count is forgotten a while after its last failure.
+TEST(LoginThrottle, AnAddressTryingManyNamesWaitsWhateverNameSucceedsThere) {
   host::LoginThrottle t;
   qint64 now = 0;
   t.setClock([&] { return now; });
-  const QString longName(4096, QChar(u'名'));
-  for (int i = 0; i < 3 * host::LoginThrottle::kMaxEntries; ++i) {
-    const QString name = longName + QString::number(i);
-    ASSERT_EQ(t.admit("10.0.0.66", name), 0);
-    t.failed("10.0.0.66", name);
-    ++now;
+  const QString a = "10.0.0.66";
+  const auto name = [](int i) { return QStringLiteral("猜%1").arg(i); };
+  for (int i = 0; i < host::LoginThrottle::kFreeAddressFailures; ++i) {
+    ASSERT_EQ(t.admit(a, name(i)), 0) << i;
+    EXPECT_EQ(t.failed(a, name(i)), 0) << i;
+    if (i == 10) {
+      ASSERT_EQ(t.admit(a, "李四"), 0);
+      t.succeeded(a, "李四");
+    }
   }
-  EXPECT_LE(t.entries(), 2 * host::LoginThrottle::kMaxEntries);
-  // The newest entries are the ones kept.
-  const QString last = longName + QString::number(3 * host::LoginThrottle::kMaxEntries - 1);
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_EQ(t.admit("10.0.0.66", last), 0);
-    t.failed("10.0.0.66", last);
+  ASSERT_EQ(t.admit(a, "李四"), 0);
+  t.succeeded(a, "李四");
+  const struct {
+    qint64 waitMs;
+  } steps[] = {{1000}, {2000}, {4000}, {8000}, {16000}, {30000}, {30000}};
+  int next = host::LoginThrottle::kFreeAddressFailures;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.waitMs);
+    ASSERT_EQ(t.admit(a, name(next)), 0);
+    EXPECT_EQ(t.failed(a, name(next)), step.waitMs);
+    ++next;
+    EXPECT_EQ(t.admit(a, "李四"), step.waitMs);  // the right password of another name waits too
+    EXPECT_EQ(t.admit("10.0.0.9", name(next)), 0);
+    t.abandoned("10.0.0.9", name(next));
+    now += step.waitMs;
   }
-  EXPECT_EQ(t.admit("10.0.0.66", last), 1000);
+  // The count lasts until 15 minutes after the last failure.
+  now += host::LoginThrottle::kForgetAfterMs - 30000 - 1;
+  ASSERT_EQ(t.admit(a, name(next)), 0);
+  EXPECT_EQ(t.failed(a, name(next)), 30000);
+  ++next;
+  now += host::LoginThrottle::kForgetAfterMs;
+  ASSERT_EQ(t.admit(a, name(next)), 0);
+  EXPECT_EQ(t.failed(a, name(next)), 0);
+}
+
+// Whatever names arrive from however many addresses, each table holds a bounded number of entries
+// keyed by digests; when a table is full the entries that cost nothing yet give way, never one that
+// makes a name wait. The guessed name waits on at its address, and its owner elsewhere gets in.
+TEST(LoginThrottle, ANameThatWaitsIsKeptWhateverNamesFollowFromAnyAddress) {
+  host::LoginThrottle t;
+  qint64 now = 0;
+  t.setClock([&] { return now; });
+  const QString guesser = "10.0.0.66";
+  const QString owner = "10.0.0.9";
+  const QString guessed = "超级用户";
+  for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) {
+    ASSERT_EQ(t.admit(guesser, guessed), 0);
+    EXPECT_EQ(t.failed(guesser, guessed), 0);
+  }
+  ASSERT_EQ(t.admit(guesser, guessed), 0);
+  EXPECT_EQ(t.failed(guesser, guessed), 1000);
+
+  // 4,096 other machines, each within its free failures, send more made-up names than a table holds.
+  const QString longName(64, QChar(u'名'));
+  const int machines = 4096;
+  const int namesEach = host::LoginThrottle::kMaxEntries / machines + 1;
+  ASSERT_LT(namesEach, host::LoginThrottle::kFreeAddressFailures);
+  for (int m = 0; m < machines; ++m) {
+    const QString address = QStringLiteral("10.1.%1.%2").arg(m / 256).arg(m % 256);
+    for (int i = 0; i < namesEach; ++i) {
+      const QString name = longName + QString::number(m * namesEach + i);
+      ASSERT_EQ(t.admit(address, name), 0) << address.toStdString() << " " << i;
+      ASSERT_EQ(t.failed(address, name), 0);
+    }
+    now += 50;  // about 3.4 minutes in all
+  }
+  EXPECT_LE(t.entries(), 3 * host::LoginThrottle::kMaxEntries);
+  // The guessed name's sixth failure costs the wait after five: its count was kept.
+  ASSERT_EQ(t.admit(guesser, guessed), 0);
+  EXPECT_EQ(t.failed(guesser, guessed), 2000);
+
+  // 5,000 made-up names from the guesser itself: past its free failures across names it waits too.
+  int checked = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const QString name = longName + QStringLiteral("g%1").arg(i);
+    if (t.admit(guesser, name) > 0) {
+      now += 20;
+      continue;
+    }
+    ++checked;
+    t.failed(guesser, name);
+  }
+  // Its free failures left (the 7th to the 21st), then one try after each wait of 1, 2, 4, 8, 16, 30
+  // and 30 s in the 100 s these tries took.
+  EXPECT_EQ(checked, host::LoginThrottle::kFreeAddressFailures - 6 + 1 + 7);
+  EXPECT_GT(t.admit(guesser, guessed), 0);
+  // Its owner from another machine is admitted at once.
+  EXPECT_EQ(t.admit(owner, guessed), 0);
+  t.succeeded(owner, guessed);
 }
 
 class LoginTest : public AdminTest {};
@@ -228,7 +305,9 @@ TEST_F(LoginTest, FailedLoginsMakeTheNamesNextTryWaitLongerEachTime) {
   }
   EXPECT_EQ(tryLogin("张三", "zs").first, "answered");
   EXPECT_EQ(tryLogin("张三", "x").second, wrong);  // the success started the count again
-  // An unknown name waits the same way, so a wait tells nothing about who exists.
+  // An unknown name waits the same way, so a wait tells nothing about who exists (once this address's
+  // failures across names are forgotten).
+  now += host::LoginThrottle::kForgetAfterMs;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(tryLogin("没有这个人", "x").second, wrong);
   EXPECT_EQ(tryLogin("没有这个人", "x").second, waitText(1));
 }
