@@ -15,6 +15,7 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace servertest {
@@ -25,6 +26,9 @@ class ServerProcess {
   ~ServerProcess() { kill(); }
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // The program starts with this many descriptors at most, soft and hard (as under ulimit -n).
+  void limitDescriptors(rlim_t most) { descriptorLimit_ = most; }
 
   // Starts the program and waits for its "listening on 127.0.0.1:PORT" line. False when it ended or
   // never said so.
@@ -41,6 +45,12 @@ class ServerProcess {
     process_ = std::make_unique<QProcess>();
     // The log goes to the test's own stderr, so no pipe fills up while the test does not read it.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (const rlim_t most = descriptorLimit_) {
+      process_->setChildProcessModifier([most] {
+        const rlimit r{most, most};
+        ::setrlimit(RLIMIT_NOFILE, &r);
+      });
+    }
     process_->start(QStringLiteral(SERVER_BINARY), {QStringLiteral("--root"), root_, QStringLiteral("--no-window"),
                                                     QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
                                                     QStringLiteral("--port"), QStringLiteral("0")});
@@ -102,6 +112,7 @@ class ServerProcess {
   std::unique_ptr<QProcess> process_;
   QString output_;
   quint16 port_ = 0;
+  rlim_t descriptorLimit_ = 0;
 };
 
 }  // namespace servertest

@@ -1,0 +1,336 @@
+// The server program on a shop network that anyone's laptop can join: a flood of connections that
+// never finish their handshake, with the program held to 1,024 descriptors, and transport errors on
+// a session that holds the exchange lease. The server lives, a till logs in meanwhile, and nothing of
+// the flood stays behind.
+#include "serverprocess.h"
+
+#include "data/rootgen.h"
+#include "platform/transport/frame.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/tlspeer.h"
+
+#include <QCborMap>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSslSocket>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSuper = QStringLiteral("超级用户");
+const QString kDate = QStringLiteral("2024-03-05");
+constexpr int kHandshakeMs = 1500;
+constexpr int kFloodConnections = 5000;
+
+int entriesOf(const QString& dir) {
+  return int(QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size());
+}
+
+struct Usage {
+  int descriptors = 0;
+  int threads = 0;
+};
+
+Usage usageOf(pid_t pid) {
+  return {entriesOf(QStringLiteral("/proc/%1/fd").arg(pid)), entriesOf(QStringLiteral("/proc/%1/task").arg(pid))};
+}
+
+// A TCP connection to 127.0.0.1 from another loopback address, not waited for.
+int connectFrom(const QString& source, quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.toLatin1().constData(), &local.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Waits until every descriptor's connection is open (and then sends it bytes), or has been closed.
+void waitConnected(const std::vector<int>& fds, const QByteArray& bytes) {
+  std::vector<bool> done(fds.size(), false);
+  size_t left = fds.size();
+  QElapsedTimer bound;
+  bound.start();
+  while (left > 0 && !bound.hasExpired(30000)) {
+    std::vector<pollfd> p;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (!done[i]) {
+        p.push_back({fds[i], POLLOUT, 0});
+        at.push_back(i);
+      }
+    if (::poll(p.data(), p.size(), 100) <= 0) continue;
+    for (size_t k = 0; k < p.size(); ++k) {
+      if (p[k].revents == 0) continue;
+      if (!bytes.isEmpty() && (p[k].revents & POLLOUT)) ::send(p[k].fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+      done[at[k]] = true;
+      --left;
+    }
+  }
+  EXPECT_EQ(left, 0u) << "connections neither open nor refused";
+}
+
+// Milliseconds until the server has closed every one of them; -1 when some are still open at the bound.
+qint64 msUntilAllClosed(const std::vector<int>& fds, int boundMs) {
+  std::vector<bool> closed(fds.size(), false);
+  size_t left = fds.size();
+  QElapsedTimer t;
+  t.start();
+  while (left > 0 && !t.hasExpired(boundMs)) {
+    std::vector<pollfd> p;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (!closed[i]) {
+        p.push_back({fds[i], POLLIN, 0});
+        at.push_back(i);
+      }
+    if (::poll(p.data(), p.size(), 50) <= 0) continue;
+    for (size_t k = 0; k < p.size(); ++k) {
+      if (p[k].revents == 0) continue;
+      char buffer[256];
+      const ssize_t n = ::recv(p[k].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;  // an alert on its way out
+      closed[at[k]] = true;
+      --left;
+    }
+  }
+  return left == 0 ? t.elapsed() : -1;
+}
+
+QByteArray frameOf(qint64 id, const QString& op, std::initializer_list<std::pair<QString, QCborValue>> fields = {}) {
+  QCborMap m;
+  m.insert(QStringLiteral("id"), id);
+  m.insert(QStringLiteral("op"), op);
+  for (const auto& [k, v] : fields) m.insert(k, v);
+  return transport::encodeFrame(m);
+}
+
+// The answer to the last frame sent, or an empty map when the connection ended first.
+QCborMap answerOn(QSslSocket& socket, transport::FrameReader& reader) {
+  for (;;) {
+    QCborMap m;
+    if (reader.next(&m) == transport::FrameReader::Status::Message) return m;
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(10000)) return {};
+    reader.append(socket.readAll());
+  }
+}
+
+class Flood : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The test's own end holds thousands of connections at once.
+    rlimit r{};
+    ::getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &r);
+    ::getrlimit(RLIMIT_NOFILE, &r);
+    roomForFlood_ = r.rlim_cur == RLIM_INFINITY || r.rlim_cur > rlim_t(kFloodConnections + 200);
+    root_ = new testsupport::TempDir;
+    rootgen::ensureRoot(root_->path());
+    QFile ini(QDir(root_->path()).filePath(QStringLiteral("server.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[General]\npassword-iterations=1000\nhandshake-ms=%1\n").arg(kHandshakeMs).toUtf8());
+    ini.close();
+    server_ = new servertest::ServerProcess(root_->path());
+    server_->limitDescriptors(1024);  // soft and hard: the server cannot raise it
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    before_ = usageOf(server_->pid());
+    first_ = server_->session(kSuper, {}, kDate).release();
+    // Threads end and descriptors close a moment after their connection.
+    QThread::msleep(200);
+    after_ = usageOf(server_->pid());
+  }
+  static void TearDownTestSuite() {
+    delete first_;
+    delete server_;
+    delete root_;
+  }
+  void TearDown() override {
+    ASSERT_TRUE(server_->running()) << "the server ended";
+    if (first_) {
+      EXPECT_NO_THROW(first_->call("Isactive"));
+    }
+    // What the case opened is gone again: descriptors and threads come back near their count after
+    // the first login (a bound for sessions that end a little later, not a measure).
+    Usage now = usageOf(server_->pid());
+    QElapsedTimer bound;
+    bound.start();
+    while ((now.descriptors > after_.descriptors + 8 || now.threads > after_.threads + 8) && !bound.hasExpired(10000)) {
+      QThread::msleep(50);
+      now = usageOf(server_->pid());
+    }
+    EXPECT_LE(now.descriptors, after_.descriptors + 8) << "after the first login " << after_.descriptors;
+    EXPECT_LE(now.threads, after_.threads + 8) << "after the first login " << after_.threads;
+  }
+
+  // Opens the flood from 127.0.0.2 to 127.0.0.9, each connection sending bytes (or nothing); a till
+  // logs in from 127.0.0.1 while they are open; every one of them is closed by the handshake limit.
+  void floodThenLogIn(const QByteArray& bytes) {
+    if (!roomForFlood_) GTEST_SKIP() << "the test process cannot hold the flood's descriptors";
+    std::vector<int> fds;
+    fds.reserve(kFloodConnections);
+    for (int i = 0; i < kFloodConnections; ++i) {
+      const int fd = connectFrom(QStringLiteral("127.0.0.%1").arg(2 + i % 8), server_->port());
+      ASSERT_GE(fd, 0) << "connection " << i << ": " << std::strerror(errno);
+      fds.push_back(fd);
+    }
+    waitConnected(fds, bytes);
+
+    QElapsedTimer login;
+    login.start();
+    auto till = server_->session(QStringLiteral("超级用户"), {}, kDate);
+    const qint64 loginMs = login.elapsed();
+    EXPECT_LT(loginMs, 1000) << "a till waited " << loginMs << " ms to log in";
+    EXPECT_EQ(till->call("getzt").value_or(QString()), QStringLiteral("默认帐套"));
+
+    // The limit counts from each connection's start; the slack is for a loaded machine.
+    const qint64 closedMs = msUntilAllClosed(fds, kHandshakeMs + 4000);
+    for (const int fd : fds) ::close(fd);
+    EXPECT_GE(closedMs, 0) << "connections still open past the handshake limit";
+    ASSERT_TRUE(server_->running());
+    EXPECT_NO_THROW(till->call("Isactive"));
+  }
+
+  static testsupport::TempDir* root_;
+  static servertest::ServerProcess* server_;
+  static transport::ClientConnection* first_;
+  static Usage before_;
+  static Usage after_;
+  static bool roomForFlood_;
+};
+
+testsupport::TempDir* Flood::root_ = nullptr;
+servertest::ServerProcess* Flood::server_ = nullptr;
+transport::ClientConnection* Flood::first_ = nullptr;
+Usage Flood::before_;
+Usage Flood::after_;
+bool Flood::roomForFlood_ = false;
+
+TEST_F(Flood, SilentConnectionsNeitherEndTheServerNorKeepATillOut) { floodThenLogIn({}); }
+
+TEST_F(Flood, ConnectionsStoppingHalfWayThroughAClientHelloNeitherEndTheServerNorKeepATillOut) {
+  // A record that promises a 512-byte client hello, and its first 43 bytes.
+  QByteArray half("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
+  half += QByteArray(32, '\x5a');
+  floodThenLogIn(half);
+}
+
+// Logged-in sessions, each holding a frame half sent, then all closed by their clients: their threads
+// end, and their descriptors are closed or serve the sessions that come next.
+TEST_F(Flood, SessionsClosedHalfWayThroughAFrameLeaveNothingBehind) {
+  const auto round = [&] {
+    std::vector<std::unique_ptr<QSslSocket>> held;
+    for (int i = 0; i < 100; ++i) {
+      auto socket = std::make_unique<QSslSocket>();
+      ASSERT_TRUE(testsupport::connectEncrypted(*socket, server_->port())) << i;
+      transport::FrameReader reader;
+      socket->write(frameOf(1, QStringLiteral("login"), {{QStringLiteral("name"), kSuper}, {QStringLiteral("password"), QString()}}));
+      ASSERT_TRUE(answerOn(*socket, reader).value(QStringLiteral("ok")).toBool()) << i;
+      // The head of a frame of 100 bytes, and 10 of them.
+      QByteArray part(4, Qt::Uninitialized);
+      qToBigEndian<quint32>(100, part.data());
+      part += QByteArray(10, '\xa1');
+      socket->write(part);
+      ASSERT_TRUE(socket->waitForBytesWritten(5000));
+      held.push_back(std::move(socket));
+    }
+    EXPECT_GE(usageOf(server_->pid()).threads, after_.threads + 100);
+    for (auto& socket : held) socket->abort();
+  };
+  const auto settled = [&](const std::function<bool(const Usage&)>& done) {
+    Usage now = usageOf(server_->pid());
+    QElapsedTimer bound;
+    bound.start();
+    while (!done(now) && !bound.hasExpired(10000)) {
+      QThread::msleep(50);
+      now = usageOf(server_->pid());
+    }
+    return now;
+  };
+  round();
+  const Usage first = settled([&](const Usage& u) { return u.threads <= after_.threads + 8; });
+  EXPECT_LE(first.threads, after_.threads + 8);
+  // The database library keeps a closed connection's descriptor of the account set while another
+  // connection of the process has the file open (closing it would drop that one's locks), and gives
+  // it to the next connection that opens the file: a second round adds none.
+  round();
+  const Usage second = settled([&](const Usage& u) { return u.threads <= after_.threads + 8; });
+  EXPECT_LE(second.threads, after_.threads + 8);
+  EXPECT_LE(second.descriptors, first.descriptors + 8);
+  // Once no session has the file open they are closed.
+  delete first_;
+  first_ = nullptr;
+  const Usage none = settled([&](const Usage& u) { return u.descriptors <= before_.descriptors + 8; });
+  EXPECT_LE(none.descriptors, before_.descriptors + 8) << "before the first login " << before_.descriptors;
+}
+
+// Bytes in place of a handshake, and a forged record inside a logged-in session that holds the
+// exchange lease: the connection ends at once, and with it the lease.
+TEST_F(Flood, ATransportErrorEndsItsSessionAndFreesItsLeaseAtOnce) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } before[] = {
+      {"one garbage byte", QByteArray("G")},
+      {"an alert in clear", QByteArray("\x15\x03\x01\x00\x02\x02\x28", 7)},
+  };
+  for (const auto& c : before) {
+    SCOPED_TRACE(c.name);
+    const int fd = connectFrom(QStringLiteral("127.0.0.1"), server_->port());
+    ASSERT_GE(fd, 0);
+    waitConnected({fd}, c.bytes);
+    EXPECT_GE(msUntilAllClosed({fd}, 5000), 0);
+    ::close(fd);
+  }
+
+  QSslSocket holder;
+  ASSERT_TRUE(testsupport::connectEncrypted(holder, server_->port()));
+  transport::FrameReader reader;
+  holder.write(frameOf(1, QStringLiteral("login"), {{QStringLiteral("name"), kSuper}, {QStringLiteral("password"), QString()}}));
+  ASSERT_TRUE(answerOn(holder, reader).value(QStringLiteral("ok")).toBool());
+  holder.write(frameOf(2, QStringLiteral("exchangebegin")));
+  ASSERT_TRUE(answerOn(holder, reader).value(QStringLiteral("ok")).toBool());
+  auto other = server_->session(kSuper, {}, kDate);
+  EXPECT_THROW(other->request(QStringLiteral("exchangebegin")), transport::ServerError);
+
+  // An application-data record that no key made, straight onto the holder's TCP connection.
+  QByteArray forged("\x17\x03\x03\x00\x40", 5);
+  for (int i = 0; i < 0x40; ++i) forged += char(i * 37 + 11);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_EQ(::send(int(holder.socketDescriptor()), forged.constData(), size_t(forged.size()), MSG_NOSIGNAL),
+            forged.size());
+  EXPECT_TRUE(holder.state() == QAbstractSocket::UnconnectedState || holder.waitForDisconnected(5000));
+  const qint64 closedMs = t.elapsed();
+  EXPECT_LT(closedMs, 1000) << "closed after " << closedMs << " ms";
+  EXPECT_NO_THROW(other->request(QStringLiteral("exchangebegin")));
+  EXPECT_LT(t.elapsed(), 1000);
+  other->request(QStringLiteral("exchangeend"));
+}
+
+}  // namespace
