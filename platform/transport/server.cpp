@@ -871,9 +871,14 @@ void fitHandshakeCaps(ServerOptions& o, int limit) {
   const int total = std::min(o.maxHandshakes, std::max(room, 4));
   const int perAddress = std::min(o.maxHandshakesPerAddress, total);
   if (total == o.maxHandshakes && perAddress == o.maxHandshakesPerAddress) return;
-  qCWarning(lcTransport).noquote() << "with" << limit << "descriptors at most, unfinished handshakes are capped at"
-                                   << total << "in all and" << perAddress << "per address (set:" << o.maxHandshakes
-                                   << "and" << o.maxHandshakesPerAddress << ")";
+  qCWarning(lcTransport).noquote()
+      << QStringLiteral("with %1 descriptors at most, unfinished handshakes are capped at %2 in all and %3 per "
+                        "address (set: %4 and %5)")
+             .arg(limit)
+             .arg(total)
+             .arg(perAddress)
+             .arg(o.maxHandshakes)
+             .arg(o.maxHandshakesPerAddress);
   o.maxHandshakes = total;
   o.maxHandshakesPerAddress = perAddress;
 }

@@ -208,8 +208,10 @@ class Flood : public ::testing::Test {
     EXPECT_LT(loginMs, 1000) << "a till waited " << loginMs << " ms to log in";
     EXPECT_EQ(till->call("getzt").value_or(QString()), QStringLiteral("默认帐套"));
 
-    // The limit counts from each connection's start; the slack is for a loaded machine.
-    const qint64 closedMs = msUntilAllClosed(fds, kHandshakeMs + 4000);
+    // The limit counts from the server's accept, which the last of a burst may reach seconds later on a
+    // loaded machine (the kernel retries a handshake its full queue dropped): a bound far short of the
+    // idle rule's minutes, not a measure.
+    const qint64 closedMs = msUntilAllClosed(fds, kHandshakeMs + 10000);
     for (const int fd : fds) ::close(fd);
     EXPECT_GE(closedMs, 0) << "connections still open past the handshake limit";
     ASSERT_TRUE(server_->running());
@@ -262,12 +264,17 @@ TEST_F(Flood, SessionsClosedHalfWayThroughAFrameLeaveNothingBehind) {
     EXPECT_GE(usageOf(server_->pid()).threads, after_.threads + 100);
     for (auto& socket : held) socket->abort();
   };
+  // The count once done holds, and it has not changed for a moment (sessions end a little after their
+  // connections).
   const auto settled = [&](const std::function<bool(const Usage&)>& done) {
     Usage now = usageOf(server_->pid());
+    Usage before;
     QElapsedTimer bound;
     bound.start();
-    while (!done(now) && !bound.hasExpired(10000)) {
-      QThread::msleep(50);
+    while ((!done(now) || now.descriptors != before.descriptors || now.threads != before.threads) &&
+           !bound.hasExpired(10000)) {
+      QThread::msleep(200);
+      before = now;
       now = usageOf(server_->pid());
     }
     return now;
@@ -279,7 +286,9 @@ TEST_F(Flood, SessionsClosedHalfWayThroughAFrameLeaveNothingBehind) {
   // connection of the process has the file open (closing it would drop that one's locks), and gives
   // it to the next connection that opens the file: a second round adds none.
   round();
-  const Usage second = settled([&](const Usage& u) { return u.threads <= after_.threads + 8; });
+  const Usage second = settled([&](const Usage& u) {
+    return u.threads <= after_.threads + 8 && u.descriptors <= first.descriptors + 8;
+  });
   EXPECT_LE(second.threads, after_.threads + 8);
   EXPECT_LE(second.descriptors, first.descriptors + 8);
   // Once no session has the file open they are closed.
