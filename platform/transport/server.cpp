@@ -280,11 +280,6 @@ void HandshakeGate::leave(quint64 id) {
   if (list->empty()) byAddress_.erase(list);
 }
 
-int HandshakeGate::waiting() const {
-  QMutexLocker lock(&mutex_);
-  return int(addressOf_.size());
-}
-
 void HandshakeGate::logClosing(const QString& address, const QString& what) {
   const auto now = std::chrono::steady_clock::now();
   int before = 0;

@@ -34,7 +34,6 @@ class HandshakeGate {
   bool enter(quint64 id, const QString& address, int descriptor);
   // The handshake is done, or the session ends; safe to call more than once.
   void leave(quint64 id);
-  int waiting() const;
   // Closings of unfinished handshakes are logged at most once per address a minute, with the count of
   // those since the last line.
   void logClosing(const QString& address, const QString& what);
@@ -46,7 +45,7 @@ class HandshakeGate {
   };
   const int perAddress_;
   const int total_;
-  mutable QMutex mutex_;
+  QMutex mutex_;
   QHash<QString, std::deque<Waiting>> byAddress_;
   QHash<quint64, QString> addressOf_;
   struct Logged {
