@@ -23,8 +23,10 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -471,4 +473,39 @@ TEST_F(Tls, UnfinishedHandshakesAreCappedPerAddressAndInAll) {
   const QStringList second = log.lines().filter(QStringLiteral("connection from 127.0.0.2 "));
   EXPECT_EQ(second.size(), 1) << log.lines().join('\n').toStdString();
   EXPECT_TRUE(log.lines().filter(QStringLiteral("127.0.0.1")).isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// A connection that comes when the process has no descriptor left to accept it is taken on the
+// listener's spare one, closed and logged, and the listener goes on accepting afterwards.
+TEST_F(Tls, AConnectionThatCannotBeAcceptedIsClosedAndTheListenerGoesOn) {
+  LogCapture log;
+  startServer();
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor becomes the limit: accept() finds none.
+  const int lowest = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit tight = saved;
+  tight.rlim_cur = rlim_t(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server->port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  const bool closed = connected && closedWithin(fd, 5000);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ::close(fd);
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(closed);
+  ClientConnection c;
+  c.connectTo(QStringLiteral("127.0.0.1"), server->port());
+  EXPECT_NO_THROW(c.ping());
+  c.close();
+  server->stop();
+  EXPECT_EQ(log.lines().filter(QStringLiteral("connection from 127.0.0.1 not taken:")).size(), 1)
+      << log.lines().join('\n').toStdString();
 }
