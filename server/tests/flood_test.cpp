@@ -298,6 +298,34 @@ TEST_F(Flood, SessionsClosedHalfWayThroughAFrameLeaveNothingBehind) {
   EXPECT_LE(none.descriptors, before_.descriptors + 8) << "before the first login " << before_.descriptors;
 }
 
+// More sessions past their handshake than the descriptors allow: those the server cannot open an
+// account set for are closed, and the server lives on.
+TEST_F(Flood, SessionsBeyondTheDescriptorLimitAreClosedAndTheServerLives) {
+  std::vector<std::unique_ptr<QSslSocket>> held;
+  int served = 0;
+  for (int i = 0; i < 300; ++i) {
+    auto socket = std::make_unique<QSslSocket>();
+    // A ping on each: the handshake is over at both ends before the next connection.
+    if (testsupport::connectEncrypted(*socket, server_->port())) {
+      transport::FrameReader reader;
+      socket->write(frameOf(1, QStringLiteral("ping")));
+      if (answerOn(*socket, reader).value(QStringLiteral("ok")).toBool()) ++served;
+    }
+    held.push_back(std::move(socket));
+  }
+  ASSERT_TRUE(server_->running());
+  EXPECT_GT(served, 100);
+  EXPECT_LT(served, 300);
+  EXPECT_LE(usageOf(server_->pid()).descriptors, 1024);
+  for (auto& socket : held) socket->abort();
+  // The account set's descriptors of the closed sessions go with the last session on the file.
+  delete first_;
+  first_ = nullptr;
+  ASSERT_TRUE(server_->running());
+  auto till = server_->session(kSuper, {}, kDate);
+  EXPECT_NO_THROW(till->call("Isactive"));
+}
+
 // Bytes in place of a handshake, and a forged record inside a logged-in session that holds the
 // exchange lease: the connection ends at once, and with it the lease.
 TEST_F(Flood, ATransportErrorEndsItsSessionAndFreesItsLeaseAtOnce) {
