@@ -299,7 +299,7 @@ void HandshakeGate::logClosing(const QString& address, const QString& what) {
   }
   if (before > 0)
     qCWarning(lcTransport).noquote() << "connection from" << address << what << "- closed;" << before
-                                     << "more from there were closed before its handshake in the last minute";
+                                     << "more from there were closed short of their handshake since the last line";
   else
     qCWarning(lcTransport).noquote() << "connection from" << address << what << "- closed";
 }
