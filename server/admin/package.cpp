@@ -25,6 +25,19 @@ namespace {
 
 QString fileName(const QString& table) { return table + QStringLiteral(".db"); }
 
+// Copies a regular file (no link followed) over an existing empty one.
+void copyBytes(const QString& from, const QString& to) {
+  QFile in(from), out(to);
+  struct stat st {};
+  if (::lstat(QFile::encodeName(from).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !in.open(QIODevice::ReadOnly) ||
+      !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    fail(QStringLiteral("cannot copy %1").arg(from));
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
+    if (out.write(buffer.constData(), n) != n) fail(QStringLiteral("cannot write %1: %2").arg(to, out.errorString()));
+  if (in.error() != QFileDevice::NoError || !out.flush()) fail(QStringLiteral("cannot copy %1").arg(from));
+}
+
 // An account-set table name as a file name: nothing that leaves the folder.
 void checkTableName(const QString& table) {
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\z"));
@@ -199,17 +212,23 @@ void mergeCustomers(db::Connection& source, const QString& folder, const Selecti
     any.bind(customers.params);
     if (any.step() != SQLITE_ROW || sqlite3_column_int(any.get(), 0) == 0) return;
   }
-  const QString path = QDir(folder).filePath(fileName(customers.table));
+  const QString name = fileName(customers.table);
   try {
     // The file must be what writeTable made: a table of the same columns, nothing else.
     if (!Table::open(folder, customers.table)) fail(QStringLiteral("no package table"));
     const QList<db::Column> columns = sourceColumns(source, customers.table);
-    Writer w(path);
-    exec(w.get(), QStringLiteral("BEGIN"));
-    exec(w.get(), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (id)")
-                      .arg(common::QuoteIdentifier(customers.table + QStringLiteral("_id")), common::QuoteIdentifier(customers.table)));
-    copyRows(source, w.get(), columns, customers, QStringLiteral("INSERT OR REPLACE"));
-    exec(w.get(), QStringLiteral("COMMIT"));
+    // Merged into a copy that takes the name only when whole, as writeTable writes.
+    files::UnfinishedFile file(folder, name);
+    copyBytes(QDir(folder).filePath(name), file.path());
+    {
+      Writer w(file.path());
+      exec(w.get(), QStringLiteral("BEGIN"));
+      exec(w.get(), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (id)")
+                        .arg(common::QuoteIdentifier(customers.table + QStringLiteral("_id")), common::QuoteIdentifier(customers.table)));
+      copyRows(source, w.get(), columns, customers, QStringLiteral("INSERT OR REPLACE"));
+      exec(w.get(), QStringLiteral("COMMIT"));
+    }
+    file.publish();
     return;
   } catch (const std::exception&) {
     // Written anew below.

@@ -39,8 +39,9 @@ qint64 writeTable(db::Connection& source, const QString& folder, const Selection
 
 // Adds the selected customers to customer.db, keyed on id (a row of an id already there is replaced);
 // when that fails (no customer.db yet, a file that is not a package table), customer.db is written
-// anew with the selected customers alone. Nothing happens when the selection holds no row. Throws only
-// when the file cannot be written anew.
+// anew with the selected customers alone. The merge works on a copy that replaces the file only when
+// whole. Nothing happens when the selection holds no row. Throws only when the file cannot be written
+// anew.
 void mergeCustomers(db::Connection& source, const QString& folder, const Selection& customers);
 
 // Whether the folder holds anything under the file name of that table (<table>.db): a table the
