@@ -404,9 +404,7 @@ using Schema = QHash<QString, SchemaObject>;
 
 Schema schemaOf(const std::function<std::vector<QStringList>(const QString&)>& rows) {
   Schema out;
-  for (const QStringList& r :
-       rows(QStringLiteral("SELECT type, name, tbl_name, rootpage, sql IS NOT NULL, coalesce(sql, '') FROM sqlite_schema "
-                           "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+  for (const QStringList& r : rows(QStringLiteral("SELECT type, name, tbl_name, rootpage, sql IS NOT NULL, coalesce(sql, '') FROM sqlite_schema")))
     out.insert(r.at(1).toLower(), {r.at(0), r.at(1), r.at(2).toLower(), r.at(3).toLongLong(), r.at(5), r.at(4) == QLatin1String("1")});
   return out;
 }
@@ -458,13 +456,16 @@ void compareTable(const QString& table, const QString& sql, const std::vector<QS
 // indexes the live set holds with the same definition; it may lack only what a session's opening adds
 // and indexes that keep nothing unique. Nothing of it runs or is copied before this holds.
 void compareSchema(const Schema& candidate, const Schema& templ, const Schema& live) {
+  const auto isInternal = [](const SchemaObject& o) { return o.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); };
   for (const SchemaObject& o : candidate) {
     const QString key = o.name.toLower();
+    // Whatever its name: a name of SQLite's own hides nothing.
     if (o.type != QLatin1String("table") && o.type != QLatin1String("index"))
       fail(QStringLiteral("%1 %2: no account set holds one").arg(o.type, o.name));
+    // Known by what it is, whatever its text says: a virtual table hands its reading to a module.
+    if (o.type == QLatin1String("table") && o.rootpage == 0) fail(QStringLiteral("table %1: a virtual table").arg(o.name));
+    if (isInternal(o)) continue;  // SQLite's own tables and the indexes of UNIQUE and PRIMARY KEY
     if (o.type == QLatin1String("table")) {
-      // Known by what it is, whatever its text says: a virtual table hands its reading to a module.
-      if (o.rootpage == 0) fail(QStringLiteral("table %1: a virtual table").arg(o.name));
       std::vector<QString> refs;
       if (templ.contains(key) && templ.value(key).type == o.type) refs.push_back(templ.value(key).sql);
       if (live.contains(key) && live.value(key).type == o.type) refs.push_back(live.value(key).sql);
@@ -484,14 +485,14 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
   }
   for (const SchemaObject& o : templ) {
     const QString key = o.name.toLower();
-    if (candidate.contains(key)) continue;
+    if (candidate.contains(key) || isInternal(o)) continue;
     if (o.type == QLatin1String("table") && !openingAddsTable(key)) fail(QStringLiteral("no table ") + o.name);
     // A missing index only slows the reports down, but one that keeps rows unique keeps the books.
     if (o.type == QLatin1String("index") && sqlTokens(o.sql).value(1) == QLatin1String("unique"))
       fail(QStringLiteral("index %1 of table %2: missing").arg(o.name, o.table));
   }
   for (const SchemaObject& o : live)
-    if (o.type == QLatin1String("table") && !candidate.contains(o.name.toLower()) && !openingAddsTable(o.name.toLower()))
+    if (o.type == QLatin1String("table") && !isInternal(o) && !candidate.contains(o.name.toLower()) && !openingAddsTable(o.name.toLower()))
       fail(QStringLiteral("no table ") + o.name);
 }
 

@@ -377,6 +377,10 @@ TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingThe
       {"an extra column", "ALTER TABLE goods ADD COLUMN spy TEXT", {"table goods", "column spy"}},
       {"a custom column of another type", "ALTER TABLE customer ADD COLUMN ABC300 INTEGER", {"table customer", "column abc300"}},
       {"an extra table", "CREATE TABLE spy (x TEXT)", {"table spy"}},
+      {"a trigger under a name of SQLite's",
+       "CREATE TRIGGER t1 AFTER INSERT ON maincheck BEGIN UPDATE userright SET ifhave = 'true'; END; PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'sqlite_t1', sql = replace(sql, 'TRIGGER t1', 'TRIGGER sqlite_t1') WHERE name = 't1'",
+       {"trigger sqlite_t1"}},
       {"a hidden virtual table",
        "CREATE VIRTUAL TABLE places USING rtree(id, x0, x1); PRAGMA writable_schema = ON; "
        "UPDATE sqlite_schema SET sql = 'create virtual/**/table places using rtree(id, x0, x1)' WHERE name = 'places'",
