@@ -408,8 +408,9 @@ TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingThe
     EXPECT_EQ(filesIn(folder("backup")), filesBefore);
     EXPECT_EQ(log.lines(QStringList{"lumora.methods", "restore", name} + h.named).size(), 1) << log.lines().join('\n').toStdString();
   }
-  // The passwords can still be set.
-  EXPECT_EQ(database()->scalar("SELECT sql FROM sqlite_schema WHERE name = 'userinfo'").toString().contains("GENERATED"), false);
+  // The door stays shut: a password can still be set.
+  setPassword(*c, 1, "新密码");
+  EXPECT_TRUE(database()->scalar("SELECT f_password FROM userinfo WHERE id = 1").toString().startsWith("pbkdf2-sha256$"));
 }
 
 // What this server wrote restores: today's snapshot, one of a set older than the movement sums, one of
