@@ -19,11 +19,11 @@ namespace files {
 
 namespace {
 
-[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+[[noreturn]] void failWriting(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-std::function<void(const QString&, const QString&)>& faultHook() {
+std::function<void(const QString&, const QString&)>& writeFaultHook() {
   static std::function<void(const QString&, const QString&)> hook;
   return hook;
 }
@@ -57,19 +57,19 @@ bool isBeingWritten(const QString& file) {
 
 void syncPath(const QString& path, int flags) {
   const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) fail(QStringLiteral("cannot open %1: %2").arg(path, systemError()));
+  if (fd < 0) failWriting(QStringLiteral("cannot open %1: %2").arg(path, systemError()));
   const bool ok = ::fsync(fd) == 0;
   const QString why = ok ? QString() : systemError();
   ::close(fd);
-  if (!ok) fail(QStringLiteral("cannot sync %1: %2").arg(path, why));
+  if (!ok) failWriting(QStringLiteral("cannot sync %1: %2").arg(path, why));
 }
 
 }  // namespace
 
-void setWriteFault(std::function<void(const QString& step, const QString& finalName)> hook) { faultHook() = std::move(hook); }
+void setWriteFault(std::function<void(const QString& step, const QString& finalName)> hook) { writeFaultHook() = std::move(hook); }
 
 void reachStep(const char* step, const QString& finalName) {
-  if (faultHook()) faultHook()(QLatin1String(step), finalName);
+  if (writeFaultHook()) writeFaultHook()(QLatin1String(step), finalName);
 }
 
 void syncFolder(const QString& folder) { syncPath(folder, O_RDONLY | O_DIRECTORY); }
@@ -85,7 +85,7 @@ UnfinishedFile::UnfinishedFile(const QString& folder, const QString& finalName) 
       startWriting(path_);
       return;
     }
-    if (errno != EEXIST) fail(QStringLiteral("cannot create %1: %2").arg(path_, systemError()));
+    if (errno != EEXIST) failWriting(QStringLiteral("cannot create %1: %2").arg(path_, systemError()));
   }
 }
 
@@ -106,10 +106,10 @@ void UnfinishedFile::publish() {
   const QString target = QDir(folder_).filePath(finalName_);
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     const QByteArray p = QFile::encodeName(target + QLatin1String(suffix));
-    if (::unlink(p.constData()) != 0 && errno != ENOENT) fail(QStringLiteral("cannot replace %1: %2").arg(target, systemError()));
+    if (::unlink(p.constData()) != 0 && errno != ENOENT) failWriting(QStringLiteral("cannot replace %1: %2").arg(target, systemError()));
   }
   if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) != 0)
-    fail(QStringLiteral("cannot rename %1 to %2: %3").arg(path_, target, systemError()));
+    failWriting(QStringLiteral("cannot rename %1 to %2: %3").arg(path_, target, systemError()));
   published_ = true;
   reachStep("renamed", finalName_);
   syncFolder(folder_);
@@ -128,7 +128,7 @@ QString UnfinishedFile::publishUnder(const std::function<QString(int n)>& name) 
       syncFolder(folder_);
       return taken;
     }
-    if (errno != EEXIST) fail(QStringLiteral("cannot rename %1 to %2: %3").arg(path_, target, systemError()));
+    if (errno != EEXIST) failWriting(QStringLiteral("cannot rename %1 to %2: %3").arg(path_, target, systemError()));
   }
 }
 
