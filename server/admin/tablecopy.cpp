@@ -402,10 +402,14 @@ struct SchemaObject {
 };
 using Schema = QHash<QString, SchemaObject>;
 
+// Every row of sqlite_schema; a name held twice (only a hand-edited schema can) fails.
 Schema schemaOf(const std::function<std::vector<QStringList>(const QString&)>& rows) {
   Schema out;
-  for (const QStringList& r : rows(QStringLiteral("SELECT type, name, tbl_name, rootpage, sql IS NOT NULL, coalesce(sql, '') FROM sqlite_schema")))
-    out.insert(r.at(1).toLower(), {r.at(0), r.at(1), r.at(2).toLower(), r.at(3).toLongLong(), r.at(5), r.at(4) == QLatin1String("1")});
+  for (const QStringList& r : rows(QStringLiteral("SELECT type, name, tbl_name, rootpage, sql IS NOT NULL, coalesce(sql, '') FROM sqlite_schema"))) {
+    const QString key = r.at(1).toLower();
+    if (out.contains(key)) fail(QStringLiteral("%1 %2: a second object of that name").arg(r.at(0), r.at(1)));
+    out.insert(key, {r.at(0), r.at(1), r.at(2).toLower(), r.at(3).toLongLong(), r.at(5), r.at(4) == QLatin1String("1")});
+  }
   return out;
 }
 

@@ -381,6 +381,10 @@ TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingThe
        "CREATE TRIGGER t1 AFTER INSERT ON maincheck BEGIN UPDATE userright SET ifhave = 'true'; END; PRAGMA writable_schema = ON; "
        "UPDATE sqlite_schema SET name = 'sqlite_t1', sql = replace(sql, 'TRIGGER t1', 'TRIGGER sqlite_t1') WHERE name = 't1'",
        {"trigger sqlite_t1"}},
+      {"a trigger under a table's name",
+       "CREATE TRIGGER t2 AFTER INSERT ON maincheck BEGIN UPDATE userright SET ifhave = 'true'; END; PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'store' WHERE name = 't2'",
+       {"schema (store)"}},  // SQLite itself will not read such a schema
       {"a hidden virtual table",
        "CREATE VIRTUAL TABLE places USING rtree(id, x0, x1); PRAGMA writable_schema = ON; "
        "UPDATE sqlite_schema SET sql = 'create virtual/**/table places using rtree(id, x0, x1)' WHERE name = 'places'",
