@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   const files::SnapshotFile snapshot = files::writeSnapshot(live, backup, QStringLiteral("darevar"));
   report("snapshot to restore from (dbsnapshot's copy)", t, true);
   t.start();
-  ok = admin::restore(live, backup, QStringLiteral("darevar"), snapshot.name) && ok;
+  ok = admin::restore(live, QDir(root).filePath("data/darevar_backup.gdb"), backup, QStringLiteral("darevar"), snapshot.name) && ok;
   report("restore of that snapshot (staging, checks, kept copy, copy in, check)", t, ok);
 
   // The round trip: the copy's files migrated into a fresh set made from the template.

@@ -115,7 +115,7 @@ void RebuildMovementSums(db::Connection& c) {
   for (const QString& sql : MovementSumsFillSql().split(QStringLiteral(";\n"))) c.exec(sql);
 }
 
-bool EnsureMovementSums(db::Connection& c) {
+bool EnsureMovementSums(db::Connection& c, QString* why) {
   try {
     if (hasTable(c)) return true;
     db::Transaction t(c);
@@ -126,7 +126,8 @@ bool EnsureMovementSums(db::Connection& c) {
     }
     t.commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (why) *why = QString::fromUtf8(e.what());
     return false;
   }
 }

@@ -46,7 +46,7 @@ void RebuildMovementSums(db::Connection& c);
 
 // A set made before the sums gets them, filled, in one IMMEDIATE transaction. Answers whether the set
 // has them now; false when it could not take them at this moment (another writer past the busy
-// timeout, a read-only file): the reports then read the lines.
-bool EnsureMovementSums(db::Connection& c);
+// timeout, a read-only file), with the cause in *why: the reports then read the lines.
+bool EnsureMovementSums(db::Connection& c, QString* why = nullptr);
 
 }  // namespace common

@@ -1,8 +1,10 @@
 #include "closing.h"
 
+#include "common/diskfull.h"
 #include "common/movementsums.h"
 #include "common/replies.h"
 #include "common/settings.h"
+#include "platform/db/diskfull.h"
 #include "platform/db/numbers.h"
 
 #include <QDate>
@@ -23,6 +25,10 @@ const QString kAssets = QStringLiteral("%/资产类%");
 const QString kLiabilities = QStringLiteral("%/负债类%");
 
 QString failed() { return common::reply::Status(false); }
+
+QString failureCause(const std::exception& e) {
+  return db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
+}
 
 double classSum(db::Connection& c, const QString& column, const QString& pattern) {
   return db::valueReal(c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM subject WHERE class LIKE ?").arg(column), {pattern}));
@@ -80,7 +86,11 @@ QString allOrNothing(db::Connection& c, const QString& done, Steps steps) {
 
 }  // namespace
 
-QString yjc(db::Connection& c, const QString& pstring, const QString& workDate) {
+QString yjc(db::Connection& c, const QString& pstring, const QString& workDate, QString* why) {
+  const auto refuse = [&](const QString& cause) {
+    if (why) *why = cause;
+    return failed();
+  };
   // The transaction comes first: sums, open month and snapshots are read under the write lock, so a
   // sale posted meanwhile is either wholly in this month or wholly in the next, and a second
   // closing waits and then finds the new month not yet due.
@@ -89,9 +99,11 @@ QString yjc(db::Connection& c, const QString& pstring, const QString& workDate) 
     const double income = classSum(c, QStringLiteral("bymoney"), kIncome);
     const double expense = classSum(c, QStringLiteral("bymoney"), kExpense);
     const std::optional<db::Row> month = openMonth(c);
-    if (!month) return failed();
+    if (!month) return refuse(QStringLiteral("no open month: the set is in its opening stage"));
     const std::optional<QDate> today = parseDate(workDate);
-    if (!today || month->text("qsdate") > workDate) return failed();
+    if (!today) return refuse(QStringLiteral("the business date is no year-month-day date"));
+    if (month->text("qsdate") > workDate)
+      return refuse(QStringLiteral("the business date %1 lies before the open month's start %2").arg(workDate, month->text("qsdate")));
     const qint64 monthId = month->integer("id");
 
     c.exec("UPDATE monthtable SET zzdate = ?, yf = ? WHERE id = ?", {workDate, pstring, monthId});
@@ -106,19 +118,23 @@ QString yjc(db::Connection& c, const QString& pstring, const QString& workDate) 
     c.exec("UPDATE subject SET bymoney = 0");
     t.commit();
     return kMonthClosed;
-  } catch (const std::exception&) {
-    return failed();
+  } catch (const std::exception& e) {
+    return refuse(failureCause(e));
   }
 }
 
-QString fyj(db::Connection& c) {
+QString fyj(db::Connection& c, QString* why) {
+  const auto refuse = [&](const QString& reply, const QString& cause) {
+    if (why) *why = cause;
+    return reply;
+  };
   db::Transaction t(c);
   try {
     const qint64 months = db::valueInteger(c.scalar("SELECT COUNT(*) FROM monthtable"));
-    if (months == 0) return kReopenInOpeningStage;
-    if (months == 1) return kReopenNeverClosed;
+    if (months == 0) return refuse(kReopenInOpeningStage, QStringLiteral("no month: the set is in its opening stage"));
+    if (months == 1) return refuse(kReopenNeverClosed, QStringLiteral("no month has been closed"));
     const std::optional<db::Row> open = openMonth(c);
-    if (!open) return failed();
+    if (!open) return refuse(failed(), QStringLiteral("no open month"));
     c.exec("DELETE FROM monthtable WHERE id = ?", {open->integer("id")});
     const qint64 last = db::valueInteger(c.scalar("SELECT MAX(id) FROM monthtable"));
     // NULL as in every month opened by posting or by yjc.
@@ -130,8 +146,8 @@ QString fyj(db::Connection& c) {
     c.exec("DELETE FROM submonth WHERE monthid = ?", {last});
     t.commit();
     return kMonthReopened;
-  } catch (const std::exception&) {
-    return failed();
+  } catch (const std::exception& e) {
+    return refuse(failed(), failureCause(e));
   }
 }
 

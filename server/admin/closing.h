@@ -21,9 +21,10 @@ inline const QString kRebuilt = QStringLiteral("系统重建完成，系统现�
 // subject's month movement (the month's profit for "利润"), the next month opened the day after,
 // the month movements cleared. "false" without an open month, with a business date that is not a
 // year-month-day date or lies before the open month's start, and on any failure (nothing changed).
-QString yjc(db::Connection& c, const QString& pstring, const QString& workDate);
-// Reopens the last closed month and adds its snapshots back to the subjects.
-QString fyj(db::Connection& c);
+// Whenever it does not close, why says what stopped it, for the server's log.
+QString yjc(db::Connection& c, const QString& pstring, const QString& workDate, QString* why = nullptr);
+// Reopens the last closed month and adds its snapshots back to the subjects; why as for yjc.
+QString fyj(db::Connection& c, QString* why = nullptr);
 // The current balances become the opening ones, the year's documents and period rows go, and the
 // set is back in its opening stage. All or nothing.
 QString njc(db::Connection& c);

@@ -29,10 +29,16 @@ using registry::needs;
 void registerClosing() {
   const auto monthRight = needs(QStringLiteral("月结存权限"));
   registry::registerMethod(QStringLiteral("yjc"), [](CallContext& g, const QStringList& a) {
-    return std::optional(yjc(g.requireDatabase(), a.at(0), g.WorkDate));
+    QString why;
+    const QString reply = yjc(g.requireDatabase(), a.at(0), g.WorkDate, &why);
+    if (!why.isEmpty()) registry::logFailure(QStringLiteral("yjc"), QStringLiteral("monthtable"), why);
+    return std::optional(reply);
   }, monthRight);
   registry::registerMethod(QStringLiteral("fyj"), [](CallContext& g, const QStringList&) {
-    return std::optional(fyj(g.requireDatabase()));
+    QString why;
+    const QString reply = fyj(g.requireDatabase(), &why);
+    if (!why.isEmpty()) registry::logFailure(QStringLiteral("fyj"), QStringLiteral("monthtable"), why);
+    return std::optional(reply);
   }, monthRight);
   registry::registerMethod(QStringLiteral("njc"), [](CallContext& g, const QStringList&) {
     return std::optional(njc(g.requireDatabase()));

@@ -1,6 +1,7 @@
 #include "package.h"
 
 #include "common/record.h"
+#include "server/files/unfinished.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +23,20 @@ namespace {
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
 QString fileName(const QString& table) { return table + QStringLiteral(".db"); }
+
+// Copies a regular file (no link followed) over an existing empty one.
+void copyBytes(const QString& from, const QString& to) {
+  QFile in(from), out(to);
+  struct stat st {};
+  if (::lstat(QFile::encodeName(from).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !in.open(QIODevice::ReadOnly) ||
+      !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    fail(QStringLiteral("cannot copy %1").arg(from));
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
+    if (out.write(buffer.constData(), n) != n) fail(QStringLiteral("cannot write %1: %2").arg(to, out.errorString()));
+  if (in.error() != QFileDevice::NoError || !out.flush()) fail(QStringLiteral("cannot copy %1").arg(from));
+}
 
 // An account-set table name as a file name: nothing that leaves the folder.
 void checkTableName(const QString& table) {
@@ -121,19 +133,6 @@ class Writer {
   sqlite3* db_ = nullptr;
 };
 
-// Removes a file of that name (and the journal files of an earlier one) and creates it empty and
-// owner-only, never through a link.
-void createFresh(const QString& path) {
-  for (const char* suffix : {"-journal", "-wal", "-shm", ""}) {
-    const QByteArray p = QFile::encodeName(path + QLatin1String(suffix));
-    if (::unlink(p.constData()) != 0 && errno != ENOENT) fail(QStringLiteral("cannot replace %1: %2").arg(path, systemError()));
-  }
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) fail(QStringLiteral("cannot create %1: %2").arg(path, systemError()));
-  ::fchmod(fd, 0600);  // whatever the umask
-  ::close(fd);
-}
-
 QList<db::Column> sourceColumns(db::Connection& source, const QString& table) {
   const QList<db::Column> columns = source.tableColumns(table);
   if (columns.isEmpty()) fail(QStringLiteral("no table ") + table);
@@ -178,23 +177,30 @@ qint64 copyRows(db::Connection& source, sqlite3* target, const QList<db::Column>
 
 }  // namespace
 
-qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection) {
+qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection,
+                  const std::function<void(const QString& path)>& finish) {
   checkTableName(selection.table);
   if (!selection.fileName.isEmpty() && selection.fileName.compare(fileName(selection.table), Qt::CaseInsensitive) != 0)
     fail(QStringLiteral("not a file of table %1: %2").arg(selection.table, selection.fileName));
   const QList<db::Column> columns = sourceColumns(source, selection.table);
-  const QString path = QDir(folder).filePath(selection.fileName.isEmpty() ? fileName(selection.table) : selection.fileName);
-  createFresh(path);
-  Writer w(path);
-  QStringList defs;
-  for (const db::Column& c : columns) {
-    const QString type = safeType(c.declaredType);
-    defs << (type.isEmpty() ? common::QuoteIdentifier(c.name) : common::QuoteIdentifier(c.name) + QLatin1Char(' ') + type);
+  const QString name = selection.fileName.isEmpty() ? fileName(selection.table) : selection.fileName;
+  files::UnfinishedFile file(folder, name);
+  qint64 rows = 0;
+  {
+    Writer w(file.path());
+    QStringList defs;
+    for (const db::Column& c : columns) {
+      const QString type = safeType(c.declaredType);
+      defs << (type.isEmpty() ? common::QuoteIdentifier(c.name) : common::QuoteIdentifier(c.name) + QLatin1Char(' ') + type);
+    }
+    exec(w.get(), QStringLiteral("BEGIN"));
+    exec(w.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(common::QuoteIdentifier(selection.table), defs.join(QStringLiteral(", "))));
+    rows = copyRows(source, w.get(), columns, selection, QStringLiteral("INSERT"));
+    exec(w.get(), QStringLiteral("COMMIT"));
   }
-  exec(w.get(), QStringLiteral("BEGIN"));
-  exec(w.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(common::QuoteIdentifier(selection.table), defs.join(QStringLiteral(", "))));
-  const qint64 rows = copyRows(source, w.get(), columns, selection, QStringLiteral("INSERT"));
-  exec(w.get(), QStringLiteral("COMMIT"));
+  files::reachStep("written", name);
+  if (finish) finish(file.path());
+  file.publish();
   return rows;
 }
 
@@ -206,17 +212,23 @@ void mergeCustomers(db::Connection& source, const QString& folder, const Selecti
     any.bind(customers.params);
     if (any.step() != SQLITE_ROW || sqlite3_column_int(any.get(), 0) == 0) return;
   }
-  const QString path = QDir(folder).filePath(fileName(customers.table));
+  const QString name = fileName(customers.table);
   try {
     // The file must be what writeTable made: a table of the same columns, nothing else.
     if (!Table::open(folder, customers.table)) fail(QStringLiteral("no package table"));
     const QList<db::Column> columns = sourceColumns(source, customers.table);
-    Writer w(path);
-    exec(w.get(), QStringLiteral("BEGIN"));
-    exec(w.get(), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (id)")
-                      .arg(common::QuoteIdentifier(customers.table + QStringLiteral("_id")), common::QuoteIdentifier(customers.table)));
-    copyRows(source, w.get(), columns, customers, QStringLiteral("INSERT OR REPLACE"));
-    exec(w.get(), QStringLiteral("COMMIT"));
+    // Merged into a copy that takes the name only when whole, as writeTable writes.
+    files::UnfinishedFile file(folder, name);
+    copyBytes(QDir(folder).filePath(name), file.path());
+    {
+      Writer w(file.path());
+      exec(w.get(), QStringLiteral("BEGIN"));
+      exec(w.get(), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (id)")
+                        .arg(common::QuoteIdentifier(customers.table + QStringLiteral("_id")), common::QuoteIdentifier(customers.table)));
+      copyRows(source, w.get(), columns, customers, QStringLiteral("INSERT OR REPLACE"));
+      exec(w.get(), QStringLiteral("COMMIT"));
+    }
+    file.publish();
     return;
   } catch (const std::exception&) {
     // Written anew below.

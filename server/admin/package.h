@@ -31,13 +31,17 @@ struct Selection {
 // Writes <folder>/<table>.db from the selection, read on source (in the caller's transaction, if any,
 // so several tables can come from one snapshot): every column of the table with its name, order and
 // declared type, the rows with their ids, no key. The file is owner-only, in the rollback journal,
-// replaces a file of that name and is closed on return. Answers the rows written; throws on failure.
-qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection);
+// replaces a file of that name and is closed on return. It is written under a temporary name
+// (files::UnfinishedFile), given to finish when there is one, synced and only then renamed, so a stop
+// never leaves a table that looks whole. Answers the rows written; throws on failure.
+qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection,
+                  const std::function<void(const QString& path)>& finish = {});
 
 // Adds the selected customers to customer.db, keyed on id (a row of an id already there is replaced);
 // when that fails (no customer.db yet, a file that is not a package table), customer.db is written
-// anew with the selected customers alone. Nothing happens when the selection holds no row. Throws only
-// when the file cannot be written anew.
+// anew with the selected customers alone. The merge works on a copy that replaces the file only when
+// whole. Nothing happens when the selection holds no row. Throws only when the file cannot be written
+// anew.
 void mergeCustomers(db::Connection& source, const QString& folder, const Selection& customers);
 
 // Whether the folder holds anything under the file name of that table (<table>.db): a table the

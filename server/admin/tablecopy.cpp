@@ -1,5 +1,6 @@
 #include "tablecopy.h"
 
+#include "customcolumns.h"
 #include "package.h"
 
 #include "common/diskfull.h"
@@ -14,6 +15,7 @@
 #include "platform/transport/frame.h"
 #include "server/files/filenames.h"
 #include "server/files/snapshot.h"
+#include "server/files/unfinished.h"
 #include "server/registry/hostcontext.h"
 
 #include <QDateTime>
@@ -81,8 +83,8 @@ bool backup(db::Connection& c, const QString& folder, QString* why) {
       package::Selection s;
       s.table = table;
       s.fileName = file;
-      package::writeTable(c, folder, s);
-      files::emptySecrets(QDir(folder).filePath(file), table);
+      // The secrets go before the file takes its name.
+      package::writeTable(c, folder, s, [&](const QString& path) { files::emptySecrets(path, table); });
     }
     read.commit();
     return true;
@@ -146,6 +148,24 @@ class File {
     return out;
   }
   void exec(const QString& sql, const QVariantList& params = {}) { texts(sql, params); }
+
+  // Every row, each column as text.
+  std::vector<QStringList> rows(const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr);
+    std::vector<QStringList> out;
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList values;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+          values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        out.push_back(values);
+      }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) fail(QStringLiteral("%1: %2").arg(sql, message()));
+    return out;
+  }
 
  private:
   sqlite3* db_ = nullptr;
@@ -277,33 +297,246 @@ void carrySmsAccounts(File& f, const SmsAccounts& sms) {
   f.exec(QStringLiteral("COMMIT"));
 }
 
-// Checks a staged candidate against the live set, carries the live gateway account into it and
-// answers its row counts. Throws when it is no account set this server can take.
-RowCounts prepareCandidate(const QString& path, db::Connection& live, const SmsAccounts& sms) {
-  File f(path, SQLITE_OPEN_READWRITE);
-  const auto texts = [&](const QString& sql) { return f.texts(sql); };
-  // Code of the candidate's own would run in the live set (a trigger on a notice, a view a query
-  // reads): the template has none, and neither has any snapshot this server wrote.
-  const QStringList foreign = f.texts(QStringLiteral(
-      "SELECT type || ' ' || name FROM sqlite_schema WHERE type NOT IN ('table', 'index') "
-      "OR (type = 'table' AND upper(ltrim(sql)) LIKE 'CREATE VIRTUAL TABLE%')"));
-  if (!foreign.isEmpty()) fail(QStringLiteral("holds what no account set holds: ") + foreign.join(QStringLiteral(", ")));
-  if (f.texts(QStringLiteral("PRAGMA integrity_check")) != QStringList{QStringLiteral("ok")}) fail(QStringLiteral("damaged"));
+// The tokens of an SQL text: comments and white space dropped, identifiers and keywords lower-cased
+// and unquoted, literals as written. Two definitions with the same tokens define the same thing.
+QStringList sqlTokens(const QString& sql) {
+  QStringList out;
+  const qsizetype n = sql.size();
+  const auto isWord = [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$') || ch == QLatin1Char('.'); };
+  for (qsizetype i = 0; i < n;) {
+    const QChar ch = sql.at(i);
+    if (ch.isSpace()) {
+      ++i;
+    } else if (sql.mid(i, 2) == QLatin1String("--")) {
+      while (i < n && sql.at(i) != QLatin1Char('\n')) ++i;
+    } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+      const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`') || ch == QLatin1Char('[')) {
+      const QChar close = ch == QLatin1Char('[') ? QLatin1Char(']') : ch;
+      QString text;
+      qsizetype j = i + 1;
+      for (; j < n; ++j) {
+        if (sql.at(j) == close) {
+          if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
+            text += close;
+            ++j;
+            continue;
+          }
+          break;
+        }
+        text += sql.at(j);
+      }
+      // A literal as written; a quoted identifier as its plain name.
+      out << (ch == QLatin1Char('\'') ? QLatin1Char('\'') + text + QLatin1Char('\'') : text.toLower());
+      i = j + 1;
+    } else if (isWord(ch)) {
+      qsizetype j = i;
+      while (j < n && isWord(sql.at(j))) ++j;
+      out << sql.mid(i, j - i).toLower();
+      i = j;
+    } else {
+      out << QString(ch);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// A table's definition as the comparison sees it: its columns by name, its table constraints and
+// what follows the parentheses (WITHOUT ROWID, STRICT), each as its tokens.
+struct TableShape {
+  QHash<QString, QString> columns;  // column name → its whole definition
+  QStringList constraints;          // sorted
+  QString tail;
+};
+
+const QChar kJoin(0x1f);  // between the tokens of one item, where no token holds it
+
+std::optional<TableShape> tableShape(const QString& sql) {
+  const QStringList tokens = sqlTokens(sql);
+  const qsizetype open = tokens.indexOf(QStringLiteral("("));
+  if (open < 0) return std::nullopt;
+  TableShape shape;
+  QStringList item;
+  int depth = 0;
+  qsizetype i = open + 1;
+  const auto take = [&] {
+    if (item.isEmpty()) return;
+    static const QStringList constraintWords{QStringLiteral("constraint"), QStringLiteral("primary"), QStringLiteral("unique"),
+                                             QStringLiteral("check"), QStringLiteral("foreign")};
+    if (constraintWords.contains(item.first()))
+      shape.constraints << item.join(kJoin);
+    else
+      shape.columns.insert(item.first(), item.join(kJoin));
+    item.clear();
+  };
+  for (; i < tokens.size(); ++i) {
+    const QString& t = tokens.at(i);
+    if (t == QLatin1String("(")) ++depth;
+    if (t == QLatin1String(")")) {
+      if (depth == 0) break;
+      --depth;
+    }
+    if (t == QLatin1String(",") && depth == 0) {
+      take();
+      continue;
+    }
+    item << t;
+  }
+  if (i >= tokens.size()) return std::nullopt;
+  take();
+  shape.constraints.sort();
+  shape.tail = tokens.mid(i + 1).join(kJoin);
+  return shape;
+}
+
+// The objects of one schema: tables and indexes by lower-cased name, with their texts.
+struct SchemaObject {
+  QString type;
+  QString name;
+  QString table;
+  qint64 rootpage = 0;
+  QString sql;
+  bool hasSql = false;
+};
+using Schema = QHash<QString, SchemaObject>;
+
+// Every row of sqlite_schema; a name held twice (only a hand-edited schema can) fails.
+Schema schemaOf(const std::function<std::vector<QStringList>(const QString&)>& rows) {
+  Schema out;
+  for (const QStringList& r : rows(QStringLiteral("SELECT type, name, tbl_name, rootpage, sql IS NOT NULL, coalesce(sql, '') FROM sqlite_schema"))) {
+    const QString key = r.at(1).toLower();
+    if (out.contains(key)) fail(QStringLiteral("%1 %2: a second object of that name").arg(r.at(0), r.at(1)));
+    out.insert(key, {r.at(0), r.at(1), r.at(2).toLower(), r.at(3).toLongLong(), r.at(5), r.at(4) == QLatin1String("1")});
+  }
+  return out;
+}
+
+// What a session's opening adds to a set made before it, and may therefore be missing from an older
+// set's snapshot: the staging adds them as the opening would.
+bool openingAddsTable(const QString& table) {
+  return table == QLatin1String("smsaccount") || table == QLatin1String(common::kMovementSumsTable);
+}
+bool openingAddsColumn(const QString& table, const QString& column) {
+  return table == QLatin1String("customer") && column == QLatin1String("yb");
+}
+
+// A custom field's column as customcolumn adds it: "ABC<n>" TEXT or "ABCYF<n>"/"ABCYK<n>" REAL.
+bool isCustomColumnItem(const QString& column, const QString& item) {
+  const std::optional<QString> type = customColumnType(column.toUpper());
+  return type && item == column + kJoin + type->toLower();
+}
+
+// Compares the candidate's table with the template's or, for a table the template lacks, the live
+// set's (refs: those that hold it, the first the one that decides what may be missing). Throws naming
+// the table and what differs.
+void compareTable(const QString& table, const QString& sql, const std::vector<QString>& refs) {
+  const auto refuse = [&](const QString& what) { fail(QStringLiteral("table %1: %2").arg(table, what)); };
+  const std::optional<TableShape> have = tableShape(sql);
+  if (!have) refuse(QStringLiteral("a definition this server cannot read"));
+  std::vector<TableShape> shapes;
+  for (const QString& ref : refs)
+    if (std::optional<TableShape> s = tableShape(ref)) shapes.push_back(std::move(*s));
+  if (shapes.empty()) refuse(QStringLiteral("no definition to compare with"));
+  for (auto it = have->columns.cbegin(); it != have->columns.cend(); ++it) {
+    const bool known = std::any_of(shapes.begin(), shapes.end(), [&](const TableShape& s) { return s.columns.value(it.key()) == it.value(); });
+    if (known || isCustomColumnItem(it.key(), it.value())) continue;
+    const bool named = std::any_of(shapes.begin(), shapes.end(), [&](const TableShape& s) { return s.columns.contains(it.key()); });
+    refuse(QStringLiteral("%1 column %2").arg(named ? QStringLiteral("another definition of") : QStringLiteral("an unknown"), it.key()));
+  }
+  for (auto it = shapes.front().columns.cbegin(); it != shapes.front().columns.cend(); ++it) {
+    if (have->columns.contains(it.key()) || openingAddsColumn(table, it.key())) continue;
+    if (isCustomColumnItem(it.key(), it.value()) && !templateShipsColumn(table, it.key())) continue;
+    refuse(QStringLiteral("no column ") + it.key());
+  }
+  if (std::none_of(shapes.begin(), shapes.end(), [&](const TableShape& s) { return s.constraints == have->constraints; }))
+    refuse(QStringLiteral("other constraints"));
+  if (std::none_of(shapes.begin(), shapes.end(), [&](const TableShape& s) { return s.tail == have->tail; }))
+    refuse(QStringLiteral("another kind of table"));
+}
+
+// The candidate may hold only what the template holds, the set's own custom columns, and tables and
+// indexes the live set holds with the same definition; it may lack only what a session's opening adds
+// and indexes that keep nothing unique. Nothing of it runs or is copied before this holds.
+void compareSchema(const Schema& candidate, const Schema& templ, const Schema& live) {
+  const auto isInternal = [](const SchemaObject& o) { return o.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); };
+  for (const SchemaObject& o : candidate) {
+    const QString key = o.name.toLower();
+    // Whatever its name: a name of SQLite's own hides nothing.
+    if (o.type != QLatin1String("table") && o.type != QLatin1String("index"))
+      fail(QStringLiteral("%1 %2: no account set holds one").arg(o.type, o.name));
+    // Known by what it is, whatever its text says: a virtual table hands its reading to a module.
+    if (o.type == QLatin1String("table") && o.rootpage == 0) fail(QStringLiteral("table %1: a virtual table").arg(o.name));
+    if (isInternal(o)) continue;  // SQLite's own tables and the indexes of UNIQUE and PRIMARY KEY
+    if (o.type == QLatin1String("table")) {
+      std::vector<QString> refs;
+      if (templ.contains(key) && templ.value(key).type == o.type) refs.push_back(templ.value(key).sql);
+      if (live.contains(key) && live.value(key).type == o.type) refs.push_back(live.value(key).sql);
+      if (refs.empty()) fail(QStringLiteral("table %1: neither the template nor the live set holds it").arg(o.name));
+      compareTable(key, o.sql, refs);
+      continue;
+    }
+    if (!o.hasSql) continue;  // an index of a table's own UNIQUE or PRIMARY KEY, compared with the table
+    const QStringList tokens = sqlTokens(o.sql);
+    const auto same = [&](const Schema& s) {
+      return s.contains(key) && s.value(key).type == o.type && s.value(key).hasSql && sqlTokens(s.value(key).sql) == tokens;
+    };
+    if (!same(templ) && !same(live))
+      fail(QStringLiteral("index %1 of table %2: %3").arg(o.name, o.table,
+                                                            templ.contains(key) || live.contains(key) ? QStringLiteral("another definition")
+                                                                                                      : QStringLiteral("neither the template nor the live set holds it")));
+  }
+  for (const SchemaObject& o : templ) {
+    const QString key = o.name.toLower();
+    if (candidate.contains(key) || isInternal(o)) continue;
+    if (o.type == QLatin1String("table") && !openingAddsTable(key)) fail(QStringLiteral("no table ") + o.name);
+    // A missing index only slows the reports down, but one that keeps rows unique keeps the books.
+    if (o.type == QLatin1String("index") && sqlTokens(o.sql).value(1) == QLatin1String("unique"))
+      fail(QStringLiteral("index %1 of table %2: missing").arg(o.name, o.table));
+  }
+  for (const SchemaObject& o : live)
+    if (o.type == QLatin1String("table") && !isInternal(o) && !candidate.contains(o.name.toLower()) && !openingAddsTable(o.name.toLower()))
+      fail(QStringLiteral("no table ") + o.name);
+}
+
+// Adds to a staged older set what a session's opening adds (server/host/tglasses.cpp), so that the
+// restored set is whole for the sessions already open on it.
+void addWhatOpeningAdds(File& f) {
+  f.exec(QStringLiteral("BEGIN"));
+  f.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)"));
+  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'")) == QStringList{QStringLiteral("0")})
+    f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN yb TEXT"));
   // A snapshot made before the movement sums takes them, filled from its own lines.
   if (f.texts(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum'")) == QStringList{QStringLiteral("0")}) {
-    f.exec(QStringLiteral("BEGIN"));
     f.exec(common::MovementSumsCreateSql());
     for (const QString& sql : common::MovementSumsFillSql().split(QStringLiteral(";\n"))) f.exec(sql);
-    f.exec(QStringLiteral("COMMIT"));
   }
-  const QStringList have = tableNames(texts);
-  const QStringList need = tableNames([&](const QString& sql) {
-    QStringList out;
-    for (const db::Row& r : live.query(sql)) out << r.text(r.columnNames().at(0));
-    return out;
-  });
-  for (const QString& table : need)
-    if (!have.contains(table)) fail(QStringLiteral("no table ") + table);
+  f.exec(QStringLiteral("COMMIT"));
+}
+
+// Checks a staged candidate against the template and the live set, carries the live gateway account
+// into it and answers its row counts. Throws when it is no account set this server can take.
+RowCounts prepareCandidate(const QString& path, const QString& templatePath, db::Connection& live, const SmsAccounts& sms) {
+  File f(path, SQLITE_OPEN_READWRITE);
+  const auto texts = [&](const QString& sql) { return f.texts(sql); };
+  {
+    File t(templatePath, SQLITE_OPEN_READONLY);
+    const auto fileRows = [](File& file) {
+      return [&file](const QString& sql) { return file.rows(sql); };
+    };
+    compareSchema(schemaOf(fileRows(f)), schemaOf(fileRows(t)), schemaOf([&](const QString& sql) {
+                    std::vector<QStringList> out;
+                    for (const db::Row& r : live.query(sql)) {
+                      QStringList values;
+                      for (const QVariant& v : r.values()) values << db::valueText(v);
+                      out.push_back(values);
+                    }
+                    return out;
+                  }));
+  }
+  if (f.texts(QStringLiteral("PRAGMA integrity_check")) != QStringList{QStringLiteral("ok")}) fail(QStringLiteral("damaged"));
+  addWhatOpeningAdds(f);
   if (f.texts(QStringLiteral("SELECT count(*) FROM userinfo WHERE id = 1 AND name = ?"), {common::kSuperUser}) != QStringList{QStringLiteral("1")})
     fail(QStringLiteral("no super user"));
   // A database in WAL mode cannot take pages of another size.
@@ -348,24 +581,27 @@ void verify(db::Connection& live, const RowCounts& expected, qint64 versionBefor
 // data_version of live: changes when another connection commits.
 qint64 dataVersion(db::Connection& live) { return live.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); }
 
-// Room the restore keeps free in the backup folder beyond the staged file: the kept snapshot of the
-// live set, and some to spare.
-constexpr qint64 kSpareBytes = qint64(64) << 20;
+// Room the restore needs beyond the staged file of size bytes: the kept snapshot of the live set
+// (its size), the write-ahead log the copy into the live set writes (the candidate's size), and a
+// little to spare.
+constexpr quint64 kSpareBytes = quint64(1) << 20;
+quint64 roomBeyond(quint64 size, qint64 liveSize) { return quint64(std::max<qint64>(0, liveSize)) + size + kSpareBytes; }
 
 // The first bytes of every SQLite database file.
 const QByteArray kSqliteHeader("SQLite format 3", 16);
 
-// Stages a file of the backup folder: a snapshot copied, or the one ".gdb" entry of an archive. The
-// entry is refused before a byte is written when its declared size leaves the backup folder less than
-// room bytes, and stopped at its first bytes when they are no SQLite database's.
-void stage(const QDir& folder, const QString& name, const Staging& staging, qint64 room) {
+// Stages a file of the backup folder: a snapshot copied, or the one ".gdb" entry of an archive. Either
+// is refused before a byte is written when the backup folder has not room for it and what the restore
+// writes beyond it (roomBeyond), and an entry is stopped at its first bytes when they are no SQLite
+// database's.
+void stage(const QDir& folder, const QString& name, const Staging& staging, qint64 liveSize) {
   const QString source = folder.filePath(name);
   struct stat st {};
   if (::lstat(QFile::encodeName(source).constData(), &st) != 0) fail(QStringLiteral("no such file"));
   if (!S_ISREG(st.st_mode)) fail(QStringLiteral("not a regular file"));
   const auto fits = [&](quint64 size) {
     const qint64 free = QStorageInfo(folder.path()).bytesAvailable();
-    return free >= 0 && size <= quint64(std::max<qint64>(0, free - room));
+    return free >= 0 && size < quint64(1) << 62 && size + roomBeyond(size, liveSize) <= quint64(free);
   };
   if (name.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive)) {
     if (!fits(quint64(st.st_size))) fail(common::reply::kDiskFull);
@@ -396,7 +632,8 @@ void stage(const QDir& folder, const QString& name, const Staging& staging, qint
 
 }  // namespace
 
-bool restore(db::Connection& live, const QString& backupFolder, const QString& stem, const QString& name, QString* why) {
+bool restore(db::Connection& live, const QString& templatePath, const QString& backupFolder, const QString& stem,
+             const QString& name, QString* why) {
   const auto refuse = [&](const QString& cause) {
     if (why) *why = cause;
     return false;
@@ -407,17 +644,19 @@ bool restore(db::Connection& live, const QString& backupFolder, const QString& s
     return refuse(QStringLiteral("neither a snapshot (.gdb) nor a data backup archive (.bck)"));
   if (live.inTransaction()) return refuse(QStringLiteral("the connection is inside a transaction"));
   const QDir folder(backupFolder);
-  // A stopped restore's copies hold the gateway account: gone before this one stages its own.
+  // A stopped restore's copies hold the gateway account: gone before this one stages its own, with
+  // a kept snapshot it had not finished.
   files::removeRestoreStaging(backupFolder);
+  files::removeUnfinished(backupFolder);
   SmsAccounts sms;
   RowCounts expected;
   std::optional<Staging> staging;
   try {
     staging.emplace(folder);
     const qint64 liveSize = QFileInfo(QString::fromUtf8(sqlite3_db_filename(live.raw(), "main"))).size();
-    stage(folder, name, *staging, liveSize + kSpareBytes);
+    stage(folder, name, *staging, liveSize);
     sms = liveSmsAccounts(live);
-    expected = prepareCandidate(staging->path(), live, sms);
+    expected = prepareCandidate(staging->path(), templatePath, live, sms);
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("refused, the account set unchanged: ") + failureText(e));
   }
@@ -441,7 +680,7 @@ bool restore(db::Connection& live, const QString& backupFolder, const QString& s
   try {
     Staging back(folder);
     copyFile(folder.filePath(kept.name), back.path());
-    const RowCounts before = prepareCandidate(back.path(), live, sms);
+    const RowCounts before = prepareCandidate(back.path(), templatePath, live, sms);
     const qint64 version = dataVersion(live);
     copyIn(live, back.path());
     verify(live, before, version);
@@ -479,13 +718,14 @@ void registerTableCopy() {
     if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("backup"), QString(common::kOutgoingFolder), why);
     return std::optional(reply.value_or(common::reply::kFalse));
   });
-  registry::registerMethod(QStringLiteral("restore"), [](CallContext& g, const QStringList& a) {
+  registry::registerHostMethod(QStringLiteral("restore"), [](registry::HostContext& g, const QStringList& a) {
     superUserOnly(g);
     db::Connection& c = g.requireDatabase();
     QString why = registry::exchangeBusyMessage();
     const std::optional<QString> reply = g.underExchangeLease([&] {
       const QString stem = g.DatabaseFile.isEmpty() ? QStringLiteral("account") : g.DatabaseFile;
-      return common::reply::Status(restore(c, g.exchangeFolder(common::kBackupFolder), stem, a.value(0), &why));
+      return common::reply::Status(
+          restore(c, g.templateFilePath(), g.exchangeFolder(common::kBackupFolder), stem, a.value(0), &why));
     });
     if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("restore"), transport::printableText(a.value(0).left(80)), why);
     return std::optional(reply.value_or(common::reply::kFalse));

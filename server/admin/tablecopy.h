@@ -24,12 +24,14 @@ bool backup(db::Connection& c, const QString& folder, QString* why = nullptr);
 
 // Restores the account set of live from the file name in backupFolder (a snapshot ".gdb" or a data
 // backup archive ".bck"); keeps the replaced data there as a snapshot "<stem>-before-restore-…".
-// False, the account set as it was, on any failure, with its cause in why. A candidate holding a
-// trigger, a view or a virtual table is refused before anything is copied; an archive's database entry
-// is refused before it is written when it does not fit the backup folder, and stopped at its first
-// bytes when they are no SQLite database's.
-bool restore(db::Connection& live, const QString& backupFolder, const QString& stem, const QString& name,
-             QString* why = nullptr);
+// False, the account set as it was, on any failure, with its cause in why. A candidate whose tables
+// and indexes are not those of the template at templatePath (with the allowances of
+// server/admin/README.md), or that holds a trigger, a view or a virtual table, is refused before
+// anything is copied, the cause naming the table; a database that does not fit the backup folder with
+// what the restore writes beyond it is refused before it is written, and an archive's entry stopped at
+// its first bytes when they are no SQLite database's.
+bool restore(db::Connection& live, const QString& templatePath, const QString& backupFolder, const QString& stem,
+             const QString& name, QString* why = nullptr);
 
 // Tests stop a restore part-way: the hook runs at "copied" (after the candidate was copied in) and
 // may throw. Empty in the program.

@@ -1,5 +1,7 @@
 #include "snapshot.h"
 
+#include "unfinished.h"
+
 #include "platform/db/database.h"
 #include "platform/transport/filetransfer.h"
 
@@ -39,23 +41,6 @@ const std::vector<Secret>& secrets() {
 }
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
-// A name nobody has used in the folder, created empty and owner-only so that no other process can
-// take it or read what will be written into it.
-QString createFresh(const QDir& folder, const QString& stem) {
-  const QString base = stem + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  for (int n = 0;; ++n) {
-    const QString name = base + (n ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".gdb");
-    const QByteArray path = QFile::encodeName(folder.filePath(name));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      ::fchmod(fd, 0600);  // whatever the umask
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST) fail(QStringLiteral("cannot create %1: %2").arg(folder.filePath(name), QString::fromLocal8Bit(std::strerror(errno))));
-  }
-}
 
 class Handle {
  public:
@@ -97,7 +82,7 @@ class Handle {
   sqlite3* db_ = nullptr;
 };
 
-void copyInOneStep(db::Connection& source, const QString& path) {
+void copyInOneStep(db::Connection& source, const QString& path, const QString& finalName) {
   Handle target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
   sqlite3_backup* b = sqlite3_backup_init(target.get(), "main", source.raw(), "main");
   if (!b) fail(QStringLiteral("cannot copy into %1: %2").arg(path, target.message()));
@@ -113,6 +98,7 @@ void copyInOneStep(db::Connection& source, const QString& path) {
   // The copy took the source's WAL mark in its header; a file that travels alone keeps its journal
   // beside it only while it is written.
   target.exec("PRAGMA journal_mode = DELETE");
+  reachStep("copied", finalName);
   for (const Secret& s : secrets()) target.exec(s.update, s.values);
 }
 
@@ -137,20 +123,18 @@ void emptySecrets(const QString& path, const QString& table) {
 }
 
 SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const QString& stem) {
-  const QDir dir(folder);
+  const QString base = stem + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString first = base + QStringLiteral(".gdb");
+  // Until it is finished, its secrets emptied and synced, it lies under a temporary name: a stop
+  // leaves nothing a user could take for a snapshot; start-up or the next snapshot removes it.
+  removeUnfinished(folder);
+  UnfinishedFile file(folder, first);
+  copyInOneStep(source, file.path(), first);
+  checkAlone(file.path());
   SnapshotFile out;
-  out.name = createFresh(dir, stem);
-  const QString path = dir.filePath(out.name);
-  try {
-    copyInOneStep(source, path);
-    checkAlone(path);
-    out.size = QFileInfo(path).size();
-    out.sha256 = transport::fileSha256(path);
-  } catch (...) {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-    throw;
-  }
+  out.size = QFileInfo(file.path()).size();
+  out.sha256 = transport::fileSha256(file.path());
+  out.name = file.publishUnder([&](int n) { return n ? QStringLiteral("%1-%2.gdb").arg(base).arg(n) : first; });
   return out;
 }
 

@@ -19,7 +19,9 @@ struct SnapshotFile {
 // Copies the database of source into a new file "<stem>-<date and time>[-n].gdb" of folder, readable
 // by the server's owner only: one read transaction (writers go on and do not restart it), the
 // rollback journal instead of WAL (no -wal or -shm file belongs to it), the server's own secrets
-// emptied, then checked opened alone. Throws std::runtime_error; nothing is left behind then.
+// emptied, then checked opened alone and synced, all under a temporary name (files::UnfinishedFile)
+// that becomes the snapshot's only when it is finished. Throws std::runtime_error; nothing is left
+// behind then.
 SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const QString& stem);
 
 // Empties the server's own secrets (those writeSnapshot empties) in a file holding a copy of one

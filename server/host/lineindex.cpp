@@ -3,15 +3,43 @@
 #include "common/movementsums.h"
 #include "platform/db/database.h"
 
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
+
+#include <sqlite3.h>
+
 namespace host {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOpening, "lumora.opening")
+
+// Once per file and server run: every session opening tries again, and a set that keeps failing
+// would otherwise fill the log.
+void logOnce(db::Connection& c, const QString& what, const QString& cause) {
+  static QMutex mutex;
+  static QSet<QString> logged;
+  const QString file = QString::fromUtf8(sqlite3_db_filename(c.raw(), "main"));
+  {
+    QMutexLocker lock(&mutex);
+    if (logged.contains(file + QLatin1Char('\n') + what)) return;
+    logged.insert(file + QLatin1Char('\n') + what);
+  }
+  qCWarning(lcOpening).noquote() << file << "is read without" << what << "(the reports read every line):" << cause;
+}
+
+}  // namespace
 
 void ensureLineIndex(db::Connection& c) {
   try {
     c.exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS detailcheck_lines ON detailcheck (checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney)"));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    logOnce(c, QStringLiteral("the lines' index detailcheck_lines"), QString::fromUtf8(e.what()));
   }
-  common::EnsureMovementSums(c);
+  QString why;
+  if (!common::EnsureMovementSums(c, &why)) logOnce(c, QStringLiteral("the movement sums"), why);
 }
 
 }  // namespace host

@@ -10,7 +10,8 @@ namespace host {
 
 // Adds the index and the filled sums where they are missing. Both only speed the reports up: a set
 // that cannot take them now (another writer past the busy timeout, a read-only file) is read without
-// them, and takes them on a later opening.
+// them, and takes them on a later opening; the server's log says why, once per file and run
+// (category lumora.opening).
 void ensureLineIndex(db::Connection& c);
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include "localtables.h"
 #include "ownerfiles.h"
 #include "server/files/snapshot.h"
+#include "server/files/unfinished.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,10 +71,13 @@ bool lockInstance(const QString& root, const ServerState& state, StartupResult& 
   return false;
 }
 
-// What a stopped server left: a restore's staging copies (they hold the gateway account) go, a table
-// copy in outtemp stays 超级用户's.
+// What a stopped server left: a restore's staging copies (they hold the gateway account) and every
+// file it had not finished (a snapshot, a table of a copy or an export, the key pair) go; a finished
+// table copy in outtemp stays 超级用户's.
 void removeLeftovers(const QString& root, ServerState& state) {
   files::removeRestoreStaging(common::rootFolder(root, common::kBackupFolder));
+  for (const QString& folder : {common::rootFolder(root, common::kBackupFolder), common::rootFolder(root, common::kOutgoingFolder), root})
+    files::removeUnfinished(folder);
   markOutgoingAtStart(state);
 }
 

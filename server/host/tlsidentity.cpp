@@ -1,6 +1,7 @@
 #include "tlsidentity.h"
 
 #include "ownerfiles.h"
+#include "server/files/unfinished.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,15 @@ QByteArray readAll(const QString& path) {
   return f.readAll();
 }
 
-void writeOwnerOnly(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (!createOwnerOnly(path) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
-      !f.flush())
-    throw std::runtime_error(QString("cannot write " + path + ": " + f.errorString()).toStdString());
+// Written under a temporary name, synced, then given its name: a stop never leaves a key or a
+// certificate cut short under the name the next start reads.
+void writeFinished(const QString& root, const QString& name, const QByteArray& bytes) {
+  files::UnfinishedFile file(root, name);
+  QFile f(file.path());
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    throw std::runtime_error(QString("cannot write " + QDir(root).filePath(name) + ": " + f.errorString()).toStdString());
+  f.close();
+  file.publish();
 }
 
 }  // namespace
@@ -38,16 +43,25 @@ std::shared_ptr<const transport::TlsIdentity> serverIdentity(const QString& root
           transport::identityFromPem(readAll(dir.absoluteFilePath(certificate)), readAll(dir.absoluteFilePath(key))));
     const QString certPath = dir.filePath(kMadeCertificateFile);
     const QString keyPath = dir.filePath(kMadeKeyFile);
-    if (!QFileInfo::exists(certPath) || !QFileInfo::exists(keyPath)) {
-      // The key first: a start that stopped halfway leaves no certificate, and the next one makes both.
-      QFile::remove(certPath);
+    files::removeUnfinished(root);
+    if (!QFileInfo::exists(certPath)) {
+      // The key first: a start that stopped halfway leaves no certificate, which no client has seen
+      // then, and the next one makes both.
       const transport::PemPair made = transport::makeSelfSignedPem(QStringLiteral("Lumora server"));
-      writeOwnerOnly(keyPath, made.key);
-      writeOwnerOnly(certPath, made.certificate);
+      writeFinished(root, kMadeKeyFile, made.key);
+      writeFinished(root, kMadeCertificateFile, made.certificate);
     }
     keepOwnerOnly(keyPath);
     keepOwnerOnly(certPath);
-    return std::make_shared<const transport::TlsIdentity>(transport::identityFromPem(readAll(certPath), readAll(keyPath)));
+    try {
+      return std::make_shared<const transport::TlsIdentity>(transport::identityFromPem(readAll(certPath), readAll(keyPath)));
+    } catch (const std::exception& e) {
+      // A new pair would change the fingerprint the clients trust: only the operator may decide that.
+      throw std::runtime_error(QStringLiteral("%1 and %2 cannot be used (%3); move both files away and start the server again: "
+                                              "it then makes a new pair, whose new fingerprint every client must trust anew")
+                                   .arg(certPath, keyPath, QString::fromUtf8(e.what()))
+                                   .toStdString());
+    }
   } catch (const std::exception& e) {
     if (error) *error = QStringLiteral("the server's certificate: ") + QString::fromUtf8(e.what());
     return nullptr;

@@ -2,6 +2,9 @@
 
 #include "messages.h"
 
+#include "common/diskfull.h"
+#include "platform/db/diskfull.h"
+
 #include <QSet>
 #include <stdexcept>
 
@@ -28,7 +31,8 @@ void PostingContext::commit() {
   try {
     transaction_->commit();
     committed_ = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    commitFailure = db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
     // A COMMIT that SQLite refused has rolled the transaction back itself; the ROLLBACK then finds
     // nothing to undo and fails, which must not turn the type's reply into the framework's.
     try {

@@ -46,6 +46,8 @@ class PostingContext {
   bool allowNegativeCost = true;
   // What a failed commit of the running branch answers (set by the framework from its table).
   QString commitFailureReply = QStringLiteral("操作失败。");
+  // Why that commit failed, for the server's log (the reply cannot say it).
+  QString commitFailure;
 
   // The document as last read inside the transaction; lines in id order.
   db::Row head;

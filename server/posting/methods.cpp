@@ -7,6 +7,7 @@
 #include "sales.h"
 #include "shcheck.h"
 
+#include "platform/db/numbers.h"
 #include "server/registry/registry.h"
 
 namespace posting {
@@ -21,8 +22,13 @@ void registerMethods() {
   // client expects first (the opening question, a posted or reversed document), so the engine
   // makes it itself; the registry's row lets every logged-in operator reach it.
   registry::registerMethod(QStringLiteral("shcheck"), [](registry::CallContext& g, const QStringList& args) {
-    return std::optional<QString>(
-        shcheck(g.requireDatabase(), PostRequest{args.at(0), args.at(1), args.at(2), args.at(3), g.UserName, g.WorkDate}));
+    QString why;
+    const QString reply =
+        shcheck(g.requireDatabase(), PostRequest{args.at(0), args.at(1), args.at(2), args.at(3), g.UserName, g.WorkDate}, &why);
+    // The document by its id alone: the key is the client's text, logged only when it is a number.
+    const std::optional<qint64> id = db::parseInteger(args.at(1));
+    if (!why.isEmpty()) registry::logFailure(QStringLiteral("shcheck"), id ? QStringLiteral("maincheck %1").arg(*id) : QString(), why);
+    return std::optional<QString>(reply);
   });
 }
 

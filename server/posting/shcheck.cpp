@@ -4,6 +4,8 @@
 #include "common/rights.h"
 #include "common/settings.h"
 #include "context.h"
+#include "common/diskfull.h"
+#include "platform/db/diskfull.h"
 #include "dispatch.h"
 #include "messages.h"
 #include "platform/db/numbers.h"
@@ -37,7 +39,7 @@ void appendFirstMonth(db::Connection& c, const QString& businessDate) {
 
 // The checks before the types, the rights test and the branch. Answers the reply and whether the
 // closing step follows.
-QString postCheck(PostingContext& ctx, bool& closingStep) {
+QString postCheck(PostingContext& ctx, bool& closingStep, QString& why) {
   closingStep = false;
   db::Connection& c = ctx.conn;
   const QString trueText = QStringLiteral("true");
@@ -59,7 +61,10 @@ QString postCheck(PostingContext& ctx, bool& closingStep) {
   // branch. The branch reads it again inside its transaction (LoadDocument).
   ctx.reloadHead();
   const db::Row& head = ctx.head;
-  if (head.size() == 0 || (ctx.posting() && head.text("ifcheck") == trueText)) return text::kAlreadyPosted;
+  if (head.size() == 0 || (ctx.posting() && head.text("ifcheck") == trueText)) {
+    why = head.size() == 0 ? QStringLiteral("no such document") : QStringLiteral("the document is posted already");
+    return text::kAlreadyPosted;
+  }
   // The stored type decides, not the client's word for it.
   if (head.text("djtype") != ctx.documentType) return text::kFailed;
   if (ctx.posting()) {
@@ -88,8 +93,10 @@ QString postCheck(PostingContext& ctx, bool& closingStep) {
   if (ctx.inTransaction()) {
     // A branch must end with its commit; one that did not has failed.
     ctx.rollback();
+    why = QStringLiteral("the branch ended without its commit");
     return text::kFailed;
   }
+  if (!ctx.commitFailure.isEmpty()) why = QStringLiteral("the commit failed: ") + ctx.commitFailure;
   closingStep = true;
   return ctx.reply;
 }
@@ -123,9 +130,17 @@ QString CloseOpeningPhase(db::Connection& c, const QString& businessDate, const 
   }
 }
 
-QString shcheck(db::Connection& c, const PostRequest& request) {
+QString shcheck(db::Connection& c, const PostRequest& request, QString* why) {
+  QString cause;
+  const auto answer = [&](const QString& reply) {
+    if (why) *why = cause;
+    return reply;
+  };
   const std::optional<qint64> id = db::parseInteger(request.key);
-  if (!id) return text::kFailed;
+  if (!id) {
+    cause = QStringLiteral("the key is no document id");
+    return answer(text::kFailed);
+  }
   try {
     PostingContext ctx(c);
     ctx.documentId = *id;
@@ -135,12 +150,13 @@ QString shcheck(db::Connection& c, const PostRequest& request) {
     ctx.operatorName = request.operatorName;
     ctx.businessDate = request.businessDate;
     bool closingStep = false;
-    QString reply = postCheck(ctx, closingStep);
-    if (!closingStep) return reply;
-    return CloseOpeningPhase(c, ctx.businessDate, reply);
-  } catch (const std::exception&) {
+    QString reply = postCheck(ctx, closingStep, cause);
+    if (!closingStep) return answer(reply);
+    return answer(CloseOpeningPhase(c, ctx.businessDate, reply));
+  } catch (const std::exception& e) {
     // Unforeseen: the context's transaction rolled back as it went out of scope.
-    return text::kFailed;
+    cause = db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
+    return answer(text::kFailed);
   }
 }
 

@@ -18,8 +18,10 @@ struct PostRequest {
   QString businessDate;
 };
 
-// Answers "true", a question, or a message; never throws.
-QString shcheck(db::Connection& c, const PostRequest& request);
+// Answers "true", a question, or a message; never throws. A failure (a commit refused, an unforeseen
+// error) and the refusal of a document that is missing or already posted leave their cause in *why,
+// for the server's log; the reply stays the one the client expects.
+QString shcheck(db::Connection& c, const PostRequest& request, QString* why = nullptr);
 
 // The closing step on its own: while the account set is in its opening phase, ends it and opens
 // the first month at the business date. Reads the flag inside its own IMMEDIATE transaction, so

@@ -171,4 +171,57 @@ TEST_F(ClosingSessionTest, RacingClosingsCloseEachMonthOnceWhileSalesGoOn) {
   EXPECT_DOUBLE_EQ(profitClosed + openProfit, sold * (30 - 10));
 }
 
+// Refusals the client shows as they were, each with one line in the server's log saying why: a
+// month-end before the open month or with none open (the opening stage, a year-end), an undo with
+// nothing closed, posting a posted or a missing document.
+TEST_F(ClosingSessionTest, RefusalsKeepTheirRepliesAndLeaveOneLogLineEach) {
+  auto c = session();
+  const auto seed = [&] {
+    auto db = database();
+    db::Transaction t(*db);
+    seedRetailDrafts(*db, 3);
+    t.commit();
+  };
+  const QString alreadyPosted = QStringLiteral("此单据已经审核，请审核别的单据。");
+  struct Refusal {
+    const char* what;
+    std::function<void()> before;
+    const char* method;
+    QStringList args;
+    QString reply;
+    const char* object;  // in the log line, with the cause
+    const char* cause;
+  };
+  const std::vector<Refusal> cases{
+      {"month-end in the opening stage", {}, "yjc", {"2024-03"}, "false", "monthtable", "opening stage"},
+      {"undo in the opening stage", {}, "fyj", {}, admin::kReopenInOpeningStage, "monthtable", "opening stage"},
+      {"undo with nothing closed", seed, "fyj", {}, admin::kReopenNeverClosed, "monthtable", "no month has been closed"},
+      {"month-end before the open month",
+       [&] { ASSERT_EQ(call(*c, "setparam", {kSuper + "|2024-02-10"}), "darevar|默认帐套"); },
+       "yjc", {"2024-02"}, "false", "monthtable", "2024-02-10 lies before the open month's start 2024-03-01"},
+      {"posting a posted document",
+       [&] {
+         ASSERT_EQ(call(*c, "setparam", {kSuper + "|2024-03-20"}), "darevar|默认帐套");
+         ASSERT_EQ(call(*c, "shcheck", {"零售单", "1", "审核", ""}), "true");
+       },
+       "shcheck", {"零售单", "1", "审核", ""}, alreadyPosted, "maincheck 1", "posted already"},
+      {"posting a missing document", {}, "shcheck", {"零售单", "999", "审核", ""}, alreadyPosted, "maincheck 999", "no such document"},
+      {"month-end after a year-end",
+       [&] { ASSERT_EQ(call(*c, "njc"), admin::kYearClosed); },
+       "yjc", {"2024-03"}, "false", "monthtable", "opening stage"},
+  };
+  for (const Refusal& r : cases) {
+    SCOPED_TRACE(r.what);
+    if (r.before) r.before();
+    const std::string before = dumpTables(*database());
+    ServerLog log;
+    EXPECT_EQ(call(*c, r.method, r.args), r.reply);
+    const QStringList lines = log.lines({"lumora.methods"});
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QString(r.method) + " " + r.object + " failed:")) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).contains(r.cause)) << lines.at(0).toStdString();
+    EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
+  }
+}
+
 }  // namespace

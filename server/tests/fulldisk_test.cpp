@@ -9,6 +9,7 @@
 #include "common/textformats.h"
 #include "platform/transport/filetransfer.h"
 #include "server/host/fileops.h"
+#include "server/posting/methods.h"
 #include "server/files/snapshot.h"
 #include "server/records/wire/methods.h"
 #include "testsupport/fulldiskvfs.h"
@@ -27,6 +28,7 @@ class FullDiskTest : public AdminTest {
     // Before the server opens anything, so that every connection goes through the shim.
     fulldisk::Vfs::install();
     records::registerMethods();
+    posting::registerMethods();
     host::registerFolderOps();
     AdminTest::SetUp();
     auto db = database();
@@ -70,6 +72,8 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   };
   const std::vector<Case> cases{
       {"writecheckinfo", calling("writecheckinfo", {"批发单录入", "添加", "0", head, "", "false", "false"}), "method", kDiskFull},
+      // The reply stays the sale's failed commit; the log says why.
+      {"shcheck", calling("shcheck", {"零售单", "1", "审核", ""}), "answered", "操作失败"},
       {"dbsnapshot", [&] { transport::databaseSnapshot(*c); }, "method", kDiskFull},
       {"backup", calling("backup", {}), "answered", "false"},
       {"dcalldata", calling("dcalldata", {"CheckBox5=true|CheckBox1=true|RadioButton1=true|RadioButton10=true"}), "answered", "false"},

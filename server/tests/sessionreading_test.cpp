@@ -1,6 +1,7 @@
 // How the sessions read their account set: each "open" through a memory map of the set, the
 // session's writes through read calls, right while another connection grows and shrinks the file; and with the lines'
 // covering index and the movement sums, which a set made before them takes at its first session.
+#include "adminfixture.h"
 #include "common/movementsums.h"
 #include "data/rootgen.h"
 #include "platform/db/database.h"
@@ -183,6 +184,26 @@ TEST_F(SessionReading, ASetWithoutTheMovementSumsTakesThemFilledFromItsLines) {
   auto again = server->connect();
   again->ping();
   EXPECT_EQ(rows("SELECT * FROM movesum"), kept);
+}
+
+// A set that cannot take them (the lines lack a column both name) is read without them, and the log
+// says why once, however many sessions open it.
+TEST_F(SessionReading, ASetThatCannotTakeTheIndexOrTheSumsSaysWhyOnce) {
+  {
+    db::Connection older(QDir(data).filePath("darevar.gdb"));
+    older.exec("DROP INDEX detailcheck_lines");
+    older.exec("DROP TABLE movesum");
+    older.exec("ALTER TABLE detailcheck DROP COLUMN rkmoney");
+  }
+  admintest::ServerLog log;
+  for (int i = 0; i < 3; ++i) {
+    auto c = server->connect();
+    c->ping();
+    EXPECT_EQ(c->open(1, "SELECT count(*) FROM goods").rows.size(), 1u);
+  }
+  EXPECT_EQ(log.lines({"lumora.opening"}).size(), 2) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(log.lines({"lumora.opening", "darevar.gdb", "detailcheck_lines", "rkmoney"}).size(), 1);
+  EXPECT_EQ(log.lines({"lumora.opening", "darevar.gdb", "movement sums", "rkmoney"}).size(), 1);
 }
 
 }  // namespace

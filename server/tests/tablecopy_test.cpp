@@ -352,6 +352,134 @@ TEST_F(TableCopyTest, SalesPostedDuringARestoreLandBeforeItAndAreReplacedOrLandA
   EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());
 }
 
+// Candidates that hold what this server never writes: each is refused before a byte is copied (no kept
+// snapshot, the live set as it was), and the log names the table. A generated password column would
+// log every user in with the file maker's password and could never be set again.
+TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingTheTable) {
+  snapshot("good.gdb");
+  struct Hostile {
+    const char* what;
+    const char* sql;    // run on a copy of a good snapshot
+    QStringList named;  // in the log line
+  };
+  const std::vector<Hostile> cases{
+      {"a generated column",
+       "CREATE TABLE userinfo_new (id INTEGER PRIMARY KEY, number TEXT, name TEXT, "
+       "f_password TEXT GENERATED ALWAYS AS ('pbkdf2-sha256$1000$c2FsdA$aGFzaA') VIRTUAL, store TEXT, sell TEXT, customer TEXT, "
+       "newsid INTEGER); INSERT INTO userinfo_new (id, number, name, store, sell, customer, newsid) "
+       "SELECT id, number, name, store, sell, customer, newsid FROM userinfo; DROP TABLE userinfo; "
+       "ALTER TABLE userinfo_new RENAME TO userinfo; CREATE INDEX userinfo_name ON userinfo (name)",
+       {"table userinfo", "f_password"}},
+      {"a changed column type",
+       "CREATE TABLE store_new (id INTEGER PRIMARY KEY, number TEXT, name BLOB, class TEXT); INSERT INTO store_new SELECT * FROM store; "
+       "DROP TABLE store; ALTER TABLE store_new RENAME TO store",
+       {"table store", "column name"}},
+      {"an extra column", "ALTER TABLE goods ADD COLUMN spy TEXT", {"table goods", "column spy"}},
+      {"a custom column of another type", "ALTER TABLE customer ADD COLUMN ABC300 INTEGER", {"table customer", "column abc300"}},
+      {"an extra table", "CREATE TABLE spy (x TEXT)", {"table spy"}},
+      {"a trigger under a name of SQLite's",
+       "CREATE TRIGGER t1 AFTER INSERT ON maincheck BEGIN UPDATE userright SET ifhave = 'true'; END; PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'sqlite_t1', sql = replace(sql, 'TRIGGER t1', 'TRIGGER sqlite_t1') WHERE name = 't1'",
+       {"trigger sqlite_t1"}},
+      {"a trigger under a table's name",
+       "CREATE TRIGGER t2 AFTER INSERT ON maincheck BEGIN UPDATE userright SET ifhave = 'true'; END; PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'store' WHERE name = 't2'",
+       {"schema (store)"}},  // SQLite itself will not read such a schema
+      {"a hidden virtual table",
+       "CREATE VIRTUAL TABLE places USING rtree(id, x0, x1); PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET sql = 'create virtual/**/table places using rtree(id, x0, x1)' WHERE name = 'places'",
+       {"table places"}},
+      {"a changed index", "DROP INDEX goods_number; CREATE INDEX goods_number ON goods (name)", {"index goods_number", "goods"}},
+      {"a unique index missing", "DROP INDEX t_blob_name", {"index t_blob_name"}},
+      {"a CHECK that fails on insert",
+       "CREATE TABLE store_new (id INTEGER PRIMARY KEY, number TEXT, name TEXT, class TEXT, CHECK (id < 2)); "
+       "INSERT INTO store_new SELECT * FROM store; DROP TABLE store; ALTER TABLE store_new RENAME TO store",
+       {"table store", "constraints"}},
+  };
+  auto c = session();
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(post(*c, i), "true");
+  const std::string live = dump();
+  int n = 0;
+  for (const Hostile& h : cases) {
+    SCOPED_TRACE(h.what);
+    const QString name = QStringLiteral("hostile%1.gdb").arg(++n);
+    ASSERT_TRUE(QFile::copy(backupPath("good.gdb"), backupPath(name)));
+    rawExec(backupPath(name), h.sql);
+    const QStringList filesBefore = filesIn(folder("backup"));
+    ServerLog log;
+    EXPECT_EQ(call(*c, "restore", {name}), "false");
+    EXPECT_EQ(dumpDifference(dump(), live), "");
+    EXPECT_EQ(filesIn(folder("backup")), filesBefore);
+    EXPECT_EQ(log.lines(QStringList{"lumora.methods", "restore", name} + h.named).size(), 1) << log.lines().join('\n').toStdString();
+  }
+  // The door stays shut: a password can still be set.
+  setPassword(*c, 1, "新密码");
+  EXPECT_TRUE(database()->scalar("SELECT f_password FROM userinfo WHERE id = 1").toString().startsWith("pbkdf2-sha256$"));
+}
+
+// What this server wrote restores: today's snapshot, one of a set older than the movement sums, one of
+// a set older than the gateway table, the postcode and the lines' index, one with the set's own custom
+// columns, one of a set the migration filled. Each time the snapshot kept just before restores too.
+TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKeptBeforeThem) {
+  struct Genuine {
+    const char* what;
+    std::function<void(transport::ClientConnection&)> before;  // on the live set, before the snapshot
+    const char* sql;                                           // on the snapshot, making it older
+  };
+  const std::vector<Genuine> cases{
+      {"today's", {}, ""},
+      {"before the movement sums", {}, "DROP TABLE movesum"},
+      {"an older set", {},
+       "DROP TABLE movesum; DROP TABLE smsaccount; ALTER TABLE customer DROP COLUMN yb; DROP INDEX detailcheck_lines; "
+       "DROP INDEX maincheck_type_rq"},
+      {"custom columns", {},
+       "ALTER TABLE customer ADD COLUMN \"ABC200\" TEXT; ALTER TABLE pay ADD COLUMN ABCYF3 REAL; UPDATE customer SET ABC200 = '左眼'"},
+      {"a migrated set",
+       [&](transport::ClientConnection& c) {
+         ASSERT_EQ(call(c, "backup"), "true");
+         for (const QString& f : filesIn(folder("outtemp")))
+           ASSERT_TRUE(QFile::rename(QDir(folder("outtemp")).filePath(f), QDir(folder("intemp")).filePath(f)));
+         ASSERT_EQ(call(c, "drbeforedata", {"", "paradox"}), "true");
+         for (const QString& f : filesIn(folder("intemp"))) QFile::remove(QDir(folder("intemp")).filePath(f));
+       },
+       ""},
+  };
+  auto c = session();
+  int next = 1;
+  for (const Genuine& g : cases) {
+    SCOPED_TRACE(g.what);
+    ASSERT_EQ(post(*c, next++), "true");
+    if (g.before) g.before(*c);
+    const qint64 atSnapshot = posted();
+    const QString name = QStringLiteral("genuine%1.gdb").arg(next);
+    snapshot(name);
+    if (*g.sql) rawExec(backupPath(name), g.sql);
+    ASSERT_EQ(post(*c, next++), "true");
+    const QStringList filesBefore = filesIn(folder("backup"));
+    ServerLog log;
+    ASSERT_EQ(call(*c, "restore", {name}), "true") << log.lines().join('\n').toStdString();
+    EXPECT_EQ(posted(), atSnapshot);
+    {
+      auto db = database();
+      EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+      EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());  // the movement sums with it
+      EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'").toLongLong(), 1);
+      EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
+      if (QString(g.what) == "custom columns") {
+        EXPECT_EQ(db->scalar("SELECT ABC200 FROM customer WHERE id = 1").toString(), "左眼");
+      }
+    }
+    // The set taken back to the moment before, from the snapshot the restore kept.
+    QStringList kept = filesIn(folder("backup"));
+    for (const QString& f : filesBefore) kept.removeAll(f);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(kept.at(0).startsWith("darevar-before-restore-"));
+    ASSERT_EQ(call(*c, "restore", {kept.at(0)}), "true") << log.lines().join('\n').toStdString();
+    EXPECT_EQ(posted(), atSnapshot + 1);
+    EXPECT_EQ(posting::ledger::CheckLedger(*database()), QStringList());
+  }
+}
+
 // The working copy a stopped restore leaves holds the live gateway account: a restart removes it, and
 // so does the next restore.
 TEST_F(TableCopyTest, StagingFilesAStopLeftAreGoneAfterARestartAndBeforeTheNextRestore) {

@@ -1,6 +1,6 @@
-// 打印信封 of 往来客商查询 and 回访客户查询 on the envelope printer of the master-data lists: a
-// definition that shows 邮编, 联系人 and 联系电话 (the shipped one has 通信地址 only), one envelope
-// shown and printed to PDF, the missing columns, and a continuous run over ten rows.
+// 打印信封 of 往来客商查询 and 回访客户查询 on the envelope printer of the master-data lists: the
+// shipped definition's 邮编 (customer.yb), 通信地址 and 联系电话 with a 联系人 column the shop adds, one
+// envelope shown and printed to PDF, the missing columns, and a continuous run over ten rows.
 #include "querysmoke.h"
 
 #include "../../printing/tests/printfixture.h"
@@ -37,13 +37,15 @@ class QueryEnvelopes : public querysmoke::QueryDemoSet {
     printing::setStore(nullptr);
   }
 
-  // The partner list shows the postcode and the contact person the shop keeps in bj and Business.
+  // The partner list shows (or hides) its shipped postcode column and the contact person the shop
+  // keeps in Business.
   void showAddressColumns(bool postcode = true, bool contact = true) {
     db::Connection local(TFquery::readsetPath());
-    local.exec("DELETE FROM readset WHERE rname='往来客商自定义查询' AND setname='查询结果' AND cfname IN ('邮编', '联系人')");
-    if (postcode)
-      local.exec("INSERT INTO readset (rname, setname, ord, efname, cfname, width, ifr, idstring) "
-                 "VALUES ('往来客商自定义查询', '查询结果', 12, 'customer.bj', '邮编', 60, 'true', 'bj')");
+    ASSERT_EQ(db::valueText(local.scalar("SELECT efname FROM readset WHERE rname='往来客商自定义查询' AND setname='查询结果' AND cfname='邮编'")),
+              "customer.yb");
+    local.exec("UPDATE readset SET ifr=? WHERE rname='往来客商自定义查询' AND setname='查询结果' AND cfname='邮编'",
+               {postcode ? "true" : "false"});
+    local.exec("DELETE FROM readset WHERE rname='往来客商自定义查询' AND setname='查询结果' AND cfname='联系人'");
     if (contact)
       local.exec("INSERT INTO readset (rname, setname, ord, efname, cfname, width, ifr, idstring) "
                  "VALUES ('往来客商自定义查询', '查询结果', 13, 'customer.Business', '联系人', 60, 'true', 'Business')");
@@ -53,7 +55,7 @@ class QueryEnvelopes : public querysmoke::QueryDemoSet {
     db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
     db::Transaction t(books);
     const qint64 id = common::NextId(books, "customer");
-    books.exec("INSERT INTO customer (id, number, name, class, bj, txaddress, Business, lxphone) VALUES (?, ?, ?, '/零售客户', ?, ?, ?, ?)",
+    books.exec("INSERT INTO customer (id, number, name, class, yb, txaddress, Business, lxphone) VALUES (?, ?, ?, '/零售客户', ?, ?, ?, ?)",
                {id, QString("R%1").arg(id, 5, 10, QChar('0')), name, postcode, address, contact, phone});
     t.commit();
     return QString::number(id);
@@ -139,7 +141,7 @@ TEST_F(QueryEnvelopes, TheCurrentRowsEnvelopeIsShownAndPrinted) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.postcode);
-    accountSetExec("UPDATE customer SET bj=?, Business=? WHERE id=?", {c.postcode, c.contact, id});
+    accountSetExec("UPDATE customer SET yb=?, Business=? WHERE id=?", {c.postcode, c.contact, id});
     auto q = partners();
     ASSERT_TRUE(select(*q, 1));
     ASSERT_EQ(q->StringGrid1->cell(0, 1), id);
@@ -170,8 +172,8 @@ TEST_F(QueryEnvelopes, TheCurrentRowsEnvelopeIsShownAndPrinted) {
   EXPECT_EQ(script.strays(), 0);
 }
 
-// Each missing column is named before anything is printed, in continuous mode too; on the shipped
-// definition the envelope stops at the postcode.
+// Each missing column is named before anything is printed, in continuous mode too; with the postcode
+// hidden the envelope stops at it.
 TEST_F(QueryEnvelopes, MissingColumnsAreNamedBeforeAnyPrint) {
   addCustomer("王小明", "100081", "北京市海淀区学院路一号");
   continuous(true);
@@ -190,7 +192,7 @@ TEST_F(QueryEnvelopes, MissingColumnsAreNamedBeforeAnyPrint) {
     showAddressColumns(c.postcode, true);
     {
       db::Connection local(TFquery::readsetPath());
-      local.exec("UPDATE readset SET ifr='true' WHERE rname='往来客商自定义查询' AND setname='查询结果'");
+      local.exec("UPDATE readset SET ifr='true' WHERE rname='往来客商自定义查询' AND setname='查询结果' AND cfname<>'邮编'");
       local.exec("UPDATE readset SET ifr='false' WHERE rname='往来客商自定义查询' AND setname='查询结果' AND cfname=?", {c.hide});
     }
     auto q = partners();

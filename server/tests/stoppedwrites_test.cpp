@@ -1,0 +1,195 @@
+// The server killed while it writes a file a user or a later step trusts (a snapshot, the snapshot a
+// restore keeps, the table copy, the key pair of its first start): after a restart no file under the
+// root but the live set holds the gateway password and nothing unfinished is left, so nothing
+// half-written passes for finished. A key pair that cannot be read is never silently replaced.
+#include "adminfixture.h"
+
+#include "server/admin/tablecopy.h"
+#include "server/files/snapshot.h"
+#include "server/files/unfinished.h"
+#include "server/host/tlsidentity.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace admintest;
+
+namespace {
+
+const QByteArray kLivePassword("gateway-secret-77");
+
+class StoppedWritesTest : public AdminTest {
+ protected:
+  void SetUp() override {
+    AdminTest::SetUp();
+    auto db = database();
+    db::Transaction t(*db);
+    seedRetailDrafts(*db, 20);
+    // Where this system keeps the gateway's password, and where an older set kept it.
+    db->exec("INSERT INTO smsaccount (slot, f_password) VALUES (1, ?)", {QString::fromLatin1(kLivePassword)});
+    common::WriteSetting(*db, "短信管理", "密码", QString::fromLatin1(kLivePassword));
+    t.commit();
+  }
+  void TearDown() override {
+    files::setWriteFault({});
+    admin::setRestoreFault({});
+  }
+  QString folder(const QString& word) const { return QDir(root.path()).filePath(word); }
+  QString live() const { return QDir(data).filePath("darevar.gdb"); }
+
+  // Every file under the root that holds the password or is unfinished, the live set aside.
+  QStringList leftovers() const {
+    QStringList out;
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      const QString name = QFileInfo(path).fileName();
+      if (path == live() || path == live() + "-wal" || path == live() + "-shm") continue;
+      if (name.startsWith(files::kUnfinishedPrefix) || name.startsWith(files::kRestoreStagingPrefix) || name.endsWith("-journal"))
+        out << "unfinished " + name;
+      QFile f(path);
+      if (f.open(QIODevice::ReadOnly) && f.readAll().contains(kLivePassword)) out << "password in " + name;
+    }
+    return out;
+  }
+};
+
+// Runs op in a child process that kills itself with SIGKILL at the step given (a writer's step of a
+// file whose final name holds part, or the restore's own point "copied"). Answers whether it died there.
+bool killedAt(const QString& step, const QString& part, const std::function<void()>& op) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    files::setWriteFault([&](const QString& at, const QString& name) {
+      if (!part.isEmpty() && at == step && name.contains(part)) ::raise(SIGKILL);
+    });
+    admin::setRestoreFault([&](const QString& at) {
+      if (part.isEmpty() && at == step) ::raise(SIGKILL);
+    });
+    try {
+      op();
+    } catch (...) {
+    }
+    ::_exit(3);  // the step was never reached
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(StoppedWritesTest, AKillAtAnyStepLeavesNoSecretAndNothingUnfinishedAfterARestart) {
+  {
+    auto db = database();
+    const files::SnapshotFile s = files::writeSnapshot(*db, folder("backup"), "darevar");
+    ASSERT_TRUE(QFile::rename(QDir(folder("backup")).filePath(s.name), QDir(folder("backup")).filePath("good.gdb")));
+  }
+  const QString templatePath = QDir(data).filePath("darevar_backup.gdb");
+  const auto dbsnapshot = [&] {
+    db::Connection c(live());
+    files::writeSnapshot(c, folder("backup"), "darevar");
+  };
+  const auto restore = [&] {
+    db::Connection c(live());
+    admin::restore(c, templatePath, folder("backup"), "darevar", "good.gdb");
+  };
+  const auto backup = [&] {
+    db::Connection c(live());
+    admin::backup(c, folder("outtemp"));
+  };
+  // The first start's: no pair yet.
+  const auto keyPair = [&] {
+    QFile::remove(QDir(root.path()).filePath(host::kMadeCertificateFile));
+    QFile::remove(QDir(root.path()).filePath(host::kMadeKeyFile));
+    host::serverIdentity(root.path(), {}, {}, nullptr);
+  };
+  struct KillPoint {
+    const char* what;
+    const char* step;
+    const char* part;  // of the file's final name; empty: the restore's own point
+    std::function<void()> op;
+  };
+  const std::vector<KillPoint> points{
+      {"dbsnapshot, pages copied, secrets still there", "copied", "darevar-", dbsnapshot},
+      {"dbsnapshot, finished", "finished", "darevar-", dbsnapshot},
+      {"dbsnapshot, synced", "synced", "darevar-", dbsnapshot},
+      {"dbsnapshot, renamed", "renamed", "darevar-", dbsnapshot},
+      {"restore's kept snapshot, pages copied", "copied", "-before-restore-", restore},
+      {"restore's kept snapshot, synced", "synced", "-before-restore-", restore},
+      {"restore, the candidate copied in", "copied", "", restore},
+      {"backup, the settings table written", "written", "systemset.DB", backup},
+      {"backup, a table finished", "finished", "customer.db", backup},
+      {"backup, a table renamed", "renamed", "customer.db", backup},
+      {"key pair, the key finished", "finished", "server-key.pem", keyPair},
+      {"key pair, the key renamed", "renamed", "server-key.pem", keyPair},
+      {"key pair, the certificate synced", "synced", "server-cert.pem", keyPair},
+  };
+  server.reset();  // the children work on the files alone
+  for (const KillPoint& k : points) {
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(killedAt(k.step, k.part, k.op));
+    // The restart: the server's start-up, and the key pair it reads or makes.
+    QString error;
+    EXPECT_TRUE(host::serverIdentity(root.path(), {}, {}, &error)) << error.toStdString();
+    server = std::make_unique<servertest::InProcessServer>(root.path());
+    ASSERT_TRUE(server->ready());
+    EXPECT_EQ(leftovers(), QStringList());
+    // The live set still opens whole, with its password.
+    auto db = database();
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toByteArray(), kLivePassword);
+    server.reset();
+  }
+}
+
+// A key pair cut short or half gone stops the start with both files named and the advice to move both
+// away; the files stay as they were, since a new pair would change the fingerprint the clients trust.
+TEST_F(StoppedWritesTest, AnUnreadableKeyPairIsNamedAndNeverReplacedSilently) {
+  QString error;
+  ASSERT_TRUE(host::serverIdentity(root.path(), {}, {}, &error)) << error.toStdString();
+  const QString cert = QDir(root.path()).filePath(host::kMadeCertificateFile);
+  const QString key = QDir(root.path()).filePath(host::kMadeKeyFile);
+  const auto bytes = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  };
+  const QByteArray goodCert = bytes(cert), goodKey = bytes(key);
+  // A second start reads the same pair.
+  ASSERT_TRUE(host::serverIdentity(root.path(), {}, {}, &error));
+  EXPECT_EQ(bytes(cert), goodCert);
+
+  struct Damage {
+    const char* what;
+    std::function<void()> make;
+  };
+  const auto cut = [](const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.resize(f.size() / 2));
+  };
+  const std::vector<Damage> cases{
+      {"certificate cut short", [&] { cut(cert); }},
+      {"key cut short", [&] { cut(key); }},
+      {"key gone", [&] { ASSERT_TRUE(QFile::remove(key)); }},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    for (const auto& [path, good] : {std::pair{cert, goodCert}, std::pair{key, goodKey}}) {
+      QFile::remove(path);
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(good);
+    }
+    d.make();
+    const QByteArray certBefore = bytes(cert), keyBefore = bytes(key);
+    error.clear();
+    EXPECT_FALSE(host::serverIdentity(root.path(), {}, {}, &error));
+    EXPECT_TRUE(error.contains(cert) && error.contains(key) && error.contains("move both")) << error.toStdString();
+    EXPECT_EQ(bytes(cert), certBefore);
+    EXPECT_EQ(bytes(key), keyBefore);
+  }
+}
+
+}  // namespace
