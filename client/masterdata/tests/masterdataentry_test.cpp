@@ -465,3 +465,29 @@ TEST_F(MasterDataEntryTest, TheLevelIsPickedAndWhatTheUserMayNotChangeIsReadOnly
   ASSERT_TRUE(w->SaveRecord()) << messages->texts().join(" / ").toStdString();
   EXPECT_EQ(serverRow("select jf, xfmoney, ifnull(hyjb, '') from customer where id=?", {w->RecordId}), QStringList({"0", "0", ""}));
 }
+
+// 镜架添加 walked by keys: the clerk types over the automatic number a code that a lens already has
+// and presses 存盘退出; the frame is refused with the kind's own message and the code stays on screen,
+// where the server would have stored its next number in its place.
+TEST_F(MasterDataEntryTest, ACodeTypedOverTheAutomaticNumberIsRefusedWhenTaken) {
+  const QString taken = serverRow("select number from goods where class like '/镜片%' order by id limit 1").value(0);
+  ASSERT_FALSE(taken.isEmpty());
+  const QString goods = serverRow("select count(*) from goods").value(0);
+  auto w = show("镜架录入");
+  QLineEdit* number = edit(w.get(), "商品编号");
+  ASSERT_NE(number, nullptr);
+  ASSERT_NE(number->text(), taken);  // the automatic number's preview
+  number->setFocus();
+  number->selectAll();
+  QTest::keyClicks(number, taken);
+  QLineEdit* name = edit(w.get(), "商品全名");
+  ASSERT_NE(name, nullptr);
+  name->setFocus();
+  name->insert("试戴镜架");
+  messages->clear();
+  w->SpeedButton1->click();  // 存盘退出
+  EXPECT_EQ(messages->texts(), QStringList{"此镜架已经录入。"});
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(number->text(), taken);
+  EXPECT_EQ(serverRow("select count(*) from goods").value(0), goods);
+}
