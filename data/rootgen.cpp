@@ -416,8 +416,8 @@ const QList<ShippedChange>& readsetChanges() {
 // 会员级别 of the retail customer's entry offers the seven level names (and none) to pick from.
 const QList<ShippedChange>& writesetChanges() {
   static const QList<ShippedChange> changes = {
-      {"零售客户录入", "主表字段", "hyjb", {{"wobject", "dbedit"}, {"slist", ""}},
-       {{"wobject", "dbcombobox"}, {"slist", "，一级会员，二级会员，三级会员，四级会员，五级会员，六级会员，七级会员"}}},
+      {"零售客户录入", "主表字段", "hyjb", {{"wobject", "dbedit"}, {"slist", ""}, {"width", "70"}},
+       {{"wobject", "dbcombobox"}, {"slist", "，一级会员，二级会员，三级会员，四级会员，五级会员，六级会员，七级会员"}, {"width", "80"}}},
   };
   return changes;
 }
@@ -428,7 +428,7 @@ void takeShippedChanges(const QString& path, const QString& table, const QString
     QString sql = QStringLiteral(" WHERE %1 = ? AND setname = ? AND lower(idstring) = lower(?)").arg(nameColumn);
     bound = {QString::fromUtf8(change.name), QString::fromUtf8(change.part), QString::fromUtf8(change.idstring)};
     for (const auto& [column, value] : change.earlier) {
-      sql += QStringLiteral(" AND coalesce(%1, '') = ?").arg(QLatin1String(column));
+      sql += QStringLiteral(" AND coalesce(CAST(%1 AS TEXT), '') = ?").arg(QLatin1String(column));
       bound << QString::fromUtf8(value);
     }
     return sql;

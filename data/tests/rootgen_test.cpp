@@ -427,7 +427,7 @@ TEST(RootGenerator, AnOlderInstallationTakesChangedShippedRowsItHasNotChanged) {
   {
     // As the earlier build shipped them; the revisit query's telephone the shop's own choice.
     db::Connection w(writeset);
-    w.exec("UPDATE writeset SET wobject = 'dbedit', slist = '' WHERE wname = '零售客户录入' AND idstring = 'hyjb'");
+    w.exec("UPDATE writeset SET wobject = 'dbedit', slist = '', width = 70 WHERE wname = '零售客户录入' AND idstring = 'hyjb'");
     db::Connection r(readset);
     r.exec("UPDATE readset SET efname = 'customer.lxphone' WHERE rname = '往来客商自定义查询' AND idstring = 'lxphone'");
     r.exec("UPDATE readset SET efname = 'bp' WHERE rname = '回访客户查询' AND idstring = 'lxphone'");
@@ -440,7 +440,8 @@ TEST(RootGenerator, AnOlderInstallationTakesChangedShippedRowsItHasNotChanged) {
     const char* sql;
     QString expected;
   } cases[] = {
-      {"writeset.db", "SELECT wobject || '|' || slist FROM writeset WHERE wname = '零售客户录入' AND idstring = 'hyjb'", "dbcombobox|" + levels},
+      {"writeset.db", "SELECT wobject || '|' || slist || '|' || width FROM writeset WHERE wname = '零售客户录入' AND idstring = 'hyjb'",
+       "dbcombobox|" + levels + "|80"},
       {"readset.db", "SELECT efname FROM readset WHERE rname = '往来客商自定义查询' AND idstring = 'lxphone'",
        "coalesce(nullif(customer.lxphone,''),customer.bp) as lxphone"},
       {"readset.db", "SELECT efname FROM readset WHERE rname = '回访客户查询' AND idstring = 'lxphone'", "bp"},

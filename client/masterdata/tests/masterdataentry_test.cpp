@@ -434,6 +434,9 @@ TEST_F(MasterDataEntryTest, TheLevelIsPickedAndWhatTheUserMayNotChangeIsReadOnly
     EXPECT_EQ(items, QStringList({"", "一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"}));
     EXPECT_TRUE(level->isEnabled());
     EXPECT_TRUE(level->isEditable());  // the field stays text
+    level->setCurrentIndex(7);
+    EXPECT_GE(level->lineEdit()->width(), level->fontMetrics().horizontalAdvance("七级会员")) << "the level shows whole";
+    picture(w.get(), "masterdata-retail-level.png");
     EXPECT_FALSE(edit(w.get(), "积分")->isReadOnly());
     EXPECT_FALSE(edit(w.get(), "消费金额")->isReadOnly());
   }
