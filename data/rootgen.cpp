@@ -394,6 +394,71 @@ void addPostcode(const QString& path, const QString& table, const QString& nameC
   t.commit();
 }
 
+// A row an earlier build shipped and a later one ships changed: taken over only while the row
+// still holds every value the earlier build gave it, so that a shop's own change stays.
+struct ShippedChange {
+  const char* name;  // the layout (wname / rname)
+  const char* part;  // setname
+  const char* idstring;
+  QList<std::pair<const char*, const char*>> earlier, now;  // column and value
+};
+
+// 联系电话 of the partner results gives 手机 when 电话 is empty: the envelopes print that column.
+const QList<ShippedChange>& readsetChanges() {
+  static const QList<ShippedChange> changes = {
+      {"往来客商自定义查询", "查询结果", "lxphone", {{"efname", "customer.lxphone"}},
+       {{"efname", "coalesce(nullif(customer.lxphone,''),customer.bp) as lxphone"}}},
+      {"回访客户查询", "查询结果", "lxphone", {{"efname", "lxphone"}}, {{"efname", "coalesce(nullif(lxphone,''),bp) as lxphone"}}},
+  };
+  return changes;
+}
+
+// 会员级别 of the retail customer's entry offers the seven level names (and none) to pick from.
+const QList<ShippedChange>& writesetChanges() {
+  static const QList<ShippedChange> changes = {
+      {"零售客户录入", "主表字段", "hyjb", {{"wobject", "dbedit"}, {"slist", ""}, {"width", "70"}},
+       {{"wobject", "dbcombobox"}, {"slist", "，一级会员，二级会员，三级会员，四级会员，五级会员，六级会员，七级会员"}, {"width", "80"}}},
+  };
+  return changes;
+}
+
+void takeShippedChanges(const QString& path, const QString& table, const QString& nameColumn, const QList<ShippedChange>& changes,
+                        QStringList& changed) {
+  auto where = [&](const ShippedChange& change, QVariantList& bound) {
+    QString sql = QStringLiteral(" WHERE %1 = ? AND setname = ? AND lower(idstring) = lower(?)").arg(nameColumn);
+    bound = {QString::fromUtf8(change.name), QString::fromUtf8(change.part), QString::fromUtf8(change.idstring)};
+    for (const auto& [column, value] : change.earlier) {
+      sql += QStringLiteral(" AND coalesce(CAST(%1 AS TEXT), '') = ?").arg(QLatin1String(column));
+      bound << QString::fromUtf8(value);
+    }
+    return sql;
+  };
+  QList<const ShippedChange*> due;
+  {
+    db::Connection probe(path, db::OpenMode::ReadOnly);
+    for (const ShippedChange& change : changes) {
+      QVariantList bound;
+      if (probe.queryOne(QStringLiteral("SELECT 1 FROM ") + table + where(change, bound), bound)) due << &change;
+    }
+  }
+  if (due.isEmpty()) return;  // the file stays untouched
+  db::Connection c(path);
+  db::Transaction t(c);
+  for (const ShippedChange* change : std::as_const(due)) {
+    QStringList sets;
+    QVariantList bound;
+    for (const auto& [column, value] : change->now) {
+      sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+      bound << QString::fromUtf8(value);
+    }
+    QVariantList conditions;
+    const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where(*change, conditions);
+    c.exec(sql, bound + conditions);
+    changed << QStringLiteral("%1 [%2]: %3").arg(table, QString::fromUtf8(change->name), QString::fromUtf8(change->idstring));
+  }
+  t.commit();
+}
+
 // The list layouts that exist here without any table row.
 QStringList unprintedLists(db::Connection& installed, const QStringList& layouts) {
   QStringList out;
@@ -409,13 +474,17 @@ QStringList unprintedLists(db::Connection& installed, const QStringList& layouts
 QStringList upgradeLocalTables(const QString& dataDir) {
   QStringList changed;
   const QDir data(dataDir);
-  if (const QString path = data.filePath(QStringLiteral("writeset.db")); QFileInfo::exists(path))
+  if (const QString path = data.filePath(QStringLiteral("writeset.db")); QFileInfo::exists(path)) {
     addPostcode(path, QStringLiteral("writeset"), QStringLiteral("wname"),
                 {QStringLiteral("零售客户录入"), QStringLiteral("批发客户录入"), QStringLiteral("供货商录入")}, QStringLiteral("主表字段"),
                 QStringLiteral("ifw"), changed);
-  if (const QString path = data.filePath(QStringLiteral("readset.db")); QFileInfo::exists(path))
+    takeShippedChanges(path, QStringLiteral("writeset"), QStringLiteral("wname"), writesetChanges(), changed);
+  }
+  if (const QString path = data.filePath(QStringLiteral("readset.db")); QFileInfo::exists(path)) {
     addPostcode(path, QStringLiteral("readset"), QStringLiteral("rname"), {QStringLiteral("往来客商自定义查询"), QStringLiteral("回访客户查询")},
                 QStringLiteral("查询结果"), QStringLiteral("ifr"), changed);
+    takeShippedChanges(path, QStringLiteral("readset"), QStringLiteral("rname"), readsetChanges(), changed);
+  }
   if (const QString path = data.filePath(QStringLiteral("printset.db")); QFileInfo::exists(path)) {
     // The list layouts are those of the master-data lists' file that ship table rows.
     const QString file = QStringLiteral("local/printset/masterdata-lists.tsv");

@@ -44,7 +44,10 @@ QStringList ensureRoot(const QString& root);
 //   the layout's last row, so that 设置 offers it; a layout with a row captioned 邮编 of its own (a
 //   shop's custom field) keeps that one;
 // - the table rows of a master-data list layout (<kind>打印 of masterdata-lists.tsv) that has none
-//   yet, so that its first print fits the paper.
+//   yet, so that its first print fits the paper;
+// - rows a later build ships changed, each taken over only while it still holds exactly what the
+//   earlier build shipped (a shop's own change stays): 联系电话 of 往来客商自定义查询 and 回访客户查询
+//   (电话, or 手机 when 电话 is empty) and the level list of 会员级别 in 零售客户录入.
 // Missing files are left to ensureRoot. Answers one line per layout changed.
 QStringList upgradeLocalTables(const QString& dataDir);
 

@@ -171,7 +171,7 @@ int HeadItemsBuild::buildHeadEditor(const forms::LayoutItem& item, int x, int& y
     const bool power = w_.WriteName == kRetail && above && QStringList({"球镜(左)", "球镜(右)", "柱镜(左)", "柱镜(右)"}).contains(item.cfname);
     // The full-width comma separates the items; an ASCII comma is part of an item.
     c->addItems(power ? forms::PrescriptionPowers() : (item.slist.isEmpty() ? QStringList() : common::SplitString(item.slist, QStringLiteral("，"))));
-    c->setEnabled(!item.isReadOnly());
+    if (item.isReadOnly()) forms::lockComboBox(c);
     c->setGeometry(x, y - 4, item.width, headEditHeight());
     bindEditor(c, item, false);
     return c->geometry().right() + 1;
@@ -505,6 +505,7 @@ void TFwcheck::BuildLayout() {
     y -= 170;
   }
   documents::HeadItemsBuild(*this).buildHeadItems(x, y, false);
+  money().showReceivedToStore();
   showing().sizeWindow(y);
   // The tab chain: the entry controls in creation order, then 设置(&Z).
   QWidget* previous = nullptr;

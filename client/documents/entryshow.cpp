@@ -4,6 +4,7 @@
 #include "client/dialogs/datebutton.h"
 #include "client/documents/tfwcheck.h"
 #include "client/documents/wcheckshared.h"
+#include "client/forms/builtcontrols.h"
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
 
@@ -147,8 +148,7 @@ void EntryShow::lockForView() {
     else if (auto* c = qobject_cast<QComboBox*>(w)) {
       // Made non-editable, a combo box would show (and write back) its first item instead of the
       // stored text: a sphere of -2.00 would read -0.00, an empty sex 男.
-      if (QLineEdit* text = c->lineEdit()) text->setReadOnly(true);
-      c->setEnabled(false);
+      forms::lockComboBox(c);
     } else if (auto* g = qobject_cast<widgets::StringGrid*>(w)) g->setEditing(false);
     else if (auto* d = qobject_cast<client::DateButton*>(w)) d->setEnabled(false);
   }

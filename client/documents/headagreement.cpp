@@ -79,7 +79,7 @@ bool documents::HeadFields::customerNumberAgrees() {
     text = QStringLiteral("编号为【") + shown + QStringLiteral("】的客户还没有选取：在客户编号中按回车键即可选取，或者") + how;
   else
     text = QStringLiteral("客户编号【") + shown + QStringLiteral("】不是所选客户的编号：在客户编号中按回车键可改选此编号的客户，或者") + how;
-  ui::notice(text, &w_);
+  ui::information(text, &w_);
   numberEdit->setFocus();
   return false;
 }

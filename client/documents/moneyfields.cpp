@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 using namespace documents::entry;
 
@@ -41,6 +43,17 @@ QString documents::MoneyFields::amountToStore(const QString& column) const {
   return general(received - number(w_.Qmcheck.text(QStringLiteral("zbmoney"))).value_or(0));
 }
 
+void documents::MoneyFields::showReceivedToStore() {
+  if (w_.DoType == QStringLiteral("查看") || !w_.Layout || !w_.Qmcheck.has(QStringLiteral("skmoney"))) return;
+  const forms::LayoutItem* item = w_.Layout->headByEfname(QStringLiteral("sfmoney"));
+  auto* e = item ? qobject_cast<QLineEdit*>(w_.controlByTag(item->ord)) : nullptr;
+  if (!e) return;
+  // Shown only: the save works the amount out again from 收款 and 找零 as they are then.
+  const QString stored = amountToStore(QStringLiteral("sfmoney"));
+  const QString shown = stored.isEmpty() ? stored : twoDecimals(stored);
+  if (e->text() != shown) e->setText(shown);
+}
+
 QString documents::MoneyFields::headColumnOf(const QWidget* editor) const {
   if (!w_.Layout) return QString();
   const forms::LayoutItem* item = w_.Layout->headByOrd(w_.tagOf(editor));
@@ -71,6 +84,14 @@ void TFwcheck::MoneyEditEnter(QWidget* editor) {
   auto* e = qobject_cast<QLineEdit*>(editor);
   if (!e || DoType == QStringLiteral("查看")) return;
   const QString column = money().headColumnOf(editor).toLower();
+  // An amount is typed over, never into: after a click the press has placed the cursor, so the
+  // selection comes once the click is through.
+  if (QStringList({"cjmoney", "sfmoney", "skmoney", "zbmoney"}).contains(column)) {
+    e->selectAll();
+    QTimer::singleShot(0, e, [e = QPointer<QLineEdit>(e)] {
+      if (e && e->hasFocus()) e->selectAll();
+    });
+  }
   auto headNumber = [this](const QString& c) { return number(Qmcheck.text(c)).value_or(0); };
   auto layoutShows = [this](const QString& c) { return Layout->headByEfname(c) != nullptr; };
   auto write = [this, e, column](const QString& text) {
@@ -94,6 +115,8 @@ void TFwcheck::MoneyEditEnter(QWidget* editor) {
       money().CustomerPoleDisplay(QByteArray("\x1bQA") + text.toUtf8() + QByteArray("\r"));
     }
     write(money().twoDecimals(e->text()));
+    money().showReceivedToStore();
+    e->selectAll();
   } else if (column == QLatin1String("yfye")) {
     if (poleKind(WriteName)) {
       const double total = number(money().dealAmountText()).value_or(0);
@@ -112,6 +135,7 @@ void TFwcheck::MoneyEditExit(QWidget* editor) {
   const QString column = money().headColumnOf(editor);
   static const QStringList concerned = {QStringLiteral("cjmoney"), QStringLiteral("sfmoney"), QStringLiteral("skmoney"), QStringLiteral("zbmoney")};
   if (!concerned.contains(column)) return;
+  if (column == QLatin1String("skmoney") || column == QLatin1String("zbmoney")) money().showReceivedToStore();
   if (DoType != QStringLiteral("查看") && TwoDecimals) {
     if (e->text().isEmpty()) return;
     const QString text = common::FormatTwoDecimals(e->text());

@@ -23,6 +23,8 @@ class MoneyFields {
   QString amountToStore(const QString& column) const;
   // The head column of a money editor; empty for other editors.
   QString headColumnOf(const QWidget* editor) const;
+  // 实收金额 shows what the save will store from 收款 and 找零, so the screen and the books agree.
+  void showReceivedToStore();
   void CustomerPoleDisplay(const QByteArray& bytes);
   // The cashier's "+": on to the deal amount, then to the received amount, selected.
   bool CashierKey(QKeyEvent* event);

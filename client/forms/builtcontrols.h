@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
@@ -45,6 +46,17 @@ inline QString builtText(const QWidget* w) {
   if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
   if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText();
   return QString();
+}
+
+// A combo box nobody may change here: disabled (no list, no keys), yet its text drawn in the
+// normal colours as a read-only edit's is, so that a stored value reads as well as the rest.
+inline void lockComboBox(QComboBox* c) {
+  if (QLineEdit* text = c->lineEdit()) text->setReadOnly(true);
+  QPalette p = c->palette();
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText, QPalette::Base, QPalette::Button})
+    p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+  c->setPalette(p);
+  c->setEnabled(false);
 }
 
 // The handler that asked for the rebuild may still be running on one of them: they leave the window

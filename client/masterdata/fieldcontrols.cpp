@@ -8,6 +8,7 @@
 #include "client/forms/builtcontrols.h"
 #include "client/session/connection.h"
 #include "client/session/failures.h"
+#include "client/session/session.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 
@@ -83,6 +84,10 @@ QString FieldControls::lookupText(const forms::LayoutItem& item) {
   return row.rowCount() > 0 ? row.text(0, parts.at(0)) : QString();
 }
 
+bool FieldControls::readOnly(const forms::LayoutItem& item) const {
+  return item.isReadOnly() || rightLocked_.contains(item.efname.toLower());
+}
+
 void FieldControls::bind(QWidget* editor, const forms::LayoutItem& item) {
   forms::bindEditor(editor, w_.Qbaseinfo, item.efname, w_.Qbaseinfo.text(item.efname));
 }
@@ -97,6 +102,12 @@ void FieldControls::build(int& top) {
   const QFontMetrics fm(content_->font());
   const int boxWidth = w_.ScrollBox1->width();
   const bool powers = w_.WriteName == QStringLiteral("零售客户录入");
+  // The server keeps a retail customer's level, points and spending as they were for a user
+  // without the right to change them: the fields say so instead of taking input it drops.
+  rightLocked_.clear();
+  if (powers && !client::sessionHolds(QStringLiteral("会员级别修改权限"))) rightLocked_ << QStringLiteral("hyjb");
+  if (powers && !client::sessionHolds(QStringLiteral("客户积分及消费金额修改权限")))
+    rightLocked_ << QStringLiteral("xfmoney") << QStringLiteral("jf") << QStringLiteral("gmcs");
   for (const forms::LayoutItem& item : std::as_const(w_.Fields)) {
     const FieldControl kind = fieldControlOf(item);
     if (kind == FieldControl::None) continue;
@@ -143,7 +154,7 @@ void FieldControls::build(int& top) {
 int FieldControls::addEdit(const forms::LayoutItem& item, int x, int y, bool lookup, bool picker, bool dateButton) {
   auto* e = new QLineEdit;
   add(e, item.ord);
-  e->setReadOnly(item.isReadOnly());
+  e->setReadOnly(readOnly(item));
   e->setGeometry(x, y, item.width, kFieldEditHeight);
   e->installEventFilter(&w_);
   int right = e->geometry().right() + 1;
@@ -178,7 +189,7 @@ int FieldControls::addMemo(const forms::LayoutItem& item, int x, int y, int& top
   const bool sms = w_.WriteName == QStringLiteral("短信录入");
   add(m, item.ord, sms ? QStringLiteral("dxnr") : QString());
   const int height = item.height != 0 ? item.height : 70;
-  m->setReadOnly(item.isReadOnly());
+  m->setReadOnly(readOnly(item));
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m->setGeometry(x, y, item.width, height);
   bind(m, item);
@@ -238,6 +249,7 @@ int FieldControls::addCombo(const forms::LayoutItem& item, int x, int y, bool po
   c->installEventFilter(&w_);
   c->lineEdit()->installEventFilter(&w_);
   bind(c, item);
+  if (rightLocked_.contains(item.efname.toLower())) forms::lockComboBox(c);  // its list would change it too
   return c->geometry().right() + 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class TFwbaseinfo;
@@ -44,6 +45,8 @@ class FieldControls {
 
  private:
   QWidget* add(QWidget* w, int tag, const QString& name = QString());
+  // Read-only by its layout row, or by a right the user lacks (what the server would not store).
+  bool readOnly(const forms::LayoutItem& item) const;
   void bind(QWidget* editor, const forms::LayoutItem& item);
   QString lookupText(const forms::LayoutItem& item);
   // One field's controls each; they answer the right edge of the last.
@@ -55,6 +58,7 @@ class FieldControls {
   void addCostPrice(int& top, int left);
   void loadPicture(QWidget* sender);    // 装入图片
   void deletePicture(QWidget* sender);  // 删除图片
+  QStringList rightLocked_;  // columns, in lower case
 
   TFwbaseinfo& w_;
   QWidget* content_;

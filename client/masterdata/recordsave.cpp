@@ -96,7 +96,8 @@ void RecordSave::takeCurrentRetailNumber() {
   const transport::ClientDataset counter(client::connection().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
                                                        {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
   w_.NumberCounter = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value")).trimmed()).value_or(0) : 0;
-  w_.Qbaseinfo.setText(QStringLiteral("number"), numberPreview(w_.WriteName, w_.NumberPrefix, w_.NumberCounter));
+  w_.NumberPreview = numberPreview(w_.WriteName, w_.NumberPrefix, w_.NumberCounter);
+  w_.Qbaseinfo.setText(QStringLiteral("number"), w_.NumberPreview);
 }
 
 // Required fields and date texts.
@@ -139,12 +140,14 @@ bool RecordSave::isTakenByAnother() {
     return rows.rowCount() > 0 && db::parseInteger(rows.text(0, QStringLiteral("id"))).value_or(0) != w_.RecordId;
   };
   // A code typed by hand: goods codes are one per table, customer codes one per family. A number
-  // the server assigns is its own to make unique, so a preview alone is never refused.
+  // the server assigns is its own to make unique, so the preview alone is never refused; a code
+  // typed over it is, or the server would store its own number in its place without a word.
   QStringList codes;
   QVariantList codeValues;
   const QString number = w_.Qbaseinfo.has(QStringLiteral("number")) ? w_.Qbaseinfo.text(QStringLiteral("number")) : QString();
   const QString group = numberGroupOf(w_.WriteName);
-  if (!number.isEmpty() && !group.isEmpty() && !(w_.AutoNumber && w_.DoType == QStringLiteral("添加"))) {
+  const bool preview = w_.AutoNumber && w_.DoType == QStringLiteral("添加") && number == w_.NumberPreview;
+  if (!number.isEmpty() && !group.isEmpty() && !preview) {
     codes << QStringLiteral("number=?");
     codeValues << number;
     if (group != QStringLiteral("商品")) {

@@ -125,7 +125,8 @@ void RecordStart::applyDefaults() {
         w_.AutoNumber = true;
         w_.NumberPrefix = settingOf(settingsGroup(QStringLiteral("自动编号配置")), group + QStringLiteral("自动编号前缀")).value_or(QString());
       }
-      w_.Qbaseinfo.setText(item.target(), numberPreview(w_.WriteName, w_.NumberPrefix, w_.NumberCounter));
+      w_.NumberPreview = numberPreview(w_.WriteName, w_.NumberPrefix, w_.NumberCounter);
+      w_.Qbaseinfo.setText(item.target(), w_.NumberPreview);
     } else if (parts.size() == 3) {
       transport::ClientDataset row;
       row.open(client::connection(), 3, QStringLiteral("select * from ") + item.etname + QStringLiteral(" where ") + parts.at(0) + QStringLiteral("=?"), {def});

@@ -183,6 +183,7 @@ void TFwbaseinfo::BuildFields() {
   TableName = layout.headTable;
   if (!masterdata::numberGroupOf(WriteName).isEmpty()) NumberCounter = masterdata::numberCounter(WriteName);
   AutoNumber = false;
+  NumberPreview.clear();
   Fields.clear();
   for (const forms::LayoutItem& item : layout.headItems)
     if (!item.cfname.isEmpty()) Fields << item;

@@ -46,6 +46,7 @@ class TFwbaseinfo : public QDialog {
   bool AutoNumber = false;
   QString NumberPrefix;
   qint64 NumberCounter = 0;
+  QString NumberPreview;  // the automatic number shown; another text in the field was typed
   bool BatchMode = false;
   // Opening loans: the opening quantity and value the record had when it was read (0 for a new one).
   double OldOpeningQty = 0;

@@ -43,6 +43,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
@@ -264,17 +265,21 @@ void runAtShow(TFquery& q, const KindRow* k) {
 
 }  // namespace
 
+std::optional<QSize> TFquery::ScreenSize;
+
 void TFquery::FormShow() {
   const QString& kind = QueryKind;
   const KindRow* k = kindRow(kind);
   readSettingsAndRights(*this, k);
 
-  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect screen = ScreenSize ? QRect(QPoint(0, 0), *ScreenSize) : primary ? primary->geometry() : QRect(0, 0, 1024, 768);
   int w = screen.width() - 10, h = screen.height() - 40;
   if (screen.width() > 799) w = 780;
   if (screen.height() > 599) h = 560;
   resize(w, h);
   resizeEvent(nullptr);
+  widenForColumns();
 
   query::CategoryNavigation(*this).LoadTree();
   QueryMode = QStringLiteral("常用一般查询");
@@ -294,6 +299,34 @@ void TFquery::FormShow() {
     if (auto* e = qobject_cast<QLineEdit*>(editLabelled(caption))) e->setText(value);
   runAtShow(*this, k);
   ColumnWidthTotal = StringGrid1->colWidthSum();
+}
+
+// Wide enough for every shown column of the kind, so that none is cut until one scrolls; never
+// wider than the screen leaves room for, and never narrower than the usual size.
+void TFquery::widenForColumns() {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s && !ScreenSize) return;
+  const QRect room = ScreenSize ? QRect(QPoint(0, 0), *ScreenSize) : s->availableGeometry();
+  int columns = 0;
+  for (const query::ResultColumnDef& r : resultRows(QueryKind))
+    if (!r.cfname.isEmpty()) columns += std::max(0, r.width);
+  if (columns == 0) return;
+  // What lies beside the grid: the margins and frames of the panels around it (not yet laid out).
+  int beside = 0;
+  for (QWidget* p = StringGrid1->parentWidget(); p; p = p->parentWidget()) {
+    if (const QLayout* l = p->layout()) beside += l->contentsMargins().left() + l->contentsMargins().right();
+    if (p == this) break;
+    if (const auto* f = qobject_cast<const QFrame*>(p)) beside += 2 * f->frameWidth();
+  }
+  // The row-number column, the grid's frame and scroll bar, and a little room to spare.
+  const int need = columns + 37 + StringGrid1->verticalScrollBar()->sizeHint().width() + 2 * StringGrid1->frameWidth() + 8 + beside;
+  // Before the first show the frame is not known yet: room for a window manager's border is kept.
+  const int frame = std::max(16, frameGeometry().width() - width());
+  const int widest = room.width() - frame;
+  if (need <= width() || widest <= width()) return;
+  resize(std::min(need, widest), height());
+  resizeEvent(nullptr);
+  move(room.left() + (room.width() - width() - frame) / 2, y());
 }
 
 QList<query::ResultColumnDef> TFquery::resultRows(const QString& rname) const {

@@ -12,10 +12,12 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -54,6 +56,9 @@ class TFquery : public QDialog {
   // Set by the opener.
   QString QueryKind;
   QString QueryArg;
+
+  // The screen the window sizes itself to; tests set it, empty takes the real screen.
+  static std::optional<QSize> ScreenSize;
 
   // The widgets.
   QTabWidget* PageControl1;
@@ -243,6 +248,7 @@ class TFquery : public QDialog {
   class ResultFill;
   class PanelBuilder;
   QList<query::ResultColumnDef> resultRows(const QString& rname) const;
+  void widenForColumns();
   const PanelRow* panelRow(int tag) const;
   // A computed report's grid read from the work tables, kept as the result's statement.
   transport::OpenResult readLocalResult(db::Connection& work, const QString& sql);

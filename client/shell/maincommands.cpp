@@ -27,13 +27,13 @@ const QString kNoWholesale = QStringLiteral("对不起，您没有批发的权�
 const QString kRetail = QStringLiteral("零售");
 const QString kWholesale = QStringLiteral("批发");
 
-// Alt+letter hotkeys: the control whose click each runs.
+// Alt+letter hotkeys: the control whose click each runs. Alt+W is left to its menu, 业务录入(&W).
 const QHash<int, QString>& hotkeys() {
   static const QHash<int, QString> keys = {
       {Qt::Key_A, "OutlookBtn14"}, {Qt::Key_S, "SpeedButton14"}, {Qt::Key_D, "OutlookBtn1"},
       {Qt::Key_F, "N120"},         {Qt::Key_Z, "N184"},          {Qt::Key_X, "N183"},
       {Qt::Key_C, "N161"},         {Qt::Key_V, "OutlookBtn7"},   {Qt::Key_Q, "N116"},
-      {Qt::Key_W, "N72"},          {Qt::Key_E, "N96"},           {Qt::Key_R, "N97"},
+      {Qt::Key_E, "N96"},          {Qt::Key_R, "N97"},
   };
   return keys;
 }

@@ -42,6 +42,13 @@ QString newServerMessage(const QString& address, quint16 port, const QString& fi
       .arg(transport::shortFingerprint(fingerprint));
 }
 
+QString acceptedMessage(const QString& address, quint16 port, const QString& fingerprint) {
+  return QStringLiteral("已记录服务器%1（端口%2）的新证书。\n证书指纹：%3")
+      .arg(address)
+      .arg(port)
+      .arg(transport::shortFingerprint(fingerprint));
+}
+
 QString changedMessage(const QString& address, quint16 port, const QString& recorded, const QString& presented) {
   return QStringLiteral("服务器%1（端口%2）的证书与本机记录的不同，已拒绝连接，没有发送任何数据。\n"
                         "本机记录的证书指纹：%3\n服务器现在的证书指纹：%4\n"
@@ -196,7 +203,7 @@ void TFdatapathset::SpeedButton7Click() {
   if (!fingerprint.isEmpty() && !client::connection().systemTrusted() &&
       fingerprint != ini.recordedFingerprint(address, port)) {
     ini.recordFingerprint(address, port, fingerprint);
-    if (!accepting) ui::information(newServerMessage(address, port, fingerprint), this);
+    ui::information(accepting ? acceptedMessage(address, port, fingerprint) : newServerMessage(address, port, fingerprint), this);
   }
   if (ip)
     IpAddress = address;

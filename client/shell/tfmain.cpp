@@ -130,7 +130,7 @@ bool TFmain::eventFilter(QObject* watched, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   auto* key = static_cast<QKeyEvent*>(e);
-  // Claiming the override keeps Alt+W and Alt+R from opening the menus of those letters.
+  // Claiming the override keeps Alt+R from opening the menu of that letter.
   if (!commands_.hotkey(key->key(), key->modifiers(), e->type() == QEvent::KeyPress)) return false;
   e->accept();
   return true;

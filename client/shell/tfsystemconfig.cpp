@@ -111,17 +111,17 @@ class Page {
   QWidget* w_;
 };
 
-// A stored memo text: every line ended by CR LF; the window shows the lines.
+// A stored memo text: lines joined by CR LF (earlier builds also ended the last); the window shows the lines.
 QString memoLines(const QString& stored) {
   QString text = stored;
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text;
 }
+// Lines joined by CR LF, with no line break after the last: a message text ends where it was typed.
 QString storedLines(const QString& shown) {
   if (shown.isEmpty()) return {};
-  QStringList lines = shown.split(QLatin1Char('\n'));
-  return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+  return shown.split(QLatin1Char('\n')).join(QLatin1String("\r\n"));
 }
 
 }  // namespace

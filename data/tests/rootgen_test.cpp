@@ -418,6 +418,43 @@ TEST(RootGenerator, AnOlderInstallationGainsThePostcodeAndListColumnsAndKeepsIts
   EXPECT_EQ(fileHash(writeset), hash);
 }
 
+// Rows an earlier build shipped and this one ships changed: a row still as it was shipped takes the
+// change, a row the shop changed stays its own, and a second run changes nothing.
+TEST(RootGenerator, AnOlderInstallationTakesChangedShippedRowsItHasNotChanged) {
+  testsupport::TempDir dir;
+  rootgen::ensureRoot(dir.path());
+  const QString writeset = dataFile(dir.path(), "writeset.db"), readset = dataFile(dir.path(), "readset.db");
+  {
+    // As the earlier build shipped them; the revisit query's telephone the shop's own choice.
+    db::Connection w(writeset);
+    w.exec("UPDATE writeset SET wobject = 'dbedit', slist = '', width = 70 WHERE wname = '零售客户录入' AND idstring = 'hyjb'");
+    db::Connection r(readset);
+    r.exec("UPDATE readset SET efname = 'customer.lxphone' WHERE rname = '往来客商自定义查询' AND idstring = 'lxphone'");
+    r.exec("UPDATE readset SET efname = 'bp' WHERE rname = '回访客户查询' AND idstring = 'lxphone'");
+  }
+  const QString levels = "，一级会员，二级会员，三级会员，四级会员，五级会员，六级会员，七级会员";
+  EXPECT_EQ(rootgen::upgradeLocalTables(dataFile(dir.path(), "")),
+            (QStringList{"writeset [零售客户录入]: hyjb", "readset [往来客商自定义查询]: lxphone"}));
+  struct Case {
+    const char* file;
+    const char* sql;
+    QString expected;
+  } cases[] = {
+      {"writeset.db", "SELECT wobject || '|' || slist || '|' || width FROM writeset WHERE wname = '零售客户录入' AND idstring = 'hyjb'",
+       "dbcombobox|" + levels + "|80"},
+      {"readset.db", "SELECT efname FROM readset WHERE rname = '往来客商自定义查询' AND idstring = 'lxphone'",
+       "coalesce(nullif(customer.lxphone,''),customer.bp) as lxphone"},
+      {"readset.db", "SELECT efname FROM readset WHERE rname = '回访客户查询' AND idstring = 'lxphone'", "bp"},
+  };
+  for (const Case& c : cases) {
+    db::Connection file(dataFile(dir.path(), c.file), db::OpenMode::ReadOnly);
+    EXPECT_EQ(db::valueText(file.scalar(c.sql)), c.expected) << c.sql;
+  }
+  const QByteArray hash = fileHash(readset);
+  EXPECT_EQ(rootgen::upgradeLocalTables(dataFile(dir.path(), "")), QStringList());
+  EXPECT_EQ(fileHash(readset), hash);
+}
+
 TEST(RootGenerator, MissingPiecesAreMadeAgainAlone) {
   testsupport::TempDir dir;
   rootgen::ensureRoot(dir.path());

@@ -2,12 +2,14 @@
 
 #include "names.h"
 
+#include "common/catalogue.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/textformats.h"
 #include "data/rootgen.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
+#include "server/posting/points.h"
 #include "server/records/wire/methods.h"
 
 #include <QElapsedTimer>
@@ -53,6 +55,8 @@ namespace {
 
 const QString kSuperUser = QStringLiteral("超级用户");
 const QString kNameColon = QStringLiteral("：");
+// The goods' points rate (jfl): a sale's line earns its amount × rate / 100 points, one per ten yuan.
+const QString kPointRate = QStringLiteral("10");
 
 using Items = common::TextItems;
 
@@ -114,6 +118,7 @@ class Generator {
     phase(QStringLiteral("现金银行期初录入"), [&] { openingCash(); });
     phase(QStringLiteral("期初应收应付款录入"), [&] { openingBalances(); });
     phase(QStringLiteral("期初客户消费金额录入"), [&] { openingConsumption(); });
+    phase(QStringLiteral("打折配置"), [&] { memberLevels(); });
     phase(QStringLiteral("期初库存商品录入"), [&] { openingStock(); });
     return phases_;
   }
@@ -289,6 +294,7 @@ class Generator {
   }
 
   qint64 addGoods(const QString& kind, Items items, const QString& name, StockPlan plan) {
+    items.append(common::TextItem{"jfl", kPointRate});
     items.append(common::TextItem{"name", name});
     items.append(common::TextItem{"spelling", common::GetPinyinInitials(name)});
     const qint64 id = add(kind, items, true);
@@ -474,6 +480,23 @@ class Generator {
       const int spent = dice_.between(2, 120) * 50;
       opening(QStringLiteral("期初客户消费金额录入"), id, {money(spent), QString::number(spent / 10)});
     }
+  }
+
+  // Members by level: the points thresholds of the seven levels with their discounts, and each
+  // member's level from the points his opening consumption gave him, as posting a sale reckons it;
+  // the goods' points then raise the levels with every sale. Whether the discount applies, and by
+  // level or by points, stays the shop's choice in 系统配置 (自动打折 is off).
+  void memberLevels() {
+    static const std::pair<const char*, const char*> tiers[] = {{"100", "0.98"},  {"300", "0.95"},  {"600", "0.92"}, {"1000", "0.9"},
+                                                                {"2000", "0.88"}, {"4000", "0.85"}, {"8000", "0.8"}};
+    db::Transaction t(db());
+    const QString group = QString::fromUtf8(common::kDiscountGroup);
+    for (const auto& [threshold, rate] : tiers) {
+      common::WriteSetting(db(), group, QString::fromLatin1(threshold), QString::fromLatin1(rate));
+      ++count_;
+    }
+    for (qint64 id : memberIds_) posting::RecountMemberLevel(db(), id);
+    t.commit();
   }
 
   // Quantity and unit cost per stock row, as the opening-balance window's lens grid sends them.

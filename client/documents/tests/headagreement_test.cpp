@@ -111,13 +111,14 @@ TEST_F(HeadAgreementTest, ACustomerNumberNobodyHasIsRefusedForWhatItIs) {
   ASSERT_FALSE(existing.isEmpty());
   ASSERT_EQ(serverRow("select count(*) from customer where number='999999'").value(0), "0");
   const QString store = serverRow("select number from store order by number limit 1").value(0);
+  // The window's own information is titled 提示; the clash with a stored number keeps its 确认.
   struct Case {
     bool automatic;
-    QString typed, refusal;
+    QString typed, refusal, title;
   };
   const Case cases[] = {
-      {true, "999999", "没有编号为【999999】的客户。新客户的编号由系统自动生成；要选择已有的客户，" + kTakeCustomer},
-      {false, existing, "已存在编号为【" + existing + "】的客户，请重新输入客户编号。"},
+      {true, "999999", "没有编号为【999999】的客户。新客户的编号由系统自动生成；要选择已有的客户，" + kTakeCustomer, "提示"},
+      {false, existing, "已存在编号为【" + existing + "】的客户，请重新输入客户编号。", "确认"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.typed.toStdString());
@@ -135,6 +136,8 @@ TEST_F(HeadAgreementTest, ACustomerNumberNobodyHasIsRefusedForWhatItIs) {
     messages->clear();
     EXPECT_FALSE(w->SaveDocument());
     EXPECT_EQ(messages->texts(), QStringList{k.refusal});
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown().front().title, k.title);
     EXPECT_EQ(documents(), before);
   }
 }

@@ -125,6 +125,14 @@ class SaleRecordTest : public DemoShopTest {
     w->grab().save(QDir(dir).filePath("window-" + name));
   }
   qint64 sales() { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '零售单'")); }
+  // The darkest grey a control draws: its text, on a light field.
+  static int darkest(QWidget* w) {
+    const QImage image = w->grab().toImage();
+    int out = 255;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) out = std::min(out, qGray(image.pixel(x, y)));
+    return out;
+  }
 };
 
 // A posted sale opened from the history is read-only: its powers and an empty sex are shown and
@@ -152,6 +160,17 @@ TEST_F(SaleRecordTest, APostedSaleReopenedReadOnlyShowsAndPrintsItsStoredPrescri
   auto* sex = qobject_cast<QComboBox*>(editorAfter(view.get(), "性别"));
   ASSERT_NE(sex, nullptr);
   EXPECT_FALSE(sex->isEnabled());  // still read-only
+  // The powers in their read-only combo boxes are as legible as the axes in their read-only edits.
+  auto* axis = qobject_cast<QLineEdit*>(editorAfter(view.get(), "轴向(右)"));
+  ASSERT_NE(axis, nullptr);
+  ASSERT_LT(darkest(axis), 100);
+  for (const char* caption : {"球镜(右)", "柱镜(右)", "球镜(左)", "柱镜(左)"}) {
+    auto* power = qobject_cast<QComboBox*>(editorAfter(view.get(), caption));
+    ASSERT_NE(power, nullptr);
+    EXPECT_FALSE(power->isEnabled()) << caption;
+    EXPECT_LE(darkest(power->lineEdit()), darkest(axis) + 30) << caption;
+  }
+  picture(view.get(), "sale-posted-view.png");
   const QMap<QString, QString> printed = printedHead(view.get());
   for (const auto& [caption, value] : typed) EXPECT_EQ(printed.value(caption), value) << caption;
   EXPECT_EQ(printed.value("性别", "<none>"), "");
@@ -238,6 +257,74 @@ TEST_F(SaleRecordTest, ADraftSavedWithoutPaymentIsPostedWithPaymentAndTheCashAcc
   EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {id}), price);
   EXPECT_DOUBLE_EQ(real("SELECT ljmoney FROM subject WHERE name = '现金'"), cash + price);
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// A draft stored unpaid is reopened and paid. Clicked into, or reached by Enter, 收款 takes the
+// amount typed in place of its 0; once 找零 shows the change, 实收金额 shows what posting stores.
+TEST_F(SaleRecordTest, AReopenedUnpaidDraftTakesThePaymentTypedAndShowsWhatPostingStores) {
+  const double price = num(goods[2]);
+  const QString handed = db::formatNumber(price + 60);
+  for (bool byMouse : {true, false}) {
+    SCOPED_TRACE(byMouse ? "clicked" : "Enter");
+    auto w = shown();
+    typeStore(w.get());
+    typeLine(w.get());
+    w->SpeedButton1->click();  // 存入草稿
+    const qint64 id = w->DocId;
+    ASSERT_GT(id, 0);
+
+    auto change = shown("修改", id);
+    auto* received = qobject_cast<QLineEdit*>(editorAfter(change.get(), "收款"));
+    auto* paid = qobject_cast<QLineEdit*>(editorAfter(change.get(), "实收金额"));
+    ASSERT_TRUE(received && paid);
+    ASSERT_FALSE(received->text().isEmpty());  // the stored 0
+    if (byMouse) {
+      QTest::mouseClick(received, Qt::LeftButton, {}, QPoint(received->width() - 4, received->height() / 2));
+    } else {
+      paid->setFocus();
+      QTest::keyClick(paid, Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), received);
+    QTest::keyClicks(received, handed);
+    EXPECT_EQ(received->text(), handed);
+    QTest::keyClick(received, Qt::Key_Tab);  // on to 找零
+    EXPECT_DOUBLE_EQ(num(shownText(change.get(), "找零")), 60);
+    EXPECT_DOUBLE_EQ(num(paid->text()), price);
+    picture(change.get(), byMouse ? "sale-draft-paid.png" : "sale-draft-paid-keys.png");
+
+    messages->clear();
+    messages->answer({true, true});
+    change->SpeedButton4->click();
+    ASSERT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {id}), "true") << messages->texts().join('/').toStdString();
+    EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {id}), price);
+    EXPECT_DOUBLE_EQ(real("SELECT skmoney FROM maincheck WHERE id = ?", {id}), price + 60);
+  }
+}
+
+// The demo shop's goods carry points and its discount settings hold the level thresholds: a posted
+// sale that takes a member past the first threshold makes him 一级会员.
+TEST_F(SaleRecordTest, APostedSaleRaisesTheMembersLevel) {
+  const QStringList member = serverRow(
+      "select id, number from customer c where class like '/零售客户%' and ifnull(hykh,'')<>'' "
+      "and (select count(*) from customer d where d.number=c.number or upper(d.spelling)=upper(c.number))=1 order by id limit 1");
+  ASSERT_EQ(member.size(), 2);
+  const QString threshold = serverRow("select name from systemset where mkey='打折配置' order by id limit 1").value(0);
+  ASSERT_GT(num(threshold), 1);
+  accountSetExec("update customer set jf=?, hyjb='' where id=?", {num(threshold) - 1, member[0]});
+  auto w = shown();
+  typeStore(w.get());
+  typeInto(editorAfter(w.get(), "客户编号"), member[1]);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(w->Qmcheck.text("customerid"), member[0]);
+  typeLine(w.get());
+  EXPECT_GT(num(w->grid()->cell(w->PointsCol, 1)), 0);
+  typeInto(editorAfter(w.get(), "收款"), goods[2]);
+  messages->answer({true, true});
+  w->SpeedButton4->click();
+  ASSERT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {w->DocId}), "true") << messages->texts().join('/').toStdString();
+  EXPECT_GE(real("SELECT jf FROM customer WHERE id = ?", {member[0]}), num(threshold));
+  EXPECT_EQ(text("SELECT hyjb FROM customer WHERE id = ?", {member[0]}), "一级会员");
 }
 
 // The receipt printed before saving (the shop's default) shows the deal and received amounts the sale

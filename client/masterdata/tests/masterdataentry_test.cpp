@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QTest>
 
 namespace {
 
@@ -418,4 +419,78 @@ TEST_F(MasterDataEntryTest, ANewRetailCustomerOnSmallScreens) {
     for (QWidget* c : w->builtControls()) EXPECT_LE(c->geometry().right(), w->ScrollBox1->width()) << c->metaObject()->className();
     picture(w.get(), QString("masterdata-retail-%1.png").arg(screen.width()));
   }
+}
+
+// 会员级别 offers the seven level names and none. A clerk without 会员级别修改权限 and
+// 客户积分及消费金额修改权限 finds the level, the points and the spending read-only (the server would
+// keep them as they are), so the customer is stored as the screen shows it.
+TEST_F(MasterDataEntryTest, TheLevelIsPickedAndWhatTheUserMayNotChangeIsReadOnly) {
+  {
+    auto w = show("零售客户录入");
+    auto* level = qobject_cast<QComboBox*>(field(w.get(), "会员级别"));
+    ASSERT_NE(level, nullptr);
+    QStringList items;
+    for (int i = 0; i < level->count(); ++i) items << level->itemText(i);
+    EXPECT_EQ(items, QStringList({"", "一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"}));
+    EXPECT_TRUE(level->isEnabled());
+    EXPECT_TRUE(level->isEditable());  // the field stays text
+    level->setCurrentIndex(7);
+    EXPECT_GE(level->lineEdit()->width(), level->fontMetrics().horizontalAdvance("七级会员")) << "the level shows whole";
+    picture(w.get(), "masterdata-retail-level.png");
+    EXPECT_FALSE(edit(w.get(), "积分")->isReadOnly());
+    EXPECT_FALSE(edit(w.get(), "消费金额")->isReadOnly());
+  }
+  accountSetExec("INSERT INTO userinfo (id, number, name, f_password) VALUES ((SELECT max(id) + 1 FROM userinfo), '77', '李四', '')");
+  accountSetExec("INSERT INTO userright (userid, rightid, ifhave) SELECT (SELECT id FROM userinfo WHERE name = '李四'), id, 'true' "
+                 "FROM rightinfo WHERE name = '零售客户录入权限'");
+  login("李四");
+  main->N153Click();  // 重新登录
+  ASSERT_TRUE(script.done());
+
+  auto w = show("零售客户录入");
+  QLineEdit* name = edit(w.get(), "全名");
+  ASSERT_NE(name, nullptr);
+  name->setFocus();
+  name->insert("无权改积分");
+  for (const char* caption : {"积分", "消费金额"}) {
+    QLineEdit* e = edit(w.get(), caption);
+    ASSERT_NE(e, nullptr) << caption;
+    EXPECT_TRUE(e->isReadOnly()) << caption;
+    const QString before = e->text();
+    e->setFocus();
+    QTest::keyClicks(e, "99");
+    EXPECT_EQ(e->text(), before) << caption;
+  }
+  auto* level = qobject_cast<QComboBox*>(field(w.get(), "会员级别"));
+  ASSERT_NE(level, nullptr);
+  EXPECT_FALSE(level->isEnabled());
+  picture(w.get(), "masterdata-retail-no-points-right.png");
+  ASSERT_TRUE(w->SaveRecord()) << messages->texts().join(" / ").toStdString();
+  EXPECT_EQ(serverRow("select jf, xfmoney, ifnull(hyjb, '') from customer where id=?", {w->RecordId}), QStringList({"0", "0", ""}));
+}
+
+// 镜架添加 walked by keys: the clerk types over the automatic number a code that a lens already has
+// and presses 存盘退出; the frame is refused with the kind's own message and the code stays on screen,
+// where the server would have stored its next number in its place.
+TEST_F(MasterDataEntryTest, ACodeTypedOverTheAutomaticNumberIsRefusedWhenTaken) {
+  const QString taken = serverRow("select number from goods where class like '/镜片%' order by id limit 1").value(0);
+  ASSERT_FALSE(taken.isEmpty());
+  const QString goods = serverRow("select count(*) from goods").value(0);
+  auto w = show("镜架录入");
+  QLineEdit* number = edit(w.get(), "商品编号");
+  ASSERT_NE(number, nullptr);
+  ASSERT_NE(number->text(), taken);  // the automatic number's preview
+  number->setFocus();
+  number->selectAll();
+  QTest::keyClicks(number, taken);
+  QLineEdit* name = edit(w.get(), "商品全名");
+  ASSERT_NE(name, nullptr);
+  name->setFocus();
+  name->insert("试戴镜架");
+  messages->clear();
+  w->SpeedButton1->click();  // 存盘退出
+  EXPECT_EQ(messages->texts(), QStringList{"此镜架已经录入。"});
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(number->text(), taken);
+  EXPECT_EQ(serverRow("select count(*) from goods").value(0), goods);
 }

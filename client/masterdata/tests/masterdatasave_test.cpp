@@ -104,19 +104,25 @@ TEST_F(MasterDataSaveTest, TakenCodesAreRefusedAndNeverProposed) {
     const char* name;
     QString kind;
     QString number;
-    qint64 id;
+    qint64 id;  // 0: a new record
     QString expected;
   };
+  const qint64 goodsBefore = serverRow("select count(*) from goods").value(0).toLongLong();
   const QList<Case> cases{
       {"a lens's code on a frame", "镜架录入", lensNumber, frame, "此镜架已经录入。"},
       {"another retail customer's code", "零售客户录入", otherRetailNumber, first, "此零售客户已经录入。"},
       {"a supplier's code on a retail customer", "零售客户录入", supplierNumber, first, "saved:" + retail[0]},
       {"a free goods code", "镜架录入", "HAND-1", frame, "saved:" + QString::number(frame)},
+      // Typed over the automatic number of a new frame: refused, not replaced by the next number.
+      {"a taken code on a new frame", "镜架录入", lensNumber, 0, "此镜架已经录入。"},
+      {"a taken code on a new lens", "镜片录入", "HAND-1", 0, "此镜片已经录入。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(save(c.kind, {{"number", c.number}}, "修改", c.id), c.expected);
+    if (c.id == 0) EXPECT_EQ(save(c.kind, {{"number", c.number}, {"name", "新镜架甲"}}), c.expected);
+    else EXPECT_EQ(save(c.kind, {{"number", c.number}}, "修改", c.id), c.expected);
   }
+  EXPECT_EQ(serverRow("select count(*) from goods").value(0).toLongLong(), goodsBefore);
   EXPECT_EQ(serverRow("select number from customer where id=?", {first}).value(0), supplierNumber);
 
   // The counter set back below numbers already taken: the window proposes the first free one and the

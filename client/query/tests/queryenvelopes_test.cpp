@@ -172,6 +172,30 @@ TEST_F(QueryEnvelopes, TheCurrentRowsEnvelopeIsShownAndPrinted) {
   EXPECT_EQ(script.strays(), 0);
 }
 
+// The shipped partner list's 联系电话 is the customer's 电话, or his 手机 when he has no 电话, so the
+// envelope of a customer with a mobile only carries it.
+TEST_F(QueryEnvelopes, TheTelephoneIsThePhoneOrElseTheMobile) {
+  showAddressColumns();
+  struct Case {
+    const char* phone;
+    const char* mobile;
+    const char* printed;
+  } cases[] = {
+      {"010-62345678", "13900001111", "电话：010-62345678"},
+      {"", "13900001111", "电话：13900001111"},
+      {"", "", "电话："},
+  };
+  const QString id = addCustomer("王小明", "100081", "北京市海淀区学院路一号");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    accountSetExec("UPDATE customer SET lxphone=?, bp=? WHERE id=?", {c.phone, c.mobile, id});
+    auto q = partners();
+    ASSERT_TRUE(select(*q, 1));
+    pressShown(*q, false);
+    EXPECT_EQ(item("收信人电话"), c.printed);
+  }
+}
+
 // Each missing column is named before anything is printed, in continuous mode too; with the postcode
 // hidden the envelope stops at it.
 TEST_F(QueryEnvelopes, MissingColumnsAreNamedBeforeAnyPrint) {

@@ -278,6 +278,17 @@ TEST_F(Revisits, IntervalsListTheCustomersFittedThatManyDaysBack) {
   picture(q.get(), "revisits.png");
 }
 
+// 联系电话 (which the envelope prints) is the customer's 电话, or his 手机 when he has no 电话.
+TEST_F(Revisits, TheTelephoneIsThePhoneOrElseTheMobile) {
+  exec("UPDATE customer SET lxphone = '0571-8800001' WHERE id = 6");
+  exec("UPDATE customer SET bp = '13900000006' WHERE id IN (3, 6)");
+  auto q = open(kKind);
+  intervals(*q, {"30", "7"});
+  q->SpeedButton1Click();
+  EXPECT_EQ(column(*q, "全名"), (QStringList{"一周", "满月", "O'Neil"}));
+  EXPECT_EQ(column(*q, "联系电话"), (QStringList{"13900000006", "13900000001", "0571-8800001"}));
+}
+
 TEST_F(Revisits, FiltersAndTheLookupOfAName) {
   struct Case {
     const char* name;

@@ -222,6 +222,39 @@ TEST_F(QueryWindowTest, RunningAQueryAgainKeepsTheWindowsWidth) {
   }
 }
 
+// The stock query opens as wide as its columns need, within the screen: at 1366 x 768 库存金额 shows
+// without scrolling; on a narrow screen the window takes the screen's width and the grid scrolls.
+TEST_F(QueryWindowTest, TheStockQueryOpensAsWideAsItsColumnsWithinTheScreen) {
+  struct Reset {
+    ~Reset() { TFquery::ScreenSize.reset(); }
+  } reset;
+  struct Case {
+    QSize screen;
+    bool whole;  // every column inside the grid
+  } cases[] = {{QSize(1366, 768), true}, {QSize(800, 600), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen.width());
+    TFquery::ScreenSize = c.screen;
+    auto q = open("库存查询");
+    q->show();
+    QApplication::processEvents();
+    q->SpeedButton1Click();
+    QApplication::processEvents();
+    widgets::StringGrid* g = q->StringGrid1;
+    const int amount = g->columnHeaded("库存金额");
+    ASSERT_GE(amount, 0);
+    const int right = g->columnViewportPosition(amount) + g->columnWidth(amount);
+    EXPECT_LE(q->frameGeometry().width(), c.screen.width());
+    EXPECT_EQ(right <= g->viewport()->width(), c.whole) << right << " " << g->viewport()->width();
+    if (c.whole) {
+      EXPECT_GT(q->width(), 780);
+      picture(q.get(), "stock-query-1366.png");
+    } else {
+      EXPECT_GE(q->width(), 780);
+    }
+  }
+}
+
 TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
   auto ledger = open("销售流水帐查询");
   setEdit(*ledger, "起始日期", "2024-03-01");

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -284,7 +285,6 @@ TEST_F(MainWindowTest, ADisabledCommandDoesNothingOnAnyPath) {
   navButton("OutlookBtn9")->click();
   main->navigator->showArea(2);
   navButton("OutlookBtn49")->click();
-  altKey(Qt::Key_W);
   EXPECT_TRUE(main->RunByCaption("库存查询   【Alt+W】"));
   main->PerformClick("OutlookBtn7");  // a document button's own command
   altKey(Qt::Key_V);
@@ -294,6 +294,22 @@ TEST_F(MainWindowTest, ADisabledCommandDoesNothingOnAnyPath) {
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
   EXPECT_EQ(script.strays(), 0);
   EXPECT_FALSE(client::programEnding());
+}
+
+// Alt+W opens the menu its letter names, 业务录入(&W), not the stock query.
+TEST_F(MainWindowTest, AltWOpensTheMenuOfItsLetter) {
+  startUp();
+  standIn("TFquery");
+  QApplication::setActiveWindow(main.get());
+  altKey(Qt::Key_W);
+  QCoreApplication::processEvents();
+  auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->title(), "业务录入(&W) ");
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
+    main->screen()->grabWindow(0).save(QDir(dir).filePath("main-alt-w.png"));
+  popup->close();
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(MainWindowTest, ARefusedRightShowsTheRefusalAndOpensNothing) {
@@ -317,21 +333,20 @@ TEST_F(MainWindowTest, ARefusedRightShowsTheRefusalAndOpensNothing) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], (Opened{"TFwcheck", "零售单录入", "添加"}));
 
-  // The same stock query from the navigator, the strips, the hotkey and the menu, with one right.
+  // The same stock query from the navigator, the strips and the menu, with one right.
   opened.clear();
   navButton("OutlookBtn9")->click();
   navButton("OutlookBtn16")->click();
   navButton("OutlookBtn41")->click();
   navButton("OutlookBtn49")->click();
-  altKey(Qt::Key_W);
   main->menuItem("N72")->trigger();
-  EXPECT_EQ(opened.size(), 6u);
+  EXPECT_EQ(opened.size(), 5u);
   for (const Opened& o : opened) EXPECT_EQ(o, (Opened{"TFquery", "库存查询", ""}));
-  // Alt+W only with Alt alone.
+  // Alt+R only with Alt alone.
   opened.clear();
-  altKey(Qt::Key_W, Qt::ControlModifier);
-  altKey(Qt::Key_W, Qt::ShiftModifier);
-  QTest::keyClick(main.get(), Qt::Key_W);
+  altKey(Qt::Key_R, Qt::ControlModifier);
+  altKey(Qt::Key_R, Qt::ShiftModifier);
+  QTest::keyClick(main.get(), Qt::Key_R);
   EXPECT_TRUE(opened.empty());
   // A toolbar button opens the kind of the menu item it repeats; without the right, the refusal.
   main->toolButton("SpeedButton3")->click();

@@ -283,7 +283,7 @@ TEST_F(ClientTest, AWorkstationInPlainModeStartsWithoutACertificate) {
 
 // A server that shows another certificate than the one on record may be an impostor: nothing goes
 // to it, the user is told both fingerprints, and only typing the short one the server shows (in any
-// case, with or without its dashes) accepts it.
+// case, with or without its dashes) accepts it, which the user is told.
 TEST_F(ClientTest, AServerWithAnotherCertificateIsRefusedUntilTheOperatorTypesItsFingerprint) {
   startServer();
   const transport::PemPair earlier = transport::makeSelfSignedPem("earlier");
@@ -325,7 +325,9 @@ TEST_F(ClientTest, AServerWithAnotherCertificateIsRefusedUntilTheOperatorTypesIt
   EXPECT_TRUE(script.done());
   EXPECT_FALSE(client::programEnding());
   EXPECT_EQ(main->UserName, "超级用户");
-  EXPECT_EQ(messages->texts(), QStringList({changed, mismatch}));
+  // The accepted certificate is confirmed as a first contact's is, before the login.
+  const QString accepted = QStringLiteral("已记录服务器127.0.0.1（端口%1）的新证书。\n证书指纹：%2").arg(server->port()).arg(brief);
+  EXPECT_EQ(messages->texts(), QStringList({changed, mismatch, accepted}));
   EXPECT_EQ(client::ClientIni(root.path()).recordedFingerprint("127.0.0.1", server->port()), server->fingerprint());
 }
 

@@ -124,7 +124,8 @@ TEST_F(SystemConfigTest, EverySettingGoesRoundTheServer) {
     QString v, kept;
     switch (s.form) {
       case SettingForm::Text: v = kept = QString("值%1").arg(n); break;
-      case SettingForm::Lines: v = QString("第%1行\n第二行").arg(n), kept = QString("第%1行\r\n第二行\r\n").arg(n); break;
+      // Lines joined by CR LF; the last ends where it was typed (a message must not end in a break).
+      case SettingForm::Lines: v = QString("第%1行\n第二行").arg(n), kept = QString("第%1行\r\n第二行").arg(n); break;
       case SettingForm::Flag: v = kept = n % 2 ? "true" : "false"; break;
       case SettingForm::Counter:
       case SettingForm::WholeNumber: v = kept = QString::number(10 + n); break;

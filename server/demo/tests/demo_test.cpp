@@ -112,6 +112,26 @@ TEST_F(DemoTest, NumbersComeFromTheServerInOrder) {
         << table;
 }
 
+// Members by level: the discount settings hold seven points thresholds, each member's level is the
+// one his points reach, several members have one, and every stocked goods earns points when sold.
+TEST_F(DemoTest, MembersHoldTheLevelsTheirPointsReachAndGoodsEarnPoints) {
+  const QStringList levels{"", "一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
+  QList<double> thresholds;
+  for (const db::Row& r : db().query("SELECT name FROM systemset WHERE mkey = '打折配置' ORDER BY id")) thresholds << r.text("name").toDouble();
+  ASSERT_EQ(thresholds.size(), 7);
+  int levelled = 0;
+  for (const db::Row& r : db().query("SELECT id, jf, ifnull(hyjb, '') AS hyjb FROM customer WHERE class = '/零售客户'")) {
+    int reached = 0;
+    for (double t : thresholds) reached += t <= r.real("jf") ? 1 : 0;
+    EXPECT_EQ(r.text("hyjb"), levels.at(reached)) << r.integer("id") << " with " << r.real("jf") << " points";
+    levelled += reached > 0 ? 1 : 0;
+  }
+  EXPECT_GE(levelled, 3);
+  EXPECT_EQ(integer("SELECT count(*) FROM goods WHERE class <> '/服务项目' AND jfl > 0"), kSizes.goods() - kSizes.services);
+  // Whether the levels discount stays the shop's choice.
+  EXPECT_EQ(integer("SELECT count(*) FROM systemset WHERE mkey = '打折配置' AND name = '自动打折'"), 0);
+}
+
 TEST_F(DemoTest, OneStockRowPerStoreAndStockedGoods) {
   const qint64 stocked = kSizes.goods() - kSizes.services;
   EXPECT_EQ(integer("SELECT count(*) FROM storegoods"), stocked * kSizes.stores);
