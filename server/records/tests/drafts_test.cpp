@@ -111,6 +111,9 @@ TEST_F(DraftsTest, NewRowsFromTheirSource) {
        "批发单|JH000007|2024-05-20|false|false|录入人|" + note + "||0|SRC1|0|0|0|0|3", "1|3|3|10|0.9|27|0|0|0|0", "0;0", "7"},
   };
   for (const Case& k : cases) {
+    // A number held is never given again: each case starts without the document the last one made.
+    exec("DELETE FROM detailcheck WHERE checkid IN (SELECT id FROM maincheck WHERE number LIKE 'JH%')");
+    exec("DELETE FROM maincheck WHERE number LIKE 'JH%'");
     exec("UPDATE systemset SET f_value = '6' WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'");
     const qint64 src = source(k.sourceType, k.sourceIfcheck);
     const QString reply = call(k.method, {QString::number(src)});
