@@ -145,7 +145,7 @@ struct Report {
   QStringList recordsWithoutCustomer{};
   QStringList customersOfDoubledCodes{};
   QStringList doubledCodes{};      // "family code" held by two or more local customers
-  QStringList customersOfOtherNames{};  // "code（…：package name，…：local name）"
+  QStringList customersOfOtherNames{};  // the code with the package's name and the local one
   bool branchPackage = false;      // the head office's reply names each held-up document and the way
 
   void doubled(const QString& code) {
