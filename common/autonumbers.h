@@ -1,5 +1,5 @@
 // Automatic numbers that never repeat a taken one: goods codes are one per goods table, partner codes
-// one per customer family. NextAutoNumber (settings.h) passes over taken numbers; the entry window's
+// one per customer family, document numbers one per account set (whatever the type). NextAutoNumber (settings.h) passes over taken numbers; the entry window's
 // preview does the same through the client's data provider, and an exchange import raises the
 // counters past the numbers it brought.
 #pragma once
@@ -26,9 +26,9 @@ struct BoundQuery {
   QString sql{};
   QVariantList params{};
 };
-// The numbers of a kind's scope (goods for 商品, the customers of its family for the partner kinds)
-// from `from` up to `to`, in order, at most `limit` of them (-1: all; one column "number"); nothing
-// for kinds whose numbers are not kept apart (单据).
+// The numbers of a kind's scope (goods for 商品, the customers of its family for the partner kinds,
+// the document heads for 单据) from `from` up to `to`, in order, at most `limit` of them (-1: all; one
+// column "number"); nothing for any other kind.
 std::optional<BoundQuery> TakenNumbersQuery(const QString& kind, const QString& from, const QString& to, int limit);
 // The first n from `n` on whose number prefix + n (six digits) is not taken in the kind's scope;
 // fetch runs a statement of TakenNumbersQuery and answers its numbers (on the server's connection or

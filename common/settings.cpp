@@ -154,7 +154,8 @@ QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix mis
 
   // A settings store without the kind's table (no account set) has no numbers to pass over.
   const bool kept = !NumberFamilyOfKind(kind).isEmpty() ? c.hasTable(QStringLiteral("customer"))
-                                                        : kind == QStringLiteral("商品") && c.hasTable(QStringLiteral("goods"));
+                    : kind == QStringLiteral("商品")    ? c.hasTable(QStringLiteral("goods"))
+                                                        : kind == QStringLiteral("单据") && c.hasTable(QStringLiteral("maincheck"));
   const qint64 free = !kept ? n : FirstFreeAutoNumber(kind, prefix, n, [&c](const BoundQuery& q) {
     QStringList out;
     for (const db::Row& r : c.query(q.sql, q.params)) out << r.text("number");
@@ -183,6 +184,8 @@ std::optional<BoundQuery> TakenNumbersQuery(const QString& kind, const QString& 
   const QString tail = QStringLiteral(" ORDER BY number LIMIT %1").arg(limit);
   if (kind == QStringLiteral("商品"))
     return BoundQuery{QStringLiteral("SELECT number FROM goods WHERE number >= ? AND number <= ?") + tail, {from, to}};
+  if (kind == QStringLiteral("单据"))
+    return BoundQuery{QStringLiteral("SELECT number FROM maincheck WHERE number >= ? AND number <= ?") + tail, {from, to}};
   const QString family = NumberFamilyOfKind(kind);
   if (family.isEmpty()) return std::nullopt;
   return BoundQuery{QStringLiteral("SELECT number FROM customer WHERE number >= ? AND number <= ? AND (class = ? OR class LIKE ?)") + tail,

@@ -27,11 +27,29 @@ const QString kExportDone = QStringLiteral("导出完成。");
 const QString kExportFinished = QStringLiteral("数据导出完成。");
 const QString kOutgoing = QString(common::kOutgoingFolder);
 
-bool unpostedDocuments() {
-  return !client::connection()
-              .open(1, QStringLiteral("select id from maincheck where ifcheck='false' and djtype not like '%模板%' "
-                                      "and djtype not like '%订单%'"))
-              .rows.isEmpty();
+// The drafts an export waits for: every unposted document but templates and orders, except those
+// dated before the open month's start, which no one can post here (posting refuses them) and which
+// would otherwise stop every export for good.
+struct Unposted {
+  bool waiting = false;
+  qint64 neverPostable = 0;
+  QString monthStart{};
+};
+
+Unposted unpostedDocuments() {
+  const QString drafts = QStringLiteral("from maincheck where ifcheck='false' and djtype not like '%模板%' and djtype not like '%订单%'");
+  Unposted out;
+  const transport::ClientDataset month(client::connection().open(1, QStringLiteral("select qsdate from monthtable where yf='本月'")));
+  if (month.rowCount() == 0) {
+    out.waiting = !client::connection().open(1, QStringLiteral("select id ") + drafts).rows.isEmpty();
+    return out;
+  }
+  out.monthStart = month.text(0, QStringLiteral("qsdate"));
+  out.waiting = !client::connection().open(1, QStringLiteral("select id ") + drafts + QStringLiteral(" and rq >= ?"), {out.monthStart}).rows.isEmpty();
+  const transport::ClientDataset before(client::connection().open(
+      1, QStringLiteral("select count(*) as n ") + drafts + QStringLiteral(" and (rq is null or rq < ?)"), {out.monthStart}));
+  out.neverPostable = before.rowCount() ? before.text(0, QStringLiteral("n")).toLongLong() : 0;
+  return out;
 }
 
 // The folder the save dialog starts in: the last package's, while it exists on this computer.
@@ -144,6 +162,10 @@ QString buildRequest(const ExportValues& v, const common::TextItems& items) {
   return v.branch ? QString(common::kPipeSeparator) + text : text;
 }
 
+QString neverPostableText(qint64 count, const QString& monthStart) {
+  return QStringLiteral("有 %1 张未审核的单据日期小于本月的起始日期（%2），本店不能审核，本次导出不等它们审核。").arg(count).arg(monthStart);
+}
+
 QString fileNameSafe(const QString& text) {
   QString out = text;
   for (QChar& ch : out)
@@ -157,7 +179,8 @@ QString proposedName(const ExportValues& v, const QString& branchName, const QSt
 }
 
 bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName, const std::function<QString()>& request) {
-  if (unpostedDocuments()) {
+  const Unposted unposted = unpostedDocuments();
+  if (unposted.waiting) {
     ui::information(kUnposted, window);
     return false;
   }
@@ -165,6 +188,7 @@ bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName
     ui::information(kNoBranchName, window);
     return false;
   }
+  if (unposted.neverPostable > 0) ui::information(neverPostableText(unposted.neverPostable, unposted.monthStart), window);
   const OptionRows rows = readOptionRows(v.group);
   if (!rows.contains(kFolderOption) && !SetOptionRow(v.group, kFolderOption, QString(), window)) return false;
   const QString path =

@@ -72,6 +72,10 @@ QString fileNameSafe(const QString& text);
 // The package's proposed name without its extension.
 QString proposedName(const ExportValues& v, const QString& branchName, const QString& workDate);
 
+// What an export tells before packing when it leaves unposted documents dated before the open
+// month's start out of its check: how many, and the month's first date.
+QString neverPostableText(qint64 count, const QString& monthStart);
+
 // The export from window (disabled while the server and the packing work): the checks, the save
 // dialog, then under the exchange lease the server's export, the download of outtemp and the packing,
 // and exportdone once the archive is written. request gives the window's request text. Answers

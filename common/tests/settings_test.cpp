@@ -174,11 +174,13 @@ TEST_F(SettingsTest, ConcurrentSessionsNeverShareAnId) {
 }
 
 // Numbers taken by hand or brought in by an exchange are passed over: goods by the goods table,
-// partners within their family only; a raise after an import moves the counter past its own prefix's
-// six-digit numbers alone.
+// partners within their family only, documents by every document of the set; a raise after an import
+// moves the counter past its own prefix's six-digit numbers alone.
 TEST_F(SettingsTest, AutoNumbersPassOverTakenNumbers) {
   c.execScript(
       "CREATE TABLE goods (id INTEGER, number TEXT); CREATE TABLE customer (id INTEGER, number TEXT, class TEXT);"
+      "CREATE TABLE maincheck (id INTEGER, number TEXT, djtype TEXT);"
+      "INSERT INTO maincheck VALUES (1, '000001', '零售单'), (2, '000002', '进货单'), (3, 'ZB000004', '零售单'), (4, '000004', '批发单');"
       "INSERT INTO goods VALUES (1, '000001'), (2, '0000015'), (3, '000002'), (4, '000004'), (5, 'K9'), (6, '1234567');"
       "INSERT INTO customer VALUES (1, 'LS000001', '/零售客户/会员'), (2, 'LS000002', '/批发客户'), (3, 'GYS000005', '/供货商'),"
       "(4, 'GYS000009', '/零售客户'), (5, '000001', '/供货商');"
@@ -190,15 +192,17 @@ TEST_F(SettingsTest, AutoNumbersPassOverTakenNumbers) {
     EXPECT_EQ(value("自动编号配置", "商品自动编号当前号码"), "5");
     EXPECT_EQ(NextAutoNumber(c, "零售客户", MissingPrefix::Skip), "LS000002");  // LS000002 is a wholesale customer's
     EXPECT_EQ(NextAutoNumber(c, "批发客户", MissingPrefix::Skip), "000001");    // 000001 is a supplier's
-    EXPECT_EQ(NextAutoNumber(c, "单据", MissingPrefix::Skip), "000001");       // documents are not kept apart
+    EXPECT_EQ(NextAutoNumber(c, "单据", MissingPrefix::Skip), "000003");       // whatever the type holding it
+    EXPECT_EQ(NextAutoNumber(c, "单据", MissingPrefix::Skip), "000005");
     t.commit();
   }
   c.exec("DELETE FROM systemset WHERE name LIKE '%当前号码'");
   {
     Transaction t(c);
-    for (const char* kind : {"商品", "零售客户", "批发客户", "供货商"}) common::RaiseAutoNumberPast(c, kind);
+    for (const char* kind : {"商品", "零售客户", "批发客户", "供货商", "单据"}) common::RaiseAutoNumberPast(c, kind);
     t.commit();
   }
+  EXPECT_EQ(value("自动编号配置", "单据自动编号当前号码"), "4");
   EXPECT_EQ(value("自动编号配置", "商品自动编号当前号码"), "4");
   EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "1");
   EXPECT_EQ(value("自动编号配置", "供货商自动编号当前号码"), "5");

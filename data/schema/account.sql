@@ -102,6 +102,8 @@ CREATE INDEX maincheck_rq ON maincheck (rq);
 -- Query windows filter a period within a group of document types (djtype=... or djtype=...).
 CREATE INDEX maincheck_type_rq ON maincheck (djtype, rq);
 CREATE INDEX maincheck_customer ON maincheck (customerid);
+-- A new document number passes over the numbers held (server/host/lineindex.cpp adds it to older sets).
+CREATE INDEX maincheck_number ON maincheck (number);
 
 -- Document lines (checkid = head id).
 CREATE TABLE detailcheck (

@@ -30,9 +30,10 @@ void fault(const char* point) {
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
-// The replies a section ends the import with, other than a thrown failure.
+// The replies a section ends the import with, other than a thrown failure; cause for the log.
 struct Stop {
   QString reply;
+  QString cause{};
 };
 
 bool filled(const QVariant& v) { return !db::valueText(v).trimmed().isEmpty(); }
@@ -139,17 +140,30 @@ std::vector<db::Row> useValues(const Source& s) {
 // What an import left out; the reply lists it, so that nothing is passed over in silence.
 struct Report {
   QStringList takenNumbers{};      // documents whose number a different local document holds
+  QStringList takenDocuments{};    // the same, each as "type number date customer amount"
   QStringList documentsWithoutCustomer{};
   QStringList recordsWithoutCustomer{};
   QStringList customersOfDoubledCodes{};
   QStringList doubledCodes{};      // "family code" held by two or more local customers
+  QStringList customersOfOtherNames{};  // the code with the package's name and the local one
+  bool branchPackage = false;      // the head office's reply names each held-up document and the way
 
   void doubled(const QString& code) {
     if (!doubledCodes.contains(code)) doubledCodes << code;
   }
   bool empty() const {
     return takenNumbers.isEmpty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() &&
-           customersOfDoubledCodes.isEmpty() && doubledCodes.isEmpty();
+           customersOfDoubledCodes.isEmpty() && doubledCodes.isEmpty() && customersOfOtherNames.isEmpty();
+  }
+  // The counts for the server's log: no names.
+  QString summary() const {
+    return QStringLiteral("not everything imported: %1 documents whose number another document holds, %2 documents and %3 "
+                          "records without their customer, %4 customers of doubled codes, %5 customers of another name")
+        .arg(takenNumbers.size())
+        .arg(documentsWithoutCustomer.size())
+        .arg(recordsWithoutCustomer.size())
+        .arg(customersOfDoubledCodes.size())
+        .arg(customersOfOtherNames.size());
   }
   QString text() const {
     const auto first = [](const QStringList& items) {
@@ -158,11 +172,25 @@ struct Report {
       if (items.size() > kShown) out += QStringLiteral(" 等");
       return out;
     };
+    // Each one named, one a line; a reply stays readable in a message box up to this many.
+    const auto each = [](const QStringList& items) {
+      constexpr int kNamed = 100;
+      QString out = items.mid(0, kNamed).join(QLatin1Char('\n'));
+      if (items.size() > kNamed) out += QStringLiteral("\n……（共 %1 个）").arg(items.size());
+      return out;
+    };
     QStringList lines{QStringLiteral("数据没有完全导入：")};
-    if (!takenNumbers.isEmpty())
+    if (!takenNumbers.isEmpty() && branchPackage)
+      lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：").arg(takenNumbers.size()) << each(takenDocuments)
+            << kReenterAtBranch << kEnterAtHeadOffice;
+    else if (!takenNumbers.isEmpty())
       lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（%2）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")
                    .arg(takenNumbers.size())
                    .arg(first(takenNumbers));
+    if (!customersOfOtherNames.isEmpty())
+      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(customersOfOtherNames.size())
+            << each(customersOfOtherNames)
+            << QStringLiteral("如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。");
     if (!documentsWithoutCustomer.isEmpty())
       lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")
                    .arg(documentsWithoutCustomer.size())
@@ -250,13 +278,34 @@ struct PackageCustomer {
   LocalCustomer* customer = nullptr;
 };
 
-// Nothing, with the row reported, when the code is held twice on this side.
+// The 全名 of a package customer; nothing when the package does not tell it.
+std::optional<QString> packageName(const Source& s, const db::Row& r) {
+  if (!s.has(QStringLiteral("name"))) return std::nullopt;
+  return r.text(QStringLiteral("name"));
+}
+// A customer of the same family and code under another 全名 is another person, never merged (an
+// empty name tells nothing).
+bool otherName(const std::optional<QString>& packageName, const LocalCustomer& local) {
+  return packageName && !packageName->trimmed().isEmpty() && !local.name.trimmed().isEmpty() &&
+         packageName->trimmed() != local.name.trimmed();
+}
+QString otherNameItem(const QString& code, const QString& packageName, const QString& localName) {
+  return QStringLiteral("%1（数据包中：%2；本系统中：%3）").arg(code, packageName, localName);
+}
+
+// Nothing, with the row reported, when the code is held twice on this side or by a customer of
+// another name.
 std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const Source& s, const db::Row& r, Report& report) {
   PackageCustomer p{r.text(QStringLiteral("number")), packageFamily(s, r)};
   const LocalCustomers::Match known = local.find(p.family, p.number);
   if (!known.doubled.isEmpty()) {
     report.customersOfDoubledCodes << shownCode(p.family.value_or(QString()), p.number);
     report.doubled(known.doubled);
+    return std::nullopt;
+  }
+  const std::optional<QString> name = packageName(s, r);
+  if (known.customer && otherName(name, *known.customer)) {
+    report.customersOfOtherNames << otherNameItem(shownCode(p.family.value_or(QString()), p.number), *name, known.customer->name);
     return std::nullopt;
   }
   p.customer = known.customer;
@@ -360,18 +409,28 @@ struct CustomerMap {
   struct Named {
     std::optional<QString> family{};
     QString number{};
+    std::optional<QString> name{};
   };
   std::optional<Source> package{};  // customer.db, when it could be read
-  QHash<QString, Named> ofId{};     // package customer id -> its family and code
+  QHash<QString, Named> ofId{};     // package customer id -> its family, code and name
   LocalCustomers local{};
 
-  // The local customer of a package customer id; byCode: the code to go by when the package lacks
-  // that customer (records carry their customer's code, documents do not).
-  LocalCustomers::Match find(const QVariant& packageId, const QString& byCode = {}) {
+  // The local customer of a package customer id; byCode and byName: the code (and the name, when
+  // filled) to go by when the package lacks that customer (records carry their customer's code and
+  // name, documents do not). A local customer of another name is none.
+  LocalCustomers::Match find(const QVariant& packageId, const QString& byCode = {}, const QString& byName = {}) {
     const auto named = ofId.constFind(db::valueText(packageId).trimmed());
-    if (named != ofId.constEnd()) return local.find(named->family, named->number);
-    if (byCode.isEmpty()) return {};
-    return local.find(std::nullopt, byCode);
+    LocalCustomers::Match m;
+    std::optional<QString> name;
+    if (named != ofId.constEnd()) {
+      m = local.find(named->family, named->number);
+      name = named->name;
+    } else if (!byCode.isEmpty()) {
+      m = local.find(std::nullopt, byCode);
+      if (!byName.trimmed().isEmpty()) name = byName;
+    }
+    if (m.customer && otherName(name, *m.customer)) return {};
+    return m;
   }
 };
 
@@ -382,7 +441,8 @@ void records(db::Connection& c, const Source& s, CustomerMap& customers, Report&
     known.insert({r.integer(QStringLiteral("customerid")), r.text(QStringLiteral("jcrq"))});
   for (const db::Row& r : s.rows) {
     const QString number = r.text(QStringLiteral("number")), jcrq = r.text(QStringLiteral("jcrq"));
-    const LocalCustomers::Match customer = customers.find(r.value(QStringLiteral("customerid")), number);
+    const LocalCustomers::Match customer =
+        customers.find(r.value(QStringLiteral("customerid")), number, s.has(QStringLiteral("name")) ? r.text(QStringLiteral("name")) : QString());
     if (!customer.customer) {
       report.recordsWithoutCustomer << QString(number + QLatin1Char(' ') + jcrq).trimmed();
       if (!customer.doubled.isEmpty()) report.doubled(customer.doubled);
@@ -408,6 +468,12 @@ using KeyRows = std::vector<std::pair<QString, qint64>>;
 // notReadable: the reply when a head names a customer and customer.db cannot be read, or its lines
 // cannot be read.
 class DocumentImport {
+  // A local document holding a number: its id and its head's fingerprint.
+  struct Holder {
+    qint64 id{};
+    QString head{};
+  };
+
  public:
   DocumentImport(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
                  const QSet<QString>& memos, const QString& notReadable, bool useColumn, Report& report)
@@ -416,6 +482,8 @@ class DocumentImport {
     requireColumn(heads, QStringLiteral("id"));
     for (const char* column : {"djtype", "rq", "ldsj", "cjmoney", "chstoreid", "jhstoreid"})
       if (heads.has(QLatin1String(column))) same_ << QLatin1String(column);
+    for (const char* column : {"djtype", "number", "rq", "cjmoney"})
+      if (heads.has(QLatin1String(column))) shown_ << QLatin1String(column);
     hasCustomer_ = heads.has(QStringLiteral("customerid"));
     readHeldNumbers();
     if (useColumn) findUseColumn();
@@ -457,9 +525,27 @@ class DocumentImport {
 
   void readHeldNumbers() {
     const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
-    for (const db::Row& r : c_.query(QStringLiteral("SELECT number, customerid%1 FROM maincheck").arg(sameColumns)))
-      numbers_[r.text(QStringLiteral("number"))].insert(
-          fingerprint(r, hasCustomer_ ? db::valueText(r.value(QStringLiteral("customerid"))) : QString()));
+    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, customerid%1 FROM maincheck").arg(sameColumns)))
+      numbers_[r.text(QStringLiteral("number"))].push_back(
+          {r.integer(QStringLiteral("id")), fingerprint(r, hasCustomer_ ? db::valueText(r.value(QStringLiteral("customerid"))) : QString())});
+  }
+
+  // The lines as the same-document test compares them: the multiset of (goods, quantity, amount).
+  static QString lineKey(const db::Row& line) {
+    const auto number = [&line](const char* column) {
+      const QVariant v = line.value(QLatin1String(column));
+      return db::valueText(v).trimmed().isEmpty() ? QString() : QString::number(v.toDouble(), 'g', 15);
+    };
+    return number("goodsid") + QLatin1Char('\x1f') + number("number") + QLatin1Char('\x1f') + number("je");
+  }
+  static QStringList sortedKeys(const std::vector<db::Row>& lines) {
+    QStringList out;
+    for (const db::Row& r : lines) out << lineKey(r);
+    out.sort();
+    return out;
+  }
+  QStringList localLines(qint64 headId) {
+    return sortedKeys(c_.query(QStringLiteral("SELECT goodsid, number, je FROM detailcheck WHERE checkid = ?"), {headId}));
   }
 
   void findUseColumn() {
@@ -471,12 +557,45 @@ class DocumentImport {
     return heads_.has(QLatin1String(name)) ? heads_.table->keys(QLatin1String(name)) : KeyRows{};
   }
 
-  void reportIfTaken(const QSet<QString>& held, const QString& number, qint64 rowid) {
-    const QStringList columns = hasCustomer_ ? same_ + QStringList{QStringLiteral("customerid")} : same_;
+  // A held number is the same document only when a holder agrees in the head and in its lines.
+  void reportIfTaken(const QList<Holder>& held, const QString& number, qint64 rowid) {
+    QStringList columns = QStringList{QStringLiteral("id")} + same_;
+    if (hasCustomer_) columns << QStringLiteral("customerid");
+    for (const QString& column : shown_)
+      if (!columns.contains(column)) columns << column;
     const std::vector<db::Row> one = heads_.table->rowsAt(columns, {rowid});
     if (one.empty()) return;
-    const QString customer = hasCustomer_ ? localCustomerOf(one.front().value(QStringLiteral("customerid"))) : QString();
-    if (!held.contains(fingerprint(one.front(), customer))) report_.takenNumbers << number;
+    const db::Row& h = one.front();
+    const QString customer = hasCustomer_ ? localCustomerOf(h.value(QStringLiteral("customerid"))) : QString();
+    const QString head = fingerprint(h, customer);
+    std::optional<QStringList> lines;
+    for (const Holder& holder : held) {
+      if (holder.head != head) continue;
+      if (!lines) lines = sortedKeys(linesOf(h.value(QStringLiteral("id"))));
+      if (localLines(holder.id) == *lines) return;
+    }
+    report_.takenNumbers << number;
+    report_.takenDocuments << shownDocument(h);
+  }
+
+  // A held-up document as the branch finds it: type, number, date, customer, amount.
+  QString shownDocument(const db::Row& h) const {
+    QString customer;
+    if (hasCustomer_ && customers_.package) {
+      const auto named = customers_.ofId.constFind(db::valueText(h.value(QStringLiteral("customerid"))).trimmed());
+      if (named != customers_.ofId.constEnd()) customer = named->name.value_or(named->number);
+    }
+    QStringList parts;
+    for (const QString& column : shown_) {
+      if (column == QLatin1String("cjmoney")) {
+        parts << customer << QString::number(h.value(column).toDouble(), 'f', 2);
+      } else {
+        parts << h.text(column).trimmed();
+      }
+    }
+    if (!shown_.contains(QStringLiteral("cjmoney"))) parts << customer;
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
   }
 
   // Where each head's lines lie in detailcheck.db, read once; the lines themselves are read head by
@@ -485,7 +604,7 @@ class DocumentImport {
     try {
       if (!lineSource_) {
         lineSource_ = openSource(c_, folder_, QStringLiteral("detailcheck"), false);
-        if (!lineSource_ || !lineSource_->has(QStringLiteral("checkid"))) throw Stop{notReadable_};
+        if (!lineSource_ || !lineSource_->has(QStringLiteral("checkid"))) throw Stop{notReadable_, QStringLiteral("detailcheck.db cannot be read")};
         for (const auto& [checkid, rowid] : lineSource_->table->keys(QStringLiteral("checkid")))
           lineRows_[checkid].push_back(rowid);
       }
@@ -494,9 +613,9 @@ class DocumentImport {
     } catch (const Stop&) {
       lineSource_.reset();
       throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       lineSource_.reset();
-      throw Stop{notReadable_};
+      throw Stop{notReadable_, QStringLiteral("detailcheck.db cannot be read: ") + QString::fromUtf8(e.what())};
     }
   }
 
@@ -507,7 +626,7 @@ class DocumentImport {
   std::optional<qint64> customerIdOf(const db::Row& h, const QString& number) {
     const QVariant named = h.value(QStringLiteral("customerid"));
     if (!namesRow(named)) return 0;
-    if (!customers_.package) throw Stop{notReadable_};
+    if (!customers_.package) throw Stop{notReadable_, QStringLiteral("a document names a customer and customer.db cannot be read")};
     const LocalCustomers::Match customer = customers_.find(named);
     if (customer.customer) return customer.customer->id;
     report_.documentsWithoutCustomer << number;
@@ -522,14 +641,15 @@ class DocumentImport {
     const QString number = h.text(QStringLiteral("number"));
     const std::optional<qint64> customerId = customerIdOf(h, number);
     if (!customerId) return;
-    store(h, rowid, *customerId);
+    const qint64 id = store(h, rowid, *customerId);
     const QVariant named = h.value(QStringLiteral("customerid"));
-    numbers_[number].insert(fingerprint(h, hasCustomer_ ? (namesRow(named) ? QString::number(*customerId) : db::valueText(named)) : QString()));
+    numbers_[number].push_back(
+        {id, fingerprint(h, hasCustomer_ ? (namesRow(named) ? QString::number(*customerId) : db::valueText(named)) : QString())});
     fault("maincheck");
   }
 
-  // The head and its lines under new ids, in one transaction.
-  void store(const db::Row& h, qint64 rowid, qint64 customerId) {
+  // The head and its lines under new ids, in one transaction; answers the head's id.
+  qint64 store(const db::Row& h, qint64 rowid, qint64 customerId) {
     db::Transaction t(c_);
     RowValues v = package::PackageRowCopy(h, {QStringLiteral("id")}, memos_);
     const qint64 id = common::NextId(c_, QStringLiteral("maincheck"));
@@ -546,6 +666,7 @@ class DocumentImport {
     }
     common::AddMovementSums(c_, id, 1);  // a head stored posted counts in the sums with its lines
     t.commit();
+    return id;
   }
 
   db::Connection& c_;
@@ -556,8 +677,9 @@ class DocumentImport {
   const QString& notReadable_;
   Report& report_;
   QStringList same_;
+  QStringList shown_;  // the head columns a held-up document is named by
   bool hasCustomer_ = false;
-  QHash<QString, QSet<QString>> numbers_;  // number -> fingerprints of the local documents holding it
+  QHash<QString, QList<Holder>> numbers_;  // number -> the local documents holding it
   QString use_;  // the package's "use" column, stored as the purpose (yt)
   std::optional<Source> lineSource_;
   QHash<QString, std::vector<qint64>> lineRows_;
@@ -580,7 +702,7 @@ CustomerMap customerMap(db::Connection& c, const QString& folder) {
   if (m.package)
     for (const db::Row& r : m.package->rows)
       m.ofId.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(),
-                    {packageFamily(*m.package, r), r.text(QStringLiteral("number"))});
+                    {packageFamily(*m.package, r), r.text(QStringLiteral("number")), packageName(*m.package, r)});
   m.local = localCustomers(c);
   return m;
 }
@@ -694,9 +816,18 @@ const QStringList kHeadOfficeOnly{QStringLiteral("t_blob"),   QStringLiteral("go
 
 enum class PackageKind { HeadOffice, Branch };
 
+// A reply with what the server's log says of it: the package table concerned and the cause.
+struct Outcome {
+  QString reply;
+  QString table{};
+  QString cause{};
+};
+
+QString fileOf(const QString& table) { return table + QStringLiteral(".db"); }
+
 // Refuses, before anything is written, a package of the other kind and one whose tables do not all
 // pass their checks: a damaged table is no absent one, whose section would be passed over.
-std::optional<QString> refusedPackage(const QString& folder, PackageKind kind) {
+std::optional<Outcome> refusedPackage(const QString& folder, PackageKind kind) {
   QStringList held;
   for (const QString& file : common::PackageTableFiles()) {
     const QString table = file.chopped(3);
@@ -704,13 +835,69 @@ std::optional<QString> refusedPackage(const QString& folder, PackageKind kind) {
   }
   if (kind == PackageKind::Branch) {
     for (const QString& table : kHeadOfficeOnly)
-      if (held.contains(table)) return kNotBranchPackage;
-  } else if (!held.isEmpty() && !held.contains(QStringLiteral("t_blob"))) {
-    // Every head-office export writes t_blob.db.
-    return kNotHeadOfficePackage;
+      if (held.contains(table)) return Outcome{kNotBranchPackage, fileOf(table), QStringLiteral("a table only a head-office package holds")};
+    // Every branch export writes maincheck.db; customers alone are a package of someone's making.
+    if (!held.contains(QStringLiteral("maincheck")))
+      return Outcome{kNotBranchPackage, fileOf(QStringLiteral("maincheck")), QStringLiteral("the package holds no maincheck.db")};
+  } else if (!held.contains(QStringLiteral("t_blob"))) {
+    // Every head-office export writes t_blob.db; an empty intemp is no package either.
+    return Outcome{kNotHeadOfficePackage, fileOf(QStringLiteral("t_blob")), QStringLiteral("the package holds no t_blob.db")};
   }
   for (const QString& table : held)
-    if (!package::Table::open(folder, table)) return kDamagedPackage + table + QStringLiteral(".db");
+    if (!package::Table::open(folder, table))
+      return Outcome{kDamagedPackage + fileOf(table), fileOf(table), QStringLiteral("the table fails its checks")};
+  return std::nullopt;
+}
+
+// The number kinds a branch must keep apart from the head office's and the other branches'.
+const char* const kApartKinds[] = {"零售客户", "批发客户", "供货商", "单据"};
+
+// A number of the prefix and at least six digits: what NextAutoNumber gives under that prefix.
+bool numberOfPrefix(const QString& number, const QString& prefix) {
+  if (!number.startsWith(prefix)) return false;
+  const QStringView digits = QStringView(number).mid(prefix.size());
+  return digits.size() >= 6 && std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });
+}
+
+// A branch takes the head office's package only while its partners and documents are numbered
+// apart: a prefix of its own for each kind, which none of the package's new codes or numbers uses
+// (a code or number the branch already holds, its own coming back, does not count). Reads only.
+std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder) {
+  QHash<QString, QString> prefixes;
+  for (const char* kind : kApartKinds) {
+    const QString k = QString::fromUtf8(kind);
+    const QString prefix = common::Setting(c, QStringLiteral("自动编号配置"), k + QStringLiteral("自动编号前缀")).value_or(QString());
+    if (prefix.trimmed().isEmpty()) return Outcome{kPrefixesFirst, QString(), QStringLiteral("the prefix of %1 is empty").arg(k)};
+    prefixes.insert(k, prefix);
+  }
+  const auto shared = [](const QString& kind, const QString& table) {
+    return Outcome{kPrefixesFirst, fileOf(table), QStringLiteral("the package's numbers use the prefix of %1").arg(kind)};
+  };
+  if (std::optional<Source> s = openSource(c, folder, QStringLiteral("customer"))) {
+    if (s->has(QStringLiteral("number"))) {
+      LocalCustomers local = localCustomers(c);
+      for (const db::Row& r : s->rows) {
+        const QString number = r.text(QStringLiteral("number"));
+        const std::optional<QString> family = packageFamily(*s, r);
+        for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
+          const QString k = QString::fromUtf8(kind);
+          if (family && *family != common::NumberFamilyOfKind(k)) continue;
+          if (!numberOfPrefix(number, prefixes.value(k))) continue;
+          const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(common::NumberFamilyOfKind(k)), number);
+          const bool own = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer));
+          if (!own) return shared(k, QStringLiteral("customer"));
+        }
+      }
+    }
+  }
+  if (std::optional<Source> s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
+    if (s->has(QStringLiteral("number"))) {
+      const QString k = QStringLiteral("单据");
+      for (const auto& [number, rowid] : s->table->keys(QStringLiteral("number")))
+        if (numberOfPrefix(number, prefixes.value(k)) && !c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE number = ? LIMIT 1"), {number}))
+          return shared(k, QStringLiteral("maincheck"));
+    }
+  }
   return std::nullopt;
 }
 
@@ -719,11 +906,92 @@ std::optional<QString> refusedPackage(const QString& folder, PackageKind kind) {
 void raiseNumbersPastImported(db::Connection& c) {
   try {
     db::Transaction t(c);
-    for (const char* kind : {"商品", "零售客户", "批发客户", "供货商"}) common::RaiseAutoNumberPast(c, QString::fromUtf8(kind));
+    for (const char* kind : {"商品", "零售客户", "批发客户", "供货商", "单据"}) common::RaiseAutoNumberPast(c, QString::fromUtf8(kind));
     t.commit();
   } catch (const std::exception&) {
     // NextAutoNumber passes over taken numbers all the same.
   }
+}
+
+// The reply of a run: a stop's or a failure's, else "true" or the list of what was left out.
+Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
+  if (stopped) return *stopped;
+  if (report.empty()) return {common::reply::kTrue};
+  return {report.text(), QStringLiteral("intemp"), report.summary()};
+}
+
+Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
+  if (std::optional<Outcome> refused = refusedPrefixes(c, folder)) return *refused;
+  Report report;
+  std::optional<Outcome> stopped;
+  QString at;  // the table of the section running
+  const auto section = [&](const char* table) {
+    at = fileOf(QLatin1String(table));
+    return openSource(c, folder, QLatin1String(table));
+  };
+  try {
+    if (auto s = section("customer")) branchCustomers(c, *s, memos.customer, report);
+    CustomerMap customers = customerMap(c, folder);
+    if (auto s = section("customerbl")) records(c, *s, customers, report);
+    std::optional<QString> stop;
+    if (auto s = section("goods")) stop = goods(c, folder, *s);
+    if (stop) {
+      stopped = Outcome{*stop, fileOf(QStringLiteral("storegoods")), QStringLiteral("the stock rows do not continue the branch's")};
+    } else {
+      if (auto s = section("store")) keptSection(c, folder, *s, {});
+      if (auto s = section("employee")) keptSection(c, folder, *s, QStringLiteral("职员类别"));
+      if (auto s = section("subject")) subjects(c, folder, *s);
+      {
+        std::optional<Source> u = section("userinfo");
+        std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
+        if (u && r) replaceUsers(c, *u, *r);
+      }
+      at = fileOf(QStringLiteral("maincheck"));
+      if (auto s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
+        if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
+        customers.local = localCustomers(c);
+        documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false, report);
+      }
+    }
+  } catch (const Stop& s) {
+    stopped = Outcome{s.reply, at, s.cause};
+  } catch (const std::exception& e) {
+    stopped = Outcome{kImportFailed, at, QString::fromUtf8(e.what())};
+  }
+  raiseNumbersPastImported(c);
+  return finished(stopped, report);
+}
+
+Outcome importBranchPackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::Branch)) return *refused;
+  Report report;
+  report.branchPackage = true;
+  std::optional<Outcome> stopped;
+  QString at = fileOf(QStringLiteral("customer"));
+  try {
+    if (auto s = openSource(c, folder, QStringLiteral("customer"))) headOfficeCustomers(c, *s, memos.customer, report);
+    CustomerMap customers = customerMap(c, folder);
+    at = fileOf(QStringLiteral("customerbl"));
+    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
+    at = fileOf(QStringLiteral("maincheck"));
+    if (std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false))
+      documents(c, folder, *heads, customers, memos.maincheck, kNotBranchPackage, true, report);
+    else
+      stopped = Outcome{kNotBranchPackage, at, QStringLiteral("maincheck.db cannot be opened")};
+  } catch (const Stop& s) {
+    stopped = Outcome{s.reply, at, s.cause};
+  } catch (const std::exception& e) {
+    stopped = Outcome{QString(common::reply::kFalse), at, QString::fromUtf8(e.what())};
+  }
+  raiseNumbersPastImported(c);
+  return finished(stopped, report);
+}
+
+// The reply, and one line in the log for any reply but "true".
+QString logged(const QString& method, const Outcome& out) {
+  if (out.reply != common::reply::kTrue) registry::logFailure(method, out.table, out.cause.isEmpty() ? out.reply : out.cause);
+  return out.reply;
 }
 
 }  // namespace
@@ -745,62 +1013,11 @@ MemoColumns memoColumns(db::Connection& local) {
 }
 
 QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  if (std::optional<QString> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
-  Report report;
-  QString reply = common::reply::kTrue;
-  try {
-    if (auto s = openSource(c, folder, QStringLiteral("customer"))) branchCustomers(c, *s, memos.customer, report);
-    CustomerMap customers = customerMap(c, folder);
-    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
-    std::optional<QString> stop;
-    if (auto s = openSource(c, folder, QStringLiteral("goods"))) stop = goods(c, folder, *s);
-    if (stop) {
-      reply = *stop;
-    } else {
-      if (auto s = openSource(c, folder, QStringLiteral("store"))) keptSection(c, folder, *s, {});
-      if (auto s = openSource(c, folder, QStringLiteral("employee"))) keptSection(c, folder, *s, QStringLiteral("职员类别"));
-      if (auto s = openSource(c, folder, QStringLiteral("subject"))) subjects(c, folder, *s);
-      {
-        std::optional<Source> u = openSource(c, folder, QStringLiteral("userinfo"));
-        std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
-        if (u && r) replaceUsers(c, *u, *r);
-      }
-      if (auto s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
-        if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
-        customers.local = localCustomers(c);
-        documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false, report);
-      }
-    }
-  } catch (const Stop& s) {
-    reply = s.reply;
-  } catch (const std::exception&) {
-    reply = kImportFailed;
-  }
-  raiseNumbersPastImported(c);
-  if (reply == common::reply::kTrue && !report.empty()) return report.text();
-  return reply;
+  return logged(QStringLiteral("dralldata"), importHeadOfficePackage(c, folder, memos));
 }
 
 QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  if (std::optional<QString> refused = refusedPackage(folder, PackageKind::Branch)) return *refused;
-  Report report;
-  QString reply = common::reply::kTrue;
-  try {
-    if (auto s = openSource(c, folder, QStringLiteral("customer"))) headOfficeCustomers(c, *s, memos.customer, report);
-    CustomerMap customers = customerMap(c, folder);
-    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
-    if (std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false))
-      documents(c, folder, *heads, customers, memos.maincheck, kNotBranchPackage, true, report);
-    else
-      reply = kNotBranchPackage;
-  } catch (const Stop& s) {
-    reply = s.reply;
-  } catch (const std::exception&) {
-    reply = common::reply::kFalse;
-  }
-  raiseNumbersPastImported(c);
-  if (reply == common::reply::kTrue && !report.empty()) return report.text();
-  return reply;
+  return logged(QStringLiteral("drfddata"), importBranchPackage(c, folder, memos));
 }
 
 namespace {
@@ -808,7 +1025,7 @@ namespace {
 using registry::needs;
 using ImportFunction = QString (*)(db::Connection&, const QString&, const MemoColumns&);
 
-QString runImport(registry::CallContext& g, ImportFunction run, const QString& busy) {
+QString runImport(registry::CallContext& g, const QString& method, ImportFunction run, const QString& busy) {
   db::Connection& c = g.requireDatabase();
   MemoColumns memos;
   try {
@@ -817,6 +1034,7 @@ QString runImport(registry::CallContext& g, ImportFunction run, const QString& b
     memos = {};  // no layout to tell: every column is copied
   }
   const std::optional<QString> reply = g.underExchangeLease([&] { return run(c, g.exchangeFolder(common::kIncomingFolder), memos); });
+  if (!reply) registry::logFailure(method, QString(common::kIncomingFolder), registry::exchangeBusyMessage());
   return reply.value_or(busy);
 }
 
@@ -826,10 +1044,10 @@ void registerImports() {
   const QString headOffice = QStringLiteral("导入总部的数据");
   const QString branch = QStringLiteral("导入分店的数据");
   registry::registerMethod(QStringLiteral("dralldata"), [](registry::CallContext& g, const QStringList&) {
-    return std::optional(runImport(g, &dralldata, kImportFailed));
+    return std::optional(runImport(g, QStringLiteral("dralldata"), &dralldata, kImportFailed));
   }, needs(headOffice));
   registry::registerMethod(QStringLiteral("drfddata"), [](registry::CallContext& g, const QStringList&) {
-    return std::optional(runImport(g, &drfddata, QString(common::reply::kFalse)));
+    return std::optional(runImport(g, QStringLiteral("drfddata"), &drfddata, QString(common::reply::kFalse)));
   }, needs(branch));
 }
 

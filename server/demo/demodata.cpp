@@ -153,10 +153,12 @@ class Generator {
   }
 
   // Each partner family numbers from 1 under a prefix of its own, so that a supplier, a wholesale
-  // customer and a retail customer never share a code.
+  // customer and a retail customer never share a code; the documents too, so that the numbers of the
+  // head office (which the demo shop is) never meet a branch's.
   void numberPrefixes() {
     db::Transaction t(db());
-    for (const auto& [kind, prefix] : {std::pair{"供货商", "GYS"}, std::pair{"批发客户", "PF"}, std::pair{"零售客户", "LS"}}) {
+    for (const auto& [kind, prefix] :
+         {std::pair{"供货商", "GYS"}, std::pair{"批发客户", "PF"}, std::pair{"零售客户", "LS"}, std::pair{"单据", "ZB"}}) {
       common::WriteSetting(db(), QStringLiteral("自动编号配置"), QString::fromUtf8(kind) + QStringLiteral("自动编号前缀"), QString::fromLatin1(prefix));
       ++count_;
     }

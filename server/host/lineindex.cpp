@@ -32,11 +32,21 @@ void logOnce(db::Connection& c, const QString& what, const QString& cause) {
 }  // namespace
 
 void ensureLineIndex(db::Connection& c) {
-  try {
-    c.exec(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS detailcheck_lines ON detailcheck (checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney)"));
-  } catch (const std::exception& e) {
-    logOnce(c, QStringLiteral("the lines' index detailcheck_lines"), QString::fromUtf8(e.what()));
+  const struct {
+    const char* name;
+    const char* sql;
+  } indexes[] = {
+      {"detailcheck_lines",
+       "CREATE INDEX IF NOT EXISTS detailcheck_lines ON detailcheck (checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney)"},
+      // A new document number passes over the numbers held (common::NextAutoNumber).
+      {"maincheck_number", "CREATE INDEX IF NOT EXISTS maincheck_number ON maincheck (number)"},
+  };
+  for (const auto& index : indexes) {
+    try {
+      c.exec(QString::fromUtf8(index.sql));
+    } catch (const std::exception& e) {
+      logOnce(c, QStringLiteral("the index ") + QString::fromUtf8(index.name), QString::fromUtf8(e.what()));
+    }
   }
   QString why;
   if (!common::EnsureMovementSums(c, &why)) logOnce(c, QStringLiteral("the movement sums"), why);

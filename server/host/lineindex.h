@@ -1,5 +1,6 @@
 // What the reports read beside the lines, on sets made before it was shipped: the covering index of
-// the document lines (detailcheck_lines) and the movement sums (movesum, common/movementsums.h).
+// the document lines (detailcheck_lines) and the movement sums (movesum, common/movementsums.h); and
+// the index of the document numbers (maincheck_number) that a new number's search reads.
 #pragma once
 
 namespace db {

@@ -3,6 +3,7 @@
 #include "documents.h"
 #include "kinds.h"
 
+#include "common/autonumbers.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 
@@ -285,15 +286,21 @@ double StocktakePrice(double value, double quantity) {
 }
 
 QString PlainDocumentNumber(db::Connection& c) {
+  const QString prefix = c.scalar("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号前缀' "
+                                  "ORDER BY id LIMIT 1").toString();
   qint64 counter = 0;
   if (const std::optional<db::Row> row = c.queryOne(
           "SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码' ORDER BY id LIMIT 1")) {
-    counter = row->text("f_value").toLongLong() + 1;
+    // A number held by another document (typed, or brought by an exchange) is passed over.
+    counter = common::FirstFreeAutoNumber(QStringLiteral("单据"), prefix, row->text("f_value").toLongLong() + 1,
+                                          [&c](const common::BoundQuery& q) {
+                                            QStringList out;
+                                            for (const db::Row& r : c.query(q.sql, q.params)) out << r.text("number");
+                                            return out;
+                                          });
     c.exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'",
            {QString::number(counter)});
   }
-  const QString prefix = c.scalar("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号前缀' "
-                                  "ORDER BY id LIMIT 1").toString();
   return common::FormatAutoNumber(prefix, counter);
 }
 

@@ -41,8 +41,9 @@ class DraftRefused : public std::runtime_error {
   DraftRefused() : std::runtime_error("refused") {}
 };
 
-// The 单据 number without adding rows: the counter row raised when it exists (0 when it does not),
-// after the prefix row's value (empty when missing). Runs inside the caller's transaction.
+// The 单据 number without adding rows: the counter row raised when it exists, past any number another
+// document holds (0 when it does not), after the prefix row's value (empty when missing). Runs inside
+// the caller's transaction.
 QString PlainDocumentNumber(db::Connection& c);
 
 // A head of the type with its new id, number and business date, unposted; the caller sets further

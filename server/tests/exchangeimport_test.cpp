@@ -1,6 +1,7 @@
 // The imports of exchange packages: what a branch and a head office hold after importing, that a
 // second run or a run after a stop adds nothing, hostile package files, and rights and the lease.
 #include "adminfixture.h"
+#include "testsupport/qtprint.h"
 
 #include "common/record.h"
 #include "common/settings.h"
@@ -36,13 +37,22 @@ class ImportTest : public admintest::AdminTest {
   }
 
   QString in() const { return QDir(root.path()).filePath("intemp"); }
-  // A new account set from the template.
+  // A new account set from the template, numbering its partners and documents apart ("FD"), as a
+  // branch must before it takes the head office's package.
   std::unique_ptr<db::Connection> fresh(const QString& name) {
     const QString file = QDir(work.path()).filePath(name + ".gdb");
     QFile::remove(file);
     EXPECT_TRUE(QFile::copy(QDir(data).filePath("darevar_backup.gdb"), file));
     EXPECT_TRUE(QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    return std::make_unique<db::Connection>(file);
+    auto c = std::make_unique<db::Connection>(file);
+    numberApart(*c, "FD");
+    return c;
+  }
+  static void numberApart(db::Connection& c, const QString& prefix) {
+    db::Transaction t(c);
+    for (const char* kind : {"零售客户", "批发客户", "供货商", "单据"})
+      common::WriteSetting(c, "自动编号配置", QString::fromUtf8(kind) + "自动编号前缀", prefix);
+    t.commit();
   }
 
   static qint64 add(db::Connection& c, const QString& table, const Values& values = {}) {
@@ -103,10 +113,10 @@ class ImportTest : public admintest::AdminTest {
   // a subject, a user and documents; the branch with customers of the same codes and a known number.
   void mainCase() {
     k1_ = add(*head_, "customer", {{"number", "K1"}, {"name", "新客"}, {"qcysmoney", 100}, {"qcyfmoney", 30}, {"qcjf", 5}});
-    add(*head_, "customer", {{"number", "K2"}, {"name", "总部名"}, {"pjrq", "2023-12-01"}, {"qcysmoney", 50}});
-    add(*head_, "customer", {{"number", "K3"}, {"name", "总部新名"}, {"pjrq", "2024-02-01"}, {"qcysmoney", 0}});
-    add(*branch_, "customer", {{"number", "K2"}, {"name", "分店名"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
-    add(*branch_, "customer", {{"number", "K3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
+    add(*head_, "customer", {{"number", "K2"}, {"name", "乙"}, {"lxphone", "总部电话"}, {"pjrq", "2023-12-01"}, {"qcysmoney", 50}});
+    add(*head_, "customer", {{"number", "K3"}, {"name", "丙"}, {"lxphone", "总部新电话"}, {"pjrq", "2024-02-01"}, {"qcysmoney", 0}});
+    add(*branch_, "customer", {{"number", "K2"}, {"name", "乙"}, {"lxphone", "分店电话"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
+    add(*branch_, "customer", {{"number", "K3"}, {"name", "丙"}, {"lxphone", "分店旧电话"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
     add(*head_, "customerbl", {{"number", "K1"}, {"name", "x"}, {"jcrq", "2024-03-01"}, {"customerid", k1_}});
     add(*head_, "customerbl", {{"number", "K9"}, {"name", "y"}, {"jcrq", "2024-03-01"}});
     const qint64 g1 = add(*head_, "goods", {{"name", "镜架"}}), g2 = add(*head_, "goods", {{"name", "镜片"}});
@@ -163,10 +173,10 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   EXPECT_EQ(customer("K1", "ysmoney"), "100");
   EXPECT_EQ(customer("K1", "yfmoney"), "30");
   EXPECT_EQ(customer("K1", "jf"), "5");
-  EXPECT_EQ(customer("K2", "name"), "分店名");
+  EXPECT_EQ(customer("K2", "lxphone"), "分店电话");
   EXPECT_EQ(customer("K2", "qcysmoney"), "50");
   EXPECT_EQ(customer("K2", "ysmoney"), "65");
-  EXPECT_EQ(customer("K3", "name"), "总部新名");
+  EXPECT_EQ(customer("K3", "lxphone"), "总部新电话");
   EXPECT_EQ(customer("K3", "ysmoney"), "8");
   EXPECT_EQ(customer("K3", "pjrq"), "2024-02-01");
   // Opening differences: K1 +100/+30, K2 +40 receivable.
@@ -220,7 +230,7 @@ TEST_F(ImportTest, PackageShapesAndTheirReplies) {
                        "INSERT INTO maincheck VALUES (1, 'S-1', '零售单', NULL), (2, 'S-2', '零售单', 7);";
   const QString lines = "CREATE TABLE detailcheck (id INTEGER, checkid INTEGER, goodsid INTEGER); INSERT INTO detailcheck VALUES (1, 2, 1);";
   const std::vector<Case> cases{
-      {"an empty folder", [] {}, kTrue, admin::kNotBranchPackage},
+      {"an empty folder", [] {}, admin::kNotHeadOfficePackage, admin::kNotBranchPackage},
       {"documents naming a customer without customer.db",
        [&] { craft("maincheck.db", head); craft("detailcheck.db", lines); craft("t_blob.db", "CREATE TABLE t_blob (f_name TEXT, f_value TEXT);"); },
        admin::kImportFailed, admin::kNotBranchPackage},
@@ -237,7 +247,7 @@ TEST_F(ImportTest, PackageShapesAndTheirReplies) {
     EXPECT_EQ(importHeadOffice(*branch_), k.headOfficeReply);
     // S-1 names no customer and may arrive; S-2 never does.
     EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck WHERE number = 'S-2'"), "0");
-    if (k.branchReply == kTrue) {
+    if (k.branchReply == admin::kNotHeadOfficePackage) {
       EXPECT_EQ(dump(*branch_), before);
     }
     expectLedger(*branch_);
@@ -304,8 +314,8 @@ TEST_F(ImportTest, StockRowsMustContinueTheBranchsRange) {
 TEST_F(ImportTest, AStopAnywhereThenACleanRunGivesOneCleanRun) {
   mainCase();
   auto clean = fresh("clean");
-  add(*clean, "customer", {{"number", "K2"}, {"name", "分店名"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
-  add(*clean, "customer", {{"number", "K3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
+  add(*clean, "customer", {{"number", "K2"}, {"name", "乙"}, {"lxphone", "分店电话"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
+  add(*clean, "customer", {{"number", "K3"}, {"name", "丙"}, {"lxphone", "分店旧电话"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
   add(*clean, "maincheck", {{"number", "D4"}, {"djtype", "批发单"}, {"ifcheck", "true"}});
   const QStringList start = dump(*branch_);
   ASSERT_EQ(dump(*clean), start);
@@ -313,11 +323,16 @@ TEST_F(ImportTest, AStopAnywhereThenACleanRunGivesOneCleanRun) {
   ASSERT_TRUE(report.startsWith("数据没有完全导入：")) << report.toStdString();
   const QStringList expected = dump(*clean);
 
+  // Each stop leaves one line in the log: the method, the section's table and the cause.
+  const std::map<QString, QString> sectionOf{{"customer", "customer.db"}, {"goods", "goods.db"}, {"storegoods", "goods.db"},
+                                             {"userinfo", "userinfo.db"}, {"maincheck", "maincheck.db"}};
+  admintest::ServerLog log;
   for (const char* point : {"customer", "goods", "storegoods", "userinfo", "maincheck"}) {
     SCOPED_TRACE(point);
+    log.clear();
     auto set = fresh(QStringLiteral("stopped-%1").arg(point));
-    add(*set, "customer", {{"number", "K2"}, {"name", "分店名"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
-    add(*set, "customer", {{"number", "K3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
+    add(*set, "customer", {{"number", "K2"}, {"name", "乙"}, {"lxphone", "分店电话"}, {"pjrq", "2024-01-01"}, {"qcysmoney", 10}, {"ysmoney", 25}});
+    add(*set, "customer", {{"number", "K3"}, {"name", "丙"}, {"lxphone", "分店旧电话"}, {"pjrq", "2024-01-01"}, {"ysmoney", 8}});
     add(*set, "maincheck", {{"number", "D4"}, {"djtype", "批发单"}, {"ifcheck", "true"}});
     int hits = 0;
     admin::setImportFault([&](const QString& at) {
@@ -325,6 +340,8 @@ TEST_F(ImportTest, AStopAnywhereThenACleanRunGivesOneCleanRun) {
     });
     EXPECT_EQ(importBranch(*set), admin::kImportFailed);
     EXPECT_EQ(hits, 2);
+    EXPECT_EQ(log.lines({"lumora.methods", "dralldata"}).size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines({"dralldata", sectionOf.at(point), "stopped"}).size(), 1) << log.lines().join('\n').toStdString();
     admin::setImportFault({});
     expectLedger(*set);
     EXPECT_EQ(importBranch(*set), report);
@@ -416,10 +433,10 @@ TEST_F(ImportTest, HostilePackageFilesEndWithTheReply) {
 TEST_F(ImportTest, HeadOfficeImportOfABranchPackage) {
   // The branch's customers: a new one with balances, a known one with a newer pjrq, one with an older.
   add(*head_, "customer", {{"number", "B1"}, {"name", "分店新客"}, {"qcysmoney", 100}, {"ysmoney", 140}, {"jf", 9}, {"yt", "近视"}});
-  const qint64 headB2 = add(*head_, "customer", {{"number", "B2"}, {"name", "分店改名"}, {"pjrq", "2024-05-01"}, {"ysmoney", 70}});
-  add(*head_, "customer", {{"number", "B3"}, {"name", "分店旧名"}, {"pjrq", "2024-01-01"}});
-  const qint64 b2 = add(*branch_, "customer", {{"number", "B2"}, {"name", "总部名"}, {"pjrq", "2024-04-01"}, {"ysmoney", 12}, {"qcysmoney", 12}});
-  add(*branch_, "customer", {{"number", "B3"}, {"name", "总部名3"}, {"pjrq", "2024-04-01"}});
+  const qint64 headB2 = add(*head_, "customer", {{"number", "B2"}, {"name", "乙"}, {"lxphone", "分店新电话"}, {"pjrq", "2024-05-01"}, {"ysmoney", 70}});
+  add(*head_, "customer", {{"number", "B3"}, {"name", "丙"}, {"lxphone", "分店旧电话"}, {"pjrq", "2024-01-01"}});
+  const qint64 b2 = add(*branch_, "customer", {{"number", "B2"}, {"name", "乙"}, {"lxphone", "总部电话"}, {"pjrq", "2024-04-01"}, {"ysmoney", 12}, {"qcysmoney", 12}});
+  add(*branch_, "customer", {{"number", "B3"}, {"name", "丙"}, {"lxphone", "总部电话3"}, {"pjrq", "2024-04-01"}});
   add(*head_, "customerbl", {{"number", "B1"}, {"jcrq", "2024-03-01"}});
   const auto doc = [&](const QString& number, const QString& type, const Values& more = {}) {
     Values v{{"number", number}, {"djtype", type}, {"ifcheck", "true"}, {"ifrollback", "false"}};
@@ -431,23 +448,27 @@ TEST_F(ImportTest, HeadOfficeImportOfABranchPackage) {
   doc("F2", "销售订单");
   doc("F3", "零售单", {{"ifrollback", "true"}});
   doc("F4", "零售单");
-  add(*branch_, "maincheck", {{"number", "F4"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+  // The head office's own F4, the same document: head and lines agree.
+  const qint64 f4 = add(*branch_, "maincheck", {{"number", "F4"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+  add(*branch_, "detailcheck", {{"checkid", f4}, {"goodsid", 1}});
 
-  // Customers only: imported, then the reply that this is no branch package.
+  // Customers only: no branch export writes such a package; refused before anything is written.
   packAll({"customer", "customerbl"});
+  const QStringList untouched = dump(*branch_);
   ASSERT_EQ(importHeadOffice(*branch_), admin::kNotBranchPackage);
+  EXPECT_EQ(dump(*branch_), untouched);
   packAll({"maincheck", "detailcheck"});
   ASSERT_EQ(importHeadOffice(*branch_), kTrue);
   expectLedger(*branch_);
 
   db::Connection& h = *branch_;
   EXPECT_EQ(text(h, "SELECT qcysmoney || '/' || ysmoney || '/' || jf || '/' || yt FROM customer WHERE number = 'B1'"), "0.0/0.0/0.0/近视");
-  EXPECT_EQ(text(h, "SELECT name || '/' || ysmoney || '/' || pjrq FROM customer WHERE number = 'B2'"), "分店改名/12.0/2024-05-01");
-  EXPECT_EQ(text(h, "SELECT name FROM customer WHERE number = 'B3'"), "总部名3");
+  EXPECT_EQ(text(h, "SELECT lxphone || '/' || ysmoney || '/' || pjrq FROM customer WHERE number = 'B2'"), "分店新电话/12.0/2024-05-01");
+  EXPECT_EQ(text(h, "SELECT lxphone FROM customer WHERE number = 'B3'"), "总部电话3");
   EXPECT_EQ(text(h, "SELECT count(*) FROM customerbl WHERE number = 'B1'"), "1");
   EXPECT_EQ(text(h, "SELECT group_concat(number || ':' || ifcheck || ':' || ifnull(customerid, ''), ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
             QStringLiteral("F4:true:,F1:false:%1,F2:true:").arg(b2));
-  EXPECT_EQ(text(h, "SELECT count(*) FROM detailcheck"), "2");
+  EXPECT_EQ(text(h, "SELECT count(*) FROM detailcheck"), "3");
 
   const QStringList once = dump(h);
   EXPECT_EQ(importHeadOffice(h), kTrue);
@@ -475,25 +496,25 @@ TEST_F(ImportTest, HeadOfficeImportOfABranchPackage) {
 
 // A memo column is copied only when filled, so an empty one never clears the local memo.
 TEST_F(ImportTest, AnEmptyMemoNeverClearsAFilledOne) {
-  add(*branch_, "customer", {{"number", "M1"}, {"pjrq", "2024-01-01"}, {"bj", "本地备注"}, {"name", "旧"}});
-  add(*head_, "customer", {{"number", "M1"}, {"pjrq", "2024-02-01"}, {"bj", ""}, {"name", "新"}});
+  add(*branch_, "customer", {{"number", "M1"}, {"pjrq", "2024-01-01"}, {"bj", "本地备注"}, {"name", "甲"}, {"lxphone", "旧"}});
+  add(*head_, "customer", {{"number", "M1"}, {"pjrq", "2024-02-01"}, {"bj", ""}, {"name", "甲"}, {"lxphone", "新"}});
   pack("customer");
   admin::MemoColumns memos;
   memos.customer.insert("bj");
   pack("t_blob");
   ASSERT_EQ(importBranch(*branch_, memos), kTrue);
-  EXPECT_EQ(text(*branch_, "SELECT name || '/' || bj FROM customer"), "新/本地备注");
-  head_->exec("UPDATE customer SET pjrq = '2024-02-15', name = '更新'");
+  EXPECT_EQ(text(*branch_, "SELECT lxphone || '/' || bj FROM customer"), "新/本地备注");
+  head_->exec("UPDATE customer SET pjrq = '2024-02-15', lxphone = '更新'");
   clearIn();
-  pack("customer");
-  ASSERT_EQ(importHeadOffice(*branch_, memos), admin::kNotBranchPackage);
-  EXPECT_EQ(text(*branch_, "SELECT name || '/' || bj FROM customer"), "更新/本地备注");
+  packAll({"customer", "maincheck", "detailcheck"});
+  ASSERT_EQ(importHeadOffice(*branch_, memos), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT lxphone || '/' || bj FROM customer"), "更新/本地备注");
   // Without a layout naming it a memo, the column is copied like any other.
   head_->exec("UPDATE customer SET pjrq = '2024-03-01'");
   clearIn();
   packAll({"customer", "t_blob"});
   ASSERT_EQ(importBranch(*branch_), kTrue);
-  EXPECT_EQ(text(*branch_, "SELECT name || '/' || ifnull(bj, '')  FROM customer"), "更新/");
+  EXPECT_EQ(text(*branch_, "SELECT lxphone || '/' || ifnull(bj, '')  FROM customer"), "更新/");
 }
 
 // The shop numbers each partner family from 000001: a code means a customer only within its family
@@ -502,7 +523,7 @@ TEST_F(ImportTest, PartnersAreMatchedWithinTheirFamily) {
   const qint64 supplier = add(*head_, "customer", {{"number", "000001"}, {"name", "供货商甲"}, {"class", "/供货商"}, {"qcyfmoney", 50}});
   const qint64 wholesale = add(*head_, "customer", {{"number", "000001"}, {"name", "批发甲"}, {"class", "/批发客户"}, {"qcysmoney", 70}});
   const qint64 retail = add(*head_, "customer", {{"number", "000001"}, {"name", "零售甲"}, {"class", "/零售客户/会员"}});
-  const qint64 seventh = add(*head_, "customer", {{"number", "000007"}, {"name", "零售七"}, {"class", "/零售客户"}});
+  const qint64 seventh = add(*head_, "customer", {{"number", "000007"}, {"name", "张三"}, {"class", "/零售客户"}});
   add(*head_, "customerbl", {{"number", "000001"}, {"customerid", retail}, {"jcrq", "2024-03-01"}});
   add(*head_, "customerbl", {{"number", "000007"}, {"customerid", seventh}, {"jcrq", "2024-03-01"}});
   const auto doc = [&](db::Connection& c, const QString& number, qint64 customer) {
@@ -515,7 +536,7 @@ TEST_F(ImportTest, PartnersAreMatchedWithinTheirFamily) {
   doc(*head_, "R-1", retail);
   doc(*head_, "R-7", seventh);
   db::Connection& b = *branch_;
-  const qint64 ownSupplier = add(b, "customer", {{"number", "000001"}, {"name", "分店的供货商甲"}, {"class", "/供货商"}});
+  const qint64 ownSupplier = add(b, "customer", {{"number", "000001"}, {"name", "供货商甲"}, {"class", "/供货商"}});
   add(b, "customer", {{"number", "000007"}, {"name", "张三"}, {"class", "/零售客户"}});
   add(b, "customer", {{"number", "000007"}, {"name", "李四"}, {"class", "/零售客户/会员"}});
   packAll({"customer", "customerbl", "maincheck", "detailcheck", "t_blob"});
@@ -555,28 +576,60 @@ TEST_F(ImportTest, PartnersAreMatchedWithinTheirFamily) {
 }
 
 // A branch package at the head office: a document whose number a different head-office document
-// holds is reported with the cure; one that went to the branch and came back is the same document.
+// holds is reported, each by type, number, date, customer and amount, with the way out (reverse it at
+// the branch and enter it again); one that went to the branch and came back is the same document only
+// when its lines agree too. The reversed original and its red copy are passed over, so the report
+// stops and the document entered again arrives.
 TEST_F(ImportTest, NumbersHeldByDifferentDocumentsAreReported) {
   db::Connection& h = *branch_;  // the head office here, the branch's package made from head_
-  const auto doc = [&](db::Connection& c, const QString& number, const QString& date) {
-    const qint64 id = add(c, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
-                                            {"rq", date}, {"runner", "店员"}, {"cjmoney", 100.0}});
-    add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}});
+  const qint64 wang = add(*head_, "customer", {{"number", "FD000001"}, {"name", "王东门"}, {"class", "/零售客户"}});
+  const auto doc = [&](db::Connection& c, const QString& number, const QString& date, qint64 goods = 1, const Values& more = {}) {
+    Values v{{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
+             {"rq", date}, {"runner", "店员"}, {"cjmoney", 100.0}};
+    for (const auto& [k, x] : more) v[k] = x;
+    const qint64 id = add(c, "maincheck", v);
+    add(c, "detailcheck", {{"checkid", id}, {"goodsid", goods}, {"number", 1}, {"je", 100.0}});
   };
-  for (int i = 1; i <= 7; ++i) doc(*head_, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "2024-03-02");
-  doc(*head_, "HO-1", "2024-03-01");  // the head office's own, back from the branch
-  for (int i = 1; i <= 6; ++i) doc(h, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "2024-02-01");
-  doc(h, "HO-1", "2024-03-01");
-  packAll({"maincheck", "detailcheck"});
+  for (int i = 1; i <= 7; ++i)
+    doc(*head_, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "2024-03-02", 1, i == 1 ? Values{{"customerid", wang}} : Values{});
+  doc(*head_, "HO-1", "2024-03-01");     // the head office's own, back from the branch
+  doc(*head_, "HO-2", "2024-03-01", 2);  // the same head as the head office's HO-2, other goods
+  // The head office's own, drafts here so that the books need no movement sums.
+  const Values draft{{"ifcheck", "false"}};
+  for (int i = 1; i <= 6; ++i) doc(h, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "2024-02-01", 1, draft);
+  doc(h, "HO-1", "2024-03-01", 1, draft);
+  doc(h, "HO-2", "2024-03-01", 1, draft);
+  packAll({"customer", "maincheck", "detailcheck"});
+  const auto heldUp = [](const QStringList& documents) -> QString {
+    return QStringLiteral("数据没有完全导入：\n%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n").arg(documents.size()) +
+           documents.join('\n') + "\n" + admin::kReenterAtBranch + "\n" + admin::kEnterAtHeadOffice;
+  };
+  QStringList documents{"零售单 000001 2024-03-02 王东门 100.00"};
+  for (int i = 2; i <= 6; ++i) documents << QStringLiteral("零售单 %1 2024-03-02 100.00").arg(i, 6, 10, QLatin1Char('0'));
+  documents << "零售单 HO-2 2024-03-01 100.00";
   const QString report = importHeadOffice(h);
-  EXPECT_EQ(report, QStringLiteral("数据没有完全导入：\n"
-                                   "6 张单据没有导入，本系统已有别的单据使用了它们的单据编号（000001、000002、000003、000004、000005 等）。"
-                                   "请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。"));
+  EXPECT_EQ(report, heldUp(documents));
   EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = '000007'"), "1");
   EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = 'HO-1'"), "1");
+  EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = 'HO-2'"), "1");
   const QStringList once = dump(h);
   EXPECT_EQ(importHeadOffice(h), report);
   EXPECT_EQ(dump(h), once);
+
+  // The branch reverses its 000001 (the original and its red copy are reversed) and enters the sale
+  // again under its own prefix: the report no longer names it, and the sale arrives on its customer.
+  head_->exec("UPDATE maincheck SET ifrollback = 'true' WHERE number = '000001'");
+  doc(*head_, "000001", "2024-03-02", 1, {{"customerid", wang}, {"ifrollback", "true"}, {"description", "红字反冲"}});
+  doc(*head_, "FD000002", "2024-03-05", 1, {{"customerid", wang}});
+  clearIn();
+  packAll({"customer", "maincheck", "detailcheck"});
+  documents.removeFirst();
+  EXPECT_EQ(importHeadOffice(h), heldUp(documents));
+  EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = '000001'"), "1");
+  EXPECT_EQ(text(h, "SELECT c.name || '/' || d.goodsid || '/' || d.je FROM maincheck m JOIN customer c ON c.id = m.customerid "
+                    "JOIN detailcheck d ON d.checkid = m.id WHERE m.number = 'FD000002'"),
+            "王东门/1/100.0");
+  expectLedger(h);
 }
 
 // The wrong kind of package and a damaged table are refused before anything changes.
@@ -623,6 +676,14 @@ TEST_F(ImportTest, WrongKindsAndDamagedTablesChangeNothing) {
       {"a truncated goods.db", [&] { packAll({"customer", "goods", "storegoods", "t_blob"}); damage("goods.db", true); },
        admin::kDamagedPackage + "goods.db", admin::kNotBranchPackage},
   };
+  // Each refusal leaves one line in the log: the method, the table and why.
+  admintest::ServerLog log;
+  const auto loggedOnce = [&](const QString& method, const QString& reply) {
+    const QString file = reply.startsWith(admin::kDamagedPackage) ? reply.mid(admin::kDamagedPackage.size()) : QString();
+    EXPECT_EQ(log.lines({"lumora.methods", method}).size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines({"lumora.methods", method, file}).size(), 1) << log.lines().join('\n').toStdString();
+    log.clear();
+  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     clearIn();
@@ -630,14 +691,148 @@ TEST_F(ImportTest, WrongKindsAndDamagedTablesChangeNothing) {
              "maincheck", "detailcheck"});
     k.make();
     const QStringList before = dump(*branch_);
+    log.clear();
     if (!k.branchReply.isEmpty()) {
       EXPECT_EQ(importBranch(*branch_), k.branchReply);
+      loggedOnce("dralldata", k.branchReply);
     }
     if (!k.headOfficeReply.isEmpty()) {
       EXPECT_EQ(importHeadOffice(*branch_), k.headOfficeReply);
+      loggedOnce("drfddata", k.headOfficeReply);
     }
     EXPECT_EQ(dump(*branch_), before);
   }
+}
+
+// A branch takes the head office's package only with prefixes of its own for the partners and the
+// documents, which none of the package's new codes and numbers use; refused, nothing changes and the
+// log says which prefix.
+TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
+  add(*head_, "customer", {{"number", "LS000001"}, {"name", "总部客户"}, {"class", "/零售客户"}});
+  add(*head_, "customer", {{"number", "GYS000001"}, {"name", "总部供货商"}, {"class", "/供货商"}});
+  add(*head_, "customer", {{"number", "FD000001"}, {"name", "分店的客户"}, {"class", "/零售客户"}});  // the branch's own, back
+  const qint64 sale = add(*head_, "maincheck", {{"number", "ZB000001"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+  add(*head_, "detailcheck", {{"checkid", sale}, {"goodsid", 1}});
+  const qint64 own = add(*head_, "maincheck", {{"number", "FD000001"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+  add(*head_, "detailcheck", {{"checkid", own}, {"goodsid", 1}});
+  add(*branch_, "customer", {{"number", "FD000001"}, {"name", "分店的客户"}, {"class", "/零售客户"}});
+  const qint64 ownHere = add(*branch_, "maincheck", {{"number", "FD000001"}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+  add(*branch_, "detailcheck", {{"checkid", ownHere}, {"goodsid", 1}});
+  packAll({"customer", "maincheck", "detailcheck", "t_blob"});
+  struct Case {
+    const char* name;
+    const char* kind;    // the prefix changed
+    const char* prefix;  // its value
+    const char* logged;  // what the log line says
+  };
+  const Case cases[] = {
+      {"no retail customer prefix", "零售客户", "", "the prefix of 零售客户 is empty"},
+      {"no wholesale customer prefix", "批发客户", "", "the prefix of 批发客户 is empty"},
+      {"no supplier prefix", "供货商", " ", "the prefix of 供货商 is empty"},
+      {"no document prefix", "单据", "", "the prefix of 单据 is empty"},
+      {"the head office's retail customer prefix", "零售客户", "LS", "customer.db"},
+      {"the head office's supplier prefix", "供货商", "GYS", "customer.db"},
+      {"the head office's document prefix", "单据", "ZB", "maincheck.db"},
+  };
+  admintest::ServerLog log;
+  const QStringList before = dump(*branch_);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString key = QString::fromUtf8(k.kind) + "自动编号前缀";
+    branch_->exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = ?", {QString::fromUtf8(k.prefix), key});
+    const QStringList set = dump(*branch_);
+    log.clear();
+    EXPECT_EQ(importBranch(*branch_), admin::kPrefixesFirst);
+    EXPECT_EQ(dump(*branch_), set);
+    EXPECT_EQ(log.lines({"lumora.methods", "dralldata"}).size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines({"dralldata", QString::fromUtf8(k.logged)}).size(), 1) << log.lines().join('\n').toStdString();
+    branch_->exec("UPDATE systemset SET f_value = 'FD' WHERE mkey = '自动编号配置' AND name = ?", {key});
+  }
+  ASSERT_EQ(dump(*branch_), before);
+  // Prefixes apart: everything arrives, the branch's own customer and sale once, and its next
+  // numbers pass over what arrived.
+  EXPECT_EQ(importBranch(*branch_), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT group_concat(number, ',') FROM (SELECT number FROM customer ORDER BY number)"), "FD000001,GYS000001,LS000001");
+  EXPECT_EQ(text(*branch_, "SELECT group_concat(number, ',') FROM (SELECT number FROM maincheck ORDER BY number)"), "FD000001,ZB000001");
+  db::Transaction t(*branch_);
+  EXPECT_EQ(common::NextAutoNumber(*branch_, "单据", common::MissingPrefix::Skip), "FD000002");
+  EXPECT_EQ(common::NextAutoNumber(*branch_, "零售客户", common::MissingPrefix::Skip), "FD000002");
+}
+
+// A package customer of a local customer's family and code but another 全名 is another person: never
+// merged, left out with its records and documents, and named in the reply until the names agree; in
+// either direction.
+TEST_F(ImportTest, ACustomerOfAnotherNameIsNeverMerged) {
+  const qint64 li = add(*head_, "customer", {{"number", "000001"}, {"name", "李西街"}, {"class", "/零售客户"}, {"lxphone", "139"}});
+  add(*head_, "customerbl", {{"number", "000001"}, {"name", "李西街"}, {"customerid", li}, {"jcrq", "2024-03-01"}});
+  const qint64 sale = add(*head_, "maincheck", {{"number", "B2-000001"}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"customerid", li}});
+  add(*head_, "detailcheck", {{"checkid", sale}, {"goodsid", 1}});
+  const qint64 wang = add(*branch_, "customer", {{"number", "000001"}, {"name", "王东门"}, {"class", "/零售客户"}, {"lxphone", "137"}});
+  const QString reported = "数据没有完全导入：\n"
+                           "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
+                           "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n"
+                           "如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。\n"
+                           "1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
+                           "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。";
+  for (const bool atHeadOffice : {true, false}) {
+    SCOPED_TRACE(atHeadOffice ? "drfddata" : "dralldata");
+    clearIn();
+    packAll(atHeadOffice ? QStringList{"customer", "customerbl", "maincheck", "detailcheck"}
+                         : QStringList{"customer", "customerbl", "maincheck", "detailcheck", "t_blob"});
+    const QStringList before = dump(*branch_);
+    const auto run = [&] { return atHeadOffice ? importHeadOffice(*branch_) : importBranch(*branch_); };
+    EXPECT_EQ(run(), reported);
+    EXPECT_EQ(run(), reported);
+    // Nothing of 李西街 arrived, 王东门 is as he was; only the counters of the numbers may move.
+    QStringList after = dump(*branch_);
+    after.removeIf([](const QString& row) { return row.startsWith("systemset:"); });
+    QStringList kept = before;
+    kept.removeIf([](const QString& row) { return row.startsWith("systemset:"); });
+    EXPECT_EQ(after, kept);
+  }
+  // The names made to agree (the same person renamed at one site): everything arrives on him.
+  branch_->exec("UPDATE customer SET name = '李西街' WHERE id = ?", {wang});
+  clearIn();
+  packAll({"customer", "customerbl", "maincheck", "detailcheck"});
+  EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "1");
+  EXPECT_EQ(text(*branch_, "SELECT customerid FROM maincheck WHERE number = 'B2-000001'"), QString::number(wang));
+  EXPECT_EQ(text(*branch_, "SELECT customerid FROM customerbl"), QString::number(wang));
+  expectLedger(*branch_);
+}
+
+// A branch package whose second section stops part-way: the reply is the method's, one log line names
+// the section's table and the cause, what was committed stays, and a second run completes it with
+// nothing doubled.
+TEST_F(ImportTest, ABranchPackageStoppedPartWayIsCompletedByASecondRun) {
+  for (int i = 1; i <= 3; ++i) {
+    const qint64 c = add(*head_, "customer", {{"number", QStringLiteral("FD%1").arg(i, 6, 10, QLatin1Char('0'))}, {"name", QStringLiteral("客%1").arg(i)},
+                                              {"class", "/零售客户"}});
+    const qint64 d = add(*head_, "maincheck", {{"number", QStringLiteral("FD%1").arg(i, 6, 10, QLatin1Char('0'))}, {"djtype", "零售单"},
+                                               {"ifcheck", "true"}, {"customerid", c}});
+    add(*head_, "detailcheck", {{"checkid", d}, {"goodsid", i}, {"number", 1}, {"je", 10 * i}});
+  }
+  packAll({"customer", "maincheck", "detailcheck"});
+  auto clean = fresh("clean");
+  ASSERT_EQ(importHeadOffice(*clean), kTrue);
+  const QStringList expected = dump(*clean);
+
+  admintest::ServerLog log;
+  int hits = 0;
+  admin::setImportFault([&](const QString& at) {
+    if (at == QLatin1String("maincheck") && ++hits == 2) throw std::runtime_error("stopped");
+  });
+  EXPECT_EQ(importHeadOffice(*branch_), "false");
+  admin::setImportFault({});
+  EXPECT_EQ(log.lines({"lumora.methods", "drfddata"}).size(), 1) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(log.lines({"drfddata", "maincheck.db", "stopped"}).size(), 1) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "3");
+  EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck"), "2");  // the second head stored before the stop
+  log.clear();
+  EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+  EXPECT_EQ(dump(*branch_), expected);
+  EXPECT_TRUE(log.lines({"drfddata"}).isEmpty());
+  expectLedger(*branch_);
 }
 
 // Over the transport: the rights, the lease, and a branch user logging in with the password the
@@ -662,6 +857,7 @@ TEST_F(ImportTest, RightsLeaseAndTheHeadOfficesPasswords) {
   package::writeTable(*own, in(), {"userright", {}, {}, {}});
   package::writeTable(*own, in(), {"t_blob", {}, {}, {}});
   own->exec("DELETE FROM userinfo WHERE id = ?", {clerk});
+  numberApart(*own, "FD");
   EXPECT_EQ(call(*super, "dralldata"), kTrue);
   auto again = connect();
   EXPECT_EQ(failure([&] { login(*again, "店员甲", "head-office-pw"); }).first, "answered");
@@ -709,6 +905,7 @@ TEST_F(ImportTest, AHeadOfficePackageTravelsBetweenTwoServers) {
     choices.append({QLatin1String(on), "true"});
   ASSERT_EQ(call(*hc, "dcalldata", {common::NameValueText::build(choices)}), kTrue);
 
+  numberApart(*database(), "FD");
   auto bc = session();
   bc->request("exchangebegin");
   const QString carried = QDir(work.path()).filePath("carried");

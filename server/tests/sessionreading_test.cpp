@@ -118,6 +118,26 @@ TEST_F(SessionReading, ASetWithoutTheLinesIndexTakesItAsTheTemplateHasIt) {
   EXPECT_EQ(columns(set), shipped);
 }
 
+// A new document number's search reads the numbers through their index: a set made before it takes it.
+TEST_F(SessionReading, ASetWithoutTheDocumentNumbersIndexTakesIt) {
+  auto columns = [](const QString& file) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    QStringList out;
+    for (const db::Row& r : c.query("SELECT name FROM pragma_index_info('maincheck_number') ORDER BY seqno")) out << r.text("name");
+    return out;
+  };
+  const QString set = QDir(data).filePath("darevar.gdb");
+  EXPECT_EQ(columns(QDir(data).filePath("darevar_backup.gdb")), QStringList{"number"});
+  {
+    db::Connection older(set);
+    older.exec("DROP INDEX maincheck_number");
+  }
+  ASSERT_TRUE(columns(set).isEmpty());
+  auto c = server->connect();
+  c->ping();
+  EXPECT_EQ(columns(set), QStringList{"number"});
+}
+
 TEST_F(SessionReading, ASetWithoutThePostcodeColumnTakesItAndKeepsItsCustomers) {
   auto postcode = [](const QString& file) {
     db::Connection c(file, db::OpenMode::ReadOnly);

@@ -92,7 +92,8 @@ TEST_F(DocumentWindowTest, EachKindOpensInAddWithItsDefaultsAndLayout) {
     picture(w.get(), QString(c.kind).replace('/', '_') + ".png");
     EXPECT_TRUE(w->windowTitle().startsWith(QString(c.title) + " 【操作员：超级用户   】")) << w->windowTitle().toStdString();
     EXPECT_EQ(editText(w.get(), "日期"), "2024-03-05");
-    EXPECT_EQ(editText(w.get(), "单据编号"), "000001");  // the counter is 0: a preview of the first number
+    // The counter is 0: a preview of the first number, under the demo shop's document prefix.
+    EXPECT_EQ(editText(w.get(), "单据编号"), "ZB000001");
     EXPECT_EQ(editText(w.get(), "经手人"), "超级用户");
     if (*c.store) {
       // The newest head is the sale: it names the issuing store and no receiving one.

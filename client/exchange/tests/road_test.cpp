@@ -4,6 +4,7 @@
 // changes nothing; the books hold at both sites.
 #include "exchangefixture.h"
 
+#include "client/exchange/exportrun.h"
 #include "client/exchange/importwindows.h"
 #include "client/exchange/tfdcalldata.h"
 #include "client/exchange/tffdtozb.h"
@@ -42,11 +43,13 @@ class RoadTest : public ExchangeTest {
 
   transport::ClientConnection& connection() { return module->SocketConnection1; }
   QString call(const QString& method, const QStringList& args) { return connection().call(method, args).value_or("false"); }
-  // A retail sale of one goods row from store to customer, numbered, stored and posted.
-  QString postSale(const QString& number, const QString& store, const QString& goods, const QString& customer) {
+  // A retail sale of one goods row from store to customer, numbered (an empty number: the site's
+  // next), stored and posted.
+  QString postSale(const QString& number, const QString& store, const QString& goods, const QString& customer,
+                   const QString& date = kDate) {
     const QString head = common::BuildRecordText({{"djtype", "零售单"},
                                                   {"number", number},
-                                                  {"rq", kDate},
+                                                  {"rq", date},
                                                   {"ifcheck", "false"},
                                                   {"ifrollback", "false"},
                                                   {"chstoreid", store},
@@ -55,11 +58,52 @@ class RoadTest : public ExchangeTest {
                                                   {"sfmoney", "100.00"}});
     const QString lines = common::BuildRecordListText({common::BuildRecordText(
         {{"goodsid", goods}, {"number", "1"}, {"price", "100.00"}, {"zk", "1"}, {"je", "100.00"}, {"jf", "0"}})});
-    const QString id = call("writecheckinfo", {"零售单录入", "添加", "0", head, lines, "false", "false"});
+    const QString id = call("writecheckinfo", {"零售单录入", "添加", "0", head, lines, number.isEmpty() ? "true" : "false", "false"});
     EXPECT_NE(id, "false") << number.toStdString();
     return postDocument(id);
   }
-  QString postDocument(const QString& id) { return call("shcheck", {"零售单", id, "审核", "yes"}); }
+  QString postDocument(const QString& id, const QString& type = "零售单") { return call("shcheck", {type, id, "审核", "yes"}); }
+  // A purchase of one goods row into store from supplier under the site's next number, stored and posted.
+  QString postPurchase(const QString& store, const QString& goods, const QString& supplier, const QString& date) {
+    const QString head = common::BuildRecordText({{"djtype", "进货单"}, {"rq", date}, {"ifcheck", "false"}, {"ifrollback", "false"},
+                                                  {"jhstoreid", store}, {"customerid", supplier}, {"cjmoney", "50.00"}, {"sfmoney", "0"}});
+    const QString lines = common::BuildRecordListText(
+        {common::BuildRecordText({{"goodsid", goods}, {"number", "1"}, {"price", "50.00"}, {"je", "50.00"}})});
+    const QString id = call("writecheckinfo", {"进货单录入", "添加", "0", head, lines, "true", "false"});
+    EXPECT_NE(id, "false");
+    return postDocument(id, "进货单");
+  }
+  // The site numbers its partners and documents under prefixes of its own, as 系统配置 stores them.
+  static void numberApart(const QString& dataDir, const QString& prefix) {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(c);
+    for (const auto& [kind, tail] : {std::pair{"零售客户", "LS"}, std::pair{"批发客户", "PF"}, std::pair{"供货商", "GY"}, std::pair{"单据", ""}})
+      common::WriteSetting(c, "自动编号配置", QString::fromUtf8(kind) + "自动编号前缀", prefix + QString::fromLatin1(tail));
+    t.commit();
+  }
+  // A retail customer added through its entry window; answers its id.
+  qint64 addRetailCustomer(const QString& name) {
+    TFwbaseinfo::ScreenSize = QSize(1366, 768);
+    TFwbaseinfo w;
+    w.WriteName = "零售客户录入";
+    w.DoType = "添加";
+    w.show();
+    w.Qbaseinfo.setText("name", name);
+    EXPECT_TRUE(w.SaveRecord()) << messages->texts().join(" / ").toStdString();
+    TFwbaseinfo::ScreenSize.reset();
+    return w.RecordId;
+  }
+  // The lines of a document as the books hold them: goods, quantity and amount of each, sorted.
+  static QStringList linesOf(const QString& dataDir, const QString& number) {
+    QStringList out;
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
+    for (const db::Row& r : c.query("SELECT d.goodsid, d.number, d.je FROM detailcheck d JOIN maincheck m ON m.id = d.checkid "
+                                    "WHERE m.number = ? AND m.ifrollback = 'false'",
+                                    {number}))
+      out << r.text("goodsid") + "/" + r.text("number") + "/" + r.text("je");
+    out.sort();
+    return out;
+  }
   // A store, a goods row it stocks and a retail customer of the books in dataDir.
   static QStringList saleParties(const QString& dataDir) {
     return {scalarIn(dataDir, "SELECT storeid FROM storegoods WHERE kcnumber >= 2 ORDER BY id LIMIT 1"),
@@ -208,6 +252,7 @@ TEST_F(RoadTest, HeadOfficeAndBranchExchangeThroughTheWindows) {
   }
 
   // The branch takes everything in; its books hold the head office's goods, stock and the sale.
+  numberApart(branch.dataDir(), "FD");
   logInAt(branch, "超级用户");
   {
     TFdralldata w;
@@ -275,6 +320,139 @@ TEST_F(RoadTest, HeadOfficeAndBranchExchangeThroughTheWindows) {
   EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
 }
 
+// A head office (the demo shop) and two new branches, as a chain runs its first week. Each branch
+// adds a walk-in customer before it has number prefixes; its first import is refused with nothing
+// changed until it chooses prefixes of its own; then it imports, adds a walk-in customer, sells to
+// both and to a head-office customer, buys from a head-office supplier, posts and exports on its
+// first day, the head office's drafts it cannot post left out. The head office takes both packages:
+// every customer as itself, every document on its own customer with its lines; the second branch's
+// early walk-in has the first one's code under another name, and is named, never merged. A second
+// run adds nothing.
+TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
+  Site second;
+  second.start();
+  const QString firstDay = "2024-03-10";  // the branches open their books after the head office's sale
+  logIn("超级用户");
+  const QStringList head = saleParties(dataDir);
+  ASSERT_EQ(postSale("", head[0], head[1], head[2]), "true");
+  const QString headSale = scalar("SELECT number FROM maincheck WHERE id = (SELECT max(id) FROM maincheck)");
+  EXPECT_TRUE(headSale.startsWith("ZB")) << headSale.toStdString();
+  const QString headPackage = path(scratch.path(), "总部.bck");
+  exportHeadOffice(headPackage);
+
+  struct Branch {
+    Site* site;
+    QString prefix, early, walkIn;
+    QString package{};
+    QStringList documents{};  // the numbers of its own documents
+  };
+  std::vector<Branch> branches{{&branch, "B1", "王东门", "东门散客"}, {&second, "B2", "李西街", "西街散客"}};
+  for (Branch& b : branches) {
+    SCOPED_TRACE(b.prefix.toStdString());
+    const QString set = b.site->dataDir();
+    session.reset();
+    module.reset();
+    makeSessionAt(b.site->server->port(), b.site->clientRoot.path(), "超级用户", firstDay);
+    const qint64 early = addRetailCustomer(b.early);
+    ASSERT_EQ(scalarIn(set, "SELECT number FROM customer WHERE id = ?", {early}), "000001");
+    const std::map<QString, QByteArray> before = checksums(set);
+    {
+      TFdralldata w;
+      EXPECT_EQ(importThrough(w, headPackage),
+                "请先在系统配置的自动编号配置中为本店设置零售客户、批发客户、供货商和单据的编号前缀（各店不同，且不同于总部），再导入总部的数据。");
+    }
+    EXPECT_EQ(checksums(set), before);
+    numberApart(set, b.prefix);
+    {
+      TFdralldata w;
+      EXPECT_EQ(importThrough(w, headPackage), "总部的数据已完全导入系统。");
+    }
+    const qint64 walkIn = addRetailCustomer(b.walkIn);
+    EXPECT_TRUE(scalarIn(set, "SELECT number FROM customer WHERE id = ?", {walkIn}).startsWith(b.prefix + "LS"));
+    const QStringList parties{scalarIn(set, "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1"),
+                              scalarIn(set, "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1")};
+    const QString imported = scalarIn(set, "SELECT id FROM customer WHERE number = ? AND class LIKE '/零售客户%'",
+                                      {scalar("SELECT number FROM customer WHERE id = ?", {head[2]})});
+    const QString supplier = scalarIn(set, "SELECT id FROM customer WHERE class LIKE '/供货商%' ORDER BY id LIMIT 1");
+    ASSERT_FALSE(imported.isEmpty());
+    ASSERT_FALSE(supplier.isEmpty());
+    for (const QString& customer : {QString::number(walkIn), QString::number(early), imported})
+      ASSERT_EQ(postSale("", parties[0], parties[1], customer, firstDay), "true");
+    ASSERT_EQ(postPurchase(parties[0], parties[1], supplier, firstDay), "true");
+    for (const db::Row& r : db::Connection(QDir(set).filePath("darevar.gdb"), db::OpenMode::ReadOnly)
+                                .query("SELECT number FROM maincheck WHERE rq = ? ORDER BY id", {firstDay}))
+      b.documents << r.text("number");
+    ASSERT_EQ(b.documents.size(), 4);
+    for (const QString& number : b.documents) EXPECT_TRUE(number.startsWith(b.prefix)) << number.toStdString();
+    // The head office's sale arrived a draft dated before this branch's month: it cannot be posted
+    // here, and the export goes on without it, saying so.
+    EXPECT_EQ(scalarIn(set, "SELECT ifcheck FROM maincheck WHERE number = ?", {headSale}), "false");
+    ASSERT_EQ(call("writeinfo", {"系统配置信息录入", "", "分店导出数据到总部|本分店标识|" + parties[0]}), "true");
+    const QString drafts = scalarIn(set, "SELECT count(*) FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' AND djtype NOT LIKE '%模板%'");
+    b.package = path(scratch.path(), b.prefix + ".bck");
+    {
+      TFfdtozb w;
+      w.show();
+      w.RadioButton2->setChecked(true);
+      w.CheckBox1->setChecked(true);
+      w.RadioButton4->setChecked(true);
+      saveArchive(b.package);
+      messages->clear();
+      w.SpeedButton4->click();
+      ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
+      EXPECT_EQ(messages->texts(), QStringList({exchange::neverPostableText(drafts.toLongLong(), firstDay), "数据导出完成。"}));
+    }
+    EXPECT_EQ(scalarIn(set, "SELECT count(*) FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' AND djtype NOT LIKE '%模板%'"), drafts);
+  }
+
+  // The head office takes both packages in, and copies of them once more.
+  logIn("超级用户");
+  QStringList copies;
+  for (const Branch& b : branches) {
+    copies << b.package + ".copy.bck";
+    ASSERT_TRUE(QFile::copy(b.package, copies.back()));
+  }
+  const QString otherName = "/零售客户 000001（数据包中：李西街；本系统中：王东门）";
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, branches[0].package), "分店的数据已完全导入系统。");
+    const QString shown = importThrough(w, branches[1].package);
+    EXPECT_TRUE(shown.contains(otherName)) << shown.toStdString();
+  }
+  // Every customer of either branch as itself, but the second's early walk-in; every document on its
+  // own customer with its lines, but the sale to her.
+  const QStringList atHead = partners(dataDir);
+  for (const Branch& b : branches) {
+    SCOPED_TRACE(b.prefix.toStdString());
+    for (const QString& p : partners(b.site->dataDir()))
+      if (!p.endsWith("|李西街")) {
+        EXPECT_TRUE(atHead.contains(p)) << p.toStdString();
+      }
+    for (const QString& number : b.documents) {
+      const QString partner = partnerOf(b.site->dataDir(), number);
+      if (partner.endsWith("|李西街")) {
+        EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {number}), "0");
+        continue;
+      }
+      EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {number}), "1") << number.toStdString();
+      EXPECT_EQ(partnerOf(dataDir, number), partner) << number.toStdString();
+      EXPECT_EQ(linesOf(dataDir, number), linesOf(b.site->dataDir(), number)) << number.toStdString();
+    }
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM customer WHERE name = '李西街'"), "0");
+  EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {headSale}), "1");
+  const QStringList once = books(dataDir);
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, copies[0]), "分店的数据已完全导入系统。");
+    EXPECT_TRUE(importThrough(w, copies[1]).contains(otherName));
+  }
+  EXPECT_EQ(books(dataDir), once);
+
+  EXPECT_EQ(ledger(dataDir), QStringList{});
+  for (const Branch& b : branches) EXPECT_EQ(ledger(b.site->dataDir()), QStringList{});
+}
+
 // The shop's own numbering, as shops set up before number prefixes have it: suppliers, wholesale and
 // retail customers each from 000001, documents from 000001 at both sites. Partners arrive on the
 // partner of their family, no code is proposed twice, a document number the head office already
@@ -294,7 +472,9 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
   const QString headPackage = path(scratch.path(), "总部.bck");
   exportHeadOffice(headPackage);
 
-  // The branch, a new account set, takes everything in: every partner once, on its own family.
+  // The branch, a new account set with prefixes of its own, takes everything in: every partner once,
+  // on its own family.
+  numberApart(branch.dataDir(), "FD");
   logInAt(branch, "超级用户");
   {
     TFdralldata w;
@@ -357,7 +537,8 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
   }
   EXPECT_EQ(books(dataDir), once);
 
-  // Both sites number a sale 000002: the branch's is reported with the cure, and its package kept.
+  // Both sites number a sale 000002 (typed, or from before the prefixes): the branch's is named with
+  // the way out, and its package kept.
   ASSERT_EQ(postSale("000002", head[0], head[1], head[2]), "true");
   logInAt(branch, "超级用户");
   ASSERT_EQ(postSale("000002", parties[0], parties[1], QString::number(newcomer)), "true");
@@ -367,8 +548,9 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
   {
     TFgetfddata w;
     const QString shown = importThrough(w, second);
-    EXPECT_TRUE(shown.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（000002）")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("自动编号配置")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 000002 " + kDate + " 分店新客 100.00\n"
+                               "请在分店将这些单据红字反冲，再重新录入（新单据带本店前缀），然后导出。"))
+        << shown.toStdString();
   }
   EXPECT_TRUE(QFileInfo::exists(second));
   EXPECT_FALSE(filesIn(serverFolder("intemp")).isEmpty());
@@ -405,6 +587,23 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
   }
   EXPECT_TRUE(QFileInfo::exists(second));
   EXPECT_EQ(checksums(branch.dataDir()), branchBooks);
+
+  // The way out: the branch reverses its 000002 and enters the sale again under its own number; the
+  // next package arrives whole, the reversed original and its red copy passed over.
+  ASSERT_EQ(call("shcheck", {"零售单", scalarIn(branch.dataDir(), "SELECT id FROM maincheck WHERE number = '000002'"), "反冲", "yes"}), "true");
+  ASSERT_EQ(postSale("", parties[0], parties[1], QString::number(newcomer)), "true");
+  const QString again = scalarIn(branch.dataDir(), "SELECT number FROM maincheck WHERE id = (SELECT max(id) FROM maincheck)");
+  ASSERT_TRUE(again.startsWith("FD")) << again.toStdString();
+  const QString third = path(scratch.path(), "分店3.bck");
+  exportBranch(third, false);
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, third), "分店的数据已完全导入系统。");
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = '000002'"), "1");
+  EXPECT_EQ(partnerOf(dataDir, again), "/零售客户|" + newcomerCode + "|分店新客");
+  EXPECT_EQ(linesOf(dataDir, again), linesOf(branch.dataDir(), again));
 
   EXPECT_EQ(ledger(dataDir), QStringList{});
   EXPECT_EQ(ledger(branch.dataDir()), QStringList{});

@@ -50,14 +50,18 @@ TEST_F(DraftsTest, NumbersFromTheCounterRows) {
     std::optional<QString> counter, prefix;
     QString autoNumber, plainNumber;
     qint64 rowsAddedByAuto;
+    const char* held = nullptr;  // a number another document holds
   };
   const Case cases[] = {
       {"counter 6, prefix JH", "6", "JH", "JH000007", "JH000007", 0},
       {"seven digits used whole", "1234566", "JH", "JH1234567", "JH1234567", 0},
       {"both rows missing", std::nullopt, std::nullopt, "000001", "000000", 2},
+      {"a number held is passed over", "6", "JH", "JH000008", "JH000008", 0, "JH000007"},
   };
   for (const Case& k : cases) {
     for (const bool plain : {false, true}) {
+      exec("DELETE FROM maincheck WHERE id = 990");
+      if (k.held) exec("INSERT INTO maincheck (id, number, djtype) VALUES (990, ?, '进货单')", {QString::fromUtf8(k.held)});
       exec("DELETE FROM systemset WHERE mkey = '自动编号配置' AND name IN ('单据自动编号当前号码', '单据自动编号前缀')");
       if (k.counter) exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (900, '自动编号配置', '单据自动编号当前号码', ?)", {*k.counter});
       if (k.prefix) exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (901, '自动编号配置', '单据自动编号前缀', ?)", {*k.prefix});
@@ -68,7 +72,7 @@ TEST_F(DraftsTest, NumbersFromTheCounterRows) {
       t.commit();
       EXPECT_EQ(n, plain ? k.plainNumber : k.autoNumber) << k.what << (plain ? " plain" : " auto");
       EXPECT_EQ(count("systemset") - rowsBefore, plain ? 0 : k.rowsAddedByAuto) << k.what;
-      if (k.counter) { EXPECT_EQ(numberCounter().toLongLong(), k.counter->toLongLong() + 1) << k.what; }
+      if (k.counter) { EXPECT_EQ(numberCounter().toLongLong(), k.counter->toLongLong() + (k.held ? 2 : 1)) << k.what; }
     }
   }
 }
@@ -107,6 +111,9 @@ TEST_F(DraftsTest, NewRowsFromTheirSource) {
        "批发单|JH000007|2024-05-20|false|false|录入人|" + note + "||0|SRC1|0|0|0|0|3", "1|3|3|10|0.9|27|0|0|0|0", "0;0", "7"},
   };
   for (const Case& k : cases) {
+    // A number held is never given again: each case starts without the document the last one made.
+    exec("DELETE FROM detailcheck WHERE checkid IN (SELECT id FROM maincheck WHERE number LIKE 'JH%')");
+    exec("DELETE FROM maincheck WHERE number LIKE 'JH%'");
     exec("UPDATE systemset SET f_value = '6' WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'");
     const qint64 src = source(k.sourceType, k.sourceIfcheck);
     const QString reply = call(k.method, {QString::number(src)});
