@@ -139,8 +139,9 @@ TEST_F(PrintTest, TableColumnsShareTheirBordersAndTheLastFrameReachesTheTableEdg
   EXPECT_TRUE(ofKind(bare->summary, ElementKind::HLine).empty());
 }
 
-// A lens name wider than its column is set smaller and kept inside its cell; a figure that fills its
-// column stays off the rule; what fits prints as it is.
+// A lens name wider than its column is set smaller and kept inside its cell, past the smallest size
+// cut in its middle with its powers kept; a figure that fills its column stays off the rule; what
+// fits prints as it is.
 TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
   paper("A4", 0, 0);
   item(kTable, 1, "行号", "", 10, "", "AB1");
@@ -154,25 +155,31 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
   ASSERT_TRUE(report);
   const auto pages = printing::paginate(*report);
   ASSERT_EQ(pages.size(), 1u);
-  auto cell = [&](const QString& text) -> const printing::Element* {
+  // The cell of a value: the value itself, or its start and its end around "…".
+  auto cell = [&](const QString& text, const QString& end) -> const printing::Element* {
     for (const auto& e : pages[0].items)
-      if (e.kind == ElementKind::Label && e.text == text) return &e;
+      if (e.kind == ElementKind::Label &&
+          (e.text == text || (!end.isEmpty() && e.text.startsWith(text.left(1)) && e.text.contains(QStringLiteral("…")) &&
+                                e.text.endsWith(end))))
+        return &e;
     return nullptr;
   };
   struct Case {
     const char* text;
+    const char* end;  // what a cut keeps at the end
     bool smaller;
-  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", true}, {"12345678.9", true}, {"镜架A", false}, {"12", false}};
+  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", "…：-2.00/-0.50", true}, {"12345678.9", "9", true}, {"镜架A", "", false}, {"12", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const printing::Element* e = cell(QString::fromUtf8(c.text));
+    const printing::Element* e = cell(QString::fromUtf8(c.text), QString::fromUtf8(c.end));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->clip, c.smaller);
     if (c.smaller) {
       EXPECT_LT(e->font.size, 10);
       EXPECT_GE(e->font.size, 10 * printing::kSmallestFit - 1e-9);
-      // Inside its box, or cut at it when even the smallest size is too wide.
-      EXPECT_TRUE(printing::textWidth(e->font, e->text) <= e->w + 1e-6 || e->font.size <= 10 * printing::kSmallestFit + 1e-9);
+      // Inside its box, cut in its middle when even the smallest size is too wide.
+      EXPECT_LE(printing::textWidth(e->font, e->text), e->w + 1e-6);
+      if (e->text != QString::fromUtf8(c.text)) { EXPECT_DOUBLE_EQ(e->font.size, 10 * printing::kSmallestFit); }
     } else {
       EXPECT_EQ(e->font.size, 10);
     }
