@@ -1,6 +1,8 @@
 // The layout model: settings stored by the builder, the table, the item flow and the pages.
 #include "printfixture.h"
 
+#include <QDir>
+
 #include <cmath>
 
 using namespace printing;
@@ -182,6 +184,57 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
       if (e->text != QString::fromUtf8(c.text)) { EXPECT_DOUBLE_EQ(e->font.size, 10 * printing::kSmallestFit); }
     } else {
       EXPECT_EQ(e->font.size, 10);
+    }
+  }
+}
+
+// The shipped prints of the item analysis and of the sales query: every row label of the analysis
+// prints whole, so its rows stay apart; a lens name longer than its column keeps its powers.
+TEST_F(PrintTest, ShippedAnalysisAndSalesPrintsKeepWhatTellsTheirRowsApart) {
+  QDir().mkpath(dir.file("shipped"));
+  rootgen::buildLocalTable(dir.file("shipped"), "printset");
+  store = std::make_unique<printing::PrintStore>(dir.file("shipped/printset.db"));
+  printing::setStore(store.get());
+  const QString lens = QStringLiteral("明视非球面树脂防蓝光定制片：1.74：超硬加膜防污防水：双面非球面：-12.25/-2.50（定制）");
+  struct Case {
+    QString layout;
+    int columns;
+    std::vector<QStringList> rows;  // the value of AB2, or of AB3 when two are given
+    QString shown;                  // what the row's cell shows; empty: the value whole
+  } cases[] = {
+      {"商品销售单品分析打印", 3,
+       {{"销售毛利率(%)"}, {"当月销售量占全年销售量的百分比(%)"}, {"当月销售额占全年销售额的百分比(%)"},
+        {"当月销售毛利占全年销售毛利的百分比(%)"}, {"销售数量占本类商品的百分比(%)"}, {"销售毛利占全部商品的百分比(%)"}},
+       {}},
+      {"商品销售打印", 11, {{"LM000123", lens}}, QStringLiteral("…：-12.25/-2.50（定制）")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout.toStdString());
+    layout = c.layout;
+    dropTable(tables(), kDataTable);
+    createDataTable(tables(), kDataTable, c.columns);
+    for (const QStringList& values : c.rows) {
+      QStringList row{"1"};
+      row << values;
+      while (row.size() < c.columns) row << "12.5";
+      appendDataRow(tables(), kDataTable, row);
+    }
+    const auto report = build();
+    ASSERT_TRUE(report);
+    const auto pages = paginate(*report);
+    ASSERT_EQ(pages.size(), 1u);
+    for (const QStringList& values : c.rows) {
+      const QString value = values.last();
+      const Element* cell = nullptr;
+      for (const Element& e : pages[0].items)
+        if (e.kind == ElementKind::Label && (e.text == value || (!c.shown.isEmpty() && e.text.endsWith(c.shown)))) cell = &e;
+      ASSERT_NE(cell, nullptr) << value.toStdString();
+      EXPECT_LE(textWidth(cell->font, cell->text), cell->w + 1e-6);
+      if (c.shown.isEmpty()) {
+        EXPECT_EQ(cell->text, value);
+      } else {
+        EXPECT_TRUE(cell->text.startsWith(value.left(4))) << cell->text.toStdString();
+      }
     }
   }
 }
