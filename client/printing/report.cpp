@@ -132,12 +132,10 @@ QString cutToWidth(const FontSpec& font, const QString& text, double width) {
 
 bool cutAtFloor(const Element& e, const QString& text) {
   if (e.fitFloor <= 0 || text.isEmpty() || e.w <= 0) return false;
-  Element fitted = e;
-  fitted.text = text;
-  const double width = textWidth(e.font, text);
-  if (width <= e.w) return false;
-  fitted.font.size = fittedSize(fitted, width);
-  return textWidth(fitted.font, text) > e.w;
+  // Made smaller, a text stops at the first size that fits: it is cut only when the floor is too wide.
+  FontSpec floor = e.font;
+  floor.size = std::min(e.font.size > 0 ? e.font.size : 9, e.fitFloor);
+  return textWidth(floor, text) > e.w;
 }
 
 std::vector<Page> paginate(const Report& report) {

@@ -495,6 +495,7 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
       EXPECT_TRUE(note.contains(QStringLiteral("。标签至少需要 %1×").arg(c.w))) << note.toStdString();
       const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
       if (!keep.isEmpty()) {
+        w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-%1x%2-own.png").arg(c.w).arg(c.h)));
         w.resize(1366, 768);
         w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-%1x%2.png").arg(c.w).arg(c.h)));
         w.resize(620, 409);
