@@ -298,6 +298,7 @@ class LabelLayout {
         if (fits) {
           Element& e = text(band, item.cfname, ix, py, right, lineHeight);
           e.fitFloor = kFitFloor;
+          e.cutMiddle = true;
           record(item.cfname, e);
         } else {
           note(item.cfname);
@@ -320,6 +321,7 @@ class LabelLayout {
       Element& e = text(band, item.content, ix, py, right - 1, lineHeight);
       e.w = room;
       e.fitFloor = kFitFloor;
+      e.cutMiddle = true;
       return e;
     }
     Element f;
@@ -332,6 +334,7 @@ class LabelLayout {
     f.font = band.font;
     f.clip = true;
     f.fitFloor = kFitFloor;
+    f.cutMiddle = true;
     return band.add(f);
   }
 

@@ -93,7 +93,7 @@ void fitToWidth(Element& e) {
     e.h = std::max(e.h, textHeight(e.font));
   }
   e.clip = true;
-  e.text = cutToWidth(e.font, e.text, e.w);
+  if (e.cutMiddle || e.text.contains(QStringLiteral("："))) e.text = cutToWidth(e.font, e.text, e.w);
 }
 
 namespace {

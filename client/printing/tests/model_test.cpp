@@ -142,8 +142,8 @@ TEST_F(PrintTest, TableColumnsShareTheirBordersAndTheLastFrameReachesTheTableEdg
 }
 
 // A lens name wider than its column is set smaller and kept inside its cell, past the smallest size
-// cut in its middle with its powers kept; a figure that fills its column stays off the rule; what
-// fits prints as it is.
+// cut in its middle with its powers kept; a figure that fills its column stays off the rule (clipped
+// at the smallest size); what fits prints as it is.
 TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
   paper("A4", 0, 0);
   item(kTable, 1, "行号", "", 10, "", "AB1");
@@ -170,7 +170,7 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
     const char* text;
     const char* end;  // what a cut keeps at the end
     bool smaller;
-  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", "…：-2.00/-0.50", true}, {"12345678.9", "9", true}, {"镜架A", "", false}, {"12", "", false}};
+  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", "…：-2.00/-0.50", true}, {"12345678.9", "", true}, {"镜架A", "", false}, {"12", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const printing::Element* e = cell(QString::fromUtf8(c.text), QString::fromUtf8(c.end));
@@ -179,9 +179,15 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
     if (c.smaller) {
       EXPECT_LT(e->font.size, 10);
       EXPECT_GE(e->font.size, 10 * printing::kSmallestFit - 1e-9);
-      // Inside its box, cut in its middle when even the smallest size is too wide.
-      EXPECT_LE(printing::textWidth(e->font, e->text), e->w + 1e-6);
-      if (e->text != QString::fromUtf8(c.text)) { EXPECT_DOUBLE_EQ(e->font.size, 10 * printing::kSmallestFit); }
+      // Inside its box; when even the smallest size is too wide a goods name is cut in its middle,
+      // anything else clipped at the box's edge.
+      EXPECT_EQ(e->text != QString::fromUtf8(c.text), *c.end != 0);
+      if (e->text != QString::fromUtf8(c.text)) {
+        EXPECT_LE(printing::textWidth(e->font, e->text), e->w + 1e-6);
+        EXPECT_DOUBLE_EQ(e->font.size, 10 * printing::kSmallestFit);
+      } else {
+        EXPECT_TRUE(printing::textWidth(e->font, e->text) <= e->w + 1e-6 || e->font.size <= 10 * printing::kSmallestFit + 1e-9);
+      }
     } else {
       EXPECT_EQ(e->font.size, 10);
     }
