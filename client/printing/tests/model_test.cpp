@@ -229,6 +229,8 @@ TEST_F(PrintTest, ShippedAnalysisAndSalesPrintsKeepWhatTellsTheirRowsApart) {
     ASSERT_TRUE(report);
     const auto pages = paginate(*report);
     ASSERT_EQ(pages.size(), 1u);
+    if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty())
+      writePdf(QDir(keep).filePath(c.layout + ".pdf"), report->page, pages, c.layout);
     for (const QStringList& values : c.rows) {
       const QString value = values.last();
       const Element* cell = nullptr;
