@@ -101,7 +101,6 @@ struct LabelShortfall {
   QStringList leftOut;                      // items left out of every label
   std::vector<std::pair<QString, int>> cut;  // items whose value is cut, and on how many labels
   int neededHeight = 0;                     // with items left out: the height that holds them all
-  bool empty() const { return leftOut.isEmpty() && cut.empty(); }
   // "标签 50×30 毫米放不下：价格（所有标签）；全名将被截短（540 个标签）。标签至少需要 50×36 毫米。"; empty when
   // every item prints whole.
   QString sentence() const;
