@@ -241,8 +241,16 @@ class LabelLayout {
 
   double W = kDefaultWidth, H = kDefaultHeight;
   QStringList unfitted;  // items whose line would leave the label, in print order
+  std::vector<LabelValue> values;  // the first label's values
+  double reach = 0;                // how far down the first label's lines and barcode go
+  bool placeable = true;           // no line lies beside the label, whatever its height
+  int labels = 0;
 
   void label(Band& band, double x, double ly) {
+    const bool first = labels++ == 0;
+    auto record = [&](const QString& item, const Element& e) {
+      if (first) values.push_back({item, e});
+    };
     if (frames_) band.add({ElementKind::Rect, x, ly, W, H, {}, {}, band.font});
     const double right = x + W, bottom = ly + H;
     double py = ly + 2;
@@ -259,6 +267,7 @@ class LabelLayout {
       e.font = band.font;
       band.add(e);
       py = e.y + e.h + 4;
+      if (first) reach = std::max(reach, e.y + e.h - ly);
     }
     // The boxes are as tall as the font's line, so no glyph is cut; the lines keep the flow's steps.
     const double lineHeight = std::max(kItemHeight, textHeight(band.font));
@@ -267,11 +276,16 @@ class LabelLayout {
       if (item.tp != 0) py = ly + item.tp;
       // The line, and the underline below a value, end inside the label.
       const double needed = item.ptype == kind::NameValue && underline_ ? std::max(lineHeight, kItemHeight + 1) : lineHeight;
-      const bool fits = py >= ly && ix >= x && ix < right && py + needed <= bottom + 1e-9;
+      const bool beside = py < ly || ix < x || ix >= right;
+      const bool fits = !beside && py + needed <= bottom + 1e-9;
+      if (first && (item.ptype == kind::NameValue || item.ptype == kind::Name)) {
+        if (beside) placeable = false;
+        else reach = std::max(reach, py + needed - ly);
+      }
       if (item.ptype == kind::NameValue) {
         if (fits) {
           if (!namesOff_) ix += text(band, item.cfname + kColon, ix, py, right, lineHeight).w;
-          drawValue(band, item, ix, py, right, lineHeight);
+          record(item.cfname, drawValue(band, item, ix, py, right, lineHeight));
           if (underline_) {
             const double length = item.width != 0 ? std::min(item.width, right - ix) : right - ix - 3;
             if (length > 0) band.add({ElementKind::HLine, ix, py + kItemHeight, length, 1, {}, {}, band.font});
@@ -281,8 +295,14 @@ class LabelLayout {
         }
         py += kItemHeight + 3;
       } else if (item.ptype == kind::Name) {
-        if (fits) text(band, item.cfname, ix, py, right, lineHeight).fitFloor = kFitFloor;
-        else note(item.cfname);
+        if (fits) {
+          Element& e = text(band, item.cfname, ix, py, right, lineHeight);
+          e.fitFloor = kFitFloor;
+          e.cutMiddle = true;
+          record(item.cfname, e);
+        } else {
+          note(item.cfname);
+        }
         py += 3;
       }
     }
@@ -293,14 +313,16 @@ class LabelLayout {
     if (!unfitted.contains(name)) unfitted << name;
   }
 
-  // A value: drawn smaller down to the floor when it is wider than the room left, cut only past it.
-  void drawValue(Band& band, const LayoutRow& item, double ix, double py, double right, double lineHeight) {
+  // A value: drawn smaller down to the floor when it is wider than the room left, cut in its middle
+  // only past it.
+  const Element& drawValue(Band& band, const LayoutRow& item, double ix, double py, double right, double lineHeight) {
     const double room = std::max(0.0, right - ix - 1);
     if (oneGoods_) {
       Element& e = text(band, item.content, ix, py, right - 1, lineHeight);
       e.w = room;
       e.fitFloor = kFitFloor;
-      return;
+      e.cutMiddle = true;
+      return e;
     }
     Element f;
     f.kind = ElementKind::DataField;
@@ -312,7 +334,8 @@ class LabelLayout {
     f.font = band.font;
     f.clip = true;
     f.fitFloor = kFitFloor;
-    band.add(f);
+    f.cutMiddle = true;
+    return band.add(f);
   }
 
   // A line of text at its own width, never past the label's right edge.
@@ -494,54 +517,18 @@ void addLabelTitle(Report& report, const LabelSettings& s, double bandWidth, dou
   y += 3;
 }
 
-// The rows the labels print: a purchase's lines each in whole rows of the labels a row prints, as
-// many as its quantity asks; otherwise the goods rows as given.
-void provideLabelData(db::Connection& scratch, const LabelInput& in, LabelSheet& sheet) {
-  Report& report = sheet.report;
-  if (in.purchase && in.goods) {
-    const int perRow = std::max(1, sheet.labelsPerRow);
-    dropTable(scratch, kPurchaseLabelTable);
-    QStringList columns;
-    for (const QString& c : in.goods->columns) columns << QLatin1Char('"') + QString(c).replace('"', "\"\"") + "\" TEXT";
-    scratch.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(kPurchaseLabelTable, columns.join(QStringLiteral(", "))));
-    for (const QStringList& row : in.goods->rows) {
-      const int copies = purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), perRow);
-      for (int i = 0; i < copies; ++i) appendDataRow(scratch, kPurchaseLabelTable, row);
-    }
-    report.data = readTable(scratch, kPurchaseLabelTable);
-    report.hasData = true;
-  } else if (in.goods) {
-    report.data = *in.goods;
-    report.hasData = true;
-  }
-}
-
 }  // namespace
 
-std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& s,
-                                      const LabelInput& in) {
-  const auto gapAcross = db::parseNumber(s.gapAcross);
-  const auto gapDown = db::parseNumber(s.gapDown);
-  if (!gapAcross || !gapDown) {
-    ui::information(QStringLiteral("标签间隔设置不正确，请重新设置。"));
-    return std::nullopt;
-  }
-  // A purchase line whose quantity is no number ends the build before anything is stored.
-  if (in.purchase && in.goods)
-    for (const QStringList& row : in.goods->rows) purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), 1);
-  if (!barcodeFitsLabel(printset, s, in)) return std::nullopt;
-  if (!saveLabelSettings(printset, in.layoutName, s, in.chosen, *gapAcross, *gapDown)) return std::nullopt;
+namespace {
 
-  // Report and page, from the stored rows.
-  const std::vector<LayoutRow> rows = readLayout(printset, in.layoutName);
+// The sheet laid out from the layout's rows as a save leaves them; nothing when the margins do not
+// fit the paper. Purchase labels get their copies in memory.
+std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in) {
   LabelSheet sheet;
   Report& report = sheet.report;
   report.page = labelPage(rows, in.printerPaper);
   const PageSetup& page = report.page;
-  if (!page.marginsFit()) {
-    ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
-    return std::nullopt;
-  }
+  if (!page.marginsFit()) return std::nullopt;
   const LayoutRow* box = findSetting(rows, kLabelBox);
   const LayoutRow* gaps = findSetting(rows, kGaps);
   const double X0 = box ? box->lft : 5;
@@ -592,14 +579,120 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
     for (int n = 0; n < sheet.labelsPerRow; ++n, x += W + HG) labels.label(report.detail, x, 0);
   }
   sheet.unfitted = labels.unfitted;
+  sheet.oneGoods = oneGoods;
+  sheet.width = W;
+  sheet.height = H;
+  sheet.labelsOnSheet = labels.labels;
+  sheet.values = labels.values;
+  sheet.neededHeight = labels.placeable ? std::ceil(labels.reach - 1e-9) : 0;
 
-  provideLabelData(scratch, in, sheet);
+  if (in.purchase && in.goods) {
+    // Each line in whole rows of the labels a row prints, as many as its quantity asks.
+    const int perRow = std::max(1, sheet.labelsPerRow);
+    report.data.columns = in.goods->columns;
+    for (const QStringList& row : in.goods->rows) {
+      const int copies = purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), perRow);
+      for (int i = 0; i < copies; ++i) report.data.rows.push_back(row);
+    }
+    report.hasData = true;
+  } else if (in.goods) {
+    report.data = *in.goods;
+    report.hasData = true;
+  }
   return sheet;
 }
 
-QString unfittedNote(const QStringList& items) {
-  if (items.isEmpty()) return {};
-  return QStringLiteral("以下项目超出标签，没有打印：") + items.join(QStringLiteral("、"));
+// Purchase labels print from kPurchaseLabelTable of the scratch database.
+void writePurchaseTable(db::Connection& scratch, LabelSheet& sheet) {
+  dropTable(scratch, kPurchaseLabelTable);
+  QStringList columns;
+  for (const QString& c : sheet.report.data.columns) columns << QLatin1Char('"') + QString(c).replace('"', "\"\"") + "\" TEXT";
+  scratch.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(kPurchaseLabelTable, columns.join(QStringLiteral(", "))));
+  for (const QStringList& row : sheet.report.data.rows) appendDataRow(scratch, kPurchaseLabelTable, row);
+  sheet.report.data = readTable(scratch, kPurchaseLabelTable);
+}
+
+}  // namespace
+
+std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& s,
+                                      const LabelInput& in) {
+  const auto gapAcross = db::parseNumber(s.gapAcross);
+  const auto gapDown = db::parseNumber(s.gapDown);
+  if (!gapAcross || !gapDown) {
+    ui::information(QStringLiteral("标签间隔设置不正确，请重新设置。"));
+    return std::nullopt;
+  }
+  // A purchase line whose quantity is no number ends the build before anything is stored.
+  if (in.purchase && in.goods)
+    for (const QStringList& row : in.goods->rows) purchaseCopies(in.goods->cell(row, QStringLiteral("sl")), 1);
+  if (!barcodeFitsLabel(printset, s, in)) return std::nullopt;
+  if (!saveLabelSettings(printset, in.layoutName, s, in.chosen, *gapAcross, *gapDown)) return std::nullopt;
+
+  auto sheet = layoutSheet(readLayout(printset, in.layoutName), s, in);
+  if (!sheet) {
+    ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
+    return std::nullopt;
+  }
+  if (in.purchase && in.goods) writePurchaseTable(scratch, *sheet);
+  return sheet;
+}
+
+std::optional<LabelSheet> plannedSheet(db::Connection& printset, const LabelSettings& settings, const LabelInput& in) {
+  try {
+    // The layout's rows copied aside and saved there, so that the store keeps its rows.
+    db::Connection aside(QStringLiteral(":memory:"), db::OpenMode::Create);
+    aside.exec(printset.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'printset'").toString());
+    for (const db::Row& r : printset.query("SELECT * FROM printset WHERE pname = ? COLLATE NOCASE ORDER BY rowid", {in.layoutName})) {
+      QStringList marks;
+      for (int i = 0; i < r.size(); ++i) marks << QStringLiteral("?");
+      aside.exec(QStringLiteral("INSERT INTO printset VALUES (%1)").arg(marks.join(QLatin1Char(','))), r.values());
+    }
+    LabelSettings s = settings;
+    if (!saveLabelSettings(aside, in.layoutName, s, in.chosen, db::parseNumber(s.gapAcross).value_or(0),
+                           db::parseNumber(s.gapDown).value_or(0)))
+      return std::nullopt;
+    return layoutSheet(readLayout(aside, in.layoutName), s, in);
+  } catch (const std::exception&) {
+    return std::nullopt;  // a quantity that is no number: the build says so
+  }
+}
+
+LabelShortfall shortfallOf(const LabelSheet& sheet) {
+  LabelShortfall out;
+  out.width = sheet.width;
+  out.height = sheet.height;
+  out.leftOut = sheet.unfitted;
+  out.neededHeight = sheet.unfitted.isEmpty() ? 0 : sheet.neededHeight;
+  const DataSet& data = sheet.report.data;
+  for (const LabelValue& v : sheet.values) {
+    int labels = 0;
+    if (sheet.oneGoods || v.element.column.isEmpty()) {
+      if (cutAtFloor(v.element, v.element.text)) labels = sheet.oneGoods ? sheet.labelsOnSheet : sheet.labelsPerRow * int(data.rows.size());
+    } else {
+      for (const QStringList& row : data.rows)
+        if (cutAtFloor(v.element, data.cell(row, v.element.column))) labels += sheet.labelsPerRow;
+    }
+    if (labels > 0) out.cut.push_back({v.item, labels});
+  }
+  return out;
+}
+
+QString LabelShortfall::sentence() const {
+  if (leftOut.isEmpty() && cut.empty()) return {};
+  const QString size = QStringLiteral("标签 %1×%2 毫米").arg(db::formatNumber(width), db::formatNumber(height));
+  QString text;
+  if (!leftOut.isEmpty()) text = size + QStringLiteral("放不下：") + leftOut.join(QStringLiteral("、")) + QStringLiteral("（所有标签）");
+  if (!cut.empty()) {
+    QStringList parts;
+    for (const auto& [item, labels] : cut) parts << QStringLiteral("%1（%2 个标签）").arg(item).arg(labels);
+    const QString cutText = cut.size() == 1 ? QStringLiteral("%1将被截短（%2 个标签）").arg(cut[0].first).arg(cut[0].second)
+                                            : QString(parts.join(QStringLiteral("、")) + QStringLiteral("将被截短"));
+    text += text.isEmpty() ? QString(size + QStringLiteral("上") + cutText) : QString(QStringLiteral("；") + cutText);
+  }
+  text += QStringLiteral("。");
+  if (neededHeight > 0)
+    text += QStringLiteral("标签至少需要 %1×%2 毫米。").arg(db::formatNumber(width), db::formatNumber(neededHeight));
+  return text;
 }
 
 }  // namespace printing

@@ -77,15 +77,35 @@ struct LabelInput {
   std::pair<double, double> printerPaper{297, 210};  // length x width of the printer's paper
 };
 
+// One printed value of a label (or a fixed line) as the first label draws it.
+struct LabelValue {
+  QString item;
+  Element element;  // a data field's column names the goods column of many-goods sheets
+};
+
 struct LabelSheet {
   Report report;
   int barcodeType = -1;  // the type the labels use; the window's choice follows it
   int labelsPerRow = 0;  // labels across one row of a many-goods sheet
   QStringList unfitted;  // the items whose line would leave the label: not drawn
+  bool oneGoods = false;
+  double width = 0, height = 0;  // of one label
+  int labelsOnSheet = 0;         // labels a one-goods sheet holds
+  std::vector<LabelValue> values;
+  int neededHeight = 0;  // the label height that holds every chosen item; 0: no height does
 };
 
-// What the preview's first page says of the items that did not fit; empty when all fit.
-QString unfittedNote(const QStringList& items);
+// What a sheet leaves out and cuts short, said before it prints and in the label window.
+struct LabelShortfall {
+  double width = 0, height = 0;
+  QStringList leftOut;                      // items left out of every label
+  std::vector<std::pair<QString, int>> cut;  // items whose value is cut, and on how many labels
+  int neededHeight = 0;                     // with items left out: the height that holds them all
+  // "标签 50×30 毫米放不下：价格（所有标签）；全名将被截短（540 个标签）。标签至少需要 50×36 毫米。"; empty when
+  // every item prints whole.
+  QString sentence() const;
+};
+LabelShortfall shortfallOf(const LabelSheet& sheet);
 
 // Labels that fit across a band: X0, X0 + (W + HG), ... while the label ends inside the band; a step
 // that does not move on places one.
@@ -98,11 +118,16 @@ int purchaseCopies(const QString& quantity, int labelsPerRow);
 // Builds a label sheet: checks the gaps, that the barcode fits the label (else a message naming the
 // smallest label, nothing saved) and asks before goods the symbology cannot carry (cancelled: nothing
 // saved); saves the settings, then lays out the page from the stored rows. Nothing is drawn outside
-// its label: an item whose line would pass the label's bottom is left out and named in unfitted.
+// its label: an item whose line would pass the label's bottom is left out and named in unfitted;
+// a value too wide even at its floor size is cut in its middle (cutToWidth).
 // Purchase labels make kPurchaseLabelTable in scratch and print its rows. Nothing when a gap is not a
 // number (nothing saved), the save fails, or the margins do not fit the paper (settings saved);
 // messages are shown where due.
 std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& scratch, LabelSettings& settings,
                                       const LabelInput& input);
+
+// The sheet the window's values would build, laid out without storing anything and without
+// messages; nothing when no sheet would be built.
+std::optional<LabelSheet> plannedSheet(db::Connection& printset, const LabelSettings& settings, const LabelInput& input);
 
 }  // namespace printing

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <functional>
 
 namespace printing {
 
@@ -63,23 +64,78 @@ double textHeight(const FontSpec& font) {
   return toMm(m.height());
 }
 
-void fitToWidth(Element& e) {
-  if (e.fitFloor <= 0 || e.text.isEmpty() || e.w <= 0) return;
+namespace {
+
+// The size fitToWidth draws a too wide text at: smaller until it fits, not below the floor.
+double fittedSize(const Element& e, double width) {
   const double size = e.font.size > 0 ? e.font.size : 9;
-  if (size <= e.fitFloor) return;
-  double width = textWidth(e.font, e.text);
-  if (width <= e.w) return;
+  if (size <= e.fitFloor) return size;
   // Widths grow almost but not quite in proportion with the size: step down until it fits.
   double fitted = std::max(e.fitFloor, size * e.w / width);
-  for (int i = 0; i < 8; ++i) {
+  while (fitted > e.fitFloor) {
     FontSpec f = e.font;
     f.size = fitted;
-    if (fitted <= e.fitFloor || textWidth(f, e.text) <= e.w) break;
+    if (textWidth(f, e.text) <= e.w) break;
     fitted = std::max(e.fitFloor, fitted * 0.97);
   }
-  e.font.size = fitted;
+  return fitted;
+}
+
+}  // namespace
+
+void fitToWidth(Element& e) {
+  if (e.fitFloor <= 0 || e.text.isEmpty() || e.w <= 0) return;
+  const double width = textWidth(e.font, e.text);
+  if (width <= e.w) return;
+  const double size = fittedSize(e, width);
+  if (size != e.font.size) {
+    e.font.size = size;
+    e.h = std::max(e.h, textHeight(e.font));
+  }
   e.clip = true;
-  e.h = std::max(e.h, textHeight(e.font));
+  if (e.cutMiddle || e.text.contains(QStringLiteral("："))) e.text = cutToWidth(e.font, e.text, e.w);
+}
+
+namespace {
+
+// The largest n in [0, most] for which fits(n) holds, fits being true up to some n and false past it.
+qsizetype largestFitting(qsizetype most, const std::function<bool(qsizetype)>& fits) {
+  qsizetype lo = 0, hi = most;
+  while (lo < hi) {
+    const qsizetype mid = (lo + hi + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+}  // namespace
+
+QString cutToWidth(const FontSpec& font, const QString& text, double width) {
+  if (textWidth(font, text) <= width) return text;
+  const QString mark = QStringLiteral("…");
+  auto fits = [&](const QString& t) { return textWidth(font, t) <= width; };
+  const qsizetype colon = text.lastIndexOf(QStringLiteral("："));
+  if (colon > 0) {
+    const QString tail = text.mid(colon);
+    if (fits(mark + tail)) {
+      const qsizetype n = largestFitting(colon, [&](qsizetype k) { return fits(text.left(k) + mark + tail); });
+      return text.left(n) + mark + tail;
+    }
+  }
+  // Half of what is kept from the start, half from the end.
+  const qsizetype kept = largestFitting(text.size() - 1, [&](qsizetype k) {
+    return fits(text.left(k - k / 2) + mark + text.right(k / 2));
+  });
+  return text.left(kept - kept / 2) + mark + text.right(kept / 2);
+}
+
+bool cutAtFloor(const Element& e, const QString& text) {
+  if (e.fitFloor <= 0 || text.isEmpty() || e.w <= 0) return false;
+  // Made smaller, a text stops at the first size that fits: it is cut only when the floor is too wide.
+  FontSpec floor = e.font;
+  floor.size = std::min(e.font.size > 0 ? e.font.size : 9, e.fitFloor);
+  return textWidth(floor, text) > e.w;
 }
 
 std::vector<Page> paginate(const Report& report) {

@@ -52,11 +52,22 @@ struct Element {
   // A one-line text wider than its box is drawn smaller, down to this size in points, so that a
   // label's value shows whole; 0 keeps the font as it is.
   double fitFloor = 0;
+  // Past the floor the text is cut in its middle (cutToWidth), as a label's values are; otherwise
+  // only a goods name (a text joined by "：") is, and any other text is clipped at the box's edge.
+  bool cutMiddle = false;
 };
 
 // The element's font made smaller until its text fits the box's width, not below fitFloor. A text
-// made smaller is kept inside its box (cut sideways only past the floor), the box as tall as its line.
+// made smaller is kept inside its box, the box as tall as its line; past the floor it is cut in its
+// middle (cutToWidth) when it takes that cut (Element::cutMiddle, or a goods name), else clipped.
 void fitToWidth(Element& e);
+
+// A one-line text shortened to a width by cutting out its middle: its start, "…", and its part from
+// the last "：" on, so that a lens name keeps its powers ("明视非球面…：-2.00"); without a "：" (or when
+// that part alone is too wide) as much of its end as of its start. A text that fits comes back as it is.
+QString cutToWidth(const FontSpec& font, const QString& text, double width);
+// Whether the text is too wide for the element even at its floor size (cut or clipped).
+bool cutAtFloor(const Element& e, const QString& text);
 
 // A table cell's floor: a value wider than its column is set down to this part of its size, so that
 // it never runs over the column's rule into the next cell.

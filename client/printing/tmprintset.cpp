@@ -162,6 +162,15 @@ QWidget* TFtmprintset::labelTab() {
     sf->addWidget(box, i / 2, (i % 2) * 2 + 1);
     ++i;
   }
+  FitNote = new QLabel(size);
+  FitNote->setObjectName(QStringLiteral("FitNote"));
+  FitNote->setWordWrap(true);
+  FitNote->setStyleSheet(QStringLiteral("color: #b00000"));
+  FitNote->setVisible(false);
+  sf->addWidget(FitNote, 3, 0, 1, 4);
+  for (QSpinBox* box : {LabelWidth, LabelHeight})
+    connect(box, &QSpinBox::valueChanged, this, &TFtmprintset::ShowFitNote);
+  for (QLineEdit* gap : {GapAcross, GapDown}) connect(gap, &QLineEdit::textChanged, this, &TFtmprintset::ShowFitNote);
   grid->addWidget(size, 0, 0);
 
   auto* other = new QHBoxLayout;
@@ -202,6 +211,11 @@ QWidget* TFtmprintset::labelTab() {
   FramesYes->setChecked(true);
   UnderlineYes->setChecked(true);
   ManyGoods->setChecked(true);
+  // What else moves the lines of a label.
+  for (QSpinBox* box : {BarcodeTop, BarcodeHeight}) connect(box, &QSpinBox::valueChanged, this, &TFtmprintset::ShowFitNote);
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{PrintBarcode, NoItemNames, UnderlineYes, OneGoods})
+    connect(b, &QAbstractButton::toggled, this, &TFtmprintset::ShowFitNote);
+  connect(BarcodeType, &QComboBox::currentIndexChanged, this, &TFtmprintset::ShowFitNote);
   grid->addLayout(choices, 0, 1, 3, 1);
   return tab;
 }
@@ -227,6 +241,7 @@ QWidget* TFtmprintset::itemTab() {
   connect(ItemList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (!loading_) ItemClickCheck(item);
   });
+  connect(model_, &QAbstractItemModel::dataChanged, this, &TFtmprintset::ShowFitNote);
   return tab;
 }
 
@@ -341,6 +356,27 @@ void TFtmprintset::FormShow() {
   model_->refresh();
   PageControl1->setCurrentIndex(PageTab);
   loading_ = false;
+  ShowFitNote();
+}
+
+printing::LabelInput TFtmprintset::input() const {
+  LabelInput in;
+  in.layoutName = LayoutName;
+  in.chosen = chosen();
+  in.codeLength = CodeLength;
+  in.printerPaper = printerPaper();
+  in.purchase = PrintMode == kPurchaseLabels;
+  if (!in.purchase) in.goods = GoodsData;
+  else if (!LabelTable.isEmpty() && work().hasTable(LabelTable)) in.goods = readTable(work(), LabelTable);
+  return in;
+}
+
+void TFtmprintset::ShowFitNote() {
+  if (loading_ || !tableOpen_ || !hasStore()) return;
+  const auto sheet = plannedSheet(store().layouts(), settings(), input());
+  const QString text = sheet ? shortfallOf(*sheet).sentence() : QString();
+  FitNote->setText(text);
+  FitNote->setVisible(!text.isEmpty());
 }
 
 void TFtmprintset::PaperChanged() { paperChosen(PaperBox->currentText(), PaperLength, PaperWidth); }
@@ -351,6 +387,7 @@ void TFtmprintset::ItemClickCheck(QListWidgetItem* item) {
   if (const LayoutRow* row = findItem(rows_, kLabelItems, item->text()))
     toggleChosen(work(), kLabelChosenTable, *row, item->checkState() == Qt::Checked);
   model_->refresh();
+  ShowFitNote();
 }
 
 void TFtmprintset::AddItemClick() {
@@ -420,16 +457,11 @@ void TFtmprintset::DeleteItemClick() {
 bool TFtmprintset::BuildLabels() {
   fmybarcode.reset();
   LabelSettings s = settings();
-  LabelInput in;
-  in.layoutName = LayoutName;
-  in.chosen = chosen();
-  in.codeLength = CodeLength;
-  in.printerPaper = printerPaper();
-  in.purchase = PrintMode == kPurchaseLabels;
-  if (!in.purchase) in.goods = GoodsData;
-  else if (!LabelTable.isEmpty() && work().hasTable(LabelTable)) in.goods = readTable(work(), LabelTable);
+  const LabelInput in = input();
   auto sheet = buildLabels(store().layouts(), work(), s, in);
+  const bool wasLoading = std::exchange(loading_, true);
   applySettings(s);  // a first build sets the window to the defaults it stored
+  loading_ = wasLoading;
   if (sheet) {
     BarcodeType->setCurrentIndex(sheet->barcodeType);
     // Renamed items show their new names.
@@ -442,6 +474,7 @@ bool TFtmprintset::BuildLabels() {
     fmybarcode = std::move(sheet);
   }
   readLayoutRows();
+  ShowFitNote();
   return fmybarcode.has_value();
 }
 
@@ -454,24 +487,13 @@ void TFtmprintset::run(bool preview) {
   }
   client::guarded([&] {
     if (!BuildLabels()) return;
-    std::vector<Page> pages = paginate(fmybarcode->report);
+    // Items left out or cut short: the user says whether to go on before any sheet.
+    const QString shortfall = shortfallOf(*fmybarcode).sentence();
+    if (!shortfall.isEmpty() &&
+        !ui::confirm(shortfall + (preview ? QStringLiteral("是否仍然预览？") : QStringLiteral("是否仍然打印？")), this))
+      return;
+    const std::vector<Page> pages = paginate(fmybarcode->report);
     if (preview) {
-      // The preview's first page names the items the labels leave out; the print has no such page.
-      const QString note = unfittedNote(fmybarcode->unfitted);
-      if (!note.isEmpty()) {
-        Page first;
-        Element e;
-        e.kind = ElementKind::Memo;
-        e.text = note;
-        e.font = FontSpec{QStringLiteral("宋体"), 12};
-        e.x = fmybarcode->report.page.left + 5;
-        e.y = fmybarcode->report.page.top + 5;
-        e.w = fmybarcode->report.page.printableWidth() - 10;
-        e.h = 40;
-        first.items.push_back(e);
-        pages.insert(pages.begin(), first);
-        for (size_t i = 0; i < pages.size(); ++i) pages[i].number = int(i) + 1;
-      }
       out->preview(this, fmybarcode->report, pages);
     } else {
       out->print(fmybarcode->report, pages);

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -74,6 +75,8 @@ class TFtmprintset : public QDialog {
   QSpinBox *BarcodeLeft, *BarcodeTop, *BarcodeHeight;
   QCheckBox* PrintBarcode;
   QRadioButton *FramesYes, *FramesNo, *UnderlineYes, *UnderlineNo, *OneGoods, *ManyGoods;
+  // Under the size fields: what the labels would leave out or cut short, empty when all prints whole.
+  QLabel* FitNote;
   // Tab "标签内容设置".
   QListWidget* ItemList;
   QTableView* ChosenGrid;
@@ -90,6 +93,7 @@ class TFtmprintset : public QDialog {
   void PreviewClick();
   void PrintClick();
   void FormClose();
+  void ShowFitNote();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -98,6 +102,7 @@ class TFtmprintset : public QDialog {
 
  private:
   void run(bool preview);
+  printing::LabelInput input() const;
   void readLayoutRows();
   void chooseFont(printing::FontSpec& font);
   QListWidgetItem* addListEntry(const QString& name, const QString& idstring);

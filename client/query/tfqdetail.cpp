@@ -155,6 +155,7 @@ class TFqdetail::Fill {
     for (const transport::ResultColumn& c : first.columns)
       types_.push_back(floatColumn(c.type) ? 'f' : db::isIntegerType(c.type) ? 'i' : 't');
     const QString& kind = w_.DetailKind;
+    emptyNulls_ = kind == QStringLiteral("商品销售单品分析查询");
     for (int c = fixed_; c < cols_; ++c) {
       const int shown = c - fixed_;
       const bool computed = shown < w_.shownColumns_.size() && w_.shownColumns_.at(shown).computed;
@@ -229,6 +230,7 @@ class TFqdetail::Fill {
     const QVariant value = v.at(i);
     switch (types_[size_t(i)]) {
       case 'f':
+        if (emptyNulls_ && (value.isNull() || !value.isValid())) return {};
         return widgets::GridCell::ofCut(value.toDouble());
       case 'i':
         if (value.isNull() || !value.isValid()) return {};
@@ -292,6 +294,9 @@ class TFqdetail::Fill {
   widgets::StringGrid* g_;
   widgets::StringGridModel* m_;
   bool begun_ = false, skip_ = false, byName_ = false;
+  // The item analysis has no year's figure for the months' shares of the year, and no figure where a
+  // month's sums are missing: those cells stay empty rather than read 0.
+  bool emptyNulls_ = false;
   QString error_;
   int fixed_ = 0, cols_ = 0;
   std::vector<char> types_;

@@ -83,6 +83,69 @@ TEST(Barcode, SymbolFillsItsBoxWithTheDigitsBelowTheBars) {
   }
 }
 
+// A text too wide for its room loses its middle, never its start or what follows its last "：".
+TEST(CutToWidth, KeepsTheStartAndThePartAfterTheLastColon) {
+  const FontSpec font{QStringLiteral("宋体"), 6};
+  const QString lens = QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.50");
+  const QString plain = QStringLiteral("当月销售毛利占全年销售毛利的百分比(%)");
+  const double lensWidth = textWidth(font, lens), plainWidth = textWidth(font, plain);
+  struct Case {
+    QString text;
+    double width;
+    QString start, end;  // what the cut text begins and ends with; empty start: unchanged
+  } cases[] = {
+      {lens, lensWidth, {}, {}},                                   // fits: as it is
+      {lens, lensWidth * 0.6, QStringLiteral("明视"), QStringLiteral("…：-2.00/-0.50")},
+      {lens, textWidth(font, QStringLiteral("明…：-2.00/-0.50")) + 0.01, QStringLiteral("明…"), QStringLiteral("…：-2.00/-0.50")},
+      {plain, plainWidth * 0.6, QStringLiteral("当月销售"), QStringLiteral("分比(%)")},  // no "：": both ends
+      {lens, textWidth(font, QStringLiteral("明视…0.50")), QStringLiteral("明"), QStringLiteral("50")},  // powers too wide
+  };
+  for (const Case& c : cases) {
+    const QString cut = cutToWidth(font, c.text, c.width);
+    SCOPED_TRACE(cut.toStdString());
+    EXPECT_LE(textWidth(font, cut), c.width + 1e-9);
+    if (c.start.isEmpty()) {
+      EXPECT_EQ(cut, c.text);
+      continue;
+    }
+    EXPECT_TRUE(cut.startsWith(c.start));
+    EXPECT_TRUE(cut.endsWith(c.end));
+    EXPECT_EQ(cut.count(QStringLiteral("…")), 1);
+    // Nothing is kept that the room had no need to lose: one more character would not fit.
+    const qsizetype mark = cut.indexOf(QStringLiteral("…"));
+    const QString longer = c.text.left(mark + 1) + cut.mid(mark);
+    if (c.text.indexOf(QStringLiteral("：")) >= 0 && cut.endsWith(c.text.mid(c.text.lastIndexOf(QStringLiteral("："))))) {
+      EXPECT_GT(textWidth(font, longer), c.width);
+    }
+  }
+}
+
+// A table cell or a label value past its floor size is drawn at the floor and cut in its middle.
+TEST(CutToWidth, AFittedTextPastItsFloorIsCutInItsMiddle) {
+  Element e;
+  e.text = QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.50");
+  e.font = FontSpec{QStringLiteral("宋体"), 9};
+  e.fitFloor = 6;
+  struct Case {
+    double widthAtFloor;  // the box as a part of the text's width at the floor
+    bool cut;
+  } cases[] = {{1.2, false}, {0.99, true}, {0.5, true}};
+  for (const Case& c : cases) {
+    Element f = e;
+    FontSpec floor = e.font;
+    floor.size = 6;
+    f.w = textWidth(floor, e.text) * c.widthAtFloor;
+    EXPECT_EQ(cutAtFloor(f, e.text), c.cut) << c.widthAtFloor;
+    fitToWidth(f);
+    EXPECT_LE(textWidth(f.font, f.text), f.w + 1e-9);
+    EXPECT_EQ(f.text != e.text, c.cut);
+    if (c.cut) {
+      EXPECT_DOUBLE_EQ(f.font.size, 6);
+      EXPECT_TRUE(f.text.endsWith(QStringLiteral("…：-2.00/-0.50"))) << f.text.toStdString();
+    }
+  }
+}
+
 // Purchase labels: each line's quantity in whole rows of the labels a row prints.
 TEST_F(LabelTest, PurchaseLinesFillWholeRowsOfTheLabelsPrinted) {
   struct Case {
@@ -393,7 +456,7 @@ TEST_F(ReadableLabelTest, ALensNameShowsWholeAndNothingLeavesItsLabel) {
     QStringList unfitted;
   } cases[] = {
       {70, 36, 0, "LM00123", kLensName, {"编号"}},
-      {70, 36, 0, "LM00123", kLensName + kLensName, {"编号"}},  // past the floor: cut at the edge
+      {70, 36, 0, "LM00123", kLensName + kLensName, {"编号"}},  // past the floor: cut in its middle
       {30, 18, 1, "00001236", kLensName, {"全名", "规格", "价格", "编号"}},
       {50, 44, 2, "6901234567892", QStringLiteral("镜布"), {}},
   };
@@ -411,11 +474,14 @@ TEST_F(ReadableLabelTest, ALensNameShowsWholeAndNothingLeavesItsLabel) {
     expectInsideTheirLabels(pages[0], c.w, c.h);
     int names = 0;
     for (const Element& e : pages[0].items) {
-      if (e.text != c.name || c.unfitted.contains("全名")) continue;
+      const bool cut = e.text.startsWith(QStringLiteral("明视非球面")) && e.text.endsWith(QStringLiteral("…：-0.25/-0.50"));
+      if ((e.text != c.name && !cut) || c.unfitted.contains("全名")) continue;
       ++names;
-      // The box is as tall as the line, the value whole within the room left, or at the floor.
+      // The box is as tall as the line, the value whole within the room left, or at the floor and
+      // cut in its middle, its powers kept.
       EXPECT_GE(e.h, textHeight(e.font) - 1e-6);
-      const bool whole = textWidth(e.font, e.text) <= e.w + 1e-6;
+      const bool whole = e.text == c.name;
+      EXPECT_LE(textWidth(e.font, e.text), e.w + 1e-6);
       EXPECT_TRUE(whole || e.font.size == 6) << e.font.size;
       EXPECT_GE(e.font.size, 6);
       if (c.name == kLensName) {
@@ -426,8 +492,76 @@ TEST_F(ReadableLabelTest, ALensNameShowsWholeAndNothingLeavesItsLabel) {
     }
     EXPECT_EQ(names, c.unfitted.contains("全名") ? 0 : 2 * built->labelsPerRow);
   }
-  EXPECT_EQ(unfittedNote({"编号", "产地"}), "以下项目超出标签，没有打印：编号、产地");
-  EXPECT_EQ(unfittedNote({}), "");
+}
+
+// The everyday sizes: a lens label keeps its powers whatever is cut, and what is left out or cut
+// is counted for the question before the sheet, with the height that holds every item.
+TEST_F(ReadableLabelTest, EveryLensLabelKeepsItsPowersAndTheShortfallIsCounted) {
+  const QStringList numbers{"6901234567892", "4006381333931", "9780201379624"};
+  const QStringList names{QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.00"),
+                          QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.25/-0.50"), QStringLiteral("镜布")};
+  // The lines: the barcode ends 12 mm down, the items' lines start 16, 22.4 and 28.8 mm down.
+  const double line = std::max(textHeight(FontSpec{}), 3.4 + 1);
+  const int needed = int(std::ceil(28.8 + line - 1e-9));
+  struct Case {
+    double w, h;
+    bool priceLeftOut, namesCut;
+  } cases[] = {{70, 36, false, false}, {50, 30, true, true}, {40, 30, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    layouts().exec("DELETE FROM printset");
+    shippedLike(c.w, c.h, 2, false);
+    input = {};
+    input.codeLength = 13;
+    std::vector<QStringList> rows;
+    for (int i = 0; i < numbers.size(); ++i) rows.push_back({numbers[i], names[i], QStringLiteral("φ70"), "128"});
+    input.goods = goods({"number", "name", "gg", "lsprice"}, rows);
+    const auto built = build();
+    ASSERT_TRUE(built);
+    const int across = built->labelsPerRow;
+    ASSERT_GT(across, 0);
+    const auto pages = paginate(built->report);
+    ASSERT_EQ(pages.size(), 1u);
+    expectInsideTheirLabels(pages[0], c.w, c.h);
+    // Every lens label says which lens it is.
+    for (const QString& powers : {QStringLiteral("：-2.00/-0.00"), QStringLiteral("：-2.25/-0.50")}) {
+      int labels = 0;
+      for (const Element& e : pages[0].items)
+        if (e.text.startsWith(QStringLiteral("明视")) && e.text.endsWith(powers)) {
+          ++labels;
+          EXPECT_LE(textWidth(e.font, e.text), e.w + 1e-6);
+          EXPECT_EQ(e.text.contains(QStringLiteral("…")), c.namesCut) << e.text.toStdString();
+        }
+      EXPECT_EQ(labels, across);
+    }
+    const LabelShortfall shortfall = shortfallOf(*built);
+    EXPECT_EQ(shortfall.leftOut, c.priceLeftOut ? QStringList{"价格"} : QStringList());
+    const std::vector<std::pair<QString, int>> cut = c.namesCut ? std::vector<std::pair<QString, int>>{{"全名", 2 * across}}
+                                                                : std::vector<std::pair<QString, int>>{};
+    EXPECT_EQ(shortfall.cut, cut);
+    if (!c.priceLeftOut) {
+      EXPECT_EQ(shortfall.sentence(), "");
+      continue;
+    }
+    EXPECT_EQ(shortfall.sentence(), QStringLiteral("标签 %1×30 毫米放不下：价格（所有标签）；全名将被截短（%2 个标签）。标签至少需要 %1×%3 毫米。")
+                                        .arg(c.w)
+                                        .arg(2 * across)
+                                        .arg(needed));
+  }
+}
+
+TEST(LabelShortfall, NamesWhatIsLeftOutAndWhatIsCut) {
+  struct Case {
+    LabelShortfall shortfall;
+    QString sentence;
+  } cases[] = {
+      {{50, 30, {"价格", "编号"}, {}, 0}, "标签 50×30 毫米放不下：价格、编号（所有标签）。"},
+      {{50, 30, {"价格"}, {}, 36}, "标签 50×30 毫米放不下：价格（所有标签）。标签至少需要 50×36 毫米。"},
+      {{40, 30, {}, {{"全名", 12}}, 0}, "标签 40×30 毫米上全名将被截短（12 个标签）。"},
+      {{40, 30, {}, {{"全名", 12}, {"规格", 4}}, 0}, "标签 40×30 毫米上全名（12 个标签）、规格（4 个标签）将被截短。"},
+      {{70, 36, {}, {}, 0}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shortfall.sentence(), c.sentence);
 }
 
 TEST_F(ReadableLabelTest, GoodsTheSymbologyCannotCarryAreNamedBeforeTheSheet) {

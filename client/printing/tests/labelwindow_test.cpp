@@ -423,17 +423,20 @@ TEST_F(LabelWindowTest, TheShippedSheetOfLensesScansAndSaysWhichLens) {
   w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
   w.FormShow();
   EXPECT_EQ(w.BarcodeType->currentText(), "Code39");
+  messages.answer({true});
   w.PreviewClick();
   ASSERT_EQ(out.jobs.size(), 1u);
-  // The preview's first page says what the labels leave out; the sheet follows.
+  // The clerk was told what the labels leave out before the preview; the preview is the sheet.
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts()[0].startsWith("标签 70×36 毫米放不下：编号（所有标签）。标签至少需要 70×")) << messages.texts()[0].toStdString();
+  EXPECT_TRUE(messages.texts()[0].endsWith("是否仍然预览？"));
   const auto& pages = out.jobs[0].pages;
-  ASSERT_GE(pages.size(), 2u);
-  ASSERT_EQ(pages[0].items.size(), 1u);
-  EXPECT_EQ(pages[0].items[0].text, "以下项目超出标签，没有打印：编号");
-  for (const Element& e : pages[1].items) EXPECT_LE(e.y + e.h, 297 - 4 + 1e-6) << e.text.toStdString();
+  ASSERT_EQ(pages.size(), 1u);
+  for (const Element& e : pages[0].items) EXPECT_LE(e.y + e.h, 297 - 4 + 1e-6) << e.text.toStdString();
 
-  // Printed: no note page, every number scanned, every lens name whole in the text.
+  // Printed: every number scanned, every lens name whole in the text.
   printing::setOutput(nullptr);
+  messages.answer({true});
   w.PrintClick();
   ASSERT_TRUE(QFile::exists(pdf));
   const QString picture = dir.file("lenses");
@@ -443,6 +446,94 @@ TEST_F(LabelWindowTest, TheShippedSheetOfLensesScansAndSaysWhichLens) {
   for (const QString& name : names) EXPECT_TRUE(text.contains(name)) << name.toStdString() << "\n" << text.toStdString();
   const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
   if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath("labels-lenses.png"));
+  printing::setStore(store.get());
+}
+
+// The everyday sizes on the shipped layout: the window says under its size fields what the labels
+// leave out or cut, the clerk is asked once before any sheet (否: nothing), and every printed lens
+// label still reads its powers, its barcode its goods number.
+TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
+  for (const char* tool : {"pdftoppm", "zbarimg", "pdftotext"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  const QString pdf = dir.file("small.pdf");
+  {
+    db::Connection settings(shipped.settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
+  }
+  const QStringList numbers{"6901234567892", "4006381333931", "9780201379624", "4006381333948"};
+  const QStringList powers{QStringLiteral("-2.00/-0.00"), QStringLiteral("-2.25/-0.50"), QStringLiteral("+1.75/-0.75"),
+                           QStringLiteral("-8.00/-2.00")};
+  std::vector<QStringList> rows;
+  for (int i = 0; i < numbers.size(); ++i)
+    rows.push_back({numbers[i], QStringLiteral("明视非球面树脂：1.56：加硬加膜：") + powers[i], QStringLiteral("φ70"), "128"});
+  struct Case {
+    int w, h;
+    bool asks;
+  } cases[] = {{70, 36, false}, {50, 30, true}, {40, 30, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    TFtmprintset w;
+    w.LayoutName = layout;
+    w.CodeLength = 13;
+    w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1->setCurrentIndex(1);
+    w.BarcodeType->setCurrentIndex(2);
+    w.LabelWidth->setValue(c.w);
+    w.LabelHeight->setValue(c.h);
+    const QString note = w.FitNote->text();
+    EXPECT_EQ(w.FitNote->isVisible(), c.asks);
+    if (c.asks) {
+      EXPECT_TRUE(note.startsWith(QStringLiteral("标签 %1×%2 毫米放不下：价格（所有标签）；全名将被截短（").arg(c.w).arg(c.h)))
+          << note.toStdString();
+      EXPECT_TRUE(note.contains(QStringLiteral("。标签至少需要 %1×").arg(c.w))) << note.toStdString();
+      const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+      if (!keep.isEmpty()) {
+        w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-%1x%2-own.png").arg(c.w).arg(c.h)));
+        w.resize(1366, 768);
+        w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-%1x%2.png").arg(c.w).arg(c.h)));
+        w.resize(620, 409);
+      }
+      // 否: no preview, no print, no file.
+      QFile::remove(pdf);
+      RecordingOutput out;
+      messages.clear();
+      messages.answer({false, false});
+      w.PreviewClick();
+      printing::setOutput(nullptr);
+      w.PrintClick();
+      EXPECT_TRUE(out.jobs.empty());
+      EXPECT_FALSE(QFile::exists(pdf));
+      EXPECT_EQ(messages.texts(), QStringList({note + QStringLiteral("是否仍然预览？"), note + QStringLiteral("是否仍然打印？")}));
+      ASSERT_EQ(messages.shown().size(), 2u);
+      EXPECT_EQ(messages.shown()[0].title, "确认");
+    }
+    // Printed: every lens label with its powers, every barcode its number.
+    QFile::remove(pdf);
+    messages.clear();
+    if (c.asks) messages.answer({true});
+    w.PrintClick();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString picture = dir.file(QStringLiteral("small%1").arg(c.w));
+    EXPECT_EQ(scan(pdf, picture), QStringList({"4006381333931", "4006381333948", "6901234567892", "9780201379624"}));
+    const QString text = pdfText(pdf);
+    for (const QString& p : powers) {
+      const QString tail = QStringLiteral("：") + p;
+      EXPECT_EQ(text.count(tail), text.count(QStringLiteral("：") + powers[0])) << p.toStdString();
+      EXPECT_GE(text.count(tail), 1) << p.toStdString() << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(text.contains(QStringLiteral("…：")), c.asks);
+    EXPECT_EQ(text.contains(QStringLiteral("价格：")), !c.asks);
+    const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+    if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath(QStringLiteral("labels-%1x%2.png").arg(c.w).arg(c.h)));
+    w.close();
+  }
   printing::setStore(store.get());
 }
 

@@ -1,6 +1,8 @@
 // The layout model: settings stored by the builder, the table, the item flow and the pages.
 #include "printfixture.h"
 
+#include <QDir>
+
 #include <cmath>
 
 using namespace printing;
@@ -139,8 +141,9 @@ TEST_F(PrintTest, TableColumnsShareTheirBordersAndTheLastFrameReachesTheTableEdg
   EXPECT_TRUE(ofKind(bare->summary, ElementKind::HLine).empty());
 }
 
-// A lens name wider than its column is set smaller and kept inside its cell; a figure that fills its
-// column stays off the rule; what fits prints as it is.
+// A lens name wider than its column is set smaller and kept inside its cell, past the smallest size
+// cut in its middle with its powers kept; a figure that fills its column stays off the rule (clipped
+// at the smallest size); what fits prints as it is.
 TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
   paper("A4", 0, 0);
   item(kTable, 1, "行号", "", 10, "", "AB1");
@@ -154,27 +157,92 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
   ASSERT_TRUE(report);
   const auto pages = printing::paginate(*report);
   ASSERT_EQ(pages.size(), 1u);
-  auto cell = [&](const QString& text) -> const printing::Element* {
+  // The cell of a value: the value itself, or its start and its end around "…".
+  auto cell = [&](const QString& text, const QString& end) -> const printing::Element* {
     for (const auto& e : pages[0].items)
-      if (e.kind == ElementKind::Label && e.text == text) return &e;
+      if (e.kind == ElementKind::Label &&
+          (e.text == text || (!end.isEmpty() && e.text.startsWith(text.left(1)) && e.text.contains(QStringLiteral("…")) &&
+                                e.text.endsWith(end))))
+        return &e;
     return nullptr;
   };
   struct Case {
     const char* text;
+    const char* end;  // what a cut keeps at the end
     bool smaller;
-  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", true}, {"12345678.9", true}, {"镜架A", false}, {"12", false}};
+  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", "…：-2.00/-0.50", true}, {"12345678.9", "", true}, {"镜架A", "", false}, {"12", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const printing::Element* e = cell(QString::fromUtf8(c.text));
+    const printing::Element* e = cell(QString::fromUtf8(c.text), QString::fromUtf8(c.end));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->clip, c.smaller);
     if (c.smaller) {
       EXPECT_LT(e->font.size, 10);
       EXPECT_GE(e->font.size, 10 * printing::kSmallestFit - 1e-9);
-      // Inside its box, or cut at it when even the smallest size is too wide.
-      EXPECT_TRUE(printing::textWidth(e->font, e->text) <= e->w + 1e-6 || e->font.size <= 10 * printing::kSmallestFit + 1e-9);
+      // Inside its box; when even the smallest size is too wide a goods name is cut in its middle,
+      // anything else clipped at the box's edge.
+      EXPECT_EQ(e->text != QString::fromUtf8(c.text), *c.end != 0);
+      if (e->text != QString::fromUtf8(c.text)) {
+        EXPECT_LE(printing::textWidth(e->font, e->text), e->w + 1e-6);
+        EXPECT_DOUBLE_EQ(e->font.size, 10 * printing::kSmallestFit);
+      } else {
+        EXPECT_TRUE(printing::textWidth(e->font, e->text) <= e->w + 1e-6 || e->font.size <= 10 * printing::kSmallestFit + 1e-9);
+      }
     } else {
       EXPECT_EQ(e->font.size, 10);
+    }
+  }
+}
+
+// The shipped prints of the item analysis and of the sales query: every row label of the analysis
+// prints whole, so its rows stay apart; a lens name longer than its column keeps its powers.
+TEST_F(PrintTest, ShippedAnalysisAndSalesPrintsKeepWhatTellsTheirRowsApart) {
+  QDir().mkpath(dir.file("shipped"));
+  rootgen::buildLocalTable(dir.file("shipped"), "printset");
+  store = std::make_unique<printing::PrintStore>(dir.file("shipped/printset.db"));
+  printing::setStore(store.get());
+  const QString lens = QStringLiteral("明视非球面树脂防蓝光定制片：1.74：超硬加膜防污防水：双面非球面：-12.25/-2.50（定制）");
+  struct Case {
+    QString layout;
+    int columns;
+    std::vector<QStringList> rows;  // the value of AB2, or of AB3 when two are given
+    QString shown;                  // what the row's cell shows; empty: the value whole
+  } cases[] = {
+      {"商品销售单品分析打印", 3,
+       {{"销售毛利率(%)"}, {"当月销售量占全年销售量的百分比(%)"}, {"当月销售额占全年销售额的百分比(%)"},
+        {"当月销售毛利占全年销售毛利的百分比(%)"}, {"销售数量占本类商品的百分比(%)"}, {"销售毛利占全部商品的百分比(%)"}},
+       {}},
+      {"商品销售打印", 11, {{"LM000123", lens}}, QStringLiteral("…：-12.25/-2.50（定制）")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout.toStdString());
+    layout = c.layout;
+    dropTable(tables(), kDataTable);
+    createDataTable(tables(), kDataTable, c.columns);
+    for (const QStringList& values : c.rows) {
+      QStringList row{"1"};
+      row << values;
+      while (row.size() < c.columns) row << "12.5";
+      appendDataRow(tables(), kDataTable, row);
+    }
+    const auto report = build();
+    ASSERT_TRUE(report);
+    const auto pages = paginate(*report);
+    ASSERT_EQ(pages.size(), 1u);
+    if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty())
+      writePdf(QDir(keep).filePath(c.layout + ".pdf"), report->page, pages, c.layout);
+    for (const QStringList& values : c.rows) {
+      const QString value = values.last();
+      const Element* cell = nullptr;
+      for (const Element& e : pages[0].items)
+        if (e.kind == ElementKind::Label && (e.text == value || (!c.shown.isEmpty() && e.text.endsWith(c.shown)))) cell = &e;
+      ASSERT_NE(cell, nullptr) << value.toStdString();
+      EXPECT_LE(textWidth(cell->font, cell->text), cell->w + 1e-6);
+      if (c.shown.isEmpty()) {
+        EXPECT_EQ(cell->text, value);
+      } else {
+        EXPECT_TRUE(cell->text.startsWith(value.left(4))) << cell->text.toStdString();
+      }
     }
   }
 }

@@ -210,7 +210,10 @@ TEST_F(MonthlyAnalysis, TheItemAnalysisSharesTheMonthsAndFollowsTheMonthTable) {
   ASSERT_EQ(s.rows.size(), 13);
   EXPECT_EQ(s.rows.at(0), "销售数量|2|2|0|0");
   EXPECT_EQ(s.rows.at(1), "销售金额|60|60|0|0");
-  EXPECT_EQ(s.rows.at(4), "当月销售量占全年销售量的百分比(%)|0|100|0|0");
+  // The months' shares of the year have no year's figure: 全年合计 stays empty.
+  EXPECT_EQ(s.rows.at(4), "当月销售量占全年销售量的百分比(%)||100|0|0");
+  EXPECT_EQ(s.rows.at(5), "当月销售额占全年销售额的百分比(%)||100|0|0");
+  EXPECT_EQ(s.rows.at(6).section('|', 0, 1), "当月销售毛利占全年销售毛利的百分比(%)|");
   // All goods: February 110, March 80 (the reversed sale left out, the return netted): 60 of 190.
   EXPECT_EQ(s.rows.at(11), "销售金额占全部商品的百分比(%)|31.57|54.54|0|0");
 
