@@ -125,6 +125,14 @@ class SaleRecordTest : public DemoShopTest {
     w->grab().save(QDir(dir).filePath("window-" + name));
   }
   qint64 sales() { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '零售单'")); }
+  // A sale of one line stored as a draft, unpaid; its id, 0 when the store failed.
+  qint64 unpaidDraft() {
+    auto w = shown();
+    typeStore(w.get());
+    typeLine(w.get());
+    w->SpeedButton1->click();  // 存入草稿
+    return w->DocId;
+  }
   // The darkest grey a control draws: its text, on a light field.
   static int darkest(QWidget* w) {
     const QImage image = w->grab().toImage();
@@ -235,11 +243,7 @@ TEST_F(SaleRecordTest, ADraftSavedWithoutPaymentIsPostedWithPaymentAndTheCashAcc
   const double cash = real("SELECT ljmoney FROM subject WHERE name = '现金'");
   const qint64 cashId = db::valueInteger(books->scalar("SELECT id FROM subject WHERE name = '现金'"));
   const double price = num(goods[2]);
-  auto w = shown();
-  typeStore(w.get());
-  typeLine(w.get());
-  w->SpeedButton1->click();  // 存入草稿
-  const qint64 id = w->DocId;
+  const qint64 id = unpaidDraft();
   ASSERT_GT(id, 0);
   EXPECT_EQ(db::valueInteger(books->scalar("SELECT subjectid FROM maincheck WHERE id = ?", {id})), 0);
   EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {id}), 0);
@@ -266,11 +270,7 @@ TEST_F(SaleRecordTest, AReopenedUnpaidDraftTakesThePaymentTypedAndShowsWhatPosti
   const QString handed = db::formatNumber(price + 60);
   for (bool byMouse : {true, false}) {
     SCOPED_TRACE(byMouse ? "clicked" : "Enter");
-    auto w = shown();
-    typeStore(w.get());
-    typeLine(w.get());
-    w->SpeedButton1->click();  // 存入草稿
-    const qint64 id = w->DocId;
+    const qint64 id = unpaidDraft();
     ASSERT_GT(id, 0);
 
     auto change = shown("修改", id);
