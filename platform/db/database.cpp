@@ -1,5 +1,6 @@
 #include "database.h"
 #include "diskfull.h"
+#include "mapping.h"
 
 #include "collation.h"
 #include "numbers.h"
@@ -374,6 +375,8 @@ void giveTurn(const Transaction* t) {
 }  // namespace
 
 Transaction::Transaction(Connection& c, Kind kind) : c_(c) {
+  // Dropped before the wait for the turn, so that no writer waits for this one's unmapping.
+  unmapForWriting(c_);
   if (kind == Kind::Immediate && !c_.inTransaction()) takeTurn(this, c_);
   try {
     c_.execScript(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");

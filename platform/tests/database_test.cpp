@@ -97,23 +97,30 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
   EXPECT_FALSE(c.inTransaction());
 }
 
-TEST_F(DatabaseTest, AReadIsMappedForItsLengthAndATransactionIsLeftAlone) {
+TEST_F(DatabaseTest, AReadLeavesItsMapForTheNextReadAndATransactionDropsIt) {
   auto mapped = [&] { return c.scalar("PRAGMA mmap_size").toLongLong(); };
   ASSERT_EQ(mapped(), 0);
   {
     const db::MappedRead read(c);
     EXPECT_EQ(mapped(), db::kReadMapBytes);
   }
-  EXPECT_EQ(mapped(), 0);
-  {
-    Transaction t(c);
-    const db::MappedRead read(c);
+  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  for (const Transaction::Kind kind : {Transaction::Kind::Immediate, Transaction::Kind::Deferred}) {
+    {
+      const db::MappedRead read(c);
+      EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), kind == Transaction::Kind::Immediate ? 0 : 1);
+    }
+    ASSERT_EQ(mapped(), db::kReadMapBytes);
+    Transaction t(c, kind);
     EXPECT_EQ(mapped(), 0);
-    c.exec("INSERT INTO goods (id) VALUES (1)");
+    const db::MappedRead read(c);  // inside a transaction: left as it is
+    EXPECT_EQ(mapped(), 0);
+    c.exec("INSERT INTO goods (id) VALUES (?)", {kind == Transaction::Kind::Immediate ? 1 : 2});
     t.commit();
   }
   EXPECT_EQ(mapped(), 0);
-  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 1);
+  const db::MappedRead read(c);
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 2);
 }
 
 TEST_F(DatabaseTest, StatementErrorsCarrySqliteMessage) {

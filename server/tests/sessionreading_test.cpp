@@ -1,5 +1,5 @@
-// How the sessions read their account set: each "open" through a memory map of the set, the
-// session's writes through read calls, right while another connection grows and shrinks the file; and with the lines'
+// How the sessions read their account set: "open" through a memory map of the set that stays for the
+// next reads, the session's writes through read calls, right while another connection grows and shrinks the file; and with the lines'
 // covering index and the movement sums, which a set made before them takes at its first session.
 #include "common/movementsums.h"
 #include "data/rootgen.h"
@@ -43,19 +43,36 @@ class SessionReading : public ::testing::Test {
   }
 };
 
-// The map lasts one "open" (platform's database tests hold that): between reads, where the
-// session's methods write, the connection reads through read calls on every set it opens.
-TEST_F(SessionReading, TheSessionsConnectionIsNotMappedBetweenReads) {
+// The map an "open" made stays for the session's next reads; a write transaction drops it first and
+// reads through read calls; a set opened anew starts unmapped.
+TEST_F(SessionReading, TheSessionsMapStaysBetweenReadsAndGoesBeforeItsWrites) {
+  host::Tglasses::registerOp("test.write", [](host::Tglasses& s, const QCborMap&) {
+    db::Connection& c = s.requireDatabase();
+    db::Transaction t(c);
+    QCborMap reply;
+    reply.insert(QStringLiteral("bytes"), c.scalar("PRAGMA mmap_size").toLongLong());
+    c.exec("UPDATE systemset SET f_value = f_value WHERE id = 90");
+    t.commit();
+    return reply;
+  });
   auto c = server->connect();
   auto mapped = [&] { return c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(); };
   auto read = [&] { return c->open(1, "SELECT count(*) FROM goods").rows.size(); };
+  auto write = [&] { return c->request("test.write").value(QStringLiteral("bytes")).toInteger(); };
   EXPECT_EQ(mapped(), 0);
   EXPECT_EQ(read(), 1);
+  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  EXPECT_EQ(write(), 0);
   EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(mapped(), db::kReadMapBytes);
   ASSERT_EQ(c->call("setzt", {"分店"}).value_or(QString()), "true");
   c->request("login", QCborMap{{QStringLiteral("name"), QStringLiteral("超级用户")}, {QStringLiteral("password"), QString()}});
-  EXPECT_EQ(read(), 1);
   EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(mapped(), db::kReadMapBytes);
 }
 
 TEST_F(SessionReading, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
