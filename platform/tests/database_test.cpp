@@ -123,6 +123,30 @@ TEST_F(DatabaseTest, AReadLeavesItsMapForTheNextReadAndATransactionDropsIt) {
   EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 2);
 }
 
+// The connection keeps its statements prepared between calls: a column another connection adds is
+// read by the same text, a failed call leaves nothing bound or half run behind, and the values of one
+// call are not the next call's.
+TEST_F(DatabaseTest, AKeptStatementFollowsTheSchemaAndForgetsEachCall) {
+  c.exec("INSERT INTO goods (id, name) VALUES (1, 'frame')");
+  const QString all = "SELECT * FROM goods WHERE id = ?";
+  ASSERT_EQ(c.queryOne(all, {1})->size(), 6);
+  {
+    Connection other(path);
+    other.exec("ALTER TABLE goods ADD COLUMN memo TEXT DEFAULT 'kept'");
+  }
+  for (const db::Row& r : {*c.queryOne(all, {1}), c.query(all, {1}).front()}) {
+    EXPECT_EQ(r.size(), 7);
+    EXPECT_EQ(r.text("memo"), "kept");
+    EXPECT_EQ(r.text("name"), "frame");
+  }
+  c.exec("CREATE UNIQUE INDEX goods_id ON goods (id)");
+  const QString insert = "INSERT INTO goods (id, name) VALUES (?, ?)";
+  EXPECT_THROW(c.exec(insert, {1, "again"}), db::Error);
+  EXPECT_EQ(c.exec(insert, {2, "lens"}), 1);
+  EXPECT_EQ(c.exec(insert, {3}), 1);  // the name not given is NULL, not the last call's "lens"
+  EXPECT_EQ(c.scalar("SELECT group_concat(x, ' ') FROM (SELECT id || ':' || coalesce(name, '-') AS x FROM goods ORDER BY id)").toString(), "1:frame 2:lens 3:-");
+}
+
 TEST_F(DatabaseTest, StatementErrorsCarrySqliteMessage) {
   try {
     c.exec("SELECT nosuchcolumn FROM goods");
