@@ -415,6 +415,7 @@ SQLite::Database& Connection::handle() { return *db_; }
 sqlite3* Connection::raw() { return db_->getHandle(); }
 
 int Connection::exec(const QString& sql, const QVariantList& params) {
+  unmapForWriting(*this);
   Lease st(extras_->kept, raw(), sql, params);
   while (st.step()) {
   }
@@ -431,6 +432,7 @@ void Connection::execScript(const QString& sql) {
 }
 
 std::vector<Row> Connection::query(const QString& sql, const QVariantList& params) {
+  unmapForWriting(*this);
   Lease st(extras_->kept, raw(), sql, params);
   std::vector<Row> rows;
   std::shared_ptr<const ColumnSet> cols;
@@ -444,6 +446,7 @@ std::vector<Row> Connection::query(const QString& sql, const QVariantList& param
 }
 
 std::optional<Row> Connection::queryOne(const QString& sql, const QVariantList& params) {
+  unmapForWriting(*this);
   Lease st(extras_->kept, raw(), sql, params);
   std::optional<Row> row;
   if (st.step()) row.emplace(columnsOf(st.get()), rowOf(st.get()));

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -97,30 +98,35 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
   EXPECT_FALSE(c.inTransaction());
 }
 
-TEST_F(DatabaseTest, AReadLeavesItsMapForTheNextReadAndATransactionDropsIt) {
-  auto mapped = [&] { return c.scalar("PRAGMA mmap_size").toLongLong(); };
+// An "open"'s map stays for the next "open" and goes before the connection's own next call or
+// transaction; a map made by mapReads stays.
+TEST_F(DatabaseTest, AReadsMapStaysUntilTheConnectionsNextCallOrTransaction) {
+  auto mapped = [&] {
+    sqlite3_int64 bytes = -1;  // asks without a statement, which would drop the map
+    sqlite3_file_control(c.raw(), "main", SQLITE_FCNTL_MMAP_SIZE, &bytes);
+    return qint64(bytes);
+  };
+  c.exec("INSERT INTO goods (id) VALUES (1)");
   ASSERT_EQ(mapped(), 0);
-  {
-    const db::MappedRead read(c);
-    EXPECT_EQ(mapped(), db::kReadMapBytes);
-  }
-  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  { const db::MappedRead read(c); }
+  EXPECT_GT(mapped(), 0);
+  { const db::MappedRead again(c); }
+  EXPECT_GT(mapped(), 0);
+  EXPECT_EQ(c.query("SELECT id FROM goods").size(), 1u);
+  EXPECT_EQ(mapped(), 0);
   for (const Transaction::Kind kind : {Transaction::Kind::Immediate, Transaction::Kind::Deferred}) {
-    {
-      const db::MappedRead read(c);
-      EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), kind == Transaction::Kind::Immediate ? 0 : 1);
-    }
-    ASSERT_EQ(mapped(), db::kReadMapBytes);
+    { const db::MappedRead read(c); }
+    ASSERT_GT(mapped(), 0);
     Transaction t(c, kind);
     EXPECT_EQ(mapped(), 0);
     const db::MappedRead read(c);  // inside a transaction: left as it is
     EXPECT_EQ(mapped(), 0);
-    c.exec("INSERT INTO goods (id) VALUES (?)", {kind == Transaction::Kind::Immediate ? 1 : 2});
+    c.exec("INSERT INTO goods (id) VALUES (?)", {kind == Transaction::Kind::Immediate ? 2 : 3});
     t.commit();
   }
-  EXPECT_EQ(mapped(), 0);
-  const db::MappedRead read(c);
-  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 2);
+  db::mapReads(c);
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 3);
+  EXPECT_EQ(mapped(), db::kReadMapBytes);
 }
 
 // The connection keeps its statements prepared between calls: a column another connection adds is

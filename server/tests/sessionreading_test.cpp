@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -34,8 +35,11 @@ class SessionReading : public ::testing::Test {
     admin::registerLogin();
     // The size of the map the session's own connection asks for, whatever set it has open.
     host::Tglasses::registerOp("test.mapsize", [](host::Tglasses& s, const QCborMap&) {
+      // Asked without a statement, which would drop a read's map first.
+      sqlite3_int64 bytes = -1;
+      sqlite3_file_control(s.requireDatabase().raw(), "main", SQLITE_FCNTL_MMAP_SIZE, &bytes);
       QCborMap reply;
-      reply.insert(QStringLiteral("bytes"), s.requireDatabase().scalar("PRAGMA mmap_size").toLongLong());
+      reply.insert(QStringLiteral("bytes"), qint64(bytes));
       return reply;
     });
     server = std::make_unique<servertest::InProcessServer>(root.path(), servertest::superUserOn("2024-06-30"));
@@ -43,9 +47,9 @@ class SessionReading : public ::testing::Test {
   }
 };
 
-// The map an "open" made stays for the session's next reads; a write transaction drops it first and
-// reads through read calls; a set opened anew starts unmapped.
-TEST_F(SessionReading, TheSessionsMapStaysBetweenReadsAndGoesBeforeItsWrites) {
+// The map an "open" made stays for the session's next "open"; the session's methods drop it first
+// and read through read calls, as its write transactions do; a set opened anew starts unmapped.
+TEST_F(SessionReading, TheSessionsMapStaysBetweenReadsAndGoesBeforeItsMethods) {
   host::Tglasses::registerOp("test.write", [](host::Tglasses& s, const QCborMap&) {
     db::Connection& c = s.requireDatabase();
     db::Transaction t(c);
@@ -61,18 +65,22 @@ TEST_F(SessionReading, TheSessionsMapStaysBetweenReadsAndGoesBeforeItsWrites) {
   auto write = [&] { return c->request("test.write").value(QStringLiteral("bytes")).toInteger(); };
   EXPECT_EQ(mapped(), 0);
   EXPECT_EQ(read(), 1);
-  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  EXPECT_GT(mapped(), 0);
   EXPECT_EQ(read(), 1);
-  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  EXPECT_GT(mapped(), 0);
   EXPECT_EQ(write(), 0);
   EXPECT_EQ(mapped(), 0);
   EXPECT_EQ(read(), 1);
-  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  EXPECT_GT(mapped(), 0);
+  // Logging in again reads the users of the set.
+  c->request("login", QCborMap{{QStringLiteral("name"), QStringLiteral("超级用户")}, {QStringLiteral("password"), QString()}});
+  EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(read(), 1);
   ASSERT_EQ(c->call("setzt", {"分店"}).value_or(QString()), "true");
   c->request("login", QCborMap{{QStringLiteral("name"), QStringLiteral("超级用户")}, {QStringLiteral("password"), QString()}});
   EXPECT_EQ(mapped(), 0);
   EXPECT_EQ(read(), 1);
-  EXPECT_EQ(mapped(), db::kReadMapBytes);
+  EXPECT_GT(mapped(), 0);
 }
 
 TEST_F(SessionReading, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
