@@ -111,8 +111,8 @@ bool Tglasses::openAccountSet(const QString& file) {
     } catch (const db::Error&) {
     }
     // Not mapped here: an "open" maps the file (db::MappedRead) and the map stays for the next
-    // reads; a write transaction drops it first, so the session's writes read their few pages
-    // through read calls.
+    // "open"; the session's next method drops it first, so methods read their few pages through
+    // read calls.
     // The sessions' commits leave the log's checkpoints to a thread of the file's own, which also
     // starts the log again while it is small.
     db::keepLogSmall(*c);
