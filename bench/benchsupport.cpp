@@ -41,11 +41,13 @@ void makeSalesRoot(const QString& root, const QString& size, const QString& mont
 }
 
 QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const QString& size, qint64 lines,
-                        int perDocument, QTextStream& log) {
-  const QString root = cacheDir.isEmpty() ? QDir(scratch).filePath(QStringLiteral("root"))
-                                          : QDir(cacheDir).filePath(QStringLiteral("%1-%2").arg(size).arg(lines));
+                        int perDocument, QTextStream& log, int years) {
+  years = qMax(1, years);
+  const QString name = QStringLiteral("%1-%2").arg(size).arg(lines) + (years > 1 ? QStringLiteral("-%1y").arg(years) : QString());
+  const QString root = cacheDir.isEmpty() ? QDir(scratch).filePath(QStringLiteral("root")) : QDir(cacheDir).filePath(name);
   // The parameters, written once the fill has finished.
-  const QString stamp = QStringLiteral("size=%1 lines=%2 per-document=%3\n").arg(size).arg(lines).arg(perDocument);
+  const QString stamp = QStringLiteral("size=%1 lines=%2 per-document=%3").arg(size).arg(lines).arg(perDocument) +
+                        (years > 1 ? QStringLiteral(" years=%1\n").arg(years) : QStringLiteral("\n"));
   const QString stampFile = QDir(root).filePath(QStringLiteral("bench.filled"));
   if (QFile f(stampFile); f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp) {
     log << "filled root taken from " << root << Qt::endl;
@@ -62,10 +64,13 @@ QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const Q
   c.query(QStringLiteral("PRAGMA synchronous = OFF"));
   const SaleMaker maker(c);
   DirectPoster poster(c, local, QStringLiteral("超级用户"), QString());
-  const qint64 documents = (lines + perDocument - 1) / perDocument;
+  // Each year holds the same lines: every day of the years in turn.
+  const QDate first(2024, 1, 1);
+  const qint64 days = first.daysTo(first.addYears(years));
+  const qint64 documents = (lines * years + perDocument - 1) / perDocument;
   qint64 refused = 0;
   for (qint64 i = 0; i < documents; ++i) {
-    const QString date = QDate(2024, 1, 1).addDays(i % 366).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString date = first.addDays(i % days).toString(QStringLiteral("yyyy-MM-dd"));
     poster.setWorkDate(date);
     const QString reply = poster.post(maker.make(i, perDocument, date, 3));
     if (reply != QLatin1String("true") && ++refused <= 3) log << "    not posted: " << reply << Qt::endl;
@@ -186,9 +191,10 @@ FilledRootArgs parseFilledRootArgs(const QCoreApplication& app, qint64 defaultLi
   const QCommandLineOption linesOption("lines", QStringLiteral("document lines of posted sales (default %1)").arg(defaultLines),
                                        "N", QString::number(defaultLines));
   const QCommandLineOption perDocOption("lines-per-document", "lines of each sale (default 5)", "K", "5");
+  const QCommandLineOption yearsOption("years", "years from 2024 the lines are spread over, each with --lines of them (default 1)", "Y", "1");
   const QCommandLineOption runsOption("runs", QStringLiteral("%1; the median is printed (default %2)").arg(runsWhat).arg(defaultRuns),
                                       "R", QString::number(defaultRuns));
-  parser.addOptions({cacheOption, sizeOption, linesOption, perDocOption});
+  parser.addOptions({cacheOption, sizeOption, linesOption, perDocOption, yearsOption});
   if (defaultRuns > 0) parser.addOption(runsOption);
   parser.addHelpOption();
   parser.process(app);
@@ -197,13 +203,14 @@ FilledRootArgs parseFilledRootArgs(const QCoreApplication& app, qint64 defaultLi
   args.size = parser.value(sizeOption);
   args.lines = parser.value(linesOption).toLongLong();
   args.perDocument = qMax(1, parser.value(perDocOption).toInt());
+  args.years = qMax(1, parser.value(yearsOption).toInt());
   args.runs = defaultRuns > 0 ? qMax(1, parser.value(runsOption).toInt()) : 1;
   return args;
 }
 
 QString filledRootOrReport(const FilledRootArgs& args, const QString& scratch, QTextStream& log) {
   try {
-    return filledSalesRoot(args.cache, scratch, args.size, args.lines, args.perDocument, log);
+    return filledSalesRoot(args.cache, scratch, args.size, args.lines, args.perDocument, log, args.years);
   } catch (const std::exception& e) {
     log << "cannot fill the root: " << e.what() << Qt::endl;
     return {};

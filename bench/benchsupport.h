@@ -21,20 +21,22 @@ namespace bench {
 void makeSalesRoot(const QString& root, const QString& size, const QString& monthStart);
 
 // The demo shop of that size (made by makeSalesRoot, the month open from 2024-01-01) filled with posted
-// sales (every third one a 批发单) spread over 2024, stored and posted with the server's writer and
-// posting in this process until it holds lines document lines; progress lines go to log. The root is
-// cacheDir/<size>-<lines>, or scratch/root without a cache; a root that an earlier call with the same
-// arguments finished is taken as it is, one cut short is made again. Answers the root; throws.
+// sales (every third one a 批发单) spread over the years from 2024, stored and posted with the server's
+// writer and posting in this process until it holds lines document lines a year; progress lines go to
+// log. The root is cacheDir/<size>-<lines> (…-<years>y past one year), or scratch/root without a cache;
+// a root that an earlier call with the same arguments finished is taken as it is, one cut short is made
+// again. Answers the root; throws.
 QString filledSalesRoot(const QString& cacheDir, const QString& scratch, const QString& size, qint64 lines,
-                        int perDocument, QTextStream& log);
+                        int perDocument, QTextStream& log, int years = 1);
 
-// The options of a benchmark on a filled root: --cache, --size, --lines, --lines-per-document, and --runs
-// when defaultRuns is above 0 (runsWhat names what is run). Parses the program's arguments.
+// The options of a benchmark on a filled root: --cache, --size, --lines, --lines-per-document, --years,
+// and --runs when defaultRuns is above 0 (runsWhat names what is run). Parses the program's arguments.
 struct FilledRootArgs {
   QString cache{};
   QString size{};
   qint64 lines = 0;
   int perDocument = 5;
+  int years = 1;
   int runs = 1;
 };
 FilledRootArgs parseFilledRootArgs(const QCoreApplication& app, qint64 defaultLines, int defaultRuns = 0,

@@ -1,4 +1,4 @@
-// closebench [--cache DIR] [--size large] [--lines 100000] [--lines-per-document 5] [--runs 3]: the
+// closebench [--cache DIR] [--size large] [--lines 100000] [--lines-per-document 5] [--years 1] [--runs 3]: the
 // month-end closing, the year-end closing and the rebuild of the server timed on a demo shop filled
 // with posted sales, each run on a fresh copy of the filled account set. Prints figures; never fails
 // on a time.

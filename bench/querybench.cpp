@@ -1,5 +1,5 @@
 // querybench [--cache DIR | --root DIR] [--size small|large] [--lines N] [--lines-per-document K]
-// [--runs R]: the stock query and the sales ledger of the query window, composed from the shipped
+// [--years Y] [--runs R]: the stock query and the sales ledger of the query window, composed from the shipped
 // definitions, and the server statements of the client-computed stock movement report and sales
 // distribution with the client's work on their rows, and the stock ledger of one goods item (明细帐), timed
 // directly on the account-set database and
@@ -131,9 +131,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption sizeOption("size", "demo size for a new root (default large)", "SIZE", "large");
   const QCommandLineOption linesOption("lines", "document lines to add to a new root (default 100000)", "N", "100000");
   const QCommandLineOption perDocOption("lines-per-document", "lines of each added sale (default 5)", "K", "5");
+  const QCommandLineOption yearsOption("years", "years from 2024 a new root's sales are spread over, --lines in each (default 1)", "Y", "1");
   const QCommandLineOption runsOption("runs", "runs of each query; the median is printed (default 3)", "R", "3");
   const QCommandLineOption onlyOption("only", "time only the reports whose name holds one of these texts (comma-separated)", "TEXTS");
-  parser.addOptions({cacheOption, rootOption, sizeOption, linesOption, perDocOption, runsOption, onlyOption});
+  parser.addOptions({cacheOption, rootOption, sizeOption, linesOption, perDocOption, yearsOption, runsOption, onlyOption});
   parser.addHelpOption();
   parser.process(app);
 
@@ -144,12 +145,13 @@ int main(int argc, char** argv) {
   const qint64 lines = parser.value(linesOption).toLongLong();
   const int perDocument = qMax(1, parser.value(perDocOption).toInt());
   const int runs = qMax(1, parser.value(runsOption).toInt());
+  const int years = qMax(1, parser.value(yearsOption).toInt());
 
   QTemporaryDir temp(QDir::temp().filePath("querybench-XXXXXX"));
   QString root = parser.value(rootOption);
   if (root.isEmpty()) {
     try {
-      root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), size, lines, perDocument, out);
+      root = bench::filledSalesRoot(parser.value(cacheOption), temp.path(), size, lines, perDocument, out, years);
     } catch (const std::exception& e) {
       out << "cannot fill the root: " << e.what() << Qt::endl;
       return 1;

@@ -1,5 +1,6 @@
 #include "database.h"
 #include "diskfull.h"
+#include "mapping.h"
 
 #include "collation.h"
 #include "numbers.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace db {
 
@@ -195,6 +197,167 @@ std::shared_ptr<const ColumnSet> columnsOf(SQLite::Statement& st) {
   for (int i = 0; i < st.getColumnCount(); ++i) names << QString::fromUtf8(st.getColumnName(i));
   return std::make_shared<const ColumnSet>(std::move(names));
 }
+
+// The row of a stepped statement; the count is asked of SQLite each time, since SQLite prepares a
+// kept statement again after another connection changed the schema (a column added).
+QVariantList rowOf(sqlite3_stmt* st) {
+  const int n = sqlite3_column_count(st);
+  QVariantList out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    switch (sqlite3_column_type(st, i)) {
+      case SQLITE_INTEGER:
+        out.append(QVariant(qint64(sqlite3_column_int64(st, i))));
+        break;
+      case SQLITE_FLOAT:
+        out.append(QVariant(sqlite3_column_double(st, i)));
+        break;
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        out.append(QVariant(QString::fromUtf8(text, sqlite3_column_bytes(st, i))));
+        break;
+      }
+      case SQLITE_BLOB: {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
+        out.append(QVariant(QByteArray(blob, sqlite3_column_bytes(st, i))));
+        break;
+      }
+      default:
+        out.append(QVariant());
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<const ColumnSet> columnsOf(sqlite3_stmt* st) {
+  QStringList names;
+  for (int i = 0; i < sqlite3_column_count(st); ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+  return std::make_shared<const ColumnSet>(std::move(names));
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc) { throw Error(sqlite3_errmsg(db), rc); }
+
+// bindAll's values on a statement of our own.
+void bindValues(sqlite3* db, sqlite3_stmt* st, const QVariantList& params) {
+  for (int i = 0; i < params.size(); ++i) {
+    const QVariant& v = params[i];
+    const int pos = i + 1;
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+      rc = sqlite3_bind_null(st, pos);
+    } else {
+      switch (v.typeId()) {
+        case QMetaType::Bool:
+          // Flags are stored as the texts "true"/"false" throughout the system.
+          rc = sqlite3_bind_text(st, pos, v.toBool() ? "true" : "false", -1, SQLITE_STATIC);
+          break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+          rc = sqlite3_bind_int64(st, pos, static_cast<sqlite3_int64>(v.toLongLong()));
+          break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+          rc = sqlite3_bind_double(st, pos, v.toDouble());
+          break;
+        case QMetaType::QByteArray: {
+          const QByteArray b = v.toByteArray();
+          rc = sqlite3_bind_blob(st, pos, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default: {
+          const QByteArray text = v.toString().toUtf8();
+          rc = sqlite3_bind_text(st, pos, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+      }
+    }
+    if (rc != SQLITE_OK) fail(db, rc);
+  }
+}
+
+// The statements of a connection's recent texts, prepared once and put back reset after each call
+// that ended well: a posting runs the same few dozen texts every time, and preparing them anew was a
+// good part of the time a writer holds the write lock. SQLite prepares a kept statement again by
+// itself when the schema changed. A text in use is taken out, so a nested call of the same text
+// prepares its own.
+class KeptStatements {
+ public:
+  ~KeptStatements() { clear(); }
+  // Null for a text without a statement (blank or a comment).
+  sqlite3_stmt* take(sqlite3* db, const std::string& sql) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        if (it->first != sql) continue;
+        sqlite3_stmt* st = it->second;
+        kept_.erase(std::next(it).base());
+        return st;
+      }
+    }
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) fail(db, rc);
+    return st;
+  }
+  // Reset ends its read at once; a statement that failed is finalized.
+  void giveBack(std::string sql, sqlite3_stmt* st, bool ok) {
+    if (!st) return;
+    if (!ok || sqlite3_reset(st) != SQLITE_OK || sqlite3_clear_bindings(st) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      return;
+    }
+    sqlite3_stmt* dropped = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (kept_.size() >= kKept) {
+        dropped = kept_.front().second;
+        kept_.erase(kept_.begin());
+      }
+      kept_.emplace_back(std::move(sql), st);
+    }
+    sqlite3_finalize(dropped);
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [sql, st] : kept_) sqlite3_finalize(st);
+    kept_.clear();
+  }
+
+ private:
+  static constexpr size_t kKept = 128;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, sqlite3_stmt*>> kept_;  // most recent last
+};
+
+// One call's statement with its values bound, kept again when the call ended without an error.
+class Lease {
+ public:
+  Lease(KeptStatements& kept, sqlite3* db, const QString& sql, const QVariantList& params)
+      : kept_(kept), db_(db), sql_(sql.toStdString()), st_(kept.take(db, sql_)) {
+    if (st_) bindValues(db_, st_, params);
+  }
+  ~Lease() { kept_.giveBack(std::move(sql_), st_, done_); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  // True with a row, false when done; throws on an error.
+  bool step() {
+    if (!st_) return false;
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, rc);
+  }
+  sqlite3_stmt* get() const { return st_; }
+  void done() { done_ = true; }
+
+ private:
+  KeptStatements& kept_;
+  sqlite3* db_;
+  std::string sql_;
+  sqlite3_stmt* st_;
+  bool done_ = false;
+};
 }  // namespace
 
 namespace {
@@ -207,6 +370,7 @@ const struct MemoryCountingOff {
 
 struct Connection::Extras {
   std::unique_ptr<PinyinCollation> pinyin;
+  KeptStatements kept;
 };
 
 Connection::Connection(const QString& path, OpenMode mode, int busyTimeoutMs)
@@ -242,21 +406,21 @@ Connection::Connection(const QString& path, OpenMode mode, int busyTimeoutMs)
   extras_->pinyin->registerOn(raw(), kPinyinCollation);
 }
 
-Connection::~Connection() = default;
+Connection::~Connection() {
+  // Every statement is finalized before the handle closes.
+  extras_->kept.clear();
+}
 
 SQLite::Database& Connection::handle() { return *db_; }
 sqlite3* Connection::raw() { return db_->getHandle(); }
 
 int Connection::exec(const QString& sql, const QVariantList& params) {
-  try {
-    SQLite::Statement st(*db_, sql.toStdString());
-    bindAll(st, params);
-    while (st.executeStep()) {
-    }
-    return sqlite3_changes(raw());
-  } catch (const SQLite::Exception& e) {
-    rethrow(e);
+  unmapForWriting(*this);
+  Lease st(extras_->kept, raw(), sql, params);
+  while (st.step()) {
   }
+  st.done();
+  return sqlite3_changes(raw());
 }
 
 void Connection::execScript(const QString& sql) {
@@ -268,27 +432,26 @@ void Connection::execScript(const QString& sql) {
 }
 
 std::vector<Row> Connection::query(const QString& sql, const QVariantList& params) {
-  try {
-    SQLite::Statement st(*db_, sql.toStdString());
-    bindAll(st, params);
-    auto cols = columnsOf(st);
-    std::vector<Row> rows;
-    while (st.executeStep()) rows.emplace_back(cols, readRow(st));
-    return rows;
-  } catch (const SQLite::Exception& e) {
-    rethrow(e);
+  unmapForWriting(*this);
+  Lease st(extras_->kept, raw(), sql, params);
+  std::vector<Row> rows;
+  std::shared_ptr<const ColumnSet> cols;
+  while (st.step()) {
+    // Named after the first step: SQLite prepares a kept statement again there when the schema changed.
+    if (!cols) cols = columnsOf(st.get());
+    rows.emplace_back(cols, rowOf(st.get()));
   }
+  st.done();
+  return rows;
 }
 
 std::optional<Row> Connection::queryOne(const QString& sql, const QVariantList& params) {
-  try {
-    SQLite::Statement st(*db_, sql.toStdString());
-    bindAll(st, params);
-    if (!st.executeStep()) return std::nullopt;
-    return Row(columnsOf(st), readRow(st));
-  } catch (const SQLite::Exception& e) {
-    rethrow(e);
-  }
+  unmapForWriting(*this);
+  Lease st(extras_->kept, raw(), sql, params);
+  std::optional<Row> row;
+  if (st.step()) row.emplace(columnsOf(st.get()), rowOf(st.get()));
+  st.done();
+  return row;
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
@@ -374,6 +537,8 @@ void giveTurn(const Transaction* t) {
 }  // namespace
 
 Transaction::Transaction(Connection& c, Kind kind) : c_(c) {
+  // Dropped before the wait for the turn, so that no writer waits for this one's unmapping.
+  unmapForWriting(c_);
   if (kind == Kind::Immediate && !c_.inTransaction()) takeTurn(this, c_);
   try {
     c_.execScript(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");

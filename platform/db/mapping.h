@@ -15,20 +15,23 @@ inline constexpr qint64 kReadMapBytes = 0x7fff0000;
 // then stops the process with SIGBUS instead of failing the statement.
 void mapReads(Connection& c);
 
-// The map for the length of one read outside a transaction. A map kept open is dropped and made
-// again by the connection's next transaction after any other connection's commit, so under many
-// writers every write paid a page fault for each page it read, and every remap stalled the
-// process's other threads (one address space); a long read gains from the map, a write's few
-// pages do not. Inside a transaction the connection is left as it is.
+// An "open" outside a transaction reads through a map, which stays for the connection's next
+// "open": a map made and dropped for each read paid a page fault for every page it touched again,
+// which made a small query several times slower than its statement. The connection's next call of
+// its own (Connection::exec, query, queryOne, a Transaction) drops the map first (unmapForWriting):
+// in WAL mode SQLite drops a map at every read after another connection's commit and makes it again
+// at the next page read, so under many writers a mapped method paid a page fault for each page it
+// read, and every remap stalled the process's other threads (one address space); a long read gains
+// from the map, a method's few pages do not. Inside a transaction the connection is left as it is.
 class MappedRead {
  public:
   explicit MappedRead(Connection& c);
-  ~MappedRead();
   MappedRead(const MappedRead&) = delete;
   MappedRead& operator=(const MappedRead&) = delete;
-
- private:
-  Connection* c_ = nullptr;
 };
+
+// Drops the map an "open" left (not one made by mapReads), so that what follows reads its pages
+// through read calls.
+void unmapForWriting(Connection& c);
 
 }  // namespace db

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -97,23 +98,59 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
   EXPECT_FALSE(c.inTransaction());
 }
 
-TEST_F(DatabaseTest, AReadIsMappedForItsLengthAndATransactionIsLeftAlone) {
-  auto mapped = [&] { return c.scalar("PRAGMA mmap_size").toLongLong(); };
+// An "open"'s map stays for the next "open" and goes before the connection's own next call or
+// transaction; a map made by mapReads stays.
+TEST_F(DatabaseTest, AReadsMapStaysUntilTheConnectionsNextCallOrTransaction) {
+  auto mapped = [&] {
+    sqlite3_int64 bytes = -1;  // asks without a statement, which would drop the map
+    sqlite3_file_control(c.raw(), "main", SQLITE_FCNTL_MMAP_SIZE, &bytes);
+    return qint64(bytes);
+  };
+  c.exec("INSERT INTO goods (id) VALUES (1)");
   ASSERT_EQ(mapped(), 0);
-  {
-    const db::MappedRead read(c);
-    EXPECT_EQ(mapped(), db::kReadMapBytes);
-  }
+  { const db::MappedRead read(c); }
+  EXPECT_GT(mapped(), 0);
+  { const db::MappedRead again(c); }
+  EXPECT_GT(mapped(), 0);
+  EXPECT_EQ(c.query("SELECT id FROM goods").size(), 1u);
   EXPECT_EQ(mapped(), 0);
-  {
-    Transaction t(c);
-    const db::MappedRead read(c);
+  for (const Transaction::Kind kind : {Transaction::Kind::Immediate, Transaction::Kind::Deferred}) {
+    { const db::MappedRead read(c); }
+    ASSERT_GT(mapped(), 0);
+    Transaction t(c, kind);
     EXPECT_EQ(mapped(), 0);
-    c.exec("INSERT INTO goods (id) VALUES (1)");
+    const db::MappedRead read(c);  // inside a transaction: left as it is
+    EXPECT_EQ(mapped(), 0);
+    c.exec("INSERT INTO goods (id) VALUES (?)", {kind == Transaction::Kind::Immediate ? 2 : 3});
     t.commit();
   }
-  EXPECT_EQ(mapped(), 0);
-  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 1);
+  db::mapReads(c);
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM goods").toLongLong(), 3);
+  EXPECT_EQ(mapped(), db::kReadMapBytes);
+}
+
+// The connection keeps its statements prepared between calls: a column another connection adds is
+// read by the same text, a failed call leaves nothing bound or half run behind, and the values of one
+// call are not the next call's.
+TEST_F(DatabaseTest, AKeptStatementFollowsTheSchemaAndForgetsEachCall) {
+  c.exec("INSERT INTO goods (id, name) VALUES (1, 'frame')");
+  const QString all = "SELECT * FROM goods WHERE id = ?";
+  ASSERT_EQ(c.queryOne(all, {1})->size(), 6);
+  {
+    Connection other(path);
+    other.exec("ALTER TABLE goods ADD COLUMN memo TEXT DEFAULT 'kept'");
+  }
+  for (const db::Row& r : {*c.queryOne(all, {1}), c.query(all, {1}).front()}) {
+    EXPECT_EQ(r.size(), 7);
+    EXPECT_EQ(r.text("memo"), "kept");
+    EXPECT_EQ(r.text("name"), "frame");
+  }
+  c.exec("CREATE UNIQUE INDEX goods_id ON goods (id)");
+  const QString insert = "INSERT INTO goods (id, name) VALUES (?, ?)";
+  EXPECT_THROW(c.exec(insert, {1, "again"}), db::Error);
+  EXPECT_EQ(c.exec(insert, {2, "lens"}), 1);
+  EXPECT_EQ(c.exec(insert, {3}), 1);  // the name not given is NULL, not the last call's "lens"
+  EXPECT_EQ(c.scalar("SELECT group_concat(x, ' ') FROM (SELECT id || ':' || coalesce(name, '-') AS x FROM goods ORDER BY id)").toString(), "1:frame 2:lens 3:-");
 }
 
 TEST_F(DatabaseTest, StatementErrorsCarrySqliteMessage) {

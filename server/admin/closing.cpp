@@ -57,7 +57,33 @@ const QStringList kPeriodTables{QStringLiteral("monthtable"), QStringLiteral("su
                                 QStringLiteral("detailcheck"), QStringLiteral("maincheck"), QStringLiteral("timebook"),
                                 QStringLiteral("news")};
 
+// The library zeroes every page a delete frees (secure delete, the distribution's default), so
+// emptying a year's lines and documents wrote nearly the whole set into the log at the commit (229
+// of 242 MB at a million lines, two thirds of the year-end's time). FAST zeroes only what is
+// written anyway: the freed pages keep their old bytes in the file until they are used again, as
+// the pages of every database without secure delete do.
+class FreedPagesUnwritten {
+ public:
+  explicit FreedPagesUnwritten(db::Connection& c) : c_(c), before_(c.scalar(QStringLiteral("PRAGMA secure_delete")).toLongLong()) {
+    c_.exec(QStringLiteral("PRAGMA secure_delete=FAST"));
+  }
+  ~FreedPagesUnwritten() {
+    try {
+      c_.exec(before_ == 2 ? QStringLiteral("PRAGMA secure_delete=FAST") : QStringLiteral("PRAGMA secure_delete=%1").arg(before_));
+    } catch (const std::exception&) {
+      // The connection keeps FAST; it changes no row.
+    }
+  }
+  FreedPagesUnwritten(const FreedPagesUnwritten&) = delete;
+  FreedPagesUnwritten& operator=(const FreedPagesUnwritten&) = delete;
+
+ private:
+  db::Connection& c_;
+  qint64 before_;
+};
+
 void emptyPeriodTables(db::Connection& c, bool withMessageLog) {
+  const FreedPagesUnwritten fast(c);
   for (const QString& t : kPeriodTables) c.exec(QStringLiteral("DELETE FROM ") + t);
   if (withMessageLog) c.exec("DELETE FROM noteinout");
   c.exec("DELETE FROM systemset WHERE mkey = '期初建帐' AND name = '是否为期初建帐阶段'");
@@ -159,7 +185,8 @@ QString njc(db::Connection& c) {
     clearResultSubjects(c);
     c.exec("UPDATE subject SET bymoney = 0, qcmoney = ?, ljmoney = ? WHERE name = ?",
            {assets - liabilities, assets - liabilities, kCapital});
-    c.exec("UPDATE storegoods SET qckcnumber = kcnumber, qckcmoney = kcmoney");
+    // Most stock rows did not move in the year: only those that did are written.
+    c.exec("UPDATE storegoods SET qckcnumber = kcnumber, qckcmoney = kcmoney WHERE qckcnumber IS NOT kcnumber OR qckcmoney IS NOT kcmoney");
     c.exec("UPDATE customer SET qcyfmoney = yfmoney, qcysmoney = ysmoney, qcxfmoney = xfmoney, qcjf = jf");
     c.exec("UPDATE goodsinout SET qcjjnumber = jjnumber, qcjjmoney = jjmoney, qcjcnumber = jcnumber, qcjcmoney = jcmoney");
     emptyPeriodTables(c, true);
@@ -169,7 +196,7 @@ QString njc(db::Connection& c) {
 QString xtcj(db::Connection& c, const QString& pstring) {
   return allOrNothing(c, kRebuilt, [&] {
     emptyPeriodTables(c, false);
-    c.exec("UPDATE storegoods SET kcnumber = qckcnumber, kcmoney = qckcmoney");
+    c.exec("UPDATE storegoods SET kcnumber = qckcnumber, kcmoney = qckcmoney WHERE kcnumber IS NOT qckcnumber OR kcmoney IS NOT qckcmoney");
     c.exec("UPDATE subject SET ljmoney = qcmoney, bymoney = 0");
     clearResultSubjects(c);
     c.exec("UPDATE customer SET ysmoney = qcysmoney, yfmoney = qcyfmoney, xfmoney = qcxfmoney, jf = qcjf");

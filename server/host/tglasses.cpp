@@ -110,8 +110,9 @@ bool Tglasses::openAccountSet(const QString& file) {
         c->exec("ALTER TABLE customer ADD COLUMN yb TEXT");
     } catch (const db::Error&) {
     }
-    // Not mapped here: each "open" maps the file for its own read (db::MappedRead), and the
-    // session's writes read their few pages through read calls.
+    // Not mapped here: an "open" maps the file (db::MappedRead) and the map stays for the next
+    // "open"; the session's next method drops it first, so methods read their few pages through
+    // read calls.
     // The sessions' commits leave the log's checkpoints to a thread of the file's own, which also
     // starts the log again while it is small.
     db::keepLogSmall(*c);

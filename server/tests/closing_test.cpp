@@ -307,8 +307,11 @@ TEST_F(PeriodResetTest, YearEndMakesTheCurrentBalancesTheOpeningOnes) {
   const QString stock = rows("SELECT id, kcnumber, kcmoney FROM storegoods ORDER BY id");
   const QString customers = rows("SELECT id, ysmoney, yfmoney, xfmoney, jf FROM customer ORDER BY id");
   const QString counted = counters();
+  // The closing frees its pages without zeroing them, and leaves the connection's setting as it found it.
+  const QVariant zeroing = c().scalar("PRAGMA secure_delete");
 
   ASSERT_EQ(admin::njc(c()), admin::kYearClosed);
+  EXPECT_EQ(c().scalar("PRAGMA secure_delete"), zeroing);
 
   for (const db::Row& r : c().query("SELECT name, class, qcmoney, ljmoney, bymoney FROM subject")) {
     SCOPED_TRACE(r.text("name").toStdString());

@@ -1,5 +1,5 @@
-// How the sessions read their account set: each "open" through a memory map of the set, the
-// session's writes through read calls, right while another connection grows and shrinks the file; and with the lines'
+// How the sessions read their account set: "open" through a memory map of the set that stays for the
+// next reads, the session's writes through read calls, right while another connection grows and shrinks the file; and with the lines'
 // covering index and the movement sums, which a set made before them takes at its first session.
 #include "adminfixture.h"
 #include "common/movementsums.h"
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -35,8 +36,11 @@ class SessionReading : public ::testing::Test {
     admin::registerLogin();
     // The size of the map the session's own connection asks for, whatever set it has open.
     host::Tglasses::registerOp("test.mapsize", [](host::Tglasses& s, const QCborMap&) {
+      // Asked without a statement, which would drop a read's map first.
+      sqlite3_int64 bytes = -1;
+      sqlite3_file_control(s.requireDatabase().raw(), "main", SQLITE_FCNTL_MMAP_SIZE, &bytes);
       QCborMap reply;
-      reply.insert(QStringLiteral("bytes"), s.requireDatabase().scalar("PRAGMA mmap_size").toLongLong());
+      reply.insert(QStringLiteral("bytes"), qint64(bytes));
       return reply;
     });
     server = std::make_unique<servertest::InProcessServer>(root.path(), servertest::superUserOn("2024-06-30"));
@@ -44,19 +48,40 @@ class SessionReading : public ::testing::Test {
   }
 };
 
-// The map lasts one "open" (platform's database tests hold that): between reads, where the
-// session's methods write, the connection reads through read calls on every set it opens.
-TEST_F(SessionReading, TheSessionsConnectionIsNotMappedBetweenReads) {
+// The map an "open" made stays for the session's next "open"; the session's methods drop it first
+// and read through read calls, as its write transactions do; a set opened anew starts unmapped.
+TEST_F(SessionReading, TheSessionsMapStaysBetweenReadsAndGoesBeforeItsMethods) {
+  host::Tglasses::registerOp("test.write", [](host::Tglasses& s, const QCborMap&) {
+    db::Connection& c = s.requireDatabase();
+    db::Transaction t(c);
+    QCborMap reply;
+    reply.insert(QStringLiteral("bytes"), c.scalar("PRAGMA mmap_size").toLongLong());
+    c.exec("UPDATE systemset SET f_value = f_value WHERE id = 90");
+    t.commit();
+    return reply;
+  });
   auto c = server->connect();
   auto mapped = [&] { return c->request("test.mapsize").value(QStringLiteral("bytes")).toInteger(); };
   auto read = [&] { return c->open(1, "SELECT count(*) FROM goods").rows.size(); };
+  auto write = [&] { return c->request("test.write").value(QStringLiteral("bytes")).toInteger(); };
   EXPECT_EQ(mapped(), 0);
   EXPECT_EQ(read(), 1);
+  EXPECT_GT(mapped(), 0);
+  EXPECT_EQ(read(), 1);
+  EXPECT_GT(mapped(), 0);
+  EXPECT_EQ(write(), 0);
   EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(read(), 1);
+  EXPECT_GT(mapped(), 0);
+  // Logging in again reads the users of the set.
+  c->request("login", QCborMap{{QStringLiteral("name"), QStringLiteral("超级用户")}, {QStringLiteral("password"), QString()}});
+  EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(read(), 1);
   ASSERT_EQ(c->call("setzt", {"分店"}).value_or(QString()), "true");
   c->request("login", QCborMap{{QStringLiteral("name"), QStringLiteral("超级用户")}, {QStringLiteral("password"), QString()}});
-  EXPECT_EQ(read(), 1);
   EXPECT_EQ(mapped(), 0);
+  EXPECT_EQ(read(), 1);
+  EXPECT_GT(mapped(), 0);
 }
 
 TEST_F(SessionReading, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
