@@ -46,6 +46,62 @@ bool isDiskFull(const std::exception& e) {
          what.find(std::strerror(ENOSPC)) != std::string_view::npos;
 }
 
+// The row count is asked of SQLite each time, since SQLite prepares a kept statement again after
+// another connection changed the schema (a column added).
+QVariantList rowValues(sqlite3_stmt* st) {
+  const int n = sqlite3_column_count(st);
+  QVariantList out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    switch (sqlite3_column_type(st, i)) {
+      case SQLITE_INTEGER:
+        out.append(QVariant(qint64(sqlite3_column_int64(st, i))));
+        break;
+      case SQLITE_FLOAT:
+        out.append(QVariant(sqlite3_column_double(st, i)));
+        break;
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        out.append(QVariant(QString::fromUtf8(text, sqlite3_column_bytes(st, i))));
+        break;
+      }
+      case SQLITE_BLOB: {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
+        out.append(QVariant(QByteArray(blob, sqlite3_column_bytes(st, i))));
+        break;
+      }
+      default:
+        out.append(QVariant());
+    }
+  }
+  return out;
+}
+
+int bindValue(sqlite3_stmt* st, int pos, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, pos);
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      // Flags are stored as the texts "true"/"false" throughout the system.
+      return sqlite3_bind_text(st, pos, v.toBool() ? "true" : "false", -1, SQLITE_STATIC);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return sqlite3_bind_int64(st, pos, static_cast<sqlite3_int64>(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return sqlite3_bind_double(st, pos, v.toDouble());
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      return sqlite3_bind_blob64(st, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+      const QByteArray t = v.toString().toUtf8();
+      return sqlite3_bind_text64(st, pos, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+}
+
 bool isNumericType(const QString& declared) {
   const QString t = declared.toUpper();
   return t.contains(QLatin1String("INT")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
@@ -198,37 +254,6 @@ std::shared_ptr<const ColumnSet> columnsOf(SQLite::Statement& st) {
   return std::make_shared<const ColumnSet>(std::move(names));
 }
 
-// The row of a stepped statement; the count is asked of SQLite each time, since SQLite prepares a
-// kept statement again after another connection changed the schema (a column added).
-QVariantList rowOf(sqlite3_stmt* st) {
-  const int n = sqlite3_column_count(st);
-  QVariantList out;
-  out.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    switch (sqlite3_column_type(st, i)) {
-      case SQLITE_INTEGER:
-        out.append(QVariant(qint64(sqlite3_column_int64(st, i))));
-        break;
-      case SQLITE_FLOAT:
-        out.append(QVariant(sqlite3_column_double(st, i)));
-        break;
-      case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        out.append(QVariant(QString::fromUtf8(text, sqlite3_column_bytes(st, i))));
-        break;
-      }
-      case SQLITE_BLOB: {
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
-        out.append(QVariant(QByteArray(blob, sqlite3_column_bytes(st, i))));
-        break;
-      }
-      default:
-        out.append(QVariant());
-    }
-  }
-  return out;
-}
-
 std::shared_ptr<const ColumnSet> columnsOf(sqlite3_stmt* st) {
   QStringList names;
   for (int i = 0; i < sqlite3_column_count(st); ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
@@ -239,41 +264,8 @@ std::shared_ptr<const ColumnSet> columnsOf(sqlite3_stmt* st) {
 
 // bindAll's values on a statement of our own.
 void bindValues(sqlite3* db, sqlite3_stmt* st, const QVariantList& params) {
-  for (int i = 0; i < params.size(); ++i) {
-    const QVariant& v = params[i];
-    const int pos = i + 1;
-    int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
-      rc = sqlite3_bind_null(st, pos);
-    } else {
-      switch (v.typeId()) {
-        case QMetaType::Bool:
-          // Flags are stored as the texts "true"/"false" throughout the system.
-          rc = sqlite3_bind_text(st, pos, v.toBool() ? "true" : "false", -1, SQLITE_STATIC);
-          break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-          rc = sqlite3_bind_int64(st, pos, static_cast<sqlite3_int64>(v.toLongLong()));
-          break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-          rc = sqlite3_bind_double(st, pos, v.toDouble());
-          break;
-        case QMetaType::QByteArray: {
-          const QByteArray b = v.toByteArray();
-          rc = sqlite3_bind_blob(st, pos, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-          break;
-        }
-        default: {
-          const QByteArray text = v.toString().toUtf8();
-          rc = sqlite3_bind_text(st, pos, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-      }
-    }
-    if (rc != SQLITE_OK) fail(db, rc);
-  }
+  for (int i = 0; i < params.size(); ++i)
+    if (const int rc = bindValue(st, i + 1, params[i]); rc != SQLITE_OK) fail(db, rc);
 }
 
 // The statements of a connection's recent texts, prepared once and put back reset after each call
@@ -439,7 +431,7 @@ std::vector<Row> Connection::query(const QString& sql, const QVariantList& param
   while (st.step()) {
     // Named after the first step: SQLite prepares a kept statement again there when the schema changed.
     if (!cols) cols = columnsOf(st.get());
-    rows.emplace_back(cols, rowOf(st.get()));
+    rows.emplace_back(cols, rowValues(st.get()));
   }
   st.done();
   return rows;
@@ -449,7 +441,7 @@ std::optional<Row> Connection::queryOne(const QString& sql, const QVariantList& 
   unmapForWriting(*this);
   Lease st(extras_->kept, raw(), sql, params);
   std::optional<Row> row;
-  if (st.step()) row.emplace(columnsOf(st.get()), rowOf(st.get()));
+  if (st.step()) row.emplace(columnsOf(st.get()), rowValues(st.get()));
   st.done();
   return row;
 }

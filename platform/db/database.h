@@ -13,6 +13,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 namespace SQLite {
 class Database;
 class Statement;
@@ -37,6 +38,12 @@ inline constexpr const char* kPinyinCollation = "PINYIN";
 // Declared column types by SQLite's affinity words, ASCII case ignored.
 bool isNumericType(const QString& declared);  // INTEGER / REAL / NUMERIC / DOUBLE / FLOAT / DECIMAL
 bool isIntegerType(const QString& declared);
+
+// One value bound at pos (from 1) as the system stores it (flags as the texts "true"/"false");
+// SQLite's result code. Statements of our own outside Connection bind through it.
+int bindValue(sqlite3_stmt* st, int pos, const QVariant& v);
+// The current row of a stepped statement, each value by its storage class.
+QVariantList rowValues(sqlite3_stmt* st);
 
 struct Column {
   QString name;

@@ -149,36 +149,7 @@ class AuthorizerScope {
 }
 
 void bindValue(sqlite3* db, sqlite3_stmt* st, int pos, const QVariant& v) {
-  int rc = SQLITE_OK;
-  if (!v.isValid() || v.isNull()) {
-    rc = sqlite3_bind_null(st, pos);
-  } else {
-    switch (v.typeId()) {
-      case QMetaType::Bool:
-        rc = sqlite3_bind_text(st, pos, v.toBool() ? "true" : "false", -1, SQLITE_STATIC);
-        break;
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::LongLong:
-      case QMetaType::ULongLong:
-        rc = sqlite3_bind_int64(st, pos, v.toLongLong());
-        break;
-      case QMetaType::Double:
-      case QMetaType::Float:
-        rc = sqlite3_bind_double(st, pos, v.toDouble());
-        break;
-      case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob64(st, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        break;
-      }
-      default: {
-        const QByteArray t = v.toString().toUtf8();
-        rc = sqlite3_bind_text64(st, pos, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
-    }
-  }
-  if (rc != SQLITE_OK) throwSqlite(db, rc);
+  if (const int rc = db::bindValue(st, pos, v); rc != SQLITE_OK) throwSqlite(db, rc);
 }
 
 struct Finalizer {

@@ -327,27 +327,7 @@ QStringList Table::sharedColumns(const QList<db::Column>& local) const {
 namespace {
 
 db::Row readRow(sqlite3_stmt* s, const std::shared_ptr<const db::ColumnSet>& names) {
-  QVariantList values;
-  values.reserve(names->size());
-  for (int i = 0; i < names->size(); ++i) {
-    switch (sqlite3_column_type(s, i)) {
-      case SQLITE_INTEGER:
-        values.append(QVariant(qint64(sqlite3_column_int64(s, i))));
-        break;
-      case SQLITE_FLOAT:
-        values.append(QVariant(sqlite3_column_double(s, i)));
-        break;
-      case SQLITE_TEXT:
-        values.append(QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))));
-        break;
-      case SQLITE_BLOB:
-        values.append(QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i))));
-        break;
-      default:
-        values.append(QVariant());
-    }
-  }
-  return db::Row(names, std::move(values));
+  return db::Row(names, db::rowValues(s));
 }
 
 }  // namespace
