@@ -109,12 +109,25 @@ void reportRoundTrip(servertest::InProcessServer& server) {
   out << QStringLiteral("ping round trip: median %1 us").arg(bench::median(us), 0, 'f', 1) << Qt::endl;
 }
 
+// Many connections from one address at once: the server finishes a bounded number of handshakes
+// from one address at a time and closes the rest, so a workstation comes again a moment later.
+std::unique_ptr<transport::ClientConnection> connectSoon(servertest::InProcessServer& server) {
+  for (int tries = 0;; ++tries) {
+    try {
+      return server.connect();
+    } catch (const transport::ConnectRefusedError&) {
+      if (tries == 50) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
 RunResult runTransport(const QString& root, const std::vector<bench::SaleText>& sales, int threads) {
   servertest::InProcessServer server(root);
   if (!server.ready()) throw std::runtime_error("server start failed: " + server.started.message.toStdString());
   if (threads == 1) reportRoundTrip(server);
   RunResult r = runThreads(threads, [&](int t, std::latch& start, const auto& done) {
-    auto c = server.connect();
+    auto c = connectSoon(server);
     // The client's own start-up: login, then the operator and business date.
     QCborMap login;
     login.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
@@ -184,7 +197,7 @@ void runMix(const QString& root, const std::vector<bench::SaleText>& sales, int 
     if (failures.size() < 5) failures << why;
   };
   auto login = [&] {
-    auto c = server.connect();
+    auto c = connectSoon(server);
     QCborMap l;
     l.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
     l.insert(QStringLiteral("password"), QString());

@@ -378,7 +378,6 @@ int main(int argc, char** argv) {
       if (r.what.startsWith(QStringLiteral("库存明细")) || r.what.startsWith(QStringLiteral("商品销售分布查询 the year")))
         for (const QString& sql : r.statements) {
           for (const db::Row& plan : c.query("explain query plan " + sql)) out << "    plan (" << r.what << "): " << plan.text("detail") << Qt::endl;
-          if (qEnvironmentVariableIsSet("QUERYBENCH_SQL")) out << "    sql (" << r.what << "): " << sql << Qt::endl;
         }
   }
   if (parser.isSet(onlyOption)) {
@@ -389,6 +388,9 @@ int main(int argc, char** argv) {
       if (std::any_of(only.begin(), only.end(), [&r](const QString& text) { return r.what.contains(text); })) kept << r;
     reports = kept;
   }
+  if (qEnvironmentVariableIsSet("QUERYBENCH_SQL"))
+    for (const Report& r : reports)
+      for (const QString& sql : r.statements) out << "    sql (" << r.what << "): " << sql << Qt::endl;
   std::vector<Timing> reportDirect;
   {
     db::Connection c(gdb, db::OpenMode::ReadOnly);
@@ -412,6 +414,7 @@ int main(int argc, char** argv) {
         << c.scalar("select count(*) from maincheck").toLongLong() << ", lines "
         << c.scalar("select count(*) from detailcheck").toLongLong() << "; median of " << runs << " runs" << Qt::endl;
     for (const Query& q : queries) {
+      if (qEnvironmentVariableIsSet("QUERYBENCH_SQL")) out << "    sql (" << q.what << "): " << q.sql << Qt::endl;
       direct.push_back(timed(runs, [&] { return qint64(c.query(q.sql, q.params).size()); }));
       for (const db::Row& plan : c.query("explain query plan " + q.sql, q.params)) out << "    plan: " << plan.text("detail") << Qt::endl;
     }

@@ -1,14 +1,17 @@
 // The movement sums (movesum): the posted, unreversed lines of the types that move stock, summed per
-// month and per year by goods, type, receiving store, issuing store and lens store, with the line
+// month, quarter and year by goods, type, receiving store, issuing store and lens store, with the line
 // counts of each side. Reports over months read these thousands of rows instead of a million lines.
 //
 // Every writer of posted lines keeps them in the transaction that writes the lines: the posting adds
 // a document when it marks it posted, the reversal takes it off before it marks it reversed, the
 // closings and the migration rebuild them. The exchange packages never carry them.
 //
-// Keys: a month row has yearly 0 and period substr(rq, 1, 7), a year row yearly 1 and substr(rq, 1, 4),
-// so a date bound splits exactly into whole years, whole months and the days at its ends. A head
-// without a date is left out (no date bound keeps it; the reports read such lines from the lines).
+// Keys: span is the months a row sums. A month row has span 1 and period substr(rq, 1, 7), a year row
+// span 12 and substr(rq, 1, 4), a quarter row span 3 and the year with the quarter's first month
+// ("2024-07"), holding the month keys from "2024-07" (the first quarter: from "2024") up to the next
+// quarter's, as text. So a date bound splits exactly into whole years, quarters, months and the days
+// at its ends, whatever text rq holds. A head without a date is left out (no date bound keeps it; the
+// reports read such lines from the lines).
 // A store or goods id that is NULL is kept as -1 (kMissingId), since a key column cannot be NULL.
 #pragma once
 
@@ -21,6 +24,11 @@ namespace common {
 
 inline constexpr const char* kMovementSumsTable = "movesum";
 inline constexpr qint64 kMissingId = -1;
+// Counts 1 when the set keeps the sums in their present form (month, quarter and year rows, column
+// span), 0 without them or with the earlier form (month and year rows, column yearly). It reads
+// sqlite_schema, which a client's statement may read, where a pragma is refused.
+inline constexpr const char* kHasSumsSql =
+    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum' AND sql LIKE '%span%'";
 
 // The document types whose lines the sums keep, and the same as an SQL list "('进货单',...)".
 const QStringList& MovementTypes();
@@ -28,9 +36,12 @@ QString MovementTypesSql();
 
 // CREATE TABLE IF NOT EXISTS of the sums, as account.sql has it.
 QString MovementSumsCreateSql();
-// Fills an empty sums table from the posted lines (one statement).
+// The table as sets made before the quarter rows hold it: the opening drops it and fills the present
+// form from the lines (a restore takes a snapshot that holds it the same way).
+QString MovementSumsEarlierCreateSql();
+// Fills an empty sums table from the posted lines (statements apart by ";\n").
 QString MovementSumsFillSql();
-// The rows the sums must hold, computed from the lines: yearly, period, the five keys, number,
+// The rows the sums must hold, computed from the lines: span, period, the five keys, number,
 // rknumber, rkmoney, cknumber, ckmoney, lines, inlines, outlines.
 QString MovementSumsFromLinesSql();
 
@@ -40,12 +51,12 @@ QString MovementSumsFromLinesSql();
 // Runs inside the caller's transaction.
 void AddMovementSums(db::Connection& c, qint64 documentId, int sign);
 
-// Empties the sums (creating the table where it is missing) and fills them again from the lines. Runs
-// inside the caller's transaction.
+// Empties the sums (creating the table where it is missing or in the earlier form) and fills them
+// again from the lines. Runs inside the caller's transaction.
 void RebuildMovementSums(db::Connection& c);
 
-// A set made before the sums gets them, filled, in one IMMEDIATE transaction. Answers whether the set
-// has them now; false when it could not take them at this moment (another writer past the busy
+// A set made before the sums, or before their present form, gets them, filled, in one IMMEDIATE
+// transaction. Answers whether the set has them now; false when it could not take them at this moment (another writer past the busy
 // timeout, a read-only file), with the cause in *why: the reports then read the lines.
 bool EnsureMovementSums(db::Connection& c, QString* why = nullptr);
 

@@ -1,9 +1,12 @@
 #include "client/query/periodsums.h"
 
 #include "client/query/querysql.h"
+#include "common/movementsums.h"
 #include "platform/transport/client.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace query {
 
@@ -22,61 +25,103 @@ struct MonthBound {
   bool inclusive = true;
 };
 
-int monthOf(const QString& key) { return key.mid(5, 2).toInt(); }
-
 PeriodPiece sums(int sign, const QString& where) { return {true, sign, where}; }
 PeriodPiece lines(int sign, const QString& where) { return {false, sign, where}; }
 
-// The months of year y between lo and hi (either open): the month rows, or the year's row less the
-// months outside when those are fewer.
-void yearMonths(QList<PeriodPiece>& out, const QString& y, const std::optional<MonthBound>& lo, const std::optional<MonthBound>& hi) {
-  const int first = lo ? monthOf(lo->value) + (lo->inclusive ? 0 : 1) : 1;
-  const int last = hi ? monthOf(hi->value) - (hi->inclusive ? 0 : 1) : 12;
-  if (last - first + 1 <= 6) {
-    const QString from = lo ? QString(QStringLiteral("period") + (lo->inclusive ? QStringLiteral(">=") : QStringLiteral(">")) + literal(lo->value))
-                            : QString(QStringLiteral("period>=") + literal(y));
-    const QString to = hi ? QString(QStringLiteral("period") + (hi->inclusive ? QStringLiteral("<=") : QStringLiteral("<")) + literal(hi->value))
-                          : QString(QStringLiteral("period<") + literal(after(y)));
-    out << sums(1, QStringLiteral("yearly=0 and ") + from + QStringLiteral(" and ") + to);
-    return;
-  }
-  out << sums(1, QStringLiteral("yearly=1 and period=") + literal(y));
-  if (lo)
-    out << sums(-1, QStringLiteral("yearly=0 and period>=") + literal(y) + QStringLiteral(" and period") +
-                        (lo->inclusive ? QStringLiteral("<") : QStringLiteral("<=")) + literal(lo->value));
-  if (hi)
-    out << sums(-1, QStringLiteral("yearly=0 and period") + (hi->inclusive ? QStringLiteral(">") : QStringLiteral(">=")) + literal(hi->value) +
-                        QStringLiteral(" and period<") + literal(after(y)));
+// A cut between texts: just before text (the texts below it lie before the cut) or just after it.
+struct Cut {
+  QString text;
+  bool after = false;
+  bool operator==(const Cut&) const = default;
+};
+bool operator<(const Cut& a, const Cut& b) { return a.text != b.text ? a.text < b.text : !a.after && b.after; }
+bool below(const QString& key, const Cut& c) { return c.after ? key <= c.text : key < c.text; }
+
+// The month rows of the texts from one cut up to another, with sign.
+PeriodPiece monthRows(int sign, const Cut& from, const Cut& to) {
+  return sums(sign, QStringLiteral("span=1 and period") + (from.after ? QStringLiteral(">") : QStringLiteral(">=")) + literal(from.text) +
+                        QStringLiteral(" and period") + (to.after ? QStringLiteral("<=") : QStringLiteral("<")) + literal(to.text));
+}
+
+// The months of year y from one cut up to another, in the fewest rows: the month rows alone, or the
+// year's row or a run of quarters with the months between their ends and the cuts added or taken
+// off. A row of any span costs about what a month row costs (one row per key); a piece that reads
+// none costs a little, so that of two equal ways the one with fewer pieces wins.
+void yearMonths(QList<PeriodPiece>& out, const QString& y, const Cut& from, const Cut& to) {
+  if (!(from < to)) return;  // no month between
+  const std::function<int(const Cut&, const Cut&)> months = [&](const Cut& a, const Cut& b) {
+    int n = 0;
+    for (int m = 1; m <= 12; ++m) {
+      const QString key = y + QLatin1Char('-') + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+      if (!below(key, a) && below(key, b)) ++n;
+    }
+    return n;
+  };
+  struct Way {
+    double cost = 0;
+    QList<PeriodPiece> pieces;
+    void add(const PeriodPiece& p, int rows) {
+      cost += rows + 0.01;
+      pieces << p;
+    }
+    // The months between the ends of a run and the period's cuts.
+    void adjust(const Cut& runFrom, const Cut& runTo, const Cut& from, const Cut& to, const std::function<int(const Cut&, const Cut&)>& months) {
+      if (from < runFrom) add(monthRows(1, from, runFrom), months(from, runFrom));
+      if (runFrom < from) add(monthRows(-1, runFrom, from), months(runFrom, from));
+      if (runTo < to) add(monthRows(1, runTo, to), months(runTo, to));
+      if (to < runTo) add(monthRows(-1, to, runTo), months(to, runTo));
+    }
+  };
+  const Cut bounds[] = {{y}, {y + QStringLiteral("-04")}, {y + QStringLiteral("-07")}, {y + QStringLiteral("-10")}, {after(y)}};
+  const QString firstMonths[] = {QStringLiteral("-01"), QStringLiteral("-04"), QStringLiteral("-07"), QStringLiteral("-10")};
+  Way best;
+  best.add(monthRows(1, from, to), months(from, to));
+  Way year;
+  year.add(sums(1, QStringLiteral("span=12 and period=") + literal(y)), 1);
+  year.adjust(bounds[0], bounds[4], from, to, months);
+  if (year.cost < best.cost) best = year;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i; j < 4; ++j) {
+      Way run;
+      for (int q = i; q <= j; ++q) run.add(sums(1, QStringLiteral("span=3 and period=") + literal(y + firstMonths[q])), 1);
+      run.adjust(bounds[i], bounds[j + 1], from, to, months);
+      if (run.cost < best.cost) best = run;
+    }
+  out << best.pieces;
 }
 
 // The months from a to b (either open) by years.
 void monthRange(QList<PeriodPiece>& out, const std::optional<MonthBound>& a, const std::optional<MonthBound>& b) {
   if (!a && !b) {
-    out << sums(1, QStringLiteral("yearly=1"));
+    out << sums(1, QStringLiteral("span=12"));
     return;
   }
   const QString ya = a ? a->value.left(4) : QString(), yb = b ? b->value.left(4) : QString();
+  // A lower bound keeps its month when inclusive, an upper one likewise.
+  const auto fromCut = [](const MonthBound& m) { return Cut{m.value, !m.inclusive}; };
+  const auto toCut = [](const MonthBound& m) { return Cut{m.value, m.inclusive}; };
   if (a && b && ya == yb) {
-    yearMonths(out, ya, a, b);
+    yearMonths(out, ya, fromCut(*a), toCut(*b));
     return;
   }
-  if (a) yearMonths(out, ya, a, std::nullopt);
+  if (a) yearMonths(out, ya, fromCut(*a), Cut{after(ya)});
   if (!(a && b && after(ya) >= yb)) {
-    QString middle = QStringLiteral("yearly=1");
+    QString middle = QStringLiteral("span=12");
     if (a) middle += QStringLiteral(" and period>") + literal(ya);
     if (b) middle += QStringLiteral(" and period<") + literal(yb);
     out << sums(1, middle);
   }
-  if (b) yearMonths(out, yb, std::nullopt, b);
+  if (b) yearMonths(out, yb, Cut{yb}, toCut(*b));
 }
 
 const QString kRq = QStringLiteral("m.rq");
 
-QString lineSum(const QString& column) {
-  if (column == QStringLiteral("lines")) return QStringLiteral("count(*)");
-  if (column == QStringLiteral("inlines")) return QStringLiteral("sum(case when d.rknumber<>0 or d.rkmoney<>0 then 1 else 0 end)");
-  if (column == QStringLiteral("outlines")) return QStringLiteral("sum(case when d.cknumber<>0 or d.ckmoney<>0 then 1 else 0 end)");
-  return QStringLiteral("total(d.") + column + QLatin1Char(')');
+// A line's share of a sum column: the reports group the lines with the sums' rows in one pass.
+QString lineValue(const QString& column) {
+  if (column == QStringLiteral("lines")) return QStringLiteral("1");
+  if (column == QStringLiteral("inlines")) return QStringLiteral("(case when d.rknumber<>0 or d.rkmoney<>0 then 1 else 0 end)");
+  if (column == QStringLiteral("outlines")) return QStringLiteral("(case when d.cknumber<>0 or d.ckmoney<>0 then 1 else 0 end)");
+  return QStringLiteral("coalesce(d.") + column + QStringLiteral(",0.0)");
 }
 
 }  // namespace
@@ -113,7 +158,7 @@ QList<PeriodPiece> periodPieces(const DateBounds& b) {
       out << lines(1, kRq + QStringLiteral(">=") + literal(b.lower) + QStringLiteral(" and ") + kRq + lessOrEqual + literal(b.upper));
       return out;
     }
-    out << sums(1, QStringLiteral("yearly=0 and period=") + literal(month));
+    out << sums(1, QStringLiteral("span=1 and period=") + literal(month));
     out << lines(-1, kRq + QStringLiteral(">=") + literal(month) + QStringLiteral(" and ") + kRq + QStringLiteral("<") + literal(b.lower));
     out << lines(-1, kRq + (b.upperInclusive ? QStringLiteral(">") : QStringLiteral(">=")) + literal(b.upper) + QStringLiteral(" and ") + kRq +
                          QStringLiteral("<") + literal(after(month)));
@@ -147,7 +192,7 @@ QList<PeriodPiece> periodPieces(const DateBounds& b) {
 }
 
 bool hasMovementSums(transport::ClientConnection& c) {
-  const transport::OpenResult r = c.open(1, QStringLiteral("select count(*) from sqlite_schema where type='table' and name='movesum'"));
+  const transport::OpenResult r = c.open(1, QString::fromLatin1(common::kHasSumsSql));
   return !r.rows.isEmpty() && r.rows.at(0).value(0).toLongLong() > 0;
 }
 
@@ -164,10 +209,9 @@ QString periodSumsSql(const QList<PeriodPiece>& pieces, const QString& types, co
       select = QStringLiteral(
           "select coalesce(d.goodsid,-1) as goodsid,m.djtype as djtype,coalesce(m.chstoreid,-1) as chstoreid,coalesce(m.jhstoreid,-1) as jhstoreid,"
           "coalesce(m.jpstoreid,-1) as jpstoreid");
-      for (const QString& c : lineColumns) select += QLatin1Char(',') + sign + lineSum(c) + QStringLiteral(" as ") + c;
+      for (const QString& c : lineColumns) select += QLatin1Char(',') + sign + lineValue(c) + QStringLiteral(" as ") + c;
       select += QStringLiteral(" from maincheck m join detailcheck d on d.checkid=m.id where m.djtype in ") + types +
-                QStringLiteral(" and m.ifcheck='true' and coalesce(m.ifrollback,'')<>'true' and ") + p.where +
-                QStringLiteral(" group by 1,2,3,4,5");
+                QStringLiteral(" and m.ifcheck='true' and coalesce(m.ifrollback,'')<>'true' and ") + p.where;
     }
     parts << select;
   }

@@ -1,10 +1,11 @@
 // A period on the document date split for the movement sums (movesum, common/movementsums.h): whole
-// years and whole months read from the sums, the days at its ends from the lines. A ragged month is
-// read either as its own days or as the month's sums less the days outside the period, whichever
-// reads fewer days; a run of months as the years' sums less the months outside, where that reads
-// fewer rows. Every piece carries its sign, and the pieces add up to exactly the lines the bounds
-// keep, whatever the dates look like (the sums are keyed by the date's first seven and four
-// characters, and text order keeps prefixes in order).
+// years, quarters and months read from the sums, the days at its ends from the lines. A ragged month
+// is read either as its own days or as the month's sums less the days outside the period, whichever
+// reads fewer days; the months between in the fewest rows, as month rows or as a year's or a run of
+// quarters' rows with the months beyond the period taken off (or those short of it added). Every
+// piece carries its sign, and the pieces add up to exactly the lines the bounds keep, whatever the
+// dates look like (the sums are keyed by the date's first seven and four characters and quarters by
+// ranges of those keys, and text order keeps prefixes in order).
 #pragma once
 
 #include <QList>
@@ -29,7 +30,7 @@ struct DateBounds {
 // each side; nothing when a term has another form (the report then reads the lines).
 std::optional<DateBounds> dateBounds(const QStringList& terms, const QString& column);
 
-// One piece: the sums' rows (a condition on yearly and period) or the posted lines (a condition on
+// One piece: the sums' rows (a condition on span and period) or the posted lines (a condition on
 // the head m's rq), added with its sign.
 struct PeriodPiece {
   bool sums = false;
@@ -44,7 +45,9 @@ bool hasMovementSums(transport::ClientConnection& c);
 
 // The union of the pieces as rows of goodsid, djtype, chstoreid, jhstoreid, jpstoreid (NULL where the
 // head has none) and the sums of lineColumns ("number", "rknumber", ..., "lines", "inlines",
-// "outlines") of the posted lines of types (an SQL list), grouped by those five keys.
+// "outlines") of the posted lines of types (an SQL list), grouped by those five keys. The lines of
+// the pieces go into that one grouping as they are, beside the sums' rows: grouping them apart first
+// would sort them twice.
 QString periodSumsSql(const QList<PeriodPiece>& pieces, const QString& types, const QStringList& lineColumns);
 
 }  // namespace query

@@ -142,12 +142,13 @@ CREATE INDEX detailcheck_goods ON detailcheck (goodsid);
 -- year's reading never leaves the index (server/host/lineindex.cpp adds it to older sets).
 CREATE INDEX detailcheck_lines ON detailcheck (checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney);
 
--- Monthly (yearly 0, period yyyy-MM) and yearly (yearly 1, period yyyy) sums of the posted, unreversed
--- lines of the types that move stock, by goods, type and the head's three stores (NULL kept as -1),
--- with the line counts of each side. Kept by every writer of posted lines in the same transaction
--- (common/movementsums.h); the reports read whole months and years from it. Never exported.
+-- Monthly (span 1, period yyyy-MM), quarterly (span 3, period the quarter's first month yyyy-MM) and
+-- yearly (span 12, period yyyy) sums of the posted, unreversed lines of the types that move stock, by
+-- goods, type and the head's three stores (NULL kept as -1), with the line counts of each side. Kept
+-- by every writer of posted lines in the same transaction (common/movementsums.h); the reports read
+-- whole months, quarters and years from it, in key order (no rowid). Never exported.
 CREATE TABLE movesum (
-  yearly    INTEGER NOT NULL,
+  span      INTEGER NOT NULL,
   period    TEXT NOT NULL,
   goodsid   INTEGER NOT NULL,
   djtype    TEXT NOT NULL,
@@ -162,8 +163,8 @@ CREATE TABLE movesum (
   lines     INTEGER NOT NULL,
   inlines   INTEGER NOT NULL,
   outlines  INTEGER NOT NULL,
-  PRIMARY KEY (yearly, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid)
-);
+  PRIMARY KEY (span, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid)
+) WITHOUT ROWID;
 
 -- Customers and suppliers; the class root is /零售客户, /批发客户 or /供货商.
 CREATE TABLE customer (

@@ -2,6 +2,7 @@
 
 #include "common/settings.h"
 #include "platform/db/database.h"
+#include "testsupport/tablerows.h"
 #include "testsupport/tempdir.h"
 
 #include <QCryptographicHash>
@@ -32,7 +33,7 @@ QStringList dump(const QString& path) {
     QStringList cols;
     for (const db::Column& col : c.tableColumns(table)) cols.append(col.name + " " + col.declaredType);
     out.append(table + ": " + cols.join(", "));
-    for (const db::Row& r : c.query("SELECT * FROM \"" + table + "\" ORDER BY rowid")) {
+    for (const db::Row& r : c.query(testsupport::everyRowSql(c, table))) {
       QStringList values;
       for (const QVariant& v : r.values()) values.append(db::valueText(v));
       out.append(values.join('\t'));

@@ -456,6 +456,13 @@ void compareTable(const QString& table, const QString& sql, const std::vector<QS
     refuse(QStringLiteral("another kind of table"));
 }
 
+// The movement sums as sets made before their quarter rows hold them: derived from the lines, so the
+// staging drops them and fills the present form as the opening does.
+bool isEarlierMovementSums(const QString& sql) {
+  const std::optional<TableShape> have = tableShape(sql), earlier = tableShape(common::MovementSumsEarlierCreateSql());
+  return have && earlier && have->columns == earlier->columns && have->constraints == earlier->constraints && have->tail == earlier->tail;
+}
+
 // The candidate may hold only what the template holds, the set's own custom columns, and tables and
 // indexes the live set holds with the same definition; it may lack only what a session's opening adds
 // and indexes that keep nothing unique. Nothing of it runs or is copied before this holds.
@@ -470,6 +477,7 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
     if (o.type == QLatin1String("table") && o.rootpage == 0) fail(QStringLiteral("table %1: a virtual table").arg(o.name));
     if (isInternal(o)) continue;  // SQLite's own tables and the indexes of UNIQUE and PRIMARY KEY
     if (o.type == QLatin1String("table")) {
+      if (key == QLatin1String(common::kMovementSumsTable) && isEarlierMovementSums(o.sql)) continue;  // the staging replaces it
       std::vector<QString> refs;
       if (templ.contains(key) && templ.value(key).type == o.type) refs.push_back(templ.value(key).sql);
       if (live.contains(key) && live.value(key).type == o.type) refs.push_back(live.value(key).sql);
@@ -507,8 +515,10 @@ void addWhatOpeningAdds(File& f) {
   f.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)"));
   if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'")) == QStringList{QStringLiteral("0")})
     f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN yb TEXT"));
-  // A snapshot made before the movement sums takes them, filled from its own lines.
-  if (f.texts(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum'")) == QStringList{QStringLiteral("0")}) {
+  // A snapshot made before the movement sums, or before their present form, takes them, filled from
+  // its own lines.
+  if (f.texts(QString::fromLatin1(common::kHasSumsSql)) == QStringList{QStringLiteral("0")}) {
+    f.exec(QStringLiteral("DROP TABLE IF EXISTS movesum"));
     f.exec(common::MovementSumsCreateSql());
     for (const QString& sql : common::MovementSumsFillSql().split(QStringLiteral(";\n"))) f.exec(sql);
   }

@@ -326,7 +326,8 @@ QStringList CheckStockValue(db::Connection& c) {
 }
 
 QStringList CheckMovementSums(db::Connection& c) {
-  if (c.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum'").toLongLong() == 0) return {};
+  // Without them, or in the earlier form the next opening replaces, there is nothing to hold.
+  if (c.scalar(QString::fromLatin1(common::kHasSumsSql)).toLongLong() == 0) return {};
   static const char* const kValues[] = {"number", "rknumber", "rkmoney", "cknumber", "ckmoney", "lines", "inlines", "outlines"};
   struct Sums {
     double v[8] = {};
@@ -345,7 +346,7 @@ QStringList CheckMovementSums(db::Connection& c) {
       for (int i = 0; i < 8; ++i) s.v[i] += (stored ? 1 : -1) * r.values().at(7 + i).toDouble();
     }
   };
-  collect(QStringLiteral("SELECT yearly, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid, number, rknumber, rkmoney, cknumber, "
+  collect(QStringLiteral("SELECT span, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid, number, rknumber, rkmoney, cknumber, "
                          "ckmoney, lines, inlines, outlines FROM movesum"),
           true);
   // The lines' sums are taken off the stored ones: what is left must be float noise, counts exactly 0.

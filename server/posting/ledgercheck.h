@@ -37,8 +37,9 @@ QStringList CheckIds(db::Connection& c);
 QStringList CheckLoans(db::Connection& c);
 // 库存商品 against the stock rows: ljmoney - qcmoney against the sum of kcmoney - qckcmoney.
 QStringList CheckStockValue(db::Connection& c);
-// The movement sums (movesum) against the posted lines they sum, per month and per year: amounts
-// within float noise, line counts exactly (a set without the table is not checked).
+// The movement sums (movesum) against the posted lines they sum, per month, quarter and year: amounts
+// within float noise, line counts exactly (a set without them, or with their earlier form, is not
+// checked).
 QStringList CheckMovementSums(db::Connection& c);
 QStringList CheckLedger(db::Connection& c);  // all six
 

@@ -6,6 +6,7 @@
 #include "data/rootgen.h"
 #include "server/admin/methods.h"
 #include "server/testing/inprocessserver.h"
+#include "testsupport/tablerows.h"
 #include "testsupport/tempdir.h"
 
 #include <QCborArray>
@@ -43,7 +44,7 @@ inline void seedRetailDrafts(db::Connection& db, int drafts) {
   db.exec("UPDATE systemset SET f_value = ? WHERE mkey = '标识' AND name IN ('maincheck', 'detailcheck')", {drafts});
 }
 
-// Every row of every table but those skipped, in rowid order, one line a row: what the books and the
+// Every row of every table but those skipped, in rowid (or key) order, one line a row: what the books and the
 // users see of an account set.
 inline std::string dumpTables(db::Connection& db, const QStringList& skip = {}) {
   QStringList out;
@@ -52,7 +53,7 @@ inline std::string dumpTables(db::Connection& db, const QStringList& skip = {}) 
   for (const QString& table : tables) {
     if (skip.contains(table)) continue;
     out << "[" + table + "]";
-    for (const db::Row& r : db.query("SELECT * FROM \"" + table + "\" ORDER BY rowid")) {
+    for (const db::Row& r : db.query(testsupport::everyRowSql(db, table))) {
       QStringList values;
       for (const QVariant& v : r.values()) values << db::valueText(v);
       out << table + ": " + values.join('|');

@@ -7,6 +7,7 @@
 
 #include "common/settings.h"
 #include "platform/db/numbers.h"
+#include "testsupport/tablerows.h"
 
 #include <QMap>
 
@@ -22,12 +23,12 @@ class ClosingTest : public SaleTest {
  protected:
   db::Connection& c() { return books.db(); }
 
-  // Every table's rows in rowid order, as text: equal dumps mean an unchanged database.
+  // Every table's rows in rowid (or key) order, as text: equal dumps mean an unchanged database.
   QString dump() {
     QString out;
     for (const db::Row& t : c().query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
       out += "== " + t.text("name") + "\n";
-      for (const db::Row& r : c().query("SELECT * FROM \"" + t.text("name") + "\" ORDER BY rowid")) {
+      for (const db::Row& r : c().query(testsupport::everyRowSql(c(), t.text("name")))) {
         QStringList values;
         for (const QVariant& v : r.values()) values << (v.isNull() ? QStringLiteral("NULL") : db::valueText(v));
         out += values.join('|') + "\n";

@@ -5,6 +5,7 @@
 #include "serverprocess.h"
 
 #include "data/rootgen.h"
+#include "testsupport/tablerows.h"
 #include "platform/db/database.h"
 #include "platform/transport/frame.h"
 #include "testsupport/qtprint.h"
@@ -41,7 +42,7 @@ std::string fingerprint(const QString& file) {
   }
   for (const QString& t : tables) {
     h.addData(QByteArray(t.toUtf8() + '\n'));
-    for (const db::Row& r : c.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t))) {
+    for (const db::Row& r : c.query(testsupport::everyRowSql(c, t))) {
       for (const QVariant& v : r.values()) h.addData(QByteArray(QByteArray::number(v.typeId()) + ':' + v.toString().toUtf8() + '\t'));
       h.addData("\n");
     }

@@ -428,9 +428,9 @@ TEST_F(MigrationTest, AnAccountSetFileOfThisSystemMigratesAsInterbase) {
   ASSERT_TRUE(QFile::copy(sourceFile, in("old.gdb")));
   ASSERT_EQ(migrate("old.gdb", "interbase"), "true");
   EXPECT_EQ(value("SELECT djtype || skje FROM maincheck"), "批发单30.0");
-  EXPECT_EQ(value("SELECT group_concat(yearly || ':' || period || ':' || lines || ':' || outlines, ' ') FROM "
-                  "(SELECT * FROM movesum WHERE djtype = '批发单' AND cknumber = 2 AND ckmoney = 18.5 ORDER BY yearly)"),
-            "0:2024-03:1:1 1:2024:1:1");
+  EXPECT_EQ(value("SELECT group_concat(span || ':' || period || ':' || lines || ':' || outlines, ' ') FROM "
+                  "(SELECT * FROM movesum WHERE djtype = '批发单' AND cknumber = 2 AND ckmoney = 18.5 ORDER BY span)"),
+            "1:2024-03:1:1 3:2024-01:1:1 12:2024:1:1");
   EXPECT_EQ(value("SELECT name FROM customer"), "王小明");
   EXPECT_TRUE(logsIn("张三", ""));
   EXPECT_EQ(migrate("../work/source.gdb", "interbase"), "false");

@@ -191,7 +191,27 @@ TEST_F(SessionReading, ASetWithoutThePostcodeColumnTakesItAndKeepsItsCustomers) 
   EXPECT_TRUE(postcode(set));
 }
 
-TEST_F(SessionReading, ASetWithoutTheMovementSumsTakesThemFilledFromItsLines) {
+// Posted documents of two months and two years as an older server left them: a purchase, a sale of a
+// lens from the lens store, a reversed purchase with its red copy, a draft. Their sums: months (span
+// 1), quarters (3, keyed by their first month) and years (12).
+void writeOlderLines(db::Connection& older) {
+  older.exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, jhstoreid, chstoreid, jpstoreid) VALUES "
+             "(1, '进货单', '2023-12-30', 'true', 'false', 1, NULL, NULL), (2, '零售单', '2024-01-03', 'true', 'false', NULL, 1, 2), "
+             "(3, '进货单', '2024-01-05', 'true', 'true', 1, NULL, NULL), (4, '进货单', '2024-01-05', 'true', 'true', 1, NULL, NULL), "
+             "(5, '零售单', '2024-01-06', 'false', 'false', NULL, 1, NULL)");
+  older.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney) VALUES "
+             "(1, 1, 7, 3, 3, 30.333, 0, 0), (2, 1, 8, 1, 1, 5, 0, 0), (3, 2, 7, 1, 0, 0, 1, 10.111), (4, 2, 7, 1, 0, 0, 1, 10.111), "
+             "(5, 3, 7, 9, 9, 90, 0, 0), (6, 4, 7, 9, 9, 90, 0, 0), (7, 5, 8, 1, 0, 0, 0, 0)");
+}
+const QStringList kOlderSums{"12|2023|7|进货单|-1|1|-1|3|3|30.333|0|0|1|1|0",   "12|2023|8|进货单|-1|1|-1|1|1|5|0|0|1|1|0",
+                             "12|2024|7|零售单|1|-1|2|2|0|0|2|20.222|2|0|2",    "1|2023-12|7|进货单|-1|1|-1|3|3|30.333|0|0|1|1|0",
+                             "1|2023-12|8|进货单|-1|1|-1|1|1|5|0|0|1|1|0",      "1|2024-01|7|零售单|1|-1|2|2|0|0|2|20.222|2|0|2",
+                             "3|2023-10|7|进货单|-1|1|-1|3|3|30.333|0|0|1|1|0", "3|2023-10|8|进货单|-1|1|-1|1|1|5|0|0|1|1|0",
+                             "3|2024-01|7|零售单|1|-1|2|2|0|0|2|20.222|2|0|2"};
+
+// A set without the sums, and one with their earlier form (month and year rows) that a posting left
+// behind its lines, both take the present form at the first session, filled from the lines.
+TEST_F(SessionReading, ASetWithoutTheMovementSumsOrWithTheirEarlierFormTakesThemFilledFromItsLines) {
   const QString set = QDir(data).filePath("darevar.gdb");
   const auto rows = [&](const QString& sql) {
     db::Connection c(set, db::OpenMode::ReadOnly);
@@ -204,31 +224,30 @@ TEST_F(SessionReading, ASetWithoutTheMovementSumsTakesThemFilledFromItsLines) {
     out.sort();
     return out;
   };
-  {
-    // Posted documents of two months and two years as an older server left them: a purchase, a
-    // sale of a lens from the lens store, a reversed purchase with its red copy, a draft.
-    db::Connection older(set);
-    older.exec("DROP TABLE movesum");
-    older.exec("INSERT INTO maincheck (id, djtype, rq, ifcheck, ifrollback, jhstoreid, chstoreid, jpstoreid) VALUES "
-               "(1, '进货单', '2023-12-30', 'true', 'false', 1, NULL, NULL), (2, '零售单', '2024-01-03', 'true', 'false', NULL, 1, 2), "
-               "(3, '进货单', '2024-01-05', 'true', 'true', 1, NULL, NULL), (4, '进货单', '2024-01-05', 'true', 'true', 1, NULL, NULL), "
-               "(5, '零售单', '2024-01-06', 'false', 'false', NULL, 1, NULL)");
-    older.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney) VALUES "
-               "(1, 1, 7, 3, 3, 30.333, 0, 0), (2, 1, 8, 1, 1, 5, 0, 0), (3, 2, 7, 1, 0, 0, 1, 10.111), (4, 2, 7, 1, 0, 0, 1, 10.111), "
-               "(5, 3, 7, 9, 9, 90, 0, 0), (6, 4, 7, 9, 9, 90, 0, 0), (7, 5, 8, 1, 0, 0, 0, 0)");
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "the earlier form" : "no sums");
+    {
+      db::Connection older(set);
+      older.exec("DELETE FROM detailcheck");
+      older.exec("DELETE FROM maincheck");
+      older.exec("DROP TABLE movesum");
+      if (earlier) {
+        older.exec(common::MovementSumsEarlierCreateSql());
+        older.exec("INSERT INTO movesum VALUES (0, '2023-12', 7, '进货单', -1, 1, -1, 1, 1, 10, 0, 0, 1, 1, 0)");
+      }
+      writeOlderLines(older);
+    }
+    auto c = server->connect();  // each session opens the set anew
+    c->ping();
+    const QStringList kept = rows("SELECT * FROM movesum");
+    EXPECT_EQ(kept, rows(common::MovementSumsFromLinesSql()));
+    EXPECT_EQ(kept, kOlderSums);
+    EXPECT_EQ(rows("SELECT count(*) FROM pragma_table_list WHERE name = 'movesum' AND wr = 1"), QStringList{"1"});
+    // A later session finds them there and changes nothing.
+    auto again = server->connect();
+    again->ping();
+    EXPECT_EQ(rows("SELECT * FROM movesum"), kept);
   }
-  ASSERT_TRUE(rows("SELECT name FROM sqlite_schema WHERE name = 'movesum'").isEmpty());
-  auto c = server->connect();
-  c->ping();
-  const QStringList kept = rows("SELECT * FROM movesum");
-  EXPECT_EQ(kept, rows(common::MovementSumsFromLinesSql()));
-  EXPECT_EQ(kept, QStringList({"0|2023-12|7|进货单|-1|1|-1|3|3|30.333|0|0|1|1|0", "0|2023-12|8|进货单|-1|1|-1|1|1|5|0|0|1|1|0",
-                               "0|2024-01|7|零售单|1|-1|2|2|0|0|2|20.222|2|0|2", "1|2023|7|进货单|-1|1|-1|3|3|30.333|0|0|1|1|0",
-                               "1|2023|8|进货单|-1|1|-1|1|1|5|0|0|1|1|0", "1|2024|7|零售单|1|-1|2|2|0|0|2|20.222|2|0|2"}));
-  // A later session finds them there and changes nothing.
-  auto again = server->connect();
-  again->ping();
-  EXPECT_EQ(rows("SELECT * FROM movesum"), kept);
 }
 
 // A set that cannot take them (the lines lack a column both name) is read without them, and the log

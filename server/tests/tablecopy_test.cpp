@@ -2,6 +2,7 @@
 // backup archive in <root>/backup: what lands where, what a refused or failed restore leaves, and
 // sales posted while a restore runs.
 #include "adminfixture.h"
+#include "common/movementsums.h"
 
 #include "common/record.h"
 #include "common/settings.h"
@@ -417,8 +418,8 @@ TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingThe
   EXPECT_TRUE(database()->scalar("SELECT f_password FROM userinfo WHERE id = 1").toString().startsWith("pbkdf2-sha256$"));
 }
 
-// What this server wrote restores: today's snapshot, one of a set older than the movement sums, one of
-// a set older than the gateway table, the postcode and the lines' index, one with the set's own custom
+// What this server wrote restores: today's snapshot, one of a set older than the movement sums, one with
+// their earlier form, one of a set older than the gateway table, the postcode and the lines' index, one with the set's own custom
 // columns, one of a set the migration filled. Each time the snapshot kept just before restores too.
 TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKeptBeforeThem) {
   struct Genuine {
@@ -429,6 +430,13 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
   const std::vector<Genuine> cases{
       {"today's", {}, ""},
       {"before the movement sums", {}, "DROP TABLE movesum"},
+      // Month and year rows only, as the sums were kept before their quarter rows, and behind the lines.
+      {"with the movement sums' earlier form", {},
+       "DROP TABLE movesum; CREATE TABLE movesum (yearly INTEGER NOT NULL, period TEXT NOT NULL, goodsid INTEGER NOT NULL, "
+       "djtype TEXT NOT NULL, chstoreid INTEGER NOT NULL, jhstoreid INTEGER NOT NULL, jpstoreid INTEGER NOT NULL, number REAL NOT NULL, "
+       "rknumber REAL NOT NULL, rkmoney REAL NOT NULL, cknumber REAL NOT NULL, ckmoney REAL NOT NULL, lines INTEGER NOT NULL, "
+       "inlines INTEGER NOT NULL, outlines INTEGER NOT NULL, PRIMARY KEY (yearly, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid)); "
+       "INSERT INTO movesum VALUES (0, '2024-06', 1, '零售单', 1, -1, -1, 1, 0, 0, 1, 10, 1, 0, 1)"},
       {"an older set", {},
        "DROP TABLE movesum; DROP TABLE smsaccount; ALTER TABLE customer DROP COLUMN yb; DROP INDEX detailcheck_lines; "
        "DROP INDEX maincheck_type_rq"},
@@ -463,6 +471,7 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
       auto db = database();
       EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
       EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());  // the movement sums with it
+      EXPECT_EQ(db->scalar(QString::fromLatin1(common::kHasSumsSql)).toLongLong(), 1);  // in their present form
       EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'").toLongLong(), 1);
       EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
       if (QString(g.what) == "custom columns") {

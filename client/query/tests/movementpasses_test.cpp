@@ -9,6 +9,7 @@
 #include "client/query/periodsums.h"
 #include "client/query/salesdistribution.h"
 #include "client/query/worktables.h"
+#include "common/movementsums.h"
 #include "data/rootgen.h"
 #include "server/admin/closing.h"
 #include "server/posting/ledgercheck.h"
@@ -237,7 +238,8 @@ TEST_F(MovementPasses, TheSumsGiveTheRowsTheLinesGiveOverPeriodsAsTheBooksChange
                             {"2024-03-03", "2024-03-13"}, {"2024-03-17", "2024-03-31"}, {"2024-01-01", "2024-12-31"},
                             {"2024-03-17", "2025-01-10"}, {"2023-06-15", "2025-12-31"}, {"2024-02-29", "2025-01-31"},
                             {"", "2024-03-07"},           {"", "2024-03-20"},           {"2024-03-06", ""},
-                            {"2024-02-12", ""},           {"", ""}};
+                            {"2024-02-12", ""},           {"", ""},                     {"2025-01-01", "2025-05-31"},
+                            {"2025-02-10", "2025-11-20"}, {"", "2025-04-15"},           {"2025-03-01", "2025-12-31"}};
   const auto compare = [&](const char* state) {
     SCOPED_TRACE(state);
     ASSERT_TRUE(query::hasMovementSums(connection()));
@@ -299,26 +301,50 @@ TEST_F(MovementPasses, TheSumsGiveTheRowsTheLinesGiveOverPeriodsAsTheBooksChange
   }
   postByAgent("同价调拨单", "2025-03-02", {{"chstoreid", store1}, {"jhstoreid", store2}}, {{0, 1, 10.333}});
   compare("after the rebuild and a transfer");
+
+  // Dates of odd text, as a hand-edited or imported head may carry: each lands in exactly one month,
+  // quarter and year of the sums, the one the periods' text ranges give it.
+  QStringList odd;
+  for (const char* day : {"2025-04-03", "2025-06-20", "2025-09-09", "2025-10-30", "2025-12-01", "2025-05-05"})
+    odd << post("进货单", day, {{"jhstoreid", store1}, {"customerid", supplier}, {"agentid", agent}}, {{0, 1, 3.5}});
+  {
+    db::Connection books(gdb);
+    const char* texts[] = {"2025", "2025-0", "2025-04", "2025-13-02", "2025-1", "2025-06-1"};
+    for (int i = 0; i < odd.size(); ++i) books.exec("UPDATE maincheck SET rq = ? WHERE id = ?", {QString::fromLatin1(texts[i]), odd.at(i)});
+    db::Transaction t(books);
+    common::RebuildMovementSums(books);
+    t.commit();
+  }
+  compare("with dates of odd text");
 }
 
 TEST_F(MovementPasses, AMonthSplitsIntoSumsAndTheDaysAtItsEnds) {
   // A year reads the year's row (less the months outside it, none); a month its own row less the days
-  // past its ends (none); a few days their lines alone; whole months with a ragged start its days.
+  // past its ends (none); a few days their lines alone; a run of months the quarters that cover it
+  // with the months beyond them added or taken off, where that reads fewer rows than the months; a
+  // ragged start or end its days. A piece over odd keys between a cut and a quarter reads none.
   struct Case {
     query::DateBounds bounds;
-    int sums, lines;
+    int sums, quarters, lines;
   };
-  const Case cases[] = {{{"2024-01-01", "2024-12-31", true}, 3, 2},
-                        {{"2024-06-01", "2024-06-30", true}, 1, 2},
-                        {{"2024-06-10", "2024-06-14", true}, 0, 1},
-                        {{"2024-06-01", "2024-07-31", true}, 1, 2},
-                        {{"2024-06-20", "2024-09-30", true}, 1, 2},
-                        {{"", "2024-01-01", false}, 2, 1},
-                        {{"", "", true}, 1, 1}};
+  const Case cases[] = {{{"2024-01-01", "2024-12-31", true}, 3, 0, 2},
+                        {{"2024-06-01", "2024-06-30", true}, 1, 0, 2},
+                        {{"2024-06-10", "2024-06-14", true}, 0, 0, 1},
+                        {{"2024-06-01", "2024-07-31", true}, 1, 0, 2},
+                        {{"2024-06-20", "2024-09-30", true}, 3, 1, 2},   // the third quarter
+                        {{"2024-06-12", "2024-09-17", true}, 3, 1, 2},   // June's row and the third quarter
+                        {{"", "2024-06-01", false}, 3, 1, 1},            // the years before, the first quarter, April and May
+                        {{"2023-11-05", "2024-05-20", true}, 3, 1, 2},   // November and December, the first quarter, April and May
+                        {{"", "2024-01-01", false}, 2, 0, 1},
+                        {{"", "", true}, 1, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(QString(c.bounds.lower + ".." + c.bounds.upper).toStdString());
     const QList<query::PeriodPiece> pieces = query::periodPieces(c.bounds);
+    QStringList texts;
+    for (const query::PeriodPiece& p : pieces) texts << QString::number(p.sign) + ":" + p.where;
+    SCOPED_TRACE(texts.join(" | ").toStdString());
     EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(), [](const query::PeriodPiece& p) { return p.sums; }), c.sums);
+    EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(), [](const query::PeriodPiece& p) { return p.where.startsWith("span=3 "); }), c.quarters);
     EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(), [](const query::PeriodPiece& p) { return !p.sums; }), c.lines);
   }
 }

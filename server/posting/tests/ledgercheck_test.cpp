@@ -57,9 +57,11 @@ class LedgerCheckTest : public ::testing::Test {
 TEST_F(LedgerCheckTest, BooksOfPostingsAndReversalsAgree) {
   const QStringList findings = ledger::CheckLedger(books.db());
   EXPECT_TRUE(findings.isEmpty()) << findings.join("\n").toStdString();
-  // The posting kept the month's and the year's sums; the reversals took theirs off again.
-  EXPECT_EQ(books.count("SELECT COUNT(*) FROM movesum WHERE yearly = 1 AND djtype = '进货单'"), 4);
-  EXPECT_EQ(books.count("SELECT SUM(lines) FROM movesum WHERE yearly = 0 AND djtype = '报损单'"), 2 * 6);
+  // The posting kept the month's, the quarter's and the year's sums; the reversals took theirs off again.
+  EXPECT_EQ(books.count("SELECT COUNT(*) FROM movesum WHERE span = 12 AND djtype = '进货单'"), 4);
+  EXPECT_EQ(books.count("SELECT COUNT(*) FROM movesum WHERE span = 3 AND djtype = '进货单'"), 4);
+  for (const char* span : {"1", "3", "12"})
+    EXPECT_EQ(books.count(QStringLiteral("SELECT SUM(lines) FROM movesum WHERE span = %1 AND djtype = '报损单'").arg(span)), 2 * 6) << span;
   EXPECT_GT(books.count("SELECT COUNT(*) FROM maincheck WHERE description LIKE '红字反冲【%'"), 0);
   EXPECT_FALSE(ledger::Exceptions().isEmpty());
 }
@@ -83,9 +85,10 @@ TEST_F(LedgerCheckTest, TamperedBooksAreFound) {
       {"staff counter behind", "INSERT INTO employee (id, name) VALUES (7, '张三')", "标识 employee: 计数器 0 小于最大 id 7"},
       {"sign-in counter behind", "INSERT INTO timebook (id) VALUES (3)", "标识 timebook: 计数器 0 小于最大 id 3"},
       // The movement sums against the lines they sum: an amount, a count, a row gone, a line changed behind them.
-      {"a month's sum", "UPDATE movesum SET ckmoney = ckmoney + 0.01 WHERE yearly = 0 AND djtype = '报损单'", "ckmoney: 汇总与单据明细相差 0.01"},
-      {"a year's line count", "UPDATE movesum SET inlines = inlines - 1 WHERE yearly = 1 AND djtype = '进货单'", "inlines: 汇总与单据明细相差 -1"},
-      {"a month's row gone", "DELETE FROM movesum WHERE yearly = 0 AND djtype = '进货单'", "(汇总中没有)"},
+      {"a month's sum", "UPDATE movesum SET ckmoney = ckmoney + 0.01 WHERE span = 1 AND djtype = '报损单'", "ckmoney: 汇总与单据明细相差 0.01"},
+      {"a year's line count", "UPDATE movesum SET inlines = inlines - 1 WHERE span = 12 AND djtype = '进货单'", "inlines: 汇总与单据明细相差 -1"},
+      {"a month's row gone", "DELETE FROM movesum WHERE span = 1 AND djtype = '进货单'", "(汇总中没有)"},
+      {"a quarter's amount", "UPDATE movesum SET rkmoney = rkmoney - 0.02 WHERE span = 3 AND djtype = '进货单'", "rkmoney: 汇总与单据明细相差 -0.02"},
       {"a line's quantity", "UPDATE detailcheck SET number = number + 2 WHERE id = (SELECT MIN(d.id) FROM detailcheck d "
                             "JOIN maincheck m ON m.id = d.checkid WHERE m.djtype = '报损单' AND m.ifrollback = 'false')",
        "number: 汇总与单据明细相差 -2"},
