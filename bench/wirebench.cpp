@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
   };
   const QList<Query> queries{
       {"库存查询", bench::composedQuery(readset, "库存查询")},
+      {"销售流水帐查询 one day",
+       bench::composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-03"}, {"终止日期", "2024-06-03"}})},
       {"销售流水帐查询 one month",
        bench::composedQuery(readset, "销售流水帐查询", {{"起始日期", "2024-06-01"}, {"终止日期", "2024-06-30"}})},
       {"商品销售分布查询 2024 per line", distributionSql(QDir(defs).filePath("readset.db"), "2024-01-01", "2024-12-31")}};
