@@ -32,7 +32,6 @@ PeriodPiece lines(int sign, const QString& where) { return {false, sign, where};
 struct Cut {
   QString text;
   bool after = false;
-  bool operator==(const Cut&) const = default;
 };
 bool operator<(const Cut& a, const Cut& b) { return a.text != b.text ? a.text < b.text : !a.after && b.after; }
 bool below(const QString& key, const Cut& c) { return c.after ? key <= c.text : key < c.text; }
