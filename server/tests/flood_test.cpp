@@ -70,55 +70,49 @@ int connectFrom(const QString& source, quint16 port) {
   return fd;
 }
 
-// Waits until every descriptor's connection is open (and then sends it bytes), or has been closed.
-void waitConnected(const std::vector<int>& fds, const QByteArray& bytes) {
+// Polls the descriptors not yet finished for events until finished says each one is, or boundMs
+// has passed; answers how many are left.
+size_t pollEach(const std::vector<int>& fds, short events, int boundMs, const std::function<bool(const pollfd&)>& finished) {
   std::vector<bool> done(fds.size(), false);
   size_t left = fds.size();
   QElapsedTimer bound;
   bound.start();
-  while (left > 0 && !bound.hasExpired(30000)) {
+  while (left > 0 && !bound.hasExpired(boundMs)) {
     std::vector<pollfd> p;
     std::vector<size_t> at;
     for (size_t i = 0; i < fds.size(); ++i)
       if (!done[i]) {
-        p.push_back({fds[i], POLLOUT, 0});
+        p.push_back({fds[i], events, 0});
         at.push_back(i);
       }
-    if (::poll(p.data(), p.size(), 100) <= 0) continue;
+    if (::poll(p.data(), p.size(), 50) <= 0) continue;
     for (size_t k = 0; k < p.size(); ++k) {
-      if (p[k].revents == 0) continue;
-      if (!bytes.isEmpty() && (p[k].revents & POLLOUT)) ::send(p[k].fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+      if (p[k].revents == 0 || !finished(p[k])) continue;
       done[at[k]] = true;
       --left;
     }
   }
+  return left;
+}
+
+// Waits until every descriptor's connection is open (and then sends it bytes), or has been closed.
+void waitConnected(const std::vector<int>& fds, const QByteArray& bytes) {
+  const size_t left = pollEach(fds, POLLOUT, 30000, [&](const pollfd& p) {
+    if (!bytes.isEmpty() && (p.revents & POLLOUT)) ::send(p.fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    return true;
+  });
   EXPECT_EQ(left, 0u) << "connections neither open nor refused";
 }
 
 // Milliseconds until the server has closed every one of them; -1 when some are still open at the bound.
 qint64 msUntilAllClosed(const std::vector<int>& fds, int boundMs) {
-  std::vector<bool> closed(fds.size(), false);
-  size_t left = fds.size();
   QElapsedTimer t;
   t.start();
-  while (left > 0 && !t.hasExpired(boundMs)) {
-    std::vector<pollfd> p;
-    std::vector<size_t> at;
-    for (size_t i = 0; i < fds.size(); ++i)
-      if (!closed[i]) {
-        p.push_back({fds[i], POLLIN, 0});
-        at.push_back(i);
-      }
-    if (::poll(p.data(), p.size(), 50) <= 0) continue;
-    for (size_t k = 0; k < p.size(); ++k) {
-      if (p[k].revents == 0) continue;
-      char buffer[256];
-      const ssize_t n = ::recv(p[k].fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;  // an alert on its way out
-      closed[at[k]] = true;
-      --left;
-    }
-  }
+  const size_t left = pollEach(fds, POLLIN, boundMs, [](const pollfd& p) {
+    char buffer[256];
+    const ssize_t n = ::recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    return !(n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)));  // data: an alert on its way out
+  });
   return left == 0 ? t.elapsed() : -1;
 }
 

@@ -21,6 +21,14 @@ namespace {
 
 class SessionReading : public ::testing::Test {
  protected:
+  // The columns of an index of the file, in order; none when it lacks the index.
+  static QStringList indexColumns(const QString& file, const QString& index) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    QStringList out;
+    for (const db::Row& r : c.query("SELECT name FROM pragma_index_info(?) ORDER BY seqno", {index})) out << r.text("name");
+    return out;
+  }
+
   testsupport::TempDir root;
   QString data = QDir(root.path()).filePath("data");
   std::unique_ptr<servertest::InProcessServer> server;
@@ -120,12 +128,7 @@ TEST_F(SessionReading, ReadsFollowTheFileAsAnotherConnectionGrowsAndShrinksIt) {
 }
 
 TEST_F(SessionReading, ASetWithoutTheLinesIndexTakesItAsTheTemplateHasIt) {
-  auto columns = [](const QString& file) {
-    db::Connection c(file, db::OpenMode::ReadOnly);
-    QStringList out;
-    for (const db::Row& r : c.query("SELECT name FROM pragma_index_info('detailcheck_lines') ORDER BY seqno")) out << r.text("name");
-    return out;
-  };
+  auto columns = [](const QString& file) { return indexColumns(file, "detailcheck_lines"); };
   const QString set = QDir(data).filePath("darevar.gdb");
   const QStringList shipped = columns(QDir(data).filePath("darevar_backup.gdb"));
   EXPECT_EQ(shipped, QStringList({"checkid", "goodsid", "number", "rknumber", "rkmoney", "cknumber", "ckmoney"}));
@@ -145,12 +148,7 @@ TEST_F(SessionReading, ASetWithoutTheLinesIndexTakesItAsTheTemplateHasIt) {
 
 // A new document number's search reads the numbers through their index: a set made before it takes it.
 TEST_F(SessionReading, ASetWithoutTheDocumentNumbersIndexTakesIt) {
-  auto columns = [](const QString& file) {
-    db::Connection c(file, db::OpenMode::ReadOnly);
-    QStringList out;
-    for (const db::Row& r : c.query("SELECT name FROM pragma_index_info('maincheck_number') ORDER BY seqno")) out << r.text("name");
-    return out;
-  };
+  auto columns = [](const QString& file) { return indexColumns(file, "maincheck_number"); };
   const QString set = QDir(data).filePath("darevar.gdb");
   EXPECT_EQ(columns(QDir(data).filePath("darevar_backup.gdb")), QStringList{"number"});
   {
