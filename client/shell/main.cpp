@@ -27,9 +27,29 @@
 #include "platform/transport/filetransfer.h"
 
 #include <QApplication>
+#include <QTextStream>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
+
+// Asked for before the application exists: printing the options needs no display and makes nothing.
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    for (const char* help : {"--help", "-h", "-?", "--help-all"})
+      if (std::strcmp(argv[i], help) == 0) return true;
+  return false;
+}
+
+void printUsage() {
+  QTextStream(stdout) << "Usage: Pvexlo [options]\n"
+                         "Lumora眼镜行业版 (the shop's desktop client)\n\n"
+                         "Options:\n"
+                         "  -h, --help    Displays these options and exits.\n"
+                         "  --root <dir>  Install tree (default: the parent of the program's folder); the client\n"
+                         "                finds its server through <dir>/Qarn.ini.\n";
+}
 
 // Failures that reach the message loop go to the one failure handler instead of ending the process.
 class PvexloApplication : public QApplication {
@@ -48,6 +68,10 @@ class PvexloApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    printUsage();
+    return 0;
+  }
   transport::keepTransferBuffers();
   PvexloApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumora眼镜行业版"));

@@ -30,6 +30,12 @@ QString failureCause(const std::exception& e) {
   return db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
 }
 
+// Keeps the cause of a failure for the log; a busy set goes on to the caller.
+void noteFailure(const std::exception& e, QString* why, const QString& where = {}) {
+  if (isBusy(e)) throw;
+  if (why) *why = where.isEmpty() ? failureCause(e) : where + QStringLiteral(": ") + failureCause(e);
+}
+
 double classSum(db::Connection& c, const QString& column, const QString& pattern) {
   return db::valueReal(c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM subject WHERE class LIKE ?").arg(column), {pattern}));
 }
@@ -99,18 +105,24 @@ void clearResultSubjects(db::Connection& c) {
 
 // Runs a whole-set change in one IMMEDIATE transaction: any failure leaves the set as it was.
 template <typename Steps>
-QString allOrNothing(db::Connection& c, const QString& done, Steps steps) {
+QString allOrNothing(db::Connection& c, const QString& done, QString* why, Steps steps) {
   try {
     db::Transaction t(c);
     steps();
     t.commit();
     return done;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    noteFailure(e, why);
     return failed();
   }
 }
 
 }  // namespace
+
+bool isBusy(const std::exception& e) {
+  const auto* error = dynamic_cast<const db::Error*>(&e);
+  return error && error->isBusy();
+}
 
 QString yjc(db::Connection& c, const QString& pstring, const QString& workDate, QString* why) {
   const auto refuse = [&](const QString& cause) {
@@ -145,6 +157,7 @@ QString yjc(db::Connection& c, const QString& pstring, const QString& workDate, 
     t.commit();
     return kMonthClosed;
   } catch (const std::exception& e) {
+    if (isBusy(e)) throw;
     return refuse(failureCause(e));
   }
 }
@@ -173,12 +186,13 @@ QString fyj(db::Connection& c, QString* why) {
     t.commit();
     return kMonthReopened;
   } catch (const std::exception& e) {
+    if (isBusy(e)) throw;
     return refuse(failed(), failureCause(e));
   }
 }
 
-QString njc(db::Connection& c) {
-  return allOrNothing(c, kYearClosed, [&] {
+QString njc(db::Connection& c, QString* why) {
+  return allOrNothing(c, kYearClosed, why, [&] {
     const double assets = classSum(c, QStringLiteral("ljmoney"), kAssets);
     const double liabilities = classSum(c, QStringLiteral("ljmoney"), kLiabilities);
     c.exec("UPDATE subject SET bymoney = 0, qcmoney = ljmoney");
@@ -193,8 +207,8 @@ QString njc(db::Connection& c) {
   });
 }
 
-QString xtcj(db::Connection& c, const QString& pstring) {
-  return allOrNothing(c, kRebuilt, [&] {
+QString xtcj(db::Connection& c, const QString& pstring, QString* why) {
+  return allOrNothing(c, kRebuilt, why, [&] {
     emptyPeriodTables(c, false);
     c.exec("UPDATE storegoods SET kcnumber = qckcnumber, kcmoney = qckcmoney WHERE kcnumber IS NOT qckcnumber OR kcmoney IS NOT qckcmoney");
     c.exec("UPDATE subject SET ljmoney = qcmoney, bymoney = 0");
@@ -212,34 +226,41 @@ QString xtcj(db::Connection& c, const QString& pstring) {
   });
 }
 
-bool errorcl(db::Connection& c) {
+bool errorcl(db::Connection& c, QString* why) {
   // The columns come from the tables themselves, so that a column added later is cleared too.
   // Each statement stands on its own: clearing again is harmless.
+  QString where;
   try {
     for (const char* table : {"customer", "detailcheck", "maincheck", "storegoods", "subchange"}) {
+      where = QString::fromLatin1(table);
       for (const db::Column& col : c.tableColumns(QString::fromLatin1(table))) {
         if (!col.isNumeric() || col.isInteger()) continue;
+        where = QString::fromLatin1(table) + QLatin1Char('.') + col.name;
         const QString name = QLatin1Char('"') + QString(col.name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
         c.exec(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 > -0.00001 AND %2 < 0.00001").arg(QLatin1String(table), name));
       }
     }
     // A line's amount cleared to 0 may leave its side with nothing moved: the sums are made again.
+    where = QStringLiteral("movement sums");
     db::Transaction t(c);
     common::RebuildMovementSums(c);
     t.commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    noteFailure(e, why, where);
     return false;
   }
 }
 
-bool khclear(db::Connection& c) {
+bool khclear(db::Connection& c, QString* why) {
+  QString where = QStringLiteral("customer");
   try {
     std::vector<qint64> candidates;
     for (const db::Row& r : c.query("SELECT id FROM customer WHERE class LIKE '/零售客户%' AND COALESCE(ysmoney, 0) = 0 "
                                     "AND COALESCE(yfmoney, 0) = 0 ORDER BY id"))
       candidates.push_back(r.integer("id"));
     for (const qint64 id : candidates) {
+      where = QStringLiteral("customer %1").arg(id);
       db::Transaction t(c);
       // Read again under the write lock: a sale posted since the list was read may have left a balance.
       if (!c.queryOne("SELECT id FROM customer WHERE id = ? AND COALESCE(ysmoney, 0) = 0 AND COALESCE(yfmoney, 0) = 0", {id}))
@@ -250,7 +271,8 @@ bool khclear(db::Connection& c) {
       t.commit();
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    noteFailure(e, why, where);
     return false;
   }
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace admin {
 
 // The replies of the message methods.
@@ -27,14 +29,22 @@ QString yjc(db::Connection& c, const QString& pstring, const QString& workDate, 
 QString fyj(db::Connection& c, QString* why = nullptr);
 // The current balances become the opening ones, the year's documents and period rows go, and the
 // set is back in its opening stage. All or nothing.
-QString njc(db::Connection& c);
+//
+// These four, like yjc and fyj, fill why (for the server's log) whenever they fail: a full disk as
+// common::reply::kDiskFull, anything else with the database's own message. A set another writer
+// holds past the busy timeout is no failure of theirs: the db::Error goes to the caller, who answers
+// with the transport's busy error.
+QString njc(db::Connection& c, QString* why = nullptr);
 // Back to the opening balances entered (cleared too when pstring is exactly "true"), documents and
 // period rows gone, the text-message log kept. All or nothing.
-QString xtcj(db::Connection& c, const QString& pstring);
+QString xtcj(db::Connection& c, const QString& pstring, QString* why = nullptr);
 // Sets to 0 the floating-point values strictly between -0.00001 and 0.00001, column by column.
-bool errorcl(db::Connection& c);
+bool errorcl(db::Connection& c, QString* why = nullptr);
 // Deletes the retail customers who neither owe nor are owed anything, with their case records,
 // notes and tracked prices, one customer per transaction.
-bool khclear(db::Connection& c);
+bool khclear(db::Connection& c, QString* why = nullptr);
+
+// Whether a failure is a set held by another writer past the busy timeout.
+bool isBusy(const std::exception& e);
 
 }  // namespace admin

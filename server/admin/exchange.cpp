@@ -59,7 +59,11 @@ class Choices {
 // The export's own reading of the account set: every selection and counter from one snapshot.
 class Export {
  public:
-  Export(db::Connection& c, QString folder, QString group) : c_(c), folder_(std::move(folder)), group_(std::move(group)) {}
+  // The set removes what an export or backup cut earlier left in the folder, and logs it.
+  Export(db::Connection& c, QString folder, QString group, const QString& method)
+      : c_(c), folder_(std::move(folder)), group_(std::move(group)), set_(c, folder_, files::operation::kExport) {
+    files::logRemoved(set_.removed(), method);
+  }
 
   // Creates the missing last-id rows with "0" in one transaction; false when that failed, its cause in why.
   bool createLastIds(const std::vector<LastId>& names, QString& why) {
@@ -95,7 +99,9 @@ class Export {
     }
   }
 
-  void write(const Selection& s) { package::writeTable(c_, folder_, s); }
+  void write(const Selection& s) { set_.write(s); }
+  // Every table written takes its name, together.
+  void publish() { set_.publish(); }
 
   static Selection all(const QString& table) { return {table}; }
   Selection addedSince(const QString& table, const LastId& id, const QString& orderBy = {}) {
@@ -125,9 +131,9 @@ class Export {
       last = id;
     }
     if (ids.size() > kMaxListedIds)
-      package::mergeCustomers(c_, folder_, all("customer"));
+      set_.mergeCustomers(all("customer"));
     else if (!ids.isEmpty())
-      package::mergeCustomers(c_, folder_, listed("customer", "id", ids));
+      set_.mergeCustomers(listed("customer", "id", ids));
   }
 
   // Document heads with their lines and customers.
@@ -144,9 +150,9 @@ class Export {
     const bool whole = headIds.size() > kMaxListedIds;
     write(whole ? all("detailcheck") : headIds.isEmpty() ? Selection{"detailcheck", "0"} : listed("detailcheck", "checkid", headIds));
     if (whole)
-      package::mergeCustomers(c_, folder_, all("customer"));
+      set_.mergeCustomers(all("customer"));
     else if (!customerIds.isEmpty())
-      package::mergeCustomers(c_, folder_, listed("customer", "id", customerIds));
+      set_.mergeCustomers(listed("customer", "id", customerIds));
   }
 
   // Customer records: all of them (with every customer, when there is one), the ones added since the
@@ -187,32 +193,21 @@ class Export {
   db::Connection& c_;
   QString folder_;
   QString group_;
+  package::TableSet set_;
   std::vector<registry::ExportMarks::Row> marks_;
 };
 
-// A full disk leaves no package behind: the tables finished before it would only hold the disk full.
-// The window emptied the folder before the export, so these files are the export's own.
-void removePackageFiles(const QString& folder) {
-  const QDir dir(folder);
-  for (const QString& name : common::PackageTableFiles())
-    for (const char* suffix : {"", "-journal"}) QFile::remove(dir.filePath(name + QLatin1String(suffix)));
-}
-
 // Runs the writing part of an export in one read transaction; false on any failure, its cause in why.
+// The tables take their names together at the end (package::TableSet): a failure leaves none of them.
 template <typename F>
-bool inOneSnapshot(db::Connection& c, const QString& folder, QString& why, F&& write) {
+bool inOneSnapshot(db::Connection& c, QString& why, F&& write) {
   try {
     db::Transaction read(c, db::Transaction::Kind::Deferred);
     write();
     read.commit();
     return true;
   } catch (const std::exception& e) {
-    if (db::isDiskFull(e)) {
-      why = common::reply::kDiskFull;
-      removePackageFiles(folder);
-    } else {
-      why = QString::fromUtf8(e.what());
-    }
+    why = db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
     return false;
   }
 }
@@ -221,10 +216,10 @@ bool inOneSnapshot(db::Connection& c, const QString& folder, QString& why, F&& w
 
 ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString& pstring) {
   const Choices in(pstring);
-  Export e(c, folder, kHeadOfficeExportGroup);
+  Export e(c, folder, kHeadOfficeExportGroup, QStringLiteral("dcalldata"));
   ExportOutcome out;
   if (!e.createLastIds({kCustomers, kRecords, kGoods, kStockRows, kStaff, kSubjects, kDocuments}, out.failure)) return out;
-  const bool written = inOneSnapshot(c, folder, out.failure, [&] {
+  const bool written = inOneSnapshot(c, out.failure, [&] {
     if (in.on("CheckBox1")) {
       if (in.on("RadioButton1")) {
         e.write(Export::all("customer"));
@@ -278,6 +273,7 @@ ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString&
     e.documentChoice(in, "RadioButton9", "RadioButton10", "RadioButton11", "edit1", "edit2");
     if (in.on("RadioButton9") || in.on("RadioButton10")) e.mark(kDocuments);
     e.write(Export::all("t_blob"));
+    e.publish();
   });
   if (!written) return out;
   return {true, e.takeMarks(), {}};
@@ -285,10 +281,10 @@ ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString&
 
 ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring) {
   const Choices in(pstring);
-  Export e(c, folder, kBranchExportGroup);
+  Export e(c, folder, kBranchExportGroup, QStringLiteral("fdtozb"));
   ExportOutcome out;
   if (!e.createLastIds({kCustomers, kRecords, kDocuments}, out.failure)) return out;
-  const bool written = inOneSnapshot(c, folder, out.failure, [&] {
+  const bool written = inOneSnapshot(c, out.failure, [&] {
     if (in.on("CheckBox1")) {
       if (in.on("RadioButton4")) {
         e.write(Export::all("customer"));
@@ -304,6 +300,7 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
     }
     e.documentChoice(in, "RadioButton1", "RadioButton2", "RadioButton3", "edit1", "edit2");
     if (in.on("RadioButton1") || in.on("RadioButton2")) e.mark(kDocuments);
+    e.publish();
   });
   if (!written) return out;
   return {true, e.takeMarks(), {}};
@@ -312,8 +309,12 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
 bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring, QString* why) {
   QString cause;
   const QStringList items = common::SplitString(pstring, common::kPipeSeparator);
-  const bool done = items.size() >= 3 &&
-                    inOneSnapshot(c, folder, cause, [&] { package::writeTable(c, folder, Export::between("timebook", "rq", items.at(1), items.at(2))); });
+  package::TableSet set(c, folder, files::operation::kExport);
+  files::logRemoved(set.removed(), QStringLiteral("dckqdata"));
+  const bool done = items.size() >= 3 && inOneSnapshot(c, cause, [&] {
+    set.write(Export::between("timebook", "rq", items.at(1), items.at(2)));
+    set.publish();
+  });
   if (items.size() < 3) cause = QStringLiteral("fewer than three items");
   if (why) *why = cause;
   return done;

@@ -664,7 +664,6 @@ class DocumentImport {
       package::setValue(lv, QStringLiteral("checkid"), id);
       lineInserter_.insert(lv);
     }
-    common::AddMovementSums(c_, id, 1);  // a head stored posted counts in the sums with its lines
     t.commit();
     return id;
   }

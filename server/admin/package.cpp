@@ -177,27 +177,58 @@ qint64 copyRows(db::Connection& source, sqlite3* target, const QList<db::Column>
 
 }  // namespace
 
-qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection,
-                  const std::function<void(const QString& path)>& finish) {
+namespace {
+
+// The file name a selection is written under; throws for a name that is not its table's.
+QString selectionFile(const Selection& selection) {
   checkTableName(selection.table);
   if (!selection.fileName.isEmpty() && selection.fileName.compare(fileName(selection.table), Qt::CaseInsensitive) != 0)
     fail(QStringLiteral("not a file of table %1: %2").arg(selection.table, selection.fileName));
+  return selection.fileName.isEmpty() ? fileName(selection.table) : selection.fileName;
+}
+
+// Writes the selection's table into the empty file at path; answers the rows written.
+qint64 writeInto(db::Connection& source, const QString& path, const Selection& selection) {
   const QList<db::Column> columns = sourceColumns(source, selection.table);
-  const QString name = selection.fileName.isEmpty() ? fileName(selection.table) : selection.fileName;
-  files::UnfinishedFile file(folder, name);
-  qint64 rows = 0;
-  {
-    Writer w(file.path());
-    QStringList defs;
-    for (const db::Column& c : columns) {
-      const QString type = safeType(c.declaredType);
-      defs << (type.isEmpty() ? common::QuoteIdentifier(c.name) : common::QuoteIdentifier(c.name) + QLatin1Char(' ') + type);
-    }
-    exec(w.get(), QStringLiteral("BEGIN"));
-    exec(w.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(common::QuoteIdentifier(selection.table), defs.join(QStringLiteral(", "))));
-    rows = copyRows(source, w.get(), columns, selection, QStringLiteral("INSERT"));
-    exec(w.get(), QStringLiteral("COMMIT"));
+  Writer w(path);
+  QStringList defs;
+  for (const db::Column& c : columns) {
+    const QString type = safeType(c.declaredType);
+    defs << (type.isEmpty() ? common::QuoteIdentifier(c.name) : common::QuoteIdentifier(c.name) + QLatin1Char(' ') + type);
   }
+  exec(w.get(), QStringLiteral("BEGIN"));
+  exec(w.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(common::QuoteIdentifier(selection.table), defs.join(QStringLiteral(", "))));
+  const qint64 rows = copyRows(source, w.get(), columns, selection, QStringLiteral("INSERT"));
+  exec(w.get(), QStringLiteral("COMMIT"));
+  return rows;
+}
+
+// Merges the selected customers into a copy (at path, empty) of the package table at from.
+void mergeInto(db::Connection& source, const QString& from, const QString& path, const Selection& customers) {
+  const QList<db::Column> columns = sourceColumns(source, customers.table);
+  copyBytes(from, path);
+  Writer w(path);
+  exec(w.get(), QStringLiteral("BEGIN"));
+  exec(w.get(), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (id)")
+                    .arg(common::QuoteIdentifier(customers.table + QStringLiteral("_id")), common::QuoteIdentifier(customers.table)));
+  copyRows(source, w.get(), columns, customers, QStringLiteral("INSERT OR REPLACE"));
+  exec(w.get(), QStringLiteral("COMMIT"));
+}
+
+bool selectsAny(db::Connection& source, const Selection& s) {
+  Statement any(source.raw(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1%2)")
+                                  .arg(common::QuoteIdentifier(s.table), s.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + s.where));
+  any.bind(s.params);
+  return any.step() == SQLITE_ROW && sqlite3_column_int(any.get(), 0) != 0;
+}
+
+}  // namespace
+
+qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection,
+                  const std::function<void(const QString& path)>& finish) {
+  const QString name = selectionFile(selection);
+  files::UnfinishedFile file(folder, name);
+  const qint64 rows = writeInto(source, file.path(), selection);
   files::reachStep("written", name);
   if (finish) finish(file.path());
   file.publish();
@@ -205,29 +236,14 @@ qint64 writeTable(db::Connection& source, const QString& folder, const Selection
 }
 
 void mergeCustomers(db::Connection& source, const QString& folder, const Selection& customers) {
-  {
-    Statement any(source.raw(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1%2)")
-                                    .arg(common::QuoteIdentifier(customers.table),
-                                         customers.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + customers.where));
-    any.bind(customers.params);
-    if (any.step() != SQLITE_ROW || sqlite3_column_int(any.get(), 0) == 0) return;
-  }
+  if (!selectsAny(source, customers)) return;
   const QString name = fileName(customers.table);
   try {
     // The file must be what writeTable made: a table of the same columns, nothing else.
     if (!Table::open(folder, customers.table)) fail(QStringLiteral("no package table"));
-    const QList<db::Column> columns = sourceColumns(source, customers.table);
     // Merged into a copy that takes the name only when whole, as writeTable writes.
     files::UnfinishedFile file(folder, name);
-    copyBytes(QDir(folder).filePath(name), file.path());
-    {
-      Writer w(file.path());
-      exec(w.get(), QStringLiteral("BEGIN"));
-      exec(w.get(), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (id)")
-                        .arg(common::QuoteIdentifier(customers.table + QStringLiteral("_id")), common::QuoteIdentifier(customers.table)));
-      copyRows(source, w.get(), columns, customers, QStringLiteral("INSERT OR REPLACE"));
-      exec(w.get(), QStringLiteral("COMMIT"));
-    }
+    mergeInto(source, QDir(folder).filePath(name), file.path(), customers);
     file.publish();
     return;
   } catch (const std::exception&) {
@@ -235,6 +251,36 @@ void mergeCustomers(db::Connection& source, const QString& folder, const Selecti
   }
   writeTable(source, folder, customers);
 }
+
+TableSet::TableSet(db::Connection& source, const QString& folder, const QString& operation)
+    : source_(source), folder_(folder), removed_(files::removeCutSets(folder)), files_(folder, operation) {}
+
+TableSet::~TableSet() = default;
+
+qint64 TableSet::write(const Selection& selection, const std::function<void(const QString& path)>& finish) {
+  const QString name = selectionFile(selection);
+  files::UnfinishedFile& file = files_.add(name);
+  const qint64 rows = writeInto(source_, file.path(), selection);
+  files::reachStep("written", name);
+  if (finish) finish(file.path());
+  return rows;
+}
+
+void TableSet::mergeCustomers(const Selection& customers) {
+  if (!selectsAny(source_, customers)) return;
+  const QString name = fileName(customers.table);
+  // Only a table this set wrote is merged into, and only while it is what write made.
+  const QString written = files_.pathOf(name);
+  if (written.isEmpty() || !Table::openPath(written, customers.table)) {
+    write(customers);
+    return;
+  }
+  const std::unique_ptr<files::UnfinishedFile> before = files_.take(name);
+  mergeInto(source_, before->path(), files_.add(name).path(), customers);
+
+}
+
+void TableSet::publish() { files_.publish(); }
 
 bool present(const QString& folder, const QString& table) {
   struct stat st {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/db/database.h"
+#include "server/files/unfinished.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,32 @@ struct Selection {
 // never leaves a table that looks whole. Answers the rows written; throws on failure.
 qint64 writeTable(db::Connection& source, const QString& folder, const Selection& selection,
                   const std::function<void(const QString& path)>& finish = {});
+
+// The tables of one export or backup, written as writeTable writes them but named together by
+// publish (files::UnfinishedSet), so that a stop leaves either the whole set or no table of it that
+// looks finished. A set an earlier run left cut in folder goes first (files::removeCutSets; removed()
+// tells what, for the caller's log). Dropped unpublished, it leaves nothing.
+class TableSet {
+ public:
+  // operation: files::operation::kExport or kBackup, carried by the temporary names.
+  TableSet(db::Connection& source, const QString& folder, const QString& operation);
+  ~TableSet();
+  TableSet(const TableSet&) = delete;
+  TableSet& operator=(const TableSet&) = delete;
+
+  // As writeTable, under the set's temporary name; a second table of a name replaces the first.
+  qint64 write(const Selection& selection, const std::function<void(const QString& path)>& finish = {});
+  // As mergeCustomers, into the customer table this set wrote (written anew when it wrote none).
+  void mergeCustomers(const Selection& customers);
+  void publish();
+  const std::vector<files::RemovedFile>& removed() const { return removed_; }
+
+ private:
+  db::Connection& source_;
+  QString folder_;
+  std::vector<files::RemovedFile> removed_;
+  files::UnfinishedSet files_;
+};
 
 // Adds the selected customers to customer.db, keyed on id (a row of an id already there is replaced);
 // when that fails (no customer.db yet, a file that is not a package table), customer.db is written
@@ -87,6 +114,7 @@ class Table {
   std::vector<db::Row> rowsAt(const QStringList& columns, const std::vector<qint64>& rowids);
 
  private:
+  friend class TableSet;
   Table() = default;
   static std::unique_ptr<Table> openPath(const QString& path, const QString& table, bool alone = true);
   QStringList quoted(const QStringList& columns) const;

@@ -76,7 +76,9 @@ const std::vector<std::pair<QString, QString>>& TableCopyFiles() {
 bool backup(db::Connection& c, const QString& folder, QString* why) {
   QString current;
   try {
-    // One snapshot for all tables, as a database backup is.
+    // One snapshot for all tables, as a database backup is; the tables take their names together.
+    package::TableSet set(c, folder, files::operation::kBackup);
+    files::logRemoved(set.removed(), QStringLiteral("backup"));
     db::Transaction read(c, db::Transaction::Kind::Deferred);
     for (const auto& [table, file] : TableCopyFiles()) {
       current = file;
@@ -84,8 +86,10 @@ bool backup(db::Connection& c, const QString& folder, QString* why) {
       s.table = table;
       s.fileName = file;
       // The secrets go before the file takes its name.
-      package::writeTable(c, folder, s, [&](const QString& path) { files::emptySecrets(path, table); });
+      set.write(s, [&](const QString& path) { files::emptySecrets(path, table); });
     }
+    current.clear();
+    set.publish();
     read.commit();
     return true;
   } catch (const std::exception& e) {

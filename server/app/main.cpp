@@ -25,9 +25,11 @@
 namespace {
 
 // Without a window the program needs no display, so it must know before the application exists.
+// Asking for the options needs none either.
 bool wantsWindow(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--no-window") == 0) return false;
+    for (const char* noWindow : {"--no-window", "--help", "-h", "-?", "--help-all"})
+      if (std::strcmp(argv[i], noWindow) == 0) return false;
   return true;
 }
 
@@ -110,6 +112,10 @@ int main(int argc, char** argv) {
   if (!error.isEmpty()) {
     QTextStream(stderr) << "server: " << error << Qt::endl;
     return 2;
+  }
+  if (!cfg.usage.isEmpty()) {
+    QTextStream(stdout) << cfg.usage;
+    return 0;
   }
   host::ServerState state;
   host::StartupResult started;

@@ -99,7 +99,63 @@ void copyInOneStep(db::Connection& source, const QString& path, const QString& f
   // beside it only while it is written.
   target.exec("PRAGMA journal_mode = DELETE");
   reachStep("copied", finalName);
+  // The emptied secrets leave no old bytes in the cells they shrink.
+  target.exec("PRAGMA secure_delete = ON");
   for (const Secret& s : secrets()) target.exec(s.update, s.values);
+}
+
+quint32 bigEndian32(const unsigned char* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]); }
+
+// Zeroes the free pages of a closed database file: the pages the year-end, a deleted document or a
+// shrunk row gave back keep their old bytes (the closing frees pages without zeroing them, for its
+// speed), and the copy must carry none of them out of the server. A leaf of the free list is zeroed
+// whole, a trunk page after the list it holds. Answers how many pages were zeroed.
+qint64 zeroFreePages(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) fail(QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  const auto readAt = [&](QByteArray& into, qint64 offset) {
+    if (::pread(fd, into.data(), size_t(into.size()), off_t(offset)) != into.size())
+      fail(QStringLiteral("cannot read %1 at %2").arg(path).arg(offset));
+  };
+  const auto zeroAt = [&](qint64 offset, qint64 length) {
+    static const QByteArray zeros(65536, '\0');
+    if (length > 0 && ::pwrite(fd, zeros.constData(), size_t(length), off_t(offset)) != length)
+      fail(QStringLiteral("cannot write %1 at %2: %3").arg(path).arg(offset).arg(QString::fromLocal8Bit(std::strerror(errno))));
+  };
+  QByteArray header(100, '\0');
+  readAt(header, 0);
+  const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+  const quint32 sizeField = quint32(h[16]) << 8 | quint32(h[17]);
+  const qint64 pageSize = sizeField == 1 ? 65536 : sizeField;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) fail(QStringLiteral("%1: no page size in its header").arg(path));
+  const qint64 pages = QFileInfo(path).size() / pageSize;
+  const qint64 freePages = bigEndian32(h + 36);
+  qint64 zeroed = 0;
+  QByteArray trunk(pageSize, '\0');
+  // Bounded by the free pages the header counts, so that a damaged list cannot loop.
+  for (quint32 page = bigEndian32(h + 32); page != 0 && zeroed < freePages;) {
+    if (page > pages) fail(QStringLiteral("%1: a free-list page beyond the file").arg(path));
+    const qint64 at = qint64(page - 1) * pageSize;
+    readAt(trunk, at);
+    const auto* t = reinterpret_cast<const unsigned char*>(trunk.constData());
+    const quint32 next = bigEndian32(t);
+    const qint64 leaves = bigEndian32(t + 4);
+    if (leaves > (pageSize - 8) / 4) fail(QStringLiteral("%1: a damaged free-list page").arg(path));
+    for (qint64 i = 0; i < leaves; ++i) {
+      const quint32 leaf = bigEndian32(t + 8 + 4 * i);
+      if (leaf == 0 || leaf > pages) fail(QStringLiteral("%1: a free-list leaf beyond the file").arg(path));
+      zeroAt(qint64(leaf - 1) * pageSize, pageSize);
+      ++zeroed;
+    }
+    zeroAt(at + 8 + 4 * leaves, pageSize - 8 - 4 * leaves);
+    ++zeroed;
+    page = next;
+  }
+  return zeroed;
 }
 
 void checkAlone(const QString& path) {
@@ -116,6 +172,7 @@ void checkAlone(const QString& path) {
 
 void emptySecrets(const QString& path, const QString& table) {
   Handle file(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+  file.exec("PRAGMA secure_delete = ON");
   file.exec("BEGIN");
   for (const Secret& s : secrets())
     if (table.compare(QLatin1String(s.table), Qt::CaseInsensitive) == 0) file.exec(s.update, s.values);
@@ -128,8 +185,12 @@ SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const 
   // Until it is finished, its secrets emptied and synced, it lies under a temporary name: a stop
   // leaves nothing a user could take for a snapshot; start-up or the next snapshot removes it.
   removeUnfinished(folder);
-  UnfinishedFile file(folder, first);
+  // A restore keeps the set it replaces as a snapshot of this stem.
+  UnfinishedFile file(folder, first,
+                      stem.endsWith(QLatin1String("-before-restore")) ? operation::kRestore : operation::kSnapshot);
   copyInOneStep(source, file.path(), first);
+  zeroFreePages(file.path());
+  reachStep("zeroed", first);
   checkAlone(file.path());
   SnapshotFile out;
   out.size = QFileInfo(file.path()).size();
@@ -138,13 +199,14 @@ SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const 
   return out;
 }
 
-int removeRestoreStaging(const QString& folder) {
-  int removed = 0;
+std::vector<RemovedFile> removeRestoreStaging(const QString& folder) {
+  std::vector<RemovedFile> removed;
   const QDir dir(folder);
   for (const QString& name : dir.entryList({kRestoreStagingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
     struct stat st {};
     const QByteArray path = QFile::encodeName(dir.filePath(name));
-    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0) ++removed;
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+      removed.push_back({name, qint64(st.st_size), operation::kRestore, QFileInfo(dir.absolutePath()).fileName()});
   }
   return removed;
 }

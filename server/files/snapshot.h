@@ -1,8 +1,12 @@
 // A consistent copy of an account set as one self-contained file, for the client's backup.
 #pragma once
 
+#include "unfinished.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace db {
 class Connection;
@@ -19,7 +23,8 @@ struct SnapshotFile {
 // Copies the database of source into a new file "<stem>-<date and time>[-n].gdb" of folder, readable
 // by the server's owner only: one read transaction (writers go on and do not restart it), the
 // rollback journal instead of WAL (no -wal or -shm file belongs to it), the server's own secrets
-// emptied, then checked opened alone and synced, all under a temporary name (files::UnfinishedFile)
+// emptied, every free page zeroed (nothing a year-end or a delete gave back leaves in it), then
+// checked opened alone and synced, all under a temporary name (files::UnfinishedFile)
 // that becomes the snapshot's only when it is finished. Throws std::runtime_error; nothing is left
 // behind then.
 SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const QString& stem);
@@ -32,7 +37,7 @@ void emptySecrets(const QString& path, const QString& table);
 // -journal, -wal and -shm beside them). They hold the live gateway account; a stopped server may
 // leave one, so they are removed at start-up and before each restore.
 inline const QString kRestoreStagingPrefix = QStringLiteral("restore-staging-");
-// Removes every such file directly in folder (regular files only, no link followed); answers how many.
-int removeRestoreStaging(const QString& folder);
+// Removes every such file directly in folder (regular files only, no link followed); answers them.
+std::vector<RemovedFile> removeRestoreStaging(const QString& folder);
 
 }  // namespace files

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -19,9 +23,13 @@ namespace files {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcFiles, "lumora.files")
+
 [[noreturn]] void failWriting(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+std::atomic<RenameWay> forcedWay{RenameWay::Native};
 
 std::function<void(const QString&, const QString&)>& writeFaultHook() {
   static std::function<void(const QString&, const QString&)> hook;
@@ -64,7 +72,72 @@ void syncPath(const QString& path, int flags) {
   if (!ok) failWriting(QStringLiteral("cannot sync %1: %2").arg(path, why));
 }
 
+// Gives from the name `to` to the file `from` unless a file of that name exists: 0, or the errno.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+  RenameWay way = forcedWay.load();
+  if (way == RenameWay::Native) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    way = RenameWay::Link;
+  }
+  if (way == RenameWay::Link) {
+    if (::link(from.constData(), to.constData()) == 0) {
+      // Both names hold the file now; the finished one stays whatever happens to the other.
+      if (::unlink(from.constData()) != 0 && errno != ENOENT) return errno;
+      return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return errno;
+  }
+  // The name is taken by an empty file of ours, which the rename then replaces.
+  const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  if (::rename(from.constData(), to.constData()) != 0) {
+    const int error = errno;
+    ::unlink(to.constData());
+    return error;
+  }
+  return 0;
+}
+
+// What the name of a file found unfinished tells of the operation that wrote it.
+QString operationOf(const QString& folder, const QString& name) {
+  const QString rest = name.mid(kUnfinishedPrefix.size());
+  if (const qsizetype tag = rest.indexOf(QLatin1Char('~')); tag > 0)
+    for (const QString& op : {operation::kRestore, operation::kSnapshot, operation::kBackup, operation::kExport,
+                              operation::kImport, operation::kKeyPair})
+      if (rest.left(tag) == op) return op;
+  // Untagged: a snapshot of the backup folder (a restore's kept copy by its stem), or the key pair.
+  if (rest.contains(QLatin1String("-before-restore"))) return operation::kRestore;
+  if (rest.contains(QLatin1String(".pem"))) return operation::kKeyPair;
+  if (rest.contains(QLatin1String(".gdb"))) return operation::kSnapshot;
+  return QFileInfo(folder).fileName();
+}
+
+bool isTableFile(const QString& name) {
+  const QString lower = name.toLower();
+  return lower.endsWith(QLatin1String(".db")) || lower.endsWith(QLatin1String(".db-journal"));
+}
+
+// Removes a regular file (no link followed) and says what it was.
+std::optional<RemovedFile> removeRegular(const QDir& dir, const QString& name, const QString& operation) {
+  struct stat st {};
+  const QByteArray path = QFile::encodeName(dir.filePath(name));
+  if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(path.constData()) != 0) return std::nullopt;
+  return RemovedFile{name, qint64(st.st_size), operation, QFileInfo(dir.absolutePath()).fileName()};
+}
+
 }  // namespace
+
+void forceRenameWay(RenameWay way) { forcedWay = way; }
+
+void logRemoved(const std::vector<RemovedFile>& removed, const QString& when) {
+  for (const RemovedFile& r : removed)
+    qCWarning(lcFiles).noquote() << QStringLiteral("%1 removed %2/%3, %4 bytes, left by a cut %5")
+                                        .arg(when, r.folder, r.name)
+                                        .arg(r.size)
+                                        .arg(r.operation);
+}
 
 void setWriteFault(std::function<void(const QString& step, const QString& finalName)> hook) { writeFaultHook() = std::move(hook); }
 
@@ -74,10 +147,12 @@ void reachStep(const char* step, const QString& finalName) {
 
 void syncFolder(const QString& folder) { syncPath(folder, O_RDONLY | O_DIRECTORY); }
 
-UnfinishedFile::UnfinishedFile(const QString& folder, const QString& finalName) : folder_(folder), finalName_(finalName) {
+UnfinishedFile::UnfinishedFile(const QString& folder, const QString& finalName, const QString& operation)
+    : folder_(folder), finalName_(finalName) {
   const QDir dir(folder);
+  const QString tag = operation.isEmpty() ? QString() : operation + QLatin1Char('~');
   for (int n = 0;; ++n) {
-    path_ = dir.filePath(QStringLiteral("%1%2-%3").arg(kUnfinishedPrefix, finalName).arg(n));
+    path_ = dir.filePath(QStringLiteral("%1%2%3-%4").arg(kUnfinishedPrefix, tag, finalName).arg(n));
     const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       ::fchmod(fd, 0600);  // whatever the umask
@@ -121,26 +196,87 @@ QString UnfinishedFile::publishUnder(const std::function<QString(int n)>& name) 
   for (int n = 0;; ++n) {
     const QString taken = name(n);
     const QString target = dir.filePath(taken);
-    if (::renameat2(AT_FDCWD, QFile::encodeName(path_).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
-                    RENAME_NOREPLACE) == 0) {
+    const int error = renameNoReplace(QFile::encodeName(path_), QFile::encodeName(target));
+    if (error == 0) {
       published_ = true;
       reachStep("renamed", finalName_);
       syncFolder(folder_);
       return taken;
     }
-    if (errno != EEXIST) failWriting(QStringLiteral("cannot rename %1 to %2: %3").arg(path_, target, systemError()));
+    if (error != EEXIST)
+      failWriting(QStringLiteral("cannot rename %1 to %2: %3").arg(path_, target, QString::fromLocal8Bit(std::strerror(error))));
   }
 }
 
-int removeUnfinished(const QString& folder) {
-  int removed = 0;
+UnfinishedSet::UnfinishedSet(QString folder, QString operation) : folder_(std::move(folder)), operation_(std::move(operation)) {}
+
+UnfinishedSet::~UnfinishedSet() = default;
+
+UnfinishedFile& UnfinishedSet::add(const QString& finalName) {
+  auto file = std::make_unique<UnfinishedFile>(folder_, finalName, operation_);
+  for (auto& member : members_)
+    if (member->finalName() == finalName) {
+      member = std::move(file);
+      return *member;
+    }
+  members_.push_back(std::move(file));
+  return *members_.back();
+}
+
+QString UnfinishedSet::pathOf(const QString& finalName) const {
+  for (const auto& member : members_)
+    if (member->finalName() == finalName) return member->path();
+  return {};
+}
+
+std::unique_ptr<UnfinishedFile> UnfinishedSet::take(const QString& finalName) {
+  for (auto it = members_.begin(); it != members_.end(); ++it)
+    if ((*it)->finalName() == finalName) {
+      std::unique_ptr<UnfinishedFile> member = std::move(*it);
+      members_.erase(it);
+      return member;
+    }
+  return nullptr;
+}
+
+void UnfinishedSet::publish() {
+  QStringList named;
+  try {
+    for (const auto& member : members_) {
+      member->publish();
+      named << member->finalName();
+    }
+  } catch (...) {
+    // A set named in part is no set: the names it took go again.
+    for (const QString& name : named) QFile::remove(QDir(folder_).filePath(name));
+    throw;
+  }
+}
+
+std::vector<RemovedFile> removeUnfinishedFiles(const QString& folder) {
+  std::vector<RemovedFile> removed;
   const QDir dir(folder);
   for (const QString& name : dir.entryList({kUnfinishedPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
     if (isBeingWritten(dir.filePath(name))) continue;
-    struct stat st {};
-    const QByteArray path = QFile::encodeName(dir.filePath(name));
-    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0) ++removed;
+    if (std::optional<RemovedFile> r = removeRegular(dir, name, operationOf(folder, name))) removed.push_back(std::move(*r));
   }
+  return removed;
+}
+
+int removeUnfinished(const QString& folder) { return int(removeUnfinishedFiles(folder).size()); }
+
+std::vector<RemovedFile> removeCutSets(const QString& folder) {
+  const QDir dir(folder);
+  QString cut;
+  for (const QString& name : dir.entryList({kUnfinishedPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+    const QString op = operationOf(folder, name);
+    if ((op == operation::kExport || op == operation::kBackup) && !isBeingWritten(dir.filePath(name))) cut = op;
+  }
+  if (cut.isEmpty()) return {};
+  std::vector<RemovedFile> removed = removeUnfinishedFiles(folder);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    if (isTableFile(name))
+      if (std::optional<RemovedFile> r = removeRegular(dir, name, cut)) removed.push_back(std::move(*r));
   return removed;
 }
 

@@ -19,6 +19,7 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -395,6 +396,18 @@ void markOutgoingAtStart(ServerState& server) {
   // Whatever a stopped server left in outtemp may be a table copy: kept from everyone but 超级用户
   // until the folder is emptied.
   server.tableCopyInOutgoing = holdsTableFiles(common::rootFolder(server.root, common::kOutgoingFolder));
+}
+
+std::vector<files::RemovedFile> removeUnfinishedUploads(const ServerState& server) {
+  std::vector<files::RemovedFile> removed;
+  const QString folder = QDir(common::rootFolder(server.root, common::kIncomingFolder)).filePath(kUploadFolder);
+  for (const QString& name : regularFiles(folder)) {
+    const QString path = QDir(folder).filePath(name);
+    const qint64 size = QFileInfo(path).size();
+    if (QFile::remove(path))
+      removed.push_back({name, size, files::operation::kImport, QString(common::kIncomingFolder) + QLatin1Char('/') + kUploadFolder});
+  }
+  return removed;
 }
 
 QString noExchangeMessage() { return QStringLiteral("请先开始数据交换。"); }

@@ -2,6 +2,8 @@
 // exchange lease, and database snapshots. Each connection keeps its own share in a FolderSession.
 #pragma once
 
+#include "server/files/unfinished.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,8 @@ void beginTableCopy(ServerState& server);
 void dropTableCopy(ServerState& server);
 // At start-up: files a stopped server left in outtemp are kept as a table copy would be.
 void markOutgoingAtStart(ServerState& server);
+// At start-up: the uploads into intemp a stopped server left unfinished (an import's package), gone.
+std::vector<files::RemovedFile> removeUnfinishedUploads(const ServerState& server);
 
 // The text of a refusal: an exchange folder used without the lease (registry::exchangeBusyMessage
 // when another connection holds it).

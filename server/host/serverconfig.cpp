@@ -85,6 +85,11 @@ ServerConfig loadServerConfig(const QStringList& arguments, QString* error) {
     return cfg;
   };
   if (!parser.parse(arguments)) return failed(parser.errorText());
+  // Asked before anything is read or made, so that asking for the options leaves the folder as it was.
+  if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+    cfg.usage = parser.helpText();
+    return cfg;
+  }
   if (!parser.positionalArguments().isEmpty())
     return failed(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
   cfg.root = parser.isSet("root") ? QDir(parser.value("root")).absolutePath()

@@ -12,6 +12,7 @@
 namespace host {
 
 struct ServerConfig {
+  QString usage;  // --help: the options to print; nothing else is read or made
   QString root;
   bool noWindow = false;
   transport::ServerOptions network;
@@ -22,7 +23,8 @@ struct ServerConfig {
 };
 
 // Reads <root>/server.ini (writing the shipped one first when it is missing), then the command line.
-// A malformed option fills *error and leaves the rest unspecified.
+// A malformed option fills *error and leaves the rest unspecified. --help fills usage alone and
+// touches nothing on disk.
 ServerConfig loadServerConfig(const QStringList& arguments, QString* error);
 
 }  // namespace host

@@ -71,13 +71,20 @@ bool lockInstance(const QString& root, const ServerState& state, StartupResult& 
   return false;
 }
 
-// What a stopped server left: a restore's staging copies (they hold the gateway account) and every
-// file it had not finished (a snapshot, a table of a copy or an export, the key pair) go; a finished
-// table copy in outtemp stays 超级用户's.
+// What a stopped server left: a restore's staging copies (they hold the gateway account), every file
+// it had not finished (a snapshot, a restore's kept copy, the key pair), an export's or a backup's
+// set of tables cut before all were named, and the uploads of an import or a restore that never
+// ended. Each goes with one line in the log: its folder, name, size and the operation it was left by.
+// A finished table copy in outtemp stays 超级用户's.
 void removeLeftovers(const QString& root, ServerState& state) {
-  files::removeRestoreStaging(common::rootFolder(root, common::kBackupFolder));
-  for (const QString& folder : {common::rootFolder(root, common::kBackupFolder), common::rootFolder(root, common::kOutgoingFolder), root})
-    files::removeUnfinished(folder);
+  const QString backup = common::rootFolder(root, common::kBackupFolder);
+  const QString outgoing = common::rootFolder(root, common::kOutgoingFolder);
+  std::vector<files::RemovedFile> removed = files::removeRestoreStaging(backup);
+  const auto add = [&](std::vector<files::RemovedFile> more) { removed.insert(removed.end(), more.begin(), more.end()); };
+  add(files::removeCutSets(outgoing));
+  for (const QString& folder : {backup, outgoing, root}) add(files::removeUnfinishedFiles(folder));
+  add(removeUnfinishedUploads(state));
+  files::logRemoved(removed, QStringLiteral("start-up"));
   markOutgoingAtStart(state);
 }
 

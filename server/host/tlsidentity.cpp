@@ -22,7 +22,7 @@ QByteArray readAll(const QString& path) {
 // Written under a temporary name, synced, then given its name: a stop never leaves a key or a
 // certificate cut short under the name the next start reads.
 void writeFinished(const QString& root, const QString& name, const QByteArray& bytes) {
-  files::UnfinishedFile file(root, name);
+  files::UnfinishedFile file(root, name, files::operation::kKeyPair);
   QFile f(file.path());
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
     throw std::runtime_error(QString("cannot write " + QDir(root).filePath(name) + ": " + f.errorString()).toStdString());
@@ -43,7 +43,7 @@ std::shared_ptr<const transport::TlsIdentity> serverIdentity(const QString& root
           transport::identityFromPem(readAll(dir.absoluteFilePath(certificate)), readAll(dir.absoluteFilePath(key))));
     const QString certPath = dir.filePath(kMadeCertificateFile);
     const QString keyPath = dir.filePath(kMadeKeyFile);
-    files::removeUnfinished(root);
+    files::logRemoved(files::removeUnfinishedFiles(root), QStringLiteral("start-up"));
     if (!QFileInfo::exists(certPath)) {
       // The key first: a start that stopped halfway leaves no certificate, which no client has seen
       // then, and the next one makes both.

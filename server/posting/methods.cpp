@@ -23,11 +23,17 @@ void registerMethods() {
   // makes it itself; the registry's row lets every logged-in operator reach it.
   registry::registerMethod(QStringLiteral("shcheck"), [](registry::CallContext& g, const QStringList& args) {
     QString why;
-    const QString reply =
-        shcheck(g.requireDatabase(), PostRequest{args.at(0), args.at(1), args.at(2), args.at(3), g.UserName, g.WorkDate}, &why);
     // The document by its id alone: the key is the client's text, logged only when it is a number.
     const std::optional<qint64> id = db::parseInteger(args.at(1));
-    if (!why.isEmpty()) registry::logFailure(QStringLiteral("shcheck"), id ? QStringLiteral("maincheck %1").arg(*id) : QString(), why);
+    const QString document = id ? QStringLiteral("maincheck %1").arg(*id) : QString();
+    QString reply;
+    try {
+      reply = shcheck(g.requireDatabase(), PostRequest{args.at(0), args.at(1), args.at(2), args.at(3), g.UserName, g.WorkDate}, &why);
+    } catch (const db::Error& e) {
+      if (e.isBusy()) registry::failBusy(QStringLiteral("shcheck"), document);
+      throw;
+    }
+    if (!why.isEmpty()) registry::logFailure(QStringLiteral("shcheck"), document, why);
     return std::optional<QString>(reply);
   });
 }

@@ -53,9 +53,15 @@ QString postCheck(PostingContext& ctx, bool& closingStep, QString& why) {
 
   // Nothing matches an unknown action or a type outside the table (orders, templates): such a call
   // has nothing to do and must not end the opening phase.
-  if (!ctx.posting() && !ctx.reversing()) return text::kFailed;
+  if (!ctx.posting() && !ctx.reversing()) {
+    why = QStringLiteral("the action %1 is neither 审核 nor 反冲").arg(ctx.action);
+    return text::kFailed;
+  }
   const std::optional<BranchRow> row = FindBranchRow(ctx.documentType);
-  if (!row) return text::kFailed;
+  if (!row) {
+    why = QStringLiteral("the type %1 is not posted by the server").arg(ctx.documentType);
+    return text::kFailed;
+  }
 
   // A first look at the head, without the transaction: the answers the client expects before any
   // branch. The branch reads it again inside its transaction (LoadDocument).
@@ -66,28 +72,48 @@ QString postCheck(PostingContext& ctx, bool& closingStep, QString& why) {
     return text::kAlreadyPosted;
   }
   // The stored type decides, not the client's word for it.
-  if (head.text("djtype") != ctx.documentType) return text::kFailed;
+  if (head.text("djtype") != ctx.documentType) {
+    why = QStringLiteral("the stored type is %1, not %2").arg(head.text("djtype"), ctx.documentType);
+    return text::kFailed;
+  }
   if (ctx.posting()) {
     auto month = c.queryOne("SELECT qsdate FROM monthtable WHERE yf = '本月' ORDER BY id LIMIT 1");
     const QString start = month ? month->text("qsdate") : QString();
-    if (head.text("rq").toUtf8() < start.toUtf8()) return text::kBeforeMonthStart + start;
+    if (head.text("rq").toUtf8() < start.toUtf8()) {
+      why = QStringLiteral("dated %1, before the open month's start %2").arg(head.text("rq"), start);
+      return text::kBeforeMonthStart + start;
+    }
   } else {
-    if (head.text("ifrollback") == trueText) return text::kAlreadyReversed;
-    if (head.text("ifcheck") != trueText) return text::kNotPosted;
+    if (head.text("ifrollback") == trueText) {
+      why = QStringLiteral("the document is reversed already");
+      return text::kAlreadyReversed;
+    }
+    if (head.text("ifcheck") != trueText) {
+      why = QStringLiteral("the document is not posted");
+      return text::kNotPosted;
+    }
   }
 
   const QStringList rights = PostingRights(ctx.documentType, ctx.action);
   bool held = false;
   for (const QString& r : rights) held = held || common::HasRight(c, ctx.operatorName, r);
-  if (!held) return common::reply::kNoRight;
+  if (!held) {
+    why = QStringLiteral("%1 holds none of the rights %2").arg(ctx.operatorName, rights.join(QLatin1Char(',')));
+    return common::reply::kNoRight;
+  }
 
   const Branch& branch = ctx.posting() ? row->post : row->reverse;
-  if (!branch) return text::BranchNotBuilt(ctx.documentType, ctx.action);
+  if (!branch) {
+    why = QStringLiteral("no %1 branch is built for the type %2").arg(ctx.action, ctx.documentType);
+    return text::BranchNotBuilt(ctx.documentType, ctx.action);
+  }
   ctx.commitFailureReply = ctx.posting() ? row->postCommitFailure : row->reverseCommitFailure;
   try {
     branch(ctx);
   } catch (const Refusal& r) {
     ctx.rollback();
+    // The branch's own words are the cause: they name the goods, store or amount, nothing secret.
+    why = QStringLiteral("refused: ") + r.reply();
     return r.reply();
   }
   if (ctx.inTransaction()) {
@@ -103,7 +129,7 @@ QString postCheck(PostingContext& ctx, bool& closingStep, QString& why) {
 
 }  // namespace
 
-QString CloseOpeningPhase(db::Connection& c, const QString& businessDate, const QString& reply) {
+QString CloseOpeningPhase(db::Connection& c, const QString& businessDate, const QString& reply, QString* why) {
   bool added = false;
   try {
     // Once closed, the phase stays closed: a plain read answers then, so that a posting does not wait
@@ -124,8 +150,12 @@ QString CloseOpeningPhase(db::Connection& c, const QString& businessDate, const 
     appendFirstMonth(c, businessDate);
     t.commit();
     return reply;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A failure with the row present leaves the reply as it was; a missing row answers a failure.
+    // Either way the log says that the first month was not opened.
+    if (why)
+      *why = QStringLiteral("the opening stage was not closed: ") +
+             (db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what()));
     return added ? text::kFailed : reply;
   }
 }
@@ -152,9 +182,15 @@ QString shcheck(db::Connection& c, const PostRequest& request, QString* why) {
     bool closingStep = false;
     QString reply = postCheck(ctx, closingStep, cause);
     if (!closingStep) return answer(reply);
-    return answer(CloseOpeningPhase(c, ctx.businessDate, reply));
+    QString closing;
+    reply = CloseOpeningPhase(c, ctx.businessDate, reply, &closing);
+    // The branch's cause (a failed commit) comes first: it is what the reply speaks of.
+    if (cause.isEmpty()) cause = closing;
+    return answer(reply);
   } catch (const std::exception& e) {
-    // Unforeseen: the context's transaction rolled back as it went out of scope.
+    // Unforeseen: the context's transaction rolled back as it went out of scope. A set another
+    // writer held goes to the caller, who answers with the transport's busy error.
+    if (const auto* error = dynamic_cast<const db::Error*>(&e); error && error->isBusy()) throw;
     cause = db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
     return answer(text::kFailed);
   }

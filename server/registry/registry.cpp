@@ -2,6 +2,8 @@
 
 #include "hostcontext.h"
 
+#include "platform/transport/errors.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -71,6 +73,13 @@ void logFailure(const QString& method, const QString& object, const QString& cau
     qCWarning(lcMethods).noquote() << method << "failed:" << cause;
   else
     qCWarning(lcMethods).noquote() << method << object << "failed:" << cause;
+}
+
+QString busyCause() { return QStringLiteral("the account set is held by another writer past the busy timeout"); }
+
+void failBusy(const QString& method, const QString& object) {
+  logFailure(method, object, busyCause());
+  throw transport::RequestError(transport::kind::Busy, QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。"));
 }
 
 }  // namespace registry

@@ -110,4 +110,10 @@ QString exchangeBusyMessage();
 // method, the file or table it concerns (may be empty) and the cause. Never a secret.
 void logFailure(const QString& method, const QString& object, const QString& cause);
 
+// A method whose account set another writer held past the busy timeout: its one log line, then the
+// transport's busy error, which the client shows in its own words (never the database's English).
+[[noreturn]] void failBusy(const QString& method, const QString& object);
+// The cause that line gives.
+QString busyCause();
+
 }  // namespace registry

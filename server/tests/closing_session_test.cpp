@@ -2,9 +2,12 @@
 // closings raced by two workstations while a third one goes on posting sales.
 #include "adminfixture.h"
 
+#include "common/replies.h"
 #include "common/settings.h"
 #include "server/admin/closing.h"
 #include "server/posting/ledgercheck.h"
+#include "server/posting/dispatch.h"
+#include "server/posting/messages.h"
 #include "server/posting/methods.h"
 
 #include <atomic>
@@ -222,6 +225,120 @@ TEST_F(ClosingSessionTest, RefusalsKeepTheirRepliesAndLeaveOneLogLineEach) {
     EXPECT_TRUE(lines.at(0).contains(r.cause)) << lines.at(0).toStdString();
     EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every refusal of a posting answers the text the client shows, and writes one line in the log naming
+// the document and why, so that an operator can tell what was refused without the client's window.
+TEST_F(ClosingSessionTest, EveryPostingRefusalKeepsItsReplyAndLeavesOneLogLineNamingItsCause) {
+  {
+    auto db = database();
+    db::Transaction t(*db);
+    seedRetailDrafts(*db, 6);
+    db->exec("UPDATE maincheck SET rq = '2024-02-10' WHERE id = 2");
+    db->exec("UPDATE maincheck SET ifcheck = 'true', ifrollback = 'true' WHERE id = 3");
+    db->exec("UPDATE detailcheck SET number = 5000, je = 150000 WHERE checkid = 4");
+    db->exec("UPDATE maincheck SET djtype = '会计凭证' WHERE id = 6");
+    t.commit();
+  }
+  addUser(QStringLiteral("店员"));
+  // A type whose branch is not there: the engine's table without the voucher's.
+  posting::InstallBranches(QStringLiteral("会计凭证"), {}, {});
+  auto c = session();
+  auto clerk = session(QStringLiteral("店员"));
+  struct Refusal {
+    const char* what;
+    transport::ClientConnection* by;
+    QStringList args;
+    QString reply;
+    const char* document;
+    QString cause;
+  };
+  const std::vector<Refusal> cases{
+      {"a type that is not the stored one", c.get(), {"批发单", "1", "审核", ""}, posting::text::kFailed, "maincheck 1",
+       "the stored type is 零售单, not 批发单"},
+      {"dated before the open month", c.get(), {"零售单", "2", "审核", ""}, posting::text::kBeforeMonthStart + "2024-03-01",
+       "maincheck 2", "dated 2024-02-10, before the open month's start 2024-03-01"},
+      {"reversing a reversed document", c.get(), {"零售单", "3", "反冲", ""}, posting::text::kAlreadyReversed, "maincheck 3",
+       "reversed already"},
+      {"reversing a draft", c.get(), {"零售单", "5", "反冲", ""}, posting::text::kNotPosted, "maincheck 5", "not posted"},
+      {"no right", clerk.get(), {"零售单", "5", "审核", ""}, common::reply::kNoRight, "maincheck 5", "店员 holds none of the rights"},
+      {"a branch not built", c.get(), {"会计凭证", "6", "审核", ""}, posting::text::BranchNotBuilt("会计凭证", "审核"),
+       "maincheck 6", "no 审核 branch is built for the type 会计凭证"},
+      // The sales answer their refusals after a "|".
+      {"the branch's own refusal", c.get(), {"零售单", "4", "审核", ""}, "|" + posting::text::NegativeStock("镜架"),
+       "maincheck 4", "refused: |" + posting::text::NegativeStock("镜架")},
+      {"an action that is neither", c.get(), {"零售单", "5", "删除", ""}, posting::text::kFailed, "maincheck 5",
+       "neither 审核 nor 反冲"},
+  };
+  for (const Refusal& r : cases) {
+    SCOPED_TRACE(r.what);
+    const std::string before = dumpTables(*database());
+    ServerLog log;
+    EXPECT_EQ(call(*r.by, "shcheck", r.args), r.reply);
+    const QStringList lines = log.lines({"lumora.methods"});
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("shcheck %1 failed: ").arg(r.document))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).contains(r.cause)) << lines.at(0).toStdString();
+    EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
+  }
+  // What goes through logs nothing.
+  ServerLog log;
+  EXPECT_EQ(call(*c, "shcheck", {"零售单", "5", "审核", ""}), "true");
+  EXPECT_EQ(log.lines({"lumora.methods"}), QStringList());
+}
+
+// A set another program holds for writing past the busy timeout: each method answers the transport's
+// busy error, which the client shows in its own words (never SQLite's English), logs one line saying
+// so, and changes nothing. The calls wait out the timeout side by side, each on its own connection.
+TEST_F(ClosingSessionTest, ASetHeldByAnotherWriterAnswersBusyWithOneLogLineEach) {
+  {
+    auto db = database();
+    db::Transaction t(*db);
+    seedRetailDrafts(*db, 3);
+    t.commit();
+  }
+  const std::string before = dumpTables(*database());
+  struct Held {
+    const char* method;
+    QStringList args;
+  };
+  const std::vector<Held> cases{{"yjc", {"2024-03"}}, {"njc", {}},      {"xtcj", {"true"}},
+                                {"errorcl", {}},      {"khclear", {}}, {"shcheck", {"零售单", "1", "审核", ""}}};
+  std::vector<std::pair<QString, QString>> failures(cases.size());
+  ServerLog log;
+  {
+    // Another program's write transaction: outside this process's writers' turn.
+    db::Connection holder(QDir(data).filePath("darevar.gdb"));
+    std::latch loggedIn(qsizetype(cases.size()) + 1);
+    std::latch held(1);
+    std::vector<std::thread> calls;
+    for (size_t i = 0; i < cases.size(); ++i)
+      calls.emplace_back([&, i] {
+        auto c = session();
+        loggedIn.arrive_and_wait();
+        held.wait();
+        failures[i] = failure([&] { c->call(cases[i].method, cases[i].args); });
+      });
+    loggedIn.arrive_and_wait();
+    holder.execScript("BEGIN IMMEDIATE");
+    held.count_down();
+    for (std::thread& t : calls) t.join();
+    holder.execScript("ROLLBACK");
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].method);
+    EXPECT_EQ(failures[i].first, "busy");
+    EXPECT_EQ(failures[i].second, QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。"));
+    const QStringList lines = log.lines({"lumora.methods", QString(cases[i].method) + " "});
+    ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(lines.at(0).contains("held by another writer")) << lines.at(0).toStdString();
+  }
+  EXPECT_EQ(log.lines({"lumora.methods"}).size(), cases.size());
+  EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
 }
 
 }  // namespace

@@ -348,11 +348,12 @@ TEST_F(ExchangeTest, BranchExportWritesWhatEachChoiceAsks) {
     }
   }
 
-  // A failure while the documents are written answers "false", after the customers were written.
+  // A failure while the tables take their names answers "false" and leaves none of them: the
+  // customers, named before the documents failed, go again with the rest of the set.
   clearOut();
   ASSERT_TRUE(QDir(out()).mkdir("maincheck.db"));
   EXPECT_EQ(call(*c, "fdtozb", {branchRequest({"CheckBox1", "RadioButton4", "RadioButton2"})}), "false");
-  EXPECT_EQ(packaged("customer"), cust);
+  EXPECT_EQ(files(), QStringList());
   EXPECT_EQ(call(*c, "dcalldata", {headRequest({"RadioButton10"})}), "false");
 }
 

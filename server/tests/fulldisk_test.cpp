@@ -35,6 +35,8 @@ class FullDiskTest : public AdminTest {
     db::Transaction t(*db);
     seedRetailDrafts(*db, 20);
     db->exec("INSERT INTO timebook (id, rq, employeeid, bsmc) VALUES (1, '2024-03-05', 1, '上班')");
+    // A residue for the clean-up to clear; the retail customer 会员 owes nothing, so khclear deletes him.
+    db->exec("UPDATE customer SET xfmoney = 0.000003 WHERE id = 1");
     t.commit();
   }
   QString folder(const QString& word) const { return QDir(root.path()).filePath(word); }
@@ -81,6 +83,13 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
       {"dckqdata", calling("dckqdata", {"|2024-01-01|2024-12-31"}), "answered", "false"},
       {"drbeforedata", calling("drbeforedata", {"", "paradox"}), "answered", "false"},
       {"restore", calling("restore", {"good.gdb"}), "answered", "false"},
+      // The closing and the clean-ups answer their Parts' "false"; the log names the disk.
+      {"yjc", calling("yjc", {"2024-03"}), "answered", "false"},
+      {"njc", calling("njc", {}), "answered", "false"},
+      {"xtcj", calling("xtcj", {"false"}), "answered", "false"},
+      {"xtcj", calling("xtcj", {"true"}), "answered", "false"},
+      {"errorcl", calling("errorcl", {}), "answered", "false"},
+      {"khclear", calling("khclear", {}), "answered", "false"},
   };
   fulldisk::Full full(QFileInfo(root.path()).canonicalFilePath());
   for (const Case& k : cases) {

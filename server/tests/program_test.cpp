@@ -1,7 +1,9 @@
 #include "testsupport/tempdir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -37,6 +39,40 @@ TEST(ServerProgram, StartsOnFreshRootAndStopsOnTerminate) {
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
+}
+
+// Every file and folder under dir, relative to it.
+QStringList treeOf(const QString& dir) {
+  QStringList found;
+  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) found << QDir(dir).relativeFilePath(it.next());
+  found.sort();
+  return found;
+}
+
+// Asking for the options prints them and makes nothing: neither the default root around the program
+// (a copy of it in a folder of the test's) nor a root named on the command line.
+TEST(ServerProgram, HelpPrintsTheOptionsAndMakesNothing) {
+  testsupport::TempDir around;
+  ASSERT_TRUE(QDir().mkpath(around.file("bin")));
+  ASSERT_TRUE(QFile::copy(SERVER_BINARY, around.file("bin/server")));
+  // The copy finds its libraries beside it, as the built program does.
+  ASSERT_TRUE(QFile::link(QFileInfo(QStringLiteral(SERVER_BINARY)).dir().absoluteFilePath("../lib"), around.file("lib")));
+  const QStringList before = treeOf(around.path());
+  for (const QStringList& args : {QStringList{"--help"}, QStringList{"-h", "--no-window"},
+                                  QStringList{"--root", around.file("named"), "--help"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QProcess p;
+    p.start(around.file("bin/server"), args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* option : {"--root", "--no-window", "--listen", "--port", "--help"})
+      EXPECT_TRUE(out.contains(QLatin1String(option))) << option << '\n' << out.toStdString();
+    EXPECT_FALSE(out.contains("listening"));
+    EXPECT_EQ(treeOf(around.path()), before);
+  }
 }
 
 TEST(ServerProgram, FailedBindIsReported) {

@@ -449,4 +449,24 @@ TEST_F(ClientTest, ClientProgramEndsOnATerminationSignal) {
   }
 }
 
+// Asking for the options prints them and ends, with no display, no window and no file made in the root.
+TEST_F(ClientTest, ClientProgramPrintsItsOptions) {
+  const auto listing = [&] { return QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name); };
+  const QStringList before = listing();
+  QProcess client;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  client.setProcessEnvironment(env);
+  client.start(QStringLiteral(PVEXLO_BINARY), {"--root", root.path(), "--help"});
+  ASSERT_TRUE(client.waitForFinished(30000));
+  EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(client.exitCode(), 0);
+  const QString out = QString::fromUtf8(client.readAllStandardOutput());
+  EXPECT_TRUE(out.contains("--root")) << out.toStdString();
+  EXPECT_TRUE(out.contains("--help")) << out.toStdString();
+  EXPECT_EQ(listing(), before);
+}
+
 }  // namespace
