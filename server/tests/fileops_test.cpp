@@ -510,6 +510,47 @@ TEST_F(FolderTest, ASnapshotKeepsPasswordHashesDropsServerSecretsAndGoesWithItsC
   EXPECT_EQ(QDir(folder("backup")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// The year-end frees the pages of the year's documents without zeroing them, for its speed; a snapshot
+// made afterwards carries none of their bytes out of the server: neither the name, the phone nor the
+// address of a customer that only the closed year's document heads held.
+TEST_F(FolderTest, ASnapshotAfterTheYearEndHoldsNoByteOfTheClosedYear) {
+  const QList<QByteArray> traces{QStringLiteral("欧阳测试顾客").toUtf8(), QByteArray("13987654321"),
+                                 QStringLiteral("幸福路八十八号").toUtf8()};
+  {
+    auto db = database();
+    db::Transaction t(*db);
+    admintest::seedRetailDrafts(*db, 400);
+    db->exec("UPDATE maincheck SET khname = ?, khdh = ?, khdz = ?",
+             {QString::fromUtf8(traces[0]), QString::fromUtf8(traces[1]), QString::fromUtf8(traces[2])});
+    t.commit();
+  }
+  const auto bytesOf = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  auto c = session();
+  ASSERT_EQ(call(*c, "njc"), QStringLiteral("年结存完成，现在系统进入期初建帐阶段。"));
+  {
+    // What the test stands on: a copy of every page, free ones as they are, still holds them.
+    const QString plain = QDir(root.path()).filePath("plain-copy.gdb");
+    database()->backupTo(plain);
+    const QByteArray copied = bytesOf(plain);
+    for (const QByteArray& trace : traces) ASSERT_TRUE(copied.contains(trace)) << trace.toStdString();
+    QFile::remove(plain);
+  }
+  const transport::RemoteFile snap = transport::databaseSnapshot(*c);
+  const QString path = QDir(folder("backup")).filePath(snap.name);
+  const QByteArray bytes = bytesOf(path);
+  ASSERT_EQ(bytes.size(), snap.size);
+  for (const QByteArray& trace : traces) EXPECT_FALSE(bytes.contains(trace)) << trace.toStdString();
+  // A whole account set still, with its free pages listed as before.
+  db::Connection copy(path);
+  EXPECT_EQ(copy.scalar("PRAGMA integrity_check").toString(), "ok");
+  EXPECT_GT(copy.scalar("PRAGMA freelist_count").toLongLong(), 0);
+  EXPECT_EQ(copy.scalar("SELECT count(*) FROM maincheck").toLongLong(), 0);
+  EXPECT_EQ(copy.scalar("SELECT qckcnumber FROM storegoods WHERE id = 1").toDouble(), 1000);
+}
+
 TEST_F(FolderTest, ASnapshotTakenWhileSalesArePostedHoldsEverySaleAcknowledgedBefore) {
   constexpr int kDrafts = 3000;
   {

@@ -1,9 +1,12 @@
 // The server killed while it writes a file a user or a later step trusts (a snapshot, the snapshot a
-// restore keeps, the table copy, the key pair of its first start): after a restart no file under the
-// root but the live set holds the gateway password and nothing unfinished is left, so nothing
-// half-written passes for finished. A key pair that cannot be read is never silently replaced.
+// restore keeps, the table copy, an export's tables, the key pair of its first start): after a restart
+// no file under the root but the live set holds the gateway password, nothing unfinished is left, no
+// set of tables in outtemp lacks a member, so nothing half-written passes for finished, and the start
+// logs each file it removed with the operation that left it. A key pair that cannot be read is never
+// silently replaced.
 #include "adminfixture.h"
 
+#include "server/admin/exchange.h"
 #include "server/admin/tablecopy.h"
 #include "server/files/snapshot.h"
 #include "server/files/unfinished.h"
@@ -100,6 +103,28 @@ TEST_F(StoppedWritesTest, AKillAtAnyStepLeavesNoSecretAndNothingUnfinishedAfterA
     db::Connection c(live());
     admin::backup(c, folder("outtemp"));
   };
+  const QString headRequest = "CheckBox5=true|CheckBox1=true|RadioButton1=true|RadioButton10=true";
+  const auto dcalldata = [&] {
+    db::Connection c(live());
+    admin::dcalldata(c, folder("outtemp"), headRequest);
+  };
+  const auto fdtozb = [&] {
+    db::Connection c(live());
+    admin::fdtozb(c, folder("outtemp"), "|CheckBox1=true|RadioButton4=true|RadioButton2=true");
+  };
+  // The table files of outtemp, and those of each whole set.
+  const auto tablesOut = [&] { return QDir(folder("outtemp")).entryList(QDir::Files, QDir::Name); };
+  const auto clearOut = [&] {
+    for (const QString& name : QDir(folder("outtemp")).entryList(QDir::Files | QDir::Hidden | QDir::System))
+      QFile::remove(QDir(folder("outtemp")).filePath(name));
+  };
+  QStringList wholeBackup;
+  for (const auto& [table, file] : admin::TableCopyFiles()) wholeBackup << file;
+  wholeBackup.sort();
+  dcalldata();
+  const QStringList wholeHeadExport = tablesOut();
+  ASSERT_TRUE(wholeHeadExport.contains("t_blob.db")) << wholeHeadExport.join(',').toStdString();
+  clearOut();
   // The first start's: no pair yet.
   const auto keyPair = [&] {
     QFile::remove(QDir(root.path()).filePath(host::kMadeCertificateFile));
@@ -111,32 +136,53 @@ TEST_F(StoppedWritesTest, AKillAtAnyStepLeavesNoSecretAndNothingUnfinishedAfterA
     const char* step;
     const char* part;  // of the file's final name; empty: the restore's own point
     std::function<void()> op;
+    const char* left;  // the operation the start names for what it removed; empty: nothing was left
+    const QStringList* whole = nullptr;  // the set of tables the operation writes into outtemp
   };
   const std::vector<KillPoint> points{
-      {"dbsnapshot, pages copied, secrets still there", "copied", "darevar-", dbsnapshot},
-      {"dbsnapshot, finished", "finished", "darevar-", dbsnapshot},
-      {"dbsnapshot, synced", "synced", "darevar-", dbsnapshot},
-      {"dbsnapshot, renamed", "renamed", "darevar-", dbsnapshot},
-      {"restore's kept snapshot, pages copied", "copied", "-before-restore-", restore},
-      {"restore's kept snapshot, synced", "synced", "-before-restore-", restore},
-      {"restore, the candidate copied in", "copied", "", restore},
-      {"backup, the settings table written", "written", "systemset.DB", backup},
-      {"backup, a table finished", "finished", "customer.db", backup},
-      {"backup, a table renamed", "renamed", "customer.db", backup},
-      {"key pair, the key finished", "finished", "server-key.pem", keyPair},
-      {"key pair, the key renamed", "renamed", "server-key.pem", keyPair},
-      {"key pair, the certificate synced", "synced", "server-cert.pem", keyPair},
+      {"dbsnapshot, pages copied, secrets still there", "copied", "darevar-", dbsnapshot, "snapshot"},
+      {"dbsnapshot, free pages zeroed", "zeroed", "darevar-", dbsnapshot, "snapshot"},
+      {"dbsnapshot, finished", "finished", "darevar-", dbsnapshot, "snapshot"},
+      {"dbsnapshot, synced", "synced", "darevar-", dbsnapshot, "snapshot"},
+      {"dbsnapshot, renamed", "renamed", "darevar-", dbsnapshot, ""},
+      {"restore's kept snapshot, pages copied", "copied", "-before-restore-", restore, "restore"},
+      {"restore's kept snapshot, synced", "synced", "-before-restore-", restore, "restore"},
+      {"restore, the candidate copied in", "copied", "", restore, "restore"},
+      {"backup, the settings table written", "written", "systemset.DB", backup, "backup", &wholeBackup},
+      {"backup, the first table finished", "finished", "customer.db", backup, "backup", &wholeBackup},
+      {"backup, the first table named", "renamed", "customer.db", backup, "backup", &wholeBackup},
+      {"backup, the last table named", "renamed", "userright.DB", backup, "", &wholeBackup},
+      {"head-office export, the users written", "written", "userinfo.db", dcalldata, "export", &wholeHeadExport},
+      {"head-office export, the first table named", "renamed", "customer.db", dcalldata, "export", &wholeHeadExport},
+      {"head-office export, the last table named", "renamed", "t_blob.db", dcalldata, "", &wholeHeadExport},
+      {"branch export, the documents written", "written", "maincheck.db", fdtozb, "export"},
+      {"key pair, the key finished", "finished", "server-key.pem", keyPair, "key pair"},
+      {"key pair, the key renamed", "renamed", "server-key.pem", keyPair, ""},
+      {"key pair, the certificate synced", "synced", "server-cert.pem", keyPair, "key pair"},
   };
   server.reset();  // the children work on the files alone
   for (const KillPoint& k : points) {
     SCOPED_TRACE(k.what);
+    clearOut();
     ASSERT_TRUE(killedAt(k.step, k.part, k.op));
     // The restart: the server's start-up, and the key pair it reads or makes.
+    ServerLog log;
     QString error;
     EXPECT_TRUE(host::serverIdentity(root.path(), {}, {}, &error)) << error.toStdString();
     server = std::make_unique<servertest::InProcessServer>(root.path());
     ASSERT_TRUE(server->ready());
     EXPECT_EQ(leftovers(), QStringList());
+    // One line per file removed, naming the operation it was left by; none when nothing was left.
+    const QStringList removed = log.lines({"lumora.files", "start-up removed"});
+    if (std::string(k.left).empty()) {
+      EXPECT_EQ(removed, QStringList());
+    } else {
+      EXPECT_FALSE(removed.isEmpty()) << log.lines().join('\n').toStdString();
+      for (const QString& line : removed) EXPECT_TRUE(line.endsWith(QStringLiteral("left by a cut ") + k.left)) << line.toStdString();
+    }
+    // outtemp holds a whole set or nothing of it.
+    const QStringList out = tablesOut();
+    EXPECT_EQ(out, k.whole && !out.isEmpty() ? *k.whole : QStringList());
     // The live set still opens whole, with its password.
     auto db = database();
     EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
