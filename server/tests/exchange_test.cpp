@@ -11,6 +11,7 @@
 #include "server/records/wire/methods.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -626,6 +627,53 @@ TEST(PackageReaderTest, OpensOnlyAPlainTableAndReadsSharedColumns) {
   EXPECT_EQ(t->rows({"name"}, package::Table::Filter::Equal, "ID", 2).at(0).text("name"), "b");
   EXPECT_THROW(t->rows({"number"}), std::exception);
   EXPECT_THROW(t->rows({"id\" FROM customer; --"}), std::exception);
+}
+
+}  // namespace
+
+namespace {
+
+// What an export or a backup cut before all its tables were named left in outtemp (its temporary
+// files and the tables it had named) goes before the next export writes, each file with a log line
+// naming the export that removed it; a set the next export finished is whole.
+TEST_F(ExchangeTest, TheNextExportRemovesASetCutBeforeItsLastTableWithALogLineEach) {
+  const auto place = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(QDir(out()).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  auto c = session();
+  const struct {
+    const char* what;
+    const char* method;
+    QString request;
+    QString temporary;
+  } cases[] = {
+      {"an export cut, then a branch export", "fdtozb", branchRequest({"RadioButton2"}), ".unfinished-export~t_blob.db-0"},
+      {"a backup cut, then a head-office export", "dcalldata", headRequest({"RadioButton10"}), ".unfinished-backup~T_BLOB.DB-0"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    clearOut();
+    place(k.temporary, QByteArray(100, 'x'));
+    place("userinfo.db", QByteArray(4096, 'h'));  // named already: the password hashes of the cut set
+    admintest::ServerLog log;
+    ASSERT_EQ(call(*c, k.method, {k.request}), "true");
+    EXPECT_FALSE(files().contains("userinfo.db"));
+    EXPECT_TRUE(files().contains("maincheck.db"));
+    EXPECT_EQ(files().filter(QRegularExpression("^\\.unfinished-")), QStringList());
+    const QStringList lines = log.lines({"lumora.files", QString(k.method) + " removed outtemp/"});
+    ASSERT_EQ(lines.size(), 2) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(k.temporary + ", 100 bytes").size() == 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("userinfo.db, 4096 bytes").size() == 1) << lines.join('\n').toStdString();
+  }
+  // A finished set of an earlier export is no cut one: it stays until the window empties the folder.
+  clearOut();
+  place("userinfo.db", QByteArray(4096, 'h'));
+  admintest::ServerLog log;
+  ASSERT_EQ(call(*c, "dckqdata", {"|2024-01-01|2024-12-31"}), "true");
+  EXPECT_TRUE(files().contains("userinfo.db"));
+  EXPECT_EQ(log.lines({"lumora.files"}), QStringList());
 }
 
 }  // namespace

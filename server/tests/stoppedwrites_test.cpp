@@ -17,6 +17,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,6 +236,55 @@ TEST_F(StoppedWritesTest, AnUnreadableKeyPairIsNamedAndNeverReplacedSilently) {
     EXPECT_TRUE(error.contains(cert) && error.contains(key) && error.contains("move both")) << error.toStdString();
     EXPECT_EQ(bytes(cert), certBefore);
     EXPECT_EQ(bytes(key), keyBefore);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A snapshot takes the first free name and never replaces a file, however the file system lets it:
+// with RENAME_NOREPLACE, by a hard link and an unlink where that is refused (NFS), by an exclusive
+// create renamed over where links are refused too (CIFS).
+TEST(UnfinishedFiles, PublishingUnderAFreeNameNeverReplacesAFileWhateverWayTheRenameGoes) {
+  const auto bytesOf = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  };
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const struct {
+    const char* what;
+    files::RenameWay way;
+  } ways[] = {{"rename without replacing", files::RenameWay::Native},
+              {"hard link, then unlink", files::RenameWay::Link},
+              {"exclusive create, then rename over it", files::RenameWay::ExclusiveCreate}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    testsupport::TempDir dir;
+    write(dir.file("shop.gdb"), "kept");
+    write(dir.file("shop-1.gdb"), "kept too");
+    files::forceRenameWay(w.way);
+    QString taken;
+    {
+      files::UnfinishedFile file(dir.path(), "shop.gdb");
+      write(file.path(), "new");
+      taken = file.publishUnder([](int n) { return n ? QStringLiteral("shop-%1.gdb").arg(n) : QStringLiteral("shop.gdb"); });
+    }
+    files::forceRenameWay(files::RenameWay::Native);
+    EXPECT_EQ(taken, "shop-2.gdb");
+    EXPECT_EQ(bytesOf(dir.file("shop.gdb")), "kept");
+    EXPECT_EQ(bytesOf(dir.file("shop-1.gdb")), "kept too");
+    EXPECT_EQ(bytesOf(dir.file("shop-2.gdb")), "new");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"shop-1.gdb", "shop-2.gdb", "shop.gdb"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file("shop-2.gdb")).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
 }
 
