@@ -131,6 +131,14 @@ std::optional<RemovedFile> removeRegular(const QDir& dir, const QString& name, c
 
 void forceRenameWay(RenameWay way) { forcedWay = way; }
 
+void logKept(const std::vector<RemovedFile>& kept, const QString& when) {
+  for (const RemovedFile& r : kept)
+    qCWarning(lcFiles).noquote() << QStringLiteral("%1 found %2/%3, %4 bytes, left by an unfinished %5; kept")
+                                        .arg(when, r.folder, r.name)
+                                        .arg(r.size)
+                                        .arg(r.operation);
+}
+
 void logRemoved(const std::vector<RemovedFile>& removed, const QString& when) {
   for (const RemovedFile& r : removed)
     qCWarning(lcFiles).noquote() << QStringLiteral("%1 removed %2/%3, %4 bytes, left by a cut %5")

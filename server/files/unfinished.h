@@ -91,6 +91,8 @@ struct RemovedFile {
 // One line per file in the server's log (category lumora.files): who removed it (when: "start-up" or
 // the method), its folder, name and size, and the operation it was left by. Names and sizes only.
 void logRemoved(const std::vector<RemovedFile>& removed, const QString& when);
+// The same for files found and kept (a package an import did not finish with).
+void logKept(const std::vector<RemovedFile>& kept, const QString& when);
 
 // Removes every regular file directly in folder whose name begins with the prefix (no link followed),
 // but those this process is writing now. Answers what it removed.

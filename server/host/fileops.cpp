@@ -410,6 +410,14 @@ std::vector<files::RemovedFile> removeUnfinishedUploads(const ServerState& serve
   return removed;
 }
 
+std::vector<files::RemovedFile> packageInIncoming(const ServerState& server) {
+  std::vector<files::RemovedFile> found;
+  const QString folder = common::rootFolder(server.root, common::kIncomingFolder);
+  for (const QString& name : regularFiles(folder))
+    found.push_back({name, QFileInfo(QDir(folder).filePath(name)).size(), files::operation::kImport, QString(common::kIncomingFolder)});
+  return found;
+}
+
 QString noExchangeMessage() { return QStringLiteral("请先开始数据交换。"); }
 
 void registerFolderOps() {

@@ -61,6 +61,9 @@ void dropTableCopy(ServerState& server);
 void markOutgoingAtStart(ServerState& server);
 // At start-up: the uploads into intemp a stopped server left unfinished (an import's package), gone.
 std::vector<files::RemovedFile> removeUnfinishedUploads(const ServerState& server);
+// At start-up: the package files intemp holds (an import the client has not emptied it after: cut, or
+// never run), left where they are.
+std::vector<files::RemovedFile> packageInIncoming(const ServerState& server);
 
 // The text of a refusal: an exchange folder used without the lease (registry::exchangeBusyMessage
 // when another connection holds it).

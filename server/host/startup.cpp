@@ -73,8 +73,9 @@ bool lockInstance(const QString& root, const ServerState& state, StartupResult& 
 
 // What a stopped server left: a restore's staging copies (they hold the gateway account), every file
 // it had not finished (a snapshot, a restore's kept copy, the key pair), an export's or a backup's
-// set of tables cut before all were named, and the uploads of an import or a restore that never
-// ended. Each goes with one line in the log: its folder, name, size and the operation it was left by.
+// set of tables cut before all were named, and the uploads of an import that never ended. Each goes
+// with one line in the log: its folder, name, size and the operation it was left by; a package still
+// in intemp is named as found and kept.
 // A finished table copy in outtemp stays 超级用户's.
 void removeLeftovers(const QString& root, ServerState& state) {
   const QString backup = common::rootFolder(root, common::kBackupFolder);
@@ -85,6 +86,8 @@ void removeLeftovers(const QString& root, ServerState& state) {
   for (const QString& folder : {backup, outgoing, root}) add(files::removeUnfinishedFiles(folder));
   add(removeUnfinishedUploads(state));
   files::logRemoved(removed, QStringLiteral("start-up"));
+  // The set holds what the import committed before it was cut; the package stays for the operator.
+  files::logKept(packageInIncoming(state), QStringLiteral("start-up"));
   markOutgoingAtStart(state);
 }
 

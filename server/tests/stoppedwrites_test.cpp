@@ -192,6 +192,29 @@ TEST_F(StoppedWritesTest, AKillAtAnyStepLeavesNoSecretAndNothingUnfinishedAfterA
   }
 }
 
+// An import cut by a kill: its unfinished upload goes and its package stays in intemp, each named in
+// the start's log with its size, so the operator learns that an import was cut and what it left.
+TEST_F(StoppedWritesTest, TheStartNamesWhatACutImportLeft) {
+  server.reset();
+  const QString incoming = folder("intemp");
+  ASSERT_TRUE(QDir().mkpath(QDir(incoming).filePath(".upload")));
+  const auto place = [](const QString& path, qsizetype size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'p'));
+  };
+  place(QDir(incoming).filePath(".upload/7-package.bck"), 3000);
+  place(QDir(incoming).filePath("maincheck.db"), 8192);
+  ServerLog log;
+  server = std::make_unique<servertest::InProcessServer>(root.path());
+  ASSERT_TRUE(server->ready());
+  EXPECT_EQ(log.lines({"lumora.files"}),
+            (QStringList{"lumora.files: start-up removed intemp/.upload/7-package.bck, 3000 bytes, left by a cut import",
+                         "lumora.files: start-up found intemp/maincheck.db, 8192 bytes, left by an unfinished import; kept"}));
+  EXPECT_FALSE(QFileInfo::exists(QDir(incoming).filePath(".upload/7-package.bck")));
+  EXPECT_TRUE(QFileInfo::exists(QDir(incoming).filePath("maincheck.db")));
+}
+
 // A key pair cut short or half gone stops the start with both files named and the advice to move both
 // away; the files stay as they were, since a new pair would change the fingerprint the clients trust.
 TEST_F(StoppedWritesTest, AnUnreadableKeyPairIsNamedAndNeverReplacedSilently) {
