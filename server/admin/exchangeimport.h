@@ -17,7 +17,8 @@ inline const QString kNotBranchPackage = QStringLiteral("此数据包不是分�
 inline const QString kNotHeadOfficePackage = QStringLiteral("此数据包不是总部导出的数据。");
 // Followed by the file name of the table that failed its checks.
 inline const QString kDamagedPackage = QStringLiteral("文件已经损坏：");
-// A branch refuses the head office's package until it numbers its partners and documents apart.
+// A branch refuses the head office's package until it numbers its partners and documents apart;
+// followed by one line for each kind whose prefix is empty or another site's.
 inline const QString kPrefixesFirst = QStringLiteral(
     "请先在系统配置的自动编号配置中为本店设置零售客户、批发客户、供货商和单据的编号前缀（各店不同，且不同于总部），再导入总部的数据。");
 // The way for a branch's documents whose numbers head-office documents hold: re-entered under the
