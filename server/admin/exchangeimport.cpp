@@ -11,7 +11,10 @@
 #include "server/registry/registry.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace admin {
@@ -111,9 +114,9 @@ void replaceTree(db::Connection& c, const Source& blobs, const QString& name) {
     }
 }
 
-// Rows that keep the package's ids: each replaces the local row of its id or is appended with it.
-// Answers the largest id written.
-qint64 keepIds(db::Connection& c, const Source& s, const char* point = nullptr) {
+// Rows that keep the package's ids: each replaces the local row of its id or is appended with it
+// (counted in added). Answers the largest id written.
+qint64 keepIds(db::Connection& c, const Source& s, int& added, const char* point = nullptr) {
   requireColumn(s, QStringLiteral("id"));
   const QString table = s.table->name();
   qint64 largest = 0;
@@ -121,8 +124,10 @@ qint64 keepIds(db::Connection& c, const Source& s, const char* point = nullptr) 
     const qint64 id = keptId(r);
     if (c.queryOne(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id}))
       package::updateRow(c, table, id, package::PackageRowCopy(r, {QStringLiteral("id")}));
-    else
+    else {
       package::insertRow(c, table, package::PackageRowCopy(r));
+      ++added;
+    }
     largest = std::max(largest, id);
     if (point) fault(point);
   }
@@ -146,7 +151,9 @@ struct Report {
   QStringList customersOfDoubledCodes{};
   QStringList doubledCodes{};      // "family code" held by two or more local customers
   QStringList customersOfOtherNames{};  // the code with the package's name and the local one
+  QSet<QString> otherNameFamilies{};  // the families of the customers of another name
   bool branchPackage = false;      // the head office's reply names each held-up document and the way
+  int added = 0;                   // rows added and customers changed: a run without any brought nothing new
 
   void doubled(const QString& code) {
     if (!doubledCodes.contains(code)) doubledCodes << code;
@@ -182,12 +189,18 @@ struct Report {
     QStringList lines{QStringLiteral("数据没有完全导入：")};
     if (!takenNumbers.isEmpty() && branchPackage)
       lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：").arg(takenNumbers.size()) << each(takenDocuments)
-            << kReenterAtBranch << kEnterAtHeadOffice;
+            << collidedPrefixes() << kReenterAtBranch << kEnterAtHeadOffice;
     else if (!takenNumbers.isEmpty())
       lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（%2）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")
                    .arg(takenNumbers.size())
                    .arg(first(takenNumbers));
-    if (!customersOfOtherNames.isEmpty())
+    if (!customersOfOtherNames.isEmpty() && branchPackage)
+      lines << QStringLiteral("%1 个客户没有导入，他们和本系统中同一类客户的同一编号的客户名称不同，是同一编号下的两个不同客户，他们的病历和单据也没有导入：")
+                   .arg(customersOfOtherNames.size())
+            << each(customersOfOtherNames)
+            << QStringLiteral("请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在%1中给这些客户改用新的编号，然后导出。")
+                   .arg(recodeWindows());
+    else if (!customersOfOtherNames.isEmpty())
       lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(customersOfOtherNames.size())
             << each(customersOfOtherNames)
             << QStringLiteral("如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。");
@@ -204,6 +217,37 @@ struct Report {
     if (!doubledCodes.isEmpty())
       lines << QStringLiteral("本系统同一类客户中有重复的客户编号，不能确定对应的客户：%1。请修改重复的编号后再导入一次。").arg(first(doubledCodes));
     return lines.join(QLatin1Char('\n'));
+  }
+
+ private:
+  // The prefixes the held-up numbers collide on: what stands before their last digits.
+  QString collidedPrefixes() const {
+    QStringList prefixes;
+    bool bare = false;
+    for (const QString& number : takenNumbers) {
+      qsizetype end = number.size();
+      while (end > 0 && number.at(end - 1) >= QLatin1Char('0') && number.at(end - 1) <= QLatin1Char('9')) --end;
+      const QString prefix = number.left(end);
+      if (prefix.isEmpty())
+        bare = true;
+      else if (!prefixes.contains(prefix))
+        prefixes << prefix;
+    }
+    QStringList out;
+    if (!prefixes.isEmpty())
+      out << QStringLiteral("它们的单据编号前缀 %1 已被总部或另一分店使用。").arg(prefixes.mid(0, 5).join(QStringLiteral("、")));
+    if (bare) out << QStringLiteral("不带前缀的单据编号总部或另一分店也在用。");
+    return out.join(QLatin1Char('\n'));
+  }
+  // The entry windows in which a customer of each reported family takes another code.
+  QString recodeWindows() const {
+    QStringList windows;
+    for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
+      const QString k = QString::fromUtf8(kind);
+      if (otherNameFamilies.contains(common::NumberFamilyOfKind(k))) windows << QStringLiteral("“%1修改”").arg(k);
+    }
+    if (windows.isEmpty()) windows << QStringLiteral("“零售客户修改”");
+    return windows.join(QStringLiteral("、"));
   }
 };
 
@@ -306,6 +350,7 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
   const std::optional<QString> name = packageName(s, r);
   if (known.customer && otherName(name, *known.customer)) {
     report.customersOfOtherNames << otherNameItem(shownCode(p.family.value_or(QString()), p.number), *name, known.customer->name);
+    if (p.family) report.otherNameFamilies.insert(*p.family);
     return std::nullopt;
   }
   p.customer = known.customer;
@@ -341,6 +386,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
         package::updateRow(c, QStringLiteral("customer"), l.id,
                            package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kRunning, memos));
         l.pjrq = pjrq;
+        ++report.added;
       }
       const double before[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
       if (open[0] != before[0] || open[1] != before[1] || open[2] != before[2] || open[3] != before[3]) {
@@ -354,6 +400,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
         l.qcxfmoney = open[1];
         l.qcysmoney = open[2];
         l.qcyfmoney = open[3];
+        ++report.added;
       }
     } else {
       RowValues v = package::PackageRowCopy(r, {QStringLiteral("id")}, memos);
@@ -367,6 +414,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
                 {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
+      ++report.added;
     }
     t.commit();
     fault("customer");
@@ -394,9 +442,11 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
       for (const QString& col : kOpening + kRunning) package::setValue(v, col, 0);
       package::insertRow(c, QStringLiteral("customer"), v);
       local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
+      ++report.added;
     } else if (newer(r.text(QStringLiteral("pjrq")), known->customer->pjrq)) {
       package::updateRow(c, QStringLiteral("customer"), known->customer->id, v);
       known->customer->pjrq = r.text(QStringLiteral("pjrq"));
+      ++report.added;
     }
     t.commit();
     fault("customer");
@@ -459,6 +509,7 @@ void records(db::Connection& c, const Source& s, CustomerMap& customers, Report&
     package::insertRow(c, QStringLiteral("customerbl"), v);
     t.commit();
     known.insert(key);
+    ++report.added;
   }
 }
 
@@ -642,6 +693,7 @@ class DocumentImport {
     const std::optional<qint64> customerId = customerIdOf(h, number);
     if (!customerId) return;
     const qint64 id = store(h, rowid, *customerId);
+    ++report_.added;
     const QVariant named = h.value(QStringLiteral("customerid"));
     numbers_[number].push_back(
         {id, fingerprint(h, hasCustomer_ ? (namesRow(named) ? QString::number(*customerId) : db::valueText(named)) : QString())});
@@ -708,14 +760,14 @@ CustomerMap customerMap(db::Connection& c, const QString& folder) {
 
 // The goods section: the tree and the goods in one transaction, then the stock rows in another.
 // Answers the continuity message when the stock rows do not continue the branch's.
-std::optional<QString> goods(db::Connection& c, const QString& folder, const Source& goodsRows) {
+std::optional<QString> goods(db::Connection& c, const QString& folder, const Source& goodsRows, int& added) {
   const Source stock = requireSource(c, folder, QStringLiteral("storegoods"));
   const Source blobs = requireSource(c, folder, QStringLiteral("t_blob"));
   requireColumn(stock, QStringLiteral("id"));
   {
     db::Transaction t(c);
     replaceTree(c, blobs, QStringLiteral("商品类别"));
-    raiseCounter(c, QStringLiteral("goods"), keepIds(c, goodsRows, "goods"));
+    raiseCounter(c, QStringLiteral("goods"), keepIds(c, goodsRows, added, "goods"));
     t.commit();
   }
   const qint64 m = c.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM storegoods")).toLongLong();
@@ -731,6 +783,7 @@ std::optional<QString> goods(db::Connection& c, const QString& folder, const Sou
     const qint64 id = keptId(r);
     if (id <= m) continue;
     package::insertRow(c, QStringLiteral("storegoods"), package::PackageRowCopy(r));
+    ++added;
     largest = std::max(largest, id);
     fault("storegoods");
   }
@@ -746,17 +799,17 @@ std::optional<QString> goods(db::Connection& c, const QString& folder, const Sou
 }
 
 // Rows that keep their ids, with the tree of their kind when they have one: one transaction.
-void keptSection(db::Connection& c, const QString& folder, const Source& s, const QString& tree) {
+void keptSection(db::Connection& c, const QString& folder, const Source& s, const QString& tree, int& added) {
   std::optional<Source> blobs;
   if (!tree.isEmpty()) blobs = requireSource(c, folder, QStringLiteral("t_blob"));
   db::Transaction t(c);
   if (blobs) replaceTree(c, *blobs, tree);
-  raiseCounter(c, s.table->name(), keepIds(c, s));
+  raiseCounter(c, s.table->name(), keepIds(c, s, added));
   t.commit();
 }
 
 // Subjects keep the head office's ids and the branch's balances.
-void subjects(db::Connection& c, const QString& folder, const Source& s) {
+void subjects(db::Connection& c, const QString& folder, const Source& s, int& added) {
   const Source blobs = requireSource(c, folder, QStringLiteral("t_blob"));
   requireColumn(s, QStringLiteral("id"));
   db::Transaction t(c);
@@ -773,6 +826,7 @@ void subjects(db::Connection& c, const QString& folder, const Source& s) {
       package::setValue(v, QStringLiteral("ljmoney"), r.value(QStringLiteral("qcmoney")));
       package::setValue(v, QStringLiteral("bymoney"), 0);
       package::insertRow(c, QStringLiteral("subject"), v);
+      ++added;
     }
     largest = std::max(largest, id);
   }
@@ -820,6 +874,7 @@ struct Outcome {
   QString reply;
   QString table{};
   QString cause{};
+  bool nothingNew = false;  // a "true" that added no row and changed no customer (a package taken before)
 };
 
 QString fileOf(const QString& table) { return table + QStringLiteral(".db"); }
@@ -851,53 +906,118 @@ std::optional<Outcome> refusedPackage(const QString& folder, PackageKind kind) {
 // The number kinds a branch must keep apart from the head office's and the other branches'.
 const char* const kApartKinds[] = {"零售客户", "批发客户", "供货商", "单据"};
 
-// A number of the prefix and at least six digits: what NextAutoNumber gives under that prefix.
-bool numberOfPrefix(const QString& number, const QString& prefix) {
-  if (!number.startsWith(prefix)) return false;
+// The counter of a number of the prefix and at least six digits (what NextAutoNumber gives under that
+// prefix); nothing for any other number.
+std::optional<qint64> counterOfNumber(const QString& number, const QString& prefix) {
+  if (!number.startsWith(prefix)) return std::nullopt;
   const QStringView digits = QStringView(number).mid(prefix.size());
-  return digits.size() >= 6 && std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });
+  if (digits.size() < 6 || !std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }))
+    return std::nullopt;
+  bool ok = false;
+  const qint64 n = digits.toLongLong(&ok);
+  return ok ? n : std::numeric_limits<qint64>::max();
+}
+
+// The prefix of an automatic number: what stands before its last six or more digits; nothing when it
+// has fewer.
+std::optional<QString> prefixOf(const QString& number) {
+  qsizetype digits = 0;
+  while (digits < number.size() && number.at(number.size() - 1 - digits).isDigit() &&
+         number.at(number.size() - 1 - digits) <= QLatin1Char('9'))
+    ++digits;
+  if (digits < 6) return std::nullopt;
+  return number.left(number.size() - digits);
+}
+
+// One kind of number at the branch: its prefix, the last number it gave under it, and what the
+// package says of it.
+struct ApartKind {
+  QString kind{};
+  QString prefix{};
+  qint64 counter = 0;
+  QStringList packagePrefixes{};  // the prefixes the package's numbers of this kind use
+  QString clash{};                // a package number of the branch's prefix that cannot be the branch's own
+
+  void sawNumber(const QString& number) {
+    const std::optional<QString> p = prefixOf(number);
+    if (p && !p->isEmpty() && !packagePrefixes.contains(*p)) packagePrefixes << *p;
+  }
+  // A number of the branch's prefix is the branch's own when the branch gave it: at or below its
+  // counter. One the branch holds as the package has it (a customer of the same name, a document of
+  // that number) is passed over before.
+  void judge(const QString& number) {
+    if (prefix.trimmed().isEmpty() || !clash.isEmpty()) return;
+    const std::optional<qint64> n = counterOfNumber(number, prefix);
+    if (n && *n > counter) clash = number;
+  }
+};
+
+QString prefixLine(const ApartKind& k) {
+  if (!k.clash.isEmpty()) return QStringLiteral("%1的前缀 %2 已被总部或另一分店使用。").arg(k.kind, k.prefix);
+  QString line = QStringLiteral("%1的前缀还没有设置").arg(k.kind);
+  if (!k.packagePrefixes.isEmpty())
+    line += QStringLiteral("（数据包中用的前缀：%1）").arg(k.packagePrefixes.mid(0, 5).join(QStringLiteral("、")));
+  return line + QStringLiteral("。");
 }
 
 // A branch takes the head office's package only while its partners and documents are numbered
-// apart: a prefix of its own for each kind, which none of the package's new codes or numbers uses
-// (a code or number the branch already holds, its own coming back, does not count). Reads only.
+// apart: a prefix of its own for each kind, under which the package brings no number the branch did
+// not give. Its own coming back (held here, renamed at either site, removed by 客户清理, a deleted
+// draft) are at or below its counter. The refusal names each kind that is empty or clashes. Reads only.
 std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder) {
-  QHash<QString, QString> prefixes;
+  const QString group = QString::fromUtf8(common::kAutoNumberGroup);
+  std::vector<ApartKind> kinds;
   for (const char* kind : kApartKinds) {
-    const QString k = QString::fromUtf8(kind);
-    const QString prefix = common::Setting(c, QStringLiteral("自动编号配置"), k + QStringLiteral("自动编号前缀")).value_or(QString());
-    if (prefix.trimmed().isEmpty()) return Outcome{kPrefixesFirst, QString(), QStringLiteral("the prefix of %1 is empty").arg(k)};
-    prefixes.insert(k, prefix);
+    ApartKind k{QString::fromUtf8(kind)};
+    k.prefix = common::Setting(c, group, k.kind + QStringLiteral("自动编号前缀")).value_or(QString());
+    k.counter = common::Setting(c, group, k.kind + QStringLiteral("自动编号当前号码")).value_or(QString()).trimmed().toLongLong();
+    kinds.push_back(k);
   }
-  const auto shared = [](const QString& kind, const QString& table) {
-    return Outcome{kPrefixesFirst, fileOf(table), QStringLiteral("the package's numbers use the prefix of %1").arg(kind)};
-  };
+  ApartKind& documents = kinds.back();
   if (std::optional<Source> s = openSource(c, folder, QStringLiteral("customer"))) {
     if (s->has(QStringLiteral("number"))) {
       LocalCustomers local = localCustomers(c);
       for (const db::Row& r : s->rows) {
         const QString number = r.text(QStringLiteral("number"));
         const std::optional<QString> family = packageFamily(*s, r);
-        for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
-          const QString k = QString::fromUtf8(kind);
-          if (family && *family != common::NumberFamilyOfKind(k)) continue;
-          if (!numberOfPrefix(number, prefixes.value(k))) continue;
-          const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(common::NumberFamilyOfKind(k)), number);
-          const bool own = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer));
-          if (!own) return shared(k, QStringLiteral("customer"));
+        for (size_t i = 0; i + 1 < kinds.size(); ++i) {
+          ApartKind& k = kinds[i];
+          const QString kindFamily = common::NumberFamilyOfKind(k.kind);
+          if (family && *family != kindFamily) continue;
+          if (family) k.sawNumber(number);
+          if (!counterOfNumber(number, k.prefix)) continue;
+          const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(kindFamily), number);
+          const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer));
+          if (!held) k.judge(number);
         }
       }
     }
   }
   if (std::optional<Source> s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
     if (s->has(QStringLiteral("number"))) {
-      const QString k = QStringLiteral("单据");
-      for (const auto& [number, rowid] : s->table->keys(QStringLiteral("number")))
-        if (numberOfPrefix(number, prefixes.value(k)) && !c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE number = ? LIMIT 1"), {number}))
-          return shared(k, QStringLiteral("maincheck"));
+      for (const auto& [number, rowid] : s->table->keys(QStringLiteral("number"))) {
+        documents.sawNumber(number);
+        if (counterOfNumber(number, documents.prefix) && !c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE number = ? LIMIT 1"), {number}))
+          documents.judge(number);
+      }
     }
   }
-  return std::nullopt;
+  QStringList lines{kPrefixesFirst}, causes;
+  QString table;
+  for (const ApartKind& k : kinds) {
+    if (k.prefix.trimmed().isEmpty()) {
+      causes << QStringLiteral("the prefix of %1 is empty").arg(k.kind);
+    } else if (!k.clash.isEmpty()) {
+      const QString file = fileOf(&k == &documents ? QStringLiteral("maincheck") : QStringLiteral("customer"));
+      if (table.isEmpty()) table = file;
+      causes << QStringLiteral("the package's numbers use the prefix of %1 (%2 %3 is above the counter %4)").arg(k.kind, file, k.clash).arg(k.counter);
+    } else {
+      continue;
+    }
+    lines << prefixLine(k);
+  }
+  if (causes.isEmpty()) return std::nullopt;
+  return Outcome{lines.join(QLatin1Char('\n')), table, causes.join(QStringLiteral("; "))};
 }
 
 // The counters of the automatic numbers moved past the numbers an import brought, so that a new
@@ -915,7 +1035,7 @@ void raiseNumbersPastImported(db::Connection& c) {
 // The reply of a run: a stop's or a failure's, else "true" or the list of what was left out.
 Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
   if (stopped) return *stopped;
-  if (report.empty()) return {common::reply::kTrue};
+  if (report.empty()) return {common::reply::kTrue, QStringLiteral("intemp"), {}, report.added == 0};
   return {report.text(), QStringLiteral("intemp"), report.summary()};
 }
 
@@ -934,13 +1054,13 @@ Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const 
     CustomerMap customers = customerMap(c, folder);
     if (auto s = section("customerbl")) records(c, *s, customers, report);
     std::optional<QString> stop;
-    if (auto s = section("goods")) stop = goods(c, folder, *s);
+    if (auto s = section("goods")) stop = goods(c, folder, *s, report.added);
     if (stop) {
       stopped = Outcome{*stop, fileOf(QStringLiteral("storegoods")), QStringLiteral("the stock rows do not continue the branch's")};
     } else {
-      if (auto s = section("store")) keptSection(c, folder, *s, {});
-      if (auto s = section("employee")) keptSection(c, folder, *s, QStringLiteral("职员类别"));
-      if (auto s = section("subject")) subjects(c, folder, *s);
+      if (auto s = section("store")) keptSection(c, folder, *s, {}, report.added);
+      if (auto s = section("employee")) keptSection(c, folder, *s, QStringLiteral("职员类别"), report.added);
+      if (auto s = section("subject")) subjects(c, folder, *s, report.added);
       {
         std::optional<Source> u = section("userinfo");
         std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
@@ -987,9 +1107,15 @@ Outcome importBranchPackage(db::Connection& c, const QString& folder, const Memo
   return finished(stopped, report);
 }
 
-// The reply, and one line in the log for any reply but "true".
+Q_LOGGING_CATEGORY(lcImportRuns, "lumora.methods")
+
+// The reply, and one line in the log for any reply but "true", and for a "true" that brought nothing:
+// the window answers both alike.
 QString logged(const QString& method, const Outcome& out) {
-  if (out.reply != common::reply::kTrue) registry::logFailure(method, out.table, out.cause.isEmpty() ? out.reply : out.cause);
+  if (out.reply != common::reply::kTrue)
+    registry::logFailure(method, out.table, out.cause.isEmpty() ? out.reply : out.cause);
+  else if (out.nothingNew)
+    qCInfo(lcImportRuns).noquote() << method << out.table << "imported nothing new: every row of the package was here already";
   return out.reply;
 }
 

@@ -17,11 +17,14 @@ inline const QString kNotBranchPackage = QStringLiteral("此数据包不是分�
 inline const QString kNotHeadOfficePackage = QStringLiteral("此数据包不是总部导出的数据。");
 // Followed by the file name of the table that failed its checks.
 inline const QString kDamagedPackage = QStringLiteral("文件已经损坏：");
-// A branch refuses the head office's package until it numbers its partners and documents apart.
+// A branch refuses the head office's package until it numbers its partners and documents apart;
+// followed by one line for each kind whose prefix is empty or another site's.
 inline const QString kPrefixesFirst = QStringLiteral(
     "请先在系统配置的自动编号配置中为本店设置零售客户、批发客户、供货商和单据的编号前缀（各店不同，且不同于总部），再导入总部的数据。");
-// The way for a branch's documents whose numbers head-office documents hold.
-inline const QString kReenterAtBranch = QStringLiteral("请在分店将这些单据红字反冲，再重新录入（新单据带本店前缀），然后导出。");
+// The way for a branch's documents whose numbers head-office documents hold: re-entered under the
+// same prefix they would collide again.
+inline const QString kReenterAtBranch = QStringLiteral(
+    "请分店先在“系统配置”→“自动编号配置”中选一个其他店都没有用过的单据编号前缀，再将这些单据红字反冲、重新录入，然后导出。");
 inline const QString kEnterAtHeadOffice = QStringLiteral("单据所在的月份已经结帐、不能反冲的，请在总部录入这些单据。");
 
 // The memo columns (lower-cased) of the tables whose memos are copied only when filled.
@@ -39,7 +42,7 @@ MemoColumns memoColumns(db::Connection& local);
 // are empty or the package's, is refused before anything changes; what was left out (numbers held by
 // different documents, customers not found, held twice in a family or of another name here) is listed
 // in the reply. Every other reply leaves one line in the server's log: the method, the package table
-// and the cause.
+// and the cause; so does a "true" that brought nothing new.
 QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& memos);
 QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& memos);
 

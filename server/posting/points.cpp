@@ -91,9 +91,13 @@ void ReverseSalePoints(PostingContext& ctx) {
 }
 
 void RecountMemberLevel(db::Connection& c, qint64 customerId) {
+  // A set without level rows (a branch: 打折配置 travels in no package) keeps the level the head
+  // office gave rather than erasing it.
+  const QList<common::DiscountTier> tiers = common::ReadDiscountTiers(c);
+  if (tiers.isEmpty()) return;
   const double points = db::valueReal(c.scalar("SELECT jf FROM customer WHERE id = ?", {customerId}));
   int reached = 0;
-  for (const common::DiscountTier& tier : common::ReadDiscountTiers(c))
+  for (const common::DiscountTier& tier : tiers)
     if (requiredNumber(tier.threshold, "打折配置") <= points) ++reached;
   if (reached > levelNames().size()) return;  // beyond the seventh level the level stays as it was
   c.exec("UPDATE customer SET hyjb = ? WHERE id = ?", {reached == 0 ? QString() : levelNames().at(reached - 1), customerId});

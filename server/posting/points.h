@@ -22,7 +22,8 @@ void PostSalePoints(PostingContext& ctx, double linePoints, const SalePointsSett
 // Takes back what PostSalePoints recorded on the head.
 void ReverseSalePoints(PostingContext& ctx);
 
-// The member level (hyjb) of the customer from the number of level rows his points reach.
+// The member level (hyjb) of the customer from the number of level rows his points reach; without
+// any level row the stored level stays.
 void RecountMemberLevel(db::Connection& c, qint64 customerId);
 
 }  // namespace posting

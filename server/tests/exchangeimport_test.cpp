@@ -602,7 +602,8 @@ TEST_F(ImportTest, NumbersHeldByDifferentDocumentsAreReported) {
   packAll({"customer", "maincheck", "detailcheck"});
   const auto heldUp = [](const QStringList& documents) -> QString {
     return QStringLiteral("数据没有完全导入：\n%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n").arg(documents.size()) +
-           documents.join('\n') + "\n" + admin::kReenterAtBranch + "\n" + admin::kEnterAtHeadOffice;
+           documents.join('\n') + "\n它们的单据编号前缀 HO- 已被总部或另一分店使用。\n不带前缀的单据编号总部或另一分店也在用。\n" +
+           admin::kReenterAtBranch + "\n" + admin::kEnterAtHeadOffice;
   };
   QStringList documents{"零售单 000001 2024-03-02 王东门 100.00"};
   for (int i = 2; i <= 6; ++i) documents << QStringLiteral("零售单 %1 2024-03-02 100.00").arg(i, 6, 10, QLatin1Char('0'));
@@ -705,8 +706,9 @@ TEST_F(ImportTest, WrongKindsAndDamagedTablesChangeNothing) {
 }
 
 // A branch takes the head office's package only with prefixes of its own for the partners and the
-// documents, which none of the package's new codes and numbers use; refused, nothing changes and the
-// log says which prefix.
+// documents, under which the package brings no number the branch did not give; refused, nothing
+// changes, the reply names each kind that is empty (with the prefixes the package uses for it) or
+// clashes, and the log says which.
 TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
   add(*head_, "customer", {{"number", "LS000001"}, {"name", "总部客户"}, {"class", "/零售客户"}});
   add(*head_, "customer", {{"number", "GYS000001"}, {"name", "总部供货商"}, {"class", "/供货商"}});
@@ -721,32 +723,38 @@ TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
   packAll({"customer", "maincheck", "detailcheck", "t_blob"});
   struct Case {
     const char* name;
-    const char* kind;    // the prefix changed
-    const char* prefix;  // its value
-    const char* logged;  // what the log line says
+    std::vector<std::pair<const char*, const char*>> prefixes;  // kind, its value
+    QStringList shown;      // the lines after the way to set them
+    QStringList logged;     // what the log line says
   };
   const Case cases[] = {
-      {"no retail customer prefix", "零售客户", "", "the prefix of 零售客户 is empty"},
-      {"no wholesale customer prefix", "批发客户", "", "the prefix of 批发客户 is empty"},
-      {"no supplier prefix", "供货商", " ", "the prefix of 供货商 is empty"},
-      {"no document prefix", "单据", "", "the prefix of 单据 is empty"},
-      {"the head office's retail customer prefix", "零售客户", "LS", "customer.db"},
-      {"the head office's supplier prefix", "供货商", "GYS", "customer.db"},
-      {"the head office's document prefix", "单据", "ZB", "maincheck.db"},
+      {"no retail customer prefix", {{"零售客户", ""}}, {"零售客户的前缀还没有设置（数据包中用的前缀：LS、FD）。"}, {"the prefix of 零售客户 is empty"}},
+      {"no wholesale customer prefix", {{"批发客户", ""}}, {"批发客户的前缀还没有设置。"}, {"the prefix of 批发客户 is empty"}},
+      {"no supplier prefix", {{"供货商", " "}}, {"供货商的前缀还没有设置（数据包中用的前缀：GYS）。"}, {"the prefix of 供货商 is empty"}},
+      {"no document prefix", {{"单据", ""}}, {"单据的前缀还没有设置（数据包中用的前缀：ZB、FD）。"}, {"the prefix of 单据 is empty"}},
+      {"the head office's retail customer prefix", {{"零售客户", "LS"}}, {"零售客户的前缀 LS 已被总部或另一分店使用。"}, {"customer.db", "LS000001"}},
+      {"the head office's supplier prefix", {{"供货商", "GYS"}}, {"供货商的前缀 GYS 已被总部或另一分店使用。"}, {"customer.db", "GYS000001"}},
+      {"the head office's document prefix", {{"单据", "ZB"}}, {"单据的前缀 ZB 已被总部或另一分店使用。"}, {"maincheck.db", "ZB000001"}},
+      {"an empty one and two clashes",
+       {{"零售客户", "LS"}, {"批发客户", ""}, {"单据", "ZB"}},
+       {"零售客户的前缀 LS 已被总部或另一分店使用。", "批发客户的前缀还没有设置。", "单据的前缀 ZB 已被总部或另一分店使用。"},
+       {"customer.db", "the prefix of 批发客户 is empty", "LS000001", "ZB000001"}},
   };
   admintest::ServerLog log;
   const QStringList before = dump(*branch_);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const QString key = QString::fromUtf8(k.kind) + "自动编号前缀";
-    branch_->exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = ?", {QString::fromUtf8(k.prefix), key});
+    for (const auto& [kind, prefix] : k.prefixes)
+      branch_->exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = ?",
+                    {QString::fromUtf8(prefix), QString(QString::fromUtf8(kind) + "自动编号前缀")});
     const QStringList set = dump(*branch_);
     log.clear();
-    EXPECT_EQ(importBranch(*branch_), admin::kPrefixesFirst);
+    EXPECT_EQ(importBranch(*branch_), QStringList(QStringList{admin::kPrefixesFirst} + k.shown).join('\n'));
     EXPECT_EQ(dump(*branch_), set);
     EXPECT_EQ(log.lines({"lumora.methods", "dralldata"}).size(), 1) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(log.lines({"dralldata", QString::fromUtf8(k.logged)}).size(), 1) << log.lines().join('\n').toStdString();
-    branch_->exec("UPDATE systemset SET f_value = 'FD' WHERE mkey = '自动编号配置' AND name = ?", {key});
+    EXPECT_EQ(log.lines(QStringList{"dralldata"} + k.logged).size(), 1) << log.lines().join('\n').toStdString();
+    for (const auto& [kind, prefix] : k.prefixes)
+      branch_->exec("UPDATE systemset SET f_value = 'FD' WHERE mkey = '自动编号配置' AND name = ?", {QString(QString::fromUtf8(kind) + "自动编号前缀")});
   }
   ASSERT_EQ(dump(*branch_), before);
   // Prefixes apart: everything arrives, the branch's own customer and sale once, and its next
@@ -759,6 +767,100 @@ TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
   EXPECT_EQ(common::NextAutoNumber(*branch_, "零售客户", common::MissingPrefix::Skip), "FD000002");
 }
 
+// The branch's own codes and numbers coming back in the head office's package are judged by the
+// branch's counters: a customer renamed at either site is named, one removed by 客户清理 and a draft
+// deleted here come back as they were; nothing refuses the package. A code or number above the
+// counter cannot be the branch's own.
+TEST_F(ImportTest, ABranchsOwnNumbersComeBackByItsCounters) {
+  {
+    db::Transaction t(*branch_);
+    common::WriteSetting(*branch_, "自动编号配置", "零售客户自动编号当前号码", "4");
+    common::WriteSetting(*branch_, "自动编号配置", "单据自动编号当前号码", "3");
+    t.commit();
+  }
+  const auto retail = [](const char* number, const char* name, Values more = {}) {
+    more["number"] = number;
+    more["name"] = name;
+    more["class"] = "/零售客户";
+    return more;
+  };
+  add(*head_, "customer", retail("FD000001", "张三"));               // renamed 张三丰 at the branch
+  add(*head_, "customer", retail("FD000002", "李四（新）"));          // renamed at the head office
+  const qint64 wang = add(*head_, "customer", retail("FD000003", "王五", {{"lxphone", "135"}, {"qcysmoney", 0.0}}));  // removed here
+  add(*head_, "customer", retail("FD000004", "赵六"));
+  add(*branch_, "customer", retail("FD000001", "张三丰"));
+  add(*branch_, "customer", retail("FD000002", "李四"));
+  add(*branch_, "customer", retail("FD000004", "赵六"));
+  const auto doc = [&](db::Connection& c, const QString& number, const Values& more = {}) {
+    Values v{{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"}, {"rq", "2024-03-01"}};
+    for (const auto& [k, x] : more) v[k] = x;
+    const qint64 id = add(c, "maincheck", v);
+    add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}, {"number", 1}, {"je", 20.0}});
+  };
+  doc(*head_, "FD000001");
+  doc(*branch_, "FD000001");
+  doc(*head_, "FD000002", {{"customerid", wang}, {"ifcheck", "false"}});  // a draft the branch deleted after exporting it
+  packAll({"customer", "maincheck", "detailcheck", "t_blob"});
+
+  admintest::ServerLog log;
+  EXPECT_EQ(importBranch(*branch_), "数据没有完全导入：\n"
+                                    "2 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
+                                    "/零售客户 FD000001（数据包中：张三；本系统中：张三丰）\n"
+                                    "/零售客户 FD000002（数据包中：李四（新）；本系统中：李四）\n"
+                                    "如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。");
+  EXPECT_TRUE(log.lines({"dralldata", "customers of another name"}).size() == 1) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(text(*branch_, "SELECT group_concat(number || ':' || name, ',') FROM (SELECT * FROM customer ORDER BY number)"),
+            "FD000001:张三丰,FD000002:李四,FD000003:王五,FD000004:赵六");
+  EXPECT_EQ(text(*branch_, "SELECT lxphone FROM customer WHERE number = 'FD000003'"), "135");
+  EXPECT_EQ(text(*branch_, "SELECT c.name || '/' || m.ifcheck || '/' || d.je FROM maincheck m JOIN customer c ON c.id = m.customerid "
+                           "JOIN detailcheck d ON d.checkid = m.id WHERE m.number = 'FD000002'"),
+            "王五/false/20.0");
+  EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck WHERE number = 'FD000001'"), "1");
+  // The counters stay: what came back was given before.
+  EXPECT_EQ(common::Setting(*branch_, "自动编号配置", "零售客户自动编号当前号码").value_or(QString()), QString("4"));
+  EXPECT_EQ(common::Setting(*branch_, "自动编号配置", "单据自动编号当前号码").value_or(QString()), QString("3"));
+
+  // Above the counters: another site numbers under the branch's prefix.
+  for (const auto& [table, number, line] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+           {"customer", "FD000005", "零售客户的前缀 FD 已被总部或另一分店使用。"}, {"maincheck", "FD000004", "单据的前缀 FD 已被总部或另一分店使用。"}}) {
+    SCOPED_TRACE(number);
+    const qint64 id = QString(table) == "customer" ? add(*head_, "customer", retail(number, "西街的客户")) : add(*head_, "maincheck", {{"number", number}, {"djtype", "零售单"}});
+    clearIn();
+    packAll({"customer", "maincheck", "detailcheck", "t_blob"});
+    const QStringList set = dump(*branch_);
+    EXPECT_EQ(importBranch(*branch_), admin::kPrefixesFirst + "\n" + line);
+    EXPECT_EQ(dump(*branch_), set);
+    head_->exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+  }
+}
+
+// A re-import that brings nothing new answers "true" as any, and leaves one line in the log saying so.
+TEST_F(ImportTest, AReimportOfNothingNewSaysSoInTheLog) {
+  const qint64 k1 = add(*head_, "customer", {{"number", "K1"}, {"name", "新客"}, {"class", "/零售客户"}, {"qcysmoney", 10.0}});
+  add(*head_, "customerbl", {{"number", "K1"}, {"name", "新客"}, {"jcrq", "2024-03-01"}, {"customerid", k1}});
+  const qint64 g1 = add(*head_, "goods", {{"name", "镜架"}});
+  const qint64 s1 = add(*head_, "store", {{"name", "总店"}});
+  add(*head_, "storegoods", {{"storeid", s1}, {"goodsid", g1}, {"qckcnumber", 3}, {"qckcmoney", 30}});
+  const qint64 d2 = add(*head_, "maincheck", {{"number", "D2"}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"customerid", k1}});
+  add(*head_, "detailcheck", {{"checkid", d2}, {"goodsid", g1}, {"number", 1}});
+  packAll({"customer", "customerbl", "goods", "storegoods", "t_blob", "store", "maincheck", "detailcheck"});
+  admintest::ServerLog log;
+  ASSERT_EQ(importBranch(*branch_), kTrue);
+  EXPECT_TRUE(log.lines({"dralldata"}).isEmpty()) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(importBranch(*branch_), kTrue);
+  EXPECT_EQ(log.lines({"lumora.methods", "dralldata", "imported nothing new"}).size(), 1) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(log.lines({"dralldata"}).size(), 1);
+
+  clearIn();
+  add(*head_, "customer", {{"number", "B7"}, {"name", "分店客"}, {"class", "/零售客户"}});
+  packAll({"customer", "maincheck", "detailcheck"});
+  log.clear();
+  ASSERT_EQ(importHeadOffice(*branch_), kTrue);
+  EXPECT_TRUE(log.lines({"drfddata"}).isEmpty()) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+  EXPECT_EQ(log.lines({"lumora.methods", "drfddata", "imported nothing new"}).size(), 1) << log.lines().join('\n').toStdString();
+}
+
 // A package customer of a local customer's family and code but another 全名 is another person: never
 // merged, left out with its records and documents, and named in the reply until the names agree; in
 // either direction.
@@ -768,12 +870,19 @@ TEST_F(ImportTest, ACustomerOfAnotherNameIsNeverMerged) {
   const qint64 sale = add(*head_, "maincheck", {{"number", "B2-000001"}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"customerid", li}});
   add(*head_, "detailcheck", {{"checkid", sale}, {"goodsid", 1}});
   const qint64 wang = add(*branch_, "customer", {{"number", "000001"}, {"name", "王东门"}, {"class", "/零售客户"}, {"lxphone", "137"}});
-  const QString reported = "数据没有完全导入：\n"
-                           "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
-                           "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n"
-                           "如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。\n"
-                           "1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
-                           "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。";
+  // At the head office two branches gave one code to two people: the branch is told to recode its own.
+  const QString reported[] = {"数据没有完全导入：\n"
+                              "1 个客户没有导入，他们和本系统中同一类客户的同一编号的客户名称不同，是同一编号下的两个不同客户，他们的病历和单据也没有导入：\n"
+                              "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n"
+                              "请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在“零售客户修改”中给这些客户改用新的编号，然后导出。\n"
+                              "1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
+                              "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。",
+                              "数据没有完全导入：\n"
+                              "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
+                              "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n"
+                              "如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。\n"
+                              "1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
+                              "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。"};
   for (const bool atHeadOffice : {true, false}) {
     SCOPED_TRACE(atHeadOffice ? "drfddata" : "dralldata");
     clearIn();
@@ -781,8 +890,8 @@ TEST_F(ImportTest, ACustomerOfAnotherNameIsNeverMerged) {
                          : QStringList{"customer", "customerbl", "maincheck", "detailcheck", "t_blob"});
     const QStringList before = dump(*branch_);
     const auto run = [&] { return atHeadOffice ? importHeadOffice(*branch_) : importBranch(*branch_); };
-    EXPECT_EQ(run(), reported);
-    EXPECT_EQ(run(), reported);
+    EXPECT_EQ(run(), reported[atHeadOffice ? 0 : 1]);
+    EXPECT_EQ(run(), reported[atHeadOffice ? 0 : 1]);
     // Nothing of 李西街 arrived, 王东门 is as he was; only the counters of the numbers may move.
     QStringList after = dump(*branch_);
     after.removeIf([](const QString& row) { return row.startsWith("systemset:"); });

@@ -16,10 +16,12 @@
 #include "server/records/wire/methods.h"
 #include "testsupport/qtprint.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QTest>
@@ -303,14 +305,33 @@ TEST_F(ExportTest, ExportRefusalsStopBeforeTheServerExports) {
     QStringList shown;
     Rows rows;  // the branch group's rows afterwards, besides the close's
   };
+  const QString customerId = scalar("SELECT min(id) FROM customer WHERE class LIKE '/零售客户%'");
+  const QString customerName = scalar("SELECT name FROM customer WHERE id = ?", {customerId});
+  const QString unposted = "还有些单据没有审核，请审核所有单据后再进行数据导出。";
+  QStringList many{unposted, "未审核的单据（共 22 张）："};
+  for (int i = 1; i <= 20; ++i) many << QStringLiteral("零售单 ZB9%1 %2").arg(i, 5, 10, QLatin1Char('0')).arg(kDate);
+  many << "……";
   const QList<Case> cases{
-      {"an unposted document",
+      // Each draft named; one whose number lacks the site's own prefix came in another site's package.
+      {"unposted documents",
        [&] {
-         accountSetExec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck) VALUES (?, '零售单', 'T1', ?, 'false')",
-                        {documentId.toLongLong() + 1, kDate});
+         accountSetExec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, customerid) VALUES (?, '零售单', 'ZB000901', ?, 'false', ?), "
+                        "(?, '批发单', 'B2000003', ?, 'false', NULL)",
+                        {documentId.toLongLong() + 1, kDate, customerId, documentId.toLongLong() + 2, "2024-03-06"});
        },
        false,
-       {"还有些单据没有审核，请审核所有单据后再进行数据导出。"},
+       {QStringList{unposted, "未审核的单据（共 2 张）：", "零售单 ZB000901 " + kDate + " " + customerName,
+                    "批发单 B2000003 2024-03-06（从别的店的数据包导入）", "从别的店的数据包导入的单据也要审核或删除后才能导出。"}
+            .join('\n')},
+       {}},
+      {"more drafts than are named",
+       [&] {
+         for (int i = 1; i <= 22; ++i)
+           accountSetExec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck) VALUES (?, '零售单', ?, ?, 'false')",
+                          {documentId.toLongLong() + i, QStringLiteral("ZB9%1").arg(i, 5, 10, QLatin1Char('0')), kDate});
+       },
+       false,
+       {many.join('\n')},
        {}},
       {"no branch name", [] {}, true, {"请先选择本分店的全名，以便总部导入数据时加以区分。"}, {}},
       {"a cancelled save dialog",
@@ -339,6 +360,16 @@ TEST_F(ExportTest, ExportRefusalsStopBeforeTheServerExports) {
     EXPECT_EQ(messages->texts(), c.shown);
     EXPECT_EQ(optionRows(c.branch ? kBranch : kHead), c.rows);
     EXPECT_TRUE(w->isEnabled());
+    // With LUMORA_PICTURES set, the refusal in a real message box, as the clerk sees it.
+    const QString out = qEnvironmentVariable("LUMORA_PICTURES");
+    if (!out.isEmpty() && !messages->texts().isEmpty()) {
+      QMessageBox box(QMessageBox::Information, "提示", messages->texts().front(), QMessageBox::Ok, w.get());
+      box.show();
+      QApplication::processEvents();
+      const QImage image = box.grab().toImage();
+      EXPECT_LE(image.height(), 768);
+      image.save(QDir(out).filePath(QStringLiteral("export-refusal-%1.png").arg(&c - cases.data())));
+    }
   }
   // Templates and orders waiting for posting do not block an export.
   accountSetExec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck) VALUES (?, '零售单模板', 'M1', ?, 'false'), "

@@ -335,6 +335,7 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
   logIn("超级用户");
   const QStringList head = saleParties(dataDir);
   ASSERT_EQ(postSale("", head[0], head[1], head[2]), "true");
+  accountSetExec("UPDATE customer SET hyjb = '一级会员' WHERE id = ?", {head[2]});  // a level the head office gave
   const QString headSale = scalar("SELECT number FROM maincheck WHERE id = (SELECT max(id) FROM maincheck)");
   EXPECT_TRUE(headSale.startsWith("ZB")) << headSale.toStdString();
   const QString headPackage = path(scratch.path(), "总部.bck");
@@ -358,8 +359,13 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     const std::map<QString, QByteArray> before = checksums(set);
     {
       TFdralldata w;
+      // Each kind named, with the head office's prefixes to keep clear of.
       EXPECT_EQ(importThrough(w, headPackage),
-                "请先在系统配置的自动编号配置中为本店设置零售客户、批发客户、供货商和单据的编号前缀（各店不同，且不同于总部），再导入总部的数据。");
+                "请先在系统配置的自动编号配置中为本店设置零售客户、批发客户、供货商和单据的编号前缀（各店不同，且不同于总部），再导入总部的数据。\n"
+                "零售客户的前缀还没有设置（数据包中用的前缀：LS）。\n"
+                "批发客户的前缀还没有设置（数据包中用的前缀：PF）。\n"
+                "供货商的前缀还没有设置（数据包中用的前缀：GYS）。\n"
+                "单据的前缀还没有设置（数据包中用的前缀：ZB）。");
     }
     EXPECT_EQ(checksums(set), before);
     numberApart(set, b.prefix);
@@ -378,6 +384,8 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     ASSERT_FALSE(supplier.isEmpty());
     for (const QString& customer : {QString::number(walkIn), QString::number(early), imported})
       ASSERT_EQ(postSale("", parties[0], parties[1], customer, firstDay), "true");
+    // The branch has no member levels of its own (打折配置 travels in no package): the level stays.
+    EXPECT_EQ(scalarIn(set, "SELECT hyjb FROM customer WHERE id = ?", {imported}), "一级会员");
     ASSERT_EQ(postPurchase(parties[0], parties[1], supplier, firstDay), "true");
     for (const db::Row& r : db::Connection(QDir(set).filePath("darevar.gdb"), db::OpenMode::ReadOnly)
                                 .query("SELECT number FROM maincheck WHERE rq = ? ORDER BY id", {firstDay}))
@@ -448,6 +456,120 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     EXPECT_TRUE(importThrough(w, copies[1]).contains(otherName));
   }
   EXPECT_EQ(books(dataDir), once);
+
+  // The second round. The head office posts what the branches brought and exports everything again.
+  const QString waiting = "ifcheck = 'false' AND djtype NOT LIKE '%订单%' AND djtype NOT LIKE '%模板%'";
+  const auto drafts = [&waiting](const QString& set, const QString& from) {
+    std::vector<std::pair<QString, QString>> out;  // id, type
+    for (const db::Row& r : db::Connection(QDir(set).filePath("darevar.gdb"), db::OpenMode::ReadOnly)
+                                .query("SELECT id, djtype FROM maincheck WHERE " + waiting + " AND rq >= ? ORDER BY id", {from}))
+      out.emplace_back(r.text("id"), r.text("djtype"));
+    return out;
+  };
+  for (const auto& [id, type] : drafts(dataDir, "")) ASSERT_EQ(postDocument(id, type), "true") << type.toStdString();
+  const QString headPackage2 = path(scratch.path(), "总部2.bck");
+  exportHeadOffice(headPackage2);
+
+  // Each branch takes it in (the second its walk-in's code held by another person, named), sells to
+  // the other branch's walk-in, is refused at export with the other site's documents named, posts
+  // (the first) or deletes (the second) them, and exports.
+  const QString fromElsewhere = "（从别的店的数据包导入）";
+  for (size_t i = 0; i < branches.size(); ++i) {
+    Branch& b = branches[i];
+    const Branch& other = branches[1 - i];
+    SCOPED_TRACE(b.prefix.toStdString() + " second round");
+    const QString set = b.site->dataDir();
+    session.reset();
+    module.reset();
+    makeSessionAt(b.site->server->port(), b.site->clientRoot.path(), "超级用户", firstDay);
+    {
+      TFdralldata w;
+      const QString shown = importThrough(w, headPackage2);
+      if (i == 0)
+        EXPECT_EQ(shown, "总部的数据已完全导入系统。");
+      else
+        EXPECT_TRUE(shown.contains("/零售客户 000001（数据包中：" + branches[0].early + "；本系统中：" + b.early + "）")) << shown.toStdString();
+    }
+    const QString otherWalkIn = scalarIn(set, "SELECT id FROM customer WHERE name = ?", {other.walkIn});
+    ASSERT_FALSE(otherWalkIn.isEmpty());
+    const QStringList parties{scalarIn(set, "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1"),
+                              scalarIn(set, "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1")};
+    ASSERT_EQ(postSale("", parties[0], parties[1], otherWalkIn, firstDay), "true");
+    b.documents << scalarIn(set, "SELECT number FROM maincheck WHERE id = (SELECT max(id) FROM maincheck)");
+
+    const std::vector<std::pair<QString, QString>> foreign = drafts(set, firstDay);
+    ASSERT_FALSE(foreign.empty());
+    {
+      TFfdtozb w;
+      w.show();
+      w.RadioButton2->setChecked(true);
+      messages->clear();
+      w.SpeedButton4->click();
+      ASSERT_TRUE(script.done());
+      ASSERT_EQ(messages->texts().size(), 1) << messages->texts().join(" / ").toStdString();
+      const QStringList lines = messages->texts().front().split('\n');
+      EXPECT_EQ(lines.value(0), "还有些单据没有审核，请审核所有单据后再进行数据导出。");
+      EXPECT_EQ(lines.value(1), QStringLiteral("未审核的单据（共 %1 张）：").arg(foreign.size()));
+      for (const auto& [id, type] : foreign) {
+        const QString number = scalarIn(set, "SELECT number FROM maincheck WHERE id = ?", {id});
+        EXPECT_TRUE(number.startsWith(other.prefix)) << number.toStdString();
+        const QString line = type + " " + number + " " + firstDay + " ";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(line) && l.endsWith(fromElsewhere); }))
+            << line.toStdString() << "\n" << lines.join('\n').toStdString();
+      }
+    }
+    for (const auto& [id, type] : foreign) {
+      if (i == 0)
+        ASSERT_EQ(postDocument(id, type), "true") << type.toStdString();
+      else
+        ASSERT_NE(call("writecheckinfo", {"", "删除", id, "", "", "", ""}), "false");
+    }
+    EXPECT_TRUE(drafts(set, firstDay).empty());
+    const qint64 left = scalarIn(set, "SELECT count(*) FROM maincheck WHERE " + waiting).toLongLong();
+    b.package = path(scratch.path(), b.prefix + "-2.bck");
+    {
+      TFfdtozb w;
+      w.show();
+      w.RadioButton2->setChecked(true);
+      w.CheckBox1->setChecked(true);
+      w.RadioButton4->setChecked(true);
+      saveArchive(b.package);
+      messages->clear();
+      w.SpeedButton4->click();
+      ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
+      EXPECT_EQ(messages->texts(), QStringList({exchange::neverPostableText(left, firstDay), "数据导出完成。"}));
+    }
+  }
+
+  // The head office takes both in: the second branch is told that its 000001 is another person and
+  // how to recode her. Every customer once, every document on its own customer with its lines.
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, branches[0].package), "分店的数据已完全导入系统。");
+    const QString shown = importThrough(w, branches[1].package);
+    EXPECT_TRUE(shown.contains(otherName)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("同一编号下的两个不同客户")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("再在“零售客户修改”中给这些客户改用新的编号")) << shown.toStdString();
+  }
+  QStringList codes;
+  for (const QString& p : partners(dataDir)) codes << p.section('|', 0, 1);
+  EXPECT_EQ(codes.size(), QSet<QString>(codes.begin(), codes.end()).size()) << codes.join(' ').toStdString();
+  const QStringList atHead2 = partners(dataDir);
+  for (const Branch& b : branches) {
+    SCOPED_TRACE(b.prefix.toStdString() + " second round at the head office");
+    for (const QString& p : partners(b.site->dataDir()))
+      if (!p.endsWith("|李西街")) {
+        EXPECT_TRUE(atHead2.contains(p)) << p.toStdString();
+      }
+    for (const QString& number : b.documents) {
+      const QString partner = partnerOf(b.site->dataDir(), number);
+      if (partner.endsWith("|李西街")) continue;
+      EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {number}), "1") << number.toStdString();
+      EXPECT_EQ(partnerOf(dataDir, number), partner) << number.toStdString();
+      EXPECT_EQ(linesOf(dataDir, number), linesOf(b.site->dataDir(), number)) << number.toStdString();
+    }
+  }
 
   EXPECT_EQ(ledger(dataDir), QStringList{});
   for (const Branch& b : branches) EXPECT_EQ(ledger(b.site->dataDir()), QStringList{});
@@ -549,7 +671,8 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
     TFgetfddata w;
     const QString shown = importThrough(w, second);
     EXPECT_TRUE(shown.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 000002 " + kDate + " 分店新客 100.00\n"
-                               "请在分店将这些单据红字反冲，再重新录入（新单据带本店前缀），然后导出。"))
+                               "不带前缀的单据编号总部或另一分店也在用。\n"
+                               "请分店先在“系统配置”→“自动编号配置”中选一个其他店都没有用过的单据编号前缀，再将这些单据红字反冲、重新录入，然后导出。"))
         << shown.toStdString();
   }
   EXPECT_TRUE(QFileInfo::exists(second));

@@ -39,6 +39,24 @@ TEST_F(SalePointsTest, LevelsFollowThePointsBothWays) {
   EXPECT_EQ(level(buyer), "");
 }
 
+// A set without level rows (a branch, whose 打折配置 no package brings) keeps the level the head office
+// gave, on posting and on reversal; the points and the spending move all the same.
+TEST_F(SalePointsTest, WithoutLevelRowsTheStoredLevelStays) {
+  const qint64 buyer = customer("会员", "/零售客户", {{"jf", 80.0}, {"hyjb", "一级会员"}});
+  const qint64 doc = cashSale({{frame, 1, 300, 1.0, 520}}, {{"customerid", buyer}});
+  ASSERT_EQ(post(doc), "true");
+  EXPECT_DOUBLE_EQ(customerField(buyer, "jf"), 600);
+  EXPECT_DOUBLE_EQ(customerField(buyer, "xfmoney"), 300);
+  EXPECT_EQ(level(buyer), "一级会员");
+  ASSERT_EQ(reverse(doc), "true");
+  EXPECT_DOUBLE_EQ(customerField(buyer, "jf"), 80);
+  EXPECT_EQ(level(buyer), "一级会员");
+  // Once the set has level rows, the level follows the points again.
+  levels({"100", "500"});
+  ASSERT_EQ(post(cashSale({{frame, 1, 300, 1.0, 520}}, {{"customerid", buyer}})), "true");
+  EXPECT_EQ(level(buyer), "二级会员");
+}
+
 TEST_F(SalePointsTest, NegativePointsLeaveTheLevel) {
   levels({"100", "500"});
   const qint64 buyer = customer("会员", "/零售客户", {{"jf", 600.0}, {"hyjb", "二级会员"}});
