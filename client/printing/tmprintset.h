@@ -99,9 +99,11 @@ class TFtmprintset : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void run(bool preview);
+  void keepNoteWhole();
   printing::LabelInput input() const;
   void readLayoutRows();
   void chooseFont(printing::FontSpec& font);
