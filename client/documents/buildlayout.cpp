@@ -351,7 +351,7 @@ QList<int> LineGridBuild::buildGridColumns(widgets::StringGrid* g, const GridSha
     }
     columnOf << col;
     g->setCell(col, 0, item.cfname);
-    g->setColWidth(col, item.width);
+    g->setColWidth(col, g->openingWidth(item.cfname, item.width));
     g->setColumnEditable(col, !item.isReadOnly() && !missingColumns.contains(item.efname));
     static const QList<std::pair<const char*, int TFwcheck::*>> roles = {
         {"数量", &TFwcheck::QtyCol}, {"价格", &TFwcheck::PriceCol}, {"零售价", &TFwcheck::RetailPriceCol},

@@ -473,6 +473,17 @@ TEST_F(AfterSaleSmsTest, ARefusedPartAsksForAManualSendUnlessThereIsNoNumber) {
   EXPECT_EQ(post(customer, ""), QStringList{"本单没有客户的手机号码，短信没有发送。"});
   EXPECT_EQ(count("noteinout"), 0);
   EXPECT_TRUE(gateway.sent().isEmpty());  // the gateway keeps only what it accepted
+  // A walk-in sale without any customer: posted without a word about messages.
+  auto w = open("零售单录入");
+  setStore(w.get());
+  setLines(w.get(), {line(0, "2", "50", "1", "100", "40")});
+  w->Qmcheck.setText("skmoney", "100");
+  messages->clear();
+  messages->answer({true});
+  w->SpeedButton4->click();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {w->DocId}), "true");
+  EXPECT_EQ(messages->texts().mid(1), QStringList());
 }
 
 // The usual way: the customer taken by member card, the head holding the customer's mobile number
