@@ -309,7 +309,9 @@ QString StringGrid::shownText(int col, int row) const {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   option.rect = visualRect(index);
-  QStyleOptionViewItem o = static_cast<const CellDelegate*>(itemDelegate())->shown(option, index);
+  QStyleOptionViewItem o = option;
+  if (const auto* own = dynamic_cast<const CellDelegate*>(itemDelegate())) o = own->shown(option, index);
+  else o.text = model_->data(index).toString();  // a window's own delegate draws the text as it is
   // What the style leaves of it at the end when it is still too wide (any text but a goods name).
   QStyle* s = style();
   const QRect textRect = s->subElementRect(QStyle::SE_ItemViewItemText, &o, this);
