@@ -473,7 +473,11 @@ TEST_F(AfterSaleSmsTest, ARefusedPartAsksForAManualSendUnlessThereIsNoNumber) {
   EXPECT_EQ(post(customer, ""), QStringList{"本单没有客户的手机号码，短信没有发送。"});
   EXPECT_EQ(count("noteinout"), 0);
   EXPECT_TRUE(gateway.sent().isEmpty());  // the gateway keeps only what it accepted
-  // A walk-in sale without any customer: posted without a word about messages.
+}
+
+// A walk-in sale without any customer: posted without a word about messages.
+TEST_F(AfterSaleSmsTest, AWalkInSaleIsPostedWithoutAWordAboutMessages) {
+  registerAccount();
   auto w = open("零售单录入");
   setStore(w.get());
   setLines(w.get(), {line(0, "2", "50", "1", "100", "40")});

@@ -319,7 +319,9 @@ TEST_F(PurchaseLabelsTest, SmallLabelsTellTheDemoGoodsApartOrSaySoBeforePrinting
     labels.LabelWidth->setValue(width);
     labels.LabelHeight->setValue(height);
     const QString note = labels.FitNote->text();
-    ASSERT_TRUE(labels.BuildLabels());
+    messages->clear();
+    messages->answer({true});  // the demo's codes are no EAN-13: their labels go without bars
+    ASSERT_TRUE(labels.BuildLabels()) << messages->texts().join("|").toStdString();
     const printing::LabelSheet& sheet = *labels.fmybarcode;
     const QHash<QString, QString> printed = printedTexts(sheet);
     ASSERT_EQ(printed.size(), qsizetype(goods.rows.size()));
@@ -341,11 +343,16 @@ TEST_F(PurchaseLabelsTest, SmallLabelsTellTheDemoGoodsApartOrSaySoBeforePrinting
     const QString second = printed.value("9990000000013");
     EXPECT_TRUE(second.contains("1.60")) << second.toStdString();
     EXPECT_TRUE(second.contains(otherIndex.mid(otherIndex.lastIndexOf("：")))) << second.toStdString();
+    labels.fmybarcode.reset();
     if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
       labels.resize(1366, 768);
       labels.grab().save(QDir(keep).filePath(QStringLiteral("demo-labels-%1x%2.png").arg(width).arg(height)));
+      QFile::remove(pdf);
+      messages->answer({true, true});
+      labels.PrintClick();
+      QProcess::execute("pdftoppm", {"-png", "-r", "150", "-f", "1", "-l", "1", pdf,
+                                     QDir(keep).filePath(QStringLiteral("demo-labels-sheet-%1x%2").arg(width).arg(height))});
     }
-    labels.fmybarcode.reset();
     labels.close();
   }
 }
