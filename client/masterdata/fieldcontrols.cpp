@@ -19,7 +19,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -93,12 +92,7 @@ bool FieldControls::readOnly(const forms::LayoutItem& item) const {
 // names the right that changes it, so that typing into it is not taken for a fault.
 void FieldControls::markRightLocked(QWidget* editor, const forms::LayoutItem& item) const {
   const QString right = rightLocked_.value(item.efname.toLower());
-  if (right.isEmpty()) return;
-  QPalette p = editor->palette();
-  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-    p.setColor(group, QPalette::Base, p.color(QPalette::Active, QPalette::Window));
-  editor->setPalette(p);
-  editor->setToolTip(QStringLiteral("只读：修改%1需要“%2”。").arg(item.cfname, right));
+  if (!right.isEmpty()) forms::drawReadOnly(editor, QStringLiteral("只读：修改%1需要“%2”。").arg(item.cfname, right));
 }
 
 void FieldControls::bind(QWidget* editor, const forms::LayoutItem& item) {

@@ -285,6 +285,23 @@ TEST_F(DocumentWindowTest, AMemberDiscountTheClerkMayNotPostIsSaidAtOnce) {
   main->UserName = "超级用户";
 }
 
+// The customer's figures in a retail sale's head cannot be typed into: they look read-only and say
+// which right changes them in the customer's record.
+TEST_F(DocumentWindowTest, TheCustomersFiguresLookReadOnlyAndNameTheirRight) {
+  auto w = open("零售单录入", "添加");
+  for (const auto& [caption, right] : {std::pair{"积分", "客户积分及消费金额修改权限"}, std::pair{"会员级别", "会员级别修改权限"}}) {
+    auto* e = qobject_cast<QLineEdit*>(after(w.get(), caption));
+    ASSERT_NE(e, nullptr) << caption;
+    EXPECT_TRUE(e->isReadOnly()) << caption;
+    EXPECT_EQ(e->palette().color(QPalette::Base), e->palette().color(QPalette::Window)) << caption;
+    EXPECT_TRUE(e->toolTip().contains(QString::fromUtf8(right))) << e->toolTip().toStdString();
+  }
+  // A field the clerk types into keeps the editor's own colours.
+  auto* typed = qobject_cast<QLineEdit*>(after(w.get(), "客户编号"));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_NE(typed->palette().color(QPalette::Base), typed->palette().color(QPalette::Window));
+}
+
 // 上一单据 and 下一单据 go to the nearest posted document, past the id of a deleted draft; at either
 // end, or with only drafts beyond, nothing happens and nothing is said.
 TEST_F(DocumentWindowTest, PreviousAndNextReachThePostedNeighboursPastDeletedDrafts) {
