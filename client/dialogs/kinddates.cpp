@@ -6,7 +6,8 @@ namespace dialogs::kinds {
 void addDateKinds(std::vector<Layout>& t) {
   const QString e1 = QStringLiteral("edit1"), e2 = QStringLiteral("edit2");
   {
-    Layout l{.kinds = {QStringLiteral("日期录入")}, .prompt = QStringLiteral("请输入日期"), .firstRowTop = 34};
+    Layout l{.kinds = {QStringLiteral("日期录入")}, .caption = QStringLiteral("日期录入"), .prompt = QStringLiteral("请输入日期"),
+             .firstRowTop = 34};
     Item from{.name = e1, .control = Control::ReadOnlyEdit, .width = 73, .initial = Initial::WorkDate,
               .dateButton = QStringLiteral("DateTimePicker2"), .enter = Enter::Ok};
     Item to = from;

@@ -77,8 +77,9 @@ int PickerColumns::layOut(widgets::StringGrid* grid, const Definition& definitio
   int shownWidth = 0;
   for (int i = 0; i < definition.shown.size(); ++i) {
     grid->setCell(hidden_ + 1 + i, 0, definition.shown[i].first);
-    grid->setColWidth(hidden_ + 1 + i, definition.shown[i].second);
-    shownWidth += definition.shown[i].second;
+    const int width = grid->openingWidth(definition.shown[i].first, definition.shown[i].second);
+    grid->setColWidth(hidden_ + 1 + i, width);
+    shownWidth += width;
   }
   return shownWidth;
 }

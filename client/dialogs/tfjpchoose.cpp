@@ -673,7 +673,11 @@ void TFjpchoose::pickHeader(QLineEdit* box) {
     window.exec();
     if (!window.Chosen) return;
     box->setText(window.ResultSet.text(0, QStringLiteral("name")));
-    if (box == Edit8) Edit9->setText(window.ResultSet.text(0, QStringLiteral("lxphone")));
+    if (box == Edit8) {
+      // The phone, or else the mobile, as the envelopes take them.
+      const QString phone = window.ResultSet.text(0, QStringLiteral("lxphone")).trimmed();
+      Edit9->setText(phone.isEmpty() ? window.ResultSet.text(0, QStringLiteral("bp")).trimmed() : phone);
+    }
   });
 }
 

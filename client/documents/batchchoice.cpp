@@ -10,6 +10,7 @@
 #include "client/widgets/stringgrid.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -28,6 +29,21 @@ const QList<std::pair<QString, QString>> kHeaderKeys = {
     {"日期", "rq"},     {"单据编号", "djbh"}, {"客户全名", "ksqm"}, {"往来客商", "ksqm"}, {"客商全名", "ksqm"},
     {"联系电话", "lxdh"}, {"经手人", "jsr"},    {"收货仓库", "fdck"}, {"发货仓库", "fdck"}, {"说明", "sm"},
     {"收款帐户", "sfzh"}, {"付款帐户", "sfzh"}, {"成交金额", "cjje"}, {"实收金额", "sfje"}, {"实付金额", "sfje"}};
+
+// The phone of the head's partner, or else its mobile: the head's copies in a retail sale, the
+// partner's record otherwise.
+QString partnerPhone(const forms::RecordBuffer& head) {
+  const QString phone = QStringLiteral("khdh"), mobile = QStringLiteral("khsj");
+  if (head.has(phone) && head.has(mobile)) {
+    const QString p = head.text(phone).trimmed(), m = head.text(mobile).trimmed();
+    if (!p.isEmpty() || !m.isEmpty()) return p.isEmpty() ? m : p;
+  }
+  const qint64 customer = head.has(QStringLiteral("customerid")) ? head.value(QStringLiteral("customerid")).toLongLong() : 0;
+  if (customer == 0) return {};
+  transport::ClientDataset c;
+  c.open(client::connection(), 3, QStringLiteral("select coalesce(nullif(lxphone,''),bp) as phone from customer where id=?"), {customer});
+  return c.rowCount() == 1 ? c.text(0, QStringLiteral("phone")).trimmed() : QString();
+}
 
 QString batchMode(const QString& kind) {
   if (kind == QStringLiteral("进货单录入") || kind == QStringLiteral("进货订单录入") || kind == QStringLiteral("销售退货单录入"))
@@ -117,6 +133,17 @@ void TFwcheck::SpeedButton6Click() {
       if ((key == QLatin1String("ksqm") || key == QLatin1String("fdck")) && once) continue;
       if (key == QLatin1String("ksqm") || key == QLatin1String("fdck")) once = true;
       picker.HeaderValues << key + QLatin1Char('=') + forms::builtText(editor);
+    }
+    // 联系电话: the partner's phone, or else the mobile, as the envelopes take them, also when the
+    // head shows neither.
+    const QString phoneKey = QStringLiteral("lxdh=");
+    const qsizetype shown = picker.HeaderValues.indexOf(QRegularExpression(QStringLiteral("^lxdh=")));
+    if (shown < 0 || picker.HeaderValues.at(shown) == phoneKey) {
+      const QString phone = partnerPhone(Qmcheck);
+      if (!phone.isEmpty()) {
+        if (shown < 0) picker.HeaderValues << phoneKey + phone;
+        else picker.HeaderValues[shown] = phoneKey + phone;
+      }
     }
   }
   picker.exec();

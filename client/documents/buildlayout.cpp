@@ -245,6 +245,12 @@ int HeadItemsBuild::buildLookupEdit(const forms::LayoutItem& item, int x, int y,
   if (retail && item.efname == QLatin1String("name,customerid,id")) name = QStringLiteral("khname");
   w_.add(e, item.ord, name);
   e->setReadOnly(readOnly);
+  if (readOnly) {
+    // A customer's figure shows here and is changed in the customer's record, by those who may.
+    const QString right = forms::customerFigureRight(item.lookup().value(0));
+    forms::drawReadOnly(e, right.isEmpty() ? QString()
+                                           : QStringLiteral("只读：%1在客户资料中修改，需要“%2”。").arg(item.cfname, right));
+  }
   e->setGeometry(x, y - 4, item.width, headEditHeight());
   transport::ClientDataset customer;
   QString text = lookupText(item, &customer);
@@ -351,7 +357,7 @@ QList<int> LineGridBuild::buildGridColumns(widgets::StringGrid* g, const GridSha
     }
     columnOf << col;
     g->setCell(col, 0, item.cfname);
-    g->setColWidth(col, item.width);
+    g->setColWidth(col, g->openingWidth(item.cfname, item.width));
     g->setColumnEditable(col, !item.isReadOnly() && !missingColumns.contains(item.efname));
     static const QList<std::pair<const char*, int TFwcheck::*>> roles = {
         {"数量", &TFwcheck::QtyCol}, {"价格", &TFwcheck::PriceCol}, {"零售价", &TFwcheck::RetailPriceCol},

@@ -41,6 +41,18 @@ using namespace documents::entry;
 using namespace documents::wcheck;
 
 void documents::HeadFields::ComputeMemberDiscount(double points, const QString& level) {
+  const double before = w_.MemberDiscount;
+  computeMemberDiscount(points, level);
+  // Posting refuses a discounted line without the right: the clerk hears it when the discount is
+  // applied, not when the sale stays a draft.
+  const double rate = w_.MemberDiscount;
+  const bool editing = w_.DoType == QStringLiteral("添加") || w_.DoType == QStringLiteral("修改");
+  if (editing && rate != 0 && rate != 1 && rate != before && (w_.WriteName == kRetail || w_.WriteName == kWholesale) &&
+      !client::sessionHolds(QStringLiteral("销售打折权限")))
+    ui::information(QStringLiteral("本单已按会员折扣 %1 打折：过帐本单需要销售打折权限，请由有此权限的人员过帐。").arg(db::formatNumber(rate)), &w_);
+}
+
+void documents::HeadFields::computeMemberDiscount(double points, const QString& level) {
   w_.MemberLevel = level;
   const transport::ClientDataset& rows = w_.ClientDataSet2;
   if (!flag(rows, QStringLiteral("自动打折"))) return;

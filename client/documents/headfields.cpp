@@ -165,10 +165,11 @@ bool HeadFields::queryOne(const QString& sql, const QVariantList& params) {
   return w_.ClientDataSet4.rowCount() == 1;
 }
 
-// A partner whose spelling holds the typed letters; the partner's figures (应收款, 应付款 ...) show
-// as a pick shows them.
+// A partner whose code is the typed text (clerks type codes: GYS000001), else the one whose spelling
+// holds the typed letters; the partner's figures (应收款, 应付款 ...) show as a pick shows them.
 bool HeadFields::takePartnerBySpelling(const forms::LayoutItem& item, QWidget* sender, const QString& t) {
-  if (!queryOne(QStringLiteral("select * from customer where upper(spelling) like ?"), QVariantList{QString(QStringLiteral("%") + asciiUpper(t) + QStringLiteral("%"))}))
+  if (!queryOne(QStringLiteral("select * from customer where number=?"), {t}) &&
+      !queryOne(QStringLiteral("select * from customer where upper(spelling) like ?"), QVariantList{QString(QStringLiteral("%") + asciiUpper(t) + QStringLiteral("%"))}))
     return false;
   const transport::ClientDataset c = w_.ClientDataSet4;
   const QString kind = w_.WriteName;
@@ -327,7 +328,8 @@ bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWid
     const QString like = QStringLiteral("'%") + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("%'");
     const QString literal = QLatin1Char('\'') + QString(shown).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     if (kCustomerKinds.contains(item.xzname))
-      picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or upper(spelling) like ") + asciiUpper(like) + QLatin1Char(')');
+      picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or upper(spelling) like ") + asciiUpper(like) +
+                           QStringLiteral(" or number like ") + like + QLatin1Char(')');
     else if (item.xzname == QStringLiteral("员工选择") || item.xzname == QStringLiteral("仓库选择"))
       picker.ChooseParam = QLatin1Char('(') + parts.at(0) + QStringLiteral(" like ") + like + QStringLiteral(" or number=") + literal + QLatin1Char(')');
   }

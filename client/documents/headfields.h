@@ -25,7 +25,9 @@ class HeadFields {
   bool takeTyped(const forms::LayoutItem& item, QWidget* sender);
 
   // Customer data (customerdata.cpp).
+  // Sets the member discount and, when it discounts a sale the user may not post discounted, says so.
   void ComputeMemberDiscount(double points, const QString& level);
+  void computeMemberDiscount(double points, const QString& level);
   void CopyCustomerToHead(const transport::ClientDataset& customer, int row, bool full);
   // The head editors bound to column show the buffer's value again.
   void showHeadColumn(const QString& column);

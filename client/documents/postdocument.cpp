@@ -110,8 +110,11 @@ bool documents::DocumentPosting::SendAfterSale() {
     ui::information(QStringLiteral("请先注册短信用户。"), &w_);
     return false;
   }
-  if (o.reason == QLatin1String("nonumber"))
-    ui::information(QStringLiteral("本单没有客户的手机号码，短信没有发送。"), &w_);
+  if (o.reason == QLatin1String("nonumber")) {
+    // A walk-in sale has nobody to write to: only a customer without a number is worth a word.
+    if (w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong() != 0 || !name.trimmed().isEmpty())
+      ui::information(QStringLiteral("本单没有客户的手机号码，短信没有发送。"), &w_);
+  }
   else if (o.reason == QLatin1String("notext"))
     ui::information(QStringLiteral("没有设置零售单审核后的发送内容，短信没有发送。"), &w_);
   else if (o.result != QLatin1String("done"))

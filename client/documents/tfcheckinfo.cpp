@@ -386,7 +386,7 @@ void TFcheckinfo::fill() {
   g->setColWidth(fixed - 1, 37);
   g->setCell(fixed - 1, 0, QStringLiteral("行号"));
   for (int i = 0; i < shown.size(); ++i) {
-    g->setColWidth(fixed + i, shown[i].width);
+    g->setColWidth(fixed + i, g->openingWidth(shown[i].cfname, shown[i].width));
     g->setCell(fixed + i, 0, shown[i].cfname);
   }
   g->setFixedCols(fixed);

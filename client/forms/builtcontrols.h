@@ -59,6 +59,25 @@ inline void lockComboBox(QComboBox* c) {
   c->setEnabled(false);
 }
 
+// An editor nobody may type into here drawn as read-only: the window's colour behind its text, so
+// that it is not taken for a field that ignores the keys; tip (when given) says why.
+inline void drawReadOnly(QWidget* editor, const QString& tip = QString()) {
+  QPalette p = editor->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    p.setColor(group, QPalette::Base, p.color(QPalette::Active, QPalette::Window));
+  editor->setPalette(p);
+  if (!tip.isEmpty()) editor->setToolTip(tip);
+}
+
+// The right that changes a customer's figure column (jf, xfmoney, gmcs, hyjb); empty for others.
+inline QString customerFigureRight(const QString& column) {
+  const QString c = column.toLower();
+  if (c == QLatin1String("hyjb")) return QStringLiteral("会员级别修改权限");
+  if (c == QLatin1String("jf") || c == QLatin1String("xfmoney") || c == QLatin1String("gmcs"))
+    return QStringLiteral("客户积分及消费金额修改权限");
+  return {};
+}
+
 // The handler that asked for the rebuild may still be running on one of them: they leave the window
 // and its filter now and are deleted later.
 inline void dropBuilt(QList<QWidget*>& built, QObject* filter) {

@@ -88,6 +88,13 @@ bool FieldControls::readOnly(const forms::LayoutItem& item) const {
   return item.isReadOnly() || rightLocked_.contains(item.efname.toLower());
 }
 
+// A field the user's rights keep as it is looks read-only (the window's colour behind its text) and
+// names the right that changes it, so that typing into it is not taken for a fault.
+void FieldControls::markRightLocked(QWidget* editor, const forms::LayoutItem& item) const {
+  const QString right = rightLocked_.value(item.efname.toLower());
+  if (!right.isEmpty()) forms::drawReadOnly(editor, QStringLiteral("只读：修改%1需要“%2”。").arg(item.cfname, right));
+}
+
 void FieldControls::bind(QWidget* editor, const forms::LayoutItem& item) {
   forms::bindEditor(editor, w_.Qbaseinfo, item.efname, w_.Qbaseinfo.text(item.efname));
 }
@@ -105,9 +112,10 @@ void FieldControls::build(int& top) {
   // The server keeps a retail customer's level, points and spending as they were for a user
   // without the right to change them: the fields say so instead of taking input it drops.
   rightLocked_.clear();
-  if (powers && !client::sessionHolds(QStringLiteral("会员级别修改权限"))) rightLocked_ << QStringLiteral("hyjb");
-  if (powers && !client::sessionHolds(QStringLiteral("客户积分及消费金额修改权限")))
-    rightLocked_ << QStringLiteral("xfmoney") << QStringLiteral("jf") << QStringLiteral("gmcs");
+  const QString levelRight = QStringLiteral("会员级别修改权限"), pointsRight = QStringLiteral("客户积分及消费金额修改权限");
+  if (powers && !client::sessionHolds(levelRight)) rightLocked_.insert(QStringLiteral("hyjb"), levelRight);
+  if (powers && !client::sessionHolds(pointsRight))
+    for (const char* column : {"xfmoney", "jf", "gmcs"}) rightLocked_.insert(QString::fromLatin1(column), pointsRight);
   for (const forms::LayoutItem& item : std::as_const(w_.Fields)) {
     const FieldControl kind = fieldControlOf(item);
     if (kind == FieldControl::None) continue;
@@ -155,6 +163,7 @@ int FieldControls::addEdit(const forms::LayoutItem& item, int x, int y, bool loo
   auto* e = new QLineEdit;
   add(e, item.ord);
   e->setReadOnly(readOnly(item));
+  markRightLocked(e, item);
   e->setGeometry(x, y, item.width, kFieldEditHeight);
   e->installEventFilter(&w_);
   int right = e->geometry().right() + 1;
@@ -249,7 +258,10 @@ int FieldControls::addCombo(const forms::LayoutItem& item, int x, int y, bool po
   c->installEventFilter(&w_);
   c->lineEdit()->installEventFilter(&w_);
   bind(c, item);
-  if (rightLocked_.contains(item.efname.toLower())) forms::lockComboBox(c);  // its list would change it too
+  if (rightLocked_.contains(item.efname.toLower())) {
+    forms::lockComboBox(c);  // its list would change it too
+    markRightLocked(c, item);
+  }
   return c->geometry().right() + 1;
 }
 

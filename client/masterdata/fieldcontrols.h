@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QHash>
 #include <QStringList>
 
 class QWidget;
@@ -48,6 +49,7 @@ class FieldControls {
   // Read-only by its layout row, or by a right the user lacks (what the server would not store).
   bool readOnly(const forms::LayoutItem& item) const;
   void bind(QWidget* editor, const forms::LayoutItem& item);
+  void markRightLocked(QWidget* editor, const forms::LayoutItem& item) const;
   QString lookupText(const forms::LayoutItem& item);
   // One field's controls each; they answer the right edge of the last.
   int addEdit(const forms::LayoutItem& item, int x, int y, bool lookup, bool picker, bool dateButton);
@@ -58,7 +60,7 @@ class FieldControls {
   void addCostPrice(int& top, int left);
   void loadPicture(QWidget* sender);    // 装入图片
   void deletePicture(QWidget* sender);  // 删除图片
-  QStringList rightLocked_;  // columns, in lower case
+  QHash<QString, QString> rightLocked_;  // columns, in lower case, and the right that changes them
 
   TFwbaseinfo& w_;
   QWidget* content_;

@@ -1,13 +1,18 @@
 #include "labels.h"
 
 #include "barcode.h"
+#include "client/widgets/textcut.h"
 #include "printtables.h"
 
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace printing {
@@ -521,6 +526,67 @@ void addLabelTitle(Report& report, const LabelSettings& s, double bandWidth, dou
 
 namespace {
 
+// Cuts every value a many-goods sheet prints at once, so that goods whose plain cuts would coincide
+// keep the parts of their names that tell them apart; notes the goods whose labels still read alike.
+void keepGoodsApart(LabelSheet& sheet) {
+  Report& report = sheet.report;
+  if (sheet.oneGoods || !report.hasData) return;
+  const DataSet& data = report.data;
+  struct Printed {
+    QString column;
+    double w = 0;
+    FontSpec floor;
+    std::shared_ptr<QHash<QString, QString>> cuts;
+  };
+  std::vector<Printed> printed;
+  for (Element& e : report.detail.items) {
+    if (e.kind != ElementKind::DataField || e.fitFloor <= 0) continue;
+    FontSpec floor = e.font;
+    floor.size = std::min(e.font.size > 0 ? e.font.size : 9, e.fitFloor);
+    auto found = std::find_if(printed.begin(), printed.end(), [&](const Printed& p) {
+      return p.column == e.column && std::abs(p.w - e.w) < 1e-9 && p.floor == floor;
+    });
+    if (found == printed.end()) {
+      Printed p{e.column, e.w, floor, std::make_shared<QHash<QString, QString>>()};
+      QStringList texts;
+      QSet<QString> seen;
+      for (const QStringList& row : data.rows) {
+        const QString t = data.cell(row, e.column);
+        if (!seen.contains(t)) {
+          seen.insert(t);
+          texts << t;
+        }
+      }
+      const widgets::CutApart apart = widgets::cutApart(texts, [&](const QString& t) { return textWidth(p.floor, t) <= p.w; });
+      for (qsizetype i = 0; i < texts.size(); ++i)
+        if (apart.cuts[i] != texts[i]) p.cuts->insert(texts[i], apart.cuts[i]);
+      printed.push_back(p);
+      found = printed.end() - 1;
+    }
+    e.cuts = found->cuts;
+  }
+  // One text per goods of what its label prints; goods of one text look alike. Labels that print no
+  // value of their goods (bars alone) were chosen so.
+  if (printed.empty()) return;
+  QHash<QString, QStringList> goodsOfText;
+  QStringList texts;
+  for (const QStringList& row : data.rows) {
+    QString goods = data.cell(row, QStringLiteral("number"));
+    if (goods.isEmpty()) goods = row.join(QLatin1Char('\t'));
+    QStringList shown;
+    for (const Printed& p : printed) {
+      const QString value = data.cell(row, p.column);
+      shown << p.cuts->value(value, value);
+    }
+    const QString text = shown.join(QLatin1Char('\n'));
+    QStringList& goodsList = goodsOfText[text];
+    if (goodsList.isEmpty()) texts << text;
+    if (!goodsList.contains(goods)) goodsList << goods;
+  }
+  for (const QString& text : std::as_const(texts))
+    if (const QStringList& goods = goodsOfText[text]; goods.size() > 1) sheet.alike << goods;
+}
+
 // The sheet laid out from the layout's rows as a save leaves them; nothing when the margins do not
 // fit the paper. Purchase labels get their copies in memory.
 std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in) {
@@ -550,6 +616,11 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
   const BarcodePlan plan = planBarcode(s, barcode, in, W, sheetNumbers(oneGoods, barcode, in));
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
+  if (plan.on) {
+    sheet.barcodeWidth = int(std::ceil((plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type) - 1e-9));
+    sheet.barcodeHeight = int(std::ceil(plan.tp + plan.height - 1e-9));
+    sheet.barcodeName = kSymbologyNames.value(int(symbologyOf(plan.type)));
+  }
 
   LabelLayout labels(rows, s, oneGoods, plan);
   labels.W = W;
@@ -599,7 +670,68 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
     report.data = *in.goods;
     report.hasData = true;
   }
+  keepGoodsApart(sheet);
   return sheet;
+}
+
+// A layout's rows with the label box of another size.
+std::vector<LayoutRow> withLabelSize(std::vector<LayoutRow> rows, int width, int height) {
+  for (LayoutRow& r : rows)
+    if (r.setname == kLabelBox) {
+      r.width = width;
+      r.height = height;
+    }
+  return rows;
+}
+
+// What a larger label or an unticked item would change: the smallest label (the barcode's too) that
+// prints alike goods apart, and the items empty on every label whose unticking lets left-out items
+// fit.
+void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in, LabelSheet& sheet) {
+  if (!sheet.alike.isEmpty() && findSetting(rows, kLabelBox)) {
+    const int W = int(sheet.width), H = int(sheet.height);
+    const LayoutRow* box = findSetting(rows, kLabelBox);
+    const int widest = int(std::floor(sheet.report.page.printableWidth() - box->lft + 1e-9));
+    auto apartAt = [&](int w, int h) {
+      const auto other = layoutSheet(withLabelSize(rows, w, h), s, in);
+      return other && other->labelsPerRow > 0 && other->alike.isEmpty();
+    };
+    const int narrowest = std::max(W, sheet.barcodeWidth);
+    const int low = std::max(H, sheet.barcodeHeight);
+    QList<int> heights{low};
+    if (sheet.neededHeight > low) heights << sheet.neededHeight;
+    for (int h : heights) {
+      if (narrowest > widest || !apartAt(widest, h)) continue;
+      int lo = narrowest, hi = widest;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (apartAt(mid, h)) hi = mid;
+        else lo = mid + 1;
+      }
+      sheet.apartWidth = lo;
+      sheet.apartHeight = h;
+      break;
+    }
+  }
+  if (sheet.unfitted.isEmpty()) return;
+  for (const LayoutRow& item : rows) {
+    if (item.setname != kLabelItems || !item.chosen() || item.ptype != kind::NameValue || sheet.unfitted.contains(item.cfname))
+      continue;
+    bool empty = true;
+    if (sheet.oneGoods) empty = item.content.trimmed().isEmpty();
+    else if (in.goods)
+      for (const QStringList& row : in.goods->rows) empty = empty && in.goods->cell(row, item.efname).trimmed().isEmpty();
+    if (!empty) continue;
+    std::vector<LayoutRow> without = rows;
+    for (LayoutRow& r : without)
+      if (r.setname == kLabelItems && r.idstring.compare(item.idstring, Qt::CaseInsensitive) == 0) r.ifp = kFalse;
+    const auto other = layoutSheet(without, s, in);
+    if (!other) continue;
+    QStringList fitting;
+    for (const QString& left : sheet.unfitted)
+      if (!other->unfitted.contains(left)) fitting << left;
+    if (!fitting.isEmpty()) sheet.emptyItems.push_back({item.cfname, fitting});
+  }
 }
 
 // Purchase labels print from kPurchaseLabelTable of the scratch database.
@@ -628,11 +760,13 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
   if (!barcodeFitsLabel(printset, s, in)) return std::nullopt;
   if (!saveLabelSettings(printset, in.layoutName, s, in.chosen, *gapAcross, *gapDown)) return std::nullopt;
 
-  auto sheet = layoutSheet(readLayout(printset, in.layoutName), s, in);
+  const std::vector<LayoutRow> rows = readLayout(printset, in.layoutName);
+  auto sheet = layoutSheet(rows, s, in);
   if (!sheet) {
     ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
     return std::nullopt;
   }
+  adviseSheet(rows, s, in, *sheet);
   if (in.purchase && in.goods) writePurchaseTable(scratch, *sheet);
   return sheet;
 }
@@ -651,7 +785,10 @@ std::optional<LabelSheet> plannedSheet(db::Connection& printset, const LabelSett
     if (!saveLabelSettings(aside, in.layoutName, s, in.chosen, db::parseNumber(s.gapAcross).value_or(0),
                            db::parseNumber(s.gapDown).value_or(0)))
       return std::nullopt;
-    return layoutSheet(readLayout(aside, in.layoutName), s, in);
+    const std::vector<LayoutRow> rows = readLayout(aside, in.layoutName);
+    auto sheet = layoutSheet(rows, s, in);
+    if (sheet) adviseSheet(rows, s, in, *sheet);
+    return sheet;
   } catch (const std::exception&) {
     return std::nullopt;  // a quantity that is no number: the build says so
   }
@@ -663,6 +800,13 @@ LabelShortfall shortfallOf(const LabelSheet& sheet) {
   out.height = sheet.height;
   out.leftOut = sheet.unfitted;
   out.neededHeight = sheet.unfitted.isEmpty() ? 0 : sheet.neededHeight;
+  out.barcodeWidth = sheet.barcodeWidth;
+  out.barcodeHeight = sheet.barcodeHeight;
+  out.barcodeName = sheet.barcodeName;
+  out.alike = sheet.alike;
+  out.apartWidth = sheet.apartWidth;
+  out.apartHeight = sheet.apartHeight;
+  out.emptyItems = sheet.emptyItems;
   const DataSet& data = sheet.report.data;
   for (const LabelValue& v : sheet.values) {
     int labels = 0;
@@ -678,20 +822,37 @@ LabelShortfall shortfallOf(const LabelSheet& sheet) {
 }
 
 QString LabelShortfall::sentence() const {
-  if (leftOut.isEmpty() && cut.empty()) return {};
+  const bool barcodeOut = barcodeWidth > width + 1e-9 || barcodeHeight > height + 1e-9;
+  if (leftOut.isEmpty() && cut.empty() && alike.isEmpty() && !barcodeOut) return {};
   const QString size = QStringLiteral("标签 %1×%2 毫米").arg(db::formatNumber(width), db::formatNumber(height));
-  QString text;
-  if (!leftOut.isEmpty()) text = size + QStringLiteral("放不下：") + leftOut.join(QStringLiteral("、")) + QStringLiteral("（所有标签）");
+  QStringList clauses;
+  if (barcodeOut) clauses << size + QStringLiteral("放不下%1条码").arg(barcodeName);
+  if (!leftOut.isEmpty())
+    clauses << (barcodeOut ? QStringLiteral("放不下：") : size + QStringLiteral("放不下：")) + leftOut.join(QStringLiteral("、")) +
+                   QStringLiteral("（所有标签）");
   if (!cut.empty()) {
     QStringList parts;
     for (const auto& [item, labels] : cut) parts << QStringLiteral("%1（%2 个标签）").arg(item).arg(labels);
     const QString cutText = cut.size() == 1 ? QStringLiteral("%1将被截短（%2 个标签）").arg(cut[0].first).arg(cut[0].second)
                                             : QString(parts.join(QStringLiteral("、")) + QStringLiteral("将被截短"));
-    text += text.isEmpty() ? QString(size + QStringLiteral("上") + cutText) : QString(QStringLiteral("；") + cutText);
+    clauses << (clauses.isEmpty() ? QString(size + QStringLiteral("上") + cutText) : cutText);
   }
-  text += QStringLiteral("。");
-  if (neededHeight > 0)
-    text += QStringLiteral("标签至少需要 %1×%2 毫米。").arg(db::formatNumber(width), db::formatNumber(neededHeight));
+  QString text = clauses.join(QStringLiteral("；")) + QStringLiteral("。");
+  // The smallest label that holds every item and the barcode.
+  const double needWidth = std::max<double>(width, barcodeWidth);
+  const double needHeight = std::max<double>({height, double(neededHeight), double(barcodeHeight)});
+  if ((neededHeight > 0 || barcodeOut) && (needWidth > width + 1e-9 || needHeight > height + 1e-9))
+    text += QStringLiteral("标签至少需要 %1×%2 毫米。").arg(db::formatNumber(needWidth), db::formatNumber(needHeight));
+  if (!alike.isEmpty()) {
+    const int shown = 8;
+    QString goods = QStringList(alike.mid(0, shown)).join(QStringLiteral("、"));
+    if (alike.size() > shown) goods += QStringLiteral(" 等");
+    text += QStringLiteral("%1 个商品的标签文字相同（%2），").arg(alike.size()).arg(goods);
+    text += apartWidth > 0 ? QStringLiteral("标签 %1×%2 毫米可以区分它们。").arg(apartWidth).arg(apartHeight)
+                           : QStringLiteral("加大标签也不能区分它们，请选择编号等项目。");
+  }
+  for (const auto& [item, fitting] : emptyItems)
+    text += QStringLiteral("%1在所有标签上都是空的，不选%1可以放下%2。").arg(item, fitting.join(QStringLiteral("、")));
   return text;
 }
 

@@ -93,6 +93,15 @@ struct LabelSheet {
   int labelsOnSheet = 0;         // labels a one-goods sheet holds
   std::vector<LabelValue> values;
   int neededHeight = 0;  // the label height that holds every chosen item; 0: no height does
+  // The smallest label the barcode takes (the refusal's figures); 0 without a barcode.
+  int barcodeWidth = 0, barcodeHeight = 0;
+  QString barcodeName{};
+  // Different goods whose labels print the same text (their numbers, in sheet order), and the
+  // smallest label found that prints them apart (0: no label up to the search's end does).
+  QStringList alike{};
+  int apartWidth = 0, apartHeight = 0;
+  // Chosen items empty on every label whose unticking would let left-out items fit.
+  std::vector<std::pair<QString, QStringList>> emptyItems{};
 };
 
 // What a sheet leaves out and cuts short, said before it prints and in the label window.
@@ -101,8 +110,15 @@ struct LabelShortfall {
   QStringList leftOut;                      // items left out of every label
   std::vector<std::pair<QString, int>> cut;  // items whose value is cut, and on how many labels
   int neededHeight = 0;                     // with items left out: the height that holds them all
-  // "标签 50×30 毫米放不下：价格（所有标签）；全名将被截短（540 个标签）。标签至少需要 50×36 毫米。"; empty when
-  // every item prints whole.
+  int barcodeWidth = 0, barcodeHeight = 0;  // the barcode's own smallest label
+  QString barcodeName{};
+  QStringList alike{};                      // goods whose labels print the same text
+  int apartWidth = 0, apartHeight = 0;      // the label that prints them apart; 0: none found
+  std::vector<std::pair<QString, QStringList>> emptyItems{};
+  // "标签 50×30 毫米放不下：价格（所有标签）；全名将被截短（540 个标签）。标签至少需要 50×36 毫米。"; the size
+  // named is one the barcode takes too; goods that would look alike are counted with the size that
+  // prints them apart, and an empty item whose unticking lets a left-out one fit is named. Empty
+  // when every item prints whole and the labels tell every goods apart.
   QString sentence() const;
 };
 LabelShortfall shortfallOf(const LabelSheet& sheet);

@@ -1,12 +1,12 @@
 #include "report.h"
 
+#include "client/widgets/textcut.h"
 #include "common/fonts.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 
 #include <algorithm>
-#include <functional>
 
 namespace printing {
 
@@ -93,41 +93,18 @@ void fitToWidth(Element& e) {
     e.h = std::max(e.h, textHeight(e.font));
   }
   e.clip = true;
-  if (e.cutMiddle || e.text.contains(QStringLiteral("："))) e.text = cutToWidth(e.font, e.text, e.w);
+  if (!e.cutMiddle && !e.text.contains(QStringLiteral("："))) return;
+  // A print cut at once keeps its own cut of the value (made at the floor size, where it fits).
+  if (e.cuts)
+    if (const auto cut = e.cuts->constFind(e.text); cut != e.cuts->cend()) {
+      e.text = *cut;
+      return;
+    }
+  e.text = cutToWidth(e.font, e.text, e.w);
 }
-
-namespace {
-
-// The largest n in [0, most] for which fits(n) holds, fits being true up to some n and false past it.
-qsizetype largestFitting(qsizetype most, const std::function<bool(qsizetype)>& fits) {
-  qsizetype lo = 0, hi = most;
-  while (lo < hi) {
-    const qsizetype mid = (lo + hi + 1) / 2;
-    if (fits(mid)) lo = mid;
-    else hi = mid - 1;
-  }
-  return lo;
-}
-
-}  // namespace
 
 QString cutToWidth(const FontSpec& font, const QString& text, double width) {
-  if (textWidth(font, text) <= width) return text;
-  const QString mark = QStringLiteral("…");
-  auto fits = [&](const QString& t) { return textWidth(font, t) <= width; };
-  const qsizetype colon = text.lastIndexOf(QStringLiteral("："));
-  if (colon > 0) {
-    const QString tail = text.mid(colon);
-    if (fits(mark + tail)) {
-      const qsizetype n = largestFitting(colon, [&](qsizetype k) { return fits(text.left(k) + mark + tail); });
-      return text.left(n) + mark + tail;
-    }
-  }
-  // Half of what is kept from the start, half from the end.
-  const qsizetype kept = largestFitting(text.size() - 1, [&](qsizetype k) {
-    return fits(text.left(k - k / 2) + mark + text.right(k / 2));
-  });
-  return text.left(kept - kept / 2) + mark + text.right(kept / 2);
+  return widgets::cutInMiddle(text, [&](const QString& t) { return textWidth(font, t) <= width; });
 }
 
 bool cutAtFloor(const Element& e, const QString& text) {

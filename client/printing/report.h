@@ -5,9 +5,11 @@
 #include "printtables.h"
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace printing {
@@ -55,6 +57,9 @@ struct Element {
   // Past the floor the text is cut in its middle (cutToWidth), as a label's values are; otherwise
   // only a goods name (a text joined by "：") is, and any other text is clipped at the box's edge.
   bool cutMiddle = false;
+  // A data field's cut text for a row's value where the whole print was cut at once (labels keep
+  // apart goods whose plain cuts would coincide), used past the floor; a value not in it is cut alone.
+  std::shared_ptr<const QHash<QString, QString>> cuts{};
 };
 
 // The element's font made smaller until its text fits the box's width, not below fitFloor. A text
@@ -64,7 +69,8 @@ void fitToWidth(Element& e);
 
 // A one-line text shortened to a width by cutting out its middle: its start, "…", and its part from
 // the last "：" on, so that a lens name keeps its powers ("明视非球面…：-2.00"); without a "：" (or when
-// that part alone is too wide) as much of its end as of its start. A text that fits comes back as it is.
+// that part alone is too wide) as much of its end as of its start. A text that fits comes back as it
+// is; characters are never split (widgets::cutInMiddle, the grids' cut too).
 QString cutToWidth(const FontSpec& font, const QString& text, double width);
 // Whether the text is too wide for the element even at its floor size (cut or clipped).
 bool cutAtFloor(const Element& e, const QString& text);

@@ -162,12 +162,15 @@ QWidget* TFtmprintset::labelTab() {
     sf->addWidget(box, i / 2, (i % 2) * 2 + 1);
     ++i;
   }
-  FitNote = new QLabel(size);
+  // The note has a row of the tab to itself, as tall as its lines at the tab's width (keepNoteWhole).
+  FitNote = new QLabel(tab);
   FitNote->setObjectName(QStringLiteral("FitNote"));
   FitNote->setWordWrap(true);
+  FitNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FitNote->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   FitNote->setStyleSheet(QStringLiteral("color: #b00000"));
   FitNote->setVisible(false);
-  sf->addWidget(FitNote, 3, 0, 1, 4);
+  grid->addWidget(FitNote, 3, 0, 1, 2);
   for (QSpinBox* box : {LabelWidth, LabelHeight})
     connect(box, &QSpinBox::valueChanged, this, &TFtmprintset::ShowFitNote);
   for (QLineEdit* gap : {GapAcross, GapDown}) connect(gap, &QLineEdit::textChanged, this, &TFtmprintset::ShowFitNote);
@@ -217,6 +220,7 @@ QWidget* TFtmprintset::labelTab() {
     connect(b, &QAbstractButton::toggled, this, &TFtmprintset::ShowFitNote);
   connect(BarcodeType, &QComboBox::currentIndexChanged, this, &TFtmprintset::ShowFitNote);
   grid->addLayout(choices, 0, 1, 3, 1);
+  grid->setRowStretch(4, 1);  // room to spare goes below the note
   return tab;
 }
 
@@ -377,6 +381,25 @@ void TFtmprintset::ShowFitNote() {
   const QString text = sheet ? shortfallOf(*sheet).sentence() : QString();
   FitNote->setText(text);
   FitNote->setVisible(!text.isEmpty());
+  keepNoteWhole();
+}
+
+// The note's lines at the width it has (the tab's, before the first show), so that the window grows
+// to show them whole however many there are.
+void TFtmprintset::keepNoteWhole() {
+  if (FitNote->isHidden()) {
+    FitNote->setMinimumHeight(0);
+    return;
+  }
+  const QWidget* tab = FitNote->parentWidget();
+  const QMargins m = tab->layout() ? tab->layout()->contentsMargins() : QMargins();
+  const int width = std::max(FitNote->width(), tab->width() - m.left() - m.right());
+  FitNote->setMinimumHeight(FitNote->heightForWidth(std::max(100, width)));
+}
+
+void TFtmprintset::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  keepNoteWhole();
 }
 
 void TFtmprintset::PaperChanged() { paperChosen(PaperBox->currentText(), PaperLength, PaperWidth); }

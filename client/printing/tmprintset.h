@@ -75,7 +75,8 @@ class TFtmprintset : public QDialog {
   QSpinBox *BarcodeLeft, *BarcodeTop, *BarcodeHeight;
   QCheckBox* PrintBarcode;
   QRadioButton *FramesYes, *FramesNo, *UnderlineYes, *UnderlineNo, *OneGoods, *ManyGoods;
-  // Under the size fields: what the labels would leave out or cut short, empty when all prints whole.
+  // Below the groups of 标签总体设置: what the labels would leave out, cut short or print alike, empty
+  // when all prints whole and apart.
   QLabel* FitNote;
   // Tab "标签内容设置".
   QListWidget* ItemList;
@@ -99,9 +100,11 @@ class TFtmprintset : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void run(bool preview);
+  void keepNoteWhole();
   printing::LabelInput input() const;
   void readLayoutRows();
   void chooseFont(printing::FontSpec& font);

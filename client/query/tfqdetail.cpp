@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -435,8 +436,22 @@ void TFqdetail::FormShow() {
       BuildDetailWindow();
       RunDetailQuery();
     });
+    if (const QScreen* s = QGuiApplication::primaryScreen()) widenForColumns(s->availableGeometry());
   }
   WidthTotal = StringGrid1->colWidthSum();
+}
+
+void TFqdetail::widenForColumns(const QRect& room) {
+  int columns = 0;
+  for (int c = 0; c < StringGrid1->colCount(); ++c) columns += std::max(0, StringGrid1->colWidth(c));
+  // The grid's frame and scroll bar, and a little room to spare.
+  const int need = columns + StringGrid1->verticalScrollBar()->sizeHint().width() + 2 * StringGrid1->frameWidth() + 8;
+  // Before the first show the frame is not known yet: room for a window manager's border is kept.
+  const int frame = std::max(16, frameGeometry().width() - width());
+  const int widest = room.width() - frame;
+  if (need <= width() || widest <= width()) return;
+  resize(std::min(need, widest), height());
+  move(room.left() + (room.width() - width() - frame) / 2, y());
 }
 
 void TFqdetail::BuildDetailWindow() {
@@ -529,7 +544,7 @@ void TFqdetail::BuildGridColumns() {
   for (const Column& r : rows) {
     if (r.cfname.isEmpty()) continue;
     g->setColCount(g->colCount() + 1);
-    g->setColWidth(g->colCount() - 1, r.width);
+    g->setColWidth(g->colCount() - 1, g->openingWidth(r.cfname, r.width));
     g->setCell(g->colCount() - 1, 0, r.cfname);
     shownColumns_ << r;
   }

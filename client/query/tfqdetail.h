@@ -84,6 +84,9 @@ class TFqdetail : public QDialog {
   static bool forcedLocal(const QString& kind);
   // The window's size on a screen of that size.
   static QSize windowSize(const QSize& screen);
+  // Wider than windowSize when the shown columns need it, within the screen's room (as the query
+  // window opens).
+  void widenForColumns(const QRect& room);
 
  protected:
   void setVisible(bool visible) override;

@@ -307,9 +307,14 @@ void TFquery::widenForColumns() {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s && !ScreenSize) return;
   const QRect room = ScreenSize ? QRect(QPoint(0, 0), *ScreenSize) : s->availableGeometry();
+  // The kind's own result or its custom definition's, whichever is wider (往来客商查询 has only the latter).
   int columns = 0;
-  for (const query::ResultColumnDef& r : resultRows(QueryKind))
-    if (!r.cfname.isEmpty()) columns += std::max(0, r.width);
+  for (const QString& definition : {QueryKind, query::customDefinitionName(QueryKind)}) {
+    int sum = 0;
+    for (const query::ResultColumnDef& r : resultRows(definition))
+      if (!r.cfname.isEmpty()) sum += std::max(0, StringGrid1->openingWidth(r.cfname, r.width));
+    columns = std::max(columns, sum);
+  }
   if (columns == 0) return;
   // What lies beside the grid: the margins and frames of the panels around it (not yet laid out).
   int beside = 0;

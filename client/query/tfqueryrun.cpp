@@ -76,7 +76,7 @@ void TFquery::SetupResultColumns(const QList<query::ResultColumnDef>& rows) {
   for (const auto& r : rows) {
     if (r.cfname.isEmpty()) continue;
     g->setColCount(g->colCount() + 1);
-    g->setColWidth(g->colCount() - 1, r.width);
+    g->setColWidth(g->colCount() - 1, g->openingWidth(r.cfname, r.width));
     g->setCell(g->colCount() - 1, 0, r.cfname);
   }
   if (QueryKind == QStringLiteral("镜架库存查询")) query::StockMatrix(*this).buildFrameMatrix();

@@ -1,11 +1,15 @@
 #include "stringgrid.h"
 
+#include "client/widgets/textcut.h"
 #include "platform/db/numbers.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <charconv>
@@ -270,8 +274,65 @@ double StringGridModel::columnSum(int col, const QString& skip) const {
   return s;
 }
 
+namespace {
+
+// Draws a goods name too wide for its cell cut in its middle, as prints cut it, so that a lens keeps
+// its powers ("明视非球面…：-2.00/-0.50"); any other text is elided at its end as the style does.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o = shown(option, index);
+    const QWidget* w = o.widget;
+    (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &o, painter, w);
+  }
+  // The cell's option with the text it shows in its rect.
+  QStyleOptionViewItem shown(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const QWidget* w = o.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    if (o.text.contains(kPartSeparator)) {
+      const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
+      const int room = textRect.width() - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1);
+      const QFontMetrics metrics(o.font);
+      o.text = cutInMiddle(o.text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; });
+    }
+    return o;
+  }
+};
+
+}  // namespace
+
+QString StringGrid::shownText(int col, int row) const {
+  const QModelIndex index = model_->index(row - 1, col);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  QStyleOptionViewItem o = option;
+  if (const auto* own = dynamic_cast<const CellDelegate*>(itemDelegate())) o = own->shown(option, index);
+  else o.text = model_->data(index).toString();  // a window's own delegate draws the text as it is
+  // What the style leaves of it at the end when it is still too wide (any text but a goods name).
+  QStyle* s = style();
+  const QRect textRect = s->subElementRect(QStyle::SE_ItemViewItemText, &o, this);
+  const int room = textRect.width() - 2 * (s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  return QFontMetrics(o.font).elidedText(o.text, o.textElideMode, room);
+}
+
+bool StringGrid::showsGoodsCodes(const QString& caption) {
+  return caption == QStringLiteral("商品编号") || caption.endsWith(QStringLiteral("条码"));
+}
+
+int StringGrid::openingWidth(const QString& caption, int width) const {
+  if (width <= 0 || !showsGoodsCodes(caption)) return width;
+  // The digits, the cell's text margins and the grid line.
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+  return std::max(width, fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + margin);
+}
+
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
   setModel(model_);
+  setItemDelegate(new CellDelegate(this));
   verticalHeader()->hide();
   horizontalHeader()->setStretchLastSection(false);
   horizontalHeader()->setMinimumSectionSize(4);

@@ -149,6 +149,13 @@ class StringGrid : public QTableView {
   int colWidth(int col) const;
   // -1 (or any width below 0) hides the column.
   void setColWidth(int col, int width);
+  // The width a shown column opens at: its own, and for a column of goods codes (商品编号, 条码)
+  // at least what a 13-digit code needs in the grid's font, so that an EAN-13 shows whole.
+  int openingWidth(const QString& caption, int width) const;
+  static bool showsGoodsCodes(const QString& caption);
+  // The text a cell shows in its width (row from 1): a goods name cut in its middle, its last part
+  // kept, as prints cut it; any other text elided at its end.
+  QString shownText(int col, int row) const;
   // The sum of all column widths, hidden ones counting -1.
   int colWidthSum() const;
   void setDefaultRowHeight(int height);

@@ -324,11 +324,13 @@ QCborMap afterSale(HostContext& g, const QCborMap& request) {
     qCWarning(lcSms).noquote() << "the message after retail sale" << *id << "was not sent: the sale has no mobile number";
     return unsent(QStringLiteral("nonumber"));
   }
+  // The shop's text keeps its line breaks (the gateway's JSON carries them): stored as two lines
+  // ("…感谢惠顾。" and the shop's name) it arrives as two lines, not run together.
+  QString text = common::ReplaceAll(common::SettingOr(c, QStringLiteral("短信配置"), QStringLiteral("零售单审核后的发送内容"), QString()),
+                                    QStringLiteral("<xm>"), name);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QStringList parts;
-  common::SplitSmsText(
-      common::ReplaceAll(common::SettingOr(c, QStringLiteral("短信配置"), QStringLiteral("零售单审核后的发送内容"), QString()),
-                         QStringLiteral("<xm>"), name),
-      parts);
+  common::SplitSmsText(text.trimmed().isEmpty() ? QString() : text, parts);
   if (parts.isEmpty()) {
     qCWarning(lcSms).noquote() << "the message after retail sale" << *id << "was not sent: the shop has no text for it";
     return unsent(QStringLiteral("notext"));

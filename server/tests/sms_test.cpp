@@ -432,6 +432,11 @@ TEST_F(SmsRunTest, TheMessageAfterARetailSaleFallsBackOnTheNumberTheSaleStored) 
   settings({{"零售单审核后的发送内容", ""}});
   EXPECT_EQ(sms(*admin, "aftersale", {"document", "601", "mobile", "", "name", "张三"}).value(QStringLiteral("reason")).toString(),
             "notext");
+  // A text stored as two lines goes out as two lines, not run together.
+  settings({{"零售单审核后的发送内容", "<xm>您好，感谢惠顾。\r\n明亮眼镜"}});
+  EXPECT_EQ(result(sms(*admin, "aftersale", {"document", "601", "mobile", "", "name", "张三"})), "done");
+  EXPECT_EQ(gateway.sent().last().text, "张三您好，感谢惠顾。\n明亮眼镜");
+  EXPECT_EQ(logged("自动发送").last(), "13866667777:张三您好，感谢惠顾。\n明亮眼镜:77:2024-03-05");
 }
 
 }  // namespace

@@ -556,7 +556,10 @@ TEST_F(LensGridTest, EnterInTheBoxesOpensTheirPickersAndMovesOn) {
   script.then([&](QWidget* p) { kinds << chooseFirst(p); });
   QTest::keyClick(w->Edit8, Qt::Key_Return);
   ASSERT_FALSE(w->Edit8->text().isEmpty());
-  EXPECT_EQ(w->Edit9->text(), serverRow("select lxphone from customer where name=?", {w->Edit8->text()}).value(0));
+  // 联系电话: the phone, or else the mobile, as the envelopes take them.
+  const QString phone = serverRow("select coalesce(nullif(lxphone,''),bp) from customer where name=?", {w->Edit8->text()}).value(0);
+  EXPECT_FALSE(phone.isEmpty());
+  EXPECT_EQ(w->Edit9->text(), phone);
   EXPECT_EQ(w->focusWidget(), w->Edit9);
   script.then([&](QWidget* p) { kinds << chooseFirst(p); });
   w->SpeedButton16->click();

@@ -113,9 +113,12 @@ TEST_F(BatchChoiceTest, PurchaseLinesFollowTheTypedLines) {
   batch(w.get(), {{0, "2"}, {1, "2*35"}, {2, "1"}}, "batch-进货单录入-grid.png");
   EXPECT_EQ(shownMode, "进货");
   // The store and the supplier by their head fields, whatever the layout calls them.
-  EXPECT_EQ(shownHeader, QStringList({"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "fdck=" + lensStoreName,
-                                      "jsr=超级用户", "ksqm=" + supplier[1], "cjje=", "sfje=",
-                                      "sfzh=" + after(w.get(), "付款帐户")->text()}));
+  // And the supplier's phone, or else its mobile, which the head does not show.
+  QStringList header{"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "fdck=" + lensStoreName,
+                     "jsr=超级用户", "ksqm=" + supplier[1], "cjje=", "sfje=", "sfzh=" + after(w.get(), "付款帐户")->text()};
+  const QString phone = text("SELECT coalesce(nullif(lxphone, ''), bp) FROM customer WHERE id = ?", {supplier[0].toLongLong()});
+  if (!phone.isEmpty()) header << "lxdh=" + phone;
+  EXPECT_EQ(shownHeader, header);
   EXPECT_EQ(rowWhenShown, 4);
 
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(rowOf(g, r), before[r]) << r;
@@ -214,6 +217,8 @@ TEST_F(BatchChoiceTest, WholesaleLinesTakeTheCustomersTrackedPrice) {
     common::WriteSetting(*books, "其它配置", "启用客户价格跟踪", "true");
     books->exec("INSERT INTO customergoods (id, customerid, goodsid, price, zk) VALUES (?, ?, ?, 77, 0.95)",
                 {common::NextId(*books, "customergoods"), c.integer("id"), lenses[1].id});
+    // A customer with a mobile only: the lens grid's 联系电话 shows it, as an envelope would.
+    books->exec("UPDATE customer SET lxphone = '', bp = '13912345678' WHERE id = ?", {c.integer("id")});
     t.commit();
   }
   auto w = openShown("批发单录入");
@@ -227,7 +232,7 @@ TEST_F(BatchChoiceTest, WholesaleLinesTakeTheCustomersTrackedPrice) {
   EXPECT_DOUBLE_EQ(num(g->cell(w->DiscountCol, 2)), 0.95);
   EXPECT_DOUBLE_EQ(num(g->cell(w->AmountCol, 2)), 2 * 77 * 0.95);
   EXPECT_EQ(shownHeader, QStringList({"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "fdck=" + lensStoreName,
-                                      "jsr=超级用户", "ksqm=" + c.text("name"), "cjje=", "sfje="}));
+                                      "jsr=超级用户", "ksqm=" + c.text("name"), "cjje=", "sfje=", "lxdh=13912345678"}));
 }
 
 // A member of 三级会员 gets the goods' third-level discount where it has one, else its retail

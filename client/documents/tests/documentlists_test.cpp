@@ -510,6 +510,7 @@ TEST_F(DocumentListTest, ListCommandsTestTheirRightsAndAskForTypeAndDates) {
       auto* d = qobject_cast<TFdialog*>(m);
       ASSERT_NE(d, nullptr);
       ASSERT_EQ(d->DialogKind, "日期录入");
+      EXPECT_EQ(d->windowTitle(), "日期录入");
       d->findChild<client::DateButton*>("DateTimePicker2")->setDate(a);
       d->findChild<client::DateButton*>("DateTimePicker3")->setDate(b);
       clickOk(d);

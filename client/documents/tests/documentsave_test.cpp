@@ -475,6 +475,21 @@ TEST_F(AfterSaleSmsTest, ARefusedPartAsksForAManualSendUnlessThereIsNoNumber) {
   EXPECT_TRUE(gateway.sent().isEmpty());  // the gateway keeps only what it accepted
 }
 
+// A walk-in sale without any customer: posted without a word about messages.
+TEST_F(AfterSaleSmsTest, AWalkInSaleIsPostedWithoutAWordAboutMessages) {
+  registerAccount();
+  auto w = open("零售单录入");
+  setStore(w.get());
+  setLines(w.get(), {line(0, "2", "50", "1", "100", "40")});
+  w->Qmcheck.setText("skmoney", "100");
+  messages->clear();
+  messages->answer({true});
+  w->SpeedButton4->click();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {w->DocId}), "true");
+  EXPECT_EQ(messages->texts().mid(1), QStringList());
+}
+
 // The usual way: the customer taken by member card, the head holding the customer's mobile number
 // while the screen's 手机 stays empty.
 TEST_F(AfterSaleSmsTest, ACustomerTakenByCardGetsTheMessageOnTheNumberTheSaleStored) {

@@ -7,6 +7,7 @@
 #include "client/shell/navigator.h"
 #include "client/widgets/stringgrid.h"
 #include "common/textformats.h"
+#include "platform/db/numbers.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -230,6 +231,75 @@ TEST_F(DocumentWindowTest, MemberDiscountByPointsAndByLevel) {
   w->head().ComputeMemberDiscount(0, "一级会员");
   EXPECT_EQ(w->MemberDiscount, 0);
   EXPECT_EQ(w->MemberLevel, "一级会员");
+}
+
+// A clerk without 销售打折权限 who takes a member the shop discounts by level is told at once that
+// posting the sale needs the right (posting still refuses it); a clerk with the right, a full-price
+// customer and an order hear nothing.
+TEST_F(DocumentWindowTest, AMemberDiscountTheClerkMayNotPostIsSaidAtOnce) {
+  accountSetExec("DELETE FROM systemset WHERE mkey = '打折配置' AND name IN ('自动打折', '打折依据')");
+  accountSetExec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (9901, '打折配置', '自动打折', 'true'), "
+                 "(9902, '打折配置', '打折依据', '按会员级别打折')");
+  accountSetExec("INSERT INTO userinfo (id, number, name, f_password) VALUES (9301, '9301', '收银员', '')");
+  accountSetExec("INSERT INTO userinfo (id, number, name, f_password) VALUES (9302, '9302', '店长', '')");
+  accountSetExec("INSERT INTO userright (userid, rightid, ifhave) SELECT 9302, id, 'true' FROM rightinfo WHERE name = '销售打折权限'");
+  const QStringList member = serverRow("select number from customer where class like '/零售客户%' and number <> '' order by id limit 1");
+  const QStringList plain = serverRow("select number from customer where class like '/零售客户%' and number <> '' order by id limit 1 offset 1");
+  ASSERT_EQ(member.size(), 1);
+  ASSERT_EQ(plain.size(), 1);
+  accountSetExec("UPDATE customer SET hyjb = '二级会员' WHERE number = ?", {member[0]});
+  accountSetExec("UPDATE customer SET hyjb = '' WHERE number = ?", {plain[0]});
+  const QString said = "过帐本单需要销售打折权限";
+  struct Case {
+    const char *user, *kind, *field;
+    QString customer;
+    bool told;
+  } cases[] = {
+      {"收银员", "零售单录入", "客户编号", member[0], true},
+      {"店长", "零售单录入", "客户编号", member[0], false},
+      {"收银员", "零售单录入", "客户编号", plain[0], false},
+      {"收银员", "批发单录入", "客户全名", member[0], true},
+      {"收银员", "销售订单录入", "客户全名", member[0], false},  // an order posts nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " " + c.kind + " " + c.customer.toStdString());
+    main->UserName = c.user;
+    auto w = open(c.kind, "添加");
+    auto* number = qobject_cast<QLineEdit*>(after(w.get(), c.field));
+    ASSERT_NE(number, nullptr);
+    messages->clear();
+    number->setFocus();
+    number->setText(c.customer);
+    QTest::keyClick(number, Qt::Key_Return);
+    QStringList told;
+    for (const QString& t : messages->texts())
+      if (t.contains(said)) told << t;
+    EXPECT_EQ(told.size(), c.told ? 1 : 0) << messages->texts().join("|").toStdString() << " " << w->MemberDiscount << " "
+                                           << w->MemberLevel.toStdString();
+    if (c.told) {
+      EXPECT_NE(w->MemberDiscount, 1);
+      EXPECT_TRUE(told[0].contains(db::formatNumber(w->MemberDiscount))) << told[0].toStdString();
+    }
+    w->close();
+  }
+  main->UserName = "超级用户";
+}
+
+// The customer's figures in a retail sale's head cannot be typed into: they look read-only and say
+// which right changes them in the customer's record.
+TEST_F(DocumentWindowTest, TheCustomersFiguresLookReadOnlyAndNameTheirRight) {
+  auto w = open("零售单录入", "添加");
+  for (const auto& [caption, right] : {std::pair{"积分", "客户积分及消费金额修改权限"}, std::pair{"会员级别", "会员级别修改权限"}}) {
+    auto* e = qobject_cast<QLineEdit*>(after(w.get(), caption));
+    ASSERT_NE(e, nullptr) << caption;
+    EXPECT_TRUE(e->isReadOnly()) << caption;
+    EXPECT_EQ(e->palette().color(QPalette::Base), e->palette().color(QPalette::Window)) << caption;
+    EXPECT_TRUE(e->toolTip().contains(QString::fromUtf8(right))) << e->toolTip().toStdString();
+  }
+  // A field the clerk types into keeps the editor's own colours.
+  auto* typed = qobject_cast<QLineEdit*>(after(w.get(), "客户编号"));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_NE(typed->palette().color(QPalette::Base), typed->palette().color(QPalette::Window));
 }
 
 // 上一单据 and 下一单据 go to the nearest posted document, past the id of a deleted draft; at either

@@ -249,6 +249,47 @@ TEST_F(EntryPickerTest, ACustomerOverTheReceivableLimitIsTakenWithAWarning) {
   }
 }
 
+// A partner's code typed into a document's partner field takes that partner as a customer number
+// does in a retail sale; only a code of no partner opens the picker, with the code in its search.
+TEST_F(EntryPickerTest, APartnersCodeTakesThePartnerAndAnUnknownCodeOpensThePickerOnIt) {
+  const QStringList supplier = serverRow("select id, name, number from customer where number='GYS000001'");
+  ASSERT_EQ(supplier.size(), 3);
+  const QStringList wholesale = serverRow("select id, name, number from customer where class like '/批发客户%' order by id limit 1");
+  ASSERT_EQ(wholesale.size(), 3);
+  struct Case {
+    const char* kind;
+    const char* caption;
+    QStringList partner;
+  } cases[] = {{"进货单录入", "供货商", supplier}, {"批发单录入", "客户全名", wholesale}, {"付款单录入", "往来客商", supplier}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto w = open(c.kind);
+    QLineEdit* field = after(w.get(), c.caption);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->setText(c.partner[2]);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(script.strays(), 0);
+    EXPECT_EQ(w->Qmcheck.text("customerid"), c.partner[0]);
+    EXPECT_EQ(field->text(), c.partner[1]);
+  }
+  auto w = open("进货单录入");
+  QLineEdit* field = after(w.get(), "供货商");
+  field->setFocus();
+  field->setText("GYS999999");
+  QString search;
+  script.then([&](QWidget* m) {
+    auto* p = qobject_cast<TFchoose*>(m);
+    ASSERT_NE(p, nullptr);
+    search = p->ChooseParam;
+    p->reject();
+  });
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(script.done());
+  EXPECT_TRUE(search.contains("number like '%GYS999999%'")) << search.toStdString();
+  EXPECT_EQ(w->Qmcheck.text("customerid"), "");
+}
+
 TEST_F(EntryPickerTest, ATypedNameKeepsThePickerInsideTheUsersCustomerScope) {
   // A clerk who sees wholesale customers only; two customers share a spelling code, one outside the scope.
   const QStringList inside = serverRow("select id from customer where class like '/批发客户%' order by id limit 1");
@@ -343,6 +384,22 @@ TEST_F(EntryPickerTest, TheGoodsNameColumnsHoldTheLongestLensName) {
                   "SELECT width FROM writeset WHERE wname = ? AND setname = '细表字段' AND cfname = '商品全名'", {kind})),
               needed);
   }
+}
+
+// The goods code column of a document and of the goods picker opens wide enough for a 13-digit
+// code, which shows whole.
+TEST_F(EntryPickerTest, ThirteenDigitCodesShowWholeInTheLinesAndThePicker) {
+  auto w = open("零售单录入");
+  w->resize(1366, 768);
+  w->show();
+  widgets::StringGrid* g = w->grid();
+  const int code = g->columnHeaded("商品编号");
+  ASSERT_GE(code, 0);
+  g->setCell(code, 1, "4006381333931");
+  QApplication::processEvents();
+  EXPECT_EQ(g->shownText(code, 1), "4006381333931");
+  if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty())
+    w->grab().save(QDir(keep).filePath("retail-code-1366.png"));
 }
 
 }  // namespace

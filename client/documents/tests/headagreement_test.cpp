@@ -256,7 +256,8 @@ TEST_F(HeadAgreementTest, TypedSpellingsMatchInEitherCase) {
     script.then([&](QWidget* m) {
       auto* p = qobject_cast<TFchoose*>(m);
       ASSERT_NE(p, nullptr) << m->metaObject()->className();
-      EXPECT_EQ(p->ChooseParam, "(name like '%" + part + "%' or upper(spelling) like '%" + part.toUpper() + "%')");
+      EXPECT_EQ(p->ChooseParam,
+                "(name like '%" + part + "%' or upper(spelling) like '%" + part.toUpper() + "%' or number like '%" + part + "%')");
       p->reject();
     });
     QTest::keyClick(name, Qt::Key_Return);

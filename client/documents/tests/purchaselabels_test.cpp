@@ -5,12 +5,17 @@
 
 #include "client/documents/labelprint.h"
 #include "client/documents/printdocument.h"
+#include "client/printing/goodslabels.h"
 #include "client/printing/labels.h"
 #include "client/printing/printtables.h"
 #include "client/printing/tmprintset.h"
 #include "common/ean.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QProcess>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QStandardPaths>
 
 namespace {
@@ -259,6 +264,96 @@ TEST_F(PurchaseLabelsTest, PrintedSheetScansBackToTheConvertedNumbers) {
   if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
     QFile::copy(pictures + "-1.png", QDir(keep).filePath("purchase-labels.png"));
     picture(w.get(), "进货单录入-labels.png");
+  }
+}
+
+// What each goods' first label prints, by goods number: its texts in the order drawn.
+QHash<QString, QString> printedTexts(const printing::LabelSheet& sheet) {
+  QHash<QString, QString> out;
+  const printing::Report& report = sheet.report;
+  for (const printing::Page& page : printing::paginate(report))
+    for (const printing::Page::Placed& placed : page.bands) {
+      if (placed.band != "detail" || placed.row < 0) continue;
+      const QString number = report.data.cell(report.data.rows[size_t(placed.row)], "number");
+      if (out.contains(number)) continue;
+      std::vector<const printing::Element*> band;
+      double left = 1e9;
+      for (const printing::Element& e : page.items)
+        if (e.kind == printing::ElementKind::Label && e.y >= placed.top - 1e-6 && e.y < placed.top + report.detail.height - 1e-6) {
+          band.push_back(&e);
+          left = std::min(left, e.x);
+        }
+      QStringList texts;
+      for (const printing::Element* e : band)
+        if (e->x < left + sheet.width - 1e-6) texts << e->text;
+      out.insert(number, texts.join("|"));
+    }
+  return out;
+}
+
+// The demo shop's frames and lenses, and a second lens of another index with the powers of the
+// first, on the shipped layout at the everyday small sizes with EAN-13: two different goods never
+// print the same text unless the question before the print counts them; the frames keep their
+// models and the two lenses their index and powers.
+TEST_F(PurchaseLabelsTest, SmallLabelsTellTheDemoGoodsApartOrSaySoBeforePrinting) {
+  documents::ensurePrintStore();
+  printing::DataSet goods;
+  goods.columns = {"number", "name", "gg", "lsprice"};
+  for (const db::Row& r : books->query("SELECT number, name, gg, lsprice FROM goods WHERE class LIKE '/镜架%' OR class LIKE '/镜片%' "
+                                       "ORDER BY id"))
+    goods.rows.push_back({r.text("number"), r.text("name"), r.text("gg"), r.text("lsprice")});
+  const auto lens = books->queryOne("SELECT name, lsprice FROM goods WHERE class LIKE '/镜片%' AND name LIKE '%：1.56：%' ORDER BY id LIMIT 1");
+  ASSERT_TRUE(lens);
+  const QString otherIndex = lens->text("name").replace("：1.56：", "：1.60：");
+  goods.rows.push_back({"9990000000013", otherIndex, "", "320"});
+  ASSERT_GT(goods.rows.size(), 40u);
+  for (const auto& [width, height] : {std::pair{40, 30}, std::pair{50, 30}}) {
+    SCOPED_TRACE(width);
+    TFtmprintset labels;
+    labels.LayoutName = printing::kGoodsLabelLayout;
+    labels.CodeLength = 13;
+    labels.GoodsData = goods;
+    labels.show();
+    labels.PageControl1->setCurrentIndex(1);
+    labels.BarcodeType->setCurrentIndex(2);
+    labels.LabelWidth->setValue(width);
+    labels.LabelHeight->setValue(height);
+    const QString note = labels.FitNote->text();
+    messages->clear();
+    messages->answer({true});  // the demo's codes are no EAN-13: their labels go without bars
+    ASSERT_TRUE(labels.BuildLabels()) << messages->texts().join("|").toStdString();
+    const printing::LabelSheet& sheet = *labels.fmybarcode;
+    const QHash<QString, QString> printed = printedTexts(sheet);
+    ASSERT_EQ(printed.size(), qsizetype(goods.rows.size()));
+    QHash<QString, QStringList> byText;
+    for (auto it = printed.cbegin(); it != printed.cend(); ++it) byText[it.value()] << it.key();
+    QStringList alike;
+    for (const QStringList& numbers : std::as_const(byText))
+      if (numbers.size() > 1) alike << numbers;
+    alike.sort();
+    QStringList counted = sheet.alike;
+    counted.sort();
+    EXPECT_EQ(alike, counted);
+    if (!alike.isEmpty()) {
+      EXPECT_TRUE(note.contains(QStringLiteral("%1 个商品的标签文字相同").arg(alike.size()))) << note.toStdString();
+    }
+    // Nothing left to a barcode: every goods reads apart at these sizes.
+    EXPECT_TRUE(alike.isEmpty()) << alike.size() << " alike, e.g. " << byText.key(QStringList{alike.value(0)}).toStdString();
+    EXPECT_FALSE(note.contains("标签文字相同")) << note.toStdString();
+    const QString second = printed.value("9990000000013");
+    EXPECT_TRUE(second.contains("1.60")) << second.toStdString();
+    EXPECT_TRUE(second.contains(otherIndex.mid(otherIndex.lastIndexOf("：")))) << second.toStdString();
+    labels.fmybarcode.reset();
+    if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
+      labels.resize(1366, 768);
+      labels.grab().save(QDir(keep).filePath(QStringLiteral("demo-labels-%1x%2.png").arg(width).arg(height)));
+      QFile::remove(pdf);
+      messages->answer({true, true});
+      labels.PrintClick();
+      QProcess::execute("pdftoppm", {"-png", "-r", "150", "-f", "1", "-l", "1", pdf,
+                                     QDir(keep).filePath(QStringLiteral("demo-labels-sheet-%1x%2").arg(width).arg(height))});
+    }
+    labels.close();
   }
 }
 

@@ -456,6 +456,9 @@ TEST_F(MasterDataEntryTest, TheLevelIsPickedAndWhatTheUserMayNotChangeIsReadOnly
     QLineEdit* e = edit(w.get(), caption);
     ASSERT_NE(e, nullptr) << caption;
     EXPECT_TRUE(e->isReadOnly()) << caption;
+    // Drawn as read-only, and saying which right changes it.
+    EXPECT_EQ(e->palette().color(QPalette::Base), e->palette().color(QPalette::Window)) << caption;
+    EXPECT_TRUE(e->toolTip().contains("客户积分及消费金额修改权限")) << e->toolTip().toStdString();
     const QString before = e->text();
     e->setFocus();
     QTest::keyClicks(e, "99");
@@ -464,6 +467,8 @@ TEST_F(MasterDataEntryTest, TheLevelIsPickedAndWhatTheUserMayNotChangeIsReadOnly
   auto* level = qobject_cast<QComboBox*>(field(w.get(), "会员级别"));
   ASSERT_NE(level, nullptr);
   EXPECT_FALSE(level->isEnabled());
+  EXPECT_TRUE(level->toolTip().contains("会员级别修改权限")) << level->toolTip().toStdString();
+  EXPECT_EQ(level->palette().color(QPalette::Disabled, QPalette::Base), level->palette().color(QPalette::Active, QPalette::Window));
   picture(w.get(), "masterdata-retail-no-points-right.png");
   ASSERT_TRUE(w->SaveRecord()) << messages->texts().join(" / ").toStdString();
   EXPECT_EQ(serverRow("select jf, xfmoney, ifnull(hyjb, '') from customer where id=?", {w->RecordId}), QStringList({"0", "0", ""}));

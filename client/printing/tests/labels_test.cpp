@@ -550,6 +550,101 @@ TEST_F(ReadableLabelTest, EveryLensLabelKeepsItsPowersAndTheShortfallIsCounted) 
   }
 }
 
+// The window's sentence names a label the barcode takes too (at that size the build is not
+// refused), and an item empty on every label whose unticking lets the left-out item fit.
+TEST_F(ReadableLabelTest, TheSentenceNamesASizeTheBarcodeTakesAndAnEmptyItemThatMakesRoom) {
+  shippedLike(40, 30, 0, false);
+  input.goods = goods({"number", "name", "gg", "lsprice"}, {{"LM001", QStringLiteral("镜布"), "", "12"}, {"LM002", QStringLiteral("镜盒"), "", "15"}});
+  const auto rows = readLayout(layouts(), layout);
+  values = LabelSettings::fromLayout(rows);
+  input.layoutName = layout;
+  input.chosen = chosenLabelItems(rows);
+  const auto planned = plannedSheet(layouts(), values, input);
+  ASSERT_TRUE(planned);
+  const QString sentence = shortfallOf(*planned).sentence();
+  const double line = std::max(textHeight(FontSpec{}), 3.4 + 1);
+  const int needed = int(std::ceil(28.8 + line - 1e-9));
+  EXPECT_EQ(sentence, QStringLiteral("标签 40×30 毫米放不下Code39条码；放不下：价格（所有标签）。标签至少需要 45×%1 毫米。"
+                                     "规格在所有标签上都是空的，不选规格可以放下价格。")
+                          .arg(needed));
+  // At the size named: built without a refusal, every item on the label.
+  values.labelWidth = 45;
+  values.labelHeight = needed;
+  const auto built = rebuild();
+  ASSERT_TRUE(built);
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+  EXPECT_TRUE(built->unfitted.isEmpty());
+  EXPECT_EQ(shortfallOf(*built).sentence(), "");
+  // A 规格 that some label prints is no advice.
+  values.labelWidth = 40;
+  values.labelHeight = 30;
+  input.goods->rows[1][2] = QStringLiteral("大号");
+  EXPECT_FALSE(shortfallOf(*plannedSheet(layouts(), values, input)).sentence().contains("不选规格"));
+}
+
+// Goods whose names a label cannot keep apart are counted with the smallest label that prints them
+// apart; goods of one name are counted with none.
+TEST_F(ReadableLabelTest, GoodsThatWouldLookAlikeAreCountedWithTheSizeThatTellsThemApart) {
+  shippedLike(40, 30, 2, false);
+  const QString stem = QStringLiteral("明视非球面树脂：超薄防蓝光加硬加膜耐磨%1型：-2.00/-0.50");
+  input.goods = goods({"number", "name", "gg", "lsprice"},
+                      {{"A001", stem.arg(QStringLiteral("甲")), "", "12"}, {"A002", stem.arg(QStringLiteral("乙")), "", "12"},
+                       {"A003", QStringLiteral("镜布"), "", "5"}});
+  const auto rows = readLayout(layouts(), layout);
+  values = LabelSettings::fromLayout(rows);
+  values.printBarcode = false;
+  input.layoutName = layout;
+  input.chosen = chosenLabelItems(rows);
+  const auto planned = plannedSheet(layouts(), values, input);
+  ASSERT_TRUE(planned);
+  EXPECT_EQ(planned->alike, QStringList({"A001", "A002"}));
+  const int apart = planned->apartWidth;
+  ASSERT_GT(apart, 40);
+  EXPECT_EQ(planned->apartHeight, 30);
+  EXPECT_TRUE(shortfallOf(*planned).sentence().contains(
+      QStringLiteral("2 个商品的标签文字相同（A001、A002），标签 %1×30 毫米可以区分它们。").arg(apart)))
+      << shortfallOf(*planned).sentence().toStdString();
+  // The size named is the smallest: one millimetre less and they look alike again.
+  values.labelWidth = apart;
+  EXPECT_TRUE(plannedSheet(layouts(), values, input)->alike.isEmpty());
+  values.labelWidth = apart - 1;
+  EXPECT_EQ(plannedSheet(layouts(), values, input)->alike.size(), 2);
+  // What the print draws is what was counted: at the size named the two labels read apart.
+  values.labelWidth = apart;
+  const auto built = rebuild();
+  ASSERT_TRUE(built);
+  QStringList names;
+  for (const Page& page : paginate(built->report))
+    for (const Element& e : page.items)
+      if (e.text.contains(QStringLiteral("型")) && !names.contains(e.text)) names << e.text;
+  EXPECT_EQ(names.size(), 2) << names.join(" | ").toStdString();
+  // Two goods of one name: no label tells them apart.
+  values.labelWidth = 40;
+  input.goods->rows[1][1] = input.goods->rows[0][1];
+  const auto same = plannedSheet(layouts(), values, input);
+  EXPECT_EQ(same->alike, QStringList({"A001", "A002"}));
+  EXPECT_EQ(same->apartWidth, 0);
+  EXPECT_TRUE(shortfallOf(*same).sentence().contains(QStringLiteral("加大标签也不能区分它们")));
+}
+
+// A label value with characters outside the basic plane is cut between characters, never inside one.
+TEST(CutToWidth, CharactersOutsideTheBasicPlaneAreCutWhole) {
+  const FontSpec font{QStringLiteral("宋体"), 6};
+  const QString text = QString::fromUcs4(U"𠀋𠀌𠀍𠀎𠀏𠀐镜片：𝟏.𝟔𝟎：𠀑𠀒-2.00");
+  const double full = textWidth(font, text);
+  for (int step = 1; step < 40; ++step) {
+    const QString cut = cutToWidth(font, text, full * step / 40);
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+      if (cut[i].isHighSurrogate()) {
+        EXPECT_TRUE(i + 1 < cut.size() && cut[i + 1].isLowSurrogate()) << step;
+      }
+      if (cut[i].isLowSurrogate()) {
+        EXPECT_TRUE(i > 0 && cut[i - 1].isHighSurrogate()) << step;
+      }
+    }
+  }
+}
+
 TEST(LabelShortfall, NamesWhatIsLeftOutAndWhatIsCut) {
   struct Case {
     LabelShortfall shortfall;

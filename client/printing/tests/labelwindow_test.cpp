@@ -537,6 +537,41 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
   printing::setStore(store.get());
 }
 
+// The note under the size fields shows whole however many lines it takes, at the window's own size
+// and at 1366 x 768: here Code39 at 40 x 30 with an empty 规格 names the barcode's width and the
+// item to untick.
+TEST_F(LabelWindowTest, TheNoteShowsWholeHoweverManyLinesItTakes) {
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.CodeLength = 7;
+  w.GoodsData = goods({"number", "name", "gg", "lsprice"}, {{"LM00123", QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.50"), "", "128"},
+                                                            {"LM00124", QStringLiteral("明视非球面树脂：1.60：加硬加膜：-2.00/-0.50"), "", "320"}});
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.PageControl1->setCurrentIndex(1);
+  w.BarcodeType->setCurrentIndex(0);
+  w.LabelWidth->setValue(40);
+  w.LabelHeight->setValue(30);
+  const QString note = w.FitNote->text();
+  EXPECT_TRUE(note.startsWith(QStringLiteral("标签 40×30 毫米放不下Code39条码；"))) << note.toStdString();
+  EXPECT_TRUE(note.contains(QStringLiteral("标签至少需要 45×"))) << note.toStdString();
+  EXPECT_TRUE(note.contains(QStringLiteral("规格在所有标签上都是空的，不选规格可以放下价格。"))) << note.toStdString();
+  for (const QSize size : {QSize(620, 409), QSize(1366, 768)}) {
+    w.resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_GE(w.FitNote->height(), w.FitNote->heightForWidth(w.FitNote->width())) << size.width();
+    EXPECT_GT(w.FitNote->height(), 2 * w.FitNote->fontMetrics().height() - 1) << "two lines at least";
+    EXPECT_LE(w.FitNote->geometry().bottom(), w.FitNote->parentWidget()->height()) << size.width();
+    if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty())
+      w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-note-%1.png").arg(size.width())));
+  }
+  w.close();
+  printing::setStore(store.get());
+}
+
 // For a look by eye: LUMORA_PICTURES=<folder> keeps the window's tabs and a one-goods sheet.
 TEST_F(LabelWindowTest, Pictures) {
   const QString keep = qEnvironmentVariable("LUMORA_PICTURES");

@@ -255,6 +255,49 @@ TEST_F(QueryWindowTest, TheStockQueryOpensAsWideAsItsColumnsWithinTheScreen) {
   }
 }
 
+// At 1366 x 768: a 13-digit goods code shows whole and a long lens name keeps its powers in the
+// sales queries; 往来客商查询, whose columns are its custom definition's, opens wide enough for them.
+TEST_F(QueryWindowTest, CodesShowWholeNamesKeepTheirPowersAndThePartnerQueryOpensWide) {
+  struct Reset {
+    ~Reset() { TFquery::ScreenSize.reset(); }
+  } reset;
+  TFquery::ScreenSize = QSize(1366, 768);
+  const QString name = "明视非球面树脂：1.60：超薄防蓝光加硬加膜：-2.00/-0.50";
+  {
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    c.exec("UPDATE goods SET number = '4006381333931', name = ? WHERE id = 1", {name});
+  }
+  for (const char* kind : {"商品销售查询", "销售流水帐查询"}) {
+    SCOPED_TRACE(kind);
+    auto q = open(kind);
+    q->show();
+    setEdit(*q, "起始日期", "2024-03-01");
+    q->SpeedButton1Click();
+    QApplication::processEvents();
+    widgets::StringGrid* g = q->StringGrid1;
+    const int code = g->columnHeaded("商品编号"), shown = g->columnHeaded("商品全名");
+    ASSERT_GE(code, 0);
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(g->shownText(code, 1), "4006381333931");
+    const QString cut = g->shownText(shown, 1);
+    EXPECT_TRUE(cut == name || cut.endsWith("…：-2.00/-0.50")) << cut.toStdString();
+    picture(q.get(), QString("codes-%1.png").arg(kind));
+  }
+  auto partners = open("往来客商查询");
+  partners->show();
+  QApplication::processEvents();
+  EXPECT_GT(partners->width(), 780);
+  EXPECT_LE(partners->frameGeometry().width(), 1366);
+  partners->PageControl1->setCurrentWidget(partners->TabSheet2);
+  partners->SpeedButton6Click();
+  QApplication::processEvents();
+  widgets::StringGrid* g = partners->StringGrid1;
+  const int last = g->columnHeaded("邮编");
+  ASSERT_GE(last, 0);
+  EXPECT_LE(g->columnViewportPosition(last) + g->columnWidth(last), g->viewport()->width());
+  picture(partners.get(), "partner-query-1366.png");
+}
+
 TEST_F(QueryWindowTest, SalesDefinitionsListPostedDocumentsWithTheirTotals) {
   auto ledger = open("销售流水帐查询");
   setEdit(*ledger, "起始日期", "2024-03-01");

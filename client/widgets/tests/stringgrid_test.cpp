@@ -36,6 +36,39 @@ TEST(StringGrid, HiddenColumnsCountMinusOneAndWidthsReadBack) {
   EXPECT_EQ(grid.colWidth(0), 30);
 }
 
+// At 1366 x 768: a goods code column opens wide enough for a 13-digit code, in the small and the
+// large font; a goods name too wide for its cell shows its start and its powers, and any other text
+// is elided at its end.
+TEST(StringGrid, CodesShowWholeAndGoodsNamesKeepTheirPowers) {
+  for (int pixels : {12, 16}) {
+    StringGrid grid;
+    QFont f = grid.font();
+    f.setPixelSize(pixels);
+    grid.setFont(f);
+    grid.resize(1366, 768);
+    grid.setColCount(4);
+    grid.setRowCount(3);
+    const std::pair<const char*, int> columns[] = {{"商品编号", 80}, {"商品全名", 150}, {"备注", 60}, {"数量", 60}};
+    for (int c = 0; c < 4; ++c) {
+      grid.setColWidth(c, grid.openingWidth(columns[c].first, columns[c].second));
+      grid.setCell(c, 0, columns[c].first);
+    }
+    EXPECT_GT(grid.colWidth(0), 80);
+    EXPECT_EQ(grid.colWidth(1), 150);
+    EXPECT_EQ(grid.openingWidth("条码", 200), 200);  // a wide column stays as it is
+    EXPECT_EQ(grid.openingWidth("商品编号", -1), -1);  // and a hidden one hidden
+    grid.setCell(0, 1, "4006381333931");
+    grid.setCell(1, 1, "明视非球面树脂：1.60：加硬加膜防蓝光：-2.00/-0.50");
+    grid.setCell(2, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    grid.show();
+    EXPECT_EQ(grid.shownText(0, 1), "4006381333931") << pixels;
+    const QString name = grid.shownText(1, 1);
+    EXPECT_TRUE(name.startsWith("明") && name.endsWith("…：-2.00/-0.50")) << name.toStdString();
+    EXPECT_TRUE(grid.shownText(2, 1).startsWith("ABC")) << grid.shownText(2, 1).toStdString();
+    EXPECT_TRUE(grid.shownText(2, 1).endsWith("…"));
+  }
+}
+
 TEST(StringGrid, CellsAreAddressedWithTheHeaderAsRowZero) {
   StringGrid grid;
   grid.setColCount(3);
