@@ -471,7 +471,7 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
       auto db = database();
       EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
       EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());  // the movement sums with it
-      EXPECT_EQ(db->scalar(QString::fromLatin1(common::kHasSumsSql)).toLongLong(), 1);  // in their present form
+      EXPECT_TRUE(common::HasMovementSums(*db));  // in their present form
       EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'").toLongLong(), 1);
       EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
       if (QString(g.what) == "custom columns") {
