@@ -186,11 +186,12 @@ class File {
   sqlite3* db_ = nullptr;
 };
 
-// What integrity_check found, its first finding.
+// What integrity_check found, its first finding, one line for the log.
 QString firstFinding(const QStringList& findings) {
   for (const QString& f : findings)
-    if (!f.startsWith(QLatin1String("***"))) return f.section(QLatin1Char('\n'), 0, 0);
-  return findings.value(0);
+    for (const QString& line : f.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      if (!line.startsWith(QLatin1String("***"))) return line;
+  return QStringLiteral("integrity_check found faults");
 }
 
 QStringList tableNames(const std::function<QStringList(const QString&)>& texts) {
@@ -468,6 +469,8 @@ void checkSqliteObject(const SchemaObject& o, const Schema& templ, const Schema&
 // and indexes that keep nothing unique. Nothing of it runs or is copied before this holds.
 void compareSchema(const Schema& candidate, const Schema& templ, const Schema& live) {
   const auto isInternal = [](const SchemaObject& o) { return o.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); };
+  // Every account set holds its settings; a file without them is some other program's database.
+  if (!candidate.contains(QStringLiteral("systemset"))) fail(QStringLiteral("not an account-set database: no table systemset"));
   for (const SchemaObject& o : candidate) {
     const QString key = o.name.toLower();
     // Whatever its name: a name of SQLite's own hides nothing.
@@ -530,13 +533,13 @@ void addWhatOpeningAdds(File& f) {
 
 // Checks a staged candidate against the template and the live set, carries the live gateway account
 // into it and answers its row counts. Throws when it is no account set this server can take.
-RowCounts prepareCandidate(const QString& path, const QString& templatePath, db::Connection& live, const SmsAccounts& sms) {
+RowCounts prepareCandidate(const QString& path, const QString& templatePath, db::Connection& live, const QString& liveEncoding,
+                           const SmsAccounts& sms) {
   File f(path, SQLITE_OPEN_READWRITE);
   const auto texts = [&](const QString& sql) { return f.texts(sql); };
   // A connection reads one text encoding, the one of the file it first read: pages of another would
   // leave every session on the live set unable to read it.
   const QString encoding = f.texts(QStringLiteral("PRAGMA encoding")).value(0);
-  const QString liveEncoding = live.scalar(QStringLiteral("PRAGMA encoding")).toString();
   if (encoding != liveEncoding) fail(QStringLiteral("another text encoding, %1 (the account set's: %2)").arg(encoding, liveEncoding));
   {
     File t(templatePath, SQLITE_OPEN_READONLY, QStringLiteral("the template"));
@@ -565,11 +568,21 @@ RowCounts prepareCandidate(const QString& path, const QString& templatePath, db:
   return rowCounts(texts);
 }
 
+// A change count of a connection's file: moves with its own commits and, at the start of its next
+// read, with those of any other connection. Asked without a statement, so that nothing is read.
+qint64 fileVersion(File& f) {
+  unsigned int version = 0;
+  if (sqlite3_file_control(f.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) fail(f.message());
+  return version;
+}
+
 // The whole of the file at path replaces the live database in one backup step, under the live file's
 // write lock: the other connections read the old data or the new, never a mixture. to is a connection
-// of the restore's own (the session's may not read what a failed copy left); the writers' gate is
-// taken first, so the sessions' writers wait their turn behind the copy rather than in SQLite's wait.
-void copyIn(db::Connection& to, const QString& path) {
+// opened for this copy that has read nothing yet: a connection keeps the text encoding of what it
+// first read, and must read the copied data as it is. The writers' gate is taken first, so the
+// sessions' writers wait their turn behind the copy rather than in SQLite's wait. Answers the file's
+// change count just after the copy.
+qint64 copyIn(File& to, const QString& livePath, const QString& path) {
   File from(path, SQLITE_OPEN_READONLY);
   struct Turn {
     std::shared_ptr<db::WriterGate> gate;
@@ -578,10 +591,10 @@ void copyIn(db::Connection& to, const QString& path) {
     ~Turn() {
       if (entered) gate->leave(thread);
     }
-  } turn{db::writerGateOf(to.path())};
+  } turn{db::writerGateOf(livePath)};
   if (turn.gate) turn.entered = turn.gate->enter(10000);  // past that, SQLite's own wait decides
-  sqlite3_backup* b = sqlite3_backup_init(to.raw(), "main", from.get(), "main");
-  if (!b) fail(QString::fromUtf8(sqlite3_errmsg(to.raw())));
+  sqlite3_backup* b = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+  if (!b) fail(to.message());
   int rc;
   for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
     if (tries == 500) break;  // about ten seconds, the connections' busy timeout
@@ -589,29 +602,25 @@ void copyIn(db::Connection& to, const QString& path) {
   }
   const int finished = sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE || finished != SQLITE_OK) fail(QStringLiteral("copy failed: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+  return fileVersion(to);
 }
 
-// Checks the live set after the copy in one read transaction, on the connection that copied. The row
-// counts must be the copied file's unless another connection committed since the copy began (its
-// rows then count as well).
-void verify(db::Connection& live, const RowCounts& expected, qint64 versionBefore) {
-  const auto texts = [&](const QString& sql) {
-    QStringList out;
-    for (const db::Row& r : live.query(sql)) out << r.text(r.columnNames().at(0));
-    return out;
-  };
-  db::Transaction read(live, db::Transaction::Kind::Deferred);
-  const bool quiet = live.scalar(QStringLiteral("PRAGMA data_version")).toLongLong() == versionBefore;
+// Checks the live set after the copy in one read transaction, on the connection that copied, which
+// reads it as the sessions will. The row counts must be the copied file's unless another connection
+// committed since the copy (its rows then count as well).
+void verify(File& live, const RowCounts& expected, qint64 versionAfterCopy, const QString& encoding) {
+  const auto texts = [&](const QString& sql) { return live.texts(sql); };
+  live.exec(QStringLiteral("BEGIN"));
+  if (const QString now = live.texts(QStringLiteral("PRAGMA encoding")).value(0); now != encoding)
+    fail(QStringLiteral("another text encoding after the copy, %1 (the sessions read %2)").arg(now, encoding));
+  const bool quiet = fileVersion(live) == versionAfterCopy;
   if (const QStringList findings = texts(QStringLiteral("PRAGMA integrity_check")); findings != QStringList{QStringLiteral("ok")})
     fail(QStringLiteral("damaged after the copy: ") + firstFinding(findings));
   const RowCounts now = rowCounts(texts);
   if (quiet ? now != expected : QSet<QString>(now.keyBegin(), now.keyEnd()) != QSet<QString>(expected.keyBegin(), expected.keyEnd()))
     fail(QStringLiteral("the copy differs from its file"));
-  read.commit();
+  live.exec(QStringLiteral("COMMIT"));
 }
-
-// data_version of a connection: changes when another connection commits.
-qint64 dataVersion(db::Connection& c) { return c.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); }
 
 // Room the restore needs beyond the staged file of size bytes: the kept snapshot of the live set
 // (its size), the write-ahead log the copy into the live set writes (the candidate's size), and a
@@ -681,6 +690,7 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
   files::removeRestoreStaging(backupFolder);
   files::removeUnfinished(backupFolder);
   SmsAccounts sms;
+  QString encoding;
   RowCounts expected;
   std::optional<Staging> staging;
   try {
@@ -688,7 +698,8 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
     const qint64 liveSize = QFileInfo(QString::fromUtf8(sqlite3_db_filename(live.raw(), "main"))).size();
     stage(folder, name, *staging, liveSize);
     sms = liveSmsAccounts(live);
-    expected = prepareCandidate(staging->path(), templatePath, live, sms);
+    encoding = live.scalar(QStringLiteral("PRAGMA encoding")).toString();
+    expected = prepareCandidate(staging->path(), templatePath, live, encoding, sms);
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("refused, the account set unchanged: ") + failureText(e));
   }
@@ -698,16 +709,16 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("the live set could not be kept, the account set unchanged: ") + failureText(e));
   }
-  // The copy, its check and any put-back each on a connection of their own, opened for it: the
-  // session's connection keeps what it read before, and a failed copy must not stay in because the
-  // connection that checks it cannot read it.
+  // The copy and its check, and any put-back, each on a connection of their own: the session's
+  // connection reads in the encoding it first read, and a failed copy must not stay in because the
+  // connection that checks it or puts the kept data back cannot read it.
   QString cause;
   try {
-    db::Connection to(live.path());
-    const qint64 version = dataVersion(to);
-    copyIn(to, staging->path());
+    fault("checked");
+    File to(live.path(), SQLITE_OPEN_READWRITE);
+    const qint64 version = copyIn(to, live.path(), staging->path());
     fault("copied");
-    verify(to, expected, version);
+    verify(to, expected, version, encoding);
     return true;
   } catch (const std::exception& e) {
     cause = failureText(e);
@@ -719,12 +730,11 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
     RowCounts before;
     {
       db::Connection now(live.path());
-      before = prepareCandidate(back.path(), templatePath, now, sms);
+      before = prepareCandidate(back.path(), templatePath, now, encoding, sms);
     }
-    db::Connection to(live.path());
-    const qint64 version = dataVersion(to);
-    copyIn(to, back.path());
-    verify(to, before, version);
+    File to(live.path(), SQLITE_OPEN_READWRITE);
+    const qint64 version = copyIn(to, live.path(), back.path());
+    verify(to, before, version, encoding);
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("%1; putting back %2 failed too: %3").arg(cause, kept.name, failureText(e)));
   }
