@@ -135,8 +135,8 @@ void AddMovementSums(db::Connection& c, qint64 documentId, int sign) {
 }
 
 void RebuildMovementSums(db::Connection& c) {
-  // The earlier form is dropped rather than converted: what was posted while it waited for the
-  // opening to replace it is not in it.
+  // The earlier form is dropped rather than converted: what was posted while it waited to be
+  // replaced is not in it.
   if (!HasMovementSums(c)) c.exec(QStringLiteral("DROP TABLE IF EXISTS movesum"));
   c.exec(MovementSumsCreateSql());
   c.exec(QStringLiteral("DELETE FROM movesum"));

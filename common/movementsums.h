@@ -45,8 +45,8 @@ QString MovementTypesSql();
 
 // CREATE TABLE IF NOT EXISTS of the sums, as account.sql has it.
 QString MovementSumsCreateSql();
-// The table as sets made before the quarter rows hold it: the opening drops it and fills the present
-// form from the lines (a restore takes a snapshot that holds it the same way).
+// The table as sets made before the quarter rows hold it: the server's start or a login drops it and
+// fills the present form from the lines (a restore takes a snapshot that holds it the same way).
 QString MovementSumsEarlierCreateSql();
 // Fills an empty sums table from the posted lines (statements apart by ";\n").
 QString MovementSumsFillSql();
@@ -56,7 +56,7 @@ QString MovementSumsFromLinesSql();
 
 // Adds (sign 1) or takes off (sign -1) the lines of one document when it is posted and not reversed
 // now; a draft, a reversed document or a type that moves no stock changes nothing. Rows left without
-// lines are removed. A set without the table (it could not take it at its opening) is left without.
+// lines are removed. A set without the table (it could not take it yet) is left without.
 // Runs inside the caller's transaction.
 void AddMovementSums(db::Connection& c, qint64 documentId, int sign);
 

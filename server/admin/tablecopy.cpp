@@ -514,8 +514,8 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
       fail(QStringLiteral("no table ") + o.name);
 }
 
-// Adds to a staged older set what a session's opening adds (server/host/tglasses.cpp), so that the
-// restored set is whole for the sessions already open on it.
+// Adds to a staged older set what a session's opening and login add (server/host/tglasses.cpp,
+// lineindex.h), so that the restored set is whole for the sessions already open on it.
 void addWhatOpeningAdds(File& f) {
   f.exec(QStringLiteral("BEGIN"));
   f.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)"));

@@ -326,7 +326,7 @@ QStringList CheckStockValue(db::Connection& c) {
 }
 
 QStringList CheckMovementSums(db::Connection& c) {
-  // Without them, or in the earlier form the next opening replaces, there is nothing to hold.
+  // Without them, or in the earlier form the next start or login replaces, there is nothing to hold.
   if (!common::HasMovementSums(c)) return {};
   static const char* const kValues[] = {"number", "rknumber", "rkmoney", "cknumber", "ckmoney", "lines", "inlines", "outlines"};
   struct Sums {
