@@ -1,5 +1,7 @@
 #include "common/movementsums.h"
 
+#include "common/sqltext.h"
+
 #include <QStringList>
 
 namespace common {
@@ -41,10 +43,6 @@ QString liveLines(const QString& extra) {
          kTypes + extra;
 }
 
-// The table in its present form; one of the earlier form (month and year rows) is left for the next
-// opening to replace.
-bool hasSums(db::Connection& c) { return c.scalar(QString::fromLatin1(kHasSumsSql)).toLongLong() > 0; }
-
 // The table with its first key column named first (the present span or the earlier yearly).
 QString createSql(const QString& head, const QString& first, const QString& tail) {
   return head + QStringLiteral(" movesum (\n  %1 INTEGER NOT NULL,\n").arg(first, -9) +
@@ -83,6 +81,15 @@ QString MovementSumsCreateSql() {
   return createSql(QStringLiteral("CREATE TABLE IF NOT EXISTS"), QStringLiteral("span"), QStringLiteral(" WITHOUT ROWID"));
 }
 
+const QStringList& MovementSumsColumns() {
+  static const QStringList columns = CreateTableColumns(MovementSumsCreateSql());
+  return columns;
+}
+
+bool IsPresentMovementSums(const QString& createSql) { return CreateTableColumns(createSql) == MovementSumsColumns(); }
+
+bool HasMovementSums(db::Connection& c) { return IsPresentMovementSums(c.scalar(QString::fromLatin1(kMovementSumsSchemaSql)).toString()); }
+
 QString MovementSumsEarlierCreateSql() { return createSql(QStringLiteral("CREATE TABLE"), QStringLiteral("yearly"), QString()); }
 
 QString MovementSumsFromLinesSql() {
@@ -109,9 +116,9 @@ QString MovementSumsFillSql() {
 }
 
 void AddMovementSums(db::Connection& c, qint64 documentId, int sign) {
-  // A set that could not take the sums at its opening is posted without them; its next opening fills
-  // them from the lines.
-  if (!hasSums(c)) return;
+  // A set that could not take the sums (or holds their earlier form) is posted without them; they are
+  // filled from the lines when it takes them.
+  if (!HasMovementSums(c)) return;
   const QString one = QStringLiteral(" AND m.id = ?1");
   c.exec(QStringLiteral("INSERT INTO movesum (") + kKeyColumns + QStringLiteral(", ") + kValueColumns + QStringLiteral(") SELECT ") + kLineKey +
              QStringLiteral(", ") + lineSums(QStringLiteral("?2 * ")) + liveLines(one) +
@@ -128,20 +135,23 @@ void AddMovementSums(db::Connection& c, qint64 documentId, int sign) {
 }
 
 void RebuildMovementSums(db::Connection& c) {
-  // The earlier form is dropped rather than converted: what was posted while it waited for the
-  // opening to replace it is not in it.
-  if (!hasSums(c)) c.exec(QStringLiteral("DROP TABLE IF EXISTS movesum"));
+  // The earlier form is dropped rather than converted: what was posted while it waited to be
+  // replaced is not in it.
+  if (!HasMovementSums(c)) c.exec(QStringLiteral("DROP TABLE IF EXISTS movesum"));
   c.exec(MovementSumsCreateSql());
   c.exec(QStringLiteral("DELETE FROM movesum"));
   for (const QString& sql : MovementSumsFillSql().split(QStringLiteral(";\n"))) c.exec(sql);
 }
 
-bool EnsureMovementSums(db::Connection& c, QString* why) {
+bool EnsureMovementSums(db::Connection& c, QString* why, const std::function<void()>& starting) {
   try {
-    if (hasSums(c)) return true;
+    if (HasMovementSums(c)) return true;
     db::Transaction t(c);
     // Another session may have made them while this one waited for the lock.
-    if (!hasSums(c)) RebuildMovementSums(c);
+    if (!HasMovementSums(c)) {
+      if (starting) starting();
+      RebuildMovementSums(c);
+    }
     t.commit();
     return true;
   } catch (const std::exception& e) {

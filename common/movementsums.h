@@ -20,15 +20,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace common {
 
 inline constexpr const char* kMovementSumsTable = "movesum";
 inline constexpr qint64 kMissingId = -1;
-// Counts 1 when the set keeps the sums in their present form (month, quarter and year rows, column
-// span), 0 without them or with the earlier form (month and year rows, column yearly). It reads
-// sqlite_schema, which a client's statement may read, where a pragma is refused.
-inline constexpr const char* kHasSumsSql =
-    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'movesum' AND sql LIKE '%span%'";
+// The sums' definition as the set holds it (no row without the table). A client's statement may read
+// sqlite_schema, where a pragma is refused.
+inline constexpr const char* kMovementSumsSchemaSql = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'movesum'";
+
+// The columns of the present form (month, quarter and year rows, column span), in order: those of
+// MovementSumsCreateSql, so that a column added there changes this test too.
+const QStringList& MovementSumsColumns();
+// Whether a definition of movesum (its CREATE TABLE text) is the present form, known by its columns
+// whatever its comments say; false for the earlier form (column yearly) and for none.
+bool IsPresentMovementSums(const QString& createSql);
+// Whether the set keeps the sums in their present form.
+bool HasMovementSums(db::Connection& c);
 
 // The document types whose lines the sums keep, and the same as an SQL list "('进货单',...)".
 const QStringList& MovementTypes();
@@ -36,8 +45,8 @@ QString MovementTypesSql();
 
 // CREATE TABLE IF NOT EXISTS of the sums, as account.sql has it.
 QString MovementSumsCreateSql();
-// The table as sets made before the quarter rows hold it: the opening drops it and fills the present
-// form from the lines (a restore takes a snapshot that holds it the same way).
+// The table as sets made before the quarter rows hold it: the server's start or a login drops it and
+// fills the present form from the lines (a restore takes a snapshot that holds it the same way).
 QString MovementSumsEarlierCreateSql();
 // Fills an empty sums table from the posted lines (statements apart by ";\n").
 QString MovementSumsFillSql();
@@ -47,7 +56,7 @@ QString MovementSumsFromLinesSql();
 
 // Adds (sign 1) or takes off (sign -1) the lines of one document when it is posted and not reversed
 // now; a draft, a reversed document or a type that moves no stock changes nothing. Rows left without
-// lines are removed. A set without the table (it could not take it at its opening) is left without.
+// lines are removed. A set without the table (it could not take it yet) is left without.
 // Runs inside the caller's transaction.
 void AddMovementSums(db::Connection& c, qint64 documentId, int sign);
 
@@ -58,6 +67,8 @@ void RebuildMovementSums(db::Connection& c);
 // A set made before the sums, or before their present form, gets them, filled, in one IMMEDIATE
 // transaction. Answers whether the set has them now; false when it could not take them at this moment (another writer past the busy
 // timeout, a read-only file), with the cause in *why: the reports then read the lines.
-bool EnsureMovementSums(db::Connection& c, QString* why = nullptr);
+// starting runs, inside that transaction, just before the sums are built (not when another session
+// built them meanwhile).
+bool EnsureMovementSums(db::Connection& c, QString* why = nullptr, const std::function<void()>& starting = {});
 
 }  // namespace common

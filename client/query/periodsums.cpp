@@ -191,8 +191,8 @@ QList<PeriodPiece> periodPieces(const DateBounds& b) {
 }
 
 bool hasMovementSums(transport::ClientConnection& c) {
-  const transport::OpenResult r = c.open(1, QString::fromLatin1(common::kHasSumsSql));
-  return !r.rows.isEmpty() && r.rows.at(0).value(0).toLongLong() > 0;
+  const transport::OpenResult r = c.open(1, QString::fromLatin1(common::kMovementSumsSchemaSql));
+  return !r.rows.isEmpty() && common::IsPresentMovementSums(r.rows.at(0).value(0).toString());
 }
 
 QString periodSumsSql(const QList<PeriodPiece>& pieces, const QString& types, const QStringList& lineColumns) {

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -327,7 +328,15 @@ class Lease {
  public:
   Lease(KeptStatements& kept, sqlite3* db, const QString& sql, const QVariantList& params)
       : kept_(kept), db_(db), sql_(sql.toStdString()), st_(kept.take(db, sql_)) {
-    if (st_) bindValues(db_, st_, params);
+    if (!st_) return;
+    try {
+      bindValues(db_, st_, params);
+    } catch (...) {
+      // The destructor does not run for a constructor that throws: the statement goes back here,
+      // finalized, or the connection's close would find it still open.
+      kept_.giveBack(std::move(sql_), std::exchange(st_, nullptr), false);
+      throw;
+    }
   }
   ~Lease() { kept_.giveBack(std::move(sql_), st_, done_); }
   Lease(const Lease&) = delete;

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 using db::Connection;
@@ -151,6 +153,59 @@ TEST_F(DatabaseTest, AKeptStatementFollowsTheSchemaAndForgetsEachCall) {
   EXPECT_EQ(c.exec(insert, {2, "lens"}), 1);
   EXPECT_EQ(c.exec(insert, {3}), 1);  // the name not given is NULL, not the last call's "lens"
   EXPECT_EQ(c.scalar("SELECT group_concat(x, ' ') FROM (SELECT id || ':' || coalesce(name, '-') AS x FROM goods ORDER BY id)").toString(), "1:frame 2:lens 3:-");
+}
+
+// A call with more values than its statement has places fails alone: the statement is finalized, not
+// left open for the connection's close to find (SQLiteCpp asserts on a close that fails, which ends
+// the process), and the next call of the same text is served.
+TEST_F(DatabaseTest, AFailedBindFailsItsCallAndTheConnectionClosesCleanly) {
+  const auto openStatements = [](sqlite3* db, const QString& sql) {
+    int n = 0;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+      if (QString::fromUtf8(sqlite3_sql(st)) == sql) ++n;
+    return n;
+  };
+  const QString insert = "INSERT INTO note (Id, Remark) VALUES (?, ?)";
+  const QString select = "SELECT Remark FROM note WHERE Id = ?";
+  c.exec(insert, {1, "kept"});
+  ASSERT_EQ(openStatements(c.raw(), insert), 1);  // kept for the next call
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    QString sql;
+  };
+  const std::vector<Case> cases{
+      {"exec of a kept text", [&] { c.exec(insert, {2, "a", 3}); }, insert},
+      {"query of a new text", [&] { c.query(select, {1, 2}); }, select},
+      {"queryOne", [&] { c.queryOne(select, {1, 2, 3}); }, select},
+      {"scalar", [&] { c.scalar(select, {1, 2}); }, select},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    try {
+      k.call();
+      ADD_FAILURE() << "no error";
+    } catch (const db::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("out of range"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(openStatements(c.raw(), k.sql), 0);
+  }
+  EXPECT_EQ(c.exec(insert, {2, "second"}), 1);
+  EXPECT_EQ(c.scalar(select, {2}).toString(), "second");
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM note").toLongLong(), 2);
+  // The close itself, in a child process: a failed close aborts it.
+  EXPECT_EXIT(
+      {
+        {
+          Connection other(path);
+          try {
+            other.exec(insert, {3, "c", 4});
+          } catch (const db::Error&) {
+          }
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DatabaseTest, StatementErrorsCarrySqliteMessage) {

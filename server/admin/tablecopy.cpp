@@ -7,10 +7,12 @@
 #include "common/exchange.h"
 #include "common/movementsums.h"
 #include "common/record.h"
+#include "common/sqltext.h"
 #include "common/replies.h"
 #include "common/rights.h"
 #include "platform/archive/archive.h"
 #include "platform/db/diskfull.h"
+#include "platform/db/writelog.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/frame.h"
 #include "server/files/filenames.h"
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -32,6 +35,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,7 +107,8 @@ namespace {
 // An SQLite file opened on its own, outside the account set's connections.
 class File {
  public:
-  File(const QString& path, int flags) {
+  // owner names the file in its failures; none for the candidate, whose failures are the reply's cause.
+  File(const QString& path, int flags, const QString& owner = {}) : owner_(owner) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
       const QString why = message();
       sqlite3_close_v2(db_);
@@ -148,7 +153,7 @@ class File {
       while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) fail(QStringLiteral("%1: %2").arg(sql, message()));
+    if (rc != SQLITE_DONE) failed(rc);
     return out;
   }
   void exec(const QString& sql, const QVariantList& params = {}) { texts(sql, params); }
@@ -167,13 +172,31 @@ class File {
         out.push_back(values);
       }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) fail(QStringLiteral("%1: %2").arg(sql, message()));
+    if (rc != SQLITE_DONE) failed(rc);
     return out;
   }
 
+  // SQLite's failure in a person's words, SQLite's own after them; never the statement.
+  [[noreturn]] void failed(int rc) const {
+    const int primary = rc & 0xff;
+    QString why = message();
+    if (primary == SQLITE_NOTADB) why = QStringLiteral("not an account-set database: ") + why;
+    if (primary == SQLITE_CORRUPT) why = QStringLiteral("damaged: ") + why;
+    fail(owner_.isEmpty() ? why : owner_ + QStringLiteral(": ") + why);
+  }
+
  private:
+  QString owner_;
   sqlite3* db_ = nullptr;
 };
+
+// What integrity_check found, its first finding, one line for the log.
+QString firstFinding(const QStringList& findings) {
+  for (const QString& f : findings)
+    for (const QString& line : f.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      if (!line.startsWith(QLatin1String("***"))) return line;
+  return QStringLiteral("integrity_check found faults");
+}
 
 QStringList tableNames(const std::function<QStringList(const QString&)>& texts) {
   QStringList names = texts(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
@@ -301,52 +324,6 @@ void carrySmsAccounts(File& f, const SmsAccounts& sms) {
   f.exec(QStringLiteral("COMMIT"));
 }
 
-// The tokens of an SQL text: comments and white space dropped, identifiers and keywords lower-cased
-// and unquoted, literals as written. Two definitions with the same tokens define the same thing.
-QStringList sqlTokens(const QString& sql) {
-  QStringList out;
-  const qsizetype n = sql.size();
-  const auto isWord = [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$') || ch == QLatin1Char('.'); };
-  for (qsizetype i = 0; i < n;) {
-    const QChar ch = sql.at(i);
-    if (ch.isSpace()) {
-      ++i;
-    } else if (sql.mid(i, 2) == QLatin1String("--")) {
-      while (i < n && sql.at(i) != QLatin1Char('\n')) ++i;
-    } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-      const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-      i = end < 0 ? n : end + 2;
-    } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`') || ch == QLatin1Char('[')) {
-      const QChar close = ch == QLatin1Char('[') ? QLatin1Char(']') : ch;
-      QString text;
-      qsizetype j = i + 1;
-      for (; j < n; ++j) {
-        if (sql.at(j) == close) {
-          if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
-            text += close;
-            ++j;
-            continue;
-          }
-          break;
-        }
-        text += sql.at(j);
-      }
-      // A literal as written; a quoted identifier as its plain name.
-      out << (ch == QLatin1Char('\'') ? QLatin1Char('\'') + text + QLatin1Char('\'') : text.toLower());
-      i = j + 1;
-    } else if (isWord(ch)) {
-      qsizetype j = i;
-      while (j < n && isWord(sql.at(j))) ++j;
-      out << sql.mid(i, j - i).toLower();
-      i = j;
-    } else {
-      out << QString(ch);
-      ++i;
-    }
-  }
-  return out;
-}
-
 // A table's definition as the comparison sees it: its columns by name, its table constraints and
 // what follows the parentheses (WITHOUT ROWID, STRICT), each as its tokens.
 struct TableShape {
@@ -358,7 +335,7 @@ struct TableShape {
 const QChar kJoin(0x1f);  // between the tokens of one item, where no token holds it
 
 std::optional<TableShape> tableShape(const QString& sql) {
-  const QStringList tokens = sqlTokens(sql);
+  const QStringList tokens = common::SqlTokens(sql);
   const qsizetype open = tokens.indexOf(QStringLiteral("("));
   if (open < 0) return std::nullopt;
   TableShape shape;
@@ -467,11 +444,37 @@ bool isEarlierMovementSums(const QString& sql) {
   return have && earlier && have->columns == earlier->columns && have->constraints == earlier->constraints && have->tail == earlier->tail;
 }
 
+// Among the names of SQLite's own, only what SQLite makes itself: the index of a table's UNIQUE or
+// PRIMARY KEY (no SQL text, on a table the template or the live set holds), AUTOINCREMENT's counters
+// and ANALYZE's statistics as SQLite defines them. SQLite loads whatever such a row says, expressions
+// and all.
+void checkSqliteObject(const SchemaObject& o, const Schema& templ, const Schema& live) {
+  const QString key = o.name.toLower();
+  const auto refuse = [&](const QString& what) { fail(QStringLiteral("%1 %2: %3").arg(o.type, o.name, what)); };
+  if (o.type == QLatin1String("index")) {
+    static const QRegularExpression autoindex(QStringLiteral("^sqlite_autoindex_(.+)_[0-9]+$"));
+    const QRegularExpressionMatch m = autoindex.match(key);
+    if (!m.hasMatch() || m.captured(1) != o.table) refuse(QStringLiteral("a name of SQLite's own"));
+    if (o.hasSql) refuse(QStringLiteral("a name of SQLite's own with a definition"));
+    const auto holds = [&](const Schema& s) { return s.contains(o.table) && s.value(o.table).type == QLatin1String("table"); };
+    if (!holds(templ) && !holds(live)) refuse(QStringLiteral("on a table neither the template nor the live set holds"));
+    return;
+  }
+  static const QHash<QString, QString> ownTables{
+      {QStringLiteral("sqlite_sequence"), QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)")},
+      {QStringLiteral("sqlite_stat1"), QStringLiteral("CREATE TABLE sqlite_stat1(tbl,idx,stat)")},
+  };
+  if (!ownTables.contains(key)) refuse(QStringLiteral("a name of SQLite's own"));
+  if (common::SqlTokens(o.sql) != common::SqlTokens(ownTables.value(key))) refuse(QStringLiteral("another definition than SQLite's"));
+}
+
 // The candidate may hold only what the template holds, the set's own custom columns, and tables and
 // indexes the live set holds with the same definition; it may lack only what a session's opening adds
 // and indexes that keep nothing unique. Nothing of it runs or is copied before this holds.
 void compareSchema(const Schema& candidate, const Schema& templ, const Schema& live) {
   const auto isInternal = [](const SchemaObject& o) { return o.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); };
+  // Every account set holds its settings; a file without them is some other program's database.
+  if (!candidate.contains(QStringLiteral("systemset"))) fail(QStringLiteral("not an account-set database: no table systemset"));
   for (const SchemaObject& o : candidate) {
     const QString key = o.name.toLower();
     // Whatever its name: a name of SQLite's own hides nothing.
@@ -479,7 +482,10 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
       fail(QStringLiteral("%1 %2: no account set holds one").arg(o.type, o.name));
     // Known by what it is, whatever its text says: a virtual table hands its reading to a module.
     if (o.type == QLatin1String("table") && o.rootpage == 0) fail(QStringLiteral("table %1: a virtual table").arg(o.name));
-    if (isInternal(o)) continue;  // SQLite's own tables and the indexes of UNIQUE and PRIMARY KEY
+    if (isInternal(o)) {
+      checkSqliteObject(o, templ, live);
+      continue;
+    }
     if (o.type == QLatin1String("table")) {
       if (key == QLatin1String(common::kMovementSumsTable) && isEarlierMovementSums(o.sql)) continue;  // the staging replaces it
       std::vector<QString> refs;
@@ -490,9 +496,9 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
       continue;
     }
     if (!o.hasSql) continue;  // an index of a table's own UNIQUE or PRIMARY KEY, compared with the table
-    const QStringList tokens = sqlTokens(o.sql);
+    const QStringList tokens = common::SqlTokens(o.sql);
     const auto same = [&](const Schema& s) {
-      return s.contains(key) && s.value(key).type == o.type && s.value(key).hasSql && sqlTokens(s.value(key).sql) == tokens;
+      return s.contains(key) && s.value(key).type == o.type && s.value(key).hasSql && common::SqlTokens(s.value(key).sql) == tokens;
     };
     if (!same(templ) && !same(live))
       fail(QStringLiteral("index %1 of table %2: %3").arg(o.name, o.table,
@@ -504,7 +510,7 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
     if (candidate.contains(key) || isInternal(o)) continue;
     if (o.type == QLatin1String("table") && !openingAddsTable(key)) fail(QStringLiteral("no table ") + o.name);
     // A missing index only slows the reports down, but one that keeps rows unique keeps the books.
-    if (o.type == QLatin1String("index") && sqlTokens(o.sql).value(1) == QLatin1String("unique"))
+    if (o.type == QLatin1String("index") && common::SqlTokens(o.sql).value(1) == QLatin1String("unique"))
       fail(QStringLiteral("index %1 of table %2: missing").arg(o.name, o.table));
   }
   for (const SchemaObject& o : live)
@@ -512,8 +518,8 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
       fail(QStringLiteral("no table ") + o.name);
 }
 
-// Adds to a staged older set what a session's opening adds (server/host/tglasses.cpp), so that the
-// restored set is whole for the sessions already open on it.
+// Adds to a staged older set what a session's opening and login add (server/host/tglasses.cpp,
+// lineindex.h), so that the restored set is whole for the sessions already open on it.
 void addWhatOpeningAdds(File& f) {
   f.exec(QStringLiteral("BEGIN"));
   f.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)"));
@@ -521,7 +527,7 @@ void addWhatOpeningAdds(File& f) {
     f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN yb TEXT"));
   // A snapshot made before the movement sums, or before their present form, takes them, filled from
   // its own lines.
-  if (f.texts(QString::fromLatin1(common::kHasSumsSql)) == QStringList{QStringLiteral("0")}) {
+  if (!common::IsPresentMovementSums(f.texts(QString::fromLatin1(common::kMovementSumsSchemaSql)).value(0))) {
     f.exec(QStringLiteral("DROP TABLE IF EXISTS movesum"));
     f.exec(common::MovementSumsCreateSql());
     for (const QString& sql : common::MovementSumsFillSql().split(QStringLiteral(";\n"))) f.exec(sql);
@@ -531,11 +537,16 @@ void addWhatOpeningAdds(File& f) {
 
 // Checks a staged candidate against the template and the live set, carries the live gateway account
 // into it and answers its row counts. Throws when it is no account set this server can take.
-RowCounts prepareCandidate(const QString& path, const QString& templatePath, db::Connection& live, const SmsAccounts& sms) {
+RowCounts prepareCandidate(const QString& path, const QString& templatePath, db::Connection& live, const QString& liveEncoding,
+                           const SmsAccounts& sms) {
   File f(path, SQLITE_OPEN_READWRITE);
   const auto texts = [&](const QString& sql) { return f.texts(sql); };
+  // A connection reads one text encoding, the one of the file it first read: pages of another would
+  // leave every session on the live set unable to read it.
+  const QString encoding = f.texts(QStringLiteral("PRAGMA encoding")).value(0);
+  if (encoding != liveEncoding) fail(QStringLiteral("another text encoding, %1 (the account set's: %2)").arg(encoding, liveEncoding));
   {
-    File t(templatePath, SQLITE_OPEN_READONLY);
+    File t(templatePath, SQLITE_OPEN_READONLY, QStringLiteral("the template"));
     const auto fileRows = [](File& file) {
       return [&file](const QString& sql) { return file.rows(sql); };
     };
@@ -549,7 +560,8 @@ RowCounts prepareCandidate(const QString& path, const QString& templatePath, db:
                     return out;
                   }));
   }
-  if (f.texts(QStringLiteral("PRAGMA integrity_check")) != QStringList{QStringLiteral("ok")}) fail(QStringLiteral("damaged"));
+  if (const QStringList findings = f.texts(QStringLiteral("PRAGMA integrity_check")); findings != QStringList{QStringLiteral("ok")})
+    fail(QStringLiteral("damaged: ") + firstFinding(findings));
   addWhatOpeningAdds(f);
   if (f.texts(QStringLiteral("SELECT count(*) FROM userinfo WHERE id = 1 AND name = ?"), {common::kSuperUser}) != QStringList{QStringLiteral("1")})
     fail(QStringLiteral("no super user"));
@@ -560,12 +572,33 @@ RowCounts prepareCandidate(const QString& path, const QString& templatePath, db:
   return rowCounts(texts);
 }
 
+// A change count of a connection's file: moves with its own commits and, at the start of its next
+// read, with those of any other connection. Asked without a statement, so that nothing is read.
+qint64 fileVersion(File& f) {
+  unsigned int version = 0;
+  if (sqlite3_file_control(f.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) fail(f.message());
+  return version;
+}
+
 // The whole of the file at path replaces the live database in one backup step, under the live file's
-// write lock: the other connections read the old data or the new, never a mixture.
-void copyIn(db::Connection& live, const QString& path) {
+// write lock: the other connections read the old data or the new, never a mixture. to is a connection
+// opened for this copy that has read nothing yet: a connection keeps the text encoding of what it
+// first read, and must read the copied data as it is. The writers' gate is taken first, so the
+// sessions' writers wait their turn behind the copy rather than in SQLite's wait. Answers the file's
+// change count just after the copy.
+qint64 copyIn(File& to, const QString& livePath, const QString& path) {
   File from(path, SQLITE_OPEN_READONLY);
-  sqlite3_backup* b = sqlite3_backup_init(live.raw(), "main", from.get(), "main");
-  if (!b) fail(QString::fromUtf8(sqlite3_errmsg(live.raw())));
+  struct Turn {
+    std::shared_ptr<db::WriterGate> gate;
+    std::thread::id thread = std::this_thread::get_id();
+    bool entered = false;
+    ~Turn() {
+      if (entered) gate->leave(thread);
+    }
+  } turn{db::writerGateOf(livePath)};
+  if (turn.gate) turn.entered = turn.gate->enter(10000);  // past that, SQLite's own wait decides
+  sqlite3_backup* b = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+  if (!b) fail(to.message());
   int rc;
   for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
     if (tries == 500) break;  // about ten seconds, the connections' busy timeout
@@ -573,27 +606,25 @@ void copyIn(db::Connection& live, const QString& path) {
   }
   const int finished = sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE || finished != SQLITE_OK) fail(QStringLiteral("copy failed: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+  return fileVersion(to);
 }
 
-// Checks the live set after the copy in one read transaction. The row counts must be the copied
-// file's unless another connection committed since the copy began (its rows then count as well).
-void verify(db::Connection& live, const RowCounts& expected, qint64 versionBefore) {
-  const auto texts = [&](const QString& sql) {
-    QStringList out;
-    for (const db::Row& r : live.query(sql)) out << r.text(r.columnNames().at(0));
-    return out;
-  };
-  db::Transaction read(live, db::Transaction::Kind::Deferred);
-  const bool quiet = live.scalar(QStringLiteral("PRAGMA data_version")).toLongLong() == versionBefore;
-  if (texts(QStringLiteral("PRAGMA integrity_check")) != QStringList{QStringLiteral("ok")}) fail(QStringLiteral("damaged after the copy"));
+// Checks the live set after the copy in one read transaction, on the connection that copied, which
+// reads it as the sessions will. The row counts must be the copied file's unless another connection
+// committed since the copy (its rows then count as well).
+void verify(File& live, const RowCounts& expected, qint64 versionAfterCopy, const QString& encoding) {
+  const auto texts = [&](const QString& sql) { return live.texts(sql); };
+  live.exec(QStringLiteral("BEGIN"));
+  if (const QString now = live.texts(QStringLiteral("PRAGMA encoding")).value(0); now != encoding)
+    fail(QStringLiteral("another text encoding after the copy, %1 (the sessions read %2)").arg(now, encoding));
+  const bool quiet = fileVersion(live) == versionAfterCopy;
+  if (const QStringList findings = texts(QStringLiteral("PRAGMA integrity_check")); findings != QStringList{QStringLiteral("ok")})
+    fail(QStringLiteral("damaged after the copy: ") + firstFinding(findings));
   const RowCounts now = rowCounts(texts);
   if (quiet ? now != expected : QSet<QString>(now.keyBegin(), now.keyEnd()) != QSet<QString>(expected.keyBegin(), expected.keyEnd()))
     fail(QStringLiteral("the copy differs from its file"));
-  read.commit();
+  live.exec(QStringLiteral("COMMIT"));
 }
-
-// data_version of live: changes when another connection commits.
-qint64 dataVersion(db::Connection& live) { return live.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); }
 
 // Room the restore needs beyond the staged file of size bytes: the kept snapshot of the live set
 // (its size), the write-ahead log the copy into the live set writes (the candidate's size), and a
@@ -663,6 +694,7 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
   files::removeRestoreStaging(backupFolder);
   files::removeUnfinished(backupFolder);
   SmsAccounts sms;
+  QString encoding;
   RowCounts expected;
   std::optional<Staging> staging;
   try {
@@ -670,7 +702,8 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
     const qint64 liveSize = QFileInfo(QString::fromUtf8(sqlite3_db_filename(live.raw(), "main"))).size();
     stage(folder, name, *staging, liveSize);
     sms = liveSmsAccounts(live);
-    expected = prepareCandidate(staging->path(), templatePath, live, sms);
+    encoding = live.scalar(QStringLiteral("PRAGMA encoding")).toString();
+    expected = prepareCandidate(staging->path(), templatePath, live, encoding, sms);
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("refused, the account set unchanged: ") + failureText(e));
   }
@@ -680,12 +713,16 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("the live set could not be kept, the account set unchanged: ") + failureText(e));
   }
+  // The copy and its check, and any put-back, each on a connection of their own: the session's
+  // connection reads in the encoding it first read, and a failed copy must not stay in because the
+  // connection that checks it or puts the kept data back cannot read it.
   QString cause;
   try {
-    const qint64 version = dataVersion(live);
-    copyIn(live, staging->path());
+    fault("checked");
+    File to(live.path(), SQLITE_OPEN_READWRITE);
+    const qint64 version = copyIn(to, live.path(), staging->path());
     fault("copied");
-    verify(live, expected, version);
+    verify(to, expected, version, encoding);
     return true;
   } catch (const std::exception& e) {
     cause = failureText(e);
@@ -694,10 +731,14 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
   try {
     Staging back(folder);
     copyFile(folder.filePath(kept.name), back.path());
-    const RowCounts before = prepareCandidate(back.path(), templatePath, live, sms);
-    const qint64 version = dataVersion(live);
-    copyIn(live, back.path());
-    verify(live, before, version);
+    RowCounts before;
+    {
+      db::Connection now(live.path());
+      before = prepareCandidate(back.path(), templatePath, now, encoding, sms);
+    }
+    File to(live.path(), SQLITE_OPEN_READWRITE);
+    const qint64 version = copyIn(to, live.path(), back.path());
+    verify(to, before, version, encoding);
   } catch (const std::exception& e) {
     return refuse(QStringLiteral("%1; putting back %2 failed too: %3").arg(cause, kept.name, failureText(e)));
   }

@@ -33,8 +33,9 @@ bool backup(db::Connection& c, const QString& folder, QString* why = nullptr);
 bool restore(db::Connection& live, const QString& templatePath, const QString& backupFolder, const QString& stem,
              const QString& name, QString* why = nullptr);
 
-// Tests stop a restore part-way: the hook runs at "copied" (after the candidate was copied in) and
-// may throw. Empty in the program.
+// Tests stop a restore part-way: the hook runs at "checked" (the candidate checked and the live set
+// kept, nothing copied yet) and at "copied" (after the candidate was copied in), and may throw.
+// Empty in the program.
 void setRestoreFault(std::function<void(const QString& point)> hook);
 
 void registerTableCopy();

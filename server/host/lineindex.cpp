@@ -3,6 +3,7 @@
 #include "common/movementsums.h"
 #include "platform/db/database.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
@@ -15,18 +16,35 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcOpening, "lumora.opening")
 
-// Once per file and server run: every session opening tries again, and a set that keeps failing
-// would otherwise fill the log.
+// A failure is logged once per file and server run: every login tries again, and a set that keeps
+// failing would otherwise fill the log.
+struct Failures {
+  QMutex mutex;
+  QSet<QString> logged;
+};
+Failures& failures() {
+  static Failures f;
+  return f;
+}
+bool firstTime(const QString& file, const QString& what) {
+  Failures& f = failures();
+  QMutexLocker lock(&f.mutex);
+  if (f.logged.contains(file + QLatin1Char('\n') + what)) return false;
+  f.logged.insert(file + QLatin1Char('\n') + what);
+  return true;
+}
+bool failedBefore(const QString& file, const QString& what) {
+  Failures& f = failures();
+  QMutexLocker lock(&f.mutex);
+  return f.logged.contains(file + QLatin1Char('\n') + what);
+}
+
+QString fileOf(db::Connection& c) { return QString::fromUtf8(sqlite3_db_filename(c.raw(), "main")); }
+
 void logOnce(db::Connection& c, const QString& what, const QString& cause) {
-  static QMutex mutex;
-  static QSet<QString> logged;
-  const QString file = QString::fromUtf8(sqlite3_db_filename(c.raw(), "main"));
-  {
-    QMutexLocker lock(&mutex);
-    if (logged.contains(file + QLatin1Char('\n') + what)) return;
-    logged.insert(file + QLatin1Char('\n') + what);
-  }
-  qCWarning(lcOpening).noquote() << file << "is read without" << what << "(the reports read every line):" << cause;
+  const QString file = fileOf(c);
+  if (firstTime(file, what))
+    qCWarning(lcOpening).noquote() << file << "is read without" << what << "(the reports read every line):" << cause;
 }
 
 }  // namespace
@@ -48,8 +66,24 @@ void ensureLineIndex(db::Connection& c) {
       logOnce(c, QStringLiteral("the index ") + QString::fromUtf8(index.name), QString::fromUtf8(e.what()));
     }
   }
+  const QString sums = QStringLiteral("the movement sums");
   QString why;
-  if (!common::EnsureMovementSums(c, &why)) logOnce(c, QStringLiteral("the movement sums"), why);
+  QElapsedTimer took;
+  bool building = false;
+  const QString file = fileOf(c);
+  const auto starting = [&] {
+    building = true;
+    took.start();
+    if (!failedBefore(file, sums))
+      qCInfo(lcOpening).noquote() << file << "takes the movement sums: building them from its"
+                                  << c.scalar(QStringLiteral("SELECT count(*) FROM detailcheck")).toLongLong() << "lines";
+  };
+  if (!common::EnsureMovementSums(c, &why, starting)) {
+    logOnce(c, sums, why + (building ? QStringLiteral(" (after %1 ms)").arg(took.elapsed()) : QString()));
+  } else if (building) {
+    qCInfo(lcOpening).noquote() << file << "took the movement sums:" << c.scalar(QStringLiteral("SELECT count(*) FROM movesum")).toLongLong()
+                                << "rows built in" << took.elapsed() << "ms";
+  }
 }
 
 }  // namespace host

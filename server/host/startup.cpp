@@ -5,6 +5,7 @@
 #include "common/rootdir.h"
 #include "common/settings.h"
 #include "fileops.h"
+#include "lineindex.h"
 #include "localtables.h"
 #include "ownerfiles.h"
 #include "server/files/snapshot.h"
@@ -147,6 +148,8 @@ void checkActiveSet(ServerState& state) {
   const auto news = check.queryOne("SELECT f_value FROM systemset WHERE mkey = ? AND name = 'news'",
                                    {QString::fromUtf8(common::kCounterGroup)});
   state.setNewsId(state.accountSetName, news ? news->text("f_value") : QStringLiteral("0"));
+  // The active set takes what the reports read beside the lines before the first session comes.
+  ensureLineIndex(check);
 }
 
 void openActiveSet(LocalTables& local, ServerState& state, StartupResult& result) {

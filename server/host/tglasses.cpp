@@ -116,7 +116,6 @@ bool Tglasses::openAccountSet(const QString& file) {
     // The sessions' commits leave the log's checkpoints to a thread of the file's own, which also
     // starts the log again while it is small.
     db::keepLogSmall(*c);
-    ensureLineIndex(*c);
     db_ = std::move(c);
     openFile_ = file;
     return true;
@@ -130,6 +129,8 @@ void Tglasses::bindUser(const QString& name) {
   folders_.reset();
   UserName = name;
   loggedIn_ = true;
+  // Seconds on a large set made before them: for a user who has logged in, never for any peer.
+  if (db_) ensureLineIndex(*db_);
 }
 
 void Tglasses::dropLogin() {

@@ -326,8 +326,8 @@ QStringList CheckStockValue(db::Connection& c) {
 }
 
 QStringList CheckMovementSums(db::Connection& c) {
-  // Without them, or in the earlier form the next opening replaces, there is nothing to hold.
-  if (c.scalar(QString::fromLatin1(common::kHasSumsSql)).toLongLong() == 0) return {};
+  // Without them, or in the earlier form the next start or login replaces, there is nothing to hold.
+  if (!common::HasMovementSums(c)) return {};
   static const char* const kValues[] = {"number", "rknumber", "rkmoney", "cknumber", "ckmoney", "lines", "inlines", "outlines"};
   struct Sums {
     double v[8] = {};

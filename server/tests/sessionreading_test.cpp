@@ -222,15 +222,25 @@ TEST_F(SessionReading, ASetWithoutTheMovementSumsOrWithTheirEarlierFormTakesThem
     out.sort();
     return out;
   };
-  for (const bool earlier : {false, true}) {
-    SCOPED_TRACE(earlier ? "the earlier form" : "no sums");
+  const QString earlierForm = common::MovementSumsEarlierCreateSql();
+  const struct {
+    const char* what;
+    QString sql;  // the sums' definition; none without them
+  } forms[] = {
+      {"no sums", QString()},
+      {"the earlier form", earlierForm},
+      // Known by its columns: a text naming span elsewhere is the earlier form all the same.
+      {"the earlier form naming span in comments", QString(earlierForm).replace("yearly ", "/* span */ yearly -- span\n ")},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.what);
     {
       db::Connection older(set);
       older.exec("DELETE FROM detailcheck");
       older.exec("DELETE FROM maincheck");
       older.exec("DROP TABLE movesum");
-      if (earlier) {
-        older.exec(common::MovementSumsEarlierCreateSql());
+      if (!form.sql.isEmpty()) {
+        older.exec(form.sql);
         older.exec("INSERT INTO movesum VALUES (0, '2023-12', 7, '进货单', -1, 1, -1, 1, 1, 10, 0, 0, 1, 1, 0)");
       }
       writeOlderLines(older);
@@ -248,6 +258,63 @@ TEST_F(SessionReading, ASetWithoutTheMovementSumsOrWithTheirEarlierFormTakesThem
   }
 }
 
+// Building the sums of a large set takes seconds: the server's start builds them for the active set,
+// a login for a set chosen before it, and a peer that has not logged in (pinging, reading the user
+// names, choosing a set) never makes the server build them. The log tells the start with the lines
+// read, and the end with the rows and how long it took.
+TEST_F(SessionReading, TheMovementSumsAreBuiltAtTheStartOrAtALoginNeverForAPeerNotLoggedIn) {
+  server.reset();  // started on the sets as shipped
+  const QString active = QDir(data).filePath("darevar.gdb"), branch = QDir(data).filePath("branch.gdb");
+  const auto sums = [](const QString& file) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    QStringList out;
+    for (const db::Row& r : c.query(common::HasMovementSums(c) ? "SELECT * FROM movesum" : "SELECT 'the earlier form'")) {
+      QStringList values;
+      for (const QVariant& v : r.values()) values << v.toString();
+      out << values.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+  };
+  for (const QString& file : {active, branch}) {
+    db::Connection older(file);
+    older.exec("DELETE FROM detailcheck");
+    older.exec("DELETE FROM maincheck");
+    older.exec("DROP TABLE movesum");
+    older.exec(common::MovementSumsEarlierCreateSql());
+    writeOlderLines(older);
+  }
+  admintest::ServerLog log;
+  servertest::InProcessServer started(root.path());  // its sessions log in as a workstation does
+  ASSERT_TRUE(started.ready()) << started.started.message.toStdString();
+  EXPECT_EQ(sums(active), kOlderSums);  // before any session
+  const auto building = [&](const QString& file) { return log.lines({"lumora.opening", file, "takes the movement sums", "from its 7 lines"}); };
+  const auto built = [&](const QString& file) { return log.lines({"lumora.opening", file, "took the movement sums: 9 rows built in", " ms"}); };
+  EXPECT_EQ(building("darevar.gdb").size(), 1) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(built("darevar.gdb").size(), 1) << log.lines().join('\n').toStdString();
+
+  auto peer = started.connect();
+  peer->ping();
+  EXPECT_EQ(peer->call("setzt", {"分店"}).value_or(""), "true");
+  peer->ping();
+  EXPECT_FALSE(peer->request("usernames").value(QStringLiteral("rows")).toArray().isEmpty());
+  EXPECT_EQ(peer->call("Isactive", {}), std::nullopt);
+  EXPECT_EQ(sums(branch), QStringList{"the earlier form"});
+  EXPECT_TRUE(log.lines({"branch.gdb"}).isEmpty()) << log.lines().join('\n').toStdString();
+
+  QCborMap super;
+  super.insert(QStringLiteral("name"), common::kSuperUser);
+  super.insert(QStringLiteral("password"), QString());
+  peer->request("login", super);
+  EXPECT_EQ(sums(branch), kOlderSums);
+  EXPECT_EQ(building("branch.gdb").size(), 1) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(built("branch.gdb").size(), 1) << log.lines().join('\n').toStdString();
+  // A later login finds them there and says nothing.
+  auto again = started.connect();
+  again->request("login", super);
+  EXPECT_EQ(log.lines({"lumora.opening"}).size(), 4) << log.lines().join('\n').toStdString();
+}
+
 // A set that cannot take them (the lines lack a column both name) is read without them, and the log
 // says why once, however many sessions open it.
 TEST_F(SessionReading, ASetThatCannotTakeTheIndexOrTheSumsSaysWhyOnce) {
@@ -263,9 +330,10 @@ TEST_F(SessionReading, ASetThatCannotTakeTheIndexOrTheSumsSaysWhyOnce) {
     c->ping();
     EXPECT_EQ(c->open(1, "SELECT count(*) FROM goods").rows.size(), 1u);
   }
-  EXPECT_EQ(log.lines({"lumora.opening"}).size(), 2) << log.lines().join('\n').toStdString();
+  EXPECT_EQ(log.lines({"lumora.opening"}).size(), 3) << log.lines().join('\n').toStdString();
   EXPECT_EQ(log.lines({"lumora.opening", "darevar.gdb", "detailcheck_lines", "rkmoney"}).size(), 1);
-  EXPECT_EQ(log.lines({"lumora.opening", "darevar.gdb", "movement sums", "rkmoney"}).size(), 1);
+  EXPECT_EQ(log.lines({"lumora.opening", "darevar.gdb", "takes the movement sums"}).size(), 1);
+  EXPECT_EQ(log.lines({"lumora.opening", "darevar.gdb", "is read without the movement sums", "rkmoney", " ms)"}).size(), 1);
 }
 
 }  // namespace

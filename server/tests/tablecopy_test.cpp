@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -238,6 +239,16 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
       {"a path", "../data/darevar_backup.gdb", [](const QString&) {}},
       {"empty", "", [](const QString&) {}},
   };
+  // The causes in the operator's words, SQLite's own after them; never a statement.
+  const QHash<QString, QString> causes{
+      {"truncated", "damaged: "},
+      {"a damaged page", "damaged: "},
+      {"not SQLite", "not an account-set database: file is not a database"},
+      {"no account set", "not an account-set database: no table systemset"},
+      {"no super user", "no super user"},
+      {"another page size", "another page size"},
+      {"a link", "not a regular file"},
+  };
   auto c = session();
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(post(*c, i), "true");
   const std::string live = dump();
@@ -251,6 +262,11 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
     EXPECT_EQ(filesIn(folder("backup")), filesBefore);
     // The operator's view: one line saying which method refused and why.
     EXPECT_EQ(log.lines({"lumora.methods", "restore", "failed:"}).size(), 1) << log.lines().join('\n').toStdString();
+    if (causes.contains(bad.what)) {
+      EXPECT_EQ(log.lines({"lumora.methods", "restore", "failed:", causes.value(bad.what)}).size(), 1) << log.lines().join('\n').toStdString();
+    }
+    for (const char* statement : {"SELECT", "PRAGMA", "sqlite_schema"})
+      EXPECT_TRUE(log.lines({statement}).isEmpty()) << log.lines().join('\n').toStdString();
   }
   {
     ServerLog log;
@@ -275,21 +291,91 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
   EXPECT_EQ(dumpDifference(dump(), withUser), "");
 }
 
+// The same account set in another text encoding: its tables, rows and indexes written into a new file
+// whose encoding is set before its first table.
+void writeInEncoding(const QString& from, const QString& to, const char* encoding) {
+  db::Connection source(from, db::OpenMode::ReadOnly);
+  sqlite3* target = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(to).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+  const auto run = [&](const QString& sql, const QVariantList& values = {}) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(target, text.constData(), int(text.size()), &st, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < values.size(); ++i) rc = db::bindValue(st, i + 1, values.at(i));
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    EXPECT_TRUE(rc == SQLITE_DONE || rc == SQLITE_ROW) << sql.toStdString() << ": " << sqlite3_errmsg(target);
+  };
+  run(QStringLiteral("PRAGMA encoding = '%1'").arg(encoding));
+  run("PRAGMA page_size = " + source.scalar("PRAGMA page_size").toString());
+  run("BEGIN");
+  for (const db::Row& o : source.query("SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' "
+                                       "ORDER BY type <> 'table', name")) {
+    run(o.text("sql"));
+    if (o.text("type") != "table") continue;
+    for (const db::Row& r : source.query("SELECT * FROM " + common::QuoteIdentifier(o.text("name")))) {
+      QStringList marks;
+      for (int i = 0; i < r.size(); ++i) marks << "?";
+      run("INSERT INTO " + common::QuoteIdentifier(o.text("name")) + " VALUES (" + marks.join(',') + ")", r.values());
+    }
+  }
+  run("COMMIT");
+  sqlite3_close_v2(target);
+}
+
+// A copy that fails its check is put back, and the reply says so: also one the sessions cannot read
+// (the staged file turned into another text encoding after its checks), which the connection that
+// checks the copy and the one that puts the kept data back read as they are. The sessions open
+// meanwhile go on.
 TEST_F(TableCopyTest, AFailureAfterTheCopyPutsTheReplacedDataBack) {
   auto c = session();
   ASSERT_EQ(post(*c, 1), "true");
   snapshot("good.gdb");
-  ASSERT_EQ(post(*c, 2), "true");
-  const std::string live = dump();
-  admin::setRestoreFault([](const QString& point) {
-    if (point == "copied") throw std::runtime_error("stopped");
-  });
-  EXPECT_EQ(call(*c, "restore", {"good.gdb"}), "false");
-  EXPECT_EQ(dumpDifference(dump(), live), "");  // the gateway password too
-  auto db = database();
-  EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
-  EXPECT_TRUE(filesIn(folder("backup")).filter("staging").isEmpty());
-  EXPECT_EQ(filesIn(folder("backup")).filter("darevar-before-restore-").size(), 1);
+  writeInEncoding(backupPath("good.gdb"), QDir(root.path()).filePath("utf16.gdb"), "UTF-16le");
+  auto other = session();
+  int next = 2;
+  struct Fault {
+    const char* what;
+    std::function<void(const QString&)> hook;
+    const char* cause;
+  };
+  const std::vector<Fault> faults{
+      {"stopped after the copy", [](const QString& point) {
+         if (point == "copied") throw std::runtime_error("stopped");
+       },
+       "stopped"},
+      {"a copy in another encoding", [&](const QString& point) {
+         if (point != "checked") return;
+         const QStringList staged = filesIn(folder("backup")).filter(QRegularExpression("^restore-staging-.*\\.gdb$"));
+         ASSERT_EQ(staged.size(), 1);
+         ASSERT_TRUE(QFile::remove(backupPath(staged.at(0))));
+         ASSERT_TRUE(QFile::copy(QDir(root.path()).filePath("utf16.gdb"), backupPath(staged.at(0))));
+       },
+       "another text encoding after the copy, UTF-16le"},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(post(i ? *other : *c, next++), "true");
+    const std::string live = dump();
+    const QStringList keptBefore = filesIn(folder("backup")).filter("darevar-before-restore-");
+    admin::setRestoreFault(f.hook);
+    ServerLog log;
+    EXPECT_EQ(call(*c, "restore", {"good.gdb"}), "false");
+    admin::setRestoreFault({});
+    EXPECT_EQ(log.lines({"lumora.methods", "restore good.gdb failed:", f.cause, "the account set put back from darevar-before-restore-"}).size(), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(dumpDifference(dump(), live), "");  // the gateway password too
+    auto db = database();
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(db->scalar("PRAGMA encoding").toString(), "UTF-8");
+    EXPECT_TRUE(filesIn(folder("backup")).filter("staging").isEmpty());
+    EXPECT_EQ(filesIn(folder("backup")).filter("darevar-before-restore-").size(), keptBefore.size() + 1);
+    // Both sessions read and post as before.
+    for (transport::ClientConnection* s : {c.get(), other.get()}) {
+      EXPECT_EQ(s->open(1, "SELECT count(*) FROM maincheck WHERE ifcheck = 'true'").rows.value(0).value(0).toLongLong(), posted());
+      EXPECT_EQ(post(*s, next++), "true");
+    }
+  }
 }
 
 TEST_F(TableCopyTest, SalesPostedDuringARestoreLandBeforeItAndAreReplacedOrLandAfterIt) {
@@ -392,6 +478,27 @@ TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingThe
        {"table places"}},
       {"a changed index", "DROP INDEX goods_number; CREATE INDEX goods_number ON goods (name)", {"index goods_number", "goods"}},
       {"a unique index missing", "DROP INDEX t_blob_name", {"index t_blob_name"}},
+      // Among SQLite's own names only what SQLite makes itself: SQLite loads whatever such a row says,
+      // and a UNIQUE index there would refuse every second document of a kind.
+      {"a unique index under a name of SQLite's",
+       "CREATE UNIQUE INDEX probe_ux ON maincheck (djtype, ifcheck, id); PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'sqlite_probe_ux', sql = replace(sql, 'probe_ux', 'sqlite_probe_ux') WHERE name = 'probe_ux'",
+       {"index sqlite_probe_ux"}},
+      {"a UNIQUE constraint's index with a definition",
+       "CREATE UNIQUE INDEX probe_ux ON maincheck (djtype, ifcheck, id); PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'sqlite_autoindex_maincheck_9', sql = replace(sql, 'probe_ux', 'sqlite_autoindex_maincheck_9') "
+       "WHERE name = 'probe_ux'",
+       {"index sqlite_autoindex_maincheck_9", "definition"}},
+      {"a table under a name of SQLite's with a generated column",
+       "CREATE TABLE probe (a TEXT, b TEXT GENERATED ALWAYS AS (upper(a)) VIRTUAL); PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'sqlite_probe', tbl_name = 'sqlite_probe', sql = replace(sql, 'TABLE probe', 'TABLE sqlite_probe') "
+       "WHERE name = 'probe'",
+       {"table sqlite_probe"}},
+      {"AUTOINCREMENT's counters with a generated column",
+       "CREATE TABLE probe (name, seq, spy GENERATED ALWAYS AS (1) VIRTUAL); PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_schema SET name = 'sqlite_sequence', tbl_name = 'sqlite_sequence', sql = replace(sql, 'TABLE probe', 'TABLE sqlite_sequence') "
+       "WHERE name = 'probe'",
+       {"table sqlite_sequence", "another definition"}},
       {"a CHECK that fails on insert",
        "CREATE TABLE store_new (id INTEGER PRIMARY KEY, number TEXT, name TEXT, class TEXT, CHECK (id < 2)); "
        "INSERT INTO store_new SELECT * FROM store; DROP TABLE store; ALTER TABLE store_new RENAME TO store",
@@ -418,6 +525,45 @@ TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingThe
   EXPECT_TRUE(database()->scalar("SELECT f_password FROM userinfo WHERE id = 1").toString().startsWith("pbkdf2-sha256$"));
 }
 
+// Every connection reads the one text encoding of the file it first read: a candidate of another is
+// refused before a byte is copied, and the sessions open meanwhile read and post as before.
+TEST_F(TableCopyTest, ACandidateInAnotherTextEncodingIsRefusedAndTheSessionsOpenGoOn) {
+  auto c = session();
+  ASSERT_EQ(post(*c, 1), "true");
+  snapshot("good.gdb");
+  writeInEncoding(backupPath("good.gdb"), backupPath("utf16.gdb"), "UTF-16le");
+  writeInEncoding(backupPath("good.gdb"), backupPath("utf8.gdb"), "UTF-8");
+  auto first = session();
+  auto second = session();
+  const auto count = [](transport::ClientConnection& s) { return s.open(1, "SELECT count(*) FROM maincheck WHERE ifcheck = 'true'").rows.value(0).value(0).toLongLong(); };
+  ASSERT_EQ(count(*first), 1);
+  ASSERT_EQ(count(*second), 1);
+  ASSERT_EQ(post(*c, 2), "true");
+  const std::string live = dump();
+  const QStringList filesBefore = filesIn(folder("backup"));
+  {
+    ServerLog log;
+    EXPECT_EQ(call(*c, "restore", {"utf16.gdb"}), "false");
+    EXPECT_EQ(log.lines({"lumora.methods", "restore utf16.gdb failed:", "the account set unchanged", "another text encoding, UTF-16le",
+                         "UTF-8"}).size(), 1)
+        << log.lines().join('\n').toStdString();
+  }
+  EXPECT_EQ(dumpDifference(dump(), live), "");
+  EXPECT_EQ(filesIn(folder("backup")), filesBefore);  // nothing kept: nothing was copied
+  EXPECT_EQ(count(*first), 2);
+  EXPECT_EQ(count(*second), 2);
+  EXPECT_EQ(post(*first, 3), "true");
+  EXPECT_EQ(post(*second, 4), "true");
+  EXPECT_EQ(post(*c, 5), "true");
+  EXPECT_EQ(count(*first), 5);
+  EXPECT_EQ(posting::ledger::CheckLedger(*database()), QStringList());
+  // The same rows in the set's own encoding restore, and every session reads them.
+  ASSERT_EQ(call(*c, "restore", {"utf8.gdb"}), "true");
+  EXPECT_EQ(count(*first), 1);
+  EXPECT_EQ(count(*second), 1);
+  EXPECT_EQ(post(*second, 2), "true");
+}
+
 // What this server wrote restores: today's snapshot, one of a set older than the movement sums, one with
 // their earlier form, one of a set older than the gateway table, the postcode and the lines' index, one with the set's own custom
 // columns, one of a set the migration filled. Each time the snapshot kept just before restores too.
@@ -437,6 +583,15 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
        "rknumber REAL NOT NULL, rkmoney REAL NOT NULL, cknumber REAL NOT NULL, ckmoney REAL NOT NULL, lines INTEGER NOT NULL, "
        "inlines INTEGER NOT NULL, outlines INTEGER NOT NULL, PRIMARY KEY (yearly, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid)); "
        "INSERT INTO movesum VALUES (0, '2024-06', 1, '零售单', 1, -1, -1, 1, 0, 0, 1, 10, 1, 0, 1)"},
+      // The same earlier form, its text naming span in comments: known by its columns all the same.
+      {"with the movement sums' earlier form, span in its comments", {},
+       "DROP TABLE movesum; CREATE TABLE movesum ( -- span\n yearly INTEGER NOT NULL /* span */, period TEXT NOT NULL, goodsid INTEGER NOT NULL, "
+       "djtype TEXT NOT NULL, chstoreid INTEGER NOT NULL, jhstoreid INTEGER NOT NULL, jpstoreid INTEGER NOT NULL, number REAL NOT NULL, "
+       "rknumber REAL NOT NULL, rkmoney REAL NOT NULL, cknumber REAL NOT NULL, ckmoney REAL NOT NULL, lines INTEGER NOT NULL, "
+       "inlines INTEGER NOT NULL, outlines INTEGER NOT NULL, PRIMARY KEY (yearly, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid)); "
+       "INSERT INTO movesum VALUES (0, '2024-06', 1, '零售单', 1, -1, -1, 1, 0, 0, 1, 10, 1, 0, 1)"},
+      // SQLite's statistics (sqlite_stat1) and the indexes of the tables' own keys.
+      {"analysed", {}, "ANALYZE"},
       {"an older set", {},
        "DROP TABLE movesum; DROP TABLE smsaccount; ALTER TABLE customer DROP COLUMN yb; DROP INDEX detailcheck_lines; "
        "DROP INDEX maincheck_type_rq"},
@@ -471,9 +626,13 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
       auto db = database();
       EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
       EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());  // the movement sums with it
-      EXPECT_EQ(db->scalar(QString::fromLatin1(common::kHasSumsSql)).toLongLong(), 1);  // in their present form
+      EXPECT_TRUE(common::HasMovementSums(*db));  // in their present form
+      EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('movesum') WHERE name = 'yearly'").toLongLong(), 0);
       EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'").toLongLong(), 1);
       EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
+      if (QString(g.what) == "analysed") {
+        EXPECT_GT(db->scalar("SELECT count(*) FROM sqlite_stat1").toLongLong(), 0);
+      }
       if (QString(g.what) == "custom columns") {
         EXPECT_EQ(db->scalar("SELECT ABC200 FROM customer WHERE id = 1").toString(), "左眼");
       }
