@@ -400,13 +400,13 @@ void ConnectionGate::began(quint64 id) {
       if (w.id == id) w.began = true;
 }
 
-bool ConnectionGate::established(quint64 id) {
+ConnectionGate::Established ConnectionGate::established(quint64 id) {
   QString evicted;
   {
     QMutexLocker lock(&mutex_);
     const auto place = places_.find(id);
-    if (place == places_.end()) return false;  // made to give way meanwhile
-    if (place->established) return true;
+    if (place == places_.end()) return Established::Evicted;
+    if (place->established) return Established::Waiting;
     const QString address = place->address;
     Session* session = nullptr;
     if (const auto list = handshakes_.byAddress.find(address); list != handshakes_.byAddress.end())
@@ -416,7 +416,7 @@ bool ConnectionGate::established(quint64 id) {
     if (const auto mine = logins_.byAddress.find(address);
         !session || (mine != logins_.byAddress.end() && int(mine->second.size()) >= logins_.perAddress)) {
       places_.erase(place);
-      return false;
+      return session ? Established::AddressLogins : Established::Evicted;
     }
     place->established = true;
     if (logins_.count >= logins_.total) evicted = evict(logins_);
@@ -427,7 +427,7 @@ bool ConnectionGate::established(quint64 id) {
     log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a new one (%2 not logged in) - closed")
                              .arg(evicted)
                              .arg(logins_.total));
-  return true;
+  return Established::Waiting;
 }
 
 void ConnectionGate::leave(quint64 id) {
@@ -541,8 +541,9 @@ void Session::onEstablished() {
   if (finished_ || established_) return;
   established_ = true;
   handshake_->stop();
-  if (!gate_->established(id_)) {
-    logClosing(who() + QStringLiteral(" came while %1 from there had not logged in - closed").arg(gate_->caps().loginsPerAddress));
+  if (const ConnectionGate::Established e = gate_->established(id_); e != ConnectionGate::Established::Waiting) {
+    if (e == ConnectionGate::Established::AddressLogins)
+      logClosing(who() + QStringLiteral(" came while %1 from there had not logged in - closed").arg(gate_->caps().loginsPerAddress));
     finish();
     return;
   }

@@ -86,9 +86,11 @@ class ConnectionGate {
   void enter(quint64 id, const QString& address, Session* session);
   // The connection's first bytes began a handshake.
   void began(quint64 id);
-  // The handshake is done: false when the address holds its cap of sessions not logged in (the
-  // caller closes it). At their total the oldest of the addresses holding most gives way.
-  bool established(quint64 id);
+  // The handshake is done: AddressLogins when the address holds its cap of sessions not logged in
+  // (the caller closes it). At their total the oldest of the addresses holding most gives way.
+  // Evicted: it gave way meanwhile (its session is told already).
+  enum class Established { Waiting, AddressLogins, Evicted };
+  Established established(quint64 id);
   // Logged in, or the session ends; safe to call more than once.
   void leave(quint64 id);
   const Caps& caps() const { return caps_; }

@@ -1,7 +1,8 @@
 // The server program on a shop network that anyone's laptop can join: a flood of connections that
-// never finish their handshake, with the program held to 1,024 descriptors, and transport errors on
-// a session that holds the exchange lease. The server lives, a till logs in meanwhile, and nothing of
-// the flood stays behind.
+// never finish their handshake, from a few addresses or from hundreds, sessions that finish it and
+// never log in, with the program held to 1,024 descriptors, and transport errors on a session that
+// holds the exchange lease. The server lives, a till logs in meanwhile, the log stays short, and
+// nothing of the flood stays behind.
 #include "serverprocess.h"
 
 #include "data/rootgen.h"
