@@ -1067,12 +1067,13 @@ int raiseDescriptorLimit() {
 }
 
 // Lowers the caps on connections not logged in until they fit the descriptor limit beside the reserve:
-// half of the room for handshakes, half for sessions waiting for their login.
+// two thirds of the room for handshakes (a burst of them comes and goes at once), a third for sessions
+// waiting for their login.
 void fitGateCaps(ServerOptions& o, int limit) {
   const int room = limit - kServerDescriptors - kReservedSessions * kSessionDescriptors;
-  const int handshakes = std::min(o.maxHandshakes, std::max(room / 2 / kHandshakeDescriptors, 4));
+  const int handshakes = std::min(o.maxHandshakes, std::max(room * 2 / 3 / kHandshakeDescriptors, 4));
   const int handshakesPerAddress = std::min(o.maxHandshakesPerAddress, handshakes);
-  const int logins = std::min(o.maxLoginsPending, std::max(room / 2 / kSessionDescriptors, 4));
+  const int logins = std::min(o.maxLoginsPending, std::max(room / 3 / kSessionDescriptors, 4));
   const int loginsPerAddress = std::min(o.maxLoginsPendingPerAddress, logins);
   if (handshakes != o.maxHandshakes || handshakesPerAddress != o.maxHandshakesPerAddress)
     qCWarning(lcTransport).noquote()

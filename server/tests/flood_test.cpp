@@ -445,7 +445,7 @@ TEST_F(Flood, SessionsThatNeverLogInNeitherKeepATillOutNorOutstayTheLoginLimit) 
   }
   std::cout << "[ figures ] " << finished << " of " << kSessions << " finished their handshake; a till logged in in "
             << loginMs << " ms; all closed " << closedMs << " ms after the last connection\n";
-  EXPECT_GE(finished, 32) << "the flood's sessions did not get past their handshake";
+  EXPECT_GE(finished, 24) << "the flood's sessions did not get past their handshake";
   EXPECT_GE(closedMs, 0) << "sessions still open past the login limit";
   ASSERT_TRUE(server_->running());
   EXPECT_NO_THROW(till->call("Isactive"));
