@@ -57,8 +57,8 @@ constexpr auto kCancelLook = std::chrono::milliseconds(20);
 // Descriptors: a connection short of its handshake holds its socket and its thread's wakeup; a
 // session past it opens its account set too (the database and its log, twice over, and the shared
 // memory). The caps on connections not logged in are lowered until they fit beside a reserve for
-// logged-in sessions and the server's own files. A thread whose event loop finds no descriptor aborts the
-// whole process, so a connection is closed at once while fewer than kDescriptorHeadroom are free.
+// logged-in sessions and the server's own files. A thread whose event loop finds no descriptor aborts
+// the whole process, so a connection is closed at once while fewer than kDescriptorHeadroom are free.
 constexpr int kHandshakeDescriptors = 3;
 constexpr int kReservedSessions = 32;
 constexpr int kSessionDescriptors = 8;
@@ -582,7 +582,8 @@ void Session::onLoginLimit() {
 }
 
 void Session::evicted() {
-  if (finished_) return;
+  // Told between two requests: one that logged in meanwhile has left the count and stays.
+  if (finished_ || loggedIn_) return;
   finish();
 }
 
