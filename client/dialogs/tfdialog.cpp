@@ -206,7 +206,7 @@ void TFdialog::buildLogin() {
   finish(right(password) + 10, bottom(password) + 10);
 
   // The names come from the server, in the order of the user list (number, then id).
-  const QCborMap reply = client::connection().request(QStringLiteral("usernames"));
+  const QCborMap reply = client::requestBeforeLogin(QStringLiteral("usernames"));
   for (const QCborValue& row : reply.value(QStringLiteral("rows")).toArray())
     names->addItem(row.toArray().at(1).toString());
   if (names->count() > 0) names->setCurrentIndex(0);
@@ -269,7 +269,7 @@ void TFdialog::buildChooseAccountSet() {
   finish(right(names) + 10, bottom(next) + 5);
 
   // The shop may want the name typed rather than chosen; the server answers this also before a login.
-  const bool typed = client::connection().request(QStringLiteral("accountsetoptions"))
+  const bool typed = client::requestBeforeLogin(QStringLiteral("accountsetoptions"))
                          .value(QStringLiteral("manualName"))
                          .toBool();
   if (typed) {
@@ -277,7 +277,7 @@ void TFdialog::buildChooseAccountSet() {
     names->setCurrentText(QString());
   } else {
     const QStringList sets =
-        common::reply::ReadNameList(client::connection().call(QStringLiteral("getzt")).value_or(QString()));
+        common::reply::ReadNameList(client::callBeforeLogin(QStringLiteral("getzt")).value_or(QString()));
     names->addItems(sets);
     const int remembered = sets.indexOf(Inputs.value(0));
     if (!sets.isEmpty()) names->setCurrentIndex(remembered >= 0 ? remembered : 0);
@@ -392,7 +392,8 @@ void TFdialog::OkClick() {
       request.insert(QStringLiteral("password"), password->text());
       try {
         // The server checks the password and binds the user to this connection.
-        client::connection().request(QStringLiteral("login"), request);
+        client::requestBeforeLogin(QStringLiteral("login"), request);
+        client::loggedIn();
       } catch (const transport::ServerError& e) {
         if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
         if (++FailedLogins >= kLoginTries) {

@@ -9,6 +9,7 @@
 
 void Tdata::Timer4Timer() {
   if (SocketConnection1.busy()) return;  // a run waits for its answer and lets events through
+  if (AwaitingLogin) return;  // an account-set switch waits for its login: no notices to read
   const client::Session* s = client::session();
   if (!s || !s->CanReadNews) return;
   Timer4.stop();

@@ -60,8 +60,10 @@ QString writesetPath() { return localTablePath(QStringLiteral("writeset.db")); }
 QString readsetPath() { return localTablePath(QStringLiteral("readset.db")); }
 
 QString Session::setparam() {
-  return client::connection().call(QStringLiteral("setparam"), {UserName + QLatin1Char('|') + WorkDate})
-      .value_or(QString());
+  const QString reply = client::connection().call(QStringLiteral("setparam"), {UserName + QLatin1Char('|') + WorkDate})
+                            .value_or(QString());
+  client::loggedIn();  // only a logged-in connection gets this far
+  return reply;
 }
 
 bool Session::HasRight(const QString& rightName, bool showRefusal) {

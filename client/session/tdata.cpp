@@ -7,6 +7,7 @@
 #include "session.h"
 #include "sms.h"
 
+#include "common/replies.h"
 #include "platform/ui/messages.h"
 
 #include <QVariant>
@@ -25,6 +26,20 @@ transport::ClientConnection& client::connection() {
 }
 
 bool client::hasConnection() { return ::data != nullptr; }
+
+QCborMap client::requestBeforeLogin(const QString& op, const QCborMap& fields) {
+  Q_ASSERT(::data);
+  return ::data->requestBeforeLogin(op, fields);
+}
+
+std::optional<QString> client::callBeforeLogin(const QString& method, const QStringList& args) {
+  Q_ASSERT(::data);
+  return ::data->callBeforeLogin(method, args);
+}
+
+void client::loggedIn() {
+  if (::data) ::data->loggedIn();
+}
 
 Tdata::Tdata(QObject* parent) : QObject(parent) {
   Timer1.setInterval(KeepAliveIntervalMs);
@@ -47,7 +62,41 @@ void Tdata::connectTo(const QString& host, quint16 port) {
   SocketConnection1.connectTo(host, port, ConnectTimeoutMs);
   Address = host;
   Port = port;
+  AwaitingLogin = true;
+  AccountSetBeforeLogin.clear();
   SocketConnection1AfterConnect();
+}
+
+void Tdata::reconnectForLogin() {
+  SocketConnection1.close();
+  SocketConnection1.connectTo(Address, Port, ConnectTimeoutMs);
+  if (!AccountSetBeforeLogin.isEmpty()) SocketConnection1.call(QStringLiteral("setzt"), {AccountSetBeforeLogin});
+}
+
+template <typename Send>
+auto Tdata::beforeLogin(const Send& send) -> decltype(send()) {
+  if (!AwaitingLogin) return send();
+  if (!SocketConnection1.isConnected()) reconnectForLogin();
+  try {
+    return send();
+  } catch (const transport::ConnectionLostError&) {
+    // Closed by the server's login limit just before this request went: once more on a new one.
+    reconnectForLogin();
+    return send();
+  }
+}
+
+QCborMap Tdata::requestBeforeLogin(const QString& op, const QCborMap& fields) {
+  return beforeLogin([&] { return SocketConnection1.request(op, fields); });
+}
+
+std::optional<QString> Tdata::callBeforeLogin(const QString& method, const QStringList& args) {
+  std::optional<QString> reply = beforeLogin([&] { return SocketConnection1.call(method, args); });
+  if (method == QLatin1String("setzt")) {
+    AwaitingLogin = true;  // the server drops the login with it
+    if (common::reply::IsTrue(reply.value_or(QString()))) AccountSetBeforeLogin = args.value(0);
+  }
+  return reply;
 }
 
 void Tdata::disconnect() {
@@ -209,9 +258,16 @@ void Tdata::Timer3Timer() {
 
 void Tdata::Timer1Timer() {
   if (SocketConnection1.busy()) return;  // a run waits for its answer and lets events through
+  // At the login window the server closes the connection at its login limit; the window's next
+  // request connects again.
+  if (AwaitingLogin && !SocketConnection1.isConnected()) return;
   try {
     SocketConnection1.call(QStringLiteral("Isactive"));
   } catch (const std::exception&) {
+    if (AwaitingLogin) {
+      SocketConnection1.close();
+      return;
+    }
     Timer1.stop();
     ui::information(client::kConnectionLost);
     client::endProgram();

@@ -4,12 +4,14 @@
 
 #include "platform/transport/client.h"
 
+#include <QCborMap>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class Tdata : public QObject {
   Q_OBJECT
@@ -61,6 +63,19 @@ class Tdata : public QObject {
 
   // Starts the keep-alive and probes the server; a failed probe ends the program.
   void SocketConnection1AfterConnect();
+
+  // The connection waits at the login window: from its connect, or from an account-set switch
+  // (setzt drops the server's login), until a login. The server closes such a connection at its
+  // login limit; the login window's requests then connect again without a message, and name the
+  // account set chosen before the login again. A lost keep-alive then says nothing either.
+  bool AwaitingLogin = true;
+  QString AccountSetBeforeLogin;  // the set a setzt before the login chose; empty: the server's own
+  // A request of the login windows (usernames, login, accountsetoptions, the calls getzt and setzt):
+  // on a connection closed while it waited for the login, the request goes on a new one.
+  QCborMap requestBeforeLogin(const QString& op, const QCborMap& fields = {});
+  std::optional<QString> callBeforeLogin(const QString& method, const QStringList& args = {});
+  // A login or setparam went through: a lost connection is lost again.
+  void loggedIn() { AwaitingLogin = false; }
   // Reads the group 短信配置 of the account set (only possible once logged in) and arms the
   // text-message timers afresh: what an earlier account set armed is cleared first.
   void ReadSmsSchedule();
@@ -83,6 +98,12 @@ class Tdata : public QObject {
  Q_SIGNALS:
   // The keep-alive call was answered; tests count it.
   void keptAlive();
+
+ private:
+  // Connects again to the address of the last connect, and names the account set chosen before.
+  void reconnectForLogin();
+  template <typename Send>
+  auto beforeLogin(const Send& send) -> decltype(send());
 };
 
 // The data module of the process, created right after the main window.

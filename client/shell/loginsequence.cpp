@@ -207,7 +207,7 @@ void LoginSequence::switchAccountSet() {
     const QStringList choice = askDialog(window_, QStringLiteral("选择帐套"), inputs);
     if (client::programEnding() || choice.size() < 2) return;  // cancelled: nothing changes
 
-    const QString reply = client::connection().call(QStringLiteral("setzt"), {choice.at(0)}).value_or(QString());
+    const QString reply = client::callBeforeLogin(QStringLiteral("setzt"), {choice.at(0)}).value_or(QString());
     if (!common::reply::IsTrue(reply)) {
       ui::notice(kBadAccountSet, window_);
       client::endProgram();

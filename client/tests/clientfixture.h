@@ -80,6 +80,7 @@ class ClientTest : public ::testing::Test {
   host::StartupResult started;
   std::unique_ptr<transport::Server> server;
   int idleMs = 300000;
+  int loginMs = transport::ServerOptions{}.loginMs;
   // The sessions the server made, to read what a connection was told.
   QMutex sessionsMutex;
   std::vector<host::Tglasses*> sessions;
@@ -143,6 +144,7 @@ class ClientTest : public ::testing::Test {
     options.listen = "127.0.0.1";
     options.port = 0;
     options.idleMs = idleMs;
+    options.loginMs = loginMs;
     options.allowPlain = allowPlain;
     server = std::make_unique<transport::Server>(options, [this](const transport::SessionInfo& info) {
       auto s = std::make_unique<host::Tglasses>(state, *started.localTables, info);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
@@ -55,9 +56,9 @@ constexpr int kProgressSteps = 1000;
 constexpr auto kCancelLook = std::chrono::milliseconds(20);
 // Descriptors: a connection short of its handshake holds its socket and its thread's wakeup; a
 // session past it opens its account set too (the database and its log, twice over, and the shared
-// memory). The caps on unfinished handshakes are lowered until they fit beside a reserve for
-// sessions and the server's own files. A thread whose event loop finds no descriptor aborts the
-// whole process, so a connection is closed at once while fewer than kDescriptorHeadroom are free.
+// memory). The caps on connections not logged in are lowered until they fit beside a reserve for
+// logged-in sessions and the server's own files. A thread whose event loop finds no descriptor aborts
+// the whole process, so a connection is closed at once while fewer than kDescriptorHeadroom are free.
 constexpr int kHandshakeDescriptors = 3;
 constexpr int kReservedSessions = 32;
 constexpr int kSessionDescriptors = 8;
@@ -228,6 +229,9 @@ ServerOptions serverOptions(const QCommandLineParser& parser, const QString& ini
   iniInt(QStringLiteral("handshake-ms"), &o.handshakeMs, 1);
   iniInt(QStringLiteral("max-handshakes-per-address"), &o.maxHandshakesPerAddress, 1);
   iniInt(QStringLiteral("max-handshakes"), &o.maxHandshakes, 1);
+  iniInt(QStringLiteral("login-ms"), &o.loginMs, 1);
+  iniInt(QStringLiteral("max-logins-pending-per-address"), &o.maxLoginsPendingPerAddress, 1);
+  iniInt(QStringLiteral("max-logins-pending"), &o.maxLoginsPending, 1);
   if (parser.isSet(QStringLiteral("allow-plain"))) {
     o.allowPlain = true;
   } else if (const QString v = ini.value(QStringLiteral("allow-plain")).toString().trimmed(); !v.isEmpty()) {
@@ -238,77 +242,208 @@ ServerOptions serverOptions(const QCommandLineParser& parser, const QString& ini
   return o;
 }
 
-// ---- handshakes
+// ---- closing lines
 
-HandshakeGate::HandshakeGate(int perAddress, int total) : perAddress_(perAddress), total_(total) {}
+ClosingLog::ClosingLog(Clock clock) : clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+  refilled_ = clock_();
+}
 
-bool HandshakeGate::enter(quint64 id, const QString& address, int descriptor) {
-  QMutexLocker lock(&mutex_);
-  if (const auto mine = byAddress_.constFind(address); mine != byAddress_.cend() && int(mine->size()) >= perAddress_)
-    return false;
-  if (addressOf_.size() >= total_) {
-    // Room is made at the address holding most; a newcomer from elsewhere always gets in.
-    auto most = byAddress_.end();
-    for (auto it = byAddress_.begin(); it != byAddress_.end(); ++it)
-      if (most == byAddress_.end() || it->size() > most->size()) most = it;
-    if (most != byAddress_.end() && !most->empty()) {
-      const Waiting oldest = most->front();
-      most->pop_front();
-      addressOf_.remove(oldest.id);
-      // Its session sees the connection end and closes it in its own thread.
-      ::shutdown(oldest.descriptor, SHUT_RDWR);
-      const QString evicted = most.key();
-      if (most->empty()) byAddress_.erase(most);
-      lock.unlock();
-      logClosing(evicted, QStringLiteral("made room for a new connection (%1 handshakes unfinished)").arg(total_));
-      lock.relock();
-    }
-  }
-  byAddress_[address].push_back({id, descriptor});
-  addressOf_.insert(id, address);
+bool ClosingLog::take(std::chrono::steady_clock::time_point now) {
+  const double period = std::chrono::duration<double>(kLinePeriod).count();
+  tokens_ = std::min<double>(kBurst, tokens_ + std::chrono::duration<double>(now - refilled_).count() / period);
+  refilled_ = now;
+  if (tokens_ < 1) return false;
+  tokens_ -= 1;
   return true;
 }
 
-void HandshakeGate::leave(quint64 id) {
-  QMutexLocker lock(&mutex_);
-  const auto at = addressOf_.find(id);
-  if (at == addressOf_.end()) return;
-  const auto list = byAddress_.find(*at);
-  addressOf_.erase(at);
-  if (list == byAddress_.end()) return;
-  std::erase_if(*list, [id](const Waiting& w) { return w.id == id; });
-  if (list->empty()) byAddress_.erase(list);
+QString ClosingLog::leftOutLine(std::chrono::steady_clock::time_point now) {
+  if (leftOut_ == 0) return {};
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - leftOutSince_).count();
+  const QString line = QStringLiteral("%1 more lines about closed connections were left out in the last %2 s")
+                           .arg(leftOut_)
+                           .arg(seconds);
+  leftOut_ = 0;
+  return line;
 }
 
-void HandshakeGate::logClosing(const QString& address, const QString& what) {
-  const auto now = std::chrono::steady_clock::now();
-  int before = 0;
+void ClosingLog::write(const QString& address, const QString& line, bool info) {
+  QString leftOut;
+  QString text = line;
   {
     QMutexLocker lock(&mutex_);
-    if (logged_.size() > 4096) {
-      for (auto it = logged_.begin(); it != logged_.end();)
-        it = now - it->at >= std::chrono::minutes(1) ? logged_.erase(it) : std::next(it);
-    }
-    auto it = logged_.find(address);
-    if (it != logged_.end() && now - it->at < std::chrono::minutes(1)) {
-      ++it->unlogged;
+    const auto now = clock_();
+    if (!address.isEmpty()) {
+      auto it = addresses_.find(address);
+      if (it != addresses_.end() && now - it->at < kAddressPeriod) {
+        ++it->unlogged;
+        return;
+      }
+      if (it == addresses_.end() && addresses_.size() >= kAddresses) {
+        for (auto at = addresses_.begin(); at != addresses_.end();)
+          at = now - at->at >= kAddressPeriod ? addresses_.erase(at) : std::next(at);
+      }
+      if (!take(now)) {
+        if (leftOut_++ == 0) leftOutSince_ = now;
+        return;
+      }
+      if (it != addresses_.end() && it->unlogged > 0)
+        text += QStringLiteral("; %1 more from there were closed since its last line").arg(it->unlogged);
+      if (it != addresses_.end())
+        *it = Logged{now, 0};
+      else if (addresses_.size() < kAddresses)
+        addresses_.insert(address, Logged{now, 0});
+    } else if (!take(now)) {
+      if (leftOut_++ == 0) leftOutSince_ = now;
       return;
     }
-    if (it != logged_.end()) before = it->unlogged;
-    logged_.insert(address, Logged{now, 0});
+    leftOut = leftOutLine(now);
   }
-  if (before > 0)
-    qCWarning(lcTransport).noquote() << "connection from" << address << what << "- closed;" << before
-                                     << "more from there were closed short of their handshake since the last line";
+  if (!leftOut.isEmpty()) qCWarning(lcTransport).noquote() << leftOut;
+  if (info)
+    qCInfo(lcTransport).noquote() << text;
   else
-    qCWarning(lcTransport).noquote() << "connection from" << address << what << "- closed";
+    qCWarning(lcTransport).noquote() << text;
+}
+
+void ClosingLog::flush() {
+  QString leftOut;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto now = clock_();
+    if (leftOut_ == 0 || !take(now)) return;
+    leftOut = leftOutLine(now);
+  }
+  qCWarning(lcTransport).noquote() << leftOut;
+}
+
+// ---- the gate
+
+ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log)
+    : caps_(caps), log_(std::move(log)), handshakes_{caps.handshakesPerAddress, caps.handshakes, 0, {}},
+      logins_{caps.loginsPerAddress, caps.logins, 0, {}} {}
+
+QString ConnectionGate::evict(Stage& stage) {
+  // The addresses holding most; of their connections the oldest that has not begun its handshake,
+  // else the oldest. Ids count arrivals: the order never depends on a hash table's.
+  size_t most = 0;
+  for (const auto& [address, list] : stage.byAddress) most = std::max(most, list.size());
+  const Waiting* chosen = nullptr;
+  const QString* from = nullptr;
+  for (const bool silentOnly : {true, false}) {
+    for (const auto& [address, list] : stage.byAddress) {
+      if (list.size() != most) continue;
+      for (const Waiting& w : list) {
+        if (silentOnly && w.began) continue;
+        if (!chosen || w.id < chosen->id) {
+          chosen = &w;
+          from = &address;
+        }
+        break;  // the oldest of the list that qualifies; the list is in arrival order
+      }
+    }
+    if (chosen) break;
+  }
+  if (!chosen) return {};
+  const Waiting oldest = *chosen;
+  const QString address = *from;
+  drop(stage, address, oldest.id);
+  places_.remove(oldest.id);
+  // Posted under the lock: the session leaves the gate, under this lock, before it is destroyed.
+  QMetaObject::invokeMethod(oldest.session, &Session::evicted, Qt::QueuedConnection);
+  return address;
+}
+
+void ConnectionGate::drop(Stage& stage, const QString& address, quint64 id) {
+  const auto list = stage.byAddress.find(address);
+  if (list == stage.byAddress.end()) return;
+  const auto before = list->second.size();
+  std::erase_if(list->second, [id](const Waiting& w) { return w.id == id; });
+  stage.count -= int(before - list->second.size());
+  if (list->second.empty()) stage.byAddress.erase(list);
+}
+
+ConnectionGate::Entry ConnectionGate::admits(const QString& address) {
+  QMutexLocker lock(&mutex_);
+  if (const auto mine = handshakes_.byAddress.find(address);
+      mine != handshakes_.byAddress.end() && int(mine->second.size()) >= handshakes_.perAddress)
+    return Entry::AddressHandshakes;
+  if (const auto mine = logins_.byAddress.find(address);
+      mine != logins_.byAddress.end() && int(mine->second.size()) >= logins_.perAddress)
+    return Entry::AddressLogins;
+  return Entry::Admitted;
+}
+
+void ConnectionGate::enter(quint64 id, const QString& address, Session* session) {
+  QString evicted;
+  {
+    QMutexLocker lock(&mutex_);
+    // Room is made at the addresses holding most; a newcomer from elsewhere always gets in.
+    if (handshakes_.count >= handshakes_.total) evicted = evict(handshakes_);
+    handshakes_.byAddress[address].push_back({id, session, false});
+    ++handshakes_.count;
+    places_.insert(id, Place{false, address});
+  }
+  if (!evicted.isEmpty())
+    log_->write(evicted, QStringLiteral("connection from %1 made room for a new connection (%2 handshakes unfinished) - closed")
+                             .arg(evicted)
+                             .arg(handshakes_.total));
+}
+
+void ConnectionGate::began(quint64 id) {
+  QMutexLocker lock(&mutex_);
+  const auto place = places_.constFind(id);
+  if (place == places_.cend() || place->established) return;
+  if (const auto list = handshakes_.byAddress.find(place->address); list != handshakes_.byAddress.end())
+    for (Waiting& w : list->second)
+      if (w.id == id) w.began = true;
+}
+
+ConnectionGate::Established ConnectionGate::established(quint64 id) {
+  QString evicted;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto place = places_.find(id);
+    if (place == places_.end()) return Established::Evicted;
+    if (place->established) return Established::Waiting;
+    const QString address = place->address;
+    Session* session = nullptr;
+    if (const auto list = handshakes_.byAddress.find(address); list != handshakes_.byAddress.end())
+      for (const Waiting& w : list->second)
+        if (w.id == id) session = w.session;
+    drop(handshakes_, address, id);
+    if (const auto mine = logins_.byAddress.find(address);
+        !session || (mine != logins_.byAddress.end() && int(mine->second.size()) >= logins_.perAddress)) {
+      places_.erase(place);
+      return session ? Established::AddressLogins : Established::Evicted;
+    }
+    place->established = true;
+    if (logins_.count >= logins_.total) evicted = evict(logins_);
+    logins_.byAddress[address].push_back({id, session, true});
+    ++logins_.count;
+  }
+  if (!evicted.isEmpty())
+    log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a new one (%2 not logged in) - closed")
+                             .arg(evicted)
+                             .arg(logins_.total));
+  return Established::Waiting;
+}
+
+void ConnectionGate::leave(quint64 id) {
+  QMutexLocker lock(&mutex_);
+  const auto place = places_.find(id);
+  if (place == places_.end()) return;
+  drop(place->established ? logins_ : handshakes_, place->address, id);
+  places_.erase(place);
 }
 
 // ---- session
 
 Session::Session(qintptr descriptor, const QString& peer, const ServerOptions& options,
                  std::shared_ptr<const QSslConfiguration> tls, SessionHandlerFactory factory, quint64 id,
-                 std::shared_ptr<std::atomic<int>> count, std::shared_ptr<HandshakeGate> gate, int descriptorLimit)
+                 std::shared_ptr<std::atomic<int>> count, std::shared_ptr<ConnectionGate> gate,
+                 std::shared_ptr<ClosingLog> log, int descriptorLimit)
     : descriptor_(descriptor),
       peer_(peer),
       options_(options),
@@ -317,12 +452,15 @@ Session::Session(qintptr descriptor, const QString& peer, const ServerOptions& o
       id_(id),
       count_(std::move(count)),
       gate_(std::move(gate)),
+      log_(std::move(log)),
       descriptorLimit_(descriptorLimit),
       reader_(options.maxFrameBytes) {}
 
 Session::~Session() { release(); }
 
 QString Session::who() const { return QStringLiteral("session %1 from %2").arg(id_).arg(peer_); }
+
+void Session::logClosing(const QString& line, bool info) { log_->write(peer_, line, info); }
 
 void Session::start() {
   count_->fetch_add(1);
@@ -333,6 +471,12 @@ void Session::start() {
   handshake_->setInterval(options_.handshakeMs);
   connect(handshake_, &QTimer::timeout, this, &Session::onHandshakeLimit);
   handshake_->start();
+  // Counted from the connection: a handshake drawn out does not buy a longer wait for a login.
+  login_ = new QTimer(this);
+  login_->setSingleShot(true);
+  login_->setInterval(options_.loginMs);
+  connect(login_, &QTimer::timeout, this, &Session::onLoginLimit);
+  login_->start();
   firstBytes_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
   connect(firstBytes_, &QSocketNotifier::activated, this, &Session::onFirstBytes);
 }
@@ -345,11 +489,15 @@ void Session::onFirstBytes() {
   firstBytes_->deleteLater();
   firstBytes_ = nullptr;
   if (n <= 0) return finish();  // gone before a word
-  if (first == 22) return takeSocket(true);
+  if (first == 22) {
+    gate_->began(id_);
+    return takeSocket(true);
+  }
   if (options_.allowPlain) return takeSocket(false);
-  gate_->logClosing(peer_, first == 21 ? QStringLiteral("sent an alert in clear instead of a TLS handshake")
-                                       : QStringLiteral("sent byte 0x%1 instead of a TLS handshake")
-                                             .arg(uint(first), 2, 16, QLatin1Char('0')));
+  logClosing(QStringLiteral("connection from %1 %2 - closed")
+                 .arg(peer_, first == 21 ? QStringLiteral("sent an alert in clear instead of a TLS handshake")
+                                         : QStringLiteral("sent byte 0x%1 instead of a TLS handshake")
+                                               .arg(uint(first), 2, 16, QLatin1Char('0'))));
   finish();
 }
 
@@ -358,7 +506,7 @@ void Session::takeSocket(bool encrypted) {
   socket_ = tls ? tls : new QTcpSocket(this);
   descriptorTaken_ = true;
   if (!socket_->setSocketDescriptor(descriptor_)) {
-    qCWarning(lcTransport).noquote() << who() << "cannot take its socket:" << socket_->errorString();
+    logClosing(who() + QStringLiteral(" cannot take its socket: %1 - closed").arg(socket_->errorString()));
     finish();
     return;
   }
@@ -392,21 +540,27 @@ int lowestFreeDescriptor(int open) {
 void Session::onEstablished() {
   if (finished_ || established_) return;
   established_ = true;
-  gate_->leave(id_);
   handshake_->stop();
+  if (const ConnectionGate::Established e = gate_->established(id_); e != ConnectionGate::Established::Waiting) {
+    if (e == ConnectionGate::Established::AddressLogins)
+      logClosing(who() + QStringLiteral(" came while %1 from there had not logged in - closed").arg(gate_->caps().loginsPerAddress));
+    finish();
+    return;
+  }
   // The account set costs descriptors; a server that runs short of them aborts in some thread's set-up.
   if (lowestFreeDescriptor(int(descriptor_)) >= descriptorLimit_ - kDescriptorHeadroom) {
-    qCWarning(lcTransport).noquote() << who() << "not served: the server's descriptors are nearly used up - closed";
+    logClosing(who() + QStringLiteral(" not served: the server's descriptors are nearly used up - closed"));
     finish();
     return;
   }
   try {
     handler_ = factory_(SessionInfo{id_, socket_->peerAddress().toString(), socket_->peerPort()});
   } catch (const std::exception& e) {
-    qCWarning(lcTransport).noquote() << who() << "could not be set up:" << e.what();
+    logClosing(who() + QStringLiteral(" could not be set up: %1 - closed").arg(QString::fromUtf8(e.what())));
     finish();
     return;
   }
+  noticeLogin();
   idle_ = new QTimer(this);
   idle_->setInterval(options_.idleMs);
   connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
@@ -417,8 +571,34 @@ void Session::onEstablished() {
 
 void Session::onHandshakeLimit() {
   if (established_ || finished_) return;
-  gate_->logClosing(peer_, QStringLiteral("did not finish its TLS handshake within %1 ms").arg(options_.handshakeMs));
+  logClosing(QStringLiteral("connection from %1 did not finish its TLS handshake within %2 ms - closed").arg(peer_).arg(options_.handshakeMs));
   finish();
+}
+
+void Session::onLoginLimit() {
+  if (loggedIn_ || finished_) return;
+  logClosing(QStringLiteral("%1 did not log in within %2 ms - closed").arg(who()).arg(options_.loginMs));
+  finish();
+}
+
+void Session::evicted() {
+  // Told between two requests: one that logged in meanwhile has left the count and stays.
+  if (finished_ || loggedIn_) return;
+  finish();
+}
+
+void Session::noticeLogin() {
+  const bool in = handler_ && handler_->loggedIn();
+  if (in == loggedIn_) return;
+  loggedIn_ = in;
+  if (in) {
+    gate_->leave(id_);
+    login_->stop();
+  } else {
+    // The login was dropped (another account set): a new one is due within the limit. The session
+    // does not count against the caps again: it was let in once.
+    login_->start();
+  }
 }
 
 void Session::onSocketError(QAbstractSocket::SocketError error) {
@@ -429,18 +609,19 @@ void Session::onSocketError(QAbstractSocket::SocketError error) {
     // A record that follows the client's last handshake message may fail before "encrypted" is told.
     const auto* tls = qobject_cast<QSslSocket*>(socket_);
     if (established_ || (tls && tls->isEncrypted()))
-      qCWarning(lcTransport).noquote() << who() << "failed:" << socket_->errorString() << "- connection closed";
+      logClosing(who() + QStringLiteral(" failed: %1 - connection closed").arg(socket_->errorString()));
     else
-      gate_->logClosing(peer_, QStringLiteral("failed in the TLS handshake: %1").arg(socket_->errorString()));
+      logClosing(QStringLiteral("connection from %1 failed in the TLS handshake: %2 - closed").arg(peer_, socket_->errorString()));
   }
   // A fatal alert, a record that fails its check: nothing more can be read on this connection.
   finish();
 }
 
 void Session::release() {
-  gate_->leave(id_);  // before the descriptor is closed: the gate may shut it down until then
+  gate_->leave(id_);
   if (idle_) idle_->stop();
   if (handshake_) handshake_->stop();
+  if (login_) login_->stop();
   handler_.reset();  // closes the handler's database connection in this thread
   if (socket_) socket_->abort();
   if (!descriptorTaken_) {
@@ -472,7 +653,7 @@ void Session::onIdleTimer() {
     alive_ = false;
     return;
   }
-  qCInfo(lcTransport).noquote() << who() << "silent for two idle periods: closed";
+  logClosing(who() + QStringLiteral(" silent for two idle periods: closed"), true);
   finish();
 }
 
@@ -496,18 +677,18 @@ void Session::onReadyRead() {
       return;
     }
     if (status == FrameReader::Status::TooLarge || status == FrameReader::Status::NotAMap) {
-      qCWarning(lcTransport).noquote() << who()
-                                       << (status == FrameReader::Status::TooLarge ? "sent a frame over the size limit"
-                                                                                   : "sent a frame that is not a CBOR map")
-                                       << "- connection closed";
+      logClosing(who() + (status == FrameReader::Status::TooLarge ? QStringLiteral(" sent a frame over the size limit")
+                                                                  : QStringLiteral(" sent a frame that is not a CBOR map")) +
+                 QStringLiteral(" - connection closed"));
       finish();
       return;
     }
     serving_ = true;
-    alive_ = true;
     serve(request);
-    alive_ = true;  // the idle time starts when the answer is out
     serving_ = false;
+    noticeLogin();
+    // Only a logged-in session's requests are signs of life; the idle time starts when the answer is out.
+    if (loggedIn_) alive_ = true;
     if (!closeAfterServe_ && handler_ && handler_->closeRequested()) {
       // The handler gave up on this peer; its last answer still goes out before the close.
       while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(1000)) {
@@ -745,14 +926,29 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
       tls_(std::move(tls)),
       factory_(std::move(factory)),
       count_(std::move(count)),
-      gate_(std::make_shared<HandshakeGate>(options_.maxHandshakesPerAddress, options_.maxHandshakes)),
+      log_(std::make_shared<ClosingLog>()),
+      gate_(std::make_shared<ConnectionGate>(ConnectionGate::Caps{options_.maxHandshakesPerAddress, options_.maxHandshakes,
+                                                                  options_.maxLoginsPendingPerAddress, options_.maxLoginsPending},
+                                             log_)),
       descriptorLimit_(descriptorLimit),
       spare_(openSpare()) {
   connect(this, &QTcpServer::acceptError, this, &Listener::onAcceptError);
+  // The count of lines left out is written also when no further closing comes to carry it.
+  flush_ = new QTimer(this);
+  flush_->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(ClosingLog::kLinePeriod));
+  connect(flush_, &QTimer::timeout, this, [this] {
+    log_->flush();
+    keepSpare();
+  });
+  flush_->start();
 }
 
 Listener::~Listener() {
   if (spare_ >= 0) ::close(spare_);
+}
+
+void Listener::keepSpare() {
+  if (spare_ < 0) spare_ = openSpare();
 }
 
 void Listener::incomingConnection(qintptr descriptor) {
@@ -761,22 +957,29 @@ void Listener::incomingConnection(qintptr descriptor) {
   // accept() gives the lowest free descriptor: every one below it is in use.
   if (descriptor >= descriptorLimit_ - kDescriptorHeadroom) {
     ::close(int(descriptor));
-    gate_->logClosing(peer, QStringLiteral("not taken: the server's descriptors are nearly used up"));
+    log_->write(peer, QStringLiteral("connection from %1 not taken: the server's descriptors are nearly used up").arg(peer));
     return;
   }
-  if (!gate_->enter(id, peer, int(descriptor))) {
+  keepSpare();
+  if (const ConnectionGate::Entry entry = gate_->admits(peer); entry != ConnectionGate::Entry::Admitted) {
     ::close(int(descriptor));
-    gate_->logClosing(peer, QStringLiteral("came while %1 from there had not finished their handshake")
-                                .arg(options_.maxHandshakesPerAddress));
+    log_->write(peer, entry == ConnectionGate::Entry::AddressHandshakes
+                          ? QStringLiteral("connection from %1 came while %2 from there had not finished their handshake - closed")
+                                .arg(peer)
+                                .arg(options_.maxHandshakesPerAddress)
+                          : QStringLiteral("connection from %1 came while %2 from there had not logged in - closed")
+                                .arg(peer)
+                                .arg(options_.maxLoginsPendingPerAddress));
     return;
   }
+  auto* session = new Session(descriptor, peer, options_, tls_, factory_, id, count_, gate_, log_, descriptorLimit_);
+  gate_->enter(id, peer, session);
   auto* thread = new QThread;
-  auto* session = new Session(descriptor, peer, options_, tls_, factory_, id, count_, gate_, descriptorLimit_);
   thread->start();
   if (!thread->isRunning() && !thread->isFinished()) {
     delete session;  // leaves the gate and closes the descriptor
     delete thread;
-    gate_->logClosing(peer, QStringLiteral("not taken: no thread could be started for it"));
+    log_->write(peer, QStringLiteral("connection from %1 not taken: no thread could be started for it").arg(peer));
     return;
   }
   session->moveToThread(thread);
@@ -789,17 +992,21 @@ void Listener::incomingConnection(qintptr descriptor) {
 
 void Listener::onAcceptError(QAbstractSocket::SocketError error) {
   // The listener pauses itself after such a failure; left so, no till could connect again.
+  keepSpare();
   if (error == QAbstractSocket::SocketResourceError && spare_ >= 0) {
     ::close(spare_);
+    spare_ = -1;
     const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) {
       const QString peer = peerOf(fd);
       ::close(fd);
-      gate_->logClosing(peer, QStringLiteral("not taken: %1").arg(errorString()));
+      log_->write(peer, QStringLiteral("connection from %1 not taken: %2").arg(peer, errorString()));
+    } else {
+      log_->write(QString(), QStringLiteral("cannot accept a connection: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    spare_ = openSpare();
+    keepSpare();
   } else {
-    qCWarning(lcTransport).noquote() << "cannot accept a connection:" << errorString();
+    log_->write(QString(), QStringLiteral("cannot accept a connection: %1").arg(errorString()));
   }
   QTimer::singleShot(100, this, [this] {
     if (isListening()) resumeAccepting();
@@ -860,22 +1067,37 @@ int raiseDescriptorLimit() {
   return int(r.rlim_cur == RLIM_INFINITY || r.rlim_cur > kMost ? kMost : r.rlim_cur);
 }
 
-// Lowers the caps on unfinished handshakes until they fit the descriptor limit beside the reserve.
-void fitHandshakeCaps(ServerOptions& o, int limit) {
-  const int room = (limit - kServerDescriptors - kReservedSessions * kSessionDescriptors) / kHandshakeDescriptors;
-  const int total = std::min(o.maxHandshakes, std::max(room, 4));
-  const int perAddress = std::min(o.maxHandshakesPerAddress, total);
-  if (total == o.maxHandshakes && perAddress == o.maxHandshakesPerAddress) return;
-  qCWarning(lcTransport).noquote()
-      << QStringLiteral("with %1 descriptors at most, unfinished handshakes are capped at %2 in all and %3 per "
-                        "address (set: %4 and %5)")
-             .arg(limit)
-             .arg(total)
-             .arg(perAddress)
-             .arg(o.maxHandshakes)
-             .arg(o.maxHandshakesPerAddress);
-  o.maxHandshakes = total;
-  o.maxHandshakesPerAddress = perAddress;
+// Lowers the caps on connections not logged in until they fit the descriptor limit beside the reserve:
+// two thirds of the room for handshakes (a burst of them comes and goes at once), a third for sessions
+// waiting for their login.
+void fitGateCaps(ServerOptions& o, int limit) {
+  const int room = limit - kServerDescriptors - kReservedSessions * kSessionDescriptors;
+  const int handshakes = std::min(o.maxHandshakes, std::max(room * 2 / 3 / kHandshakeDescriptors, 4));
+  const int handshakesPerAddress = std::min(o.maxHandshakesPerAddress, handshakes);
+  const int logins = std::min(o.maxLoginsPending, std::max(room / 3 / kSessionDescriptors, 4));
+  const int loginsPerAddress = std::min(o.maxLoginsPendingPerAddress, logins);
+  if (handshakes != o.maxHandshakes || handshakesPerAddress != o.maxHandshakesPerAddress)
+    qCWarning(lcTransport).noquote()
+        << QStringLiteral("with %1 descriptors at most, unfinished handshakes are capped at %2 in all and %3 per "
+                          "address (set: %4 and %5)")
+               .arg(limit)
+               .arg(handshakes)
+               .arg(handshakesPerAddress)
+               .arg(o.maxHandshakes)
+               .arg(o.maxHandshakesPerAddress);
+  if (logins != o.maxLoginsPending || loginsPerAddress != o.maxLoginsPendingPerAddress)
+    qCWarning(lcTransport).noquote()
+        << QStringLiteral("with %1 descriptors at most, sessions not logged in are capped at %2 in all and %3 per "
+                          "address (set: %4 and %5)")
+               .arg(limit)
+               .arg(logins)
+               .arg(loginsPerAddress)
+               .arg(o.maxLoginsPending)
+               .arg(o.maxLoginsPendingPerAddress);
+  o.maxHandshakes = handshakes;
+  o.maxHandshakesPerAddress = handshakesPerAddress;
+  o.maxLoginsPending = logins;
+  o.maxLoginsPendingPerAddress = loginsPerAddress;
 }
 
 }  // namespace
@@ -907,7 +1129,7 @@ void Server::start() {
   }
   d->fingerprint = certificateFingerprint(d->options.identity->certificate);
   const int descriptorLimit = raiseDescriptorLimit();
-  fitHandshakeCaps(d->options, descriptorLimit);
+  fitGateCaps(d->options, descriptorLimit);
   // The listener lives in a thread of its own: it accepts also while the caller's thread is blocked.
   auto* thread = new QThread;
   thread->setObjectName(QStringLiteral("transport-listener"));

@@ -39,15 +39,23 @@ struct ServerOptions {
   // allow-plain until its first byte; one that has not got there within handshakeMs is closed.
   int handshakeMs = 10000;
   // Connections still short of that, from one address and in all. Past the first a new one from that
-  // address is closed at once; past the second the oldest of the address holding most gives way.
+  // address is closed at once; past the second the oldest of the addresses holding most gives way.
   // Logged-in connections never count here. start() lowers both to fit the descriptor limit.
   int maxHandshakesPerAddress = 16;
   int maxHandshakes = 256;
+  // A session that has not logged in within loginMs of its connection is closed, whatever it sends;
+  // only a logged-in session's requests count as signs of life for the idle rule.
+  int loginMs = 60000;
+  // Sessions past their handshake that have not logged in, from one address and in all, capped as the
+  // handshakes are. The first is well above the tills a shop has at their login windows at once behind
+  // one address (a NAT, a terminal server). start() lowers both to fit the descriptor limit.
+  int maxLoginsPendingPerAddress = 64;
+  int maxLoginsPending = 256;
 };
 
 // --listen, --port, --idle-ms, --max-frame-bytes and --allow-plain; the same names as keys of
-// <root>/server.ini (allow-plain=true). handshake-ms, max-handshakes-per-address and
-// max-handshakes are keys of the INI file only.
+// <root>/server.ini (allow-plain=true). handshake-ms, max-handshakes-per-address, max-handshakes,
+// login-ms, max-logins-pending-per-address and max-logins-pending are keys of the INI file only.
 void addServerOptions(QCommandLineParser& parser);
 // The command line wins over the INI file, the INI file over the defaults. A value that is not a
 // valid number throws std::invalid_argument naming the option.
@@ -82,6 +90,10 @@ class SessionHandler {
   virtual std::optional<QByteArray> takeReplyData() { return std::nullopt; }
   // Asked after every request: true closes the connection once its answer is out.
   virtual bool closeRequested() const { return false; }
+  // Asked when the session is made and after every request. A session not logged in counts against
+  // the caps on such sessions, is closed at the login limit and its requests are no signs of life.
+  // A handler that has no login of its own serves every session as logged in.
+  virtual bool loggedIn() const { return true; }
 };
 
 using SessionHandlerFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo&)>;

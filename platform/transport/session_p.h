@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 
 class QSocketNotifier;
@@ -23,36 +25,104 @@ class QThread;
 
 namespace transport {
 
-// The connections that have not finished their handshake, by peer address, shared by the listener
-// and the sessions' threads. A connection evicted to make room is shut down here, under the lock that
-// its session takes to leave before it closes the descriptor, so the number never names another's.
-class HandshakeGate {
+// Every line the transport writes about a connection it closes. Each address gets a line at most once
+// a minute (with the count of those since its last one), and all addresses together a few lines at
+// once and then one every kLinePeriod; what that leaves out is counted in one line when the next may
+// be written (flush() writes it once a line may go, also when nothing else comes). Safe from any thread.
+class ClosingLog {
  public:
-  HandshakeGate(int perAddress, int total);
-  // In the listener's thread: false when the address holds its cap already (the caller closes the
-  // descriptor). At the total cap the oldest of the address holding most is shut down first.
-  bool enter(quint64 id, const QString& address, int descriptor);
-  // The handshake is done, or the session ends; safe to call more than once.
-  void leave(quint64 id);
-  // Closings of unfinished handshakes are logged at most once per address a minute, with the count of
-  // those since the last line.
-  void logClosing(const QString& address, const QString& what);
+  static constexpr int kBurst = 20;
+  static constexpr std::chrono::seconds kLinePeriod{6};
+  static constexpr std::chrono::minutes kAddressPeriod{1};
+  // Addresses remembered at most; past them an address's lines count only against the rate of all.
+  static constexpr int kAddresses = 4096;
+
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  explicit ClosingLog(Clock clock = {});
+  // line: the whole text; address empty when it names none. info: an ordinary end (idle), not a warning.
+  void write(const QString& address, const QString& line, bool info = false);
+  void flush();
 
  private:
-  struct Waiting {
-    quint64 id;
-    int descriptor;
-  };
-  const int perAddress_;
-  const int total_;
+  // A line may go now (a token taken); under the lock.
+  bool take(std::chrono::steady_clock::time_point now);
+  QString leftOutLine(std::chrono::steady_clock::time_point now);
+
+  Clock clock_;
   QMutex mutex_;
-  QHash<QString, std::deque<Waiting>> byAddress_;
-  QHash<quint64, QString> addressOf_;
   struct Logged {
     std::chrono::steady_clock::time_point at;
     int unlogged = 0;
   };
-  QHash<QString, Logged> logged_;
+  QHash<QString, Logged> addresses_;
+  double tokens_ = kBurst;
+  std::chrono::steady_clock::time_point refilled_;
+  qint64 leftOut_ = 0;
+  std::chrono::steady_clock::time_point leftOutSince_;
+};
+
+class Session;
+
+// The connections that have not logged in, by peer address, shared by the listener and the sessions'
+// threads, in two stages: short of their handshake, and past it without a login. A connection made to
+// give way is told through its session's event loop and closes itself there; the gate never touches a
+// descriptor, and a session leaves the gate before it is destroyed.
+class ConnectionGate {
+ public:
+  struct Caps {
+    int handshakesPerAddress;
+    int handshakes;
+    int loginsPerAddress;
+    int logins;
+  };
+  ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log);
+  enum class Entry { Admitted, AddressHandshakes, AddressLogins };
+  // In the listener's thread, before a session is made: refused while the address holds its cap in
+  // either stage (the caller closes the connection). Only the listener's thread adds, so what this
+  // admits enter() takes.
+  Entry admits(const QString& address);
+  // At the total of handshakes one of the addresses holding most gives way: the oldest that has not
+  // begun its handshake, else the oldest (a till begins at once and finishes in milliseconds).
+  void enter(quint64 id, const QString& address, Session* session);
+  // The connection's first bytes began a handshake.
+  void began(quint64 id);
+  // The handshake is done: AddressLogins when the address holds its cap of sessions not logged in
+  // (the caller closes it). At their total the oldest of the addresses holding most gives way.
+  // Evicted: it gave way meanwhile (its session is told already).
+  enum class Established { Waiting, AddressLogins, Evicted };
+  Established established(quint64 id);
+  // Logged in, or the session ends; safe to call more than once.
+  void leave(quint64 id);
+  const Caps& caps() const { return caps_; }
+
+ private:
+  struct Waiting {
+    quint64 id;
+    Session* session;
+    bool began = false;
+  };
+  struct Stage {
+    int perAddress;
+    int total;
+    int count = 0;
+    // Ordered by address: which gives way never depends on a hash's order.
+    std::map<QString, std::deque<Waiting>> byAddress;
+  };
+  // Under the lock: the oldest of the addresses holding most in the stage is told to close and
+  // dropped; the address it came from.
+  QString evict(Stage& stage);
+  static void drop(Stage& stage, const QString& address, quint64 id);
+
+  const Caps caps_;
+  std::shared_ptr<ClosingLog> log_;
+  QMutex mutex_;
+  Stage handshakes_;
+  Stage logins_;
+  struct Place {
+    bool established = false;
+    QString address;
+  };
+  QHash<quint64, Place> places_;
 };
 
 class Session : public QObject {
@@ -62,11 +132,14 @@ class Session : public QObject {
   // is served plain only when options.allowPlain is set).
   Session(qintptr descriptor, const QString& peer, const ServerOptions& options,
           std::shared_ptr<const QSslConfiguration> tls, SessionHandlerFactory factory, quint64 id,
-          std::shared_ptr<std::atomic<int>> count, std::shared_ptr<HandshakeGate> gate, int descriptorLimit);
+          std::shared_ptr<std::atomic<int>> count, std::shared_ptr<ConnectionGate> gate,
+          std::shared_ptr<ClosingLog> log, int descriptorLimit);
   ~Session() override;
 
   void start();  // in the session's thread
   void finish();
+  // Made to give way to a newcomer while not logged in (the gate has dropped it already).
+  void evicted();
 
  private:
   // The first byte tells a TLS handshake (a record of type 22) from a frame (under allow-plain) or
@@ -76,6 +149,12 @@ class Session : public QObject {
   // The handshake is done (plain: the first byte came): the session's handler is made now.
   void onEstablished();
   void onHandshakeLimit();
+  void onLoginLimit();
+  // After each request: a login leaves the gate and stops the login limit; a login dropped (an account
+  // set switched) starts the limit again.
+  void noticeLogin();
+  // A closing line through the log's limits.
+  void logClosing(const QString& line, bool info = false);
   void onSocketError(QAbstractSocket::SocketError error);
   QString who() const;  // "session N from ADDRESS", for the log
   void onReadyRead();
@@ -106,12 +185,15 @@ class Session : public QObject {
   quint64 id_;
   std::shared_ptr<std::atomic<int>> count_;
   bool counted_ = false;
-  std::shared_ptr<HandshakeGate> gate_;
+  std::shared_ptr<ConnectionGate> gate_;
+  std::shared_ptr<ClosingLog> log_;
   int descriptorLimit_;
   FrameReader reader_;
   QTcpSocket* socket_ = nullptr;
   QTimer* idle_ = nullptr;
   QTimer* handshake_ = nullptr;
+  QTimer* login_ = nullptr;
+  bool loggedIn_ = false;
   std::unique_ptr<SessionHandler> handler_;
   bool alive_ = true;
   bool serving_ = false;
@@ -141,6 +223,8 @@ class Listener : public QTcpServer {
   void forget(QThread* thread);
   // accept() failed: the connection waiting is taken on the spare descriptor and closed.
   void onAcceptError(QAbstractSocket::SocketError error);
+  // The spare descriptor, opened again when an earlier try found none free.
+  void keepSpare();
 
   ServerOptions options_;
   std::shared_ptr<const QSslConfiguration> tls_;
@@ -148,7 +232,9 @@ class Listener : public QTcpServer {
   std::shared_ptr<std::atomic<int>> count_;
   quint64 nextId_ = 0;
   QHash<QThread*, bool> threads_;
-  std::shared_ptr<HandshakeGate> gate_;
+  std::shared_ptr<ClosingLog> log_;
+  std::shared_ptr<ConnectionGate> gate_;
+  QTimer* flush_ = nullptr;
   int descriptorLimit_;
   int spare_ = -1;  // held open so that a connection can still be taken and closed at the limit
 };

@@ -5,7 +5,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
+#include <new>
 
 namespace host {
 
@@ -40,29 +41,102 @@ qint64 LoginThrottle::waitAfter(int failures, int free) {
   return std::min(kFirstWaitMs << std::min(failures - free - 1, 15), kLongestWaitMs);
 }
 
+namespace {
+
+template <typename T>
+T* zeroed(size_t count) {
+  void* p = std::calloc(count, sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
+
+}  // namespace
+
+void LoginThrottle::Table::Free::operator()(void* p) const { std::free(p); }
+
+LoginThrottle::Table::Table()
+    : items_(zeroed<Item>(kMaxEntries)),
+      slots_(zeroed<quint32>(kSlots)),
+      free_(zeroed<quint32>(kMaxEntries)),
+      scratch_(zeroed<std::pair<qint64, quint32>>(kMaxEntries)) {}
+
+quint32 LoginThrottle::Table::probe(const Key& key) const {
+  for (quint32 at = home(key);; at = (at + 1) & (kSlots - 1))
+    if (slots_[at] == 0 || items_[slots_[at] - 1].key == key) return at;
+}
+
+LoginThrottle::Entry* LoginThrottle::Table::find(const Key& key) {
+  const quint32 at = probe(key);
+  return slots_[at] == 0 ? nullptr : &items_[slots_[at] - 1].entry;
+}
+
+LoginThrottle::Entry* LoginThrottle::Table::insert(const Key& key) {
+  const quint32 at = probe(key);
+  if (slots_[at] != 0) return &items_[slots_[at] - 1].entry;
+  Q_ASSERT(size_ < kMaxEntries);
+  const quint32 index = freeCount_ > 0 ? free_[--freeCount_] : fresh_++;
+  items_[index] = Item{Entry{}, key};
+  slots_[at] = index + 1;
+  ++size_;
+  return &items_[index].entry;
+}
+
+void LoginThrottle::Table::erase(const Key& key) {
+  quint32 hole = probe(key);
+  if (slots_[hole] == 0) return;
+  free_[freeCount_++] = slots_[hole] - 1;
+  --size_;
+  // Entries after the hole that may sit in it move back, so that every probe still finds its key.
+  for (quint32 at = (hole + 1) & (kSlots - 1); slots_[at] != 0; at = (at + 1) & (kSlots - 1)) {
+    const quint32 want = home(items_[slots_[at] - 1].key);
+    const bool stays = hole <= at ? (want > hole && want <= at) : (want > hole || want <= at);
+    if (stays) continue;
+    slots_[hole] = slots_[at];
+    hole = at;
+  }
+  slots_[hole] = 0;
+}
+
+void LoginThrottle::Table::forEach(const std::function<void(const Key&, Entry&)>& f) {
+  for (quint32 at = 0; at < kSlots;) {
+    const quint32 held = slots_[at];
+    if (held == 0) {
+      ++at;
+      continue;
+    }
+    Item& item = items_[held - 1];
+    f(item.key, item.entry);
+    // Erased: an entry moved back into this slot is looked at in its turn.
+    if (slots_[at] == held) ++at;
+  }
+}
+
 void LoginThrottle::makeRoom(Table& table, int free, qint64 now) {
-  for (auto it = table.begin(); it != table.end();)
-    it = it->pending == 0 && now - it->last >= kForgetAfterMs ? table.erase(it) : std::next(it);
+  table.forEach([&](const Key& key, Entry& e) {
+    if (e.pending == 0 && now - e.last >= kForgetAfterMs) table.erase(key);
+  });
   if (table.size() < kMaxEntries) return;
   // Entries that cost no wait yet give way, oldest first, an eighth of the table at once so that a
   // stream of new names does not sort the table for each. One that makes tries wait stays.
-  std::vector<std::pair<qint64, Key>> idle;
-  for (auto it = table.cbegin(); it != table.cend(); ++it)
-    if (it->pending == 0 && it->failures <= free) idle.emplace_back(it->last, it.key());
-  const auto drop = std::min(idle.size(), size_t(table.size() - kMaxEntries + kMaxEntries / 8));
-  std::partial_sort(idle.begin(), idle.begin() + qsizetype(drop), idle.end());
-  for (size_t i = 0; i < drop; ++i) table.remove(idle[i].second);
+  std::pair<qint64, quint32>* idle = table.scratch();
+  size_t count = 0;
+  table.forEach([&](const Key&, Entry& e) {
+    if (e.pending == 0 && e.failures <= free) idle[count++] = {e.last, table.itemOf(e)};
+  });
+  const size_t drop = std::min(count, size_t(table.size() - kMaxEntries + kMaxEntries / 8));
+  std::partial_sort(idle, idle + drop, idle + count);
+  for (size_t i = 0; i < drop; ++i) table.erase(Key(table.keyOf(idle[i].second)));
 }
 
 LoginThrottle::Entry* LoginThrottle::entry(Table& table, const Key& key, int free, qint64 now) {
-  if (auto it = table.find(key); it != table.end()) {
-    if (it->pending == 0 && it->failures > 0 && now - it->last >= kForgetAfterMs) *it = Entry{};
-    return &*it;
+  if (Entry* e = table.find(key)) {
+    if (e->pending == 0 && e->failures > 0 && now - e->last >= kForgetAfterMs) *e = Entry{};
+    return e;
   }
   if (table.size() >= kMaxEntries) makeRoom(table, free, now);
   // Refusing the new name instead would let one sender of names lock every user out.
   if (table.size() >= kMaxEntries) return nullptr;
-  return &table[key];
+  return table.insert(key);
 }
 
 // How long a try must wait, 0 when it may be checked.
@@ -93,7 +167,7 @@ qint64 LoginThrottle::admit(const QString& address, const QString& name) {
     // An entry made just now for a try refused by another table holds nothing.
     for (auto [table, key] : {std::pair{&pairs_, pairKey(address, name)}, std::pair{&names_, nameKey(name)},
                               std::pair{&addresses_, addressKey(address)}})
-      if (const auto it = table->find(key); it != table->end() && it->failures == 0 && it->pending == 0) table->erase(it);
+      if (const Entry* e = table->find(key); e && e->failures == 0 && e->pending == 0) table->erase(key);
     return wait;
   }
   for (Entry* e : {pair, byName, byAddress})
@@ -130,16 +204,16 @@ qint64 LoginThrottle::failed(const QString& address, const QString& name, int* f
 }
 
 void LoginThrottle::endTry(Table& table, const Key& key) {
-  const auto it = table.find(key);
-  if (it == table.end()) return;
-  it->pending = std::max(0, it->pending - 1);
-  if (it->pending == 0 && it->failures == 0) table.erase(it);
+  Entry* e = table.find(key);
+  if (!e) return;
+  e->pending = std::max(0, e->pending - 1);
+  if (e->pending == 0 && e->failures == 0) table.erase(key);
 }
 
 void LoginThrottle::succeeded(const QString& address, const QString& name) {
   QMutexLocker lock(&mutex_);
-  pairs_.remove(pairKey(address, name));
-  names_.remove(nameKey(name));
+  pairs_.erase(pairKey(address, name));
+  names_.erase(nameKey(name));
   // The address's failures stand: a guesser's own account must not buy it fresh tries.
   endTry(addresses_, addressKey(address));
 }
@@ -153,7 +227,7 @@ void LoginThrottle::abandoned(const QString& address, const QString& name) {
 
 int LoginThrottle::entries() const {
   QMutexLocker lock(&mutex_);
-  return int(pairs_.size() + names_.size() + addresses_.size());
+  return pairs_.size() + names_.size() + addresses_.size();
 }
 
 }  // namespace host

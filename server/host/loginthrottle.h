@@ -11,11 +11,11 @@
 // forgotten: when a table is full, entries that cost nothing yet give way, oldest first.
 #pragma once
 
-#include <QHash>
 #include <QMutex>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace host {
@@ -65,7 +65,47 @@ class LoginThrottle {
     qint64 notBefore = 0;  // the next try is refused before this time
   };
   using Key = std::pair<quint64, quint64>;  // the first 16 bytes of a SHA-256
-  using Table = QHash<Key, Entry>;
+  // At most kMaxEntries entries by key, in memory taken once when the throttle is made and touched
+  // as entries come: entries come and go without an allocation. Made from many sessions' threads, a
+  // growing hash table's pieces stayed in each thread's allocator, and the server's memory grew with
+  // every name sent.
+  class Table {
+   public:
+    Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    Entry* find(const Key& key);
+    Entry* insert(const Key& key);  // a fresh entry; the table must have room
+    void erase(const Key& key);
+    int size() const { return size_; }
+    // Every entry, with its key; f may erase it.
+    void forEach(const std::function<void(const Key&, Entry&)>& f);
+    // Room for makeRoom's list of entries that may go: (time of the last failure, item).
+    std::pair<qint64, quint32>* scratch() { return scratch_.get(); }
+    quint32 itemOf(const Entry& e) const { return quint32(reinterpret_cast<const Item*>(&e) - items_.get()); }
+    const Key& keyOf(quint32 item) const { return items_[item].key; }
+
+   private:
+    struct Item {
+      Entry entry;  // first: an entry's address is its item's
+      Key key;
+    };
+    static constexpr quint32 kSlots = 2 * kMaxEntries;  // a power of two, at most half full
+    static quint32 home(const Key& key) { return quint32(key.first) & (kSlots - 1); }
+    // The slot holding key, or the empty slot where it would go.
+    quint32 probe(const Key& key) const;
+    struct Free {
+      void operator()(void* p) const;
+    };
+    // Zeroed pages from the system, each touched when first used.
+    std::unique_ptr<Item[], Free> items_;     // kMaxEntries
+    std::unique_ptr<quint32[], Free> slots_;  // item index + 1; 0: empty
+    std::unique_ptr<quint32[], Free> free_;   // items given back, to be used again
+    std::unique_ptr<std::pair<qint64, quint32>[], Free> scratch_;
+    quint32 freeCount_ = 0;
+    quint32 fresh_ = 0;  // items below this have been used
+    int size_ = 0;
+  };
   static Key pairKey(const QString& address, const QString& name);
   static Key nameKey(const QString& name);
   static Key addressKey(const QString& address);

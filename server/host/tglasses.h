@@ -30,7 +30,8 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   Tglasses(ServerState& server, LocalTables& local, const transport::SessionInfo& info);
   ~Tglasses() override;
 
-  bool loggedIn() const { return loggedIn_; }
+  // The transport holds a session that has not logged in to its caps and its login limit.
+  bool loggedIn() const override { return loggedIn_; }
   // Drops the login: users and rights belong to each account set. Like bindUser it ends the
   // connection's lease and removes its uploads and snapshots, as a close does.
   void dropLogin();
@@ -82,7 +83,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   void closedatabase();
   QString getzt();
   QString setzt(const QString& ztname);
-  void Isactive() {}  // the transport counts every request as a sign of life
+  void Isactive() {}  // the transport counts every request of a logged-in session as a sign of life
   void updatenewsid(const QString& newsid);
   QString ifgetnews();
 

@@ -1,7 +1,8 @@
 // The server program on a shop network that anyone's laptop can join: a flood of connections that
-// never finish their handshake, with the program held to 1,024 descriptors, and transport errors on
-// a session that holds the exchange lease. The server lives, a till logs in meanwhile, and nothing of
-// the flood stays behind.
+// never finish their handshake, from a few addresses or from hundreds, sessions that finish it and
+// never log in, with the program held to 1,024 descriptors, and transport errors on a session that
+// holds the exchange lease. The server lives, a till logs in meanwhile, the log stays short, and
+// nothing of the flood stays behind.
 #include "serverprocess.h"
 
 #include "data/rootgen.h"
@@ -10,18 +11,25 @@
 #include "testsupport/tlspeer.h"
 
 #include <QCborMap>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QSslSocket>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -36,6 +44,7 @@ namespace {
 const QString kSuper = QStringLiteral("超级用户");
 const QString kDate = QStringLiteral("2024-03-05");
 constexpr int kHandshakeMs = 1500;
+constexpr int kLoginMs = 3000;
 constexpr int kFloodConnections = 5000;
 
 int entriesOf(const QString& dir) {
@@ -148,9 +157,13 @@ class Flood : public ::testing::Test {
     rootgen::ensureRoot(root_->path());
     QFile ini(QDir(root_->path()).filePath(QStringLiteral("server.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[General]\npassword-iterations=1000\nhandshake-ms=%1\n").arg(kHandshakeMs).toUtf8());
+    ini.write(QStringLiteral("[General]\npassword-iterations=1000\nhandshake-ms=%1\nlogin-ms=%2\n")
+                  .arg(kHandshakeMs)
+                  .arg(kLoginMs)
+                  .toUtf8());
     ini.close();
     server_ = new servertest::ServerProcess(root_->path());
+    server_->logTo(logPath());
     server_->limitDescriptors(1024);  // soft and hard: the server cannot raise it
     ASSERT_TRUE(server_->start()) << server_->output().toStdString();
     before_ = usageOf(server_->pid());
@@ -211,6 +224,9 @@ class Flood : public ::testing::Test {
     ASSERT_TRUE(server_->running());
     EXPECT_NO_THROW(till->call("Isactive"));
   }
+
+  static QString logPath() { return QDir(root_->path()).filePath(QStringLiteral("server.log")); }
+  static qint64 logSize() { return QFileInfo(logPath()).size(); }
 
   static testsupport::TempDir* root_;
   static servertest::ServerProcess* server_;
@@ -292,17 +308,17 @@ TEST_F(Flood, SessionsClosedHalfWayThroughAFrameLeaveNothingBehind) {
   EXPECT_LE(none.descriptors, before_.descriptors + 8) << "before the first login " << before_.descriptors;
 }
 
-// More sessions past their handshake than the descriptors allow: those the server cannot open an
-// account set for are closed, and the server lives on.
+// More logged-in sessions than the descriptors allow: those the server cannot open an account set for
+// are closed, and the server lives on.
 TEST_F(Flood, SessionsBeyondTheDescriptorLimitAreClosedAndTheServerLives) {
   std::vector<std::unique_ptr<QSslSocket>> held;
   int served = 0;
   for (int i = 0; i < 300; ++i) {
     auto socket = std::make_unique<QSslSocket>();
-    // A ping on each: the handshake is over at both ends before the next connection.
+    // A login on each: the handshake is over at both ends before the next connection.
     if (testsupport::connectEncrypted(*socket, server_->port())) {
       transport::FrameReader reader;
-      socket->write(frameOf(1, QStringLiteral("ping")));
+      socket->write(frameOf(1, QStringLiteral("login"), {{QStringLiteral("name"), kSuper}, {QStringLiteral("password"), QString()}}));
       if (answerOn(*socket, reader).value(QStringLiteral("ok")).toBool()) ++served;
     }
     held.push_back(std::move(socket));
@@ -362,6 +378,142 @@ TEST_F(Flood, ATransportErrorEndsItsSessionAndFreesItsLeaseAtOnce) {
   EXPECT_NO_THROW(other->request(QStringLiteral("exchangebegin")));
   EXPECT_LT(t.elapsed(), 1000);
   other->request(QStringLiteral("exchangeend"));
+}
+
+// Sessions from one address that finish their handshake and never log in, a quarter of them pinging:
+// past its address's cap each is closed at once, the others at the login limit, and a till from
+// another address logs in within a second meanwhile.
+TEST_F(Flood, SessionsThatNeverLogInNeitherKeepATillOutNorOutstayTheLoginLimit) {
+  constexpr int kSessions = 400;
+  constexpr int kAtOnce = 8;  // handshakes under way at once: below the address's cap on them
+  std::vector<std::unique_ptr<QSslSocket>> flood;
+  QElapsedTimer since;  // from the last connection opened
+  since.start();
+  int finished = 0;
+  std::vector<bool> counted;
+  QElapsedTimer pinged;
+  pinged.start();
+  qint64 id = 0;
+  // Runs the flood's side for ms: new connections while fewer than kAtOnce are short of their
+  // handshake, pings of every fourth session, answers read and dropped.
+  const auto drive = [&](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!t.hasExpired(ms)) {
+      int underWay = 0;
+      for (const auto& s : flood)
+        if (s->state() != QAbstractSocket::UnconnectedState && !s->isEncrypted()) ++underWay;
+      for (; underWay < kAtOnce && flood.size() < size_t(kSessions); ++underWay) {
+        auto socket = std::make_unique<QSslSocket>();
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (!socket->bind(QHostAddress(QStringLiteral("127.0.0.2")))) ADD_FAILURE() << "no bind to 127.0.0.2";
+        socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), server_->port());
+        flood.push_back(std::move(socket));
+        counted.push_back(false);
+        since.restart();
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      const bool ping = pinged.hasExpired(300);
+      if (ping) pinged.restart();
+      for (size_t i = 0; i < flood.size(); ++i) {
+        QSslSocket& s = *flood[i];
+        if (!s.isEncrypted()) continue;
+        if (!counted[i]) {
+          counted[i] = true;
+          ++finished;
+        }
+        s.readAll();
+        if (ping && i % 4 == 0) s.write(frameOf(++id, QStringLiteral("ping")));
+      }
+    }
+  };
+  while (flood.size() < size_t(kSessions) && !since.hasExpired(10000)) drive(50);
+  ASSERT_EQ(flood.size(), size_t(kSessions));
+  QElapsedTimer login;
+  login.start();
+  auto till = server_->session(kSuper, {}, kDate);
+  const qint64 loginMs = login.elapsed();
+  EXPECT_LT(loginMs, 1000) << "a till waited " << loginMs << " ms to log in";
+  EXPECT_EQ(till->call("getzt").value_or(QString()), QStringLiteral("默认帐套"));
+  // Each closed at the login limit, counted from its connection: a bound for a loaded machine, not a
+  // measure (the figure is printed).
+  qint64 closedMs = -1;
+  while (closedMs < 0 && !since.hasExpired(kLoginMs + 5000)) {
+    drive(100);
+    if (std::all_of(flood.begin(), flood.end(), [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }))
+      closedMs = since.elapsed();
+  }
+  std::cout << "[ figures ] " << finished << " of " << kSessions << " finished their handshake; a till logged in in "
+            << loginMs << " ms; all closed " << closedMs << " ms after the last connection\n";
+  EXPECT_GE(finished, 24) << "the flood's sessions did not get past their handshake";
+  EXPECT_GE(closedMs, 0) << "sessions still open past the login limit";
+  ASSERT_TRUE(server_->running());
+  EXPECT_NO_THROW(till->call("Isactive"));
+}
+
+// Addresses holding one unfinished handshake each, each opened again as soon as the server closes it:
+// a till logs in every time, and the lines about the closings stay a few.
+TEST_F(Flood, ManyAddressesHoldingAHandshakeEachNeitherKeepATillOutNorFillTheLog) {
+  constexpr int kAddresses = 300;
+  const auto sourceOf = [](int i) { return QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250); };
+  const qint64 logBefore = logSize();
+  std::atomic<bool> stop{false};
+  std::atomic<qint64> opened{0};
+  std::thread pump([&] {
+    std::vector<int> fds(kAddresses, -1);
+    while (!stop) {
+      std::vector<pollfd> p;
+      for (int i = 0; i < kAddresses; ++i) {
+        if (fds[size_t(i)] < 0) {
+          fds[size_t(i)] = connectFrom(sourceOf(i), server_->port());
+          if (fds[size_t(i)] >= 0) ++opened;
+        }
+        p.push_back({fds[size_t(i)], POLLIN, 0});
+      }
+      if (::poll(p.data(), p.size(), 20) <= 0) continue;
+      for (size_t k = 0; k < p.size(); ++k) {
+        if (p[k].fd < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[256];
+        const ssize_t n = ::recv(p[k].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
+        ::close(p[k].fd);
+        fds[k] = -1;
+      }
+    }
+    for (const int fd : fds)
+      if (fd >= 0) ::close(fd);
+  });
+  QElapsedTimer flood;
+  flood.start();
+  QThread::msleep(1000);
+  int loggedIn = 0;
+  qint64 slowest = 0;
+  for (int round = 0; round < 10; ++round) {
+    QElapsedTimer t;
+    t.start();
+    try {
+      auto till = server_->session(kSuper, {}, kDate);
+      if (till->call("getzt").value_or(QString()) == QStringLiteral("默认帐套")) ++loggedIn;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "round " << round << ": " << e.what();
+    }
+    slowest = std::max(slowest, t.elapsed());
+    QThread::msleep(200);
+  }
+  // Ten seconds of the flood in all, for the log's bound.
+  while (!flood.hasExpired(10000)) QThread::msleep(100);
+  stop = true;
+  pump.join();
+  const qint64 floodMs = flood.elapsed();
+  QThread::msleep(500);
+  const qint64 logBytes = logSize() - logBefore;
+  std::cout << "[ figures ] " << opened << " connections from " << kAddresses << " addresses in " << floodMs
+            << " ms; a till logged in " << loggedIn << " times of 10, the slowest in " << slowest << " ms; the log grew "
+            << logBytes << " bytes\n";
+  EXPECT_EQ(loggedIn, 10);
+  // The closing lines of ten seconds: at most the burst and two more, each with its count line.
+  EXPECT_LE(logBytes, 16 * 1024);
+  ASSERT_TRUE(server_->running());
 }
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include "server/host/loginthrottle.h"
 #include "platform/transport/frame.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QSslSocket>
 #include <QThread>
 
 #include <atomic>
+#include <iostream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -195,6 +200,45 @@ TEST(LoginThrottle, ANameThatWaitsIsKeptWhateverNamesFollowFromAnyAddress) {
   // Its owner from another machine is admitted at once.
   EXPECT_EQ(t.admit(owner, guessed), 0);
   t.succeeded(owner, guessed);
+}
+
+// 200,000 made-up names from 10,000 addresses, each address's free failures, tried from a thread per
+// address as the server takes each connection in a thread of its own: the resident memory stays within
+// 16 MB of what it was before the throttle was made. A hash table grown from many threads left its
+// pieces in every thread's allocator (over 50 MB here, growing with the names).
+TEST(LoginThrottle, MadeUpNamesFromManyThreadsKeepTheMemoryBounded) {
+  const auto resident = [] {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return qint64(-1);
+    return f.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+  };
+  const qint64 before = resident();
+  ASSERT_GT(before, 0);
+  auto t = std::make_unique<host::LoginThrottle>();
+  constexpr int kAddresses = 10000;
+  constexpr int kNames = host::LoginThrottle::kFreeAddressFailures;
+  constexpr int kAtOnce = 64;
+  std::atomic<int> refused{0};
+  for (int first = 0; first < kAddresses; first += kAtOnce) {
+    std::vector<std::thread> wave;
+    for (int a = first; a < std::min(first + kAtOnce, kAddresses); ++a)
+      wave.emplace_back([&t, &refused, a] {
+        const QString address = QStringLiteral("10.%1.%2.%3").arg(a / 65536).arg(a / 256 % 256).arg(a % 256);
+        for (int n = 0; n < kNames; ++n) {
+          const QString name = QStringLiteral("made-up-%1-%2").arg(a).arg(n);
+          if (t->admit(address, name) > 0)
+            ++refused;
+          else
+            t->failed(address, name);
+        }
+      });
+    for (std::thread& w : wave) w.join();
+  }
+  const qint64 grown = resident() - before;
+  std::cout << "[ figures ] resident memory after " << kAddresses * kNames << " names: " << grown / 1024 << " KB more\n";
+  EXPECT_EQ(refused.load(), 0);  // every try within the free failures of its address and name
+  EXPECT_LE(t->entries(), 3 * host::LoginThrottle::kMaxEntries);
+  EXPECT_LE(grown, 16 * 1024 * 1024);
 }
 
 class LoginTest : public AdminTest {};

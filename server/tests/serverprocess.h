@@ -29,6 +29,8 @@ class ServerProcess {
 
   // The program starts with this many descriptors at most, soft and hard (as under ulimit -n).
   void limitDescriptors(rlim_t most) { descriptorLimit_ = most; }
+  // The program's log (its error output) goes to this file, appended, rather than to the test's.
+  void logTo(const QString& path) { logPath_ = path; }
 
   // Starts the program and waits for its "listening on 127.0.0.1:PORT" line. False when it ended or
   // never said so.
@@ -45,6 +47,10 @@ class ServerProcess {
     process_ = std::make_unique<QProcess>();
     // The log goes to the test's own stderr, so no pipe fills up while the test does not read it.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!logPath_.isEmpty()) {
+      process_->setProcessChannelMode(QProcess::SeparateChannels);
+      process_->setStandardErrorFile(logPath_, QIODevice::Append);
+    }
     if (const rlim_t most = descriptorLimit_) {
       process_->setChildProcessModifier([most] {
         const rlimit r{most, most};
@@ -113,6 +119,7 @@ class ServerProcess {
   QString output_;
   quint16 port_ = 0;
   rlim_t descriptorLimit_ = 0;
+  QString logPath_;
 };
 
 }  // namespace servertest

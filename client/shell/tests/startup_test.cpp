@@ -62,10 +62,13 @@ TEST_F(ClientTest, StartsUpToTheMainWindowAsSuperUserAndTellsTheServerUserAndDat
 }
 
 TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
-  // Without the keep-alive the server would free this connection's session while the login waits.
-  // The idle limit is ten keep-alive periods, so a busy machine that holds the event loop back for
-  // a moment does not make the reaper win; the wait still spans three idle periods.
+  // The keep-alive holds the session while the login waits, but the server closes a session that has
+  // not logged in at its login limit whatever it sends: the dialog's login then goes on a new
+  // connection, without a message. The idle limit and the login limit are ten keep-alive periods, so
+  // a busy machine that holds the event loop back for a moment does not make the reaper win early;
+  // the dialog stays open for twice the login limit.
   idleMs = 1000;
+  loginMs = 1000;
   Tdata::KeepAliveIntervalMs = 100;
   startServer();
   makeClient();
@@ -76,14 +79,56 @@ TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
     // A picture for a look by eye, when asked for.
     if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty())
       w->grab().save(QDir(dir).filePath("login.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.count() >= 30; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.count() >= 3; }, 20000));
+    QTest::qWait(2 * loginMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
   });
   login("超级用户");
   confirmDate("2024-03-05");
   main->start();
   EXPECT_FALSE(client::programEnding());
   EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(lastSession()->UserName, "超级用户");
+  EXPECT_EQ(server->sessionCount(), 1);
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+  // Logged in, the keep-alive holds the session past the login limit.
+  QTest::qWait(2 * loginMs);
+  EXPECT_EQ(server->sessionCount(), 1);
+  EXPECT_TRUE(module->Timer1.isActive());
+}
+
+// After an account-set switch the login dialog may wait past the login limit too: the new connection
+// is on the chosen set, whose users the dialog offered.
+TEST_F(ClientTest, ALoginAfterAnAccountSetSwitchOutlivesTheLoginLimitOnTheChosenSet) {
+  addBranchSet();
+  addUser("branch", 2, "002", "张三");  // only in the chosen set
+  idleMs = 1000;
+  loginMs = 1000;
+  Tdata::KeepAliveIntervalMs = 100;
+  startServer();
+  makeClient();
+  startUpAsSuperUser("2024-03-05");
+  ASSERT_FALSE(client::programEnding());
+  script.then([](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "选择帐套");
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    sets->setCurrentIndex(sets->findText("分店"));
+    clickOk(w);
+  });
+  script.then([&](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    QTest::qWait(2 * loginMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
+  });
+  login("张三");
+  main->N212Click();
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+  EXPECT_EQ(main->AccountSetName, "分店");
+  EXPECT_EQ(main->UserName, "张三");
+  EXPECT_EQ(lastSession()->UserName, "张三");
+  EXPECT_EQ(lastSession()->DatabaseFile, "branch");
 }
 
 TEST_F(ClientTest, ThreeWrongPasswordsInOneDialogEndTheProgram) {

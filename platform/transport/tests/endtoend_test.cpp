@@ -472,6 +472,8 @@ TEST(ServerOptionsTest, CommandLineOverIniOverDefaults) {
     s.setValue("idle-ms", "1000");
     s.setValue("handshake-ms", "1500");
     s.setValue("max-handshakes", "64");
+    s.setValue("login-ms", "20000");
+    s.setValue("max-logins-pending-per-address", "80");
   }
   QCommandLineParser parser;
   addServerOptions(parser);
@@ -484,6 +486,9 @@ TEST(ServerOptionsTest, CommandLineOverIniOverDefaults) {
   EXPECT_EQ(o.handshakeMs, 1500);
   EXPECT_EQ(o.maxHandshakes, 64);
   EXPECT_EQ(o.maxHandshakesPerAddress, 16);
+  EXPECT_EQ(o.loginMs, 20000);
+  EXPECT_EQ(o.maxLoginsPendingPerAddress, 80);
+  EXPECT_EQ(o.maxLoginsPending, 256);
 
   QCommandLineParser bad;
   addServerOptions(bad);

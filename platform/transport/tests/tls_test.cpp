@@ -4,6 +4,7 @@
 
 #include "platform/transport/client.h"
 #include "platform/transport/server.h"
+#include "platform/transport/session_p.h"
 #include "platform/transport/tls.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tlspeer.h"
@@ -37,16 +38,19 @@ namespace {
 const QString kPassword = QStringLiteral("Geheim-口令-7319");
 const QString kCustomer = QStringLiteral("王秀英");
 
-// Counts what reaches the server; answers "login" and reads the shop's tables.
+// Counts what reaches the server; answers "login" and reads the shop's tables. With logins, a session
+// is logged in only after its "login", as the server program's are.
 class CountingHandler : public SessionHandler {
  public:
-  CountingHandler(const QString& path, std::atomic<int>& requests)
-      : c_(std::make_unique<db::Connection>(path)), requests_(requests) {}
+  CountingHandler(const QString& path, std::atomic<int>& requests, bool logins = false)
+      : c_(std::make_unique<db::Connection>(path)), requests_(requests), logins_(logins) {}
+  bool loggedIn() const override { return !logins_ || loggedIn_; }
   void admit(const QString&, const QCborMap&) override { ++requests_; }
   db::Connection* database() override { return c_.get(); }
   std::optional<QString> call(const QString&, const QStringList&) override { return std::nullopt; }
   QCborMap handle(const QString& op, const QCborMap& request) override {
     if (op != QLatin1String("login")) return SessionHandler::handle(op, request);
+    loggedIn_ = true;
     QCborMap m;
     m.insert(QStringLiteral("name"), request.value(QStringLiteral("name")));
     return m;
@@ -55,6 +59,8 @@ class CountingHandler : public SessionHandler {
  private:
   std::unique_ptr<db::Connection> c_;
   std::atomic<int>& requests_;
+  const bool logins_;
+  bool loggedIn_ = false;
 };
 
 // Forwards one connection at a time between a client and the server and keeps every byte that
@@ -175,7 +181,7 @@ class Tls : public ::testing::Test {
     if (more) more(o);
     const QString path = dir.file("shop.gdb");
     server = std::make_unique<Server>(o, [this, path](const SessionInfo&) {
-      return std::make_unique<CountingHandler>(path, requests);
+      return std::make_unique<CountingHandler>(path, requests, logins);
     });
     server->start();
   }
@@ -192,6 +198,7 @@ class Tls : public ::testing::Test {
 
   testsupport::TempDir dir;
   std::atomic<int> requests{0};
+  bool logins = false;  // sessions count as logged in only after a "login"
   std::unique_ptr<Server> server;
 };
 
@@ -508,4 +515,195 @@ TEST_F(Tls, AConnectionThatCannotBeAcceptedIsClosedAndTheListenerGoesOn) {
   server->stop();
   EXPECT_EQ(log.lines().filter(QStringLiteral("connection from 127.0.0.1 not taken:")).size(), 1)
       << log.lines().join('\n').toStdString();
+}
+
+namespace {
+
+// A ping on the socket and its answer: false when the connection ended first.
+bool pingOn(QSslSocket& socket, qint64 id) {
+  if (socket.state() != QAbstractSocket::ConnectedState) return false;
+  socket.write(encodeFrame(QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("op"), QStringLiteral("ping")}}));
+  FrameReader reader;
+  QCborMap answer;
+  while (reader.next(&answer) == FrameReader::Status::NeedMore) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(5000)) return false;
+    reader.append(socket.readAll());
+  }
+  return answer.value(QStringLiteral("ok")).toBool();
+}
+
+// A TLS session from source, served once (a ping) and not logged in; nullptr when it was not served.
+std::unique_ptr<QSslSocket> servedSession(quint16 port, const QString& source) {
+  auto socket = std::make_unique<QSslSocket>();
+  if (!testsupport::connectEncrypted(*socket, port, 5000, source) || !pingOn(*socket, 1)) return nullptr;
+  return socket;
+}
+
+bool endedWithin(QSslSocket& socket, int ms) {
+  return socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(ms);
+}
+
+}  // namespace
+
+// Sessions past their handshake that have not logged in are capped per address (the next from there
+// is closed unserved) and in all (the oldest of the addresses holding most gives way); a login takes a
+// session out of the count, and the closings of one address are one log line.
+TEST_F(Tls, SessionsNotLoggedInAreCappedPerAddressAndInAll) {
+  LogCapture log;
+  logins = true;
+  startServer(false, 300000, [](ServerOptions& o) {
+    o.maxLoginsPendingPerAddress = 3;
+    o.maxLoginsPending = 5;
+  });
+  const quint16 port = server->port();
+  std::vector<std::unique_ptr<QSslSocket>> held;
+  for (const char* source : {"127.0.0.2", "127.0.0.2", "127.0.0.2"}) {
+    held.push_back(servedSession(port, QString::fromLatin1(source)));
+    ASSERT_NE(held.back(), nullptr);
+  }
+  EXPECT_EQ(servedSession(port, QStringLiteral("127.0.0.2")), nullptr) << "a fourth from one address";
+  for (const char* source : {"127.0.0.3", "127.0.0.3"}) {
+    held.push_back(servedSession(port, QString::fromLatin1(source)));
+    ASSERT_NE(held.back(), nullptr);
+  }
+  // The sixth in all, from elsewhere: the oldest of 127.0.0.2 gives way.
+  held.push_back(servedSession(port, QStringLiteral("127.0.0.4")));
+  ASSERT_NE(held.back(), nullptr);
+  EXPECT_TRUE(endedWithin(*held[0], 5000));
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_TRUE(pingOn(*held[i], 2)) << i;
+  // Logged in, a session no longer counts: one more from elsewhere closes none of them.
+  held[1]->write(encodeFrame(QCborMap{{QStringLiteral("id"), 3},
+                                      {QStringLiteral("op"), QStringLiteral("login")},
+                                      {QStringLiteral("name"), QStringLiteral("超级用户")}}));
+  ASSERT_TRUE(pingOn(*held[1], 4));
+  held.push_back(servedSession(port, QStringLiteral("127.0.0.5")));
+  ASSERT_NE(held.back(), nullptr);
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_TRUE(pingOn(*held[i], 5)) << i;
+  held.clear();
+  server->stop();
+  const QStringList second = log.lines().filter(QStringLiteral("127.0.0.2"));
+  ASSERT_EQ(second.size(), 1) << log.lines().join('\n').toStdString();
+  EXPECT_TRUE(second[0].contains(QStringLiteral("came while 3 from there had not logged in - closed"))) << second[0].toStdString();
+}
+
+// A session that has not logged in is closed at the login limit however often it pings, and after two
+// idle periods however often it pings: its requests are no signs of life. A logged-in session that
+// pings as often stays. Pings go ten times as often as the limit.
+TEST_F(Tls, ASessionNotLoggedInIsClosedWhateverItSends) {
+  const struct {
+    const char* name;
+    int idleMs;
+    int loginMs;
+    const char* logged;
+  } cases[] = {
+      {"the login limit", 300000, 1000, "did not log in within 1000 ms - closed"},
+      {"the idle rule", 1000, 300000, "silent for two idle periods: closed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    logins = true;
+    startServer(false, c.idleMs, [&](ServerOptions& o) { o.loginMs = c.loginMs; });
+    const std::unique_ptr<QSslSocket> waiting = servedSession(server->port(), QStringLiteral("127.0.0.2"));
+    ASSERT_NE(waiting, nullptr);
+    QElapsedTimer t;
+    t.start();
+    ClientConnection clerk;
+    clerk.connectTo(QStringLiteral("127.0.0.1"), server->port());
+    loginAndReadCustomer(clerk);
+    qint64 closedMs = -1;
+    qint64 id = 10;
+    while (t.elapsed() < 3000) {
+      if (closedMs < 0 && !pingOn(*waiting, ++id)) closedMs = t.elapsed();
+      EXPECT_NO_THROW(clerk.ping());
+      QThread::msleep(100);
+    }
+    EXPECT_GE(closedMs, 900);  // the limit, less the moment between the server's start of it and ours
+    EXPECT_LE(closedMs, 2500);
+    EXPECT_NO_THROW(clerk.ping());
+    clerk.close();
+    server->stop();
+    EXPECT_EQ(log.lines().filter(QString::fromUtf8(c.logged)).size(), 1) << log.lines().join('\n').toStdString();
+    server.reset();
+  }
+}
+
+// When every address holds one unfinished handshake, the oldest gives way, in the order they came,
+// whatever order a hash table would keep the addresses in.
+TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
+  startServer(false, 300000, [](ServerOptions& o) {
+    o.handshakeMs = 60000;
+    o.maxHandshakes = 4;
+  });
+  std::vector<int> open;
+  const auto waitForSessions = [&](int count) {
+    QElapsedTimer bound;
+    bound.start();
+    while (server->sessionCount() != count && !bound.hasExpired(10000)) QThread::msleep(5);
+    EXPECT_EQ(server->sessionCount(), count);
+  };
+  for (int i = 0; i < 8; ++i) {
+    const QByteArray source = QStringLiteral("127.0.3.%1").arg(200 - i * 17).toLatin1();
+    const int fd = connectRaw(source.constData(), server->port());
+    ASSERT_GE(fd, 0);
+    open.push_back(fd);
+    if (i < 4) {
+      waitForSessions(i + 1);
+      continue;
+    }
+    // Each newcomer closes the oldest still open, and only that one.
+    EXPECT_TRUE(closedWithin(open[size_t(i - 4)], 5000)) << i;
+    waitForSessions(4);
+    for (size_t k = size_t(i - 3); k <= size_t(i); ++k) EXPECT_FALSE(closedWithin(open[k], 20)) << i << " " << k;
+  }
+  for (int fd : open) ::close(fd);
+}
+
+// The closing lines of a flood from many addresses: a few at once, then one every few seconds, and
+// a line counting those left out; a quiet log takes the next line at once.
+TEST(ClosingLog, AFloodFromManyAddressesWritesAFewLinesAndCountsTheRest) {
+  LogCapture log;
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  ClosingLog closing([&] { return now; });
+  // Two minutes of 1,000 addresses closing a connection each every second; the listener flushes.
+  qint64 closings = 0;
+  for (int second = 0; second < 120; ++second) {
+    for (int a = 0; a < 1000; ++a) {
+      const QString address = QStringLiteral("10.0.%1.%2").arg(a / 250).arg(a % 250);
+      closing.write(address, QStringLiteral("connection from %1 did not finish its TLS handshake within 10000 ms - closed").arg(address));
+      ++closings;
+    }
+    now += std::chrono::seconds(1);
+    if (second % 6 == 5) closing.flush();
+  }
+  // The count of the last ones, once a line may go again.
+  now += ClosingLog::kLinePeriod;
+  closing.flush();
+  const QStringList lines = log.lines();
+  qint64 bytes = 0;
+  for (const QString& line : lines) bytes += line.toUtf8().size() + 1;
+  const QStringList counts = lines.filter(QStringLiteral("more lines about closed connections were left out"));
+  // At most the burst and one line a period for two minutes, each with its count line.
+  const qsizetype most = ClosingLog::kBurst + 120 / 6 + 2;
+  EXPECT_LE(lines.size() - counts.size(), most) << lines.join('\n').toStdString();
+  EXPECT_LE(counts.size(), most);
+  EXPECT_LE(bytes, 16 * 1024);
+  qint64 leftOut = 0;
+  for (const QString& line : counts) leftOut += line.section(QLatin1Char(' '), 0, 0).toLongLong();
+  // Addresses with a line of their own count their next closings in their next line; the rest are here.
+  EXPECT_GE(leftOut, closings - most * 120);
+  // Quiet for a while: the next closing is written as it comes, the first line from its address.
+  now += std::chrono::minutes(2);
+  closing.flush();
+  const qsizetype before = log.lines().size();
+  closing.write(QStringLiteral("10.9.0.1"), QStringLiteral("connection from 10.9.0.1 sent byte 0x47 instead of a TLS handshake - closed"));
+  ASSERT_EQ(log.lines().size(), before + 1);
+  EXPECT_TRUE(log.lines().last().startsWith(QStringLiteral("connection from 10.9.0.1 sent byte 0x47")));
+  // One address again within a minute: counted, and named in its next line a minute on.
+  closing.write(QStringLiteral("10.9.0.1"), QStringLiteral("connection from 10.9.0.1 - again"));
+  closing.write(QStringLiteral("10.9.0.1"), QStringLiteral("connection from 10.9.0.1 - again"));
+  EXPECT_EQ(log.lines().size(), before + 1);
+  now += ClosingLog::kAddressPeriod;
+  closing.write(QStringLiteral("10.9.0.1"), QStringLiteral("connection from 10.9.0.1 - once more"));
+  EXPECT_EQ(log.lines().last(), QStringLiteral("connection from 10.9.0.1 - once more; 2 more from there were closed since its last line"));
 }
