@@ -449,6 +449,12 @@ TEST_F(Flood, SessionsThatNeverLogInNeitherKeepATillOutNorOutstayTheLoginLimit) 
   EXPECT_GE(closedMs, 0) << "sessions still open past the login limit";
   ASSERT_TRUE(server_->running());
   EXPECT_NO_THROW(till->call("Isactive"));
+  // The flood's sessions opened the account set; the database library keeps their descriptors while
+  // another session has the file open (see SessionsClosedHalfWayThroughAFrameLeaveNothingBehind). With
+  // no session left, the check after the case finds them closed.
+  till.reset();
+  delete first_;
+  first_ = nullptr;
 }
 
 // Addresses holding one unfinished handshake each, each opened again as soon as the server closes it:
