@@ -30,6 +30,21 @@ class RoadTest : public ExchangeTest {
  protected:
   Site branch;
 
+  // A branch exports all its documents into package through 分店导出数据到总部, as the clerk clicks it;
+  // the messages it showed.
+  QStringList exportBranchDocuments(const QString& package) {
+    TFfdtozb w;
+    w.show();
+    w.RadioButton2->setChecked(true);
+    w.CheckBox1->setChecked(true);
+    w.RadioButton4->setChecked(true);
+    saveArchive(package);
+    messages->clear();
+    w.SpeedButton4->click();
+    EXPECT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
+    return messages->texts();
+  }
+
   void SetUp() override {
     ExchangeTest::SetUp();
     posting::registerMethods();
@@ -398,18 +413,7 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     ASSERT_EQ(call("writeinfo", {"系统配置信息录入", "", "分店导出数据到总部|本分店标识|" + parties[0]}), "true");
     const QString drafts = scalarIn(set, "SELECT count(*) FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' AND djtype NOT LIKE '%模板%'");
     b.package = path(scratch.path(), b.prefix + ".bck");
-    {
-      TFfdtozb w;
-      w.show();
-      w.RadioButton2->setChecked(true);
-      w.CheckBox1->setChecked(true);
-      w.RadioButton4->setChecked(true);
-      saveArchive(b.package);
-      messages->clear();
-      w.SpeedButton4->click();
-      ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
-      EXPECT_EQ(messages->texts(), QStringList({exchange::neverPostableText(drafts.toLongLong(), firstDay), "数据导出完成。"}));
-    }
+    EXPECT_EQ(exportBranchDocuments(b.package), QStringList({exchange::neverPostableText(drafts.toLongLong(), firstDay), "数据导出完成。"}));
     EXPECT_EQ(scalarIn(set, "SELECT count(*) FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' AND djtype NOT LIKE '%模板%'"), drafts);
   }
 
@@ -527,18 +531,7 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     EXPECT_TRUE(drafts(set, firstDay).empty());
     const qint64 left = scalarIn(set, "SELECT count(*) FROM maincheck WHERE " + waiting).toLongLong();
     b.package = path(scratch.path(), b.prefix + "-2.bck");
-    {
-      TFfdtozb w;
-      w.show();
-      w.RadioButton2->setChecked(true);
-      w.CheckBox1->setChecked(true);
-      w.RadioButton4->setChecked(true);
-      saveArchive(b.package);
-      messages->clear();
-      w.SpeedButton4->click();
-      ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
-      EXPECT_EQ(messages->texts(), QStringList({exchange::neverPostableText(left, firstDay), "数据导出完成。"}));
-    }
+    EXPECT_EQ(exportBranchDocuments(b.package), QStringList({exchange::neverPostableText(left, firstDay), "数据导出完成。"}));
   }
 
   // The head office takes both in: the second branch is told that its 000001 is another person and

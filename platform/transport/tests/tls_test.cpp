@@ -185,6 +185,13 @@ class Tls : public ::testing::Test {
     });
     server->start();
   }
+  // Waits until the server holds count sessions, and says so if it never does.
+  void waitForSessions(int count) {
+    QElapsedTimer bound;
+    bound.start();
+    while (server->sessionCount() != count && !bound.hasExpired(10000)) QThread::msleep(5);
+    EXPECT_EQ(server->sessionCount(), count);
+  }
   // What a clerk's client sends and reads: a login with a password, then a customer's row.
   static void loginAndReadCustomer(ClientConnection& c) {
     QCborMap login;
@@ -442,12 +449,6 @@ TEST_F(Tls, UnfinishedHandshakesAreCappedPerAddressAndInAll) {
     o.maxHandshakes = 5;
   });
   std::vector<int> open;
-  const auto waitForSessions = [&](int count) {
-    QElapsedTimer bound;
-    bound.start();
-    while (server->sessionCount() != count && !bound.hasExpired(10000)) QThread::msleep(5);
-    EXPECT_EQ(server->sessionCount(), count);
-  };
   const auto connectHeld = [&](const char* source) {
     const int fd = connectRaw(source, server->port());
     EXPECT_GE(fd, 0);
@@ -636,12 +637,6 @@ TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
     o.maxHandshakes = 4;
   });
   std::vector<int> open;
-  const auto waitForSessions = [&](int count) {
-    QElapsedTimer bound;
-    bound.start();
-    while (server->sessionCount() != count && !bound.hasExpired(10000)) QThread::msleep(5);
-    EXPECT_EQ(server->sessionCount(), count);
-  };
   for (int i = 0; i < 8; ++i) {
     const QByteArray source = QStringLiteral("127.0.3.%1").arg(200 - i * 17).toLatin1();
     const int fd = connectRaw(source.constData(), server->port());
