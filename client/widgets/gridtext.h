@@ -1,6 +1,7 @@
 // The text a list grid shows for a value read through a provider.
 #pragma once
 
+#include "common/displaycut.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/dataset.h"
 
@@ -9,11 +10,13 @@
 
 namespace widgets {
 
-// Floating-point values are shown cut, not rounded, to two decimals.
+// Floating-point values are shown cut, not rounded, to two decimals (common::CutToCents, unpadded);
+// a whole number's text, or a text that is no number, stays as it is.
 inline QString cutToTwoDecimals(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char('.'));
-  if (parts.size() != 2) return text;
-  return parts[0] + QLatin1Char('.') + parts[1].left(2);
+  if (text.count(QLatin1Char('.')) > 1 || (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))) return text;
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  return ok ? common::CutCentsText(v) : text;
 }
 
 inline bool isFloatType(const QString& type) {
@@ -25,7 +28,8 @@ inline bool isFloatType(const QString& type) {
 inline QString gridText(const transport::ClientDataset& list, int record, int field) {
   const QVariant v = list.value(record, field);
   const QString text = db::valueText(v);
-  return v.typeId() == QMetaType::Double || isFloatType(list.columns().at(field).type) ? cutToTwoDecimals(text) : text;
+  if (v.typeId() == QMetaType::Double) return common::CutCentsText(v.toDouble());
+  return isFloatType(list.columns().at(field).type) ? cutToTwoDecimals(text) : text;
 }
 
 }  // namespace widgets

@@ -1,5 +1,6 @@
 #include "stringgrid.h"
 
+#include "common/displaycut.h"
 #include "platform/db/numbers.h"
 
 #include <QApplication>
@@ -18,9 +19,10 @@ namespace widgets {
 
 namespace {
 
-// The cut text of a number into buf (at least 32 bytes); answers its length. The general form is
-// printf's "%.15g", as QString::number(v, 'g', 15) writes it, made without a QString.
+// The cut text of a number into buf (at least 32 bytes); answers its length. The general form of the
+// cut value is printf's "%.15g", as QString::number(v, 'g', 15) writes it, made without a QString.
 int cutNumberChars(double v, char* buf) {
+  v = common::CutToCents(v);
   if (std::fabs(v) < 0.00001) {
     buf[0] = '0';
     return 1;
@@ -43,7 +45,7 @@ int cutNumberChars(double v, char* buf) {
     n = int(std::to_chars(buf, buf + 32, v, std::chars_format::general, 15).ptr - buf);
   }
   const char* dot = static_cast<const char*>(std::memchr(buf, '.', size_t(n)));
-  if (!dot) return n;
+  if (!dot || std::memchr(buf, 'e', size_t(n))) return n;
   return int(std::min(dot - buf + 3, std::ptrdiff_t(n)));
 }
 
