@@ -27,10 +27,10 @@ const char* const kOutStoreSql =
     "(g.class LIKE '/镜片%' OR g.class LIKE '/隐形眼镜%') THEN m.jpstoreid "
     "WHEN m.djtype = '商品调价单' THEN m.jhstoreid ELSE m.chstoreid END";
 
-// Reversals that sweep an emptied row's remaining value into the amount they move give the
-// stock back at other than its recorded value: the value of such rows is not checked.
-const char* const kSweepingReversals =
-    "'销售退货单','同价调拨单','变价调拨单','报溢单','获赠单','拆装/生产单','借出还回单','借进单'";
+// Reversals that sweep an emptied row's remaining value onto a loan row give the stock back at other
+// than its recorded value: the value of such rows is not checked. The other sweeping reversals store
+// the rest as a sweep record (common/sweeprecords.h), whose lines the check reads as any others.
+const char* const kSweepingReversals = "'借出还回单','借进单'";
 
 // The loan ledger: the types that add to a partner's lent (jc) or borrowed (jj) goods on zj*, and
 // those that take off on js*. The two reversals that sweep a stock row carry its rest onto the
@@ -471,13 +471,12 @@ QStringList Exceptions() {
       QStringLiteral("A sale takes lens goods (class under /镜片 or /隐形眼镜) from jpstoreid when the head names one."),
       QStringLiteral("A cost price adjustment records a fall in value as ckmoney of its store jhstoreid."),
       QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单 and 拆装/生产单 sweep an emptied row's "
-                     "remaining value into the amount they move: the value of the rows they touched is not checked."),
+                     "remaining value r into a sweep record: a posted head of the type under the reversed one's number and "
+                     "date, no partner or amounts, lines of quantity 0 and rkmoney -r (同价调拨单 also ckmoney -r), its "
+                     "subjects journalled under it. The reversal itself takes back what the posting moved."),
       QStringLiteral("Reversals of 借出还回单 and 借进单 carry the rest R of a stock row they empty onto the partner's loan "
                      "row, and move 借出商品 or 借进商品 and 库存商品 by R without a journal row: the loan money of the pairs "
                      "they touched is not checked, and after such a sweep those subjects differ from their journal by R."),
-      QStringLiteral("The reversals of 销售退货单, 变价调拨单, 获赠单, 报溢单 and 拆装/生产单 also move the swept value through "
-                     "their subjects (库存商品 and 销售成本, 变价调拨差价, 商品获赠收入, 商品报溢收入 or 商品拆装/生产差价), which no journal row "
-                     "carries: after such a sweep those subjects differ from their journal by the swept amount."),
       QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
                      "moves nothing and is not written."),
       QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "

@@ -119,7 +119,9 @@ void ReverseSalesReturn(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
     StockIn(ctx, row, -line.real("rknumber"), -line.real("rkmoney"));
     CheckStockSigns(ctx, row, false);
-    totals.cost += line.real("rkmoney") + SweepEmptyRow(row);
+    // An emptied row's rest leaves with the goods; the sweep record books it to the cost of sales.
+    SweepIntoRecord(ctx, row);
+    totals.cost += line.real("rkmoney");
     WriteStockRow(ctx, row);
     totals.amount -= line.real("je");
   }
@@ -129,7 +131,13 @@ void ReverseSalesReturn(PostingContext& ctx) {
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
   moveReturnSubjects(ctx, totals, false);
   movePoints(ctx, -1);
-  FinishReversal(ctx, kSalesReturn);
+  static const SweepRecordRules sweep{[](PostingContext& c, double cost) {
+                                        if (Negligible(cost)) return;
+                                        move(c, kStock, cost, Journal::increase(cost));
+                                        move(c, kCostOfSales, -cost, Journal::decrease(cost));
+                                      },
+                                      false, true};
+  FinishReversal(ctx, kSalesReturn, &sweep);
 }
 
 void InstallSalesReturnBranches() {

@@ -2,7 +2,9 @@
 
 #include "common/movementsums.h"
 #include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "messages.h"
+#include "platform/db/numbers.h"
 
 #include <QStringList>
 
@@ -43,6 +45,9 @@ void LoadDocument(PostingContext& ctx) {
   } else if (ctx.reversing()) {
     if (head.text("ifrollback") == kTrue) throw Refusal(text::kAlreadyReversed);
     if (head.text("ifcheck") != kTrue) throw Refusal(text::kNotPosted);
+    // Its value went with the reversal of the document it records; taking it back would leave value
+    // in a row without goods again.
+    if (common::IsSweepRecordDescription(head.text("description"))) throw Refusal(text::kSweepRecordNotReversible);
   }
   ctx.reloadLines();
 }
@@ -102,8 +107,13 @@ double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions op
 }
 
 void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage) {
-  if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0)))
+  if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0))) {
+    if (row.kcnumber >= 0 && ctx.reversing())
+      throw Refusal(text::NegativeValueOnReversal(
+          ctx.goodsName(row.goodsId), db::valueText(ctx.conn.scalar("SELECT name FROM store WHERE id = ?", {row.storeId})),
+          db::formatReadable(row.kcmoney)));
     throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
+  }
   if (!ctx.allowNegativeCost && row.kcnumber * row.kcmoney < 0)
     throw Refusal((costMessage ? costMessage : text::NegativeCost)(ctx.goodsName(row.goodsId)));
 }
@@ -115,12 +125,18 @@ double SweepEmptyRow(StockRow& row) {
   return rest;
 }
 
+double SweepIntoRecord(PostingContext& ctx, StockRow& row) {
+  const double rest = SweepEmptyRow(row);
+  if (rest != 0) ctx.swept.push_back({row.goodsId, rest});
+  return rest;
+}
+
 double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId, bool valueTest) {
   StockRow row = FindStockRow(ctx, line.integer("goodsid"), storeId);
   row.kcnumber -= line.real("rknumber");
   row.kcmoney -= line.real("rkmoney");
   CheckStockSigns(ctx, row, valueTest);
-  const double amount = line.real("rkmoney") + SweepEmptyRow(row);
+  const double amount = line.real("rkmoney") + SweepIntoRecord(ctx, row);
   WriteStockRow(ctx, row);
   return amount;
 }
@@ -199,7 +215,7 @@ void MoveSubject(PostingContext& ctx, const SubjectRef& subject, double d, std::
   const qint64 id = common::NextId(ctx.conn, QStringLiteral("subchange"));
   const char* side = journal->side == Journal::Side::Increase ? "zjmoney" : "jsmoney";
   ctx.conn.exec(QStringLiteral("INSERT INTO subchange (id, subjectid, checkid, %1) VALUES (?, ?, ?, ?)").arg(side),
-                {id, subjectId, ctx.documentId, journal->amount});
+                {id, subjectId, ctx.journalDocumentId != 0 ? ctx.journalDocumentId : ctx.documentId, journal->amount});
 }
 
 void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields) {
@@ -266,10 +282,46 @@ qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLine
   return redId;
 }
 
-void FinishReversal(PostingContext& ctx, const QString& typeText) {
+namespace {
+
+// The posted record of the rests a reversal swept (common/sweeprecords.h): the head copied from the
+// reversed one without partner, staff and amounts, one line per rest, its subjects journalled under
+// it, its lines in the movement sums.
+void appendSweepRecord(PostingContext& ctx, const QString& typeText, const SweepRecordRules& rules) {
+  const qint64 recordId = common::NextId(ctx.conn, QStringLiteral("maincheck"));
+  QVariantMap head{{QStringLiteral("id"), recordId},
+                   {QStringLiteral("description"), common::SweepRecordDescription(ctx.head.text("rq"), typeText)},
+                   {QStringLiteral("ifcheck"), kTrue},
+                   {QStringLiteral("ifrollback"), QStringLiteral("false")},
+                   {QStringLiteral("runner"), ctx.operatorName}};
+  for (const char* zero : {"customerid", "jsrid", "agentid", "jgsid", "jyyid", "subjectid", "ysdjid"}) head.insert(QLatin1String(zero), 0);
+  for (const char* zero : {"cjmoney", "sfmoney", "skmoney", "zbmoney", "yfye", "skje", "increase", "decrease", "jfchange", "jsrjfchange"})
+    head.insert(QLatin1String(zero), 0.0);
+  copyRow(ctx.conn, QStringLiteral("maincheck"), ctx.documentId, head);
+  double total = 0;
+  for (const PostingContext::SweptRest& rest : ctx.swept) {
+    const double r = rest.amount;
+    ctx.conn.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je, rknumber, rkmoney, cknumber, ckmoney, ml) "
+                  "VALUES (?, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?)",
+                  {common::NextId(ctx.conn, QStringLiteral("detailcheck")), recordId, rest.goodsId, 0.0 - r,
+                   rules.sendingStoreTakesRest ? QVariant(0.0 - r) : QVariant(0.0), rules.margin ? QVariant(0.0 - r) : QVariant()});
+    total -= r;
+  }
+  if (rules.moveSubjects) {
+    ctx.journalDocumentId = recordId;
+    rules.moveSubjects(ctx, total);
+    ctx.journalDocumentId = 0;
+  }
+  common::AddMovementSums(ctx.conn, recordId, 1);
+}
+
+}  // namespace
+
+void FinishReversal(PostingContext& ctx, const QString& typeText, const SweepRecordRules* sweep) {
   DeleteJournal(ctx);
   MarkReversed(ctx);
   AppendRedCopy(ctx, typeText);
+  if (sweep && !ctx.swept.empty()) appendSweepRecord(ctx, typeText, *sweep);
   ctx.commit();
 }
 
