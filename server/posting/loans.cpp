@@ -168,7 +168,7 @@ struct Settlement {
 void settlePartnerAndPayment(PostingContext& ctx, const Settlement& s, bool posting) {
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney"), u = cj - sf;
   const double dir = posting ? 1 : -1;
-  if (!SameInCents(cj, sf)) {
+  if (MovedDifference(ctx, cj, sf, s.partnerSubject)) {
     // dY is the payable change, dS the receivable change.
     const double dY = s.sign > 0 ? -u : u;
     const double dS = -dY;
@@ -290,11 +290,11 @@ const Settlement kPurchaseSettlement{kPayable, -1, text::kEnterPaymentSubject};
 void moveSaleSubjects(PostingContext& ctx, double cost, double amount, bool posting) {
   const double cj = ctx.head.real("cjmoney"), dir = posting ? 1 : -1;
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
-  if (!SameInCents(cj, amount))
+  if (MovedDifference(ctx, amount, cj, QStringLiteral("销售打折亏损")))
     move(ctx, QStringLiteral("销售打折亏损"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
   if (!Negligible(cost)) move(ctx, kLent, -dir * cost, journal(Journal::decrease(cost)));
   // Revenue and cost of sales hang on the sale total alone.
-  if (Cents(amount) != 0) {
+  if (MovedAmount(ctx, amount, QStringLiteral("销售收入"))) {
     move(ctx, QStringLiteral("销售收入"), dir * amount, journal(Journal::increase(amount)));
     move(ctx, QStringLiteral("销售成本"), dir * cost, journal(Journal::increase(cost)));
   }
@@ -304,7 +304,7 @@ void moveSaleSubjects(PostingContext& ctx, double cost, double amount, bool post
 void movePurchaseSubjects(PostingContext& ctx, double cost, double amount, double difference, bool posting) {
   const double cj = ctx.head.real("cjmoney"), dir = posting ? 1 : -1;
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
-  if (!SameInCents(cj, amount))
+  if (MovedDifference(ctx, amount, cj, QStringLiteral("进货打折收入")))
     move(ctx, QStringLiteral("进货打折收入"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
   if (!Negligible(cost)) move(ctx, kBorrowed, -dir * cost, journal(Journal::decrease(cost)));
   if (!Negligible(difference))

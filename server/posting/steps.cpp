@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "messages.h"
+#include "money.h"
 #include "platform/db/numbers.h"
 
 #include <QStringList>
@@ -166,6 +167,17 @@ void AdvanceOrder(PostingContext& ctx, const std::vector<db::Row>& order, qint64
   }
 }
 
+bool MovedDifference(PostingContext& ctx, double a, double b, const SubjectRef& journalled) {
+  if (!Differ(a, b)) return false;
+  if (ctx.posting() || !SameInCents(a, b)) return true;
+  if (!journalled.isName)
+    return ctx.conn.queryOne("SELECT 1 FROM subchange WHERE checkid = ? AND subjectid = ? LIMIT 1", {ctx.documentId, journalled.id}).has_value();
+  return ctx.conn
+      .queryOne("SELECT 1 FROM subchange j JOIN subject s ON s.id = j.subjectid WHERE j.checkid = ? AND s.name = ? COLLATE NOCASE LIMIT 1",
+                {ctx.documentId, journalled.name})
+      .has_value();
+}
+
 PartnerKind PartnerKindOf(const QString& categoryPath) {
   if (categoryPath.startsWith(QStringLiteral("/供货商"))) return PartnerKind::Supplier;
   if (categoryPath.startsWith(QStringLiteral("/零售客户")) || categoryPath.startsWith(QStringLiteral("/批发客户")))
@@ -186,13 +198,15 @@ void AdjustPartnerBalance(PostingContext& ctx, double dY, double dS, bool setHea
     else
       ctx.setHead({{QStringLiteral("decrease"), 0.0 - d}});
   };
+  // A balance the documents have cleared up to float noise is 0: a paid-up partner owes nothing.
+  auto cleared = [](double balance) { return Negligible(balance) ? 0.0 : balance; };
   switch (PartnerKindOf(partner->text("class"))) {
     case PartnerKind::Supplier:
-      ctx.conn.exec("UPDATE customer SET yfmoney = ? WHERE id = ?", {partner->real("yfmoney") + dY, partner->integer("id")});
+      ctx.conn.exec("UPDATE customer SET yfmoney = ? WHERE id = ?", {cleared(partner->real("yfmoney") + dY), partner->integer("id")});
       signRule(dY);
       break;
     case PartnerKind::Customer:
-      ctx.conn.exec("UPDATE customer SET ysmoney = ? WHERE id = ?", {partner->real("ysmoney") + dS, partner->integer("id")});
+      ctx.conn.exec("UPDATE customer SET ysmoney = ? WHERE id = ?", {cleared(partner->real("ysmoney") + dS), partner->integer("id")});
       signRule(dS);
       break;
     case PartnerKind::Other:

@@ -98,6 +98,19 @@ struct SubjectRef {
   bool isName = true;
 };
 
+// Whether the document moved the difference a - b that it journals on `journalled`: posting, when
+// they Differ. Reversing, what the posting moved: beyond a whole cent and within
+// noise both rules agree; in between, documents posted while typed amounts were compared in whole
+// cents moved nothing, and the journal says which rule posted this one.
+bool MovedDifference(PostingContext& ctx, double a, double b, const SubjectRef& journalled);
+inline bool MovedDifference(PostingContext& ctx, double a, double b, const QString& journalled) {
+  return MovedDifference(ctx, a, b, SubjectRef::byName(journalled));
+}
+// The same for an amount against 0.
+inline bool MovedAmount(PostingContext& ctx, double amount, const QString& journalled) {
+  return MovedDifference(ctx, amount, 0, journalled);
+}
+
 // One journal row of a subject move: the side (zjmoney or jsmoney) and the amount it carries.
 struct Journal {
   enum class Side { Increase, Decrease };
