@@ -495,4 +495,8 @@ TEST_F(StockMovementSweep, TheReportClosesAtTheStockRowsAfterReversalsThatSweep)
     const auto april = closing("2024-04-01", "2024-04-30", storeName);
     for (int g = 0; g < 3; ++g) EXPECT_NEAR(april.at(goods.at(g).toLongLong()).opening.money, rows.at(goods.at(g).toLongLong()).money, 1e-6);
   }
+  auto shown = openReport("2024-03-01", "2024-03-31", store2Name);
+  shown->resize(1366, 768);
+  shown->SpeedButton1Click();
+  picture(shown.get(), "stock-movement-sweep.png");
 }
