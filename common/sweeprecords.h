@@ -2,10 +2,11 @@
 // goods (the zero-quantity sweep). That value is stored as a posted document of the reversed type
 // under the reversed document's number and date, with the original's stores and one line per swept
 // row: quantities 0, rkmoney -r (the value taken out of the receiving row beyond what the line had
-// brought in), and for a 同价调拨单 ckmoney -r (the sending row took it back). The stock movement
-// report, the movement sums and the ledger checker read it as any posted line, so they agree with
-// the stock rows. It names no partner and no amounts; it cannot be reversed, and an exchange
-// package carries it beside the red copy and the importing site passes it over, as it does them.
+// brought in), and for a 同价调拨单 ckmoney -r (the sending row took it back; a loan reversal's loan
+// row took it: its loan column -r). The stock movement report, the movement sums and the ledger
+// checker read it as any posted line, so they agree with the stock rows. It names no amounts and no
+// partner but a loan's; it cannot be reversed, and an exchange package carries it beside the red
+// copy and the importing site passes it over, as it does them.
 #pragma once
 
 #include <QString>

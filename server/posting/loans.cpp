@@ -269,14 +269,17 @@ void ReverseLendReturn(PostingContext& ctx) {
     row.kcnumber -= line.real("rknumber");
     row.kcmoney -= line.real("rkmoney");
     CheckStockSigns(ctx, row, false);
-    // An emptied stock row's rest goes back on loan with the goods.
-    const double a = line.real("rkmoney") + SweepEmptyRow(row);
+    // An emptied stock row's rest goes back on loan with the goods; the sweep record moves it
+    // through the subjects.
+    const double a = line.real("rkmoney") + SweepIntoRecord(ctx, row);
     WriteStockRow(ctx, row);
-    total += a;
+    total += line.real("rkmoney");
     ledger.add(*loan, kLentSide, line.real("rknumber"), a);
   }
   moveGoodsSubjects(ctx, kLent, 1, -1, total, false);
-  FinishReversal(ctx, kLendReturn);
+  static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kLent, 1, -1, -t, true); }, false, false,
+                                      "jsmoney"};
+  FinishReversal(ctx, kLendReturn, &sweep);
 }
 
 // ---- 借转销售单
@@ -395,13 +398,15 @@ void ReverseBorrow(PostingContext& ctx) {
     row.kcnumber -= q;
     row.kcmoney -= line.real("rkmoney");
     CheckStockSigns(ctx, row, false);
-    const double a = line.real("rkmoney") + SweepEmptyRow(row);
+    const double a = line.real("rkmoney") + SweepIntoRecord(ctx, row);
     WriteStockRow(ctx, row);
-    total += a;
+    total += line.real("rkmoney");
     if (loan) ledger.add(*loan, kBorrowedSide, -q, -a);
   }
   moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, false);
-  FinishReversal(ctx, kBorrow);
+  static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kBorrowed, -1, -1, -t, true); }, false,
+                                      false, "zjmoney"};
+  FinishReversal(ctx, kBorrow, &sweep);
 }
 
 void PostBorrowReturn(PostingContext& ctx) {

@@ -309,16 +309,21 @@ void appendSweepRecord(PostingContext& ctx, const QString& typeText, const Sweep
                    {QStringLiteral("ifrollback"), QStringLiteral("false")},
                    {QStringLiteral("runner"), ctx.operatorName}};
   for (const char* zero : {"customerid", "jsrid", "agentid", "jgsid", "jyyid", "subjectid", "ysdjid"}) head.insert(QLatin1String(zero), 0);
+  if (rules.loanMoney) head.remove(QStringLiteral("customerid"));
   for (const char* zero : {"cjmoney", "sfmoney", "skmoney", "zbmoney", "yfye", "skje", "increase", "decrease", "jfchange", "jsrjfchange"})
     head.insert(QLatin1String(zero), 0.0);
   copyRow(ctx.conn, QStringLiteral("maincheck"), ctx.documentId, head);
   double total = 0;
   for (const PostingContext::SweptRest& rest : ctx.swept) {
     const double r = rest.amount;
+    const qint64 lineId = common::NextId(ctx.conn, QStringLiteral("detailcheck"));
     ctx.conn.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je, rknumber, rkmoney, cknumber, ckmoney, ml) "
                   "VALUES (?, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?)",
-                  {common::NextId(ctx.conn, QStringLiteral("detailcheck")), recordId, rest.goodsId, 0.0 - r,
-                   rules.sendingStoreTakesRest ? QVariant(0.0 - r) : QVariant(0.0), rules.margin ? QVariant(0.0 - r) : QVariant()});
+                  {lineId, recordId, rest.goodsId, 0.0 - r, rules.sendingStoreTakesRest ? QVariant(0.0 - r) : QVariant(0.0),
+                   rules.margin ? QVariant(0.0 - r) : QVariant()});
+    if (rules.loanMoney)
+      UpdateRow(ctx.conn, QStringLiteral("detailcheck"), lineId,
+                {{QString::fromLatin1(rules.loanMoney), 0.0 - r}, {QString::fromLatin1(rules.loanMoney).replace(QStringLiteral("money"), QStringLiteral("number")), 0.0}});
     total -= r;
   }
   if (rules.moveSubjects) {

@@ -152,6 +152,9 @@ struct SweepRecordRules {
   SweepSubjects moveSubjects = nullptr;
   bool sendingStoreTakesRest = false;  // 同价调拨单: ckmoney -r as well, the sending row took the rest
   bool margin = false;                 // ml := -r (变价调拨单, 销售退货单: their margin is rkmoney - ckmoney)
+  // The loan reversals: the rest went onto the partner's loan row, which the record keeps (customerid)
+  // and records in this column of its line as -r (借出还回单 "jsmoney", 借进单 "zjmoney").
+  const char* loanMoney = nullptr;
 };
 
 // The end every reversal shares: DeleteJournal, MarkReversed, AppendRedCopy with the type text, the
