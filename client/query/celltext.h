@@ -21,14 +21,9 @@ inline QString general(double v) {
   if (v == 0) return QStringLiteral("0");
   return QString::number(v, 'g', 15);
 }
-// A number's text cut to two decimals (common::CutToCents), unpadded; a whole number's text, or a
-// text that is no number, stays as it is.
-inline QString cutTwo(const QString& text) {
-  if (text.count(QLatin1Char('.')) > 1 || (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))) return text;
-  bool ok = false;
-  const double v = text.toDouble(&ok);
-  return ok ? common::CutCentsText(v) : text;
-}
+// A number's text cut to two decimals (common::CutCentsOfText): 2.9999999999998863 shows 3, 2.999
+// shows 2.99; nothing is padded.
+inline QString cutTwo(const QString& text) { return common::CutCentsOfText(text); }
 inline QString floatText(double v) { return std::fabs(v) < 0.00001 ? QStringLiteral("0") : general(v); }
 // A value cut to two decimals, as a number.
 inline double cutValue(double v) { return common::CutToCents(v); }

@@ -10,14 +10,9 @@
 
 namespace widgets {
 
-// Floating-point values are shown cut, not rounded, to two decimals (common::CutToCents, unpadded);
-// a whole number's text, or a text that is no number, stays as it is.
-inline QString cutToTwoDecimals(const QString& text) {
-  if (text.count(QLatin1Char('.')) > 1 || (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))) return text;
-  bool ok = false;
-  const double v = text.toDouble(&ok);
-  return ok ? common::CutCentsText(v) : text;
-}
+// Floating-point values are shown cut, not rounded, to two decimals (common::CutCentsOfText: binary
+// noise of a whole cent is that cent).
+inline QString cutToTwoDecimals(const QString& text) { return common::CutCentsOfText(text); }
 
 inline bool isFloatType(const QString& type) {
   const QString t = type.toUpper();
@@ -28,8 +23,7 @@ inline bool isFloatType(const QString& type) {
 inline QString gridText(const transport::ClientDataset& list, int record, int field) {
   const QVariant v = list.value(record, field);
   const QString text = db::valueText(v);
-  if (v.typeId() == QMetaType::Double) return common::CutCentsText(v.toDouble());
-  return isFloatType(list.columns().at(field).type) ? cutToTwoDecimals(text) : text;
+  return v.typeId() == QMetaType::Double || isFloatType(list.columns().at(field).type) ? cutToTwoDecimals(text) : text;
 }
 
 }  // namespace widgets

@@ -45,7 +45,7 @@ int cutNumberChars(double v, char* buf) {
     n = int(std::to_chars(buf, buf + 32, v, std::chars_format::general, 15).ptr - buf);
   }
   const char* dot = static_cast<const char*>(std::memchr(buf, '.', size_t(n)));
-  if (!dot || std::memchr(buf, 'e', size_t(n))) return n;
+  if (!dot) return n;
   return int(std::min(dot - buf + 3, std::ptrdiff_t(n)));
 }
 

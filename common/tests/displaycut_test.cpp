@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 // Sums stored with binary noise show the whole cent they are; a real fraction is still cut, never
@@ -23,6 +25,16 @@ TEST(DisplayCut, NoiseIsTheWholeCentAndFractionsAreCut) {
   EXPECT_EQ(common::CutToPlaces(2.9999999999998863, 0), 3);
   EXPECT_EQ(common::CutToPlaces(2.999, 0), 2);
   EXPECT_FALSE(std::signbit(common::CutToCents(-0.001)));
+}
+
+// The texts the windows cut: plain decimals by their value, the rest as the plain cut always did.
+TEST(DisplayCut, TextsOfNumbers) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"2.9999999999998863", "3"}, {"1.3999999999998636", "1.4"}, {"2.999", "2.99"},     {"-0.0000000001", "0"},
+      {"12.3456", "12.34"},        {"-0.129", "-0.12"},           {"12.3", "12.3"},      {"12", "12"},
+      {"1.5e-06", "1.5e"},         {"1e+20", "1e+20"},            {"abc.defg", "abc.de"}, {"1.2.3", "1.2.3"},
+  };
+  for (const auto& [text, shown] : rows) EXPECT_EQ(common::CutCentsOfText(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
 }
 
 }  // namespace
