@@ -1,5 +1,6 @@
 #include "stockspread.h"
 
+#include "common/displaycut.h"
 #include "platform/db/database.h"
 #include "platform/transport/client.h"
 
@@ -9,11 +10,10 @@ namespace dialogs {
 
 namespace {
 
-// The quotient cut toward zero to two decimals; a hair of slack keeps 0.29 from becoming 0.28.
+// The quotient cut toward zero to two decimals.
 QVariant averageCost(double money, double count) {
   if (count == 0) return QVariant();
-  const double q = money / count * 100;
-  return std::trunc(q + (q < 0 ? -1e-7 : 1e-7)) / 100;
+  return common::CutToCents(money / count);
 }
 
 double number(const QVariant& v) { return v.isNull() ? 0 : v.toDouble(); }

@@ -3,6 +3,7 @@
 
 #include "client/dialogs/documentcalls.h"
 #include "client/session/tdata.h"
+#include "common/displaycut.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
 
@@ -24,11 +25,8 @@ inline bool sameText(const QString& a, const QString& b) { return a.compare(b, Q
 // What the window shows and cuts: binary residues of sums are not digits the user typed.
 inline QString general(double v) { return db::formatReadable(v); }
 inline std::optional<double> number(const QString& text) { return db::parseNumber(text.trimmed()); }
-// Towards zero at n decimals.
-inline double cut(double v, int n) {
-  const double f = std::pow(10.0, n);
-  return std::trunc(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f;
-}
+// Towards zero at n decimals (the shared cut: binary noise of a whole step is that step).
+inline double cut(double v, int n) { return common::CutToPlaces(v, n); }
 
 // The value of a name=value item, nullopt when the list has no item of that name.
 inline std::optional<QString> namedValue(const QStringList& list, const QString& name) {

@@ -9,6 +9,7 @@
 #include "client/widgets/gridtext.h"
 #include "client/widgets/speedbutton.h"
 #include "client/widgets/stringgrid.h"
+#include "common/displaycut.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 
@@ -57,9 +58,7 @@ bool isFloat(const transport::ClientDataset& list, int field) {
 
 QString TFbegininfo::CutCost(double money, double quantity) {
   if (quantity == 0) return QStringLiteral("0");
-  const double v = money / quantity * 100;
-  // A hair's breadth against binary fractions: 0.29 x 100 must cut to 29, not 28.
-  return db::formatReadable(std::trunc(v + (v >= 0 ? 1e-7 : -1e-7)) / 100);
+  return db::formatReadable(common::CutToCents(money / quantity));
 }
 
 bool TFbegininfo::isStockKind() const { return BeginKind == kStock; }

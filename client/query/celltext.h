@@ -1,9 +1,9 @@
 // How the query window and the detail window write numbers into their grids: the 15-digit general
-// text, cut (never rounded) after the second digit behind the point, and one result row read by field
-// name. Every "cut to two decimals" of the row actions goes through the text, so that 2.3 stays 2.3
-// (in binary floating point 2.3 x 100 truncates to 229).
+// text, cut to two decimals by the one shared cut (common/displaycut.h: 2.3 stays 2.3, a sum stored as
+// 2.9999999999998863 shows 3), and one result row read by field name.
 #pragma once
 
+#include "common/displaycut.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/client.h"
 
@@ -21,15 +21,12 @@ inline QString general(double v) {
   if (v == 0) return QStringLiteral("0");
   return QString::number(v, 'g', 15);
 }
-// Everything after the second digit behind the point is dropped; nothing is rounded or padded.
-inline QString cutTwo(const QString& text) {
-  if (text.count(QLatin1Char('.')) != 1) return text;
-  const int dot = int(text.indexOf(QLatin1Char('.')));
-  return text.left(dot + 3);
-}
+// A number's text cut to two decimals (common::CutCentsOfText): 2.9999999999998863 shows 3, 2.999
+// shows 2.99; nothing is padded.
+inline QString cutTwo(const QString& text) { return common::CutCentsOfText(text); }
 inline QString floatText(double v) { return std::fabs(v) < 0.00001 ? QStringLiteral("0") : general(v); }
-// A value cut to two decimals, as a number (Trunc(v x 100) / 100 through the text).
-inline double cutValue(double v) { return db::parseNumber(cutTwo(general(v))).value_or(0); }
+// A value cut to two decimals, as a number.
+inline double cutValue(double v) { return common::CutToCents(v); }
 
 // One result row's field by name.
 struct ResultRowView {

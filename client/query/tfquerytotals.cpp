@@ -198,7 +198,7 @@ TotalsPanels ResultTotals::salesSharePanels() {
   if (profitCol >= 0) panels.append({canSeeCost_ ? QStringLiteral(" 合计毛利：") + general(profit) : QStringLiteral("     合计毛利：..."), W_ / n});
   const int rowNo = g_.fixedCols() - 1;
   const int shareCol = column(QStringLiteral("销售比重")), profitShareCol = column(QStringLiteral("毛利比重"));
-  auto share = [](double part, double whole) -> QString { return general(std::trunc(part / whole * 10000) / 100) + QLatin1Char('%'); };
+  auto share = [](double part, double whole) -> QString { return general(common::CutToCents(part / whole * 100)) + QLatin1Char('%'); };
   for (int r = 1; r < g_.rowCount() && rowNo >= 0; ++r) {
     if (g_.cell(rowNo, r).isEmpty()) continue;
     if (shareCol >= 0 && amount != 0 && amountCol >= 0 && !g_.cell(amountCol, r).isEmpty())

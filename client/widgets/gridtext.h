@@ -1,6 +1,7 @@
 // The text a list grid shows for a value read through a provider.
 #pragma once
 
+#include "common/displaycut.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/dataset.h"
 
@@ -9,12 +10,9 @@
 
 namespace widgets {
 
-// Floating-point values are shown cut, not rounded, to two decimals.
-inline QString cutToTwoDecimals(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char('.'));
-  if (parts.size() != 2) return text;
-  return parts[0] + QLatin1Char('.') + parts[1].left(2);
-}
+// Floating-point values are shown cut, not rounded, to two decimals (common::CutCentsOfText: binary
+// noise of a whole cent is that cent).
+inline QString cutToTwoDecimals(const QString& text) { return common::CutCentsOfText(text); }
 
 inline bool isFloatType(const QString& type) {
   const QString t = type.toUpper();

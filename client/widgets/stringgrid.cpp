@@ -1,6 +1,7 @@
 #include "stringgrid.h"
 
 #include "client/widgets/textcut.h"
+#include "common/displaycut.h"
 #include "platform/db/numbers.h"
 
 #include <QApplication>
@@ -22,9 +23,10 @@ namespace widgets {
 
 namespace {
 
-// The cut text of a number into buf (at least 32 bytes); answers its length. The general form is
-// printf's "%.15g", as QString::number(v, 'g', 15) writes it, made without a QString.
+// The cut text of a number into buf (at least 32 bytes); answers its length. The general form of the
+// cut value is printf's "%.15g", as QString::number(v, 'g', 15) writes it, made without a QString.
 int cutNumberChars(double v, char* buf) {
+  v = common::CutToCents(v);
   if (std::fabs(v) < 0.00001) {
     buf[0] = '0';
     return 1;

@@ -54,9 +54,9 @@ struct GridCell {
 };
 using GridRow = std::vector<GridCell>;
 
-// A floating value as the query and document windows show amounts: "0" strictly between -0.00001 and
-// 0.00001, otherwise its shortest text of up to 15 significant digits, cut (not rounded) after the
-// second digit behind the point.
+// A floating value as the query and document windows show amounts: cut to two decimals by the shared
+// cut (common/displaycut.h), then "0" strictly between -0.00001 and 0.00001, otherwise its text of up
+// to 15 significant digits, unpadded.
 QString cutNumberText(double v);
 
 class StringGridModel : public QAbstractTableModel {

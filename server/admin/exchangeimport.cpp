@@ -8,6 +8,7 @@
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "server/registry/registry.h"
 
 #include <QHash>
@@ -544,9 +545,11 @@ class DocumentImport {
   // reversal flags, read first, pass over most heads of a package imported before.
   void run() {
     const KeyRows order = heads_.table->keys(QStringLiteral("id"));
-    const KeyRows headNumbers = keysOf("number"), reversed = keysOf("ifrollback");
+    const KeyRows headNumbers = keysOf("number"), reversed = keysOf("ifrollback"), descriptions = keysOf("description");
     for (size_t i = 0; i < order.size(); ++i) {
       if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
+      // A sweep record belongs to its reversed document here as its red copy does.
+      if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first)) continue;
       const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
       const auto held = numbers_.constFind(listedNumber);
       if (held != numbers_.constEnd()) {

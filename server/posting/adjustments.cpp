@@ -156,10 +156,19 @@ void ReverseStockInflow(PostingContext& ctx) {
   const Member& m = memberOf(ctx.documentType);
   const qint64 store = ctx.head.integer("jhstoreid");
   double total = 0;
-  // An emptied row's rest leaves with the goods.
-  for (const db::Row& line : ctx.lines) total += TakeBackIn(ctx, line, store, false);
+  // An emptied row's rest leaves with the goods; the sweep record moves it through the subjects.
+  for (const db::Row& line : ctx.lines) {
+    TakeBackIn(ctx, line, store, false);
+    total += line.real("rkmoney");
+  }
   moveAgainstStock(ctx, m.counter, total, -1, -1);
-  FinishReversal(ctx, m.type);
+  static const SweepRecordRules surplus{[](PostingContext& c, double t) {
+    moveAgainstStock(c, memberOf(kSurplus).counter, t, 1, 1, Journal::increase(t), Journal::increase(t));
+  }};
+  static const SweepRecordRules received{[](PostingContext& c, double t) {
+    moveAgainstStock(c, memberOf(kGiftReceived).counter, t, 1, 1, Journal::increase(t), Journal::increase(t));
+  }};
+  FinishReversal(ctx, m.type, m.type == kSurplus ? &surplus : &received);
 }
 
 namespace {

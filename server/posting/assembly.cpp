@@ -87,11 +87,14 @@ void ReverseAssembly(PostingContext& ctx) {
   }
   double in = 0;
   for (const db::Row& line : ctx.lines) {
-    // An emptied row's rest leaves with the products.
-    if (isProduct(line)) in += TakeBackIn(ctx, line, to, true);
+    // An emptied row's rest leaves with the products; the sweep record moves it through the subjects.
+    if (!isProduct(line)) continue;
+    TakeBackIn(ctx, line, to, true);
+    in += line.real("rkmoney");
   }
   moveDifference(ctx, out - in, false);
-  FinishReversal(ctx, kAssembly);
+  static const SweepRecordRules sweep{[](PostingContext& c, double total) { moveDifference(c, total, true); }};
+  FinishReversal(ctx, kAssembly, &sweep);
 }
 
 void InstallAssemblyBranches() { InstallBranches(kAssembly, PostAssembly, ReverseAssembly); }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <QtGlobal>
 
 #include <exception>
 #include <memory>
@@ -52,6 +53,15 @@ class PostingContext {
   // The document as last read inside the transaction; lines in id order.
   db::Row head;
   std::vector<db::Row> lines;
+
+  // The rests a reversal swept out of emptied stock rows (goods, amount), for its sweep record.
+  struct SweptRest {
+    qint64 goodsId = 0;
+    double amount = 0;
+  };
+  std::vector<SweptRest> swept;
+  // The document the journal rows of MoveSubject are written under: 0 for the document itself.
+  qint64 journalDocumentId = 0;
 
   bool posting() const;
   bool reversing() const;

@@ -27,19 +27,13 @@ const char* const kOutStoreSql =
     "(g.class LIKE '/镜片%' OR g.class LIKE '/隐形眼镜%') THEN m.jpstoreid "
     "WHEN m.djtype = '商品调价单' THEN m.jhstoreid ELSE m.chstoreid END";
 
-// Reversals that sweep an emptied row's remaining value into the amount they move give the
-// stock back at other than its recorded value: the value of such rows is not checked.
-const char* const kSweepingReversals =
-    "'销售退货单','同价调拨单','变价调拨单','报溢单','获赠单','拆装/生产单','借出还回单','借进单'";
-
 // The loan ledger: the types that add to a partner's lent (jc) or borrowed (jj) goods on zj*, and
-// those that take off on js*. The two reversals that sweep a stock row carry its rest onto the
-// loan row, whose money is then not checked.
+// those that take off on js*. A reversal that sweeps a stock row's rest onto a loan row leaves a
+// sweep record (common/sweeprecords.h) whose line carries it on the same columns.
 const char* const kLentAdd = "'借出单'";
 const char* const kLentTake = "'借出还回单','借转销售单'";
 const char* const kBorrowedAdd = "'借进单'";
 const char* const kBorrowedTake = "'借进还出单','借进转进货单'";
-const char* const kLoanSweepingReversals = "'借出还回单','借进单'";
 
 // The subjects a type's journal may name, besides the head's own account (subjectid) where the
 // type pays or receives through it. A type not listed here is not checked. Each posting type adds
@@ -137,16 +131,6 @@ QStringList CheckStock(db::Connection& c) {
               from + QStringLiteral(" GROUP BY 1, 2"),
           -1);
 
-  QSet<QString> sweptValue;
-  const QString swept =
-      QStringLiteral("SELECT DISTINCT s AS storeid, goodsid FROM (SELECT m.jhstoreid AS s, d.goodsid AS goodsid "
-                     "FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.ifrollback = 'true' AND m.djtype IN (") +
-      kSweepingReversals +
-      QStringLiteral(") UNION SELECT m.chstoreid, d.goodsid FROM detailcheck d JOIN maincheck m ON m.id = d.checkid "
-                     "WHERE m.ifrollback = 'true' AND m.djtype IN (") +
-      kSweepingReversals + QStringLiteral("))");
-  for (const db::Row& r : c.query(swept)) sweptValue.insert(pairKey(r.integer("storeid"), r.integer("goodsid")));
-
   QStringList findings;
   QSet<QString> seen;
   for (const db::Row& r : c.query("SELECT id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney FROM storegoods")) {
@@ -158,7 +142,7 @@ QStringList CheckStock(db::Connection& c) {
     const QString where = QStringLiteral("库存 仓库%1 商品%2").arg(r.integer("storeid")).arg(r.integer("goodsid"));
     if (!Agree(r.real("kcnumber"), q, std::fabs(r.real("qckcnumber")) + m.scaleQ))
       findings << where + QStringLiteral(": kcnumber %1, 期初加单据 %2").arg(num(r.real("kcnumber")), num(q));
-    if (!sweptValue.contains(key) && !Agree(r.real("kcmoney"), a, std::fabs(r.real("qckcmoney")) + m.scaleA))
+    if (!Agree(r.real("kcmoney"), a, std::fabs(r.real("qckcmoney")) + m.scaleA))
       findings << where + QStringLiteral(": kcmoney %1, 期初加单据 %2").arg(num(r.real("kcmoney")), num(a));
   }
   for (auto it = moves.cbegin(); it != moves.cend(); ++it)
@@ -243,7 +227,7 @@ QStringList CheckIds(db::Connection& c) {
 QStringList CheckLoans(db::Connection& c) {
   struct Pair {
     Moves lent, borrowed;
-    bool hasRow = false, swept = false;
+    bool hasRow = false;
   };
   QHash<QString, Pair> pairs;
   auto collect = [&](const char* types, const char* side, bool lent, double sign) {
@@ -265,11 +249,6 @@ QStringList CheckLoans(db::Connection& c) {
   collect(kLentTake, "js", true, -1);
   collect(kBorrowedAdd, "zj", false, 1);
   collect(kBorrowedTake, "js", false, -1);
-  for (const db::Row& r : c.query(QStringLiteral("SELECT DISTINCT m.customerid AS partner, d.goodsid AS goodsid FROM detailcheck d "
-                                                 "JOIN maincheck m ON m.id = d.checkid WHERE m.ifrollback = 'true' AND "
-                                                 "m.djtype IN (") +
-                                  kLoanSweepingReversals + QStringLiteral(")")))
-    pairs[pairKey(r.integer("partner"), r.integer("goodsid"))].swept = true;
 
   QStringList findings;
   // A pair's rows are summed: an opening entry may have added a second one.
@@ -283,15 +262,15 @@ QStringList CheckLoans(db::Connection& c) {
     Pair& p = pairs[pairKey(r.integer("customerid"), r.integer("goodsid"))];
     p.hasRow = true;
     const QString where = QStringLiteral("借进借出 客商%1 商品%2").arg(r.integer("customerid")).arg(r.integer("goodsid"));
-    auto check = [&](const char* column, const char* opening, double moved, double scale, bool skip) {
+    auto check = [&](const char* column, const char* opening, double moved, double scale) {
       const double expected = r.real(opening) + moved;
-      if (skip || Agree(r.real(column), expected, std::fabs(r.real(opening)) + scale)) return;
+      if (Agree(r.real(column), expected, std::fabs(r.real(opening)) + scale)) return;
       findings << where + QStringLiteral(": %1 %2, 期初加单据 %3").arg(QString::fromLatin1(column), num(r.real(column)), num(expected));
     };
-    check("jcnumber", "qcjcnumber", p.lent.q, p.lent.scaleQ, false);
-    check("jcmoney", "qcjcmoney", p.lent.a, p.lent.scaleA, p.swept);
-    check("jjnumber", "qcjjnumber", p.borrowed.q, p.borrowed.scaleQ, false);
-    check("jjmoney", "qcjjmoney", p.borrowed.a, p.borrowed.scaleA, p.swept);
+    check("jcnumber", "qcjcnumber", p.lent.q, p.lent.scaleQ);
+    check("jcmoney", "qcjcmoney", p.lent.a, p.lent.scaleA);
+    check("jjnumber", "qcjjnumber", p.borrowed.q, p.borrowed.scaleQ);
+    check("jjmoney", "qcjjmoney", p.borrowed.a, p.borrowed.scaleA);
   }
   for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) {
     const Pair& p = it.value();
@@ -470,14 +449,11 @@ QStringList Exceptions() {
                      "loan conversions move none, whatever their lines carry."),
       QStringLiteral("A sale takes lens goods (class under /镜片 or /隐形眼镜) from jpstoreid when the head names one."),
       QStringLiteral("A cost price adjustment records a fall in value as ckmoney of its store jhstoreid."),
-      QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单 and 拆装/生产单 sweep an emptied row's "
-                     "remaining value into the amount they move: the value of the rows they touched is not checked."),
-      QStringLiteral("Reversals of 借出还回单 and 借进单 carry the rest R of a stock row they empty onto the partner's loan "
-                     "row, and move 借出商品 or 借进商品 and 库存商品 by R without a journal row: the loan money of the pairs "
-                     "they touched is not checked, and after such a sweep those subjects differ from their journal by R."),
-      QStringLiteral("The reversals of 销售退货单, 变价调拨单, 获赠单, 报溢单 and 拆装/生产单 also move the swept value through "
-                     "their subjects (库存商品 and 销售成本, 变价调拨差价, 商品获赠收入, 商品报溢收入 or 商品拆装/生产差价), which no journal row "
-                     "carries: after such a sweep those subjects differ from their journal by the swept amount."),
+      QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单, 拆装/生产单, 借出还回单 and 借进单 sweep an "
+                     "emptied row's remaining value r into a sweep record: a posted head of the type under the reversed "
+                     "one's number and date, no amounts and no partner but a loan's, lines of quantity 0 and rkmoney -r "
+                     "(同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r and 借进单 zjmoney -r, the loan row's share), its "
+                     "subjects journalled under it. The reversal itself takes back what the posting moved."),
       QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
                      "moves nothing and is not written."),
       QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "

@@ -168,7 +168,7 @@ struct Settlement {
 void settlePartnerAndPayment(PostingContext& ctx, const Settlement& s, bool posting) {
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney"), u = cj - sf;
   const double dir = posting ? 1 : -1;
-  if (!SameInCents(cj, sf)) {
+  if (MovedDifference(ctx, cj, sf, s.partnerSubject)) {
     // dY is the payable change, dS the receivable change.
     const double dY = s.sign > 0 ? -u : u;
     const double dS = -dY;
@@ -269,14 +269,17 @@ void ReverseLendReturn(PostingContext& ctx) {
     row.kcnumber -= line.real("rknumber");
     row.kcmoney -= line.real("rkmoney");
     CheckStockSigns(ctx, row, false);
-    // An emptied stock row's rest goes back on loan with the goods.
-    const double a = line.real("rkmoney") + SweepEmptyRow(row);
+    // An emptied stock row's rest goes back on loan with the goods; the sweep record moves it
+    // through the subjects.
+    const double a = line.real("rkmoney") + SweepIntoRecord(ctx, row);
     WriteStockRow(ctx, row);
-    total += a;
+    total += line.real("rkmoney");
     ledger.add(*loan, kLentSide, line.real("rknumber"), a);
   }
   moveGoodsSubjects(ctx, kLent, 1, -1, total, false);
-  FinishReversal(ctx, kLendReturn);
+  static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kLent, 1, -1, -t, true); }, false, false,
+                                      "jsmoney"};
+  FinishReversal(ctx, kLendReturn, &sweep);
 }
 
 // ---- 借转销售单
@@ -290,11 +293,11 @@ const Settlement kPurchaseSettlement{kPayable, -1, text::kEnterPaymentSubject};
 void moveSaleSubjects(PostingContext& ctx, double cost, double amount, bool posting) {
   const double cj = ctx.head.real("cjmoney"), dir = posting ? 1 : -1;
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
-  if (!SameInCents(cj, amount))
+  if (MovedDifference(ctx, amount, cj, QStringLiteral("销售打折亏损")))
     move(ctx, QStringLiteral("销售打折亏损"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
   if (!Negligible(cost)) move(ctx, kLent, -dir * cost, journal(Journal::decrease(cost)));
   // Revenue and cost of sales hang on the sale total alone.
-  if (Cents(amount) != 0) {
+  if (MovedAmount(ctx, amount, QStringLiteral("销售收入"))) {
     move(ctx, QStringLiteral("销售收入"), dir * amount, journal(Journal::increase(amount)));
     move(ctx, QStringLiteral("销售成本"), dir * cost, journal(Journal::increase(cost)));
   }
@@ -304,7 +307,7 @@ void moveSaleSubjects(PostingContext& ctx, double cost, double amount, bool post
 void movePurchaseSubjects(PostingContext& ctx, double cost, double amount, double difference, bool posting) {
   const double cj = ctx.head.real("cjmoney"), dir = posting ? 1 : -1;
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
-  if (!SameInCents(cj, amount))
+  if (MovedDifference(ctx, amount, cj, QStringLiteral("进货打折收入")))
     move(ctx, QStringLiteral("进货打折收入"), dir * (amount - cj), journal(Journal::increase(amount - cj)));
   if (!Negligible(cost)) move(ctx, kBorrowed, -dir * cost, journal(Journal::decrease(cost)));
   if (!Negligible(difference))
@@ -395,13 +398,15 @@ void ReverseBorrow(PostingContext& ctx) {
     row.kcnumber -= q;
     row.kcmoney -= line.real("rkmoney");
     CheckStockSigns(ctx, row, false);
-    const double a = line.real("rkmoney") + SweepEmptyRow(row);
+    const double a = line.real("rkmoney") + SweepIntoRecord(ctx, row);
     WriteStockRow(ctx, row);
-    total += a;
+    total += line.real("rkmoney");
     if (loan) ledger.add(*loan, kBorrowedSide, -q, -a);
   }
   moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, false);
-  FinishReversal(ctx, kBorrow);
+  static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kBorrowed, -1, -1, -t, true); }, false,
+                                      false, "zjmoney"};
+  FinishReversal(ctx, kBorrow, &sweep);
 }
 
 void PostBorrowReturn(PostingContext& ctx) {

@@ -12,6 +12,7 @@ inline const QString kFailed = QStringLiteral("操作失败。");
 inline const QString kAlreadyPosted = QStringLiteral("此单据已经审核，请审核别的单据。");
 inline const QString kAlreadyReversed = QStringLiteral("此单据已经被冲帐，不能再进行反冲。");
 inline const QString kNotPosted = QStringLiteral("此单据还没有审核，不能再进行反冲。");
+inline const QString kSweepRecordNotReversible = QStringLiteral("此单据记的是红字反冲时库存清零带走的余值，不能反冲。");
 inline const QString kBeforeMonthStart =
     QStringLiteral("本单据的日期小于本月的起始日期，不能进行审核，请调整单据的日期后再审核。本月的起始日期是：");
 inline const QString kReverseBeforeMonthStart = QStringLiteral("本单据的日期小于本月的起始日期，不能进行红字反冲。");
@@ -39,6 +40,12 @@ inline QString EnterPurchasePriceFirst(const QString& goods) {
 }
 inline QString NegativeStock(const QString& goods) {
   return QStringLiteral("此操作后【") + goods + QStringLiteral("】将会出现负库存，请先审核别的单据。");
+}
+// A reversal that would leave a store's stock value below 0 with its quantity not below 0: the
+// negative-stock text would speak of stock that is not negative.
+inline QString NegativeValueOnReversal(const QString& goods, const QString& store, const QString& value) {
+  return QStringLiteral("此操作后【") + goods + QStringLiteral("】在【") + store + QStringLiteral("】的库存金额将会变成") + value +
+         QStringLiteral("，请先用商品调价单调高此商品在该仓库的成本后再反冲。");
 }
 inline QString NegativeCost(const QString& goods) {
   return QStringLiteral("此操作后【") + goods +

@@ -10,4 +10,6 @@ bool SameInCents(double a, double b) { return Cents(a) == Cents(b); }
 
 bool Negligible(double amount) { return std::fabs(amount) <= kAmountNoise; }
 
+bool Differ(double a, double b) { return !Negligible(a - b); }
+
 }  // namespace posting

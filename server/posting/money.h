@@ -1,8 +1,11 @@
-// Two rules for amounts. A sum of line amounts compared with an amount the user typed: in doubles
-// 10.10 + 20.20 is not 30.30, so "paid in full", "settled" and "balanced" are decided in whole cents.
-// A computed amount (a cost, a stock value, a sum or difference of them) that moves a subject: it
-// moves unless it is float noise, fractions of a cent included, so that the subjects follow the stock
-// value. Amounts themselves stay unrounded; only the comparisons differ.
+// One rule for amounts: a difference moves its subjects unless it is float noise (Negligible). A sum
+// of line amounts compared with an amount the user typed (10.10 + 20.20 against 30.30, 3 x 33.333
+// against 100) differs when it differs by more than noise, fractions of a cent included, so that
+// "paid in full", "settled" and "balanced" leave the books balanced exactly; a computed amount (a
+// cost, a stock value) moves unless it is noise, so that the subjects follow the stock value.
+// Amounts stay unrounded. Documents posted before sub-cent differences counted compared typed
+// amounts in whole cents (Cents, SameInCents): their reversal reads what they moved from their
+// journal (steps.h, MovedDifference).
 #pragma once
 
 #include <QtGlobal>
@@ -21,5 +24,8 @@ inline constexpr double kAmountNoise = 1e-9;
 
 // Whether a computed amount is float noise, and its subject move is skipped.
 bool Negligible(double amount);
+
+// Whether two amounts differ by more than float noise.
+bool Differ(double a, double b);
 
 }  // namespace posting

@@ -58,7 +58,7 @@ void PostPurchase(PostingContext& ctx) {
   }
 
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  if (!SameInCents(sf, cj)) {
+  if (Differ(sf, cj)) {
     AdjustPartnerBalance(ctx, cj - sf, sf - cj, true, text::kPartnerMissing);
     move(ctx, kPayable, cj - sf, Journal::bySign(cj - sf));
   }
@@ -67,7 +67,7 @@ void PostPurchase(PostingContext& ctx) {
     if (account == 0) throw Refusal(text::kEnterPaymentSubject);
     MoveSubject(ctx, SubjectRef::byId(account), -sf, Journal::decrease(sf));
   }
-  if (!SameInCents(cj, total)) move(ctx, kPurchaseDiscount, total - cj, Journal::increase(total - cj));
+  if (Differ(cj, total)) move(ctx, kPurchaseDiscount, total - cj, Journal::increase(total - cj));
   if (!Negligible(total)) move(ctx, kStock, total, Journal::increase(total));
   MarkPosted(ctx, {{QStringLiteral("skje"), sf}});
   ctx.commit();
@@ -88,12 +88,12 @@ void ReversePurchase(PostingContext& ctx) {
   }
 
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  if (!SameInCents(sf, cj)) {
+  if (MovedDifference(ctx, cj, sf, kPayable)) {
     AdjustPartnerBalance(ctx, -(cj - sf), cj - sf, false, QStringLiteral("此往来客商尚未录入，请先在供货商信息里录入再审核。"));
     move(ctx, kPayable, -(cj - sf));
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
-  if (!SameInCents(cj, total)) move(ctx, kPurchaseDiscount, -(total - cj));
+  if (MovedDifference(ctx, total, cj, kPurchaseDiscount)) move(ctx, kPurchaseDiscount, -(total - cj));
   if (!Negligible(total)) move(ctx, kStock, -total);
   FinishReversal(ctx, kPurchase);
 }
@@ -117,13 +117,13 @@ void PostPurchaseReturn(PostingContext& ctx) {
   }
 
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  const bool settled = SameInCents(sf, cj);
+  const bool settled = !Differ(sf, cj);
   if (!settled) AdjustPartnerBalance(ctx, sf - cj, cj - sf, true, text::kPartnerMissing);
   const qint64 account = ctx.head.integer("subjectid");
   if (sf > 0 && account == 0) throw Refusal(text::kEnterReceiptSubject);
   if (!settled) move(ctx, kPayable, -(cj - sf), sf >= cj ? Journal::increase(sf - cj) : Journal::decrease(cj - sf));
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(account), sf, Journal::increase(sf));
-  if (!SameInCents(cj, total)) move(ctx, kReturnDiscount, total - cj, Journal::increase(total - cj));
+  if (Differ(cj, total)) move(ctx, kReturnDiscount, total - cj, Journal::increase(total - cj));
   if (!Negligible(cost)) move(ctx, kStock, -cost, Journal::decrease(cost));
   if (!Negligible(difference)) move(ctx, kReturnDifference, difference, Journal::bySign(difference));
   MarkPosted(ctx);
@@ -144,14 +144,14 @@ void ReversePurchaseReturn(PostingContext& ctx) {
   }
 
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  if (!SameInCents(sf, cj)) {
+  if (MovedDifference(ctx, cj, sf, kPayable)) {
     AdjustPartnerBalance(ctx, cj - sf, -(cj - sf), false, text::kPartnerMissing);
     move(ctx, kPayable, cj - sf);
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -sf);
-  if (!SameInCents(cj, total)) move(ctx, kReturnDiscount, -(total - cj));
+  if (MovedDifference(ctx, total, cj, kReturnDiscount)) move(ctx, kReturnDiscount, -(total - cj));
   if (!Negligible(cost)) move(ctx, kStock, cost);
-  move(ctx, kReturnDifference, -(total - cost));
+  if (!Negligible(total - cost)) move(ctx, kReturnDifference, -(total - cost));
   FinishReversal(ctx, kPurchaseReturn);
 }
 

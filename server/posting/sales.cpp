@@ -73,12 +73,12 @@ void checkDiscount(PostingContext& ctx, const db::Row& line) {
 
 // Dropping the odd part of the amount received needs the right, within its limit (0: none).
 void checkRounding(PostingContext& ctx, double lineTotal, double deal) {
-  if (SameInCents(deal, lineTotal)) return;
+  if (!Differ(deal, lineTotal)) return;
   const common::RightGrant grant = common::RightOf(ctx.conn, ctx.operatorName, kRoundingRight);
   if (!grant.held) throw Refusal(kNoRoundingRight);
   const std::optional<double> limit = db::parseNumber(grant.param);
   if (!limit) throw std::runtime_error("rounding limit is not a number");
-  if (*limit != 0 && Cents(lineTotal - deal) > Cents(*limit))
+  if (*limit != 0 && lineTotal - deal > *limit + kAmountNoise)
     throw Refusal(QStringLiteral("对不起，您的收款去零头上限是：") + grant.param + QStringLiteral("元。"));
 }
 
@@ -86,13 +86,13 @@ void checkRounding(PostingContext& ctx, double lineTotal, double deal) {
 // limit only with the user's confirmation and the right to post it.
 void postBalance(PostingContext& ctx) {
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  if (SameInCents(sf, cj)) return;
+  if (!Differ(sf, cj)) return;
   const qint64 customerId = ctx.head.integer("customerid");
   if (customerId == 0) throw Refusal(text::kEnterPartner);
   auto customer = ctx.conn.queryOne("SELECT name, ysmoney, ysuplimit FROM customer WHERE id = ?", {customerId});
   if (!customer) throw Refusal(text::kPartnerMissing);
   const double limit = customer->real("ysuplimit");
-  if (limit > 0 && Cents(customer->real("ysmoney") + cj - sf) > Cents(limit)) {
+  if (limit > 0 && customer->real("ysmoney") + cj - sf > limit + kAmountNoise) {
     if (!ctx.confirmed())
       throw Refusal(customer->text("name") + QStringLiteral("的应收款已经超过其应收上限，是否继续发货。"));
     if (!common::HasRight(ctx.conn, ctx.operatorName, kOverLimitRight)) throw Refusal(kNoOverLimitRight);
@@ -112,9 +112,10 @@ void moveSaleSubjects(PostingContext& ctx, const SaleTotals& t, double deal, boo
     MoveSubject(ctx, SubjectRef::byName(QString::fromUtf8(name)), d, journal ? std::optional<Journal>(j) : std::nullopt);
   };
   const double sign = journal ? 1 : -1;
-  if (!SameInCents(deal, t.amount)) move("销售打折亏损", sign * (t.amount - deal), Journal::increase(t.amount - deal));
+  if (MovedDifference(ctx, t.amount, deal, QStringLiteral("销售打折亏损")))
+    move("销售打折亏损", sign * (t.amount - deal), Journal::increase(t.amount - deal));
   if (!Negligible(t.cost)) move("库存商品", -sign * t.cost, Journal::decrease(t.cost));
-  if (Cents(t.amount) != 0) move("销售收入", sign * t.amount, Journal::increase(t.amount));
+  if (MovedAmount(ctx, t.amount, QStringLiteral("销售收入"))) move("销售收入", sign * t.amount, Journal::increase(t.amount));
   if (!Negligible(t.cost)) move("销售成本", sign * t.cost, Journal::increase(t.cost));
 }
 
@@ -205,7 +206,7 @@ void ReverseSale(PostingContext& ctx) {
 
   ReverseSalePoints(ctx);
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  if (!SameInCents(sf, cj)) {
+  if (MovedDifference(ctx, cj, sf, QStringLiteral("应收款"))) {
     AdjustPartnerBalance(ctx, cj - sf, sf - cj, false, kPartnerMissingOnReversal);
     MoveSubject(ctx, SubjectRef::byName(QStringLiteral("应收款")), -(cj - sf));
   }

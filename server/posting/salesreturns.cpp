@@ -37,7 +37,7 @@ double returnUnitCost(PostingContext& ctx, const StockRow& row) {
 // by the part not paid back (sign > 0 on posting, < 0 on reversal).
 void moveCustomer(PostingContext& ctx, double sign) {
   const double cj = ctx.head.real("cjmoney"), sf = ctx.head.real("sfmoney");
-  const bool settled = SameInCents(sf, cj);
+  const bool settled = !MovedDifference(ctx, cj, sf, kReceivable);
   if (settled && sf == 0) return;
   const qint64 customerId = ctx.head.integer("customerid");
   auto customer = ctx.conn.queryOne("SELECT xfmoney FROM customer WHERE id = ?", {customerId});
@@ -67,9 +67,10 @@ void moveReturnSubjects(PostingContext& ctx, const ReturnTotals& t, bool posting
   const double cj = ctx.head.real("cjmoney");
   const double sign = posting ? 1 : -1;
   auto journal = [&](Journal j) { return posting ? std::optional<Journal>(j) : std::nullopt; };
-  if (!SameInCents(cj, t.amount)) move(ctx, kReturnDiscount, sign * (t.amount - cj), journal(Journal::increase(t.amount - cj)));
+  if (MovedDifference(ctx, t.amount, cj, kReturnDiscount))
+    move(ctx, kReturnDiscount, sign * (t.amount - cj), journal(Journal::increase(t.amount - cj)));
   if (!Negligible(t.cost)) move(ctx, kStock, sign * t.cost, journal(Journal::increase(t.cost)));
-  if (Cents(t.amount) != 0) move(ctx, kRevenue, -sign * t.amount, journal(Journal::decrease(t.amount)));
+  if (MovedAmount(ctx, t.amount, kRevenue)) move(ctx, kRevenue, -sign * t.amount, journal(Journal::decrease(t.amount)));
   if (!Negligible(t.cost)) move(ctx, kCostOfSales, -sign * t.cost, journal(Journal::decrease(t.cost)));
 }
 
@@ -119,7 +120,9 @@ void ReverseSalesReturn(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
     StockIn(ctx, row, -line.real("rknumber"), -line.real("rkmoney"));
     CheckStockSigns(ctx, row, false);
-    totals.cost += line.real("rkmoney") + SweepEmptyRow(row);
+    // An emptied row's rest leaves with the goods; the sweep record books it to the cost of sales.
+    SweepIntoRecord(ctx, row);
+    totals.cost += line.real("rkmoney");
     WriteStockRow(ctx, row);
     totals.amount -= line.real("je");
   }
@@ -129,7 +132,13 @@ void ReverseSalesReturn(PostingContext& ctx) {
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
   moveReturnSubjects(ctx, totals, false);
   movePoints(ctx, -1);
-  FinishReversal(ctx, kSalesReturn);
+  static const SweepRecordRules sweep{[](PostingContext& c, double cost) {
+                                        if (Negligible(cost)) return;
+                                        move(c, kStock, cost, Journal::increase(cost));
+                                        move(c, kCostOfSales, -cost, Journal::decrease(cost));
+                                      },
+                                      false, true};
+  FinishReversal(ctx, kSalesReturn, &sweep);
 }
 
 void InstallSalesReturnBranches() {

@@ -2,7 +2,10 @@
 
 #include "common/movementsums.h"
 #include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "messages.h"
+#include "money.h"
+#include "platform/db/numbers.h"
 
 #include <QStringList>
 
@@ -43,6 +46,9 @@ void LoadDocument(PostingContext& ctx) {
   } else if (ctx.reversing()) {
     if (head.text("ifrollback") == kTrue) throw Refusal(text::kAlreadyReversed);
     if (head.text("ifcheck") != kTrue) throw Refusal(text::kNotPosted);
+    // Its value went with the reversal of the document it records; taking it back would leave value
+    // in a row without goods again.
+    if (common::IsSweepRecordDescription(head.text("description"))) throw Refusal(text::kSweepRecordNotReversible);
   }
   ctx.reloadLines();
 }
@@ -102,8 +108,13 @@ double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions op
 }
 
 void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage) {
-  if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0)))
+  if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0))) {
+    if (row.kcnumber >= 0 && ctx.reversing())
+      throw Refusal(text::NegativeValueOnReversal(
+          ctx.goodsName(row.goodsId), db::valueText(ctx.conn.scalar("SELECT name FROM store WHERE id = ?", {row.storeId})),
+          db::formatReadable(row.kcmoney)));
     throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
+  }
   if (!ctx.allowNegativeCost && row.kcnumber * row.kcmoney < 0)
     throw Refusal((costMessage ? costMessage : text::NegativeCost)(ctx.goodsName(row.goodsId)));
 }
@@ -115,12 +126,18 @@ double SweepEmptyRow(StockRow& row) {
   return rest;
 }
 
+double SweepIntoRecord(PostingContext& ctx, StockRow& row) {
+  const double rest = SweepEmptyRow(row);
+  if (rest != 0) ctx.swept.push_back({row.goodsId, rest});
+  return rest;
+}
+
 double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId, bool valueTest) {
   StockRow row = FindStockRow(ctx, line.integer("goodsid"), storeId);
   row.kcnumber -= line.real("rknumber");
   row.kcmoney -= line.real("rkmoney");
   CheckStockSigns(ctx, row, valueTest);
-  const double amount = line.real("rkmoney") + SweepEmptyRow(row);
+  const double amount = line.real("rkmoney") + SweepIntoRecord(ctx, row);
   WriteStockRow(ctx, row);
   return amount;
 }
@@ -150,6 +167,17 @@ void AdvanceOrder(PostingContext& ctx, const std::vector<db::Row>& order, qint64
   }
 }
 
+bool MovedDifference(PostingContext& ctx, double a, double b, const SubjectRef& journalled) {
+  if (!Differ(a, b)) return false;
+  if (ctx.posting() || !SameInCents(a, b)) return true;
+  if (!journalled.isName)
+    return ctx.conn.queryOne("SELECT 1 FROM subchange WHERE checkid = ? AND subjectid = ? LIMIT 1", {ctx.documentId, journalled.id}).has_value();
+  return ctx.conn
+      .queryOne("SELECT 1 FROM subchange j JOIN subject s ON s.id = j.subjectid WHERE j.checkid = ? AND s.name = ? COLLATE NOCASE LIMIT 1",
+                {ctx.documentId, journalled.name})
+      .has_value();
+}
+
 PartnerKind PartnerKindOf(const QString& categoryPath) {
   if (categoryPath.startsWith(QStringLiteral("/供货商"))) return PartnerKind::Supplier;
   if (categoryPath.startsWith(QStringLiteral("/零售客户")) || categoryPath.startsWith(QStringLiteral("/批发客户")))
@@ -170,13 +198,15 @@ void AdjustPartnerBalance(PostingContext& ctx, double dY, double dS, bool setHea
     else
       ctx.setHead({{QStringLiteral("decrease"), 0.0 - d}});
   };
+  // A balance the documents have cleared up to float noise is 0: a paid-up partner owes nothing.
+  auto cleared = [](double balance) { return Negligible(balance) ? 0.0 : balance; };
   switch (PartnerKindOf(partner->text("class"))) {
     case PartnerKind::Supplier:
-      ctx.conn.exec("UPDATE customer SET yfmoney = ? WHERE id = ?", {partner->real("yfmoney") + dY, partner->integer("id")});
+      ctx.conn.exec("UPDATE customer SET yfmoney = ? WHERE id = ?", {cleared(partner->real("yfmoney") + dY), partner->integer("id")});
       signRule(dY);
       break;
     case PartnerKind::Customer:
-      ctx.conn.exec("UPDATE customer SET ysmoney = ? WHERE id = ?", {partner->real("ysmoney") + dS, partner->integer("id")});
+      ctx.conn.exec("UPDATE customer SET ysmoney = ? WHERE id = ?", {cleared(partner->real("ysmoney") + dS), partner->integer("id")});
       signRule(dS);
       break;
     case PartnerKind::Other:
@@ -199,7 +229,7 @@ void MoveSubject(PostingContext& ctx, const SubjectRef& subject, double d, std::
   const qint64 id = common::NextId(ctx.conn, QStringLiteral("subchange"));
   const char* side = journal->side == Journal::Side::Increase ? "zjmoney" : "jsmoney";
   ctx.conn.exec(QStringLiteral("INSERT INTO subchange (id, subjectid, checkid, %1) VALUES (?, ?, ?, ?)").arg(side),
-                {id, subjectId, ctx.documentId, journal->amount});
+                {id, subjectId, ctx.journalDocumentId != 0 ? ctx.journalDocumentId : ctx.documentId, journal->amount});
 }
 
 void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields) {
@@ -266,10 +296,51 @@ qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLine
   return redId;
 }
 
-void FinishReversal(PostingContext& ctx, const QString& typeText) {
+namespace {
+
+// The posted record of the rests a reversal swept (common/sweeprecords.h): the head copied from the
+// reversed one without partner, staff and amounts, one line per rest, its subjects journalled under
+// it, its lines in the movement sums.
+void appendSweepRecord(PostingContext& ctx, const QString& typeText, const SweepRecordRules& rules) {
+  const qint64 recordId = common::NextId(ctx.conn, QStringLiteral("maincheck"));
+  QVariantMap head{{QStringLiteral("id"), recordId},
+                   {QStringLiteral("description"), common::SweepRecordDescription(ctx.head.text("rq"), typeText)},
+                   {QStringLiteral("ifcheck"), kTrue},
+                   {QStringLiteral("ifrollback"), QStringLiteral("false")},
+                   {QStringLiteral("runner"), ctx.operatorName}};
+  for (const char* zero : {"customerid", "jsrid", "agentid", "jgsid", "jyyid", "subjectid", "ysdjid"}) head.insert(QLatin1String(zero), 0);
+  if (rules.loanMoney) head.remove(QStringLiteral("customerid"));
+  for (const char* zero : {"cjmoney", "sfmoney", "skmoney", "zbmoney", "yfye", "skje", "increase", "decrease", "jfchange", "jsrjfchange"})
+    head.insert(QLatin1String(zero), 0.0);
+  copyRow(ctx.conn, QStringLiteral("maincheck"), ctx.documentId, head);
+  double total = 0;
+  for (const PostingContext::SweptRest& rest : ctx.swept) {
+    const double r = rest.amount;
+    const qint64 lineId = common::NextId(ctx.conn, QStringLiteral("detailcheck"));
+    ctx.conn.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je, rknumber, rkmoney, cknumber, ckmoney, ml) "
+                  "VALUES (?, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?)",
+                  {lineId, recordId, rest.goodsId, 0.0 - r, rules.sendingStoreTakesRest ? QVariant(0.0 - r) : QVariant(0.0),
+                   rules.margin ? QVariant(0.0 - r) : QVariant()});
+    if (rules.loanMoney)
+      UpdateRow(ctx.conn, QStringLiteral("detailcheck"), lineId,
+                {{QString::fromLatin1(rules.loanMoney), 0.0 - r}, {QString::fromLatin1(rules.loanMoney).replace(QStringLiteral("money"), QStringLiteral("number")), 0.0}});
+    total -= r;
+  }
+  if (rules.moveSubjects) {
+    ctx.journalDocumentId = recordId;
+    rules.moveSubjects(ctx, total);
+    ctx.journalDocumentId = 0;
+  }
+  common::AddMovementSums(ctx.conn, recordId, 1);
+}
+
+}  // namespace
+
+void FinishReversal(PostingContext& ctx, const QString& typeText, const SweepRecordRules* sweep) {
   DeleteJournal(ctx);
   MarkReversed(ctx);
   AppendRedCopy(ctx, typeText);
+  if (sweep && !ctx.swept.empty()) appendSweepRecord(ctx, typeText, *sweep);
   ctx.commit();
 }
 

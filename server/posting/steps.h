@@ -64,10 +64,13 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, G
 // When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
 // answers that remainder and sets the row's value to 0 (not written).
 double SweepEmptyRow(StockRow& row);
+// The same in a reversal that keeps a sweep record (common/sweeprecords.h): a rest other than 0 is
+// noted in ctx.swept, for FinishReversal to store.
+double SweepIntoRecord(PostingContext& ctx, StockRow& row);
 
 // The reversal of what a line took into a store: the row lowered by the line's rknumber and
-// rkmoney, tested, its rest swept along when that empties it, and written. Answers the amount
-// taken out of the row.
+// rkmoney, tested, its rest swept along when that empties it (noted for the sweep record), and
+// written. Answers the amount taken out of the row: rkmoney and the rest.
 double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId, bool valueTest);
 
 // The lines of the first order of one of orderTypes whose number is the head's ddbh, in id order;
@@ -94,6 +97,19 @@ struct SubjectRef {
   qint64 id = 0;
   bool isName = true;
 };
+
+// Whether the document moved the difference a - b that it journals on `journalled`: posting, when
+// they Differ. Reversing, what the posting moved: beyond a whole cent and within
+// noise both rules agree; in between, documents posted while typed amounts were compared in whole
+// cents moved nothing, and the journal says which rule posted this one.
+bool MovedDifference(PostingContext& ctx, double a, double b, const SubjectRef& journalled);
+inline bool MovedDifference(PostingContext& ctx, double a, double b, const QString& journalled) {
+  return MovedDifference(ctx, a, b, SubjectRef::byName(journalled));
+}
+// The same for an amount against 0.
+inline bool MovedAmount(PostingContext& ctx, double amount, const QString& journalled) {
+  return MovedDifference(ctx, amount, 0, journalled);
+}
 
 // One journal row of a subject move: the side (zjmoney or jsmoney) and the amount it carries.
 struct Journal {
@@ -129,8 +145,20 @@ void MarkReversed(PostingContext& ctx);
 // description "红字反冲【rq】的【type text】". Answers the copy's head id.
 qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLines = true);
 
-// The end every reversal shares: DeleteJournal, MarkReversed, AppendRedCopy with the type text,
-// commit.
-void FinishReversal(PostingContext& ctx, const QString& typeText);
+// How a type's sweep record moves its subjects: its total T (minus the rests swept) moved as the
+// type's posting moves its own total, journalled under the record. Null: no subject moves (同价调拨单).
+using SweepSubjects = void (*)(PostingContext& ctx, double total);
+struct SweepRecordRules {
+  SweepSubjects moveSubjects = nullptr;
+  bool sendingStoreTakesRest = false;  // 同价调拨单: ckmoney -r as well, the sending row took the rest
+  bool margin = false;                 // ml := -r (变价调拨单, 销售退货单: their margin is rkmoney - ckmoney)
+  // The loan reversals: the rest went onto the partner's loan row, which the record keeps (customerid)
+  // and records in this column of its line as -r (借出还回单 "jsmoney", 借进单 "zjmoney").
+  const char* loanMoney = nullptr;
+};
+
+// The end every reversal shares: DeleteJournal, MarkReversed, AppendRedCopy with the type text, the
+// sweep record of the rests in ctx.swept when there are any (sweep given), commit.
+void FinishReversal(PostingContext& ctx, const QString& typeText, const SweepRecordRules* sweep = nullptr);
 
 }  // namespace posting

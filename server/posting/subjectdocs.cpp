@@ -27,17 +27,19 @@ long double moveLines(PostingContext& ctx, int sign, bool journal) {
 }
 
 // Whether the partner part runs, and its amount A.
-std::optional<double> partnerAmount(const Rules& rules, long double total, double paid) {
+// A reversal reads what its posting moved (MovedDifference): the partner subject's journal.
+std::optional<double> partnerAmount(PostingContext& ctx, const Rules& rules, long double total, double paid) {
+  const double t = static_cast<double>(total);
   switch (rules.partner) {
     case Rules::Partner::OpenAmount:
-      if (SameInCents(paid, static_cast<double>(total))) return std::nullopt;
+      if (!MovedDifference(ctx, t, paid, rules.partnerSubject)) return std::nullopt;
       return static_cast<double>(total - paid);
     case Rules::Partner::Total:
-      if (Cents(static_cast<double>(total)) <= 0) return std::nullopt;
-      return static_cast<double>(total);
+      if (!(t > 0) || !MovedAmount(ctx, t, rules.partnerSubject)) return std::nullopt;
+      return t;
     case Rules::Partner::NonZeroTotal:
-      if (Cents(static_cast<double>(total)) == 0) return std::nullopt;
-      return static_cast<double>(total);
+      if (!MovedAmount(ctx, t, rules.partnerSubject)) return std::nullopt;
+      return t;
     case Rules::Partner::None:
       break;
   }
@@ -74,7 +76,9 @@ bool partnerSubjectExists(PostingContext& ctx, const Rules& rules) {
          ctx.conn.queryOne("SELECT id FROM subject WHERE name = ? COLLATE NOCASE LIMIT 1", {rules.partnerSubject});
 }
 
-std::optional<double> accountAmount(const Rules& rules, long double total, double paid) {
+std::optional<double> accountAmount(PostingContext& ctx, const Rules& rules, long double total, double paid) {
+  const double t = static_cast<double>(total);
+  const SubjectRef account = SubjectRef::byId(ctx.head.integer("subjectid"));
   switch (rules.account) {
     case Rules::Account::PaidNonZero:
       if (paid != 0) return paid;
@@ -83,10 +87,10 @@ std::optional<double> accountAmount(const Rules& rules, long double total, doubl
       if (paid > 0) return paid;
       break;
     case Rules::Account::TotalPositive:
-      if (Cents(static_cast<double>(total)) > 0) return static_cast<double>(total);
+      if (t > 0 && MovedDifference(ctx, t, 0, account)) return t;
       break;
     case Rules::Account::TotalNonZero:
-      if (Cents(static_cast<double>(total)) != 0) return static_cast<double>(total);
+      if (MovedDifference(ctx, t, 0, account)) return t;
       break;
     case Rules::Account::None:
       break;
@@ -101,8 +105,8 @@ void settle(PostingContext& ctx, double amount) {
     ctx.conn.exec("UPDATE maincheck SET skje = COALESCE(skje, 0) + ? WHERE id = ?", {amount, settled});
 }
 
-bool movesCounter(const Rules& rules, long double total) {
-  return !rules.counterSubject.isEmpty() && Cents(static_cast<double>(total)) != 0;
+bool movesCounter(PostingContext& ctx, const Rules& rules, long double total) {
+  return !rules.counterSubject.isEmpty() && MovedAmount(ctx, static_cast<double>(total), rules.counterSubject);
 }
 
 }  // namespace
@@ -117,19 +121,19 @@ void PostSubjectDocument(PostingContext& ctx, const Rules& rules) {
 
   if (rules.cashSign != 0)
     MoveSubject(ctx, SubjectRef::byName(QStringLiteral("现金")), rules.cashSign * t, onSideOf(rules.cashSign, t));
-  if (auto a = partnerAmount(rules, total, paid); a && partnerSubjectExists(ctx, rules)) {
+  if (auto a = partnerAmount(ctx, rules, total, paid); a && partnerSubjectExists(ctx, rules)) {
     if (rules.partnerNeedsSubject) movePartnerSubject(ctx, rules, *a, 1);
     if (ctx.head.integer("customerid") == 0) throw Refusal(text::kEnterPartner);
     movePartner(ctx, rules, *a, 1, rules.missingPartner);
     if (!rules.partnerNeedsSubject) movePartnerSubject(ctx, rules, *a, 1);
   }
-  if (auto a = accountAmount(rules, total, paid)) {
+  if (auto a = accountAmount(ctx, rules, total, paid)) {
     const qint64 account = ctx.head.integer("subjectid");
     if (account == 0) throw Refusal(rules.noAccountReply);
     if (rules.account != Rules::Account::TotalNonZero || ctx.conn.queryOne("SELECT id FROM subject WHERE id = ?", {account}))
       MoveSubject(ctx, SubjectRef::byId(account), rules.accountSign * *a, onSideOf(rules.accountSign, *a));
   }
-  if (movesCounter(rules, total))
+  if (movesCounter(ctx, rules, total))
     MoveSubject(ctx, SubjectRef::byName(rules.counterSubject), rules.counterSign * t, onSideOf(rules.counterSign, t));
   QVariantMap further;
   if (rules.settles) {
@@ -148,13 +152,13 @@ void ReverseSubjectDocument(PostingContext& ctx, const Rules& rules) {
   const double paid = ctx.head.real("sfmoney");
 
   if (rules.cashSign != 0) MoveSubject(ctx, SubjectRef::byName(QStringLiteral("现金")), -rules.cashSign * t);
-  if (auto a = partnerAmount(rules, total, paid); a && partnerSubjectExists(ctx, rules)) {
+  if (auto a = partnerAmount(ctx, rules, total, paid); a && partnerSubjectExists(ctx, rules)) {
     movePartner(ctx, rules, *a, -1, rules.reverseMissingPartner);
     movePartnerSubject(ctx, rules, *a, -1);
   }
-  if (auto a = accountAmount(rules, total, paid))
+  if (auto a = accountAmount(ctx, rules, total, paid))
     MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -rules.accountSign * *a);
-  if (movesCounter(rules, total)) MoveSubject(ctx, SubjectRef::byName(rules.counterSubject), -rules.counterSign * t);
+  if (movesCounter(ctx, rules, total)) MoveSubject(ctx, SubjectRef::byName(rules.counterSubject), -rules.counterSign * t);
   if (rules.settles) settle(ctx, -t);
   FinishReversal(ctx, rules.typeText);
 }

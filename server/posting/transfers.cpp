@@ -46,6 +46,13 @@ double takeOut(PostingContext& ctx, const Stores& s, const db::Row& line) {
 // leaves with it. Answers the amount taken out of the row.
 double takeBack(PostingContext& ctx, const Stores& s, const db::Row& line) { return TakeBackIn(ctx, line, s.to, true); }
 
+// The price difference D of a posting (or a sweep record) through both subjects, journalled.
+void moveDifference(PostingContext& ctx, double difference) {
+  if (Negligible(difference)) return;
+  MoveSubject(ctx, SubjectRef::byName(kStock), difference, Journal::bySign(difference));
+  MoveSubject(ctx, SubjectRef::byName(kTransferDifference), difference, Journal::bySign(difference));
+}
+
 }  // namespace
 
 void PostSamePriceTransfer(PostingContext& ctx) {
@@ -68,11 +75,14 @@ void ReverseSamePriceTransfer(PostingContext& ctx) {
   LoadForReversal(ctx);
   const Stores s = storesOf(ctx);
   for (const db::Row& line : ctx.lines) {
+    // A swept rest goes back to the sending store with the goods; the sweep record shows it leave
+    // the receiving store and enter the sending one.
     const double amount = takeBack(ctx, s, line);
     StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
     StockIn(ctx, out, line.real("cknumber"), amount);
   }
-  FinishReversal(ctx, kSamePrice);
+  static const SweepRecordRules sweep{nullptr, true, false};
+  FinishReversal(ctx, kSamePrice, &sweep);
 }
 
 void PostRepricedTransfer(PostingContext& ctx) {
@@ -93,10 +103,7 @@ void PostRepricedTransfer(PostingContext& ctx) {
                 {{QStringLiteral("ml"), je - cost}, {QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), je}});
     ctx.conn.exec("UPDATE goods SET dbprice = ? WHERE id = ?", {line.real("price"), goodsId});
   }
-  if (!Negligible(difference)) {
-    MoveSubject(ctx, SubjectRef::byName(kStock), difference, Journal::bySign(difference));
-    MoveSubject(ctx, SubjectRef::byName(kTransferDifference), difference, Journal::bySign(difference));
-  }
+  moveDifference(ctx, difference);
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -106,15 +113,20 @@ void ReverseRepricedTransfer(PostingContext& ctx) {
   const Stores s = storesOf(ctx);
   double difference = 0;
   for (const db::Row& line : ctx.lines) {
-    // A swept rest goes into the difference, not back to the sending store.
-    difference += takeBack(ctx, s, line) - line.real("ckmoney");
+    // A swept rest goes into the difference, not back to the sending store: the sweep record moves
+    // it through the subjects, the reversal takes back what the posting moved.
+    takeBack(ctx, s, line);
+    difference += line.real("rkmoney") - line.real("ckmoney");
     StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
     StockIn(ctx, out, line.real("cknumber"), line.real("ckmoney"));
     CheckStockSigns(ctx, out, true);
   }
-  MoveSubject(ctx, SubjectRef::byName(kStock), -difference);
-  MoveSubject(ctx, SubjectRef::byName(kTransferDifference), -difference);
-  FinishReversal(ctx, kRepriced);
+  if (!Negligible(difference)) {
+    MoveSubject(ctx, SubjectRef::byName(kStock), -difference);
+    MoveSubject(ctx, SubjectRef::byName(kTransferDifference), -difference);
+  }
+  static const SweepRecordRules sweep{moveDifference, false, true};
+  FinishReversal(ctx, kRepriced, &sweep);
 }
 
 void InstallTransferBranches() {

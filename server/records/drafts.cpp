@@ -4,6 +4,7 @@
 #include "kinds.h"
 
 #include "common/autonumbers.h"
+#include "common/displaycut.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 
@@ -277,12 +278,7 @@ void DraftBatching::finish(bool keepEmpty) {
 }
 
 double StocktakePrice(double value, double quantity) {
-  const double q = value / quantity;
-  const QString digits = QString::number(q, 'g', 15);
-  if (digits.contains(QLatin1Char('e'))) return std::abs(q) < 1 ? 0.0 : std::trunc(q);  // no cents to cut
-  const qsizetype point = digits.indexOf(QLatin1Char('.'));
-  const double cut = point < 0 ? q : digits.left(point + 3).toDouble();
-  return cut == 0 ? 0.0 : cut;  // no negative zero
+  return common::CutToCents(value / quantity);
 }
 
 QString PlainDocumentNumber(db::Connection& c) {

@@ -110,8 +110,8 @@ QString makeskd_query(DraftContext& ctx, const QString& pstring);
 QString makefkd_query(DraftContext& ctx, const QString& pstring);
 QString makejhdd_main(DraftContext& ctx, const QString& pstring);
 
-// The price of a stocktake line: value / quantity cut towards zero to two decimals, taken from the
-// quotient's decimal text so that 0.29 / 1 stays 0.29.
+// The price of a stocktake line: value / quantity cut towards zero to two decimals by the shared cut
+// (common/displaycut.h), so that 0.29 / 1 stays 0.29.
 double StocktakePrice(double value, double quantity);
 
 }  // namespace records

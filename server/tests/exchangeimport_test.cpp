@@ -10,7 +10,9 @@
 #include "server/admin/exchangeimport.h"
 #include "server/admin/package.h"
 #include "server/host/fileops.h"
+#include "server/posting/goodsbranches.h"
 #include "server/posting/ledgercheck.h"
+#include "server/posting/shcheck.h"
 
 #include <map>
 
@@ -1037,6 +1039,70 @@ TEST_F(ImportTest, AHeadOfficePackageTravelsBetweenTwoServers) {
   EXPECT_EQ(text(*b, "SELECT d.goodsid || '/' || m.ifcheck FROM maincheck m JOIN detailcheck d ON d.checkid = m.id WHERE m.number = 'HO-1'"),
             goodsId + "/false");
   expectLedger(*b);
+}
+
+}  // namespace
+
+namespace {
+
+// A reversal that sweeps a rest leaves a sweep record beside its red copy. The package carries both;
+// the other site passes them over with the reversed document, so each site's stock still agrees with
+// the lines its stock movement report reads.
+TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
+  posting::InstallGoodsBranches();
+  db::Connection& a = *head_;
+  const qint64 s1 = add(a, "store", {{"name", "总店"}}), s2 = add(a, "store", {{"name", "东门分店"}});
+  const auto stocked = [&](const QString& name) {
+    const qint64 g = add(a, "goods", {{"name", name}, {"jhprice", 27}});
+    add(a, "storegoods", {{"storeid", s1}, {"goodsid", g}, {"qckcnumber", 45}, {"qckcmoney", 1215}, {"kcnumber", 45}, {"kcmoney", 1215}});
+    add(a, "storegoods", {{"storeid", s2}, {"goodsid", g}, {"qckcnumber", 4}, {"qckcmoney", 240}, {"kcnumber", 4}, {"kcmoney", 240}});
+    return g;
+  };
+  const qint64 chain = stocked("镜链"), case_ = stocked("眼镜盒");
+  a.exec("UPDATE subject SET qcmoney = 2910, ljmoney = 2910 WHERE name = '库存商品'");
+  const auto call = [&](const QString& type, qint64 id, const QString& action) {
+    return posting::shcheck(a, posting::PostRequest{type, QString::number(id), action, "yes", "超级用户", "2024-03-05"});
+  };
+  const auto document = [&](const QString& number, const QString& type, qint64 from, qint64 to, qint64 goods, double n, double je) {
+    const qint64 id = add(a, "maincheck", {{"number", number}, {"djtype", type}, {"rq", "2024-03-05"}, {"ifcheck", "false"},
+                                           {"ifrollback", "false"}, {"chstoreid", from}, {"jhstoreid", to}});
+    add(a, "detailcheck", {{"checkid", id}, {"goodsid", goods}, {"number", n}, {"price", n == 0 ? 0 : je / n}, {"je", je}});
+    EXPECT_EQ(call(type, id, "审核"), kTrue) << number.toStdString();
+    return id;
+  };
+  // Ten move to 东门分店, which then writes off four: the reversal empties its row, and the rest
+  // goes back to 总店 (同价调拨单) or into the price difference (变价调拨单).
+  const qint64 same = document("FD-1", "同价调拨单", s1, s2, chain, 10, 270);
+  const qint64 repriced = document("FD-2", "变价调拨单", s1, s2, case_, 10, 350);
+  document("FD-3", "报损单", s2, 0, chain, 4, 0);
+  document("FD-4", "报损单", s2, 0, case_, 4, 0);
+  ASSERT_EQ(call("同价调拨单", same, "反冲"), kTrue);
+  ASSERT_EQ(call("变价调拨单", repriced, "反冲"), kTrue);
+  EXPECT_EQ(value(a, "SELECT kcnumber + abs(kcmoney) FROM storegoods WHERE storeid = ? AND goodsid = ?", {s2, chain}), 0);
+  EXPECT_EQ(text(a, "SELECT group_concat(number || ':' || djtype || ':' || ifrollback, ',') FROM (SELECT * FROM maincheck "
+                    "WHERE description LIKE '%余值' ORDER BY id)"),
+            "FD-1:同价调拨单:false,FD-2:变价调拨单:false");
+  EXPECT_NE(value(a, "SELECT rkmoney FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.description LIKE '%余值' "
+                     "AND m.number = 'FD-1'"),
+            0);
+  expectLedger(a);
+
+  packAll({"maincheck", "detailcheck"});
+  const QStringList before = dump(*branch_);
+  ASSERT_EQ(importHeadOffice(*branch_), kTrue);
+  // The two losses arrive as drafts; the transfers, their red copies and their sweep records do not.
+  EXPECT_EQ(text(*branch_, "SELECT group_concat(number || ':' || ifcheck, ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
+            "FD-3:false,FD-4:false");
+  expectLedger(*branch_);
+  // And back: the site's own package brings nothing of them again.
+  clearIn();
+  package::writeTable(*branch_, in(), {"maincheck", {}, {}, {}});
+  package::writeTable(*branch_, in(), {"detailcheck", {}, {}, {}});
+  const QStringList sent = dump(a);
+  ASSERT_EQ(importHeadOffice(a), kTrue);
+  EXPECT_EQ(dump(a), sent);
+  expectLedger(a);
+  EXPECT_NE(before, dump(*branch_));
 }
 
 }  // namespace

@@ -519,10 +519,12 @@ class PowerCut : public ::testing::Test {
                                     " AND NOT EXISTS (SELECT 1 FROM detailcheck d WHERE d.checkid = m.id)"))
       ADD_FAILURE() << "document " << r.integer("id") << " has no lines";
     EXPECT_EQ(c.scalar("SELECT count(*) FROM detailcheck WHERE checkid NOT IN (SELECT id FROM maincheck)").toLongLong(), 0);
-    // Every line of a posted document carries the stock move it made (the goods are all kept in stock).
+    // Every line of a posted document carries the stock move it made (the goods are all kept in stock);
+    // a sweep record's lines move value alone, and the ledger below checks them.
     for (const db::Row& r : c.query("SELECT DISTINCT m.id FROM maincheck m JOIN detailcheck d ON d.checkid = m.id "
                                     "WHERE m.djtype IN " + kinds + " AND m.ifcheck = 'true' "
-                                    "AND coalesce(d.cknumber, 0) = 0 AND coalesce(d.rknumber, 0) = 0"))
+                                    "AND coalesce(d.cknumber, 0) = 0 AND coalesce(d.rknumber, 0) = 0 "
+                                    "AND coalesce(m.description, '') NOT LIKE '%时库存清零带走的余值'"))
       ADD_FAILURE() << "posted document " << r.integer("id") << " has a line without its stock move";
 
     const QStringList findings = posting::ledger::CheckLedger(c);

@@ -4,8 +4,10 @@
 
 #include "client/query/stockmovement.h"
 #include "client/query/worktables.h"
+#include "server/posting/ledgercheck.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -382,3 +384,119 @@ TEST_F(StockMovement, ALookupConditionFindsItsStoreOrCountsNothing) {
 }
 
 }  // namespace
+
+// A reversal that empties a stock row sweeps the row's rest along (to the sending store, into the
+// price difference, out with a surplus): the report closes at the stock rows, in quantity and value,
+// per store and for the whole shop, whether it reads the month's sums or the lines.
+class StockMovementSweep : public StockMovement {
+ protected:
+  struct Row {
+    double number = 0, money = 0;
+  };
+  Row stockRow(const QString& store, int g) {
+    const auto r = connection().open(1, "select kcnumber, kcmoney from storegoods where storeid=? and goodsid=?", {store, goods.at(g)});
+    return r.rows.isEmpty() ? Row{} : Row{r.rows.at(0).value(0).toDouble(), r.rows.at(0).value(1).toDouble()};
+  }
+  // Stock of the store (all stores when empty) by goods id: quantity and value.
+  std::map<qint64, Row> stockRows(const QString& storeName) {
+    std::map<qint64, Row> out;
+    const QString term = storeName.isEmpty() ? QString() : " and store.name=" + query::literal(storeName);
+    for (const QVariantList& r : connection().open(1, "select storegoods.goodsid, sum(kcnumber), sum(kcmoney) from storegoods, store "
+                                                      "where store.id=storegoods.storeid" + term + " group by storegoods.goodsid").rows)
+      out[r.value(0).toLongLong()] = {r.value(1).toDouble(), r.value(2).toDouble()};
+    return out;
+  }
+  // The report's opening and closing by goods id.
+  struct Closing {
+    Row opening, closing;
+  };
+  std::map<qint64, Closing> closing(const QString& from, const QString& to, const QString& storeName) {
+    auto q = openReport(from, to, storeName);
+    q->SpeedButton1Click();
+    std::map<qint64, Closing> out;
+    for (const db::Row& r : query::workTables().query("select goodsid, sqnumber, sqmoney, bqnumber, bqmoney from readtemp"))
+      out[r.integer("goodsid")] = {{r.real("sqnumber"), r.real("sqmoney")}, {r.real("bqnumber"), r.real("bqmoney")}};
+    return out;
+  }
+  // Store 2 holds `keep` of the goods at a value other than the line will take back: it buys at a
+  // price of its own and sells the rest.
+  void leaveInStore2(int g, double keep, const QString& rq) {
+    const double before = stockRow(store2, g).number;
+    ASSERT_FALSE(post("进货单", rq, {{"jhstoreid", store2}, {"customerid", supplier}, {"agentid", agent}},
+                      {{g, (before < 0 ? -before : 0) + 4, 60}}).isEmpty()) << skipped.join("; ").toStdString();
+    const double sell = stockRow(store2, g).number - keep;
+    ASSERT_GT(sell, 0);
+    ASSERT_FALSE(post("零售单", rq, {{"chstoreid", store2}, {"customerid", retail}, {"agentid", agent}, {"subjectid", cash}},
+                      {{g, sell, 100}}, sell * 100).isEmpty()) << skipped.join("; ").toStdString();
+    ASSERT_EQ(stockRow(store2, g).number, keep);
+  }
+};
+
+TEST_F(StockMovementSweep, TheReportClosesAtTheStockRowsAfterReversalsThatSweep) {
+  ASSERT_TRUE(skipped.isEmpty()) << skipped.join("; ").toStdString();
+  // 同价调拨单: ten from store 1 at its cost; store 2 sells down to them; the reversal empties store 2.
+  const QString same = post("同价调拨单", "2024-03-22", {{"chstoreid", store1}, {"jhstoreid", store2}, {"agentid", agent}}, {{0, 10, 27}});
+  ASSERT_FALSE(same.isEmpty()) << skipped.join("; ").toStdString();
+  leaveInStore2(0, 10, "2024-03-23");
+  // 变价调拨单 at a price of its own, the same way: the rest goes into the price difference.
+  const QString repriced = post("变价调拨单", "2024-03-22", {{"chstoreid", store1}, {"jhstoreid", store2}, {"agentid", agent}}, {{1, 5, 35}});
+  ASSERT_FALSE(repriced.isEmpty()) << skipped.join("; ").toStdString();
+  leaveInStore2(1, 5, "2024-03-23");
+  // 报溢单 of two, then bought dearer and sold down to two.
+  const QString surplus = post("报溢单", "2024-03-22", {{"jhstoreid", store2}, {"agentid", agent}}, {{2, 2, 0}});
+  ASSERT_FALSE(surplus.isEmpty()) << skipped.join("; ").toStdString();
+  leaveInStore2(2, 2, "2024-03-24");
+
+  const Row rowBefore = stockRow(store2, 0);
+  reverse("同价调拨单", same);
+  reverse("变价调拨单", repriced);
+  reverse("报溢单", surplus);
+  for (int g = 0; g < 3; ++g) {
+    EXPECT_EQ(stockRow(store2, g).number, 0) << g;
+    EXPECT_EQ(stockRow(store2, g).money, 0) << g;
+  }
+  // Each reversal stored its rest as a sweep record under its number; the 同价调拨单's went to store 1.
+  const auto records = connection().open(1, "select m.djtype, m.number, m.ifcheck, m.ifrollback, m.customerid, d.number, d.rkmoney, d.ckmoney "
+                                            "from maincheck m join detailcheck d on d.checkid=m.id where m.description like '%时库存清零带走的余值' "
+                                            "order by m.id");
+  ASSERT_EQ(records.rows.size(), 3);
+  const QVariantList first = records.rows.at(0);
+  EXPECT_EQ(first.value(0).toString(), "同价调拨单");
+  EXPECT_EQ(first.value(1).toString(), serverText("select number from maincheck where id=?", {same}));
+  EXPECT_EQ(first.value(2).toString() + first.value(3).toString(), "truefalse");
+  EXPECT_EQ(first.value(5).toDouble(), 0);
+  const auto transferIn = connection().open(1, "select rkmoney from detailcheck where checkid=?", {same});
+  EXPECT_NEAR(first.value(6).toDouble(), transferIn.rows.at(0).value(0).toDouble() - rowBefore.money, 1e-9);
+  EXPECT_NEAR(first.value(7).toDouble(), first.value(6).toDouble(), 1e-12);
+  EXPECT_NE(first.value(6).toDouble(), 0);
+  // Such a record cannot be reversed: its value went with the document it records.
+  const QString recordId = serverText("select min(id) from maincheck where description like '%时库存清零带走的余值'");
+  EXPECT_EQ(connection().call("shcheck", {"同价调拨单", recordId, "反冲", "yes"}).value_or(""), "此单据记的是红字反冲时库存清零带走的余值，不能反冲。");
+  {
+    db::Connection books(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
+    EXPECT_EQ(posting::ledger::CheckLedger(books), QStringList());
+  }
+
+  // The month from its sums, the month's second half from the lines, for each store and the shop;
+  // April opens where March closed.
+  for (const QString& storeName : {QString(), store1Name, store2Name}) {
+    SCOPED_TRACE(storeName.toStdString());
+    const auto rows = stockRows(storeName);
+    for (const auto& [from, to] : {std::pair<QString, QString>{"2024-03-01", "2024-03-31"}, {"2024-03-16", "2024-03-31"}, {"", ""}}) {
+      SCOPED_TRACE(QString(from + ".." + to).toStdString());
+      const auto report = closing(from, to, storeName);
+      for (int g = 0; g < 3; ++g) {
+        const qint64 id = goods.at(g).toLongLong();
+        ASSERT_TRUE(report.count(id)) << g;
+        EXPECT_NEAR(report.at(id).closing.number, rows.at(id).number, 1e-9) << g;
+        EXPECT_NEAR(report.at(id).closing.money, rows.at(id).money, 1e-6) << g;
+      }
+    }
+    const auto april = closing("2024-04-01", "2024-04-30", storeName);
+    for (int g = 0; g < 3; ++g) EXPECT_NEAR(april.at(goods.at(g).toLongLong()).opening.money, rows.at(goods.at(g).toLongLong()).money, 1e-6);
+  }
+  auto shown = openReport("2024-03-01", "2024-03-31", store2Name);
+  shown->resize(1366, 768);
+  shown->SpeedButton1Click();
+  picture(shown.get(), "stock-movement-sweep.png");
+}

@@ -1,6 +1,8 @@
 // The string grid and the category tree text, without a server.
 #include "client/widgets/categorytree.h"
 #include "client/widgets/stringgrid.h"
+#include "client/widgets/gridtext.h"
+#include "common/displaycut.h"
 #include "platform/db/numbers.h"
 
 #include <QHeaderView>
@@ -255,13 +257,26 @@ TEST(StringGrid, ValuesShownInFullReadAndAddAsTheirTexts) {
 }
 
 // The amount text is made without QString; it must read as the general form that QString::number
-// writes, cut after the second decimal, over every magnitude.
+// writes of the value the shared cut gives, over every magnitude.
 TEST(StringGrid, CutNumbersReadAsTheGeneralFormCut) {
   auto reference = [](double v) {
-    if (std::fabs(v) < 0.00001) return QString("0");
-    const QString t = QString::number(v, 'g', 15);
+    const double c = common::CutToCents(v);
+    if (std::fabs(c) < 0.00001) return QString("0");
+    const QString t = QString::number(c, 'g', 15);
     return t.count('.') != 1 ? t : t.left(t.indexOf('.') + 3);
   };
+  for (double noisy : {2.9999999999998863, 1.3999999999998636, 12.499999999999773, -0.0000000001, 2.999})
+    EXPECT_EQ(widgets::cutNumberText(noisy), reference(noisy)) << noisy;
+  EXPECT_EQ(widgets::cutNumberText(2.9999999999998863), "3");
+  EXPECT_EQ(widgets::cutNumberText(1.3999999999998636), "1.4");
+  EXPECT_EQ(widgets::cutNumberText(2.999), "2.99");
+  EXPECT_EQ(widgets::cutNumberText(-0.0000000001), "0");
+  EXPECT_EQ(widgets::cutToTwoDecimals("2.9999999999998863"), "3");
+  EXPECT_EQ(widgets::cutToTwoDecimals("2.999"), "2.99");
+  EXPECT_EQ(widgets::cutToTwoDecimals("-0.0000000001"), "0");
+  EXPECT_EQ(widgets::cutToTwoDecimals("1.5e-06"), "1.5e");  // an exponent form is cut as it always was
+  EXPECT_EQ(widgets::cutToTwoDecimals("12"), "12");
+  EXPECT_EQ(widgets::cutToTwoDecimals("A.B"), "A.B");
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> mantissa(-10, 10);
   std::uniform_int_distribution<int> exponent(-8, 22);

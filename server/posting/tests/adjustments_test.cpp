@@ -347,7 +347,13 @@ TEST_F(AdjustmentTest, CostAdjustmentAnswersItsOwnCostMessage) {
   const qint64 rise = draft(kRevalue, {{frame, 10, 600}});
   ASSERT_EQ(post(rise), "true");
   ASSERT_EQ(post(draft(kLoss, {{frame, 9}})), "true");
-  EXPECT_EQ(reverse(rise), text::NegativeStock("镜架甲"));
+  // One piece stays: it is the value, not the stock, that would fall below 0, and the clerk is told
+  // where, how far, and what raises it.
+  EXPECT_EQ(reverse(rise), "此操作后【镜架甲】在【总店】的库存金额将会变成-39.99，请先用商品调价单调高此商品在该仓库的成本后再反冲。");
+  // Raised first by a cost price adjustment, the value stays above 0 and the reversal goes through.
+  ASSERT_EQ(post(draft(kRevalue, {{frame, 1, 100}})), "true");
+  EXPECT_EQ(reverse(rise), "true");
+  EXPECT_NEAR(stockValue(shop, frame), 0.01, 1e-9);
 }
 
 // Costs of a fraction of a cent move the subjects as they move the stock: losses, gifts, cost

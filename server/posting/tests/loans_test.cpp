@@ -342,7 +342,8 @@ TEST_F(LoanTest, ReversingALoanWithoutItsLedgerRowKeepsTheStockRule) {
 }
 
 // The reversals of 借出还回单 and 借进单 carry an emptied stock row's rest R onto the loan row and
-// move the two subjects by it without a journal row: those are the only differences.
+// move the two subjects by it; the sweep record holds it, so stock, loans and subjects all agree with
+// the documents.
 class SweepTest : public LoanTest {
  protected:
   qint64 other = customer("批发丁", "/批发客户");
@@ -362,9 +363,11 @@ class SweepTest : public LoanTest {
     EXPECT_NEAR(subject("库存商品") - stockWas, stockMove, 1e-9);
     EXPECT_TRUE(ledger::CheckStock(books.db()).isEmpty()) << ledger::CheckStock(books.db()).join("\n").toStdString();
     EXPECT_TRUE(ledger::CheckLoans(books.db()).isEmpty()) << ledger::CheckLoans(books.db()).join("\n").toStdString();
-    const QStringList subjects = ledger::CheckSubjects(books.db());
-    ASSERT_EQ(subjects.size(), 2) << subjects.join("\n").toStdString();
-    EXPECT_TRUE(subjects.join("").contains(QString::fromUtf8(loanSubject)));
+    EXPECT_TRUE(ledger::CheckLedger(books.db()).isEmpty()) << ledger::CheckLedger(books.db()).join("\n").toStdString();
+    EXPECT_EQ(books.count(QString("SELECT COUNT(*) FROM maincheck m JOIN detailcheck d ON d.checkid = m.id WHERE m.customerid = %1 "
+                                  "AND m.ifcheck = 'true' AND m.ifrollback = 'false' AND m.description LIKE '%余值' AND d.rkmoney = -5")
+                              .arg(partner)),
+              1);
   }
 };
 

@@ -451,7 +451,7 @@ TEST_F(SalePostingTest, ReversalRefusals) {
 
 TEST_F(SalePostingTest, ReversalTestsTheStockValueAndStopsAtTheFirstLine) {
   // A row of negative value sells while negative stock is allowed; with it forbidden, the reversal
-  // would leave the value negative and is refused with a plain message.
+  // would leave the value negative and is refused with a message about the value, not the stock.
   books.setting("其它配置", kNegativeStockAllowed, "true");
   const qint64 a = goods("甲", 5), b = goods("乙", 5);
   books.stock(shop, a, 2, -10);
@@ -459,7 +459,7 @@ TEST_F(SalePostingTest, ReversalTestsTheStockValueAndStopsAtTheFirstLine) {
   const qint64 doc = cashSale({{a, 1, 10}, {b, 1, 10}});
   ASSERT_EQ(post(doc), "true");
   books.setting("其它配置", kNegativeStockAllowed, "false");
-  EXPECT_EQ(reverse(doc), text::NegativeStock("甲"));
+  EXPECT_EQ(reverse(doc), "此操作后【甲】在【总店】的库存金额将会变成-10，请先用商品调价单调高此商品在该仓库的成本后再反冲。");
   EXPECT_DOUBLE_EQ(stockValue(shop, a), -15);
   EXPECT_EQ(books.text("SELECT ifrollback FROM maincheck WHERE id = ?", {doc}), "false");
 }
