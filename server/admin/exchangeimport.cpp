@@ -546,10 +546,16 @@ class DocumentImport {
   void run() {
     const KeyRows order = heads_.table->keys(QStringLiteral("id"));
     const KeyRows headNumbers = keysOf("number"), reversed = keysOf("ifrollback"), descriptions = keysOf("description");
+    // A sweep record belongs to its reversed document here as its red copy does: known by its text and
+    // by a reversed head of its number in the package, so a clerk's remark of that text stays a document.
+    QSet<QString> reversedNumbers;
+    for (size_t i = 0; i < order.size() && i < reversed.size() && i < headNumbers.size(); ++i)
+      if (reversed[i].first == QLatin1String("true")) reversedNumbers.insert(headNumbers[i].first);
     for (size_t i = 0; i < order.size(); ++i) {
       if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
-      // A sweep record belongs to its reversed document here as its red copy does.
-      if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first)) continue;
+      if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && i < headNumbers.size() &&
+          reversedNumbers.contains(headNumbers[i].first))
+        continue;
       const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
       const auto held = numbers_.constFind(listedNumber);
       if (held != numbers_.constEnd()) {

@@ -5,6 +5,7 @@
 
 #include "common/record.h"
 #include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "common/textformats.h"
 #include "platform/transport/filetransfer.h"
 #include "server/admin/exchangeimport.h"
@@ -1086,13 +1087,16 @@ TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
                      "AND m.number = 'FD-1'"),
             0);
   expectLedger(a);
+  // A clerk's remark of a sweep record's text makes no document one: it travels and can be reversed.
+  const qint64 remarked = document("FD-5", "报损单", s1, 0, chain, 1, 0);
+  a.exec("UPDATE maincheck SET description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "报损单"), remarked});
 
   packAll({"maincheck", "detailcheck"});
   const QStringList before = dump(*branch_);
   ASSERT_EQ(importHeadOffice(*branch_), kTrue);
-  // The two losses arrive as drafts; the transfers, their red copies and their sweep records do not.
+  // The losses arrive as drafts; the transfers, their red copies and their sweep records do not.
   EXPECT_EQ(text(*branch_, "SELECT group_concat(number || ':' || ifcheck, ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
-            "FD-3:false,FD-4:false");
+            "FD-3:false,FD-4:false,FD-5:false");
   expectLedger(*branch_);
   // And back: the site's own package brings nothing of them again.
   clearIn();
@@ -1103,6 +1107,7 @@ TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
   EXPECT_EQ(dump(a), sent);
   expectLedger(a);
   EXPECT_NE(before, dump(*branch_));
+  EXPECT_EQ(call("报损单", remarked, "反冲"), kTrue);
 }
 
 }  // namespace
