@@ -25,4 +25,9 @@ inline bool IsSweepRecordDescription(const QString& description) {
   return description.startsWith(kSweepRecordPrefix) && description.endsWith(kSweepRecordSuffix);
 }
 
+// A statement's term that leaves sweep records out, for lists that hide the reversals they belong to.
+inline QString NoSweepRecordTerm(const QString& table) {
+  return QStringLiteral("coalesce(%1.description,'') not like '%2%%3'").arg(table, kSweepRecordPrefix, kSweepRecordSuffix);
+}
+
 }  // namespace common

@@ -1,6 +1,7 @@
 #include "customtab.h"
 
 #include "client/query/sqlscan.h"
+#include "common/sweeprecords.h"
 
 #include <QStringDecoder>
 
@@ -61,7 +62,8 @@ ComposeResult composeCustomQuery(const CustomInput& in) {
   if (!in.where.isEmpty())
     text += (endLevelHasWhere(text) ? QStringLiteral(" and (") : QStringLiteral(" where (")) + in.where + QLatin1Char(')');
   if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
-  if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed) text += QStringLiteral(" and maincheck.ifrollback='false'");
+  if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed)
+    text += QStringLiteral(" and maincheck.ifrollback='false' and ") + common::NoSweepRecordTerm(QStringLiteral("maincheck"));
 
   if (in.userName != QStringLiteral("超级用户") && in.scope) {
     if (scopeApplies(in.kind) && in.kind != QStringLiteral("镜架库存查询")) {

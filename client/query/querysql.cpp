@@ -2,6 +2,7 @@
 
 #include "client/query/sqlscan.h"
 #include "client/query/translatecondition.h"
+#include "common/sweeprecords.h"
 #include "platform/db/numbers.h"
 
 namespace query {
@@ -305,7 +306,8 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
     if (const std::optional<QString> refused = appendConditionTerm(text, out, in, row, placeholder)) return stop(*refused);
 
   if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
-  if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed) appendAnd(text, QStringLiteral("maincheck.ifrollback='false'"));
+  if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed)
+    appendAnd(text, QStringLiteral("maincheck.ifrollback='false' and ") + common::NoSweepRecordTerm(QStringLiteral("maincheck")));
   if (in.kind == QStringLiteral("消费群查询") && !text.contains(QStringLiteral("ifrollback"))) text += QLatin1Char(')');
   if (const std::optional<QString> refused = appendUserLimits(text, in)) return stop(*refused);
   out.currentSql = text;

@@ -3,6 +3,7 @@
 #include "querysmoke.h"
 
 #include "client/dialogs/tfdialog.h"
+#include "common/sweeprecords.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -201,6 +202,12 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
   ASSERT_NE(redCopy, reversedSale);
   const QString noteRedCopy = serverText("select max(id) from maincheck where djtype='加工检测单' and ifrollback='true'");
   ASSERT_NE(noteRedCopy, reversedNote);
+  // The value a reversal swept out of an emptied stock row, recorded beside the red copy: listed, not
+  // red, and left out with the reversals by the box.
+  accountSetExec("insert into maincheck (id, number, djtype, rq, ifcheck, ifrollback, description) select "
+                 "(select max(id) + 1 from maincheck), number, djtype, rq, 'true', 'false', ? from maincheck where id = ?",
+                 {common::SweepRecordDescription("2024-03-05", "零售单"), reversedSale});
+  const QString sweep = serverText("select max(id) from maincheck");
   auto answerSort = [this](const char* radio, bool filter) {
     script.then([radio, filter](QWidget* w) {
       auto* d = qobject_cast<TFdialog*>(w);
@@ -229,6 +236,7 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
     }
     std::sort(red.begin(), red.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
     EXPECT_EQ(red, (QStringList{reversedSale, redCopy, reversedNote, noteRedCopy}));
+    EXPECT_TRUE(column(*q, 0).contains(sweep));
     if (!c.custom) picture(q.get(), "history.png");
 
     answerSort("r2", true);  // 按单据日期排序
@@ -239,6 +247,7 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
     EXPECT_FALSE(ids.isEmpty());
     EXPECT_FALSE(ids.contains(reversedSale));
     EXPECT_FALSE(ids.contains(redCopy));
+    EXPECT_FALSE(ids.contains(sweep));
     EXPECT_TRUE(column(*q, 1).filter("true").isEmpty());
     db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
     EXPECT_EQ(local.queryOne("select qstring from readset where rname=? and setname='排序'", {c.definition})->text("qstring"),
