@@ -691,8 +691,8 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
   const QDir folder(backupFolder);
   // A stopped restore's copies hold the gateway account: gone before this one stages its own, with
   // a kept snapshot it had not finished.
-  files::removeRestoreStaging(backupFolder);
-  files::removeUnfinished(backupFolder);
+  files::logRemoved(files::removeRestoreStaging(backupFolder), QStringLiteral("restore"));
+  files::logRemoved(files::removeUnfinishedFiles(backupFolder), QStringLiteral("restore"));
   SmsAccounts sms;
   QString encoding;
   RowCounts expected;

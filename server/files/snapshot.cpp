@@ -184,7 +184,7 @@ SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const 
   const QString first = base + QStringLiteral(".gdb");
   // Until it is finished, its secrets emptied and synced, it lies under a temporary name: a stop
   // leaves nothing a user could take for a snapshot; start-up or the next snapshot removes it.
-  removeUnfinished(folder);
+  logRemoved(removeUnfinishedFiles(folder), QStringLiteral("the next snapshot"));
   // A restore keeps the set it replaces as a snapshot of this stem.
   UnfinishedFile file(folder, first,
                       stem.endsWith(QLatin1String("-before-restore")) ? operation::kRestore : operation::kSnapshot);

@@ -271,8 +271,6 @@ std::vector<RemovedFile> removeUnfinishedFiles(const QString& folder) {
   return removed;
 }
 
-int removeUnfinished(const QString& folder) { return int(removeUnfinishedFiles(folder).size()); }
-
 std::vector<RemovedFile> removeCutSets(const QString& folder) {
   const QDir dir(folder);
   QString cut;

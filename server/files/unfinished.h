@@ -97,8 +97,6 @@ void logKept(const std::vector<RemovedFile>& kept, const QString& when);
 // Removes every regular file directly in folder whose name begins with the prefix (no link followed),
 // but those this process is writing now. Answers what it removed.
 std::vector<RemovedFile> removeUnfinishedFiles(const QString& folder);
-// The same, answering how many.
-int removeUnfinished(const QString& folder);
 
 // A set of tables cut before all of them were named (UnfinishedSet): when folder holds a temporary
 // file of an export or a backup, that file and every table file of folder (names ending in ".db",

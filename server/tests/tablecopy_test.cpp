@@ -669,9 +669,14 @@ TEST_F(TableCopyTest, StagingFilesAStopLeftAreGoneAfterARestartAndBeforeTheNextR
   EXPECT_EQ(filesIn(folder("backup")).filter("good.gdb"), QStringList({"good.gdb"}));
 
   plant();
+  ServerLog log;
   auto c = session();
   EXPECT_EQ(call(*c, "restore", {"missing.bck"}), "false");
   EXPECT_EQ(filesIn(folder("backup")).filter("restore-staging-"), QStringList());
+  // Each named once in the log by the restore that removed it, its size and no content.
+  EXPECT_EQ(log.lines({"lumora.files", "restore removed backup/restore-staging-20240305-101010.gdb"}).size(), 4)
+      << log.lines().join('\n').toStdString();
+  EXPECT_TRUE(log.lines({kGatewayPassword}).isEmpty());
 }
 
 // The CRC-32 of zlib, bit by bit.
