@@ -51,6 +51,14 @@ void WriterGate::leave(std::thread::id entered) {
   next->turn.notify_one();
 }
 
+WriterTurn::WriterTurn(const QString& path, int timeoutMs) : gate_(writerGateOf(path)) {
+  if (gate_) entered_ = gate_->enter(timeoutMs);
+}
+
+WriterTurn::~WriterTurn() {
+  if (entered_) gate_->leave(thread_);
+}
+
 std::shared_ptr<WriterGate> writerGateOf(const QString& path) {
   static std::mutex mutex;
   // By the path as given and by its canonical form; kept for the process's life (one per file).

@@ -42,6 +42,21 @@ class WriterGate {
 // that writes it; nullptr for a file that does not exist.
 std::shared_ptr<WriterGate> writerGateOf(const QString& path);
 
+// A writer's turn for a scope that writes a file outside a Transaction (a backup step into it):
+// entered for up to timeoutMs (past that SQLite's own wait decides), left at the scope's end.
+class WriterTurn {
+ public:
+  explicit WriterTurn(const QString& path, int timeoutMs = 10000);
+  ~WriterTurn();
+  WriterTurn(const WriterTurn&) = delete;
+  WriterTurn& operator=(const WriterTurn&) = delete;
+
+ private:
+  std::shared_ptr<WriterGate> gate_;
+  std::thread::id thread_ = std::this_thread::get_id();
+  bool entered_ = false;
+};
+
 // The log's checkpoints taken off the writers' requests and the log reset while it is still small:
 // a thread of the file's own, shared by every connection it is called for, copies the log into the
 // file after commits (the committing connection no longer does), and once the log has grown past a

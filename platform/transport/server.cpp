@@ -1076,24 +1076,19 @@ void fitGateCaps(ServerOptions& o, int limit) {
   const int handshakesPerAddress = std::min(o.maxHandshakesPerAddress, handshakes);
   const int logins = std::min(o.maxLoginsPending, std::max(room / 3 / kSessionDescriptors, 4));
   const int loginsPerAddress = std::min(o.maxLoginsPendingPerAddress, logins);
-  if (handshakes != o.maxHandshakes || handshakesPerAddress != o.maxHandshakesPerAddress)
+  const auto say = [limit](const char* what, int total, int perAddress, int setTotal, int setPerAddress) {
+    if (total == setTotal && perAddress == setPerAddress) return;
     qCWarning(lcTransport).noquote()
-        << QStringLiteral("with %1 descriptors at most, unfinished handshakes are capped at %2 in all and %3 per "
-                          "address (set: %4 and %5)")
+        << QStringLiteral("with %1 descriptors at most, %2 are capped at %3 in all and %4 per address (set: %5 and %6)")
                .arg(limit)
-               .arg(handshakes)
-               .arg(handshakesPerAddress)
-               .arg(o.maxHandshakes)
-               .arg(o.maxHandshakesPerAddress);
-  if (logins != o.maxLoginsPending || loginsPerAddress != o.maxLoginsPendingPerAddress)
-    qCWarning(lcTransport).noquote()
-        << QStringLiteral("with %1 descriptors at most, sessions not logged in are capped at %2 in all and %3 per "
-                          "address (set: %4 and %5)")
-               .arg(limit)
-               .arg(logins)
-               .arg(loginsPerAddress)
-               .arg(o.maxLoginsPending)
-               .arg(o.maxLoginsPendingPerAddress);
+               .arg(QLatin1String(what))
+               .arg(total)
+               .arg(perAddress)
+               .arg(setTotal)
+               .arg(setPerAddress);
+  };
+  say("unfinished handshakes", handshakes, handshakesPerAddress, o.maxHandshakes, o.maxHandshakesPerAddress);
+  say("sessions not logged in", logins, loginsPerAddress, o.maxLoginsPending, o.maxLoginsPendingPerAddress);
   o.maxHandshakes = handshakes;
   o.maxHandshakesPerAddress = handshakesPerAddress;
   o.maxLoginsPending = logins;

@@ -12,7 +12,6 @@
 #include "server/registry/registry.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <limits>
@@ -144,6 +143,15 @@ std::vector<db::Row> useValues(const Source& s) {
 }
 
 // What an import left out; the reply lists it, so that nothing is passed over in silence.
+// How many ASCII digits end a number: an automatic number's counter, after its prefix.
+qsizetype trailingDigits(const QString& number) {
+  qsizetype digits = 0;
+  while (digits < number.size() && number.at(number.size() - 1 - digits) >= QLatin1Char('0') &&
+         number.at(number.size() - 1 - digits) <= QLatin1Char('9'))
+    ++digits;
+  return digits;
+}
+
 struct Report {
   QStringList takenNumbers{};      // documents whose number a different local document holds
   QStringList takenDocuments{};    // the same, each as "type number date customer amount"
@@ -226,9 +234,7 @@ struct Report {
     QStringList prefixes;
     bool bare = false;
     for (const QString& number : takenNumbers) {
-      qsizetype end = number.size();
-      while (end > 0 && number.at(end - 1) >= QLatin1Char('0') && number.at(end - 1) <= QLatin1Char('9')) --end;
-      const QString prefix = number.left(end);
+      const QString prefix = number.left(number.size() - trailingDigits(number));
       if (prefix.isEmpty())
         bare = true;
       else if (!prefixes.contains(prefix))
@@ -930,10 +936,7 @@ std::optional<qint64> counterOfNumber(const QString& number, const QString& pref
 // The prefix of an automatic number: what stands before its last six or more digits; nothing when it
 // has fewer.
 std::optional<QString> prefixOf(const QString& number) {
-  qsizetype digits = 0;
-  while (digits < number.size() && number.at(number.size() - 1 - digits).isDigit() &&
-         number.at(number.size() - 1 - digits) <= QLatin1Char('9'))
-    ++digits;
+  const qsizetype digits = trailingDigits(number);
   if (digits < 6) return std::nullopt;
   return number.left(number.size() - digits);
 }
@@ -1116,15 +1119,13 @@ Outcome importBranchPackage(db::Connection& c, const QString& folder, const Memo
   return finished(stopped, report);
 }
 
-Q_LOGGING_CATEGORY(lcImportRuns, "lumora.methods")
-
 // The reply, and one line in the log for any reply but "true", and for a "true" that brought nothing:
 // the window answers both alike.
 QString logged(const QString& method, const Outcome& out) {
   if (out.reply != common::reply::kTrue)
     registry::logFailure(method, out.table, out.cause.isEmpty() ? out.reply : out.cause);
   else if (out.nothingNew)
-    qCInfo(lcImportRuns).noquote() << method << out.table << "imported nothing new: every row of the package was here already";
+    registry::logNote(method, out.table, QStringLiteral("imported nothing new: every row of the package was here already"));
   return out.reply;
 }
 

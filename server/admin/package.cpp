@@ -277,7 +277,6 @@ void TableSet::mergeCustomers(const Selection& customers) {
   }
   const std::unique_ptr<files::UnfinishedFile> before = files_.take(name);
   mergeInto(source_, before->path(), files_.add(name).path(), customers);
-
 }
 
 void TableSet::publish() { files_.publish(); }

@@ -35,7 +35,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -588,15 +587,7 @@ qint64 fileVersion(File& f) {
 // change count just after the copy.
 qint64 copyIn(File& to, const QString& livePath, const QString& path) {
   File from(path, SQLITE_OPEN_READONLY);
-  struct Turn {
-    std::shared_ptr<db::WriterGate> gate;
-    std::thread::id thread = std::this_thread::get_id();
-    bool entered = false;
-    ~Turn() {
-      if (entered) gate->leave(thread);
-    }
-  } turn{db::writerGateOf(livePath)};
-  if (turn.gate) turn.entered = turn.gate->enter(10000);  // past that, SQLite's own wait decides
+  const db::WriterTurn turn(livePath);
   sqlite3_backup* b = sqlite3_backup_init(to.get(), "main", from.get(), "main");
   if (!b) fail(to.message());
   int rc;

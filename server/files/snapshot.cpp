@@ -202,12 +202,8 @@ SnapshotFile writeSnapshot(db::Connection& source, const QString& folder, const 
 std::vector<RemovedFile> removeRestoreStaging(const QString& folder) {
   std::vector<RemovedFile> removed;
   const QDir dir(folder);
-  for (const QString& name : dir.entryList({kRestoreStagingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
-    struct stat st {};
-    const QByteArray path = QFile::encodeName(dir.filePath(name));
-    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
-      removed.push_back({name, qint64(st.st_size), operation::kRestore, QFileInfo(dir.absolutePath()).fileName()});
-  }
+  for (const QString& name : dir.entryList({kRestoreStagingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
+    if (std::optional<RemovedFile> r = removeRegular(dir, name, operation::kRestore)) removed.push_back(std::move(*r));
   return removed;
 }
 

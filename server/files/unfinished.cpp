@@ -119,15 +119,14 @@ bool isTableFile(const QString& name) {
   return lower.endsWith(QLatin1String(".db")) || lower.endsWith(QLatin1String(".db-journal"));
 }
 
-// Removes a regular file (no link followed) and says what it was.
+}  // namespace
+
 std::optional<RemovedFile> removeRegular(const QDir& dir, const QString& name, const QString& operation) {
   struct stat st {};
   const QByteArray path = QFile::encodeName(dir.filePath(name));
   if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(path.constData()) != 0) return std::nullopt;
   return RemovedFile{name, qint64(st.st_size), operation, QFileInfo(dir.absolutePath()).fileName()};
 }
-
-}  // namespace
 
 void forceRenameWay(RenameWay way) { forcedWay = way; }
 

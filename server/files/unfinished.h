@@ -5,10 +5,12 @@
 // remove them.
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace files {
@@ -97,6 +99,9 @@ void logKept(const std::vector<RemovedFile>& kept, const QString& when);
 // Removes every regular file directly in folder whose name begins with the prefix (no link followed),
 // but those this process is writing now. Answers what it removed.
 std::vector<RemovedFile> removeUnfinishedFiles(const QString& folder);
+// Removes the regular file name of dir (no link followed), left by operation; nothing when there is
+// no such file or it cannot be removed.
+std::optional<RemovedFile> removeRegular(const QDir& dir, const QString& name, const QString& operation);
 
 // A set of tables cut before all of them were named (UnfinishedSet): when folder holds a temporary
 // file of an export or a backup, that file and every table file of folder (names ending in ".db",

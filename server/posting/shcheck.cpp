@@ -43,6 +43,11 @@ QString postCheck(PostingContext& ctx, bool& closingStep, QString& why) {
   closingStep = false;
   db::Connection& c = ctx.conn;
   const QString trueText = QStringLiteral("true");
+  // A refusal's reply, its cause kept for the log.
+  const auto refuse = [&why](const QString& cause, const QString& reply) {
+    why = cause;
+    return reply;
+  };
 
   // The opening-phase question comes before every other test.
   const std::optional<QString> flag = openingFlag(c);
@@ -53,74 +58,56 @@ QString postCheck(PostingContext& ctx, bool& closingStep, QString& why) {
 
   // Nothing matches an unknown action or a type outside the table (orders, templates): such a call
   // has nothing to do and must not end the opening phase.
-  if (!ctx.posting() && !ctx.reversing()) {
-    why = QStringLiteral("the action %1 is neither 审核 nor 反冲").arg(ctx.action);
-    return text::kFailed;
-  }
+  if (!ctx.posting() && !ctx.reversing())
+    return refuse(QStringLiteral("the action %1 is neither 审核 nor 反冲").arg(ctx.action), text::kFailed);
   const std::optional<BranchRow> row = FindBranchRow(ctx.documentType);
-  if (!row) {
-    why = QStringLiteral("the type %1 is not posted by the server").arg(ctx.documentType);
-    return text::kFailed;
-  }
+  if (!row) return refuse(QStringLiteral("the type %1 is not posted by the server").arg(ctx.documentType), text::kFailed);
 
   // A first look at the head, without the transaction: the answers the client expects before any
   // branch. The branch reads it again inside its transaction (LoadDocument).
   ctx.reloadHead();
   const db::Row& head = ctx.head;
-  if (head.size() == 0 || (ctx.posting() && head.text("ifcheck") == trueText)) {
-    why = head.size() == 0 ? QStringLiteral("no such document") : QStringLiteral("the document is posted already");
-    return text::kAlreadyPosted;
-  }
+  if (head.size() == 0 || (ctx.posting() && head.text("ifcheck") == trueText))
+    return refuse(head.size() == 0 ? QStringLiteral("no such document") : QStringLiteral("the document is posted already"),
+                  text::kAlreadyPosted);
   // The stored type decides, not the client's word for it.
-  if (head.text("djtype") != ctx.documentType) {
-    why = QStringLiteral("the stored type is %1, not %2").arg(head.text("djtype"), ctx.documentType);
-    return text::kFailed;
-  }
+  if (head.text("djtype") != ctx.documentType)
+    return refuse(QStringLiteral("the stored type is %1, not %2").arg(head.text("djtype"), ctx.documentType), text::kFailed);
   if (ctx.posting()) {
     auto month = c.queryOne("SELECT qsdate FROM monthtable WHERE yf = '本月' ORDER BY id LIMIT 1");
     const QString start = month ? month->text("qsdate") : QString();
-    if (head.text("rq").toUtf8() < start.toUtf8()) {
-      why = QStringLiteral("dated %1, before the open month's start %2").arg(head.text("rq"), start);
-      return text::kBeforeMonthStart + start;
-    }
+    if (head.text("rq").toUtf8() < start.toUtf8())
+      return refuse(QStringLiteral("dated %1, before the open month's start %2").arg(head.text("rq"), start),
+                    text::kBeforeMonthStart + start);
   } else {
-    if (head.text("ifrollback") == trueText) {
-      why = QStringLiteral("the document is reversed already");
-      return text::kAlreadyReversed;
-    }
-    if (head.text("ifcheck") != trueText) {
-      why = QStringLiteral("the document is not posted");
-      return text::kNotPosted;
-    }
+    if (head.text("ifrollback") == trueText)
+      return refuse(QStringLiteral("the document is reversed already"), text::kAlreadyReversed);
+    if (head.text("ifcheck") != trueText) return refuse(QStringLiteral("the document is not posted"), text::kNotPosted);
   }
 
   const QStringList rights = PostingRights(ctx.documentType, ctx.action);
   bool held = false;
   for (const QString& r : rights) held = held || common::HasRight(c, ctx.operatorName, r);
-  if (!held) {
-    why = QStringLiteral("%1 holds none of the rights %2").arg(ctx.operatorName, rights.join(QLatin1Char(',')));
-    return common::reply::kNoRight;
-  }
+  if (!held)
+    return refuse(QStringLiteral("%1 holds none of the rights %2").arg(ctx.operatorName, rights.join(QLatin1Char(','))),
+                  common::reply::kNoRight);
 
   const Branch& branch = ctx.posting() ? row->post : row->reverse;
-  if (!branch) {
-    why = QStringLiteral("no %1 branch is built for the type %2").arg(ctx.action, ctx.documentType);
-    return text::BranchNotBuilt(ctx.documentType, ctx.action);
-  }
+  if (!branch)
+    return refuse(QStringLiteral("no %1 branch is built for the type %2").arg(ctx.action, ctx.documentType),
+                  text::BranchNotBuilt(ctx.documentType, ctx.action));
   ctx.commitFailureReply = ctx.posting() ? row->postCommitFailure : row->reverseCommitFailure;
   try {
     branch(ctx);
   } catch (const Refusal& r) {
     ctx.rollback();
     // The branch's own words are the cause: they name the goods, store or amount, nothing secret.
-    why = QStringLiteral("refused: ") + r.reply();
-    return r.reply();
+    return refuse(QStringLiteral("refused: ") + r.reply(), r.reply());
   }
   if (ctx.inTransaction()) {
     // A branch must end with its commit; one that did not has failed.
     ctx.rollback();
-    why = QStringLiteral("the branch ended without its commit");
-    return text::kFailed;
+    return refuse(QStringLiteral("the branch ended without its commit"), text::kFailed);
   }
   if (!ctx.commitFailure.isEmpty()) why = QStringLiteral("the commit failed: ") + ctx.commitFailure;
   closingStep = true;

@@ -75,6 +75,10 @@ void logFailure(const QString& method, const QString& object, const QString& cau
     qCWarning(lcMethods).noquote() << method << object << "failed:" << cause;
 }
 
+void logNote(const QString& method, const QString& object, const QString& note) {
+  qCInfo(lcMethods).noquote() << method << object << note;
+}
+
 QString busyCause() { return QStringLiteral("the account set is held by another writer past the busy timeout"); }
 
 void failBusy(const QString& method, const QString& object) {

@@ -109,6 +109,8 @@ QString exchangeBusyMessage();
 // One line in the server's log (category lumora.methods) for a method's refusal or failure: the
 // method, the file or table it concerns (may be empty) and the cause. Never a secret.
 void logFailure(const QString& method, const QString& object, const QString& cause);
+// The same for what a method that succeeded wants the operator to know.
+void logNote(const QString& method, const QString& object, const QString& note);
 
 // A method whose account set another writer held past the busy timeout: its one log line, then the
 // transport's busy error, which the client shows in its own words (never the database's English).
