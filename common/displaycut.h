@@ -35,16 +35,18 @@ inline QString CutCentsText(double v) {
   return c == 0 ? QStringLiteral("0") : QString::number(c, 'g', 15);
 }
 
-// A number's text cut to two decimals. A plain decimal text with one point: its value by CutToCents,
-// in the general form. A text with an exponent, one whose cut value would need one, or one that is
-// no number: everything after the second digit behind its point dropped, as the plain cut always
-// did. A text without exactly one point stays as it is.
+// A number's text cut to two decimals, for callers that hold only the text; a caller that holds the
+// number cuts the number (CutCentsText). A text with an exponent that is a number: its value by
+// CutToCents ("-3.5527136788005009e-15" shows 0, not "-3.55"). A plain decimal text with one point: its
+// value by CutToCents, in the general form, unless the cut value would need an exponent. A text that
+// is no number: everything after the second digit behind its point dropped, as the plain cut always
+// did. Any other text without exactly one point stays as it is.
 inline QString CutCentsOfText(const QString& text) {
-  if (text.count(QLatin1Char('.')) != 1) return text;
-  const QString literal = text.left(text.indexOf(QLatin1Char('.')) + 3);
-  if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return literal;
   bool ok = false;
   const double v = text.toDouble(&ok);
+  if (ok && text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return CutCentsText(v);
+  if (text.count(QLatin1Char('.')) != 1) return text;
+  const QString literal = text.left(text.indexOf(QLatin1Char('.')) + 3);
   if (!ok) return literal;
   const QString cut = CutCentsText(v);
   return cut.contains(QLatin1Char('e')) ? literal : cut;

@@ -363,7 +363,7 @@ void LedgerDetailRequest::readOpening(const QStringList& period) {
     stock_ = {byCategory_ ? QString() : key_, path_, store_, period.at(0), period.at(1)};
     stockOpen_ = query::stockOpening(read_, stock_);
     setContent(rows_, QStringLiteral("此前库存余量"), query::general(stockOpen_.quantity));
-    setContent(rows_, QStringLiteral("此前库存余额"), w_.CanSeeCost ? query::cutTwo(query::general(stockOpen_.amount)) : query::kMask);
+    setContent(rows_, QStringLiteral("此前库存余额"), w_.CanSeeCost ? common::CutCentsText(stockOpen_.amount) : query::kMask);
   } else if (group_ == query::LedgerGroup::Account) {
     account_ = {key_, w_.StoreFilter, period.at(0), period.at(1)};
     opening_ = query::accountOpening(read_, account_);
@@ -374,13 +374,13 @@ void LedgerDetailRequest::readOpening(const QStringList& period) {
     }
     for (const char* caption : {"费用名称", "其它收入名称", "固定资产名称"}) setContent(rows_, QString::fromUtf8(caption), name);
     setContent(rows_, QStringLiteral("科目全名"), name);
-    setContent(rows_, QStringLiteral("此前余额"), query::cutTwo(query::general(opening_)));
+    setContent(rows_, QStringLiteral("此前余额"), common::CutCentsText(opening_));
   } else {
     partner_ = {key_, detailKind_ == QStringLiteral("应收明细查询"), w_.ShowZeroBalance, period.at(0), period.at(1)};
     opening_ = query::partnerOpening(read_, partner_);
     setContent(rows_, QStringLiteral("往来客商"), partnerName_);
-    setContent(rows_, QStringLiteral("此前应收余额"), query::cutTwo(query::general(opening_)));
-    setContent(rows_, QStringLiteral("此前应付余额"), query::cutTwo(query::general(opening_)));
+    setContent(rows_, QStringLiteral("此前应收余额"), common::CutCentsText(opening_));
+    setContent(rows_, QStringLiteral("此前应付余额"), common::CutCentsText(opening_));
   }
   save();
 }

@@ -38,7 +38,7 @@ const QString kPieChart = QStringLiteral("饼图");
 const QString kPointChart = QStringLiteral("离散图");
 const QString kAreaChart = QStringLiteral("区域图");
 
-QString percentText(double share) { return query::cutTwo(query::general(share * 100)) + QLatin1Char('%'); }
+QString percentText(double share) { return common::CutCentsText(share * 100) + QLatin1Char('%'); }
 
 }  // namespace
 

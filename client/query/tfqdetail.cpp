@@ -661,7 +661,7 @@ void TFqdetail::applyPriceBasis() {
       g->setCell(priceCol, row, db::formatNumber(*it));
       const QString quantity = quantityCol >= 0 ? g->cell(quantityCol, row) : QString();
       if (!quantity.isEmpty() && amountCol >= 0)
-        g->setCell(amountCol, row, query::cutTwo(query::general(*it * db::parseNumber(quantity).value_or(0))));
+        g->setCell(amountCol, row, common::CutCentsText(*it * db::parseNumber(quantity).value_or(0)));
     }
   }
   if (priceCol >= 0) g->setCell(priceCol, 0, PriceBasis);

@@ -307,7 +307,7 @@ class TFquery::ResultFill {
           case Rule::Commission:
             // (sales - target) x rate %, cut, not rounded.
             cell = m_->textCell(
-                cutTwo(general((numberAt(v, c.num) - cellNumber(q_.CommissionBase)) * cellNumber(q_.CommissionRate) / 100)));
+                common::CutCentsText((numberAt(v, c.num) - cellNumber(q_.CommissionBase)) * cellNumber(q_.CommissionRate) / 100));
             break;
           case Rule::DaysUsed:
             cell = m_->textCell(daysSince(c.num < 0 ? QString() : v.text(c.num)));
@@ -327,19 +327,18 @@ class TFquery::ResultFill {
           case Rule::Ratio: {
             const double d = numberAt(v, c.den);
             const double x = d != 0 ? numberAt(v, c.num) / d * c.scale : 0;
-            // The cut general form is the cut text but below 0.00001, which it writes with an exponent.
-            cell = x != 0 && std::fabs(x) < 0.00001 ? m_->textCell(cutTwo(general(x))) : widgets::GridCell::ofCut(x);
+            cell = widgets::GridCell::ofCut(x);
             break;
           }
           case Rule::Margin: {
             const double retail = numberAt(v, c.num), bought = numberAt(v, c.den);
-            cell = m_->textCell(retail != 0 && bought != 0 ? cutTwo(general(retail - bought)) : QStringLiteral("0"));
+            cell = m_->textCell(retail != 0 && bought != 0 ? common::CutCentsText(retail - bought) : QStringLiteral("0"));
             break;
           }
           case Rule::Points: {
             // The row's customer bought (khid is the buyer) or introduced the buyer.
             const bool buyer = v.text(points_.customer) == v.text(points_.khid);
-            cell = m_->textCell(cutTwo(general(numberAt(v, buyer ? points_.own : points_.introducer))));
+            cell = m_->textCell(common::CutCentsText(numberAt(v, buyer ? points_.own : points_.introducer)));
             break;
           }
           case Rule::Overdue:

@@ -274,7 +274,8 @@ TEST(StringGrid, CutNumbersReadAsTheGeneralFormCut) {
   EXPECT_EQ(widgets::cutToTwoDecimals("2.9999999999998863"), "3");
   EXPECT_EQ(widgets::cutToTwoDecimals("2.999"), "2.99");
   EXPECT_EQ(widgets::cutToTwoDecimals("-0.0000000001"), "0");
-  EXPECT_EQ(widgets::cutToTwoDecimals("1.5e-06"), "1.5e");  // an exponent form is cut as it always was
+  EXPECT_EQ(widgets::cutToTwoDecimals("1.5e-06"), "0");  // an exponent form is cut by its value
+  EXPECT_EQ(widgets::cutToTwoDecimals("-3.5527136788005009e-15"), "0");
   EXPECT_EQ(widgets::cutToTwoDecimals("12"), "12");
   EXPECT_EQ(widgets::cutToTwoDecimals("A.B"), "A.B");
   std::mt19937_64 random(7);
