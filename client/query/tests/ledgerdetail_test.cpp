@@ -12,7 +12,11 @@
 #include "client/query/tfqdetail.h"
 #include "client/query/worktables.h"
 
+#include <QLabel>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -484,4 +488,137 @@ TEST_F(LedgerBooks, ProfitRowAndMissingPayableRightOnlyTellTheUser) {
   EXPECT_EQ(messages->texts(), (QStringList{"利润为自动计算科目，无明细可查，【利润=收入成果类-费用成本类】。", "对不起，您没有此项操作的权限。"}));
   EXPECT_EQ(headerOf("应付明细查询"), payable);
   EXPECT_EQ(script.strays(), 0);
+}
+
+namespace {
+
+// Histories that sum to zero with binary noise: 10.10 + 20.20 - 30.30 is -3.5527136788005009e-15,
+// whose general form has an exponent. A customer's (two wholesale sales and a receipt), a supplier's
+// (two purchases and a payment), a bank account's (two deposits and a withdrawal) and a goods item's
+// at store 1 (a sale of 2 at its purchase price 15.15 from an empty row, then the two purchases).
+// Each moves again in March, so that every one is listed with something in its March ledger.
+class NoisyOpenings : public querysmoke::QueryDemoSet {
+ protected:
+  void SetUp() override {
+    QueryDemoSet::SetUp();
+    if (HasFatalFailure()) return;
+    const QString sundries = serverText("select class from goods where id=?", {goods.at(0)});
+    {
+      db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
+      db::Transaction t(books);
+      auto partner = [&](const char* name, const char* cls) {
+        const qint64 id = common::NextId(books, "customer");
+        books.exec("INSERT INTO customer (id, number, name, class, ysmoney, yfmoney, qcysmoney, qcyfmoney, xfmoney, qcxfmoney, jf, qcjf) "
+                   "VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0)",
+                   {id, QString("N" + QString::number(id)), QString::fromUtf8(name), QString::fromUtf8(cls)});
+        return QString::number(id);
+      };
+      customer = partner("零头批发", "/批发客户");
+      vendor = partner("零头供货", "/供货商");
+      bank = QString::number(common::NextId(books, "subject"));
+      books.exec("INSERT INTO subject (id, number, name, class, qcmoney, ljmoney, bymoney) VALUES (?, 'B9', '零头银行户', "
+                 "'/资产类/银行存款合计', 0, 0, 0)",
+                 {bank});
+      const qint64 g = common::NextId(books, "goods");
+      books.exec("INSERT INTO goods (id, number, name, class, unit, jhprice, lsprice) VALUES (?, 'G9', '零头镜布', ?, '块', 15.15, 40)",
+                 {g, sundries});
+      // Its stock rows, one a store, as the goods writer makes them.
+      for (const db::Row& store : books.query("SELECT id FROM store"))
+        books.exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney) VALUES (?, ?, ?, 0, 0, 0, 0)",
+                   {common::NextId(books, "storegoods"), store.integer("id"), g});
+      goods << QString::number(g);
+      t.commit();
+    }
+    const int cloth = int(goods.size()) - 1;
+    const std::map<QString, QString> cashSale{{"chstoreid", store1}, {"customerid", retail}, {"subjectid", cash}};
+    postByAgent("零售单", "2024-02-04", cashSale, {{cloth, 2, 40}}, 80);
+    for (const auto& [rq, price] : {std::pair{"2024-02-05", 10.10}, std::pair{"2024-02-06", 20.20}}) {
+      postByAgent("批发单", rq, {{"chstoreid", store1}, {"customerid", customer}}, {{0, 1, price}});
+      postByAgent("进货单", rq, {{"jhstoreid", store1}, {"customerid", vendor}}, {{cloth, 1, price}});
+      postByAgent("提现/存现/转帐单", rq, {{"subjectid", cash}}, {{-1, 1, price, {}, bank}}, price);
+    }
+    postByAgent("收款单", "2024-02-07", {{"customerid", customer}}, {{-1, 1, 30.30}}, 30.30);
+    postByAgent("付款单", "2024-02-07", {{"customerid", vendor}}, {{-1, 1, 30.30}}, 30.30);
+    postByAgent("提现/存现/转帐单", "2024-02-07", {{"subjectid", bank}}, {{-1, 1, 30.30}}, 30.30);
+    postByAgent("批发单", "2024-03-05", {{"chstoreid", store1}, {"customerid", customer}}, {{0, 1, 5}});
+    postByAgent("进货单", "2024-03-05", {{"jhstoreid", store1}, {"customerid", vendor}}, {{cloth, 1, 5}});
+    postByAgent("提现/存现/转帐单", "2024-03-05", {{"subjectid", cash}}, {{-1, 1, 5, {}, bank}}, 5);
+  }
+
+  query::ServerRead read() {
+    return [this](int provider, const QString& sql, const QVariantList& params) { return connection().open(provider, sql, params); };
+  }
+
+  // The 明细帐 of the row keyed `key` in the kind's result from 2024-03-01 on, opened by Enter as the
+  // clerk does: its header, caption by caption, pictured at 1366x768.
+  QMap<QString, QString> ledgerHeader(const QString& kind, const QString& key, const QString& pictureName,
+                                      const QString& storeCondition = {}) {
+    QMap<QString, QString> header;
+    auto q = open(kind);
+    if (!storeCondition.isEmpty()) querytest::setEdit(*q, "仓库", storeCondition);
+    run(*q);
+    const int row = rowOf(*q, key);
+    EXPECT_GT(row, 0) << kind.toStdString() << " does not list " << key.toStdString();
+    if (row <= 0) return header;
+    widgets::StringGrid* g = q->StringGrid1;
+    g->setCurrent(g->fixedCols(), row);
+    script.then([](QWidget* m) {
+      auto* d = qobject_cast<TFdialog*>(m);
+      ASSERT_NE(d, nullptr);
+      d->findChild<client::DateButton*>("DateTimePicker2")->setDate(QDate(2024, 3, 1));
+      d->findChild<client::DateButton*>("DateTimePicker3")->setDate(QDate::currentDate());
+      clickOk(d);
+    });
+    script.then([&](QWidget* m) {
+      auto* d = qobject_cast<TFqdetail*>(m);
+      ASSERT_NE(d, nullptr) << m->metaObject()->className();
+      // Each header row is a label and its box, made in that order.
+      const QList<QLabel*> labels = d->ScrollBox1->findChildren<QLabel*>();
+      const QList<QLineEdit*> boxes = d->ScrollBox1->findChildren<QLineEdit*>();
+      EXPECT_EQ(labels.size(), boxes.size());
+      for (int i = 0; i < std::min(labels.size(), boxes.size()); ++i) header[labels[i]->text()] = boxes[i]->text();
+      d->resize(1366, 768);
+      picture(d, pictureName);
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_TRUE(script.done());
+    return header;
+  }
+
+  QString customer, vendor, bank;
+};
+
+}  // namespace
+
+TEST_F(NoisyOpenings, EveryOpeningOfAHistoryThatSumsToZeroShowsZero) {
+  ASSERT_TRUE(skipped.isEmpty()) << skipped.join("; ").toStdString();
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  // The openings are noise, not 0: what the header used to show cut from "-3.5527136788005e-15".
+  const double partnerNoise = query::partnerOpening(read(), {customer, true, true, "2024-03-01", today});
+  const double vendorNoise = query::partnerOpening(read(), {vendor, false, true, "2024-03-01", today});
+  const double accountNoise = query::accountOpening(read(), {bank, "", "2024-03-01", today});
+  const query::StockOpening stock = query::stockOpening(read(), {goods.last(), "", store1Name, "2024-03-01", today});
+  for (const double noise : {partnerNoise, vendorNoise, accountNoise, stock.amount}) {
+    EXPECT_NE(noise, 0);
+    EXPECT_LT(std::fabs(noise), 1e-12);
+  }
+  EXPECT_EQ(stock.quantity, 0);
+
+  struct Case {
+    QString kind, key, caption, picture, store;
+  };
+  const Case cases[] = {
+      {"应收应付查询", customer, "此前应收余额", "ledger-noise-receivable.png", {}},
+      {"应收应付查询", vendor, "此前应付余额", "ledger-noise-payable.png", {}},
+      {"现金银行查询", bank, "此前余额", "ledger-noise-account.png", {}},
+      {"库存查询", goods.last(), "此前库存余额", "ledger-noise-stock.png", store1Name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption.toStdString());
+    const QMap<QString, QString> header = ledgerHeader(c.kind, c.key, c.picture, c.store);
+    ASSERT_TRUE(header.contains(c.caption)) << QStringList(header.keys()).join(",").toStdString();
+    EXPECT_EQ(header.value(c.caption), "0");
+    EXPECT_EQ(header.value("起始日期"), "2024-03-01");
+  }
 }

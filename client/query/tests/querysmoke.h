@@ -124,9 +124,10 @@ class QueryDemoSet : public ClientTest {
   }
 
   struct Line {
-    int goods;  // index into goods; -1: an account line of the cash subject for price
+    int goods;  // index into goods; -1: an account line for price, of the cash subject unless subject names one
     double number, price;
-    QString sptype = {};  // 拆装/生产单: "原材料" or "成品"
+    QString sptype = {};   // 拆装/生产单: "原材料" or "成品"
+    QString subject = {};  // an account line's subject id
   };
   // Stores a document as its entry window sends it and posts it (or only stores it: orders are never
   // posted); answers its id, or empty when the server refused (the type is then listed in skipped).
@@ -137,7 +138,7 @@ class QueryDemoSet : public ClientTest {
     for (const Line& l : lines) {
       if (l.goods < 0) {  // a money document's account line
         total += l.price;
-        texts << common::BuildRecordText({{"subjectid", cash}, {"je", db::formatNumber(l.price)}});
+        texts << common::BuildRecordText({{"subjectid", l.subject.isEmpty() ? cash : l.subject}, {"je", db::formatNumber(l.price)}});
         continue;
       }
       const double je = l.number * l.price;
