@@ -1,5 +1,6 @@
 #include "steps.h"
 
+#include "common/displaycut.h"
 #include "common/movementsums.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
@@ -116,7 +117,7 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, G
     if (row.kcnumber >= 0 && ctx.reversing())
       throw Refusal(text::NegativeValueOnReversal(
           ctx.goodsName(row.goodsId), db::valueText(ctx.conn.scalar("SELECT name FROM store WHERE id = ?", {row.storeId})),
-          db::formatReadable(row.kcmoney)));
+          common::CutCentsText(row.kcmoney)));
     throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
   }
   if (!ctx.allowNegativeCost && row.kcnumber * row.kcmoney < 0)

@@ -356,6 +356,17 @@ TEST_F(AdjustmentTest, CostAdjustmentAnswersItsOwnCostMessage) {
   EXPECT_NEAR(stockValue(shop, frame), 0.01, 1e-9);
 }
 
+// The refusal names the value cut to cents as the windows show it, not the raw float: a rise of
+// 10 pieces to 556.0133, 9 written off at 55.60133, leaves 55.60133 against a rise of 56.0033.
+TEST_F(AdjustmentTest, TheValueRefusalShowsItsAmountCut) {
+  const qint64 rise = draft(kRevalue, {{frame, 10, 556.0133}});
+  ASSERT_EQ(post(rise), "true");
+  ASSERT_EQ(post(draft(kLoss, {{frame, 9}})), "true");
+  const double left = stockValue(shop, frame) - (556.0133 - 500.01);
+  ASSERT_NEAR(left, -0.40197, 1e-9);
+  EXPECT_EQ(reverse(rise), "此操作后【镜架甲】在【总店】的库存金额将会变成-0.4，请先用商品调价单调高此商品在该仓库的成本后再反冲。");
+}
+
 // Costs of a fraction of a cent move the subjects as they move the stock: losses, gifts, cost
 // adjustments and assembly of goods worth 0.001 a piece, posted and reversed, leave 库存商品 equal to
 // the stock value. The whole-cents rule, which skipped such totals, left the stock and its subject
