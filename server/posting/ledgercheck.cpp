@@ -2,6 +2,7 @@
 #include "money.h"
 
 #include "common/movementsums.h"
+#include "common/sweeprecords.h"
 #include "platform/db/numbers.h"
 
 #include <QSet>
@@ -43,6 +44,7 @@ struct TypeSubjects {
   bool account;
   QStringList names;
   bool lineSubjects = false;  // the subjects the document's own lines name
+  QStringList sweepNames{};   // further subjects the type's sweep record may name
 };
 const std::vector<TypeSubjects>& journalSubjects() {
   static const std::vector<TypeSubjects> rows{
@@ -56,7 +58,7 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"借出单", false, {"借出商品", "库存商品"}},
       {"借出还回单", false, {"借出商品", "库存商品"}},
       {"借转销售单", true, {"应收款", "销售打折亏损", "借出商品", "销售收入", "销售成本"}},
-      {"借进单", false, {"借进商品", "库存商品"}},
+      {"借进单", false, {"借进商品", "库存商品"}, false, {"成本调价收入"}},
       {"借进还出单", false, {"借进商品", "库存商品"}},
       {"借进转进货单", true, {"应付款", "进货打折收入", "借进商品", "借转进货结算与成本差"}},
       {"报损单", false, {"库存商品", "商品报损"}},
@@ -174,13 +176,14 @@ QStringList CheckSubjects(db::Connection& c) {
     findings << QStringLiteral("流水 %1: 单据 %2 没有审核或已经冲帐").arg(r.integer("id")).arg(r.integer("checkid"));
   for (const TypeSubjects& t : journalSubjects()) {
     const auto rows = c.query(
-        "SELECT j.id, j.subjectid, m.subjectid AS account, s.name, EXISTS (SELECT 1 FROM detailcheck d WHERE "
-        "d.checkid = j.checkid AND d.subjectid = j.subjectid) AS online FROM subchange j JOIN maincheck m "
-        "ON m.id = j.checkid LEFT JOIN subject s ON s.id = j.subjectid WHERE m.djtype = ?",
+        QStringLiteral("SELECT j.id, j.subjectid, m.subjectid AS account, s.name, EXISTS (SELECT 1 FROM detailcheck d WHERE "
+                       "d.checkid = j.checkid AND d.subjectid = j.subjectid) AS online, NOT (%1) AS sweep FROM subchange j "
+                       "JOIN maincheck m ON m.id = j.checkid LEFT JOIN subject s ON s.id = j.subjectid WHERE m.djtype = ?")
+            .arg(common::NoSweepRecordTerm(QStringLiteral("m"))),
         {QString::fromUtf8(t.type)});
     for (const db::Row& r : rows) {
       if (t.names.contains(r.text("name")) || (t.account && r.integer("subjectid") == r.integer("account")) ||
-          (t.lineSubjects && r.integer("online") != 0))
+          (t.lineSubjects && r.integer("online") != 0) || (r.integer("sweep") != 0 && t.sweepNames.contains(r.text("name"))))
         continue;
       findings << QStringLiteral("流水 %1: %2 不应移动科目 %3 %4")
                       .arg(r.integer("id"))
@@ -452,8 +455,9 @@ QStringList Exceptions() {
       QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单, 拆装/生产单, 借出还回单 and 借进单 sweep an "
                      "emptied row's remaining value r into a sweep record: a posted head of the type under the reversed "
                      "one's number and date, no amounts and no partner but a loan's, lines of quantity 0 and rkmoney -r "
-                     "(同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r and 借进单 zjmoney -r, the loan row's share), its "
-                     "subjects journalled under it. The reversal itself takes back what the posting moved."),
+                     "(同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r, the loan row's share), its subjects journalled "
+                     "under it (借进单's as 库存商品 and 成本调价收入, the loan row keeps none of it). The reversal itself "
+                     "takes back what the posting moved."),
       QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
                      "moves nothing and is not written."),
       QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "

@@ -25,6 +25,7 @@ const QString kBorrowed = QStringLiteral("借进商品");
 const QString kStock = QStringLiteral("库存商品");
 const QString kReceivable = QStringLiteral("应收款");
 const QString kPayable = QStringLiteral("应付款");
+const QString kCostAdjustmentIncome = QStringLiteral("成本调价收入");
 
 const QString kReturnedTooMany = QStringLiteral("还回数量大于借出数量。");
 const QString kSoldTooMany = QStringLiteral("结算数量大于借出数量。");
@@ -398,14 +399,19 @@ void ReverseBorrow(PostingContext& ctx) {
     row.kcnumber -= q;
     row.kcmoney -= line.real("rkmoney");
     CheckStockSigns(ctx, row, false);
-    const double a = line.real("rkmoney") + SweepIntoRecord(ctx, row);
+    // An emptied row's rest is the store's own valuation, owed to no lender: the loan row takes back
+    // only what was borrowed, and the sweep record books the rest as a cost adjustment.
+    SweepIntoRecord(ctx, row);
     WriteStockRow(ctx, row);
     total += line.real("rkmoney");
-    if (loan) ledger.add(*loan, kBorrowedSide, -q, -a);
+    if (loan) ledger.add(*loan, kBorrowedSide, -q, -line.real("rkmoney"));
   }
   moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, false);
-  static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kBorrowed, -1, -1, -t, true); }, false,
-                                      false, "zjmoney"};
+  static const SweepRecordRules sweep{[](PostingContext& c, double t) {
+    if (Negligible(t)) return;
+    move(c, kStock, t, Journal::bySign(t));
+    move(c, kCostAdjustmentIncome, t, Journal::bySign(t));
+  }};
   FinishReversal(ctx, kBorrow, &sweep);
 }
 

@@ -146,14 +146,15 @@ void MarkReversed(PostingContext& ctx);
 qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLines = true);
 
 // How a type's sweep record moves its subjects: its total T (minus the rests swept) moved as the
-// type's posting moves its own total, journalled under the record. Null: no subject moves (同价调拨单).
+// type's posting moves its own total (借进单: against 成本调价收入, the lender is owed none of it),
+// journalled under the record. Null: no subject moves (同价调拨单).
 using SweepSubjects = void (*)(PostingContext& ctx, double total);
 struct SweepRecordRules {
   SweepSubjects moveSubjects = nullptr;
   bool sendingStoreTakesRest = false;  // 同价调拨单: ckmoney -r as well, the sending row took the rest
   bool margin = false;                 // ml := -r (变价调拨单, 销售退货单: their margin is rkmoney - ckmoney)
   // The loan reversals: the rest went onto the partner's loan row, which the record keeps (customerid)
-  // and records in this column of its line as -r (借出还回单 "jsmoney", 借进单 "zjmoney").
+  // and records in this column of its line as -r (借出还回单 "jsmoney").
   const char* loanMoney = nullptr;
 };
 

@@ -395,6 +395,35 @@ TEST_F(PeriodResetTest, AFailurePartWayLeavesTheSetAsItWas) {
   }
 }
 
+// A borrowing reversed from a stock row it empties owes the lender nothing: the row's rest (5) went
+// to 成本调价收入, so the year-end carries neither a loan row nor 借进商品 into the new year.
+TEST_F(ClosingTest, YearEndCarriesNothingBorrowedAfterAReversalThatSwept) {
+  posting::InstallGoodsBranches();
+  const qint64 frame = goods("借来的镜架", 10);
+  books.stock(shop, frame, 10, 100);
+  const qint64 lender = customer("出借供货商", "/供货商"), borrower = customer("借用客户", "/批发客户");
+  auto goodsDocument = [&](const char* type, qint64 partner, const postingtest::Line& line, const QVariantMap& more = {}) {
+    QVariantMap head{{"rq", "2024-01-05"}, {"customerid", partner}};
+    head.insert(more);
+    const qint64 id = books.goodsDocument(QString::fromUtf8(type), shop, head, {line});
+    EXPECT_EQ(post(id), "true") << type;
+    return id;
+  };
+  const qint64 borrowed = goodsDocument("借进单", lender, {frame, 2, 0});
+  goodsDocument("借出单", borrower, {frame, 10, 0});
+  goodsDocument("进货单", lender, {frame, 2, 30, 15}, {{"cjmoney", 30.0}, {"sfmoney", 0.0}});
+  goodsDocument("借出单", borrower, {frame, 2, 0});
+  ASSERT_EQ(reverse(borrowed), "true");
+  EXPECT_EQ(books.real("SELECT kcmoney FROM storegoods WHERE goodsid = ?", {frame}), 0);
+  EXPECT_NEAR(books.real("SELECT ljmoney FROM subject WHERE name = '成本调价收入'"), -5, 1e-9);
+  expectLedger("after the reversal");
+
+  ASSERT_EQ(admin::njc(c()), admin::kYearClosed);
+  EXPECT_EQ(rows("SELECT qcjjnumber, qcjjmoney, jjnumber, jjmoney FROM goodsinout WHERE customerid = ?", {lender}), "0|0|0|0");
+  EXPECT_EQ(rows("SELECT qcmoney, ljmoney FROM subject WHERE name = '借进商品'"), "0|0");
+  expectLedger("after njc");
+}
+
 TEST_F(ClosingTest, YearEndAndRebuildInTheOpeningStageSucceed) {
   c().exec("DELETE FROM monthtable");
   using Method = std::function<QString()>;

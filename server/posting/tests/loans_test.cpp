@@ -341,33 +341,49 @@ TEST_F(LoanTest, ReversingALoanWithoutItsLedgerRowKeepsTheStockRule) {
   EXPECT_EQ(books.count("SELECT COUNT(*) FROM goodsinout"), 0);
 }
 
-// The reversals of 借出还回单 and 借进单 carry an emptied stock row's rest R onto the loan row and
-// move the two subjects by it; the sweep record holds it, so stock, loans and subjects all agree with
-// the documents.
+// The reversals of 借出还回单 and 借进单 that empty the stock row sweep its rest R into a sweep record:
+// 借出还回单 carries it back on loan with the goods; 借进单 books it to 成本调价收入, as a cost price
+// adjustment books a change of value, and the lender's row takes back only what was borrowed, so that
+// nothing is owed for goods no longer borrowed. Stock, loans and subjects all agree with the documents.
 class SweepTest : public LoanTest {
  protected:
   qint64 other = customer("批发丁", "/批发客户");
+  struct Swept {
+    qint64 partner = 0;           // whose loan row
+    const char* side = "";        // "jc" (lent) or "jj" (borrowed)
+    double loanNumber = 0, loanMoney = 0;
+    double lent = 0, borrowed = 0, stock = 0, revalued = 0;  // 借出商品, 借进商品, 库存商品, 成本调价收入 moved by
+    qint64 recordPartner = 0;     // the sweep record's partner
+    const char* recordLoanMoney = nullptr;  // and the line's loan column holding -R
+  };
   // After the document was posted, the shop's row is refilled by a purchase of 2 for 30 and left
   // holding 2 worth 25, so the reversal of 2 at 10 empties it with R = 5.
-  void expectSwept(qint64 id, qint64 partner, const char* money, double loanMoney, const char* loanSubject, double loanMove,
-                   double stockMove) {
+  void expectSwept(qint64 id, const Swept& e) {
     ASSERT_EQ(post(purchase(supplier, 30, 30, {{frame, 2, 30, 15}})), "true");
     ASSERT_EQ(post(doc(kLend, other, {{frame, 2, 0}})), "true");
     ASSERT_NEAR(stockValue(shop, frame), 25, 1e-9);
-    const double loanWas = subject(loanSubject), stockWas = subject("库存商品");
+    const char* names[] = {"借出商品", "借进商品", "库存商品", "成本调价收入"};
+    const double expected[] = {e.lent, e.borrowed, e.stock, e.revalued};
+    std::vector<double> was;
+    for (const char* n : names) was.push_back(subject(n));
     ASSERT_EQ(call(id, "反冲"), "true");
     EXPECT_EQ(stockNumber(shop, frame), 0);
     EXPECT_EQ(stockValue(shop, frame), 0);
-    EXPECT_NEAR(loan(partner, money), loanMoney, 1e-9);
-    EXPECT_NEAR(subject(loanSubject) - loanWas, loanMove, 1e-9);
-    EXPECT_NEAR(subject("库存商品") - stockWas, stockMove, 1e-9);
-    EXPECT_TRUE(ledger::CheckStock(books.db()).isEmpty()) << ledger::CheckStock(books.db()).join("\n").toStdString();
-    EXPECT_TRUE(ledger::CheckLoans(books.db()).isEmpty()) << ledger::CheckLoans(books.db()).join("\n").toStdString();
+    EXPECT_NEAR(loan(e.partner, (std::string(e.side) + "number").c_str()), e.loanNumber, 1e-9);
+    EXPECT_NEAR(loan(e.partner, (std::string(e.side) + "money").c_str()), e.loanMoney, 1e-9);
+    for (size_t i = 0; i < std::size(names); ++i) EXPECT_NEAR(subject(names[i]) - was[i], expected[i], 1e-9) << names[i];
     EXPECT_TRUE(ledger::CheckLedger(books.db()).isEmpty()) << ledger::CheckLedger(books.db()).join("\n").toStdString();
-    EXPECT_EQ(books.count(QString("SELECT COUNT(*) FROM maincheck m JOIN detailcheck d ON d.checkid = m.id WHERE m.customerid = %1 "
-                                  "AND m.ifcheck = 'true' AND m.ifrollback = 'false' AND m.description LIKE '%余值' AND d.rkmoney = -5")
-                              .arg(partner)),
-              1);
+    const qint64 record = books.count(
+        "SELECT MAX(m.id) FROM maincheck m JOIN detailcheck d ON d.checkid = m.id WHERE m.ifcheck = 'true' AND m.ifrollback = 'false' "
+        "AND m.description LIKE '%余值' AND d.rkmoney = -5");
+    ASSERT_GT(record, 0);
+    EXPECT_EQ(books.count(QString("SELECT customerid FROM maincheck WHERE id = %1").arg(record)), e.recordPartner);
+    for (const char* column : {"zjmoney", "jsmoney"}) {
+      const bool holds = e.recordLoanMoney && QString(column) == e.recordLoanMoney;
+      EXPECT_NEAR(books.real(QString("SELECT COALESCE(SUM(%1), 0) FROM detailcheck WHERE checkid = ?").arg(column), {record}),
+                  holds ? -5 : 0, 1e-9)
+          << column;
+    }
   }
 };
 
@@ -377,14 +393,35 @@ TEST_F(SweepTest, ReturnReversalCarriesTheRestOntoTheLentGoods) {
   const qint64 back = doc(kLendReturn, buyer, {{frame, 2, 0}});
   ASSERT_EQ(post(back), "true");
   // 2 lent at 10 go back on loan with the row's rest of 5.
-  expectSwept(back, buyer, "jcmoney", 25, "借出商品", 25, -25);
+  expectSwept(back, {.partner = buyer, .side = "jc", .loanNumber = 2, .loanMoney = 25, .lent = 25, .stock = -25,
+                     .recordPartner = buyer, .recordLoanMoney = "jsmoney"});
 }
 
-TEST_F(SweepTest, BorrowReversalTakesTheRestOffTheBorrowedGoods) {
+TEST_F(SweepTest, BorrowReversalOwesTheLenderNothingAndBooksTheRestAsACostAdjustment) {
+  const double owed = subject("借进商品");
   const qint64 borrowed = doc(kBorrow, supplier, {{frame, 2, 0}});
   ASSERT_EQ(post(borrowed), "true");
   ASSERT_EQ(post(doc(kLend, buyer, {{frame, 10, 0}})), "true");
-  expectSwept(borrowed, supplier, "jjmoney", -5, "借进商品", -25, -25);
+  // The 2 borrowed at 10 go back to the lender at 10; the row's rest of 5 leaves stock through
+  // 成本调价收入, journalled under the sweep record on the decrease side as a cost fall is.
+  expectSwept(borrowed, {.partner = supplier, .side = "jj", .loanNumber = 0, .loanMoney = 0, .borrowed = -20, .stock = -25,
+                         .revalued = -5});
+  const qint64 record = books.count("SELECT MAX(id) FROM maincheck WHERE description LIKE '%余值'");
+  EXPECT_EQ(books.count("SELECT COUNT(*) FROM subchange WHERE checkid = ?", {record}), 2);
+  for (const char* name : {"成本调价收入", "库存商品"})
+    EXPECT_NEAR(books.real("SELECT SUM(j.jsmoney) FROM subchange j JOIN subject s ON s.id = j.subjectid WHERE j.checkid = ? AND s.name = ?",
+                           {record, QString::fromUtf8(name)}),
+                5, 1e-9)
+        << name;
+  // 借进商品 stands where it stood before the borrowing; borrowing and giving back again leave it so.
+  EXPECT_NEAR(subject("借进商品"), owed, 1e-9);
+  const qint64 again = doc(kBorrow, supplier, {{frame, 3, 0}});
+  ASSERT_EQ(post(again), "true");
+  const qint64 back = doc(kBorrowReturn, supplier, {{frame, 3, 0}});
+  ASSERT_EQ(post(back), "true");
+  EXPECT_NEAR(loan(supplier, "jjnumber"), 0, 1e-9);
+  EXPECT_NEAR(loan(supplier, "jjmoney"), 0, 1e-9);
+  EXPECT_NEAR(subject("借进商品"), owed, 1e-9);
 }
 
 }  // namespace
