@@ -419,8 +419,8 @@ TEST_F(ClosingTest, YearEndCarriesNothingBorrowedAfterAReversalThatSwept) {
   expectLedger("after the reversal");
 
   ASSERT_EQ(admin::njc(c()), admin::kYearClosed);
-  EXPECT_EQ(rows("SELECT qcjjnumber, qcjjmoney, jjnumber, jjmoney FROM goodsinout WHERE customerid = ?", {lender}), "0|0|0|0");
-  EXPECT_EQ(rows("SELECT qcmoney, ljmoney FROM subject WHERE name = '借进商品'"), "0|0");
+  EXPECT_EQ(rows("SELECT qcjjnumber, qcjjmoney, jjnumber, jjmoney FROM goodsinout WHERE customerid = ?", {lender}).toStdString(), "0|0|0|0");
+  EXPECT_EQ(rows("SELECT qcmoney, ljmoney FROM subject WHERE name = '借进商品'").toStdString(), "0|0");
   expectLedger("after njc");
 }
 

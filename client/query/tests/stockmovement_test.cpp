@@ -500,3 +500,59 @@ TEST_F(StockMovementSweep, TheReportClosesAtTheStockRowsAfterReversalsThatSweep)
   shown->SpeedButton1Click();
   picture(shown.get(), "stock-movement-sweep.png");
 }
+
+// A 借进单 of two goods into store 2, which then buys them dearer and sells down to the pieces
+// borrowed: the reversal empties both rows. Their rests are the store's own valuation, so the lender
+// is owed nothing afterwards: the loan rows hold 0 / 0, 借进商品 stands as before, 借进商品查询
+// lists no amount borrowed, and the rests went to 成本调价收入 with the stock.
+TEST_F(StockMovementSweep, ABorrowingReversedFromEmptiedRowsOwesTheLenderNothing) {
+  ASSERT_TRUE(skipped.isEmpty()) << skipped.join("; ").toStdString();
+  auto subject = [&](const char* name) {
+    return serverText("select ljmoney from subject where name=?", {QString::fromUtf8(name)}).toDouble();
+  };
+  auto loans = [&] {
+    QStringList out;
+    for (const QVariantList& r : connection().open(1, "select goodsid, jjnumber, jjmoney from goodsinout where customerid=? order by id",
+                                                   {supplier}).rows)
+      out << db::valueText(r.value(0)) + "|" + db::valueText(r.value(1)) + "|" + db::valueText(r.value(2));
+    return out;
+  };
+  ASSERT_EQ(loans(), QStringList());  // nothing borrowed from the supplier yet
+  const double owed = subject("借进商品");
+  const QString borrowed =
+      post("借进单", "2024-03-22", {{"jhstoreid", store2}, {"customerid", supplier}, {"agentid", agent}}, {{0, 2, 0}, {1, 2, 0}});
+  ASSERT_FALSE(borrowed.isEmpty()) << skipped.join("; ").toStdString();
+  leaveInStore2(0, 2, "2024-03-23");
+  leaveInStore2(1, 2, "2024-03-23");
+  const auto lines = connection().open(1, "select rkmoney from detailcheck where checkid=? order by id", {borrowed});
+  ASSERT_EQ(lines.rows.size(), 2);
+  double rests = 0;
+  for (int g = 0; g < 2; ++g) {
+    const double rest = stockRow(store2, g).money - lines.rows.at(g).value(0).toDouble();
+    EXPECT_GT(std::fabs(rest), 0.01) << g;
+    rests += rest;
+  }
+  const double revalued = subject("成本调价收入"), stock = subject("库存商品");
+
+  reverse("借进单", borrowed);
+  for (int g = 0; g < 2; ++g) {
+    EXPECT_EQ(stockRow(store2, g).number, 0) << g;
+    EXPECT_EQ(stockRow(store2, g).money, 0) << g;
+  }
+  // The rows the borrowing made hold nothing.
+  EXPECT_EQ(loans(), (QStringList{goods.at(0) + "|0|0", goods.at(1) + "|0|0"}));
+  EXPECT_NEAR(subject("借进商品"), owed, 1e-9);
+  EXPECT_NEAR(subject("成本调价收入") - revalued, -rests, 1e-9);
+  EXPECT_NEAR(subject("库存商品") - stock, -rests - lines.rows.at(0).value(0).toDouble() - lines.rows.at(1).value(0).toDouble(), 1e-9);
+  {
+    db::Connection books(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly);
+    EXPECT_EQ(posting::ledger::CheckLedger(books), QStringList());
+  }
+
+  auto q = open("借进商品查询", "2024-03-01", "2024-03-31");
+  q->resize(1366, 768);
+  run(*q);
+  // The month's only borrowing is reversed, and its sweep record is no borrowing from anyone.
+  EXPECT_TRUE(filledRows(*q).isEmpty()) << q->StringGrid1->cell(columnOf(*q, "借进金额"), 1).toStdString();
+  picture(q.get(), "borrowed-after-sweep.png");
+}
