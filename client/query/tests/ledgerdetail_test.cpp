@@ -1,11 +1,10 @@
 // 明细帐 of a result row: the detail kind and the condition tail of each query kind, the computed
 // ledgers' rules on rows the test hands them, and against the books of a posted shop (every goods
-// item and store, partner and subject ends at its stored balance); the window walked by keys, and
-// 盘盈盘亏 with 自动盘盈盘亏 writing the drafts of the differences.
+// item and store, partner and subject ends at its stored balance); the window walked by keys, the
+// openings of histories that sum to 0 with binary noise shown as 0, and 盘盈盘亏 with 自动盘盈盘亏
+// writing the drafts of the differences.
 #include "querysmoke.h"
 
-#include "client/dialogs/datebutton.h"
-#include "client/dialogs/tfdialog.h"
 #include "client/query/celltext.h"
 #include "client/query/computedledgers.h"
 #include "client/query/ledgerdetail.h"
@@ -341,14 +340,7 @@ class LedgerWindow : public LedgerBooks {
     EXPECT_GT(row, 0);
     if (row == 0) return w;
     g->setCurrent(g->fixedCols(), row);
-    script.then([](QWidget* m) {
-      auto* d = qobject_cast<TFdialog*>(m);
-      ASSERT_NE(d, nullptr);
-      ASSERT_EQ(d->DialogKind, "日期录入");
-      d->findChild<client::DateButton*>("DateTimePicker2")->setDate(QDate(2024, 3, 1));
-      d->findChild<client::DateButton*>("DateTimePicker3")->setDate(QDate::currentDate());
-      clickOk(d);
-    });
+    script.then([](QWidget* m) { answerPeriod(m, QDate(2024, 3, 1), QDate::currentDate()); });
     script.then([&](QWidget* m) {
       auto* d = qobject_cast<TFqdetail*>(m);
       ASSERT_NE(d, nullptr) << m->metaObject()->className();
@@ -562,13 +554,7 @@ class NoisyOpenings : public querysmoke::QueryDemoSet {
     if (row <= 0) return header;
     widgets::StringGrid* g = q->StringGrid1;
     g->setCurrent(g->fixedCols(), row);
-    script.then([](QWidget* m) {
-      auto* d = qobject_cast<TFdialog*>(m);
-      ASSERT_NE(d, nullptr);
-      d->findChild<client::DateButton*>("DateTimePicker2")->setDate(QDate(2024, 3, 1));
-      d->findChild<client::DateButton*>("DateTimePicker3")->setDate(QDate::currentDate());
-      clickOk(d);
-    });
+    script.then([](QWidget* m) { answerPeriod(m, QDate(2024, 3, 1), QDate::currentDate()); });
     script.then([&](QWidget* m) {
       auto* d = qobject_cast<TFqdetail*>(m);
       ASSERT_NE(d, nullptr) << m->metaObject()->className();

@@ -7,6 +7,8 @@
 #include "../../tests/clientfixture.h"
 #include "querywindow.h"
 
+#include "client/dialogs/datebutton.h"
+#include "client/dialogs/tfdialog.h"
 #include "client/query/customtab.h"
 #include "client/query/querysql.h"
 #include "client/query/tfquery.h"
@@ -218,6 +220,15 @@ class QueryDemoSet : public ClientTest {
     return q;
   }
   void setUser(const QString& name) { client::session()->UserName = name; }
+  // Answers the 日期录入 a 明细帐 asks for with the period, picked on the date buttons.
+  static void answerPeriod(QWidget* m, const QDate& from, const QDate& to) {
+    auto* d = qobject_cast<TFdialog*>(m);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->DialogKind, "日期录入");
+    d->findChild<client::DateButton*>("DateTimePicker2")->setDate(from);
+    d->findChild<client::DateButton*>("DateTimePicker3")->setDate(to);
+    clickOk(d);
+  }
   // 查询 of the common tab, or of the custom tab for a kind that has that tab alone (往来客商查询,
   // 应收应付查询).
   static void run(TFquery& q) {
