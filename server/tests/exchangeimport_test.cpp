@@ -127,8 +127,8 @@ class ImportTest : public admintest::AdminTest {
   // counter, and the way out of each cause.
   static QString aboveCounter(db::Connection& branch, const QString& kind, const QString& number, const QString& prefix) {
     const QString counter = common::Setting(branch, "自动编号配置", kind + "自动编号当前号码").value_or("0").trimmed();
-    return QStringLiteral("数据包中的%1编号 %2 用的是本店的前缀 %3，却大于本店的%1自动编号当前号码 %4。"
-                          "如果是本店的当前号码退回了（恢复了本店较早的备份，或者手工改小了），请在“系统配置”→“自动编号配置”中把%1自动编号当前号码改为 %5 或更大，再导入；"
+    return QStringLiteral("数据包中的%1编号 %2 用的是本店的前缀 %3，却大于本店的%1自动编号当前号码 %4。\n"
+                          "如果是本店的当前号码退回了（恢复了本店较早的备份，或者手工改小了），请在“系统配置”→“自动编号配置”中把%1自动编号当前号码改为 %5 或更大，再导入；\n"
                           "否则是总部或另一分店也在用前缀 %3，请在“系统配置”→“自动编号配置”中为本店的%1选一个其他店都没有用过的前缀，再导入。")
         .arg(kind, number, prefix, QString::number(counter.toLongLong()))
         .arg(number.right(6).toInt());
