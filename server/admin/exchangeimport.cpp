@@ -177,8 +177,9 @@ struct Report {
       if ((!family || *family == it.key()) && !it.value().trimmed().isEmpty() && common::AutoNumberCounter(number, it.value())) return true;
     return false;
   }
-  // A code another site's numbering gave under a prefix (at the head office: only its own prefix
-  // gives one code once): a customer of another name under it is one customer renamed.
+  // Whether a customer of another name under this code can only be one customer renamed: at the head
+  // office a code of its own numbering, at a branch a prefixed code that is not of its own numbering
+  // (whose counter may have gone back). Any other code may have been given to two people.
   bool oneCustomer(const std::optional<QString>& family, const QString& number) const {
     if (branchPackage) return ownCode(family, number);
     const qsizetype digits = trailingDigits(number);

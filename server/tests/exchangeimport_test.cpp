@@ -1002,6 +1002,15 @@ TEST_F(ImportTest, ABranchAboveItsCounterIsToldBothCauses) {
     EXPECT_EQ(text(*branch_, QStringLiteral("SELECT count(*) FROM %1 WHERE number = ?").arg(k.table), {QString::fromUtf8(k.number)}), "1");
     head_->exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(k.table), {id});
   }
+  // Another site numbers under the prefix: with a prefix of its own the branch takes the package, the
+  // other site's customer as a customer of its own.
+  clearIn();
+  add(*head_, "customer", retail("FD000099", "东门的客户"));
+  packAll({"customer", "maincheck", "detailcheck", "t_blob"});
+  ASSERT_TRUE(importBranch(*branch_).startsWith(admin::kNumbersAboveCounter));
+  numberApart(*branch_, "XI");
+  EXPECT_FALSE(importBranch(*branch_).startsWith(admin::kNumbersAboveCounter));
+  EXPECT_EQ(text(*branch_, "SELECT name FROM customer WHERE number = 'FD000099'"), "东门的客户");
 }
 
 // A re-import that brings nothing new answers "true" as any, and leaves one line in the log saying so.
