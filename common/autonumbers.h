@@ -35,8 +35,14 @@ std::optional<BoundQuery> TakenNumbersQuery(const QString& kind, const QString& 
 // through the client's data provider).
 qint64 FirstFreeAutoNumber(const QString& kind, const QString& prefix, qint64 n,
                            const std::function<QStringList(const BoundQuery&)>& fetch);
+// The counter a number stands for when the automatic numbering of that prefix can give it: the prefix
+// and exactly six digits; nothing for any other number (typed, longer, another prefix).
+std::optional<qint64> AutoNumberCounter(const QString& number, const QString& prefix);
 // Raises the counter of a kind past the largest number of its scope that is the kind's prefix and
 // six digits (numbers an import brought). Inside the caller's transaction.
 void RaiseAutoNumberPast(db::Connection& c, const QString& kind);
+// The same for one number a writer saves (typed, or a code changed by hand): the numbering never
+// gives it again. Inside the caller's transaction.
+void RaiseAutoNumberPast(db::Connection& c, const QString& kind, const QString& number);
 
 }  // namespace common

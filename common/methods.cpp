@@ -39,7 +39,7 @@ QList<ZazireruMethod> makeMethods() {
       m("dckqdata", 22, p, StatusReply, rs),
       m("dcalldata", 23, p, StatusReply, rs),
       m("dralldata", 24, none, StatusReply | MessageReply, rs),
-      m("fdtozb", 25, p, StatusReply, rs),
+      m("fdtozb", 25, p, StatusReply | MessageReply, rs),
       m("drfddata", 26, none, StatusReply | MessageReply, rs),
       m("makexsd_checkinfo", 27, p, IdReply, rs),
       m("makeywdj_checkinfo", 28, p, IdReply, QStringLiteral("resturnstring")),

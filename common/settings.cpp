@@ -217,26 +217,47 @@ qint64 FirstFreeAutoNumber(const QString& kind, const QString& prefix, qint64 n,
   }
 }
 
-void RaiseAutoNumberPast(db::Connection& c, const QString& kind) {
-  requireTransaction(c);
+std::optional<qint64> AutoNumberCounter(const QString& number, const QString& prefix) {
+  if (!number.startsWith(prefix)) return std::nullopt;
+  const QStringView digits = QStringView(number).mid(prefix.size());
+  if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }))
+    return std::nullopt;
+  return digits.toLongLong();
+}
+
+namespace {
+
+// Sets the kind's counter to n when it stands below it.
+void raiseCounterTo(db::Connection& c, const QString& kind, qint64 n) {
   const QString group = QString::fromUtf8(kAutoNumberGroup);
   const QString counterName = kind + QStringLiteral("自动编号当前号码");
-  const QString prefix = Setting(c, group, kind + QStringLiteral("自动编号前缀")).value_or(QString());
+  if (n <= 0) return;
+  const std::optional<db::Row> counter = findRow(c, group, counterName);
+  if (counter && counterInteger(*counter, counterName) >= n) return;
+  WriteSetting(c, group, counterName, QString::number(n));
+}
+
+QString prefixOfKind(db::Connection& c, const QString& kind) {
+  return Setting(c, QString::fromUtf8(kAutoNumberGroup), kind + QStringLiteral("自动编号前缀")).value_or(QString());
+}
+
+}  // namespace
+
+void RaiseAutoNumberPast(db::Connection& c, const QString& kind) {
+  requireTransaction(c);
+  const QString prefix = prefixOfKind(c, kind);
   const std::optional<BoundQuery> q = TakenNumbersQuery(kind, FormatAutoNumber(prefix, 1), prefix + QStringLiteral("999999"), -1);
   if (!q) return;
   qint64 largest = 0;
-  for (const db::Row& r : c.query(q->sql, q->params)) {
-    const QString digits = r.text("number").mid(prefix.size());
-    if (digits.size() != 6 || !r.text("number").startsWith(prefix)) continue;
-    bool ok = false;
-    const qint64 v = digits.toLongLong(&ok);
-    if (ok && std::all_of(digits.cbegin(), digits.cend(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }))
-      largest = std::max(largest, v);
-  }
-  if (largest == 0) return;
-  const std::optional<db::Row> counter = findRow(c, group, counterName);
-  if (counter && counterInteger(*counter, counterName) >= largest) return;
-  WriteSetting(c, group, counterName, QString::number(largest));
+  for (const db::Row& r : c.query(q->sql, q->params))
+    largest = std::max(largest, AutoNumberCounter(r.text("number"), prefix).value_or(0));
+  raiseCounterTo(c, kind, largest);
+}
+
+void RaiseAutoNumberPast(db::Connection& c, const QString& kind, const QString& number) {
+  requireTransaction(c);
+  if (kind.isEmpty()) return;
+  if (const std::optional<qint64> n = AutoNumberCounter(number, prefixOfKind(c, kind))) raiseCounterTo(c, kind, *n);
 }
 
 }  // namespace common

@@ -5,6 +5,7 @@
 #include "client/session/session.h"
 #include "client/session/connection.h"
 #include "common/exchange.h"
+#include "common/exportdrafts.h"
 #include "common/replies.h"
 #include "platform/transport/dataset.h"
 #include "platform/transport/filetransfer.h"
@@ -21,80 +22,21 @@ namespace exchange {
 
 namespace {
 
-const QString kUnposted = QStringLiteral("还有些单据没有审核，请审核所有单据后再进行数据导出。");
 const QString kNoBranchName = QStringLiteral("请先选择本分店的全名，以便总部导入数据时加以区分。");
 const QString kExportFailed = QStringLiteral("操作失败。");
 const QString kExportDone = QStringLiteral("导出完成。");
 const QString kExportFinished = QStringLiteral("数据导出完成。");
 const QString kOutgoing = QString(common::kOutgoingFolder);
 
-// The drafts an export waits for: every unposted document but templates and orders, except those
-// dated before the open month's start, which no one can post here (posting refuses them) and which
-// would otherwise stop every export for good.
-struct Unposted {
-  bool waiting = false;
-  QString shown{};  // the refusal, with the drafts it waits for
-  qint64 neverPostable = 0;
-  QString monthStart{};
-};
-
-// The drafts an export waits for are named, this many at most, so that the clerk can find them.
-constexpr int kNamedDrafts = 20;
-
-// A number the site gave itself: its own document prefix and digits (no prefix: digits alone).
-bool ownNumber(const QString& number, const QString& prefix) {
-  if (!number.startsWith(prefix) || number.size() == prefix.size()) return false;
-  return std::all_of(number.cbegin() + prefix.size(), number.cend(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });
-}
-
-// The refusal: the sentence, then each waiting draft (type, number, date, customer), one whose number
-// lacks the site's own prefix said to have come in another site's package.
-QString unpostedText(const QString& where, const QVariantList& params) {
-  const transport::ClientDataset count(client::connection().open(1, QStringLiteral("select count(*) as n from maincheck m where ") + where, params));
-  const qint64 n = count.rowCount() ? count.text(0, QStringLiteral("n")).toLongLong() : 0;
-  const transport::ClientDataset prefixRow(client::connection().open(
-      1, QStringLiteral("select f_value from systemset where mkey = '自动编号配置' and name = '单据自动编号前缀'")));
-  const QString prefix = prefixRow.rowCount() ? prefixRow.text(0, QStringLiteral("f_value")) : QString();
-  const transport::ClientDataset drafts(client::connection().open(
-      1,
-      QStringLiteral("select m.djtype, m.number, m.rq, c.name from maincheck m left join customer c on c.id = m.customerid where ") + where +
-          QStringLiteral(" order by m.rq, m.id limit %1").arg(kNamedDrafts),
-      params));
-  QStringList lines{kUnposted, QStringLiteral("未审核的单据（共 %1 张）：").arg(n)};
-  bool foreign = false;
-  for (int r = 0; r < drafts.rowCount(); ++r) {
-    const QString number = drafts.text(r, QStringLiteral("number"));
-    QStringList parts{drafts.text(r, QStringLiteral("djtype")), number, drafts.text(r, QStringLiteral("rq")), drafts.text(r, QStringLiteral("name"))};
-    for (QString& part : parts) part = part.trimmed();
-    parts.removeAll(QString());
-    QString line = parts.join(QLatin1Char(' '));
-    if (!ownNumber(number.trimmed(), prefix.trimmed())) {
-      line += QStringLiteral("（从别的店的数据包导入）");
-      foreign = true;
-    }
-    lines << line;
+// The account set's rows through the client's data provider, as the drafts test reads them.
+std::vector<QStringList> fetchRows(const QString& sql, const QVariantList& params) {
+  const transport::ClientDataset d(client::connection().open(1, sql, params));
+  std::vector<QStringList> out;
+  for (int r = 0; r < d.rowCount(); ++r) {
+    QStringList row;
+    for (const transport::ResultColumn& column : d.columns()) row << d.text(r, column.name);
+    out.push_back(row);
   }
-  if (n > drafts.rowCount()) lines << QStringLiteral("……");
-  if (foreign) lines << QStringLiteral("从别的店的数据包导入的单据也要审核或删除后才能导出。");
-  return lines.join(QLatin1Char('\n'));
-}
-
-Unposted unpostedDocuments() {
-  const QString drafts = QStringLiteral("m.ifcheck='false' and m.djtype not like '%模板%' and m.djtype not like '%订单%'");
-  Unposted out;
-  const transport::ClientDataset month(client::connection().open(1, QStringLiteral("select qsdate from monthtable where yf='本月'")));
-  QString waiting = drafts;
-  QVariantList params;
-  if (month.rowCount() != 0) {
-    out.monthStart = month.text(0, QStringLiteral("qsdate"));
-    waiting += QStringLiteral(" and m.rq >= ?");
-    params << out.monthStart;
-    const transport::ClientDataset before(client::connection().open(
-        1, QStringLiteral("select count(*) as n from maincheck m where ") + drafts + QStringLiteral(" and (m.rq is null or m.rq < ?)"), {out.monthStart}));
-    out.neverPostable = before.rowCount() ? before.text(0, QStringLiteral("n")).toLongLong() : 0;
-  }
-  out.waiting = !client::connection().open(1, QStringLiteral("select m.id from maincheck m where ") + waiting, params).rows.isEmpty();
-  if (out.waiting) out.shown = unpostedText(waiting, params);
   return out;
 }
 
@@ -225,7 +167,7 @@ QString proposedName(const ExportValues& v, const QString& branchName, const QSt
 }
 
 bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName, const std::function<QString()>& request) {
-  const Unposted unposted = unpostedDocuments();
+  const common::ExportDrafts unposted = common::ReadExportDrafts(&fetchRows);
   if (unposted.waiting) {
     ui::information(unposted.shown, window);
     return false;
@@ -249,10 +191,14 @@ bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName
   if (!takeExchangeLease(lease, window)) return false;
   bool refused = false;
   bool written = false;
+  QString reply;
   {
     WindowBusy restore(window);
     transport::clearFolder(client::connection(), kOutgoing);
-    refused = askServer(window, v, request) == common::reply::kFalse;
+    // Anything but "true" writes no archive; a sentence of the server (drafts that appeared since the
+    // test above) is shown as it is.
+    reply = askServer(window, v, request);
+    refused = reply != common::reply::kTrue;
     if (!refused) {
       client::BackupFile component;
       component.DatabaseFile = client::session() ? client::session()->DatabaseFile : QString();
@@ -275,7 +221,7 @@ bool ExportRun(QWidget* window, const ExportValues& v, const QString& branchName
   }
   // The closing message waits on the user: the lease is given back first.
   lease->end();
-  if (refused) ui::information(kExportFailed, window);
+  if (refused) ui::information(reply == common::reply::kFalse ? kExportFailed : reply, window);
   if (written) ui::information(kExportFinished, window);
   return written;
 }

@@ -4,6 +4,7 @@
 
 #include "common/diskfull.h"
 #include "common/exchange.h"
+#include "common/exportdrafts.h"
 #include "common/replies.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -280,6 +281,16 @@ ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString&
 }
 
 ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring) {
+  const common::ExportDrafts drafts = common::ReadExportDrafts([&c](const QString& sql, const QVariantList& params) {
+    std::vector<QStringList> rows;
+    for (const db::Row& r : c.query(sql, params)) {
+      QStringList row;
+      for (const QVariant& v : r.values()) row << db::valueText(v);
+      rows.push_back(row);
+    }
+    return rows;
+  });
+  if (drafts.waiting) return {false, {}, QStringLiteral("drafts wait for posting"), drafts.shown};
   const Choices in(pstring);
   Export e(c, folder, kBranchExportGroup, QStringLiteral("fdtozb"));
   ExportOutcome out;
@@ -336,7 +347,7 @@ QString runExport(CallContext& g, const QString& method, ExportFunction run, con
     ExportOutcome out = run(c, g.exchangeFolder(common::kOutgoingFolder), pstring);
     if (out.written) g.keepExportMarks(registry::ExportMarks{right, g.DatabaseFile, group, std::move(out.marks)});
     why = out.failure;
-    return common::reply::Status(out.written);
+    return out.refusal.isEmpty() ? common::reply::Status(out.written) : out.refusal;
   });
   if (reply != common::reply::kTrue) registry::logFailure(method, QString(common::kOutgoingFolder), why);
   return reply.value_or(common::reply::kFalse);

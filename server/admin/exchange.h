@@ -20,11 +20,14 @@ struct ExportOutcome {
   // same snapshot as the rows.
   std::vector<registry::ExportMarks::Row> marks{};
   QString failure{};  // why it was not written (common::reply::kDiskFull for a full disk)
+  QString refusal{};  // the reply instead of "false" when a check refused before anything was written
 };
 
 // pstring: the window's choices as a NameValueText. Creates the missing last-id rows with "0" (one
 // transaction), then writes the package tables into folder from one read transaction.
 ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString& pstring);
+// fdtozb refuses with the export window's text while drafts wait for posting, before it writes or
+// keeps anything: a package made then would move the marks past documents that never travel.
 ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring);
 // pstring: a PipeText, item 1 the first and item 2 the last date. Writes timebook.db.
 bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring, QString* why = nullptr);

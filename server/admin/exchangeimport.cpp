@@ -14,7 +14,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 namespace admin {
@@ -152,6 +151,8 @@ qsizetype trailingDigits(const QString& number) {
   return digits;
 }
 
+const QString kMakeNamesAgree = QStringLiteral("请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。");
+
 struct Report {
   QStringList takenNumbers{};      // documents whose number a different local document holds
   QStringList takenDocuments{};    // the same, each as "type number date customer amount"
@@ -160,12 +161,29 @@ struct Report {
   QStringList customersOfDoubledCodes{};
   QStringList doubledCodes{};      // "family code" held by two or more local customers
   QStringList customersOfOtherNames{};  // the code with the package's name and the local one
+  QStringList otherNamesOfOneCustomer{};  // those of them that can only be one customer renamed
   QSet<QString> otherNameFamilies{};  // the families of the customers of another name
+  QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
   bool branchPackage = false;      // the head office's reply names each held-up document and the way
   int added = 0;                   // rows added and customers changed: a run without any brought nothing new
 
   void doubled(const QString& code) {
     if (!doubledCodes.contains(code)) doubledCodes << code;
+  }
+  // A code the importing site's numbering gives (its prefix for the family's kind and six digits);
+  // without a family, that of any partner kind.
+  bool ownCode(const std::optional<QString>& family, const QString& number) const {
+    for (auto it = ownPrefixes.cbegin(); it != ownPrefixes.cend(); ++it)
+      if ((!family || *family == it.key()) && !it.value().trimmed().isEmpty() && common::AutoNumberCounter(number, it.value())) return true;
+    return false;
+  }
+  // Whether a customer of another name under this code can only be one customer renamed: at the head
+  // office a code of its own numbering, at a branch a prefixed code that is not of its own numbering
+  // (whose counter may have gone back). Any other code may have been given to two people.
+  bool oneCustomer(const std::optional<QString>& family, const QString& number) const {
+    if (branchPackage) return ownCode(family, number);
+    const qsizetype digits = trailingDigits(number);
+    return digits < number.size() && !ownCode(family, number);
   }
   bool empty() const {
     return takenNumbers.isEmpty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() &&
@@ -203,16 +221,25 @@ struct Report {
       lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（%2）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")
                    .arg(takenNumbers.size())
                    .arg(first(takenNumbers));
-    if (!customersOfOtherNames.isEmpty() && branchPackage)
-      lines << QStringLiteral("%1 个客户没有导入，他们和本系统中同一类客户的同一编号的客户名称不同，是同一编号下的两个不同客户，他们的病历和单据也没有导入：")
-                   .arg(customersOfOtherNames.size())
-            << each(customersOfOtherNames)
-            << QStringLiteral("请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在%1中给这些客户改用新的编号，然后导出。")
+    // One customer renamed, or perhaps two people under one code: each told the way that fits.
+    QStringList maybeTwo = customersOfOtherNames;
+    for (const QString& item : otherNamesOfOneCustomer) maybeTwo.removeOne(item);
+    if (!otherNamesOfOneCustomer.isEmpty())
+      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(otherNamesOfOneCustomer.size())
+            << each(otherNamesOfOneCustomer)
+            << (branchPackage ? QStringLiteral("这些编号是本系统（总部）的自动编号，是同一个客户在一方改了名称：")
+                           : QStringLiteral("这些编号不是本店自动编号给的，是同一个客户在一方改了名称："))
+                   + kMakeNamesAgree;
+    if (!maybeTwo.isEmpty() && branchPackage)
+      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(maybeTwo.size())
+            << each(maybeTwo) << QStringLiteral("如果是同一个客户在一方改了名称：") + kMakeNamesAgree
+            << QStringLiteral("如果是同一编号下的两个不同客户：请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在%1中给这些客户改用新的编号，然后导出。")
                    .arg(recodeWindows());
-    else if (!customersOfOtherNames.isEmpty())
-      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(customersOfOtherNames.size())
-            << each(customersOfOtherNames)
-            << QStringLiteral("如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。");
+    else if (!maybeTwo.isEmpty())
+      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(maybeTwo.size())
+            << each(maybeTwo) << QStringLiteral("如果是同一个客户在一方改了名称：") + kMakeNamesAgree
+            << QStringLiteral("如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）：请在%1中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出。")
+                   .arg(recodeWindows());
     if (!documentsWithoutCustomer.isEmpty())
       lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")
                    .arg(documentsWithoutCustomer.size())
@@ -269,12 +296,20 @@ struct LocalCustomer {
 QString customerKey(const QString& family, const QString& number) { return family + QLatin1Char('\n') + number; }
 QString shownCode(const QString& family, const QString& number) { return family.isEmpty() ? number : QString(family + QLatin1Char(' ') + number); }
 
+// A customer as both sites know it: family and code (no family when a package does not tell it).
+struct CustomerCode {
+  std::optional<QString> family{};
+  QString number{};
+};
+
 struct LocalCustomers {
   QHash<QString, LocalCustomer> byKey{};
   QSet<QString> doubled{};
   QHash<QString, QStringList> familiesOf{};  // code -> the families holding it
+  QHash<qint64, CustomerCode> codeOfId{};
 
   void add(const QString& family, const QString& number, const LocalCustomer& customer) {
+    codeOfId.insert(customer.id, {family, number});
     const QString key = customerKey(family, number);
     if (byKey.contains(key)) {
       doubled.insert(key);
@@ -356,7 +391,9 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
   }
   const std::optional<QString> name = packageName(s, r);
   if (known.customer && otherName(name, *known.customer)) {
-    report.customersOfOtherNames << otherNameItem(shownCode(p.family.value_or(QString()), p.number), *name, known.customer->name);
+    const QString item = otherNameItem(shownCode(p.family.value_or(QString()), p.number), *name, known.customer->name);
+    report.customersOfOtherNames << item;
+    if (report.oneCustomer(p.family, p.number)) report.otherNamesOfOneCustomer << item;
     if (p.family) report.otherNameFamilies.insert(*p.family);
     return std::nullopt;
   }
@@ -428,12 +465,14 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
   }
 }
 
-// The other site's customers at the head office: new ones with zero balances, changed ones without
-// their balances. `use` of an earlier package goes into yt.
+// The other site's customers at the head office: new ones with zero balances and no purchases (posting
+// the imported sales counts them here), changed ones without their balances and purchase count. `use`
+// of an earlier package goes into yt.
 void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, Report& report) {
   const std::vector<db::Row> uses = useValues(s);
   LocalCustomers local = localCustomers(c);
-  const QStringList leaveOut = QStringList{QStringLiteral("id")} + kOpening + kRunning;
+  const QStringList counted = kOpening + kRunning + QStringList{QStringLiteral("gmcs")};
+  const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
   for (size_t i = 0; i < s.rows.size(); ++i) {
     const db::Row& r = s.rows[i];
     const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report);
@@ -446,7 +485,7 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
     if (!known->customer) {
       const qint64 id = common::NextId(c, QStringLiteral("customer"));
       package::setValue(v, QStringLiteral("id"), id);
-      for (const QString& col : kOpening + kRunning) package::setValue(v, col, 0);
+      for (const QString& col : counted) package::setValue(v, col, 0);
       package::insertRow(c, QStringLiteral("customer"), v);
       local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
       ++report.added;
@@ -526,10 +565,24 @@ using KeyRows = std::vector<std::pair<QString, qint64>>;
 // notReadable: the reply when a head names a customer and customer.db cannot be read, or its lines
 // cannot be read.
 class DocumentImport {
-  // A local document holding a number: its id and its head's fingerprint.
+  // Whom a document names: no one, a customer by code, or a customer neither side can tell any more
+  // (the package does not carry it, or 客户清理 removed it here), which agrees with any.
+  struct Named {
+    enum class Kind { None, Code, Unknown } kind = Kind::None;
+    CustomerCode code{};
+
+    bool agrees(const Named& other) const {
+      if (kind == Kind::Unknown || other.kind == Kind::Unknown) return true;
+      if (kind != other.kind) return false;
+      if (kind == Kind::None) return true;
+      return code.number == other.code.number && (!code.family || !other.code.family || *code.family == *other.code.family);
+    }
+  };
+  // A local document holding a number: its id, its head's fingerprint and its customer.
   struct Holder {
     qint64 id{};
     QString head{};
+    Named customer{};
   };
 
  public:
@@ -573,27 +626,37 @@ class DocumentImport {
   }
 
  private:
-  // A head whose number is held here is the same document when these agree too, its customer the
-  // local one it maps to (an earlier run of this package, or a document that went to the other site
-  // and came back); any other holder is a different document, which is reported.
-  QString fingerprint(const db::Row& r, const QString& customer) const {
-    QStringList values{customer};
+  // A head whose number is held here is the same document when what it is agrees (these columns,
+  // its lines) and so does its customer's code: never a local id, which a rename, 客户清理 and the
+  // other site's ids all change. Any other holder is a different document, which is reported.
+  QString fingerprint(const db::Row& r) const {
+    QStringList values;
     for (const QString& column : same_) values << db::valueText(r.value(column));
     return values.join(QLatin1Char('\x1f'));
   }
 
-  // The customer as a local document holding the package head would have it.
-  QString localCustomerOf(const QVariant& named) {
-    if (!namesRow(named)) return db::valueText(named);
-    const LocalCustomers::Match m = customers_.find(named);
-    return m.customer ? QString::number(m.customer->id) : QStringLiteral("?");
+  // The customer a package head names, by its code in the package's customer table.
+  Named packageCustomerOf(const db::Row& h) const {
+    if (!hasCustomer_) return {Named::Kind::Unknown};
+    const QVariant named = h.value(QStringLiteral("customerid"));
+    if (!namesRow(named)) return {};
+    const auto it = customers_.ofId.constFind(db::valueText(named).trimmed());
+    if (it == customers_.ofId.constEnd()) return {Named::Kind::Unknown};
+    return {Named::Kind::Code, {it->family, it->number}};
+  }
+  // The customer a local head names, by its code here.
+  Named localCustomerOf(const QVariant& named) const {
+    if (!namesRow(named)) return {};
+    const auto it = customers_.local.codeOfId.constFind(named.toLongLong());
+    if (it == customers_.local.codeOfId.constEnd()) return {Named::Kind::Unknown};
+    return {Named::Kind::Code, *it};
   }
 
   void readHeldNumbers() {
     const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
     for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, customerid%1 FROM maincheck").arg(sameColumns)))
       numbers_[r.text(QStringLiteral("number"))].push_back(
-          {r.integer(QStringLiteral("id")), fingerprint(r, hasCustomer_ ? db::valueText(r.value(QStringLiteral("customerid"))) : QString())});
+          {r.integer(QStringLiteral("id")), fingerprint(r), localCustomerOf(r.value(QStringLiteral("customerid")))});
   }
 
   // The lines as the same-document test compares them: the multiset of (goods, quantity, amount).
@@ -632,11 +695,11 @@ class DocumentImport {
     const std::vector<db::Row> one = heads_.table->rowsAt(columns, {rowid});
     if (one.empty()) return;
     const db::Row& h = one.front();
-    const QString customer = hasCustomer_ ? localCustomerOf(h.value(QStringLiteral("customerid"))) : QString();
-    const QString head = fingerprint(h, customer);
+    const QString head = fingerprint(h);
+    const Named customer = packageCustomerOf(h);
     std::optional<QStringList> lines;
     for (const Holder& holder : held) {
-      if (holder.head != head) continue;
+      if (holder.head != head || !holder.customer.agrees(customer)) continue;
       if (!lines) lines = sortedKeys(linesOf(h.value(QStringLiteral("id"))));
       if (localLines(holder.id) == *lines) return;
     }
@@ -709,9 +772,7 @@ class DocumentImport {
     if (!customerId) return;
     const qint64 id = store(h, rowid, *customerId);
     ++report_.added;
-    const QVariant named = h.value(QStringLiteral("customerid"));
-    numbers_[number].push_back(
-        {id, fingerprint(h, hasCustomer_ ? (namesRow(named) ? QString::number(*customerId) : db::valueText(named)) : QString())});
+    numbers_[number].push_back({id, fingerprint(h), packageCustomerOf(h)});
     fault("maincheck");
   }
 
@@ -921,18 +982,6 @@ std::optional<Outcome> refusedPackage(const QString& folder, PackageKind kind) {
 // The number kinds a branch must keep apart from the head office's and the other branches'.
 const char* const kApartKinds[] = {"零售客户", "批发客户", "供货商", "单据"};
 
-// The counter of a number of the prefix and at least six digits (what NextAutoNumber gives under that
-// prefix); nothing for any other number.
-std::optional<qint64> counterOfNumber(const QString& number, const QString& prefix) {
-  if (!number.startsWith(prefix)) return std::nullopt;
-  const QStringView digits = QStringView(number).mid(prefix.size());
-  if (digits.size() < 6 || !std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }))
-    return std::nullopt;
-  bool ok = false;
-  const qint64 n = digits.toLongLong(&ok);
-  return ok ? n : std::numeric_limits<qint64>::max();
-}
-
 // The prefix of an automatic number: what stands before its last six or more digits; nothing when it
 // has fewer.
 std::optional<QString> prefixOf(const QString& number) {
@@ -954,18 +1003,27 @@ struct ApartKind {
     const std::optional<QString> p = prefixOf(number);
     if (p && !p->isEmpty() && !packagePrefixes.contains(*p)) packagePrefixes << *p;
   }
-  // A number of the branch's prefix is the branch's own when the branch gave it: at or below its
-  // counter. One the branch holds as the package has it (a customer of the same name, a document of
-  // that number) is passed over before.
+  // A number the branch's numbering gives (its prefix and six digits) is the branch's own when the
+  // branch gave it: at or below its counter. Any other code of its prefix (typed, recoded, longer) is
+  // its own whatever its digits. One the branch holds as the package has it (a customer of the same
+  // name, a document of that number) is passed over before.
   void judge(const QString& number) {
     if (prefix.trimmed().isEmpty() || !clash.isEmpty()) return;
-    const std::optional<qint64> n = counterOfNumber(number, prefix);
+    const std::optional<qint64> n = common::AutoNumberCounter(number, prefix);
     if (n && *n > counter) clash = number;
   }
 };
 
+// The branch cannot tell a counter that went back from another site numbering under its prefix: the
+// line names the number and the counter, and the way out of each.
 QString prefixLine(const ApartKind& k) {
-  if (!k.clash.isEmpty()) return QStringLiteral("%1的前缀 %2 已被总部或另一分店使用。").arg(k.kind, k.prefix);
+  if (!k.clash.isEmpty())
+    return QStringLiteral("数据包中的%1编号 %2 用的是本店的前缀 %3，却大于本店的%1自动编号当前号码 %4。\n"
+                          "如果是本店的当前号码退回了（恢复了本店较早的备份，或者手工改小了），请在“系统配置”→“自动编号配置”中把%1自动编号当前号码改为 %5 或更大，再导入；\n"
+                          "否则是总部或另一分店也在用前缀 %3，请在“系统配置”→“自动编号配置”中为本店的%1选一个其他店都没有用过的前缀，再导入。")
+        .arg(k.kind, k.clash, k.prefix)
+        .arg(k.counter)
+        .arg(*common::AutoNumberCounter(k.clash, k.prefix));
   QString line = QStringLiteral("%1的前缀还没有设置").arg(k.kind);
   if (!k.packagePrefixes.isEmpty())
     line += QStringLiteral("（数据包中用的前缀：%1）").arg(k.packagePrefixes.mid(0, 5).join(QStringLiteral("、")));
@@ -997,7 +1055,7 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder)
           const QString kindFamily = common::NumberFamilyOfKind(k.kind);
           if (family && *family != kindFamily) continue;
           if (family) k.sawNumber(number);
-          if (!counterOfNumber(number, k.prefix)) continue;
+          if (!common::AutoNumberCounter(number, k.prefix)) continue;
           const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(kindFamily), number);
           const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer));
           if (!held) k.judge(number);
@@ -1009,15 +1067,17 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder)
     if (s->has(QStringLiteral("number"))) {
       for (const auto& [number, rowid] : s->table->keys(QStringLiteral("number"))) {
         documents.sawNumber(number);
-        if (counterOfNumber(number, documents.prefix) && !c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE number = ? LIMIT 1"), {number}))
+        if (common::AutoNumberCounter(number, documents.prefix) && !c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE number = ? LIMIT 1"), {number}))
           documents.judge(number);
       }
     }
   }
-  QStringList lines{kPrefixesFirst}, causes;
+  QStringList lines, causes;
   QString table;
+  bool unset = false;
   for (const ApartKind& k : kinds) {
     if (k.prefix.trimmed().isEmpty()) {
+      unset = true;
       causes << QStringLiteral("the prefix of %1 is empty").arg(k.kind);
     } else if (!k.clash.isEmpty()) {
       const QString file = fileOf(&k == &documents ? QStringLiteral("maincheck") : QStringLiteral("customer"));
@@ -1029,6 +1089,7 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder)
     lines << prefixLine(k);
   }
   if (causes.isEmpty()) return std::nullopt;
+  lines.prepend(unset ? kPrefixesFirst : kNumbersAboveCounter);
   return Outcome{lines.join(QLatin1Char('\n')), table, causes.join(QStringLiteral("; "))};
 }
 
@@ -1044,6 +1105,18 @@ void raiseNumbersPastImported(db::Connection& c) {
   }
 }
 
+// The report of a run, knowing the importing site's partner prefixes.
+Report startReport(db::Connection& c, bool branchPackage) {
+  Report report;
+  report.branchPackage = branchPackage;
+  for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
+    const QString k = QString::fromUtf8(kind);
+    report.ownPrefixes.insert(common::NumberFamilyOfKind(k),
+                              common::Setting(c, QString::fromUtf8(common::kAutoNumberGroup), k + QStringLiteral("自动编号前缀")).value_or(QString()));
+  }
+  return report;
+}
+
 // The reply of a run: a stop's or a failure's, else "true" or the list of what was left out.
 Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
   if (stopped) return *stopped;
@@ -1054,7 +1127,7 @@ Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
 Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
   if (std::optional<Outcome> refused = refusedPrefixes(c, folder)) return *refused;
-  Report report;
+  Report report = startReport(c, false);
   std::optional<Outcome> stopped;
   QString at;  // the table of the section running
   const auto section = [&](const char* table) {
@@ -1096,8 +1169,7 @@ Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const 
 
 Outcome importBranchPackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::Branch)) return *refused;
-  Report report;
-  report.branchPackage = true;
+  Report report = startReport(c, true);
   std::optional<Outcome> stopped;
   QString at = fileOf(QStringLiteral("customer"));
   try {

@@ -21,6 +21,9 @@ inline const QString kDamagedPackage = QStringLiteral("文件已经损坏：");
 // followed by one line for each kind whose prefix is empty or another site's.
 inline const QString kPrefixesFirst = QStringLiteral(
     "请先在系统配置的自动编号配置中为本店设置零售客户、批发客户、供货商和单据的编号前缀（各店不同，且不同于总部），再导入总部的数据。");
+// A branch refuses the head office's package that brings numbers of its own prefixes above its
+// counters; followed by one line for each such kind.
+inline const QString kNumbersAboveCounter = QStringLiteral("总部的数据没有导入，数据包中有用本店的编号前缀、却大于本店自动编号当前号码的编号：");
 // The way for a branch's documents whose numbers head-office documents hold: re-entered under the
 // same prefix they would collide again.
 inline const QString kReenterAtBranch = QStringLiteral(

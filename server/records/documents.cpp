@@ -6,6 +6,7 @@
 #include "subjects.h"
 #include "targets.h"
 
+#include "common/autonumbers.h"
 #include "common/diskfull.h"
 #include "common/record.h"
 #include "common/replies.h"
@@ -135,6 +136,7 @@ QString addDocument(WriterContext& ctx, const QString& wname, const QString& dat
   if (wname == kRetailSaleKind && !customerStep(c, head, names, true, customerAutoNumber)) return kFalseText;
   head.set(QStringLiteral("ldsj"), storedAt());
   head.insert(c, kHead);
+  common::RaiseAutoNumberPast(c, QStringLiteral("单据"), head.text(QStringLiteral("number")));
   t.commit();
   return QString::number(headId);
 }
@@ -174,6 +176,7 @@ QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& 
   if (wname == kRetailSaleKind && !customerStep(c, *head, names, false, customerAutoNumber)) return kFalseText;
   head->set(QStringLiteral("ldsj"), storedAt());
   head->update(c, kHead);
+  common::RaiseAutoNumberPast(c, QStringLiteral("单据"), head->text(QStringLiteral("number")));
   t.commit();
   return key;
 }

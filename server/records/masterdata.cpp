@@ -5,6 +5,7 @@
 #include "subjects.h"
 #include "targets.h"
 
+#include "common/autonumbers.h"
 #include "common/record.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -86,6 +87,7 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
     if (wname == kCustomerNoteKind) setIfPresent(row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(row, wname);
     row.insert(c, *table);
+    common::RaiseAutoNumberPast(c, numberKind, row.text(QStringLiteral("number")));
     t.commit();
   } catch (const std::exception&) {
     return kFalseText;
@@ -124,6 +126,9 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     if (wname == kCustomerNoteKind) setIfPresent(*row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(*row, wname);
     row->update(c, *table);
+    // A code changed by hand to one the numbering would give later (the number on a customer's card)
+    // is never given to a second record.
+    common::RaiseAutoNumberPast(c, NumberKindOf(wname), row->text(QStringLiteral("number")));
     t.commit();
     return key;
   } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "retailcustomer.h"
 
+#include "common/autonumbers.h"
 #include "common/settings.h"
 #include "common/strings.h"
 
@@ -71,6 +72,7 @@ qint64 AddRetailCustomer(db::Connection& c, const common::RecordRow& head, const
   CopyPrescription(head, customer, false);
   customer.zeroEmptyFloats();
   customer.insert(c, table);
+  common::RaiseAutoNumberPast(c, QStringLiteral("零售客户"), customer.text(QStringLiteral("number")));
   return id;
 }
 

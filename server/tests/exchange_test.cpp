@@ -439,6 +439,46 @@ TEST_F(ExchangeTest, PackageFilesStandAloneOwnerOnlyWithTheTablesColumnsAndNoGat
   }
 }
 
+// The branch export refuses while a draft waits for posting, with the export window's text, before it
+// writes a table or keeps a mark: a package made then would move the 新增 mark past a sale that never
+// travels. Orders, templates and drafts dated before the open month wait for nothing.
+TEST_F(ExchangeTest, ABranchExportRefusesWhileADraftWaits) {
+  const Ids cust = customers(1);
+  const qint64 posted = head("2099-01-01", cust[0]);
+  setLastId(kBranch, kLastDocument, posted);
+  const QString monthStart = db_->scalar("SELECT qsdate FROM monthtable WHERE yf = '本月'").toString();
+  add("maincheck", {{"djtype", "销售订单"}, {"rq", "2099-01-02"}, {"ifcheck", "false"}});
+  add("maincheck", {{"djtype", "零售单模板"}, {"rq", "2099-01-02"}, {"ifcheck", "false"}});
+  if (!monthStart.isEmpty()) add("maincheck", {{"djtype", "零售单"}, {"rq", "1999-01-01"}, {"ifcheck", "false"}});
+  auto c = session();
+  c->request("exchangebegin");  // the window holds the lease until the package is packed
+  ASSERT_EQ(call(*c, "fdtozb", {branchRequest({"RadioButton1"})}), "true");
+  EXPECT_EQ(exportdone(*c), 1);
+  clearOut();
+
+  const qint64 draft = add("maincheck", {{"djtype", "零售单"}, {"number", "000002"}, {"rq", "2099-01-03"}, {"ifcheck", "false"}, {"customerid", cust[0]}});
+  const QString mark = lastId(kBranch, kLastDocument);
+  ASSERT_TRUE(QFile(QDir(out()).filePath("customer.db")).open(QIODevice::WriteOnly));  // an earlier export's, left there
+  const QString reply = call(*c, "fdtozb", {branchRequest({"RadioButton1"})});
+  const QStringList lines = reply.split('\n');
+  EXPECT_EQ(lines.value(0), "还有些单据没有审核，请审核所有单据后再进行数据导出。") << reply.toStdString();
+  EXPECT_EQ(lines.value(1), "未审核的单据（共 1 张）：");
+  EXPECT_TRUE(lines.value(2).startsWith("零售单 000002 2099-01-03 客户")) << reply.toStdString();
+  EXPECT_EQ(files(), QStringList{"customer.db"});
+  EXPECT_EQ(QFileInfo(QDir(out()).filePath("customer.db")).size(), 0);
+  EXPECT_EQ(exportdone(*c), 0);
+  EXPECT_EQ(lastId(kBranch, kLastDocument), mark);
+
+  // Posted, the draft travels with the next 新增 export.
+  db_->exec("UPDATE maincheck SET ifcheck = 'true' WHERE id = ?", {draft});
+  clearOut();
+  ASSERT_EQ(call(*c, "fdtozb", {branchRequest({"RadioButton1"})}), "true");
+  const std::optional<Ids> sent = packaged("maincheck");
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(std::find(sent->begin(), sent->end(), draft) != sent->end());
+  c->request("exchangeend");
+}
+
 // The last-id rows move only through exportdone, to the counters the export read with its rows.
 TEST_F(ExchangeTest, ExportdoneAdvancesOnlyWhatTheLastGoodExportWroteWhole) {
   const Ids cust = customers(2);
@@ -562,7 +602,8 @@ TEST_F(ExchangeTest, RightsAndTheLease) {
   };
   EXPECT_EQ(refused(*branch, "dcalldata", headRequest({"RadioButton9"})).second, kNoRight);
   EXPECT_EQ(refused(*branch, "dckqdata", "|2024-01-01|2024-12-31").second, kNoRight);
-  EXPECT_EQ(refused(*headOffice, "fdtozb", branchRequest({"RadioButton1"})).second, kNoRight);
+  // The branch export answers its refusals as sentences the window shows.
+  EXPECT_EQ(call(*headOffice, "fdtozb", {branchRequest({"RadioButton1"})}), kNoRight);
   EXPECT_EQ(refused(*headOffice, "dckqdata", "|2024-01-01|2024-12-31").second, kNoRight);
   EXPECT_EQ(call(*branch, "fdtozb", {branchRequest({"RadioButton1"})}), "true");
   EXPECT_EQ(call(*headOffice, "dcalldata", {headRequest({"RadioButton9"})}), "true");

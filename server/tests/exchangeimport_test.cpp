@@ -15,6 +15,9 @@
 #include "server/posting/ledgercheck.h"
 #include "server/posting/shcheck.h"
 
+#include <QRegularExpression>
+
+#include <functional>
 #include <map>
 
 namespace {
@@ -23,6 +26,15 @@ using admintest::kNoRight;
 using Values = std::map<QString, QVariant>;
 
 const QString kTrue = QStringLiteral("true");
+// The ways for a code held under another name where it may be one customer renamed or two people.
+const QString kRenamedOrTwoAtBranch = QStringLiteral(
+    "如果是同一个客户在一方改了名称：请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。\n"
+    "如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）："
+    "请在“零售客户修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出。");
+const QString kRenamedOrTwoAtHeadOffice = QStringLiteral(
+    "如果是同一个客户在一方改了名称：请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。\n"
+    "如果是同一编号下的两个不同客户：请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，"
+    "再在“零售客户修改”中给这些客户改用新的编号，然后导出。");
 
 class ImportTest : public admintest::AdminTest {
  protected:
@@ -111,6 +123,16 @@ class ImportTest : public admintest::AdminTest {
     return value(c, QStringLiteral("SELECT %1 FROM subject WHERE name = ? ORDER BY id LIMIT 1").arg(column), {name});
   }
   static void expectLedger(db::Connection& c) { EXPECT_EQ(posting::ledger::CheckLedger(c), QStringList{}); }
+  // The refusal's line for a package number of the branch's prefix above its counter: the number, the
+  // counter, and the way out of each cause.
+  static QString aboveCounter(db::Connection& branch, const QString& kind, const QString& number, const QString& prefix) {
+    const QString counter = common::Setting(branch, "自动编号配置", kind + "自动编号当前号码").value_or("0").trimmed();
+    return QStringLiteral("数据包中的%1编号 %2 用的是本店的前缀 %3，却大于本店的%1自动编号当前号码 %4。\n"
+                          "如果是本店的当前号码退回了（恢复了本店较早的备份，或者手工改小了），请在“系统配置”→“自动编号配置”中把%1自动编号当前号码改为 %5 或更大，再导入；\n"
+                          "否则是总部或另一分店也在用前缀 %3，请在“系统配置”→“自动编号配置”中为本店的%1选一个其他店都没有用过的前缀，再导入。")
+        .arg(kind, number, prefix, QString::number(counter.toLongLong()))
+        .arg(number.right(6).toInt());
+  }
 
   // The head office of the main case: customers, a record, goods with stock rows, a store, staff,
   // a subject, a user and documents; the branch with customers of the same codes and a known number.
@@ -435,10 +457,13 @@ TEST_F(ImportTest, HostilePackageFilesEndWithTheReply) {
 
 TEST_F(ImportTest, HeadOfficeImportOfABranchPackage) {
   // The branch's customers: a new one with balances, a known one with a newer pjrq, one with an older.
-  add(*head_, "customer", {{"number", "B1"}, {"name", "分店新客"}, {"qcysmoney", 100}, {"ysmoney", 140}, {"jf", 9}, {"yt", "近视"}});
-  const qint64 headB2 = add(*head_, "customer", {{"number", "B2"}, {"name", "乙"}, {"lxphone", "分店新电话"}, {"pjrq", "2024-05-01"}, {"ysmoney", 70}});
+  // 购买次数 counts the branch's sales there; posting them here counts them again.
+  add(*head_, "customer", {{"number", "B1"}, {"name", "分店新客"}, {"qcysmoney", 100}, {"ysmoney", 140}, {"jf", 9}, {"yt", "近视"}, {"gmcs", 1}});
+  const qint64 headB2 =
+      add(*head_, "customer", {{"number", "B2"}, {"name", "乙"}, {"lxphone", "分店新电话"}, {"pjrq", "2024-05-01"}, {"ysmoney", 70}, {"gmcs", 6}});
   add(*head_, "customer", {{"number", "B3"}, {"name", "丙"}, {"lxphone", "分店旧电话"}, {"pjrq", "2024-01-01"}});
-  const qint64 b2 = add(*branch_, "customer", {{"number", "B2"}, {"name", "乙"}, {"lxphone", "总部电话"}, {"pjrq", "2024-04-01"}, {"ysmoney", 12}, {"qcysmoney", 12}});
+  const qint64 b2 = add(*branch_, "customer",
+                       {{"number", "B2"}, {"name", "乙"}, {"lxphone", "总部电话"}, {"pjrq", "2024-04-01"}, {"ysmoney", 12}, {"qcysmoney", 12}, {"gmcs", 2}});
   add(*branch_, "customer", {{"number", "B3"}, {"name", "丙"}, {"lxphone", "总部电话3"}, {"pjrq", "2024-04-01"}});
   add(*head_, "customerbl", {{"number", "B1"}, {"jcrq", "2024-03-01"}});
   const auto doc = [&](const QString& number, const QString& type, const Values& more = {}) {
@@ -465,8 +490,9 @@ TEST_F(ImportTest, HeadOfficeImportOfABranchPackage) {
   expectLedger(*branch_);
 
   db::Connection& h = *branch_;
-  EXPECT_EQ(text(h, "SELECT qcysmoney || '/' || ysmoney || '/' || jf || '/' || yt FROM customer WHERE number = 'B1'"), "0.0/0.0/0.0/近视");
-  EXPECT_EQ(text(h, "SELECT lxphone || '/' || ysmoney || '/' || pjrq FROM customer WHERE number = 'B2'"), "分店新电话/12.0/2024-05-01");
+  EXPECT_EQ(text(h, "SELECT qcysmoney || '/' || ysmoney || '/' || jf || '/' || gmcs || '/' || yt FROM customer WHERE number = 'B1'"),
+            "0.0/0.0/0.0/0.0/近视");
+  EXPECT_EQ(text(h, "SELECT lxphone || '/' || ysmoney || '/' || gmcs || '/' || pjrq FROM customer WHERE number = 'B2'"), "分店新电话/12.0/2.0/2024-05-01");
   EXPECT_EQ(text(h, "SELECT lxphone FROM customer WHERE number = 'B3'"), "总部电话3");
   EXPECT_EQ(text(h, "SELECT count(*) FROM customerbl WHERE number = 'B1'"), "1");
   EXPECT_EQ(text(h, "SELECT group_concat(number || ':' || ifcheck || ':' || ifnull(customerid, ''), ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
@@ -735,13 +761,23 @@ TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
       {"no wholesale customer prefix", {{"批发客户", ""}}, {"批发客户的前缀还没有设置。"}, {"the prefix of 批发客户 is empty"}},
       {"no supplier prefix", {{"供货商", " "}}, {"供货商的前缀还没有设置（数据包中用的前缀：GYS）。"}, {"the prefix of 供货商 is empty"}},
       {"no document prefix", {{"单据", ""}}, {"单据的前缀还没有设置（数据包中用的前缀：ZB、FD）。"}, {"the prefix of 单据 is empty"}},
-      {"the head office's retail customer prefix", {{"零售客户", "LS"}}, {"零售客户的前缀 LS 已被总部或另一分店使用。"}, {"customer.db", "LS000001"}},
-      {"the head office's supplier prefix", {{"供货商", "GYS"}}, {"供货商的前缀 GYS 已被总部或另一分店使用。"}, {"customer.db", "GYS000001"}},
-      {"the head office's document prefix", {{"单据", "ZB"}}, {"单据的前缀 ZB 已被总部或另一分店使用。"}, {"maincheck.db", "ZB000001"}},
+      // "@kind number prefix": the line of a number above the counter.
+      {"the head office's retail customer prefix", {{"零售客户", "LS"}}, {"@零售客户 LS000001 LS"}, {"customer.db", "LS000001"}},
+      {"the head office's supplier prefix", {{"供货商", "GYS"}}, {"@供货商 GYS000001 GYS"}, {"customer.db", "GYS000001"}},
+      {"the head office's document prefix", {{"单据", "ZB"}}, {"@单据 ZB000001 ZB"}, {"maincheck.db", "ZB000001"}},
       {"an empty one and two clashes",
        {{"零售客户", "LS"}, {"批发客户", ""}, {"单据", "ZB"}},
-       {"零售客户的前缀 LS 已被总部或另一分店使用。", "批发客户的前缀还没有设置。", "单据的前缀 ZB 已被总部或另一分店使用。"},
+       {"@零售客户 LS000001 LS", "批发客户的前缀还没有设置。", "@单据 ZB000001 ZB"},
        {"customer.db", "the prefix of 批发客户 is empty", "LS000001", "ZB000001"}},
+  };
+  const auto shown = [&](const QStringList& lines) {
+    QStringList out{std::any_of(lines.begin(), lines.end(), [](const QString& l) { return !l.startsWith('@'); }) ? admin::kPrefixesFirst
+                                                                                                             : admin::kNumbersAboveCounter};
+    for (const QString& l : lines) {
+      const QStringList p = l.mid(1).split(' ');
+      out << (l.startsWith('@') ? aboveCounter(*branch_, p[0], p[1], p[2]) : l);
+    }
+    return out.join('\n');
   };
   admintest::ServerLog log;
   const QStringList before = dump(*branch_);
@@ -752,7 +788,7 @@ TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
                     {QString::fromUtf8(prefix), QString(QString::fromUtf8(kind) + "自动编号前缀")});
     const QStringList set = dump(*branch_);
     log.clear();
-    EXPECT_EQ(importBranch(*branch_), QStringList(QStringList{admin::kPrefixesFirst} + k.shown).join('\n'));
+    EXPECT_EQ(importBranch(*branch_), shown(k.shown));
     EXPECT_EQ(dump(*branch_), set);
     EXPECT_EQ(log.lines({"lumora.methods", "dralldata"}).size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_EQ(log.lines(QStringList{"dralldata"} + k.logged).size(), 1) << log.lines().join('\n').toStdString();
@@ -809,8 +845,8 @@ TEST_F(ImportTest, ABranchsOwnNumbersComeBackByItsCounters) {
   EXPECT_EQ(importBranch(*branch_), "数据没有完全导入：\n"
                                     "2 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
                                     "/零售客户 FD000001（数据包中：张三；本系统中：张三丰）\n"
-                                    "/零售客户 FD000002（数据包中：李四（新）；本系统中：李四）\n"
-                                    "如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。");
+                                    "/零售客户 FD000002（数据包中：李四（新）；本系统中：李四）\n" +
+                                    kRenamedOrTwoAtBranch);
   EXPECT_TRUE(log.lines({"dralldata", "customers of another name"}).size() == 1) << log.lines().join('\n').toStdString();
   EXPECT_EQ(text(*branch_, "SELECT group_concat(number || ':' || name, ',') FROM (SELECT * FROM customer ORDER BY number)"),
             "FD000001:张三丰,FD000002:李四,FD000003:王五,FD000004:赵六");
@@ -825,16 +861,156 @@ TEST_F(ImportTest, ABranchsOwnNumbersComeBackByItsCounters) {
 
   // Above the counters: another site numbers under the branch's prefix.
   for (const auto& [table, number, line] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
-           {"customer", "FD000005", "零售客户的前缀 FD 已被总部或另一分店使用。"}, {"maincheck", "FD000004", "单据的前缀 FD 已被总部或另一分店使用。"}}) {
+           {"customer", "FD000005", "零售客户"}, {"maincheck", "FD000004", "单据"}}) {
     SCOPED_TRACE(number);
     const qint64 id = QString(table) == "customer" ? add(*head_, "customer", retail(number, "西街的客户")) : add(*head_, "maincheck", {{"number", number}, {"djtype", "零售单"}});
     clearIn();
     packAll({"customer", "maincheck", "detailcheck", "t_blob"});
     const QStringList set = dump(*branch_);
-    EXPECT_EQ(importBranch(*branch_), admin::kPrefixesFirst + "\n" + line);
+    EXPECT_EQ(importBranch(*branch_), admin::kNumbersAboveCounter + "\n" + aboveCounter(*branch_, line, number, "FD"));
     EXPECT_EQ(dump(*branch_), set);
     head_->exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
   }
+}
+
+// A site's own document coming back is the same document by what it is and by its customer's code,
+// whatever became of that customer at either site: renamed, removed by 客户清理 (brought back by a
+// package or not), or absent from the package. It is passed over with nothing written to it and no
+// prefix advice, in both directions; only a truly different document under the number is reported.
+TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
+  struct Case {
+    const char* name;
+    std::function<void(qint64 here, qint64& there)> change;  // the customers' ids at both sites
+    bool reported = false;
+  };
+  const Case cases[] = {
+      {"renamed where it comes from", [&](qint64, qint64 there) { head_->exec("UPDATE customer SET name = '黄斌凤（改）' WHERE id = ?", {there}); }},
+      {"renamed here", [&](qint64 here, qint64) { branch_->exec("UPDATE customer SET name = '黄斌凤（改）' WHERE id = ?", {here}); }},
+      {"removed here by 客户清理 and brought back under a new id",
+       [&](qint64 here, qint64) {
+         branch_->exec("DELETE FROM customer WHERE id = ?", {here});
+         add(*branch_, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
+       }},
+      {"removed here by 客户清理", [&](qint64 here, qint64) { branch_->exec("DELETE FROM customer WHERE id = ?", {here}); }},
+      {"removed where it comes from", [&](qint64, qint64 there) { head_->exec("DELETE FROM customer WHERE id = ?", {there}); }},
+      {"absent from the package", [&](qint64, qint64) { head_->exec("UPDATE maincheck SET customerid = 999 WHERE number = 'XM000002'"); }},
+      {"another amount", [&](qint64, qint64) { head_->exec("UPDATE maincheck SET cjmoney = 308 WHERE number = 'XM000002'"); }, true},
+      {"another line", [&](qint64, qint64) { head_->exec("UPDATE detailcheck SET je = 90"); }, true},
+      {"another customer",
+       [&](qint64, qint64& there) {
+         there = add(*head_, "customer", {{"number", "XM000009"}, {"name", "别人"}, {"class", "/零售客户"}});
+         head_->exec("UPDATE maincheck SET customerid = ? WHERE number = 'XM000002'", {there});
+       },
+       true},
+  };
+  int run = 0;
+  for (const bool atHeadOffice : {true, false}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(atHeadOffice ? "at the head office: " : "at the branch: ") + k.name);
+      head_.reset();
+      branch_.reset();
+      head_ = fresh(QStringLiteral("head%1").arg(++run));
+      branch_ = fresh(QStringLiteral("branchset%1").arg(run));
+      clearIn();
+      // The importing site (branch_) holds the sale; at a branch it is its own, numbered under XM.
+      if (!atHeadOffice) {
+        numberApart(*branch_, "XM");
+        db::Transaction t(*branch_);
+        common::WriteSetting(*branch_, "自动编号配置", "零售客户自动编号当前号码", "20");
+        common::WriteSetting(*branch_, "自动编号配置", "单据自动编号当前号码", "20");
+        t.commit();
+      }
+      qint64 here = 0, there = 0;
+      for (db::Connection* c : {branch_.get(), head_.get()}) {
+        const qint64 huang = add(*c, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}, {"pjrq", "2024-03-01"}});
+        const qint64 sale = add(*c, "maincheck", {{"number", "XM000002"}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
+                                                  {"rq", "2024-03-01"}, {"chstoreid", 1}, {"cjmoney", 280.0}, {"customerid", huang}});
+        add(*c, "detailcheck", {{"checkid", sale}, {"goodsid", 1}, {"number", 1}, {"je", 280.0}});
+        (c == branch_.get() ? here : there) = huang;
+      }
+      k.change(here, there);
+      packAll(atHeadOffice ? QStringList{"customer", "maincheck", "detailcheck"} : QStringList{"customer", "maincheck", "detailcheck", "t_blob"});
+      const auto holder = [&] {
+        QStringList rows = dump(*branch_).filter(QRegularExpression("^(maincheck|detailcheck): "));
+        return rows;
+      };
+      const QStringList before = holder();
+      const QString reply = atHeadOffice ? importHeadOffice(*branch_) : importBranch(*branch_);
+      EXPECT_EQ(holder(), before) << reply.toStdString();
+      EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck WHERE number = 'XM000002'"), "1");
+      EXPECT_EQ(reply.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号"), k.reported) << reply.toStdString();
+      if (!k.reported) {
+        EXPECT_FALSE(reply.contains("单据编号")) << reply.toStdString();
+      }
+    }
+  }
+}
+
+// Numbers of a branch's own prefix coming back above its counter: only a number the numbering gives
+// (the prefix and six digits) is judged; the refusal names the kind, the number, the counter and both
+// causes with their ways out, and raising the counter gets the package in. A code the branch recoded
+// (its counter raised past it on saving) and then renamed comes in with the other-name report.
+TEST_F(ImportTest, ABranchAboveItsCounterIsToldBothCauses) {
+  const auto counterIs = [&](const char* kind, const QString& value) {
+    db::Transaction t(*branch_);
+    common::WriteSetting(*branch_, "自动编号配置", QString::fromUtf8(kind) + "自动编号当前号码", value);
+    t.commit();
+  };
+  const auto retail = [](const char* number, const char* name) {
+    return Values{{"number", number}, {"name", name}, {"class", "/零售客户"}};
+  };
+  counterIs("零售客户", "50");
+  counterIs("单据", "3");
+  // Recoded to the number on her card (the writer raised the counter to 50), renamed at the head
+  // office; a long code of the prefix renamed there too, and one removed here by 客户清理.
+  add(*branch_, "customer", retail("FD000050", "黄斌凤"));
+  add(*branch_, "customer", retail("FD13800138000", "林"));
+  add(*head_, "customer", retail("FD000050", "黄斌凤（改）"));
+  add(*head_, "customer", retail("FD13800138000", "林（改）"));
+  add(*head_, "customer", retail("FD0000077", "清理掉的"));
+  packAll({"customer", "t_blob"});
+  const QString reply = importBranch(*branch_);
+  EXPECT_TRUE(reply.startsWith("数据没有完全导入：\n")) << reply.toStdString();
+  EXPECT_TRUE(reply.contains("/零售客户 FD000050（数据包中：黄斌凤（改）；本系统中：黄斌凤）")) << reply.toStdString();
+  EXPECT_TRUE(reply.contains("/零售客户 FD13800138000（数据包中：林（改）；本系统中：林）")) << reply.toStdString();
+  EXPECT_EQ(text(*branch_, "SELECT name FROM customer WHERE number = 'FD0000077'"), "清理掉的");
+  {
+    db::Transaction t(*branch_);
+    EXPECT_EQ(common::NextAutoNumber(*branch_, "零售客户", common::MissingPrefix::Skip), "FD000051");
+    t.commit();
+  }
+
+  // An older snapshot restored (counters went back), or a counter lowered by hand.
+  struct Case {
+    const char* kind;
+    const char* table;
+    const char* number;
+  };
+  const Case cases[] = {{"零售客户", "customer", "FD000052"}, {"单据", "maincheck", "FD000007"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    clearIn();
+    const qint64 id = QString(k.table) == "customer" ? add(*head_, "customer", retail(k.number, "东门的客户"))
+                                                     : add(*head_, "maincheck", {{"number", k.number}, {"djtype", "零售单"}});
+    packAll({"customer", "maincheck", "detailcheck", "t_blob"});
+    const QStringList set = dump(*branch_);
+    EXPECT_EQ(importBranch(*branch_), admin::kNumbersAboveCounter + "\n" + aboveCounter(*branch_, k.kind, k.number, "FD"));
+    EXPECT_EQ(dump(*branch_), set);
+    // The counter went back here: raised past the number, the package comes in.
+    counterIs(k.kind, QString::fromUtf8(k.number).right(6));
+    EXPECT_FALSE(importBranch(*branch_).startsWith(admin::kNumbersAboveCounter));
+    EXPECT_EQ(text(*branch_, QStringLiteral("SELECT count(*) FROM %1 WHERE number = ?").arg(k.table), {QString::fromUtf8(k.number)}), "1");
+    head_->exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(k.table), {id});
+  }
+  // Another site numbers under the prefix: with a prefix of its own the branch takes the package, the
+  // other site's customer as a customer of its own.
+  clearIn();
+  add(*head_, "customer", retail("FD000099", "东门的客户"));
+  packAll({"customer", "maincheck", "detailcheck", "t_blob"});
+  ASSERT_TRUE(importBranch(*branch_).startsWith(admin::kNumbersAboveCounter));
+  numberApart(*branch_, "XI");
+  EXPECT_FALSE(importBranch(*branch_).startsWith(admin::kNumbersAboveCounter));
+  EXPECT_EQ(text(*branch_, "SELECT name FROM customer WHERE number = 'FD000099'"), "东门的客户");
 }
 
 // A re-import that brings nothing new answers "true" as any, and leaves one line in the log saying so.
@@ -874,18 +1050,12 @@ TEST_F(ImportTest, ACustomerOfAnotherNameIsNeverMerged) {
   add(*head_, "detailcheck", {{"checkid", sale}, {"goodsid", 1}});
   const qint64 wang = add(*branch_, "customer", {{"number", "000001"}, {"name", "王东门"}, {"class", "/零售客户"}, {"lxphone", "137"}});
   // At the head office two branches gave one code to two people: the branch is told to recode its own.
-  const QString reported[] = {"数据没有完全导入：\n"
-                              "1 个客户没有导入，他们和本系统中同一类客户的同一编号的客户名称不同，是同一编号下的两个不同客户，他们的病历和单据也没有导入：\n"
-                              "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n"
-                              "请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在“零售客户修改”中给这些客户改用新的编号，然后导出。\n"
-                              "1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
-                              "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。",
-                              "数据没有完全导入：\n"
-                              "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
-                              "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n"
-                              "如果是同一个客户在一方改了名称，请把两边的名称改成一致；名称一致之前，每次导入都会报告这些客户。\n"
-                              "1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
-                              "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。"};
+  const QString listed = "数据没有完全导入：\n"
+                         "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
+                         "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n";
+  const QString left = "\n1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
+                       "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。";
+  const QString reported[] = {listed + kRenamedOrTwoAtHeadOffice + left, listed + kRenamedOrTwoAtBranch + left};
   for (const bool atHeadOffice : {true, false}) {
     SCOPED_TRACE(atHeadOffice ? "drfddata" : "dralldata");
     clearIn();
@@ -911,6 +1081,24 @@ TEST_F(ImportTest, ACustomerOfAnotherNameIsNeverMerged) {
   EXPECT_EQ(text(*branch_, "SELECT customerid FROM maincheck WHERE number = 'B2-000001'"), QString::number(wang));
   EXPECT_EQ(text(*branch_, "SELECT customerid FROM customerbl"), QString::number(wang));
   expectLedger(*branch_);
+
+  // A code of the head office's own numbering (its prefix FD and six digits) renamed at the head
+  // office and at the branch the same day is one customer: the head office is told to make the names
+  // agree, and the sale on her arrives once they do.
+  clearIn();
+  const qint64 there = add(*head_, "customer", {{"number", "FD000002"}, {"name", "林东门"}, {"class", "/零售客户"}});
+  const qint64 sold = add(*head_, "maincheck", {{"number", "DM000006"}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"customerid", there}});
+  add(*head_, "detailcheck", {{"checkid", sold}, {"goodsid", 1}});
+  const qint64 lin = add(*branch_, "customer", {{"number", "FD000002"}, {"name", "林总部"}, {"class", "/零售客户"}});
+  packAll({"customer", "maincheck", "detailcheck"});
+  const QString shown = importHeadOffice(*branch_);
+  EXPECT_TRUE(shown.contains("/零售客户 FD000002（数据包中：林东门；本系统中：林总部）\n"
+                             "这些编号是本系统（总部）的自动编号，是同一个客户在一方改了名称：请把两边的名称改成一致，再导入一次这个数据包；"))
+      << shown.toStdString();
+  EXPECT_FALSE(shown.contains("两个不同客户")) << shown.toStdString();
+  branch_->exec("UPDATE customer SET name = '林东门' WHERE id = ?", {lin});
+  EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+  EXPECT_EQ(text(*branch_, "SELECT customerid FROM maincheck WHERE number = 'DM000006'"), QString::number(lin));
 }
 
 // A branch package whose second section stops part-way: the reply is the method's, one log line names

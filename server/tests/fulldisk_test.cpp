@@ -56,7 +56,9 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
     ASSERT_TRUE(QFile::rename(QDir(folder("outtemp")).filePath(name), QDir(folder("intemp")).filePath(name)));
   // The exports' last-id rows exist already: under the full disk they get as far as their tables.
   ASSERT_EQ(call(*c, "dcalldata", {"CheckBox5=true"}), "true");
+  database()->exec("UPDATE maincheck SET ifcheck = 'true' WHERE id <= 20");  // no draft may wait
   ASSERT_EQ(call(*c, "fdtozb", {"|"}), "true");
+  database()->exec("UPDATE maincheck SET ifcheck = 'false' WHERE id <= 20");
   for (const QString& name : filesIn("outtemp")) ASSERT_TRUE(QFile::remove(QDir(folder("outtemp")).filePath(name)));
   const std::string before = dumpTables(*database());
   const QStringList backupBefore = filesIn("backup");
@@ -79,7 +81,19 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
       {"dbsnapshot", [&] { transport::databaseSnapshot(*c); }, "method", kDiskFull},
       {"backup", calling("backup", {}), "answered", "false"},
       {"dcalldata", calling("dcalldata", {"CheckBox5=true|CheckBox1=true|RadioButton1=true|RadioButton10=true"}), "answered", "false"},
-      {"fdtozb", calling("fdtozb", {"|CheckBox1=true|RadioButton4=true|RadioButton2=true"}), "answered", "false"},
+      // A branch exports only while no draft waits: the drafts are posted for this one call, with room.
+      {"fdtozb",
+       [&, full = QFileInfo(root.path()).canonicalFilePath()] {
+         const auto drafts = [&](const char* state) {
+           fulldisk::Vfs::install().empty();
+           database()->exec("UPDATE maincheck SET ifcheck = ? WHERE id <= 20", {QString::fromLatin1(state)});
+           fulldisk::Vfs::install().fill(full);
+         };
+         drafts("true");
+         calling("fdtozb", {"|CheckBox1=true|RadioButton4=true|RadioButton2=true"})();
+         drafts("false");
+       },
+       "answered", "false"},
       {"dckqdata", calling("dckqdata", {"|2024-01-01|2024-12-31"}), "answered", "false"},
       {"drbeforedata", calling("drbeforedata", {"", "paradox"}), "answered", "false"},
       {"restore", calling("restore", {"good.gdb"}), "answered", "false"},

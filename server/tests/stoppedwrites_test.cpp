@@ -111,6 +111,8 @@ TEST_F(StoppedWritesTest, AKillAtAnyStepLeavesNoSecretAndNothingUnfinishedAfterA
   };
   const auto fdtozb = [&] {
     db::Connection c(live());
+    // A branch exports only while no draft waits.
+    c.exec("UPDATE maincheck SET ifcheck = 'true' WHERE ifcheck = 'false'");
     admin::fdtozb(c, folder("outtemp"), "|CheckBox1=true|RadioButton4=true|RadioButton2=true");
   };
   // The table files of outtemp, and those of each whole set.

@@ -465,6 +465,39 @@ TEST_F(ExportTest, BranchExportPacksExactlyWhatTheServerWroteAndKeepsOuttemp) {
   expectClientFoldersUntouched();
 }
 
+// A sale stored as a draft after the window's own test (while the save dialog is open) stops the
+// branch export at the server, with the window's text: nothing is packed and no mark moves, so the
+// next 新增 export still carries it.
+TEST_F(ExportTest, ADraftStoredWhileTheSaveDialogIsOpenStopsTheBranchExport) {
+  const QString store = scalar("SELECT min(id) FROM store");
+  setOption(kBranch, "本分店标识", store);
+  accountSetExec("UPDATE maincheck SET ifcheck = 'true' WHERE ifcheck = 'false'");
+  const QString target = path(scratch.path(), "分店.bck");
+  TFfdtozb w;
+  w.show();
+  w.RadioButton1->setChecked(true);
+  script.then([&](QWidget* d) {
+    accountSetExec("INSERT INTO maincheck (id, number, djtype, rq, ifcheck, ifrollback) VALUES "
+                   "((SELECT max(id) + 1 FROM maincheck), 'ZZ000001', '零售单', ?, 'false', 'false')",
+                   {kDate});
+    auto* dialog = qobject_cast<QFileDialog*>(d);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(target);
+    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+  });
+  w.SpeedButton4->click();
+  ASSERT_TRUE(script.done());
+  ASSERT_EQ(messages->texts().size(), 1);
+  const QStringList lines = messages->texts().front().split('\n');
+  EXPECT_EQ(lines.value(0), "还有些单据没有审核，请审核所有单据后再进行数据导出。");
+  EXPECT_EQ(lines.value(1), "未审核的单据（共 1 张）：");
+  EXPECT_TRUE(lines.value(2).startsWith("零售单 ZZ000001 " + kDate)) << lines.join('\n').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_EQ(filesIn(serverFolder("outtemp")), QStringList());
+  const Rows rows = optionRows(kBranch);
+  EXPECT_EQ(rows.count("最后一张业务单据的标识") ? rows.at("最后一张业务单据的标识") : QString("0"), "0");
+}
+
 // The server's "false" is answered with the failure message and nothing is packed or advanced; another
 // workstation holding the lease stops the run with its message.
 TEST_F(ExportTest, FailedExportAndABusyLeasePackNothing) {

@@ -186,13 +186,14 @@ class RoadTest : public ExchangeTest {
   static QString partnerOf(const QString& dataDir, const QString& document) {
     return partners(dataDir, "id = (SELECT customerid FROM maincheck WHERE number = ?)", {document}).value(0);
   }
-  // The head office's export of everything but the users, through its window.
-  void exportHeadOffice(const QString& package) {
+  // The head office's export of everything but the users, through its window; its documents all, or
+  // those added since the last export.
+  void exportHeadOffice(const QString& package, bool newDocuments = false) {
     TFdcalldata w;
     w.show();
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{w.CheckBox1, w.RadioButton1, w.CheckBox2, w.RadioButton3, w.CheckBox3,
                                                                      w.RadioButton5, w.CheckBox4, w.RadioButton7, w.CheckBox6,
-                                                                     w.RadioButton12, w.RadioButton10})
+                                                                     w.RadioButton12, newDocuments ? w.RadioButton9 : w.RadioButton10})
       b->setChecked(true);
     saveArchive(package);
     messages->clear();
@@ -566,6 +567,111 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
 
   EXPECT_EQ(ledger(dataDir), QStringList{});
   for (const Branch& b : branches) EXPECT_EQ(ledger(b.site->dataDir()), QStringList{});
+}
+
+// A chain's second week. 西街 sells twice to a customer of its own and exports; the head office
+// imports and posts both. 西街 runs 客户清理, which removes her (her balance is 0) while her sales stay;
+// the head office's next package brings her back under a new id and 西街's own sales back as the same
+// documents. 西街 sells to her again and makes a 新增 export, which sends its last sale again without
+// her. The head office takes it whole: each sale once, and stock, 消费金额, 积分, 会员级别 and 购买次数
+// moved by each sale once.
+TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
+  logIn("超级用户");
+  {
+    // The head office sends no documents of its own: only the branch's come and go.
+    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+    db::Transaction t(c);
+    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
+           {common::NextId(c, "systemset"), common::NextId(c, "maincheck")});
+    t.commit();
+  }
+  const QString first = path(scratch.path(), "总部1.bck");
+  exportHeadOffice(first, true);
+
+  numberApart(branch.dataDir(), "XM");
+  logInAt(branch, "超级用户");
+  {
+    TFdralldata w;
+    EXPECT_EQ(importThrough(w, first), "总部的数据已完全导入系统。");
+  }
+  const QString store = scalarIn(branch.dataDir(), "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
+  const QString goods = scalarIn(branch.dataDir(), "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
+  const QString stockRow = "SELECT kcnumber FROM storegoods WHERE storeid = ? AND goodsid = ?";
+  const double branchStock = scalarIn(branch.dataDir(), stockRow, {store, goods}).toDouble();
+  const double headStock = scalar(stockRow, {store, goods}).toDouble();
+  const qint64 huang = addRetailCustomer("黄斌凤");
+  const QString code = scalarIn(branch.dataDir(), "SELECT number FROM customer WHERE id = ?", {huang});
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(postSale("", store, goods, QString::number(huang)), "true");
+  ASSERT_EQ(call("writeinfo", {"系统配置信息录入", "", "分店导出数据到总部|本分店标识|" + store}), "true");
+  const QString sales = path(scratch.path(), "西街1.bck");
+  exportBranch(sales, false);
+
+  // Her figures as a site holds them: 消费金额, 积分, 会员级别, 购买次数.
+  const auto figures = [&code](const QString& set) {
+    return scalarIn(set, "SELECT xfmoney || '/' || jf || '/' || ifnull(hyjb, '') || '/' || gmcs FROM customer WHERE number = ? AND name = '黄斌凤'", {code});
+  };
+  const QString waiting = "SELECT id FROM maincheck WHERE ifcheck = 'false' AND number LIKE 'XM%' ORDER BY id";
+  const auto postArrived = [&] {
+    for (const db::Row& r : db::Connection(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly).query(waiting))
+      ASSERT_EQ(postDocument(r.text("id")), "true");
+  };
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, sales), "分店的数据已完全导入系统。");
+  }
+  postArrived();
+  const QString twoSales = figures(branch.dataDir());
+  EXPECT_EQ(figures(dataDir), twoSales);
+  EXPECT_TRUE(twoSales.startsWith("200.0/")) << twoSales.toStdString();
+  EXPECT_TRUE(twoSales.endsWith("/2.0")) << twoSales.toStdString();
+  const QString second = path(scratch.path(), "总部2.bck");
+  exportHeadOffice(second, true);
+
+  // 客户清理 at the branch (its window calls the method), then the head office's package.
+  logInAt(branch, "超级用户");
+  ASSERT_EQ(call("khclear", {}), "true");
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM customer WHERE id = ?", {QString::number(huang)}), "0");
+  {
+    TFdralldata w;
+    EXPECT_EQ(importThrough(w, second), "总部的数据已完全导入系统。");
+  }
+  const QString back = scalarIn(branch.dataDir(), "SELECT id FROM customer WHERE number = ? AND name = '黄斌凤'", {code});
+  ASSERT_FALSE(back.isEmpty());
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck WHERE number LIKE 'XM%'"), "2");
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck WHERE number LIKE 'XM%' AND customerid = ?", {QString::number(huang)}), "2");
+  ASSERT_EQ(postSale("", store, goods, back), "true");
+  const QString again = path(scratch.path(), "西街2.bck");
+  exportBranch(again, false);
+
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, again), "分店的数据已完全导入系统。");
+  }
+  postArrived();
+  for (const char* number : {"XM000001", "XM000002", "XM000003"}) {
+    EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {QString(number)}), "1") << number;
+    EXPECT_EQ(scalar("SELECT ifcheck FROM maincheck WHERE number = ?", {QString(number)}), "true") << number;
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM customer WHERE number = ?", {code}), "1");
+  // Three sales at both sites: the stock of the row fell by 3 at each, and the head office counts her
+  // three purchases once each (the points of the third as of the first two).
+  EXPECT_EQ(scalarIn(branch.dataDir(), stockRow, {store, goods}).toDouble(), branchStock - 3);
+  EXPECT_EQ(scalar(stockRow, {store, goods}).toDouble(), headStock - 3);
+  const QStringList before = twoSales.split('/'), now = figures(dataDir).split('/');
+  ASSERT_EQ(now.size(), 4);
+  EXPECT_EQ(now[0].toDouble(), 300);
+  EXPECT_EQ(now[1].toDouble(), before[1].toDouble() * 3 / 2);
+  EXPECT_EQ(now[3].toDouble(), 3);
+  // The branch took her level and purchases back from the head office with her, and counts its sale.
+  const QStringList atBranch = figures(branch.dataDir()).split('/');
+  ASSERT_EQ(atBranch.size(), 4);
+  EXPECT_EQ(atBranch[2], now[2]);
+  EXPECT_EQ(atBranch[3], now[3]);
+
+  EXPECT_EQ(ledger(dataDir), QStringList{});
+  EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
 }
 
 // The shop's own numbering, as shops set up before number prefixes have it: suppliers, wholesale and

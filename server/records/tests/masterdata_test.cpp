@@ -11,6 +11,8 @@
 
 #include "platform/transport/errors.h"
 
+#include <functional>
+
 
 namespace recordstest {
 namespace {
@@ -276,6 +278,64 @@ TEST(NumberedKinds, TheLayoutCheckerAndTheWriterAgree) {
                            "期初借进商品录入"})
     EXPECT_EQ(layoutcheck::isNumberedKind(QString::fromUtf8(kind)), !records::NumberKindOf(QString::fromUtf8(kind)).isEmpty())
         << kind;
+}
+
+// A number saved under the site's own prefix and six digits above its counter (a customer recoded to
+// the number on her card, a code typed with automatic numbering off) moves the counter past it, so
+// that the numbering never gives it to a second record; any other code leaves the counter.
+TEST_F(MasterDataTest, ANumberSavedAboveItsCounterIsNeverGivenAgain) {
+  exec("DELETE FROM systemset WHERE mkey = '自动编号配置' AND (name LIKE '零售客户%' OR name LIKE '单据自动编号%')");
+  exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (9900, '自动编号配置', '零售客户自动编号当前号码', '2'), "
+       "(9901, '自动编号配置', '零售客户自动编号前缀', 'NL'), (9902, '自动编号配置', '单据自动编号当前号码', '6'), "
+       "(9903, '自动编号配置', '单据自动编号前缀', 'JH')");
+  const auto counter = [&](const char* kind) {
+    return text("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = ?", {QVariant(QString::fromUtf8(kind) + "自动编号当前号码")});
+  };
+  const QString huang = writeBaseinfo("零售客户录入", "添加", "0", Record({{"name", "黄斌凤"}, {"class", "/零售客户"}}), "true");
+  ASSERT_NE(huang, "false");
+  EXPECT_EQ(text("SELECT number FROM customer WHERE id = ?", {huang}), "NL000003");
+  struct Case {
+    const char* what;
+    std::function<QString()> save;
+    const char* retail;    // the counters after it
+    const char* document;
+  };
+  const Case cases[] = {
+      {"recoded in 零售客户修改 to the number on her card",
+       [&] { return writeBaseinfo("零售客户录入", "修改", huang, Record({{"number", "NL000050"}, {"name", "黄斌凤"}})); }, "50", "6"},
+      {"typed below the counter", [&] { return writeBaseinfo("零售客户录入", "添加", "0", Record({{"number", "NL000040"}, {"name", "甲"}})); }, "50", "6"},
+      {"typed, seven digits", [&] { return writeBaseinfo("零售客户录入", "添加", "0", Record({{"number", "NL0000600"}, {"name", "乙"}})); }, "50", "6"},
+      {"a telephone number", [&] { return writeBaseinfo("零售客户录入", "添加", "0", Record({{"number", "NL13800138000"}, {"name", "丙"}})); }, "50", "6"},
+      {"another site's prefix", [&] { return writeBaseinfo("零售客户录入", "添加", "0", Record({{"number", "XM000070"}, {"name", "丁"}})); }, "50", "6"},
+      {"a sale numbered by hand",
+       [&] {
+         return writecheckinfo("零售单录入", "添加", "0",
+                               Record({{"djtype", "零售单"}, {"number", "JH000090"}, {"rq", "2024-05-20"}, {"ifcheck", "false"},
+                                       {"ifrollback", "false"}, {"customerid", huang}}),
+                               "");
+       },
+       "50", "90"},
+      {"a sale's new customer with the number typed",
+       [&] {
+         return writecheckinfo("零售单录入", "添加", "0",
+                               Record({{"djtype", "零售单"}, {"number", "JH000091"}, {"rq", "2024-05-20"}, {"ifcheck", "false"},
+                                       {"ifrollback", "false"}, {"customerid", "0"}, {"khname", "戊"}, {"khnumber", "NL000077"}}),
+                               "", "false", "false");
+       },
+       "77", "91"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_NE(k.save(), "false");
+    EXPECT_EQ(counter("零售客户"), k.retail);
+    EXPECT_EQ(counter("单据"), k.document);
+  }
+  // The next new customer and sale take the numbers after the highest saved.
+  const QString next = writeBaseinfo("零售客户录入", "添加", "0", Record({{"name", "己"}, {"class", "/零售客户"}}), "true");
+  EXPECT_EQ(text("SELECT number FROM customer WHERE id = ?", {next}), "NL000078");
+  const QString sale = writecheckinfo("零售单录入", "添加", "0",
+                                      Record({{"djtype", "零售单"}, {"rq", "2024-05-20"}, {"ifcheck", "false"}, {"ifrollback", "false"}}), "", "true");
+  EXPECT_EQ(text("SELECT number FROM maincheck WHERE id = ?", {sale}), "JH000092");
 }
 
 }  // namespace
