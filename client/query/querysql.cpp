@@ -94,7 +94,10 @@ void appendTerm(QString& text, const QString& term) {
 }
 
 bool listsDocumentsOfAType(const QString& text, const QStringList& selected, const QString& grouping) {
-  if (!grouping.trimmed().isEmpty() || !text.contains(QStringLiteral("coalesce(maincheck.ifrollback,'')<>'true'"))) return false;
+  // The term itself leaves reversals out: a text that holds it has it already.
+  if (!grouping.trimmed().isEmpty() || text.contains(common::SweepRecordTerm(QStringLiteral("maincheck"))) ||
+      !text.contains(QStringLiteral("coalesce(maincheck.ifrollback,'')<>'true'")))
+    return false;
   return std::any_of(selected.begin(), selected.end(),
                      [](const QString& e) { return e.trimmed().startsWith(QStringLiteral("maincheck.number")); });
 }
