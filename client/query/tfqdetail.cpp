@@ -5,7 +5,6 @@
 #include "client/query/busywindow.h"
 #include "client/query/celltext.h"
 #include "client/query/detailactions.h"
-#include "client/query/querysql.h"
 #include "client/query/viewdocument.h"
 #include "client/query/worktables.h"
 #include "client/session/failures.h"
@@ -13,7 +12,6 @@
 #include "client/session/tdata.h"
 #include "client/widgets/stringgrid.h"
 #include "common/fonts.h"
-#include "common/sweeprecords.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -633,12 +631,7 @@ QString TFqdetail::DetailSql() const {
   }
   sql += QStringLiteral(" from ") + tables.join(QLatin1Char(','));
   sql += QLatin1Char(' ') + DetailWhere;
-  const QString grouping = firstText("分组");
-  // The documents of a type leave the sweep records out with their reversals, as the lists do.
-  QStringList selected;
-  for (const Column& c : resultColumns(true)) selected << c.efname;
-  if (query::listsDocumentsOfAType(sql, selected, grouping)) query::appendTerm(sql, common::NoSweepRecordTerm(QStringLiteral("maincheck")));
-  if (!grouping.isEmpty()) sql += QLatin1Char(' ') + grouping;
+  if (const QString grouping = firstText("分组"); !grouping.isEmpty()) sql += QLatin1Char(' ') + grouping;
   if (const QString sorting = firstText("排序"); !sorting.isEmpty()) sql += QLatin1Char(' ') + sorting;
   return sql;
 }
