@@ -142,7 +142,7 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
 
 // The toolbar's 经营历程 and 经营历程查询 (both tabs) list the reversed return, its red copy and its
 // sweep record when the box is not ticked, and none of them when it is; a sale whose remark is the
-// text stays listed in both.
+// text stays listed in both. The toolbar list's 修改单据 keeps the record's text too.
 TEST_F(SweepRecordsTest, BothHistoryListsLeaveSweepRecordsOutWithTheirReversalsOnlyWhenTicked) {
   books->exec("UPDATE maincheck SET description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "批发单"), sale});
   const QStringList taken = ids({salesReturn, redCopy, sweep, reversedTransfer});
@@ -166,6 +166,15 @@ TEST_F(SweepRecordsTest, BothHistoryListsLeaveSweepRecordsOutWithTheirReversalsO
     };
     check(shown(), false);
     picture(&w, "history-list-sweep-shown.png");
+    // 修改单据 here keeps the sweep record's text as the query window does, and says why.
+    w.StringGrid1->setCurrent(w.StringGrid1->fixedCols(), int(shown().indexOf(id(sweep))) + 1);
+    answerDialog("修改单据", [](TFdialog* d) { qobject_cast<QRadioButton*>(d->control("r2"))->setChecked(true); });
+    answerDialog("修改单据编号", [](TFdialog* d) { qobject_cast<QLineEdit*>(d->control("edit3"))->setText("已核对"); });
+    messages->clear();
+    w.button("SpeedButton28")->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(messages->texts(), QStringList{common::kSweepRecordKept});
+    EXPECT_TRUE(common::IsSweepRecord(*books, sweep));
     answerSort(true);
     w.button("SpeedButton29")->click();
     ASSERT_TRUE(script.done());
