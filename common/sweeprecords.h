@@ -7,9 +7,20 @@
 // checker read it as any posted line, so they agree with the stock rows. It names no amounts and no
 // partner but a loan's; it cannot be reversed, and an exchange package carries it beside the red
 // copy and the importing site passes it over, as it does them.
+//
+// What makes a head one is its text and a reversed head of its number and type: a posted, unreversed
+// head whose lines move no quantity. A real document (a quantity, not posted, or no reversed head of
+// its number and type) is never one, whatever its remark says. IsSweepRecord is that test; its forms
+// below (a head's facts, a statement's term, a head of a database) say the same. Posting, the import,
+// the direct writes and the document lists all ask it.
 #pragma once
 
+#include <QHash>
 #include <QString>
+
+namespace db {
+class Connection;
+}
 
 namespace common {
 
@@ -20,14 +31,54 @@ inline QString SweepRecordDescription(const QString& rq, const QString& type) {
   return kSweepRecordPrefix + rq + QStringLiteral("】的【") + type + QStringLiteral("】") + kSweepRecordSuffix;
 }
 
-// Whether a head with this description is a sweep record (a red copy's description has no suffix).
+// Whether a head with this description has a sweep record's text (a red copy's description has no
+// suffix). The text alone makes no sweep record: IsSweepRecord.
 inline bool IsSweepRecordDescription(const QString& description) {
   return description.startsWith(kSweepRecordPrefix) && description.endsWith(kSweepRecordSuffix);
 }
 
-// A statement's term that leaves sweep records out, for lists that hide the reversals they belong to.
-inline QString NoSweepRecordTerm(const QString& table) {
-  return QStringLiteral("coalesce(%1.description,'') not like '%2%%3'").arg(table, kSweepRecordPrefix, kSweepRecordSuffix);
-}
+// What the test reads of a head.
+struct SweepRecordFacts {
+  QString description{};
+  bool posted = false;                // ifcheck 'true'
+  bool reversed = false;              // ifrollback 'true'
+  bool movesQuantity = false;         // a line with number, rknumber or cknumber other than 0
+  bool reversedHeadOfNumber = false;  // a reversed head of the same number and type
+};
+
+bool IsSweepRecord(const SweepRecordFacts& head);
+
+// The same test as a statement's term on the maincheck row named table (a name or an alias), and
+// its negation, for lists that leave sweep records out with the reversals they belong to.
+QString SweepRecordTerm(const QString& table);
+QString NoSweepRecordTerm(const QString& table);
+
+// The same test on a head of the database.
+bool IsSweepRecord(db::Connection& c, qint64 headId);
+
+// The heads a reversal wrote for itself, with the number and text that make them what they are:
+// sweep records and red copies (a reversed head whose description is 红字反冲【its date】的【type】).
+struct MarkedHead {
+  bool sweepRecord = false;  // else a red copy
+  QString number{};
+  QString description{};
+  bool operator==(const MarkedHead&) const = default;
+};
+using MarkedHeads = QHash<qint64, MarkedHead>;
+
+MarkedHeads ReadMarkedHeads(db::Connection& c);
+
+// Whether a write to this column (empty for an insert or a delete) can change what ReadMarkedHeads reads.
+bool WriteReachesMarks(const QString& table, const QString& column);
+
+// A direct write leaves the marked heads as they were: none changes its number or text, none
+// stops being one and no other head becomes one. Answers the refusal, empty when nothing moved.
+QString MarkChangeRefusal(const MarkedHeads& before, const MarkedHeads& after);
+
+inline const QString kSweepRecordKept = QStringLiteral("此单据记的是红字反冲时库存清零带走的余值，不能修改它的单据编号和说明。");
+inline const QString kRedCopyKept = QStringLiteral("此单据是红字反冲生成的红字单据，不能修改它的单据编号和说明。");
+inline const QString kNotMadeSweepRecord =
+    QStringLiteral("这样修改会让此单据被当作红字反冲时库存清零带走的余值，不能这样修改单据编号和说明。");
+inline const QString kNotMadeRedCopy = QStringLiteral("这样修改会让此单据被当作红字反冲生成的红字单据，不能这样修改单据编号和说明。");
 
 }  // namespace common

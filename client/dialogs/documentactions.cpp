@@ -87,7 +87,14 @@ Correction correctDocument(QWidget* parent, qint64 id) {
       for (int i = 0; i < 3; ++i) inputs << db::valueText(head.rows.at(0).value(i));
     const QStringList texts = askDocumentDialog(parent, QStringLiteral("修改单据编号"), inputs);
     if (texts.isEmpty()) return Correction::None;
-    updateHead(QStringLiteral("number=?, zy=?, description=?"), {texts.value(0), texts.value(1), texts.value(2)}, id);
+    // The server keeps a record a reversal wrote for itself as it is, and says why.
+    try {
+      updateHead(QStringLiteral("number=?, zy=?, description=?"), {texts.value(0), texts.value(1), texts.value(2)}, id);
+    } catch (const transport::ServerError& e) {
+      if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
+      ui::information(e.message(), parent);
+      return Correction::None;
+    }
     return Correction::Rebuild;
   }
   if (what == QStringLiteral("修改眼镜状态")) {

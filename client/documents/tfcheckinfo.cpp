@@ -14,6 +14,7 @@
 #include "client/widgets/rowshift.h"
 #include "client/widgets/stringgrid.h"
 #include "common/rights.h"
+#include "common/sweeprecords.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
@@ -237,7 +238,9 @@ void draftOrHistoryConditions(const ListRequest& in, QString& sql, QStringList& 
     params << in.dateFrom << in.dateTo;
   }
   where << QStringLiteral("maincheck.djtype not like '%订单%'") << QStringLiteral("maincheck.djtype not like '%模板%'");
-  if (mode == kHistory && !in.showReversed) where << QStringLiteral("maincheck.ifrollback='false'");
+  // The reversals leave with the sweep records that belong to them, as in 经营历程查询.
+  if (mode == kHistory && !in.showReversed)
+    where << QStringLiteral("maincheck.ifrollback='false'") << common::NoSweepRecordTerm(QStringLiteral("maincheck"));
   if (!in.kindFilter.isEmpty()) {
     where << QStringLiteral("maincheck.djtype=?");
     params << in.kindFilter;

@@ -64,6 +64,7 @@ ComposeResult composeCustomQuery(const CustomInput& in) {
   if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
   if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed)
     text += QStringLiteral(" and maincheck.ifrollback='false' and ") + common::NoSweepRecordTerm(QStringLiteral("maincheck"));
+  if (listsDocumentsOfAType(text, selectedExpressions(in.results), in.grouping)) appendTerm(text, common::NoSweepRecordTerm(QStringLiteral("maincheck")));
 
   if (in.userName != QStringLiteral("超级用户") && in.scope) {
     if (scopeApplies(in.kind) && in.kind != QStringLiteral("镜架库存查询")) {

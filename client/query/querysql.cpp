@@ -5,6 +5,8 @@
 #include "common/sweeprecords.h"
 #include "platform/db/numbers.h"
 
+#include <algorithm>
+
 namespace query {
 
 namespace {
@@ -89,6 +91,21 @@ QString literal(const QString& value) {
 
 void appendTerm(QString& text, const QString& term) {
   text += (endLevelHasWhere(text) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + term;
+}
+
+bool listsDocumentsOfAType(const QString& text, const QStringList& selected, const QString& grouping) {
+  // The term itself leaves reversals out: a text that holds it has it already.
+  if (!grouping.trimmed().isEmpty() || text.contains(common::SweepRecordTerm(QStringLiteral("maincheck"))) ||
+      !text.contains(QStringLiteral("coalesce(maincheck.ifrollback,'')<>'true'")))
+    return false;
+  return std::any_of(selected.begin(), selected.end(),
+                     [](const QString& e) { return e.trimmed().startsWith(QStringLiteral("maincheck.number")); });
+}
+
+QStringList selectedExpressions(const QList<ResultColumnDef>& results) {
+  QStringList out;
+  for (const ResultColumnDef& r : results) out << r.efname;
+  return out;
 }
 
 void tickBox(QString& text, const QString& column, const QString& value) {
@@ -308,6 +325,7 @@ ComposeResult composeCommonQuery(const ComposeInput& in) {
   if (!in.categoryFilter.isEmpty()) appendTerm(text, in.categoryFilter);
   if (in.kind == QStringLiteral("经营历程查询") && !in.showReversed)
     appendAnd(text, QStringLiteral("maincheck.ifrollback='false' and ") + common::NoSweepRecordTerm(QStringLiteral("maincheck")));
+  if (listsDocumentsOfAType(text, selectedExpressions(in.results), in.grouping)) appendTerm(text, common::NoSweepRecordTerm(QStringLiteral("maincheck")));
   if (in.kind == QStringLiteral("消费群查询") && !text.contains(QStringLiteral("ifrollback"))) text += QLatin1Char(')');
   if (const std::optional<QString> refused = appendUserLimits(text, in)) return stop(*refused);
   out.currentSql = text;

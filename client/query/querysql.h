@@ -91,6 +91,12 @@ QString literal(const QString& value);
 // Appends a WHERE term: " and " when the level the text ends in has its "where" (sqlscan.h), else
 // " where ".
 void appendTerm(QString& text, const QString& term);
+// Whether a statement lists documents of a type: it leaves the reversals out and shows each
+// document's number, nothing grouped. Such a list leaves the sweep records out with the reversals
+// they belong to; the sums and reports keep counting them, as the stock rows do.
+// selected: the select list's expressions.
+bool listsDocumentsOfAType(const QString& text, const QStringList& selected, const QString& grouping);
+QStringList selectedExpressions(const QList<ResultColumnDef>& results);
 // A ticked box of a check-box group: an alternative inside the group's parentheses (after the
 // placeholder's "truth'", else before a closing parenthesis, else a group of its own).
 void tickBox(QString& text, const QString& column, const QString& value);

@@ -26,6 +26,8 @@ struct AuthorizerState {
   // request's form still run; when SQLite prepares again while stepping, it is denied.
   bool enforcing = false;
   bool writeRefused = false;
+  QList<WrittenColumn> written{};  // the writes allowed, for the decision's guard
+  bool server = false;           // the server's own statements run meanwhile (ClientStatement::asServer)
 };
 
 bool schemaTable(const char* table) {
@@ -39,7 +41,10 @@ int decideWrite(AuthorizerState& s, WriteOp op, const char* table, const char* c
   // function such as json_each; a client's own write to it SQLite refuses (writable_schema is denied).
   if (op == WriteOp::Update && schemaTable(table)) return SQLITE_OK;
   const bool allowed = s.writes->allows && s.writes->allows(op, QString::fromUtf8(table), QString::fromUtf8(column));
-  if (allowed) return SQLITE_OK;
+  if (allowed) {
+    if (!s.enforcing) s.written.append({op, QString::fromUtf8(table), QString::fromUtf8(column)});
+    return SQLITE_OK;
+  }
   s.writeRefused = true;
   return s.enforcing ? SQLITE_DENY : SQLITE_OK;
 }
@@ -72,6 +77,7 @@ QByteArray firstWord(const QByteArray& text) {
 
 int authorize(void* state, int action, const char* a, const char* b, const char*, const char*) {
   AuthorizerState& s = *static_cast<AuthorizerState*>(state);
+  if (s.server) return SQLITE_OK;
   switch (action) {
     case SQLITE_ATTACH:  // also what VACUUM (INTO a file) does
     case SQLITE_DETACH:
@@ -188,6 +194,18 @@ class ClientStatement {
 
   sqlite3_stmt* get() const { return st_.get(); }
   sqlite3* db() const { return db_; }
+  const QList<WrittenColumn>& written() const { return state_.written; }
+
+  // The server's own statements on the connection while this one is prepared and not yet stepped.
+  template <typename F>
+  void asServer(F&& f) {
+    struct Back {
+      bool& flag;
+      ~Back() { flag = false; }
+    } back{state_.server};
+    state_.server = true;
+    f();
+  }
 
   bool step() {
     const int rc = sqlite3_step(st_.get());
@@ -384,16 +402,83 @@ WriteDecision WriteDecision::allowAll() {
   return {[](WriteOp, const QString&, const QString&) { return true; }, {}};
 }
 
+namespace {
+
+template <typename F>
+void serverSql(F&& f) {
+  try {
+    f();
+  } catch (const db::Error& e) {
+    throw RequestError(e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
+  }
+}
+
+// The transaction a guarded statement runs in: its own, or a savepoint inside the caller's.
+class GuardedWrite {
+ public:
+  explicit GuardedWrite(db::Connection& c) : c_(c), nested_(c.inTransaction()) {
+    serverSql([this] {
+      if (nested_) c_.execScript("SAVEPOINT guarded_write");
+      else own_.emplace(c_);
+    });
+  }
+  ~GuardedWrite() {
+    if (!nested_ || done_) return;  // its own transaction rolls back by itself
+    try {
+      c_.execScript("ROLLBACK TO guarded_write");
+      c_.execScript("RELEASE guarded_write");
+    } catch (...) {
+      // The caller's transaction failed meanwhile; it rolls back whole.
+    }
+  }
+  GuardedWrite(const GuardedWrite&) = delete;
+  GuardedWrite& operator=(const GuardedWrite&) = delete;
+
+  void commit() {
+    serverSql([this] {
+      if (nested_) c_.execScript("RELEASE guarded_write");
+      else own_->commit();
+    });
+    done_ = true;
+  }
+
+ private:
+  db::Connection& c_;
+  const bool nested_;
+  bool done_ = false;
+  std::optional<db::Transaction> own_;
+};
+
+}  // namespace
+
 qint64 executeClientSql(db::Connection& connection, const QString& sql, const QVariantList& params,
                         const WriteDecision& writes) {
-  ClientStatement st(connection, sql, params, &writes);
-  // sqlite3_changes keeps the count of the last statement that changed rows: a statement that
-  // changed none (a DROP of nothing, a write that matched no row) must not repeat it.
-  const sqlite3_int64 before = sqlite3_total_changes64(st.db());
-  while (st.step()) {
+  std::optional<GuardedWrite> guarded;  // outlives the statement: it ends when the authorizer is gone
+  WriteDecision::AfterWrite after;
+  qint64 changed = 0;
+  {
+    ClientStatement st(connection, sql, params, &writes);
+    if (writes.guard && !st.written().isEmpty())
+      st.asServer([&] {
+        guarded.emplace(connection);
+        serverSql([&] { after = writes.guard(st.written()); });
+      });
+    // sqlite3_changes keeps the count of the last statement that changed rows: a statement that
+    // changed none (a DROP of nothing, a write that matched no row) must not repeat it.
+    const sqlite3_int64 before = sqlite3_total_changes64(st.db());
+    while (st.step()) {
+    }
+    if (!sqlite3_stmt_readonly(st.get()) && sqlite3_total_changes64(st.db()) != before) changed = sqlite3_changes64(st.db());
   }
-  if (sqlite3_stmt_readonly(st.get()) || sqlite3_total_changes64(st.db()) == before) return 0;
-  return sqlite3_changes64(st.db());
+  if (guarded) {
+    if (after) {
+      QString refusal;
+      serverSql([&] { refusal = after(); });
+      if (!refusal.isEmpty()) throw RequestError(kind::Refused, refusal);
+    }
+    guarded->commit();
+  }
+  return changed;
 }
 
 namespace {

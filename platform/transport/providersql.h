@@ -24,12 +24,25 @@ namespace transport {
 
 enum class WriteOp { Update, Delete, Insert };
 
+// One write a statement makes: the column is empty for Delete and Insert.
+struct WrittenColumn {
+  WriteOp op = WriteOp::Update;
+  QString table{};
+  QString column{};
+};
+
 // Which writes a client's statements may make. Asked while a statement is prepared, when nothing
 // may run on the connection: whatever the answer needs is read before.
 struct WriteDecision {
   // The column is empty for Delete and Insert. Left empty, every write is refused.
   std::function<bool(WriteOp op, const QString& table, const QString& column)> allows;
   QString refusal;  // the message of a refused write (kind "refused")
+  // For writes whose rows decide, not their columns: asked once a statement is prepared, with the
+  // writes it makes, it may read the database and answers the test to make after the statement has
+  // run (or none). A statement with a guard runs in a transaction of its own (a savepoint inside
+  // the caller's); a text the test answers undoes it and refuses it with that text (kind "refused").
+  using AfterWrite = std::function<QString()>;
+  std::function<AfterWrite(const QList<WrittenColumn>& written)> guard{};
 
   static WriteDecision allowAll();
 };

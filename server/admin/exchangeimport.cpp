@@ -605,15 +605,12 @@ class DocumentImport {
   void run() {
     const KeyRows order = heads_.table->keys(QStringLiteral("id"));
     const KeyRows headNumbers = keysOf("number"), reversed = keysOf("ifrollback"), descriptions = keysOf("description");
-    // A sweep record belongs to its reversed document here as its red copy does: known by its text and
-    // by a reversed head of its number in the package, so a clerk's remark of that text stays a document.
-    QSet<QString> reversedNumbers;
-    for (size_t i = 0; i < order.size() && i < reversed.size() && i < headNumbers.size(); ++i)
-      if (reversed[i].first == QLatin1String("true")) reversedNumbers.insert(headNumbers[i].first);
+    // A sweep record belongs to its reversed document here as its red copy does (common::IsSweepRecord,
+    // a reversed head of its number and type in the package), so a clerk's remark of that text stays a document.
+    const QSet<QString> reversedHeads = reversedNumbersAndTypes(order, headNumbers, reversed);
     for (size_t i = 0; i < order.size(); ++i) {
       if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
-      if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && i < headNumbers.size() &&
-          reversedNumbers.contains(headNumbers[i].first))
+      if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && sweepRecord(order[i].second, reversedHeads))
         continue;
       const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
       const auto held = numbers_.constFind(listedNumber);
@@ -684,6 +681,30 @@ class DocumentImport {
 
   KeyRows keysOf(const char* name) const {
     return heads_.has(QLatin1String(name)) ? heads_.table->keys(QLatin1String(name)) : KeyRows{};
+  }
+
+  static QString numberAndType(const QString& number, const QString& type) { return number + QLatin1Char('\x1f') + type; }
+
+  QSet<QString> reversedNumbersAndTypes(const KeyRows& order, const KeyRows& numbers, const KeyRows& reversed) const {
+    const KeyRows types = keysOf("djtype");
+    QSet<QString> out;
+    for (size_t i = 0; i < order.size() && i < reversed.size() && i < numbers.size(); ++i)
+      if (reversed[i].first == QLatin1String("true")) out.insert(numberAndType(numbers[i].first, i < types.size() ? types[i].first : QString()));
+    return out;
+  }
+
+  // common::IsSweepRecord on a package head: its own lines, the package's reversed heads.
+  bool sweepRecord(qint64 rowid, const QSet<QString>& reversedHeads) {
+    const std::vector<db::Row> one = heads_.table->rowsAt(heads_.columns, {rowid});
+    if (one.empty()) return false;
+    const db::Row& h = one.front();
+    const auto text = [&h](const char* column) { return db::valueText(h.value(QLatin1String(column))); };
+    bool movesQuantity = false;
+    for (const db::Row& line : linesOf(h.value(QStringLiteral("id"))))
+      for (const char* q : {"number", "rknumber", "cknumber"}) movesQuantity = movesQuantity || db::valueReal(line.value(QLatin1String(q))) != 0;
+    return common::IsSweepRecord(common::SweepRecordFacts{text("description"), text("ifcheck") == QLatin1String("true"),
+                                                          text("ifrollback") == QLatin1String("true"), movesQuantity,
+                                                          reversedHeads.contains(numberAndType(text("number"), text("djtype")))});
   }
 
   // A held number is the same document only when a holder agrees in the head and in its lines.

@@ -3,6 +3,7 @@
 #include "accountsets.h"
 
 #include "common/directwrites.h"
+#include "common/sweeprecords.h"
 #include "data/rootgen.h"
 #include "common/replies.h"
 #include "common/rights.h"
@@ -201,7 +202,16 @@ transport::WriteDecision Tglasses::writeDecision() {
                                                                           : common::DirectWriteOp::Insert;
     return common::DirectWriteAllowed(kind, table, column, super, held);
   };
-  return {allows, common::reply::kNoRight};
+  // A head the reversal wrote for itself keeps its number and text, and no write makes another head
+  // one: the columns allowed say nothing of which rows they reach.
+  auto guard = [this](const QList<transport::WrittenColumn>& written) -> transport::WriteDecision::AfterWrite {
+    if (std::none_of(written.begin(), written.end(),
+                     [](const transport::WrittenColumn& w) { return common::WriteReachesMarks(w.table, w.column); }))
+      return {};
+    db::Connection& c = requireDatabase();
+    return [&c, before = common::ReadMarkedHeads(c)] { return common::MarkChangeRefusal(before, common::ReadMarkedHeads(c)); };
+  };
+  return {allows, common::reply::kNoRight, guard};
 }
 
 db::Connection& Tglasses::requireDatabase() {

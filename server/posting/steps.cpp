@@ -48,12 +48,8 @@ void LoadDocument(PostingContext& ctx) {
     if (head.text("ifrollback") == kTrue) throw Refusal(text::kAlreadyReversed);
     if (head.text("ifcheck") != kTrue) throw Refusal(text::kNotPosted);
     // A sweep record's value went with the reversal it records; taking it back would leave value in a
-    // row without goods again. Known by its text and by the reversed document of its number, so a
-    // clerk's remark of that text makes no document a sweep record.
-    if (common::IsSweepRecordDescription(head.text("description")) &&
-        ctx.conn.queryOne("SELECT 1 FROM maincheck WHERE number = ? AND djtype = ? AND ifrollback = 'true' LIMIT 1",
-                          {head.text("number"), head.text("djtype")}))
-      throw Refusal(text::kSweepRecordNotReversible);
+    // row without goods again. A clerk's remark of that text makes no document a sweep record.
+    if (common::IsSweepRecord(ctx.conn, head.integer("id"))) throw Refusal(text::kSweepRecordNotReversible);
   }
   ctx.reloadLines();
 }

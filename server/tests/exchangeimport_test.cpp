@@ -1278,13 +1278,16 @@ TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
   // A clerk's remark of a sweep record's text makes no document one: it travels and can be reversed.
   const qint64 remarked = document("FD-5", "报损单", s1, 0, chain, 1, 0);
   a.exec("UPDATE maincheck SET description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "报损单"), remarked});
+  // Nor does a real transfer given the text and the reversed number: it has quantities.
+  const qint64 renamed = document("FD-6", "同价调拨单", s1, s2, chain, 1, 27);
+  a.exec("UPDATE maincheck SET number = 'FD-1', description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "同价调拨单"), renamed});
 
   packAll({"maincheck", "detailcheck"});
   const QStringList before = dump(*branch_);
   ASSERT_EQ(importHeadOffice(*branch_), kTrue);
   // The losses arrive as drafts; the transfers, their red copies and their sweep records do not.
   EXPECT_EQ(text(*branch_, "SELECT group_concat(number || ':' || ifcheck, ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
-            "FD-3:false,FD-4:false,FD-5:false");
+            "FD-3:false,FD-4:false,FD-5:false,FD-1:false");
   expectLedger(*branch_);
   // And back: the site's own package brings nothing of them again.
   clearIn();
@@ -1296,6 +1299,7 @@ TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
   expectLedger(a);
   EXPECT_NE(before, dump(*branch_));
   EXPECT_EQ(call("报损单", remarked, "反冲"), kTrue);
+  EXPECT_EQ(call("同价调拨单", renamed, "反冲"), kTrue);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The writes clients make with statements of their own ("execute", "apply"): only those of the
 // direct-write table, under its rights, and a refusal leaves every row as it was.
 #include "adminfixture.h"
+#include "common/sweeprecords.h"
 #include "platform/transport/dataset.h"
 
 #include <QCryptographicHash>
@@ -301,6 +302,80 @@ TEST_F(ProviderWritesTest, ApplyIsJudgedColumnByColumnAsExecuteIs) {
     }
   }
   EXPECT_EQ(cell("select group_concat(lsprice||'/'||name, ';') from goods"), "90.0/镜架;30.0/镜片");
+}
+
+// 修改单据编号/摘要/说明 writes number, zy and description of any head under 经营历程查询权限; the
+// server keeps the heads a reversal wrote for itself as they are, and makes no other head one: a
+// refusal says why and leaves every row as it was, for the super user too, through execute and apply.
+TEST_F(ProviderWritesTest, NoDirectWriteChangesWhatMarksASweepRecordOrARedCopy) {
+  const QString sweepText = common::SweepRecordDescription("2024-03-05", "同价调拨单");
+  {
+    auto c = database();
+    db::Transaction t(*c);
+    // T1 reversed (10), its red copy (11) and the sweep record (12); a real transfer (13) and a
+    // posted transfer without quantities (14) of numbers of their own.
+    c->exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, zy, description) VALUES "
+            "(10, '同价调拨单', 'T1', '2024-03-05', 'true', 'true', '', ''), "
+            "(11, '同价调拨单', 'T1', '2024-03-05', 'true', 'true', '', '红字反冲【2024-03-05】的【同价调拨单】'), "
+            "(12, '同价调拨单', 'T1', '2024-03-05', 'true', 'false', '', ?), "
+            "(13, '同价调拨单', 'T2', '2024-03-06', 'true', 'false', '', ''), "
+            "(14, '同价调拨单', 'T3', '2024-03-06', 'true', 'false', '', '')",
+            {sweepText});
+    c->exec("INSERT INTO detailcheck (id, checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney) VALUES "
+            "(10, 10, 1, 2, 2, 54, 2, 54), (12, 12, 1, 0, 0, -3.5, 0, -3.5), (13, 13, 1, 2, 2, 54, 2, 54), (14, 14, 1, 0, 0, 0, 0, 0)");
+    t.commit();
+  }
+  const QString correction = "update maincheck set number=?, zy=?, description=? where id=?";
+  struct Case {
+    const char* what;
+    QString user;
+    QVariantList params;
+    QString refusal;  // empty: written
+  };
+  const Case cases[] = {
+      {"a remark added to the sweep record", kHistory, {"T1", "", QString(sweepText + "（已核对）"), 12}, common::kSweepRecordKept},
+      {"the sweep record renumbered", kSuper, {"T9", "", sweepText, 12}, common::kSweepRecordKept},
+      {"the red copy renumbered", kHistory, {"T9", "", "红字反冲【2024-03-05】的【同价调拨单】", 11}, common::kRedCopyKept},
+      {"the red copy's text changed", kHistory, {"T1", "", "作废", 11}, common::kRedCopyKept},
+      {"a transfer without quantities given the text and the reversed number", kHistory, {"T1", "", sweepText, 14},
+       common::kNotMadeSweepRecord},
+      {"the reversed document given a red copy's text", kHistory, {"T1", "", "红字反冲【2024-03-05】的【同价调拨单】", 10},
+       common::kNotMadeRedCopy},
+      {"the sweep record's summary", kHistory, {"T1", "已核对", sweepText, 12}, ""},
+      {"the reversed document's own remark", kHistory, {"T1", "", "顾客退回", 10}, ""},
+      {"a real transfer given the text and the reversed number", kHistory, {"T1", "", sweepText, 13}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QByteArray before = checksum();
+    QString got;
+    try {
+      got = QString::number(as(k.user).execute(2, correction, k.params));
+    } catch (const transport::ServerError& e) {
+      got = e.kind() + ": " + e.message();
+    }
+    if (k.refusal.isEmpty()) {
+      EXPECT_EQ(got, "1");
+      EXPECT_EQ(cell(QString("select number||'|'||zy||'|'||description from maincheck where id=%1").arg(k.params.at(3).toLongLong())),
+                QString("%1|%2|%3").arg(k.params.at(0).toString(), k.params.at(1).toString(), k.params.at(2).toString()));
+    } else {
+      EXPECT_EQ(got, "refused: " + k.refusal);
+      EXPECT_EQ(checksum(), before);
+    }
+  }
+  // The real transfer stays a document; the sweep record stays one.
+  EXPECT_FALSE(common::IsSweepRecord(*database(), 13));
+  EXPECT_TRUE(common::IsSweepRecord(*database(), 12));
+  // apply: the refused row undoes the row before it in the same request.
+  const QByteArray before = checksum();
+  try {
+    as(kHistory).apply("maincheck", {ApplyRow{{{"id", 13}}, {{"zy", "先改"}}, {{"zy", ""}}},
+                                     ApplyRow{{{"id", 12}}, {{"description", "改了"}}, {{"description", sweepText}}}});
+    ADD_FAILURE() << "applied";
+  } catch (const transport::ServerError& e) {
+    EXPECT_EQ(e.message(), common::kSweepRecordKept);
+  }
+  EXPECT_EQ(checksum(), before);
 }
 
 // The tree editor reads a tree's row, writes the whole text and applies it keyed by the tree's name;

@@ -2,6 +2,7 @@
 #include "client/query/categorysql.h"
 #include "client/query/customtab.h"
 #include "client/query/querysql.h"
+#include "common/sweeprecords.h"
 #include "platform/db/database.h"
 #include "testsupport/qtprint.h"
 #include "testsupport/tempdir.h"
@@ -304,13 +305,14 @@ TEST(CategoryListing, TheTypedConditionIsClosedBeforeTheFilterAndTheReversalTerm
   c.userName = "超级用户";
   EXPECT_EQ(query::composeCustomQuery(c).sql,
             "select \nmaincheck.number from maincheck where maincheck.ifcheck='true' and (maincheck.djtype='零售单' or "
-            "maincheck.djtype='批发单') and  goods.class='/镜片' and maincheck.ifrollback='false' and "
-            "coalesce(maincheck.description,'') not like '红字反冲【%时库存清零带走的余值'");
+            "maincheck.djtype='批发单') and  goods.class='/镜片' and maincheck.ifrollback='false' and " +
+                common::NoSweepRecordTerm("maincheck"));
   c.fixedClauses.clear();
   c.categoryFilter.clear();
   EXPECT_EQ(query::composeCustomQuery(c).sql,
             "select \nmaincheck.number from maincheck where (maincheck.djtype='零售单' or maincheck.djtype='批发单') and "
-            "maincheck.ifrollback='false' and coalesce(maincheck.description,'') not like '红字反冲【%时库存清零带走的余值'");
+            "maincheck.ifrollback='false' and " +
+                common::NoSweepRecordTerm("maincheck"));
 }
 
 TEST(ComposeQuery, TheStocktakeNeedsTheStoreItNames) {

@@ -1,0 +1,134 @@
+// A sweep record is one thing everywhere: the test on a head's facts, on a head of the database and
+// as a statement's term answer alike, and only a posted, unreversed head without quantities, the
+// sweep text and a reversed head of its number and type is one.
+#include "common/sweeprecords.h"
+#include "platform/db/database.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kText = common::SweepRecordDescription(QStringLiteral("2024-03-05"), QStringLiteral("同价调拨单"));
+const QString kRedText = QStringLiteral("红字反冲【2024-03-05】的【同价调拨单】");
+
+class SweepRecordTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  std::unique_ptr<db::Connection> c;
+
+  void SetUp() override {
+    c = std::make_unique<db::Connection>(dir.filePath("books.db"), db::OpenMode::Create);
+    c->execScript(
+        "CREATE TABLE maincheck (id INTEGER PRIMARY KEY, djtype TEXT, number TEXT, rq TEXT, ifcheck TEXT, ifrollback TEXT, "
+        "description TEXT);"
+        "CREATE TABLE detailcheck (id INTEGER PRIMARY KEY, checkid INTEGER, number REAL, rknumber REAL, cknumber REAL, rkmoney REAL);");
+    // T1 was reversed: the document and its red copy.
+    head(1, "同价调拨单", "T1", "true", "true", "");
+    head(2, "同价调拨单", "T1", "true", "true", kRedText);
+  }
+  void head(qint64 id, const QString& type, const QString& number, const QString& posted, const QString& reversed,
+            const QString& description) {
+    c->exec("INSERT INTO maincheck VALUES (?, ?, ?, '2024-03-05', ?, ?, ?)", {id, type, number, posted, reversed, description});
+  }
+  void line(qint64 head, double number, double rknumber, double cknumber) {
+    c->exec("INSERT INTO detailcheck (checkid, number, rknumber, cknumber, rkmoney) VALUES (?, ?, ?, ?, -3.5)",
+            {head, number, rknumber, cknumber});
+  }
+};
+
+TEST_F(SweepRecordTest, TheThreeFormsAgreeAndARealDocumentIsNeverOne) {
+  struct Case {
+    const char* what;
+    QString type, number, posted, reversed, description;
+    QList<std::array<double, 3>> lines;
+    bool sweep;
+  };
+  const Case cases[] = {
+      {"the record a reversal wrote", "同价调拨单", "T1", "true", "false", kText, {{0, 0, 0}, {0, 0, 0}}, true},
+      {"the same without lines", "同价调拨单", "T1", "true", "false", kText, {}, true},
+      {"a real transfer given the text and the number", "同价调拨单", "T1", "true", "false", kText, {{0, 0, 0}, {3, 3, 3}}, false},
+      {"a line taking goods in", "同价调拨单", "T1", "true", "false", kText, {{0, 1, 0}}, false},
+      {"a line sending goods out", "同价调拨单", "T1", "true", "false", kText, {{0, 0, 1}}, false},
+      {"a draft", "同价调拨单", "T1", "false", "false", kText, {{0, 0, 0}}, false},
+      {"a head reversed itself", "同价调拨单", "T1", "true", "true", kText, {{0, 0, 0}}, false},
+      {"a number nobody reversed", "同价调拨单", "T9", "true", "false", kText, {{0, 0, 0}}, false},
+      {"a reversed number of another type", "变价调拨单", "T1", "true", "false", kText, {{0, 0, 0}}, false},
+      {"a clerk's remark of the text with more", "同价调拨单", "T1", "true", "false", QString(kText + "（已核对）"), {{0, 0, 0}}, false},
+      {"the red copy's text", "同价调拨单", "T1", "true", "false", kRedText, {{0, 0, 0}}, false},
+      {"no text", "同价调拨单", "T1", "true", "false", "", {{0, 0, 0}}, false},
+  };
+  qint64 id = 10;
+  QList<qint64> expected;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ++id;
+    head(id, k.type, k.number, k.posted, k.reversed, k.description);
+    bool moves = false;
+    for (const auto& q : k.lines) {
+      line(id, q[0], q[1], q[2]);
+      moves = moves || q[0] != 0 || q[1] != 0 || q[2] != 0;
+    }
+    const bool reversedHead = k.number == "T1" && k.type == "同价调拨单";
+    EXPECT_EQ(common::IsSweepRecord(common::SweepRecordFacts{k.description, k.posted == "true", k.reversed == "true", moves, reversedHead}),
+              k.sweep);
+    EXPECT_EQ(common::IsSweepRecord(*c, id), k.sweep);
+    if (k.sweep) expected << id;
+  }
+  // The list term and its negation part every head between them.
+  QList<qint64> listed, leftIn;
+  for (const db::Row& r : c->query("SELECT id FROM maincheck WHERE " + common::SweepRecordTerm("maincheck") + " ORDER BY id"))
+    listed << r.integer("id");
+  for (const db::Row& r : c->query("SELECT id FROM maincheck m WHERE " + common::NoSweepRecordTerm("m") + " ORDER BY id"))
+    leftIn << r.integer("id");
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(leftIn.size() + listed.size(), db::valueInteger(c->scalar("SELECT count(*) FROM maincheck")));
+  // A head without any text or state is kept by the negation, not lost to a NULL.
+  c->exec("INSERT INTO maincheck (id) VALUES (99)");
+  EXPECT_TRUE(c->queryOne("SELECT 1 FROM maincheck WHERE id = 99 AND " + common::NoSweepRecordTerm("maincheck")).has_value());
+}
+
+// What a direct write must leave as it found: each marked head's number and text, and the set of them.
+TEST_F(SweepRecordTest, AMarkedHeadKeepsItsNumberAndTextAndNoHeadBecomesOne) {
+  head(3, "同价调拨单", "T1", "true", "false", kText);
+  line(3, 0, 0, 0);
+  head(4, "同价调拨单", "T2", "true", "false", "");
+  line(4, 0, 0, 0);
+  head(5, "同价调拨单", "T3", "true", "true", "");
+  const common::MarkedHeads before = common::ReadMarkedHeads(*c);
+  EXPECT_EQ(before.size(), 2);
+  EXPECT_TRUE(before.value(3).sweepRecord);
+  EXPECT_FALSE(before.value(2).sweepRecord);
+  struct Case {
+    const char* what;
+    const char* sql;
+    QVariantList params;
+    QString refusal;
+  };
+  const Case cases[] = {
+      {"the sweep record's number written back as it was", "UPDATE maincheck SET number = number WHERE id = 3", {}, ""},
+      {"the sweep record's remark", "UPDATE maincheck SET description = description || '（已核对）' WHERE id = 3", {}, common::kSweepRecordKept},
+      {"the sweep record's number", "UPDATE maincheck SET number = 'T2' WHERE id = 3", {}, common::kSweepRecordKept},
+      {"the red copy's number", "UPDATE maincheck SET number = 'T4' WHERE id = 2", {}, common::kRedCopyKept},
+      {"the red copy's text", "UPDATE maincheck SET description = '' WHERE id = 2", {}, common::kRedCopyKept},
+      {"a document without quantities given the text and a reversed number", "UPDATE maincheck SET number = 'T3', description = ? WHERE id = 4",
+       {kText}, common::kNotMadeSweepRecord},
+      {"a reversed document given the red copy's text", "UPDATE maincheck SET description = ? WHERE id = 5", {kRedText},
+       common::kNotMadeRedCopy},
+      {"a document given a number nobody reversed", "UPDATE maincheck SET number = 'T7', description = ? WHERE id = 4", {kText}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    db::Transaction t(*c);
+    c->exec(k.sql, k.params);
+    EXPECT_EQ(common::MarkChangeRefusal(before, common::ReadMarkedHeads(*c)), k.refusal);
+    t.rollback();
+  }
+  EXPECT_TRUE(common::WriteReachesMarks("MAINCHECK", "Number"));
+  EXPECT_TRUE(common::WriteReachesMarks("detailcheck", ""));
+  EXPECT_FALSE(common::WriteReachesMarks("maincheck", "zy"));
+  EXPECT_FALSE(common::WriteReachesMarks("goods", "number"));
+}
+
+}  // namespace
