@@ -59,9 +59,9 @@ class RoadTest : public ExchangeTest {
   transport::ClientConnection& connection() { return module->SocketConnection1; }
   QString call(const QString& method, const QStringList& args) { return connection().call(method, args).value_or("false"); }
   // A retail sale of one goods row from store to customer, numbered (an empty number: the site's
-  // next), stored and posted.
+  // next), stored and posted; the line earns the points given.
   QString postSale(const QString& number, const QString& store, const QString& goods, const QString& customer,
-                   const QString& date = kDate) {
+                   const QString& date = kDate, const QString& points = "0") {
     const QString head = common::BuildRecordText({{"djtype", "零售单"},
                                                   {"number", number},
                                                   {"rq", date},
@@ -72,7 +72,7 @@ class RoadTest : public ExchangeTest {
                                                   {"cjmoney", "100.00"},
                                                   {"sfmoney", "100.00"}});
     const QString lines = common::BuildRecordListText({common::BuildRecordText(
-        {{"goodsid", goods}, {"number", "1"}, {"price", "100.00"}, {"zk", "1"}, {"je", "100.00"}, {"jf", "0"}})});
+        {{"goodsid", goods}, {"number", "1"}, {"price", "100.00"}, {"zk", "1"}, {"je", "100.00"}, {"jf", points}})});
     const QString id = call("writecheckinfo", {"零售单录入", "添加", "0", head, lines, number.isEmpty() ? "true" : "false", "false"});
     EXPECT_NE(id, "false") << number.toStdString();
     return postDocument(id);
@@ -574,7 +574,8 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
 // the head office's next package brings her back under a new id and 西街's own sales back as the same
 // documents. 西街 sells to her again and makes a 新增 export, which sends its last sale again without
 // her. The head office takes it whole: each sale once, and stock, 消费金额, 积分, 会员级别 and 购买次数
-// moved by each sale once.
+// moved by each sale once. The branch agrees on stock, level and purchases; its 消费金额 and 积分 count
+// only the sale made after 客户清理 removed her.
 TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   logIn("超级用户");
   {
@@ -601,7 +602,8 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   const double headStock = scalar(stockRow, {store, goods}).toDouble();
   const qint64 huang = addRetailCustomer("黄斌凤");
   const QString code = scalarIn(branch.dataDir(), "SELECT number FROM customer WHERE id = ?", {huang});
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(postSale("", store, goods, QString::number(huang)), "true");
+  const QString points = "10";  // each sale's line
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(postSale("", store, goods, QString::number(huang), kDate, points), "true");
   ASSERT_EQ(call("writeinfo", {"系统配置信息录入", "", "分店导出数据到总部|本分店标识|" + store}), "true");
   const QString sales = path(scratch.path(), "西街1.bck");
   exportBranch(sales, false);
@@ -609,6 +611,9 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   // Her figures as a site holds them: 消费金额, 积分, 会员级别, 购买次数.
   const auto figures = [&code](const QString& set) {
     return scalarIn(set, "SELECT xfmoney || '/' || jf || '/' || ifnull(hyjb, '') || '/' || gmcs FROM customer WHERE number = ? AND name = '黄斌凤'", {code});
+  };
+  const auto opening = [&code](const QString& set) {
+    return scalarIn(set, "SELECT qcxfmoney || '/' || qcjf FROM customer WHERE number = ? AND name = '黄斌凤'", {code});
   };
   const QString waiting = "SELECT id FROM maincheck WHERE ifcheck = 'false' AND number LIKE 'XM%' ORDER BY id";
   const auto postArrived = [&] {
@@ -623,8 +628,9 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   postArrived();
   const QString twoSales = figures(branch.dataDir());
   EXPECT_EQ(figures(dataDir), twoSales);
-  EXPECT_TRUE(twoSales.startsWith("200.0/")) << twoSales.toStdString();
-  EXPECT_TRUE(twoSales.endsWith("/2.0")) << twoSales.toStdString();
+  EXPECT_EQ(twoSales, "200.0/20.0//2.0");
+  // She was new at the head office, so her opening values there are 0.
+  EXPECT_EQ(opening(dataDir), "0.0/0.0");
   const QString second = path(scratch.path(), "总部2.bck");
   exportHeadOffice(second, true);
 
@@ -640,7 +646,11 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   ASSERT_FALSE(back.isEmpty());
   EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck WHERE number LIKE 'XM%'"), "2");
   EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck WHERE number LIKE 'XM%' AND customerid = ?", {QString::number(huang)}), "2");
-  ASSERT_EQ(postSale("", store, goods, back), "true");
+  // A new customer at the branch: her 消费金额 and 积分 start at the head office's opening values (0),
+  // her level and purchases come with her row.
+  EXPECT_EQ(opening(branch.dataDir()), "0.0/0.0");
+  EXPECT_EQ(figures(branch.dataDir()), "0.0/0.0//2.0");
+  ASSERT_EQ(postSale("", store, goods, back, kDate, points), "true");
   const QString again = path(scratch.path(), "西街2.bck");
   exportBranch(again, false);
 
@@ -656,19 +666,15 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   }
   EXPECT_EQ(scalar("SELECT count(*) FROM customer WHERE number = ?", {code}), "1");
   // Three sales at both sites: the stock of the row fell by 3 at each, and the head office counts her
-  // three purchases once each (the points of the third as of the first two).
+  // three purchases once each.
   EXPECT_EQ(scalarIn(branch.dataDir(), stockRow, {store, goods}).toDouble(), branchStock - 3);
   EXPECT_EQ(scalar(stockRow, {store, goods}).toDouble(), headStock - 3);
-  const QStringList before = twoSales.split('/'), now = figures(dataDir).split('/');
-  ASSERT_EQ(now.size(), 4);
-  EXPECT_EQ(now[0].toDouble(), 300);
-  EXPECT_EQ(now[1].toDouble(), before[1].toDouble() * 3 / 2);
-  EXPECT_EQ(now[3].toDouble(), 3);
-  // The branch took her level and purchases back from the head office with her, and counts its sale.
-  const QStringList atBranch = figures(branch.dataDir()).split('/');
-  ASSERT_EQ(atBranch.size(), 4);
-  EXPECT_EQ(atBranch[2], now[2]);
-  EXPECT_EQ(atBranch[3], now[3]);
+  EXPECT_EQ(figures(dataDir), "300.0/30.0//3.0");
+  // The branch agrees on her level and purchases. Its 消费金额 and 积分 hold the third sale only: 客户清理
+  // removed her with the first two's 200 and 20 (it looks at receivable and payable only), and a customer
+  // new at the branch starts her running values at the package's opening values, which are 0 for a
+  // customer the head office took from a branch. The first two sales stay posted on her old id.
+  EXPECT_EQ(figures(branch.dataDir()), "100.0/10.0//3.0");
 
   EXPECT_EQ(ledger(dataDir), QStringList{});
   EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
