@@ -71,13 +71,19 @@ QString bothEnds(const QString& text, const FitsRoom& fits) {
   return kept(largestFitting(0, std::max<qsizetype>(0, chars - 1), [&](qsizetype k) { return fits(kept(k)); }));
 }
 
-// The cut of a goods name whose every form keeps some of its parts, tried in order; empty when none fits.
-QString firstFitting(const QStringList& parts, const QList<QList<int>>& keeps, const FitsRoom& fits) {
-  // Some of the first part before none of it.
-  for (qsizetype least : {1, 0})
-    for (const QList<int>& keep : keeps)
-      for (bool compact : {false, true})
-        if (QString cut = keepingParts(parts, keep, compact, least, fits); !cut.isEmpty()) return cut;
+// A form of a goods name's cut: the middle parts it keeps, and the least of its first part.
+struct Form {
+  QList<int> keep;
+  qsizetype least = 0;
+};
+
+// The first of the forms that fits and that accept takes, in full before compact; empty when none.
+QString firstFitting(const QStringList& parts, const QList<Form>& forms, const FitsRoom& fits,
+                     const std::function<bool(const QString&)>& accept = {}) {
+  for (const Form& f : forms)
+    for (bool compact : {false, true})
+      if (QString cut = keepingParts(parts, f.keep, compact, f.least, fits); !cut.isEmpty() && (!accept || accept(cut)))
+        return cut;
   return {};
 }
 
@@ -121,14 +127,17 @@ QString cutInMiddle(const QString& text, const FitsRoom& fits) {
   if (fits(text)) return text;
   const QStringList parts = text.split(kPartSeparator);
   if (parts.size() < 2) return bothEnds(text, fits);
-  // The middle parts dropped from the right: the index stays longest.
-  QList<QList<int>> keeps;
-  for (int m = int(parts.size()) - 2; m >= 0; --m) {
-    QList<int> keep;
-    for (int j = 1; j <= m; ++j) keep << j;
-    keeps << keep;
-  }
-  const QString cut = firstFitting(parts, keeps, fits);
+  // The middle parts dropped from the right, the index last: while it stays, a character of the
+  // series before none; then the powers after a character of the series, then after none.
+  QList<Form> forms;
+  for (qsizetype least : {1, 0})
+    for (int m = int(parts.size()) - 2; m >= 1; --m) {
+      Form f{{}, least};
+      for (int j = 1; j <= m; ++j) f.keep << j;
+      forms << f;
+    }
+  forms << Form{{}, 1} << Form{{}, 0};
+  const QString cut = firstFitting(parts, forms, fits);
   return cut.isEmpty() ? lastPartAlone(text, parts, fits) : cut;
 }
 
@@ -178,22 +187,11 @@ CutApart cutApart(const QStringList& texts, const FitsRoom& fits) {
       // The first form, most parts kept first, that reads as this text alone.
       const QStringList parts = t.split(kPartSeparator);
       if (parts.size() >= 2) {
-        const QList<QList<int>> keeps = middleChoices(int(parts.size()));
-        bool found = false;
-        for (qsizetype least : {1, 0}) {
-          for (const QList<int>& keep : keeps) {
-            for (bool compact : {false, true}) {
-              const QString candidate = keepingParts(parts, keep, compact, least, fitsOnce);
-              if (!candidate.isEmpty() && !readsAsAnother(candidate, t)) {
-                cut = candidate;
-                found = true;
-                break;
-              }
-            }
-            if (found) break;
-          }
-          if (found) break;
-        }
+        QList<Form> forms;
+        for (qsizetype least : {1, 0})
+          for (const QList<int>& keep : middleChoices(int(parts.size()))) forms << Form{keep, least};
+        const QString apart = firstFitting(parts, forms, fitsOnce, [&](const QString& c) { return !readsAsAnother(c, t); });
+        if (!apart.isEmpty()) cut = apart;
       }
     }
     cutOf.insert(t, cut);
