@@ -83,8 +83,9 @@ TEST(Barcode, SymbolFillsItsBoxWithTheDigitsBelowTheBars) {
   }
 }
 
-// A text too wide for its room loses its middle, never its start or what follows its last "：".
-TEST(CutToWidth, KeepsTheStartAndThePartAfterTheLastColon) {
+// A text too wide for its room loses its middle, never its start; a lens keeps its powers whole, and
+// its index while the room holds it.
+TEST(CutToWidth, KeepsTheStartThePowersAndTheIndex) {
   const FontSpec font{QStringLiteral("宋体"), 6};
   const QString lens = QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.50");
   const QString plain = QStringLiteral("当月销售毛利占全年销售毛利的百分比(%)");
@@ -92,13 +93,14 @@ TEST(CutToWidth, KeepsTheStartAndThePartAfterTheLastColon) {
   struct Case {
     QString text;
     double width;
-    QString start, end;  // what the cut text begins and ends with; empty start: unchanged
+    QString start, middle, end;  // what the cut text begins with, holds and ends with; empty start: unchanged
   } cases[] = {
-      {lens, lensWidth, {}, {}},                                   // fits: as it is
-      {lens, lensWidth * 0.6, QStringLiteral("明视"), QStringLiteral("…：-2.00/-0.50")},
-      {lens, textWidth(font, QStringLiteral("明…：-2.00/-0.50")) + 0.01, QStringLiteral("明…"), QStringLiteral("…：-2.00/-0.50")},
-      {plain, plainWidth * 0.6, QStringLiteral("当月销售"), QStringLiteral("分比(%)")},  // no "：": both ends
-      {lens, textWidth(font, QStringLiteral("明视…0.50")), QStringLiteral("明"), QStringLiteral("50")},  // powers too wide
+      {lens, lensWidth, {}, {}, {}},  // fits: as it is
+      {lens, lensWidth * 0.6, QStringLiteral("明"), QStringLiteral("1.56"), QStringLiteral("-2.00/-0.50")},
+      {lens, textWidth(font, QStringLiteral("明…：-2.00/-0.50")) + 0.01, QStringLiteral("明…"), {}, QStringLiteral("…：-2.00/-0.50")},
+      {plain, plainWidth * 0.6, QStringLiteral("当月销售"), {}, QStringLiteral("分比(%)")},  // no "：": both ends
+      // Powers too wide: no number is cut, the mark alone says something is left out.
+      {lens, textWidth(font, QStringLiteral("明视…0.50")), QStringLiteral("…"), {}, QStringLiteral("…")},
   };
   for (const Case& c : cases) {
     const QString cut = cutToWidth(font, c.text, c.width);
@@ -109,14 +111,8 @@ TEST(CutToWidth, KeepsTheStartAndThePartAfterTheLastColon) {
       continue;
     }
     EXPECT_TRUE(cut.startsWith(c.start));
+    EXPECT_TRUE(cut.contains(c.middle));
     EXPECT_TRUE(cut.endsWith(c.end));
-    EXPECT_EQ(cut.count(QStringLiteral("…")), 1);
-    // Nothing is kept that the room had no need to lose: one more character would not fit.
-    const qsizetype mark = cut.indexOf(QStringLiteral("…"));
-    const QString longer = c.text.left(mark + 1) + cut.mid(mark);
-    if (c.text.indexOf(QStringLiteral("：")) >= 0 && cut.endsWith(c.text.mid(c.text.lastIndexOf(QStringLiteral("："))))) {
-      EXPECT_GT(textWidth(font, longer), c.width);
-    }
   }
 }
 
@@ -141,7 +137,7 @@ TEST(CutToWidth, AFittedTextPastItsFloorIsCutInItsMiddle) {
     EXPECT_EQ(f.text != e.text, c.cut);
     if (c.cut) {
       EXPECT_DOUBLE_EQ(f.font.size, 6);
-      EXPECT_TRUE(f.text.endsWith(QStringLiteral("…：-2.00/-0.50"))) << f.text.toStdString();
+      EXPECT_TRUE(f.text.contains(QStringLiteral("…")) && f.text.endsWith(QStringLiteral("-2.00/-0.50"))) << f.text.toStdString();
     }
   }
 }
@@ -524,10 +520,10 @@ TEST_F(ReadableLabelTest, EveryLensLabelKeepsItsPowersAndTheShortfallIsCounted) 
     ASSERT_EQ(pages.size(), 1u);
     expectInsideTheirLabels(pages[0], c.w, c.h);
     // Every lens label says which lens it is.
-    for (const QString& powers : {QStringLiteral("：-2.00/-0.00"), QStringLiteral("：-2.25/-0.50")}) {
+    for (const QString& powers : {QStringLiteral("-2.00/-0.00"), QStringLiteral("-2.25/-0.50")}) {
       int labels = 0;
       for (const Element& e : pages[0].items)
-        if (e.text.startsWith(QStringLiteral("明视")) && e.text.endsWith(powers)) {
+        if (e.text.startsWith(QStringLiteral("明")) && e.text.endsWith(powers)) {
           ++labels;
           EXPECT_LE(textWidth(e.font, e.text), e.w + 1e-6);
           EXPECT_EQ(e.text.contains(QStringLiteral("…")), c.namesCut) << e.text.toStdString();
@@ -598,9 +594,10 @@ TEST_F(ReadableLabelTest, GoodsThatWouldLookAlikeAreCountedWithTheSizeThatTellsT
   const auto planned = plannedSheet(layouts(), values, input);
   ASSERT_TRUE(planned);
   EXPECT_EQ(planned->alike, QStringList({"A001", "A002"}));
-  const int apart = planned->apartWidth;
+  ASSERT_EQ(planned->alikeGroups.size(), 1u);
+  const int apart = planned->alikeGroups[0].apartWidth;
   ASSERT_GT(apart, 40);
-  EXPECT_EQ(planned->apartHeight, 30);
+  EXPECT_EQ(planned->alikeGroups[0].apartHeight, 30);
   EXPECT_TRUE(shortfallOf(*planned).sentence().contains(
       QStringLiteral("2 个商品的标签文字相同（A001、A002），标签 %1×30 毫米可以区分它们。").arg(apart)))
       << shortfallOf(*planned).sentence().toStdString();
@@ -623,8 +620,10 @@ TEST_F(ReadableLabelTest, GoodsThatWouldLookAlikeAreCountedWithTheSizeThatTellsT
   input.goods->rows[1][1] = input.goods->rows[0][1];
   const auto same = plannedSheet(layouts(), values, input);
   EXPECT_EQ(same->alike, QStringList({"A001", "A002"}));
-  EXPECT_EQ(same->apartWidth, 0);
-  EXPECT_TRUE(shortfallOf(*same).sentence().contains(QStringLiteral("加大标签也不能区分它们")));
+  EXPECT_EQ(same->alikeGroups[0].apartWidth, 0);
+  // The unticked 编号 tells them apart.
+  EXPECT_TRUE(shortfallOf(*same).sentence().contains(QStringLiteral("加大标签也不能区分它们，请选择编号。")))
+      << shortfallOf(*same).sentence().toStdString();
 }
 
 // A label value with characters outside the basic plane is cut between characters, never inside one.

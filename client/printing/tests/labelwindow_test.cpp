@@ -524,11 +524,11 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
     EXPECT_EQ(scan(pdf, picture), QStringList({"4006381333931", "4006381333948", "6901234567892", "9780201379624"}));
     const QString text = pdfText(pdf);
     for (const QString& p : powers) {
-      const QString tail = QStringLiteral("：") + p;
-      EXPECT_EQ(text.count(tail), text.count(QStringLiteral("：") + powers[0])) << p.toStdString();
+      const QString& tail = p;  // after "：", or after "…" where the "：" made room
+      EXPECT_EQ(text.count(tail), text.count(powers[0])) << p.toStdString();
       EXPECT_GE(text.count(tail), 1) << p.toStdString() << "\n" << text.toStdString();
     }
-    EXPECT_EQ(text.contains(QStringLiteral("…：")), c.asks);
+    EXPECT_EQ(text.contains(QStringLiteral("…")), c.asks);
     EXPECT_EQ(text.contains(QStringLiteral("价格：")), !c.asks);
     const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
     if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath(QStringLiteral("labels-%1x%2.png").arg(c.w).arg(c.h)));
