@@ -417,6 +417,32 @@ QStringList sheetNumbers(bool oneGoods, const LayoutRow* barcodeRow, const Label
   return out;
 }
 
+// The label width a barcode of the plan needs: its box, and beside it on each side what keeps the
+// quiet zone between the label's edge and the first ink; EAN prints its first digit inside the
+// quiet zone before the bars, so a label as wide as the box would put that digit at its edge.
+double barcodeLabelWidth(const BarcodePlan& p) {
+  const double width = barcodeWidth(p.type);
+  const Symbology symbology = symbologyOf(p.type);
+  const QString sample = symbology == Symbology::Ean13  ? QStringLiteral("6901234567892")
+                         : symbology == Symbology::Ean8 ? QStringLiteral("96385074")
+                                                        : QStringLiteral("A");
+  const BarcodeShape shape = barcodeShape(symbology, sample, QRectF(0, 0, width, std::max(1.0, p.height)));
+  double quiet = 0;
+  if (!shape.empty()) {
+    double bars = width, ink = width;
+    for (const QRectF& bar : shape.bars) bars = std::min(bars, bar.left());
+    ink = bars;
+    for (const BarcodeShape::Text& t : shape.texts) {
+      const double left = t.align & Qt::AlignHCenter ? t.baseline.x() - t.width / 2
+                          : t.align & Qt::AlignRight ? t.baseline.x() - t.width
+                                                     : t.baseline.x();
+      ink = std::min(ink, std::max(0.0, left));
+    }
+    quiet = std::max(0.0, bars - ink);
+  }
+  return p.lft != 0 ? p.lft + width + quiet : width + 2 * quiet;
+}
+
 // The barcode the build will draw, from the window's values and the rows a save leaves (a missing
 // barcode row is appended at 2, 2, 11).
 BarcodePlan planBarcode(const LabelSettings& s, const LayoutRow* row, const LabelInput& in, double labelWidth,
@@ -495,9 +521,10 @@ bool barcodeFitsLabel(db::Connection& printset, const LabelSettings& s, const La
   const QStringList numbers = sheetNumbers(s.kind == LabelSheetKind::OneGoods, code, in);
   const BarcodePlan plan = planBarcode(s, code, in, W, numbers);
   if (plan.on) {
-    const double needWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
+    const double boxWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
+    const double needWidth = barcodeLabelWidth(plan);
     const double needHeight = plan.tp + plan.height;
-    if (needWidth > W + 1e-9 || needHeight > H + 1e-9) {
+    if (boxWidth > W + 1e-9 || needHeight > H + 1e-9) {
       ui::information(QStringLiteral("标签放不下%1条码：标签宽度至少需要%2毫米，高度至少需要%3毫米，请重新设置。")
                           .arg(kSymbologyNames.value(int(symbologyOf(plan.type))), db::formatNumber(std::ceil(needWidth)),
                                db::formatNumber(std::ceil(needHeight))));
@@ -648,7 +675,8 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   const BarcodePlan plan = planBarcode(s, barcode, in, W, sheetNumbers(oneGoods, barcode, in));
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
   if (plan.on) {
-    sheet.barcodeWidth = int(std::ceil((plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type) - 1e-9));
+    sheet.barcodeWidth = int(std::ceil(barcodeLabelWidth(plan) - 1e-9));
+    sheet.barcodeBoxWidth = int(std::ceil((plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type) - 1e-9));
     sheet.barcodeHeight = int(std::ceil(plan.tp + plan.height - 1e-9));
     sheet.barcodeName = kSymbologyNames.value(int(symbologyOf(plan.type)));
   }
@@ -867,6 +895,7 @@ LabelShortfall shortfallOf(const LabelSheet& sheet) {
   out.neededHeight = sheet.unfitted.isEmpty() ? 0 : sheet.neededHeight;
   out.barcodeWidth = sheet.barcodeWidth;
   out.barcodeHeight = sheet.barcodeHeight;
+  out.barcodeBoxWidth = sheet.barcodeBoxWidth;
   out.barcodeName = sheet.barcodeName;
   out.alike = sheet.alikeGroups;
   out.emptyItems = sheet.emptyItems;
@@ -885,7 +914,9 @@ LabelShortfall shortfallOf(const LabelSheet& sheet) {
 }
 
 QString LabelShortfall::sentence() const {
-  const bool barcodeOut = barcodeWidth > width + 1e-9 || barcodeHeight > height + 1e-9;
+  // A label narrower than the barcode's box cannot hold it; the size named leaves room beside it.
+  const int box = barcodeBoxWidth > 0 ? barcodeBoxWidth : barcodeWidth;
+  const bool barcodeOut = box > width + 1e-9 || barcodeHeight > height + 1e-9;
   if (leftOut.isEmpty() && cut.empty() && alike.empty() && !barcodeOut) return {};
   const QString size = QStringLiteral("标签 %1×%2 毫米").arg(db::formatNumber(width), db::formatNumber(height));
   QStringList clauses;

@@ -101,8 +101,9 @@ struct LabelSheet {
   int labelsOnSheet = 0;         // labels a one-goods sheet holds
   std::vector<LabelValue> values;
   int neededHeight = 0;  // the label height that holds every chosen item; 0: no height does
-  // The smallest label the barcode takes (the refusal's figures); 0 without a barcode.
-  int barcodeWidth = 0, barcodeHeight = 0;
+  // The smallest label the barcode takes (the refusal's figures, with room for the quiet zone beside
+  // the box), and the width of its box alone; 0 without a barcode.
+  int barcodeWidth = 0, barcodeHeight = 0, barcodeBoxWidth = 0;
   QString barcodeName{};
   // Different goods whose labels read alike (their numbers, in sheet order), in groups of goods that
   // read as one another, each with the smallest label found that prints it apart.
@@ -119,6 +120,7 @@ struct LabelShortfall {
   std::vector<std::pair<QString, int>> cut;  // items whose value is cut, and on how many labels
   int neededHeight = 0;                     // with items left out: the height that holds them all
   int barcodeWidth = 0, barcodeHeight = 0;  // the barcode's own smallest label
+  int barcodeBoxWidth = 0;                  // the barcode's box: a narrower label cannot hold it
   QString barcodeName{};
   std::vector<AlikeGoods> alike{};          // goods whose labels read alike, with the label that prints them apart
   std::vector<std::pair<QString, QStringList>> emptyItems{};
