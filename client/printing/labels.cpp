@@ -931,7 +931,7 @@ QString LabelShortfall::sentence() const {
                                             : QString(parts.join(QStringLiteral("、")) + QStringLiteral("将被截短"));
     clauses << (clauses.isEmpty() ? QString(size + QStringLiteral("上") + cutText) : cutText);
   }
-  QString text = clauses.join(QStringLiteral("；")) + QStringLiteral("。");
+  QString text = clauses.isEmpty() ? QString() : clauses.join(QStringLiteral("；")) + QStringLiteral("。");
   // The smallest label that holds every item and the barcode.
   const double needWidth = std::max<double>(width, barcodeWidth);
   const double needHeight = std::max<double>({height, double(neededHeight), double(barcodeHeight)});

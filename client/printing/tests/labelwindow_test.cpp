@@ -2,6 +2,7 @@
 // keys, previews and prints; and sheets printed to PDF whose barcodes a scanner reads back.
 #include "labelfixture.h"
 
+#include "client/printing/barcode.h"
 #include "client/printing/tmprintset.h"
 #include "common/settings.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -534,6 +536,113 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
     if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath(QStringLiteral("labels-%1x%2.png").arg(c.w).arg(c.h)));
     w.close();
   }
+  printing::setStore(store.get());
+}
+
+// Lenses of one series at four indices and one of a second series with the same powers, EAN-13, on
+// the shipped layout with frames: printed at 40 x 30 every lens label carries its powers; printed at
+// the size the window names for EAN-13, the first digit of every barcode stands at least the quiet
+// zone from its label's edge.
+TEST_F(LabelWindowTest, LensSheetsKeepThePowersAndTheEan13SizeKeepsTheQuietZone) {
+  for (const char* tool : {"pdftoppm", "pdftotext"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  const QString pdf = dir.file("lenses.pdf");
+  {
+    db::Connection settings(shipped.settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
+  }
+  const QString series = QStringLiteral("明视非球面树脂：%1：加硬加膜：%2"), other = QStringLiteral("明视非球面防蓝光380：%1：加硬加膜：%2");
+  const QString a = QStringLiteral("-2.00/-0.50"), b = QStringLiteral("-2.25/-0.50");
+  const QStringList names{series.arg("1.56", a), series.arg("1.60", a), series.arg("1.67", a),
+                          series.arg("1.74", a), other.arg("1.60", a),  series.arg("1.56", b)};
+  std::vector<QStringList> rows;
+  for (int i = 0; i < names.size(); ++i) {
+    const QString base = QStringLiteral("69012345670%1").arg(i);
+    rows.push_back({base + QString::number(eanCheckDigit(base)), names[i], QStringLiteral("φ70"), "128"});
+  }
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.CodeLength = 13;
+  w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.PageControl1->setCurrentIndex(1);
+  w.BarcodeType->setCurrentIndex(2);
+  w.FramesYes->setChecked(true);
+  const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+  auto print = [&](const QString& name) {
+    QFile::remove(pdf);
+    messages.clear();
+    messages.answer({true});
+    w.PrintClick();
+    EXPECT_TRUE(QFile::exists(pdf)) << messages.texts().join("|").toStdString();
+    QProcess::execute("pdftoppm", {"-png", "-r", "150", "-f", "1", "-l", "1", pdf, dir.file(name)});
+    if (!keep.isEmpty()) QFile::copy(dir.file(name) + "-1.png", QDir(keep).filePath(name + ".png"));
+  };
+
+  // 40 x 30: every lens label carries its powers.
+  w.LabelWidth->setValue(40);
+  w.LabelHeight->setValue(30);
+  print("lenses-40x30");
+  const QString text = pdfText(pdf);
+  ASSERT_TRUE(w.BuildLabels());
+  const int across = w.fmybarcode->labelsPerRow;
+  w.fmybarcode.reset();
+  EXPECT_EQ(text.count(a), 5 * across) << text.toStdString();
+  EXPECT_EQ(text.count(b), across) << text.toStdString();
+
+  // Too small for the barcode: the window names a size; printed at it, the digits keep the quiet zone.
+  w.LabelWidth->setValue(30);
+  w.LabelHeight->setValue(20);
+  messages.clear();
+  EXPECT_FALSE(w.BuildLabels());
+  ASSERT_EQ(messages.texts().size(), 1);
+  const QRegularExpressionMatch named =
+      QRegularExpression(QStringLiteral("标签宽度至少需要(\\d+)毫米，高度至少需要(\\d+)毫米")).match(messages.texts()[0]);
+  ASSERT_TRUE(named.hasMatch()) << messages.texts()[0].toStdString();
+  const int width = named.captured(1).toInt(), height = named.captured(2).toInt();
+  EXPECT_GT(width, 33);
+  w.LabelWidth->setValue(width);
+  w.LabelHeight->setValue(std::max(height, 30));
+  messages.answer({true});
+  ASSERT_TRUE(w.BuildLabels());
+  std::vector<QRectF> frames;
+  const std::vector<Page> pages = paginate(w.fmybarcode->report);
+  for (const Element& e : pages[0].items)
+    if (e.kind == ElementKind::Rect) frames.emplace_back(e.x, e.y, e.w, e.h);
+  w.fmybarcode.reset();
+  ASSERT_FALSE(frames.empty());
+  print(QStringLiteral("lenses-ean13-%1x%2").arg(width).arg(std::max(height, 30)));
+  const BarcodeShape symbol = barcodeShape(Symbology::Ean13, rows[0][0], QRectF(0, 0, 33, 10));
+  double quiet = 33;
+  for (const QRectF& bar : symbol.bars) quiet = std::min(quiet, bar.left());
+  ASSERT_GT(quiet, 2.5);
+  // The words of the PDF's text layer with their boxes, in points.
+  QProcess p;
+  p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+  const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">(\d+)</word>)re"));
+  const double mm = 25.4 / 72;
+  int labels = 0;
+  for (const QRectF& frame : frames) {
+    double first = 1e9;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+      const auto m = it.next();
+      const double x = m.captured(1).toDouble() * mm, y = m.captured(2).toDouble() * mm;
+      if (frame.contains(x, y)) first = std::min(first, x);
+    }
+    if (first > 1e8) continue;
+    ++labels;
+    EXPECT_GE(first - frame.left(), quiet - 0.05) << "label at " << frame.left() << ", " << frame.top();
+  }
+  EXPECT_GE(labels, int(rows.size()));
+  w.close();
   printing::setStore(store.get());
 }
 
