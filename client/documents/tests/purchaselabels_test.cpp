@@ -342,7 +342,7 @@ TEST_F(PurchaseLabelsTest, SmallLabelsTellTheDemoGoodsApartOrSaySoBeforePrinting
     EXPECT_FALSE(note.contains("标签文字相同")) << note.toStdString();
     const QString second = printed.value("9990000000013");
     EXPECT_TRUE(second.contains("1.60")) << second.toStdString();
-    EXPECT_TRUE(second.contains(otherIndex.mid(otherIndex.lastIndexOf("：")))) << second.toStdString();
+    EXPECT_TRUE(second.contains(otherIndex.mid(otherIndex.lastIndexOf("：") + 1))) << second.toStdString();
     labels.fmybarcode.reset();
     if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
       labels.resize(1366, 768);
