@@ -585,9 +585,16 @@ TEST_F(LabelWindowTest, LensSheetsKeepThePowersAndTheEan13SizeKeepsTheQuietZone)
     if (!keep.isEmpty()) QFile::copy(dir.file(name) + "-1.png", QDir(keep).filePath(name + ".png"));
   };
 
-  // 40 x 30: every lens label carries its powers.
+  // 40 x 30: every lens label carries its powers; the two lenses of index 1.60 read alike, and the
+  // note names the label that tells them apart.
   w.LabelWidth->setValue(40);
   w.LabelHeight->setValue(30);
+  EXPECT_TRUE(w.FitNote->text().contains(QStringLiteral("2 个商品的标签文字相同（%1、%2），标签 ").arg(rows[1][0], rows[4][0])))
+      << w.FitNote->text().toStdString();
+  if (!keep.isEmpty()) {
+    w.resize(1366, 768);
+    w.grab().save(QDir(keep).filePath("lenses-window-40x30.png"));
+  }
   print("lenses-40x30");
   const QString text = pdfText(pdf);
   ASSERT_TRUE(w.BuildLabels());
