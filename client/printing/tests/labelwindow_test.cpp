@@ -42,6 +42,13 @@ class LabelWindowTest : public LabelTest {
     for (int i = 0; i < w.ItemList->count(); ++i) out << w.ItemList->item(i)->text();
     return out;
   }
+  // The prints of the store go to pdf.
+  static void printTo(printing::PrintStore& shipped, const QString& pdf) {
+    db::Connection settings(shipped.settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
+  }
   static void type(QWidget* box, const QString& text) {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
@@ -407,12 +414,7 @@ TEST_F(LabelWindowTest, TheShippedSheetOfLensesScansAndSaysWhichLens) {
   shipped.layouts().exec("UPDATE printset SET ifp = 'true' WHERE pname = ? AND setname = ? AND efname = 'number'",
                          {layout, kLabelItems});  // 编号 as a 4th item
   const QString pdf = dir.file("lenses.pdf");
-  {
-    db::Connection settings(shipped.settingsPath());
-    db::Transaction t(settings);
-    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
+  printTo(shipped, pdf);
   const QStringList numbers{"LM00123", "6901234567892", "JP-0042"};
   const QStringList names{QStringLiteral("明视非球面树脂：1.56：加硬加膜：-0.25/-0.50"),
                           QStringLiteral("优瞳渐进多焦：1.60：防蓝光膜：+1.75/+0.75"), QStringLiteral("视康月抛：38%：8.6：-3.00/-0.00")};
@@ -461,12 +463,7 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
   printing::PrintStore shipped(dir.file("printset.db"));
   printing::setStore(&shipped);
   const QString pdf = dir.file("small.pdf");
-  {
-    db::Connection settings(shipped.settingsPath());
-    db::Transaction t(settings);
-    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
+  printTo(shipped, pdf);
   const QStringList numbers{"6901234567892", "4006381333931", "9780201379624", "4006381333948"};
   const QStringList powers{QStringLiteral("-2.00/-0.00"), QStringLiteral("-2.25/-0.50"), QStringLiteral("+1.75/-0.75"),
                            QStringLiteral("-8.00/-2.00")};
@@ -550,12 +547,7 @@ TEST_F(LabelWindowTest, LensSheetsKeepThePowersAndTheEan13SizeKeepsTheQuietZone)
   printing::PrintStore shipped(dir.file("printset.db"));
   printing::setStore(&shipped);
   const QString pdf = dir.file("lenses.pdf");
-  {
-    db::Connection settings(shipped.settingsPath());
-    db::Transaction t(settings);
-    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
+  printTo(shipped, pdf);
   const QString series = QStringLiteral("明视非球面树脂：%1：加硬加膜：%2"), other = QStringLiteral("明视非球面防蓝光380：%1：加硬加膜：%2");
   const QString a = QStringLiteral("-2.00/-0.50"), b = QStringLiteral("-2.25/-0.50");
   const QStringList names{series.arg("1.56", a), series.arg("1.60", a), series.arg("1.67", a),
@@ -703,12 +695,7 @@ TEST_F(LabelWindowTest, Pictures) {
     shipped.layouts().exec("UPDATE printset SET content = 'LM00123' WHERE pname = ? AND setname = ?", {layout, kBarcodeBox});
   }
   const QString pdf = dir.file("one.pdf");
-  {
-    db::Connection settings(shipped.settingsPath());
-    db::Transaction t(settings);
-    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
+  printTo(shipped, pdf);
   TFtmprintset w;
   w.LayoutName = layout;
   w.CodeLength = 7;
