@@ -23,9 +23,9 @@ qsizetype largestFitting(qsizetype least, qsizetype most, const std::function<bo
   return lo;
 }
 
-// A lens's powers: a sphere, and a cylinder after "/".
+// A lens's powers: a sphere, and a cylinder after "/" (a note may follow: "-12.25/-2.50（定制）").
 bool isPowers(const QString& part) {
-  static const QRegularExpression powers(QStringLiteral(R"(^[+-]?\d+(\.\d+)?(/[+-]?\d+(\.\d+)?)?$)"));
+  static const QRegularExpression powers(QStringLiteral(R"(^[+-]?\d+(\.\d+)?(/[+-]?\d+(\.\d+)?|$))"));
   return powers.match(part).hasMatch();
 }
 
@@ -141,19 +141,29 @@ QString cutInMiddle(const QString& text, const FitsRoom& fits) {
   return cut.isEmpty() ? lastPartAlone(text, parts, fits) : cut;
 }
 
-bool readsAs(const QString& cut, const QString& text) {
-  if (cut == text) return true;
-  if (!cut.contains(kCutMark)) return false;
-  const QStringList pieces = cut.split(kCutMark);
+namespace {
+
+// readsAs for a cut split at its marks (at least two pieces), checked against many texts.
+bool piecesIn(const QStringList& pieces, const QString& text) {
   if (!text.startsWith(pieces.front())) return false;
+  const QString& end = pieces.back();
+  if (!text.endsWith(end)) return false;
   qsizetype at = pieces.front().size();
   for (qsizetype i = 1; i + 1 < pieces.size(); ++i) {
     const qsizetype found = text.indexOf(pieces[i], at);
     if (found < 0) return false;
     at = found + pieces[i].size();
   }
-  const QString& end = pieces.back();
-  return end.isEmpty() || (text.endsWith(end) && text.size() - end.size() >= at);
+  return text.size() - end.size() >= at;
+}
+
+}  // namespace
+
+bool readsAs(const QString& cut, const QString& text) {
+  if (cut == text) return true;
+  // Without a mark: the text, or a last part printed alone.
+  if (!cut.contains(kCutMark)) return text.endsWith(kPartSeparator + cut);
+  return piecesIn(cut.split(kCutMark), text);
 }
 
 int CutApart::alikeCount() const { return int(std::count(alike.begin(), alike.end(), true)); }
@@ -176,8 +186,15 @@ CutApart cutApart(const QStringList& texts, const FitsRoom& fits) {
       }
   }
   auto readsAsAnother = [&](const QString& cut, const QString& own) {
+    if (!cut.contains(kCutMark)) {
+      const QString tail = kPartSeparator + cut;
+      for (const QString& other : std::as_const(distinct))
+        if (other != own && other.endsWith(tail)) return true;
+      return false;
+    }
+    const QStringList pieces = cut.split(kCutMark);
     for (const QString& other : std::as_const(distinct))
-      if (other != own && readsAs(cut, other)) return true;
+      if (other != own && piecesIn(pieces, other)) return true;
     return false;
   };
   QHash<QString, QString> cutOf;

@@ -30,7 +30,8 @@ std::vector<qsizetype> characterBoundaries(const QString& text);
 QString cutInMiddle(const QString& text, const FitsRoom& fits);
 
 // Whether a cut (with "…" standing for what it leaves out) could be a cut of text: a reader of the cut
-// could take it for that text.
+// could take it for that text. A cut without "…" reads as the same text, or as a text whose last part
+// it is (powers printed alone).
 bool readsAs(const QString& cut, const QString& text);
 
 // The texts of one print or column cut so that each reads as no other text of the print where the room

@@ -89,6 +89,8 @@ TEST(TextCut, ACutReadsAsTheTextsItCouldBeCutFrom) {
       {"镜布", "镜布", true},
       {"镜布", "镜布袋", false},
       {"…", "镜布", true},
+      {"-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", true},  // powers alone
+      {"-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-12.00/-0.50", false},
   };
   for (const Case& c : cases) EXPECT_EQ(widgets::readsAs(c.cut, c.text), c.reads) << c.cut.toStdString();
 }
@@ -124,8 +126,9 @@ TEST(TextCut, TextsOfOnePrintStayApart) {
       // second series keeps enough of its name, the others their index or their powers, and none
       // prints what another prints.
       {18, {}, {false, true, false, false, false, false, false, false}},
-      // Powers alone: every lens of the same powers alike.
+      // Powers alone, with a mark or without: every lens of the same powers alike.
       {12, {}, {true, true, true, true, true, false, false, false}},
+      {11, {}, {true, true, true, true, true, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.room);
