@@ -42,6 +42,18 @@ class LabelWindowTest : public LabelTest {
     for (int i = 0; i < w.ItemList->count(); ++i) out << w.ItemList->item(i)->text();
     return out;
   }
+  // The window on goods rows (number, name, gg, lsprice) with EAN-13 numbers, on its 标签总体设置 with
+  // EAN13 chosen; false when it is not shown.
+  bool showOnEan13Goods(TFtmprintset& w, const std::vector<QStringList>& rows) {
+    w.LayoutName = layout;
+    w.CodeLength = 13;
+    w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return false;
+    w.PageControl1->setCurrentIndex(1);
+    w.BarcodeType->setCurrentIndex(2);
+    return true;
+  }
   // The prints of the store go to pdf.
   static void printTo(printing::PrintStore& shipped, const QString& pdf) {
     db::Connection settings(shipped.settingsPath());
@@ -477,13 +489,7 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
     TFtmprintset w;
-    w.LayoutName = layout;
-    w.CodeLength = 13;
-    w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.PageControl1->setCurrentIndex(1);
-    w.BarcodeType->setCurrentIndex(2);
+    ASSERT_TRUE(showOnEan13Goods(w, rows));
     w.LabelWidth->setValue(c.w);
     w.LabelHeight->setValue(c.h);
     const QString note = w.FitNote->text();
@@ -558,13 +564,7 @@ TEST_F(LabelWindowTest, LensSheetsKeepThePowersAndTheEan13SizeKeepsTheQuietZone)
     rows.push_back({base + QString::number(eanCheckDigit(base)), names[i], QStringLiteral("φ70"), "128"});
   }
   TFtmprintset w;
-  w.LayoutName = layout;
-  w.CodeLength = 13;
-  w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  w.PageControl1->setCurrentIndex(1);
-  w.BarcodeType->setCurrentIndex(2);
+  ASSERT_TRUE(showOnEan13Goods(w, rows));
   w.FramesYes->setChecked(true);
   const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
   auto print = [&](const QString& name) {
