@@ -143,16 +143,16 @@ QString cutInMiddle(const QString& text, const FitsRoom& fits) {
 
 namespace {
 
-// readsAs for a cut split at its marks (at least two pieces), checked against many texts.
-bool piecesIn(const QStringList& pieces, const QString& text) {
-  if (!text.startsWith(pieces.front())) return false;
-  const QString& end = pieces.back();
+// readsAs for a cut split at its marks (at least two segments), checked against many texts.
+bool segmentsIn(const QStringList& segments, const QString& text) {
+  if (!text.startsWith(segments.front())) return false;
+  const QString& end = segments.back();
   if (!text.endsWith(end)) return false;
-  qsizetype at = pieces.front().size();
-  for (qsizetype i = 1; i + 1 < pieces.size(); ++i) {
-    const qsizetype found = text.indexOf(pieces[i], at);
+  qsizetype at = segments.front().size();
+  for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
+    const qsizetype found = text.indexOf(segments[i], at);
     if (found < 0) return false;
-    at = found + pieces[i].size();
+    at = found + segments[i].size();
   }
   return text.size() - end.size() >= at;
 }
@@ -163,7 +163,7 @@ bool readsAs(const QString& cut, const QString& text) {
   if (cut == text) return true;
   // Without a mark: the text, or a last part printed alone.
   if (!cut.contains(kCutMark)) return text.endsWith(kPartSeparator + cut);
-  return piecesIn(cut.split(kCutMark), text);
+  return segmentsIn(cut.split(kCutMark), text);
 }
 
 int CutApart::alikeCount() const { return int(std::count(alike.begin(), alike.end(), true)); }
@@ -192,9 +192,9 @@ CutApart cutApart(const QStringList& texts, const FitsRoom& fits) {
         if (other != own && other.endsWith(tail)) return true;
       return false;
     }
-    const QStringList pieces = cut.split(kCutMark);
+    const QStringList segments = cut.split(kCutMark);
     for (const QString& other : std::as_const(distinct))
-      if (other != own && piecesIn(pieces, other)) return true;
+      if (other != own && segmentsIn(segments, other)) return true;
     return false;
   };
   QHash<QString, QString> cutOf;
