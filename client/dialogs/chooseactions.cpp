@@ -242,6 +242,7 @@ void PickerRecords::searchList() {
   TFchoose* self = Fchoose;
   TFdialog dialog(&w_);
   dialog.DialogKind = kind;
+  dialog.Inputs = {w_.SearchNumber};
   dialog.exec();
   Fchoose = self;
   if (!dialog.Confirmed) return;

@@ -69,6 +69,10 @@ void addSearchAndOtherKinds(std::vector<Layout>& t) {
       item.dateButton = button;
       return item;
     };
+    // The number a picker was opened on (an unknown code typed into a document) to start from.
+    Item partnerNumber = edit(e1, QStringLiteral("客商编号"));
+    partnerNumber.initial = Initial::Input;
+    partnerNumber.input = 0;
     Item pointsTo = toEnd(edit(e7, QStringLiteral("至"), 121), 10);
     pointsTo.gapBefore = 10;
     Item dateTo = date(e5, QStringLiteral("至"), QStringLiteral("DateTimePicker5"));
@@ -80,7 +84,7 @@ void addSearchAndOtherKinds(std::vector<Layout>& t) {
         .caption = QStringLiteral("客商查询"),
         .prompt = kSearchPrompt,
         .rowGap = 15,
-        .items = {edit(e1, QStringLiteral("客商编号")), sameRow(edit(e(8), QStringLiteral("会员卡号")), 15),
+        .items = {partnerNumber, sameRow(edit(e(8), QStringLiteral("会员卡号")), 15),
                   edit(e(10), QStringLiteral("联系电话")), sameRow(edit(e(11), QStringLiteral("手机")), 15),
                   edit(e(9), QStringLiteral("客商简拼")), sameRow(edit(e2, QStringLiteral("客商全名"), 200), 15),
                   picked(edit(e3, QStringLiteral("客商类别"), 270), 4), last(edit(e6, QStringLiteral("消费积分"), 121)),

@@ -37,6 +37,7 @@ class TFchoose : public QDialog {
   QString ChooseMode;
   QString GoodsId;
   QString StoreId;
+  QString SearchNumber;  // a partner's or goods number the 查询 dialog starts with
   // Out.
   bool Chosen = false;
   transport::ClientDataset ResultSet;

@@ -35,21 +35,34 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace documents::entry;
 using namespace documents::wcheck;
 
-void documents::HeadFields::ComputeMemberDiscount(double points, const QString& level) {
+void documents::HeadFields::ComputeMemberDiscount(double points, const QString& level, bool building) {
   const double before = w_.MemberDiscount;
   computeMemberDiscount(points, level);
   // Posting refuses a discounted line without the right: the clerk hears it when the discount is
-  // applied, not when the sale stays a draft.
+  // applied, not when the sale stays a draft, and once for the sale.
   const double rate = w_.MemberDiscount;
-  const bool editing = w_.DoType == QStringLiteral("添加") || w_.DoType == QStringLiteral("修改");
-  if (editing && rate != 0 && rate != 1 && rate != before && (w_.WriteName == kRetail || w_.WriteName == kWholesale) &&
-      !client::sessionHolds(QStringLiteral("销售打折权限")))
-    ui::information(QStringLiteral("本单已按会员折扣 %1 打折：过帐本单需要销售打折权限，请由有此权限的人员过帐。").arg(db::formatNumber(rate)), &w_);
+  const bool adding = w_.DoType == QStringLiteral("添加");
+  const bool editing = adding || w_.DoType == QStringLiteral("修改");
+  if (!editing || rate == 0 || rate == 1 || rate == before || (w_.WriteName != kRetail && w_.WriteName != kWholesale) ||
+      client::sessionHolds(QStringLiteral("销售打折权限")))
+    return;
+  const qint64 sale = adding ? 0 : w_.DocId;
+  if (w_.MemberDiscountTold && w_.MemberDiscountToldFor == sale) return;
+  w_.MemberDiscountTold = true;
+  w_.MemberDiscountToldFor = sale;
+  const QString text = QStringLiteral("本单已按会员折扣 %1 打折：过帐本单需要销售打折权限，请由有此权限的人员过帐。").arg(db::formatNumber(rate));
+  if (!building) {
+    ui::information(text, &w_);
+    return;
+  }
+  TFwcheck* w = &w_;
+  QTimer::singleShot(0, w, [w, text] { ui::information(text, w); });
 }
 
 void documents::HeadFields::computeMemberDiscount(double points, const QString& level) {

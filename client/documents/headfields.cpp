@@ -310,6 +310,15 @@ bool documents::HeadFields::takeCustomerByNumber(const forms::LayoutItem& item, 
   return true;
 }
 
+// Whether some partner's name, spelling or number holds the text, as the picker narrowed by it lists.
+bool documents::HeadFields::anyPartnerLike(const QString& text) {
+  const QString like = QStringLiteral("%") + text + QStringLiteral("%");
+  const transport::OpenResult r = client::connection().open(
+      1, QStringLiteral("select id from customer where name like ? or upper(spelling) like ? or number like ? limit 1"),
+      {like, asciiUpper(like), like});
+  return !r.rows.isEmpty();
+}
+
 // A looked-up field: the picker, narrowed by the shown text, gives the record; a customer brings its
 // discount and limit warning, the picker's parameter is kept for the next opening.
 bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard) {
@@ -335,6 +344,11 @@ bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWid
   }
   picker.ChooseKind = item.xzname;
   picker.setWindowTitle(item.xzname);
+  if (keyboard && !shown.isEmpty() && picker.kind().isCustomer() && !anyPartnerLike(shown)) {
+    // A code no partner has: said, and the picker's 查询 starts from it.
+    ui::information(QStringLiteral("没有编号为【%1】的往来客商：请在列表中选择，或按“查询”按其它编号、名称查找。").arg(shown), &w_);
+    picker.SearchNumber = shown;
+  }
   if (w_.WriteName == kRetail && w_.CustomerPreset == QStringLiteral("ok")) picker.ChooseArg = QStringLiteral("notedit");
   if (item.xzname == QStringLiteral("应收单据选择") || item.xzname == QStringLiteral("应付单据选择")) {
     const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();

@@ -25,8 +25,9 @@ class HeadFields {
   bool takeTyped(const forms::LayoutItem& item, QWidget* sender);
 
   // Customer data (customerdata.cpp).
-  // Sets the member discount and, when it discounts a sale the user may not post discounted, says so.
-  void ComputeMemberDiscount(double points, const QString& level);
+  // Sets the member discount and, when it discounts a sale the user may not post discounted, says so
+  // once per sale; while the window is being built, after it is drawn.
+  void ComputeMemberDiscount(double points, const QString& level, bool building = false);
   void computeMemberDiscount(double points, const QString& level);
   void CopyCustomerToHead(const transport::ClientDataset& customer, int row, bool full);
   // The head editors bound to column show the buffer's value again.
@@ -58,6 +59,7 @@ class HeadFields {
   bool pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
   bool takeCustomerByNumber(const forms::LayoutItem& item, const QString& typed);
   bool pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
+  bool anyPartnerLike(const QString& text);
   // The typed lookups; ClientDataSet4 holds the record found.
   bool queryOne(const QString& sql, const QVariantList& params);
   bool takePartnerBySpelling(const forms::LayoutItem& item, QWidget* sender, const QString& typed);

@@ -193,6 +193,9 @@ void TFwcheck::FormShow() {
   const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
   showing().fitToScreenWidth(screen);
   showing().forgetGridColumns();
+  // A new sale has heard nothing yet; the new sale told and now shown stored is the same sale.
+  if (DoType == QStringLiteral("添加")) MemberDiscountTold = false;
+  else if (MemberDiscountTold && MemberDiscountToldFor == 0) MemberDiscountToldFor = DocId;
   if (WriteName == kRetail) showing().readRetailSettings(view);
   showing().readWholesaleSettings(view);
   showing().lockOrderQuantities();

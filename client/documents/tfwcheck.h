@@ -71,6 +71,10 @@ class TFwcheck : public QDialog {
   double PointsDiscountFloor = 0;
   double MemberDiscount = 0;
   QString MemberLevel;
+  // The member-discount warning has been given for the sale being entered: the new one (0) or the
+  // stored one of this id; saving and showing it anew do not repeat it.
+  bool MemberDiscountTold = false;
+  qint64 MemberDiscountToldFor = 0;
   int LastCol = 1, LastRow = 1;
   int GridWidthAtShow = 0;
   QStringList OrderReceivedQuantities;  // goods id = quantity delivered so far

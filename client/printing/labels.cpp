@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace printing {
 
@@ -414,6 +417,32 @@ QStringList sheetNumbers(bool oneGoods, const LayoutRow* barcodeRow, const Label
   return out;
 }
 
+// The label width a barcode of the plan needs: its box, and beside it on each side what keeps the
+// quiet zone between the label's edge and the first ink; EAN prints its first digit inside the
+// quiet zone before the bars, so a label as wide as the box would put that digit at its edge.
+double barcodeLabelWidth(const BarcodePlan& p) {
+  const double width = barcodeWidth(p.type);
+  const Symbology symbology = symbologyOf(p.type);
+  const QString sample = symbology == Symbology::Ean13  ? QStringLiteral("6901234567892")
+                         : symbology == Symbology::Ean8 ? QStringLiteral("96385074")
+                                                        : QStringLiteral("A");
+  const BarcodeShape shape = barcodeShape(symbology, sample, QRectF(0, 0, width, std::max(1.0, p.height)));
+  double quiet = 0;
+  if (!shape.empty()) {
+    double bars = width, ink = width;
+    for (const QRectF& bar : shape.bars) bars = std::min(bars, bar.left());
+    ink = bars;
+    for (const BarcodeShape::Text& t : shape.texts) {
+      const double left = t.align & Qt::AlignHCenter ? t.baseline.x() - t.width / 2
+                          : t.align & Qt::AlignRight ? t.baseline.x() - t.width
+                                                     : t.baseline.x();
+      ink = std::min(ink, std::max(0.0, left));
+    }
+    quiet = std::max(0.0, bars - ink);
+  }
+  return p.lft != 0 ? p.lft + width + quiet : width + 2 * quiet;
+}
+
 // The barcode the build will draw, from the window's values and the rows a save leaves (a missing
 // barcode row is appended at 2, 2, 11).
 BarcodePlan planBarcode(const LabelSettings& s, const LayoutRow* row, const LabelInput& in, double labelWidth,
@@ -492,9 +521,10 @@ bool barcodeFitsLabel(db::Connection& printset, const LabelSettings& s, const La
   const QStringList numbers = sheetNumbers(s.kind == LabelSheetKind::OneGoods, code, in);
   const BarcodePlan plan = planBarcode(s, code, in, W, numbers);
   if (plan.on) {
-    const double needWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
+    const double boxWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
+    const double needWidth = barcodeLabelWidth(plan);
     const double needHeight = plan.tp + plan.height;
-    if (needWidth > W + 1e-9 || needHeight > H + 1e-9) {
+    if (boxWidth > W + 1e-9 || needHeight > H + 1e-9) {
       ui::information(QStringLiteral("标签放不下%1条码：标签宽度至少需要%2毫米，高度至少需要%3毫米，请重新设置。")
                           .arg(kSymbologyNames.value(int(symbologyOf(plan.type))), db::formatNumber(std::ceil(needWidth)),
                                db::formatNumber(std::ceil(needHeight))));
@@ -565,26 +595,54 @@ void keepGoodsApart(LabelSheet& sheet) {
     }
     e.cuts = found->cuts;
   }
-  // One text per goods of what its label prints; goods of one text look alike. Labels that print no
-  // value of their goods (bars alone) were chosen so.
+  // Goods look alike when what one's label prints could be cut from the other's values, item by
+  // item; alike goods are grouped with every goods they read as.
   if (printed.empty()) return;
-  QHash<QString, QStringList> goodsOfText;
-  QStringList texts;
+  struct Goods {
+    QString number;
+    QStringList values, shown;
+  };
+  std::vector<Goods> goods;
+  QSet<QString> seen;
   for (const QStringList& row : data.rows) {
-    QString goods = data.cell(row, QStringLiteral("number"));
-    if (goods.isEmpty()) goods = row.join(QLatin1Char('\t'));
-    QStringList shown;
+    QString number = data.cell(row, QStringLiteral("number"));
+    if (number.isEmpty()) number = row.join(QLatin1Char('\t'));
+    if (seen.contains(number)) continue;
+    seen.insert(number);
+    Goods g{number, {}, {}};
     for (const Printed& p : printed) {
       const QString value = data.cell(row, p.column);
-      shown << p.cuts->value(value, value);
+      g.values << value;
+      g.shown << p.cuts->value(value, value);
     }
-    const QString text = shown.join(QLatin1Char('\n'));
-    QStringList& goodsList = goodsOfText[text];
-    if (goodsList.isEmpty()) texts << text;
-    if (!goodsList.contains(goods)) goodsList << goods;
+    goods.push_back(g);
   }
-  for (const QString& text : std::as_const(texts))
-    if (const QStringList& goods = goodsOfText[text]; goods.size() > 1) sheet.alike << goods;
+  auto readsAs = [](const Goods& a, const Goods& b) {
+    for (qsizetype c = 0; c < a.shown.size(); ++c)
+      if (!widgets::readsAs(a.shown[c], b.values[c])) return false;
+    return true;
+  };
+  std::vector<size_t> group(goods.size());
+  for (size_t i = 0; i < goods.size(); ++i) group[i] = i;
+  std::function<size_t(size_t)> root = [&](size_t i) { return group[i] == i ? i : group[i] = root(group[i]); };
+  std::vector<bool> alike(goods.size(), false);
+  for (size_t i = 0; i < goods.size(); ++i)
+    for (size_t j = i + 1; j < goods.size(); ++j)
+      if (readsAs(goods[i], goods[j]) || readsAs(goods[j], goods[i])) {
+        alike[i] = alike[j] = true;
+        group[root(j)] = root(i);
+      }
+  QHash<size_t, size_t> placeOfRoot;
+  for (size_t i = 0; i < goods.size(); ++i) {
+    if (!alike[i]) continue;
+    sheet.alike << goods[i].number;
+    const size_t r = root(i);
+    if (!placeOfRoot.contains(r)) {
+      placeOfRoot.insert(r, sheet.alikeGroups.size());
+      sheet.alikeGroups.push_back({});
+    }
+    sheet.alikeGroups[placeOfRoot.value(r)].goods << goods[i].number;
+  }
 }
 
 // The sheet laid out from the layout's rows as a save leaves them; nothing when the margins do not
@@ -617,7 +675,8 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   const BarcodePlan plan = planBarcode(s, barcode, in, W, sheetNumbers(oneGoods, barcode, in));
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
   if (plan.on) {
-    sheet.barcodeWidth = int(std::ceil((plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type) - 1e-9));
+    sheet.barcodeWidth = int(std::ceil(barcodeLabelWidth(plan) - 1e-9));
+    sheet.barcodeBoxWidth = int(std::ceil((plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type) - 1e-9));
     sheet.barcodeHeight = int(std::ceil(plan.tp + plan.height - 1e-9));
     sheet.barcodeName = kSymbologyNames.value(int(symbologyOf(plan.type)));
   }
@@ -684,33 +743,67 @@ std::vector<LayoutRow> withLabelSize(std::vector<LayoutRow> rows, int width, int
   return rows;
 }
 
-// What a larger label or an unticked item would change: the smallest label (the barcode's too) that
-// prints alike goods apart, and the items empty on every label whose unticking lets left-out items
-// fit.
+// The unchosen (or left-out) items whose values differ between the goods of a group.
+QStringList itemsTellingApart(const std::vector<LayoutRow>& rows, const LabelSheet& sheet, const LabelInput& in,
+                              const QStringList& group) {
+  QStringList out;
+  if (sheet.oneGoods || !in.goods) return out;
+  for (const LayoutRow& item : rows) {
+    if (item.setname != kLabelItems || item.ptype != kind::NameValue || item.efname.isEmpty()) continue;
+    if (item.chosen() && !sheet.unfitted.contains(item.cfname)) continue;
+    QSet<QString> values;
+    for (const QStringList& row : in.goods->rows)
+      if (group.contains(in.goods->cell(row, QStringLiteral("number")))) values.insert(in.goods->cell(row, item.efname));
+    if (values.size() > 1 && !out.contains(item.cfname)) out << item.cfname;
+  }
+  return out;
+}
+
+// What a larger label or an unticked item would change: per group of alike goods the smallest label
+// (the barcode's too) that prints that group apart, or the items that would; and the items empty on
+// every label whose unticking lets left-out items fit.
 void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in, LabelSheet& sheet) {
-  if (!sheet.alike.isEmpty() && findSetting(rows, kLabelBox)) {
+  if (!sheet.alikeGroups.empty() && findSetting(rows, kLabelBox)) {
     const int W = int(sheet.width), H = int(sheet.height);
     const LayoutRow* box = findSetting(rows, kLabelBox);
     const int widest = int(std::floor(sheet.report.page.printableWidth() - box->lft + 1e-9));
-    auto apartAt = [&](int w, int h) {
-      const auto other = layoutSheet(withLabelSize(rows, w, h), s, in);
-      return other && other->labelsPerRow > 0 && other->alike.isEmpty();
+    // The goods still alike at a size, each size laid out once for all groups.
+    std::map<std::pair<int, int>, std::optional<QSet<QString>>> laidOut;
+    auto alikeAt = [&](int w, int h) -> const std::optional<QSet<QString>>& {
+      auto it = laidOut.find({w, h});
+      if (it == laidOut.end()) {
+        std::optional<QSet<QString>> alike;
+        if (const auto other = layoutSheet(withLabelSize(rows, w, h), s, in); other && other->labelsPerRow > 0)
+          alike = QSet<QString>(other->alike.begin(), other->alike.end());
+        it = laidOut.emplace(std::pair{w, h}, alike).first;
+      }
+      return it->second;
     };
     const int narrowest = std::max(W, sheet.barcodeWidth);
     const int low = std::max(H, sheet.barcodeHeight);
     QList<int> heights{low};
     if (sheet.neededHeight > low) heights << sheet.neededHeight;
-    for (int h : heights) {
-      if (narrowest > widest || !apartAt(widest, h)) continue;
-      int lo = narrowest, hi = widest;
-      while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (apartAt(mid, h)) hi = mid;
-        else lo = mid + 1;
+    for (AlikeGoods& group : sheet.alikeGroups) {
+      auto apartAt = [&](int w, int h) {
+        const auto& alike = alikeAt(w, h);
+        if (!alike) return false;
+        for (const QString& g : std::as_const(group.goods))
+          if (alike->contains(g)) return false;
+        return true;
+      };
+      for (int h : heights) {
+        if (narrowest > widest || !apartAt(widest, h)) continue;
+        int lo = narrowest, hi = widest;
+        while (lo < hi) {
+          const int mid = (lo + hi) / 2;
+          if (apartAt(mid, h)) hi = mid;
+          else lo = mid + 1;
+        }
+        group.apartWidth = lo;
+        group.apartHeight = h;
+        break;
       }
-      sheet.apartWidth = lo;
-      sheet.apartHeight = h;
-      break;
+      if (group.apartWidth == 0) group.tellingItems = itemsTellingApart(rows, sheet, in, group.goods);
     }
   }
   if (sheet.unfitted.isEmpty()) return;
@@ -802,10 +895,9 @@ LabelShortfall shortfallOf(const LabelSheet& sheet) {
   out.neededHeight = sheet.unfitted.isEmpty() ? 0 : sheet.neededHeight;
   out.barcodeWidth = sheet.barcodeWidth;
   out.barcodeHeight = sheet.barcodeHeight;
+  out.barcodeBoxWidth = sheet.barcodeBoxWidth;
   out.barcodeName = sheet.barcodeName;
-  out.alike = sheet.alike;
-  out.apartWidth = sheet.apartWidth;
-  out.apartHeight = sheet.apartHeight;
+  out.alike = sheet.alikeGroups;
   out.emptyItems = sheet.emptyItems;
   const DataSet& data = sheet.report.data;
   for (const LabelValue& v : sheet.values) {
@@ -822,8 +914,10 @@ LabelShortfall shortfallOf(const LabelSheet& sheet) {
 }
 
 QString LabelShortfall::sentence() const {
-  const bool barcodeOut = barcodeWidth > width + 1e-9 || barcodeHeight > height + 1e-9;
-  if (leftOut.isEmpty() && cut.empty() && alike.isEmpty() && !barcodeOut) return {};
+  // A label narrower than the barcode's box cannot hold it; the size named leaves room beside it.
+  const int box = barcodeBoxWidth > 0 ? barcodeBoxWidth : barcodeWidth;
+  const bool barcodeOut = box > width + 1e-9 || barcodeHeight > height + 1e-9;
+  if (leftOut.isEmpty() && cut.empty() && alike.empty() && !barcodeOut) return {};
   const QString size = QStringLiteral("标签 %1×%2 毫米").arg(db::formatNumber(width), db::formatNumber(height));
   QStringList clauses;
   if (barcodeOut) clauses << size + QStringLiteral("放不下%1条码").arg(barcodeName);
@@ -837,19 +931,36 @@ QString LabelShortfall::sentence() const {
                                             : QString(parts.join(QStringLiteral("、")) + QStringLiteral("将被截短"));
     clauses << (clauses.isEmpty() ? QString(size + QStringLiteral("上") + cutText) : cutText);
   }
-  QString text = clauses.join(QStringLiteral("；")) + QStringLiteral("。");
+  QString text = clauses.isEmpty() ? QString() : clauses.join(QStringLiteral("；")) + QStringLiteral("。");
   // The smallest label that holds every item and the barcode.
   const double needWidth = std::max<double>(width, barcodeWidth);
   const double needHeight = std::max<double>({height, double(neededHeight), double(barcodeHeight)});
   if ((neededHeight > 0 || barcodeOut) && (needWidth > width + 1e-9 || needHeight > height + 1e-9))
     text += QStringLiteral("标签至少需要 %1×%2 毫米。").arg(db::formatNumber(needWidth), db::formatNumber(needHeight));
-  if (!alike.isEmpty()) {
+  // The groups of alike goods, those one size prints apart together, smaller sizes first; the groups
+  // no size prints apart last, with what would.
+  std::vector<const AlikeGoods*> groups;
+  for (const AlikeGoods& g : alike) groups.push_back(&g);
+  std::stable_sort(groups.begin(), groups.end(), [](const AlikeGoods* a, const AlikeGoods* b) {
+    auto order = [](const AlikeGoods* g) { return std::tuple(g->apartWidth == 0, g->apartWidth, g->apartHeight); };
+    return order(a) < order(b);
+  });
+  for (size_t i = 0; i < groups.size();) {
+    const AlikeGoods& first = *groups[i];
+    QStringList goods;
+    size_t j = i;
+    for (; j < groups.size() && groups[j]->apartWidth == first.apartWidth && groups[j]->apartHeight == first.apartHeight &&
+           groups[j]->tellingItems == first.tellingItems;
+         ++j)
+      goods << groups[j]->goods;
+    i = j;
     const int shown = 8;
-    QString goods = QStringList(alike.mid(0, shown)).join(QStringLiteral("、"));
-    if (alike.size() > shown) goods += QStringLiteral(" 等");
-    text += QStringLiteral("%1 个商品的标签文字相同（%2），").arg(alike.size()).arg(goods);
-    text += apartWidth > 0 ? QStringLiteral("标签 %1×%2 毫米可以区分它们。").arg(apartWidth).arg(apartHeight)
-                           : QStringLiteral("加大标签也不能区分它们，请选择编号等项目。");
+    QString list = QStringList(goods.mid(0, shown)).join(QStringLiteral("、"));
+    if (goods.size() > shown) list += QStringLiteral(" 等");
+    text += QStringLiteral("%1 个商品的标签文字相同（%2），").arg(goods.size()).arg(list);
+    if (first.apartWidth > 0) text += QStringLiteral("标签 %1×%2 毫米可以区分它们。").arg(first.apartWidth).arg(first.apartHeight);
+    else if (first.tellingItems.isEmpty()) text += QStringLiteral("加大标签也不能区分它们，请选择编号等项目。");
+    else text += QStringLiteral("加大标签也不能区分它们，请选择%1。").arg(first.tellingItems.join(QStringLiteral("、")));
   }
   for (const auto& [item, fitting] : emptyItems)
     text += QStringLiteral("%1在所有标签上都是空的，不选%1可以放下%2。").arg(item, fitting.join(QStringLiteral("、")));

@@ -77,6 +77,14 @@ struct LabelInput {
   std::pair<double, double> printerPaper{297, 210};  // length x width of the printer's paper
 };
 
+// Goods whose labels read as one another's: the smallest label found that prints them apart (0: no
+// label up to the paper's width does), and then the unchosen items that would tell them apart.
+struct AlikeGoods {
+  QStringList goods{};
+  int apartWidth = 0, apartHeight = 0;
+  QStringList tellingItems{};
+};
+
 // One printed value of a label (or a fixed line) as the first label draws it.
 struct LabelValue {
   QString item;
@@ -93,13 +101,14 @@ struct LabelSheet {
   int labelsOnSheet = 0;         // labels a one-goods sheet holds
   std::vector<LabelValue> values;
   int neededHeight = 0;  // the label height that holds every chosen item; 0: no height does
-  // The smallest label the barcode takes (the refusal's figures); 0 without a barcode.
-  int barcodeWidth = 0, barcodeHeight = 0;
+  // The smallest label the barcode takes (the refusal's figures, with room for the quiet zone beside
+  // the box), and the width of its box alone; 0 without a barcode.
+  int barcodeWidth = 0, barcodeHeight = 0, barcodeBoxWidth = 0;
   QString barcodeName{};
-  // Different goods whose labels print the same text (their numbers, in sheet order), and the
-  // smallest label found that prints them apart (0: no label up to the search's end does).
+  // Different goods whose labels read alike (their numbers, in sheet order), in groups of goods that
+  // read as one another, each with the smallest label found that prints it apart.
   QStringList alike{};
-  int apartWidth = 0, apartHeight = 0;
+  std::vector<AlikeGoods> alikeGroups{};
   // Chosen items empty on every label whose unticking would let left-out items fit.
   std::vector<std::pair<QString, QStringList>> emptyItems{};
 };
@@ -111,14 +120,15 @@ struct LabelShortfall {
   std::vector<std::pair<QString, int>> cut;  // items whose value is cut, and on how many labels
   int neededHeight = 0;                     // with items left out: the height that holds them all
   int barcodeWidth = 0, barcodeHeight = 0;  // the barcode's own smallest label
+  int barcodeBoxWidth = 0;                  // the barcode's box: a narrower label cannot hold it
   QString barcodeName{};
-  QStringList alike{};                      // goods whose labels print the same text
-  int apartWidth = 0, apartHeight = 0;      // the label that prints them apart; 0: none found
+  std::vector<AlikeGoods> alike{};          // goods whose labels read alike, with the label that prints them apart
   std::vector<std::pair<QString, QStringList>> emptyItems{};
   // "标签 50×30 毫米放不下：价格（所有标签）；全名将被截短（540 个标签）。标签至少需要 50×36 毫米。"; the size
-  // named is one the barcode takes too; goods that would look alike are counted with the size that
-  // prints them apart, and an empty item whose unticking lets a left-out one fit is named. Empty
-  // when every item prints whole and the labels tell every goods apart.
+  // named is one the barcode takes too; goods that would look alike are counted by group with the
+  // size that prints each group apart (or the items that would), and an empty item whose unticking
+  // lets a left-out one fit is named. Empty when every item prints whole and the labels tell every
+  // goods apart.
   QString sentence() const;
 };
 LabelShortfall shortfallOf(const LabelSheet& sheet);

@@ -5,6 +5,7 @@
 #include "platform/db/numbers.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -278,8 +279,8 @@ double StringGridModel::columnSum(int col, const QString& skip) const {
 
 namespace {
 
-// Draws a goods name too wide for its cell cut in its middle, as prints cut it, so that a lens keeps
-// its powers ("明视非球面…：-2.00/-0.50"); any other text is elided at its end as the style does.
+// Draws a goods name too wide for its cell cut as prints cut it, so that a lens keeps its index and
+// powers ("明视…：1.67：加硬加膜：-2.00/-0.50"); any other text is elided at its end as the style does.
 class CellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -297,8 +298,14 @@ class CellDelegate : public QStyledItemDelegate {
     if (o.text.contains(kPartSeparator)) {
       const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
       const int room = textRect.width() - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1);
-      const QFontMetrics metrics(o.font);
-      o.text = cutInMiddle(o.text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; });
+      // Measured as the style lays the text out (in fractions of a pixel), so that the style finds no
+      // need to elide it again.
+      const QFontMetricsF metrics(o.font);
+      const QString cut = cutInMiddle(o.text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; });
+      if (cut != o.text) {
+        o.text = cut;
+        o.textElideMode = Qt::ElideNone;
+      }
     }
     return o;
   }

@@ -1,6 +1,7 @@
 // The one cut of a text too wide for its room, shared by labels, prints and grids: it keeps whole
 // characters (a pair of surrogates, a letter with its combining marks) and, for a goods name whose
-// parts are joined by "：", its start and its last part ("明视非球面…：-2.00/-0.50").
+// parts are joined by "：", its last part (a lens's powers) whole, then its later parts (the index)
+// whole while the series before them is shortened ("明视…：1.67：加硬加膜：-2.00/-0.50").
 #pragma once
 
 #include <QString>
@@ -21,17 +22,24 @@ inline const QString kPartSeparator = QStringLiteral("：");
 // as a reader sees them (never inside a surrogate pair or before a combining mark).
 std::vector<qsizetype> characterBoundaries(const QString& text);
 
-// A one-line text shortened by cutting out its middle: its start, "…", and its part from the last
-// "：" on; without a "：" (or when that part alone is too wide) as much of its end as of its start.
-// A text that fits comes back as it is.
+// A one-line text shortened to its room. A goods name keeps its last part whole; its first part is
+// shortened first, then the parts before the last are dropped from the right, the index last, then
+// the "：" beside a "…"; a lens whose powers alone are too wide shows "…" (no number is ever cut).
+// Without a "：" (or when a last part that is no powers is too wide) as much of its end as of its
+// start. A text that fits comes back as it is.
 QString cutInMiddle(const QString& text, const FitsRoom& fits);
 
-// The texts of one print or column cut so that different texts stay different where the room
-// allows: texts whose plain cuts coincide keep the parts in which they differ (by "：" parts)
-// before the parts they share, and their last part after those when it still fits.
+// Whether a cut (with "…" standing for what it leaves out) could be a cut of text: a reader of the cut
+// could take it for that text. A cut without "…" reads as the same text, or as a text whose last part
+// it is (powers printed alone).
+bool readsAs(const QString& cut, const QString& text);
+
+// The texts of one print or column cut so that each reads as no other text of the print where the room
+// allows: a text whose plain cut reads as another keeps the parts that tell it apart (a longer start,
+// an index, a model or colour), its last part always.
 struct CutApart {
   QStringList cuts;          // one per text, in the texts' order
-  std::vector<bool> alike;   // per text: its cut is that of another, different text
+  std::vector<bool> alike;   // per text: its cut reads as another, different text
   int alikeCount() const;
 };
 CutApart cutApart(const QStringList& texts, const FitsRoom& fits);

@@ -12,6 +12,7 @@
 #include "server/posting/methods.h"
 #include "testsupport/fakesmsgateway.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -175,6 +176,67 @@ TEST_F(DocumentSaveTest, RefusedSavesShowTheirMessageAndStoreNothing) {
   EXPECT_FALSE(w->SaveDocument());
   EXPECT_EQ(w->grid()->row(), 2);
   EXPECT_EQ(w->grid()->col(), w->DiscountCol);
+}
+
+// A clerk without 销售打折权限 hears of a member's discount once per sale: when the member is
+// taken, not again when the sale is saved and shown stored, nor when it is saved again; a stored sale
+// opened in a window of its own says it once, after the window is drawn; the next sale says it anew.
+TEST_F(DocumentSaveTest, TheMemberDiscountWarningComesOncePerSale) {
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "打折配置", "自动打折", "true");
+    common::WriteSetting(*books, "打折配置", "打折依据", "按消费积分打折");
+    books->exec("INSERT INTO userinfo (id, number, name, f_password) VALUES (9301, '9301', '收银员', '')");
+    t.commit();
+  }
+  const QStringList customer = retailCustomer();
+  books->exec("UPDATE customer SET jf = 100 WHERE id = ?", {customer[0].toLongLong()});
+  main->UserName = "收银员";
+  const QString said = "本单已按会员折扣 0.95 打折：过帐本单需要销售打折权限，请由有此权限的人员过帐。";
+  auto told = [&] { return messages->texts().count(said); };
+  auto takeMember = [&](TFwcheck* w) {
+    auto* number = qobject_cast<QLineEdit*>(after(w, "客户编号"));
+    ASSERT_NE(number, nullptr);
+    number->setFocus();
+    number->setText(customer[1]);
+    QTest::keyClick(number, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  auto w = open("零售单录入");
+  setStore(w.get());
+  setLines(w.get(), {line(0, "2", "50", "1", "100"), line(1, "1", "30", "", "30")});
+  w->Qmcheck.setText("skmoney", "130");
+  messages->clear();
+  takeMember(w.get());
+  EXPECT_EQ(told(), 1) << messages->texts().join("|").toStdString();
+  EXPECT_DOUBLE_EQ(w->MemberDiscount, 0.95);
+  // Saved and shown stored (as printing or a refused posting shows it), twice.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(w->SaveDocument()) << messages->texts().join("|").toStdString();
+    w->ClearBuilt();
+    w->DoType = "修改";
+    w->FormShow();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(w->MemberDiscount, 0.95);
+    EXPECT_EQ(told(), 1) << messages->texts().join("|").toStdString();
+  }
+  const qint64 id = w->DocId;
+  ASSERT_GT(id, 0);
+  // The stored sale in a window of its own: said once, after the window is built.
+  auto stored = open("零售单录入", "修改", id);
+  EXPECT_EQ(told(), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(told(), 2);
+  stored->close();
+  // 存盘继续: the next sale is a sale of its own.
+  setLines(w.get(), {line(0, "2", "50", "1", "100"), line(1, "1", "30", "", "30")});
+  w->SpeedButton2Click();
+  EXPECT_EQ(w->DoType, "添加");
+  setStore(w.get());
+  takeMember(w.get());
+  EXPECT_EQ(told(), 3) << messages->texts().join("|").toStdString();
+  main->UserName = "超级用户";
 }
 
 TEST_F(DocumentSaveTest, DraftStoresTheHeadTheLinesAndAComposedDescription) {

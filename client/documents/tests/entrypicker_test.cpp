@@ -3,6 +3,7 @@
 #include "client/tests/demoshopfixture.h"
 
 #include "client/dialogs/tfchoose.h"
+#include "client/dialogs/tfdialog.h"
 #include "client/forms/entrylayout.h"
 #include "client/documents/tfwcheck.h"
 #include "client/masterdata/tfwbaseinfo.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -273,20 +275,38 @@ TEST_F(EntryPickerTest, APartnersCodeTakesThePartnerAndAnUnknownCodeOpensThePick
     EXPECT_EQ(w->Qmcheck.text("customerid"), c.partner[0]);
     EXPECT_EQ(field->text(), c.partner[1]);
   }
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join("|").toStdString();
+  // A code no partner has: the clerk is told so, and the picker's 查询 starts from the code.
   auto w = open("进货单录入");
   QLineEdit* field = after(w.get(), "供货商");
   field->setFocus();
   field->setText("GYS999999");
-  QString search;
+  QString search, searched;
   script.then([&](QWidget* m) {
     auto* p = qobject_cast<TFchoose*>(m);
     ASSERT_NE(p, nullptr);
     search = p->ChooseParam;
+    QTimer::singleShot(0, p, [p] { p->SpeedButton8Click(); });
+  });
+  script.then([&](QWidget* m) {
+    auto* d = qobject_cast<TFdialog*>(m);
+    ASSERT_NE(d, nullptr);
+    auto* number = qobject_cast<QLineEdit*>(d->control("edit1"));
+    ASSERT_NE(number, nullptr);
+    searched = number->text();
+    d->reject();
+  });
+  script.then([&](QWidget* m) {
+    auto* p = qobject_cast<TFchoose*>(m);
+    ASSERT_NE(p, nullptr);
     p->reject();
   });
   QTest::keyClick(field, Qt::Key_Return);
   ASSERT_TRUE(script.done());
+  EXPECT_EQ(messages->texts(),
+            QStringList{"没有编号为【GYS999999】的往来客商：请在列表中选择，或按“查询”按其它编号、名称查找。"});
   EXPECT_TRUE(search.contains("number like '%GYS999999%'")) << search.toStdString();
+  EXPECT_EQ(searched, "GYS999999");
   EXPECT_EQ(w->Qmcheck.text("customerid"), "");
 }
 
@@ -400,6 +420,65 @@ TEST_F(EntryPickerTest, ThirteenDigitCodesShowWholeInTheLinesAndThePicker) {
   EXPECT_EQ(g->shownText(code, 1), "4006381333931");
   if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty())
     w->grab().save(QDir(keep).filePath("retail-code-1366.png"));
+}
+
+// Two lenses of long names that differ only in their index, at 1366 x 768: the retail sale's lines and
+// the goods picker shorten the series and keep the index and the powers whole, with no second "…".
+TEST_F(EntryPickerTest, LongLensNamesKeepTheirIndexAndPowersInTheLinesAndThePicker) {
+  const QString name = "明视超薄非球面树脂（定制片）：%1：防蓝光加硬加膜：-10.00/-2.00";
+  const QStringList ids = serverRow("select group_concat(id) from (select id from goods where class like '/镜片%' order by id limit 2)")
+                              .value(0)
+                              .split(',');
+  ASSERT_EQ(ids.size(), 2);
+  const QStringList indices{"1.67", "1.74"};
+  for (int i = 0; i < 2; ++i) accountSetExec("update goods set name=? where id=?", {name.arg(indices[i]), ids[i]});
+  auto expectApart = [&](widgets::StringGrid* g, int col, const QList<int>& rows) {
+    QStringList shown;
+    for (int i = 0; i < 2; ++i) {
+      const QString text = g->shownText(col, rows[i]);
+      shown << text;
+      EXPECT_NE(text, name.arg(indices[i])) << "the cell is wide enough: no cut to look at";
+      EXPECT_TRUE(text.contains("：" + indices[i]) || text.contains("…" + indices[i])) << text.toStdString();
+      EXPECT_TRUE(text.endsWith("-10.00/-2.00")) << text.toStdString();
+      EXPECT_TRUE(text.startsWith("明")) << text.toStdString();
+    }
+    EXPECT_NE(shown[0], shown[1]);
+  };
+  auto w = open("零售单录入");
+  w->resize(1366, 768);
+  w->show();
+  widgets::StringGrid* g = w->grid();
+  const int col = g->columnHeaded("商品全名");
+  ASSERT_GE(col, 0);
+  for (int i = 0; i < 2; ++i) g->setCell(col, i + 1, name.arg(indices[i]));
+  QApplication::processEvents();
+  expectApart(g, col, {1, 2});
+  const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+  if (!keep.isEmpty()) w->grab().save(QDir(keep).filePath("retail-lens-names-1366.png"));
+
+  TFchoose picker;
+  picker.ChooseKind = "商品选择";
+  picker.ChooseParam = QString("goods.id in (%1)").arg(ids.join(','));
+  picker.resize(1366, 768);
+  script.then([&](QWidget* m) {
+    auto* p = qobject_cast<TFchoose*>(m);
+    ASSERT_NE(p, nullptr);
+    widgets::StringGrid* pg = p->StringGrid1;
+    const int shownCol = pg->columnHeaded("商品全名");
+    ASSERT_GE(shownCol, 0);
+    pg->setColWidth(shownCol, g->colWidth(col));  // as narrow as the lines' column
+    QApplication::processEvents();
+    QList<int> rows;
+    for (const QString& index : indices)
+      for (int r = 1; r < pg->rowCount(); ++r)
+        if (pg->cell(shownCol, r) == name.arg(index)) rows << r;
+    ASSERT_EQ(rows.size(), 2);
+    expectApart(pg, shownCol, rows);
+    if (!keep.isEmpty()) p->grab().save(QDir(keep).filePath("picker-lens-names-1366.png"));
+    p->reject();
+  });
+  picker.exec();
+  EXPECT_TRUE(script.done());
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ TEST_F(PurchaseLabelsTest, SmallLabelsTellTheDemoGoodsApartOrSaySoBeforePrinting
     EXPECT_FALSE(note.contains("标签文字相同")) << note.toStdString();
     const QString second = printed.value("9990000000013");
     EXPECT_TRUE(second.contains("1.60")) << second.toStdString();
-    EXPECT_TRUE(second.contains(otherIndex.mid(otherIndex.lastIndexOf("：")))) << second.toStdString();
+    EXPECT_TRUE(second.contains(otherIndex.mid(otherIndex.lastIndexOf("：") + 1))) << second.toStdString();
     labels.fmybarcode.reset();
     if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
       labels.resize(1366, 768);
@@ -355,6 +355,102 @@ TEST_F(PurchaseLabelsTest, SmallLabelsTellTheDemoGoodsApartOrSaySoBeforePrinting
     }
     labels.close();
   }
+}
+
+// The demo shop's frames and lenses, with the first lens at the four indices, a second series of the
+// same powers, one frame model in more colours and a name outside the basic plane, through the goods
+// list and the purchase route, without bars, with Code 39 and with EAN-13, from 30 x 20 to 70 x 36:
+// every lens label that prints any of its name ends with its powers; goods that print the same text
+// are counted; each group of look-alikes prints apart at the size the question names for it, and only
+// a group no size helps is sent to an item.
+TEST_F(PurchaseLabelsTest, DemoLensesKeepTheirPowersAndEachGroupOfLookAlikesGetsItsSize) {
+  documents::ensurePrintStore();
+  printing::DataSet goods;
+  goods.columns = {"number", "name", "gg", "lsprice", "sl"};
+  for (const db::Row& r : books->query("SELECT number, name, gg, lsprice FROM goods WHERE class LIKE '/镜架%' OR class LIKE '/镜片%' "
+                                       "ORDER BY id"))
+    goods.rows.push_back({r.text("number"), r.text("name"), r.text("gg"), r.text("lsprice"), "1"});
+  const auto lens = books->queryOne("SELECT name FROM goods WHERE class LIKE '/镜片%' AND name LIKE '%：1.56：%' ORDER BY id LIMIT 1");
+  const auto frame = books->queryOne("SELECT name FROM goods WHERE class LIKE '/镜架%' AND name LIKE '%：%：%' ORDER BY id LIMIT 1");
+  ASSERT_TRUE(lens && frame);
+  int n = 0;
+  auto add = [&](const QString& name) { goods.rows.push_back({QStringLiteral("99900000%1").arg(++n, 5, 10, QChar('0')), name, "", "320", "1"}); };
+  const QString first = lens->text("name");
+  for (const char* index : {"1.60", "1.67", "1.74"}) add(QString(first).replace("：1.56：", QStringLiteral("：%1：").arg(index)));
+  const QString series = first.section("：", 0, 0);
+  add(QString(first).replace(0, series.size(), series + "防蓝光380"));
+  QStringList parts = frame->text("name").split("：");
+  for (const char* colour : {"玫瑰金", "哑光黑"}) {
+    parts[2] = colour;
+    add(parts.join("："));
+  }
+  add(QString::fromUcs4(U"镜布😀𠀋：大号"));
+  struct Case {
+    int w, h, type;  // type -1: no barcode
+  } cases[] = {{30, 20, -1}, {40, 30, -1}, {40, 30, 2}, {45, 34, 0}, {70, 36, 2}};
+  printing::store().tables().exec("DROP TABLE IF EXISTS demolabels");
+  printing::store().tables().exec("CREATE TABLE demolabels (number TEXT, name TEXT, gg TEXT, lsprice TEXT, sl TEXT)");
+  for (const QStringList& row : goods.rows)
+    printing::store().tables().exec("INSERT INTO demolabels VALUES (?, ?, ?, ?, ?)", {row[0], row[1], row[2], row[3], row[4]});
+  for (bool purchase : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 %2x%3 %4").arg(purchase ? "进货单" : "商品").arg(c.w).arg(c.h).arg(c.type).toStdString());
+      TFtmprintset labels;
+      labels.LayoutName = printing::kGoodsLabelLayout;
+      labels.CodeLength = 13;
+      if (purchase) {
+        labels.LabelTable = "demolabels";
+        labels.PrintMode = printing::kPurchaseLabels;
+      } else {
+        labels.GoodsData = goods;
+      }
+      labels.show();
+      labels.PageControl1->setCurrentIndex(1);
+      labels.PrintBarcode->setChecked(c.type >= 0);
+      labels.BarcodeType->setCurrentIndex(std::max(0, c.type));
+      auto build = [&](int w, int h) {
+        labels.LabelWidth->setValue(w);
+        labels.LabelHeight->setValue(h);
+        messages->clear();
+        messages->answer({true, true});  // demo codes the symbology cannot carry go without bars
+        return labels.BuildLabels();
+      };
+      ASSERT_TRUE(build(c.w, c.h)) << messages->texts().join("|").toStdString();
+      const printing::LabelSheet sheet = *labels.fmybarcode;
+      const QHash<QString, QString> printed = printedTexts(sheet);
+      for (const QStringList& row : goods.rows) {
+        if (!row[1].contains("/")) continue;
+        const QString powers = row[1].section("：", -1);
+        for (const QString& t : printed.value(row[0]).split("|"))
+          if (t.startsWith(row[1].left(1)) && t != row[1]) {
+            EXPECT_TRUE(t.endsWith(powers)) << t.toStdString() << " of " << row[1].toStdString();
+          }
+      }
+      QHash<QString, QStringList> byText;
+      for (auto it = printed.cbegin(); it != printed.cend(); ++it) byText[it.value()] << it.key();
+      for (const QStringList& numbers : std::as_const(byText)) {
+        if (numbers.size() < 2) continue;
+        for (const QString& g : numbers) {
+          EXPECT_TRUE(sheet.alike.contains(g)) << g.toStdString();
+        }
+      }
+      const QString sentence = printing::shortfallOf(sheet).sentence();
+      int unhelped = 0;
+      for (const printing::AlikeGoods& group : sheet.alikeGroups) {
+        if (group.apartWidth == 0) {
+          ++unhelped;
+          continue;
+        }
+        EXPECT_TRUE(sentence.contains(QStringLiteral("标签 %1×%2 毫米可以区分它们").arg(group.apartWidth).arg(group.apartHeight)));
+        ASSERT_TRUE(build(group.apartWidth, group.apartHeight)) << messages->texts().join("|").toStdString();
+        for (const QString& g : group.goods) {
+          EXPECT_FALSE(labels.fmybarcode->alike.contains(g)) << g.toStdString();
+        }
+      }
+      EXPECT_EQ(sentence.contains("加大标签也不能区分它们"), unhelped > 0) << sentence.toStdString();
+      labels.fmybarcode.reset();
+      labels.close();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "labelfixture.h"
 
 #include "client/printing/barcode.h"
+#include "client/widgets/textcut.h"
 
 using namespace printing;
 
@@ -83,8 +84,9 @@ TEST(Barcode, SymbolFillsItsBoxWithTheDigitsBelowTheBars) {
   }
 }
 
-// A text too wide for its room loses its middle, never its start or what follows its last "：".
-TEST(CutToWidth, KeepsTheStartAndThePartAfterTheLastColon) {
+// A text too wide for its room loses its middle, never its start; a lens keeps its powers whole, and
+// its index while the room holds it.
+TEST(CutToWidth, KeepsTheStartThePowersAndTheIndex) {
   const FontSpec font{QStringLiteral("宋体"), 6};
   const QString lens = QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.50");
   const QString plain = QStringLiteral("当月销售毛利占全年销售毛利的百分比(%)");
@@ -92,13 +94,14 @@ TEST(CutToWidth, KeepsTheStartAndThePartAfterTheLastColon) {
   struct Case {
     QString text;
     double width;
-    QString start, end;  // what the cut text begins and ends with; empty start: unchanged
+    QString start, middle, end;  // what the cut text begins with, holds and ends with; empty start: unchanged
   } cases[] = {
-      {lens, lensWidth, {}, {}},                                   // fits: as it is
-      {lens, lensWidth * 0.6, QStringLiteral("明视"), QStringLiteral("…：-2.00/-0.50")},
-      {lens, textWidth(font, QStringLiteral("明…：-2.00/-0.50")) + 0.01, QStringLiteral("明…"), QStringLiteral("…：-2.00/-0.50")},
-      {plain, plainWidth * 0.6, QStringLiteral("当月销售"), QStringLiteral("分比(%)")},  // no "：": both ends
-      {lens, textWidth(font, QStringLiteral("明视…0.50")), QStringLiteral("明"), QStringLiteral("50")},  // powers too wide
+      {lens, lensWidth, {}, {}, {}},  // fits: as it is
+      {lens, lensWidth * 0.6, QStringLiteral("明"), QStringLiteral("1.56"), QStringLiteral("-2.00/-0.50")},
+      {lens, textWidth(font, QStringLiteral("明…：-2.00/-0.50")) + 0.01, QStringLiteral("明…"), {}, QStringLiteral("…：-2.00/-0.50")},
+      {plain, plainWidth * 0.6, QStringLiteral("当月销售"), {}, QStringLiteral("分比(%)")},  // no "：": both ends
+      // Powers too wide: no number is cut, the mark alone says something is left out.
+      {lens, textWidth(font, QStringLiteral("明视…0.50")), QStringLiteral("…"), {}, QStringLiteral("…")},
   };
   for (const Case& c : cases) {
     const QString cut = cutToWidth(font, c.text, c.width);
@@ -109,14 +112,8 @@ TEST(CutToWidth, KeepsTheStartAndThePartAfterTheLastColon) {
       continue;
     }
     EXPECT_TRUE(cut.startsWith(c.start));
+    EXPECT_TRUE(cut.contains(c.middle));
     EXPECT_TRUE(cut.endsWith(c.end));
-    EXPECT_EQ(cut.count(QStringLiteral("…")), 1);
-    // Nothing is kept that the room had no need to lose: one more character would not fit.
-    const qsizetype mark = cut.indexOf(QStringLiteral("…"));
-    const QString longer = c.text.left(mark + 1) + cut.mid(mark);
-    if (c.text.indexOf(QStringLiteral("：")) >= 0 && cut.endsWith(c.text.mid(c.text.lastIndexOf(QStringLiteral("："))))) {
-      EXPECT_GT(textWidth(font, longer), c.width);
-    }
   }
 }
 
@@ -141,7 +138,7 @@ TEST(CutToWidth, AFittedTextPastItsFloorIsCutInItsMiddle) {
     EXPECT_EQ(f.text != e.text, c.cut);
     if (c.cut) {
       EXPECT_DOUBLE_EQ(f.font.size, 6);
-      EXPECT_TRUE(f.text.endsWith(QStringLiteral("…：-2.00/-0.50"))) << f.text.toStdString();
+      EXPECT_TRUE(f.text.contains(QStringLiteral("…")) && f.text.endsWith(QStringLiteral("-2.00/-0.50"))) << f.text.toStdString();
     }
   }
 }
@@ -524,10 +521,10 @@ TEST_F(ReadableLabelTest, EveryLensLabelKeepsItsPowersAndTheShortfallIsCounted) 
     ASSERT_EQ(pages.size(), 1u);
     expectInsideTheirLabels(pages[0], c.w, c.h);
     // Every lens label says which lens it is.
-    for (const QString& powers : {QStringLiteral("：-2.00/-0.00"), QStringLiteral("：-2.25/-0.50")}) {
+    for (const QString& powers : {QStringLiteral("-2.00/-0.00"), QStringLiteral("-2.25/-0.50")}) {
       int labels = 0;
       for (const Element& e : pages[0].items)
-        if (e.text.startsWith(QStringLiteral("明视")) && e.text.endsWith(powers)) {
+        if (e.text.startsWith(QStringLiteral("明")) && e.text.endsWith(powers)) {
           ++labels;
           EXPECT_LE(textWidth(e.font, e.text), e.w + 1e-6);
           EXPECT_EQ(e.text.contains(QStringLiteral("…")), c.namesCut) << e.text.toStdString();
@@ -598,9 +595,10 @@ TEST_F(ReadableLabelTest, GoodsThatWouldLookAlikeAreCountedWithTheSizeThatTellsT
   const auto planned = plannedSheet(layouts(), values, input);
   ASSERT_TRUE(planned);
   EXPECT_EQ(planned->alike, QStringList({"A001", "A002"}));
-  const int apart = planned->apartWidth;
+  ASSERT_EQ(planned->alikeGroups.size(), 1u);
+  const int apart = planned->alikeGroups[0].apartWidth;
   ASSERT_GT(apart, 40);
-  EXPECT_EQ(planned->apartHeight, 30);
+  EXPECT_EQ(planned->alikeGroups[0].apartHeight, 30);
   EXPECT_TRUE(shortfallOf(*planned).sentence().contains(
       QStringLiteral("2 个商品的标签文字相同（A001、A002），标签 %1×30 毫米可以区分它们。").arg(apart)))
       << shortfallOf(*planned).sentence().toStdString();
@@ -623,8 +621,10 @@ TEST_F(ReadableLabelTest, GoodsThatWouldLookAlikeAreCountedWithTheSizeThatTellsT
   input.goods->rows[1][1] = input.goods->rows[0][1];
   const auto same = plannedSheet(layouts(), values, input);
   EXPECT_EQ(same->alike, QStringList({"A001", "A002"}));
-  EXPECT_EQ(same->apartWidth, 0);
-  EXPECT_TRUE(shortfallOf(*same).sentence().contains(QStringLiteral("加大标签也不能区分它们")));
+  EXPECT_EQ(same->alikeGroups[0].apartWidth, 0);
+  // The unticked 编号 tells them apart.
+  EXPECT_TRUE(shortfallOf(*same).sentence().contains(QStringLiteral("加大标签也不能区分它们，请选择编号。")))
+      << shortfallOf(*same).sentence().toStdString();
 }
 
 // A label value with characters outside the basic plane is cut between characters, never inside one.
@@ -641,6 +641,119 @@ TEST(CutToWidth, CharactersOutsideTheBasicPlaneAreCutWhole) {
       if (cut[i].isLowSurrogate()) {
         EXPECT_TRUE(i > 0 && cut[i - 1].isHighSurrogate()) << step;
       }
+    }
+  }
+}
+
+// What each goods' first label prints (item by item, in the order drawn) and what each item would
+// print uncut, by goods number.
+struct PrintedLabel {
+  QStringList texts, values;
+};
+QHash<QString, PrintedLabel> printedLabels(const LabelSheet& sheet) {
+  QHash<QString, PrintedLabel> out;
+  const Report& report = sheet.report;
+  for (const Page& page : paginate(report))
+    for (const Page::Placed& placed : page.bands) {
+      if (placed.band != "detail" || placed.row < 0) continue;
+      const QStringList& row = report.data.rows[size_t(placed.row)];
+      const QString number = report.data.cell(row, "number");
+      if (out.contains(number)) continue;
+      PrintedLabel label;
+      double left = 1e9;
+      for (const Element& e : page.items)
+        if (e.kind == ElementKind::Label && e.y >= placed.top - 1e-6 && e.y < placed.top + report.detail.height - 1e-6)
+          left = std::min(left, e.x);
+      for (const Element& e : page.items)
+        if (e.kind == ElementKind::Label && e.y >= placed.top - 1e-6 && e.y < placed.top + report.detail.height - 1e-6 &&
+            e.x < left + sheet.width - 1e-6) {
+          label.texts << e.text;
+          label.values << (e.column.isEmpty() ? e.text : report.data.cell(row, e.column));
+        }
+      out.insert(number, label);
+    }
+  return out;
+}
+
+// Four indices of one series, a lens of a second series with the same powers, a second powers, and two
+// goods that only their 编号 tells apart, at the everyday sizes: every lens label keeps its powers
+// whole; goods whose labels read as one another are all counted, each group with the smallest label
+// that prints it apart; only the pair no size helps is sent to 编号.
+TEST_F(ReadableLabelTest, EveryLensKeepsItsPowersAndEachGroupOfLookAlikesGetsItsSize) {
+  const QString series = QStringLiteral("明视非球面树脂：%1：加硬加膜：%2"), other = QStringLiteral("明视非球面防蓝光380：%1：加硬加膜：%2");
+  const QString a = QStringLiteral("-2.00/-0.50"), b = QStringLiteral("-2.25/-0.50");
+  const std::vector<QStringList> rows{
+      {"L156", series.arg("1.56", a), "", "128"}, {"L160", series.arg("1.60", a), "", "128"},
+      {"L167", series.arg("1.67", a), "", "128"}, {"L174", series.arg("1.74", a), "", "128"},
+      {"B160", other.arg("1.60", a), "", "128"},  {"L156B", series.arg("1.56", b), "", "128"},
+      {"P001", QStringLiteral("镜布"), "", "5"},   {"P002", QStringLiteral("镜布"), "", "5"}};
+  struct Case {
+    int w, h, type;  // type -1: no barcode
+  } cases[] = {{30, 20, -1}, {40, 20, -1}, {40, 30, -1}, {45, 34, 0}, {50, 30, -1}, {40, 30, 2}, {70, 36, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(c.w).arg(c.h).arg(c.type).toStdString());
+    layouts().exec("DELETE FROM printset");
+    shippedLike(c.w, c.h, std::max(0, c.type), false);
+    input = {};
+    input.goods = goods({"number", "name", "gg", "lsprice"}, rows);
+    const auto stored = readLayout(layouts(), layout);
+    values = LabelSettings::fromLayout(stored);
+    values.printBarcode = c.type >= 0;
+    values.labelWidth = c.w;
+    values.labelHeight = c.h;
+    input.layoutName = layout;
+    input.chosen = chosenLabelItems(stored);
+    const auto planned = plannedSheet(layouts(), values, input);
+    ASSERT_TRUE(planned);
+    messages.clear();
+    messages.answer({true, true});
+    const auto built = rebuild();
+    ASSERT_TRUE(built) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(built->alike, planned->alike);
+    const auto printed = printedLabels(*built);
+    ASSERT_EQ(printed.size(), qsizetype(rows.size()));
+    for (const QStringList& row : rows) {
+      const PrintedLabel& label = printed[row[0]];
+      // A lens name, wherever any of it is printed, ends with its powers whole.
+      if (!row[1].contains("/")) continue;
+      const QString powers = row[1].mid(row[1].lastIndexOf(QStringLiteral("：")) + 1);
+      for (qsizetype i = 0; i < label.texts.size(); ++i)
+        if (label.values[i] == row[1] && label.texts[i] != QStringLiteral("…")) {
+          EXPECT_TRUE(label.texts[i].endsWith(powers)) << label.texts[i].toStdString();
+        }
+    }
+    // Two goods whose labels read as one another are both counted.
+    auto readsAs = [](const PrintedLabel& x, const PrintedLabel& y) {
+      for (qsizetype i = 0; i < x.texts.size(); ++i)
+        if (!widgets::readsAs(x.texts[i], y.values.value(i))) return false;
+      return true;
+    };
+    for (const QStringList& x : rows)
+      for (const QStringList& y : rows)
+        if (x[0] != y[0] && readsAs(printed[x[0]], printed[y[0]])) {
+          EXPECT_TRUE(built->alike.contains(x[0]) && built->alike.contains(y[0]))
+              << x[0].toStdString() << " reads as " << y[0].toStdString() << ": " << printed[x[0]].texts.join("|").toStdString();
+        }
+    // Each group, at the size named for it, prints apart; the pair that shares its name and price is
+    // the one group no size helps, and the question sends it to 编号.
+    ASSERT_FALSE(built->alikeGroups.empty());
+    const QString sentence = shortfallOf(*built).sentence();
+    EXPECT_FALSE(sentence.startsWith(QStringLiteral("。"))) << sentence.toStdString();
+    EXPECT_EQ(sentence.count(QStringLiteral("加大标签也不能区分它们")), 1) << sentence.toStdString();
+    EXPECT_TRUE(sentence.contains(QStringLiteral("（P001、P002），加大标签也不能区分它们，请选择编号。"))) << sentence.toStdString();
+    for (const AlikeGoods& group : built->alikeGroups) {
+      if (group.goods == QStringList({"P001", "P002"})) {
+        EXPECT_EQ(group.apartWidth, 0);
+        continue;
+      }
+      ASSERT_GT(group.apartWidth, 0) << group.goods.join(",").toStdString();
+      EXPECT_TRUE(sentence.contains(QStringLiteral("标签 %1×%2 毫米可以区分它们").arg(group.apartWidth).arg(group.apartHeight)));
+      LabelSettings larger = values;
+      larger.labelWidth = group.apartWidth;
+      larger.labelHeight = group.apartHeight;
+      const auto there = plannedSheet(layouts(), larger, input);
+      ASSERT_TRUE(there);
+      for (const QString& g : group.goods) EXPECT_FALSE(there->alike.contains(g)) << g.toStdString();
     }
   }
 }
@@ -697,7 +810,7 @@ TEST_F(ReadableLabelTest, ABarcodeTheLabelCannotHoldIsRefusedWithTheLabelItNeeds
     QString refusal;  // empty: built
   } cases[] = {
       {30, 20, 0, 0, "标签放不下Code39条码：标签宽度至少需要45毫米，高度至少需要12毫米，请重新设置。"},
-      {30, 20, 2, 0, "标签放不下EAN13条码：标签宽度至少需要33毫米，高度至少需要12毫米，请重新设置。"},
+      {30, 20, 2, 0, "标签放不下EAN13条码：标签宽度至少需要40毫米，高度至少需要12毫米，请重新设置。"},
       {30, 20, 1, 0, ""},
       {30, 11, 1, 0, "标签放不下EAN8条码：标签宽度至少需要23毫米，高度至少需要12毫米，请重新设置。"},
       {50, 36, 0, 8, "标签放不下Code39条码：标签宽度至少需要53毫米，高度至少需要12毫米，请重新设置。"},

@@ -2,6 +2,7 @@
 // keys, previews and prints; and sheets printed to PDF whose barcodes a scanner reads back.
 #include "labelfixture.h"
 
+#include "client/printing/barcode.h"
 #include "client/printing/tmprintset.h"
 #include "common/settings.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -39,6 +41,25 @@ class LabelWindowTest : public LabelTest {
     QStringList out;
     for (int i = 0; i < w.ItemList->count(); ++i) out << w.ItemList->item(i)->text();
     return out;
+  }
+  // The window on goods rows (number, name, gg, lsprice) with EAN-13 numbers, on its 标签总体设置 with
+  // EAN13 chosen; false when it is not shown.
+  bool showOnEan13Goods(TFtmprintset& w, const std::vector<QStringList>& rows) {
+    w.LayoutName = layout;
+    w.CodeLength = 13;
+    w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return false;
+    w.PageControl1->setCurrentIndex(1);
+    w.BarcodeType->setCurrentIndex(2);
+    return true;
+  }
+  // The prints of the store go to pdf.
+  static void printTo(printing::PrintStore& shipped, const QString& pdf) {
+    db::Connection settings(shipped.settingsPath());
+    db::Transaction t(settings);
+    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
+    t.commit();
   }
   static void type(QWidget* box, const QString& text) {
     box->setFocus();
@@ -405,12 +426,7 @@ TEST_F(LabelWindowTest, TheShippedSheetOfLensesScansAndSaysWhichLens) {
   shipped.layouts().exec("UPDATE printset SET ifp = 'true' WHERE pname = ? AND setname = ? AND efname = 'number'",
                          {layout, kLabelItems});  // 编号 as a 4th item
   const QString pdf = dir.file("lenses.pdf");
-  {
-    db::Connection settings(shipped.settingsPath());
-    db::Transaction t(settings);
-    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
+  printTo(shipped, pdf);
   const QStringList numbers{"LM00123", "6901234567892", "JP-0042"};
   const QStringList names{QStringLiteral("明视非球面树脂：1.56：加硬加膜：-0.25/-0.50"),
                           QStringLiteral("优瞳渐进多焦：1.60：防蓝光膜：+1.75/+0.75"), QStringLiteral("视康月抛：38%：8.6：-3.00/-0.00")};
@@ -459,12 +475,7 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
   printing::PrintStore shipped(dir.file("printset.db"));
   printing::setStore(&shipped);
   const QString pdf = dir.file("small.pdf");
-  {
-    db::Connection settings(shipped.settingsPath());
-    db::Transaction t(settings);
-    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
+  printTo(shipped, pdf);
   const QStringList numbers{"6901234567892", "4006381333931", "9780201379624", "4006381333948"};
   const QStringList powers{QStringLiteral("-2.00/-0.00"), QStringLiteral("-2.25/-0.50"), QStringLiteral("+1.75/-0.75"),
                            QStringLiteral("-8.00/-2.00")};
@@ -478,13 +489,7 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
     TFtmprintset w;
-    w.LayoutName = layout;
-    w.CodeLength = 13;
-    w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.PageControl1->setCurrentIndex(1);
-    w.BarcodeType->setCurrentIndex(2);
+    ASSERT_TRUE(showOnEan13Goods(w, rows));
     w.LabelWidth->setValue(c.w);
     w.LabelHeight->setValue(c.h);
     const QString note = w.FitNote->text();
@@ -524,16 +529,119 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
     EXPECT_EQ(scan(pdf, picture), QStringList({"4006381333931", "4006381333948", "6901234567892", "9780201379624"}));
     const QString text = pdfText(pdf);
     for (const QString& p : powers) {
-      const QString tail = QStringLiteral("：") + p;
-      EXPECT_EQ(text.count(tail), text.count(QStringLiteral("：") + powers[0])) << p.toStdString();
+      const QString& tail = p;  // after "：", or after "…" where the "：" made room
+      EXPECT_EQ(text.count(tail), text.count(powers[0])) << p.toStdString();
       EXPECT_GE(text.count(tail), 1) << p.toStdString() << "\n" << text.toStdString();
     }
-    EXPECT_EQ(text.contains(QStringLiteral("…：")), c.asks);
+    EXPECT_EQ(text.contains(QStringLiteral("…")), c.asks);
     EXPECT_EQ(text.contains(QStringLiteral("价格：")), !c.asks);
     const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
     if (!keep.isEmpty()) QFile::copy(picture + "-1.png", QDir(keep).filePath(QStringLiteral("labels-%1x%2.png").arg(c.w).arg(c.h)));
     w.close();
   }
+  printing::setStore(store.get());
+}
+
+// Lenses of one series at four indices and one of a second series with the same powers, EAN-13, on
+// the shipped layout with frames: printed at 40 x 30 every lens label carries its powers; printed at
+// the size the window names for EAN-13, the first digit of every barcode stands at least the quiet
+// zone from its label's edge.
+TEST_F(LabelWindowTest, LensSheetsKeepThePowersAndTheEan13SizeKeepsTheQuietZone) {
+  for (const char* tool : {"pdftoppm", "pdftotext"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  const QString pdf = dir.file("lenses.pdf");
+  printTo(shipped, pdf);
+  const QString series = QStringLiteral("明视非球面树脂：%1：加硬加膜：%2"), other = QStringLiteral("明视非球面防蓝光380：%1：加硬加膜：%2");
+  const QString a = QStringLiteral("-2.00/-0.50"), b = QStringLiteral("-2.25/-0.50");
+  const QStringList names{series.arg("1.56", a), series.arg("1.60", a), series.arg("1.67", a),
+                          series.arg("1.74", a), other.arg("1.60", a),  series.arg("1.56", b)};
+  std::vector<QStringList> rows;
+  for (int i = 0; i < names.size(); ++i) {
+    const QString base = QStringLiteral("69012345670%1").arg(i);
+    rows.push_back({base + QString::number(eanCheckDigit(base)), names[i], QStringLiteral("φ70"), "128"});
+  }
+  TFtmprintset w;
+  ASSERT_TRUE(showOnEan13Goods(w, rows));
+  w.FramesYes->setChecked(true);
+  const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+  auto print = [&](const QString& name) {
+    QFile::remove(pdf);
+    messages.clear();
+    messages.answer({true});
+    w.PrintClick();
+    EXPECT_TRUE(QFile::exists(pdf)) << messages.texts().join("|").toStdString();
+    QProcess::execute("pdftoppm", {"-png", "-r", "150", "-f", "1", "-l", "1", pdf, dir.file(name)});
+    if (!keep.isEmpty()) QFile::copy(dir.file(name) + "-1.png", QDir(keep).filePath(name + ".png"));
+  };
+
+  // 40 x 30: every lens label carries its powers; the two lenses of index 1.60 read alike, and the
+  // note names the label that tells them apart.
+  w.LabelWidth->setValue(40);
+  w.LabelHeight->setValue(30);
+  EXPECT_TRUE(w.FitNote->text().contains(QStringLiteral("2 个商品的标签文字相同（%1、%2），标签 ").arg(rows[1][0], rows[4][0])))
+      << w.FitNote->text().toStdString();
+  if (!keep.isEmpty()) {
+    w.resize(1366, 768);
+    w.grab().save(QDir(keep).filePath("lenses-window-40x30.png"));
+  }
+  print("lenses-40x30");
+  const QString text = pdfText(pdf);
+  ASSERT_TRUE(w.BuildLabels());
+  const int across = w.fmybarcode->labelsPerRow;
+  w.fmybarcode.reset();
+  EXPECT_EQ(text.count(a), 5 * across) << text.toStdString();
+  EXPECT_EQ(text.count(b), across) << text.toStdString();
+
+  // Too small for the barcode: the window names a size; printed at it, the digits keep the quiet zone.
+  w.LabelWidth->setValue(30);
+  w.LabelHeight->setValue(20);
+  messages.clear();
+  EXPECT_FALSE(w.BuildLabels());
+  ASSERT_EQ(messages.texts().size(), 1);
+  const QRegularExpressionMatch named =
+      QRegularExpression(QStringLiteral("标签宽度至少需要(\\d+)毫米，高度至少需要(\\d+)毫米")).match(messages.texts()[0]);
+  ASSERT_TRUE(named.hasMatch()) << messages.texts()[0].toStdString();
+  const int width = named.captured(1).toInt(), height = named.captured(2).toInt();
+  EXPECT_GT(width, 33);
+  w.LabelWidth->setValue(width);
+  w.LabelHeight->setValue(std::max(height, 30));
+  messages.answer({true});
+  ASSERT_TRUE(w.BuildLabels());
+  std::vector<QRectF> frames;
+  const std::vector<Page> pages = paginate(w.fmybarcode->report);
+  for (const Element& e : pages[0].items)
+    if (e.kind == ElementKind::Rect) frames.emplace_back(e.x, e.y, e.w, e.h);
+  w.fmybarcode.reset();
+  ASSERT_FALSE(frames.empty());
+  print(QStringLiteral("lenses-ean13-%1x%2").arg(width).arg(std::max(height, 30)));
+  const BarcodeShape symbol = barcodeShape(Symbology::Ean13, rows[0][0], QRectF(0, 0, 33, 10));
+  double quiet = 33;
+  for (const QRectF& bar : symbol.bars) quiet = std::min(quiet, bar.left());
+  ASSERT_GT(quiet, 2.5);
+  // The words of the PDF's text layer with their boxes, in points.
+  QProcess p;
+  p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+  const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">(\d+)</word>)re"));
+  const double mm = 25.4 / 72;
+  int labels = 0;
+  for (const QRectF& frame : frames) {
+    double first = 1e9;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+      const auto m = it.next();
+      const double x = m.captured(1).toDouble() * mm, y = m.captured(2).toDouble() * mm;
+      if (frame.contains(x, y)) first = std::min(first, x);
+    }
+    if (first > 1e8) continue;
+    ++labels;
+    EXPECT_GE(first - frame.left(), quiet - 0.05) << "label at " << frame.left() << ", " << frame.top();
+  }
+  EXPECT_GE(labels, int(rows.size()));
+  w.close();
   printing::setStore(store.get());
 }
 
@@ -587,12 +695,7 @@ TEST_F(LabelWindowTest, Pictures) {
     shipped.layouts().exec("UPDATE printset SET content = 'LM00123' WHERE pname = ? AND setname = ?", {layout, kBarcodeBox});
   }
   const QString pdf = dir.file("one.pdf");
-  {
-    db::Connection settings(shipped.settingsPath());
-    db::Transaction t(settings);
-    common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
-    t.commit();
-  }
+  printTo(shipped, pdf);
   TFtmprintset w;
   w.LayoutName = layout;
   w.CodeLength = 7;

@@ -170,7 +170,7 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
     const char* text;
     const char* end;  // what a cut keeps at the end
     bool smaller;
-  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", "…：-2.00/-0.50", true}, {"12345678.9", "", true}, {"镜架A", "", false}, {"12", "", false}};
+  } cases[] = {{"依视路：1.56：加膜：非球面：-2.00/-0.50", "-2.00/-0.50", true}, {"12345678.9", "", true}, {"镜架A", "", false}, {"12", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const printing::Element* e = cell(QString::fromUtf8(c.text), QString::fromUtf8(c.end));
@@ -184,6 +184,7 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
       EXPECT_EQ(e->text != QString::fromUtf8(c.text), *c.end != 0);
       if (e->text != QString::fromUtf8(c.text)) {
         EXPECT_LE(printing::textWidth(e->font, e->text), e->w + 1e-6);
+        EXPECT_TRUE(e->text.contains(QStringLiteral("1.56"))) << e->text.toStdString();  // the index stays
         EXPECT_DOUBLE_EQ(e->font.size, 10 * printing::kSmallestFit);
       } else {
         EXPECT_TRUE(printing::textWidth(e->font, e->text) <= e->w + 1e-6 || e->font.size <= 10 * printing::kSmallestFit + 1e-9);
@@ -195,7 +196,7 @@ TEST_F(PrintTest, ACellWiderThanItsColumnIsSetSmallerAndStaysInside) {
 }
 
 // The shipped prints of the item analysis and of the sales query: every row label of the analysis
-// prints whole, so its rows stay apart; a lens name longer than its column keeps its powers.
+// prints whole, so its rows stay apart; a lens name longer than its column keeps its index and powers.
 TEST_F(PrintTest, ShippedAnalysisAndSalesPrintsKeepWhatTellsTheirRowsApart) {
   QDir().mkpath(dir.file("shipped"));
   rootgen::buildLocalTable(dir.file("shipped"), "printset");
@@ -212,7 +213,7 @@ TEST_F(PrintTest, ShippedAnalysisAndSalesPrintsKeepWhatTellsTheirRowsApart) {
        {{"销售毛利率(%)"}, {"当月销售量占全年销售量的百分比(%)"}, {"当月销售额占全年销售额的百分比(%)"},
         {"当月销售毛利占全年销售毛利的百分比(%)"}, {"销售数量占本类商品的百分比(%)"}, {"销售毛利占全部商品的百分比(%)"}},
        {}},
-      {"商品销售打印", 11, {{"LM000123", lens}}, QStringLiteral("…：-12.25/-2.50（定制）")},
+      {"商品销售打印", 11, {{"LM000123", lens}}, QStringLiteral("-12.25/-2.50（定制）")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout.toStdString());
@@ -241,7 +242,10 @@ TEST_F(PrintTest, ShippedAnalysisAndSalesPrintsKeepWhatTellsTheirRowsApart) {
       if (c.shown.isEmpty()) {
         EXPECT_EQ(cell->text, value);
       } else {
-        EXPECT_TRUE(cell->text.startsWith(value.left(4))) << cell->text.toStdString();
+        // The series shortened first; the index and the powers whole.
+        EXPECT_TRUE(cell->text.startsWith(value.left(1)) && cell->text.contains(QStringLiteral("…")) &&
+                    cell->text.contains(QStringLiteral("1.74")))
+            << cell->text.toStdString();
       }
     }
   }

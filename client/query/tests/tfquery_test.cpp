@@ -255,8 +255,8 @@ TEST_F(QueryWindowTest, TheStockQueryOpensAsWideAsItsColumnsWithinTheScreen) {
   }
 }
 
-// At 1366 x 768: a 13-digit goods code shows whole and a long lens name keeps its powers in the
-// sales queries; 往来客商查询, whose columns are its custom definition's, opens wide enough for them.
+// At 1366 x 768: a 13-digit goods code shows whole and a long lens name keeps its index and powers in
+// the sales queries; 往来客商查询, whose columns are its custom definition's, opens wide enough for them.
 TEST_F(QueryWindowTest, CodesShowWholeNamesKeepTheirPowersAndThePartnerQueryOpensWide) {
   struct Reset {
     ~Reset() { TFquery::ScreenSize.reset(); }
@@ -280,7 +280,8 @@ TEST_F(QueryWindowTest, CodesShowWholeNamesKeepTheirPowersAndThePartnerQueryOpen
     ASSERT_GE(shown, 0);
     EXPECT_EQ(g->shownText(code, 1), "4006381333931");
     const QString cut = g->shownText(shown, 1);
-    EXPECT_TRUE(cut == name || cut.endsWith("…：-2.00/-0.50")) << cut.toStdString();
+    // Cut, the series goes first: the index and the powers stay whole.
+    EXPECT_TRUE(cut == name || (cut.contains("1.60") && cut.endsWith("-2.00/-0.50") && cut.contains("…"))) << cut.toStdString();
     picture(q.get(), QString("codes-%1.png").arg(kind));
   }
   auto partners = open("往来客商查询");

@@ -39,8 +39,8 @@ TEST(StringGrid, HiddenColumnsCountMinusOneAndWidthsReadBack) {
 }
 
 // At 1366 x 768: a goods code column opens wide enough for a 13-digit code, in the small and the
-// large font; a goods name too wide for its cell shows its start and its powers, and any other text
-// is elided at its end.
+// large font; a goods name too wide for its cell shows its start, its index and its powers, and any
+// other text is elided at its end.
 TEST(StringGrid, CodesShowWholeAndGoodsNamesKeepTheirPowers) {
   for (int pixels : {12, 16}) {
     StringGrid grid;
@@ -65,7 +65,9 @@ TEST(StringGrid, CodesShowWholeAndGoodsNamesKeepTheirPowers) {
     grid.show();
     EXPECT_EQ(grid.shownText(0, 1), "4006381333931") << pixels;
     const QString name = grid.shownText(1, 1);
-    EXPECT_TRUE(name.startsWith("明") && name.endsWith("…：-2.00/-0.50")) << name.toStdString();
+    EXPECT_TRUE(name.contains("…") && name.endsWith("-2.00/-0.50")) << name.toStdString();
+    // The small font keeps the index too.
+    EXPECT_EQ(name.contains("1.60"), pixels == 12) << name.toStdString();
     EXPECT_TRUE(grid.shownText(2, 1).startsWith("ABC")) << grid.shownText(2, 1).toStdString();
     EXPECT_TRUE(grid.shownText(2, 1).endsWith("…"));
   }

@@ -1,6 +1,7 @@
 // The one cut of labels, prints and grids: whole characters only, a goods name's last part kept,
 // and the texts of one print kept apart where the room allows.
 #include "client/widgets/textcut.h"
+#include "testsupport/qtprint.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,9 @@ bool whole(const QString& cut, const QString& text) {
     // A mark right after the cut mark was torn from its letter.
     if (i > 0 && cut[i - 1] == QChar(0x2026) && cut[i].category() == QChar::Mark_NonSpacing) return false;
   }
-  // The text's own characters, in order, around the mark.
+  // The text's own characters, in order, around the mark; without one, the text or its last part.
   const qsizetype mark = cut.indexOf(QChar(0x2026));
-  return mark < 0 ? cut == text : text.startsWith(cut.left(mark));
+  return mark < 0 ? cut == text || text.endsWith(QStringLiteral("：") + cut) : text.startsWith(cut.left(mark));
 }
 
 TEST(TextCut, EveryWidthKeepsCharactersWhole) {
@@ -46,46 +47,113 @@ TEST(TextCut, EveryWidthKeepsCharactersWhole) {
   }
 }
 
-TEST(TextCut, AGoodsNameKeepsItsLastPart) {
+TEST(TextCut, AGoodsNameKeepsItsLastPartThenItsIndex) {
+  const QString lens = "明视非球面树脂：1.56：加硬加膜：-2.00/-0.50";
   struct Case {
     QString text;
     qsizetype room;
     QString cut;
   } cases[] = {
-      {"明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", 20, "明视非球面树脂…：-2.00/-0.50"},
-      {"明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", 14, "明…：-2.00/-0.50"},
-      {"明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", 99, "明视非球面树脂：1.56：加硬加膜：-2.00/-0.50"},
+      {lens, 99, lens},
+      // The series is shortened first; the index and the powers stay whole.
+      {lens, 25, "明视…：1.56：加硬加膜：-2.00/-0.50"},
+      {lens, 24, "明…：1.56：加硬加膜：-2.00/-0.50"},
+      {lens, 23, "明…1.56：加硬加膜：-2.00/-0.50"},
+      // Then the coating goes, the index last, the "：" beside a "…" before the index.
+      {lens, 20, "明…：1.56…：-2.00/-0.50"},
+      {lens, 18, "明…1.56…-2.00/-0.50"},
+      {lens, 15, "明视…：-2.00/-0.50"},
+      {lens, 13, "明…-2.00/-0.50"},
+      // Powers are never cut mid-number: alone, or nothing but the mark.
+      {lens, 11, "-2.00/-0.50"},
+      {lens, 10, "…"},
+      {"明月纯钛全框：MY1001：银色", 12, "明…：MY1001：银色"},
+      {"明月纯钛全框：超大号镜框型号：银色", 6, "明月…：银色"},
       {"ABCDEFGHIJ", 5, "AB…IJ"},  // no part: as much of its end as of its start
+      {"明月纯钛全框：ABCDEFGHIJ", 5, "明月…IJ"},  // a last part that is no powers: both ends
   };
   for (const Case& c : cases) EXPECT_EQ(cutInMiddle(c.text, characters(c.room)), c.cut) << c.room;
 }
 
-// Two goods of one print whose plain cuts coincide keep the parts in which they differ: a frame's
-// model, a lens's index with its powers after it; identical names stay alike and are counted.
+TEST(TextCut, ACutReadsAsTheTextsItCouldBeCutFrom) {
+  struct Case {
+    QString cut, text;
+    bool reads;
+  } cases[] = {
+      {"明视非…：-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", true},
+      {"明视非…：-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-12.00/-0.50", false},
+      {"明视非…1.56…-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", true},
+      {"明视非…-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-12.00/-0.50", false},
+      {"明视非…：1.60…：-2.00/-0.50", "明视非球面防蓝光380：1.60：加硬加膜：-2.00/-0.50", true},
+      {"明视非球面树…：1.60…：-2.00/-0.50", "明视非球面防蓝光380：1.60：加硬加膜：-2.00/-0.50", false},
+      {"镜布", "镜布", true},
+      {"镜布", "镜布袋", false},
+      {"…", "镜布", true},
+      {"-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", true},  // powers alone
+      {"-2.00/-0.50", "明视非球面树脂：1.56：加硬加膜：-12.00/-0.50", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(widgets::readsAs(c.cut, c.text), c.reads) << c.cut.toStdString();
+}
+
+// The texts of one print: each keeps what tells it from the others (a frame's model, a lens's index
+// and series) with its powers; texts no room tells apart are counted.
 TEST(TextCut, TextsOfOnePrintStayApart) {
   const QStringList frames{"明月纯钛全框：MY1001：银色", "明月纯钛全框：MY1002：银色", "明月纯钛全框：MY1003：银色",
                            "明月纯钛全框：MY1001：金色"};
   auto apart = cutApart(frames, characters(13));
   EXPECT_EQ(apart.alikeCount(), 0);
-  EXPECT_EQ(QSet<QString>(apart.cuts.begin(), apart.cuts.end()).size(), frames.size());
   EXPECT_EQ(apart.cuts[0], "明月…：MY1001：银色");
   for (const QString& cut : apart.cuts) EXPECT_LE(widgets::characterBoundaries(cut).size() - 1, 13u) << cut.toStdString();
 
-  const QStringList lenses{"明视非球面树脂：1.56：加硬加膜：-2.00/-0.50", "明视非球面树脂：1.60：加硬加膜：-2.00/-0.50",
-                           "明视非球面树脂：1.56：加硬加膜：-2.25/-0.50"};
-  apart = cutApart(lenses, characters(22));
-  EXPECT_EQ(apart.alikeCount(), 0);
-  EXPECT_EQ(apart.cuts[0], "明视非…：1.56…：-2.00/-0.50");
-  EXPECT_EQ(apart.cuts[1], "明视非…：1.60…：-2.00/-0.50");
-  EXPECT_EQ(apart.cuts[2], "明视非球面树脂：1…：-2.25/-0.50");  // apart by its powers alone
-  // Narrower: the "：" beside a "…" goes before the powers do.
-  apart = cutApart(lenses, characters(18));
-  EXPECT_EQ(apart.alikeCount(), 0);
-  EXPECT_EQ(apart.cuts[1], "明…1.60…-2.00/-0.50");
-
-  // Too narrow for even the differing part: alike, and counted; one text twice is not two texts.
-  apart = cutApart(QStringList{"明视非球面树脂：1.56：-2.00", "明视非球面树脂：1.60：-2.00", "同名商品", "同名商品"}, characters(5));
-  EXPECT_EQ(apart.alike, std::vector<bool>({true, true, false, false}));
+  // Four indices of one series with the powers of a lens of a second series, a second powers of the
+  // first, and two goods of one name.
+  const QString series = "明视非球面树脂：%1：加硬加膜：%2", other = "明视非球面防蓝光380：%1：加硬加膜：%2";
+  const QString a = "-2.00/-0.50", b = "-2.25/-0.50";
+  const QStringList lenses{series.arg("1.56", a), series.arg("1.60", a), series.arg("1.67", a), series.arg("1.74", a),
+                           other.arg("1.60", a),  series.arg("1.56", b), "镜布", "镜布"};
+  struct Case {
+    qsizetype room;
+    QStringList cuts;  // empty: not looked at
+    std::vector<bool> alike;
+  } cases[] = {
+      {99, {}, {false, false, false, false, false, false, false, false}},
+      // Room for the series to say which it is: every lens apart, its powers whole.
+      {24,
+       {"明…：1.56：加硬加膜：-2.00/-0.50", "明视非球面树脂：1.60…-2.00/-0.50", "明…：1.67：加硬加膜：-2.00/-0.50",
+        "明…：1.74：加硬加膜：-2.00/-0.50", "明视非球面防蓝…1.60…-2.00/-0.50", "明…：1.56：加硬加膜：-2.25/-0.50", "镜布", "镜布"},
+       {false, false, false, false, false, false, false, false}},
+      // Too narrow for the series beside the index: the 1.60 lens of the first series is alike; the
+      // second series keeps enough of its name, the others their index or their powers, and none
+      // prints what another prints.
+      {18, {}, {false, true, false, false, false, false, false, false}},
+      // Powers alone, with a mark or without: every lens of the same powers alike.
+      {12, {}, {true, true, true, true, true, false, false, false}},
+      {11, {}, {true, true, true, true, true, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    apart = cutApart(lenses, characters(c.room));
+    if (!c.cuts.isEmpty()) {
+      EXPECT_EQ(apart.cuts, c.cuts);
+    }
+    EXPECT_EQ(apart.alike, c.alike) << apart.cuts.join(" | ").toStdString();
+    for (qsizetype i = 0; i < lenses.size(); ++i) {
+      const QString& cut = apart.cuts[i];
+      EXPECT_LE(widgets::characterBoundaries(cut).size() - 1, size_t(c.room)) << cut.toStdString();
+      // Every lens text keeps its powers whole.
+      if (lenses[i].contains("/")) {
+        EXPECT_TRUE(cut.endsWith(lenses[i].mid(lenses[i].lastIndexOf("：") + 1)) || cut == "…") << cut.toStdString();
+      }
+      // A lens told apart prints nothing another goods prints, or would print cut alone.
+      if (c.alike[size_t(i)]) continue;
+      for (qsizetype j = 0; j < lenses.size(); ++j) {
+        if (lenses[j] == lenses[i]) continue;
+        EXPECT_NE(cut, apart.cuts[j]);
+        EXPECT_FALSE(widgets::readsAs(cut, lenses[j])) << cut.toStdString();
+        EXPECT_NE(cut, cutInMiddle(lenses[j], characters(c.room))) << cut.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace
