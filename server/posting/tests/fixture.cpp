@@ -70,6 +70,8 @@ qint64 Books::document(const QString& type, const QVariantMap& head, const std::
   h.insert("ifcheck", "false");
   h.insert("ifrollback", "false");
   const qint64 id = insert("maincheck", h);
+  // Every stored document has a number; a reversal's records are known by it.
+  if (!h.contains("number")) db_->exec("UPDATE maincheck SET number = printf('CS%06d', id) WHERE id = ?", {id});
   for (const Line& l : lines)
     insert("detailcheck", {{"checkid", id}, {"goodsid", l.goodsId}, {"number", l.number}, {"je", l.je}, {"price", l.price},
                            {"lsj", l.lsj}});
