@@ -249,11 +249,15 @@ ClosingLog::ClosingLog(Clock clock) : clock_(std::move(clock)) {
   refilled_ = clock_();
 }
 
-bool ClosingLog::take(std::chrono::steady_clock::time_point now) {
+double ClosingLog::refill(std::chrono::steady_clock::time_point now) {
   const double period = std::chrono::duration<double>(kLinePeriod).count();
   tokens_ = std::min<double>(kBurst, tokens_ + std::chrono::duration<double>(now - refilled_).count() / period);
   refilled_ = now;
-  if (tokens_ < 1) return false;
+  return tokens_;
+}
+
+bool ClosingLog::take(std::chrono::steady_clock::time_point now) {
+  if (refill(now) < 1) return false;
   tokens_ -= 1;
   return true;
 }
@@ -308,14 +312,26 @@ void ClosingLog::write(const QString& address, const QString& line, bool info) {
 }
 
 void ClosingLog::flush() {
-  QString leftOut;
+  QStringList lines;
   {
     QMutexLocker lock(&mutex_);
     const auto now = clock_();
-    if (leftOut_ == 0 || !take(now)) return;
-    leftOut = leftOutLine(now);
+    // The counts of addresses whose minute has passed, each in a line of its own while the rate lets
+    // one go beside the line of those left out, the rest among those: none waits for its address's
+    // next closing.
+    for (auto it = addresses_.begin(); it != addresses_.end(); ++it) {
+      if (it->unlogged == 0 || now - it->at < kAddressPeriod) continue;
+      if (refill(now) >= 2 && take(now)) {
+        lines << QStringLiteral("%1 more connections from %2 were closed since its last line").arg(it->unlogged).arg(it.key());
+      } else {
+        if (leftOut_ == 0) leftOutSince_ = now;
+        leftOut_ += it->unlogged;
+      }
+      *it = Logged{now, 0};
+    }
+    if (leftOut_ > 0 && take(now)) lines << leftOutLine(now);
   }
-  qCWarning(lcTransport).noquote() << leftOut;
+  for (const QString& line : lines) qCWarning(lcTransport).noquote() << line;
 }
 
 // ---- the gate

@@ -28,7 +28,8 @@ namespace transport {
 // Every line the transport writes about a connection it closes. Each address gets a line at most once
 // a minute (with the count of those since its last one), and all addresses together a few lines at
 // once and then one every kLinePeriod; what that leaves out is counted in one line when the next may
-// be written (flush() writes it once a line may go, also when nothing else comes). Safe from any thread.
+// be written (flush() writes it once a line may go, also when nothing else comes, and the counts of
+// addresses whose minute has passed). Safe from any thread.
 class ClosingLog {
  public:
   static constexpr int kBurst = 20;
@@ -46,6 +47,8 @@ class ClosingLog {
  private:
   // A line may go now (a token taken); under the lock.
   bool take(std::chrono::steady_clock::time_point now);
+  // The tokens there are now; under the lock.
+  double refill(std::chrono::steady_clock::time_point now);
   QString leftOutLine(std::chrono::steady_clock::time_point now);
 
   Clock clock_;

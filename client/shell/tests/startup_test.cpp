@@ -3,12 +3,21 @@
 
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfdatapathset.h"
+#include "platform/transport/client.h"
+#include "platform/transport/errors.h"
 #include "platform/transport/tls.h"
+#include "server/admin/passwords.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -131,6 +140,44 @@ TEST_F(ClientTest, ALoginAfterAnAccountSetSwitchOutlivesTheLoginLimitOnTheChosen
   EXPECT_EQ(lastSession()->DatabaseFile, "branch");
 }
 
+// The same wait, and meanwhile the chosen set can no longer be opened: the window's new connection
+// cannot choose it again, and the program ends as the switch itself does, rather than logging in on
+// the server's own set (where the same name and password would pass) under the chosen set's name.
+TEST_F(ClientTest, ALoginWhoseSetCannotBeChosenAgainEndsTheProgram) {
+  addBranchSet();
+  addUser("branch", 2, "002", "张三");
+  addUser("darevar", 2, "002", "张三");
+  idleMs = 1000;
+  loginMs = 1000;
+  Tdata::KeepAliveIntervalMs = 100;
+  startServer();
+  makeClient();
+  startUpAsSuperUser("2024-03-05");
+  ASSERT_FALSE(client::programEnding());
+  script.then([](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "选择帐套");
+    auto* sets = w->findChild<QComboBox*>("combobox1");
+    sets->setCurrentIndex(sets->findText("分店"));
+    clickOk(w);
+  });
+  script.then([&](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    QTest::qWait(2 * loginMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
+    ASSERT_TRUE(QFile::remove(QDir(dataDir).filePath("branch.gdb")));
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("张三"));
+    clickOk(w);
+  });
+  main->N212Click();
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList{"帐套名称输入不正确，系统将自动关闭，请重新进入系统。"});
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(main->AccountSetName, state.accountSetName);
+  EXPECT_TRUE(lastSession()->UserName.isEmpty()) << "logged in on " << lastSession()->DatabaseFile.toStdString();
+}
+
 TEST_F(ClientTest, ThreeWrongPasswordsInOneDialogEndTheProgram) {
   startServer();
   makeClient();
@@ -157,6 +204,86 @@ TEST_F(ClientTest, ARightPasswordAfterTwoWrongOnesLogsIn) {
   main->start();
   EXPECT_FALSE(client::programEnding());
   EXPECT_EQ(main->UserName, "超级用户");
+}
+
+// The staff logging in at once as one user after a power cut: 45 tills' logins of one name behind one
+// address, and a clerk at the login window trying three times meanwhile. A try the server turns back
+// while others of the name are checked is no wrong password: every right password gets in, and the
+// window neither ends the program nor says "密码输入错误次数过多".
+TEST_F(ClientTest, ALoginStormOfOneNameLetsEveryRightPasswordInAndEndsNoProgram) {
+  startServer();
+  // A password slow to check, so that the storm's checks overlap the clerk's tries.
+  accountSetExec("UPDATE userinfo SET f_password = ? WHERE name = ?", {admin::HashPassword("kaimen", 200000), "超级用户"});
+  makeClient();
+  confirmAddress();
+  constexpr int kTills = 45;
+  const quint16 port = server->port();
+  QMutex connecting;  // one handshake at a time: a till behind the address's cap on them would be closed
+  std::atomic<int> connected{0};
+  std::atomic<int> admitted{0};
+  std::atomic<int> turnedBack{0};
+  QMutex failuresMutex;
+  QStringList failures;
+  std::vector<std::thread> storm;
+  for (int i = 0; i < kTills; ++i)
+    storm.emplace_back([&] {
+      try {
+        transport::ClientConnection c;
+        {
+          QMutexLocker lock(&connecting);
+          c.connectTo("127.0.0.1", port);
+        }
+        ++connected;
+        while (connected < kTills) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCborMap login;
+        login.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
+        login.insert(QStringLiteral("password"), QStringLiteral("kaimen"));
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+          try {
+            c.request(QStringLiteral("login"), login);
+            ++admitted;
+            return;
+          } catch (const transport::ServerError& e) {
+            if (e.cause() != QLatin1String(transport::cause::UnderWay)) throw;
+            ++turnedBack;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }
+        throw std::runtime_error("turned back 3000 times");
+      } catch (const std::exception& e) {
+        QMutexLocker lock(&failuresMutex);
+        failures << QString::fromUtf8(e.what());
+      }
+    });
+  int clerksTries = 0;
+  script.then([&](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turnedBack > 0; }, 30000)) << "the storm's tries never overlapped";
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("超级用户"));
+    auto* password = w->findChild<QLineEdit*>("MaskEdit1");
+    password->setFocus();
+    QTest::keyClicks(password, "kaimen");
+    for (; clerksTries < 3 && w->isVisible(); ++clerksTries) {
+      QTest::keyClick(password, Qt::Key_End);  // the text stays selected after a refusal
+      QTest::keyClick(password, Qt::Key_Return);
+    }
+    // The storm over, the clerk's next try gets in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return admitted + int(failures.size()) == kTills; }, 60000));
+    if (w->isVisible()) QTest::keyClick(password, Qt::Key_Return);
+  });
+  confirmDate("2024-03-05");
+  main->start();
+  for (std::thread& t : storm) t.join();
+  EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+  EXPECT_EQ(admitted, kTills);
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_FALSE(messages->texts().isEmpty()) << "the clerk's tries came after the storm";
+  for (const QString& text : messages->texts()) EXPECT_EQ(text, "正在验证其他登录，请稍后再试。");
+  std::cout << "[ figures ] " << kTills << " tills' logins of one name turned back " << turnedBack
+            << " times while others were checked; the clerk was turned back " << messages->texts().size() << " times\n";
 }
 
 // After a wrong password the typed text is selected: the next try replaces it rather than adding to it.
