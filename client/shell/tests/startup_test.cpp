@@ -9,6 +9,8 @@
 #include "server/admin/passwords.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -206,6 +208,27 @@ TEST_F(ClientTest, ARightPasswordAfterTwoWrongOnesLogsIn) {
   EXPECT_EQ(main->UserName, "超级用户");
 }
 
+// When LUMORA_PICTURES names a folder: the login window as the clerk sees it on a 1366x768 screen,
+// with the box of the answer over it as the program shows it.
+void pictureOfTheAnswer(QWidget* window, const QString& text) {
+  const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
+  if (dir.isEmpty()) return;
+  QPixmap screen(1366, 768);
+  screen.fill(QColor(0x3a, 0x6e, 0xa5));
+  QPainter painter(&screen);
+  const QPixmap dialog = window->grab();
+  const QPoint at((screen.width() - dialog.width()) / 2, (screen.height() - dialog.height()) / 2 - 60);
+  painter.drawPixmap(at, dialog);
+  QMessageBox box(QMessageBox::Information, "提示", text, QMessageBox::Ok, window);
+  box.setFont(window->font());
+  box.show();
+  const QPixmap answer = box.grab();
+  painter.drawPixmap((screen.width() - answer.width()) / 2, at.y() + dialog.height() + 12, answer);
+  painter.end();
+  box.hide();
+  screen.save(QDir(dir).filePath("login-under-way.png"));
+}
+
 // The staff logging in at once as one user after a power cut: 45 tills' logins of one name behind one
 // address, and a clerk at the login window trying three times meanwhile. A try the server turns back
 // while others of the name are checked is no wrong password: every right password gets in, and the
@@ -267,6 +290,7 @@ TEST_F(ClientTest, ALoginStormOfOneNameLetsEveryRightPasswordInAndEndsNoProgram)
     for (; clerksTries < 3 && w->isVisible(); ++clerksTries) {
       QTest::keyClick(password, Qt::Key_End);  // the text stays selected after a refusal
       QTest::keyClick(password, Qt::Key_Return);
+      if (clerksTries == 0 && !messages->texts().isEmpty()) pictureOfTheAnswer(w, messages->texts().last());
     }
     // The storm over, the clerk's next try gets in.
     EXPECT_TRUE(QTest::qWaitFor([&] { return admitted + int(failures.size()) == kTills; }, 60000));
