@@ -108,32 +108,46 @@ TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
   EXPECT_TRUE(module->Timer1.isActive());
 }
 
-// After an account-set switch the login dialog may wait past the login limit too: the new connection
-// is on the chosen set, whose users the dialog offered.
-TEST_F(ClientTest, ALoginAfterAnAccountSetSwitchOutlivesTheLoginLimitOnTheChosenSet) {
-  addBranchSet();
-  addUser("branch", 2, "002", "张三");  // only in the chosen set
-  idleMs = 1000;
-  loginMs = 1000;
-  Tdata::KeepAliveIntervalMs = 100;
-  startServer();
-  makeClient();
-  startUpAsSuperUser("2024-03-05");
-  ASSERT_FALSE(client::programEnding());
-  script.then([](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "选择帐套");
-    auto* sets = w->findChild<QComboBox*>("combobox1");
-    sets->setCurrentIndex(sets->findText("分店"));
+// An account-set switch to the branch set, whose user 张三 the server's own set has too, and a login
+// window that waits past the login limit: the server closes its connection meanwhile.
+class SwitchedSetTest : public ClientTest {
+ protected:
+  // then: at the login window, once its connection was closed.
+  void switchThenOutwaitTheLoginLimit(const std::function<void(QWidget*)>& then) {
+    addBranchSet();
+    addUser("branch", 2, "002", "张三");
+    addUser("darevar", 2, "002", "张三");
+    idleMs = 1000;
+    loginMs = 1000;
+    Tdata::KeepAliveIntervalMs = 100;
+    startServer();
+    makeClient();
+    startUpAsSuperUser("2024-03-05");
+    ASSERT_FALSE(client::programEnding());
+    script.then([](QWidget* w) {
+      ASSERT_EQ(w->windowTitle(), "选择帐套");
+      auto* sets = w->findChild<QComboBox*>("combobox1");
+      sets->setCurrentIndex(sets->findText("分店"));
+      clickOk(w);
+    });
+    script.then([this, then](QWidget* w) {
+      ASSERT_EQ(w->windowTitle(), "用户登录");
+      QTest::qWait(2 * loginMs);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
+      then(w);
+    });
+    main->N212Click();
+    EXPECT_TRUE(script.done());
+  }
+};
+
+// The window's next request connects again on the chosen set, whose users the dialog offered.
+TEST_F(SwitchedSetTest, ALoginAfterAnAccountSetSwitchOutlivesTheLoginLimitOnTheChosenSet) {
+  switchThenOutwaitTheLoginLimit([](QWidget* w) {
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("张三"));
     clickOk(w);
   });
-  script.then([&](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "用户登录");
-    QTest::qWait(2 * loginMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
-  });
-  login("张三");
-  main->N212Click();
-  EXPECT_TRUE(script.done());
   EXPECT_FALSE(client::programEnding());
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
   EXPECT_EQ(main->AccountSetName, "分店");
@@ -142,37 +156,16 @@ TEST_F(ClientTest, ALoginAfterAnAccountSetSwitchOutlivesTheLoginLimitOnTheChosen
   EXPECT_EQ(lastSession()->DatabaseFile, "branch");
 }
 
-// The same wait, and meanwhile the chosen set can no longer be opened: the window's new connection
-// cannot choose it again, and the program ends as the switch itself does, rather than logging in on
-// the server's own set (where the same name and password would pass) under the chosen set's name.
-TEST_F(ClientTest, ALoginWhoseSetCannotBeChosenAgainEndsTheProgram) {
-  addBranchSet();
-  addUser("branch", 2, "002", "张三");
-  addUser("darevar", 2, "002", "张三");
-  idleMs = 1000;
-  loginMs = 1000;
-  Tdata::KeepAliveIntervalMs = 100;
-  startServer();
-  makeClient();
-  startUpAsSuperUser("2024-03-05");
-  ASSERT_FALSE(client::programEnding());
-  script.then([](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "选择帐套");
-    auto* sets = w->findChild<QComboBox*>("combobox1");
-    sets->setCurrentIndex(sets->findText("分店"));
-    clickOk(w);
-  });
-  script.then([&](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "用户登录");
-    QTest::qWait(2 * loginMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
+// Meanwhile the chosen set can no longer be opened: the window's new connection cannot choose it
+// again, and the program ends as the switch itself does, rather than logging in on the server's own
+// set (where the same name and password pass) under the chosen set's name.
+TEST_F(SwitchedSetTest, ALoginWhoseSetCannotBeChosenAgainEndsTheProgram) {
+  switchThenOutwaitTheLoginLimit([this](QWidget* w) {
     ASSERT_TRUE(QFile::remove(QDir(dataDir).filePath("branch.gdb")));
     auto* names = w->findChild<QComboBox*>("combobox1");
     names->setCurrentIndex(names->findText("张三"));
     clickOk(w);
   });
-  main->N212Click();
-  EXPECT_TRUE(script.done());
   EXPECT_TRUE(client::programEnding());
   EXPECT_EQ(messages->texts(), QStringList{"帐套名称输入不正确，系统将自动关闭，请重新进入系统。"});
   EXPECT_EQ(main->UserName, "超级用户");
