@@ -595,6 +595,10 @@ TEST_F(Flood, ManyAddressesHoldingAConnectionEachNeitherKeepATillOutNorFillTheLo
     EXPECT_LE(logBytes, 16 * 1024);
     ASSERT_TRUE(server_->running());
   }
+  // The sessions through their handshake opened the account set; with no session left, the check
+  // after the case finds their descriptors closed (see SessionsClosedHalfWayThroughAFrameLeaveNothingBehind).
+  delete first_;
+  first_ = nullptr;
 }
 
 }  // namespace

@@ -108,11 +108,25 @@ TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
   EXPECT_TRUE(module->Timer1.isActive());
 }
 
-// An account-set switch to the branch set, whose user 张三 the server's own set has too, and a login
-// window that waits past the login limit: the server closes its connection meanwhile.
+// Switches to the branch set.
 class SwitchedSetTest : public ClientTest {
  protected:
-  // then: at the login window, once its connection was closed.
+  // The switch's window: the branch set chosen from the list (ticking "choose first" when asked).
+  static std::function<void(QWidget*)> chooseBranchSet(bool chooseFirst = false) {
+    return [chooseFirst](QWidget* w) {
+      ASSERT_EQ(w->windowTitle(), "选择帐套");
+      auto* sets = w->findChild<QComboBox*>("combobox1");
+      EXPECT_FALSE(sets->isEditable());
+      const int i = sets->findText("分店");
+      ASSERT_GE(i, 0);
+      sets->setCurrentIndex(i);
+      if (chooseFirst) w->findChild<QCheckBox*>("checkbox1")->setChecked(true);
+      clickOk(w);
+    };
+  }
+  // A switch to the branch set, whose user 张三 the server's own set has too, and a login window that
+  // waits past the login limit: the server closes its connection meanwhile. then: at the login
+  // window, once its connection was closed.
   void switchThenOutwaitTheLoginLimit(const std::function<void(QWidget*)>& then) {
     addBranchSet();
     addUser("branch", 2, "002", "张三");
@@ -124,12 +138,7 @@ class SwitchedSetTest : public ClientTest {
     makeClient();
     startUpAsSuperUser("2024-03-05");
     ASSERT_FALSE(client::programEnding());
-    script.then([](QWidget* w) {
-      ASSERT_EQ(w->windowTitle(), "选择帐套");
-      auto* sets = w->findChild<QComboBox*>("combobox1");
-      sets->setCurrentIndex(sets->findText("分店"));
-      clickOk(w);
-    });
+    script.then(chooseBranchSet());
     script.then([this, then](QWidget* w) {
       ASSERT_EQ(w->windowTitle(), "用户登录");
       QTest::qWait(2 * loginMs);
@@ -565,7 +574,7 @@ TEST_F(ClientTest, KeepAliveFailureWhenTheServerStopsEndsTheProgram) {
   EXPECT_FALSE(module->Timer1.isActive());
 }
 
-TEST_F(ClientTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser) {
+TEST_F(SwitchedSetTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser) {
   addBranchSet();
   addUser("branch", 2, "002", "张三");
   addUser("darevar", 2, "002", "李四");
@@ -574,16 +583,7 @@ TEST_F(ClientTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser
   startUpAsSuperUser("2024-03-05");
   ASSERT_FALSE(client::programEnding());
 
-  script.then([](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "选择帐套");
-    auto* sets = w->findChild<QComboBox*>("combobox1");
-    EXPECT_FALSE(sets->isEditable());
-    const int i = sets->findText("分店");
-    ASSERT_GE(i, 0);
-    sets->setCurrentIndex(i);
-    w->findChild<QCheckBox*>("checkbox1")->setChecked(true);
-    clickOk(w);
-  });
+  script.then(chooseBranchSet(true));
   login("张三");  // only the new set's users are offered; no date dialog follows
   main->N212Click();
   EXPECT_TRUE(script.done());
