@@ -1,5 +1,6 @@
 // The client's start-up, login, account-set switch, keep-alive and exit against a real server.
 #include "client/tests/clientfixture.h"
+#include "client/tests/demoshopfixture.h"
 
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfdatapathset.h"
@@ -231,16 +232,14 @@ void pictureOfTheAnswer(QWidget* window, const QString& text) {
   screen.save(QDir(dir).filePath("login-under-way.png"));
 }
 
-// The staff logging in at once as one user after a power cut: 45 tills' logins of one name behind one
-// address, and a clerk at the login window trying three times meanwhile. A try the server turns back
+// The staff of the demo shop logging in at once as one user after a power cut: 45 tills' logins of one
+// name behind one address, and a clerk at the login window trying three times meanwhile. A try the server turns back
 // while others of the name are checked is no wrong password: every right password gets in, and the
 // window neither ends the program nor says "密码输入错误次数过多".
-TEST_F(ClientTest, ALoginStormOfOneNameLetsEveryRightPasswordInAndEndsNoProgram) {
-  startServer();
+TEST_F(DemoShopTest, ALoginStormOfOneNameLetsEveryRightPasswordInAndEndsNoProgram) {
   // A password slow to check, so that the storm's checks overlap the clerk's tries.
   accountSetExec("UPDATE userinfo SET f_password = ? WHERE name = ?", {admin::HashPassword("kaimen", 200000), "超级用户"});
-  makeClient();
-  confirmAddress();
+  const qsizetype shownBefore = messages->texts().size();
   constexpr int kTills = 45;
   const quint16 port = server->port();
   QMutex connecting;  // one handshake at a time: a till behind the address's cap on them would be closed
@@ -292,24 +291,25 @@ TEST_F(ClientTest, ALoginStormOfOneNameLetsEveryRightPasswordInAndEndsNoProgram)
     for (; clerksTries < 3 && w->isVisible(); ++clerksTries) {
       QTest::keyClick(password, Qt::Key_End);  // the text stays selected after a refusal
       QTest::keyClick(password, Qt::Key_Return);
-      if (clerksTries == 0 && !messages->texts().isEmpty()) pictureOfTheAnswer(w, messages->texts().last());
+      if (clerksTries == 0 && messages->texts().size() > shownBefore) pictureOfTheAnswer(w, messages->texts().last());
     }
     // The storm over, the clerk's next try gets in.
     EXPECT_TRUE(QTest::qWaitFor([&] { return admitted + int(failures.size()) == kTills; }, 60000));
     if (w->isVisible()) QTest::keyClick(password, Qt::Key_Return);
   });
-  confirmDate("2024-03-05");
-  main->start();
+  main->N153Click();  // the clerk logs in again, at the main window's re-login
   for (std::thread& t : storm) t.join();
   EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
   EXPECT_EQ(admitted, kTills);
   EXPECT_TRUE(script.done());
   EXPECT_FALSE(client::programEnding());
   EXPECT_EQ(main->UserName, "超级用户");
-  EXPECT_FALSE(messages->texts().isEmpty()) << "the clerk's tries came after the storm";
-  for (const QString& text : messages->texts()) EXPECT_EQ(text, "正在验证其他登录，请稍后再试。");
+  EXPECT_EQ(lastSession()->UserName, "超级用户");
+  const QStringList shown = messages->texts().mid(shownBefore);
+  EXPECT_FALSE(shown.isEmpty()) << "the clerk's tries came after the storm";
+  for (const QString& text : shown) EXPECT_EQ(text, "正在验证其他登录，请稍后再试。");
   std::cout << "[ figures ] " << kTills << " tills' logins of one name turned back " << turnedBack
-            << " times while others were checked; the clerk was turned back " << messages->texts().size() << " times\n";
+            << " times while others were checked; the clerk was turned back " << shown.size() << " times\n";
 }
 
 // After a wrong password the typed text is selected: the next try replaces it rather than adding to it.
