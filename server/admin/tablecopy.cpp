@@ -614,6 +614,9 @@ qint64 copyIn(File& to, const QString& livePath, const QString& path) {
 void verify(File& live, const RowCounts& expected, qint64 versionAfterCopy, const QString& encoding) {
   const auto texts = [&](const QString& sql) { return live.texts(sql); };
   live.exec(QStringLiteral("BEGIN"));
+  // The read transaction begins with the first read of the file: the change count is the snapshot's
+  // only after it (a commit between would pass for the copy's and its rows miscount it).
+  live.texts(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
   if (const QString now = live.texts(QStringLiteral("PRAGMA encoding")).value(0); now != encoding)
     fail(QStringLiteral("another text encoding after the copy, %1 (the sessions read %2)").arg(now, encoding));
   const bool quiet = fileVersion(live) == versionAfterCopy;
