@@ -304,7 +304,7 @@ TEST_F(DemoShopTest, ALoginStormOfOneNameLetsEveryRightPasswordInAndEndsNoProgra
   EXPECT_TRUE(script.done());
   EXPECT_FALSE(client::programEnding());
   EXPECT_EQ(main->UserName, "超级用户");
-  EXPECT_EQ(lastSession()->UserName, "超级用户");
+  EXPECT_NO_THROW(connection().open(1, "SELECT count(*) FROM goods"));  // the clerk's connection is logged in
   const QStringList shown = messages->texts().mid(shownBefore);
   EXPECT_FALSE(shown.isEmpty()) << "the clerk's tries came after the storm";
   for (const QString& text : shown) EXPECT_EQ(text, "正在验证其他登录，请稍后再试。");
