@@ -396,11 +396,15 @@ void TFdialog::OkClick() {
         client::loggedIn();
       } catch (const transport::ServerError& e) {
         if (e.kind() != QLatin1String(transport::kind::Refused)) throw;
-        if (++FailedLogins >= kLoginTries) {
+        // Only a wrong password is one of the tries; a try the server did not check (others of the
+        // name under way, a wait after failures) is not. A server that names no cause: every refusal.
+        const bool wrong = e.cause().isEmpty() || e.cause() == QLatin1String(transport::cause::WrongPassword);
+        if (wrong && ++FailedLogins >= kLoginTries) {
           client::endProgram();
           return;
         }
-        // The server's own text: a wrong password, or how long a name must wait after many.
+        // The server's own text: a wrong password, how long a name must wait after many, or that
+        // other logins of the name are being checked.
         ui::information(e.message().isEmpty() ? kWrongPassword : e.message(), this);
         // Selected, so that the next try replaces the wrong password instead of adding to it.
         password->setFocus();

@@ -14,6 +14,7 @@ FailureAction failureAction(const std::exception& failure) {
   if (dynamic_cast<const transport::BusyError*>(&failure)) return {{kBusy}, false};
   if (dynamic_cast<const transport::ConflictError*>(&failure)) return {{kChangedMeanwhile}, false};
   if (dynamic_cast<const transport::CancelledError*>(&failure)) return {{}, false};  // given up by the user
+  if (dynamic_cast<const AccountSetRefusedError*>(&failure)) return {{kBadAccountSet}, true};
   QString text;
   if (const auto* t = dynamic_cast<const transport::TransportError*>(&failure))
     text = t->message();

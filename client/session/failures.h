@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace client {
 
@@ -28,5 +29,13 @@ inline const QString kConnectionLost = QStringLiteral("服务器已关闭或已�
 inline const QString kNoDispatcher = QStringLiteral("请先运行服务器上的数据代理程序。");
 inline const QString kBusy = QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。");
 inline const QString kChangedMeanwhile = QStringLiteral("别的用户已经修改了相同的数据。");
+inline const QString kBadAccountSet = QStringLiteral("帐套名称输入不正确，系统将自动关闭，请重新进入系统。");
+
+// The server would not take the account set chosen before the login (again): the handler says so
+// with kBadAccountSet and ends the program, as the switch itself does.
+class AccountSetRefusedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace client

@@ -70,7 +70,12 @@ void Tdata::connectTo(const QString& host, quint16 port) {
 void Tdata::reconnectForLogin() {
   SocketConnection1.close();
   SocketConnection1.connectTo(Address, Port, ConnectTimeoutMs);
-  if (!AccountSetBeforeLogin.isEmpty()) SocketConnection1.call(QStringLiteral("setzt"), {AccountSetBeforeLogin});
+  if (AccountSetBeforeLogin.isEmpty()) return;
+  // The window names the set chosen before: a login on the server's own instead would be unseen.
+  if (!common::reply::IsTrue(SocketConnection1.call(QStringLiteral("setzt"), {AccountSetBeforeLogin}).value_or(QString()))) {
+    SocketConnection1.close();
+    throw client::AccountSetRefusedError("the account set chosen before the login was refused on the new connection");
+  }
 }
 
 template <typename Send>

@@ -35,7 +35,6 @@ const QString kLoginGroup = QStringLiteral("登录设置");
 const QString kChooseFirst = QStringLiteral("登录时先选择帐套");
 const QString kLastSet = QStringLiteral("上次登录时所选帐套");
 const QString kDamaged = QStringLiteral("数据文件被损坏，请使用最近一次数据备份恢复数据。");
-const QString kBadAccountSet = QStringLiteral("帐套名称输入不正确，系统将自动关闭，请重新进入系统。");
 const QString kWrongOldPassword = QStringLiteral("对不起，您的旧密码输入不正确。");
 const QString kPasswordChanged = QStringLiteral("密码修改成功。");
 const QString kLoginKind = QStringLiteral("用户登录");
@@ -209,7 +208,7 @@ void LoginSequence::switchAccountSet() {
 
     const QString reply = client::callBeforeLogin(QStringLiteral("setzt"), {choice.at(0)}).value_or(QString());
     if (!common::reply::IsTrue(reply)) {
-      ui::notice(kBadAccountSet, window_);
+      ui::notice(client::kBadAccountSet, window_);
       client::endProgram();
       return;
     }

@@ -420,7 +420,7 @@ struct ClientConnection::Impl {
       if (kind == QLatin1String(kind::Busy)) throw BusyError(text);
       if (kind == QLatin1String(kind::Conflict)) throw ConflictError(text);
       if (kind == QLatin1String(kind::Cancelled)) throw CancelledError(text);
-      throw ServerError(kind, text);
+      throw ServerError(kind, text, error.value(QStringLiteral("cause")).toString());
     }
     if (first) {
       reply = part;

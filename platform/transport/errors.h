@@ -20,17 +20,27 @@ inline constexpr const char* Internal = "internal";  // anything else; logged in
 inline constexpr const char* Cancelled = "cancelled";  // "open" stopped by the client's "cancel"
 }  // namespace kind
 
-// Thrown on the server side to answer a request with an error of a given kind.
+// Causes of a refused "login" (the error's "cause"), for a client that acts on which it is.
+namespace cause {
+inline constexpr const char* WrongPassword = "wrongpassword";  // checked, and no match (or no such user)
+inline constexpr const char* Wait = "wait";                    // too early after failures: not checked
+inline constexpr const char* UnderWay = "underway";            // other tries of the name being checked: not checked
+}  // namespace cause
+
+// Thrown on the server side to answer a request with an error of a given kind (and a cause, where
+// the reply says which of several a refusal is).
 class RequestError : public std::runtime_error {
  public:
-  RequestError(QString kind, const QString& message)
-      : std::runtime_error(message.toStdString()), kind_(std::move(kind)), message_(message) {}
+  RequestError(QString kind, const QString& message, QString cause = {})
+      : std::runtime_error(message.toStdString()), kind_(std::move(kind)), message_(message), cause_(std::move(cause)) {}
   const QString& kind() const { return kind_; }
   const QString& message() const { return message_; }
+  const QString& cause() const { return cause_; }
 
  private:
   QString kind_;
   QString message_;
+  QString cause_;
 };
 
 // Client side. Every failure of a request derives from TransportError.
@@ -74,11 +84,15 @@ class ConnectionLostError : public TransportError {
 // The server answered the request with an error.
 class ServerError : public TransportError {
  public:
-  ServerError(QString kind, const QString& message) : TransportError(message), kind_(std::move(kind)) {}
+  ServerError(QString kind, const QString& message, QString cause = {})
+      : TransportError(message), kind_(std::move(kind)), cause_(std::move(cause)) {}
   const QString& kind() const { return kind_; }
+  // Empty when the server named none (every server before causes were sent).
+  const QString& cause() const { return cause_; }
 
  private:
   QString kind_;
+  QString cause_;
 };
 
 // The database stayed locked past the server's busy timeout.

@@ -601,10 +601,11 @@ QString printableText(const QString& text) {
   return out;
 }
 
-QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& message) {
+QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& message, const QString& cause) {
   QCborMap error;
   error.insert(QStringLiteral("kind"), kind);
   error.insert(QStringLiteral("message"), printableText(message));
+  if (!cause.isEmpty()) error.insert(QStringLiteral("cause"), cause);
   QCborMap m;
   m.insert(QStringLiteral("id"), id);
   m.insert(QStringLiteral("ok"), false);

@@ -119,6 +119,6 @@ QString printableText(const QString& text);
 
 // The parts of a reply. An error's message often quotes what the client sent: it goes out printable.
 QCborMap okReply(qint64 id);
-QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& message);
+QCborMap errorReply(const QCborValue& id, const QString& kind, const QString& message, const QString& cause = {});
 
 }  // namespace transport

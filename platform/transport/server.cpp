@@ -249,11 +249,15 @@ ClosingLog::ClosingLog(Clock clock) : clock_(std::move(clock)) {
   refilled_ = clock_();
 }
 
-bool ClosingLog::take(std::chrono::steady_clock::time_point now) {
+double ClosingLog::refill(std::chrono::steady_clock::time_point now) {
   const double period = std::chrono::duration<double>(kLinePeriod).count();
   tokens_ = std::min<double>(kBurst, tokens_ + std::chrono::duration<double>(now - refilled_).count() / period);
   refilled_ = now;
-  if (tokens_ < 1) return false;
+  return tokens_;
+}
+
+bool ClosingLog::take(std::chrono::steady_clock::time_point now) {
+  if (refill(now) < 1) return false;
   tokens_ -= 1;
   return true;
 }
@@ -308,14 +312,26 @@ void ClosingLog::write(const QString& address, const QString& line, bool info) {
 }
 
 void ClosingLog::flush() {
-  QString leftOut;
+  QStringList lines;
   {
     QMutexLocker lock(&mutex_);
     const auto now = clock_();
-    if (leftOut_ == 0 || !take(now)) return;
-    leftOut = leftOutLine(now);
+    // The counts of addresses whose minute has passed, each in a line of its own while the rate lets
+    // one go beside the line of those left out, the rest among those: none waits for its address's
+    // next closing.
+    for (auto it = addresses_.begin(); it != addresses_.end(); ++it) {
+      if (it->unlogged == 0 || now - it->at < kAddressPeriod) continue;
+      if (refill(now) >= 2 && take(now)) {
+        lines << QStringLiteral("%1 more connections from %2 were closed since its last line").arg(it->unlogged).arg(it.key());
+      } else {
+        if (leftOut_ == 0) leftOutSince_ = now;
+        leftOut_ += it->unlogged;
+      }
+      *it = Logged{now, 0};
+    }
+    if (leftOut_ > 0 && take(now)) lines << leftOutLine(now);
   }
-  qCWarning(lcTransport).noquote() << leftOut;
+  for (const QString& line : lines) qCWarning(lcTransport).noquote() << line;
 }
 
 // ---- the gate
@@ -324,28 +340,26 @@ ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log)
     : caps_(caps), log_(std::move(log)), handshakes_{caps.handshakesPerAddress, caps.handshakes, 0, {}},
       logins_{caps.loginsPerAddress, caps.logins, 0, {}} {}
 
-QString ConnectionGate::evict(Stage& stage) {
-  // The addresses holding most; of their connections the oldest that has not begun its handshake,
-  // else the oldest. Ids count arrivals: the order never depends on a hash table's.
+QString ConnectionGate::evict(Stage& stage, Clock::time_point now, bool youngToo) {
+  // Ids count arrivals and each list is in arrival order: its front is its oldest, and the order never
+  // depends on a hash table's.
   size_t most = 0;
   for (const auto& [address, list] : stage.byAddress) most = std::max(most, list.size());
   const Waiting* chosen = nullptr;
   const QString* from = nullptr;
-  for (const bool silentOnly : {true, false}) {
+  const auto pick = [&](bool mostOnly, bool stalledOnly) {
     for (const auto& [address, list] : stage.byAddress) {
-      if (list.size() != most) continue;
-      for (const Waiting& w : list) {
-        if (silentOnly && w.began) continue;
-        if (!chosen || w.id < chosen->id) {
-          chosen = &w;
-          from = &address;
-        }
-        break;  // the oldest of the list that qualifies; the list is in arrival order
+      if (list.empty() || (mostOnly && list.size() != most)) continue;
+      const Waiting& oldest = list.front();
+      if (stalledOnly && now - oldest.since < kStalled) continue;
+      if (!chosen || oldest.id < chosen->id) {
+        chosen = &oldest;
+        from = &address;
       }
     }
-    if (chosen) break;
-  }
-  if (!chosen) return {};
+    return chosen != nullptr;
+  };
+  if (!pick(true, true) && !pick(false, true) && !(youngToo && pick(true, false))) return {};
   const Waiting oldest = *chosen;
   const QString address = *from;
   drop(stage, address, oldest.id);
@@ -375,13 +389,18 @@ ConnectionGate::Entry ConnectionGate::admits(const QString& address) {
   return Entry::Admitted;
 }
 
-void ConnectionGate::enter(quint64 id, const QString& address, Session* session) {
+bool ConnectionGate::enter(quint64 id, const QString& address, Session* session) {
   QString evicted;
   {
     QMutexLocker lock(&mutex_);
-    // Room is made at the addresses holding most; a newcomer from elsewhere always gets in.
-    if (handshakes_.count >= handshakes_.total) evicted = evict(handshakes_);
-    handshakes_.byAddress[address].push_back({id, session, false});
+    const auto now = Clock::now();
+    // Room is made at the addresses holding most; a newcomer from elsewhere gets in as soon as one
+    // of them has stalled.
+    if (handshakes_.count >= handshakes_.total) {
+      evicted = evict(handshakes_, now, false);
+      if (evicted.isEmpty()) return false;
+    }
+    handshakes_.byAddress[address].push_back({id, session, now});
     ++handshakes_.count;
     places_.insert(id, Place{false, address});
   }
@@ -389,15 +408,18 @@ void ConnectionGate::enter(quint64 id, const QString& address, Session* session)
     log_->write(evicted, QStringLiteral("connection from %1 made room for a new connection (%2 handshakes unfinished) - closed")
                              .arg(evicted)
                              .arg(handshakes_.total));
+  return true;
 }
 
-void ConnectionGate::began(quint64 id) {
+std::chrono::milliseconds ConnectionGate::retryIn() {
+  constexpr std::chrono::milliseconds kMost{5};
   QMutexLocker lock(&mutex_);
-  const auto place = places_.constFind(id);
-  if (place == places_.cend() || place->established) return;
-  if (const auto list = handshakes_.byAddress.find(place->address); list != handshakes_.byAddress.end())
-    for (Waiting& w : list->second)
-      if (w.id == id) w.began = true;
+  const auto now = Clock::now();
+  auto until = std::chrono::duration_cast<std::chrono::milliseconds>(kMost);
+  for (const auto& [address, list] : handshakes_.byAddress)
+    if (!list.empty())
+      until = std::min(until, std::chrono::ceil<std::chrono::milliseconds>(list.front().since + kStalled - now));
+  return std::max(until, std::chrono::milliseconds(1));
 }
 
 ConnectionGate::Established ConnectionGate::established(quint64 id) {
@@ -419,8 +441,9 @@ ConnectionGate::Established ConnectionGate::established(quint64 id) {
       return session ? Established::AddressLogins : Established::Evicted;
     }
     place->established = true;
-    if (logins_.count >= logins_.total) evicted = evict(logins_);
-    logins_.byAddress[address].push_back({id, session, true});
+    const auto now = Clock::now();
+    if (logins_.count >= logins_.total) evicted = evict(logins_, now, true);
+    logins_.byAddress[address].push_back({id, session, now});
     ++logins_.count;
   }
   if (!evicted.isEmpty())
@@ -489,10 +512,7 @@ void Session::onFirstBytes() {
   firstBytes_->deleteLater();
   firstBytes_ = nullptr;
   if (n <= 0) return finish();  // gone before a word
-  if (first == 22) {
-    gate_->began(id_);
-    return takeSocket(true);
-  }
+  if (first == 22) return takeSocket(true);
   if (options_.allowPlain) return takeSocket(false);
   logClosing(QStringLiteral("connection from %1 %2 - closed")
                  .arg(peer_, first == 21 ? QStringLiteral("sent an alert in clear instead of a TLS handshake")
@@ -749,11 +769,11 @@ void Session::takeWaitingRequests() {
   }
 }
 
-void Session::answerFailure(qint64 id, const QString& kind, const QString& message) {
+void Session::answerFailure(qint64 id, const QString& kind, const QString& message, const QString& cause) {
   if (id == cancelled_)
     send(errorReply(id, kind::Cancelled, QStringLiteral("the request was cancelled")));
   else
-    send(errorReply(id, kind, message));
+    send(errorReply(id, kind, message, cause));
 }
 
 void Session::sendFrame(const QByteArray& frame) {
@@ -856,7 +876,7 @@ void Session::serve(const QCborMap& request) {
     handler_->admit(op, request);
     answer(id, op, request);
   } catch (const RequestError& e) {
-    answerFailure(id, e.kind(), e.message());
+    answerFailure(id, e.kind(), e.message(), e.cause());
   } catch (const db::Error& e) {
     answerFailure(id, e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
@@ -918,6 +938,9 @@ QString peerOf(qintptr descriptor) {
 
 int openSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
+// QTcpServer's own default.
+constexpr int kPendingConnections = 30;
+
 }  // namespace
 
 Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguration> tls, SessionHandlerFactory factory,
@@ -941,9 +964,13 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
     keepSpare();
   });
   flush_->start();
+  retry_ = new QTimer(this);
+  retry_->setSingleShot(true);
+  connect(retry_, &QTimer::timeout, this, &Listener::retryHeld);
 }
 
 Listener::~Listener() {
+  dropHeld();
   if (spare_ >= 0) ::close(spare_);
 }
 
@@ -973,7 +1000,39 @@ void Listener::incomingConnection(qintptr descriptor) {
     return;
   }
   auto* session = new Session(descriptor, peer, options_, tls_, factory_, id, count_, gate_, log_, descriptorLimit_);
-  gate_->enter(id, peer, session);
+  if (!held_.empty() || !gate_->enter(id, peer, session)) {
+    // No place may be taken from a connection that is still young: this one waits its turn, and the
+    // listener accepts no more until it has one (no pending connection is allowed while one is held).
+    held_.emplace_back(session, peer);
+    setMaxPendingConnections(0);
+    pauseAccepting();
+    if (!retry_->isActive()) retry_->start(gate_->retryIn());
+    return;
+  }
+  run(session, peer);
+}
+
+void Listener::retryHeld() {
+  // In the order they came; ids count arrivals and each keeps its own.
+  while (!held_.empty()) {
+    const auto [session, peer] = held_.front();
+    if (!gate_->enter(session->id(), peer, session)) {
+      retry_->start(gate_->retryIn());
+      return;
+    }
+    held_.pop_front();
+    run(session, peer);
+  }
+  setMaxPendingConnections(kPendingConnections);
+  if (isListening()) resumeAccepting();
+}
+
+void Listener::dropHeld() {
+  for (const auto& [session, peer] : held_) delete session;  // closes its descriptor
+  held_.clear();
+}
+
+void Listener::run(Session* session, const QString& peer) {
   auto* thread = new QThread;
   thread->start();
   if (!thread->isRunning() && !thread->isFinished()) {
@@ -1021,6 +1080,7 @@ void Listener::forget(QThread* thread) {
 
 void Listener::shutdown() {
   close();
+  dropHeld();
   const QList<QThread*> threads = threads_.keys();
   threads_.clear();
   for (QThread* t : threads) t->quit();

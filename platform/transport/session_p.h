@@ -28,7 +28,8 @@ namespace transport {
 // Every line the transport writes about a connection it closes. Each address gets a line at most once
 // a minute (with the count of those since its last one), and all addresses together a few lines at
 // once and then one every kLinePeriod; what that leaves out is counted in one line when the next may
-// be written (flush() writes it once a line may go, also when nothing else comes). Safe from any thread.
+// be written (flush() writes it once a line may go, also when nothing else comes, and the counts of
+// addresses whose minute has passed). Safe from any thread.
 class ClosingLog {
  public:
   static constexpr int kBurst = 20;
@@ -46,6 +47,8 @@ class ClosingLog {
  private:
   // A line may go now (a token taken); under the lock.
   bool take(std::chrono::steady_clock::time_point now);
+  // The tokens there are now; under the lock.
+  double refill(std::chrono::steady_clock::time_point now);
   QString leftOutLine(std::chrono::steady_clock::time_point now);
 
   Clock clock_;
@@ -67,8 +70,15 @@ class Session;
 // threads, in two stages: short of their handshake, and past it without a login. A connection made to
 // give way is told through its session's event loop and closes itself there; the gate never touches a
 // descriptor, and a session leaves the gate before it is destroyed.
+//
+// Which gives way is judged by how long it has held its place: a till finishes its handshake and its
+// login within milliseconds, so one that has held a place for kStalled without getting through is
+// stalled, whatever it sent. Those go first; a connection younger than that never gives way to a
+// newcomer in the handshake stage (the newcomer waits in the kernel's queue instead).
 class ConnectionGate {
  public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kStalled{250};
   struct Caps {
     int handshakesPerAddress;
     int handshakes;
@@ -81,14 +91,16 @@ class ConnectionGate {
   // either stage (the caller closes the connection). Only the listener's thread adds, so what this
   // admits enter() takes.
   Entry admits(const QString& address);
-  // At the total of handshakes one of the addresses holding most gives way: the oldest that has not
-  // begun its handshake, else the oldest (a till begins at once and finishes in milliseconds).
-  void enter(quint64 id, const QString& address, Session* session);
-  // The connection's first bytes began a handshake.
-  void began(quint64 id);
+  // At the total of handshakes a stalled one gives way, the oldest of the addresses holding most,
+  // else the oldest anywhere. False when none has stalled: nothing entered, the caller tries again
+  // (within retryIn()).
+  bool enter(quint64 id, const QString& address, Session* session);
+  // How soon a place may free itself: when the oldest handshake stalls, at most a few milliseconds
+  // (a handshake that finishes or ends frees one at any time).
+  std::chrono::milliseconds retryIn();
   // The handshake is done: AddressLogins when the address holds its cap of sessions not logged in
-  // (the caller closes it). At their total the oldest of the addresses holding most gives way.
-  // Evicted: it gave way meanwhile (its session is told already).
+  // (the caller closes it). At their total a stalled one gives way as above, else the oldest of the
+  // addresses holding most. Evicted: it gave way meanwhile (its session is told already).
   enum class Established { Waiting, AddressLogins, Evicted };
   Established established(quint64 id);
   // Logged in, or the session ends; safe to call more than once.
@@ -99,18 +111,18 @@ class ConnectionGate {
   struct Waiting {
     quint64 id;
     Session* session;
-    bool began = false;
+    Clock::time_point since;  // when it took its place in the stage
   };
   struct Stage {
     int perAddress;
     int total;
     int count = 0;
-    // Ordered by address: which gives way never depends on a hash's order.
+    // Ordered by address: which gives way never depends on a hash's order. Each list in arrival order.
     std::map<QString, std::deque<Waiting>> byAddress;
   };
-  // Under the lock: the oldest of the addresses holding most in the stage is told to close and
-  // dropped; the address it came from.
-  QString evict(Stage& stage);
+  // Under the lock: one of the stage is told to close and dropped; the address it came from, empty
+  // when none may give way (youngToo: the oldest of the addresses holding most when none stalled).
+  QString evict(Stage& stage, Clock::time_point now, bool youngToo);
   static void drop(Stage& stage, const QString& address, quint64 id);
 
   const Caps caps_;
@@ -136,6 +148,7 @@ class Session : public QObject {
           std::shared_ptr<ClosingLog> log, int descriptorLimit);
   ~Session() override;
 
+  quint64 id() const { return id_; }
   void start();  // in the session's thread
   void finish();
   // Made to give way to a newcomer while not logged in (the gate has dropped it already).
@@ -172,7 +185,7 @@ class Session : public QObject {
   static int onProgress(void* session);
   bool cancelAsked();
   void takeWaitingRequests();
-  void answerFailure(qint64 id, const QString& kind, const QString& message);
+  void answerFailure(qint64 id, const QString& kind, const QString& message, const QString& cause = {});
 
   qintptr descriptor_;
   QString peer_;
@@ -221,6 +234,11 @@ class Listener : public QTcpServer {
 
  private:
   void forget(QThread* thread);
+  // The session's thread is started and the session runs in it.
+  void run(Session* session, const QString& peer);
+  // The held connection takes its place once one is free; the listener accepts again.
+  void retryHeld();
+  void dropHeld();
   // accept() failed: the connection waiting is taken on the spare descriptor and closed.
   void onAcceptError(QAbstractSocket::SocketError error);
   // The spare descriptor, opened again when an earlier try found none free.
@@ -237,6 +255,10 @@ class Listener : public QTcpServer {
   QTimer* flush_ = nullptr;
   int descriptorLimit_;
   int spare_ = -1;  // held open so that a connection can still be taken and closed at the limit
+  // A connection accepted while every place for a handshake was held by one younger than a stall:
+  // it waits here, and those after it in the kernel's queue, until a place frees itself.
+  std::deque<std::pair<Session*, QString>> held_;
+  QTimer* retry_ = nullptr;
 };
 
 }  // namespace transport

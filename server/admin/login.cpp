@@ -27,6 +27,7 @@ using transport::RequestError;
 namespace kind = transport::kind;
 
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
+const QString kUnderWay = QStringLiteral("正在验证其他登录，请稍后再试。");
 const QString kWrongOldPassword = QStringLiteral("对不起，您的旧密码输入不正确。");
 const QString kUserRight = QStringLiteral("用户管理权限");
 const QString kFailed = QStringLiteral("操作失败。");
@@ -72,6 +73,8 @@ QString waitMessage(qint64 ms) {
   return QStringLiteral("密码输入错误次数过多，请%1秒后再试。").arg((ms + 999) / 1000);
 }
 
+RequestError wrongPassword() { return RequestError(kind::Refused, kWrongPassword, transport::cause::WrongPassword); }
+
 // Binds the user on success; a failure leaves the connection as it was (also a re-login's old user).
 // After a few failures of a name its next try waits (the server's login throttle): one that comes too early
 // is refused unchecked, so no connection is held while it waits.
@@ -81,12 +84,15 @@ QCborMap login(HostContext& g, const QCborMap& request) {
   // No user has such a name: refused before anything is looked up, hashed or kept.
   if (IsUserNameTooLong(name)) {
     g.passwordRejected();
-    throw RequestError(kind::Refused, kWrongPassword);
+    throw wrongPassword();
   }
   const QString address = g.peerAddress();
-  if (const qint64 wait = g.admitLogin(name); wait > 0) {
+  if (const qint64 wait = g.admitLogin(name); wait == HostContext::kLoginUnderWay) {
+    // Others of the name are being checked (the staff after a power cut): no failure, and no wait.
+    throw RequestError(kind::Refused, kUnderWay, transport::cause::UnderWay);
+  } else if (wait > 0) {
     g.passwordRejected();
-    throw RequestError(kind::Refused, waitMessage(wait));
+    throw RequestError(kind::Refused, waitMessage(wait), transport::cause::Wait);
   }
   bool settled = false;
   const auto unsettled = qScopeGuard([&] {
@@ -102,7 +108,7 @@ QCborMap login(HostContext& g, const QCborMap& request) {
       qCWarning(lcLogin).noquote() << "login of" << logPrefix(name) << "from" << address << "failed" << failures
                                    << "times in a row; its next try waits" << wait << "ms";
     g.passwordRejected();
-    throw RequestError(kind::Refused, kWrongPassword);
+    throw wrongPassword();
   }
   g.loginSucceeded(name);
   g.passwordAccepted();

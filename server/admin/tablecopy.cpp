@@ -534,6 +534,13 @@ void addWhatOpeningAdds(File& f) {
   f.exec(QStringLiteral("COMMIT"));
 }
 
+// SQLite's statistics steer its choice of an index: a file's own (of other rows, or made up) would
+// steer every statement on the live set. The restored set goes without, as a new one does.
+void dropStatistics(File& f) {
+  for (const QString& table : f.texts(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\'")))
+    f.exec(QStringLiteral("DROP TABLE \"%1\"").arg(table));
+}
+
 // Checks a staged candidate against the template and the live set, carries the live gateway account
 // into it and answers its row counts. Throws when it is no account set this server can take.
 RowCounts prepareCandidate(const QString& path, const QString& templatePath, db::Connection& live, const QString& liveEncoding,
@@ -562,6 +569,7 @@ RowCounts prepareCandidate(const QString& path, const QString& templatePath, db:
   if (const QStringList findings = f.texts(QStringLiteral("PRAGMA integrity_check")); findings != QStringList{QStringLiteral("ok")})
     fail(QStringLiteral("damaged: ") + firstFinding(findings));
   addWhatOpeningAdds(f);
+  dropStatistics(f);
   if (f.texts(QStringLiteral("SELECT count(*) FROM userinfo WHERE id = 1 AND name = ?"), {common::kSuperUser}) != QStringList{QStringLiteral("1")})
     fail(QStringLiteral("no super user"));
   // A database in WAL mode cannot take pages of another size.
@@ -606,6 +614,9 @@ qint64 copyIn(File& to, const QString& livePath, const QString& path) {
 void verify(File& live, const RowCounts& expected, qint64 versionAfterCopy, const QString& encoding) {
   const auto texts = [&](const QString& sql) { return live.texts(sql); };
   live.exec(QStringLiteral("BEGIN"));
+  // The read transaction begins with the first read of the file: the change count is the snapshot's
+  // only after it (a commit between would pass for the copy's and its rows miscount it).
+  live.texts(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
   if (const QString now = live.texts(QStringLiteral("PRAGMA encoding")).value(0); now != encoding)
     fail(QStringLiteral("another text encoding after the copy, %1 (the sessions read %2)").arg(now, encoding));
   const bool quiet = fileVersion(live) == versionAfterCopy;
@@ -773,8 +784,10 @@ void registerTableCopy() {
       return common::reply::Status(
           restore(c, g.templateFilePath(), g.exchangeFolder(common::kBackupFolder), stem, a.value(0), &why));
     });
-    if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("restore"), transport::printableText(a.value(0).left(80)), why);
-    return std::optional(reply.value_or(common::reply::kFalse));
+    if (reply == common::reply::kTrue) return reply;
+    registry::logFailure(QStringLiteral("restore"), transport::printableText(a.value(0).left(80)), why);
+    // No window calls it: the caller reads the cause the log has rather than a bare "false".
+    return std::optional(why);
   });
 }
 

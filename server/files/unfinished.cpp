@@ -63,13 +63,31 @@ bool isBeingWritten(const QString& file) {
   return false;
 }
 
+std::atomic<int> forcedFolderSyncError{0};
+
 void syncPath(const QString& path, int flags) {
   const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) failWriting(QStringLiteral("cannot open %1: %2").arg(path, systemError()));
-  const bool ok = ::fsync(fd) == 0;
-  const QString why = ok ? QString() : systemError();
+  const bool folder = (flags & O_DIRECTORY) != 0;
+  int error = 0;
+  if (const int forced = forcedFolderSyncError.load(); folder && forced != 0)
+    error = forced;
+  else if (::fsync(fd) != 0)
+    error = errno;
   ::close(fd);
-  if (!ok) failWriting(QStringLiteral("cannot sync %1: %2").arg(path, why));
+  if (error == 0) return;
+  const QString why = QString::fromLocal8Bit(std::strerror(error));
+  // Some network file systems refuse to sync a folder at all: nothing can be done about it there, and
+  // the files themselves were synced.
+  if (folder && (error == EINVAL || error == ENOTSUP)) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      qCWarning(lcFiles).noquote() << QStringLiteral("the file system of %1 cannot sync a folder (%2): a name given there may be lost "
+                                                     "in a power cut; said once")
+                                          .arg(path, why);
+    return;
+  }
+  failWriting(QStringLiteral("cannot sync %1: %2").arg(path, why));
 }
 
 // Gives from the name `to` to the file `from` unless a file of that name exists: 0, or the errno.
@@ -82,8 +100,12 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to) {
   }
   if (way == RenameWay::Link) {
     if (::link(from.constData(), to.constData()) == 0) {
-      // Both names hold the file now; the finished one stays whatever happens to the other.
-      if (::unlink(from.constData()) != 0 && errno != ENOENT) return errno;
+      reachStep("linked", QFileInfo(QFile::decodeName(to)).fileName());
+      // Both names hold the file now: the finished one is given, whatever happens to the other.
+      if (::unlink(from.constData()) != 0 && errno != ENOENT)
+        qCWarning(lcFiles).noquote() << QStringLiteral("%1 is named, but its temporary name %2 could not be removed: %3; "
+                                                       "the next start-up removes it")
+                                            .arg(QFile::decodeName(to), QFile::decodeName(from), systemError());
       return 0;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return errno;
@@ -100,13 +122,16 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to) {
   return 0;
 }
 
+// An operation as its temporary names carry it: one word, as a file name reads best.
+QString tagOf(const QString& operation) { return QString(operation).replace(QLatin1Char(' '), QLatin1Char('-')); }
+
 // What the name of a file found unfinished tells of the operation that wrote it.
 QString operationOf(const QString& folder, const QString& name) {
   const QString rest = name.mid(kUnfinishedPrefix.size());
   if (const qsizetype tag = rest.indexOf(QLatin1Char('~')); tag > 0)
     for (const QString& op : {operation::kRestore, operation::kSnapshot, operation::kBackup, operation::kExport,
                               operation::kImport, operation::kKeyPair})
-      if (rest.left(tag) == op) return op;
+      if (rest.left(tag) == tagOf(op) || rest.left(tag) == op) return op;  // also a name of an earlier version
   // Untagged: a snapshot of the backup folder (a restore's kept copy by its stem), or the key pair.
   if (rest.contains(QLatin1String("-before-restore"))) return operation::kRestore;
   if (rest.contains(QLatin1String(".pem"))) return operation::kKeyPair;
@@ -129,6 +154,8 @@ std::optional<RemovedFile> removeRegular(const QDir& dir, const QString& name, c
 }
 
 void forceRenameWay(RenameWay way) { forcedWay = way; }
+
+void forceFolderSyncError(int error) { forcedFolderSyncError = error; }
 
 void logKept(const std::vector<RemovedFile>& kept, const QString& when) {
   for (const RemovedFile& r : kept)
@@ -157,7 +184,7 @@ void syncFolder(const QString& folder) { syncPath(folder, O_RDONLY | O_DIRECTORY
 UnfinishedFile::UnfinishedFile(const QString& folder, const QString& finalName, const QString& operation)
     : folder_(folder), finalName_(finalName) {
   const QDir dir(folder);
-  const QString tag = operation.isEmpty() ? QString() : operation + QLatin1Char('~');
+  const QString tag = operation.isEmpty() ? QString() : tagOf(operation) + QLatin1Char('~');
   for (int n = 0;; ++n) {
     path_ = dir.filePath(QStringLiteral("%1%2%3-%4").arg(kUnfinishedPrefix, tag, finalName).arg(n));
     const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -247,15 +274,13 @@ std::unique_ptr<UnfinishedFile> UnfinishedSet::take(const QString& finalName) {
 }
 
 void UnfinishedSet::publish() {
-  QStringList named;
   try {
-    for (const auto& member : members_) {
-      member->publish();
-      named << member->finalName();
-    }
+    for (const auto& member : members_) member->publish();
   } catch (...) {
-    // A set named in part is no set: the names it took go again.
-    for (const QString& name : named) QFile::remove(QDir(folder_).filePath(name));
+    // A set named in part is no set: every name it gave goes again, also one whose member failed
+    // after its rename.
+    for (const auto& member : members_)
+      if (member->published()) QFile::remove(QDir(folder_).filePath(member->finalName()));
     throw;
   }
 }

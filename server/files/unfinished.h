@@ -38,6 +38,8 @@ class UnfinishedFile {
 
   const QString& path() const { return path_; }
   const QString& finalName() const { return finalName_; }
+  // Renamed to its final name (whatever failed after).
+  bool published() const { return published_; }
 
   // Syncs the file, renames it to its final name, replacing a file of that name (whose journals go
   // first, so that none is taken for the new file's), and syncs the folder. Throws std::runtime_error.
@@ -109,11 +111,16 @@ std::optional<RemovedFile> removeRegular(const QDir& dir, const QString& name, c
 // Answers what it removed; nothing when no such file is there.
 std::vector<RemovedFile> removeCutSets(const QString& folder);
 
-// Syncs a folder, so that a rename or a new file in it survives a power cut. Throws std::runtime_error.
+// Syncs a folder, so that a rename or a new file in it survives a power cut. Throws std::runtime_error;
+// a file system that cannot sync a folder (EINVAL, ENOTSUP: some network ones) is said once in the
+// log and is no failure.
 void syncFolder(const QString& folder);
+// Tests: every folder's sync answers error (0: the real one again).
+void forceFolderSyncError(int error);
 
 // Where the file system refuses RENAME_NOREPLACE (NFS, CIFS), publishUnder takes the name by a hard
-// link and then unlinks the temporary name; where links are refused too, by creating the final name
+// link and then unlinks the temporary name (an unlink that fails leaves the temporary name for the
+// start-up's clean-up, said in the log; the file is named all the same); where links are refused too, by creating the final name
 // exclusively and renaming over that empty file. Tests force either way.
 enum class RenameWay { Native, Link, ExclusiveCreate };
 void forceRenameWay(RenameWay way);

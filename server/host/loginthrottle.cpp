@@ -139,11 +139,13 @@ LoginThrottle::Entry* LoginThrottle::entry(Table& table, const Key& key, int fre
   return table.insert(key);
 }
 
-// How long a try must wait, 0 when it may be checked.
+// How long a try must wait, 0 when it may be checked, kUnderWay when only tries under way hold it up.
 qint64 LoginThrottle::refusal(const Entry& e, int free, qint64 now) {
   if (now < e.notBefore) return e.notBefore - now;
   // Past the free failures only one try at a time: another waits what those under way would cost.
-  if (e.failures + e.pending >= free && e.pending > 0) return std::max(kFirstWaitMs, waitAfter(e.failures + e.pending, free));
+  // Short of them the tries under way are no failures yet: one more is turned back, and does not wait.
+  if (e.failures + e.pending >= free && e.pending > 0)
+    return e.failures < free ? kUnderWay : std::max(kFirstWaitMs, waitAfter(e.failures + e.pending, free));
   return 0;
 }
 
@@ -159,11 +161,20 @@ qint64 LoginThrottle::admit(const QString& address, const QString& name) {
   Entry* pair = entry(pairs_, pairKey(address, name), kFreeFailures, now);
   Entry* byName = entry(names_, nameKey(name), kFreeNameFailures, now);
   Entry* byAddress = entry(addresses_, addressKey(address), kFreeAddressFailures, now);
+  // A wait of any table outweighs tries under way in another.
   qint64 wait = 0;
-  if (pair) wait = std::max(wait, refusal(*pair, kFreeFailures, now));
-  if (byName) wait = std::max(wait, refusal(*byName, kFreeNameFailures, now));
-  if (byAddress) wait = std::max(wait, refusal(*byAddress, kFreeAddressFailures, now));
-  if (wait > 0) {
+  bool underWay = false;
+  for (auto [e, free] : {std::pair{pair, kFreeFailures}, std::pair{byName, kFreeNameFailures},
+                         std::pair{byAddress, kFreeAddressFailures}}) {
+    if (!e) continue;
+    const qint64 r = refusal(*e, free, now);
+    if (r == kUnderWay)
+      underWay = true;
+    else
+      wait = std::max(wait, r);
+  }
+  if (wait == 0 && underWay) wait = kUnderWay;
+  if (wait != 0) {
     // An entry made just now for a try refused by another table holds nothing.
     for (auto [table, key] : {std::pair{&pairs_, pairKey(address, name)}, std::pair{&names_, nameKey(name)},
                               std::pair{&addresses_, addressKey(address)}})

@@ -42,10 +42,14 @@ class LoginThrottle {
   LoginThrottle();
   void setClock(Clock clock);
 
+  // admit's answer when tries of the name being checked now hold the try up, and no failures do.
+  static constexpr qint64 kUnderWay = -1;
   // A try of the name from the address begins: 0 when it may be checked now, else how long it must
-  // still wait. Tries being checked count as failures until they end, so that tries sent at once on
-  // many connections get no more than tries sent one after another. Every admitted try ends with one
-  // of failed, succeeded or abandoned.
+  // still wait. Tries being checked count toward the free failures until they end, so that tries sent
+  // at once on many connections get no more checks than tries sent one after another; a try past them
+  // while the real failures are fewer is answered kUnderWay (it may come again at once, and it is no
+  // failure: staff logging in together after a power cut are no guessers). Every admitted try ends
+  // with one of failed, succeeded or abandoned.
   qint64 admit(const QString& address, const QString& name);
   // A wrong password (or an unknown name): the wait it sets for the next try, 0 while it is free.
   // failures: the failures in a row of the name from that address.

@@ -144,6 +144,7 @@ void Tglasses::passwordRejected() {
   if (++wrongPasswords_ >= kMaxWrongPasswords) closeRequested_ = true;
 }
 
+static_assert(LoginThrottle::kUnderWay == registry::HostContext::kLoginUnderWay);
 qint64 Tglasses::admitLogin(const QString& name) { return server_.loginThrottle.admit(info_.peerAddress, name); }
 
 qint64 Tglasses::loginFailed(const QString& name, int* failures) {

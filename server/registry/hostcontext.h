@@ -34,9 +34,11 @@ class HostContext : public CallContext {
   virtual const QString& peerAddress() const = 0;
 
   // The server's count of failed logins of a name from this connection's address, shared by every
-  // connection. admitLogin: 0 when the try may be checked now, else the wait in milliseconds; each
+  // connection. admitLogin: 0 when the try may be checked now, kLoginUnderWay when other tries of the
+  // name being checked hold it up (no failure, no wait), else the wait in milliseconds; each
   // admitted try ends with loginFailed (its next wait; failures: those in a row), loginSucceeded or
   // loginAbandoned (no answer was reached).
+  static constexpr qint64 kLoginUnderWay = -1;
   virtual qint64 admitLogin(const QString& name) = 0;
   virtual qint64 loginFailed(const QString& name, int* failures) = 0;
   virtual void loginSucceeded(const QString& name) = 0;

@@ -457,69 +457,148 @@ TEST_F(Flood, SessionsThatNeverLogInNeitherKeepATillOutNorOutstayTheLoginLimit) 
   first_ = nullptr;
 }
 
-// Addresses holding one unfinished handshake each, each opened again as soon as the server closes it:
-// a till logs in every time, and the lines about the closings stay a few.
-TEST_F(Flood, ManyAddressesHoldingAHandshakeEachNeitherKeepATillOutNorFillTheLog) {
+// The pump of ManyAddresses: one connection from each of the addresses, opened again as soon as the
+// server closes it, each sending bytes (or nothing) and then silent; until stop.
+void pumpRawConnections(int addresses, const std::function<QString(int)>& sourceOf, quint16 port, const QByteArray& bytes,
+                        const std::atomic<bool>& stop, std::atomic<qint64>& opened) {
+  std::vector<int> fds(size_t(addresses), -1);
+  std::vector<bool> sent(size_t(addresses), false);
+  while (!stop) {
+    std::vector<pollfd> p;
+    for (int i = 0; i < addresses; ++i) {
+      const size_t k = size_t(i);
+      if (fds[k] < 0) {
+        fds[k] = connectFrom(sourceOf(i), port);
+        sent[k] = bytes.isEmpty();
+        if (fds[k] >= 0) ++opened;
+      }
+      p.push_back({fds[k], short(sent[k] ? POLLIN : POLLIN | POLLOUT), 0});
+    }
+    if (::poll(p.data(), p.size(), 20) <= 0) continue;
+    for (size_t k = 0; k < p.size(); ++k) {
+      if (p[k].fd < 0) continue;
+      if (!sent[k] && (p[k].revents & POLLOUT)) {
+        ::send(p[k].fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        sent[k] = true;
+      }
+      if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[256];
+      const ssize_t n = ::recv(p[k].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
+      ::close(p[k].fd);
+      fds[k] = -1;
+    }
+  }
+  for (const int fd : fds)
+    if (fd >= 0) ::close(fd);
+}
+
+// The same with TLS clients that finish their handshake and never log in; in a thread of its own with
+// its own event loop. finished counts the handshakes done.
+void pumpHandshakes(int addresses, const std::function<QString(int)>& sourceOf, quint16 port, const std::atomic<bool>& stop,
+                    std::atomic<qint64>& opened, std::atomic<qint64>& finished) {
+  std::vector<std::unique_ptr<QSslSocket>> sockets(static_cast<size_t>(addresses));
+  std::vector<bool> counted(size_t(addresses), false);
+  while (!stop) {
+    for (int i = 0; i < addresses; ++i) {
+      auto& s = sockets[size_t(i)];
+      if (s && s->state() != QAbstractSocket::UnconnectedState) {
+        if (s->isEncrypted() && !counted[size_t(i)]) {
+          counted[size_t(i)] = true;
+          ++finished;
+        }
+        s->readAll();
+        continue;
+      }
+      s = std::make_unique<QSslSocket>();
+      s->setPeerVerifyMode(QSslSocket::VerifyNone);
+      counted[size_t(i)] = false;
+      if (!s->bind(QHostAddress(sourceOf(i)))) continue;
+      s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+      ++opened;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  for (auto& s : sockets)
+    if (s) s->abort();
+}
+
+// A connection from each of 300 addresses, opened again as soon as the server closes it: silent, or
+// stalled after the first bytes of a TLS record, or through its handshake and never logging in. A
+// till logs in every time, its handshake within a second, and the lines about the closings stay a few.
+TEST_F(Flood, ManyAddressesHoldingAConnectionEachNeitherKeepATillOutNorFillTheLog) {
   constexpr int kAddresses = 300;
   const auto sourceOf = [](int i) { return QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250); };
-  const qint64 logBefore = logSize();
-  std::atomic<bool> stop{false};
-  std::atomic<qint64> opened{0};
-  std::thread pump([&] {
-    std::vector<int> fds(kAddresses, -1);
-    while (!stop) {
-      std::vector<pollfd> p;
-      for (int i = 0; i < kAddresses; ++i) {
-        if (fds[size_t(i)] < 0) {
-          fds[size_t(i)] = connectFrom(sourceOf(i), server_->port());
-          if (fds[size_t(i)] >= 0) ++opened;
-        }
-        p.push_back({fds[size_t(i)], POLLIN, 0});
+  enum class Pump { Raw, Handshakes };
+  const struct {
+    const char* name;
+    Pump pump;
+    QByteArray bytes;
+    int floodMs;  // the flood's length at least, for the log's bound
+  } cases[] = {
+      {"silent", Pump::Raw, {}, 10000},
+      // A record header of a client hello and its first byte, and no more.
+      {"stalled after six bytes", Pump::Raw, QByteArray("\x16\x03\x01\x02\x00\x01", 6), 0},
+      {"through the handshake", Pump::Handshakes, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 logBefore = logSize();
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> opened{0};
+    std::atomic<qint64> finished{0};
+    const quint16 port = server_->port();
+    std::unique_ptr<QThread> pump(c.pump == Pump::Raw ? QThread::create([&] {
+      pumpRawConnections(kAddresses, sourceOf, port, c.bytes, stop, opened);
+    })
+                                                      : QThread::create([&] {
+                                                          pumpHandshakes(kAddresses, sourceOf, port, stop, opened, finished);
+                                                        }));
+    pump->start();
+    QElapsedTimer flood;
+    flood.start();
+    QThread::msleep(1000);
+    int loggedIn = 0;
+    qint64 slowestHandshake = 0;
+    qint64 slowestLogin = 0;
+    for (int round = 0; round < 10; ++round) {
+      try {
+        QElapsedTimer t;
+        t.start();
+        auto till = server_->connect();
+        slowestHandshake = std::max(slowestHandshake, t.elapsed());
+        QCborMap f;
+        f.insert(QStringLiteral("name"), kSuper);
+        f.insert(QStringLiteral("password"), QString());
+        till->request(QStringLiteral("login"), f);
+        slowestLogin = std::max(slowestLogin, t.elapsed());
+        if (till->call("getzt").value_or(QString()) == QStringLiteral("默认帐套")) ++loggedIn;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "round " << round << ": " << e.what();
       }
-      if (::poll(p.data(), p.size(), 20) <= 0) continue;
-      for (size_t k = 0; k < p.size(); ++k) {
-        if (p[k].fd < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char buffer[256];
-        const ssize_t n = ::recv(p[k].fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
-        ::close(p[k].fd);
-        fds[k] = -1;
-      }
+      QThread::msleep(200);
     }
-    for (const int fd : fds)
-      if (fd >= 0) ::close(fd);
-  });
-  QElapsedTimer flood;
-  flood.start();
-  QThread::msleep(1000);
-  int loggedIn = 0;
-  qint64 slowest = 0;
-  for (int round = 0; round < 10; ++round) {
-    QElapsedTimer t;
-    t.start();
-    try {
-      auto till = server_->session(kSuper, {}, kDate);
-      if (till->call("getzt").value_or(QString()) == QStringLiteral("默认帐套")) ++loggedIn;
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "round " << round << ": " << e.what();
-    }
-    slowest = std::max(slowest, t.elapsed());
-    QThread::msleep(200);
+    while (!flood.hasExpired(c.floodMs)) QThread::msleep(100);
+    stop = true;
+    pump->wait();
+    const qint64 floodMs = flood.elapsed();
+    QThread::msleep(500);
+    const qint64 logBytes = logSize() - logBefore;
+    std::cout << "[ figures ] " << c.name << ": " << opened << " connections from " << kAddresses << " addresses in "
+              << floodMs << " ms";
+    if (c.pump == Pump::Handshakes) std::cout << ", " << finished << " through their handshake";
+    std::cout << "; a till logged in " << loggedIn << " times of 10, the slowest handshake " << slowestHandshake
+              << " ms, the slowest login " << slowestLogin << " ms; the log grew " << logBytes << " bytes\n";
+    EXPECT_EQ(loggedIn, 10);
+    EXPECT_LT(slowestHandshake, 1000);
+    // The closing lines of ten seconds at most: the burst and two more, each with its count line.
+    EXPECT_LE(logBytes, 16 * 1024);
+    ASSERT_TRUE(server_->running());
   }
-  // Ten seconds of the flood in all, for the log's bound.
-  while (!flood.hasExpired(10000)) QThread::msleep(100);
-  stop = true;
-  pump.join();
-  const qint64 floodMs = flood.elapsed();
-  QThread::msleep(500);
-  const qint64 logBytes = logSize() - logBefore;
-  std::cout << "[ figures ] " << opened << " connections from " << kAddresses << " addresses in " << floodMs
-            << " ms; a till logged in " << loggedIn << " times of 10, the slowest in " << slowest << " ms; the log grew "
-            << logBytes << " bytes\n";
-  EXPECT_EQ(loggedIn, 10);
-  // The closing lines of ten seconds: at most the burst and two more, each with its count line.
-  EXPECT_LE(logBytes, 16 * 1024);
-  ASSERT_TRUE(server_->running());
+  // The sessions through their handshake opened the account set; with no session left, the check
+  // after the case finds their descriptors closed (see SessionsClosedHalfWayThroughAFrameLeaveNothingBehind).
+  delete first_;
+  first_ = nullptr;
 }
 
 }  // namespace

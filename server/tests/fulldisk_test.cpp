@@ -96,8 +96,9 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
        "answered", "false"},
       {"dckqdata", calling("dckqdata", {"|2024-01-01|2024-12-31"}), "answered", "false"},
       {"drbeforedata", calling("drbeforedata", {"", "paradox"}), "answered", "false"},
-      {"restore", calling("restore", {"good.gdb"}), "answered", "false"},
-      // The closing and the clean-ups answer their Parts' "false"; the log names the disk.
+      // The restore answers its cause as the log has it.
+      {"restore", calling("restore", {"good.gdb"}), "answered", "refused, the account set unchanged: " + kDiskFull},
+      // The closing and the clean-ups answer "false", as the windows that call them read it; the log names the disk.
       {"yjc", calling("yjc", {"2024-03"}), "answered", "false"},
       {"njc", calling("njc", {}), "answered", "false"},
       {"xtcj", calling("xtcj", {"false"}), "answered", "false"},

@@ -12,6 +12,7 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -53,8 +54,9 @@ TEST(LoginThrottle, TriesUnderWayCountAsFailuresUntilTheyEnd) {
   t.setClock([&] { return now; });
   const QString a = "10.0.0.1";
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t.admit(a, "张三"), 0);
-  EXPECT_EQ(t.admit(a, "张三"), 1000);  // a fifth at once would be the first to cost a wait
-  EXPECT_EQ(t.admit(a, "李四"), 0);     // other names are not held up
+  // A fifth at once is turned back without a wait: those under way are no failures yet.
+  EXPECT_EQ(t.admit(a, "张三"), host::LoginThrottle::kUnderWay);
+  EXPECT_EQ(t.admit(a, "李四"), 0);  // other names are not held up
   t.succeeded(a, "李四");
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t.failed(a, "张三"), 0);
   EXPECT_EQ(t.admit(a, "张三"), 0);
@@ -71,6 +73,58 @@ TEST(LoginThrottle, TriesUnderWayCountAsFailuresUntilTheyEnd) {
   now += host::LoginThrottle::kForgetAfterMs;
   EXPECT_EQ(t.admit(a, "张三"), 0);
   EXPECT_EQ(t.failed(a, "张三"), 0);
+}
+
+// A storm of one name's logins (the staff after a power cut) is checked a few at a time: the tries past
+// them are turned back as under way, whichever count holds them up, and never turn into failures or
+// waits; a guesser whose failures reach the free ones still waits.
+TEST(LoginThrottle, TriesPastThoseUnderWayAreTurnedBackWithoutAFailure) {
+  host::LoginThrottle t;
+  qint64 now = 0;
+  t.setClock([&] { return now; });
+  constexpr qint64 kUnderWay = host::LoginThrottle::kUnderWay;
+  // 45 tries of one name from one address, then from 45 addresses.
+  const struct {
+    const char* what;
+    bool oneAddress;
+    int checkedAtOnce;
+  } storms[] = {{"one address", true, host::LoginThrottle::kFreeFailures},
+                {"many addresses", false, host::LoginThrottle::kFreeNameFailures}};
+  for (const auto& storm : storms) {
+    SCOPED_TRACE(storm.what);
+    const auto address = [&](int i) { return storm.oneAddress ? QStringLiteral("10.0.0.1") : QStringLiteral("10.0.2.%1").arg(i); };
+    std::vector<int> underWay;
+    int turnedBack = 0;
+    for (int i = 0; i < 45; ++i) {
+      const qint64 r = t.admit(address(i), "张三");
+      if (r == 0) {
+        underWay.push_back(i);
+      } else {
+        EXPECT_EQ(r, kUnderWay) << i;
+        ++turnedBack;
+      }
+    }
+    EXPECT_EQ(int(underWay.size()), storm.checkedAtOnce);
+    EXPECT_EQ(turnedBack, 45 - storm.checkedAtOnce);
+    // Those checked succeed; every one turned back comes again at once and gets in.
+    for (const int i : underWay) t.succeeded(address(i), "张三");
+    for (int i = 0; i < 45; ++i) {
+      if (std::find(underWay.begin(), underWay.end(), i) != underWay.end()) continue;
+      ASSERT_EQ(t.admit(address(i), "张三"), 0) << i;
+      t.succeeded(address(i), "张三");
+    }
+    EXPECT_EQ(t.entries(), 0) << "nothing is kept of a storm that got in";
+  }
+  // A guesser at its free failures with a try under way: the next waits, as after a failure.
+  const QString guesser = "10.0.0.66";
+  for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) {
+    ASSERT_EQ(t.admit(guesser, "李四"), 0);
+    EXPECT_EQ(t.failed(guesser, "李四"), 0);
+  }
+  ASSERT_EQ(t.admit(guesser, "李四"), 0);
+  EXPECT_EQ(t.admit(guesser, "李四"), 1000);
+  EXPECT_EQ(t.failed(guesser, "李四"), 1000);
+  EXPECT_EQ(t.admit(guesser, "李四"), 1000);
 }
 
 // One machine guessing never keeps the same user out from another; many machines together are slowed
@@ -308,6 +362,41 @@ TEST_F(LoginTest, FiveWrongPasswordsInARowCloseTheConnection) {
 // Reconnecting buys a guesser nothing: from the fifth failure on, a name's next try waits, twice as
 // long after each further failure up to 30 s, on a clock the test turns. A try that comes too early is
 // refused unchecked, the right password too; other names are not held up; a success starts afresh.
+// A refused login tells the client which it is: a wrong password, a wait after failures, or other
+// tries of the name being checked. Only a wrong password counts against the connection: tries turned
+// back while others are checked, more of them than the connection's five, leave it open.
+TEST_F(LoginTest, ARefusedLoginSaysWhichItIsAndOnlyAWrongPasswordCountsAgainstTheConnection) {
+  std::atomic<qint64> now{1000000};
+  host::LoginThrottle& throttle = server->state.loginThrottle;
+  throttle.setClock([&] { return now.load(); });
+  const qint64 zhang = addUser("张三");
+  {
+    auto admin = session();
+    setPassword(*admin, zhang, "zs");
+  }
+  const auto answer = [&](transport::ClientConnection& c, const QString& password) {
+    try {
+      login(c, "张三", password);
+      return QStringLiteral("admitted");
+    } catch (const ServerError& e) {
+      return QString(e.kind() + " " + e.cause() + " " + e.message());
+    }
+  };
+  auto c = connect();
+  // Four tries of the name from this address are being checked on other connections.
+  for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) ASSERT_EQ(throttle.admit("127.0.0.1", "张三"), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(answer(*c, "zs"), "refused underway 正在验证其他登录，请稍后再试。") << i;
+  for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) throttle.abandoned("127.0.0.1", "张三");
+  EXPECT_EQ(answer(*c, "x"), "refused wrongpassword 密码不正确，请重新输入。");
+  EXPECT_EQ(answer(*c, "zs"), "admitted");
+  for (int i = 0; i < 5; ++i) {
+    auto guesser = connect();
+    EXPECT_EQ(answer(*guesser, "x"), "refused wrongpassword 密码不正确，请重新输入。");
+  }
+  auto late = connect();
+  EXPECT_EQ(answer(*late, "zs"), "refused wait 密码输入错误次数过多，请1秒后再试。");
+}
+
 TEST_F(LoginTest, FailedLoginsMakeTheNamesNextTryWaitLongerEachTime) {
   std::atomic<qint64> now{1000000};
   server->state.loginThrottle.setClock([&] { return now.load(); });

@@ -181,7 +181,11 @@ TEST_F(StoppedWritesTest, AKillAtAnyStepLeavesNoSecretAndNothingUnfinishedAfterA
       EXPECT_EQ(removed, QStringList());
     } else {
       EXPECT_FALSE(removed.isEmpty()) << log.lines().join('\n').toStdString();
-      for (const QString& line : removed) EXPECT_TRUE(line.endsWith(QStringLiteral("left by a cut ") + k.left)) << line.toStdString();
+      for (const QString& line : removed) {
+        EXPECT_TRUE(line.endsWith(QStringLiteral("left by a cut ") + k.left)) << line.toStdString();
+        // A temporary name is one word, whatever operation it tells of.
+        EXPECT_FALSE(line.section(QStringLiteral("removed "), 1).section(QLatin1Char(','), 0, 0).contains(' ')) << line.toStdString();
+      }
     }
     // outtemp holds a whole set or nothing of it.
     const QStringList out = tablesOut();
@@ -192,6 +196,24 @@ TEST_F(StoppedWritesTest, AKillAtAnyStepLeavesNoSecretAndNothingUnfinishedAfterA
     EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toByteArray(), kLivePassword);
     server.reset();
   }
+}
+
+// A key pair cut on a first start by an earlier version left its temporary name with a space: the
+// start removes it all the same, and names it as a cut key pair.
+TEST_F(StoppedWritesTest, TheStartRemovesAKeyPairCutUnderItsEarlierTemporaryName) {
+  server.reset();
+  const QString earlier = ".unfinished-key pair~server-key.pem-0";
+  {
+    QFile f(QDir(root.path()).filePath(earlier));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-----BEGIN PRIVATE KEY-----\n");
+  }
+  ServerLog log;
+  server = std::make_unique<servertest::InProcessServer>(root.path());
+  ASSERT_TRUE(server->ready());
+  EXPECT_FALSE(QFile::exists(QDir(root.path()).filePath(earlier)));
+  EXPECT_EQ(log.lines({"lumora.files", "start-up removed", earlier, "left by a cut key pair"}).size(), 1)
+      << log.lines().join('\n').toStdString();
 }
 
 // An import cut by a kill: its unfinished upload goes and its package stays in intemp, each named in
@@ -311,6 +333,96 @@ TEST(UnfinishedFiles, PublishingUnderAFreeNameNeverReplacesAFileWhateverWayTheRe
     EXPECT_EQ(st.st_nlink, 1u);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
+}
+
+
+// A set named in part is no set: whatever step fails after some of its names were given (a member's
+// rename, a fault just after one, a folder's sync), every name it gave goes again and the error
+// stands; a folder's sync refused as unsupported (some network file systems) is said once in the log
+// and names the set all the same.
+TEST(UnfinishedFiles, ASetNamedInPartTakesBackEveryNameWhateverStepFails) {
+  const QStringList members{"customer.db", "goods.DB", "userright.DB"};
+  const struct {
+    const char* what;
+    const char* step;      // the fault's step; empty: none
+    const char* member;    // of the member reaching it
+    int folderSyncError;   // what every folder's sync answers; 0: the real one
+    bool named;            // the set named whole
+  } cases[] = {
+      {"a fault after the first member's rename", "renamed", "customer.db", 0, false},
+      {"a fault after the last member's rename", "renamed", "userright.DB", 0, false},
+      {"a fault before the second member's rename", "synced", "goods.DB", 0, false},
+      {"the folder's sync failing", "", "", EIO, false},
+      {"the folder's sync refused as unsupported", "", "", EINVAL, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    ServerLog log;
+    bool threw = false;
+    {
+      files::UnfinishedSet set(dir.path(), files::operation::kBackup);
+      for (const QString& name : members) {
+        QFile f(set.add(name).path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+      }
+      files::setWriteFault([&](const QString& step, const QString& name) {
+        if (step == c.step && name == c.member) throw std::runtime_error("stopped");
+      });
+      files::forceFolderSyncError(c.folderSyncError);
+      try {
+        set.publish();
+      } catch (const std::exception&) {
+        threw = true;
+      }
+      files::setWriteFault({});
+      files::forceFolderSyncError(0);
+    }
+    EXPECT_EQ(threw, !c.named);
+    QStringList whole = members;
+    whole.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.named ? whole : QStringList());
+    if (c.folderSyncError == EINVAL) {
+      EXPECT_EQ(log.lines({"lumora.files", "cannot sync a folder"}).size(), 1) << log.lines().join('\n').toStdString();
+    }
+  }
+}
+
+// The hard-link way of naming a file without replacing one: when the temporary name cannot be
+// removed after the link gave the final one, the file is named all the same, and the log names the
+// temporary name left for the start-up's clean-up.
+TEST(UnfinishedFiles, ALinkThatGaveTheNameIsASuccessWhateverBecomesOfTheTemporaryName) {
+  testsupport::TempDir dir;
+  ServerLog log;
+  files::forceRenameWay(files::RenameWay::Link);
+  QString temporary;
+  files::setWriteFault([&](const QString& step, const QString&) {
+    // A folder in the temporary name's place: unlink refuses it.
+    if (step != "linked") return;
+    ASSERT_TRUE(QFile::remove(temporary));
+    ASSERT_TRUE(QDir().mkdir(temporary));
+  });
+  QString taken;
+  {
+    files::UnfinishedFile file(dir.path(), "shop.gdb", files::operation::kSnapshot);
+    temporary = file.path();
+    QFile f(temporary);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("new");
+    f.close();
+    EXPECT_NO_THROW(taken = file.publishUnder([](int n) { return n ? QStringLiteral("shop-%1.gdb").arg(n) : QStringLiteral("shop.gdb"); }));
+  }
+  files::setWriteFault({});
+  files::forceRenameWay(files::RenameWay::Native);
+  EXPECT_EQ(taken, "shop.gdb");
+  QFile named(dir.file("shop.gdb"));
+  ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+  EXPECT_EQ(named.readAll(), "new");
+  EXPECT_EQ(log.lines({"lumora.files", "shop.gdb is named, but its temporary name", QFileInfo(temporary).fileName(),
+                       "the next start-up removes it"}).size(), 1)
+      << log.lines().join('\n').toStdString();
+  QDir().rmdir(temporary);
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ using namespace admintest;
 
 namespace {
 
+// A refused restore answers the cause its one log line gives (never "true", never a bare "false").
+void expectCauseInReply(const QString& reply, const ServerLog& log) {
+  EXPECT_NE(reply, "true");
+  EXPECT_NE(reply, "false");
+  const QStringList lines = log.lines({"lumora.methods", "restore"});
+  ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.at(0).endsWith("failed: " + reply)) << lines.at(0).toStdString() << "\n" << reply.toStdString();
+}
+
 const QString kGatewayPassword = QStringLiteral("gateway-secret-42");
 
 class TableCopyTest : public AdminTest {
@@ -257,7 +266,7 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
     if (QString(bad.name).count('/') == 0 && *bad.name) bad.make(backupPath(bad.name));
     const QStringList filesBefore = filesIn(folder("backup"));
     ServerLog log;
-    EXPECT_EQ(call(*c, "restore", {bad.name}), "false");
+    expectCauseInReply(call(*c, "restore", {bad.name}), log);
     EXPECT_EQ(dumpDifference(dump(), live), "");
     EXPECT_EQ(filesIn(folder("backup")), filesBefore);
     // The operator's view: one line saying which method refused and why.
@@ -270,7 +279,7 @@ TEST_F(TableCopyTest, ARestoreRefusedOrFailingLeavesTheAccountSetAsItWas) {
   }
   {
     ServerLog log;
-    EXPECT_EQ(call(*c, "restore", {"trigger.gdb"}), "false");
+    expectCauseInReply(call(*c, "restore", {"trigger.gdb"}), log);
     EXPECT_EQ(log.lines({"restore", "trigger.gdb", "trigger grant_all"}).size(), 1) << log.lines().join('\n').toStdString();
   }
   // Only the super user, with an error carrying the refusal.
@@ -360,7 +369,7 @@ TEST_F(TableCopyTest, AFailureAfterTheCopyPutsTheReplacedDataBack) {
     const QStringList keptBefore = filesIn(folder("backup")).filter("darevar-before-restore-");
     admin::setRestoreFault(f.hook);
     ServerLog log;
-    EXPECT_EQ(call(*c, "restore", {"good.gdb"}), "false");
+    expectCauseInReply(call(*c, "restore", {"good.gdb"}), log);
     admin::setRestoreFault({});
     EXPECT_EQ(log.lines({"lumora.methods", "restore good.gdb failed:", f.cause, "the account set put back from darevar-before-restore-"}).size(), 1)
         << log.lines().join('\n').toStdString();
@@ -515,7 +524,7 @@ TEST_F(TableCopyTest, CandidatesWhoseTablesAreNotTheTemplatesAreRefusedNamingThe
     rawExec(backupPath(name), h.sql);
     const QStringList filesBefore = filesIn(folder("backup"));
     ServerLog log;
-    EXPECT_EQ(call(*c, "restore", {name}), "false");
+    expectCauseInReply(call(*c, "restore", {name}), log);
     EXPECT_EQ(dumpDifference(dump(), live), "");
     EXPECT_EQ(filesIn(folder("backup")), filesBefore);
     EXPECT_EQ(log.lines(QStringList{"lumora.methods", "restore", name} + h.named).size(), 1) << log.lines().join('\n').toStdString();
@@ -543,7 +552,9 @@ TEST_F(TableCopyTest, ACandidateInAnotherTextEncodingIsRefusedAndTheSessionsOpen
   const QStringList filesBefore = filesIn(folder("backup"));
   {
     ServerLog log;
-    EXPECT_EQ(call(*c, "restore", {"utf16.gdb"}), "false");
+    const QString reply = call(*c, "restore", {"utf16.gdb"});
+    expectCauseInReply(reply, log);
+    EXPECT_EQ(reply, "refused, the account set unchanged: another text encoding, UTF-16le (the account set's: UTF-8)");
     EXPECT_EQ(log.lines({"lumora.methods", "restore utf16.gdb failed:", "the account set unchanged", "another text encoding, UTF-16le",
                          "UTF-8"}).size(), 1)
         << log.lines().join('\n').toStdString();
@@ -590,8 +601,13 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
        "rknumber REAL NOT NULL, rkmoney REAL NOT NULL, cknumber REAL NOT NULL, ckmoney REAL NOT NULL, lines INTEGER NOT NULL, "
        "inlines INTEGER NOT NULL, outlines INTEGER NOT NULL, PRIMARY KEY (yearly, period, goodsid, djtype, chstoreid, jhstoreid, jpstoreid)); "
        "INSERT INTO movesum VALUES (0, '2024-06', 1, '零售单', 1, -1, -1, 1, 0, 0, 1, 10, 1, 0, 1)"},
-      // SQLite's statistics (sqlite_stat1) and the indexes of the tables' own keys.
+      // SQLite's statistics (sqlite_stat1) and the indexes of the tables' own keys: the
+      // restored set goes without them.
       {"analysed", {}, "ANALYZE"},
+      // Made-up statistics that would send the day's documents past their index.
+      {"with statistics planted", {},
+       "ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES ('maincheck', 'maincheck_type_rq', '1000000 1000000 1000000'), "
+       "('maincheck', NULL, '1')"},
       {"an older set", {},
        "DROP TABLE movesum; DROP TABLE smsaccount; ALTER TABLE customer DROP COLUMN yb; DROP INDEX detailcheck_lines; "
        "DROP INDEX maincheck_type_rq"},
@@ -630,9 +646,7 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
       EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('movesum') WHERE name = 'yearly'").toLongLong(), 0);
       EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'").toLongLong(), 1);
       EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
-      if (QString(g.what) == "analysed") {
-        EXPECT_GT(db->scalar("SELECT count(*) FROM sqlite_stat1").toLongLong(), 0);
-      }
+      EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'").toLongLong(), 0);
       if (QString(g.what) == "custom columns") {
         EXPECT_EQ(db->scalar("SELECT ABC200 FROM customer WHERE id = 1").toString(), "左眼");
       }
@@ -671,7 +685,7 @@ TEST_F(TableCopyTest, StagingFilesAStopLeftAreGoneAfterARestartAndBeforeTheNextR
   plant();
   ServerLog log;
   auto c = session();
-  EXPECT_EQ(call(*c, "restore", {"missing.bck"}), "false");
+  expectCauseInReply(call(*c, "restore", {"missing.bck"}), log);
   EXPECT_EQ(filesIn(folder("backup")).filter("restore-staging-"), QStringList());
   // Each named once in the log by the restore that removed it, its size and no content.
   EXPECT_EQ(log.lines({"lumora.files", "restore removed backup/restore-staging-20240305-101010.gdb"}).size(), 4)
@@ -734,7 +748,7 @@ TEST_F(TableCopyTest, AnArchiveTooLargeOrHoldingNoDatabaseIsRefusedBeforeItIsWri
     SCOPED_TRACE(k.archive);
     const QStringList filesBefore = filesIn(folder("backup"));
     ServerLog log;
-    EXPECT_EQ(call(*c, "restore", {k.archive}), "false");
+    expectCauseInReply(call(*c, "restore", {k.archive}), log);
     EXPECT_EQ(log.lines({"restore", k.archive, k.cause}).size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_EQ(filesIn(folder("backup")), filesBefore);
     EXPECT_EQ(dumpDifference(dump(), live), "");

@@ -1,14 +1,26 @@
 // The client's start-up, login, account-set switch, keep-alive and exit against a real server.
 #include "client/tests/clientfixture.h"
+#include "client/tests/demoshopfixture.h"
 
 #include "client/dialogs/tfdialog.h"
 #include "client/shell/tfdatapathset.h"
+#include "platform/transport/client.h"
+#include "platform/transport/errors.h"
 #include "platform/transport/tls.h"
+#include "server/admin/passwords.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,38 +109,78 @@ TEST_F(ClientTest, AnOpenLoginDialogOutlivesSeveralKeepAlivePeriods) {
   EXPECT_TRUE(module->Timer1.isActive());
 }
 
-// After an account-set switch the login dialog may wait past the login limit too: the new connection
-// is on the chosen set, whose users the dialog offered.
-TEST_F(ClientTest, ALoginAfterAnAccountSetSwitchOutlivesTheLoginLimitOnTheChosenSet) {
-  addBranchSet();
-  addUser("branch", 2, "002", "张三");  // only in the chosen set
-  idleMs = 1000;
-  loginMs = 1000;
-  Tdata::KeepAliveIntervalMs = 100;
-  startServer();
-  makeClient();
-  startUpAsSuperUser("2024-03-05");
-  ASSERT_FALSE(client::programEnding());
-  script.then([](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "选择帐套");
-    auto* sets = w->findChild<QComboBox*>("combobox1");
-    sets->setCurrentIndex(sets->findText("分店"));
+// Switches to the branch set.
+class SwitchedSetTest : public ClientTest {
+ protected:
+  // The switch's window: the branch set chosen from the list (ticking "choose first" when asked).
+  static std::function<void(QWidget*)> chooseBranchSet(bool chooseFirst = false) {
+    return [chooseFirst](QWidget* w) {
+      ASSERT_EQ(w->windowTitle(), "选择帐套");
+      auto* sets = w->findChild<QComboBox*>("combobox1");
+      EXPECT_FALSE(sets->isEditable());
+      const int i = sets->findText("分店");
+      ASSERT_GE(i, 0);
+      sets->setCurrentIndex(i);
+      if (chooseFirst) w->findChild<QCheckBox*>("checkbox1")->setChecked(true);
+      clickOk(w);
+    };
+  }
+  // A switch to the branch set, whose user 张三 the server's own set has too, and a login window that
+  // waits past the login limit: the server closes its connection meanwhile. then: at the login
+  // window, once its connection was closed.
+  void switchThenOutwaitTheLoginLimit(const std::function<void(QWidget*)>& then) {
+    addBranchSet();
+    addUser("branch", 2, "002", "张三");
+    addUser("darevar", 2, "002", "张三");
+    idleMs = 1000;
+    loginMs = 1000;
+    Tdata::KeepAliveIntervalMs = 100;
+    startServer();
+    makeClient();
+    startUpAsSuperUser("2024-03-05");
+    ASSERT_FALSE(client::programEnding());
+    script.then(chooseBranchSet());
+    script.then([this, then](QWidget* w) {
+      ASSERT_EQ(w->windowTitle(), "用户登录");
+      QTest::qWait(2 * loginMs);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
+      then(w);
+    });
+    main->N212Click();
+    EXPECT_TRUE(script.done());
+  }
+};
+
+// The window's next request connects again on the chosen set, whose users the dialog offered.
+TEST_F(SwitchedSetTest, ALoginAfterAnAccountSetSwitchOutlivesTheLoginLimitOnTheChosenSet) {
+  switchThenOutwaitTheLoginLimit([](QWidget* w) {
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("张三"));
     clickOk(w);
   });
-  script.then([&](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "用户登录");
-    QTest::qWait(2 * loginMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sessionCount() == 0; }, 10000)) << "closed at the login limit";
-  });
-  login("张三");
-  main->N212Click();
-  EXPECT_TRUE(script.done());
   EXPECT_FALSE(client::programEnding());
   EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
   EXPECT_EQ(main->AccountSetName, "分店");
   EXPECT_EQ(main->UserName, "张三");
   EXPECT_EQ(lastSession()->UserName, "张三");
   EXPECT_EQ(lastSession()->DatabaseFile, "branch");
+}
+
+// Meanwhile the chosen set can no longer be opened: the window's new connection cannot choose it
+// again, and the program ends as the switch itself does, rather than logging in on the server's own
+// set (where the same name and password pass) under the chosen set's name.
+TEST_F(SwitchedSetTest, ALoginWhoseSetCannotBeChosenAgainEndsTheProgram) {
+  switchThenOutwaitTheLoginLimit([this](QWidget* w) {
+    ASSERT_TRUE(QFile::remove(QDir(dataDir).filePath("branch.gdb")));
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("张三"));
+    clickOk(w);
+  });
+  EXPECT_TRUE(client::programEnding());
+  EXPECT_EQ(messages->texts(), QStringList{"帐套名称输入不正确，系统将自动关闭，请重新进入系统。"});
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_EQ(main->AccountSetName, state.accountSetName);
+  EXPECT_TRUE(lastSession()->UserName.isEmpty()) << "logged in on " << lastSession()->DatabaseFile.toStdString();
 }
 
 TEST_F(ClientTest, ThreeWrongPasswordsInOneDialogEndTheProgram) {
@@ -157,6 +209,107 @@ TEST_F(ClientTest, ARightPasswordAfterTwoWrongOnesLogsIn) {
   main->start();
   EXPECT_FALSE(client::programEnding());
   EXPECT_EQ(main->UserName, "超级用户");
+}
+
+// When LUMORA_PICTURES names a folder: the login window as the clerk sees it on a 1366x768 screen,
+// with the box of the answer over it as the program shows it.
+void pictureOfTheAnswer(QWidget* window, const QString& text) {
+  const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
+  if (dir.isEmpty()) return;
+  QPixmap screen(1366, 768);
+  screen.fill(QColor(0x3a, 0x6e, 0xa5));
+  QPainter painter(&screen);
+  const QPixmap dialog = window->grab();
+  const QPoint at((screen.width() - dialog.width()) / 2, (screen.height() - dialog.height()) / 2 - 60);
+  painter.drawPixmap(at, dialog);
+  QMessageBox box(QMessageBox::Information, "提示", text, QMessageBox::Ok, window);
+  box.setFont(window->font());
+  box.show();
+  const QPixmap answer = box.grab();
+  painter.drawPixmap((screen.width() - answer.width()) / 2, at.y() + dialog.height() + 12, answer);
+  painter.end();
+  box.hide();
+  screen.save(QDir(dir).filePath("login-under-way.png"));
+}
+
+// The staff of the demo shop logging in at once as one user after a power cut: 45 tills' logins of one
+// name behind one address, and a clerk at the login window trying three times meanwhile. A try the server turns back
+// while others of the name are checked is no wrong password: every right password gets in, and the
+// window neither ends the program nor says "密码输入错误次数过多".
+TEST_F(DemoShopTest, ALoginStormOfOneNameLetsEveryRightPasswordInAndEndsNoProgram) {
+  // A password slow to check, so that the storm's checks overlap the clerk's tries.
+  accountSetExec("UPDATE userinfo SET f_password = ? WHERE name = ?", {admin::HashPassword("kaimen", 200000), "超级用户"});
+  const qsizetype shownBefore = messages->texts().size();
+  constexpr int kTills = 45;
+  const quint16 port = server->port();
+  QMutex connecting;  // one handshake at a time: a till behind the address's cap on them would be closed
+  std::atomic<int> connected{0};
+  std::atomic<int> admitted{0};
+  std::atomic<int> turnedBack{0};
+  QMutex failuresMutex;
+  QStringList failures;
+  std::vector<std::thread> storm;
+  for (int i = 0; i < kTills; ++i)
+    storm.emplace_back([&] {
+      try {
+        transport::ClientConnection c;
+        {
+          QMutexLocker lock(&connecting);
+          c.connectTo("127.0.0.1", port);
+        }
+        ++connected;
+        while (connected < kTills) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCborMap login;
+        login.insert(QStringLiteral("name"), QStringLiteral("超级用户"));
+        login.insert(QStringLiteral("password"), QStringLiteral("kaimen"));
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+          try {
+            c.request(QStringLiteral("login"), login);
+            ++admitted;
+            return;
+          } catch (const transport::ServerError& e) {
+            if (e.cause() != QLatin1String(transport::cause::UnderWay)) throw;
+            ++turnedBack;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }
+        throw std::runtime_error("turned back 3000 times");
+      } catch (const std::exception& e) {
+        QMutexLocker lock(&failuresMutex);
+        failures << QString::fromUtf8(e.what());
+      }
+    });
+  int clerksTries = 0;
+  script.then([&](QWidget* w) {
+    ASSERT_EQ(w->windowTitle(), "用户登录");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turnedBack > 0; }, 30000)) << "the storm's tries never overlapped";
+    auto* names = w->findChild<QComboBox*>("combobox1");
+    names->setCurrentIndex(names->findText("超级用户"));
+    auto* password = w->findChild<QLineEdit*>("MaskEdit1");
+    password->setFocus();
+    QTest::keyClicks(password, "kaimen");
+    for (; clerksTries < 3 && w->isVisible(); ++clerksTries) {
+      QTest::keyClick(password, Qt::Key_End);  // the text stays selected after a refusal
+      QTest::keyClick(password, Qt::Key_Return);
+      if (clerksTries == 0 && messages->texts().size() > shownBefore) pictureOfTheAnswer(w, messages->texts().last());
+    }
+    // The storm over, the clerk's next try gets in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return admitted + int(failures.size()) == kTills; }, 60000));
+    if (w->isVisible()) QTest::keyClick(password, Qt::Key_Return);
+  });
+  main->N153Click();  // the clerk logs in again, at the main window's re-login
+  for (std::thread& t : storm) t.join();
+  EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+  EXPECT_EQ(admitted, kTills);
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(client::programEnding());
+  EXPECT_EQ(main->UserName, "超级用户");
+  EXPECT_NO_THROW(connection().open(1, "SELECT count(*) FROM goods"));  // the clerk's connection is logged in
+  const QStringList shown = messages->texts().mid(shownBefore);
+  EXPECT_FALSE(shown.isEmpty()) << "the clerk's tries came after the storm";
+  for (const QString& text : shown) EXPECT_EQ(text, "正在验证其他登录，请稍后再试。");
+  std::cout << "[ figures ] " << kTills << " tills' logins of one name turned back " << turnedBack
+            << " times while others were checked; the clerk was turned back " << shown.size() << " times\n";
 }
 
 // After a wrong password the typed text is selected: the next try replaces it rather than adding to it.
@@ -421,7 +574,7 @@ TEST_F(ClientTest, KeepAliveFailureWhenTheServerStopsEndsTheProgram) {
   EXPECT_FALSE(module->Timer1.isActive());
 }
 
-TEST_F(ClientTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser) {
+TEST_F(SwitchedSetTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser) {
   addBranchSet();
   addUser("branch", 2, "002", "张三");
   addUser("darevar", 2, "002", "李四");
@@ -430,16 +583,7 @@ TEST_F(ClientTest, AccountSetSwitchLogsInOnTheNewSetAndReloginChangesOnlyTheUser
   startUpAsSuperUser("2024-03-05");
   ASSERT_FALSE(client::programEnding());
 
-  script.then([](QWidget* w) {
-    ASSERT_EQ(w->windowTitle(), "选择帐套");
-    auto* sets = w->findChild<QComboBox*>("combobox1");
-    EXPECT_FALSE(sets->isEditable());
-    const int i = sets->findText("分店");
-    ASSERT_GE(i, 0);
-    sets->setCurrentIndex(i);
-    w->findChild<QCheckBox*>("checkbox1")->setChecked(true);
-    clickOk(w);
-  });
+  script.then(chooseBranchSet(true));
   login("张三");  // only the new set's users are offered; no date dialog follows
   main->N212Click();
   EXPECT_TRUE(script.done());

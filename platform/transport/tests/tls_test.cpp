@@ -9,6 +9,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/tlspeer.h"
 
+#include <QRegularExpression>
 #include <QCborArray>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -685,7 +686,10 @@ TEST(ClosingLog, AFloodFromManyAddressesWritesAFewLinesAndCountsTheRest) {
   EXPECT_LE(bytes, 16 * 1024);
   qint64 leftOut = 0;
   for (const QString& line : counts) leftOut += line.section(QLatin1Char(' '), 0, 0).toLongLong();
-  // Addresses with a line of their own count their next closings in their next line; the rest are here.
+  // Addresses with a line of their own count their next closings in a line of theirs once their
+  // minute has passed (those still within it at the end are not written yet); the rest are here.
+  for (const QString& line : lines.filter(QStringLiteral(" were closed since its last line")))
+    leftOut += line.section(QLatin1Char(' '), 0, 0).toLongLong();
   EXPECT_GE(leftOut, closings - most * 120);
   // Quiet for a while: the next closing is written as it comes, the first line from its address.
   now += std::chrono::minutes(2);
@@ -701,4 +705,42 @@ TEST(ClosingLog, AFloodFromManyAddressesWritesAFewLinesAndCountsTheRest) {
   now += ClosingLog::kAddressPeriod;
   closing.write(QStringLiteral("10.9.0.1"), QStringLiteral("connection from 10.9.0.1 - once more"));
   EXPECT_EQ(log.lines().last(), QStringLiteral("connection from 10.9.0.1 - once more; 2 more from there were closed since its last line"));
+}
+
+// An address that goes quiet after closings were counted against its minute: the count is written at
+// the first flush after that minute, not kept for a next closing that may never come; past the rate
+// of lines the counts join the line of those left out.
+TEST(ClosingLog, AnAddressesCountIsWrittenAtTheFirstFlushAfterItsMinute) {
+  LogCapture log;
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  ClosingLog closing([&] { return now; });
+  const auto closeFrom = [&](const QString& address, int times) {
+    for (int i = 0; i < times; ++i) closing.write(address, QStringLiteral("connection from %1 - closed").arg(address));
+  };
+  closeFrom("10.1.0.1", 4);
+  ASSERT_EQ(log.lines(), QStringList{"connection from 10.1.0.1 - closed"});
+  now += std::chrono::seconds(30);
+  closing.flush();  // its minute still runs
+  EXPECT_EQ(log.lines().size(), 1);
+  now += std::chrono::seconds(30);
+  closing.flush();
+  EXPECT_EQ(log.lines().value(1), "3 more connections from 10.1.0.1 were closed since its last line");
+  closing.flush();
+  EXPECT_EQ(log.lines().size(), 2) << "each count once";
+  // Many quiet addresses at once: as many lines as the rate lets go, the rest counted in one line.
+  now += std::chrono::minutes(10);
+  const int addresses = ClosingLog::kBurst;
+  for (int a = 0; a < addresses; ++a) closeFrom(QStringLiteral("10.2.0.%1").arg(a), 3);  // a burst's lines
+  now += ClosingLog::kAddressPeriod;
+  const qsizetype before = log.lines().size();
+  closing.flush();
+  now += ClosingLog::kLinePeriod;  // the line of those left out waits for the rate too
+  closing.flush();
+  const QStringList written = log.lines().mid(before);
+  const QStringList own = written.filter(QRegularExpression("^2 more connections from 10\\.2\\.0\\.\\d+ were closed since its last line$"));
+  const QStringList leftOut = written.filter("more lines about closed connections were left out");
+  ASSERT_EQ(own.size() + leftOut.size(), written.size()) << written.join('\n').toStdString();
+  ASSERT_EQ(leftOut.size(), 1) << written.join('\n').toStdString();
+  EXPECT_GT(own.size(), 0);
+  EXPECT_EQ(leftOut.at(0).section(' ', 0, 0).toInt(), (addresses - own.size()) * 2);
 }
