@@ -12,7 +12,7 @@
 // head whose lines move no quantity. A real document (a quantity, not posted, or no reversed head of
 // its number and type) is never one, whatever its remark says. IsSweepRecord is that test; its forms
 // below (a head's facts, a statement's term, a head of a database) say the same. Posting, the import,
-// the direct writes and the document lists all ask it.
+// the direct writes, the document writer (DraftMarkRefusal) and the document lists all ask it.
 #pragma once
 
 #include <QHash>
