@@ -40,6 +40,19 @@ MarkedHeads ReadMarkedHeads(db::Connection& c) {
   return out;
 }
 
+QString DraftMarkRefusal(db::Connection& c, const DraftHeadFacts& draft) {
+  if (!draft.description.startsWith(kSweepRecordPrefix)) return QString();
+  const bool reversedHead = c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE number = ? AND djtype = ? AND ifrollback = 'true'"),
+                                       {draft.number, draft.type})
+                                .has_value();
+  if (IsSweepRecord(SweepRecordFacts{draft.description, true, false, draft.movesQuantity, reversedHead})) return kNotMadeSweepRecord;
+  // As ReadMarkedHeads reads a red copy: 红字反冲【rq】的【…】, whatever its number.
+  const QString redStart = kSweepRecordPrefix + draft.rq + QStringLiteral("】的【");
+  if (draft.description.startsWith(redStart) && draft.description.mid(redStart.size()).endsWith(QStringLiteral("】")))
+    return kNotMadeRedCopy;
+  return QString();
+}
+
 bool WriteReachesMarks(const QString& table, const QString& column) {
   static const QStringList heads{"id", "number", "description", "djtype", "rq", "ifcheck", "ifrollback"};
   static const QStringList lines{"checkid", "number", "rknumber", "cknumber"};

@@ -12,7 +12,7 @@
 // head whose lines move no quantity. A real document (a quantity, not posted, or no reversed head of
 // its number and type) is never one, whatever its remark says. IsSweepRecord is that test; its forms
 // below (a head's facts, a statement's term, a head of a database) say the same. Posting, the import,
-// the direct writes and the document lists all ask it.
+// the direct writes, the document writer (DraftMarkRefusal) and the document lists all ask it.
 #pragma once
 
 #include <QHash>
@@ -70,6 +70,20 @@ MarkedHeads ReadMarkedHeads(db::Connection& c);
 
 // Whether a write to this column (empty for an insert or a delete) can change what ReadMarkedHeads reads.
 bool WriteReachesMarks(const QString& table, const QString& column);
+
+// A draft is stored unposted and unreversed, so ReadMarkedHeads cannot see what it would become: a
+// sweep record once posted (the text, no line moving a quantity, a reversed head of its number and
+// type) or a red copy once reversed (a red copy's text of its own date). The document writer refuses
+// such a draft with the answer (kNotMadeSweepRecord, kNotMadeRedCopy); empty for an ordinary one.
+struct DraftHeadFacts {
+  QString description{};
+  QString rq{};
+  QString number{};
+  QString type{};
+  bool movesQuantity = false;  // a line with number, rknumber or cknumber other than 0
+};
+
+QString DraftMarkRefusal(db::Connection& c, const DraftHeadFacts& draft);
 
 // A direct write leaves the marked heads as they were: none changes its number or text, none
 // stops being one and no other head becomes one. Answers the refusal, empty when nothing moved.

@@ -238,6 +238,9 @@ void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields) {
   values.insert(QStringLiteral("runner"), ctx.operatorName);
   values.insert(QStringLiteral("ifcheck"), kTrue);
   ctx.setHead(values);
+  // A draft stored with a sweep record's text and a reversed number, its lines moving nothing, would
+  // become one here (the writer refuses such a draft; one stored before it did stays a draft).
+  if (common::IsSweepRecord(ctx.conn, ctx.documentId)) throw Refusal(common::kNotMadeSweepRecord);
   // The lines are final now: what the branch wrote on them goes into the month's and year's sums.
   common::AddMovementSums(ctx.conn, ctx.documentId, 1);
 }

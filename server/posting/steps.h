@@ -128,7 +128,8 @@ struct Journal {
 void MoveSubject(PostingContext& ctx, const SubjectRef& subject, double d, std::optional<Journal> journal = std::nullopt);
 
 // runner, ifcheck "true" and the branch's further head fields; the document's lines into the movement
-// sums (common/movementsums.h). The last write before the commit.
+// sums (common/movementsums.h). The last write before the commit. Refuses (common::kNotMadeSweepRecord)
+// a document that posting would make a sweep record.
 void MarkPosted(PostingContext& ctx, const QVariantMap& furtherFields = {});
 
 // A head dated before the open month's first day cannot be reversed: the branch's message.

@@ -11,11 +11,14 @@
 #include "common/record.h"
 #include "common/replies.h"
 #include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "common/textformats.h"
 #include "platform/db/diskfull.h"
 #include "platform/db/numbers.h"
 
 #include <QDateTime>
+
+#include <vector>
 
 namespace records {
 
@@ -79,16 +82,35 @@ void setHeadOwnFields(WriterContext& ctx, const QString& wname, common::RecordRo
 
 void setLineOwnFields(common::RecordRow& line) { ClearPostedLineColumns(line); }
 
-// Appends the lines; firstId is the id of the first line, the others follow it.
-void writeLines(db::Connection& c, const QStringList& pieces, qint64 headId, qint64 firstId, bool postable) {
+// The lines as they will be stored; firstId is the id of the first line, the others follow it.
+std::vector<common::RecordRow> readLines(db::Connection& c, const QStringList& pieces, qint64 headId, qint64 firstId,
+                                         bool postable) {
+  std::vector<common::RecordRow> lines;
   for (int i = 0; i < pieces.size(); ++i) {
     common::RecordRow line = common::RecordRow::newRow(c, kLines);
     common::ApplyRecordText(line, pieces[i]);
     line.set(QStringLiteral("id"), firstId + i);
     line.set(QStringLiteral("checkid"), headId);
     if (postable) setLineOwnFields(line);
-    line.insert(c, kLines);
+    lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+void writeLines(db::Connection& c, const std::vector<common::RecordRow>& lines) {
+  for (const common::RecordRow& line : lines) line.insert(c, kLines);
+}
+
+// A draft that posting would turn into a sweep record, or reversal into a red copy, is not stored:
+// windows cannot give a head that mark afterwards, so the writer does not give it one either.
+void refuseMarkedDraft(db::Connection& c, const common::RecordRow& head, const std::vector<common::RecordRow>& lines) {
+  bool movesQuantity = false;
+  for (const common::RecordRow& line : lines)
+    for (const char* q : {"number", "rknumber", "cknumber"}) movesQuantity = movesQuantity || line.real(QLatin1String(q)) != 0;
+  const QString refusal = common::DraftMarkRefusal(
+      c, common::DraftHeadFacts{head.text(QStringLiteral("description")), head.text(QStringLiteral("rq")),
+                                head.text(QStringLiteral("number")), head.text(QStringLiteral("djtype")), movesQuantity});
+  if (!refusal.isEmpty()) throw WriterError(refusal);
 }
 
 // The retail sale's customer: the existing one takes the prescription, or a new one is made from
@@ -130,7 +152,10 @@ QString addDocument(WriterContext& ctx, const QString& wname, const QString& dat
   // The first line id is drawn even for a document without lines.
   const qint64 firstLineId = common::NextId(c, kLines);
   const QStringList pieces = common::ReadRecordListText(data2);
-  writeLines(c, pieces, headId, firstLineId, !isOrderOrTemplate(wname, head));
+  const bool postable = !isOrderOrTemplate(wname, head);
+  const std::vector<common::RecordRow> lines = readLines(c, pieces, headId, firstLineId, postable);
+  if (postable) refuseMarkedDraft(c, head, lines);
+  writeLines(c, lines);
   if (pieces.size() > 1) common::SetCounter(c, kLines, firstLineId + pieces.size() - 1);
 
   if (wname == kRetailSaleKind && !customerStep(c, head, names, true, customerAutoNumber)) return kFalseText;
@@ -152,7 +177,6 @@ QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& 
   if (!head || head->text(QStringLiteral("ifcheck")) == kTrueText) return kFalseText;
   const QString storedType = head->text(QStringLiteral("djtype"));
   if (!typeFitsKind(wname, storedType)) return kFalseText;
-  c.exec("DELETE FROM detailcheck WHERE checkid = ?", {*id});
   const NewCustomerNames names = readHead(*head, data1);
   if (head->text(QStringLiteral("djtype")) != storedType) return kFalseText;
   head->set(QStringLiteral("id"), *id);
@@ -166,12 +190,15 @@ QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& 
       head->set(QStringLiteral("subjectid"), *cash);
   }
 
+  // The lines sent replace the stored ones (none sent: the document keeps none).
   const QStringList pieces = common::ReadRecordListText(data2);
-  if (!pieces.isEmpty()) {
-    const qint64 firstLineId = common::NextId(c, kLines);
-    writeLines(c, pieces, *id, firstLineId, !isOrderOrTemplate(wname, *head));
-    common::SetCounter(c, kLines, firstLineId + pieces.size() - 1);
-  }
+  const bool postable = !isOrderOrTemplate(wname, *head);
+  const qint64 firstLineId = pieces.isEmpty() ? 0 : common::NextId(c, kLines);
+  const std::vector<common::RecordRow> lines = readLines(c, pieces, *id, firstLineId, postable);
+  if (postable) refuseMarkedDraft(c, *head, lines);
+  c.exec("DELETE FROM detailcheck WHERE checkid = ?", {*id});
+  writeLines(c, lines);
+  if (!pieces.isEmpty()) common::SetCounter(c, kLines, firstLineId + pieces.size() - 1);
 
   if (wname == kRetailSaleKind && !customerStep(c, *head, names, false, customerAutoNumber)) return kFalseText;
   head->set(QStringLiteral("ldsj"), storedAt());
@@ -233,6 +260,8 @@ QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& 
     if (dotype == kModify) return modifyDocument(ctx, wname, key, data1, data2, ifkhautonumber == kTrueText);
     if (dotype == kDelete) return deleteDocument(ctx, key);
     return QString();
+  } catch (const WriterError&) {
+    throw;  // a refusal the client shows as it is
   } catch (const std::exception& e) {
     // A full disk is said as such: the client shows it instead of "操作失败。".
     const bool full = db::isDiskFull(e);

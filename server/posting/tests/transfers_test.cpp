@@ -1,5 +1,6 @@
 // Posting and reversal of 同价调拨单 and 变价调拨单: goods between two stores at cost or at the line
 // amount, the difference subjects, the transfer price.
+#include "common/sweeprecords.h"
 #include "goodsfixture.h"
 #include "server/posting/messages.h"
 
@@ -204,6 +205,40 @@ TEST_F(TransferTest, LongDocumentsGiveTheSameResults) {
     ASSERT_EQ(post(doc), "true") << count;
     EXPECT_NEAR(stockValue(branchStore, frame) - was, count * 0.25 * 50.001, 1e-6) << count;
     ASSERT_EQ(reverse(doc), "true");
+  }
+}
+
+// A draft given a reversal's sweep text and number, its lines moving nothing, would be taken for the
+// reversal's sweep record once posted; posting refuses it. With a quantity, or on a number nobody
+// reversed, the same text is a remark and the transfer posts.
+TEST_F(TransferTest, PostingMakesNoDraftASweepRecord) {
+  const qint64 reversed = transfer(kSame, {{frame, 4, 0}});
+  ASSERT_EQ(post(reversed), "true");
+  ASSERT_EQ(reverse(reversed), "true");
+  const QString number = books.text("SELECT number FROM maincheck WHERE id = ?", {reversed});
+  const QString sweep = common::SweepRecordDescription("2024-01-15", kSame);
+  struct Case {
+    const char* what;
+    QString number;
+    double quantity;
+    QString reply;
+  };
+  const Case cases[] = {
+      {"reversed number, no quantity", number, 0, common::kNotMadeSweepRecord},
+      {"reversed number, a quantity", number, 1, "true"},
+      {"a number nobody reversed, no quantity", "DB0009", 0, "true"},
+  };
+  const QString sweepRecords = "SELECT COUNT(*) FROM maincheck WHERE " + common::SweepRecordTerm("maincheck");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    const qint64 doc = transfer(kSame, {{frame, k.quantity, 0}});
+    books.db().exec("UPDATE maincheck SET number = ?, description = ? WHERE id = ?", {k.number, sweep, doc});
+    EXPECT_EQ(post(doc), k.reply);
+    if (k.reply != "true") {
+      expectUntouched(doc, before);
+    }
+    EXPECT_EQ(books.count(sweepRecords), 0);
   }
 }
 

@@ -3,7 +3,9 @@
 #include "fixture.h"
 
 #include "common/strings.h"
+#include "common/sweeprecords.h"
 #include "common/textformats.h"
+#include "platform/transport/errors.h"
 
 #include <QRegularExpression>
 
@@ -246,6 +248,75 @@ TEST_F(DocumentsTest, KindStoresOnlyItsOwnType) {
   EXPECT_EQ(head(id.toLongLong(), "djtype") + head(id.toLongLong(), "zy"), "进货单原");
   EXPECT_EQ(real("SELECT COUNT(*) FROM detailcheck WHERE checkid = ?", {id.toLongLong()}), 2);
   EXPECT_EQ(writecheckinfo("进货单录入", "修改", id, Record({{"zy", "改"}}), lines(1)), id);
+}
+
+// A reversal's sweep record is its text, no quantity and a reversed head of its number and type, once
+// posted; its red copy the text 红字反冲【its date】的【type】, once reversed. A draft that would become
+// either is not stored, whether added or changed; the same texts on any other draft are a remark.
+TEST_F(DocumentsTest, NoDraftIsStoredThatPostingOrReversalWouldMakeAReversalsOwnRecord) {
+  const QString kind = "同价调拨单录入", type = "同价调拨单", rq = "2024-03-15";
+  exec("INSERT INTO maincheck (id, number, djtype, rq, ifcheck, ifrollback) VALUES "
+       "(901, 'DB0001', '同价调拨单', '2024-03-01', 'true', 'true'), (902, 'DB0002', '报损单', '2024-03-01', 'true', 'true')");
+  const QString sweep = common::SweepRecordDescription("2024-03-01", type);
+  const QString red = "红字反冲【" + rq + "】的【" + type + "】";
+  const QString zeroLines = common::BuildRecordListText({Record({{"goodsid", "1"}, {"number", "0"}, {"je", "0"}}),
+                                                         Record({{"goodsid", "2"}, {"number", "0"}, {"je", "0"}})});
+  const QString oneMoved = common::BuildRecordListText({Record({{"goodsid", "1"}, {"number", "0"}}), Record({{"goodsid", "2"}, {"number", "1"}})});
+  const auto write = [&](const QString& dotype, const QString& key, const QString& number, const QString& description,
+                         const QString& lineText) -> QString {
+    try {
+      return writecheckinfo(kind, dotype, key,
+                            Record({{"djtype", type}, {"rq", rq}, {"number", number}, {"description", description}}), lineText);
+    } catch (const transport::RequestError& e) {
+      return "error: " + e.message();
+    }
+  };
+  const QString refusedSweep = "error: " + common::kNotMadeSweepRecord, refusedRed = "error: " + common::kNotMadeRedCopy;
+  struct Case {
+    const char* what;
+    QString number, description, lines;
+    QString refusal;  // empty: stored
+  };
+  const Case cases[] = {
+      {"sweep text, reversed number, zero lines", "DB0001", sweep, zeroLines, refusedSweep},
+      {"sweep text, reversed number, no lines", "DB0001", sweep, "", refusedSweep},
+      {"sweep text, reversed number, a line with a quantity", "DB0001", sweep, oneMoved, ""},
+      {"sweep text on an unreversed number", "DB0003", sweep, zeroLines, ""},
+      {"sweep text on a number reversed as another type", "DB0002", sweep, zeroLines, ""},
+      {"red copy's text of its date, reversed number", "DB0001", red, zeroLines, refusedRed},
+      {"red copy's text of its date, unreversed number", "DB0003", red, oneMoved, refusedRed},
+      {"red copy's text of another date", "DB0001", "红字反冲【2024-03-01】的【同价调拨单】", zeroLines, ""},
+      {"ordinary remark, reversed number", "DB0001", "调给分店", zeroLines, ""},
+  };
+  const auto stored = [&] {
+    return QStringList{QString::number(count("maincheck")), QString::number(count("detailcheck")), counter("maincheck"),
+                       counter("detailcheck")};
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QStringList before = stored();
+    const QString reply = write("添加", "0", k.number, k.description, k.lines);
+    if (!k.refusal.isEmpty()) {
+      EXPECT_EQ(reply, k.refusal);
+      EXPECT_EQ(stored(), before);
+    } else {
+      ASSERT_GT(reply.toLongLong(), 0) << reply.toStdString();
+      EXPECT_EQ(head(reply.toLongLong(), "number") + head(reply.toLongLong(), "description"), k.number + k.description);
+      EXPECT_EQ(head(reply.toLongLong(), "ifcheck"), "false");
+    }
+  }
+
+  // A draft changed into one keeps what it had: its text, its number and its lines.
+  const QString draft = write("添加", "0", "DB0001", "调给分店", oneMoved);
+  ASSERT_GT(draft.toLongLong(), 0) << draft.toStdString();
+  const QStringList before = stored();
+  EXPECT_EQ(write("修改", draft, "DB0001", sweep, zeroLines), refusedSweep);
+  EXPECT_EQ(write("修改", draft, "DB0003", red, oneMoved), refusedRed);
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(head(draft.toLongLong(), "number") + head(draft.toLongLong(), "description"), "DB0001调给分店");
+  EXPECT_EQ(real("SELECT SUM(number) FROM detailcheck WHERE checkid = ?", {draft.toLongLong()}), 1);
+  EXPECT_EQ(write("修改", draft, "DB0003", sweep, zeroLines), draft);
+  EXPECT_EQ(head(draft.toLongLong(), "number") + head(draft.toLongLong(), "description"), "DB0003" + sweep);
 }
 
 TEST_F(DocumentsTest, OnlyDocumentKindsWriteTheDocumentTables) {
