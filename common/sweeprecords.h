@@ -37,6 +37,15 @@ inline bool IsSweepRecordDescription(const QString& description) {
   return description.startsWith(kSweepRecordPrefix) && description.endsWith(kSweepRecordSuffix);
 }
 
+// Whether a line moves goods: any of its quantities (number, rknumber, cknumber) other than 0, each
+// read by its column's name.
+template <class ReadReal>
+bool LineMovesQuantity(ReadReal&& real) {
+  for (const char* column : {"number", "rknumber", "cknumber"})
+    if (real(QLatin1String(column)) != 0) return true;
+  return false;
+}
+
 // What the test reads of a head.
 struct SweepRecordFacts {
   QString description{};

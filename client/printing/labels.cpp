@@ -417,6 +417,9 @@ QStringList sheetNumbers(bool oneGoods, const LayoutRow* barcodeRow, const Label
   return out;
 }
 
+// The barcode's box with its left margin, as the label draws it.
+double barcodeBoxWidth(const BarcodePlan& p) { return (p.lft != 0 ? p.lft : 0) + barcodeWidth(p.type); }
+
 // The label width a barcode of the plan needs: its box, and beside it on each side what keeps the
 // quiet zone between the label's edge and the first ink; EAN prints its first digit inside the
 // quiet zone before the bars, so a label as wide as the box would put that digit at its edge.
@@ -521,7 +524,7 @@ bool barcodeFitsLabel(db::Connection& printset, const LabelSettings& s, const La
   const QStringList numbers = sheetNumbers(s.kind == LabelSheetKind::OneGoods, code, in);
   const BarcodePlan plan = planBarcode(s, code, in, W, numbers);
   if (plan.on) {
-    const double boxWidth = (plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type);
+    const double boxWidth = barcodeBoxWidth(plan);
     const double needWidth = barcodeLabelWidth(plan);
     const double needHeight = plan.tp + plan.height;
     if (boxWidth > W + 1e-9 || needHeight > H + 1e-9) {
@@ -676,7 +679,7 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
   if (plan.on) {
     sheet.barcodeWidth = int(std::ceil(barcodeLabelWidth(plan) - 1e-9));
-    sheet.barcodeBoxWidth = int(std::ceil((plan.lft != 0 ? plan.lft : 0) + barcodeWidth(plan.type) - 1e-9));
+    sheet.barcodeBoxWidth = int(std::ceil(barcodeBoxWidth(plan) - 1e-9));
     sheet.barcodeHeight = int(std::ceil(plan.tp + plan.height - 1e-9));
     sheet.barcodeName = kSymbologyNames.value(int(symbologyOf(plan.type)));
   }

@@ -404,6 +404,7 @@ WriteDecision WriteDecision::allowAll() {
 
 namespace {
 
+// A failure of the account set's own statements answered as the client's request failing.
 template <typename F>
 void serverSql(F&& f) {
   try {
@@ -620,19 +621,11 @@ int applyClientRows(db::Connection& connection, const QString& table, const QLis
   if (!writer.tableExists()) throw RequestError(kind::Invalid, QStringLiteral("no such table: %1").arg(table));
 
   std::unique_ptr<db::Transaction> tx;
-  try {
-    tx = std::make_unique<db::Transaction>(connection);
-  } catch (const db::Error& e) {
-    throw RequestError(e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
-  }
+  serverSql([&] { tx = std::make_unique<db::Transaction>(connection); });
   int applied = 0;
   for (const ApplyRow& row : rows)
     if (writer.apply(row)) ++applied;
-  try {
-    tx->commit();
-  } catch (const db::Error& e) {
-    throw RequestError(e.isBusy() ? kind::Busy : kind::Sql, QString::fromUtf8(e.what()));
-  }
+  serverSql([&] { tx->commit(); });
   return applied;
 }
 

@@ -224,22 +224,24 @@ struct Report {
     // One customer renamed, or perhaps two people under one code: each told the way that fits.
     QStringList maybeTwo = customersOfOtherNames;
     for (const QString& item : otherNamesOfOneCustomer) maybeTwo.removeOne(item);
-    if (!otherNamesOfOneCustomer.isEmpty())
-      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(otherNamesOfOneCustomer.size())
-            << each(otherNamesOfOneCustomer)
-            << (branchPackage ? QStringLiteral("这些编号是本系统（总部）的自动编号，是同一个客户在一方改了名称：")
-                           : QStringLiteral("这些编号不是本店自动编号给的，是同一个客户在一方改了名称："))
+    const auto heldUnderOtherNames = [&](const QStringList& items) {
+      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(items.size())
+            << each(items);
+    };
+    if (!otherNamesOfOneCustomer.isEmpty()) {
+      heldUnderOtherNames(otherNamesOfOneCustomer);
+      lines << (branchPackage ? QStringLiteral("这些编号是本系统（总部）的自动编号，是同一个客户在一方改了名称：")
+                              : QStringLiteral("这些编号不是本店自动编号给的，是同一个客户在一方改了名称："))
                    + kMakeNamesAgree;
-    if (!maybeTwo.isEmpty() && branchPackage)
-      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(maybeTwo.size())
-            << each(maybeTwo) << QStringLiteral("如果是同一个客户在一方改了名称：") + kMakeNamesAgree
-            << QStringLiteral("如果是同一编号下的两个不同客户：请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在%1中给这些客户改用新的编号，然后导出。")
+    }
+    if (!maybeTwo.isEmpty()) {
+      heldUnderOtherNames(maybeTwo);
+      lines << QStringLiteral("如果是同一个客户在一方改了名称：") + kMakeNamesAgree
+            << (branchPackage
+                    ? QStringLiteral("如果是同一编号下的两个不同客户：请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在%1中给这些客户改用新的编号，然后导出。")
+                    : QStringLiteral("如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）：请在%1中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出。"))
                    .arg(recodeWindows());
-    else if (!maybeTwo.isEmpty())
-      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(maybeTwo.size())
-            << each(maybeTwo) << QStringLiteral("如果是同一个客户在一方改了名称：") + kMakeNamesAgree
-            << QStringLiteral("如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）：请在%1中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出。")
-                   .arg(recodeWindows());
+    }
     if (!documentsWithoutCustomer.isEmpty())
       lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")
                    .arg(documentsWithoutCustomer.size())
@@ -701,7 +703,7 @@ class DocumentImport {
     const auto text = [&h](const char* column) { return db::valueText(h.value(QLatin1String(column))); };
     bool movesQuantity = false;
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id"))))
-      for (const char* q : {"number", "rknumber", "cknumber"}) movesQuantity = movesQuantity || db::valueReal(line.value(QLatin1String(q))) != 0;
+      movesQuantity = movesQuantity || common::LineMovesQuantity([&line](QLatin1String q) { return db::valueReal(line.value(q)); });
     return common::IsSweepRecord(common::SweepRecordFacts{text("description"), text("ifcheck") == QLatin1String("true"),
                                                           text("ifrollback") == QLatin1String("true"), movesQuantity,
                                                           reversedHeads.contains(numberAndType(text("number"), text("djtype")))});

@@ -177,9 +177,9 @@ QStringList CheckSubjects(db::Connection& c) {
   for (const TypeSubjects& t : journalSubjects()) {
     const auto rows = c.query(
         QStringLiteral("SELECT j.id, j.subjectid, m.subjectid AS account, s.name, EXISTS (SELECT 1 FROM detailcheck d WHERE "
-                       "d.checkid = j.checkid AND d.subjectid = j.subjectid) AS online, NOT (%1) AS sweep FROM subchange j "
+                       "d.checkid = j.checkid AND d.subjectid = j.subjectid) AS online, %1 AS sweep FROM subchange j "
                        "JOIN maincheck m ON m.id = j.checkid LEFT JOIN subject s ON s.id = j.subjectid WHERE m.djtype = ?")
-            .arg(common::NoSweepRecordTerm(QStringLiteral("m"))),
+            .arg(common::SweepRecordTerm(QStringLiteral("m"))),
         {QString::fromUtf8(t.type)});
     for (const db::Row& r : rows) {
       if (t.names.contains(r.text("name")) || (t.account && r.integer("subjectid") == r.integer("account")) ||

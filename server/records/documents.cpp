@@ -106,7 +106,7 @@ void writeLines(db::Connection& c, const std::vector<common::RecordRow>& lines) 
 void refuseMarkedDraft(db::Connection& c, const common::RecordRow& head, const std::vector<common::RecordRow>& lines) {
   bool movesQuantity = false;
   for (const common::RecordRow& line : lines)
-    for (const char* q : {"number", "rknumber", "cknumber"}) movesQuantity = movesQuantity || line.real(QLatin1String(q)) != 0;
+    movesQuantity = movesQuantity || common::LineMovesQuantity([&line](QLatin1String q) { return line.real(q); });
   const QString refusal = common::DraftMarkRefusal(
       c, common::DraftHeadFacts{head.text(QStringLiteral("description")), head.text(QStringLiteral("rq")),
                                 head.text(QStringLiteral("number")), head.text(QStringLiteral("djtype")), movesQuantity});
