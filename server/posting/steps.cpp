@@ -1,6 +1,5 @@
 #include "steps.h"
 
-#include "common/displaycut.h"
 #include "common/movementsums.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"

@@ -4,6 +4,7 @@
 
 #include "client/dialogs/tfdialog.h"
 #include "common/sweeprecords.h"
+#include "platform/db/numbers.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -165,6 +166,23 @@ TEST_F(ProcessingFinance, TheSubjectListsTotalTheirSubjects) {
     const auto narrowed = connection().open(1, q->CurrentSql + " and name like ? and class like ? order by number,name", {"%甲乙%", "%资产类%"});
     ASSERT_EQ(narrowed.rows.size(), QString(c.kind) == "现金银行查询" ? 1 : 0);
   }
+}
+
+// The totals under a list are cut from their value, as its cells are: 10.1 + 20.2 - 30.3 is binary
+// noise, not "-3.5527136788005e-15".
+TEST_F(ProcessingFinance, TheTotalsAreCutFromTheirValue) {
+  const QString bank = addSubjects().bank;
+  const QString other = addRecord("银行帐户录入", {{"number", "B02"}, {"name", "丙丁银行"}, {"class", "/资产类/银行存款合计"}});
+  accountSetExec("update subject set bymoney=0, ljmoney=0");
+  for (const auto& [id, v] : {std::pair<QString, double>{cash, 10.1}, {bank, 20.2}, {other, -30.3}})
+    accountSetExec("update subject set bymoney=?, ljmoney=? where id=?", {v, v + 1, id});
+  auto q = open("现金银行查询");
+  double shown = 0;
+  for (int r : filledRows(*q)) shown += db::parseNumber(q->StringGrid1->cell(columnOf(*q, "本月发生额"), r)).value_or(0);
+  ASSERT_NE(shown, 0);  // the sum the bar adds up is noise, not 0
+  EXPECT_EQ(q->statusTexts(), (QStringList{"     本月发生额合计：0", "     累计余额合计：3"}));
+  q->resize(1366, 768);
+  picture(q.get(), "cashbank-totals-cut.png");
 }
 
 // The drafts list the unposted documents that are neither orders nor templates, on both tabs, and

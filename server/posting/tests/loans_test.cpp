@@ -39,6 +39,17 @@ class LoanTest : public GoodsTest {
     return books.real(QString("SELECT SUM(%1) FROM goodsinout WHERE customerid = ? AND goodsid = ?").arg(column),
                       {partner, goodsId});
   }
+  // Buy 3 at 250, borrow 2 (they enter at the row's average, 500), buy 2 at 300, sell 5: the shop's
+  // row of the new goods holds 2 worth 528.57, the supplier's loan row 2 worth 500.
+  qint64 borrowedAndSoldDown(const QString& name) {
+    const qint64 lens = goods(name, 250);
+    books.stock(shop, lens, 0, 0);
+    EXPECT_EQ(post(purchase(supplier, 750, 750, {{lens, 3, 750, 250}})), "true");
+    EXPECT_EQ(post(doc(kBorrow, supplier, {{lens, 2, 0}})), "true");
+    EXPECT_EQ(post(purchase(supplier, 600, 600, {{lens, 2, 600, 300}})), "true");
+    EXPECT_EQ(post(cashSale({{lens, 5, 2000}})), "true");
+    return lens;
+  }
   static QString quantityMessage(const QString& partner, const QString& goods, const QString& ending) {
     return "往来客商：【" + partner + "】。" + QChar(13) + "商品全名：【" + goods + "】。" + QChar(13) + ending;
   }
@@ -426,18 +437,12 @@ TEST_F(SweepTest, BorrowReversalOwesTheLenderNothingAndBooksTheRestAsACostAdjust
 }
 
 // A give-back that takes the last pieces of its stock row owes the lender what was borrowed, no more:
-// buy 3 at 250, borrow 2 (they enter at the row's average, 500), buy 2 at 300, sell 5, so that the
-// row holds 2 worth 528.57, and give the 2 back. The loan row ends at 0 / 0, 借进商品 where it stood
+// the row holds 2 worth 528.57 of which 500 were borrowed, and the 2 are given back. The loan row ends at 0 / 0, 借进商品 where it stood
 // before the borrowing, and the rest of 28.57 leaves stock through 成本调价收入; the line records what
 // left the stock row (ckmoney) and what left the loan row (jsmoney). The reversal puts each back.
 TEST_F(LoanTest, AGiveBackThatEmptiesItsRowOwesTheLenderOnlyWhatWasBorrowed) {
-  const qint64 lens = goods("镜架乙", 250);
-  books.stock(shop, lens, 0, 0);
   const double owed = subject("借进商品"), revalued = subject("成本调价收入");
-  ASSERT_EQ(post(purchase(supplier, 750, 750, {{lens, 3, 750, 250}})), "true");
-  ASSERT_EQ(post(doc(kBorrow, supplier, {{lens, 2, 0}})), "true");
-  ASSERT_EQ(post(purchase(supplier, 600, 600, {{lens, 2, 600, 300}})), "true");
-  ASSERT_EQ(post(cashSale({{lens, 5, 2000}})), "true");
+  const qint64 lens = borrowedAndSoldDown("镜架乙");
   ASSERT_NEAR(stockValue(shop, lens), 528.57, 0.005);
   const auto loanOf = [&](const char* column) { return loanOfPair(supplier, lens, column); };
   ASSERT_NEAR(loanOf("jjmoney"), 500, 1e-9);
@@ -486,13 +491,8 @@ TEST_F(LoanTest, AGiveBackThatEmptiesItsRowOwesTheLenderOnlyWhatWasBorrowed) {
 // it reverses as it was posted, and a row it left at 0 pieces with money is cleared as
 // server/posting/README.md tells: borrow 1 piece into a store that holds none and give it back.
 TEST_F(LoanTest, AnEarlierGiveBackReversesAsPostedAndItsRowIsClearedByBorrowingOnceMore) {
-  const qint64 lens = goods("镜架丙", 250);
-  books.stock(shop, lens, 0, 0);
   const double owed = subject("借进商品"), revalued = subject("成本调价收入");
-  ASSERT_EQ(post(purchase(supplier, 750, 750, {{lens, 3, 750, 250}})), "true");
-  ASSERT_EQ(post(doc(kBorrow, supplier, {{lens, 2, 0}})), "true");
-  ASSERT_EQ(post(purchase(supplier, 600, 600, {{lens, 2, 600, 300}})), "true");
-  ASSERT_EQ(post(cashSale({{lens, 5, 2000}})), "true");
+  const qint64 lens = borrowedAndSoldDown("镜架丙");
   const double held = stockValue(shop, lens), rest = held - 500;
   const qint64 borrowed = books.subjectId("借进商品"), income = books.subjectId("成本调价收入");
   // A give-back as the earlier rule posted it: the whole 528.57 off the loan row as well, none of it
