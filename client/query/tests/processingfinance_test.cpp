@@ -220,11 +220,13 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
   ASSERT_NE(redCopy, reversedSale);
   const QString noteRedCopy = serverText("select max(id) from maincheck where djtype='加工检测单' and ifrollback='true'");
   ASSERT_NE(noteRedCopy, reversedNote);
-  // The value a reversal swept out of an emptied stock row, recorded beside the red copy: listed, not
-  // red, and left out with the reversals by the box.
-  accountSetExec("insert into maincheck (id, number, djtype, rq, ifcheck, ifrollback, description) select "
-                 "(select max(id) + 1 from maincheck), number, djtype, rq, 'true', 'false', ? from maincheck where id = ?",
-                 {common::SweepRecordDescription("2024-03-05", "零售单"), reversedSale});
+  // The value a return's reversal swept out of an emptied stock row, recorded beside the reversed
+  // return: listed, not red, and left out with the reversals by the box.
+  const QString insert = "insert into maincheck (id, number, djtype, rq, ifcheck, ifrollback, description) values "
+                         "((select max(id) + 1 from maincheck), 'TH-1', '销售退货单', '2024-03-05', 'true', ?, ?)";
+  accountSetExec(insert, {"true", ""});
+  const QString reversedReturn = serverText("select max(id) from maincheck");
+  accountSetExec(insert, {"false", common::SweepRecordDescription("2024-03-05", "销售退货单")});
   const QString sweep = serverText("select max(id) from maincheck");
   auto answerSort = [this](const char* radio, bool filter) {
     script.then([radio, filter](QWidget* w) {
@@ -253,7 +255,7 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
       if (reversed) red << q->StringGrid1->cell(0, r);
     }
     std::sort(red.begin(), red.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
-    EXPECT_EQ(red, (QStringList{reversedSale, redCopy, reversedNote, noteRedCopy}));
+    EXPECT_EQ(red, (QStringList{reversedSale, redCopy, reversedNote, noteRedCopy, reversedReturn}));
     EXPECT_TRUE(column(*q, 0).contains(sweep));
     if (!c.custom) picture(q.get(), "history.png");
 
@@ -266,6 +268,7 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
     EXPECT_FALSE(ids.contains(reversedSale));
     EXPECT_FALSE(ids.contains(redCopy));
     EXPECT_FALSE(ids.contains(sweep));
+    EXPECT_FALSE(ids.contains(reversedReturn));
     EXPECT_TRUE(column(*q, 1).filter("true").isEmpty());
     db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
     EXPECT_EQ(local.queryOne("select qstring from readset where rname=? and setname='排序'", {c.definition})->text("qstring"),
