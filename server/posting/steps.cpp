@@ -340,10 +340,6 @@ void appendSweepRecord(PostingContext& ctx, const QString& typeText, const Sweep
   common::AddMovementSums(ctx.conn, recordId, 1);
 }
 
-}  // namespace
-
-namespace {
-
 // The heads of the document's number and type that are sweep records now.
 QSet<qint64> sweepRecordsOfNumber(PostingContext& ctx) {
   QSet<qint64> out;
