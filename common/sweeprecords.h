@@ -8,15 +8,19 @@
 // partner but a loan's; it cannot be reversed, and an exchange package carries it beside the red
 // copy and the importing site passes it over, as it does them.
 //
-// What makes a head one is its text and a reversed head of its number and type: a posted, unreversed
-// head whose lines move no quantity. A real document (a quantity, not posted, or no reversed head of
-// its number and type) is never one, whatever its remark says. IsSweepRecord is that test; its forms
-// below (a head's facts, a statement's term, a head of a database) say the same. Posting, the import,
-// the direct writes, the document writer (DraftMarkRefusal) and the document lists all ask it.
+// What makes a head one is its type (one whose reversal sweeps, SweepingTypes), its text and a
+// reversed head of its number and type: a posted, unreversed head whose lines move no quantity. A
+// real document (another type, a quantity, not posted, or no reversed head of its number and type) is
+// never one, whatever its remark says. IsSweepRecord is that test; its forms below (a head's facts, a
+// statement's term, a head of a database) say the same. Posting, the import, the direct writes, the
+// document writer (DraftMarkRefusal) and the document lists all ask it. Only a reversal writes the
+// text: the document writer and the direct writes refuse a write that gives it to a head
+// (SweepTextRefusal), and keep or drop a text a head carries already.
 #pragma once
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Connection;
@@ -30,6 +34,10 @@ inline const QString kSweepRecordSuffix = QStringLiteral("时库存清零带走�
 inline QString SweepRecordDescription(const QString& rq, const QString& type) {
   return kSweepRecordPrefix + rq + QStringLiteral("】的【") + type + QStringLiteral("】") + kSweepRecordSuffix;
 }
+
+// The document types whose reversal sweeps an emptied row's rest into a sweep record (djtype).
+const QStringList& SweepingTypes();
+inline bool ReversalSweeps(const QString& type) { return SweepingTypes().contains(type); }
 
 // Whether a head with this description has a sweep record's text (a red copy's description has no
 // suffix). The text alone makes no sweep record: IsSweepRecord.
@@ -49,6 +57,7 @@ bool LineMovesQuantity(ReadReal&& real) {
 // What the test reads of a head.
 struct SweepRecordFacts {
   QString description{};
+  QString type{};                     // djtype
   bool posted = false;                // ifcheck 'true'
   bool reversed = false;              // ifrollback 'true'
   bool movesQuantity = false;         // a line with number, rknumber or cknumber other than 0
@@ -65,10 +74,13 @@ QString NoSweepRecordTerm(const QString& table);
 // The same test on a head of the database.
 bool IsSweepRecord(db::Connection& c, qint64 headId);
 
-// The heads a reversal wrote for itself, with the number and text that make them what they are:
-// sweep records and red copies (a reversed head whose description is 红字反冲【its date】的【type】).
+// The heads a direct write must leave as they are, with the number and text that make them what
+// they are: what a reversal wrote for itself (sweep records, red copies: a reversed head whose
+// description is 红字反冲【its date】的【type】), the reversed originals (their number pairs them with
+// both), and the heads that carry a sweep record's or a red copy's text without being one.
 struct MarkedHead {
-  bool sweepRecord = false;  // else a red copy
+  enum class Kind { SweepRecord, RedCopy, ReversedOriginal, SweepText, RedCopyText };
+  Kind kind = Kind::SweepRecord;
   QString number{};
   QString description{};
   bool operator==(const MarkedHead&) const = default;
@@ -79,6 +91,11 @@ MarkedHeads ReadMarkedHeads(db::Connection& c);
 
 // Whether a write to this column (empty for an insert or a delete) can change what ReadMarkedHeads reads.
 bool WriteReachesMarks(const QString& table, const QString& column);
+
+// A write that gives a head the sweep record's text, which it did not carry before, is refused with
+// kSweepTextReserved: only a reversal writes it. Keeping or dropping a text the head carries is not
+// refused. Empty when the write may go on.
+QString SweepTextRefusal(const QString& storedDescription, const QString& writtenDescription);
 
 // A draft is stored unposted and unreversed, so ReadMarkedHeads cannot see what it would become: a
 // sweep record once posted (the text, no line moving a quantity, a reversed head of its number and
@@ -94,8 +111,9 @@ struct DraftHeadFacts {
 
 QString DraftMarkRefusal(db::Connection& c, const DraftHeadFacts& draft);
 
-// A direct write leaves the marked heads as they were: none changes its number or text, none
-// stops being one and no other head becomes one. Answers the refusal, empty when nothing moved.
+// A direct write leaves the marked heads as they were: no sweep record or red copy changes its number
+// or text, no reversed original its number, none stops being one, no other head becomes one or is
+// given the text of one. Answers the refusal, empty when nothing moved.
 QString MarkChangeRefusal(const MarkedHeads& before, const MarkedHeads& after);
 
 inline const QString kSweepRecordKept = QStringLiteral("此单据记的是红字反冲时库存清零带走的余值，不能修改它的单据编号和说明。");
@@ -103,5 +121,9 @@ inline const QString kRedCopyKept = QStringLiteral("此单据是红字反冲生�
 inline const QString kNotMadeSweepRecord =
     QStringLiteral("这样修改会让此单据被当作红字反冲时库存清零带走的余值，不能这样修改单据编号和说明。");
 inline const QString kNotMadeRedCopy = QStringLiteral("这样修改会让此单据被当作红字反冲生成的红字单据，不能这样修改单据编号和说明。");
+inline const QString kReversedNumberKept =
+    QStringLiteral("此单据已经红字反冲，它的单据编号要与它的红字单据相同，不能修改它的单据编号。");
+inline const QString kSweepTextReserved =
+    QStringLiteral("此说明是红字反冲时库存清零带走的余值的记录专用的，请改用别的说明。");
 
 }  // namespace common

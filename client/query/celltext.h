@@ -27,6 +27,9 @@ inline QString cutTwo(const QString& text) { return common::CutCentsOfText(text)
 inline QString floatText(double v) { return std::fabs(v) < 0.00001 ? QStringLiteral("0") : general(v); }
 // A value cut to two decimals, as a number.
 inline double cutValue(double v) { return common::CutToCents(v); }
+// A figure the window computes from the values it shows (a total, a difference), cut as the cells
+// are: 10.1 + 20.2 - 30.3 shows 0, not its binary rest.
+inline QString cutText(double v) { return common::CutCentsText(v); }
 
 // One result row's field by name.
 struct ResultRowView {

@@ -694,7 +694,7 @@ void TFqdetail::setStatusPanels(const QList<QPair<QString, double>>& panels) {
   status_.clear();
   auto* layout = static_cast<QHBoxLayout*>(StatusBar1->layout());
   for (const auto& p : panels) {
-    auto* label = new QLabel(p.first + query::general(p.second), StatusBar1);
+    auto* label = new QLabel(p.first + query::cutText(p.second), StatusBar1);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     layout->addWidget(label, 1);
     status_ << label;

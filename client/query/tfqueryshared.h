@@ -31,6 +31,7 @@ using query::BusyWindow;
 const QStringList kSharesKinds{"商品销售查询", "客户销售查询", "职员销售查询", "仓库销售查询", "品牌销售查询", "验光师销售查询"};
 const QStringList kMaskedCaptions{"成本均价", "库存金额", "销售毛利", "毛利比重", "销售成本", "本期创利", "调拨毛利",
                                   "借进金额", "借出金额", "还出金额", "还回金额", "平均进价", "进货金额"};
+using query::cutText;
 using query::cutTwo;
 using query::floatText;
 using query::general;

@@ -123,7 +123,7 @@ void ResultTotals::fillOrderBalances() {
     if (g_.cell(rowNo, r).isEmpty()) continue;
     const double a = ordered < 0 ? 0 : cellNumber(g_.cell(ordered, r));
     const double b = done < 0 ? 0 : cellNumber(g_.cell(done, r));
-    g_.setCell(open, r, general(a - b));
+    g_.setCell(open, r, cutText(a - b));
   }
 }
 
@@ -136,9 +136,7 @@ std::optional<TotalsPanels> ResultTotals::tablePanels() const {
     for (int i = 0; i < items.size(); ++i) {
       const QString caption = items.at(i).section(QLatin1Char('='), 0, 0);
       const QString label = items.at(i).section(QLatin1Char('='), 1);
-      double s = sum(column(caption));
-      if (kind_ == QStringLiteral("库存查询") && caption == QStringLiteral("库存金额")) s = query::cutValue(s);
-      QString text = label + general(s);
+      QString text = label + cutText(sum(column(caption)));
       if (!canSeeCost_ && row.masked == i) text = QString::fromUtf8(row.maskedText);
       panels.append({text, row.divisor > 0 ? W_ / row.divisor : 0});
     }
@@ -176,11 +174,11 @@ TotalsPanels ResultTotals::personSalesPanels() const {
   const int other = column(QStringLiteral("其它收入")), costs = column(QStringLiteral("费用合计")), made = column(QStringLiteral("本期创利"));
   const int w = (W_ - 45) / (2 + (other >= 0) + (costs >= 0) + (made >= 0));
   TotalsPanels panels{{QStringLiteral(" 合计"), 40},
-                      {QStringLiteral(" 销售收入：") + general(sum(column(QStringLiteral("销售收入")))), w},
-                      {QStringLiteral(" 销售毛利：") + (canSeeCost_ ? general(sum(column(QStringLiteral("销售毛利")))) : kMask), w}};
-  if (other >= 0) panels.append({QStringLiteral(" 其它收入：") + general(sum(other)), w});
-  if (costs >= 0) panels.append({QStringLiteral(" 费用：") + general(sum(costs)), w});
-  if (made >= 0) panels.append({QStringLiteral(" 本期创利：") + (canSeeCost_ ? general(sum(made)) : kMask), w});
+                      {QStringLiteral(" 销售收入：") + cutText(sum(column(QStringLiteral("销售收入")))), w},
+                      {QStringLiteral(" 销售毛利：") + (canSeeCost_ ? cutText(sum(column(QStringLiteral("销售毛利")))) : kMask), w}};
+  if (other >= 0) panels.append({QStringLiteral(" 其它收入：") + cutText(sum(other)), w});
+  if (costs >= 0) panels.append({QStringLiteral(" 费用：") + cutText(sum(costs)), w});
+  if (made >= 0) panels.append({QStringLiteral(" 本期创利：") + (canSeeCost_ ? cutText(sum(made)) : kMask), w});
   return panels;
 }
 
@@ -192,13 +190,13 @@ TotalsPanels ResultTotals::salesSharePanels() {
   const int taxCol = column(QStringLiteral("税额")), untaxedCol = column(QStringLiteral("不含税金额"));
   const double profit = sum(profitCol);
   const int n = 2 + (taxCol >= 0) + (untaxedCol >= 0) + (profitCol >= 0);
-  TotalsPanels panels{{QStringLiteral(" 合计数量：") + general(quantity), W_ / n - 20}, {QStringLiteral(" 合计金额：") + general(amount), W_ / n}};
-  if (taxCol >= 0) panels.append({QStringLiteral(" 总税额：") + general(sum(taxCol)), W_ / n - 10});
-  if (untaxedCol >= 0) panels.append({QStringLiteral(" 总不含税金额：") + general(sum(untaxedCol)), W_ / n + 30});
-  if (profitCol >= 0) panels.append({canSeeCost_ ? QStringLiteral(" 合计毛利：") + general(profit) : QStringLiteral("     合计毛利：..."), W_ / n});
+  TotalsPanels panels{{QStringLiteral(" 合计数量：") + cutText(quantity), W_ / n - 20}, {QStringLiteral(" 合计金额：") + cutText(amount), W_ / n}};
+  if (taxCol >= 0) panels.append({QStringLiteral(" 总税额：") + cutText(sum(taxCol)), W_ / n - 10});
+  if (untaxedCol >= 0) panels.append({QStringLiteral(" 总不含税金额：") + cutText(sum(untaxedCol)), W_ / n + 30});
+  if (profitCol >= 0) panels.append({canSeeCost_ ? QStringLiteral(" 合计毛利：") + cutText(profit) : QStringLiteral("     合计毛利：..."), W_ / n});
   const int rowNo = g_.fixedCols() - 1;
   const int shareCol = column(QStringLiteral("销售比重")), profitShareCol = column(QStringLiteral("毛利比重"));
-  auto share = [](double part, double whole) -> QString { return general(common::CutToCents(part / whole * 100)) + QLatin1Char('%'); };
+  auto share = [](double part, double whole) -> QString { return cutText(part / whole * 100) + QLatin1Char('%'); };
   for (int r = 1; r < g_.rowCount() && rowNo >= 0; ++r) {
     if (g_.cell(rowNo, r).isEmpty()) continue;
     if (shareCol >= 0 && amount != 0 && amountCol >= 0 && !g_.cell(amountCol, r).isEmpty())
@@ -220,7 +218,7 @@ TotalsPanels ResultTotals::salesCostPanels() const {
     const int col = column(QString::fromUtf8(caption));
     if (col < 0) continue;
     const bool masked = !canSeeCost_ && col != column(QStringLiteral("销售金额"));
-    present.append({QString::fromUtf8(label), masked ? kMask : general(sum(col))});
+    present.append({QString::fromUtf8(label), masked ? kMask : cutText(sum(col))});
   }
   TotalsPanels panels;
   for (const auto& [label, value] : present) panels.append({label + value, W_ / int(present.size())});
@@ -232,7 +230,7 @@ TotalsPanels ResultTotals::ledgerPanels() const {
   const bool sales = kind_ == QStringLiteral("销售流水帐查询");
   int owing = column(QStringLiteral("应收金额"));
   if (owing < 0) owing = column(QStringLiteral("应付金额"));
-  auto panel = [&](const QString& label, int col) { return QPair<QString, int>{col < 0 ? label : label + general(sum(col)), W_ / 4}; };
+  auto panel = [&](const QString& label, int col) { return QPair<QString, int>{col < 0 ? label : label + cutText(sum(col)), W_ / 4}; };
   return {panel(QStringLiteral("     金额合计："), column(QStringLiteral("金额"))),
           panel(QStringLiteral("     成交金额合计："), column(QStringLiteral("成交金额"))),
           panel(sales ? QStringLiteral("     实收金额合计：") : QStringLiteral("     实付金额合计："), column(QStringLiteral("收付金额"))),
@@ -249,15 +247,15 @@ TotalsPanels ResultTotals::lensMatrixTotals() {
     for (int r = 1; r <= 121; ++r) {
       double s = 0;
       for (int c = 1; c <= 25; ++c) s += num(g_.cell(c, r));
-      g_.setCell(26, r, general(s));
+      g_.setCell(26, r, cutText(s));
     }
     for (int c = 1; c <= 25; ++c) {
       double s = 0;
       for (int r = 1; r <= 121; ++r) s += num(g_.cell(c, r));
-      g_.setCell(c, 122, general(s));
+      g_.setCell(c, 122, cutText(s));
       total += s;
     }
-    g_.setCell(26, 122, general(total));
+    g_.setCell(26, 122, cutText(total));
   } else {
     for (int r = 1; r <= 121; ++r)
       for (int c = 1; c <= 25; ++c) {
@@ -270,9 +268,9 @@ TotalsPanels ResultTotals::lensMatrixTotals() {
   QString label = QStringLiteral("     合计库存数量：");
   if (kind_.contains(QStringLiteral("销售"))) label = QStringLiteral("     合计销售数量：");
   if (kind_.contains(QStringLiteral("进货"))) label = QStringLiteral("     合计进货数量：");
-  if (!orders) return {{label + general(total), 0}};
-  return {{QStringLiteral("     合计订货数量：") + general(ordered), W_ / 2},
-          {(kind_.contains(QStringLiteral("销售")) ? QStringLiteral("     合计未给货数量：") : QStringLiteral("     合计未到货数量：")) + general(outstanding),
+  if (!orders) return {{label + cutText(total), 0}};
+  return {{QStringLiteral("     合计订货数量：") + cutText(ordered), W_ / 2},
+          {(kind_.contains(QStringLiteral("销售")) ? QStringLiteral("     合计未给货数量：") : QStringLiteral("     合计未到货数量：")) + cutText(outstanding),
            W_ / 2}};
 }
 
@@ -282,18 +280,18 @@ TotalsPanels ResultTotals::frameMatrixTotals() {
   double total = 0;
   for (int r = 1; r <= lastRow; ++r)
     for (int c = 1; c <= lastCol; ++c) total += cellNumber(g_.cell(c, r));
-  g_.setCell(lastCol, lastRow, general(total));
+  g_.setCell(lastCol, lastRow, cutText(total));
   for (int r = 1; r < lastRow; ++r) {
     double s = 0;
     for (int c = 1; c < lastCol; ++c) s += cellNumber(g_.cell(c, r));
-    g_.setCell(lastCol, r, s != 0 ? general(s) : QString());
+    g_.setCell(lastCol, r, query::cutValue(s) != 0 ? cutText(s) : QString());
   }
   for (int c = 1; c < lastCol; ++c) {
     double s = 0;
     for (int r = 1; r < lastRow; ++r) s += cellNumber(g_.cell(c, r));
-    g_.setCell(c, lastRow, s != 0 ? general(s) : QString());
+    g_.setCell(c, lastRow, query::cutValue(s) != 0 ? cutText(s) : QString());
   }
-  return {{QStringLiteral("     合计数量：") + general(total), 0}};
+  return {{QStringLiteral("     合计数量：") + cutText(total), 0}};
 }
 
 }  // namespace

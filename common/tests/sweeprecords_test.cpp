@@ -1,6 +1,6 @@
 // A sweep record is one thing everywhere: the test on a head's facts, on a head of the database and
-// as a statement's term answer alike, and only a posted, unreversed head without quantities, the
-// sweep text and a reversed head of its number and type is one.
+// as a statement's term answer alike, and only a posted, unreversed head of a type whose reversal
+// sweeps, without quantities, the sweep text and a reversed head of its number and type is one.
 #include "common/sweeprecords.h"
 #include "platform/db/database.h"
 
@@ -24,9 +24,10 @@ class SweepRecordTest : public ::testing::Test {
         "CREATE TABLE maincheck (id INTEGER PRIMARY KEY, djtype TEXT, number TEXT, rq TEXT, ifcheck TEXT, ifrollback TEXT, "
         "description TEXT);"
         "CREATE TABLE detailcheck (id INTEGER PRIMARY KEY, checkid INTEGER, number REAL, rknumber REAL, cknumber REAL, rkmoney REAL);");
-    // T1 was reversed: the document and its red copy.
+    // T1 was reversed: the document and its red copy; so was the receipt SK1.
     head(1, "同价调拨单", "T1", "true", "true", "");
     head(2, "同价调拨单", "T1", "true", "true", kRedText);
+    head(6, "收款单", "SK1", "true", "true", "");
   }
   void head(qint64 id, const QString& type, const QString& number, const QString& posted, const QString& reversed,
             const QString& description) {
@@ -58,6 +59,9 @@ TEST_F(SweepRecordTest, TheThreeFormsAgreeAndARealDocumentIsNeverOne) {
       {"a clerk's remark of the text with more", "同价调拨单", "T1", "true", "false", QString(kText + "（已核对）"), {{0, 0, 0}}, false},
       {"the red copy's text", "同价调拨单", "T1", "true", "false", kRedText, {{0, 0, 0}}, false},
       {"no text", "同价调拨单", "T1", "true", "false", "", {{0, 0, 0}}, false},
+      {"a receipt given the text and a reversed receipt's number", "收款单", "SK1", "true", "false",
+       common::SweepRecordDescription("2024-03-05", "收款单"), {}, false},
+      {"a receipt given a transfer's text and number", "收款单", "T1", "true", "false", kText, {}, false},
   };
   qint64 id = 10;
   QList<qint64> expected;
@@ -70,8 +74,9 @@ TEST_F(SweepRecordTest, TheThreeFormsAgreeAndARealDocumentIsNeverOne) {
       line(id, q[0], q[1], q[2]);
       moves = moves || q[0] != 0 || q[1] != 0 || q[2] != 0;
     }
-    const bool reversedHead = k.number == "T1" && k.type == "同价调拨单";
-    EXPECT_EQ(common::IsSweepRecord(common::SweepRecordFacts{k.description, k.posted == "true", k.reversed == "true", moves, reversedHead}),
+    const bool reversedHead = (k.number == "T1" && k.type == "同价调拨单") || (k.number == "SK1" && k.type == "收款单");
+    EXPECT_EQ(common::IsSweepRecord(
+                  common::SweepRecordFacts{k.description, k.type, k.posted == "true", k.reversed == "true", moves, reversedHead}),
               k.sweep);
     EXPECT_EQ(common::IsSweepRecord(*c, id), k.sweep);
     if (k.sweep) expected << id;
@@ -89,34 +94,52 @@ TEST_F(SweepRecordTest, TheThreeFormsAgreeAndARealDocumentIsNeverOne) {
   EXPECT_TRUE(c->queryOne("SELECT 1 FROM maincheck WHERE id = 99 AND " + common::NoSweepRecordTerm("maincheck")).has_value());
 }
 
-// What a direct write must leave as it found: each marked head's number and text, and the set of them.
+// What a direct write must leave as it found: each marked head's number and text, each reversed
+// original's number, and the set of them; no head is given a sweep record's or a red copy's text.
 TEST_F(SweepRecordTest, AMarkedHeadKeepsItsNumberAndTextAndNoHeadBecomesOne) {
+  using Kind = common::MarkedHead::Kind;
   head(3, "同价调拨单", "T1", "true", "false", kText);
   line(3, 0, 0, 0);
   head(4, "同价调拨单", "T2", "true", "false", "");
   line(4, 0, 0, 0);
   head(5, "同价调拨单", "T3", "true", "true", "");
+  // Texts a clerk's documents carry from before the writers refused them.
+  head(7, "收款单", "SK1", "true", "false", common::SweepRecordDescription("2024-03-05", "收款单"));
+  head(8, "收款单", "SK2", "true", "false", QStringLiteral("红字反冲【2024-03-05】的【收款单】"));
   const common::MarkedHeads before = common::ReadMarkedHeads(*c);
-  EXPECT_EQ(before.size(), 2);
-  EXPECT_TRUE(before.value(3).sweepRecord);
-  EXPECT_FALSE(before.value(2).sweepRecord);
+  const QMap<qint64, Kind> kinds{{1, Kind::ReversedOriginal}, {2, Kind::RedCopy},   {3, Kind::SweepRecord},
+                                 {5, Kind::ReversedOriginal}, {6, Kind::ReversedOriginal}, {7, Kind::SweepText},
+                                 {8, Kind::RedCopyText}};
+  EXPECT_EQ(before.size(), kinds.size());
+  for (auto it = kinds.begin(); it != kinds.end(); ++it) EXPECT_EQ(before.value(it.key()).kind, it.value()) << it.key();
   struct Case {
     const char* what;
     const char* sql;
     QVariantList params;
     QString refusal;
   };
+  const QString receiptText = common::SweepRecordDescription("2024-03-05", "收款单");
   const Case cases[] = {
       {"the sweep record's number written back as it was", "UPDATE maincheck SET number = number WHERE id = 3", {}, ""},
       {"the sweep record's remark", "UPDATE maincheck SET description = description || '（已核对）' WHERE id = 3", {}, common::kSweepRecordKept},
       {"the sweep record's number", "UPDATE maincheck SET number = 'T2' WHERE id = 3", {}, common::kSweepRecordKept},
       {"the red copy's number", "UPDATE maincheck SET number = 'T4' WHERE id = 2", {}, common::kRedCopyKept},
       {"the red copy's text", "UPDATE maincheck SET description = '' WHERE id = 2", {}, common::kRedCopyKept},
+      {"the reversed original's number", "UPDATE maincheck SET number = 'T1X' WHERE id = 1", {}, common::kReversedNumberKept},
+      {"a reversed receipt's number", "UPDATE maincheck SET number = 'SK9' WHERE id = 6", {}, common::kReversedNumberKept},
+      {"the reversed original's remark", "UPDATE maincheck SET description = '已退回' WHERE id = 5", {}, ""},
       {"a document without quantities given the text and a reversed number", "UPDATE maincheck SET number = 'T3', description = ? WHERE id = 4",
        {kText}, common::kNotMadeSweepRecord},
       {"a reversed document given the red copy's text", "UPDATE maincheck SET description = ? WHERE id = 5", {kRedText},
        common::kNotMadeRedCopy},
-      {"a document given a number nobody reversed", "UPDATE maincheck SET number = 'T7', description = ? WHERE id = 4", {kText}, ""},
+      {"a posted document given the red copy's text of its date", "UPDATE maincheck SET description = ? WHERE id = 4", {kRedText},
+       common::kNotMadeRedCopy},
+      {"a document given the text on a number nobody reversed", "UPDATE maincheck SET number = 'T7', description = ? WHERE id = 4",
+       {kText}, common::kSweepTextReserved},
+      {"a receipt given the text", "UPDATE maincheck SET description = ? WHERE id = 8", {receiptText}, common::kSweepTextReserved},
+      {"a receipt that carries the text renumbered", "UPDATE maincheck SET number = 'SK5' WHERE id = 7", {}, ""},
+      {"a receipt that carries the text cleared of it", "UPDATE maincheck SET description = '' WHERE id = 7", {}, ""},
+      {"a receipt that carries a red copy's text renumbered", "UPDATE maincheck SET number = 'SK6' WHERE id = 8", {}, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -125,6 +148,10 @@ TEST_F(SweepRecordTest, AMarkedHeadKeepsItsNumberAndTextAndNoHeadBecomesOne) {
     EXPECT_EQ(common::MarkChangeRefusal(before, common::ReadMarkedHeads(*c)), k.refusal);
     t.rollback();
   }
+  EXPECT_EQ(common::SweepTextRefusal("", kText), common::kSweepTextReserved);
+  EXPECT_EQ(common::SweepTextRefusal(kText, kText), "");
+  EXPECT_EQ(common::SweepTextRefusal(kText, ""), "");
+  EXPECT_EQ(common::SweepTextRefusal("", kRedText), "");
   EXPECT_TRUE(common::WriteReachesMarks("MAINCHECK", "Number"));
   EXPECT_TRUE(common::WriteReachesMarks("detailcheck", ""));
   EXPECT_FALSE(common::WriteReachesMarks("maincheck", "zy"));

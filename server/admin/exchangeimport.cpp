@@ -704,7 +704,7 @@ class DocumentImport {
     bool movesQuantity = false;
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id"))))
       movesQuantity = movesQuantity || common::LineMovesQuantity([&line](QLatin1String q) { return db::valueReal(line.value(q)); });
-    return common::IsSweepRecord(common::SweepRecordFacts{text("description"), text("ifcheck") == QLatin1String("true"),
+    return common::IsSweepRecord(common::SweepRecordFacts{text("description"), text("djtype"), text("ifcheck") == QLatin1String("true"),
                                                           text("ifrollback") == QLatin1String("true"), movesQuantity,
                                                           reversedHeads.contains(numberAndType(text("number"), text("djtype")))});
   }

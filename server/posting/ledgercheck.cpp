@@ -59,7 +59,7 @@ const std::vector<TypeSubjects>& journalSubjects() {
       {"借出还回单", false, {"借出商品", "库存商品"}},
       {"借转销售单", true, {"应收款", "销售打折亏损", "借出商品", "销售收入", "销售成本"}},
       {"借进单", false, {"借进商品", "库存商品"}, false, {"成本调价收入"}},
-      {"借进还出单", false, {"借进商品", "库存商品"}},
+      {"借进还出单", false, {"借进商品", "库存商品", "成本调价收入"}},
       {"借进转进货单", true, {"应付款", "进货打折收入", "借进商品", "借转进货结算与成本差"}},
       {"报损单", false, {"库存商品", "商品报损"}},
       {"赠送单", false, {"库存商品", "商品赠出"}},
@@ -452,12 +452,16 @@ QStringList Exceptions() {
                      "loan conversions move none, whatever their lines carry."),
       QStringLiteral("A sale takes lens goods (class under /镜片 or /隐形眼镜) from jpstoreid when the head names one."),
       QStringLiteral("A cost price adjustment records a fall in value as ckmoney of its store jhstoreid."),
-      QStringLiteral("Reversals of 销售退货单, 同价调拨单, 变价调拨单, 报溢单, 获赠单, 拆装/生产单, 借出还回单 and 借进单 sweep an "
+      QStringLiteral("Reversals of ") + common::SweepingTypes().join(QStringLiteral(", ")) +
+          QStringLiteral(" sweep an "
                      "emptied row's remaining value r into a sweep record: a posted head of the type under the reversed "
                      "one's number and date, no amounts and no partner but a loan's, lines of quantity 0 and rkmoney -r "
                      "(同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r, the loan row's share), its subjects journalled "
                      "under it (借进单's as 库存商品 and 成本调价收入, the loan row keeps none of it). The reversal itself "
-                     "takes back what the posting moved."),
+                     "takes back what the posting moved. A head of another type is never a sweep record, whatever its text."),
+      QStringLiteral("A 借进还出单 that empties its stock row takes off the loan row what was borrowed for the quantity "
+                     "(jsmoney) and off the stock row the rest as well (ckmoney); the difference is booked on 成本调价收入. "
+                     "Give-backs posted before have the two equal."),
       QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
                      "moves nothing and is not written."),
       QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "

@@ -415,47 +415,73 @@ void ReverseBorrow(PostingContext& ctx) {
   FinishReversal(ctx, kBorrow, &sweep);
 }
 
+namespace {
+
+// A give-back moves 借进商品 by what left the loan rows (borrowed) and 库存商品 by what left stock
+// (stock); an emptied stock row's rest, the difference, is a change of the store's valuation that no
+// lender is owed, booked on 成本调价收入 as 商品调价单 books one. Posting journals each on the side
+// of its sign (dir 1); the reversal (dir -1) moves them back.
+void moveGiveBackSubjects(PostingContext& ctx, double borrowed, double stock, double dir) {
+  const double rest = stock - borrowed;
+  auto moveBy = [&](const QString& subject, double d) {
+    if (Negligible(d)) return;
+    move(ctx, subject, dir * d, dir > 0 ? std::optional<Journal>(Journal::bySign(d)) : std::nullopt);
+  };
+  moveBy(kBorrowed, -borrowed);
+  moveBy(kStock, -stock);
+  moveBy(kCostAdjustmentIncome, -rest);
+}
+
+}  // namespace
+
 void PostBorrowReturn(PostingContext& ctx) {
   LoadDocument(ctx);
   const qint64 store = requireStoreAndPartner(ctx, "chstoreid", text::kEnterShippingStore);
   LoanLedger ledger(ctx);
   requireLines(ctx, QStringLiteral("请录入借进还出的商品。"));
-  double total = 0;
+  double borrowed = 0, stock = 0;
   const std::vector<db::Row> lines = ctx.lines;
   for (const db::Row& line : lines) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("number");
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row& loan = ledger.holding(goodsId, kBorrowedSide, q, kGivenBackTooMany);
-    double a = q * (loan.borrowed.money / loan.borrowed.number);
+    // The lender gets back what was borrowed for q: the row's own average, the whole row when all
+    // of it goes back. The stock row gives that, and its rest when it empties.
+    const double b = takeWithSweep(loan.borrowed, q, false);
+    ledger.write(loan);
     row.kcnumber -= q;
-    row.kcmoney -= a;
-    a += SweepEmptyRow(row);
+    row.kcmoney -= b;
+    const double c = b + SweepEmptyRow(row);
     WriteStockRow(ctx, row);
-    setLoanLine(ctx, line, "ck", "js", q, a);
-    total += a;
-    ledger.add(loan, kBorrowedSide, -q, -a);
+    ctx.setLine(line.integer("id"), {{QStringLiteral("cknumber"), q}, {QStringLiteral("ckmoney"), c},
+                                     {QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), b}});
+    borrowed += b;
+    stock += c;
   }
-  moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, true);
+  moveGiveBackSubjects(ctx, borrowed, stock, 1);
   MarkPosted(ctx);
   ctx.commit();
 }
 
+// ckmoney goes back on the stock row and jsmoney on the loan row; a give-back posted when the loan row
+// took the stock row's rest as well has the two equal.
 void ReverseBorrowReturn(PostingContext& ctx) {
   LoadForReversal(ctx);
   const qint64 store = ctx.head.integer("chstoreid");
   LoanLedger ledger(ctx);
-  double total = 0;
+  double borrowed = 0, stock = 0;
   for (const db::Row& line : ctx.lines) {
     const qint64 goodsId = line.integer("goodsid");
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row* loan = ledger.find(goodsId);
     if (!loan) continue;
     StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
-    total += line.real("ckmoney");
-    ledger.add(*loan, kBorrowedSide, line.real("cknumber"), line.real("ckmoney"));
+    ledger.add(*loan, kBorrowedSide, line.real("cknumber"), line.real("jsmoney"));
+    borrowed += line.real("jsmoney");
+    stock += line.real("ckmoney");
   }
-  moveGoodsSubjects(ctx, kBorrowed, 1, 1, total, false);
+  moveGiveBackSubjects(ctx, borrowed, stock, -1);
   FinishReversal(ctx, kBorrowReturn);
 }
 

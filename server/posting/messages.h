@@ -1,6 +1,8 @@
 // The texts the posting engine answers; clients recognise several of them by their words.
 #pragma once
 
+#include "common/displaycut.h"
+
 #include <QString>
 
 namespace posting::text {
@@ -13,6 +15,13 @@ inline const QString kAlreadyPosted = QStringLiteral("此单据已经审核，�
 inline const QString kAlreadyReversed = QStringLiteral("此单据已经被冲帐，不能再进行反冲。");
 inline const QString kNotPosted = QStringLiteral("此单据还没有审核，不能再进行反冲。");
 inline const QString kSweepRecordNotReversible = QStringLiteral("此单据记的是红字反冲时库存清零带走的余值，不能反冲。");
+// Another document of the number carries a sweep record's text and moves no quantity: the reversal
+// would make it read as the record of its rests.
+inline QString SweepTextOnOtherDocument(const QString& number) {
+  return QStringLiteral("编号为【") + number +
+         QStringLiteral("】的另一张同类单据的说明是红字反冲时库存清零带走的余值的记录专用的，反冲本单据后它会被当作这样的记录，"
+                        "请先修改它的说明再反冲。");
+}
 inline const QString kBeforeMonthStart =
     QStringLiteral("本单据的日期小于本月的起始日期，不能进行审核，请调整单据的日期后再审核。本月的起始日期是：");
 inline const QString kReverseBeforeMonthStart = QStringLiteral("本单据的日期小于本月的起始日期，不能进行红字反冲。");
@@ -42,9 +51,11 @@ inline QString NegativeStock(const QString& goods) {
   return QStringLiteral("此操作后【") + goods + QStringLiteral("】将会出现负库存，请先审核别的单据。");
 }
 // A reversal that would leave a store's stock value below 0 with its quantity not below 0: the
-// negative-stock text would speak of stock that is not negative.
-inline QString NegativeValueOnReversal(const QString& goods, const QString& store, const QString& value) {
-  return QStringLiteral("此操作后【") + goods + QStringLiteral("】在【") + store + QStringLiteral("】的库存金额将会变成") + value +
+// negative-stock text would speak of stock that is not negative. The value is cut to cents as the
+// windows show it; a value that cut shows as 0 is named as what it is, a negative under a cent.
+inline QString NegativeValueOnReversal(const QString& goods, const QString& store, double value) {
+  const QString shown = common::CutToCents(value) == 0 ? QStringLiteral("负数（小于0.01）") : common::CutCentsText(value);
+  return QStringLiteral("此操作后【") + goods + QStringLiteral("】在【") + store + QStringLiteral("】的库存金额将会变成") + shown +
          QStringLiteral("，请先用商品调价单调高此商品在该仓库的成本后再反冲。");
 }
 inline QString NegativeCost(const QString& goods) {

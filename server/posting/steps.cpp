@@ -1,6 +1,5 @@
 #include "steps.h"
 
-#include "common/displaycut.h"
 #include "common/movementsums.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
@@ -8,7 +7,10 @@
 #include "money.h"
 #include "platform/db/numbers.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace posting {
 
@@ -113,7 +115,7 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, G
     if (row.kcnumber >= 0 && ctx.reversing())
       throw Refusal(text::NegativeValueOnReversal(
           ctx.goodsName(row.goodsId), db::valueText(ctx.conn.scalar("SELECT name FROM store WHERE id = ?", {row.storeId})),
-          common::CutCentsText(row.kcmoney)));
+          row.kcmoney));
     throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
   }
   if (!ctx.allowNegativeCost && row.kcnumber * row.kcmoney < 0)
@@ -338,13 +340,34 @@ void appendSweepRecord(PostingContext& ctx, const QString& typeText, const Sweep
   common::AddMovementSums(ctx.conn, recordId, 1);
 }
 
+// The heads of the document's number and type that are sweep records now.
+QSet<qint64> sweepRecordsOfNumber(PostingContext& ctx) {
+  QSet<qint64> out;
+  for (const db::Row& r : ctx.conn.query(QStringLiteral("SELECT id FROM maincheck m WHERE m.number = ? AND m.djtype = ? AND ") +
+                                             common::SweepRecordTerm(QStringLiteral("m")),
+                                         {ctx.head.text("number"), ctx.head.text("djtype")}))
+    out.insert(r.integer("id"));
+  return out;
+}
+
 }  // namespace
 
 void FinishReversal(PostingContext& ctx, const QString& typeText, const SweepRecordRules* sweep) {
   DeleteJournal(ctx);
+  // Once reversed, the number pairs its sweep records with it: a document of its number and type
+  // stored with a sweep record's text before the writers refused it, moving no quantity, would be
+  // read as one. The reversal waits until its text is changed.
+  const bool sweeps = common::ReversalSweeps(ctx.head.text("djtype"));
+  const QSet<qint64> were = sweeps ? sweepRecordsOfNumber(ctx) : QSet<qint64>();
   MarkReversed(ctx);
+  if (sweeps && !sweepRecordsOfNumber(ctx).subtract(were).isEmpty())
+    throw Refusal(text::SweepTextOnOtherDocument(ctx.head.text("number")));
   AppendRedCopy(ctx, typeText);
-  if (sweep && !ctx.swept.empty()) appendSweepRecord(ctx, typeText, *sweep);
+  if (sweep && !ctx.swept.empty()) {
+    // Only a type the records are known by may write one, or its rests would be read as a document.
+    if (!sweeps) throw std::logic_error("a sweep record of a type whose reversal does not sweep");
+    appendSweepRecord(ctx, typeText, *sweep);
+  }
   ctx.commit();
 }
 

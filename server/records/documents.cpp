@@ -101,15 +101,21 @@ void writeLines(db::Connection& c, const std::vector<common::RecordRow>& lines) 
   for (const common::RecordRow& line : lines) line.insert(c, kLines);
 }
 
-// A draft that posting would turn into a sweep record, or reversal into a red copy, is not stored:
-// windows cannot give a head that mark afterwards, so the writer does not give it one either.
-void refuseMarkedDraft(db::Connection& c, const common::RecordRow& head, const std::vector<common::RecordRow>& lines) {
-  bool movesQuantity = false;
-  for (const common::RecordRow& line : lines)
-    movesQuantity = movesQuantity || common::LineMovesQuantity([&line](QLatin1String q) { return line.real(q); });
-  const QString refusal = common::DraftMarkRefusal(
-      c, common::DraftHeadFacts{head.text(QStringLiteral("description")), head.text(QStringLiteral("rq")),
-                                head.text(QStringLiteral("number")), head.text(QStringLiteral("djtype")), movesQuantity});
+// A head is not given the sweep record's text, which only a reversal writes (a text it carries is
+// kept); a draft that posting would turn into a sweep record, or reversal into a red copy, is not
+// stored: windows cannot give a head that mark afterwards, so the writer does not give it one either.
+void refuseMarkedHead(db::Connection& c, const QString& storedDescription, const common::RecordRow& head,
+                      const std::vector<common::RecordRow>& lines, bool postable) {
+  const QString description = head.text(QStringLiteral("description"));
+  QString refusal = common::SweepTextRefusal(storedDescription, description);
+  if (refusal.isEmpty() && postable) {
+    bool movesQuantity = false;
+    for (const common::RecordRow& line : lines)
+      movesQuantity = movesQuantity || common::LineMovesQuantity([&line](QLatin1String q) { return line.real(q); });
+    refusal = common::DraftMarkRefusal(c, common::DraftHeadFacts{description, head.text(QStringLiteral("rq")),
+                                                                 head.text(QStringLiteral("number")),
+                                                                 head.text(QStringLiteral("djtype")), movesQuantity});
+  }
   if (!refusal.isEmpty()) throw WriterError(refusal);
 }
 
@@ -154,7 +160,7 @@ QString addDocument(WriterContext& ctx, const QString& wname, const QString& dat
   const QStringList pieces = common::ReadRecordListText(data2);
   const bool postable = !isOrderOrTemplate(wname, head);
   const std::vector<common::RecordRow> lines = readLines(c, pieces, headId, firstLineId, postable);
-  if (postable) refuseMarkedDraft(c, head, lines);
+  refuseMarkedHead(c, QString(), head, lines, postable);
   writeLines(c, lines);
   if (pieces.size() > 1) common::SetCounter(c, kLines, firstLineId + pieces.size() - 1);
 
@@ -176,6 +182,7 @@ QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& 
   // A posted document is never rewritten.
   if (!head || head->text(QStringLiteral("ifcheck")) == kTrueText) return kFalseText;
   const QString storedType = head->text(QStringLiteral("djtype"));
+  const QString storedDescription = head->text(QStringLiteral("description"));
   if (!typeFitsKind(wname, storedType)) return kFalseText;
   const NewCustomerNames names = readHead(*head, data1);
   if (head->text(QStringLiteral("djtype")) != storedType) return kFalseText;
@@ -195,7 +202,7 @@ QString modifyDocument(WriterContext& ctx, const QString& wname, const QString& 
   const bool postable = !isOrderOrTemplate(wname, *head);
   const qint64 firstLineId = pieces.isEmpty() ? 0 : common::NextId(c, kLines);
   const std::vector<common::RecordRow> lines = readLines(c, pieces, *id, firstLineId, postable);
-  if (postable) refuseMarkedDraft(c, *head, lines);
+  refuseMarkedHead(c, storedDescription, *head, lines, postable);
   c.exec("DELETE FROM detailcheck WHERE checkid = ?", {*id});
   writeLines(c, lines);
   if (!pieces.isEmpty()) common::SetCounter(c, kLines, firstLineId + pieces.size() - 1);

@@ -395,31 +395,52 @@ TEST_F(PeriodResetTest, AFailurePartWayLeavesTheSetAsItWas) {
   }
 }
 
-// A borrowing reversed from a stock row it empties owes the lender nothing: the row's rest (5) went
-// to 成本调价收入, so the year-end carries neither a loan row nor 借进商品 into the new year.
-TEST_F(ClosingTest, YearEndCarriesNothingBorrowedAfterAReversalThatSwept) {
+// Goods borrowed and gone from a stock row they empty owe the lender nothing beyond what was borrowed:
+// a borrowing reversed, or given back, from a row whose value is above the borrowed cost leaves the
+// rest on 成本调价收入, so the year-end carries neither a loan row nor 借进商品 into the new year.
+TEST_F(ClosingTest, YearEndCarriesNothingBorrowedAfterTheLastPiecesWent) {
   posting::InstallGoodsBranches();
-  const qint64 frame = goods("借来的镜架", 10);
-  books.stock(shop, frame, 10, 100);
-  const qint64 lender = customer("出借供货商", "/供货商"), borrower = customer("借用客户", "/批发客户");
-  auto goodsDocument = [&](const char* type, qint64 partner, const postingtest::Line& line, const QVariantMap& more = {}) {
-    QVariantMap head{{"rq", "2024-01-05"}, {"customerid", partner}};
-    head.insert(more);
-    const qint64 id = books.goodsDocument(QString::fromUtf8(type), shop, head, {line});
-    EXPECT_EQ(post(id), "true") << type;
-    return id;
+  struct Case {
+    const char* what;
+    bool givenBack;   // else the borrowing is reversed
+    double revalued;  // 成本调价收入 moved by
   };
-  const qint64 borrowed = goodsDocument("借进单", lender, {frame, 2, 0});
-  goodsDocument("借出单", borrower, {frame, 10, 0});
-  goodsDocument("进货单", lender, {frame, 2, 30, 15}, {{"cjmoney", 30.0}, {"sfmoney", 0.0}});
-  goodsDocument("借出单", borrower, {frame, 2, 0});
-  ASSERT_EQ(reverse(borrowed), "true");
-  EXPECT_EQ(books.real("SELECT kcmoney FROM storegoods WHERE goodsid = ?", {frame}), 0);
-  EXPECT_NEAR(books.real("SELECT ljmoney FROM subject WHERE name = '成本调价收入'"), -5, 1e-9);
-  expectLedger("after the reversal");
-
+  // Buy 3 at 250, borrow 2 (at the row's average, 500), buy 2 at 300, lend 5 out: the row holds 2
+  // worth 528.57.
+  QList<qint64> lenders;
+  for (const Case& k : {Case{"reversed", false, -200.0 / 7}, Case{"given back", true, -200.0 / 7}}) {
+    SCOPED_TRACE(k.what);
+    const qint64 frame = goods(QStringLiteral("借来的镜架") + (k.givenBack ? "乙" : "甲"), 250);
+    books.stock(shop, frame, 0, 0);
+    const qint64 lender = customer(QStringLiteral("出借供货商") + (k.givenBack ? "乙" : "甲"), "/供货商");
+    const qint64 borrower = customer(QStringLiteral("借用客户") + (k.givenBack ? "乙" : "甲"), "/批发客户");
+    lenders << lender;
+    auto goodsDocument = [&](const char* type, qint64 partner, const postingtest::Line& line, const QVariantMap& more = {}) {
+      QVariantMap head{{"rq", "2024-01-05"}, {"customerid", partner}};
+      head.insert(more);
+      const qint64 id = books.goodsDocument(QString::fromUtf8(type), shop, head, {line});
+      EXPECT_EQ(post(id), "true") << type;
+      return id;
+    };
+    const double revaluedBefore = books.real("SELECT ljmoney FROM subject WHERE name = '成本调价收入'");
+    goodsDocument("进货单", lender, {frame, 3, 750, 250}, {{"cjmoney", 750.0}, {"sfmoney", 0.0}});
+    const qint64 borrowed = goodsDocument("借进单", lender, {frame, 2, 0});
+    goodsDocument("进货单", lender, {frame, 2, 600, 300}, {{"cjmoney", 600.0}, {"sfmoney", 0.0}});
+    goodsDocument("借出单", borrower, {frame, 5, 0});
+    ASSERT_NEAR(books.real("SELECT kcmoney FROM storegoods WHERE goodsid = ?", {frame}), 528.57, 0.005);
+    if (k.givenBack)
+      goodsDocument("借进还出单", lender, {frame, 2, 0});
+    else
+      ASSERT_EQ(reverse(borrowed), "true");
+    EXPECT_EQ(books.real("SELECT kcmoney FROM storegoods WHERE goodsid = ?", {frame}), 0);
+    EXPECT_NEAR(books.real("SELECT ljmoney FROM subject WHERE name = '成本调价收入'") - revaluedBefore, k.revalued, 1e-9);
+    EXPECT_EQ(rows("SELECT jjnumber, jjmoney FROM goodsinout WHERE customerid = ?", {lender}).toStdString(), "0|0");
+    EXPECT_EQ(books.real("SELECT ljmoney FROM subject WHERE name = '借进商品'"), 0);
+    expectLedger(QStringLiteral("after the last pieces went, ") + k.what);
+  }
   ASSERT_EQ(admin::njc(c()), admin::kYearClosed);
-  EXPECT_EQ(rows("SELECT qcjjnumber, qcjjmoney, jjnumber, jjmoney FROM goodsinout WHERE customerid = ?", {lender}).toStdString(), "0|0|0|0");
+  for (const qint64 lender : lenders)
+    EXPECT_EQ(rows("SELECT qcjjnumber, qcjjmoney, jjnumber, jjmoney FROM goodsinout WHERE customerid = ?", {lender}).toStdString(), "0|0|0|0");
   EXPECT_EQ(rows("SELECT qcmoney, ljmoney FROM subject WHERE name = '借进商品'").toStdString(), "0|0");
   expectLedger("after njc");
 }

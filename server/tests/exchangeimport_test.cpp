@@ -1281,13 +1281,19 @@ TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
   // Nor does a real transfer given the text and the reversed number: it has quantities.
   const qint64 renamed = document("FD-6", "同价调拨单", s1, s2, chain, 1, 27);
   a.exec("UPDATE maincheck SET number = 'FD-1', description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "同价调拨单"), renamed});
+  // Nor a loss that moves nothing, carries the text and shares its number with a reversed loss: a
+  // loss's reversal never sweeps, so no loss is a sweep record.
+  const qint64 lossRemark = document("FD-7", "报损单", s1, 0, chain, 0, 0);
+  a.exec("UPDATE maincheck SET description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "报损单"), lossRemark});
+  ASSERT_EQ(call("报损单", document("FD-7", "报损单", s1, 0, chain, 1, 0), "反冲"), kTrue);
+  EXPECT_FALSE(common::IsSweepRecord(a, lossRemark));
 
   packAll({"maincheck", "detailcheck"});
   const QStringList before = dump(*branch_);
   ASSERT_EQ(importHeadOffice(*branch_), kTrue);
   // The losses arrive as drafts; the transfers, their red copies and their sweep records do not.
   EXPECT_EQ(text(*branch_, "SELECT group_concat(number || ':' || ifcheck, ',') FROM (SELECT * FROM maincheck ORDER BY id)"),
-            "FD-3:false,FD-4:false,FD-5:false,FD-1:false");
+            "FD-3:false,FD-4:false,FD-5:false,FD-1:false,FD-7:false");
   expectLedger(*branch_);
   // And back: the site's own package brings nothing of them again.
   clearIn();
@@ -1300,6 +1306,7 @@ TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
   EXPECT_NE(before, dump(*branch_));
   EXPECT_EQ(call("报损单", remarked, "反冲"), kTrue);
   EXPECT_EQ(call("同价调拨单", renamed, "反冲"), kTrue);
+  EXPECT_EQ(call("报损单", lossRemark, "反冲"), kTrue);
 }
 
 }  // namespace

@@ -305,8 +305,10 @@ TEST_F(ProviderWritesTest, ApplyIsJudgedColumnByColumnAsExecuteIs) {
 }
 
 // 修改单据编号/摘要/说明 writes number, zy and description of any head under 经营历程查询权限; the
-// server keeps the heads a reversal wrote for itself as they are, and makes no other head one: a
-// refusal says why and leaves every row as it was, for the super user too, through execute and apply.
+// server keeps the heads a reversal wrote for itself as they are, and the reversed original's number
+// that pairs them; it makes no other head one, nor gives one a sweep record's or a red copy's text (a
+// text a head carries from before stays through a renumbering): a refusal says why and leaves every
+// row as it was, for the super user too, through execute and apply.
 TEST_F(ProviderWritesTest, NoDirectWriteChangesWhatMarksASweepRecordOrARedCopy) {
   const QString sweepText = common::SweepRecordDescription("2024-03-05", "同价调拨单");
   {
@@ -319,8 +321,10 @@ TEST_F(ProviderWritesTest, NoDirectWriteChangesWhatMarksASweepRecordOrARedCopy) 
             "(11, '同价调拨单', 'T1', '2024-03-05', 'true', 'true', '', '红字反冲【2024-03-05】的【同价调拨单】'), "
             "(12, '同价调拨单', 'T1', '2024-03-05', 'true', 'false', '', ?), "
             "(13, '同价调拨单', 'T2', '2024-03-06', 'true', 'false', '', ''), "
-            "(14, '同价调拨单', 'T3', '2024-03-06', 'true', 'false', '', '')",
-            {sweepText});
+            "(14, '同价调拨单', 'T3', '2024-03-06', 'true', 'false', '', ''), "
+            "(15, '收款单', 'SK1', '2024-03-06', 'true', 'false', '', ?), "
+            "(16, '收款单', 'SK1', '2024-03-06', 'true', 'true', '', '')",
+            {sweepText, common::SweepRecordDescription("2024-03-06", "收款单")});
     c->exec("INSERT INTO detailcheck (id, checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney) VALUES "
             "(10, 10, 1, 2, 2, 54, 2, 54), (12, 12, 1, 0, 0, -3.5, 0, -3.5), (13, 13, 1, 2, 2, 54, 2, 54), (14, 14, 1, 0, 0, 0, 0, 0)");
     t.commit();
@@ -343,7 +347,14 @@ TEST_F(ProviderWritesTest, NoDirectWriteChangesWhatMarksASweepRecordOrARedCopy) 
        common::kNotMadeRedCopy},
       {"the sweep record's summary", kHistory, {"T1", "已核对", sweepText, 12}, ""},
       {"the reversed document's own remark", kHistory, {"T1", "", "顾客退回", 10}, ""},
-      {"a real transfer given the text and the reversed number", kHistory, {"T1", "", sweepText, 13}, ""},
+      {"a real transfer given the text and the reversed number", kHistory, {"T1", "", sweepText, 13}, common::kSweepTextReserved},
+      {"a real transfer given the text", kSuper, {"T2", "", sweepText, 13}, common::kSweepTextReserved},
+      {"a posted transfer given a red copy's text of its date", kHistory, {"T2", "", "红字反冲【2024-03-06】的【同价调拨单】", 13},
+       common::kNotMadeRedCopy},
+      {"the reversed document renumbered", kHistory, {"T1X", "", "顾客退回", 10}, common::kReversedNumberKept},
+      {"a reversed receipt renumbered", kSuper, {"SK9", "", "", 16}, common::kReversedNumberKept},
+      {"a receipt that carries the text from before renumbered", kHistory,
+       {"SK2", "", common::SweepRecordDescription("2024-03-06", "收款单"), 15}, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

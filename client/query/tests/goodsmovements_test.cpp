@@ -5,6 +5,8 @@
 // purchase.
 #include "movementdocuments.h"
 
+#include "common/displaycut.h"
+
 namespace {
 
 using querysmoke::KindCheck;
@@ -175,6 +177,43 @@ TEST_F(GoodsMovements, LoansAreSummedPerPartnerAndGoods) {
     for (const QString& caption : c.captions) figures << q->StringGrid1->cell(columnOf(*q, caption), 1);
     EXPECT_EQ(figures.join("|"), c.figures);
   }
+}
+
+// A give-back that takes the last pieces of its stock row gives the lender back what was borrowed:
+// 借进商品查询 shows 还出金额 as what left the loan row (jsmoney), equal to 借进金额, nothing open, as
+// the loan row stands at 0 / 0; the stock row's rest (ckmoney beyond it) is no debt. The second store
+// takes 2 of goods 1 on loan, revalues a piece, lends all but 2 out and gives the 2 back.
+TEST_F(GoodsMovements, AGiveBackThatEmptiesItsRowShowsOnlyWhatWasBorrowed) {
+  const QString day = "2024-03-20";
+  const auto number = [&](const QString& sql) { return db::parseNumber(serverText(sql, {store2, goods.at(1)})).value_or(0); };
+  const double held = number("select coalesce(sum(kcnumber),0) from storegoods where storeid=? and goodsid=?");
+  ASSERT_FALSE(post("借进单", day, {{"jhstoreid", store2}, {"customerid", supplier}}, {{1, 2, 10}}).isEmpty()) << skipped.join("; ").toStdString();
+  ASSERT_FALSE(post("商品调价单", day, {{"jhstoreid", store2}}, {{1, 1, 41}}).isEmpty()) << skipped.join("; ").toStdString();
+  ASSERT_FALSE(post("借出单", day, {{"chstoreid", store2}, {"customerid", wholesale}}, {{1, held, 20}}).isEmpty());
+  const QString back = post("借进还出单", day, {{"chstoreid", store2}, {"customerid", supplier}}, {{1, 2, 10}});
+  ASSERT_FALSE(back.isEmpty()) << skipped.join("; ").toStdString();
+  EXPECT_EQ(serverText("select kcnumber=0 and kcmoney=0 from storegoods where storeid=? and goodsid=?", {store2, goods.at(1)}), "1");
+  EXPECT_EQ(serverText("select jjnumber=0 and jjmoney=0 from goodsinout where customerid=? and goodsid=?", {supplier, goods.at(1)}), "1");
+  const QString borrowed = serverText("select sum(d.zjmoney) from detailcheck d join maincheck m on m.id=d.checkid where m.djtype='借进单' "
+                                      "and m.customerid=? and d.goodsid=?",
+                                      {supplier, goods.at(1)});
+  EXPECT_EQ(serverText("select jsmoney from detailcheck where checkid=?", {back}), borrowed);
+  EXPECT_NE(serverText("select ckmoney from detailcheck where checkid=?", {back}), borrowed);
+
+  auto q = open("借进商品查询");
+  querytest::setEdit(*q, "终止日期", day);
+  run(*q);
+  int row = -1;
+  for (int r : filledRows(*q))
+    if (q->StringGrid1->cell(0, r) == goods.at(1) && q->StringGrid1->cell(1, r) == supplier) row = r;
+  ASSERT_GT(row, 0);
+  QStringList figures;
+  for (const char* caption : {"借进数量", "借进金额", "还出数量", "还出金额", "未还数量"})
+    figures << q->StringGrid1->cell(columnOf(*q, caption), row);
+  const QString amount = common::CutCentsOfText(borrowed);
+  EXPECT_EQ(figures.join("|"), "2|" + amount + "|2|" + amount + "|0");
+  q->resize(1366, 768);
+  picture(q.get(), "borrowed-goods-given-back.png");
 }
 
 // 借进转进货查询 tests the cost right like the other borrowing kinds: its 进货金额 shows to the super

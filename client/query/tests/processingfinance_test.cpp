@@ -4,6 +4,7 @@
 
 #include "client/dialogs/tfdialog.h"
 #include "common/sweeprecords.h"
+#include "platform/db/numbers.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -167,6 +168,23 @@ TEST_F(ProcessingFinance, TheSubjectListsTotalTheirSubjects) {
   }
 }
 
+// The totals under a list are cut from their value, as its cells are: 10.1 + 20.2 - 30.3 is binary
+// noise, not "-3.5527136788005e-15".
+TEST_F(ProcessingFinance, TheTotalsAreCutFromTheirValue) {
+  const QString bank = addSubjects().bank;
+  const QString other = addRecord("银行帐户录入", {{"number", "B02"}, {"name", "丙丁银行"}, {"class", "/资产类/银行存款合计"}});
+  accountSetExec("update subject set bymoney=0, ljmoney=0");
+  for (const auto& [id, v] : {std::pair<QString, double>{cash, 10.1}, {bank, 20.2}, {other, -30.3}})
+    accountSetExec("update subject set bymoney=?, ljmoney=? where id=?", {v, v + 1, id});
+  auto q = open("现金银行查询");
+  double shown = 0;
+  for (int r : filledRows(*q)) shown += db::parseNumber(q->StringGrid1->cell(columnOf(*q, "本月发生额"), r)).value_or(0);
+  ASSERT_NE(shown, 0);  // the sum the bar adds up is noise, not 0
+  EXPECT_EQ(q->statusTexts(), (QStringList{"     本月发生额合计：0", "     累计余额合计：3"}));
+  q->resize(1366, 768);
+  picture(q.get(), "cashbank-totals-cut.png");
+}
+
 // The drafts list the unposted documents that are neither orders nor templates, on both tabs, and
 // select id and djtype under these names for 全部审核.
 TEST_F(ProcessingFinance, TheDraftListHoldsDraftsOnly) {
@@ -202,11 +220,13 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
   ASSERT_NE(redCopy, reversedSale);
   const QString noteRedCopy = serverText("select max(id) from maincheck where djtype='加工检测单' and ifrollback='true'");
   ASSERT_NE(noteRedCopy, reversedNote);
-  // The value a reversal swept out of an emptied stock row, recorded beside the red copy: listed, not
-  // red, and left out with the reversals by the box.
-  accountSetExec("insert into maincheck (id, number, djtype, rq, ifcheck, ifrollback, description) select "
-                 "(select max(id) + 1 from maincheck), number, djtype, rq, 'true', 'false', ? from maincheck where id = ?",
-                 {common::SweepRecordDescription("2024-03-05", "零售单"), reversedSale});
+  // The value a return's reversal swept out of an emptied stock row, recorded beside the reversed
+  // return: listed, not red, and left out with the reversals by the box.
+  const QString insert = "insert into maincheck (id, number, djtype, rq, ifcheck, ifrollback, description) values "
+                         "((select max(id) + 1 from maincheck), 'TH-1', '销售退货单', '2024-03-05', 'true', ?, ?)";
+  accountSetExec(insert, {"true", ""});
+  const QString reversedReturn = serverText("select max(id) from maincheck");
+  accountSetExec(insert, {"false", common::SweepRecordDescription("2024-03-05", "销售退货单")});
   const QString sweep = serverText("select max(id) from maincheck");
   auto answerSort = [this](const char* radio, bool filter) {
     script.then([radio, filter](QWidget* w) {
@@ -235,7 +255,7 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
       if (reversed) red << q->StringGrid1->cell(0, r);
     }
     std::sort(red.begin(), red.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
-    EXPECT_EQ(red, (QStringList{reversedSale, redCopy, reversedNote, noteRedCopy}));
+    EXPECT_EQ(red, (QStringList{reversedSale, redCopy, reversedNote, noteRedCopy, reversedReturn}));
     EXPECT_TRUE(column(*q, 0).contains(sweep));
     if (!c.custom) picture(q.get(), "history.png");
 
@@ -248,6 +268,7 @@ TEST_F(ProcessingFinance, TheHistoryDrawsReversedDocumentsRedAndTheBoxLeavesThem
     EXPECT_FALSE(ids.contains(reversedSale));
     EXPECT_FALSE(ids.contains(redCopy));
     EXPECT_FALSE(ids.contains(sweep));
+    EXPECT_FALSE(ids.contains(reversedReturn));
     EXPECT_TRUE(column(*q, 1).filter("true").isEmpty());
     db::Connection local(TFquery::readsetPath(), db::OpenMode::ReadOnly);
     EXPECT_EQ(local.queryOne("select qstring from readset where rname=? and setname='排序'", {c.definition})->text("qstring"),

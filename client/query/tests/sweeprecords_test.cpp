@@ -1,6 +1,7 @@
 // The sweep record a reversal writes on the demo shop, in the windows a clerk uses: 修改单据 cannot
-// change what marks it, the sweep text makes no real document one, both 经营历程 lists leave it out
-// with its reversal only when 过滤掉红字反冲单据 is ticked, and 销售流水帐查询 leaves it out.
+// change what marks it nor give a document its text, a document that carries the text from before
+// stays a document, both 经营历程 lists leave the record out with its reversal only when
+// 过滤掉红字反冲单据 is ticked, and 销售流水帐查询 leaves it out.
 #include "documentrowsfixture.h"
 
 #include "client/documents/tfcheckinfo.h"
@@ -37,9 +38,29 @@ class SweepRecordsTest : public DocumentRowsTest {
     reverse(reversedTransfer);
     transfer = posted("同价调拨单", from, to, 0, 0, 1, 50);
     sale = posted("批发单", from, 0, buyers[1], 0, 1, 50);
+    // A receipt posted with the sweep text, as the writer stored it before it refused the text, and a
+    // receipt reversed: the first is to take the reversed one's number.
+    remarkedReceipt = receipt(33.33, common::SweepRecordDescription("2024-03-05", "收款单"));
+    reversedReceipt = receipt(55.55, "");
+    reverse(reversedReceipt);
   }
 
   qint64 salesReturn = 0, sweep = 0, redCopy = 0, reversedTransfer = 0, transfer = 0, sale = 0;
+  qint64 remarkedReceipt = 0, reversedReceipt = 0;
+
+  // A posted 收款单 of buyers[1] in cash.
+  qint64 receipt(double amount, const QString& description) {
+    db::Transaction t(*books);
+    const qint64 id = common::NextId(*books, "maincheck");
+    books->exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, runner, customerid, agentid, sfmoney, zy, "
+                "description) VALUES (?, '收款单', ?, '2024-03-05', 'false', 'false', '超级用户', ?, 0, 0, '', ?)",
+                {id, QString("SK%1").arg(id), buyers[1], description});
+    books->exec("INSERT INTO detailcheck (id, checkid, subjectid, je) VALUES (?, ?, ?, ?)",
+                {common::NextId(*books, "detailcheck"), id, cash, amount});
+    t.commit();
+    EXPECT_EQ(connection().call("shcheck", {"收款单", QString::number(id), "审核", "yes"}).value_or(""), "true");
+    return id;
+  }
 
   // A document of one line of goods[item], stored and posted as the entry window does.
   qint64 posted(const QString& type, qint64 out, qint64 in, qint64 customer, int item, double quantity, double price) {
@@ -88,9 +109,11 @@ class SweepRecordsTest : public DocumentRowsTest {
   }
 };
 
-// Three ways in: the sweep record's remark edited is refused and says why; a real transfer given the
-// text and a reversed transfer's number, and a clerk's sale given the text, stay documents: listed
-// with the box ticked, and reversed from the list.
+// The ways in through 修改单据: the sweep record's and the red copy's number and remark, and the
+// reversed document's number, are kept and the clerk is told why; no document is given the sweep
+// text or a red copy's text. A receipt that carries the text from before takes a reversed receipt's
+// number and stays a document: listed with the box ticked, and reversed from the list, its 33.33
+// coming off the customer's balance again.
 TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
   const QString text = common::SweepRecordDescription("2024-03-05", "同价调拨单");
   auto q = open("经营历程查询");
@@ -106,9 +129,18 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
        {common::kSweepRecordKept}, false},
       {"the sweep record's number", sweep, "X-1", field(sweep, "description"), {common::kSweepRecordKept}, false},
       {"the red copy's number", redCopy, "X-2", field(redCopy, "description"), {common::kRedCopyKept}, false},
-      {"a real transfer given the text and a reversed transfer's number", transfer, field(reversedTransfer, "number"), text, {}, true},
-      {"a clerk's sale given the text", sale, field(sale, "number"), common::SweepRecordDescription("2024-03-05", "批发单"), {}, true},
+      {"the reversed transfer's number", reversedTransfer, "X-3", "", {common::kReversedNumberKept}, false},
+      {"a real transfer given the text and a reversed transfer's number", transfer, field(reversedTransfer, "number"), text,
+       {common::kSweepTextReserved}, false},
+      {"a clerk's sale given the text", sale, field(sale, "number"), common::SweepRecordDescription("2024-03-05", "批发单"),
+       {common::kSweepTextReserved}, false},
+      {"a clerk's sale given a red copy's text", sale, field(sale, "number"), "红字反冲【2024-03-05】的【批发单】",
+       {common::kNotMadeRedCopy}, false},
+      {"a receipt that carries the text given a reversed receipt's number", remarkedReceipt, field(reversedReceipt, "number"),
+       field(remarkedReceipt, "description"), {}, true},
   };
+  const auto balance = [&] { return db::valueReal(books->scalar("SELECT ysmoney FROM customer WHERE id = ?", {buyers[1]})); };
+  const double balanceBefore = balance();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString before = field(c.row, "number") + "|" + field(c.row, "description");
@@ -137,6 +169,7 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
     EXPECT_EQ(messages->texts(), QStringList({"红字反冲将反算此张单据，是否真的反冲？", "请再次确认是否真的反冲？"}));
     EXPECT_EQ(field(c.row, "ifrollback"), "true");
   }
+  EXPECT_NEAR(balance() - balanceBefore, 33.33, 1e-9);
   expectBooksHold();
 }
 

@@ -367,6 +367,18 @@ TEST_F(AdjustmentTest, TheValueRefusalShowsItsAmountCut) {
   EXPECT_EQ(reverse(rise), "此操作后【镜架甲】在【总店】的库存金额将会变成-0.4，请先用商品调价单调高此商品在该仓库的成本后再反冲。");
 }
 
+// A value under a cent below 0 would show as 0 cut to cents, a reason that contradicts itself: the
+// refusal names it as a negative under a cent. A rise of 55.5611 on 10 pieces, 9 written off, leaves
+// 0.004 less than the rise.
+TEST_F(AdjustmentTest, TheValueRefusalNamesANegativeUnderACent) {
+  const double rise = 50.005 / 0.9;
+  const qint64 doc = draft(kRevalue, {{frame, 10, 500.01 + rise}});
+  ASSERT_EQ(post(doc), "true");
+  ASSERT_EQ(post(draft(kLoss, {{frame, 9}})), "true");
+  ASSERT_NEAR(stockValue(shop, frame) - rise, -0.004, 1e-9);
+  EXPECT_EQ(reverse(doc), "此操作后【镜架甲】在【总店】的库存金额将会变成负数（小于0.01），请先用商品调价单调高此商品在该仓库的成本后再反冲。");
+}
+
 // Costs of a fraction of a cent move the subjects as they move the stock: losses, gifts, cost
 // adjustments and assembly of goods worth 0.001 a piece, posted and reversed, leave 库存商品 equal to
 // the stock value. The whole-cents rule, which skipped such totals, left the stock and its subject

@@ -34,9 +34,21 @@ class LoanTest : public GoodsTest {
   qint64 settle(const QString& type, qint64 partner, double cj, double sf, const std::vector<Line>& lines) {
     return books.document(type, {{"customerid", partner}, {"cjmoney", cj}, {"sfmoney", sf}, {"subjectid", bank}}, lines);
   }
-  double loan(qint64 partner, const char* column) {
+  double loan(qint64 partner, const char* column) { return loanOfPair(partner, frame, column); }
+  double loanOfPair(qint64 partner, qint64 goodsId, const char* column) {
     return books.real(QString("SELECT SUM(%1) FROM goodsinout WHERE customerid = ? AND goodsid = ?").arg(column),
-                      {partner, frame});
+                      {partner, goodsId});
+  }
+  // Buy 3 at 250, borrow 2 (they enter at the row's average, 500), buy 2 at 300, sell 5: the shop's
+  // row of the new goods holds 2 worth 528.57, the supplier's loan row 2 worth 500.
+  qint64 borrowedAndSoldDown(const QString& name) {
+    const qint64 lens = goods(name, 250);
+    books.stock(shop, lens, 0, 0);
+    EXPECT_EQ(post(purchase(supplier, 750, 750, {{lens, 3, 750, 250}})), "true");
+    EXPECT_EQ(post(doc(kBorrow, supplier, {{lens, 2, 0}})), "true");
+    EXPECT_EQ(post(purchase(supplier, 600, 600, {{lens, 2, 600, 300}})), "true");
+    EXPECT_EQ(post(cashSale({{lens, 5, 2000}})), "true");
+    return lens;
   }
   static QString quantityMessage(const QString& partner, const QString& goods, const QString& ending) {
     return "往来客商：【" + partner + "】。" + QChar(13) + "商品全名：【" + goods + "】。" + QChar(13) + ending;
@@ -422,6 +434,101 @@ TEST_F(SweepTest, BorrowReversalOwesTheLenderNothingAndBooksTheRestAsACostAdjust
   EXPECT_NEAR(loan(supplier, "jjnumber"), 0, 1e-9);
   EXPECT_NEAR(loan(supplier, "jjmoney"), 0, 1e-9);
   EXPECT_NEAR(subject("借进商品"), owed, 1e-9);
+}
+
+// A give-back that takes the last pieces of its stock row owes the lender what was borrowed, no more:
+// the row holds 2 worth 528.57 of which 500 were borrowed, and the 2 are given back. The loan row ends at 0 / 0, 借进商品 where it stood
+// before the borrowing, and the rest of 28.57 leaves stock through 成本调价收入; the line records what
+// left the stock row (ckmoney) and what left the loan row (jsmoney). The reversal puts each back.
+TEST_F(LoanTest, AGiveBackThatEmptiesItsRowOwesTheLenderOnlyWhatWasBorrowed) {
+  const double owed = subject("借进商品"), revalued = subject("成本调价收入");
+  const qint64 lens = borrowedAndSoldDown("镜架乙");
+  ASSERT_NEAR(stockValue(shop, lens), 528.57, 0.005);
+  const auto loanOf = [&](const char* column) { return loanOfPair(supplier, lens, column); };
+  ASSERT_NEAR(loanOf("jjmoney"), 500, 1e-9);
+  const double stockSubject = subject("库存商品"), held = stockValue(shop, lens);
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+
+  const qint64 back = doc(kBorrowReturn, supplier, {{lens, 2, 0}});
+  ASSERT_EQ(post(back), "true");
+  EXPECT_EQ(stockNumber(shop, lens), 0);
+  EXPECT_EQ(stockValue(shop, lens), 0);
+  EXPECT_EQ(loanOf("jjnumber"), 0);
+  EXPECT_EQ(loanOf("jjmoney"), 0);
+  EXPECT_NEAR(subject("借进商品"), owed, 1e-9);
+  EXPECT_NEAR(subject("库存商品") - stockSubject, -held, 1e-9);
+  EXPECT_NEAR(subject("成本调价收入") - revalued, -(held - 500), 1e-9);
+  EXPECT_NEAR(subject("成本调价收入") - revalued, -28.57, 0.005);
+  const auto line = books.db().queryOne("SELECT cknumber, ckmoney, jsnumber, jsmoney FROM detailcheck WHERE checkid = ?", {back});
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->real("cknumber"), 2);
+  EXPECT_NEAR(line->real("ckmoney"), held, 1e-9);
+  EXPECT_EQ(line->real("jsnumber"), 2);
+  EXPECT_NEAR(line->real("jsmoney"), 500, 1e-9);
+  // Journalled with the give-back, each on the side of its move: 借进商品 and 库存商品 down, 成本调价收入
+  // down by the rest.
+  std::map<std::string, std::pair<double, double>> journal;
+  for (const db::Row& r : books.db().query("SELECT s.name, SUM(COALESCE(j.zjmoney, 0)) AS zj, SUM(COALESCE(j.jsmoney, 0)) AS js FROM "
+                                           "subchange j JOIN subject s ON s.id = j.subjectid WHERE j.checkid = ? GROUP BY s.name",
+                                           {back}))
+    journal[r.text("name").toStdString()] = {r.real("zj"), r.real("js")};
+  EXPECT_EQ(journal.size(), 3u);
+  EXPECT_NEAR(journal["借进商品"].second, 500, 1e-9);
+  EXPECT_NEAR(journal["库存商品"].second, held, 1e-9);
+  EXPECT_NEAR(journal["成本调价收入"].second, held - 500, 1e-9);
+  for (const auto& [name, sides] : journal) EXPECT_EQ(sides.first, 0) << name;
+
+  ASSERT_EQ(reverse(back), "true");
+  expectRestored(before, back);
+  EXPECT_EQ(stockNumber(shop, lens), 2);
+  EXPECT_NEAR(stockValue(shop, lens), held, 1e-9);
+  EXPECT_EQ(loanOf("jjnumber"), 2);
+  EXPECT_NEAR(loanOf("jjmoney"), 500, 1e-9);
+  EXPECT_NEAR(subject("成本调价收入"), revalued, 1e-9);
+}
+
+// A give-back posted when the loan row took the stock row's rest too has ckmoney and jsmoney equal;
+// it reverses as it was posted, and a row it left at 0 pieces with money is cleared as
+// server/posting/README.md tells: borrow 1 piece into a store that holds none and give it back.
+TEST_F(LoanTest, AnEarlierGiveBackReversesAsPostedAndItsRowIsClearedByBorrowingOnceMore) {
+  const double owed = subject("借进商品"), revalued = subject("成本调价收入");
+  const qint64 lens = borrowedAndSoldDown("镜架丙");
+  const double held = stockValue(shop, lens), rest = held - 500;
+  const qint64 borrowed = books.subjectId("借进商品"), income = books.subjectId("成本调价收入");
+  // A give-back as the earlier rule posted it: the whole 528.57 off the loan row as well, none of it
+  // on 成本调价收入.
+  const auto giveBackAsEarlier = [&] {
+    const qint64 id = doc(kBorrowReturn, supplier, {{lens, 2, 0}});
+    EXPECT_EQ(post(id), "true");
+    books.db().exec("UPDATE detailcheck SET jsmoney = ckmoney WHERE checkid = ?", {id});
+    books.db().exec("UPDATE goodsinout SET jjmoney = jjmoney - ? WHERE customerid = ? AND goodsid = ?", {rest, supplier, lens});
+    books.db().exec("UPDATE subject SET ljmoney = ljmoney - ?, bymoney = bymoney - ? WHERE id = ?", {rest, rest, borrowed});
+    books.db().exec("UPDATE subject SET ljmoney = ljmoney + ?, bymoney = bymoney + ? WHERE id = ?", {rest, rest, income});
+    books.db().exec("UPDATE subchange SET jsmoney = ? WHERE checkid = ? AND subjectid = ?", {held, id, borrowed});
+    books.db().exec("DELETE FROM subchange WHERE checkid = ? AND subjectid = ?", {id, income});
+    EXPECT_TRUE(ledger::CheckLedger(books.db()).isEmpty()) << ledger::CheckLedger(books.db()).join("\n").toStdString();
+    EXPECT_EQ(loanOfPair(supplier, lens, "jjnumber"), 0);
+    EXPECT_NEAR(loanOfPair(supplier, lens, "jjmoney"), -rest, 1e-9);
+    EXPECT_NEAR(subject("借进商品") - owed, -rest, 1e-9);
+    return id;
+  };
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  const qint64 back = giveBackAsEarlier();
+  ASSERT_EQ(reverse(back), "true");
+  expectRestored(before, back);
+  EXPECT_NEAR(subject("成本调价收入"), revalued, 1e-9);
+
+  giveBackAsEarlier();
+  books.stock(lensStore, lens, 0, 0);
+  const double incomeBefore = subject("成本调价收入");
+  ASSERT_EQ(post(books.goodsDocument(kBorrow, lensStore, {{"customerid", supplier}}, {{lens, 1, 0}})), "true");
+  ASSERT_EQ(post(books.goodsDocument(kBorrowReturn, lensStore, {{"customerid", supplier}}, {{lens, 1, 0}})), "true");
+  EXPECT_EQ(loanOfPair(supplier, lens, "jjnumber"), 0);
+  EXPECT_NEAR(loanOfPair(supplier, lens, "jjmoney"), 0, 1e-9);
+  EXPECT_NEAR(subject("借进商品"), owed, 1e-9);
+  EXPECT_EQ(stockNumber(lensStore, lens), 0);
+  EXPECT_EQ(stockValue(lensStore, lens), 0);
+  EXPECT_NEAR(subject("成本调价收入") - incomeBefore, -rest, 1e-9);
 }
 
 }  // namespace

@@ -242,4 +242,47 @@ TEST_F(TransferTest, PostingMakesNoDraftASweepRecord) {
   }
 }
 
+// A reversal never makes another document a sweep record. A 报损单 (its reversal never sweeps) that
+// carries the sweep text and moves nothing stays a document when another loss of its number is
+// reversed: it reverses itself. A transfer that carries the text (stored before the writers refused
+// it) would be read as one once a transfer of its number is reversed: that reversal waits, naming
+// the number, until the text is changed.
+TEST_F(TransferTest, AReversalMakesNoOtherDocumentASweepRecord) {
+  const QString sweepRecords = "SELECT COUNT(*) FROM maincheck WHERE " + common::SweepRecordTerm("maincheck");
+  struct Case {
+    const char* what;
+    QString type;
+    QString reversalReply;  // of the other document of the number
+  };
+  const Case cases[] = {
+      {"a loss", "报损单", "true"},
+      {"a transfer", kSame, posting::text::SweepTextOnOtherDocument("DB0042")},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto document = [&](double quantity) {
+      return k.type == kSame ? transfer(kSame, {{frame, quantity, 0}}) : books.goodsDocument(k.type, shop, {}, {{frame, quantity, 0}});
+    };
+    const qint64 remarked = document(0);
+    books.db().exec("UPDATE maincheck SET number = 'DB0042', description = ? WHERE id = ?",
+                    {common::SweepRecordDescription("2024-01-15", k.type), remarked});
+    ASSERT_EQ(post(remarked), "true");
+    const qint64 other = document(1);
+    books.db().exec("UPDATE maincheck SET number = 'DB0042' WHERE id = ?", {other});
+    ASSERT_EQ(post(other), "true");
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    EXPECT_EQ(reverse(other), k.reversalReply);
+    EXPECT_FALSE(common::IsSweepRecord(books.db(), remarked));
+    EXPECT_EQ(books.count(sweepRecords), 0);
+    if (k.reversalReply != "true") {
+      EXPECT_EQ(books.text("SELECT ifrollback FROM maincheck WHERE id = ?", {other}), "false");
+      expectRestored(before, other);
+      books.db().exec("UPDATE maincheck SET description = '调给分店' WHERE id = ?", {remarked});
+      ASSERT_EQ(reverse(other), "true");
+    }
+    EXPECT_EQ(reverse(remarked), "true");
+    books.db().exec("UPDATE maincheck SET number = 'DONE' WHERE number = 'DB0042'");
+  }
+}
+
 }  // namespace

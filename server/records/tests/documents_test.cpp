@@ -250,9 +250,10 @@ TEST_F(DocumentsTest, KindStoresOnlyItsOwnType) {
   EXPECT_EQ(writecheckinfo("进货单录入", "修改", id, Record({{"zy", "改"}}), lines(1)), id);
 }
 
-// A reversal's sweep record is its text, no quantity and a reversed head of its number and type, once
-// posted; its red copy the text 红字反冲【its date】的【type】, once reversed. A draft that would become
-// either is not stored, whether added or changed; the same texts on any other draft are a remark.
+// A reversal's sweep record is its type, its text, no quantity and a reversed head of its number and
+// type, once posted; its red copy the text 红字反冲【its date】的【type】, once reversed. Only a reversal
+// writes the sweep text: the writer refuses to give it to any head, of any type, added or changed. A
+// draft that reversal would make a red copy is not stored; other texts of that shape are a remark.
 TEST_F(DocumentsTest, NoDraftIsStoredThatPostingOrReversalWouldMakeAReversalsOwnRecord) {
   const QString kind = "同价调拨单录入", type = "同价调拨单", rq = "2024-03-15";
   exec("INSERT INTO maincheck (id, number, djtype, rq, ifcheck, ifrollback) VALUES "
@@ -263,26 +264,32 @@ TEST_F(DocumentsTest, NoDraftIsStoredThatPostingOrReversalWouldMakeAReversalsOwn
                                                          Record({{"goodsid", "2"}, {"number", "0"}, {"je", "0"}})});
   const QString oneMoved = common::BuildRecordListText({Record({{"goodsid", "1"}, {"number", "0"}}), Record({{"goodsid", "2"}, {"number", "1"}})});
   const auto write = [&](const QString& dotype, const QString& key, const QString& number, const QString& description,
-                         const QString& lineText) -> QString {
+                         const QString& lineText, const QString& writeKind = QString()) -> QString {
     try {
-      return writecheckinfo(kind, dotype, key,
-                            Record({{"djtype", type}, {"rq", rq}, {"number", number}, {"description", description}}), lineText);
+      return writecheckinfo(writeKind.isEmpty() ? kind : writeKind, dotype, key,
+                            Record({{"djtype", writeKind.isEmpty() ? type : writeKind.chopped(2)}, {"rq", rq}, {"number", number},
+                                    {"description", description}}),
+                            lineText);
     } catch (const transport::RequestError& e) {
       return "error: " + e.message();
     }
   };
-  const QString refusedSweep = "error: " + common::kNotMadeSweepRecord, refusedRed = "error: " + common::kNotMadeRedCopy;
+  const QString refusedText = "error: " + common::kSweepTextReserved, refusedSweep = "error: " + common::kNotMadeSweepRecord,
+                refusedRed = "error: " + common::kNotMadeRedCopy;
   struct Case {
     const char* what;
     QString number, description, lines;
     QString refusal;  // empty: stored
+    QString kind{};   // the entry kind, the transfer's when empty
   };
   const Case cases[] = {
-      {"sweep text, reversed number, zero lines", "DB0001", sweep, zeroLines, refusedSweep},
-      {"sweep text, reversed number, no lines", "DB0001", sweep, "", refusedSweep},
-      {"sweep text, reversed number, a line with a quantity", "DB0001", sweep, oneMoved, ""},
-      {"sweep text on an unreversed number", "DB0003", sweep, zeroLines, ""},
-      {"sweep text on a number reversed as another type", "DB0002", sweep, zeroLines, ""},
+      {"sweep text, reversed number, zero lines", "DB0001", sweep, zeroLines, refusedText},
+      {"sweep text, reversed number, no lines", "DB0001", sweep, "", refusedText},
+      {"sweep text, reversed number, a line with a quantity", "DB0001", sweep, oneMoved, refusedText},
+      {"sweep text on an unreversed number", "DB0003", sweep, zeroLines, refusedText},
+      {"sweep text on a receipt, a type whose reversal never sweeps", "SK0001", common::SweepRecordDescription(rq, "收款单"), "",
+       refusedText, "收款单录入"},
+      {"sweep text on an order", "DD0001", sweep, oneMoved, refusedText, "进货订单录入"},
       {"red copy's text of its date, reversed number", "DB0001", red, zeroLines, refusedRed},
       {"red copy's text of its date, unreversed number", "DB0003", red, oneMoved, refusedRed},
       {"red copy's text of another date", "DB0001", "红字反冲【2024-03-01】的【同价调拨单】", zeroLines, ""},
@@ -295,7 +302,7 @@ TEST_F(DocumentsTest, NoDraftIsStoredThatPostingOrReversalWouldMakeAReversalsOwn
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     const QStringList before = stored();
-    const QString reply = write("添加", "0", k.number, k.description, k.lines);
+    const QString reply = write("添加", "0", k.number, k.description, k.lines, k.kind);
     if (!k.refusal.isEmpty()) {
       EXPECT_EQ(reply, k.refusal);
       EXPECT_EQ(stored(), before);
@@ -310,13 +317,20 @@ TEST_F(DocumentsTest, NoDraftIsStoredThatPostingOrReversalWouldMakeAReversalsOwn
   const QString draft = write("添加", "0", "DB0001", "调给分店", oneMoved);
   ASSERT_GT(draft.toLongLong(), 0) << draft.toStdString();
   const QStringList before = stored();
-  EXPECT_EQ(write("修改", draft, "DB0001", sweep, zeroLines), refusedSweep);
+  EXPECT_EQ(write("修改", draft, "DB0003", sweep, oneMoved), refusedText);
   EXPECT_EQ(write("修改", draft, "DB0003", red, oneMoved), refusedRed);
   EXPECT_EQ(stored(), before);
   EXPECT_EQ(head(draft.toLongLong(), "number") + head(draft.toLongLong(), "description"), "DB0001调给分店");
   EXPECT_EQ(real("SELECT SUM(number) FROM detailcheck WHERE checkid = ?", {draft.toLongLong()}), 1);
+
+  // A draft that carries the text from before the writer refused it keeps it through a change, or
+  // drops it; kept, it still may not take a reversed number without quantities.
+  exec("UPDATE maincheck SET number = 'DB0003', description = ? WHERE id = ?", {sweep, draft.toLongLong()});
   EXPECT_EQ(write("修改", draft, "DB0003", sweep, zeroLines), draft);
+  EXPECT_EQ(write("修改", draft, "DB0001", sweep, zeroLines), refusedSweep);
   EXPECT_EQ(head(draft.toLongLong(), "number") + head(draft.toLongLong(), "description"), "DB0003" + sweep);
+  EXPECT_EQ(write("修改", draft, "DB0001", "调给分店", zeroLines), draft);
+  EXPECT_EQ(head(draft.toLongLong(), "number") + head(draft.toLongLong(), "description"), "DB0001调给分店");
 }
 
 TEST_F(DocumentsTest, OnlyDocumentKindsWriteTheDocumentTables) {
