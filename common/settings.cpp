@@ -144,9 +144,7 @@ std::optional<qint64> ReadAutoNumberCounter(const QString& text) {
 QString BadAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix) {
   return QStringLiteral("“系统配置”→“自动编号配置”中%1的当前号码是“%2”，不是 0 到 %3 之间的整数，不能自动编号。"
                         "请在那里把%1的当前号码改为已经用过的最大编号的数字部分（例如已用到 %4 就填 123，还没有用过就填 0），再保存。")
-      .arg(kind, value)
-      .arg(kMaxAutoNumberCounter)
-      .arg(FormatAutoNumber(prefix, 123));
+      .arg(kind, value, QString::number(kMaxAutoNumberCounter), FormatAutoNumber(prefix, 123));
 }
 
 // A number already taken in the kind's scope (autonumbers.h) is passed over and the counter raised past it,

@@ -1,5 +1,6 @@
 #include "common/settings.h"
 #include "common/autonumbers.h"
+#include "testsupport/loglines.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -110,32 +111,6 @@ TEST_F(SettingsTest, AutoNumbers) {
   }
 }
 
-// The log's lines while it lives ("category: message").
-class LogLines {
- public:
-  LogLines() {
-    store().clear();
-    previous() = qInstallMessageHandler(&LogLines::capture);
-  }
-  ~LogLines() { qInstallMessageHandler(previous()); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-  QStringList lines() const { return store(); }
-
- private:
-  static QStringList& store() {
-    static QStringList s;
-    return s;
-  }
-  static QtMessageHandler& previous() {
-    static QtMessageHandler p = nullptr;
-    return p;
-  }
-  static void capture(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    store() << QString::fromUtf8(context.category ? context.category : "default") + QStringLiteral(": ") + message;
-  }
-};
-
 // A counter the numbering cannot count on (typed into the set, or carried by an old one) gives no number:
 // it is refused naming the setting and what to put there, and stays as it was, never wrapped to a
 // negative number. A number saved under a typed code goes through all the same, the log naming the setting.
@@ -172,7 +147,7 @@ TEST_F(SettingsTest, ACounterThatIsNoWholeNumberUpTo999999999IsRefusedAndNeverBl
     EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), QString::fromUtf8(k.counter));
 
     // A typed number of the prefix and six digits: saved, the counter left for the shop to mend.
-    LogLines log;
+    testsupport::LogLines log;
     common::RaiseAutoNumberPast(c, "零售客户", "LS000500");
     EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), QString::fromUtf8(k.counter));
     ASSERT_EQ(log.lines().size(), 1);
@@ -183,7 +158,7 @@ TEST_F(SettingsTest, ACounterThatIsNoWholeNumberUpTo999999999IsRefusedAndNeverBl
   // A good counter is raised past the typed number, and nothing is logged.
   c.exec("UPDATE systemset SET f_value = '7' WHERE id = 11");
   Transaction t(c);
-  LogLines log;
+  testsupport::LogLines log;
   common::RaiseAutoNumberPast(c, "零售客户", "LS000500");
   EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "500");
   EXPECT_EQ(log.lines(), QStringList());

@@ -19,9 +19,6 @@
 
 #include <QFileInfo>
 
-#include <latch>
-#include <thread>
-
 using namespace admintest;
 
 namespace {
@@ -165,29 +162,11 @@ TEST_F(FullDiskTest, AHeldSetIsAnsweredWithTheBusyTextAndLeftUnchanged) {
   };
   const std::string before = dumpTables(*database());
   const QStringList backupBefore = filesIn("backup");
-  db::Connection holder(QDir(data).filePath("darevar.gdb"));
   for (const std::vector<Held>& round : rounds) {
-    std::vector<std::pair<QString, QString>> outcomes(round.size());
+    std::vector<std::pair<QString, QStringList>> calls;
+    for (const Held& h : round) calls.emplace_back(QString::fromLatin1(h.method), h.args);
     ServerLog log;
-    {
-      std::latch loggedIn(qsizetype(round.size()) + 1);
-      std::latch held(1);
-      std::vector<std::thread> calls;
-      for (size_t i = 0; i < round.size(); ++i)
-        calls.emplace_back([&, i] {
-          auto c = session();
-          loggedIn.arrive_and_wait();
-          held.wait();
-          QString reply;
-          outcomes[i] = failure([&] { reply = c->call(round[i].method, round[i].args).value_or("<no reply>"); });
-          if (outcomes[i].first == "answered") outcomes[i].second = reply;
-        });
-      loggedIn.arrive_and_wait();
-      holder.execScript("BEGIN IMMEDIATE");
-      held.count_down();
-      for (std::thread& t : calls) t.join();
-      holder.execScript("ROLLBACK");
-    }
+    const std::vector<std::pair<QString, QString>> outcomes = callsWhileHeld(calls);
     for (size_t i = 0; i < round.size(); ++i) {
       SCOPED_TRACE(QString(QString(round[i].method) + " " + round[i].args.value(1)).toStdString());
       EXPECT_EQ(outcomes[i].first, round[i].kind);
