@@ -135,13 +135,13 @@ QString FormatAutoNumber(const QString& prefix, qint64 n) {
   return prefix + QString::number(n).rightJustified(6, QLatin1Char('0'));
 }
 
-std::optional<qint64> ReadAutoNumberCounter(const QString& text) {
+std::optional<qint64> readAutoNumberCounter(const QString& text) {
   const std::optional<qint64> n = db::parseInteger(text);
   if (!n || *n < 0 || *n > kMaxAutoNumberCounter) return std::nullopt;
   return n;
 }
 
-QString BadAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix) {
+QString badAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix) {
   return QStringLiteral("“系统配置”→“自动编号配置”中%1的当前号码是“%2”，不是 0 到 %3 之间的整数，不能自动编号。"
                         "请在那里把%1的当前号码改为已经用过的最大编号的数字部分（例如已用到 %4 就填 123，还没有用过就填 0），再保存。")
       .arg(kind, value, QString::number(kMaxAutoNumberCounter), FormatAutoNumber(prefix, 123));
@@ -160,8 +160,8 @@ QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix mis
   std::optional<db::Row> counter = findRow(c, group, counterName);
   qint64 n = 1;
   if (counter) {
-    const std::optional<qint64> last = ReadAutoNumberCounter(counter->text("f_value"));
-    if (!last) throw CounterError(BadAutoNumberCounter(kind, counter->text("f_value"), prefix).toStdString());
+    const std::optional<qint64> last = readAutoNumberCounter(counter->text("f_value"));
+    if (!last) throw CounterError(badAutoNumberCounter(kind, counter->text("f_value"), prefix).toStdString());
     n = *last + 1;
     c.exec("UPDATE systemset SET f_value = ? WHERE id = ?", {QString::number(n), counter->integer("id")});
   } else {
@@ -253,10 +253,10 @@ void raiseCounterTo(db::Connection& c, const QString& kind, qint64 n, const QStr
   if (n <= 0) return;
   const std::optional<db::Row> counter = findRow(c, group, counterName);
   if (counter) {
-    const std::optional<qint64> last = ReadAutoNumberCounter(counter->text("f_value"));
+    const std::optional<qint64> last = readAutoNumberCounter(counter->text("f_value"));
     if (!last) {
       qCWarning(lcNumbers).noquote() << QStringLiteral("counter %1 not raised past %2:").arg(counterName, number)
-                                     << BadAutoNumberCounter(kind, counter->text("f_value"), prefix);
+                                     << badAutoNumberCounter(kind, counter->text("f_value"), prefix);
       return;
     }
     if (*last >= n) return;

@@ -97,7 +97,7 @@ bool RecordSave::refuse(const QString& text, const forms::LayoutItem* item) {
 void RecordSave::takeCurrentRetailNumber() {
   const transport::ClientDataset counter(client::connection().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
                                                        {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
-  w_.NumberCounter = counter.rowCount() > 0 ? common::ReadAutoNumberCounter(counter.text(0, QStringLiteral("f_value"))).value_or(0) : 0;
+  w_.NumberCounter = counter.rowCount() > 0 ? common::readAutoNumberCounter(counter.text(0, QStringLiteral("f_value"))).value_or(0) : 0;
   w_.NumberPreview = numberPreview(w_.WriteName, w_.NumberPrefix, w_.NumberCounter);
   w_.Qbaseinfo.setText(QStringLiteral("number"), w_.NumberPreview);
 }

@@ -5,7 +5,7 @@
 
 namespace records {
 
-bool NoteWriteFailure(WriterContext& ctx, const std::exception& e) {
+bool noteWriteFailure(WriterContext& ctx, const std::exception& e) {
   // The method answers a held set itself (registry::failBusy): the handler's own exception goes on.
   if (const auto* error = dynamic_cast<const db::Error*>(&e); error && error->isBusy()) throw;
   const bool full = db::isDiskFull(e);
@@ -13,8 +13,8 @@ bool NoteWriteFailure(WriterContext& ctx, const std::exception& e) {
   return full;
 }
 
-QString FailedWriteReply(WriterContext& ctx, const std::exception& e) {
-  if (NoteWriteFailure(ctx, e)) throw WriterError(common::reply::kDiskFull);
+QString failedWriteReply(WriterContext& ctx, const std::exception& e) {
+  if (noteWriteFailure(ctx, e)) throw WriterError(common::reply::kDiskFull);
   return kFalseText;
 }
 

@@ -262,7 +262,7 @@ QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& 
     throw;  // a refusal the client shows as it is
   } catch (const std::exception& e) {
     // A full disk and a held set are said as such: the client shows them instead of "操作失败。".
-    return FailedWriteReply(ctx, e);
+    return failedWriteReply(ctx, e);
   }
 }
 

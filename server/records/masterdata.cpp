@@ -91,7 +91,7 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
     common::RaiseAutoNumberPast(c, numberKind, row.text(QStringLiteral("number")));
     t.commit();
   } catch (const std::exception& e) {
-    return FailedWriteReply(ctx, e);
+    return failedWriteReply(ctx, e);
   }
   if (wname == kNoticeKind && ctx.noticeStored) {
     try {
@@ -133,7 +133,7 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     t.commit();
     return key;
   } catch (const std::exception& e) {
-    return FailedWriteReply(ctx, e);
+    return failedWriteReply(ctx, e);
   }
 }
 
@@ -201,7 +201,7 @@ QString deleteRecord(WriterContext& ctx, const QString& wname, const QString& ke
     return kTrueText;
   } catch (const std::exception& e) {
     // A delete answers messages: a full disk is answered with its own.
-    return NoteWriteFailure(ctx, e) ? common::reply::kDiskFull : kDeleteFailed;
+    return noteWriteFailure(ctx, e) ? common::reply::kDiskFull : kDeleteFailed;
   }
 }
 

@@ -84,7 +84,7 @@ TEST_F(DraftsTest, NumbersFromTheCounterRows) {
         const QString n = plain ? records::PlainDocumentNumber(db()) : common::NextAutoNumber(db(), "单据", common::MissingPrefix::Add);
         ADD_FAILURE() << bad << (plain ? " plain" : " auto") << " gave " << n.toStdString();
       } catch (const common::CounterError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), common::BadAutoNumberCounter("单据", QString::fromUtf8(bad), "JH"));
+        EXPECT_EQ(QString::fromUtf8(e.what()), common::badAutoNumberCounter("单据", QString::fromUtf8(bad), "JH"));
       }
       EXPECT_EQ(numberCounter(), QString::fromUtf8(bad));
     }
