@@ -15,6 +15,9 @@ inline constexpr QLatin1String kFalse{"false"};
 inline constexpr QLatin1String kYes{"yes"};
 // The refusal of a method that answers messages when the operator lacks the right.
 inline const QString kNoRight = QStringLiteral("对不起，您没有此项操作的权限。");
+// A write refused because another writer held the account set past the busy timeout: the transport's
+// busy error, which the client shows in these words, and the reply of a method whose reply has room.
+inline const QString kBusy = QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。");
 
 // StatusReply: "true" or "false". Reading is exact: "True" is not "true".
 inline QString Status(bool done) { return done ? QString(kTrue) : QString(kFalse); }

@@ -4,11 +4,15 @@
 
 #include "platform/db/numbers.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 namespace common {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcNumbers, "lumora.numbers")
 
 void requireTransaction(db::Connection& c) {
   // Counters are only safe inside the caller's IMMEDIATE transaction: the read and the raise must
@@ -131,6 +135,18 @@ QString FormatAutoNumber(const QString& prefix, qint64 n) {
   return prefix + QString::number(n).rightJustified(6, QLatin1Char('0'));
 }
 
+std::optional<qint64> readAutoNumberCounter(const QString& text) {
+  const std::optional<qint64> n = db::parseInteger(text);
+  if (!n || *n < 0 || *n > kMaxAutoNumberCounter) return std::nullopt;
+  return n;
+}
+
+QString badAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix) {
+  return QStringLiteral("“系统配置”→“自动编号配置”中%1的当前号码是“%2”，不是 0 到 %3 之间的整数，不能自动编号。"
+                        "请在那里把%1的当前号码改为已经用过的最大编号的数字部分（例如已用到 %4 就填 123，还没有用过就填 0），再保存。")
+      .arg(kind, value, QString::number(kMaxAutoNumberCounter), FormatAutoNumber(prefix, 123));
+}
+
 // A number already taken in the kind's scope (autonumbers.h) is passed over and the counter raised past it,
 // so that numbers typed by hand or brought by an exchange are never handed out again.
 QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix missingPrefix) {
@@ -139,17 +155,19 @@ QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix mis
   const QString counterName = kind + QStringLiteral("自动编号当前号码");
   const QString prefixName = kind + QStringLiteral("自动编号前缀");
 
-  qint64 n = 1;
+  const std::optional<db::Row> prefixRow = findRow(c, group, prefixName);
+  const QString prefix = prefixRow ? prefixRow->text("f_value") : QString();
   std::optional<db::Row> counter = findRow(c, group, counterName);
-  if (counter)
-    n = raise(c, *counter, counterName);
-  else
+  qint64 n = 1;
+  if (counter) {
+    const std::optional<qint64> last = readAutoNumberCounter(counter->text("f_value"));
+    if (!last) throw CounterError(badAutoNumberCounter(kind, counter->text("f_value"), prefix).toStdString());
+    n = *last + 1;
+    c.exec("UPDATE systemset SET f_value = ? WHERE id = ?", {QString::number(n), counter->integer("id")});
+  } else {
     addRow(c, NextId(c, QStringLiteral("systemset")), group, counterName, QStringLiteral("1"));
-
-  QString prefix;
-  if (auto row = findRow(c, group, prefixName))
-    prefix = row->text("f_value");
-  else if (missingPrefix == MissingPrefix::Add)
+  }
+  if (!prefixRow && missingPrefix == MissingPrefix::Add)
     addRow(c, NextId(c, QStringLiteral("systemset")), group, prefixName, QString());
 
   // A settings store without the kind's table (no account set) has no numbers to pass over.
@@ -227,13 +245,22 @@ std::optional<qint64> AutoNumberCounter(const QString& number, const QString& pr
 
 namespace {
 
-// Sets the kind's counter to n when it stands below it.
-void raiseCounterTo(db::Connection& c, const QString& kind, qint64 n) {
+// Sets the kind's counter to n when it stands below it. A counter the numbering refuses is left for
+// the shop to mend: the record it was raised for is saved all the same, and the log says which setting.
+void raiseCounterTo(db::Connection& c, const QString& kind, qint64 n, const QString& prefix, const QString& number) {
   const QString group = QString::fromUtf8(kAutoNumberGroup);
   const QString counterName = kind + QStringLiteral("自动编号当前号码");
   if (n <= 0) return;
   const std::optional<db::Row> counter = findRow(c, group, counterName);
-  if (counter && counterInteger(*counter, counterName) >= n) return;
+  if (counter) {
+    const std::optional<qint64> last = readAutoNumberCounter(counter->text("f_value"));
+    if (!last) {
+      qCWarning(lcNumbers).noquote() << QStringLiteral("counter %1 not raised past %2:").arg(counterName, number)
+                                     << badAutoNumberCounter(kind, counter->text("f_value"), prefix);
+      return;
+    }
+    if (*last >= n) return;
+  }
   WriteSetting(c, group, counterName, QString::number(n));
 }
 
@@ -249,15 +276,20 @@ void RaiseAutoNumberPast(db::Connection& c, const QString& kind) {
   const std::optional<BoundQuery> q = TakenNumbersQuery(kind, FormatAutoNumber(prefix, 1), prefix + QStringLiteral("999999"), -1);
   if (!q) return;
   qint64 largest = 0;
+  QString largestNumber;
   for (const db::Row& r : c.query(q->sql, q->params))
-    largest = std::max(largest, AutoNumberCounter(r.text("number"), prefix).value_or(0));
-  raiseCounterTo(c, kind, largest);
+    if (const qint64 n = AutoNumberCounter(r.text("number"), prefix).value_or(0); n > largest) {
+      largest = n;
+      largestNumber = r.text("number");
+    }
+  raiseCounterTo(c, kind, largest, prefix, largestNumber);
 }
 
 void RaiseAutoNumberPast(db::Connection& c, const QString& kind, const QString& number) {
   requireTransaction(c);
   if (kind.isEmpty()) return;
-  if (const std::optional<qint64> n = AutoNumberCounter(number, prefixOfKind(c, kind))) raiseCounterTo(c, kind, *n);
+  const QString prefix = prefixOfKind(c, kind);
+  if (const std::optional<qint64> n = AutoNumberCounter(number, prefix)) raiseCounterTo(c, kind, *n, prefix, number);
 }
 
 }  // namespace common

@@ -63,8 +63,19 @@ enum class MissingPrefix {
 };
 
 // The number for a new record of a kind (零售客户, 批发客户, 供货商, 商品, 单据): prefix + the raised
-// counter, padded with zeros to at least six digits.
+// counter, padded with zeros to at least six digits. A counter readAutoNumberCounter does not take is
+// refused with a CounterError carrying badAutoNumberCounter, and left as it is.
 QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix missingPrefix);
+
+// The largest value a kind's counter (自动编号当前号码) may hold: the window's spin box and a number's
+// digits stay well inside a 64-bit count, so raising it never wraps to a negative number.
+inline constexpr qint64 kMaxAutoNumberCounter = 999999999;
+// A counter's stored text as its value: a whole number from 0 to kMaxAutoNumberCounter (blanks around
+// it allowed); nothing for any other text.
+std::optional<qint64> readAutoNumberCounter(const QString& text);
+// Why a kind's counter holding value gives no number, in the shop's words: where the setting is
+// (“系统配置”→“自动编号配置”) and what to put there.
+QString badAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix);
 
 // Prefix + number padded to six digits (the counter's own formatting, also used where a number is
 // drawn without raising rows).

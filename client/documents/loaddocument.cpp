@@ -15,6 +15,7 @@
 #include "client/session/tdata.h"
 #include "client/widgets/stringgrid.h"
 #include "common/fonts.h"
+#include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
@@ -125,7 +126,7 @@ void DocumentLoad::loadStored(bool replaceKind) {
 void DocumentLoad::readNumberCounters() {
   openSettings(w_.ClientDataSet2, QStringLiteral("自动编号配置"));
   const auto counter = [this](const QString& name) {
-    return db::parseInteger(setting(w_.ClientDataSet2, name).value_or(QString()).trimmed()).value_or(0);
+    return common::readAutoNumberCounter(setting(w_.ClientDataSet2, name).value_or(QString())).value_or(0);
   };
   w_.DocNumberCounter = counter(QStringLiteral("单据自动编号当前号码"));
   w_.CustomerNumberCounter = counter(QStringLiteral("零售客户自动编号当前号码"));

@@ -2,6 +2,7 @@
 // and writecheckinfo, which stores the document unposted and answers its id.
 #include "client/dialogs/tfchoose.h"
 #include "client/session/connection.h"
+#include "client/session/failures.h"
 #include "client/forms/builtcontrols.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
@@ -38,15 +39,16 @@ const QString kNewStorePrice = QStringLiteral("变价调拨单录入");
 struct Refused {};
 
 // A step of the save that may fail on the server or on a bad value: a lost connection goes on up to
-// the window's handler, any other failure is told as "操作失败。" and stops the save.
+// the window's handler; a full disk and a set another writer holds are told in their words, any other
+// failure as "操作失败。", and the save stops.
 template <class F>
 bool failureTold(QWidget* window, F step) {
   try {
     return step();
   } catch (const transport::ConnectionLostError&) {
     throw;
-  } catch (const std::exception&) {
-    ui::information(kFailed, window);
+  } catch (const std::exception& e) {
+    ui::information(client::saveFailureText(e, kFailed), window);
     return false;
   }
 }

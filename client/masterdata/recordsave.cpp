@@ -5,10 +5,12 @@
 #include "recordstart.h"
 #include "client/dialogs/tfchoose.h"
 #include "client/session/connection.h"
+#include "client/session/failures.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/session/session.h"
 #include "client/session/tdata.h"
 #include "common/autonumbers.h"
+#include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "platform/transport/errors.h"
 #include "platform/ui/messages.h"
@@ -95,7 +97,7 @@ bool RecordSave::refuse(const QString& text, const forms::LayoutItem* item) {
 void RecordSave::takeCurrentRetailNumber() {
   const transport::ClientDataset counter(client::connection().open(2, QStringLiteral("select * from systemset where mkey=? and name=?"),
                                                        {QStringLiteral("自动编号配置"), QStringLiteral("零售客户自动编号当前号码")}));
-  w_.NumberCounter = counter.rowCount() > 0 ? db::parseInteger(counter.text(0, QStringLiteral("f_value")).trimmed()).value_or(0) : 0;
+  w_.NumberCounter = counter.rowCount() > 0 ? common::readAutoNumberCounter(counter.text(0, QStringLiteral("f_value"))).value_or(0) : 0;
   w_.NumberPreview = numberPreview(w_.WriteName, w_.NumberPrefix, w_.NumberCounter);
   w_.Qbaseinfo.setText(QStringLiteral("number"), w_.NumberPreview);
 }
@@ -274,6 +276,7 @@ bool RecordSave::store() {
   if (sameNameId_ != 0) dotype = QStringLiteral("修改"), key = QString::number(sameNameId_), autoNumber = QStringLiteral("false");
   if (w_.DoType == QStringLiteral("添加") && sameNameId_ == 0) key = QStringLiteral("0");
   QString reply;
+  QString refusal = kFailed;
   try {
     if (TFwbaseinfo::IsOpeningLoanKind(w_.WriteName))
       reply = client::connection().call(QStringLiteral("writebegininfo"), {w_.WriteName, dotype, key, text, QString()}).value_or(QString());
@@ -281,12 +284,12 @@ bool RecordSave::store() {
       reply = client::connection().call(QStringLiteral("writeBaseinfo"), {w_.WriteName, dotype, key, text, autoNumber}).value_or(QString());
   } catch (const transport::ConnectionLostError&) {
     throw;
-  } catch (const std::exception&) {
-    reply.clear();
+  } catch (const std::exception& e) {
+    refusal = client::saveFailureText(e, kFailed);  // a full disk or a held set in its own words
   }
   const auto id = db::parseInteger(reply.trimmed());
   if (!id) {
-    ui::information(kFailed, &w_);
+    ui::information(refusal, &w_);
     return false;
   }
   w_.RecordId = *id;

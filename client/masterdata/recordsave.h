@@ -25,7 +25,8 @@ class RecordSave {
   // The opening loans: the quantity and cost checked, the opening value and the shown running totals.
   bool prepareOpeningLoan();
   void addPayTotals();
-  // Sends the record; false after "操作失败。", the window keeping the input.
+  // Sends the record; false after "操作失败。" (or the server's full-disk or busy text), the window
+  // keeping the input.
   bool store();
 
  private:

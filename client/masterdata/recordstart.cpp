@@ -55,7 +55,7 @@ qint64 numberCounter(const QString& kind) {
   const QString group = numberGroupOf(kind);
   if (group.isEmpty()) return 0;
   const transport::ClientDataset numbers = settingsGroup(QStringLiteral("自动编号配置"));
-  return db::parseInteger(settingOf(numbers, group + QStringLiteral("自动编号当前号码")).value_or(QString()).trimmed()).value_or(0);
+  return common::readAutoNumberCounter(settingOf(numbers, group + QStringLiteral("自动编号当前号码")).value_or(QString())).value_or(0);
 }
 
 RecordStart::RecordStart(TFwbaseinfo& window) : w_(window) {}

@@ -23,6 +23,14 @@ FailureAction failureAction(const std::exception& failure) {
   return {{QStringLiteral("发生") + text + QStringLiteral("错误")}, false};
 }
 
+QString saveFailureText(const std::exception& failure, const QString& failed) {
+  if (dynamic_cast<const transport::BusyError*>(&failure)) return kBusy;
+  if (const auto* e = dynamic_cast<const transport::ServerError*>(&failure);
+      e && e->kind() == QLatin1String(transport::kind::Method) && !e->message().isEmpty())
+    return e->message();
+  return failed;
+}
+
 void handleFailure(const std::exception& failure) {
   const FailureAction action = failureAction(failure);
   for (const QString& notice : action.notices) ui::information(notice);

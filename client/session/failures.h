@@ -2,6 +2,8 @@
 // into messages for shop staff and ends the program where going on makes no sense.
 #pragma once
 
+#include "common/replies.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,9 +27,14 @@ void handleFailure(const std::exception& failure);
 // Runs a handler's body; a failure goes to handleFailure. Answers whether the body ran through.
 bool guarded(const std::function<void()>& body);
 
+// What a window says of a save the server failed with an error: a set another writer held, kBusy; a
+// method's own text (a full disk), that text; anything else, failed (the window's "操作失败。"). A
+// clerk told only that retries a save that cannot succeed, or gives up one that only had to wait.
+QString saveFailureText(const std::exception& failure, const QString& failed);
+
 inline const QString kConnectionLost = QStringLiteral("服务器已关闭或已经和服务器断开，请重新连接。");
 inline const QString kNoDispatcher = QStringLiteral("请先运行服务器上的数据代理程序。");
-inline const QString kBusy = QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。");
+inline const QString kBusy = common::reply::kBusy;
 inline const QString kChangedMeanwhile = QStringLiteral("别的用户已经修改了相同的数据。");
 inline const QString kBadAccountSet = QStringLiteral("帐套名称输入不正确，系统将自动关闭，请重新进入系统。");
 

@@ -10,6 +10,7 @@
 #include "common/catalogue.h"
 #include "common/fonts.h"
 #include "common/replies.h"
+#include "common/settings.h"
 #include "common/textformats.h"
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
@@ -182,7 +183,8 @@ void TFsystemconfig::addNumberingPage() {
     p.label(g, QStringLiteral("编号前缀"), 16, 22);
     p.edit(g, QStringLiteral("Edit%1").arg(7 + i), 76, 22, 180);
     p.label(g, QStringLiteral("当前号码"), 290, 22);
-    p.spin(g, QStringLiteral("SpinEdit%1").arg(1 + i), 350, 22, 140, INT_MIN, INT_MAX, 0);
+    // What the numbering counts on: a negative or larger counter would give no number.
+    p.spin(g, QStringLiteral("SpinEdit%1").arg(1 + i), 350, 22, 140, 0, int(common::kMaxAutoNumberCounter), 0);
   }
 }
 

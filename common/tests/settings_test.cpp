@@ -1,5 +1,6 @@
 #include "common/settings.h"
 #include "common/autonumbers.h"
+#include "testsupport/loglines.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,59 @@ TEST_F(SettingsTest, AutoNumbers) {
     Transaction t(c);
     EXPECT_EQ(NextAutoNumber(c, "单据", MissingPrefix::Skip), QString::fromUtf8(cs.expected)) << cs.expected;
   }
+}
+
+// A counter the numbering cannot count on (typed into the set, or carried by an old one) gives no number:
+// it is refused naming the setting and what to put there, and stays as it was, never wrapped to a
+// negative number. A number saved under a typed code goes through all the same, the log naming the setting.
+TEST_F(SettingsTest, ACounterThatIsNoWholeNumberUpTo999999999IsRefusedAndNeverBlocksATypedNumber) {
+  c.execScript("CREATE TABLE customer (id INTEGER, number TEXT, class TEXT)");
+  struct Case {
+    const char* counter;
+    const char* number;  // empty: refused
+  } cases[] = {
+      {"0", "LS000001"},         {" 41 ", "LS000042"},     {"999998", "LS999999"}, {"999999998", "LS999999999"},
+      {"abc", ""},               {"", ""},                 {"-1", ""},             {"1.5", ""},
+      {"1000000000", ""},        {"9223372036854775807", ""}, {"12345678901234567890", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.counter);
+    c.exec("DELETE FROM systemset");
+    c.exec("INSERT INTO systemset VALUES (10, '自动编号配置', '零售客户自动编号前缀', 'LS', ''), "
+           "(11, '自动编号配置', '零售客户自动编号当前号码', ?, '')",
+           {QString::fromUtf8(k.counter)});
+    Transaction t(c);
+    if (*k.number) {
+      EXPECT_EQ(NextAutoNumber(c, "零售客户", MissingPrefix::Skip), QString::fromUtf8(k.number));
+      continue;
+    }
+    try {
+      NextAutoNumber(c, "零售客户", MissingPrefix::Skip);
+      ADD_FAILURE() << "a number was given";
+    } catch (const common::CounterError& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()),
+                QStringLiteral("“系统配置”→“自动编号配置”中零售客户的当前号码是“%1”，不是 0 到 999999999 之间的整数，不能自动编号。"
+                               "请在那里把零售客户的当前号码改为已经用过的最大编号的数字部分（例如已用到 LS000123 就填 123，还没有用过就填 0），再保存。")
+                    .arg(QString::fromUtf8(k.counter)));
+    }
+    EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), QString::fromUtf8(k.counter));
+
+    // A typed number of the prefix and six digits: saved, the counter left for the shop to mend.
+    testsupport::LogLines log;
+    common::RaiseAutoNumberPast(c, "零售客户", "LS000500");
+    EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), QString::fromUtf8(k.counter));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().at(0).startsWith("lumora.numbers: counter 零售客户自动编号当前号码 not raised past LS000500: "
+                                             "“系统配置”→“自动编号配置”中零售客户的当前号码是“"))
+        << log.lines().at(0).toStdString();
+  }
+  // A good counter is raised past the typed number, and nothing is logged.
+  c.exec("UPDATE systemset SET f_value = '7' WHERE id = 11");
+  Transaction t(c);
+  testsupport::LogLines log;
+  common::RaiseAutoNumberPast(c, "零售客户", "LS000500");
+  EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "500");
+  EXPECT_EQ(log.lines(), QStringList());
 }
 
 TEST_F(SettingsTest, MissingPrefixRowAddedOnlyWhenAsked) {

@@ -1,5 +1,6 @@
 #include "exchange.h"
 
+#include "closing.h"
 #include "package.h"
 
 #include "common/diskfull.h"
@@ -32,6 +33,16 @@ const QString kBranchRight = QStringLiteral("导出数据给总部");
 
 // Above this many ids the whole table travels instead of a list in the statement.
 constexpr qsizetype kMaxListedIds = 1000;
+
+// A failure of the export's own writing: its cause for the log and, for a full disk or a set another
+// writer held past the busy timeout, the text answered in place of "false", which the export windows
+// show as it is.
+void noteExportFailure(ExportOutcome& out, const std::exception& e, const QString& where = {}) {
+  const bool full = db::isDiskFull(e), held = isBusy(e);
+  out.failure = where + (full ? common::reply::kDiskFull : held ? registry::busyCause() : QString::fromUtf8(e.what()));
+  if (full) out.refusal = common::reply::kDiskFull;
+  if (held) out.refusal = common::reply::kBusy;
+}
 
 // A last-id row and the id counter it records.
 struct LastId {
@@ -66,8 +77,8 @@ class Export {
     files::logRemoved(set_.removed(), method);
   }
 
-  // Creates the missing last-id rows with "0" in one transaction; false when that failed, its cause in why.
-  bool createLastIds(const std::vector<LastId>& names, QString& why) {
+  // Creates the missing last-id rows with "0" in one transaction; false when that failed (noteExportFailure).
+  bool createLastIds(const std::vector<LastId>& names, ExportOutcome& out) {
     try {
       db::Transaction t(c_);
       for (const LastId& id : names)
@@ -75,7 +86,7 @@ class Export {
       t.commit();
       return true;
     } catch (const std::exception& e) {
-      why = QStringLiteral("the last-id rows: ") + (db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what()));
+      noteExportFailure(out, e, QStringLiteral("the last-id rows: "));
       return false;
     }
   }
@@ -198,17 +209,17 @@ class Export {
   std::vector<registry::ExportMarks::Row> marks_;
 };
 
-// Runs the writing part of an export in one read transaction; false on any failure, its cause in why.
+// Runs the writing part of an export in one read transaction; false on any failure (noteExportFailure).
 // The tables take their names together at the end (package::TableSet): a failure leaves none of them.
 template <typename F>
-bool inOneSnapshot(db::Connection& c, QString& why, F&& write) {
+bool inOneSnapshot(db::Connection& c, ExportOutcome& out, F&& write) {
   try {
     db::Transaction read(c, db::Transaction::Kind::Deferred);
     write();
     read.commit();
     return true;
   } catch (const std::exception& e) {
-    why = db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what());
+    noteExportFailure(out, e);
     return false;
   }
 }
@@ -219,8 +230,8 @@ ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString&
   const Choices in(pstring);
   Export e(c, folder, kHeadOfficeExportGroup, QStringLiteral("dcalldata"));
   ExportOutcome out;
-  if (!e.createLastIds({kCustomers, kRecords, kGoods, kStockRows, kStaff, kSubjects, kDocuments}, out.failure)) return out;
-  const bool written = inOneSnapshot(c, out.failure, [&] {
+  if (!e.createLastIds({kCustomers, kRecords, kGoods, kStockRows, kStaff, kSubjects, kDocuments}, out)) return out;
+  const bool written = inOneSnapshot(c, out, [&] {
     if (in.on("CheckBox1")) {
       if (in.on("RadioButton1")) {
         e.write(Export::all("customer"));
@@ -294,8 +305,8 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
   const Choices in(pstring);
   Export e(c, folder, kBranchExportGroup, QStringLiteral("fdtozb"));
   ExportOutcome out;
-  if (!e.createLastIds({kCustomers, kRecords, kDocuments}, out.failure)) return out;
-  const bool written = inOneSnapshot(c, out.failure, [&] {
+  if (!e.createLastIds({kCustomers, kRecords, kDocuments}, out)) return out;
+  const bool written = inOneSnapshot(c, out, [&] {
     if (in.on("CheckBox1")) {
       if (in.on("RadioButton4")) {
         e.write(Export::all("customer"));
@@ -318,16 +329,16 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
 }
 
 bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring, QString* why) {
-  QString cause;
+  ExportOutcome out;
   const QStringList items = common::SplitString(pstring, common::kPipeSeparator);
   package::TableSet set(c, folder, files::operation::kExport);
   files::logRemoved(set.removed(), QStringLiteral("dckqdata"));
-  const bool done = items.size() >= 3 && inOneSnapshot(c, cause, [&] {
+  const bool done = items.size() >= 3 && inOneSnapshot(c, out, [&] {
     set.write(Export::between("timebook", "rq", items.at(1), items.at(2)));
     set.publish();
   });
-  if (items.size() < 3) cause = QStringLiteral("fewer than three items");
-  if (why) *why = cause;
+  if (items.size() < 3) out.failure = QStringLiteral("fewer than three items");
+  if (why) *why = out.failure;
   return done;
 }
 

@@ -20,7 +20,9 @@ struct ExportOutcome {
   // same snapshot as the rows.
   std::vector<registry::ExportMarks::Row> marks{};
   QString failure{};  // why it was not written (common::reply::kDiskFull for a full disk)
-  QString refusal{};  // the reply instead of "false" when a check refused before anything was written
+  // The reply instead of "false": a check's refusal before anything was written, or the full disk's or
+  // the busy text (common::reply::kDiskFull, kBusy) when the writing failed for that cause.
+  QString refusal{};
 };
 
 // pstring: the window's choices as a NameValueText. Creates the missing last-id rows with "0" (one

@@ -76,7 +76,7 @@ const std::vector<std::pair<QString, QString>>& TableCopyFiles() {
   return files;
 }
 
-bool backup(db::Connection& c, const QString& folder, QString* why) {
+bool backup(db::Connection& c, const QString& folder, QString* why, QString* reply) {
   QString current;
   try {
     // One snapshot for all tables, as a database backup is; the tables take their names together.
@@ -97,6 +97,7 @@ bool backup(db::Connection& c, const QString& folder, QString* why) {
     return true;
   } catch (const std::exception& e) {
     if (why) *why = QStringLiteral("%1: %2").arg(current, failureText(e));
+    if (reply && db::isDiskFull(e)) *reply = common::reply::kDiskFull;
     return false;
   }
 }
@@ -579,6 +580,12 @@ RowCounts prepareCandidate(const QString& path, const QString& templatePath, db:
   return rowCounts(texts);
 }
 
+// The live set stayed held by another writer past the busy timeout: the copy wrote nothing into it.
+class SetHeld : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A change count of a connection's file: moves with its own commits and, at the start of its next
 // read, with those of any other connection. Asked without a statement, so that nothing is read.
 qint64 fileVersion(File& f) {
@@ -604,6 +611,8 @@ qint64 copyIn(File& to, const QString& livePath, const QString& path) {
     sqlite3_sleep(20);
   }
   const int finished = sqlite3_backup_finish(b);
+  // The step never had the live file's write lock: not a page of it was written.
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw SetHeld(common::reply::kBusy.toStdString());
   if (rc != SQLITE_DONE || finished != SQLITE_OK) fail(QStringLiteral("copy failed: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
   return fileVersion(to);
 }
@@ -726,6 +735,10 @@ bool restore(db::Connection& live, const QString& templatePath, const QString& b
     fault("copied");
     verify(to, expected, version, encoding);
     return true;
+  } catch (const SetHeld& e) {
+    // Nothing to put back: the kept copy of the unchanged set goes, as after every other refusal.
+    QFile::remove(folder.filePath(kept.name));
+    return refuse(QStringLiteral("refused, the account set unchanged: ") + QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     cause = failureText(e);
   }
@@ -768,9 +781,10 @@ void registerTableCopy() {
     const std::optional<QString> reply = g.underExchangeLease([&] {
       // A copy of every table (password hashes, salaries): alone in outtemp, and 超级用户's only.
       g.beginTableCopy();
-      const bool done = backup(c, g.exchangeFolder(common::kOutgoingFolder), &why);
+      QString failed = common::reply::kFalse;
+      const bool done = backup(c, g.exchangeFolder(common::kOutgoingFolder), &why, &failed);
       if (!done) g.dropTableCopy();
-      return common::reply::Status(done);
+      return done ? common::reply::Status(true) : failed;
     });
     if (reply != common::reply::kTrue) registry::logFailure(QStringLiteral("backup"), QString(common::kOutgoingFolder), why);
     return std::optional(reply.value_or(common::reply::kFalse));

@@ -18,9 +18,10 @@ namespace admin {
 const std::vector<std::pair<QString, QString>>& TableCopyFiles();
 
 // Writes every table of TableCopyFiles into folder from one read transaction, the server's secrets
-// emptied. False on any failure, with its cause in why (the file it stopped at); the caller removes
-// what was written.
-bool backup(db::Connection& c, const QString& folder, QString* why = nullptr);
+// emptied. False on any failure, with its cause in why (the file it stopped at) and, for a full disk,
+// its text (common::reply::kDiskFull) in reply, which the method answers in place of "false"; the
+// caller removes what was written.
+bool backup(db::Connection& c, const QString& folder, QString* why = nullptr, QString* reply = nullptr);
 
 // Restores the account set of live from the file name in backupFolder (a snapshot ".gdb" or a data
 // backup archive ".bck"); keeps the replaced data there as a snapshot "<stem>-before-restore-…".

@@ -36,6 +36,15 @@ class WriterError : public std::runtime_error {
   QString message_;
 };
 
+// Why a writer's transaction failed, told through ctx.failed (the server's log): a full disk as
+// common::reply::kDiskFull, anything else in the database's words. A set another writer held past the
+// busy timeout is not told here: the db::Error goes on to the method, which answers the busy error and
+// logs it. Answers whether the disk was full. Called only from a handler of e.
+bool noteWriteFailure(WriterContext& ctx, const std::exception& e);
+// The failure reply of a writer that answers an id or "false": a full disk as a WriterError carrying its
+// text (the windows show it), anything else "false"; the cause told as noteWriteFailure tells it.
+QString failedWriteReply(WriterContext& ctx, const std::exception& e);
+
 // Fixed words of the dotype argument, compared exactly.
 inline const QString kAdd = QStringLiteral("添加");
 inline const QString kModify = QStringLiteral("修改");

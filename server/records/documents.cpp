@@ -7,13 +7,11 @@
 #include "targets.h"
 
 #include "common/autonumbers.h"
-#include "common/diskfull.h"
 #include "common/record.h"
 #include "common/replies.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "common/textformats.h"
-#include "platform/db/diskfull.h"
 #include "platform/db/numbers.h"
 
 #include <QDateTime>
@@ -260,7 +258,7 @@ QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& 
   // The refusals the entry window gives first hold for any client.
   if (const std::optional<QString> refusal = DocumentScopeRefusal(ctx.db, ctx.userName, wname, dotype, key, data1))
     throw WriterError(*refusal);
-  // Any failure rolls the transaction back with every counter it raised, and answers "false".
+  // Any failure rolls the transaction back with every counter it raised.
   try {
     if (dotype == kAdd)
       return addDocument(ctx, wname, data1, data2, ifautonumber == kTrueText, ifkhautonumber == kTrueText);
@@ -270,11 +268,8 @@ QString writecheckinfo(WriterContext& ctx, const QString& wname, const QString& 
   } catch (const WriterError&) {
     throw;  // a refusal the client shows as it is
   } catch (const std::exception& e) {
-    // A full disk is said as such: the client shows it instead of "操作失败。".
-    const bool full = db::isDiskFull(e);
-    if (ctx.failed) ctx.failed(full ? common::reply::kDiskFull : QString::fromUtf8(e.what()));
-    if (full) throw WriterError(common::reply::kDiskFull);
-    return kFalseText;
+    // A full disk and a held set are said as such: the client shows them instead of "操作失败。".
+    return failedWriteReply(ctx, e);
   }
 }
 

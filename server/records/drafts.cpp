@@ -287,8 +287,11 @@ QString PlainDocumentNumber(db::Connection& c) {
   qint64 counter = 0;
   if (const std::optional<db::Row> row = c.queryOne(
           "SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码' ORDER BY id LIMIT 1")) {
+    // A counter the numbering refuses stays as it is, and the draft is not made.
+    const std::optional<qint64> last = common::readAutoNumberCounter(row->text("f_value"));
+    if (!last) throw common::CounterError(common::badAutoNumberCounter(QStringLiteral("单据"), row->text("f_value"), prefix).toStdString());
     // A number held by another document (typed, or brought by an exchange) is passed over.
-    counter = common::FirstFreeAutoNumber(QStringLiteral("单据"), prefix, row->text("f_value").toLongLong() + 1,
+    counter = common::FirstFreeAutoNumber(QStringLiteral("单据"), prefix, *last + 1,
                                           [&c](const common::BoundQuery& q) {
                                             QStringList out;
                                             for (const db::Row& r : c.query(q.sql, q.params)) out << r.text("number");

@@ -6,6 +6,7 @@
 #include "targets.h"
 
 #include "common/autonumbers.h"
+#include "common/diskfull.h"
 #include "common/record.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -89,8 +90,8 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
     row.insert(c, *table);
     common::RaiseAutoNumberPast(c, numberKind, row.text(QStringLiteral("number")));
     t.commit();
-  } catch (const std::exception&) {
-    return kFalseText;
+  } catch (const std::exception& e) {
+    return failedWriteReply(ctx, e);
   }
   if (wname == kNoticeKind && ctx.noticeStored) {
     try {
@@ -131,8 +132,8 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     common::RaiseAutoNumberPast(c, NumberKindOf(wname), row->text(QStringLiteral("number")));
     t.commit();
     return key;
-  } catch (const std::exception&) {
-    return kFalseText;
+  } catch (const std::exception& e) {
+    return failedWriteReply(ctx, e);
   }
 }
 
@@ -198,8 +199,9 @@ QString deleteRecord(WriterContext& ctx, const QString& wname, const QString& ke
     c.exec("DELETE FROM " + common::QuoteIdentifier(*table) + " WHERE id = ?", {*id});
     t.commit();
     return kTrueText;
-  } catch (const std::exception&) {
-    return kDeleteFailed;
+  } catch (const std::exception& e) {
+    // A delete answers messages: a full disk is answered with its own.
+    return noteWriteFailure(ctx, e) ? common::reply::kDiskFull : kDeleteFailed;
   }
 }
 

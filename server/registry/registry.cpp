@@ -2,6 +2,7 @@
 
 #include "hostcontext.h"
 
+#include "common/replies.h"
 #include "platform/transport/errors.h"
 
 #include <QHash>
@@ -83,7 +84,7 @@ QString busyCause() { return QStringLiteral("the account set is held by another 
 
 void failBusy(const QString& method, const QString& object) {
   logFailure(method, object, busyCause());
-  throw transport::RequestError(transport::kind::Busy, QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。"));
+  throw transport::RequestError(transport::kind::Busy, common::reply::kBusy);
 }
 
 }  // namespace registry

@@ -6,6 +6,7 @@
 #include "data/rootgen.h"
 #include "server/admin/methods.h"
 #include "server/testing/inprocessserver.h"
+#include "testsupport/loglines.h"
 #include "testsupport/tablerows.h"
 #include "testsupport/tempdir.h"
 
@@ -14,8 +15,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <mutex>
+#include <latch>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace admintest {
 
@@ -74,49 +77,8 @@ inline std::string dumpDifference(const std::string& a, const std::string& b) {
   return out.join('\n').toStdString();
 }
 
-// The server's log while it lives ("category: message", every category), for tests that look for the
-// reason of a refusal or failure. The server's sessions log from their own threads.
-class ServerLog {
- public:
-  ServerLog() {
-    clear();
-    previous() = qInstallMessageHandler(&ServerLog::capture);
-  }
-  ~ServerLog() { qInstallMessageHandler(previous()); }
-  ServerLog(const ServerLog&) = delete;
-  ServerLog& operator=(const ServerLog&) = delete;
-
-  // The lines holding every one of the texts.
-  static QStringList lines(const QStringList& texts = {}) {
-    std::lock_guard lock(mutex());
-    QStringList out;
-    for (const QString& line : store())
-      if (std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return line.contains(t); })) out << line;
-    return out;
-  }
-  static void clear() {
-    std::lock_guard lock(mutex());
-    store().clear();
-  }
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static QStringList& store() {
-    static QStringList s;
-    return s;
-  }
-  static QtMessageHandler& previous() {
-    static QtMessageHandler p = nullptr;
-    return p;
-  }
-  static void capture(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    std::lock_guard lock(mutex());
-    store() << QString::fromUtf8(context.category ? context.category : "default") + QStringLiteral(": ") + message;
-  }
-};
+// The server's log while it lives, for tests that look for the reason of a refusal or failure.
+using ServerLog = testsupport::LogLines;
 
 class AdminTest : public ::testing::Test {
  protected:
@@ -172,6 +134,32 @@ class AdminTest : public ::testing::Test {
     } catch (const transport::ServerError& e) {
       return {e.kind(), e.message()};
     }
+  }
+
+  // Each call (method, arguments) on a connection of its own, all made once another program holds the
+  // account set for writing (outside this process's writers' turn) and waited out side by side: the
+  // error kind and message of each, or "answered" and its reply. The hold ends when all have answered.
+  std::vector<std::pair<QString, QString>> callsWhileHeld(const std::vector<std::pair<QString, QStringList>>& calls) {
+    std::vector<std::pair<QString, QString>> outcomes(calls.size());
+    db::Connection holder(QDir(data).filePath("darevar.gdb"));
+    std::latch loggedIn(qsizetype(calls.size()) + 1);
+    std::latch held(1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < calls.size(); ++i)
+      threads.emplace_back([&, i] {
+        auto c = session();
+        loggedIn.arrive_and_wait();
+        held.wait();
+        QString reply;
+        outcomes[i] = failure([&] { reply = call(*c, calls[i].first, calls[i].second); });
+        if (outcomes[i].first == QLatin1String("answered")) outcomes[i].second = reply;
+      });
+    loggedIn.arrive_and_wait();
+    holder.execScript("BEGIN IMMEDIATE");
+    held.count_down();
+    for (std::thread& t : threads) t.join();
+    holder.execScript("ROLLBACK");
+    return outcomes;
   }
 
   // The account-set database seen directly, beside the server.

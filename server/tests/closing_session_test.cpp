@@ -302,38 +302,15 @@ TEST_F(ClosingSessionTest, ASetHeldByAnotherWriterAnswersBusyWithOneLogLineEach)
     t.commit();
   }
   const std::string before = dumpTables(*database());
-  struct Held {
-    const char* method;
-    QStringList args;
-  };
-  const std::vector<Held> cases{{"yjc", {"2024-03"}}, {"njc", {}},      {"xtcj", {"true"}},
-                                {"errorcl", {}},      {"khclear", {}}, {"shcheck", {"零售单", "1", "审核", ""}}};
-  std::vector<std::pair<QString, QString>> failures(cases.size());
+  const std::vector<std::pair<QString, QStringList>> cases{{"yjc", {"2024-03"}}, {"njc", {}},      {"xtcj", {"true"}},
+                                                           {"errorcl", {}},      {"khclear", {}}, {"shcheck", {"零售单", "1", "审核", ""}}};
   ServerLog log;
-  {
-    // Another program's write transaction: outside this process's writers' turn.
-    db::Connection holder(QDir(data).filePath("darevar.gdb"));
-    std::latch loggedIn(qsizetype(cases.size()) + 1);
-    std::latch held(1);
-    std::vector<std::thread> calls;
-    for (size_t i = 0; i < cases.size(); ++i)
-      calls.emplace_back([&, i] {
-        auto c = session();
-        loggedIn.arrive_and_wait();
-        held.wait();
-        failures[i] = failure([&] { c->call(cases[i].method, cases[i].args); });
-      });
-    loggedIn.arrive_and_wait();
-    holder.execScript("BEGIN IMMEDIATE");
-    held.count_down();
-    for (std::thread& t : calls) t.join();
-    holder.execScript("ROLLBACK");
-  }
+  const std::vector<std::pair<QString, QString>> failures = callsWhileHeld(cases);
   for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].method);
+    SCOPED_TRACE(cases[i].first.toStdString());
     EXPECT_EQ(failures[i].first, "busy");
     EXPECT_EQ(failures[i].second, QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。"));
-    const QStringList lines = log.lines({"lumora.methods", QString(cases[i].method) + " "});
+    const QStringList lines = log.lines({"lumora.methods", cases[i].first + " "});
     ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(lines.at(0).contains("held by another writer")) << lines.at(0).toStdString();
   }

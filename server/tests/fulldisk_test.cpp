@@ -1,12 +1,15 @@
 // A full disk under the server (SQLite's writes fail as on a full disk): every method that writes says
 // so, to the client where its reply has room and always in the server's log, and leaves nothing
-// half-written behind.
+// half-written behind. The writers' other refusals with a cause the clerk can act on: a set another
+// writer holds, and an automatic-number counter the numbering cannot count on.
 #include "adminfixture.h"
 
 #include "common/diskfull.h"
 #include "common/record.h"
 #include "common/replies.h"
+#include "common/settings.h"
 #include "common/textformats.h"
+#include "platform/db/numbers.h"
 #include "platform/transport/filetransfer.h"
 #include "server/host/fileops.h"
 #include "server/posting/methods.h"
@@ -64,6 +67,7 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   const QStringList backupBefore = filesIn("backup");
 
   const QString head = common::BuildRecordText({{"djtype", "批发单"}, {"customerid", "0"}, {"subjectid", "0"}, {"rq", "2024-03-05"}});
+  const QString customer = common::BuildRecordText({{"name", "王五"}, {"class", "/零售客户"}});
   struct Case {
     const char* method;
     std::function<void()> request;
@@ -76,11 +80,16 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   };
   const std::vector<Case> cases{
       {"writecheckinfo", calling("writecheckinfo", {"批发单录入", "添加", "0", head, "", "false", "false"}), "method", kDiskFull},
+      // The master-data writer as the document writer; a delete answers messages, the full disk's among them.
+      {"writeBaseinfo", calling("writeBaseinfo", {"零售客户录入", "添加", "0", customer, "true"}), "method", kDiskFull},
+      {"writeBaseinfo", calling("writeBaseinfo", {"零售客户录入", "修改", "1", customer, "false"}), "method", kDiskFull},
+      {"writeBaseinfo", calling("writeBaseinfo", {"零售客户录入", "删除", "1", "", ""}), "answered", kDiskFull},
       // The reply stays the sale's failed commit; the log says why.
       {"shcheck", calling("shcheck", {"零售单", "1", "审核", ""}), "answered", "操作失败"},
       {"dbsnapshot", [&] { transport::databaseSnapshot(*c); }, "method", kDiskFull},
-      {"backup", calling("backup", {}), "answered", "false"},
-      {"dcalldata", calling("dcalldata", {"CheckBox5=true|CheckBox1=true|RadioButton1=true|RadioButton10=true"}), "answered", "false"},
+      // The table copy and the exports say it in place of "false"; their windows show it as it is.
+      {"backup", calling("backup", {}), "answered", kDiskFull},
+      {"dcalldata", calling("dcalldata", {"CheckBox5=true|CheckBox1=true|RadioButton1=true|RadioButton10=true"}), "answered", kDiskFull},
       // A branch exports only while no draft waits: the drafts are posted for this one call, with room.
       {"fdtozb",
        [&, full = QFileInfo(root.path()).canonicalFilePath()] {
@@ -93,7 +102,7 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
          calling("fdtozb", {"|CheckBox1=true|RadioButton4=true|RadioButton2=true"})();
          drafts("false");
        },
-       "answered", "false"},
+       "answered", kDiskFull},
       {"dckqdata", calling("dckqdata", {"|2024-01-01|2024-12-31"}), "answered", "false"},
       {"drbeforedata", calling("drbeforedata", {"", "paradox"}), "answered", "false"},
       // The restore answers its cause as the log has it.
@@ -121,6 +130,127 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   }
   EXPECT_GT(fulldisk::Vfs::install().refused(), 0);
   EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
+}
+
+// A set another program holds for writing past the busy timeout: the writers and the export answer the
+// busy text (the writers as the transport's busy error, which the windows show in those words; the
+// export as its reply, which its window shows as it is), a restore says the set is unchanged, each with
+// one log line saying so; nothing changes. The calls wait out the timeout side by side, each on its own
+// connection; the export after them, since it needs the exchange lease the restore holds.
+TEST_F(FullDiskTest, AHeldSetIsAnsweredWithTheBusyTextAndLeftUnchanged) {
+  {
+    auto db = database();
+    const files::SnapshotFile s = files::writeSnapshot(*db, folder("backup"), "darevar");
+    ASSERT_TRUE(QFile::rename(QDir(folder("backup")).filePath(s.name), QDir(folder("backup")).filePath("good.gdb")));
+  }
+  const QString customer = common::BuildRecordText({{"name", "王五"}, {"class", "/零售客户"}});
+  const QString sale = common::BuildRecordText({{"djtype", "零售单"}, {"customerid", "0"}, {"subjectid", "0"}, {"rq", "2024-03-05"}});
+  const QString kBusy = common::reply::kBusy;
+  struct Held {
+    const char* method;
+    QStringList args;
+    QString kind;   // the error's kind, or "answered"
+    QString reply;  // the error's message, or the reply
+  };
+  const std::vector<std::vector<Held>> rounds{
+      {{"writeBaseinfo", {"零售客户录入", "添加", "0", customer, "true"}, "busy", kBusy},
+       {"writeBaseinfo", {"零售客户录入", "修改", "1", customer, "false"}, "busy", kBusy},
+       {"writeBaseinfo", {"零售客户录入", "删除", "1", "", ""}, "busy", kBusy},
+       {"writecheckinfo", {"零售单录入", "添加", "0", sale, "", "true", "false"}, "busy", kBusy},
+       {"restore", {"good.gdb"}, "answered", "refused, the account set unchanged: " + kBusy}},
+      {{"dcalldata", {"CheckBox1=true|RadioButton1=true|RadioButton10=true"}, "answered", kBusy}},
+  };
+  const std::string before = dumpTables(*database());
+  const QStringList backupBefore = filesIn("backup");
+  for (const std::vector<Held>& round : rounds) {
+    std::vector<std::pair<QString, QStringList>> calls;
+    for (const Held& h : round) calls.emplace_back(QString::fromLatin1(h.method), h.args);
+    ServerLog log;
+    const std::vector<std::pair<QString, QString>> outcomes = callsWhileHeld(calls);
+    for (size_t i = 0; i < round.size(); ++i) {
+      SCOPED_TRACE(QString(QString(round[i].method) + " " + round[i].args.value(1)).toStdString());
+      EXPECT_EQ(outcomes[i].first, round[i].kind);
+      EXPECT_EQ(outcomes[i].second, round[i].reply);
+    }
+    // One line for each call, saying the set was held; never SQLite's English.
+    const QStringList lines = log.lines({"lumora.methods"});
+    EXPECT_EQ(lines.size(), round.size()) << lines.join('\n').toStdString();
+    for (const QString& line : lines)
+      EXPECT_TRUE(line.contains("held by another writer") || line.contains(kBusy)) << line.toStdString();
+    EXPECT_TRUE(log.lines({"database is locked"}).isEmpty()) << log.lines().join('\n').toStdString();
+  }
+  EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
+  // No copy of the unchanged set is kept.
+  EXPECT_EQ(filesIn("backup"), backupBefore);
+}
+
+// An automatic-number counter that is not a whole number from 0 to 999999999 (written into the set
+// directly, or carried by an old one): a save that asks for a number answers "false" and changes
+// nothing, its log line saying which setting and what to put there; a save under a typed number goes
+// through without raising the counter, the log naming the setting. The counter is never turned negative.
+TEST_F(FullDiskTest, ACounterTheNumberingCannotCountOnStopsOnlyTheSavesThatAskForANumber) {
+  auto c = session();
+  const auto counter = [&](const char* kind) {
+    return database()->scalar("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = ?",
+                              {QString(QString::fromUtf8(kind) + "自动编号当前号码")}).toString();
+  };
+  const auto setCounter = [&](const char* kind, const QString& value) {
+    auto db = database();
+    db::Transaction t(*db);
+    common::WriteSetting(*db, "自动编号配置", QString::fromUtf8(kind) + "自动编号当前号码", value);
+    common::WriteSetting(*db, "自动编号配置", QString::fromUtf8(kind) + "自动编号前缀", QString::fromUtf8(kind) == "单据" ? "ZB" : "LS");
+    t.commit();
+  };
+  const auto customer = [](const char* number) {
+    return common::BuildRecordText({{"number", number}, {"name", "王五"}, {"class", "/零售客户"}});
+  };
+  const auto sale = [](const char* number) {
+    return common::BuildRecordText({{"djtype", "零售单"}, {"number", number}, {"customerid", "0"}, {"subjectid", "0"}, {"rq", "2024-03-05"}});
+  };
+  struct Case {
+    const char* what;
+    const char* kind;     // whose counter is bad
+    const char* counter;  // its value
+    const char* method;
+    QStringList args;
+    bool stored;          // else "false" and nothing changes
+    const char* number;   // the number stored
+  };
+  const std::vector<Case> cases{
+      {"a retail customer numbered", "零售客户", "abc", "writeBaseinfo", {"零售客户录入", "添加", "0", customer(""), "true"}, false, ""},
+      {"at the top of a 64-bit count", "零售客户", "9223372036854775807", "writeBaseinfo",
+       {"零售客户录入", "添加", "0", customer(""), "true"}, false, ""},
+      {"twenty digits", "零售客户", "12345678901234567890", "writeBaseinfo", {"零售客户录入", "添加", "0", customer(""), "true"}, false, ""},
+      {"a retail customer typed", "零售客户", "abc", "writeBaseinfo", {"零售客户录入", "添加", "0", customer("LS000500"), "false"}, true,
+       "LS000500"},
+      {"a retail customer's code changed", "零售客户", "12345678901234567890", "writeBaseinfo",
+       {"零售客户录入", "修改", "1", customer("LS000600"), "false"}, true, "LS000600"},
+      {"a sale numbered", "单据", "abc", "writecheckinfo", {"零售单录入", "添加", "0", sale(""), "", "true", "false"}, false, ""},
+      {"a sale at the top of a 64-bit count", "单据", "9223372036854775807", "writecheckinfo",
+       {"零售单录入", "添加", "0", sale(""), "", "true", "false"}, false, ""},
+      {"a sale typed", "单据", "-5", "writecheckinfo", {"零售单录入", "添加", "0", sale("ZB000700"), "", "false", "false"}, true, "ZB000700"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    setCounter(k.kind, QString::fromUtf8(k.counter));
+    const std::string before = dumpTables(*database());
+    ServerLog log;
+    const QString reply = call(*c, k.method, k.args);
+    const QString named = QStringLiteral("“系统配置”→“自动编号配置”中%1的当前号码是“%2”").arg(QString::fromUtf8(k.kind), QString::fromUtf8(k.counter));
+    EXPECT_EQ(counter(k.kind), QString::fromUtf8(k.counter));
+    if (!k.stored) {
+      EXPECT_EQ(reply, "false");
+      EXPECT_EQ(log.lines({"lumora.methods", QString(k.method) + " failed:", named, "请在那里"}).size(), 1) << log.lines().join('\n').toStdString();
+      EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
+      continue;
+    }
+    const std::optional<qint64> id = db::parseInteger(reply);
+    ASSERT_TRUE(id) << reply.toStdString();
+    const QString table = QString(k.method) == "writeBaseinfo" ? "customer" : "maincheck";
+    EXPECT_EQ(database()->scalar("SELECT number FROM " + table + " WHERE id = ?", {*id}).toString(), k.number);
+    EXPECT_EQ(log.lines({"lumora.numbers", QString::fromUtf8(k.number), named}).size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines({"lumora.methods"}).isEmpty()) << log.lines().join('\n').toStdString();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "client/documents/tfwcheck.h"
 #include "client/session/sms.h"
 #include "client/widgets/stringgrid.h"
+#include "common/replies.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "server/posting/ledgercheck.h"
@@ -176,6 +177,29 @@ TEST_F(DocumentSaveTest, RefusedSavesShowTheirMessageAndStoreNothing) {
   EXPECT_FALSE(w->SaveDocument());
   EXPECT_EQ(w->grid()->row(), 2);
   EXPECT_EQ(w->grid()->col(), w->DiscountCol);
+}
+
+// A sale saved while another program holds the set for writing past the server's busy timeout says
+// so in the busy text, not "操作失败。", and stores nothing; the same click stores it once the set is free.
+TEST_F(DocumentSaveTest, ASaleOnAHeldSetSaysToWaitAndIsStoredOnceItIsFree) {
+  const QStringList customer = retailCustomer();
+  const qint64 before = count("maincheck");
+  auto w = retailSale(customer);
+  messages->clear();
+  {
+    db::Connection holder(QDir(dataDir).filePath("darevar.gdb"));
+    holder.execScript("BEGIN IMMEDIATE");
+    w->SpeedButton1->click();  // 存入草稿
+    holder.execScript("ROLLBACK");
+  }
+  EXPECT_EQ(messages->texts(), QStringList{common::reply::kBusy});
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->Changed);
+  EXPECT_EQ(count("maincheck"), before);
+  messages->clear();
+  w->SpeedButton1->click();
+  EXPECT_TRUE(w->Changed) << messages->texts().join(" / ").toStdString();
+  EXPECT_EQ(count("maincheck"), before + 1);
 }
 
 // A clerk without 销售打折权限 hears of a member's discount once per sale: when the member is

@@ -1,13 +1,20 @@
 // The master-data save on a real server with the demo shop: the checks of the shipped and of small
-// fixture layouts, the completed record the server stores, the same-name question, 存盘继续.
+// fixture layouts, the completed record the server stores, the same-name question, 存盘继续, and the
+// refusals that say why (a full disk, a set another writer holds).
 #include "client/tests/masterdatafixture.h"
 
 #include "client/dialogs/tfchoose.h"
 #include "client/masterdata/tfwbaseinfo.h"
 #include "client/widgets/stringgrid.h"
+#include "common/diskfull.h"
+#include "common/replies.h"
 #include "common/settings.h"
+#include "testsupport/fulldiskvfs.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
 
 namespace {
 
@@ -277,4 +284,82 @@ TEST_F(MasterDataSaveTest, RightsRefusedByTheClientAndByTheServer) {
   const int staff = serverRow("select count(*) from employee").value(0).toInt();
   EXPECT_EQ(save("员工录入", {{"number", "E77"}, {"name", "无权"}}), "操作失败。");
   EXPECT_EQ(serverRow("select count(*) from employee").value(0).toInt(), staff);
+}
+
+namespace {
+
+// The save on a server whose disk can be filled: the shim is the default before the server opens a file.
+class MasterDataSaveRefusalTest : public MasterDataSaveTest {
+ protected:
+  void SetUp() override {
+    fulldisk::Vfs::install();
+    MasterDataSaveTest::SetUp();
+  }
+  int customers() { return serverRow("select count(*) from customer").value(0).toInt(); }
+};
+
+// The window on a 1366 x 768 screen with the message it shows over it, when LUMORA_PICTURES names a folder.
+void keepPicture(QWidget& w, const QString& text, const QString& name) {
+  const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
+  if (dir.isEmpty()) return;
+  QPixmap screen(1366, 768);
+  screen.fill(Qt::darkCyan);
+  QPainter p(&screen);
+  p.drawPixmap(w.pos().isNull() ? QPoint() : w.pos(), w.grab());
+  QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, &w);
+  box.show();
+  QApplication::processEvents();
+  p.drawPixmap((1366 - box.width()) / 2, (768 - box.height()) / 2, box.grab());
+  p.end();
+  screen.save(QDir(dir).filePath(name));
+}
+
+}  // namespace
+
+// A save the server cannot store for a cause the clerk can act on says so: a full disk in the server's
+// words, a set another writer holds in the busy text; the window keeps the input, and the same click
+// saves once the cause is gone. Every other refusal of the server stays "操作失败。"
+// (RightsRefusedByTheClientAndByTheServer).
+TEST_F(MasterDataSaveRefusalTest, AFullDiskAndAHeldSetSayWhyAndTheWindowKeepsTheInput) {
+  const int before = customers();
+  auto w = show("零售客户录入");
+  QLineEdit* name = nullptr;
+  for (const forms::LayoutItem& f : std::as_const(w->Fields))
+    if (f.efname.compare("name", Qt::CaseInsensitive) == 0) name = qobject_cast<QLineEdit*>(w->controlByTag(f.ord));
+  ASSERT_TRUE(name);
+  name->setFocus();
+  QInputMethodEvent typed;  // the name as the input method hands it over
+  typed.setCommitString(QStringLiteral("满盘客户"));
+  QApplication::sendEvent(name, &typed);
+  ASSERT_EQ(name->text(), QStringLiteral("满盘客户"));
+
+  {
+    fulldisk::Full full(QDir(dataDir).canonicalPath());
+    w->SpeedButton1->click();  // 存盘退出
+  }
+  EXPECT_EQ(messages->texts(), QStringList{common::reply::kDiskFull});
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->Saved);
+  EXPECT_EQ(name->text(), QStringLiteral("满盘客户"));
+  EXPECT_EQ(customers(), before);
+  keepPicture(*w, common::reply::kDiskFull, "masterdata-full-disk.png");
+
+  messages->clear();
+  {
+    // Another program's write transaction on the set, past the server's busy timeout.
+    db::Connection holder(QDir(dataDir).filePath("darevar.gdb"));
+    holder.execScript("BEGIN IMMEDIATE");
+    w->SpeedButton1->click();
+    holder.execScript("ROLLBACK");
+  }
+  EXPECT_EQ(messages->texts(), QStringList{common::reply::kBusy});
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(customers(), before);
+
+  messages->clear();
+  w->SpeedButton1->click();
+  EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+  EXPECT_TRUE(w->Saved);
+  EXPECT_EQ(customers(), before + 1);
+  EXPECT_EQ(serverRow("select name from customer where id=?", {w->RecordId}), QStringList{QStringLiteral("满盘客户")});
 }

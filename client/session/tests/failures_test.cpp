@@ -50,6 +50,24 @@ TEST(FailureHandler, MapsTheTransportFailuresToTheirMessages) {
   client::resetProgramEnd();
 }
 
+// A save's failure: a held set and the server's own text of a method's error are said, anything else
+// is the window's "操作失败。".
+TEST(FailureHandler, ASaveSaysAHeldSetAndTheServersOwnTextOtherwiseFailed) {
+  using namespace transport;
+  const QString failed = QStringLiteral("操作失败。");
+  const QString full = QStringLiteral("磁盘空间不足，请清理服务器的磁盘后再试。");
+  const std::vector<std::pair<std::shared_ptr<std::exception>, QString>> cases = {
+      {std::make_shared<BusyError>("database is locked"), "别的用户正在修改相同的数据，请稍候再进行修改。"},
+      {std::make_shared<ServerError>(kind::Method, full), full},
+      {std::make_shared<ServerError>(kind::Method, ""), failed},
+      {std::make_shared<ServerError>(kind::Sql, "disk I/O error"), failed},
+      {std::make_shared<ServerError>(kind::Refused, "对不起，您没有此项操作的权限。"), failed},
+      {std::make_shared<ServerError>(kind::Internal, "内部"), failed},
+      {std::make_shared<std::invalid_argument>("'two'不是有效的数值"), failed},
+  };
+  for (const auto& [failure, said] : cases) EXPECT_EQ(client::saveFailureText(*failure, failed), said) << failure->what();
+}
+
 TEST(FailureHandler, GuardedReportsWhetherTheBodyRanThrough) {
   client::setProgramEndHook([] {});
   ui::ScriptedMessages messages;

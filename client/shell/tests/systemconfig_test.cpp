@@ -245,11 +245,18 @@ TEST_F(SystemConfigTest, StoredValuesThatDoNotFitShowTheDefaults) {
   store("短信配置", "自动接收短信的时间间隔", "");
   store("短信配置", "客户生日定时发送时间", "25:61");
   store("自动编号配置", "批发客户自动编号当前号码", "37");
+  // Counters the numbering refuses: the window offers only what it counts on.
+  store("自动编号配置", "供货商自动编号当前号码", "-5");
+  store("自动编号配置", "商品自动编号当前号码", "9223372036854775807");
+  store("自动编号配置", "单据自动编号当前号码", "999999999");
   auto w = opened();
   EXPECT_EQ(shown(*w, "ComboBox1"), "<none>");
   EXPECT_TRUE(w->RadioButton1->isChecked());
   EXPECT_EQ(shown(*w, "SpinEdit1"), "1");
   EXPECT_EQ(shown(*w, "SpinEdit2"), "37");
+  EXPECT_EQ(shown(*w, "SpinEdit3"), "1");
+  EXPECT_EQ(shown(*w, "SpinEdit4"), "1");
+  EXPECT_EQ(shown(*w, "SpinEdit5"), "999999999");
   EXPECT_EQ(shown(*w, "SpinEdit6"), "0");
   EXPECT_EQ(shown(*w, "SpinEdit7"), "5");
   EXPECT_EQ(shown(*w, "DateTimePicker1"), "09:00:00");
@@ -257,6 +264,7 @@ TEST_F(SystemConfigTest, StoredValuesThatDoNotFitShowTheDefaults) {
   EXPECT_EQ(stored("启动配置", "会员级别"), "");
   EXPECT_EQ(stored("打折配置", "打折依据"), "按消费积分打折");
   EXPECT_EQ(stored("自动编号配置", "零售客户自动编号当前号码"), "1");
+  EXPECT_EQ(stored("自动编号配置", "商品自动编号当前号码"), "1");
   EXPECT_EQ(stored("短信配置", "客户生日定时发送时间"), "09:00:00");
 }
 

@@ -75,6 +75,20 @@ TEST_F(DraftsTest, NumbersFromTheCounterRows) {
       if (k.counter) { EXPECT_EQ(numberCounter().toLongLong(), k.counter->toLongLong() + (k.held ? 2 : 1)) << k.what; }
     }
   }
+  // A counter the numbering cannot count on gives no number either way, names the setting, and stays.
+  for (const char* bad : {"abc", "-3", "9223372036854775807"}) {
+    for (const bool plain : {false, true}) {
+      exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'", {QString::fromUtf8(bad)});
+      db::Transaction t(db());
+      try {
+        const QString n = plain ? records::PlainDocumentNumber(db()) : common::NextAutoNumber(db(), "单据", common::MissingPrefix::Add);
+        ADD_FAILURE() << bad << (plain ? " plain" : " auto") << " gave " << n.toStdString();
+      } catch (const common::CounterError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), common::badAutoNumberCounter("单据", QString::fromUtf8(bad), "JH"));
+      }
+      EXPECT_EQ(numberCounter(), QString::fromUtf8(bad));
+    }
+  }
 }
 
 TEST_F(DraftsTest, NewRowsFromTheirSource) {

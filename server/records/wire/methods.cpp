@@ -51,6 +51,11 @@ std::optional<QString> run(registry::CallContext& s, const QString& method, F&& 
   } catch (const WriterError& e) {
     if (!logged) registry::logFailure(method, QString(), e.message());
     throw transport::RequestError(transport::kind::Method, e.message());
+  } catch (const db::Error& e) {
+    // A set another writer held past the busy timeout: the busy error, which the windows show in
+    // their own words.
+    if (e.isBusy()) registry::failBusy(method, QString());
+    throw;
   }
 }
 
