@@ -133,6 +133,11 @@ class ImportTest : public admintest::AdminTest {
         .arg(kind, number, prefix, QString::number(counter.toLongLong()))
         .arg(number.right(6).toInt());
   }
+  // The whole refusal of one such number: the heading, its line and the way back of the documents
+  // an older snapshot lost.
+  static QString refusedAbove(db::Connection& branch, const QString& kind, const QString& number, const QString& prefix) {
+    return admin::kNumbersAboveCounter + "\n" + aboveCounter(branch, kind, number, prefix) + "\n" + admin::kOwnDocumentsAfterSnapshot;
+  }
 
   // The head office of the main case: customers, a record, goods with stock rows, a store, staff,
   // a subject, a user and documents; the branch with customers of the same codes and a known number.
@@ -777,6 +782,7 @@ TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
       const QStringList p = l.mid(1).split(' ');
       out << (l.startsWith('@') ? aboveCounter(*branch_, p[0], p[1], p[2]) : l);
     }
+    if (std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith('@'); })) out << admin::kOwnDocumentsAfterSnapshot;
     return out.join('\n');
   };
   admintest::ServerLog log;
@@ -867,7 +873,7 @@ TEST_F(ImportTest, ABranchsOwnNumbersComeBackByItsCounters) {
     clearIn();
     packAll({"customer", "maincheck", "detailcheck", "t_blob"});
     const QStringList set = dump(*branch_);
-    EXPECT_EQ(importBranch(*branch_), admin::kNumbersAboveCounter + "\n" + aboveCounter(*branch_, line, number, "FD"));
+    EXPECT_EQ(importBranch(*branch_), refusedAbove(*branch_, line, number, "FD"));
     EXPECT_EQ(dump(*branch_), set);
     head_->exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
   }
@@ -994,7 +1000,7 @@ TEST_F(ImportTest, ABranchAboveItsCounterIsToldBothCauses) {
                                                      : add(*head_, "maincheck", {{"number", k.number}, {"djtype", "零售单"}});
     packAll({"customer", "maincheck", "detailcheck", "t_blob"});
     const QStringList set = dump(*branch_);
-    EXPECT_EQ(importBranch(*branch_), admin::kNumbersAboveCounter + "\n" + aboveCounter(*branch_, k.kind, k.number, "FD"));
+    EXPECT_EQ(importBranch(*branch_), refusedAbove(*branch_, k.kind, k.number, "FD"));
     EXPECT_EQ(dump(*branch_), set);
     // The counter went back here: raised past the number, the package comes in.
     counterIs(k.kind, QString::fromUtf8(k.number).right(6));
@@ -1053,9 +1059,13 @@ TEST_F(ImportTest, ACustomerOfAnotherNameIsNeverMerged) {
   const QString listed = "数据没有完全导入：\n"
                          "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
                          "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n";
-  const QString left = "\n1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
-                       "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。";
-  const QString reported[] = {listed + kRenamedOrTwoAtHeadOffice + left, listed + kRenamedOrTwoAtBranch + left};
+  const QString held = "\n1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。";
+  const QString record = "\n1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。";
+  // At the head office the held-back sentence says how the branch sends the document again (the
+  // package gives it no date: all documents).
+  const QString again = "\n在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：选“全部业务单据”"
+                        "（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。";
+  const QString reported[] = {listed + kRenamedOrTwoAtHeadOffice + held + again + record, listed + kRenamedOrTwoAtBranch + held + record};
   for (const bool atHeadOffice : {true, false}) {
     SCOPED_TRACE(atHeadOffice ? "drfddata" : "dralldata");
     clearIn();
