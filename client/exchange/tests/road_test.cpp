@@ -214,6 +214,28 @@ class RoadTest : public ExchangeTest {
     ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
     ASSERT_EQ(messages->texts(), QStringList{"数据导出完成。"});
   }
+  // The head office sends no documents of its own, so that only the branch's come and go; its package
+  // opens the branch, which numbers under prefix. Answers a store and a goods row the branch can sell.
+  std::pair<QString, QString> openBranchOnItsOwnDocuments(const QString& prefix) {
+    logIn("超级用户");
+    {
+      db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+      db::Transaction t(c);
+      c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
+             {common::NextId(c, "systemset"), common::NextId(c, "maincheck")});
+      t.commit();
+    }
+    const QString first = path(scratch.path(), "总部1.bck");
+    exportHeadOffice(first, true);
+    numberApart(branch.dataDir(), prefix);
+    logInAt(branch, "超级用户");
+    {
+      TFdralldata w;
+      EXPECT_EQ(importThrough(w, first), "总部的数据已完全导入系统。");
+    }
+    return {scalarIn(branch.dataDir(), "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1"),
+            scalarIn(branch.dataDir(), "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1")};
+  }
   // The number the entry window of a kind proposes for a new record.
   static QString proposed(const QString& kind) {
     TFwbaseinfo w;
@@ -577,26 +599,7 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
 // moved by each sale once. The branch agrees on stock, level and purchases; its 消费金额 and 积分 count
 // only the sale made after 客户清理 removed her.
 TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
-  logIn("超级用户");
-  {
-    // The head office sends no documents of its own: only the branch's come and go.
-    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
-    db::Transaction t(c);
-    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
-           {common::NextId(c, "systemset"), common::NextId(c, "maincheck")});
-    t.commit();
-  }
-  const QString first = path(scratch.path(), "总部1.bck");
-  exportHeadOffice(first, true);
-
-  numberApart(branch.dataDir(), "XM");
-  logInAt(branch, "超级用户");
-  {
-    TFdralldata w;
-    EXPECT_EQ(importThrough(w, first), "总部的数据已完全导入系统。");
-  }
-  const QString store = scalarIn(branch.dataDir(), "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
-  const QString goods = scalarIn(branch.dataDir(), "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
+  const auto [store, goods] = openBranchOnItsOwnDocuments("XM");
   const QString stockRow = "SELECT kcnumber FROM storegoods WHERE storeid = ? AND goodsid = ?";
   const double branchStock = scalarIn(branch.dataDir(), stockRow, {store, goods}).toDouble();
   const double headStock = scalar(stockRow, {store, goods}).toDouble();
@@ -688,25 +691,7 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
 // gives, imports the package again and exports all its documents. The head office takes them: each
 // sale once, on 周西街, with her 消费金额, 积分 and 购买次数 as at 西街; 孙西街 as she was.
 TEST_F(RoadTest, TwoPeopleUnderOneCodeGetEachSaleToTheHeadOfficeOnce) {
-  logIn("超级用户");
-  {
-    // The head office sends no documents of its own: only the branch's come and go.
-    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
-    db::Transaction t(c);
-    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
-           {common::NextId(c, "systemset"), common::NextId(c, "maincheck")});
-    t.commit();
-  }
-  const QString first = path(scratch.path(), "总部1.bck");
-  exportHeadOffice(first, true);
-  numberApart(branch.dataDir(), "XM");
-  logInAt(branch, "超级用户");
-  {
-    TFdralldata w;
-    EXPECT_EQ(importThrough(w, first), "总部的数据已完全导入系统。");
-  }
-  const QString store = scalarIn(branch.dataDir(), "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
-  const QString goods = scalarIn(branch.dataDir(), "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
+  const auto [store, goods] = openBranchOnItsOwnDocuments("XM");
   ASSERT_EQ(call("writeinfo", {"系统配置信息录入", "", "分店导出数据到总部|本分店标识|" + store}), "true");
   const qint64 sun = addRetailCustomer("孙西街");
   const QString code = scalarIn(branch.dataDir(), "SELECT number FROM customer WHERE id = ?", {sun});
