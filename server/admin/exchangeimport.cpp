@@ -1212,8 +1212,9 @@ QString prefixLine(const ApartKind& k) {
 // A branch takes the head office's package only while its partners and documents are numbered
 // apart: a prefix of its own for each kind, under which the package brings no number the branch did
 // not give. Its own coming back (held here, renamed at either site, removed by 客户清理, a deleted
-// draft) are at or below its counter. The refusal names each kind that is empty or clashes. Reads only.
-std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder) {
+// draft) are at or below its counter, and a customer of its own recoded at the head office is its own
+// whatever her new code. The refusal names each kind that is empty or clashes. Reads only.
+std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder, const Recodes& recodes) {
   const QString group = QString::fromUtf8(common::kAutoNumberGroup);
   std::vector<ApartKind> kinds;
   for (const char* kind : kApartKinds) {
@@ -1236,7 +1237,8 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder)
           if (family) k.sawNumber(number);
           if (!common::AutoNumberCounter(number, k.prefix)) continue;
           const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(kindFamily), number);
-          const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer));
+          const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer)) ||
+                            recodes.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed());
           if (!held) k.judge(number);
         }
       }
@@ -1327,7 +1329,9 @@ Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
 
 Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
-  if (std::optional<Outcome> refused = refusedPrefixes(c, folder)) return *refused;
+  CustomerMap customers = customerMap(c, folder);
+  const Recodes recodes = findRecodes(c, folder, customers, memos.maincheck);
+  if (std::optional<Outcome> refused = refusedPrefixes(c, folder, recodes)) return *refused;
   Report report = startReport(c, false);
   std::optional<Outcome> stopped;
   QString at;  // the table of the section running
@@ -1336,8 +1340,7 @@ Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const 
     return openSource(c, folder, QLatin1String(table));
   };
   try {
-    CustomerMap customers = customerMap(c, folder);
-    if (auto s = section("customer")) branchCustomers(c, *s, memos.customer, findRecodes(c, folder, customers, memos.maincheck), report);
+    if (auto s = section("customer")) branchCustomers(c, *s, memos.customer, recodes, report);
     customers.local = localCustomers(c);
     if (auto s = section("customerbl")) records(c, *s, customers, report);
     std::optional<QString> stop;

@@ -919,6 +919,9 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
       {"recoded where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009"); }, false,
        "/零售客户 黄斌凤（数据包中：XM000009；本系统中：XM000001）"},
       {"recoded here", [&](qint64 here, qint64) { recode(*branch_, here, "XM000009"); }, false, "/零售客户 黄斌凤（数据包中：XM000001；本系统中：XM000009）"},
+      // At the branch her new code is of its prefix above its counter: she is its own all the same.
+      {"recoded where it comes from to the number on her card", [&](qint64, qint64 there) { recode(*head_, there, "XM000050"); }, false,
+       "/零售客户 黄斌凤（数据包中：XM000050；本系统中：XM000001）"},
       {"recoded and renamed where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009", "黄斌凤（改）"); }, true, "", 2},
       {"two of her name here, one recoded where it comes from",
        [&](qint64, qint64 there) {
