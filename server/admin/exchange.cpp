@@ -291,8 +291,15 @@ ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString&
   return {true, e.takeMarks(), {}};
 }
 
-ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring) {
-  const common::ExportDrafts drafts = common::ReadExportDrafts([&c](const QString& sql, const QVariantList& params) {
+namespace {
+
+std::function<void(const QString&)>& exportHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+common::ExportDrafts draftsWaiting(db::Connection& c) {
+  return common::ReadExportDrafts([&c](const QString& sql, const QVariantList& params) {
     std::vector<QStringList> rows;
     for (const db::Row& r : c.query(sql, params)) {
       QStringList row;
@@ -301,12 +308,27 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
     }
     return rows;
   });
+}
+
+}  // namespace
+
+void setExportPoint(std::function<void(const QString& point)> hook) { exportHook() = std::move(hook); }
+
+ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring) {
+  // Asked first, so that a refusal removes and creates nothing; asked again in the export's snapshot,
+  // which decides what is packed and where the marks move, so that a draft stored in between is
+  // refused too.
+  const common::ExportDrafts drafts = draftsWaiting(c);
   if (drafts.waiting) return {false, {}, QStringLiteral("drafts wait for posting"), drafts.shown};
   const Choices in(pstring);
   Export e(c, folder, kBranchExportGroup, QStringLiteral("fdtozb"));
   ExportOutcome out;
   if (!e.createLastIds({kCustomers, kRecords, kDocuments}, out)) return out;
+  if (exportHook()) exportHook()(QStringLiteral("snapshot"));
+  common::ExportDrafts late;
   const bool written = inOneSnapshot(c, out, [&] {
+    late = draftsWaiting(c);
+    if (late.waiting) return;
     if (in.on("CheckBox1")) {
       if (in.on("RadioButton4")) {
         e.write(Export::all("customer"));
@@ -324,6 +346,7 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
     if (in.on("RadioButton1") || in.on("RadioButton2")) e.mark(kDocuments);
     e.publish();
   });
+  if (late.waiting) return {false, {}, QStringLiteral("drafts wait for posting"), late.shown};
   if (!written) return out;
   return {true, e.takeMarks(), {}};
 }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace admin {
 
 // The mkey groups of the last-id rows.
@@ -29,8 +31,12 @@ struct ExportOutcome {
 // transaction), then writes the package tables into folder from one read transaction.
 ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString& pstring);
 // fdtozb refuses with the export window's text while drafts wait for posting, before it writes or
-// keeps anything: a package made then would move the marks past documents that never travel.
+// keeps anything, also a draft stored after its first look, up to the snapshot it writes from: a
+// package made then would move the marks past documents that never travel.
 ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& pstring);
+// Tests act at a named point of fdtozb: "snapshot", after its first look for drafts and before the
+// snapshot it writes from. Empty in the program.
+void setExportPoint(std::function<void(const QString& point)> hook);
 // pstring: a PipeText, item 1 the first and item 2 the last date. Writes timebook.db.
 bool dckqdata(db::Connection& c, const QString& folder, const QString& pstring, QString* why = nullptr);
 

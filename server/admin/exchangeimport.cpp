@@ -152,18 +152,33 @@ qsizetype trailingDigits(const QString& number) {
 }
 
 const QString kMakeNamesAgree = QStringLiteral("请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。");
+const QString kMakeCodesAgree = QStringLiteral("请把两边的编号改成一致，再导入一次这个数据包；编号一致之前，每次导入都会报告这些客户。");
+
+// How documents the other site held back travel again: its last-id mark is past them, so a 新增
+// export never carries them again; a whole or a period export does, and the other site passes over
+// what it holds. from: the date of the first of them, when known.
+QString exportAgain(const QString& from) {
+  const QString period = from.isEmpty() ? QString() : QStringLiteral("，或者选“一段时期内的业务单据”、从 %1 起").arg(from);
+  return QStringLiteral("选“全部业务单据”%1（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）").arg(period);
+}
 
 struct Report {
   QStringList takenNumbers{};      // documents whose number a different local document holds
   QStringList takenDocuments{};    // the same, each as "type number date customer amount"
+  QStringList takenByOwnReversed{};  // at a branch: numbers its own reversed documents of an earlier prefix hold
   QStringList documentsWithoutCustomer{};
+  QString firstWithoutCustomer{};  // the earliest date of those documents
   QStringList recordsWithoutCustomer{};
   QStringList customersOfDoubledCodes{};
   QStringList doubledCodes{};      // "family code" held by two or more local customers
   QStringList customersOfOtherNames{};  // the code with the package's name and the local one
   QStringList otherNamesOfOneCustomer{};  // those of them that can only be one customer renamed
+  QList<qint64> maybeTwoHere{};     // the local customers of the others, perhaps other people
+  QString firstOfMaybeTwo{};        // the earliest date of a document of this site on them
+  QStringList customersRecoded{};   // package customers taken for a local one recoded at a site
   QSet<QString> otherNameFamilies{};  // the families of the customers of another name
   QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
+  QString documentPrefix{};         // the importing site's prefix of document numbers
   bool branchPackage = false;      // the head office's reply names each held-up document and the way
   int added = 0;                   // rows added and customers changed: a run without any brought nothing new
 
@@ -185,19 +200,28 @@ struct Report {
     const qsizetype digits = trailingDigits(number);
     return digits < number.size() && !ownCode(family, number);
   }
+  void withoutCustomer(const QString& number, const QString& date) {
+    documentsWithoutCustomer << number;
+    if (!date.trimmed().isEmpty() && (firstWithoutCustomer.isEmpty() || date.trimmed() < firstWithoutCustomer))
+      firstWithoutCustomer = date.trimmed();
+  }
   bool empty() const {
-    return takenNumbers.isEmpty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() &&
-           customersOfDoubledCodes.isEmpty() && doubledCodes.isEmpty() && customersOfOtherNames.isEmpty();
+    return takenNumbers.isEmpty() && takenByOwnReversed.isEmpty() && documentsWithoutCustomer.isEmpty() &&
+           recordsWithoutCustomer.isEmpty() && customersOfDoubledCodes.isEmpty() && doubledCodes.isEmpty() &&
+           customersOfOtherNames.isEmpty() && customersRecoded.isEmpty();
   }
   // The counts for the server's log: no names.
   QString summary() const {
     return QStringLiteral("not everything imported: %1 documents whose number another document holds, %2 documents and %3 "
-                          "records without their customer, %4 customers of doubled codes, %5 customers of another name")
+                          "records without their customer, %4 customers of doubled codes, %5 customers of another name, "
+                          "%6 customers recoded, %7 documents whose number this site's own reversed documents hold")
         .arg(takenNumbers.size())
         .arg(documentsWithoutCustomer.size())
         .arg(recordsWithoutCustomer.size())
         .arg(customersOfDoubledCodes.size())
-        .arg(customersOfOtherNames.size());
+        .arg(customersOfOtherNames.size())
+        .arg(customersRecoded.size())
+        .arg(takenByOwnReversed.size());
   }
   QString text() const {
     const auto first = [](const QStringList& items) {
@@ -221,6 +245,11 @@ struct Report {
       lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（%2）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")
                    .arg(takenNumbers.size())
                    .arg(first(takenNumbers));
+    if (!takenByOwnReversed.isEmpty())
+      lines << QStringLiteral("%1 张别的店的单据没有导入（%2）：本店换单据编号前缀之前用这些编号录入过单据，后来已经红字反冲，"
+                              "别的店的这些单据不能在本店保存。本店的帐不受影响，不需要做什么。")
+                   .arg(takenByOwnReversed.size())
+                   .arg(first(takenByOwnReversed));
     // One customer renamed, or perhaps two people under one code: each told the way that fits.
     QStringList maybeTwo = customersOfOtherNames;
     for (const QString& item : otherNamesOfOneCustomer) maybeTwo.removeOne(item);
@@ -236,16 +265,32 @@ struct Report {
     }
     if (!maybeTwo.isEmpty()) {
       heldUnderOtherNames(maybeTwo);
+      // A branch's documents on its customer recoded here were held back at the head office: its next
+      // export must carry them again.
+      const QString thenExport = maybeTwoHere.isEmpty() || firstOfMaybeTwo.isEmpty()
+                                     ? QStringLiteral("然后导出。")
+                                     : QStringLiteral("然后导出这些客户的单据：") + exportAgain(firstOfMaybeTwo) + QStringLiteral("。");
       lines << QStringLiteral("如果是同一个客户在一方改了名称：") + kMakeNamesAgree
             << (branchPackage
                     ? QStringLiteral("如果是同一编号下的两个不同客户：请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在%1中给这些客户改用新的编号，然后导出。")
-                    : QStringLiteral("如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）：请在%1中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出。"))
-                   .arg(recodeWindows());
+                          .arg(recodeWindows())
+                    : QStringLiteral("如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）：请在%1中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，")
+                              .arg(recodeWindows()) +
+                          thenExport);
     }
-    if (!documentsWithoutCustomer.isEmpty())
+    if (!customersRecoded.isEmpty())
+      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户里有同一名称、另一编号的客户，两边都有这个客户的同一张单据，"
+                              "他们的病历和单据也没有导入：")
+                   .arg(customersRecoded.size())
+            << each(customersRecoded) << QStringLiteral("这是同一个客户在一方改了编号：") + kMakeCodesAgree;
+    if (!documentsWithoutCustomer.isEmpty()) {
       lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")
                    .arg(documentsWithoutCustomer.size())
                    .arg(first(documentsWithoutCustomer));
+      if (branchPackage)
+        lines << QStringLiteral("在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：") + exportAgain(firstWithoutCustomer) +
+                     QStringLiteral("。");
+    }
     if (!recordsWithoutCustomer.isEmpty())
       lines << QStringLiteral("%1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（%2）。")
                    .arg(recordsWithoutCustomer.size())
@@ -298,10 +343,12 @@ struct LocalCustomer {
 QString customerKey(const QString& family, const QString& number) { return family + QLatin1Char('\n') + number; }
 QString shownCode(const QString& family, const QString& number) { return family.isEmpty() ? number : QString(family + QLatin1Char(' ') + number); }
 
-// A customer as both sites know it: family and code (no family when a package does not tell it).
+// A customer as both sites know it: family and code (no family when a package does not tell it), and
+// the 全名 (trimmed; empty when not told).
 struct CustomerCode {
   std::optional<QString> family{};
   QString number{};
+  QString name{};
 };
 
 struct LocalCustomers {
@@ -309,9 +356,11 @@ struct LocalCustomers {
   QSet<QString> doubled{};
   QHash<QString, QStringList> familiesOf{};  // code -> the families holding it
   QHash<qint64, CustomerCode> codeOfId{};
+  QHash<QString, QList<qint64>> idsOfName{};  // family and 全名 -> the customers of that name
 
   void add(const QString& family, const QString& number, const LocalCustomer& customer) {
-    codeOfId.insert(customer.id, {family, number});
+    codeOfId.insert(customer.id, {family, number, customer.name.trimmed()});
+    if (!customer.name.trimmed().isEmpty()) idsOfName[customerKey(family, customer.name.trimmed())] << customer.id;
     const QString key = customerKey(family, number);
     if (byKey.contains(key)) {
       doubled.insert(key);
@@ -381,10 +430,21 @@ QString otherNameItem(const QString& code, const QString& packageName, const QSt
   return QStringLiteral("%1（数据包中：%2；本系统中：%3）").arg(code, packageName, localName);
 }
 
+// Package customers taken for a local customer recoded at either site: package id -> the local code.
+using Recodes = QHash<QString, QString>;
+
 // Nothing, with the row reported, when the code is held twice on this side or by a customer of
-// another name.
-std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const Source& s, const db::Row& r, Report& report) {
+// another name, or when the customer is a local one recoded.
+std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const Source& s, const db::Row& r, Report& report,
+                                                    const Recodes& recodes) {
   PackageCustomer p{r.text(QStringLiteral("number")), packageFamily(s, r)};
+  const auto recoded = recodes.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
+  if (recoded != recodes.constEnd()) {
+    report.customersRecoded << QStringLiteral("%1 %2（数据包中：%3；本系统中：%4）")
+                                   .arg(p.family.value_or(QString()), r.text(QStringLiteral("name")).trimmed(), p.number, *recoded)
+                                   .trimmed();
+    return std::nullopt;
+  }
   const LocalCustomers::Match known = local.find(p.family, p.number);
   if (!known.doubled.isEmpty()) {
     report.customersOfDoubledCodes << shownCode(p.family.value_or(QString()), p.number);
@@ -395,7 +455,10 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
   if (known.customer && otherName(name, *known.customer)) {
     const QString item = otherNameItem(shownCode(p.family.value_or(QString()), p.number), *name, known.customer->name);
     report.customersOfOtherNames << item;
-    if (report.oneCustomer(p.family, p.number)) report.otherNamesOfOneCustomer << item;
+    if (report.oneCustomer(p.family, p.number))
+      report.otherNamesOfOneCustomer << item;
+    else
+      report.maybeTwoHere << known.customer->id;
     if (p.family) report.otherNameFamilies.insert(*p.family);
     return std::nullopt;
   }
@@ -412,10 +475,10 @@ const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), 
 
 // The head office's customers at a branch: matched by code, opening differences moved into the
 // running values and the subjects. One transaction per customer.
-void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, Report& report) {
+void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
   LocalCustomers local = localCustomers(c);
   for (const db::Row& r : s.rows) {
-    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report);
+    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report, recodes);
     if (!known) continue;
     const QString& number = known->number;
     const std::optional<QString>& family = known->family;
@@ -470,14 +533,14 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
 // The other site's customers at the head office: new ones with zero balances and no purchases (posting
 // the imported sales counts them here), changed ones without their balances and purchase count. `use`
 // of an earlier package goes into yt.
-void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, Report& report) {
+void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
   const std::vector<db::Row> uses = useValues(s);
   LocalCustomers local = localCustomers(c);
   const QStringList counted = kOpening + kRunning + QStringList{QStringLiteral("gmcs")};
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
   for (size_t i = 0; i < s.rows.size(); ++i) {
     const db::Row& r = s.rows[i];
-    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report);
+    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report, recodes);
     if (!known) continue;
     const QString& number = known->number;
     const std::optional<QString>& family = known->family;
@@ -567,24 +630,28 @@ using KeyRows = std::vector<std::pair<QString, qint64>>;
 // notReadable: the reply when a head names a customer and customer.db cannot be read, or its lines
 // cannot be read.
 class DocumentImport {
-  // Whom a document names: no one, a customer by code, or a customer neither side can tell any more
-  // (the package does not carry it, or 客户清理 removed it here), which agrees with any.
+  // Whom a document names: no one, a customer by code and name, or a customer neither side can tell
+  // any more (the package does not carry it, or 客户清理 removed it here), which agrees with any.
   struct Named {
     enum class Kind { None, Code, Unknown } kind = Kind::None;
     CustomerCode code{};
 
+    // One customer within a family: a rename keeps the code, a recode keeps the name.
     bool agrees(const Named& other) const {
       if (kind == Kind::Unknown || other.kind == Kind::Unknown) return true;
       if (kind != other.kind) return false;
       if (kind == Kind::None) return true;
-      return code.number == other.code.number && (!code.family || !other.code.family || *code.family == *other.code.family);
+      if (code.family && other.code.family && *code.family != *other.code.family) return false;
+      return code.number == other.code.number || (!code.name.isEmpty() && code.name == other.code.name);
     }
   };
-  // A local document holding a number: its id, its head's fingerprint and its customer.
+  // A local document holding a number: its id, its head's fingerprint, its customer's id (0: none)
+  // and whether it is reversed.
   struct Holder {
     qint64 id{};
     QString head{};
-    Named customer{};
+    qint64 customer{};
+    bool reversed = false;
   };
 
  public:
@@ -600,6 +667,15 @@ class DocumentImport {
     hasCustomer_ = heads.has(QStringLiteral("customerid"));
     readHeldNumbers();
     if (useColumn) findUseColumn();
+  }
+
+  // Whether an unreversed package head is the same document as one here whose customer is the local
+  // customer `local`, whatever its code: the sign that a package customer is that one recoded.
+  bool heldFor(qint64 rowid, qint64 local) {
+    const std::vector<db::Row> one = heads_.table->rowsAt(heads_.columns, {rowid});
+    if (one.empty() || one.front().text(QStringLiteral("ifrollback")) == QLatin1String("true")) return false;
+    const auto held = numbers_.constFind(one.front().text(QStringLiteral("number")));
+    return held != numbers_.constEnd() && sameDocument(*held, one.front(), [local](const Holder& holder) { return holder.customer == local; });
   }
 
   // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
@@ -634,28 +710,31 @@ class DocumentImport {
     return values.join(QLatin1Char('\x1f'));
   }
 
-  // The customer a package head names, by its code in the package's customer table.
+  // The customer a package head names, by its code and name in the package's customer table.
   Named packageCustomerOf(const db::Row& h) const {
     if (!hasCustomer_) return {Named::Kind::Unknown};
     const QVariant named = h.value(QStringLiteral("customerid"));
     if (!namesRow(named)) return {};
     const auto it = customers_.ofId.constFind(db::valueText(named).trimmed());
     if (it == customers_.ofId.constEnd()) return {Named::Kind::Unknown};
-    return {Named::Kind::Code, {it->family, it->number}};
+    return {Named::Kind::Code, {it->family, it->number, it->name.value_or(QString()).trimmed()}};
   }
-  // The customer a local head names, by its code here.
-  Named localCustomerOf(const QVariant& named) const {
-    if (!namesRow(named)) return {};
-    const auto it = customers_.local.codeOfId.constFind(named.toLongLong());
+  // The customer a local head names, by its code and name here now.
+  Named localCustomerOf(qint64 id) const {
+    if (id == 0) return {};
+    const auto it = customers_.local.codeOfId.constFind(id);
     if (it == customers_.local.codeOfId.constEnd()) return {Named::Kind::Unknown};
     return {Named::Kind::Code, *it};
   }
 
   void readHeldNumbers() {
     const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
-    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, customerid%1 FROM maincheck").arg(sameColumns)))
-      numbers_[r.text(QStringLiteral("number"))].push_back(
-          {r.integer(QStringLiteral("id")), fingerprint(r), localCustomerOf(r.value(QStringLiteral("customerid")))});
+    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, customerid, ifrollback%1 FROM maincheck").arg(sameColumns))) {
+      const QVariant customer = r.value(QStringLiteral("customerid"));
+      numbers_[r.text(QStringLiteral("number"))].push_back({r.integer(QStringLiteral("id")), fingerprint(r),
+                                                            namesRow(customer) ? customer.toLongLong() : 0,
+                                                            r.text(QStringLiteral("ifrollback")) == QLatin1String("true")});
+    }
   }
 
   // The lines as the same-document test compares them: the multiset of (goods, quantity, amount).
@@ -709,25 +788,44 @@ class DocumentImport {
                                                           reversedHeads.contains(numberAndType(text("number"), text("djtype")))});
   }
 
-  // A held number is the same document only when a holder agrees in the head and in its lines.
-  void reportIfTaken(const QList<Holder>& held, const QString& number, qint64 rowid) {
+  // The head columns the same-document test and the report read.
+  std::optional<db::Row> heldHead(qint64 rowid) const {
     QStringList columns = QStringList{QStringLiteral("id")} + same_;
     if (hasCustomer_) columns << QStringLiteral("customerid");
     for (const QString& column : shown_)
       if (!columns.contains(column)) columns << column;
-    const std::vector<db::Row> one = heads_.table->rowsAt(columns, {rowid});
-    if (one.empty()) return;
-    const db::Row& h = one.front();
+    std::vector<db::Row> one = heads_.table->rowsAt(columns, {rowid});
+    if (one.empty()) return std::nullopt;
+    return std::move(one.front());
+  }
+  // The first holder that is the same document as the package head: its head, its lines and, by
+  // `agrees`, its customer.
+  const Holder* sameDocument(const QList<Holder>& held, const db::Row& h, const std::function<bool(const Holder&)>& agrees) {
     const QString head = fingerprint(h);
-    const Named customer = packageCustomerOf(h);
     std::optional<QStringList> lines;
     for (const Holder& holder : held) {
-      if (holder.head != head || !holder.customer.agrees(customer)) continue;
+      if (holder.head != head || !agrees(holder)) continue;
       if (!lines) lines = sortedKeys(linesOf(h.value(QStringLiteral("id"))));
-      if (localLines(holder.id) == *lines) return;
+      if (localLines(holder.id) == *lines) return &holder;
+    }
+    return nullptr;
+  }
+
+  // A held number is the same document only when a holder agrees in the head, its lines and its
+  // customer. At a branch, a number held only by its own reversed documents of a prefix it no longer
+  // uses cannot take the other shop's document, and nothing is to be done about it.
+  void reportIfTaken(const QList<Holder>& held, const QString& number, qint64 rowid) {
+    const std::optional<db::Row> h = heldHead(rowid);
+    if (!h) return;
+    const Named customer = packageCustomerOf(*h);
+    if (sameDocument(held, *h, [&](const Holder& holder) { return localCustomerOf(holder.customer).agrees(customer); })) return;
+    const bool ownReversed = std::all_of(held.begin(), held.end(), [](const Holder& holder) { return holder.reversed; });
+    if (!report_.branchPackage && ownReversed && number.left(number.size() - trailingDigits(number)) != report_.documentPrefix.trimmed()) {
+      report_.takenByOwnReversed << number;
+      return;
     }
     report_.takenNumbers << number;
-    report_.takenDocuments << shownDocument(h);
+    report_.takenDocuments << shownDocument(*h);
   }
 
   // A held-up document as the branch finds it: type, number, date, customer, amount.
@@ -781,7 +879,7 @@ class DocumentImport {
     if (!customers_.package) throw Stop{notReadable_, QStringLiteral("a document names a customer and customer.db cannot be read")};
     const LocalCustomers::Match customer = customers_.find(named);
     if (customer.customer) return customer.customer->id;
-    report_.documentsWithoutCustomer << number;
+    report_.withoutCustomer(number, h.text(QStringLiteral("rq")));
     if (!customer.doubled.isEmpty()) report_.doubled(customer.doubled);
     return std::nullopt;
   }
@@ -795,7 +893,7 @@ class DocumentImport {
     if (!customerId) return;
     const qint64 id = store(h, rowid, *customerId);
     ++report_.added;
-    numbers_[number].push_back({id, fingerprint(h), packageCustomerOf(h)});
+    numbers_[number].push_back({id, fingerprint(h), *customerId});
     fault("maincheck");
   }
 
@@ -855,6 +953,51 @@ CustomerMap customerMap(db::Connection& c, const QString& folder) {
                     {packageFamily(*m.package, r), r.text(QStringLiteral("number")), packageName(*m.package, r)});
   m.local = localCustomers(c);
   return m;
+}
+
+// The package customers that are a local customer recoded at either site (a recode keeps the name):
+// no local customer of her family and code, her 全名 held by her alone in the package and by one
+// customer of her family here, whose code the package does not carry, and one of her documents the
+// same as one of that customer's here. Two people of one name are never taken for one. Reads only;
+// anything the package lacks for this finds none.
+Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& customers, const QSet<QString>& memos) {
+  if (!customers.package || !customers.package->has(QStringLiteral("name")) || !customers.package->has(QStringLiteral("class"))) return {};
+  QHash<QString, int> packageNames;  // family and 全名 -> how many package customers hold it
+  QSet<QString> packageCodes;        // family and code
+  for (const db::Row& r : customers.package->rows) {
+    const QString family = *packageFamily(*customers.package, r);
+    ++packageNames[customerKey(family, r.text(QStringLiteral("name")).trimmed())];
+    packageCodes.insert(customerKey(family, r.text(QStringLiteral("number"))));
+  }
+  QHash<QString, std::pair<qint64, QString>> candidates;  // package id -> the local customer's id and code
+  for (const db::Row& r : customers.package->rows) {
+    const QString family = *packageFamily(*customers.package, r), name = r.text(QStringLiteral("name")).trimmed();
+    const LocalCustomers::Match known = customers.local.find(family, r.text(QStringLiteral("number")));
+    if (name.isEmpty() || known.customer || !known.doubled.isEmpty() || packageNames.value(customerKey(family, name)) != 1) continue;
+    const QList<qint64> named = customers.local.idsOfName.value(customerKey(family, name));
+    if (named.size() != 1) continue;
+    const QString localCode = customers.local.codeOfId.value(named.front()).number;
+    if (packageCodes.contains(customerKey(family, localCode))) continue;
+    candidates.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), {named.front(), localCode});
+  }
+  if (candidates.isEmpty()) return {};
+  Recodes out;
+  try {
+    std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false);
+    if (!heads || !heads->has(QStringLiteral("customerid")) || !heads->has(QStringLiteral("number"))) return {};
+    Report unused;
+    DocumentImport held(c, folder, *heads, customers, memos, kImportFailed, false, unused);
+    for (const auto& [customerId, rowid] : heads->table->keys(QStringLiteral("customerid"))) {
+      const QString id = customerId.trimmed();
+      const auto candidate = candidates.constFind(id);
+      if (candidate != candidates.constEnd() && !out.contains(id) && held.heldFor(rowid, candidate->first)) out.insert(id, candidate->second);
+    }
+  } catch (const std::exception&) {
+    return {};  // the documents section says what is wrong with the package
+  } catch (const Stop&) {
+    return {};
+  }
+  return out;
 }
 
 // The goods section: the tree and the goods in one transaction, then the stock rows in another.
@@ -1020,7 +1163,8 @@ struct ApartKind {
   QString prefix{};
   qint64 counter = 0;
   QStringList packagePrefixes{};  // the prefixes the package's numbers of this kind use
-  QString clash{};                // a package number of the branch's prefix that cannot be the branch's own
+  QSet<QString> above{};          // package numbers of the branch's prefix that cannot be the branch's own
+  QString largest{};              // the largest of them: one raise of the counter past it lets all in
 
   void sawNumber(const QString& number) {
     const std::optional<QString> p = prefixOf(number);
@@ -1031,22 +1175,34 @@ struct ApartKind {
   // its own whatever its digits. One the branch holds as the package has it (a customer of the same
   // name, a document of that number) is passed over before.
   void judge(const QString& number) {
-    if (prefix.trimmed().isEmpty() || !clash.isEmpty()) return;
+    if (prefix.trimmed().isEmpty()) return;
     const std::optional<qint64> n = common::AutoNumberCounter(number, prefix);
-    if (n && *n > counter) clash = number;
+    if (!n || *n <= counter) return;
+    above.insert(number);
+    if (largest.isEmpty() || *n > *common::AutoNumberCounter(largest, prefix)) largest = number;
   }
+  bool clashes() const { return !above.isEmpty(); }
 };
 
 // The branch cannot tell a counter that went back from another site numbering under its prefix: the
 // line names the number and the counter, and the way out of each.
 QString prefixLine(const ApartKind& k) {
-  if (!k.clash.isEmpty())
-    return QStringLiteral("数据包中的%1编号 %2 用的是本店的前缀 %3，却大于本店的%1自动编号当前号码 %4。\n"
-                          "如果是本店的当前号码退回了（恢复了本店较早的备份，或者手工改小了），请在“系统配置”→“自动编号配置”中把%1自动编号当前号码改为 %5 或更大，再导入；\n"
+  if (k.clashes()) {
+    const QString which =
+        k.above.size() == 1
+            ? QStringLiteral("数据包中的%1编号 %2 用的是本店的前缀 %3，却大于本店的%1自动编号当前号码 %4。").arg(k.kind, k.largest, k.prefix).arg(k.counter)
+            : QStringLiteral("数据包中有 %1 个%2编号用的是本店的前缀 %3，却大于本店的%2自动编号当前号码 %4，最大的是 %5。")
+                  .arg(k.above.size())
+                  .arg(k.kind, k.prefix)
+                  .arg(k.counter)
+                  .arg(k.largest);
+    return which +
+           QStringLiteral("\n如果是本店的当前号码退回了（恢复了本店较早的备份，或者手工改小了），请在“系统配置”→“自动编号配置”中把%1自动编号当前号码改为 %2 或更大，再导入；\n"
                           "否则是总部或另一分店也在用前缀 %3，请在“系统配置”→“自动编号配置”中为本店的%1选一个其他店都没有用过的前缀，再导入。")
-        .arg(k.kind, k.clash, k.prefix)
-        .arg(k.counter)
-        .arg(*common::AutoNumberCounter(k.clash, k.prefix));
+               .arg(k.kind)
+               .arg(*common::AutoNumberCounter(k.largest, k.prefix))
+               .arg(k.prefix);
+  }
   QString line = QStringLiteral("%1的前缀还没有设置").arg(k.kind);
   if (!k.packagePrefixes.isEmpty())
     line += QStringLiteral("（数据包中用的前缀：%1）").arg(k.packagePrefixes.mid(0, 5).join(QStringLiteral("、")));
@@ -1056,8 +1212,9 @@ QString prefixLine(const ApartKind& k) {
 // A branch takes the head office's package only while its partners and documents are numbered
 // apart: a prefix of its own for each kind, under which the package brings no number the branch did
 // not give. Its own coming back (held here, renamed at either site, removed by 客户清理, a deleted
-// draft) are at or below its counter. The refusal names each kind that is empty or clashes. Reads only.
-std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder) {
+// draft) are at or below its counter, and a customer of its own recoded at the head office is its own
+// whatever her new code. The refusal names each kind that is empty or clashes. Reads only.
+std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder, const Recodes& recodes) {
   const QString group = QString::fromUtf8(common::kAutoNumberGroup);
   std::vector<ApartKind> kinds;
   for (const char* kind : kApartKinds) {
@@ -1080,7 +1237,8 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder)
           if (family) k.sawNumber(number);
           if (!common::AutoNumberCounter(number, k.prefix)) continue;
           const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(kindFamily), number);
-          const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer));
+          const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer)) ||
+                            recodes.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed());
           if (!held) k.judge(number);
         }
       }
@@ -1102,10 +1260,14 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder)
     if (k.prefix.trimmed().isEmpty()) {
       unset = true;
       causes << QStringLiteral("the prefix of %1 is empty").arg(k.kind);
-    } else if (!k.clash.isEmpty()) {
+    } else if (k.clashes()) {
       const QString file = fileOf(&k == &documents ? QStringLiteral("maincheck") : QStringLiteral("customer"));
       if (table.isEmpty()) table = file;
-      causes << QStringLiteral("the package's numbers use the prefix of %1 (%2 %3 is above the counter %4)").arg(k.kind, file, k.clash).arg(k.counter);
+      causes << QStringLiteral("the package's numbers use the prefix of %1 (%2: %3 numbers above the counter %4, the largest %5)")
+                    .arg(k.kind, file)
+                    .arg(k.above.size())
+                    .arg(k.counter)
+                    .arg(k.largest);
     } else {
       continue;
     }
@@ -1113,6 +1275,7 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder)
   }
   if (causes.isEmpty()) return std::nullopt;
   lines.prepend(unset ? kPrefixesFirst : kNumbersAboveCounter);
+  if (std::any_of(kinds.begin(), kinds.end(), [](const ApartKind& k) { return k.clashes(); })) lines << kOwnDocumentsAfterSnapshot;
   return Outcome{lines.join(QLatin1Char('\n')), table, causes.join(QStringLiteral("; "))};
 }
 
@@ -1128,10 +1291,27 @@ void raiseNumbersPastImported(db::Connection& c) {
   }
 }
 
+// The earliest date of this site's unreversed documents on these customers; empty when none (or
+// when it cannot be read: the advice then names no date).
+QString firstDocumentOn(db::Connection& c, const QList<qint64>& customers) {
+  QString first;
+  try {
+    for (const qint64 id : customers) {
+      const QString date = db::valueText(c.scalar(
+          QStringLiteral("SELECT min(rq) FROM maincheck WHERE customerid = ? AND coalesce(ifrollback, '') <> 'true'"), {id}));
+      if (!date.trimmed().isEmpty() && (first.isEmpty() || date.trimmed() < first)) first = date.trimmed();
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return first;
+}
+
 // The report of a run, knowing the importing site's partner prefixes.
 Report startReport(db::Connection& c, bool branchPackage) {
   Report report;
   report.branchPackage = branchPackage;
+  report.documentPrefix = common::Setting(c, QString::fromUtf8(common::kAutoNumberGroup), QStringLiteral("单据自动编号前缀")).value_or(QString());
   for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
     const QString k = QString::fromUtf8(kind);
     report.ownPrefixes.insert(common::NumberFamilyOfKind(k),
@@ -1149,7 +1329,9 @@ Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
 
 Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
-  if (std::optional<Outcome> refused = refusedPrefixes(c, folder)) return *refused;
+  CustomerMap customers = customerMap(c, folder);
+  const Recodes recodes = findRecodes(c, folder, customers, memos.maincheck);
+  if (std::optional<Outcome> refused = refusedPrefixes(c, folder, recodes)) return *refused;
   Report report = startReport(c, false);
   std::optional<Outcome> stopped;
   QString at;  // the table of the section running
@@ -1158,8 +1340,8 @@ Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const 
     return openSource(c, folder, QLatin1String(table));
   };
   try {
-    if (auto s = section("customer")) branchCustomers(c, *s, memos.customer, report);
-    CustomerMap customers = customerMap(c, folder);
+    if (auto s = section("customer")) branchCustomers(c, *s, memos.customer, recodes, report);
+    customers.local = localCustomers(c);
     if (auto s = section("customerbl")) records(c, *s, customers, report);
     std::optional<QString> stop;
     if (auto s = section("goods")) stop = goods(c, folder, *s, report.added);
@@ -1186,6 +1368,7 @@ Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const 
   } catch (const std::exception& e) {
     stopped = Outcome{kImportFailed, at, QString::fromUtf8(e.what())};
   }
+  report.firstOfMaybeTwo = firstDocumentOn(c, report.maybeTwoHere);
   raiseNumbersPastImported(c);
   return finished(stopped, report);
 }
@@ -1196,8 +1379,10 @@ Outcome importBranchPackage(db::Connection& c, const QString& folder, const Memo
   std::optional<Outcome> stopped;
   QString at = fileOf(QStringLiteral("customer"));
   try {
-    if (auto s = openSource(c, folder, QStringLiteral("customer"))) headOfficeCustomers(c, *s, memos.customer, report);
     CustomerMap customers = customerMap(c, folder);
+    if (auto s = openSource(c, folder, QStringLiteral("customer")))
+      headOfficeCustomers(c, *s, memos.customer, findRecodes(c, folder, customers, memos.maincheck), report);
+    customers.local = localCustomers(c);
     at = fileOf(QStringLiteral("customerbl"));
     if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
     at = fileOf(QStringLiteral("maincheck"));

@@ -24,6 +24,10 @@ inline const QString kPrefixesFirst = QStringLiteral(
 // A branch refuses the head office's package that brings numbers of its own prefixes above its
 // counters; followed by one line for each such kind.
 inline const QString kNumbersAboveCounter = QStringLiteral("总部的数据没有导入，数据包中有用本店的编号前缀、却大于本店自动编号当前号码的编号：");
+// The last line of that refusal: a branch that restored an older snapshot lost the documents it made
+// after it, which the head office took and sends back with all its documents.
+inline const QString kOwnDocumentsAfterSnapshot = QStringLiteral(
+    "如果是恢复了本店较早的备份：备份之后本店做的、已经导出给总部的单据，请总部导出时选“全部业务单据”，本店导入后这些单据是未审核的，请在本店重新审核。");
 // The way for a branch's documents whose numbers head-office documents hold: re-entered under the
 // same prefix they would collide again.
 inline const QString kReenterAtBranch = QStringLiteral(

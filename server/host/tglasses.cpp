@@ -2,6 +2,7 @@
 
 #include "accountsets.h"
 
+#include "common/autonumbers.h"
 #include "common/directwrites.h"
 #include "common/sweeprecords.h"
 #include "data/rootgen.h"
@@ -51,6 +52,39 @@ bool allowedBeforeLogin(const QString& op, const QCborMap& request) {
   const common::ZazireruMethod* m = common::FindZazireruMethod(request.value(QLatin1String("method")).toString());
   if (!m) return false;
   return m->name == QLatin1String("getzt") || m->name == QLatin1String("setzt") || m->name == QLatin1String("Isactive");
+}
+
+// 修改单据编号 writes a head's number directly. A number of the site's prefix and six digits that the
+// statement gave raises the 单据 counter past it, as the document writer does, so the numbering never
+// gives it to another document; the numbers of that range before and after the statement tell which
+// it gave. Composed with the guard's test: a refused statement is undone and raises nothing.
+using AfterWrite = transport::WriteDecision::AfterWrite;
+std::function<AfterWrite(const QList<transport::WrittenColumn>&)> withDocumentCounterRaise(
+    std::function<AfterWrite(const QList<transport::WrittenColumn>&)> guard, std::function<db::Connection&()> database) {
+  return [guard = std::move(guard), database = std::move(database)](const QList<transport::WrittenColumn>& written) -> AfterWrite {
+    AfterWrite test = guard ? guard(written) : AfterWrite{};
+    if (std::none_of(written.begin(), written.end(), [](const transport::WrittenColumn& w) {
+          return w.table.compare(QLatin1String("maincheck"), Qt::CaseInsensitive) == 0 &&
+                 (w.column.isEmpty() || w.column.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0);
+        }))
+      return test;
+    db::Connection& c = database();
+    const QString kind = QStringLiteral("单据");
+    const auto numbers = [&c, kind] {
+      const QString prefix = common::Setting(c, QString::fromUtf8(common::kAutoNumberGroup), kind + QStringLiteral("自动编号前缀")).value_or(QString());
+      QSet<QString> out;
+      if (const std::optional<common::BoundQuery> q = common::TakenNumbersQuery(kind, prefix + QStringLiteral("000000"), prefix + QStringLiteral("999999"), -1))
+        for (const db::Row& r : c.query(q->sql, q->params)) out.insert(r.text(QStringLiteral("number")));
+      return out;
+    };
+    return [&c, kind, numbers, test = std::move(test), before = numbers()] {
+      const QString refusal = test ? test() : QString();
+      if (!refusal.isEmpty()) return refusal;
+      for (const QString& number : numbers())
+        if (!before.contains(number)) common::RaiseAutoNumberPast(c, kind, number);
+      return QString();
+    };
+  };
 }
 
 }  // namespace
@@ -212,7 +246,7 @@ transport::WriteDecision Tglasses::writeDecision() {
     db::Connection& c = requireDatabase();
     return [&c, before = common::ReadMarkedHeads(c)] { return common::MarkChangeRefusal(before, common::ReadMarkedHeads(c)); };
   };
-  return {allows, common::reply::kNoRight, guard};
+  return {allows, common::reply::kNoRight, withDocumentCounterRaise(guard, [this]() -> db::Connection& { return requireDatabase(); })};
 }
 
 db::Connection& Tglasses::requireDatabase() {

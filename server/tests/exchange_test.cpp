@@ -6,6 +6,7 @@
 #include "common/record.h"
 #include "common/settings.h"
 #include "common/textformats.h"
+#include "server/admin/exchange.h"
 #include "server/admin/package.h"
 #include "server/host/fileops.h"
 #include "server/records/wire/methods.h"
@@ -476,6 +477,35 @@ TEST_F(ExchangeTest, ABranchExportRefusesWhileADraftWaits) {
   const std::optional<Ids> sent = packaged("maincheck");
   ASSERT_TRUE(sent);
   EXPECT_TRUE(std::find(sent->begin(), sent->end(), draft) != sent->end());
+  c->request("exchangeend");
+}
+
+// A draft stored after the export's first look for drafts and before the snapshot it writes from is
+// refused all the same: nothing packed, the 新增 mark unmoved; posted, it travels with the next 新增
+// export.
+TEST_F(ExchangeTest, ADraftStoredJustBeforeTheBranchExportsSnapshotIsRefusedToo) {
+  const Ids cust = customers(1);
+  const qint64 posted = head("2099-01-01", cust[0]);
+  setLastId(kBranch, kLastDocument, posted);
+  qint64 draft = 0;
+  admin::setExportPoint([&](const QString& point) {
+    if (point == "snapshot" && draft == 0)
+      draft = add("maincheck", {{"djtype", "零售单"}, {"number", "000002"}, {"rq", "2099-01-03"}, {"ifcheck", "false"}, {"customerid", cust[0]}});
+  });
+  auto c = session();
+  c->request("exchangebegin");
+  const QString reply = call(*c, "fdtozb", {branchRequest({"RadioButton1"})});
+  admin::setExportPoint({});
+  EXPECT_TRUE(reply.startsWith("还有些单据没有审核，请审核所有单据后再进行数据导出。\n未审核的单据（共 1 张）：\n零售单 000002 2099-01-03")) << reply.toStdString();
+  EXPECT_EQ(files(), QStringList{});
+  EXPECT_EQ(exportdone(*c), 0);
+  EXPECT_EQ(lastId(kBranch, kLastDocument), QString::number(posted));
+
+  db_->exec("UPDATE maincheck SET ifcheck = 'true' WHERE id = ?", {draft});
+  ASSERT_EQ(call(*c, "fdtozb", {branchRequest({"RadioButton1"})}), "true");
+  EXPECT_EQ(packaged("maincheck"), (Ids{posted, draft}));
+  EXPECT_EQ(exportdone(*c), 1);
+  EXPECT_EQ(lastId(kBranch, kLastDocument), QString::number(draft));
   c->request("exchangeend");
 }
 

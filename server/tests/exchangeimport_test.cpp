@@ -133,6 +133,11 @@ class ImportTest : public admintest::AdminTest {
         .arg(kind, number, prefix, QString::number(counter.toLongLong()))
         .arg(number.right(6).toInt());
   }
+  // The whole refusal of one such number: the heading, its line and the way back of the documents
+  // an older snapshot lost.
+  static QString refusedAbove(db::Connection& branch, const QString& kind, const QString& number, const QString& prefix) {
+    return admin::kNumbersAboveCounter + "\n" + aboveCounter(branch, kind, number, prefix) + "\n" + admin::kOwnDocumentsAfterSnapshot;
+  }
 
   // The head office of the main case: customers, a record, goods with stock rows, a store, staff,
   // a subject, a user and documents; the branch with customers of the same codes and a known number.
@@ -777,6 +782,7 @@ TEST_F(ImportTest, ABranchTakesTheHeadOfficesPackageOnlyWithPrefixesOfItsOwn) {
       const QStringList p = l.mid(1).split(' ');
       out << (l.startsWith('@') ? aboveCounter(*branch_, p[0], p[1], p[2]) : l);
     }
+    if (std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith('@'); })) out << admin::kOwnDocumentsAfterSnapshot;
     return out.join('\n');
   };
   admintest::ServerLog log;
@@ -867,22 +873,30 @@ TEST_F(ImportTest, ABranchsOwnNumbersComeBackByItsCounters) {
     clearIn();
     packAll({"customer", "maincheck", "detailcheck", "t_blob"});
     const QStringList set = dump(*branch_);
-    EXPECT_EQ(importBranch(*branch_), admin::kNumbersAboveCounter + "\n" + aboveCounter(*branch_, line, number, "FD"));
+    EXPECT_EQ(importBranch(*branch_), refusedAbove(*branch_, line, number, "FD"));
     EXPECT_EQ(dump(*branch_), set);
     head_->exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
   }
 }
 
-// A site's own document coming back is the same document by what it is and by its customer's code,
-// whatever became of that customer at either site: renamed, removed by 客户清理 (brought back by a
-// package or not), or absent from the package. It is passed over with nothing written to it and no
-// prefix advice, in both directions; only a truly different document under the number is reported.
+// A site's own document coming back is the same document by what it is and by its customer's code
+// or name, whatever became of that customer at either site: renamed, recoded, removed by 客户清理
+// (brought back by a package or not), or absent from the package. It is passed over with nothing
+// written to it and no prefix advice, in both directions; only a truly different document under the
+// number is reported. A customer recoded at either site is reported as such, never added a second
+// time; two people of her name are never taken for one, and a recode with a rename is a new customer.
 TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
   struct Case {
     const char* name;
     std::function<void(qint64 here, qint64& there)> change;  // the customers' ids at both sites
     bool reported = false;
+    const char* recode = "";  // the customer reported as recoded
+    int namesakes = 1;        // customers named 黄斌凤… at the importing site afterwards
   };
+  const auto recode = [](db::Connection& c, qint64 id, const char* number, const char* name = "黄斌凤") {
+    c.exec("UPDATE customer SET number = ?, name = ? WHERE id = ?", {QString(number), QString::fromUtf8(name), id});
+  };
+  const auto namesake = [&](db::Connection& c) { add(c, "customer", {{"number", "XM000003"}, {"name", "黄斌凤"}, {"class", "/零售客户"}}); };
   const Case cases[] = {
       {"renamed where it comes from", [&](qint64, qint64 there) { head_->exec("UPDATE customer SET name = '黄斌凤（改）' WHERE id = ?", {there}); }},
       {"renamed here", [&](qint64 here, qint64) { branch_->exec("UPDATE customer SET name = '黄斌凤（改）' WHERE id = ?", {here}); }},
@@ -902,6 +916,25 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
          head_->exec("UPDATE maincheck SET customerid = ? WHERE number = 'XM000002'", {there});
        },
        true},
+      {"recoded where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009"); }, false,
+       "/零售客户 黄斌凤（数据包中：XM000009；本系统中：XM000001）"},
+      {"recoded here", [&](qint64 here, qint64) { recode(*branch_, here, "XM000009"); }, false, "/零售客户 黄斌凤（数据包中：XM000001；本系统中：XM000009）"},
+      // At the branch her new code is of its prefix above its counter: she is its own all the same.
+      {"recoded where it comes from to the number on her card", [&](qint64, qint64 there) { recode(*head_, there, "XM000050"); }, false,
+       "/零售客户 黄斌凤（数据包中：XM000050；本系统中：XM000001）"},
+      {"recoded and renamed where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009", "黄斌凤（改）"); }, true, "", 2},
+      {"two of her name here, one recoded where it comes from",
+       [&](qint64, qint64 there) {
+         namesake(*branch_);
+         recode(*head_, there, "XM000009");
+       },
+       false, "", 3},
+      {"two of her name where it comes from, one recoded there",
+       [&](qint64, qint64 there) {
+         namesake(*head_);
+         recode(*head_, there, "XM000009");
+       },
+       false, "", 3},
   };
   int run = 0;
   for (const bool atHeadOffice : {true, false}) {
@@ -942,7 +975,183 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
       if (!k.reported) {
         EXPECT_FALSE(reply.contains("单据编号")) << reply.toStdString();
       }
+      const QString recoded = QStringLiteral("1 个客户没有导入，本系统中同一类客户里有同一名称、另一编号的客户，两边都有这个客户的同一张单据，"
+                                             "他们的病历和单据也没有导入：\n%1\n这是同一个客户在一方改了编号：请把两边的编号改成一致，再导入一次这个数据包；"
+                                             "编号一致之前，每次导入都会报告这些客户。")
+                                  .arg(QString::fromUtf8(k.recode));
+      EXPECT_EQ(reply.contains(recoded), *k.recode != 0) << reply.toStdString();
+      EXPECT_EQ(reply.contains("改了编号"), *k.recode != 0) << reply.toStdString();
+      EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer WHERE name LIKE '黄斌凤%'").toInt(), k.namesakes) << reply.toStdString();
     }
+  }
+}
+
+// A customer recoded at the branch after her sale travelled: at the head office her sale is the same,
+// she is reported as recoded and not added, and her later sales wait, the reply saying how they
+// travel again. Made to agree at the head office, the kept package brings them; made to agree at the
+// branch, an export of the period from the first held-back date does. Each sale once, one customer.
+TEST_F(ImportTest, ARecodedCustomersOtherSalesWaitUntilTheCodesAgree) {
+  const auto sale = [&](db::Connection& c, const char* number, const char* date, qint64 customer) {
+    const qint64 id = add(c, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
+                                           {"rq", date}, {"chstoreid", 1}, {"cjmoney", 280.0}, {"customerid", customer}});
+    add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}, {"number", 1}, {"je", 280.0}});
+  };
+  for (const bool agreedHere : {true, false}) {
+    SCOPED_TRACE(agreedHere ? "the head office takes the branch's code" : "the branch takes its old code again");
+    head_ = fresh(agreedHere ? "branch-a" : "branch-b");
+    branch_ = fresh(agreedHere ? "office-a" : "office-b");
+    clearIn();
+    const qint64 there = add(*head_, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
+    const qint64 here = add(*branch_, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
+    sale(*head_, "XM000002", "2024-03-01", there);
+    sale(*branch_, "XM000002", "2024-03-01", here);
+    head_->exec("UPDATE customer SET number = 'XM000009' WHERE id = ?", {there});
+    sale(*head_, "XM000004", "2024-03-05", there);
+    sale(*head_, "XM000003", "2024-03-03", there);
+    packAll({"customer", "maincheck", "detailcheck"});
+    const QString reply = importHeadOffice(*branch_);
+    EXPECT_EQ(reply, "数据没有完全导入：\n"
+                     "1 个客户没有导入，本系统中同一类客户里有同一名称、另一编号的客户，两边都有这个客户的同一张单据，他们的病历和单据也没有导入：\n"
+                     "/零售客户 黄斌凤（数据包中：XM000009；本系统中：XM000001）\n"
+                     "这是同一个客户在一方改了编号：请把两边的编号改成一致，再导入一次这个数据包；编号一致之前，每次导入都会报告这些客户。\n"
+                     "2 张单据没有导入，本系统中找不到或不能确定它们的客户（XM000004、XM000003）。\n"
+                     "在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：选“全部业务单据”，或者选“一段时期内的业务单据”、"
+                     "从 2024-03-03 起（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。");
+    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "1");
+    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck"), "1");
+    if (agreedHere) {
+      branch_->exec("UPDATE customer SET number = 'XM000009' WHERE id = ?", {here});
+    } else {
+      head_->exec("UPDATE customer SET number = 'XM000001' WHERE id = ?", {there});
+      clearIn();
+      pack("maincheck", "rq >= '2024-03-03'");
+      pack("detailcheck", "checkid IN (SELECT id FROM maincheck WHERE rq >= '2024-03-03')");
+      pack("customer");
+    }
+    EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "1");
+    EXPECT_EQ(text(*branch_, "SELECT group_concat(number, ',') FROM (SELECT number FROM maincheck WHERE customerid = ? ORDER BY number)", {here}),
+              "XM000002,XM000003,XM000004");
+  }
+}
+
+// A branch whose counter went back gave a code of its own to another person: its advice says to
+// recode her, import again and export her documents so that the head office, which held them back,
+// takes them: all documents, or the period from her first unreversed document here.
+TEST_F(ImportTest, TheAdviceForTwoPeopleUnderOneCodeSaysHowTheirDocumentsTravelAgain) {
+  {
+    db::Transaction t(*branch_);
+    common::WriteSetting(*branch_, "自动编号配置", "零售客户自动编号当前号码", "2");
+    t.commit();
+  }
+  add(*head_, "customer", {{"number", "FD000002"}, {"name", "孙西街"}, {"class", "/零售客户"}});
+  const qint64 zhou = add(*branch_, "customer", {{"number", "FD000002"}, {"name", "周西街"}, {"class", "/零售客户"}});
+  for (const auto& [number, date, reversed] : {std::tuple{"FD000006", "2024-03-06", "false"}, std::tuple{"FD000005", "2024-03-04", "false"},
+                                               std::tuple{"FD000001", "2024-03-01", "true"}})
+    add(*branch_, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", reversed}, {"rq", date},
+                                {"customerid", zhou}});
+  packAll({"customer", "t_blob"});
+  EXPECT_EQ(importBranch(*branch_),
+            "数据没有完全导入：\n"
+            "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
+            "/零售客户 FD000002（数据包中：孙西街；本系统中：周西街）\n"
+            "如果是同一个客户在一方改了名称：请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。\n"
+            "如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）："
+            "请在“零售客户修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出这些客户的单据：选“全部业务单据”，"
+            "或者选“一段时期内的业务单据”、从 2024-03-04 起（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。");
+}
+
+// A branch that reversed its documents and moved to a new prefix still holds their numbers: the
+// other shop's document of such a number cannot be kept there, and the reply says that nothing needs
+// doing instead of the prefix advice. A number it still uses, or a holder not reversed, is told the
+// prefix advice as before; at the head office such a branch document is held back with its way out.
+TEST_F(ImportTest, ABranchsOwnReversedNumbersOfAnEarlierPrefixNeedNothing) {
+  const auto doc = [&](db::Connection& c, const QString& number, const char* reversed, double amount, const char* description = "") {
+    const qint64 id = add(c, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", reversed},
+                                           {"rq", "2024-03-01"}, {"cjmoney", amount}, {"description", description}});
+    add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}, {"number", 1}, {"je", amount}});
+  };
+  struct Case {
+    const char* name;
+    QString number;
+    bool ownReversed;  // the original and its red copy; else one live document
+    bool atHeadOffice;
+    bool nothingToDo;
+  };
+  const Case cases[] = {
+      {"reversed under an earlier prefix", "DM000001", true, false, true},
+      {"live under an earlier prefix", "DM000001", false, false, false},
+      {"reversed under the prefix in use", "FD000001", true, false, false},
+      {"reversed under an earlier prefix, at the head office", "DM000001", true, true, false},
+  };
+  int run = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    head_ = fresh(QStringLiteral("other%1").arg(++run));
+    branch_ = fresh(QStringLiteral("here%1").arg(run));
+    clearIn();
+    doc(*head_, k.number, "false", 80);  // the other shop's sale
+    if (k.ownReversed) {
+      doc(*branch_, k.number, "true", 100);
+      doc(*branch_, k.number, "true", -100, "红字反冲【2024-03-01】的【零售单】");
+    } else {
+      doc(*branch_, k.number, "false", 100);
+    }
+    packAll(k.atHeadOffice ? QStringList{"customer", "maincheck", "detailcheck"} : QStringList{"customer", "maincheck", "detailcheck", "t_blob"});
+    const QStringList before = dump(*branch_).filter(QRegularExpression("^(maincheck|detailcheck): "));
+    const QString reply = k.atHeadOffice ? importHeadOffice(*branch_) : importBranch(*branch_);
+    if (k.nothingToDo) {
+      EXPECT_EQ(reply, "数据没有完全导入：\n1 张别的店的单据没有导入（DM000001）：本店换单据编号前缀之前用这些编号录入过单据，后来已经红字反冲，"
+                       "别的店的这些单据不能在本店保存。本店的帐不受影响，不需要做什么。");
+    } else {
+      EXPECT_TRUE(reply.contains(k.atHeadOffice ? admin::kReenterAtBranch : QStringLiteral("请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")))
+          << reply.toStdString();
+      EXPECT_FALSE(reply.contains("不需要做什么")) << reply.toStdString();
+    }
+    EXPECT_EQ(dump(*branch_).filter(QRegularExpression("^(maincheck|detailcheck): ")), before);
+  }
+}
+
+// A package whose numbers of the branch's prefix run above its counter: the refusal names, per kind,
+// how many there are and the largest, so that one raise of the counter to it lets the package in.
+TEST_F(ImportTest, OneRaiseOfTheCounterToTheNumberNamedLetsThePackageIn) {
+  struct Case {
+    const char* kind;
+    const char* table;
+  };
+  for (const Case& k : {Case{"单据", "maincheck"}, Case{"零售客户", "customer"}}) {
+    SCOPED_TRACE(k.kind);
+    head_ = fresh(QStringLiteral("office-%1").arg(k.table));
+    branch_ = fresh(QStringLiteral("branch-%1").arg(k.table));
+    clearIn();
+    {
+      db::Transaction t(*branch_);
+      common::WriteSetting(*branch_, "自动编号配置", QString::fromUtf8(k.kind) + "自动编号当前号码", "3");
+      t.commit();
+    }
+    for (const int n : {5, 7, 4, 6}) {  // the largest neither first nor last
+      const QString number = QStringLiteral("FD%1").arg(n, 6, 10, QLatin1Char('0'));
+      if (QString(k.table) == "customer")
+        add(*head_, "customer", {{"number", number}, {"name", QString("东门的客户" + number)}, {"class", "/零售客户"}});
+      else
+        add(*head_, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}});
+    }
+    packAll({"customer", "maincheck", "detailcheck", "t_blob"});
+    const QString kind = QString::fromUtf8(k.kind);
+    EXPECT_EQ(importBranch(*branch_),
+              admin::kNumbersAboveCounter + "\n" +
+                  QStringLiteral("数据包中有 4 个%1编号用的是本店的前缀 FD，却大于本店的%1自动编号当前号码 3，最大的是 FD000007。\n"
+                                 "如果是本店的当前号码退回了（恢复了本店较早的备份，或者手工改小了），请在“系统配置”→“自动编号配置”中把%1自动编号当前号码改为 7 或更大，再导入；\n"
+                                 "否则是总部或另一分店也在用前缀 FD，请在“系统配置”→“自动编号配置”中为本店的%1选一个其他店都没有用过的前缀，再导入。\n")
+                      .arg(kind) +
+                  admin::kOwnDocumentsAfterSnapshot);
+    {
+      db::Transaction t(*branch_);
+      common::WriteSetting(*branch_, "自动编号配置", kind + "自动编号当前号码", "7");
+      t.commit();
+    }
+    EXPECT_EQ(importBranch(*branch_), kTrue);
+    EXPECT_EQ(text(*branch_, QStringLiteral("SELECT count(*) FROM %1 WHERE number LIKE 'FD00000%'").arg(k.table)), "4");
   }
 }
 
@@ -994,7 +1203,7 @@ TEST_F(ImportTest, ABranchAboveItsCounterIsToldBothCauses) {
                                                      : add(*head_, "maincheck", {{"number", k.number}, {"djtype", "零售单"}});
     packAll({"customer", "maincheck", "detailcheck", "t_blob"});
     const QStringList set = dump(*branch_);
-    EXPECT_EQ(importBranch(*branch_), admin::kNumbersAboveCounter + "\n" + aboveCounter(*branch_, k.kind, k.number, "FD"));
+    EXPECT_EQ(importBranch(*branch_), refusedAbove(*branch_, k.kind, k.number, "FD"));
     EXPECT_EQ(dump(*branch_), set);
     // The counter went back here: raised past the number, the package comes in.
     counterIs(k.kind, QString::fromUtf8(k.number).right(6));
@@ -1053,9 +1262,13 @@ TEST_F(ImportTest, ACustomerOfAnotherNameIsNeverMerged) {
   const QString listed = "数据没有完全导入：\n"
                          "1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：\n"
                          "/零售客户 000001（数据包中：李西街；本系统中：王东门）\n";
-  const QString left = "\n1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。\n"
-                       "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。";
-  const QString reported[] = {listed + kRenamedOrTwoAtHeadOffice + left, listed + kRenamedOrTwoAtBranch + left};
+  const QString held = "\n1 张单据没有导入，本系统中找不到或不能确定它们的客户（B2-000001）。";
+  const QString record = "\n1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（000001 2024-03-01）。";
+  // At the head office the held-back sentence says how the branch sends the document again (the
+  // package gives it no date: all documents).
+  const QString again = "\n在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：选“全部业务单据”"
+                        "（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。";
+  const QString reported[] = {listed + kRenamedOrTwoAtHeadOffice + held + again + record, listed + kRenamedOrTwoAtBranch + held + record};
   for (const bool atHeadOffice : {true, false}) {
     SCOPED_TRACE(atHeadOffice ? "drfddata" : "dralldata");
     clearIn();

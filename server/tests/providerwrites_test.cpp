@@ -427,4 +427,45 @@ TEST_F(ProviderWritesTest, CategoryTreesAreAppliedByTheirNameUnderTheTreeRight) 
   EXPECT_EQ(cell("select count(*) from t_blob where f_name='短信类别'"), "1");
 }
 
+// 修改单据编号 writes a head's number directly: a number of the site's prefix and six digits above the
+// 单据 counter raises the counter past it, as the document writer does, so the numbering never gives it
+// to another document. Any other number, a number below the counter, a kept number and a refused
+// write leave the counter as it is.
+TEST_F(ProviderWritesTest, ADocumentNumberGivenDirectlyIsNeverGivenAgain) {
+  {
+    auto c = database();
+    db::Transaction t(*c);
+    common::WriteSetting(*c, "自动编号配置", "单据自动编号前缀", "JH");
+    common::WriteSetting(*c, "自动编号配置", "单据自动编号当前号码", "6");
+    t.commit();
+  }
+  const QString correction = "update maincheck set number=?, zy=?, description=? where id=?";
+  struct Case {
+    const char* what;
+    QString user;
+    QString number;
+    qint64 head;
+    const char* counter;  // afterwards
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {"a number of the prefix above the counter", kHistory, "JH000050", 1, "50"},
+      {"the same number kept, the summary changed", kHistory, "JH000050", 1, "50"},
+      {"below the counter", kHistory, "JH000003", 2, "50"},
+      {"seven digits", kHistory, "JH0000990", 2, "50"},
+      {"another prefix", kHistory, "XX000099", 2, "50"},
+      {"above, by a user without the right", kPrices, "JH000070", 2, "50", true},
+      {"above again, by the super user", kSuper, "JH000060", 2, "60"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString got = outcome([&] { return QString::number(as(k.user).execute(2, correction, {k.number, k.what, "", k.head})); });
+    EXPECT_EQ(got, k.refused ? "refused" : "1");
+    EXPECT_EQ(cell("select f_value from systemset where mkey='自动编号配置' and name='单据自动编号当前号码'"), k.counter);
+  }
+  auto c = database();
+  db::Transaction t(*c);
+  EXPECT_EQ(common::NextAutoNumber(*c, "单据", common::MissingPrefix::Skip), "JH000061");
+}
+
 }  // namespace

@@ -214,6 +214,28 @@ class RoadTest : public ExchangeTest {
     ASSERT_TRUE(script.done()) << messages->texts().join(' ').toStdString();
     ASSERT_EQ(messages->texts(), QStringList{"数据导出完成。"});
   }
+  // The head office sends no documents of its own, so that only the branch's come and go; its package
+  // opens the branch, which numbers under prefix. Answers a store and a goods row the branch can sell.
+  std::pair<QString, QString> openBranchOnItsOwnDocuments(const QString& prefix) {
+    logIn("超级用户");
+    {
+      db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
+      db::Transaction t(c);
+      c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
+             {common::NextId(c, "systemset"), common::NextId(c, "maincheck")});
+      t.commit();
+    }
+    const QString first = path(scratch.path(), "总部1.bck");
+    exportHeadOffice(first, true);
+    numberApart(branch.dataDir(), prefix);
+    logInAt(branch, "超级用户");
+    {
+      TFdralldata w;
+      EXPECT_EQ(importThrough(w, first), "总部的数据已完全导入系统。");
+    }
+    return {scalarIn(branch.dataDir(), "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1"),
+            scalarIn(branch.dataDir(), "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1")};
+  }
   // The number the entry window of a kind proposes for a new record.
   static QString proposed(const QString& kind) {
     TFwbaseinfo w;
@@ -577,26 +599,7 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
 // moved by each sale once. The branch agrees on stock, level and purchases; its 消费金额 and 积分 count
 // only the sale made after 客户清理 removed her.
 TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
-  logIn("超级用户");
-  {
-    // The head office sends no documents of its own: only the branch's come and go.
-    db::Connection c(QDir(dataDir).filePath("darevar.gdb"));
-    db::Transaction t(c);
-    c.exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (?, '导出公司数据', '最后一张业务单据的标识', ?)",
-           {common::NextId(c, "systemset"), common::NextId(c, "maincheck")});
-    t.commit();
-  }
-  const QString first = path(scratch.path(), "总部1.bck");
-  exportHeadOffice(first, true);
-
-  numberApart(branch.dataDir(), "XM");
-  logInAt(branch, "超级用户");
-  {
-    TFdralldata w;
-    EXPECT_EQ(importThrough(w, first), "总部的数据已完全导入系统。");
-  }
-  const QString store = scalarIn(branch.dataDir(), "SELECT storeid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
-  const QString goods = scalarIn(branch.dataDir(), "SELECT goodsid FROM storegoods WHERE kcnumber >= 5 ORDER BY id LIMIT 1");
+  const auto [store, goods] = openBranchOnItsOwnDocuments("XM");
   const QString stockRow = "SELECT kcnumber FROM storegoods WHERE storeid = ? AND goodsid = ?";
   const double branchStock = scalarIn(branch.dataDir(), stockRow, {store, goods}).toDouble();
   const double headStock = scalar(stockRow, {store, goods}).toDouble();
@@ -675,6 +678,118 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   // new at the branch starts her running values at the package's opening values, which are 0 for a
   // customer the head office took from a branch. The first two sales stay posted on her old id.
   EXPECT_EQ(figures(branch.dataDir()), "100.0/10.0//3.0");
+
+  EXPECT_EQ(ledger(dataDir), QStringList{});
+  EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
+}
+
+// A chain's third week: two people under one code. 西街 adds 孙西街 and exports her; the head office
+// takes her. 西街 restores an older snapshot (she is gone there, its counter back), and its new walk-in
+// 周西街 gets her code. 西街 sells twice to 周西街 and makes a 新增 export: the head office holds both sales
+// back and says how they travel again. The head office's next package gives 西街 the way for two
+// people, which 西街 follows literally: it recodes 周西街 in 零售客户修改 to the number the numbering
+// gives, imports the package again and exports all its documents. The head office takes them: each
+// sale once, on 周西街, with her 消费金额, 积分 and 购买次数 as at 西街; 孙西街 as she was.
+TEST_F(RoadTest, TwoPeopleUnderOneCodeGetEachSaleToTheHeadOfficeOnce) {
+  const auto [store, goods] = openBranchOnItsOwnDocuments("XM");
+  ASSERT_EQ(call("writeinfo", {"系统配置信息录入", "", "分店导出数据到总部|本分店标识|" + store}), "true");
+  const qint64 sun = addRetailCustomer("孙西街");
+  const QString code = scalarIn(branch.dataDir(), "SELECT number FROM customer WHERE id = ?", {sun});
+  const QString withSun = path(scratch.path(), "西街1.bck");
+  exportBranch(withSun, false);
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, withSun), "分店的数据已完全导入系统。");
+  }
+  const QString sunAtHead = partners(dataDir, "number = ?", {code}).value(0);
+  EXPECT_EQ(sunAtHead, "/零售客户|" + code + "|孙西街");
+
+  // An older snapshot restored at 西街: 孙西街 is gone there and the counter went back with it.
+  {
+    db::Connection c(QDir(branch.dataDir()).filePath("darevar.gdb"));
+    db::Transaction t(c);
+    c.exec("DELETE FROM customer WHERE id = ?", {sun});
+    common::WriteSetting(c, "自动编号配置", "零售客户自动编号当前号码", "0");
+    t.commit();
+  }
+  logInAt(branch, "超级用户");
+  const qint64 zhou = addRetailCustomer("周西街");
+  ASSERT_EQ(scalarIn(branch.dataDir(), "SELECT number FROM customer WHERE id = ?", {zhou}), code);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(postSale("", store, goods, QString::number(zhou), kDate, "10"), "true");
+  const QStringList sales{"XM000001", "XM000002"};
+  const QString twoSales = path(scratch.path(), "西街2.bck");
+  exportBranch(twoSales, false);
+
+  // The head office holds both back: her code is 孙西街's there; the reply says how they travel again.
+  const QString again = "选“全部业务单据”，或者选“一段时期内的业务单据”、从 " + kDate +
+                        " 起（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。";
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    const QString shown = importThrough(w, twoSales);
+    EXPECT_TRUE(shown.contains("/零售客户 " + code + "（数据包中：周西街；本系统中：孙西街）")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("2 张单据没有导入，本系统中找不到或不能确定它们的客户（XM000001、XM000002）。\n"
+                               "在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：" + again))
+        << shown.toStdString();
+  }
+  for (const QString& number : sales) EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {number}), "0");
+  const QString back = path(scratch.path(), "总部2.bck");
+  exportHeadOffice(back, true);
+
+  // 西街 is told the way for two people, with the export that carries her sales again, and follows it.
+  logInAt(branch, "超级用户");
+  {
+    TFdralldata w;
+    const QString shown = importThrough(w, back);
+    EXPECT_TRUE(shown.contains("/零售客户 " + code + "（数据包中：孙西街；本系统中：周西街）")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("请在“零售客户修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出这些客户的单据：" + again))
+        << shown.toStdString();
+  }
+  TFwbaseinfo::ScreenSize = QSize(1366, 768);
+  const QString recoded = proposed("零售客户录入");
+  ASSERT_NE(recoded, code);
+  {
+    TFwbaseinfo w;
+    w.WriteName = "零售客户录入";
+    w.DoType = "修改";
+    w.RecordId = zhou;
+    w.show();
+    ASSERT_EQ(w.Qbaseinfo.text("number"), code);
+    w.Qbaseinfo.setText("number", recoded);
+    ASSERT_TRUE(w.SaveRecord()) << messages->texts().join(" / ").toStdString();
+  }
+  TFwbaseinfo::ScreenSize.reset();
+  {
+    TFdralldata w;
+    EXPECT_EQ(importThrough(w, back), "总部的数据已完全导入系统。");
+  }
+  EXPECT_EQ(partners(branch.dataDir(), "name IN ('孙西街', '周西街')"),
+            QStringList({"/零售客户|" + code + "|孙西街", "/零售客户|" + recoded + "|周西街"}));
+  const QString all = path(scratch.path(), "西街3.bck");
+  exportBranch(all, true);
+
+  const auto figures = [](const QString& set, const QString& number) {
+    return scalarIn(set, "SELECT xfmoney || '/' || jf || '/' || ifnull(hyjb, '') || '/' || gmcs FROM customer WHERE number = ? AND name = '周西街'",
+                    {number});
+  };
+  logIn("超级用户");
+  {
+    TFgetfddata w;
+    EXPECT_EQ(importThrough(w, all), "分店的数据已完全导入系统。");
+  }
+  for (const db::Row& r : db::Connection(QDir(dataDir).filePath("darevar.gdb"), db::OpenMode::ReadOnly)
+                              .query("SELECT id FROM maincheck WHERE ifcheck = 'false' AND number LIKE 'XM%' ORDER BY id"))
+    ASSERT_EQ(postDocument(r.text("id")), "true");
+  for (const QString& number : sales) {
+    EXPECT_EQ(scalar("SELECT count(*) FROM maincheck WHERE number = ?", {number}), "1") << number.toStdString();
+    EXPECT_EQ(partnerOf(dataDir, number), "/零售客户|" + recoded + "|周西街") << number.toStdString();
+    EXPECT_EQ(linesOf(dataDir, number), linesOf(branch.dataDir(), number)) << number.toStdString();
+  }
+  EXPECT_EQ(figures(branch.dataDir(), recoded), "200.0/20.0//2.0");
+  EXPECT_EQ(figures(dataDir, recoded), figures(branch.dataDir(), recoded));
+  EXPECT_EQ(partners(dataDir, "number = ?", {code}), QStringList{sunAtHead});
+  EXPECT_EQ(scalar("SELECT count(*) FROM customer WHERE name = '周西街'"), "1");
 
   EXPECT_EQ(ledger(dataDir), QStringList{});
   EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
