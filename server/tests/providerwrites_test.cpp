@@ -463,9 +463,22 @@ TEST_F(ProviderWritesTest, ADocumentNumberGivenDirectlyIsNeverGivenAgain) {
     EXPECT_EQ(got, k.refused ? "refused" : "1");
     EXPECT_EQ(cell("select f_value from systemset where mkey='自动编号配置' and name='单据自动编号当前号码'"), k.counter);
   }
-  auto c = database();
-  db::Transaction t(*c);
-  EXPECT_EQ(common::NextAutoNumber(*c, "单据", common::MissingPrefix::Skip), "JH000061");
+  {
+    auto c = database();
+    db::Transaction t(*c);
+    EXPECT_EQ(common::NextAutoNumber(*c, "单据", common::MissingPrefix::Skip), "JH000061");
+  }
+  // A counter that is no whole number is the setting's fault, not the number's: the number is saved,
+  // the counter stays as the owner left it.
+  {
+    auto c = database();
+    db::Transaction t(*c);
+    common::WriteSetting(*c, "自动编号配置", "单据自动编号当前号码", "abc");
+    t.commit();
+  }
+  EXPECT_EQ(outcome([&] { return QString::number(as(kSuper).execute(2, correction, {"JH000080", "bad counter", "", 2})); }), "1");
+  EXPECT_EQ(cell("select number from maincheck where id=2"), "JH000080");
+  EXPECT_EQ(cell("select f_value from systemset where mkey='自动编号配置' and name='单据自动编号当前号码'"), "abc");
 }
 
 }  // namespace
