@@ -63,6 +63,7 @@ void TFcheckinfo::SpeedButton4Click() {
       },
       dialogs::OverLimit::Ask, dialogs::Refusals::Kept);
   FormShow();
+  StringGrid1->setCurrent(StringGrid1->fixedCols(), 1);  // on the first draft left, not below the list
   ui::information(dialogs::postingSummary(tally), this);
 }
 

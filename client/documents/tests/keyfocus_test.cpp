@@ -66,12 +66,6 @@ class KeyFocusTest : public DemoShopTest {
     }
     return w;
   }
-  static void picture(QWidget* w, const QString& name) {
-    if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
-      QCoreApplication::processEvents();
-      w->grab().save(QDir(dir).filePath(name));
-    }
-  }
   // The month is open and past its opening stage, so that the month-end closes it.
   void openMonth() {
     db::Connection books(QDir(dataDir).filePath("darevar.gdb"));
@@ -167,11 +161,11 @@ TEST_F(KeyFocusTest, AnUnknownScannedCodeIsSaidAndDeleteClearsIt) {
       auto* number = qobject_cast<QLineEdit*>(d->control("edit1"));
       ASSERT_NE(number, nullptr);
       searched = number->text();
-      if (std::string(kind) == "进货单录入") picture(d, "goods-search-unknown-code.png");
+      if (std::string(kind) == "进货单录入") screenPicture(d, "goods-search-unknown-code.png");
       QTest::keyClick(d, Qt::Key_Escape);
     });
     script.then([&](QWidget* m) {
-      if (std::string(kind) == "进货单录入") picture(m, "goods-picker-unknown-code.png");
+      if (std::string(kind) == "进货单录入") screenPicture(m, "goods-picker-unknown-code.png");
       QTest::keyClick(m, Qt::Key_Escape);
     });
     typeKeys(code);
@@ -189,7 +183,7 @@ TEST_F(KeyFocusTest, AnUnknownScannedCodeIsSaidAndDeleteClearsIt) {
     EXPECT_EQ(QApplication::focusWidget(), g);
     key(Qt::Key_Delete);
     EXPECT_EQ(g->cell(2, 1), "");
-    picture(w.get(), std::string(kind) == "进货单录入" ? "purchase-unknown-code-cleared.png" : "sale-unknown-code-cleared.png");
+    screenPicture(w.get(), std::string(kind) == "进货单录入" ? "purchase-unknown-code-cleared.png" : "sale-unknown-code-cleared.png");
 
     // A code that names goods fills the line; back on it, Delete leaves it.
     typeKeys(goods[1]);
@@ -253,7 +247,7 @@ TEST_F(KeyFocusTest, CtrlTabLeavesTheLinesForTheHeadFieldsAroundThem) {
   key(Qt::Key_Tab, Qt::ShiftModifier);
   key(Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), after(w.get(), "入库仓库"));
-  picture(w.get(), "purchase-ctrl-shift-tab-head.png");
+  screenPicture(w.get(), "purchase-ctrl-shift-tab-head.png");
   EXPECT_EQ(script.strays(), 0);
 }
 

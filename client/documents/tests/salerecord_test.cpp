@@ -119,14 +119,6 @@ class SaleRecordTest : public DemoShopTest {
     EXPECT_TRUE(script.done());
     return out;
   }
-  // A picture of the whole screen with the window on it, for a look by eye, when asked for.
-  static void picture(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    if (QScreen* screen = w->screen()) screen->grabWindow(0).save(QDir(dir).filePath(name));
-    w->grab().save(QDir(dir).filePath("window-" + name));
-  }
   qint64 sales() { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '零售单'")); }
   // A sale of one line stored as a draft, unpaid; its id, 0 when the store failed.
   qint64 unpaidDraft() {
@@ -181,7 +173,7 @@ TEST_F(SaleRecordTest, APostedSaleReopenedReadOnlyShowsAndPrintsItsStoredPrescri
     EXPECT_FALSE(power->isEnabled()) << caption;
     EXPECT_LE(darkest(power->lineEdit()), darkest(axis) + 30) << caption;
   }
-  picture(view.get(), "sale-posted-view.png");
+  screenPicture(view.get(), "sale-posted-view.png");
   const QMap<QString, QString> printed = printedHead(view.get());
   for (const auto& [caption, value] : typed) EXPECT_EQ(printed.value(caption), value) << caption;
   EXPECT_EQ(printed.value("性别", "<none>"), "");
@@ -204,7 +196,7 @@ TEST_F(SaleRecordTest, APickedCustomersCopiedColumnsAreOnTheScreenAndStoredAsSho
     const qint64 before = sales();
     auto w = shown();
     typeStore(w.get());
-    picture(w.get(), byPicker ? "sale-before-picker.png" : "sale-before-number.png");
+    screenPicture(w.get(), byPicker ? "sale-before-picker.png" : "sale-before-number.png");
     if (byPicker) {
       typeInto(editorAfter(w.get(), "客户全名"), c[2]);
       script.then([&](QWidget* m) {
@@ -220,7 +212,7 @@ TEST_F(SaleRecordTest, APickedCustomersCopiedColumnsAreOnTheScreenAndStoredAsSho
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
     ASSERT_EQ(w->Qmcheck.text("customerid"), c[0]);
-    picture(w.get(), byPicker ? "sale-after-picker.png" : "sale-after-number.png");
+    screenPicture(w.get(), byPicker ? "sale-after-picker.png" : "sale-after-number.png");
     for (int i = 0; i < kCopiedItems.size(); ++i)
       EXPECT_EQ(shownText(w.get(), kCopiedItems[i].first), stored[i]) << kCopiedItems[i].first;
     // The clerk corrects one power; the other eye's axis stays the customer's.
@@ -294,7 +286,7 @@ TEST_F(SaleRecordTest, AReopenedUnpaidDraftTakesThePaymentTypedAndShowsWhatPosti
     QTest::keyClick(received, Qt::Key_Tab);  // on to 找零
     EXPECT_DOUBLE_EQ(num(shownText(change.get(), "找零")), 60);
     EXPECT_DOUBLE_EQ(num(paid->text()), price);
-    picture(change.get(), byMouse ? "sale-draft-paid.png" : "sale-draft-paid-keys.png");
+    screenPicture(change.get(), byMouse ? "sale-draft-paid.png" : "sale-draft-paid-keys.png");
 
     messages->clear();
     messages->answer({true, true});
@@ -336,7 +328,7 @@ TEST_F(SaleRecordTest, APostedSaleRaisesTheMembersLevel) {
 TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer) {
   const QStringList member = serverRow(
       "select id, number, name from customer c where class like '/零售客户%' and ifnull(hykh,'')<>'' "
-      "and (select count(*) from customer d where d.number=c.number)=1 order by id limit 1");
+      "and (select count(*) from customer d where d.number=c.number)=1 order by number='LS000002' desc, id limit 1");
   ASSERT_EQ(member.size(), 3);
   {
     db::Transaction t(*books);
@@ -380,7 +372,7 @@ TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer
     }
     typeLine(w.get());
     const double points = num(w->grid()->cell(w->PointsCol, 1));
-    if (way.member && std::string(way.how) == "Enter") picture(w.get(), "sale-member-code-in-name.png");
+    if (way.member && std::string(way.how) == "Enter") screenPicture(w.get(), "sale-member-code-in-name.png");
     typeInto(editorAfter(w.get(), "收款"), goods[2]);
     messages->clear();
     messages->answer({true});
