@@ -147,9 +147,7 @@ bool documents::GridLines::clearUnknownCode(widgets::StringGrid* g) {
   const int c = g->col(), r = g->row();
   const forms::LayoutItem* item = w_.Layout->lineByOrd(c - 1);
   if (r < 1 || !item || !item->chosen() || item->isReadOnly() || item->lookup().size() != 3 || g->cell(c, r).isEmpty()) return false;
-  const transport::OpenResult known = client::connection().open(
-      1, QStringLiteral("select 1 from ") + item->etname + QStringLiteral(" where ") + item->lookup().at(0) + QStringLiteral("=? limit 1"), QVariantList{g->cell(c, r)});
-  if (!known.rows.isEmpty()) return false;
+  if (anyRecordShowing(*item, g->cell(c, r), false)) return false;
   g->setCell(c, r, QString());
   return true;
 }
@@ -178,13 +176,13 @@ void documents::GridLines::scannerStep(widgets::StringGrid* g, const transport::
   g->setCurrent(2, g->row() + 1);
 }
 
-// Whether some record of the lookup column's table shows a text holding text, as the picker narrowed
-// by it lists.
-bool documents::GridLines::anyRecordLike(const forms::LayoutItem& item, const QString& text) {
-  const transport::OpenResult r = client::connection().open(
-      1, QStringLiteral("select 1 from ") + item.etname + QStringLiteral(" where ") + item.lookup().at(0) + QStringLiteral(" like ? limit 1"),
-      {QString(QStringLiteral("%") + text + QStringLiteral("%"))});
-  return !r.rows.isEmpty();
+// Whether a record of the lookup column's table shows the text: exactly, or (part) holding it, as the
+// picker narrowed by it lists.
+bool documents::GridLines::anyRecordShowing(const forms::LayoutItem& item, const QString& text, bool part) {
+  const QString sql = QStringLiteral("select 1 from ") + item.etname + QStringLiteral(" where ") + item.lookup().at(0) +
+                      (part ? QStringLiteral(" like ? limit 1") : QStringLiteral("=? limit 1"));
+  const QVariantList params{part ? QString(QStringLiteral("%") + text + QStringLiteral("%")) : text};
+  return !client::connection().open(1, sql, params).rows.isEmpty();
 }
 
 void documents::GridLines::pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text) {
@@ -198,7 +196,7 @@ void documents::GridLines::pickGoods(widgets::StringGrid* g, const forms::Layout
   picker.setWindowTitle(item.xzname);
   if (!w_.Qmcheck.text(QStringLiteral("chstoreid")).isEmpty()) picker.StoreId = w_.Qmcheck.text(QStringLiteral("chstoreid"));
   // A scanned code of no goods would open an empty list without a word.
-  if (!text.isEmpty() && parts.size() == 3 && picker.kind().isGoods() && !anyRecordLike(item, text))
+  if (!text.isEmpty() && parts.size() == 3 && picker.kind().isGoods() && !anyRecordShowing(item, text, true))
     tellUnknownCode(picker, QStringLiteral("商品"), text, &w_);
   picker.exec();
   if (!picker.Chosen) return;
