@@ -347,6 +347,7 @@ TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer
       {"Enter", member[1], [](TFwcheck*, QWidget* name) { QTest::keyClick(name, Qt::Key_Return); }, true},
       {"Tab", member[1], [](TFwcheck*, QWidget* name) { QTest::keyClick(name, Qt::Key_Tab); }, true},
       {"a click elsewhere", member[1], [](TFwcheck* w, QWidget*) { QTest::mouseClick(editorAfter(w, "备注"), Qt::LeftButton); }, true},
+      {"not left before 审核入帐", member[1], nullptr, true},
       {"a walk-in's name", "王小明", [](TFwcheck*, QWidget* name) { QTest::keyClick(name, Qt::Key_Tab); }, false},
   };
   for (const Way& way : ways) {
@@ -355,12 +356,20 @@ TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer
     const qint64 before = customers();
     auto w = shown();
     typeStore(w.get());
+    if (!way.leave) {  // the line and the payment first; the code typed last, and the sale posted from there
+      typeLine(w.get());
+      typeInto(editorAfter(w.get(), "收款"), goods[2]);
+    }
     QWidget* name = editorAfter(w.get(), "客户全名");
     typeInto(name, way.typed);
-    way.leave(w.get(), name);
-    QCoreApplication::processEvents();
-    EXPECT_NE(QApplication::focusWidget(), name);
-    if (way.member) {
+    if (way.leave) {
+      way.leave(w.get(), name);
+      QCoreApplication::processEvents();
+      EXPECT_NE(QApplication::focusWidget(), name);
+    }
+    if (!way.leave) {
+      EXPECT_EQ(QApplication::focusWidget(), name);  // taken at the latest when the sale is saved
+    } else if (way.member) {
       EXPECT_EQ(w->Qmcheck.text("customerid"), member[0]);
       EXPECT_EQ(shownText(w.get(), "客户全名"), member[2]);
       EXPECT_EQ(shownText(w.get(), "客户编号"), member[1]);
@@ -370,15 +379,20 @@ TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer
       EXPECT_EQ(db::valueInteger(w->Qmcheck.value("customerid")), 0);
       EXPECT_EQ(shownText(w.get(), "客户全名"), way.typed);
     }
-    typeLine(w.get());
+    if (way.leave) {
+      typeLine(w.get());
+      if (way.member && std::string(way.how) == "Enter") screenPicture(w.get(), "sale-member-code-in-name.png");
+      typeInto(editorAfter(w.get(), "收款"), goods[2]);
+    }
     const double points = num(w->grid()->cell(w->PointsCol, 1));
-    if (way.member && std::string(way.how) == "Enter") screenPicture(w.get(), "sale-member-code-in-name.png");
-    typeInto(editorAfter(w.get(), "收款"), goods[2]);
     messages->clear();
     messages->answer({true});
     w->SpeedButton4->click();  // 审核入帐
     const qint64 sale = w->DocId;
-    ASSERT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {sale}), "true") << messages->texts().join('/').toStdString();
+    if (text("SELECT ifcheck FROM maincheck WHERE id = ?", {sale}) != "true") {  // the next way still runs
+      ADD_FAILURE() << "not posted: " << messages->texts().join('/').toStdString();
+      continue;
+    }
     const QString buyer = text("SELECT customerid FROM maincheck WHERE id = ?", {sale});
     if (way.member) {
       EXPECT_EQ(buyer, member[0]);
