@@ -34,8 +34,9 @@ void updateHead(const QString& assignments, QVariantList values, qint64 id) {
 
 }  // namespace
 
-void postEach(QWidget* parent, const QList<ListedDocument>& documents, const std::function<void(int)>& beforeEach,
-              OverLimit overLimit) {
+PostingTally postEach(QWidget* parent, const QList<ListedDocument>& documents, const std::function<void(int)>& beforeEach,
+                      OverLimit overLimit, Refusals refusals) {
+  PostingTally tally;
   for (int k = 0; k < documents.size(); ++k) {
     if (beforeEach) beforeEach(k);
     const ListedDocument& d = documents.at(k);
@@ -52,8 +53,26 @@ void postEach(QWidget* parent, const QList<ListedDocument>& documents, const std
       if (ui::confirm(reply, parent)) reply = dialogs::entry::shcheck(d.type, d.id, QStringLiteral("审核"), QStringLiteral("yes"));
       else declined = true;
     }
-    if (!declined && reply != kActionTrue) ui::information(reply, parent);
+    if (declined) continue;
+    if (reply == kActionTrue) {
+      ++tally.posted;
+      continue;
+    }
+    tally.refused.append({d, reply});
+    if (refusals == Refusals::ShownEach) ui::information(reply, parent);
   }
+  return tally;
+}
+
+QString postingSummary(const PostingTally& tally) {
+  QString text = QStringLiteral("已审核%1张单据。").arg(tally.posted);
+  if (tally.refused.isEmpty()) return text;
+  text += QStringLiteral("以下%1张单据未能审核：").arg(tally.refused.size());
+  // A refusal may be a list of messages, each after a "|".
+  for (const auto& [d, reason] : tally.refused)
+    text += QLatin1Char('\n') + d.type + QLatin1Char(' ') + (d.number.isEmpty() ? QString::number(d.id) : d.number) +
+            QStringLiteral("：") + reason.split(QLatin1Char('|'), Qt::SkipEmptyParts).join(QStringLiteral("；"));
+  return text;
 }
 
 bool reverseDocument(QWidget* parent, const ListedDocument& document, bool reversed) {

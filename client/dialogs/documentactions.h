@@ -19,18 +19,30 @@ namespace dialogs {
 struct ListedDocument {
   QString type;  // djtype
   qint64 id = 0;
+  QString number{};  // the document's number, to name it to the user; may be empty
 };
 
 // How postEach meets the receivable-limit question: asked of everyone, or only of an operator who
 // holds "允许审核有超额应收款的批发单" (the others are told and the walk goes on).
 enum class OverLimit { Ask, AskWithRight };
 
+// What a walk of postings came to: how many were posted, and the documents the engine refused with
+// its reply (a declined question is neither).
+struct PostingTally {
+  int posted = 0;
+  QList<std::pair<ListedDocument, QString>> refused;
+};
+// Whether a refusal is shown when it comes, or kept for one closing message (postingSummary).
+enum class Refusals { ShownEach, Kept };
+
 // Posts the documents in order. Before document k (from 0) beforeEach(k) runs, so that the caller
 // can move its selection and repaint. A question of the posting engine is asked and a Yes answers it
 // with a second call; a declined question leaves its document unposted and unreported; any other
-// reply than "true" is shown and the walk goes on.
-void postEach(QWidget* parent, const QList<ListedDocument>& documents, const std::function<void(int)>& beforeEach,
-              OverLimit overLimit = OverLimit::Ask);
+// reply than "true" is a refusal and the walk goes on.
+PostingTally postEach(QWidget* parent, const QList<ListedDocument>& documents, const std::function<void(int)>& beforeEach,
+                      OverLimit overLimit = OverLimit::Ask, Refusals refusals = Refusals::ShownEach);
+// The closing message of a walk: how many were posted, then each refused document with its reason.
+QString postingSummary(const PostingTally& tally);
 
 // The red-letter reversal of a posted document after the reversed flag and two questions (the caller
 // tests the type's posting right); true when the server reversed it.

@@ -22,11 +22,15 @@ void addSearchAndOtherKinds(std::vector<Layout>& t) {
     to17.name = e(17);
     Item cylinders = edit(e(16), QStringLiteral("散光度范围："), 120);
     cylinders.rowPitch = 30;
+    // The code a picker was opened on (an unknown code scanned into a line) to start from.
+    Item goodsNumber = edit(e1, QStringLiteral("商品编号"));
+    goodsNumber.initial = Initial::Input;
+    goodsNumber.input = 0;
     Layout l{.kinds = {QStringLiteral("商品查询")},
              .caption = QStringLiteral("商品查询"),
              .prompt = kSearchPrompt,
              .rowGap = 15,
-             .items = {edit(e1, QStringLiteral("商品编号")), sameRow(picked(edit(e6, QStringLiteral("品名"), 170), 14), 30),
+             .items = {goodsNumber, sameRow(picked(edit(e6, QStringLiteral("品名"), 170), 14), 30),
                        picked(edit(e7, QStringLiteral("型号")), 10), sameRow(picked(edit(e(8), QStringLiteral("颜色")), 12), 30),
                        picked(edit(e(9), QStringLiteral("膜层情况"), 120), 15),
                        sameRow(picked(edit(e(10), QStringLiteral("折射率"), 80), 16), 30),

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <optional>
 
+class QWidget;
+class TFchoose;
+
 namespace documents::entry {
 
 // The shared server calls on a stored document (documentRight, shcheck and its questions).
@@ -42,5 +45,9 @@ inline void setNamed(QStringList& list, const QString& name, const QString& valu
     }
   list << name + QLatin1Char('=') + value;
 }
+
+// A code typed or scanned that no record has (what: "往来客商", "商品"): the clerk is told before the
+// picker opens, and its 查询 starts from the code (headfields.cpp).
+void tellUnknownCode(TFchoose& picker, const QString& what, const QString& code, QWidget* parent);
 
 }  // namespace documents::entry

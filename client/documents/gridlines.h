@@ -31,6 +31,9 @@ class GridLines {
   void showVoucherTotals(widgets::StringGrid* g);
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
   void pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text);
+  bool anyRecordShowing(const forms::LayoutItem& item, const QString& text, bool part);
+  // Delete on a lookup cell whose code no record has (left by a scanner, the picker closed): emptied.
+  bool clearUnknownCode(widgets::StringGrid* g);
   void storeLineParam(const forms::LayoutItem& item, const QString& param);
   // The batch choice's two uses.
   void batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& picker);

@@ -92,12 +92,31 @@ void TFwcheck::HeadButtonClick(QWidget* sender) {
   Fwcheck = current;
 }
 
-void documents::HeadFields::takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField) {
+void documents::HeadFields::takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField, bool later) {
   w_.Qmcheck.setValue(QStringLiteral("customerid"), c.value(row, QStringLiteral("id")));
   CopyCustomerToHead(c, row, false);
   ShowCustomerFigures(c, row, {"客户编号", "客户全名", "往来客商", "积分", "会员级别", "消费金额", "购买次数"});
   openDiscountSettings();
-  if (!fromNumberField || numberField) ComputeMemberDiscount(number(c.text(row, QStringLiteral("jf"))).value_or(0), c.text(row, QStringLiteral("hyjb")));
+  if (!fromNumberField || numberField)
+    ComputeMemberDiscount(number(c.text(row, QStringLiteral("jf"))).value_or(0), c.text(row, QStringLiteral("hyjb")), later);
+}
+
+// Clerks type a member's code wherever the cursor stands, and a new customer named after the code
+// would take her sale. Only a typed text is looked up: a stored name stays what it is.
+bool documents::HeadFields::takeCustomerNamedByNumber(const forms::LayoutItem& item, QWidget* editor, bool later) {
+  auto* e = qobject_cast<QLineEdit*>(editor);
+  if (w_.WriteName != kRetail || item.efname != QLatin1String("name,customerid,id") || !e || !e->isModified() || e->text().isEmpty())
+    return false;
+  if (!queryOne(QStringLiteral("select * from customer where number=? and class like ?"), {e->text(), QStringLiteral("/零售客户%")}))
+    return false;
+  const transport::ClientDataset c = w_.ClientDataSet4;
+  takeCustomer(c, 0, kCustomerKinds.contains(item.xzname), true, later);
+  return true;
+}
+
+bool documents::HeadFields::takeCustomerNamedByNumber() {
+  const forms::LayoutItem* item = w_.Layout ? w_.Layout->headByEfname(QStringLiteral("name,customerid,id")) : nullptr;
+  return item && takeCustomerNamedByNumber(*item, w_.controlByTag(item->ord), true);
 }
 
 void documents::HeadFields::openDiscountSettings() {
@@ -152,7 +171,9 @@ bool HeadFields::takeTyped(const forms::LayoutItem& item, QWidget* sender) {
     }
   } else if (sameText(ef, "hykh")) {
     takeMemberByCard(t);
-  } else if (ef != QLatin1String("name,customerid,id")) {
+  } else if (ef == QLatin1String("name,customerid,id")) {
+    takeCustomerNamedByNumber(item, sender, false);
+  } else {
     if (ef == QLatin1String("hykh,jsrid,id")) takeIntroducerByCard(t);
     return false;
   }
@@ -345,9 +366,7 @@ bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWid
   picker.ChooseKind = item.xzname;
   picker.setWindowTitle(item.xzname);
   if (keyboard && !shown.isEmpty() && picker.kind().isCustomer() && !anyPartnerLike(shown)) {
-    // A code no partner has: said, and the picker's 查询 starts from it.
-    ui::information(QStringLiteral("没有编号为【%1】的往来客商：请在列表中选择，或按“查询”按其它编号、名称查找。").arg(shown), &w_);
-    picker.SearchNumber = shown;
+    tellUnknownCode(picker, QStringLiteral("往来客商"), shown, &w_);
   }
   if (w_.WriteName == kRetail && w_.CustomerPreset == QStringLiteral("ok")) picker.ChooseArg = QStringLiteral("notedit");
   if (item.xzname == QStringLiteral("应收单据选择") || item.xzname == QStringLiteral("应付单据选择")) {
@@ -384,6 +403,11 @@ bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWid
   return true;
 }
 
+void documents::entry::tellUnknownCode(TFchoose& picker, const QString& what, const QString& code, QWidget* parent) {
+  ui::information(QStringLiteral("没有编号为【%1】的%2：请在列表中选择，或按“查询”按其它编号、名称查找。").arg(code, what), parent);
+  picker.SearchNumber = code;
+}
+
 void documents::HeadFields::showSiblingFields(const forms::LayoutItem& item, const transport::ClientDataset& R, int row) {
   const bool customerField = w_.WriteName == kRetail && item.efname.contains(QStringLiteral("customerid"));
   const bool introducerField = w_.WriteName == kRetail && item.efname.contains(QStringLiteral("jsrid"));
@@ -400,6 +424,7 @@ void documents::HeadFields::showSiblingFields(const forms::LayoutItem& item, con
 void TFwcheck::HeadEditExit(QWidget* editor) {
   if (DoType == QStringLiteral("查看")) return;
   const forms::LayoutItem* item = Layout->headByOrd(tagOf(editor));
+  if (item && head().takeCustomerNamedByNumber(*item, editor, true)) return;
   if (item && item->isLookup() && !textOf(editor).isEmpty()) head().dropUnresolvedHeadRecord(*item, editor);
   if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false")) return;
   const QStringList parts = common::SplitString(item->efname, QStringLiteral(","));

@@ -34,7 +34,12 @@ class HeadFields {
   void showHeadColumn(const QString& column);
   void ShowCustomerFigures(const transport::ClientDataset& customer, int row, const QStringList& captions);
   void WarnReceivableLimit(const transport::ClientDataset& customer, int row);
-  void takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField);
+  // later: a discount warning waits until the focus has settled (the field is being left).
+  void takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField, bool later = false);
+  // A retail sale's 客户全名 typed as exactly one retail customer's number takes her as 客户编号 does;
+  // any other text stays the name of a new customer. Run on Enter, on leaving the field and at the save.
+  bool takeCustomerNamedByNumber(const forms::LayoutItem& item, QWidget* editor, bool later);
+  bool takeCustomerNamedByNumber();
   void openDiscountSettings();
   bool introducerDiscountOn();
 

@@ -5,9 +5,11 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
+#include "client/session/failures.h"
 #include "client/widgets/stringgrid.h"
 #include "platform/db/database.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +47,38 @@ bool TFwcheck::GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifier
     GridEnter(g);
     return true;
   }
+  if (key == Qt::Key_Delete && (mods & ~Qt::KeypadModifier) == Qt::NoModifier && DoType != QStringLiteral("查看"))
+    return lines().clearUnknownCode(g);
   return false;
+}
+
+bool TFwcheck::GridLeaveKey(QKeyEvent* event) {
+  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+  if (!tab || !(event->modifiers() & Qt::ControlModifier)) return false;
+  QWidget* focus = QApplication::focusWidget();
+  widgets::StringGrid* g = nullptr;
+  for (QWidget* w : std::as_const(built_))
+    if (auto* grid = qobject_cast<widgets::StringGrid*>(w); grid && focus && (focus == grid || grid->isAncestorOf(focus))) g = grid;
+  if (!g) return false;
+  const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+  // Along the tab order, past the grid and whatever a clerk cannot type into, round the window once.
+  auto isHeadField = [this, g](QWidget* w) {
+    const forms::LayoutItem* item = tagOf(w) > 0 ? Layout->headByOrd(tagOf(w)) : nullptr;
+    return item && w != g && !g->isAncestorOf(w) && built_.contains(w) && controlByTag(item->ord) == w && !item->isReadOnly() &&
+           w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+  };
+  QWidget* w = g;
+  for (int steps = 0; steps < 10000; ++steps) {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == g) break;
+    if (isHeadField(w)) {
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      // From an open cell the grid itself never had the focus to lose: its line is recalculated here.
+      if (focus != g) client::guarded([&] { GridExit(g); });
+      return true;
+    }
+  }
+  return true;
 }
 
 void documents::GridLines::stepGrid(widgets::StringGrid* g) {
@@ -110,6 +143,15 @@ void TFwcheck::GridEnter(widgets::StringGrid* g) {
   lines().pickGoods(g, *item, text);
 }
 
+bool documents::GridLines::clearUnknownCode(widgets::StringGrid* g) {
+  const int c = g->col(), r = g->row();
+  const forms::LayoutItem* item = w_.Layout->lineByOrd(c - 1);
+  if (r < 1 || !item || !item->chosen() || item->isReadOnly() || item->lookup().size() != 3 || g->cell(c, r).isEmpty()) return false;
+  if (anyRecordShowing(*item, g->cell(c, r), false)) return false;
+  g->setCell(c, r, QString());
+  return true;
+}
+
 void documents::GridLines::scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods) {
   const QString id = goods.text(0, QStringLiteral("id"));
   const int current = g->row();
@@ -134,6 +176,15 @@ void documents::GridLines::scannerStep(widgets::StringGrid* g, const transport::
   g->setCurrent(2, g->row() + 1);
 }
 
+// Whether a record of the lookup column's table shows the text: exactly, or (part) holding it, as the
+// picker narrowed by it lists.
+bool documents::GridLines::anyRecordShowing(const forms::LayoutItem& item, const QString& text, bool part) {
+  const QString sql = QStringLiteral("select 1 from ") + item.etname + QStringLiteral(" where ") + item.lookup().at(0) +
+                      (part ? QStringLiteral(" like ? limit 1") : QStringLiteral("=? limit 1"));
+  const QVariantList params{part ? QString(QStringLiteral("%") + text + QStringLiteral("%")) : text};
+  return !client::connection().open(1, sql, params).rows.isEmpty();
+}
+
 void documents::GridLines::pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text) {
   const QStringList parts = item.lookup();
   TFchoose picker(&w_);
@@ -144,6 +195,9 @@ void documents::GridLines::pickGoods(widgets::StringGrid* g, const forms::Layout
   picker.ChooseKind = item.xzname;
   picker.setWindowTitle(item.xzname);
   if (!w_.Qmcheck.text(QStringLiteral("chstoreid")).isEmpty()) picker.StoreId = w_.Qmcheck.text(QStringLiteral("chstoreid"));
+  // A scanned code of no goods would open an empty list without a word.
+  if (!text.isEmpty() && parts.size() == 3 && picker.kind().isGoods() && !anyRecordShowing(item, text, true))
+    tellUnknownCode(picker, QStringLiteral("商品"), text, &w_);
   picker.exec();
   if (!picker.Chosen) return;
   const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();

@@ -47,16 +47,24 @@ void TFcheckinfo::SpeedButton4Click() {
   if (client::sessionRefuses(QStringLiteral("批量审核权限"), true)) return;
   if (!ui::confirm(QStringLiteral("全部审核将一次审核所有单据，是否真的审核？"), this)) return;
   if (!ui::confirm(QStringLiteral("请再次确认是否真的全部审核？"), this)) return;
+  // The drafts as they stand on the server: deleted or posted meanwhile (here or elsewhere), a draft
+  // is no longer one to post.
+  Rebuild();
   QList<dialogs::ListedDocument> drafts;
   for (int r = 0; r < List.rowCount(); ++r)
-    drafts << dialogs::ListedDocument{db::valueText(List.value(r, QStringLiteral("djtype"))),
-                                        db::valueInteger(List.value(r, QStringLiteral("id")))};
+    drafts << dialogs::ListedDocument{List.text(r, QStringLiteral("djtype")), db::valueInteger(List.value(r, QStringLiteral("id"))),
+                                        List.text(r, QStringLiteral("number"))};
   // The selection walks down the list; the window is painted, but takes no input until the end.
-  dialogs::postEach(this, drafts, [this](int k) {
-    StringGrid1->setCurrent(StringGrid1->fixedCols(), k + 1);
-    repaint();
-  });
+  const dialogs::PostingTally tally = dialogs::postEach(
+      this, drafts,
+      [this](int k) {
+        StringGrid1->setCurrent(StringGrid1->fixedCols(), k + 1);
+        repaint();
+      },
+      dialogs::OverLimit::Ask, dialogs::Refusals::Kept);
   FormShow();
+  StringGrid1->setCurrent(StringGrid1->fixedCols(), 1);  // on the first draft left, not below the list
+  ui::information(dialogs::postingSummary(tally), this);
 }
 
 void TFcheckinfo::SpeedButton8Click() {

@@ -142,7 +142,10 @@ class SaveChecks {
   // prescription's axes and bases are given with their powers.
   bool retailCustomer() {
     if (w_.WriteName != kRetail) return true;
-    return failureTold(&w_, [this] { return w_.head().customerNumberAgrees() && newRetailCustomer() && prescription(); });
+    return failureTold(&w_, [this] {
+      w_.head().takeCustomerNamedByNumber();  // a member's code left in 客户全名 without leaving the field
+      return w_.head().customerNumberAgrees() && newRetailCustomer() && prescription();
+    });
   }
 
  private:

@@ -577,7 +577,17 @@ void TFcheckinfo::deleteSelected(const QString& question) {
 }
 
 void TFcheckinfo::shiftUp(int row) {
+  // The list's rows go with the grid's, so that nothing works on a document that is gone.
+  const QString id = StringGrid1->cell(0, row);
   widgets::shiftRowsUp(*StringGrid1, row);
+  transport::OpenResult kept{List.columns(), {}};
+  for (int r = 0; r < List.rowCount(); ++r) {
+    if (db::valueText(List.value(r, 0)) == id) continue;  // column 0 of both is the document id
+    QVariantList values;
+    for (int c = 0; c < List.columnCount(); ++c) values << List.value(r, c);
+    kept.rows << values;
+  }
+  List.load(std::move(kept));
 }
 
 namespace documents {

@@ -157,6 +157,9 @@ class TFwcheck : public QDialog {
   // The line grid (linegrid.cpp); its lines are filled and recalculated in lines().
   bool GridKeyDown(widgets::StringGrid* g, int key, Qt::KeyboardModifiers mods);
   void GridEnter(widgets::StringGrid* g);
+  // Ctrl+Tab and Ctrl+Shift+Tab from the grid or its open cell: to the next or the previous head
+  // field (Tab and Shift+Tab move between cells). Answers whether the key was taken.
+  bool GridLeaveKey(QKeyEvent* event);
   void RecalcGrid(widgets::StringGrid* g, int col, int row);
   void GridExit(widgets::StringGrid* g);
   void GridPickButtonClick(QWidget* button);

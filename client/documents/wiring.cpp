@@ -41,7 +41,7 @@ void TFwcheck::wireHandlers() {
   // The save and posting buttons act on a built document; connected once, at the first build.
   if (!property("actionsWired").toBool()) {
     setProperty("actionsWired", true);
-    new KeyPreview(this, [this](QKeyEvent* e) { return money().CashierKey(e); });
+    new KeyPreview(this, [this](QKeyEvent* e) { return GridLeaveKey(e) || money().CashierKey(e); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton2Click(); }); });
     connect(SpeedButton4, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton4Click(); }); });

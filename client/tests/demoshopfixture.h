@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -102,4 +103,13 @@ class DemoShopTest : public ClientTest {
     return l ? l->text() : "<none>";
   }
   static double num(const QString& t) { return db::parseNumber(t).value_or(-999); }
+  // A picture of the whole screen with the window on it, and of the window alone, for a look by eye,
+  // when LUMORA_PICTURES names a folder.
+  static void screenPicture(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    if (QScreen* screen = w->screen()) screen->grabWindow(0).save(QDir(dir).filePath(name));
+    w->grab().save(QDir(dir).filePath("window-" + name));
+  }
 };

@@ -431,7 +431,9 @@ TEST_F(DocumentListTest, ADeletedRowMakesRoomWithoutAReload) {
   EXPECT_TRUE(g->cell(0, 40).isEmpty());
   EXPECT_TRUE(g->cell(1, 40).isEmpty());
   EXPECT_EQ(g->row(), 5);
-  EXPECT_EQ(w->List.rowCount(), 40);  // not reloaded
+  // Not read again: the list's rows lose the deleted draft as the grid does, the others in their order.
+  ASSERT_EQ(w->List.rowCount(), 39);
+  for (int r = 0; r < 39; ++r) EXPECT_EQ(w->List.text(r, "id"), g->cell(0, r + 1)) << r;
 
   // No: nothing happens. The only order, deleted: row 1 empties.
   const qint64 order = draft("进货订单");

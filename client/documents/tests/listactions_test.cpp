@@ -93,7 +93,7 @@ TEST_F(ListActionsTest, PostingEveryDraftWalksTheListAndAnswersTheQuestions) {
   messages->answer({true, true, false});
   w->button("SpeedButton4")->click();
   const QString buyer = text("SELECT name FROM customer WHERE id = ?", {buyers[1]});
-  EXPECT_EQ(messages->texts(), QStringList({all, again, buyer + "的应收款已经超过其应收上限，是否继续发货。"}));
+  EXPECT_EQ(messages->texts(), QStringList({all, again, buyer + "的应收款已经超过其应收上限，是否继续发货。", "已审核2张单据。"}));
   EXPECT_EQ(messages->shown()[2].title, "确认");
   EXPECT_EQ(QStringList({flag(first), flag(over), flag(third)}), QStringList({"true", "false", "true"}));
   EXPECT_EQ(ids(*w), QStringList{QString::number(over)});
@@ -114,10 +114,60 @@ TEST_F(ListActionsTest, PostingEveryDraftWalksTheListAndAnswersTheQuestions) {
   w->button("SpeedButton4")->click();
   ASSERT_EQ(messages->texts().size(), 4) << messages->texts().join('/').toStdString();
   EXPECT_EQ(messages->texts()[2], buyer + "的应收款已经超过其应收上限，是否继续发货。");
+  // The refusal is named with its reason in the closing message.
+  EXPECT_TRUE(messages->texts()[3].startsWith("已审核1张单据。以下1张单据未能审核：\n批发单 N" + QString::number(short1) + "："))
+      << messages->texts()[3].toStdString();
   EXPECT_EQ(messages->shown()[3].title, "提示");
   EXPECT_EQ(flag(over), "true");
   EXPECT_EQ(flag(short1), "false");
   EXPECT_EQ(ids(*w), QStringList{QString::number(short1)});
+  expectBooksHold();
+}
+
+// Drafts deleted in the list leave it at once; 全部审核 then posts the drafts as they stand on the
+// server (one deleted at another workstation meanwhile is not tried) and closes with one message: how
+// many it posted and, with the engine's reason, the draft it could not post.
+TEST_F(ListActionsTest, AfterDraftsAreDeletedPostingEveryDraftPostsTheRestAndSaysSo) {
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "其它配置", "允许负库存", "false");
+    t.commit();
+  }
+  const double owed = real("SELECT ysmoney FROM customer WHERE id = ?", {buyers[0]});
+  const qint64 a = doc("批发单", buyers[0]);
+  const qint64 b = doc("批发单", buyers[0]);
+  const qint64 c = doc("批发单", buyers[0], 2);
+  const qint64 d = doc("批发单", buyers[0]);
+  const qint64 elsewhere = doc("批发单", buyers[0]);
+  const qint64 tooMany = doc("批发单", buyers[0], 100000);
+  auto w = list("业务草稿");
+  ASSERT_EQ(ids(*w).size(), 6);
+  const QString deleteQuestion = "单据删除后，将不可恢复，是否真的删除？";
+  messages->answer({true, true});
+  for (qint64 gone : {b, d}) {
+    select(*w, gone);
+    w->button("SpeedButton3")->click();
+  }
+  EXPECT_EQ(messages->texts(), QStringList({deleteQuestion, deleteQuestion}));
+  EXPECT_EQ(ids(*w), QStringList({QString::number(a), QString::number(c), QString::number(elsewhere), QString::number(tooMany)}));
+  EXPECT_EQ(w->List.rowCount(), 4);
+  picture(w.get(), "drafts-after-two-deletes.png");
+  ASSERT_EQ(client::connection().call("writecheckinfo", {"", "删除", QString::number(elsewhere), "", "", "", ""}).value_or(""), "true");
+
+  messages->clear();
+  messages->answer({true, true});
+  w->button("SpeedButton4")->click();
+  // The engine's reason, asked again of the draft that stays.
+  const QString reason = dialogs::entry::shcheck("批发单", tooMany, "审核", "");
+  ASSERT_TRUE(reason.startsWith("|此操作后【")) << reason.toStdString();  // a list of one message
+  EXPECT_EQ(messages->texts(), QStringList({"全部审核将一次审核所有单据，是否真的审核？", "请再次确认是否真的全部审核？",
+                                            "已审核2张单据。以下1张单据未能审核：\n批发单 N" + QString::number(tooMany) + "：" + reason.mid(1)}));
+  EXPECT_EQ(messages->shown().back().title, "提示");
+  EXPECT_EQ(QStringList({flag(a), flag(c), flag(tooMany)}), QStringList({"true", "true", "false"}));
+  EXPECT_EQ(text("SELECT COUNT(*) FROM maincheck WHERE id IN (?, ?, ?)", {b, d, elsewhere}), "0");
+  EXPECT_EQ(ids(*w), QStringList{QString::number(tooMany)});
+  picture(w.get(), "drafts-after-posting-all.png");
+  EXPECT_DOUBLE_EQ(real("SELECT ysmoney FROM customer WHERE id = ?", {buyers[0]}), owed + 150);
   expectBooksHold();
 }
 
@@ -132,8 +182,9 @@ TEST_F(ListActionsTest, TheOpeningQuestionComesWithTheFirstDraftOnly) {
   auto w = list("业务草稿");
   messages->answer({true, true, true});
   w->button("SpeedButton4")->click();
-  ASSERT_EQ(messages->texts().size(), 3) << messages->texts().join('/').toStdString();
+  ASSERT_EQ(messages->texts().size(), 4) << messages->texts().join('/').toStdString();
   EXPECT_TRUE(messages->texts()[2].startsWith("本单据审核后，就意味着您已经进入了正轨"));
+  EXPECT_EQ(messages->texts()[3], "已审核2张单据。");
   EXPECT_EQ(QStringList({flag(a), flag(b)}), QStringList({"true", "true"}));
   EXPECT_TRUE(ids(*w).isEmpty());
   expectBooksHold();

@@ -11,6 +11,7 @@
 #include "client/printing/tfprintset.h"
 #include "client/widgets/stringgrid.h"
 #include "common/capitals.h"
+#include "common/settings.h"
 #include "platform/db/numbers.h"
 #include "server/posting/ledgercheck.h"
 #include "server/posting/methods.h"
@@ -23,6 +24,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -116,14 +119,6 @@ class SaleRecordTest : public DemoShopTest {
     EXPECT_TRUE(script.done());
     return out;
   }
-  // A picture of the whole screen with the window on it, for a look by eye, when asked for.
-  static void picture(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("LUMORA_PICTURES");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    if (QScreen* screen = w->screen()) screen->grabWindow(0).save(QDir(dir).filePath(name));
-    w->grab().save(QDir(dir).filePath("window-" + name));
-  }
   qint64 sales() { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '零售单'")); }
   // A sale of one line stored as a draft, unpaid; its id, 0 when the store failed.
   qint64 unpaidDraft() {
@@ -178,7 +173,7 @@ TEST_F(SaleRecordTest, APostedSaleReopenedReadOnlyShowsAndPrintsItsStoredPrescri
     EXPECT_FALSE(power->isEnabled()) << caption;
     EXPECT_LE(darkest(power->lineEdit()), darkest(axis) + 30) << caption;
   }
-  picture(view.get(), "sale-posted-view.png");
+  screenPicture(view.get(), "sale-posted-view.png");
   const QMap<QString, QString> printed = printedHead(view.get());
   for (const auto& [caption, value] : typed) EXPECT_EQ(printed.value(caption), value) << caption;
   EXPECT_EQ(printed.value("性别", "<none>"), "");
@@ -201,7 +196,7 @@ TEST_F(SaleRecordTest, APickedCustomersCopiedColumnsAreOnTheScreenAndStoredAsSho
     const qint64 before = sales();
     auto w = shown();
     typeStore(w.get());
-    picture(w.get(), byPicker ? "sale-before-picker.png" : "sale-before-number.png");
+    screenPicture(w.get(), byPicker ? "sale-before-picker.png" : "sale-before-number.png");
     if (byPicker) {
       typeInto(editorAfter(w.get(), "客户全名"), c[2]);
       script.then([&](QWidget* m) {
@@ -217,7 +212,7 @@ TEST_F(SaleRecordTest, APickedCustomersCopiedColumnsAreOnTheScreenAndStoredAsSho
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
     ASSERT_EQ(w->Qmcheck.text("customerid"), c[0]);
-    picture(w.get(), byPicker ? "sale-after-picker.png" : "sale-after-number.png");
+    screenPicture(w.get(), byPicker ? "sale-after-picker.png" : "sale-after-number.png");
     for (int i = 0; i < kCopiedItems.size(); ++i)
       EXPECT_EQ(shownText(w.get(), kCopiedItems[i].first), stored[i]) << kCopiedItems[i].first;
     // The clerk corrects one power; the other eye's axis stays the customer's.
@@ -291,7 +286,7 @@ TEST_F(SaleRecordTest, AReopenedUnpaidDraftTakesThePaymentTypedAndShowsWhatPosti
     QTest::keyClick(received, Qt::Key_Tab);  // on to 找零
     EXPECT_DOUBLE_EQ(num(shownText(change.get(), "找零")), 60);
     EXPECT_DOUBLE_EQ(num(paid->text()), price);
-    picture(change.get(), byMouse ? "sale-draft-paid.png" : "sale-draft-paid-keys.png");
+    screenPicture(change.get(), byMouse ? "sale-draft-paid.png" : "sale-draft-paid-keys.png");
 
     messages->clear();
     messages->answer({true, true});
@@ -325,6 +320,93 @@ TEST_F(SaleRecordTest, APostedSaleRaisesTheMembersLevel) {
   ASSERT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {w->DocId}), "true") << messages->texts().join('/').toStdString();
   EXPECT_GE(real("SELECT jf FROM customer WHERE id = ?", {member[0]}), num(threshold));
   EXPECT_EQ(text("SELECT hyjb FROM customer WHERE id = ?", {member[0]}), "一级会员");
+}
+
+// A member's code typed into 客户全名 (clerks type the code wherever the cursor stands) takes her as
+// 客户编号 does, however the field is left: her figures are shown, the sale is posted on her and nobody
+// new is made. A name that is no customer's number stays the name of a new walk-in customer.
+TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer) {
+  const QStringList member = serverRow(
+      "select id, number, name from customer c where class like '/零售客户%' and ifnull(hykh,'')<>'' "
+      "and (select count(*) from customer d where d.number=c.number)=1 order by number='LS000002' desc, id limit 1");
+  ASSERT_EQ(member.size(), 3);
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "期初建帐", "是否为期初建帐阶段", "false");
+    t.commit();
+  }
+  const double price = num(goods[2]);
+  const auto customers = [this] { return db::valueInteger(books->scalar("SELECT count(*) FROM customer")); };
+  struct Way {
+    const char* how;
+    QString typed;
+    std::function<void(TFwcheck*, QWidget*)> leave;
+    bool member;
+  };
+  const Way ways[] = {
+      {"Enter", member[1], [](TFwcheck*, QWidget* name) { QTest::keyClick(name, Qt::Key_Return); }, true},
+      {"Tab", member[1], [](TFwcheck*, QWidget* name) { QTest::keyClick(name, Qt::Key_Tab); }, true},
+      {"a click elsewhere", member[1], [](TFwcheck* w, QWidget*) { QTest::mouseClick(editorAfter(w, "备注"), Qt::LeftButton); }, true},
+      {"not left before 审核入帐", member[1], nullptr, true},
+      {"a walk-in's name", "王小明", [](TFwcheck*, QWidget* name) { QTest::keyClick(name, Qt::Key_Tab); }, false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    accountSetExec("update customer set jf=150, xfmoney=1000, hyjb='一级会员' where id=?", {member[0]});
+    const qint64 before = customers();
+    auto w = shown();
+    typeStore(w.get());
+    if (!way.leave) {  // the line and the payment first; the code typed last, and the sale posted from there
+      typeLine(w.get());
+      typeInto(editorAfter(w.get(), "收款"), goods[2]);
+    }
+    QWidget* name = editorAfter(w.get(), "客户全名");
+    typeInto(name, way.typed);
+    if (way.leave) {
+      way.leave(w.get(), name);
+      QCoreApplication::processEvents();
+      EXPECT_NE(QApplication::focusWidget(), name);
+    }
+    if (!way.leave) {
+      EXPECT_EQ(QApplication::focusWidget(), name);  // taken at the latest when the sale is saved
+    } else if (way.member) {
+      EXPECT_EQ(w->Qmcheck.text("customerid"), member[0]);
+      EXPECT_EQ(shownText(w.get(), "客户全名"), member[2]);
+      EXPECT_EQ(shownText(w.get(), "客户编号"), member[1]);
+      EXPECT_EQ(shownText(w.get(), "积分"), "150");
+      EXPECT_EQ(shownText(w.get(), "会员级别"), "一级会员");
+    } else {
+      EXPECT_EQ(db::valueInteger(w->Qmcheck.value("customerid")), 0);
+      EXPECT_EQ(shownText(w.get(), "客户全名"), way.typed);
+    }
+    if (way.leave) {
+      typeLine(w.get());
+      if (way.member && std::string(way.how) == "Enter") screenPicture(w.get(), "sale-member-code-in-name.png");
+      typeInto(editorAfter(w.get(), "收款"), goods[2]);
+    }
+    const double points = num(w->grid()->cell(w->PointsCol, 1));
+    messages->clear();
+    messages->answer({true});
+    w->SpeedButton4->click();  // 审核入帐
+    const qint64 sale = w->DocId;
+    if (text("SELECT ifcheck FROM maincheck WHERE id = ?", {sale}) != "true") {  // the next way still runs
+      ADD_FAILURE() << "not posted: " << messages->texts().join('/').toStdString();
+      continue;
+    }
+    const QString buyer = text("SELECT customerid FROM maincheck WHERE id = ?", {sale});
+    if (way.member) {
+      EXPECT_EQ(buyer, member[0]);
+      EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {member[0]}), 1000 + price);
+      EXPECT_DOUBLE_EQ(real("SELECT jf FROM customer WHERE id = ?", {member[0]}), 150 + points);
+      EXPECT_EQ(customers(), before);
+      EXPECT_EQ(text("SELECT count(*) FROM customer WHERE name = ?", {member[1]}), "0");
+    } else {
+      EXPECT_EQ(text("SELECT name FROM customer WHERE id = ?", {buyer}), way.typed);
+      EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {buyer}), price);
+      EXPECT_EQ(customers(), before + 1);
+      EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {member[0]}), 1000);
+    }
+  }
 }
 
 // The receipt printed before saving (the shop's default) shows the deal and received amounts the sale
