@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -32,7 +31,8 @@ bool isPowers(const QString& part) {
 // A goods name cut to the parts in keep (indices between the first and the last part; the last part is
 // always kept) after as much of its first part as fits, at least least characters of it. Dropped runs
 // show as "…"; a compact text drops the "：" beside a "…". Empty when even the least does not fit.
-QString keepingParts(const QStringList& parts, const QList<int>& keep, bool compact, qsizetype least, const FitsRoom& fits) {
+QString keepingParts(const QStringList& parts, const std::vector<qsizetype>& b, const QList<int>& keep, bool compact,
+                     qsizetype least, const FitsRoom& fits) {
   QString rest;
   bool afterMark = false;  // the text so far ends with "…" when the first part is cut
   const int last = int(parts.size()) - 1;
@@ -45,7 +45,6 @@ QString keepingParts(const QStringList& parts, const QList<int>& keep, bool comp
       afterMark = true;
     }
   }
-  const std::vector<qsizetype> b = characterBoundaries(parts[0]);
   const qsizetype whole = qsizetype(b.size()) - 1;
   const bool dropsAfterLead = rest.startsWith(kCutMark);
   auto render = [&](qsizetype k) -> QString {
@@ -80,9 +79,10 @@ struct Form {
 // The first of the forms that fits and that accept takes, in full before compact; empty when none.
 QString firstFitting(const QStringList& parts, const QList<Form>& forms, const FitsRoom& fits,
                      const std::function<bool(const QString&)>& accept = {}) {
+  const std::vector<qsizetype> lead = characterBoundaries(parts[0]);  // where the first part may be cut
   for (const Form& f : forms)
     for (bool compact : {false, true})
-      if (QString cut = keepingParts(parts, f.keep, compact, f.least, fits); !cut.isEmpty() && (!accept || accept(cut)))
+      if (QString cut = keepingParts(parts, lead, f.keep, compact, f.least, fits); !cut.isEmpty() && (!accept || accept(cut)))
         return cut;
   return {};
 }
@@ -166,7 +166,128 @@ bool readsAs(const QString& cut, const QString& text) {
   return segmentsIn(cut.split(kCutMark), text);
 }
 
+namespace {
+
+// Texts in the order of their UTF-16 units, so that the texts starting with a text (unit by unit, as
+// startsWith compares) lie together.
+bool unitsBefore(const QString& a, const QString& b) {
+  return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                                      [](QChar x, QChar y) { return x.unicode() < y.unicode(); });
+}
+
+QString reversedUnits(const QString& text) {
+  QString out = text;
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// Texts few enough to read one by one rather than look further.
+constexpr qsizetype kFewTexts = 8;
+
+TextIndex::TextIndex(QStringList texts, const std::vector<qsizetype>& weights) : texts_(std::move(texts)) {
+  const size_t n = size_t(texts_.size());
+  weights_ = weights.size() == n ? weights : std::vector<qsizetype>(n, 1);
+  position_.reserve(texts_.size());
+  reversed_.reserve(texts_.size());
+  for (qsizetype i = 0; i < texts_.size(); ++i) {
+    position_.insert(texts_[i], i);
+    reversed_ << reversedUnits(texts_[i]);
+  }
+  auto sorted = [&](const QStringList& keys, std::vector<qsizetype>& order, std::vector<qsizetype>& sums) {
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i) order[i] = qsizetype(i);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return unitsBefore(keys[a], keys[b]); });
+    sums.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + weights_[size_t(order[i])];
+  };
+  sorted(texts_, byStart_, startWeights_);
+  sorted(reversed_, byEnd_, endWeights_);
+}
+
+namespace {
+
+// The block of keys (in sorted order) that start with a text.
+std::pair<size_t, size_t> startingBlock(const QStringList& keys, const std::vector<qsizetype>& order, const QString& start) {
+  const auto from = std::lower_bound(order.begin(), order.end(), start, [&](qsizetype i, const QString& v) { return unitsBefore(keys[i], v); });
+  const auto to = std::partition_point(from, order.end(), [&](qsizetype i) { return keys[i].startsWith(start); });
+  return {size_t(from - order.begin()), size_t(to - order.begin())};
+}
+
+}  // namespace
+
+TextIndex::Range TextIndex::starting(const QString& start) const {
+  const auto [from, to] = startingBlock(texts_, byStart_, start);
+  return {&byStart_, from, to, startWeights_[to] - startWeights_[from]};
+}
+
+TextIndex::Range TextIndex::ending(const QString& end) const {
+  const auto [from, to] = startingBlock(reversed_, byEnd_, reversedUnits(end));
+  return {&byEnd_, from, to, endWeights_[to] - endWeights_[from]};
+}
+
+TextIndex::Range TextIndex::lookup(const QString& cut, qsizetype& exact) const {
+  exact = -1;
+  if (!cut.contains(kCutMark)) {
+    // The text itself, or a text whose last part it is.
+    exact = find(cut);
+    return ending(kPartSeparator + cut);
+  }
+  // The end (a lens's powers, a frame's model) mostly narrows the texts to a few.
+  const Range byEnd = ending(cut.mid(cut.lastIndexOf(kCutMark) + kCutMark.size()));
+  if (byEnd.weight <= kFewTexts) return byEnd;
+  const Range byStart = starting(cut.left(cut.indexOf(kCutMark)));
+  return byStart.weight < byEnd.weight ? byStart : byEnd;
+}
+
+qsizetype TextIndex::lookupWeight(const QString& cut) const {
+  qsizetype exact = -1;
+  const Range r = lookup(cut, exact);
+  return r.weight + (exact >= 0 ? weights_[size_t(exact)] : 0);
+}
+
+void TextIndex::visitTextsReadAs(const QString& cut, const std::function<bool(qsizetype)>& visit) const {
+  qsizetype exact = -1;
+  const Range r = lookup(cut, exact);
+  if (exact >= 0 && !visit(exact)) return;
+  const bool marked = cut.contains(kCutMark);
+  const QStringList segments = marked ? cut.split(kCutMark) : QStringList();
+  for (size_t k = r.from; k < r.to; ++k) {
+    const qsizetype i = (*r.order)[k];
+    // Unmarked, every text of the range ends with "：" and the cut.
+    if ((!marked || segmentsIn(segments, texts_[i])) && !visit(i)) return;
+  }
+}
+
+bool TextIndex::readsAsOther(const QString& cut, qsizetype own) const {
+  const bool marked = cut.contains(kCutMark);
+  const qsizetype same = marked ? -1 : find(cut);
+  bool found = false;
+  visitTextsReadAs(cut, [&](qsizetype i) {
+    found = i != own && i != same;
+    return !found;
+  });
+  return found;
+}
+
 int CutApart::alikeCount() const { return int(std::count(alike.begin(), alike.end(), true)); }
+
+TextCut cutApartFrom(const TextIndex& index, qsizetype own, const FitsRoom& fits) {
+  const QString& t = index.texts()[own];
+  TextCut out{cutInMiddle(t, fits), false};
+  out.alike = index.readsAsOther(out.cut, own);
+  if (out.cut == t || !out.alike) return out;
+  // The first form, most parts kept first, that reads as this text alone.
+  const QStringList parts = t.split(kPartSeparator);
+  if (parts.size() < 2) return out;
+  QList<Form> forms;
+  for (qsizetype least : {1, 0})
+    for (const QList<int>& keep : middleChoices(int(parts.size()))) forms << Form{keep, least};
+  const QString apart = firstFitting(parts, forms, fits, [&](const QString& c) { return !index.readsAsOther(c, own); });
+  if (!apart.isEmpty()) out = {apart, false};
+  return out;
+}
 
 CutApart cutApart(const QStringList& texts, const FitsRoom& fits) {
   // The same texts are measured again and again.
@@ -177,51 +298,21 @@ CutApart cutApart(const QStringList& texts, const FitsRoom& fits) {
     return *it;
   };
   QStringList distinct;
-  {
-    QSet<QString> seen;
-    for (const QString& t : texts)
-      if (!seen.contains(t)) {
-        seen.insert(t);
-        distinct << t;
-      }
-  }
-  auto readsAsAnother = [&](const QString& cut, const QString& own) {
-    if (!cut.contains(kCutMark)) {
-      const QString tail = kPartSeparator + cut;
-      for (const QString& other : std::as_const(distinct))
-        if (other != own && other.endsWith(tail)) return true;
-      return false;
+  QHash<QString, qsizetype> place;
+  for (const QString& t : texts)
+    if (!place.contains(t)) {
+      place.insert(t, distinct.size());
+      distinct << t;
     }
-    const QStringList segments = cut.split(kCutMark);
-    for (const QString& other : std::as_const(distinct))
-      if (other != own && segmentsIn(segments, other)) return true;
-    return false;
-  };
-  QHash<QString, QString> cutOf;
-  for (const QString& t : std::as_const(distinct)) {
-    QString cut = cutInMiddle(t, fitsOnce);
-    if (cut != t && readsAsAnother(cut, t)) {
-      // The first form, most parts kept first, that reads as this text alone.
-      const QStringList parts = t.split(kPartSeparator);
-      if (parts.size() >= 2) {
-        QList<Form> forms;
-        for (qsizetype least : {1, 0})
-          for (const QList<int>& keep : middleChoices(int(parts.size()))) forms << Form{keep, least};
-        const QString apart = firstFitting(parts, forms, fitsOnce, [&](const QString& c) { return !readsAsAnother(c, t); });
-        if (!apart.isEmpty()) cut = apart;
-      }
-    }
-    cutOf.insert(t, cut);
-  }
+  const TextIndex index(distinct);
+  std::vector<TextCut> once;
+  for (qsizetype i = 0; i < distinct.size(); ++i) once.push_back(cutApartFrom(index, i, fitsOnce));
   CutApart out;
   out.alike.reserve(size_t(texts.size()));
-  QHash<QString, bool> alikeOf;
   for (const QString& t : texts) {
-    const QString cut = cutOf.value(t);
-    out.cuts << cut;
-    auto it = alikeOf.constFind(t);
-    if (it == alikeOf.cend()) it = alikeOf.insert(t, readsAsAnother(cut, t));
-    out.alike.push_back(*it);
+    const TextCut& c = once[size_t(place.value(t))];
+    out.cuts << c.cut;
+    out.alike.push_back(c.alike);
   }
   return out;
 }
