@@ -578,8 +578,6 @@ class SheetTexts {
     take(data);
     return numbers_;
   }
-  const QStringList& rowOf(size_t goods) const { return data_.rows[firstRows_[goods]]; }
-  QString cell(size_t goods, const QString& column) const { return data_.cell(rowOf(goods), column); }
 
   const Column& column(const DataSet& data, const QString& name) {
     take(data);
@@ -616,6 +614,8 @@ class SheetTexts {
   }
 
  private:
+  QString cell(size_t goods, const QString& column) const { return data_.cell(data_.rows[firstRows_[goods]], column); }
+
   // The first sheet's rows stand for every size: a size changes how many copies of a purchase line
   // a sheet holds, never which lines.
   void take(const DataSet& data) {
@@ -694,9 +694,9 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
   QHash<QStringList, std::vector<size_t>> byShown;  // goods that print the same (in one set)
   for (size_t g = 0; g < numbers.size(); ++g) {
     if (sets && (*sets)[g] < 0) continue;
-    for (const Printed& p : printed) {
-      values[g] << texts.cell(g, p.column);
-      shownOf[g] << p.cuts->value(values[g].back(), values[g].back());
+    for (size_t c = 0; c < items; ++c) {
+      values[g] << columns[c]->index->texts()[columns[c]->valueOf[g]];
+      shownOf[g] << printed[c].cuts->value(values[g].back(), values[g].back());
     }
     byShown[sets ? QStringList(shownOf[g]) << QString::number((*sets)[g]) : shownOf[g]].push_back(g);
   }
@@ -781,7 +781,7 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
   const bool oneGoods = sheetKind && sheetKind->ord == 0;
   const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
-  const BarcodePlan plan = planBarcode(s, barcode, in, W, sheetNumbers(oneGoods, barcode, in));
+  const BarcodePlan plan = planBarcode(s, barcode, in, W, s.printBarcode ? sheetNumbers(oneGoods, barcode, in) : QStringList());
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
   if (plan.on) {
     sheet.barcodeWidth = int(std::ceil(barcodeLabelWidth(plan) - 1e-9));

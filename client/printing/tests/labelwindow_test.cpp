@@ -727,6 +727,11 @@ TEST_F(LabelWindowTest, ASizeIsTakenAtOnceAndTheNoteFollowsWhenTheTypingPauses) 
   const QString after = pausedNote(w);
   EXPECT_TRUE(after.startsWith(QStringLiteral("标签 40×30 毫米放不下Code39条码；"))) << after.toStdString();
   EXPECT_TRUE(w.FitNote->isVisible());
+  if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
+    w.resize(1366, 768);
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(keep).filePath("tmprintset-typed-40x30.png"));
+  }
   w.close();
   printing::setStore(store.get());
 }
@@ -759,6 +764,28 @@ TEST_F(LabelWindowTest, Pictures) {
   w.PrintClick();
   QProcess::execute("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "1", pdf, QDir(keep).filePath("labels-one")});
   w.close();
+  // A union of look-alikes at 30 x 20 without bars, 规格 unticked: each set with its own answer.
+  TFtmprintset u;
+  u.LayoutName = layout;
+  u.CodeLength = 7;
+  const QString frame = QStringLiteral("明月纯钛全框：%1：银色");
+  u.GoodsData = goods({"number", "name", "gg", "lsprice"},
+                      {{"F01", frame.arg("MY1001"), QStringLiteral("50□18"), "398"}, {"F02", frame.arg("MY1001"), QStringLiteral("52□18"), "398"},
+                       {"F03", frame.arg("MY1001"), QStringLiteral("54□18"), "398"}, {"F11", frame.arg("MY1002"), QStringLiteral("52□18"), "398"},
+                       {"F12", frame.arg("MY1003"), QStringLiteral("52□18"), "398"}, {"F13", frame.arg("MY1004"), QStringLiteral("52□18"), "398"}});
+  u.show();
+  u.PageControl1->setCurrentIndex(2);
+  entry(u, "规格")->setCheckState(Qt::Unchecked);
+  u.PageControl1->setCurrentIndex(1);
+  u.PrintBarcode->setChecked(false);
+  u.ManyGoods->setChecked(true);  // the sheet above was of one goods
+  u.LabelWidth->setValue(30);
+  u.LabelHeight->setValue(20);
+  EXPECT_TRUE(pausedNote(u).contains(QStringLiteral("加大标签也不能区分它们，请选择规格、编号。"))) << u.FitNote->text().toStdString();
+  u.resize(1366, 768);
+  QCoreApplication::processEvents();
+  u.grab().save(QDir(keep).filePath("tmprintset-union-30x20.png"));
+  u.close();
   printing::setStore(store.get());
 }
 
