@@ -15,8 +15,16 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
+
+// The processor time of this thread in ms: on a shared machine the wall clock also counts the waits.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 QString load() {
   QFile f(QStringLiteral("/proc/loadavg"));
@@ -93,23 +101,27 @@ int main(int argc, char** argv) {
           in.chosen.push_back(c);
           in.chosen.back().ord = qint64(in.chosen.size());
         }
-      std::vector<double> ms;
+      std::vector<double> ms, cpu;
       QString note;
       size_t groups = 0;
       for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
+        const double from = cpuMs();
         const auto sheet = printing::plannedSheet(store.layouts(), s, in);
         note = sheet ? printing::shortfallOf(*sheet).sentence() : QString();
         ms.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(cpuMs() - from);
         groups = sheet ? sheet->alikeGroups.size() : 0;
       }
       std::sort(ms.begin(), ms.end());
-      out << QStringLiteral("%1 规格%2: %3 ms (median of %4; fastest %5), %6 groups alike, load %7\n  %8\n")
+      std::sort(cpu.begin(), cpu.end());
+      out << QStringLiteral("%1 规格%2: %3 ms (median of %4; fastest %5; processor %6 ms), %7 sets alike, load %8\n  %9\n")
                  .arg(size, gg ? "ticked" : "unticked")
                  .arg(ms[ms.size() / 2], 0, 'f', 1)
                  .arg(runs)
                  .arg(ms.front(), 0, 'f', 1)
+                 .arg(cpu[cpu.size() / 2], 0, 'f', 1)
                  .arg(groups)
                  .arg(load(), note.left(160));
       out.flush();

@@ -261,14 +261,20 @@ void TextIndex::visitTextsReadAs(const QString& cut, const std::function<bool(qs
 }
 
 bool TextIndex::readsAsOther(const QString& cut, qsizetype own) const {
-  const bool marked = cut.contains(kCutMark);
-  const qsizetype same = marked ? -1 : find(cut);
-  bool found = false;
-  visitTextsReadAs(cut, [&](qsizetype i) {
-    found = i != own && i != same;
-    return !found;
-  });
-  return found;
+  // The first two texts a cut reads as answer for any own text; a print asks of the same cuts again.
+  auto known = readers_.constFind(cut);
+  if (known == readers_.cend()) {
+    const qsizetype same = cut.contains(kCutMark) ? -1 : find(cut);
+    Readers found;
+    visitTextsReadAs(cut, [&](qsizetype i) {
+      if (i == same) return true;
+      if (found.first >= 0) found.more = true;
+      else found.first = i;
+      return !found.more;
+    });
+    known = readers_.insert(cut, found);
+  }
+  return known->more || (known->first >= 0 && known->first != own);
 }
 
 int CutApart::alikeCount() const { return int(std::count(alike.begin(), alike.end(), true)); }

@@ -66,6 +66,12 @@ class TextIndex {
   // Where the texts a cut could read as lie: one range, or for a cut without "…" its own text beside it.
   Range lookup(const QString& cut, qsizetype& exact) const;
 
+  // What readsAsOther found for a cut: the first text other than the cut itself, and whether there are more.
+  struct Readers {
+    qsizetype first = -1;
+    bool more = false;
+  };
+  mutable QHash<QString, Readers> readers_;  // an index serves one thread
   QStringList texts_, reversed_;
   QHash<QString, qsizetype> position_;
   std::vector<qsizetype> weights_;
