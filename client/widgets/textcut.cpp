@@ -5,6 +5,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace widgets {
 
@@ -76,14 +78,30 @@ struct Form {
   qsizetype least = 0;
 };
 
+// The cuts of one goods name's forms, each made once: the plain cut and the search for a cut that
+// reads as the name alone try many of the same forms.
+class FormCuts {
+ public:
+  FormCuts(const QStringList& parts, const FitsRoom& fits) : parts_(parts), lead_(characterBoundaries(parts[0])), fits_(fits) {}
+  const QString& cut(const Form& f, bool compact) {
+    const auto key = std::make_tuple(f.keep, f.least, compact);
+    auto it = made_.find(key);
+    if (it == made_.end()) it = made_.emplace(key, keepingParts(parts_, lead_, f.keep, compact, f.least, fits_)).first;
+    return it->second;
+  }
+
+ private:
+  const QStringList& parts_;
+  const std::vector<qsizetype> lead_;  // where the first part may be cut
+  const FitsRoom& fits_;
+  std::map<std::tuple<QList<int>, qsizetype, bool>, QString> made_;
+};
+
 // The first of the forms that fits and that accept takes, in full before compact; empty when none.
-QString firstFitting(const QStringList& parts, const QList<Form>& forms, const FitsRoom& fits,
-                     const std::function<bool(const QString&)>& accept = {}) {
-  const std::vector<qsizetype> lead = characterBoundaries(parts[0]);  // where the first part may be cut
+QString firstFitting(FormCuts& cuts, const QList<Form>& forms, const std::function<bool(const QString&)>& accept = {}) {
   for (const Form& f : forms)
     for (bool compact : {false, true})
-      if (QString cut = keepingParts(parts, lead, f.keep, compact, f.least, fits); !cut.isEmpty() && (!accept || accept(cut)))
-        return cut;
+      if (const QString& cut = cuts.cut(f, compact); !cut.isEmpty() && (!accept || accept(cut))) return cut;
   return {};
 }
 
@@ -123,10 +141,10 @@ std::vector<qsizetype> characterBoundaries(const QString& text) {
   return out;
 }
 
-QString cutInMiddle(const QString& text, const FitsRoom& fits) {
-  if (fits(text)) return text;
-  const QStringList parts = text.split(kPartSeparator);
-  if (parts.size() < 2) return bothEnds(text, fits);
+namespace {
+
+// The cut of a goods name too wide for its room (two parts at least).
+QString plainCut(const QString& text, const QStringList& parts, FormCuts& cuts, const FitsRoom& fits) {
   // The middle parts dropped from the right, the index last: while it stays, a character of the
   // series before none; then the powers after a character of the series, then after none.
   QList<Form> forms;
@@ -137,8 +155,18 @@ QString cutInMiddle(const QString& text, const FitsRoom& fits) {
       forms << f;
     }
   forms << Form{{}, 1} << Form{{}, 0};
-  const QString cut = firstFitting(parts, forms, fits);
+  const QString cut = firstFitting(cuts, forms);
   return cut.isEmpty() ? lastPartAlone(text, parts, fits) : cut;
+}
+
+}  // namespace
+
+QString cutInMiddle(const QString& text, const FitsRoom& fits) {
+  if (fits(text)) return text;
+  const QStringList parts = text.split(kPartSeparator);
+  if (parts.size() < 2) return bothEnds(text, fits);
+  FormCuts cuts(parts, fits);
+  return plainCut(text, parts, cuts, fits);
 }
 
 namespace {
@@ -281,16 +309,20 @@ int CutApart::alikeCount() const { return int(std::count(alike.begin(), alike.en
 
 TextCut cutApartFrom(const TextIndex& index, qsizetype own, const FitsRoom& fits) {
   const QString& t = index.texts()[own];
-  TextCut out{cutInMiddle(t, fits), false};
+  const QStringList parts = fits(t) ? QStringList() : t.split(kPartSeparator);
+  if (parts.size() < 2) {
+    const QString cut = parts.isEmpty() ? t : bothEnds(t, fits);
+    return {cut, index.readsAsOther(cut, own)};
+  }
+  FormCuts cuts(parts, fits);
+  TextCut out{plainCut(t, parts, cuts, fits), false};
   out.alike = index.readsAsOther(out.cut, own);
-  if (out.cut == t || !out.alike) return out;
+  if (!out.alike) return out;
   // The first form, most parts kept first, that reads as this text alone.
-  const QStringList parts = t.split(kPartSeparator);
-  if (parts.size() < 2) return out;
   QList<Form> forms;
   for (qsizetype least : {1, 0})
     for (const QList<int>& keep : middleChoices(int(parts.size()))) forms << Form{keep, least};
-  const QString apart = firstFitting(parts, forms, fits, [&](const QString& c) { return !index.readsAsOther(c, own); });
+  const QString apart = firstFitting(cuts, forms, [&](const QString& c) { return !index.readsAsOther(c, own); });
   if (!apart.isEmpty()) out = {apart, false};
   return out;
 }
