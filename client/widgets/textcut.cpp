@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 
 namespace widgets {
 
@@ -84,7 +83,9 @@ class FormCuts {
  public:
   FormCuts(const QStringList& parts, const FitsRoom& fits) : parts_(parts), lead_(characterBoundaries(parts[0])), fits_(fits) {}
   const QString& cut(const Form& f, bool compact) {
-    const auto key = std::make_tuple(f.keep, f.least, compact);
+    quint64 key = compact ? 1 : 0;  // the parts kept, the least of the first part and compact, as bits
+    for (int j : f.keep) key |= quint64(1) << (j + 8);
+    key |= quint64(std::min<qsizetype>(f.least, 127)) << 1;
     auto it = made_.find(key);
     if (it == made_.end()) it = made_.emplace(key, keepingParts(parts_, lead_, f.keep, compact, f.least, fits_)).first;
     return it->second;
@@ -94,7 +95,7 @@ class FormCuts {
   const QStringList& parts_;
   const std::vector<qsizetype> lead_;  // where the first part may be cut
   const FitsRoom& fits_;
-  std::map<std::tuple<QList<int>, qsizetype, bool>, QString> made_;
+  std::map<quint64, QString> made_;
 };
 
 // The first of the forms that fits and that accept takes, in full before compact; empty when none.
@@ -143,19 +144,33 @@ std::vector<qsizetype> characterBoundaries(const QString& text) {
 
 namespace {
 
+// The forms of a name of so many parts, made once: every cut of a print tries them.
+const QList<Form>& formsOf(int parts, bool apart) {
+  thread_local std::map<std::pair<int, bool>, QList<Form>> made;
+  auto it = made.find({parts, apart});
+  if (it != made.end()) return it->second;
+  QList<Form> forms;
+  if (apart) {
+    // Every choice of the middle parts, most parts first; a character of the series before none.
+    for (qsizetype least : {1, 0})
+      for (const QList<int>& keep : middleChoices(parts)) forms << Form{keep, least};
+  } else {
+    // The middle parts dropped from the right, the index last: while it stays, a character of the
+    // series before none; then the powers after a character of the series, then after none.
+    for (qsizetype least : {1, 0})
+      for (int m = parts - 2; m >= 1; --m) {
+        Form f{{}, least};
+        for (int j = 1; j <= m; ++j) f.keep << j;
+        forms << f;
+      }
+    forms << Form{{}, 1} << Form{{}, 0};
+  }
+  return made.emplace(std::pair{parts, apart}, forms).first->second;
+}
+
 // The cut of a goods name too wide for its room (two parts at least).
 QString plainCut(const QString& text, const QStringList& parts, FormCuts& cuts, const FitsRoom& fits) {
-  // The middle parts dropped from the right, the index last: while it stays, a character of the
-  // series before none; then the powers after a character of the series, then after none.
-  QList<Form> forms;
-  for (qsizetype least : {1, 0})
-    for (int m = int(parts.size()) - 2; m >= 1; --m) {
-      Form f{{}, least};
-      for (int j = 1; j <= m; ++j) f.keep << j;
-      forms << f;
-    }
-  forms << Form{{}, 1} << Form{{}, 0};
-  const QString cut = firstFitting(cuts, forms);
+  const QString cut = firstFitting(cuts, formsOf(int(parts.size()), false));
   return cut.isEmpty() ? lastPartAlone(text, parts, fits) : cut;
 }
 
@@ -319,10 +334,8 @@ TextCut cutApartFrom(const TextIndex& index, qsizetype own, const FitsRoom& fits
   out.alike = index.readsAsOther(out.cut, own);
   if (!out.alike) return out;
   // The first form, most parts kept first, that reads as this text alone.
-  QList<Form> forms;
-  for (qsizetype least : {1, 0})
-    for (const QList<int>& keep : middleChoices(int(parts.size()))) forms << Form{keep, least};
-  const QString apart = firstFitting(cuts, forms, [&](const QString& c) { return !index.readsAsOther(c, own); });
+  const QString apart =
+      firstFitting(cuts, formsOf(int(parts.size()), true), [&](const QString& c) { return !index.readsAsOther(c, own); });
   if (!apart.isEmpty()) out = {apart, false};
   return out;
 }
