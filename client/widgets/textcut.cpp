@@ -83,9 +83,15 @@ class FormCuts {
  public:
   FormCuts(const QStringList& parts, const FitsRoom& fits) : parts_(parts), lead_(characterBoundaries(parts[0])), fits_(fits) {}
   const QString& cut(const Form& f, bool compact) {
-    quint64 key = compact ? 1 : 0;  // the parts kept, the least of the first part and compact, as bits
-    for (int j : f.keep) key |= quint64(1) << (j + 8);
-    key |= quint64(std::min<qsizetype>(f.least, 127)) << 1;
+    // The parts kept, the least of the first part and compact, as bits; a name of more parts than the
+    // bits hold is cut each time.
+    quint64 key = (compact ? 1 : 0) | quint64(f.least & 0x7f) << 1;
+    bool keyed = f.least >= 0 && f.least < 0x80;
+    for (int j : f.keep) {
+      keyed = keyed && j >= 0 && j < 56;
+      if (keyed) key |= quint64(1) << (j + 8);
+    }
+    if (!keyed) return scratch_ = keepingParts(parts_, lead_, f.keep, compact, f.least, fits_);
     auto it = made_.find(key);
     if (it == made_.end()) it = made_.emplace(key, keepingParts(parts_, lead_, f.keep, compact, f.least, fits_)).first;
     return it->second;
@@ -96,6 +102,7 @@ class FormCuts {
   const std::vector<qsizetype> lead_;  // where the first part may be cut
   const FitsRoom& fits_;
   std::map<quint64, QString> made_;
+  QString scratch_;
 };
 
 // The first of the forms that fits and that accept takes, in full before compact; empty when none.
