@@ -410,9 +410,12 @@ QStringList sheetNumbers(bool oneGoods, const LayoutRow* barcodeRow, const Label
     return out;
   }
   if (!in.goods) return out;
+  QSet<QString> seen;
   for (const QStringList& row : in.goods->rows) {
     const QString n = in.goods->cell(row, QStringLiteral("number"));
-    if (!n.isEmpty() && !out.contains(n)) out << n;  // a goods without a number has nothing to carry
+    if (n.isEmpty() || seen.contains(n)) continue;  // a goods without a number has nothing to carry
+    seen.insert(n);
+    out << n;
   }
   return out;
 }
@@ -559,9 +562,91 @@ void addLabelTitle(Report& report, const LabelSettings& s, double bandWidth, dou
 
 namespace {
 
+// What a many-goods sheet prints from, whatever the label's size: the goods (each number once, by its
+// first row), per column the values indexed by what a reader compares with the goods of each, and the
+// widths measured. The sizes one question lays out share it, so each value is indexed and each text
+// measured once.
+class SheetTexts {
+ public:
+  struct Column {
+    std::unique_ptr<widgets::TextIndex> index;  // the column's distinct values, in order of first row
+    std::vector<std::vector<size_t>> goodsOf;   // per value: the goods whose value it is
+    std::vector<qsizetype> valueOf;             // per goods: its value
+  };
+
+  const std::vector<QString>& numbers(const DataSet& data) {
+    take(data);
+    return numbers_;
+  }
+
+  const Column& column(const DataSet& data, const QString& name) {
+    take(data);
+    auto found = columns_.find(name);
+    if (found != columns_.end()) return found->second;
+    QStringList values;
+    QHash<QString, qsizetype> place;
+    std::vector<std::vector<size_t>> goodsOf;
+    auto placeOf = [&](const QString& v) {
+      auto it = place.constFind(v);
+      if (it == place.cend()) {
+        it = place.insert(v, values.size());
+        values << v;
+        goodsOf.emplace_back();
+      }
+      return size_t(*it);
+    };
+    for (const QStringList& row : data_.rows) placeOf(data_.cell(row, name));
+    std::vector<qsizetype> valueOf;
+    for (size_t g = 0; g < firstRows_.size(); ++g) {
+      valueOf.push_back(qsizetype(placeOf(cell(g, name))));
+      goodsOf[size_t(valueOf.back())].push_back(g);
+    }
+    std::vector<qsizetype> weights;
+    for (const auto& list : goodsOf) weights.push_back(qsizetype(list.size()));
+    Column c{std::make_unique<widgets::TextIndex>(values, weights), std::move(goodsOf), std::move(valueOf)};
+    return columns_.emplace(name, std::move(c)).first->second;
+  }
+
+  double width(const FontSpec& font, const QString& text) {
+    auto found = std::find_if(widths_.begin(), widths_.end(), [&](const auto& w) { return w.first == font; });
+    if (found == widths_.end()) found = widths_.insert(widths_.end(), {font, std::make_unique<TextWidths>(font)});
+    return found->second->width(text);
+  }
+
+ private:
+  QString cell(size_t goods, const QString& column) const { return data_.cell(data_.rows[firstRows_[goods]], column); }
+
+  // The first sheet's rows stand for every size: a size changes how many copies of a purchase line
+  // a sheet holds, never which lines.
+  void take(const DataSet& data) {
+    if (taken_) return;
+    taken_ = true;
+    data_ = data;
+    QSet<QString> seen;
+    for (size_t r = 0; r < data_.rows.size(); ++r) {
+      const QStringList& row = data_.rows[r];
+      QString number = data_.cell(row, QStringLiteral("number"));
+      if (number.isEmpty()) number = row.join(QLatin1Char('\t'));
+      if (seen.contains(number)) continue;
+      seen.insert(number);
+      numbers_.push_back(number);
+      firstRows_.push_back(r);
+    }
+  }
+
+  bool taken_ = false;
+  DataSet data_;
+  std::vector<QString> numbers_;
+  std::vector<size_t> firstRows_;
+  std::map<QString, Column> columns_;
+  std::vector<std::pair<FontSpec, std::unique_ptr<TextWidths>>> widths_;
+};
+
 // Cuts every value a many-goods sheet prints at once, so that goods whose plain cuts would coincide
 // keep the parts of their names that tell them apart; notes the goods whose labels still read alike.
-void keepGoodsApart(LabelSheet& sheet) {
+// sets: a larger label looked at for some goods: per goods (by its place in texts) the set it is compared
+// within, -1 for goods not looked at; each goods is cut as the whole sheet cuts it.
+void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>* sets = nullptr) {
   Report& report = sheet.report;
   if (sheet.oneGoods || !report.hasData) return;
   const DataSet& data = report.data;
@@ -572,8 +657,8 @@ void keepGoodsApart(LabelSheet& sheet) {
     std::shared_ptr<QHash<QString, QString>> cuts;
   };
   std::vector<Printed> printed;
-  for (Element& e : report.detail.items) {
-    if (e.kind != ElementKind::DataField || e.fitFloor <= 0) continue;
+  auto cutsOf = [&](Element& e) {
+    if (e.kind != ElementKind::DataField || e.fitFloor <= 0) return;
     FontSpec floor = e.font;
     floor.size = std::min(e.font.size > 0 ? e.font.size : 9, e.fitFloor);
     auto found = std::find_if(printed.begin(), printed.end(), [&](const Printed& p) {
@@ -581,76 +666,97 @@ void keepGoodsApart(LabelSheet& sheet) {
     });
     if (found == printed.end()) {
       Printed p{e.column, e.w, floor, std::make_shared<QHash<QString, QString>>()};
-      QStringList texts;
-      QSet<QString> seen;
-      for (const QStringList& row : data.rows) {
-        const QString t = data.cell(row, e.column);
-        if (!seen.contains(t)) {
-          seen.insert(t);
-          texts << t;
-        }
-      }
-      const widgets::CutApart apart = widgets::cutApart(texts, [&](const QString& t) { return textWidth(p.floor, t) <= p.w; });
-      for (qsizetype i = 0; i < texts.size(); ++i)
-        if (apart.cuts[i] != texts[i]) p.cuts->insert(texts[i], apart.cuts[i]);
+      const SheetTexts::Column& column = texts.column(data, e.column);
+      const QStringList& values = column.index->texts();
+      std::vector<bool> wanted(size_t(values.size()), !sets);
+      if (sets)
+        for (size_t g = 0; g < sets->size(); ++g)
+          if ((*sets)[g] >= 0) wanted[size_t(column.valueOf[g])] = true;
+      const widgets::FitsRoom fits = [&](const QString& t) { return texts.width(p.floor, t) <= p.w; };
+      for (qsizetype i = 0; i < values.size(); ++i)
+        if (wanted[size_t(i)])
+          if (QString cut = widgets::cutApartFrom(*column.index, i, fits).cut; cut != values[i]) p.cuts->insert(values[i], cut);
       printed.push_back(p);
       found = printed.end() - 1;
     }
     e.cuts = found->cuts;
-  }
+  };
+  for (Element& e : report.detail.items) cutsOf(e);
+  for (LabelValue& v : sheet.values) cutsOf(v.element);  // what the question counts
   // Goods look alike when what one's label prints could be cut from the other's values, item by
   // item; alike goods are grouped with every goods they read as.
   if (printed.empty()) return;
-  struct Goods {
-    QString number;
-    QStringList values, shown;
-  };
-  std::vector<Goods> goods;
-  QSet<QString> seen;
-  for (const QStringList& row : data.rows) {
-    QString number = data.cell(row, QStringLiteral("number"));
-    if (number.isEmpty()) number = row.join(QLatin1Char('\t'));
-    if (seen.contains(number)) continue;
-    seen.insert(number);
-    Goods g{number, {}, {}};
-    for (const Printed& p : printed) {
-      const QString value = data.cell(row, p.column);
-      g.values << value;
-      g.shown << p.cuts->value(value, value);
+  const std::vector<QString>& numbers = texts.numbers(data);
+  const size_t items = printed.size();
+  std::vector<const SheetTexts::Column*> columns;
+  for (const Printed& p : printed) columns.push_back(&texts.column(data, p.column));
+  std::vector<QStringList> values(numbers.size()), shownOf(numbers.size());
+  QHash<QStringList, std::vector<size_t>> byShown;  // goods that print the same (in one set)
+  for (size_t g = 0; g < numbers.size(); ++g) {
+    if (sets && (*sets)[g] < 0) continue;
+    for (size_t c = 0; c < items; ++c) {
+      values[g] << columns[c]->index->texts()[columns[c]->valueOf[g]];
+      shownOf[g] << printed[c].cuts->value(values[g].back(), values[g].back());
     }
-    goods.push_back(g);
+    byShown[sets ? QStringList(shownOf[g]) << QString::number((*sets)[g]) : shownOf[g]].push_back(g);
   }
-  auto readsAs = [](const Goods& a, const Goods& b) {
-    for (qsizetype c = 0; c < a.shown.size(); ++c)
-      if (!widgets::readsAs(a.shown[c], b.values[c])) return false;
-    return true;
+  std::vector<size_t> group(numbers.size());
+  for (size_t i = 0; i < group.size(); ++i) group[i] = i;
+  auto root = [&](size_t i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
   };
-  std::vector<size_t> group(goods.size());
-  for (size_t i = 0; i < goods.size(); ++i) group[i] = i;
-  std::function<size_t(size_t)> root = [&](size_t i) { return group[i] == i ? i : group[i] = root(group[i]); };
-  std::vector<bool> alike(goods.size(), false);
-  for (size_t i = 0; i < goods.size(); ++i)
-    for (size_t j = i + 1; j < goods.size(); ++j)
-      if (readsAs(goods[i], goods[j]) || readsAs(goods[j], goods[i])) {
-        alike[i] = alike[j] = true;
-        group[root(j)] = root(i);
+  std::vector<bool> alike(numbers.size(), false);
+  for (auto it = byShown.cbegin(); it != byShown.cend(); ++it) {
+    const std::vector<size_t>& same = it.value();
+    const QStringList& shown = shownOf[same[0]];
+    // The goods these labels read as: found through the item whose printed value narrows them most,
+    // each then read item by item.
+    size_t narrowest = 0;
+    qsizetype least = -1;
+    for (size_t c = 0; c < items; ++c)
+      if (const qsizetype w = columns[c]->index->lookupWeight(shown[qsizetype(c)]); least < 0 || w < least) {
+        least = w;
+        narrowest = c;
       }
+    std::vector<size_t> readAs;
+    columns[narrowest]->index->visitTextsReadAs(shown[qsizetype(narrowest)], [&](qsizetype value) {
+      for (size_t b : columns[narrowest]->goodsOf[size_t(value)]) {
+        if (sets && (*sets)[b] != (*sets)[same[0]]) continue;
+        bool all = true;
+        for (size_t c = 0; c < items && all; ++c)
+          all = c == narrowest || widgets::readsAs(shown[qsizetype(c)], values[b][qsizetype(c)]);
+        if (all) readAs.push_back(b);
+      }
+      return true;
+    });
+    // Each of these goods reads as each goods found but itself: all of them are alike and one group,
+    // unless the one goods found is the only goods that prints so.
+    if (readAs.empty() || (readAs.size() == 1 && same.size() == 1 && same[0] == readAs[0])) continue;
+    const size_t first = root(readAs[0]);
+    for (const std::vector<size_t>* list : std::initializer_list<const std::vector<size_t>*>{&same, &readAs})
+      for (size_t i : *list) {
+        alike[i] = true;
+        group[root(i)] = first;
+      }
+  }
   QHash<size_t, size_t> placeOfRoot;
-  for (size_t i = 0; i < goods.size(); ++i) {
+  for (size_t i = 0; i < numbers.size(); ++i) {
     if (!alike[i]) continue;
-    sheet.alike << goods[i].number;
+    sheet.alike << numbers[i];
     const size_t r = root(i);
     if (!placeOfRoot.contains(r)) {
       placeOfRoot.insert(r, sheet.alikeGroups.size());
       sheet.alikeGroups.push_back({});
     }
-    sheet.alikeGroups[placeOfRoot.value(r)].goods << goods[i].number;
+    sheet.alikeGroups[placeOfRoot.value(r)].goods << numbers[i];
   }
 }
 
 // The sheet laid out from the layout's rows as a save leaves them; nothing when the margins do not
 // fit the paper. Purchase labels get their copies in memory.
-std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in) {
+std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in,
+                                      SheetTexts& texts, const std::vector<int>* sets = nullptr) {
   LabelSheet sheet;
   Report& report = sheet.report;
   report.page = labelPage(rows, in.printerPaper);
@@ -675,7 +781,7 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
   const bool oneGoods = sheetKind && sheetKind->ord == 0;
   const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
-  const BarcodePlan plan = planBarcode(s, barcode, in, W, sheetNumbers(oneGoods, barcode, in));
+  const BarcodePlan plan = planBarcode(s, barcode, in, W, s.printBarcode ? sheetNumbers(oneGoods, barcode, in) : QStringList());
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
   if (plan.on) {
     sheet.barcodeWidth = int(std::ceil(barcodeLabelWidth(plan) - 1e-9));
@@ -732,7 +838,7 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
     report.data = *in.goods;
     report.hasData = true;
   }
-  keepGoodsApart(sheet);
+  keepGoodsApart(sheet, texts, sets);
   return sheet;
 }
 
@@ -746,68 +852,162 @@ std::vector<LayoutRow> withLabelSize(std::vector<LayoutRow> rows, int width, int
   return rows;
 }
 
-// The unchosen (or left-out) items whose values differ between the goods of a group.
+// The unchosen (or left-out) items whose values differ between the goods of a group; rowsOf: the goods
+// rows by number.
 QStringList itemsTellingApart(const std::vector<LayoutRow>& rows, const LabelSheet& sheet, const LabelInput& in,
-                              const QStringList& group) {
+                              const QHash<QString, std::vector<const QStringList*>>& rowsOf, const QStringList& group) {
   QStringList out;
   if (sheet.oneGoods || !in.goods) return out;
   for (const LayoutRow& item : rows) {
     if (item.setname != kLabelItems || item.ptype != kind::NameValue || item.efname.isEmpty()) continue;
     if (item.chosen() && !sheet.unfitted.contains(item.cfname)) continue;
     QSet<QString> values;
-    for (const QStringList& row : in.goods->rows)
-      if (group.contains(in.goods->cell(row, QStringLiteral("number")))) values.insert(in.goods->cell(row, item.efname));
+    for (const QString& number : group)
+      for (const QStringList* row : rowsOf.value(number)) values.insert(in.goods->cell(*row, item.efname));
     if (values.size() > 1 && !out.contains(item.cfname)) out << item.cfname;
   }
   return out;
 }
 
-// What a larger label or an unticked item would change: per group of alike goods the smallest label
-// (the barcode's too) that prints that group apart, or the items that would; and the items empty on
-// every label whose unticking lets left-out items fit.
-void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in, LabelSheet& sheet) {
+// What a larger label or an unticked item would change: per set of alike goods the smallest label (the
+// barcode's too) that prints that set apart, or the items that would; and the items empty on every
+// label whose unticking lets left-out items fit. A group of look-alikes is judged by its parts: the
+// goods still alike on the largest label tried are the sets no size helps (as they group there), the
+// rest of the group gets the smallest label that prints it apart.
+void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in, SheetTexts& texts,
+                 LabelSheet& sheet) {
   if (!sheet.alikeGroups.empty() && findSetting(rows, kLabelBox)) {
     const int W = int(sheet.width), H = int(sheet.height);
     const LayoutRow* box = findSetting(rows, kLabelBox);
     const int widest = int(std::floor(sheet.report.page.printableWidth() - box->lft + 1e-9));
-    // The goods still alike at a size, each size laid out once for all groups.
-    std::map<std::pair<int, int>, std::optional<QSet<QString>>> laidOut;
-    auto alikeAt = [&](int w, int h) -> const std::optional<QSet<QString>>& {
-      auto it = laidOut.find({w, h});
-      if (it == laidOut.end()) {
-        std::optional<QSet<QString>> alike;
-        if (const auto other = layoutSheet(withLabelSize(rows, w, h), s, in); other && other->labelsPerRow > 0)
-          alike = QSet<QString>(other->alike.begin(), other->alike.end());
-        it = laidOut.emplace(std::pair{w, h}, alike).first;
-      }
-      return it->second;
+    // Goods in sets laid out at a size, each goods compared within its set only and cut as the whole
+    // sheet cuts it: the goods still alike there with their group; nothing when no such label fits.
+    // Only goods alike on this label are looked at: a goods that reads apart here reads apart on a
+    // wider or taller label too.
+    const std::vector<QString>& numbers = texts.numbers(sheet.report.data);
+    QHash<QString, size_t> placeOf;
+    for (size_t i = 0; i < numbers.size(); ++i) placeOf.insert(numbers[i], i);
+    using AlikeAt = std::optional<QHash<QString, size_t>>;
+    auto alikeAt = [&](int w, int h, const std::vector<const QStringList*>& sets) -> AlikeAt {
+      std::vector<int> setOf(numbers.size(), -1);
+      for (size_t i = 0; i < sets.size(); ++i)
+        for (const QString& g : *sets[i]) setOf[placeOf.value(g)] = int(i);
+      const auto other = layoutSheet(withLabelSize(rows, w, h), s, in, texts, &setOf);
+      if (!other || other->labelsPerRow <= 0) return std::nullopt;
+      QHash<QString, size_t> groupOf;
+      for (size_t i = 0; i < other->alikeGroups.size(); ++i)
+        for (const QString& g : other->alikeGroups[i].goods) groupOf.insert(g, i);
+      return groupOf;
+    };
+    auto apartIn = [](const AlikeAt& alike, const QStringList& goods) {
+      if (!alike) return false;
+      for (const QString& g : goods)
+        if (alike->contains(g)) return false;
+      return true;
     };
     const int narrowest = std::max(W, sheet.barcodeWidth);
     const int low = std::max(H, sheet.barcodeHeight);
     QList<int> heights{low};
     if (sheet.neededHeight > low) heights << sheet.neededHeight;
-    for (AlikeGoods& group : sheet.alikeGroups) {
-      auto apartAt = [&](int w, int h) {
-        const auto& alike = alikeAt(w, h);
-        if (!alike) return false;
-        for (const QString& g : std::as_const(group.goods))
-          if (alike->contains(g)) return false;
-        return true;
-      };
+    // The widest label of each height, every group laid out once there.
+    std::vector<const QStringList*> groupsHere;
+    for (const AlikeGoods& g : sheet.alikeGroups) groupsHere.push_back(&g.goods);
+    std::map<int, AlikeAt> widestOf;
+    auto widestAt = [&](int h) -> const AlikeAt& {
+      auto it = widestOf.find(h);
+      if (it == widestOf.end())
+        it = widestOf.emplace(h, narrowest <= widest ? alikeAt(widest, h, groupsHere) : std::nullopt).first;
+      return it->second;
+    };
+    QHash<QString, std::vector<const QStringList*>> rowsOf;
+    if (in.goods)
+      for (const QStringList& row : in.goods->rows) rowsOf[in.goods->cell(row, QStringLiteral("number"))].push_back(&row);
+    std::vector<AlikeGoods> judged;
+    std::vector<size_t> unsized;  // the parts a larger label may print apart
+    for (const AlikeGoods& group : sheet.alikeGroups) {
+      // The goods alike on the widest label at every height tried, in the groups of the tallest.
+      QSet<QString> stuck(group.goods.begin(), group.goods.end());
       for (int h : heights) {
-        if (narrowest > widest || !apartAt(widest, h)) continue;
-        int lo = narrowest, hi = widest;
-        while (lo < hi) {
-          const int mid = (lo + hi) / 2;
-          if (apartAt(mid, h)) hi = mid;
-          else lo = mid + 1;
-        }
-        group.apartWidth = lo;
-        group.apartHeight = h;
-        break;
+        const AlikeAt& alike = widestAt(h);
+        if (!alike) continue;
+        for (auto it = stuck.begin(); it != stuck.end();)
+          it = alike->contains(*it) ? std::next(it) : stuck.erase(it);
+        if (stuck.isEmpty()) break;
       }
-      if (group.apartWidth == 0) group.tellingItems = itemsTellingApart(rows, sheet, in, group.goods);
+      const AlikeAt& tallest = stuck.isEmpty() ? AlikeAt() : widestAt(heights.back());
+      QHash<size_t, size_t> partOf;  // group on the tallest label -> its part here
+      std::optional<size_t> helped;  // the part of the goods a larger label helps
+      for (const QString& g : group.goods) {
+        if (!stuck.contains(g)) {
+          if (!helped) {
+            helped = judged.size();
+            unsized.push_back(*helped);
+            judged.emplace_back();
+          }
+          judged[*helped].goods << g;
+          continue;
+        }
+        const size_t there = tallest ? tallest->value(g) : 0;
+        if (!partOf.contains(there)) {
+          partOf.insert(there, judged.size());
+          judged.emplace_back();
+        }
+        judged[partOf.value(there)].goods << g;
+      }
     }
+    // The smallest label that prints each part apart: sizes near the current one first, in growing
+    // steps (look-alikes mostly part within a few millimetres), then halving the last step; each size
+    // of a round laid out once for the parts that try it.
+    struct Search {
+      size_t part;
+      int lo, hi, step = 1;
+      bool halving = false;
+    };
+    for (int h : heights) {
+      if (unsized.empty() || narrowest > widest) break;
+      // Apart on the widest label among their whole group, a part is apart among itself too.
+      std::vector<Search> searches;
+      std::vector<size_t> still, unsure;
+      for (size_t p : unsized) (apartIn(widestAt(h), judged[p].goods) ? still : unsure).push_back(p);
+      for (size_t p : still) searches.push_back({p, narrowest, widest});
+      still.clear();
+      std::vector<const QStringList*> sets;
+      for (size_t p : unsure) sets.push_back(&judged[p].goods);
+      const AlikeAt there = sets.empty() ? AlikeAt() : alikeAt(widest, h, sets);
+      for (size_t p : unsure) {
+        if (apartIn(there, judged[p].goods)) searches.push_back({p, narrowest, widest});
+        else still.push_back(p);
+      }
+      while (!searches.empty()) {
+        std::map<int, std::vector<Search*>> byProbe;
+        for (Search& x : searches) byProbe[x.halving ? (x.lo + x.hi) / 2 : std::min(x.hi, x.lo + x.step - 1)].push_back(&x);
+        for (const auto& [w, probing] : byProbe) {
+          std::vector<const QStringList*> tried;
+          for (const Search* x : probing) tried.push_back(&judged[x->part].goods);
+          const AlikeAt alike = alikeAt(w, h, tried);
+          for (Search* x : probing) {
+            const bool apart = apartIn(alike, judged[x->part].goods);
+            if (apart) x->hi = w;
+            else x->lo = w + 1;
+            if (apart) x->halving = true;
+            else if (!x->halving) x->step *= 2;
+          }
+        }
+        for (auto x = searches.begin(); x != searches.end();) {
+          if (x->lo < x->hi) {
+            ++x;
+            continue;
+          }
+          judged[x->part].apartWidth = x->lo;
+          judged[x->part].apartHeight = h;
+          x = searches.erase(x);
+        }
+      }
+      unsized = still;
+    }
+    for (AlikeGoods& part : judged)
+      if (part.apartWidth == 0) part.tellingItems = itemsTellingApart(rows, sheet, in, rowsOf, part.goods);
+    sheet.alikeGroups = std::move(judged);
   }
   if (sheet.unfitted.isEmpty()) return;
   for (const LayoutRow& item : rows) {
@@ -821,7 +1021,7 @@ void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, con
     std::vector<LayoutRow> without = rows;
     for (LayoutRow& r : without)
       if (r.setname == kLabelItems && r.idstring.compare(item.idstring, Qt::CaseInsensitive) == 0) r.ifp = kFalse;
-    const auto other = layoutSheet(without, s, in);
+    const auto other = layoutSheet(without, s, in, texts);
     if (!other) continue;
     QStringList fitting;
     for (const QString& left : sheet.unfitted)
@@ -857,12 +1057,13 @@ std::optional<LabelSheet> buildLabels(db::Connection& printset, db::Connection& 
   if (!saveLabelSettings(printset, in.layoutName, s, in.chosen, *gapAcross, *gapDown)) return std::nullopt;
 
   const std::vector<LayoutRow> rows = readLayout(printset, in.layoutName);
-  auto sheet = layoutSheet(rows, s, in);
+  SheetTexts texts;
+  auto sheet = layoutSheet(rows, s, in, texts);
   if (!sheet) {
     ui::information(QStringLiteral("页边距设置不正确，请重新设置。"));
     return std::nullopt;
   }
-  adviseSheet(rows, s, in, *sheet);
+  adviseSheet(rows, s, in, texts, *sheet);
   if (in.purchase && in.goods) writePurchaseTable(scratch, *sheet);
   return sheet;
 }
@@ -882,8 +1083,9 @@ std::optional<LabelSheet> plannedSheet(db::Connection& printset, const LabelSett
                            db::parseNumber(s.gapDown).value_or(0)))
       return std::nullopt;
     const std::vector<LayoutRow> rows = readLayout(aside, in.layoutName);
-    auto sheet = layoutSheet(rows, s, in);
-    if (sheet) adviseSheet(rows, s, in, *sheet);
+    SheetTexts texts;
+    auto sheet = layoutSheet(rows, s, in, texts);
+    if (sheet) adviseSheet(rows, s, in, texts, *sheet);
     return sheet;
   } catch (const std::exception&) {
     return std::nullopt;  // a quantity that is no number: the build says so
@@ -908,8 +1110,14 @@ LabelShortfall shortfallOf(const LabelSheet& sheet) {
     if (sheet.oneGoods || v.element.column.isEmpty()) {
       if (cutAtFloor(v.element, v.element.text)) labels = sheet.oneGoods ? sheet.labelsOnSheet : sheet.labelsPerRow * int(data.rows.size());
     } else {
-      for (const QStringList& row : data.rows)
-        if (cutAtFloor(v.element, data.cell(row, v.element.column))) labels += sheet.labelsPerRow;
+      QHash<QString, int> rowsOf;
+      for (const QStringList& row : data.rows) ++rowsOf[data.cell(row, v.element.column)];
+      const Element& e = v.element;
+      for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it) {
+        // The values of a many-goods sheet were cut at once: each value too wide at the floor has its cut.
+        const bool cut = e.cuts && e.w > 0 && !it.key().isEmpty() ? e.cuts->contains(it.key()) : cutAtFloor(e, it.key());
+        if (cut) labels += sheet.labelsPerRow * it.value();
+      }
     }
     if (labels > 0) out.cut.push_back({v.item, labels});
   }

@@ -77,8 +77,8 @@ struct LabelInput {
   std::pair<double, double> printerPaper{297, 210};  // length x width of the printer's paper
 };
 
-// Goods whose labels read as one another's: the smallest label found that prints them apart (0: no
-// label up to the paper's width does), and then the unchosen items that would tell them apart.
+// A set of goods whose labels read as one another's: the smallest label found that prints them apart
+// (0: no label up to the paper's width does), and then the unchosen items that would tell them apart.
 struct AlikeGoods {
   QStringList goods{};
   int apartWidth = 0, apartHeight = 0;
@@ -106,7 +106,8 @@ struct LabelSheet {
   int barcodeWidth = 0, barcodeHeight = 0, barcodeBoxWidth = 0;
   QString barcodeName{};
   // Different goods whose labels read alike (their numbers, in sheet order), in groups of goods that
-  // read as one another, each with the smallest label found that prints it apart.
+  // read as one another; once advised, each group in its sets: those no size helps, and the rest with
+  // the smallest label found that prints it apart.
   QStringList alike{};
   std::vector<AlikeGoods> alikeGroups{};
   // Chosen items empty on every label whose unticking would let left-out items fit.

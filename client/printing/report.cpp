@@ -52,12 +52,59 @@ QFont FontSpec::qfont() const {
   return f;
 }
 
-double textWidth(const FontSpec& font, const QString& text) {
-  const QFontMetricsF m(font.qfont(), &measureDevice());
+TextMeasure::TextMeasure(const FontSpec& font) : metrics_(font.qfont(), &measureDevice()) {}
+
+double TextMeasure::advance(const QString& text) const {
   double w = 0;
-  for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, m.horizontalAdvance(line));
-  return toMm(w);
+  for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, metrics_.horizontalAdvance(line));
+  return w;
 }
+
+double TextMeasure::width(const QString& text) const { return toMm(advance(text)); }
+
+namespace {
+
+// A character drawn on its own glyph whatever stands beside it.
+bool addsUp(QChar c) {
+  if (c.isSurrogate()) return false;
+  switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+      return false;
+    default:
+      break;
+  }
+  const QChar::Script script = c.script();
+  return script == QChar::Script_Common || script == QChar::Script_Latin || script == QChar::Script_Han;
+}
+
+}  // namespace
+
+TextWidths::TextWidths(const FontSpec& font) : measure_(font), advances_(0x10000, -1) {}
+
+double TextWidths::width(const QString& text) {
+  // Advances are whole 64ths of a pixel, so their sum is exact in any order.
+  double sum = 0;
+  for (const QChar c : text) {
+    double& a = advances_[c.unicode()];
+    if (a == -1) a = addsUp(c) ? measure_.advance(QString(c)) : -2;
+    if (a == -2) {
+      auto it = whole_.constFind(text);
+      if (it == whole_.cend()) it = whole_.insert(text, measure_.width(text));
+      return *it;
+    }
+    sum += a;
+  }
+  return toMm(sum);
+}
+
+double textWidth(const FontSpec& font, const QString& text) { return TextMeasure(font).width(text); }
 
 double textHeight(const FontSpec& font) {
   const QFontMetricsF m(font.qfont(), &measureDevice());

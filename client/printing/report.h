@@ -5,6 +5,7 @@
 #include "printtables.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,32 @@ struct FontSpec {
 
 // Text measured on a fixed high resolution, so that sizes do not depend on the screen.
 double textWidth(const FontSpec& font, const QString& text);
+// Many texts of one font measured as textWidth does, the font looked up once.
+class TextMeasure {
+ public:
+  explicit TextMeasure(const FontSpec& font);
+  double width(const QString& text) const;
+  // In pixels of the measuring resolution, the widest line.
+  double advance(const QString& text) const;
+
+ private:
+  QFontMetricsF metrics_;
+};
+
+// The widths of thousands of one-line texts of one font, as textWidth gives them. Without shaping (see
+// FontSpec::qfont), a text of Latin, Han and the signs between them is drawn glyph by glyph, so its
+// width is the sum of its characters' advances, each measured once; any other text (marks, surrogate
+// pairs, other scripts, line breaks) is measured whole, once.
+class TextWidths {
+ public:
+  explicit TextWidths(const FontSpec& font);
+  double width(const QString& text);
+
+ private:
+  TextMeasure measure_;
+  std::vector<double> advances_;        // per UTF-16 unit: its advance, -1 not measured yet, -2 not added
+  QHash<QString, double> whole_{};      // texts measured whole
+};
 double textHeight(const FontSpec& font);  // one line
 inline constexpr double kMillimetresPerInch = 25.4;
 

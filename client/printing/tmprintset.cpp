@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace printing;
@@ -33,6 +34,9 @@ namespace {
 db::Connection& work() { return store().tables(); }
 
 constexpr int kIdRole = Qt::UserRole + 1;  // the item's identity beside its shown name
+// How long the typing pauses before the note is worked out: the note of thousands of goods lays the
+// sheet out at several sizes, which a clerk typing "45" should not wait for at the "4".
+constexpr int kNotePauseMs = 400;
 enum Tab { PageTab = 0, LabelTab = 1, ItemTab = 2 };
 
 QRadioButton* radioPair(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const QString& first,
@@ -171,9 +175,14 @@ QWidget* TFtmprintset::labelTab() {
   FitNote->setStyleSheet(QStringLiteral("color: #b00000"));
   FitNote->setVisible(false);
   grid->addWidget(FitNote, 3, 0, 1, 2);
+  FitNoteTimer = new QTimer(this);
+  FitNoteTimer->setObjectName(QStringLiteral("FitNoteTimer"));
+  FitNoteTimer->setSingleShot(true);
+  FitNoteTimer->setInterval(kNotePauseMs);
+  connect(FitNoteTimer, &QTimer::timeout, this, &TFtmprintset::ShowFitNote);
   for (QSpinBox* box : {LabelWidth, LabelHeight})
-    connect(box, &QSpinBox::valueChanged, this, &TFtmprintset::ShowFitNote);
-  for (QLineEdit* gap : {GapAcross, GapDown}) connect(gap, &QLineEdit::textChanged, this, &TFtmprintset::ShowFitNote);
+    connect(box, &QSpinBox::valueChanged, this, &TFtmprintset::FitNoteLater);
+  for (QLineEdit* gap : {GapAcross, GapDown}) connect(gap, &QLineEdit::textChanged, this, &TFtmprintset::FitNoteLater);
   grid->addWidget(size, 0, 0);
 
   auto* other = new QHBoxLayout;
@@ -215,10 +224,10 @@ QWidget* TFtmprintset::labelTab() {
   UnderlineYes->setChecked(true);
   ManyGoods->setChecked(true);
   // What else moves the lines of a label.
-  for (QSpinBox* box : {BarcodeTop, BarcodeHeight}) connect(box, &QSpinBox::valueChanged, this, &TFtmprintset::ShowFitNote);
+  for (QSpinBox* box : {BarcodeTop, BarcodeHeight}) connect(box, &QSpinBox::valueChanged, this, &TFtmprintset::FitNoteLater);
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{PrintBarcode, NoItemNames, UnderlineYes, OneGoods})
-    connect(b, &QAbstractButton::toggled, this, &TFtmprintset::ShowFitNote);
-  connect(BarcodeType, &QComboBox::currentIndexChanged, this, &TFtmprintset::ShowFitNote);
+    connect(b, &QAbstractButton::toggled, this, &TFtmprintset::FitNoteLater);
+  connect(BarcodeType, &QComboBox::currentIndexChanged, this, &TFtmprintset::FitNoteLater);
   grid->addLayout(choices, 0, 1, 3, 1);
   grid->setRowStretch(4, 1);  // room to spare goes below the note
   return tab;
@@ -245,7 +254,7 @@ QWidget* TFtmprintset::itemTab() {
   connect(ItemList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (!loading_) ItemClickCheck(item);
   });
-  connect(model_, &QAbstractItemModel::dataChanged, this, &TFtmprintset::ShowFitNote);
+  connect(model_, &QAbstractItemModel::dataChanged, this, &TFtmprintset::FitNoteLater);
   return tab;
 }
 
@@ -375,7 +384,12 @@ printing::LabelInput TFtmprintset::input() const {
   return in;
 }
 
+void TFtmprintset::FitNoteLater() {
+  if (!loading_) FitNoteTimer->start();
+}
+
 void TFtmprintset::ShowFitNote() {
+  FitNoteTimer->stop();
   if (loading_ || !tableOpen_ || !hasStore()) return;
   const auto sheet = plannedSheet(store().layouts(), settings(), input());
   const QString text = sheet ? shortfallOf(*sheet).sentence() : QString();
@@ -410,7 +424,7 @@ void TFtmprintset::ItemClickCheck(QListWidgetItem* item) {
   if (const LayoutRow* row = findItem(rows_, kLabelItems, item->text()))
     toggleChosen(work(), kLabelChosenTable, *row, item->checkState() == Qt::Checked);
   model_->refresh();
-  ShowFitNote();
+  FitNoteLater();
 }
 
 void TFtmprintset::AddItemClick() {

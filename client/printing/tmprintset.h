@@ -25,6 +25,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace printing {
 class ChosenModel;
@@ -76,8 +77,10 @@ class TFtmprintset : public QDialog {
   QCheckBox* PrintBarcode;
   QRadioButton *FramesYes, *FramesNo, *UnderlineYes, *UnderlineNo, *OneGoods, *ManyGoods;
   // Below the groups of 标签总体设置: what the labels would leave out, cut short or print alike, empty
-  // when all prints whole and apart.
+  // when all prints whole and apart. Worked out when the typing pauses (FitNoteTimer), so that each
+  // typed digit is taken at once.
   QLabel* FitNote;
+  QTimer* FitNoteTimer;
   // Tab "标签内容设置".
   QListWidget* ItemList;
   QTableView* ChosenGrid;
@@ -95,6 +98,8 @@ class TFtmprintset : public QDialog {
   void PrintClick();
   void FormClose();
   void ShowFitNote();
+  // A value the note depends on changed: the note follows once the typing pauses.
+  void FitNoteLater();
 
  protected:
   void showEvent(QShowEvent* event) override;

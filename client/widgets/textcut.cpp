@@ -2,10 +2,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <map>
 
 namespace widgets {
 
@@ -32,7 +32,8 @@ bool isPowers(const QString& part) {
 // A goods name cut to the parts in keep (indices between the first and the last part; the last part is
 // always kept) after as much of its first part as fits, at least least characters of it. Dropped runs
 // show as "…"; a compact text drops the "：" beside a "…". Empty when even the least does not fit.
-QString keepingParts(const QStringList& parts, const QList<int>& keep, bool compact, qsizetype least, const FitsRoom& fits) {
+QString keepingParts(const QStringList& parts, const std::vector<qsizetype>& b, const QList<int>& keep, bool compact,
+                     qsizetype least, const FitsRoom& fits) {
   QString rest;
   bool afterMark = false;  // the text so far ends with "…" when the first part is cut
   const int last = int(parts.size()) - 1;
@@ -45,7 +46,6 @@ QString keepingParts(const QStringList& parts, const QList<int>& keep, bool comp
       afterMark = true;
     }
   }
-  const std::vector<qsizetype> b = characterBoundaries(parts[0]);
   const qsizetype whole = qsizetype(b.size()) - 1;
   const bool dropsAfterLead = rest.startsWith(kCutMark);
   auto render = [&](qsizetype k) -> QString {
@@ -77,13 +77,39 @@ struct Form {
   qsizetype least = 0;
 };
 
+// The cuts of one goods name's forms, each made once: the plain cut and the search for a cut that
+// reads as the name alone try many of the same forms.
+class FormCuts {
+ public:
+  FormCuts(const QStringList& parts, const FitsRoom& fits) : parts_(parts), lead_(characterBoundaries(parts[0])), fits_(fits) {}
+  const QString& cut(const Form& f, bool compact) {
+    // The parts kept, the least of the first part and compact, as bits; a name of more parts than the
+    // bits hold is cut each time.
+    quint64 key = (compact ? 1 : 0) | quint64(f.least & 0x7f) << 1;
+    bool keyed = f.least >= 0 && f.least < 0x80;
+    for (int j : f.keep) {
+      keyed = keyed && j >= 0 && j < 56;
+      if (keyed) key |= quint64(1) << (j + 8);
+    }
+    if (!keyed) return scratch_ = keepingParts(parts_, lead_, f.keep, compact, f.least, fits_);
+    auto it = made_.find(key);
+    if (it == made_.end()) it = made_.emplace(key, keepingParts(parts_, lead_, f.keep, compact, f.least, fits_)).first;
+    return it->second;
+  }
+
+ private:
+  const QStringList& parts_;
+  const std::vector<qsizetype> lead_;  // where the first part may be cut
+  const FitsRoom& fits_;
+  std::map<quint64, QString> made_;
+  QString scratch_;
+};
+
 // The first of the forms that fits and that accept takes, in full before compact; empty when none.
-QString firstFitting(const QStringList& parts, const QList<Form>& forms, const FitsRoom& fits,
-                     const std::function<bool(const QString&)>& accept = {}) {
+QString firstFitting(FormCuts& cuts, const QList<Form>& forms, const std::function<bool(const QString&)>& accept = {}) {
   for (const Form& f : forms)
     for (bool compact : {false, true})
-      if (QString cut = keepingParts(parts, f.keep, compact, f.least, fits); !cut.isEmpty() && (!accept || accept(cut)))
-        return cut;
+      if (const QString& cut = cuts.cut(f, compact); !cut.isEmpty() && (!accept || accept(cut))) return cut;
   return {};
 }
 
@@ -123,22 +149,46 @@ std::vector<qsizetype> characterBoundaries(const QString& text) {
   return out;
 }
 
+namespace {
+
+// The forms of a name of so many parts, made once: every cut of a print tries them.
+const QList<Form>& formsOf(int parts, bool apart) {
+  thread_local std::map<std::pair<int, bool>, QList<Form>> made;
+  auto it = made.find({parts, apart});
+  if (it != made.end()) return it->second;
+  QList<Form> forms;
+  if (apart) {
+    // Every choice of the middle parts, most parts first; a character of the series before none.
+    for (qsizetype least : {1, 0})
+      for (const QList<int>& keep : middleChoices(parts)) forms << Form{keep, least};
+  } else {
+    // The middle parts dropped from the right, the index last: while it stays, a character of the
+    // series before none; then the powers after a character of the series, then after none.
+    for (qsizetype least : {1, 0})
+      for (int m = parts - 2; m >= 1; --m) {
+        Form f{{}, least};
+        for (int j = 1; j <= m; ++j) f.keep << j;
+        forms << f;
+      }
+    forms << Form{{}, 1} << Form{{}, 0};
+  }
+  return made.emplace(std::pair{parts, apart}, forms).first->second;
+}
+
+// The cut of a goods name too wide for its room (two parts at least).
+QString plainCut(const QString& text, const QStringList& parts, FormCuts& cuts, const FitsRoom& fits) {
+  const QString cut = firstFitting(cuts, formsOf(int(parts.size()), false));
+  return cut.isEmpty() ? lastPartAlone(text, parts, fits) : cut;
+}
+
+}  // namespace
+
 QString cutInMiddle(const QString& text, const FitsRoom& fits) {
   if (fits(text)) return text;
   const QStringList parts = text.split(kPartSeparator);
   if (parts.size() < 2) return bothEnds(text, fits);
-  // The middle parts dropped from the right, the index last: while it stays, a character of the
-  // series before none; then the powers after a character of the series, then after none.
-  QList<Form> forms;
-  for (qsizetype least : {1, 0})
-    for (int m = int(parts.size()) - 2; m >= 1; --m) {
-      Form f{{}, least};
-      for (int j = 1; j <= m; ++j) f.keep << j;
-      forms << f;
-    }
-  forms << Form{{}, 1} << Form{{}, 0};
-  const QString cut = firstFitting(parts, forms, fits);
-  return cut.isEmpty() ? lastPartAlone(text, parts, fits) : cut;
+  FormCuts cuts(parts, fits);
+  return plainCut(text, parts, cuts, fits);
 }
 
 namespace {
@@ -166,7 +216,136 @@ bool readsAs(const QString& cut, const QString& text) {
   return segmentsIn(cut.split(kCutMark), text);
 }
 
+namespace {
+
+// Texts in the order of their UTF-16 units, so that the texts starting with a text (unit by unit, as
+// startsWith compares) lie together.
+bool unitsBefore(const QString& a, const QString& b) {
+  return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                                      [](QChar x, QChar y) { return x.unicode() < y.unicode(); });
+}
+
+QString reversedUnits(const QString& text) {
+  QString out = text;
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// Texts few enough to read one by one rather than look further.
+constexpr qsizetype kFewTexts = 8;
+
+TextIndex::TextIndex(QStringList texts, const std::vector<qsizetype>& weights) : texts_(std::move(texts)) {
+  const size_t n = size_t(texts_.size());
+  weights_ = weights.size() == n ? weights : std::vector<qsizetype>(n, 1);
+  position_.reserve(texts_.size());
+  reversed_.reserve(texts_.size());
+  for (qsizetype i = 0; i < texts_.size(); ++i) {
+    position_.insert(texts_[i], i);
+    reversed_ << reversedUnits(texts_[i]);
+  }
+  auto sorted = [&](const QStringList& keys, std::vector<qsizetype>& order, std::vector<qsizetype>& sums) {
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i) order[i] = qsizetype(i);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return unitsBefore(keys[a], keys[b]); });
+    sums.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + weights_[size_t(order[i])];
+  };
+  sorted(texts_, byStart_, startWeights_);
+  sorted(reversed_, byEnd_, endWeights_);
+}
+
+namespace {
+
+// The block of keys (in sorted order) that start with a text.
+std::pair<size_t, size_t> startingBlock(const QStringList& keys, const std::vector<qsizetype>& order, const QString& start) {
+  const auto from = std::lower_bound(order.begin(), order.end(), start, [&](qsizetype i, const QString& v) { return unitsBefore(keys[i], v); });
+  const auto to = std::partition_point(from, order.end(), [&](qsizetype i) { return keys[i].startsWith(start); });
+  return {size_t(from - order.begin()), size_t(to - order.begin())};
+}
+
+}  // namespace
+
+TextIndex::Range TextIndex::starting(const QString& start) const {
+  const auto [from, to] = startingBlock(texts_, byStart_, start);
+  return {&byStart_, from, to, startWeights_[to] - startWeights_[from]};
+}
+
+TextIndex::Range TextIndex::ending(const QString& end) const {
+  const auto [from, to] = startingBlock(reversed_, byEnd_, reversedUnits(end));
+  return {&byEnd_, from, to, endWeights_[to] - endWeights_[from]};
+}
+
+TextIndex::Range TextIndex::lookup(const QString& cut, qsizetype& exact) const {
+  exact = -1;
+  if (!cut.contains(kCutMark)) {
+    // The text itself, or a text whose last part it is.
+    exact = find(cut);
+    return ending(kPartSeparator + cut);
+  }
+  // The end (a lens's powers, a frame's model) mostly narrows the texts to a few.
+  const Range byEnd = ending(cut.mid(cut.lastIndexOf(kCutMark) + kCutMark.size()));
+  if (byEnd.weight <= kFewTexts) return byEnd;
+  const Range byStart = starting(cut.left(cut.indexOf(kCutMark)));
+  return byStart.weight < byEnd.weight ? byStart : byEnd;
+}
+
+qsizetype TextIndex::lookupWeight(const QString& cut) const {
+  qsizetype exact = -1;
+  const Range r = lookup(cut, exact);
+  return r.weight + (exact >= 0 ? weights_[size_t(exact)] : 0);
+}
+
+void TextIndex::visitTextsReadAs(const QString& cut, const std::function<bool(qsizetype)>& visit) const {
+  qsizetype exact = -1;
+  const Range r = lookup(cut, exact);
+  if (exact >= 0 && !visit(exact)) return;
+  const bool marked = cut.contains(kCutMark);
+  const QStringList segments = marked ? cut.split(kCutMark) : QStringList();
+  for (size_t k = r.from; k < r.to; ++k) {
+    const qsizetype i = (*r.order)[k];
+    // Unmarked, every text of the range ends with "：" and the cut.
+    if ((!marked || segmentsIn(segments, texts_[i])) && !visit(i)) return;
+  }
+}
+
+bool TextIndex::readsAsOther(const QString& cut, qsizetype own) const {
+  // The first two texts a cut reads as answer for any own text; a print asks of the same cuts again.
+  auto known = readers_.constFind(cut);
+  if (known == readers_.cend()) {
+    const qsizetype same = cut.contains(kCutMark) ? -1 : find(cut);
+    Readers found;
+    visitTextsReadAs(cut, [&](qsizetype i) {
+      if (i == same) return true;
+      if (found.first >= 0) found.more = true;
+      else found.first = i;
+      return !found.more;
+    });
+    known = readers_.insert(cut, found);
+  }
+  return known->more || (known->first >= 0 && known->first != own);
+}
+
 int CutApart::alikeCount() const { return int(std::count(alike.begin(), alike.end(), true)); }
+
+TextCut cutApartFrom(const TextIndex& index, qsizetype own, const FitsRoom& fits) {
+  const QString& t = index.texts()[own];
+  const QStringList parts = fits(t) ? QStringList() : t.split(kPartSeparator);
+  if (parts.size() < 2) {
+    const QString cut = parts.isEmpty() ? t : bothEnds(t, fits);
+    return {cut, index.readsAsOther(cut, own)};
+  }
+  FormCuts cuts(parts, fits);
+  TextCut out{plainCut(t, parts, cuts, fits), false};
+  out.alike = index.readsAsOther(out.cut, own);
+  if (!out.alike) return out;
+  // The first form, most parts kept first, that reads as this text alone.
+  const QString apart =
+      firstFitting(cuts, formsOf(int(parts.size()), true), [&](const QString& c) { return !index.readsAsOther(c, own); });
+  if (!apart.isEmpty()) out = {apart, false};
+  return out;
+}
 
 CutApart cutApart(const QStringList& texts, const FitsRoom& fits) {
   // The same texts are measured again and again.
@@ -177,51 +356,21 @@ CutApart cutApart(const QStringList& texts, const FitsRoom& fits) {
     return *it;
   };
   QStringList distinct;
-  {
-    QSet<QString> seen;
-    for (const QString& t : texts)
-      if (!seen.contains(t)) {
-        seen.insert(t);
-        distinct << t;
-      }
-  }
-  auto readsAsAnother = [&](const QString& cut, const QString& own) {
-    if (!cut.contains(kCutMark)) {
-      const QString tail = kPartSeparator + cut;
-      for (const QString& other : std::as_const(distinct))
-        if (other != own && other.endsWith(tail)) return true;
-      return false;
+  QHash<QString, qsizetype> place;
+  for (const QString& t : texts)
+    if (!place.contains(t)) {
+      place.insert(t, distinct.size());
+      distinct << t;
     }
-    const QStringList segments = cut.split(kCutMark);
-    for (const QString& other : std::as_const(distinct))
-      if (other != own && segmentsIn(segments, other)) return true;
-    return false;
-  };
-  QHash<QString, QString> cutOf;
-  for (const QString& t : std::as_const(distinct)) {
-    QString cut = cutInMiddle(t, fitsOnce);
-    if (cut != t && readsAsAnother(cut, t)) {
-      // The first form, most parts kept first, that reads as this text alone.
-      const QStringList parts = t.split(kPartSeparator);
-      if (parts.size() >= 2) {
-        QList<Form> forms;
-        for (qsizetype least : {1, 0})
-          for (const QList<int>& keep : middleChoices(int(parts.size()))) forms << Form{keep, least};
-        const QString apart = firstFitting(parts, forms, fitsOnce, [&](const QString& c) { return !readsAsAnother(c, t); });
-        if (!apart.isEmpty()) cut = apart;
-      }
-    }
-    cutOf.insert(t, cut);
-  }
+  const TextIndex index(distinct);
+  std::vector<TextCut> once;
+  for (qsizetype i = 0; i < distinct.size(); ++i) once.push_back(cutApartFrom(index, i, fitsOnce));
   CutApart out;
   out.alike.reserve(size_t(texts.size()));
-  QHash<QString, bool> alikeOf;
   for (const QString& t : texts) {
-    const QString cut = cutOf.value(t);
-    out.cuts << cut;
-    auto it = alikeOf.constFind(t);
-    if (it == alikeOf.cend()) it = alikeOf.insert(t, readsAsAnother(cut, t));
-    out.alike.push_back(*it);
+    const TextCut& c = once[size_t(place.value(t))];
+    out.cuts << c.cut;
+    out.alike.push_back(c.alike);
   }
   return out;
 }

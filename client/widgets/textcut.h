@@ -4,6 +4,7 @@
 // whole while the series before them is shortened ("明视…：1.67：加硬加膜：-2.00/-0.50").
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,50 @@ QString cutInMiddle(const QString& text, const FitsRoom& fits);
 // it is (powers printed alone).
 bool readsAs(const QString& cut, const QString& text);
 
+// Distinct texts found by what a reader of a cut compares: a cut's start must be a text's start and its
+// end the text's end (a cut without "…": the text itself, or a text ending with "：" and the cut). Only
+// the texts between both anchors are read against, so a print's texts are never compared pair by pair.
+class TextIndex {
+ public:
+  // weights: what each text stands for (goods of that value), for choosing where to look; 1 each when
+  // empty.
+  explicit TextIndex(QStringList texts, const std::vector<qsizetype>& weights = {});
+  const QStringList& texts() const { return texts_; }
+  // The position of a text, -1 when it is not indexed.
+  qsizetype find(const QString& text) const { return position_.value(text, -1); }
+  // Calls visit with the position of every text the cut reads as (readsAs), in no set order, until
+  // visit answers false.
+  void visitTextsReadAs(const QString& cut, const std::function<bool(qsizetype)>& visit) const;
+  // Whether the cut reads as a text other than the one at own (-1: any text); a cut without "…" only
+  // as a text whose last part it is.
+  bool readsAsOther(const QString& cut, qsizetype own) const;
+  // The weight of the texts visitTextsReadAs goes through for the cut: what looking there costs.
+  qsizetype lookupWeight(const QString& cut) const;
+
+ private:
+  struct Range {
+    const std::vector<qsizetype>* order = nullptr;
+    size_t from = 0, to = 0;
+    qsizetype weight = 0;
+  };
+  Range starting(const QString& start) const;
+  Range ending(const QString& end) const;
+  // Where the texts a cut could read as lie: one range, or for a cut without "…" its own text beside it.
+  Range lookup(const QString& cut, qsizetype& exact) const;
+
+  // What readsAsOther found for a cut: the first text other than the cut itself, and whether there are more.
+  struct Readers {
+    qsizetype first = -1;
+    bool more = false;
+  };
+  mutable QHash<QString, Readers> readers_;  // an index serves one thread
+  QStringList texts_, reversed_;
+  QHash<QString, qsizetype> position_;
+  std::vector<qsizetype> weights_;
+  std::vector<qsizetype> byStart_, byEnd_;             // positions sorted by text, by reversed text
+  std::vector<qsizetype> startWeights_, endWeights_;  // running sums of the weights in those orders
+};
+
 // The texts of one print or column cut so that each reads as no other text of the print where the room
 // allows: a text whose plain cut reads as another keeps the parts that tell it apart (a longer start,
 // an index, a model or colour), its last part always.
@@ -43,5 +88,12 @@ struct CutApart {
   int alikeCount() const;
 };
 CutApart cutApart(const QStringList& texts, const FitsRoom& fits);
+// The cut of one text of an index as cutApart makes it, and whether it still reads as another: a print
+// that cuts one set of texts at several rooms indexes them once and cuts only those it needs.
+struct TextCut {
+  QString cut;
+  bool alike = false;
+};
+TextCut cutApartFrom(const TextIndex& index, qsizetype text, const FitsRoom& fits);
 
 }  // namespace widgets

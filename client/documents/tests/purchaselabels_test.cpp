@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -318,6 +320,7 @@ TEST_F(PurchaseLabelsTest, SmallLabelsTellTheDemoGoodsApartOrSaySoBeforePrinting
     labels.BarcodeType->setCurrentIndex(2);
     labels.LabelWidth->setValue(width);
     labels.LabelHeight->setValue(height);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !labels.FitNoteTimer->isActive(); }, 5000));  // the typing paused
     const QString note = labels.FitNote->text();
     messages->clear();
     messages->answer({true});  // the demo's codes are no EAN-13: their labels go without bars

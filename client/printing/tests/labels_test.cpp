@@ -627,6 +627,27 @@ TEST_F(ReadableLabelTest, GoodsThatWouldLookAlikeAreCountedWithTheSizeThatTellsT
       << shortfallOf(*same).sentence().toStdString();
 }
 
+// The label sheet measures its values character by character (TextWidths): every width is the one
+// textWidth gives for the whole text, to the last bit, so that every cut falls where it always fell.
+TEST(TextWidths, AreTheWidthsOfTheWholeTexts) {
+  const QStringList texts{QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.50"),
+                          QStringLiteral("明…：1.56：加硬加膜：-2.00/-0.50"),
+                          QStringLiteral("明视非球面防蓝…1.60…-2.25/-0.50"),
+                          QStringLiteral("明月纯钛全框：MY1001：银色"),
+                          QStringLiteral("52□18-140"),
+                          QStringLiteral("护理液（多功能）500ml ¥25.00"),
+                          QStringLiteral("…"),
+                          QString(),
+                          QString::fromUcs4(U"镜布😀𠀋：大号"),
+                          QStringLiteral("Cafe\u0301：-1.25"),
+                          QStringLiteral("两行\n文字")};
+  for (const FontSpec& font : {FontSpec{QStringLiteral("宋体"), 6}, FontSpec{QStringLiteral("宋体"), 9}, FontSpec{QStringLiteral("黑体"), 7.5}}) {
+    TextWidths widths(font);
+    for (int pass = 0; pass < 2; ++pass)  // measured, then known
+      for (const QString& t : texts) EXPECT_EQ(widths.width(t), textWidth(font, t)) << t.toStdString() << " " << font.size;
+  }
+}
+
 // A label value with characters outside the basic plane is cut between characters, never inside one.
 TEST(CutToWidth, CharactersOutsideTheBasicPlaneAreCutWhole) {
   const FontSpec font{QStringLiteral("宋体"), 6};
@@ -754,6 +775,83 @@ TEST_F(ReadableLabelTest, EveryLensKeepsItsPowersAndEachGroupOfLookAlikesGetsIts
       const auto there = plannedSheet(layouts(), larger, input);
       ASSERT_TRUE(there);
       for (const QString& g : group.goods) EXPECT_FALSE(there->alike.contains(g)) << g.toStdString();
+    }
+  }
+}
+
+// A union of look-alikes is judged set by set: three frames alike but for 规格 (unticked) read as one
+// group with three models of the same series and colour on a small label; a larger label tells the
+// models apart and is named for them alone, while the three no size helps are sent to the items that
+// tell them apart. Each set's answer holds when followed.
+TEST_F(ReadableLabelTest, EachSetOfALookAlikeUnionGetsItsOwnAnswer) {
+  const QString frame = QStringLiteral("明月纯钛全框：%1：银色");
+  const std::vector<QStringList> rows{
+      {"F01", frame.arg("MY1001"), QStringLiteral("50□18"), "398"}, {"F02", frame.arg("MY1001"), QStringLiteral("52□18"), "398"},
+      {"F03", frame.arg("MY1001"), QStringLiteral("54□18"), "398"}, {"F11", frame.arg("MY1002"), QStringLiteral("52□18"), "398"},
+      {"F12", frame.arg("MY1003"), QStringLiteral("52□18"), "398"}, {"F13", frame.arg("MY1004"), QStringLiteral("52□18"), "398"},
+      {"L01", QStringLiteral("明视非球面树脂：1.56：加硬加膜：-2.00/-0.50"), "", "128"},
+      {"L02", QStringLiteral("明视非球面防蓝光380：1.56：加硬加膜：-2.00/-0.50"), "", "128"}};
+  const QStringList trio{"F01", "F02", "F03"}, models{"F11", "F12", "F13"};
+  struct Case {
+    int w, h;
+    bool union_;  // the six frames read as one group
+  } cases[] = {{30, 20, true}, {40, 20, false}, {40, 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.w).arg(c.h).toStdString());
+    layouts().exec("DELETE FROM printset");
+    shippedLike(c.w, c.h, 0, false);
+    layouts().exec("UPDATE printset SET ifp = 'false' WHERE cfname = '规格'");
+    input = {};
+    input.goods = goods({"number", "name", "gg", "lsprice"}, rows);
+    const auto stored = readLayout(layouts(), layout);
+    values = LabelSettings::fromLayout(stored);
+    values.printBarcode = false;
+    input.layoutName = layout;
+    input.chosen = chosenLabelItems(stored);
+    const auto planned = plannedSheet(layouts(), values, input);
+    ASSERT_TRUE(planned);
+    for (const QString& g : trio + models) {
+      EXPECT_EQ(planned->alike.contains(g), c.union_ || trio.contains(g)) << g.toStdString();
+    }
+    // On the small label a model's name reads as the trio's: one union.
+    const Element* name = nullptr;
+    for (const Element& e : planned->report.detail.items)
+      if (e.column == "name") name = &e;
+    ASSERT_TRUE(name && name->cuts);
+    const QString model = frame.arg("MY1002");
+    EXPECT_EQ(widgets::readsAs(name->cuts->value(model, model), frame.arg("MY1001")), c.union_);
+    const AlikeGoods* stuck = nullptr;
+    const AlikeGoods* helped = nullptr;
+    for (const AlikeGoods& group : planned->alikeGroups) {
+      if (group.goods == trio) stuck = &group;
+      if (group.goods == models) helped = &group;
+    }
+    // The three no size helps, sent to the items that tell them apart.
+    ASSERT_TRUE(stuck) << shortfallOf(*planned).sentence().toStdString();
+    EXPECT_EQ(stuck->apartWidth, 0);
+    EXPECT_EQ(stuck->tellingItems, QStringList({"规格", "编号"}));
+    const QString sentence = shortfallOf(*planned).sentence();
+    EXPECT_TRUE(sentence.contains(QStringLiteral("3 个商品的标签文字相同（F01、F02、F03），加大标签也不能区分它们，请选择规格、编号。")))
+        << sentence.toStdString();
+    EXPECT_EQ(sentence.count(QStringLiteral("加大标签也不能区分它们")), 1) << sentence.toStdString();
+    if (!c.union_) {
+      EXPECT_FALSE(helped);
+      continue;
+    }
+    // The models, with the smallest label that prints them apart: one millimetre less does not.
+    ASSERT_TRUE(helped) << sentence.toStdString();
+    ASSERT_GT(helped->apartWidth, c.w);
+    EXPECT_EQ(helped->apartHeight, c.h);
+    EXPECT_TRUE(sentence.contains(
+        QStringLiteral("3 个商品的标签文字相同（F11、F12、F13），标签 %1×%2 毫米可以区分它们。").arg(helped->apartWidth).arg(c.h)))
+        << sentence.toStdString();
+    for (const auto& [w, apart] : {std::pair{helped->apartWidth - 1, false}, std::pair{helped->apartWidth, true}}) {
+      LabelSettings there = values;
+      there.labelWidth = w;
+      const auto other = plannedSheet(layouts(), there, input);
+      ASSERT_TRUE(other);
+      for (const QString& g : models) EXPECT_EQ(other->alike.contains(g), !apart) << w << " " << g.toStdString();
+      for (const QString& g : trio) EXPECT_TRUE(other->alike.contains(g)) << w << " " << g.toStdString();
     }
   }
 }

@@ -6,7 +6,9 @@
 #include "client/printing/tmprintset.h"
 #include "common/settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -60,6 +62,11 @@ class LabelWindowTest : public LabelTest {
     db::Transaction t(settings);
     common::WriteSetting(settings, "打印设置", "打印到PDF文件", pdf);
     t.commit();
+  }
+  // The note once the typing has paused, as the clerk reads it.
+  static QString pausedNote(TFtmprintset& w) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.FitNoteTimer->isActive(); }, 5000));
+    return w.FitNote->text();
   }
   static void type(QWidget* box, const QString& text) {
     box->setFocus();
@@ -492,7 +499,7 @@ TEST_F(LabelWindowTest, AtSmallSizesTheClerkIsAskedAndEveryLensKeepsItsPowers) {
     ASSERT_TRUE(showOnEan13Goods(w, rows));
     w.LabelWidth->setValue(c.w);
     w.LabelHeight->setValue(c.h);
-    const QString note = w.FitNote->text();
+    const QString note = pausedNote(w);
     EXPECT_EQ(w.FitNote->isVisible(), c.asks);
     if (c.asks) {
       EXPECT_TRUE(note.startsWith(QStringLiteral("标签 %1×%2 毫米放不下：价格（所有标签）；全名将被截短（").arg(c.w).arg(c.h)))
@@ -581,7 +588,7 @@ TEST_F(LabelWindowTest, LensSheetsKeepThePowersAndTheEan13SizeKeepsTheQuietZone)
   // note names the label that tells them apart.
   w.LabelWidth->setValue(40);
   w.LabelHeight->setValue(30);
-  EXPECT_TRUE(w.FitNote->text().contains(QStringLiteral("2 个商品的标签文字相同（%1、%2），标签 ").arg(rows[1][0], rows[4][0])))
+  EXPECT_TRUE(pausedNote(w).contains(QStringLiteral("2 个商品的标签文字相同（%1、%2），标签 ").arg(rows[1][0], rows[4][0])))
       << w.FitNote->text().toStdString();
   if (!keep.isEmpty()) {
     w.resize(1366, 768);
@@ -663,7 +670,7 @@ TEST_F(LabelWindowTest, TheNoteShowsWholeHoweverManyLinesItTakes) {
   w.BarcodeType->setCurrentIndex(0);
   w.LabelWidth->setValue(40);
   w.LabelHeight->setValue(30);
-  const QString note = w.FitNote->text();
+  const QString note = pausedNote(w);
   EXPECT_TRUE(note.startsWith(QStringLiteral("标签 40×30 毫米放不下Code39条码；"))) << note.toStdString();
   EXPECT_TRUE(note.contains(QStringLiteral("标签至少需要 45×"))) << note.toStdString();
   EXPECT_TRUE(note.contains(QStringLiteral("规格在所有标签上都是空的，不选规格可以放下价格。"))) << note.toStdString();
@@ -675,6 +682,55 @@ TEST_F(LabelWindowTest, TheNoteShowsWholeHoweverManyLinesItTakes) {
     EXPECT_LE(w.FitNote->geometry().bottom(), w.FitNote->parentWidget()->height()) << size.width();
     if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty())
       w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-note-%1.png").arg(size.width())));
+  }
+  w.close();
+  printing::setStore(store.get());
+}
+
+// A clerk types a new size digit by digit and tabs on: each digit is taken at once (the box holds it,
+// the note still says what it said), and the note follows the size once the typing pauses.
+TEST_F(LabelWindowTest, ASizeIsTakenAtOnceAndTheNoteFollowsWhenTheTypingPauses) {
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout: 70 x 36, Code39
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  std::vector<QStringList> rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back({QStringLiteral("LM%1").arg(i, 5, 10, QChar('0')),
+                    QStringLiteral("明视非球面%1：1.56：加硬加膜：-%2.%3/-0.50").arg(i % 2 ? "树脂" : "防蓝光").arg(i / 8).arg(i / 2 % 4 * 25, 2, 10, QChar('0')),
+                    "", "128"});
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.CodeLength = 7;
+  w.GoodsData = goods({"number", "name", "gg", "lsprice"}, rows);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.PageControl1->setCurrentIndex(1);
+  const QString before = pausedNote(w);  // 70 x 36 holds everything
+  EXPECT_EQ(before, "");
+  struct Step {
+    QSpinBox* box;
+    Qt::Key key;
+    int value;
+  } steps[] = {{w.LabelWidth, Qt::Key_4, 4}, {w.LabelWidth, Qt::Key_0, 40}, {w.LabelHeight, Qt::Key_3, 3}, {w.LabelHeight, Qt::Key_0, 30}};
+  for (const Step& step : steps) {
+    if (!step.box->hasFocus()) {
+      if (step.box == w.LabelHeight) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on from the width
+      else step.box->setFocus();
+      ASSERT_TRUE(step.box->hasFocus());
+      QTest::keyClick(step.box, Qt::Key_A, Qt::ControlModifier);
+    }
+    QTest::keyClick(step.box, step.key);
+    EXPECT_EQ(step.box->value(), step.value);
+    EXPECT_TRUE(w.FitNoteTimer->isActive());
+    EXPECT_EQ(w.FitNote->text(), before) << step.value;
+  }
+  const QString after = pausedNote(w);
+  EXPECT_TRUE(after.startsWith(QStringLiteral("标签 40×30 毫米放不下Code39条码；"))) << after.toStdString();
+  EXPECT_TRUE(w.FitNote->isVisible());
+  if (const QString keep = qEnvironmentVariable("LUMORA_PICTURES"); !keep.isEmpty()) {
+    w.resize(1366, 768);
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(keep).filePath("tmprintset-typed-40x30.png"));
   }
   w.close();
   printing::setStore(store.get());
@@ -708,6 +764,28 @@ TEST_F(LabelWindowTest, Pictures) {
   w.PrintClick();
   QProcess::execute("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "1", pdf, QDir(keep).filePath("labels-one")});
   w.close();
+  // A union of look-alikes at 30 x 20 without bars, 规格 unticked: each set with its own answer.
+  TFtmprintset u;
+  u.LayoutName = layout;
+  u.CodeLength = 7;
+  const QString frame = QStringLiteral("明月纯钛全框：%1：银色");
+  u.GoodsData = goods({"number", "name", "gg", "lsprice"},
+                      {{"F01", frame.arg("MY1001"), QStringLiteral("50□18"), "398"}, {"F02", frame.arg("MY1001"), QStringLiteral("52□18"), "398"},
+                       {"F03", frame.arg("MY1001"), QStringLiteral("54□18"), "398"}, {"F11", frame.arg("MY1002"), QStringLiteral("52□18"), "398"},
+                       {"F12", frame.arg("MY1003"), QStringLiteral("52□18"), "398"}, {"F13", frame.arg("MY1004"), QStringLiteral("52□18"), "398"}});
+  u.show();
+  u.PageControl1->setCurrentIndex(2);
+  entry(u, "规格")->setCheckState(Qt::Unchecked);
+  u.PageControl1->setCurrentIndex(1);
+  u.PrintBarcode->setChecked(false);
+  u.ManyGoods->setChecked(true);  // the sheet above was of one goods
+  u.LabelWidth->setValue(30);
+  u.LabelHeight->setValue(20);
+  EXPECT_TRUE(pausedNote(u).contains(QStringLiteral("加大标签也不能区分它们，请选择规格、编号。"))) << u.FitNote->text().toStdString();
+  u.resize(1366, 768);
+  QCoreApplication::processEvents();
+  u.grab().save(QDir(keep).filePath("tmprintset-union-30x20.png"));
+  u.close();
   printing::setStore(store.get());
 }
 

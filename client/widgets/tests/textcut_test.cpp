@@ -156,4 +156,48 @@ TEST(TextCut, TextsOfOnePrintStayApart) {
   }
 }
 
+// The index finds exactly the texts a cut reads as, looking only between a cut's anchors: every cut
+// of every text at every room, and cuts made by hand (marks at either end, none, texts that end alike
+// unit by unit: "-12.00" and "-2.00", surrogate pairs), against the texts read one by one.
+TEST(TextCut, TheIndexFindsTheTextsACutReadsAs) {
+  const QString series = "明视非球面树脂：%1：加硬加膜：%2", other = "明视非球面防蓝光380：%1：加硬加膜：%2";
+  QStringList texts;
+  for (const char* powers : {"-2.00/-0.50", "-12.00/-0.50", "-2.25/-0.50"})
+    for (const char* index : {"1.56", "1.60"}) texts << series.arg(index, powers) << other.arg(index, powers);
+  texts << "明月纯钛全框：MY1001：银色" << "明月纯钛全框：MY1002：银色" << "镜布" << "大号镜布" << "：镜布" << "" << "-2.00/-0.50"
+        << QString::fromUcs4(U"镜布😀𠀋：大号") << QString::fromUcs4(U"镜布😀𠀌：大号");
+  std::vector<qsizetype> weights;
+  for (qsizetype i = 0; i < texts.size(); ++i) weights.push_back(i % 3 + 1);
+  const widgets::TextIndex index(texts, weights);
+  QStringList cuts{"…", "镜布", "…镜布", "镜…", "明…-2.00/-0.50", "…：-2.00/-0.50", "明视非…1.60…：-2.00/-0.50", "", "大号",
+                   QString::fromUcs4(U"镜布😀…：大号"), "明月…：银色"};
+  for (const QString& t : texts)
+    for (qsizetype room = 1; room <= t.size(); ++room) cuts << cutInMiddle(t, units(room));
+  for (const QString& cut : cuts) {
+    QSet<qsizetype> found, expected;
+    index.visitTextsReadAs(cut, [&](qsizetype i) {
+      EXPECT_FALSE(found.contains(i)) << cut.toStdString();
+      found.insert(i);
+      return true;
+    });
+    qsizetype weight = 0;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+      if (widgets::readsAs(cut, texts[i])) {
+        expected.insert(i);
+        weight += weights[size_t(i)];
+      }
+    EXPECT_EQ(found, expected) << cut.toStdString();
+    EXPECT_GE(index.lookupWeight(cut), weight) << cut.toStdString();
+    // Stopping early, and another text than a cut's own.
+    int visits = 0;
+    index.visitTextsReadAs(cut, [&](qsizetype) { return ++visits < 1; });
+    EXPECT_EQ(visits, expected.isEmpty() ? 0 : 1) << cut.toStdString();
+    for (qsizetype own : {qsizetype(-1), qsizetype(0), index.find(cut)}) {
+      bool other = false;
+      for (qsizetype i : expected) other = other || (i != own && (cut.contains(widgets::kCutMark) || i != index.find(cut)));
+      EXPECT_EQ(index.readsAsOther(cut, own), other) << cut.toStdString() << " " << own;
+    }
+  }
+}
+
 }  // namespace
