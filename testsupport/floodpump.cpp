@@ -17,6 +17,27 @@
 
 namespace testsupport {
 
+int connectFrom(const QString& source, quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // The port is chosen at the connect, per destination: thousands from one address never run out.
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.toLatin1().constData(), &local.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::vector<QString> loopbackSources(int count, int firstBlock) {
   std::vector<QString> v;
   for (int i = 0; i < count; ++i) v.push_back(QStringLiteral("127.0.%1.%2").arg(firstBlock + i / 250).arg(1 + i % 250));
@@ -32,8 +53,6 @@ void pumpRawFlood(const std::vector<QString>& sourceList, quint16 port, const QB
     Clock::time_point reopenAt{};
   };
   std::vector<Slot> slots(sourceList.size());
-  std::vector<in_addr> sources(sourceList.size());
-  for (size_t i = 0; i < sources.size(); ++i) ::inet_pton(AF_INET, sourceList[i].toLatin1().constData(), &sources[i]);
   const int ep = ::epoll_create1(EPOLL_CLOEXEC);
   const auto later = [reopenMs] { return Clock::now() + std::chrono::milliseconds(reopenMs); };
   std::vector<epoll_event> events(1024);
@@ -42,19 +61,8 @@ void pumpRawFlood(const std::vector<QString>& sourceList, quint16 port, const QB
     for (size_t i = 0; i < slots.size(); ++i) {
       Slot& s = slots[i];
       if (s.fd >= 0 || now < s.reopenAt) continue;
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      const int one = 1;
-      ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      local.sin_addr = sources[i];
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(port);
-      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-          (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
-        ::close(fd);
+      const int fd = connectFrom(sourceList[i], port);
+      if (fd < 0) {
         s.reopenAt = later();
         continue;
       }

@@ -10,6 +10,10 @@
 
 namespace testsupport {
 
+// A TCP connection to 127.0.0.1:port from another loopback address, not waited for; -1 when none
+// could be made.
+int connectFrom(const QString& source, quint16 port);
+
 // count addresses 127.0.N.M from 127.0.firstBlock.1 on, 250 to a block (never 127.0.0.1).
 std::vector<QString> loopbackSources(int count, int firstBlock = 1);
 

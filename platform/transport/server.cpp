@@ -1213,7 +1213,8 @@ void Listener::incomingConnection(qintptr descriptor) {
   Session* gaveWay = nullptr;
   if (!gate_->enter(id, peer, session, &gaveWay)) {
     delete session;  // closes its descriptor
-    log_->write(peer, QStringLiteral("connection from %1 came while %2 handshakes were unfinished, none stalled - closed")
+    log_->write(peer, QStringLiteral("connection from %1 came while %2 handshakes were unfinished, none stalled and none from an "
+                                     "address that made room as often - closed")
                           .arg(peer)
                           .arg(options_.maxHandshakes));
     return;
@@ -1241,7 +1242,7 @@ bool Listener::look(Session* session) {
     closeHeld(session);  // gone before its handshake
     return false;
   }
-  if (n <= 0) return true;
+  if (n <= 0) return false;
   // A TLS record whole, or anything else (its session tells a plain frame from garbage).
   bool whole = head[0] != 22;
   if (!whole && n == sizeof head) {
@@ -1250,7 +1251,7 @@ bool Listener::look(Session* session) {
     whole = ::ioctl(fd, FIONREAD, &available) == 0 && available >= int(sizeof head) + length;
   }
   gate_->setPhase(session->id(), whole ? ConnectionGate::Phase::Ready : ConnectionGate::Phase::Partial);
-  return true;
+  return whole;
 }
 
 void Listener::onHeldBytes() {

@@ -74,8 +74,9 @@ class Session;
 //
 // Short of its handshake a connection is held by the listener, without a thread, until its first TLS
 // record has come whole; then its handshake runs in a thread of its own, a few at a time (turns), so
-// that handshakes never take the processor from the logins being checked. Past the handshake a session
-// is quiet until a whole request has come, then asked, and serving while a request is answered.
+// that a login being checked shares the processor with a few handshakes, never hundreds. Past the
+// handshake a session is quiet until a whole request has come, then asked, and serving while a request
+// is answered.
 //
 // Which gives way: at the total of a stage, the one of the lowest rank below, and within a rank the
 // one from the address whose connections gave way most often in the last kShedMemory (a till's
@@ -297,7 +298,7 @@ class Listener : public QTcpServer {
   // for bytes through one edge-triggered epoll set; what came tells their phase.
   void watch(Session* session);
   void onHeldBytes();
-  // Its phase from what waits on its socket; false when the peer has gone (then closed here).
+  // Its phase from what waits on its socket (a peer gone is closed here); true when it is ready.
   bool look(Session* session);
   void closeHeld(Session* session);
   // Ready connections start their handshakes while turns are free; a stalled turn is freed for them.
