@@ -370,8 +370,11 @@ int ConnectionGate::shedOf(const QString& address, Clock::time_point now) {
 void ConnectionGate::noteShed(const QString& address, Clock::time_point now) {
   auto it = shed_.find(address);
   if (it == shed_.end()) {
-    if (shed_.size() >= kShedAddresses)
+    // A full table is swept at most once a second: more addresses than it holds cost no sweep each.
+    if (shed_.size() >= kShedAddresses && now - swept_ >= std::chrono::seconds(1)) {
+      swept_ = now;
       for (auto at = shed_.begin(); at != shed_.end();) at = now - at->last >= kShedMemory ? shed_.erase(at) : std::next(at);
+    }
     if (shed_.size() >= kShedAddresses) return;
     it = shed_.insert(address, Shed{});
   }

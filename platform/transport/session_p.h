@@ -184,6 +184,7 @@ class ConnectionGate {
     Clock::time_point last;
   };
   QHash<QString, Shed> shed_;
+  Clock::time_point swept_;
   std::function<void()> turnFree_;
 };
 

@@ -638,6 +638,29 @@ TEST_F(Tls, ASessionNotLoggedInIsClosedWhateverItSends) {
   }
 }
 
+// At the total of sessions not logged in, one that has sent no whole request since its handshake gives
+// way before an older one that has asked something (a login window whose clerk is typing).
+TEST_F(Tls, ASessionSilentSinceItsHandshakeGivesWayBeforeOneThatHasAsked) {
+  logins = true;
+  startServer(false, 300000, [](ServerOptions& o) { o.maxLoginsPending = 2; });
+  const quint16 port = server->port();
+  const std::unique_ptr<QSslSocket> asked = servedSession(port, QStringLiteral("127.0.0.2"));
+  ASSERT_NE(asked, nullptr);
+  QThread::msleep(300);
+  QSslSocket silent;
+  ASSERT_TRUE(testsupport::connectEncrypted(silent, port, 5000, QStringLiteral("127.0.0.3")));
+  // Its last handshake record goes out (the socket writes it from an event loop or a wait), with the
+  // head of a frame that never comes whole; its session is past the handshake a moment later.
+  silent.write(QByteArray("\0\0\0\x40\xa1", 5));
+  ASSERT_TRUE(silent.waitForBytesWritten(5000));
+  QThread::msleep(200);
+  const std::unique_ptr<QSslSocket> newcomer = servedSession(port, QStringLiteral("127.0.0.4"));
+  ASSERT_NE(newcomer, nullptr);
+  EXPECT_TRUE(endedWithin(silent, 5000));
+  EXPECT_TRUE(pingOn(*asked, 2));
+  EXPECT_TRUE(pingOn(*newcomer, 2));
+}
+
 // When every address holds one unfinished handshake, the oldest gives way, in the order they came,
 // whatever order a hash table would keep the addresses in.
 TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
