@@ -381,6 +381,10 @@ void ConnectionGate::noteShed(const QString& address, Clock::time_point now) {
   if (now - it->last >= kShedMemory) it->count = 0;
   it->count = std::min(it->count + 1, std::numeric_limits<int>::max() - 1);
   it->last = now;
+  // Its connections still waiting count it from now on.
+  for (Stage* stage : {&handshakes_, &logins_})
+    if (const auto list = stage->byAddress.find(address); list != stage->byAddress.end())
+      for (Waiting& w : list->second) w.shed = it->count;
 }
 
 ConnectionGate::Waiting* ConnectionGate::choose(Stage& stage, const Rank& rank, QString* address) {
@@ -504,10 +508,12 @@ void ConnectionGate::setPhase(quint64 id, Phase phase) {
 Session* ConnectionGate::nextHandshake() {
   QMutexLocker lock(&mutex_);
   if (turnsTaken_ >= caps_.handshakesAtOnce) return nullptr;
+  // At equal counts the latest first: a till is ready within milliseconds of its accept, while ready
+  // ones that have waited longer came before it in a burst (a flood's first wave).
   Waiting* next = nullptr;
   for (auto& [address, list] : handshakes_.byAddress)
     for (Waiting& w : list)
-      if (w.phase == Phase::Ready && (!next || w.shed < next->shed || (w.shed == next->shed && w.id < next->id))) next = &w;
+      if (w.phase == Phase::Ready && (!next || w.shed < next->shed || (w.shed == next->shed && w.id > next->id))) next = &w;
   if (!next) return nullptr;
   next->phase = Phase::Handshaking;
   next->since = Clock::now();

@@ -123,7 +123,7 @@ class ConnectionGate {
   // The listener's word on a connection it holds: Partial or Ready.
   void setPhase(quint64 id, Phase phase);
   // A ready connection whose handshake may start now (in its turn from here), or nullptr: the one from
-  // the address that gave way least often, then the oldest.
+  // the address that gave way least often, then the latest.
   Session* nextHandshake();
   // How soon a handshake under way stalls while a ready one waits for its turn; nullopt when none waits.
   std::optional<std::chrono::milliseconds> stallIn();
@@ -148,7 +148,7 @@ class ConnectionGate {
     Session* session;
     Clock::time_point since;  // when it took its place in the stage, or (in its turn) its turn
     Phase phase;
-    int shed;  // how often its address had given way when it came
+    int shed;  // how often its address has given way (within kShedMemory)
   };
   struct Stage {
     int perAddress;
