@@ -321,7 +321,9 @@ int main(int argc, char** argv) {
     for (const QByteArray& line : grown.split('\n'))
       if (line.contains("login")) out << "  log: " << QString::fromUtf8(line) << Qt::endl;
     if (!server.running()) {
-      out << "the server ended" << Qt::endl;
+      out << "the server ended; its log ends:" << Qt::endl;
+      for (const QByteArray& line : grown.trimmed().split('\n').mid(std::max<qsizetype>(0, grown.count('\n') - 3)))
+        out << "  " << QString::fromUtf8(line) << Qt::endl;
       return 1;
     }
     // The door empties before the next flood.

@@ -83,7 +83,15 @@ class ServerProcess {
     return false;
   }
 
-  bool running() const { return process_ && process_->state() == QProcess::Running; }
+  bool running() const {
+    if (!process_ || process_->state() != QProcess::Running) return false;
+    // Without an event loop QProcess hears of the end late: until then the ended program is a zombie.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end < 0 || text.mid(end + 2, 1) != "Z";
+  }
   quint16 port() const { return port_; }
   pid_t pid() const { return process_ ? pid_t(process_->processId()) : 0; }
   // What the program printed on stdout so far.
