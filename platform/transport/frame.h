@@ -36,6 +36,8 @@ class FrameReader {
   Status next(QCborMap* message);
   // The same cut, with the message's bytes left undecoded (never NotAMap).
   Status nextBody(QByteArray* body);
+  // Bytes of a frame not yet whole are buffered.
+  bool holdsPart() const { return buffer_.size() > start_; }
 
  private:
   qint64 max_;

@@ -24,12 +24,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -179,6 +183,10 @@ QCborMap handlerReply(qint64 id, QCborMap fields) {
   const QCborMap head = okReply(id);
   for (auto it = head.begin(); it != head.end(); ++it) fields.insert(it.key(), it.value());
   return fields;
+}
+
+QString handshakeLimitLine(const QString& peer, int ms) {
+  return QStringLiteral("connection from %1 did not finish its TLS handshake within %2 ms - closed").arg(peer).arg(ms);
 }
 
 int parseOptionInt(const QString& name, const QString& text, qint64 low, qint64 high) {
@@ -340,33 +348,79 @@ ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log)
     : caps_(caps), log_(std::move(log)), handshakes_{caps.handshakesPerAddress, caps.handshakes, 0, {}},
       logins_{caps.loginsPerAddress, caps.logins, 0, {}} {}
 
-QString ConnectionGate::evict(Stage& stage, Clock::time_point now, bool youngToo) {
-  // Ids count arrivals and each list is in arrival order: its front is its oldest, and the order never
-  // depends on a hash table's.
-  size_t most = 0;
-  for (const auto& [address, list] : stage.byAddress) most = std::max(most, list.size());
-  const Waiting* chosen = nullptr;
-  const QString* from = nullptr;
-  const auto pick = [&](bool mostOnly, bool stalledOnly) {
-    for (const auto& [address, list] : stage.byAddress) {
-      if (list.empty() || (mostOnly && list.size() != most)) continue;
-      const Waiting& oldest = list.front();
-      if (stalledOnly && now - oldest.since < kStalled) continue;
-      if (!chosen || oldest.id < chosen->id) {
-        chosen = &oldest;
-        from = &address;
+void ConnectionGate::onTurnFree(std::function<void()> told) {
+  QMutexLocker lock(&mutex_);
+  turnFree_ = std::move(told);
+}
+
+void ConnectionGate::turnFree() {
+  std::function<void()> told;
+  {
+    QMutexLocker lock(&mutex_);
+    told = turnFree_;
+  }
+  if (told) told();
+}
+
+int ConnectionGate::shedOf(const QString& address, Clock::time_point now) {
+  const auto it = shed_.constFind(address);
+  return it == shed_.constEnd() || now - it->last >= kShedMemory ? 0 : it->count;
+}
+
+void ConnectionGate::noteShed(const QString& address, Clock::time_point now) {
+  auto it = shed_.find(address);
+  if (it == shed_.end()) {
+    // A full table is swept at most once a second: more addresses than it holds cost no sweep each.
+    if (shed_.size() >= kShedAddresses && now - swept_ >= std::chrono::seconds(1)) {
+      swept_ = now;
+      for (auto at = shed_.begin(); at != shed_.end();) at = now - at->last >= kShedMemory ? shed_.erase(at) : std::next(at);
+    }
+    if (shed_.size() >= kShedAddresses) return;
+    it = shed_.insert(address, Shed{});
+  }
+  if (now - it->last >= kShedMemory) it->count = 0;
+  it->count = std::min(it->count + 1, std::numeric_limits<int>::max() - 1);
+  it->last = now;
+  // Its connections still waiting count it from now on.
+  for (Stage* stage : {&handshakes_, &logins_})
+    if (const auto list = stage->byAddress.find(address); list != stage->byAddress.end())
+      for (Waiting& w : list->second) w.shed = it->count;
+}
+
+ConnectionGate::Waiting* ConnectionGate::choose(Stage& stage, const Rank& rank, QString* address) {
+  // Ids count arrivals and each list is in arrival order; the order never depends on a hash table's.
+  Waiting* chosen = nullptr;
+  int chosenRank = 0;
+  size_t chosenHeld = 0;
+  for (auto& [from, list] : stage.byAddress) {
+    for (Waiting& w : list) {
+      const int r = rank(w);
+      if (r < 0) continue;
+      const auto better = [&] {
+        if (r != chosenRank) return r < chosenRank;
+        if (w.shed != chosen->shed) return w.shed > chosen->shed;
+        if (list.size() != chosenHeld) return list.size() > chosenHeld;
+        return w.id < chosen->id;
+      };
+      if (!chosen || better()) {
+        chosen = &w;
+        chosenRank = r;
+        chosenHeld = list.size();
+        *address = from;
       }
     }
-    return chosen != nullptr;
-  };
-  if (!pick(true, true) && !pick(false, true) && !(youngToo && pick(true, false))) return {};
-  const Waiting oldest = *chosen;
-  const QString address = *from;
-  drop(stage, address, oldest.id);
-  places_.remove(oldest.id);
-  // Posted under the lock: the session leaves the gate, under this lock, before it is destroyed.
-  QMetaObject::invokeMethod(oldest.session, &Session::evicted, Qt::QueuedConnection);
-  return address;
+  }
+  return chosen;
+}
+
+ConnectionGate::Waiting* ConnectionGate::find(Stage& stage, quint64 id) {
+  const auto place = places_.constFind(id);
+  if (place == places_.constEnd()) return nullptr;
+  const auto list = stage.byAddress.find(place->address);
+  if (list == stage.byAddress.end()) return nullptr;
+  for (Waiting& w : list->second)
+    if (w.id == id) return &w;
+  return nullptr;
 }
 
 void ConnectionGate::drop(Stage& stage, const QString& address, quint64 id) {
@@ -378,29 +432,63 @@ void ConnectionGate::drop(Stage& stage, const QString& address, quint64 id) {
   if (list->second.empty()) stage.byAddress.erase(list);
 }
 
-ConnectionGate::Entry ConnectionGate::admits(const QString& address) {
-  QMutexLocker lock(&mutex_);
-  if (const auto mine = handshakes_.byAddress.find(address);
-      mine != handshakes_.byAddress.end() && int(mine->second.size()) >= handshakes_.perAddress)
-    return Entry::AddressHandshakes;
-  if (const auto mine = logins_.byAddress.find(address);
-      mine != logins_.byAddress.end() && int(mine->second.size()) >= logins_.perAddress)
-    return Entry::AddressLogins;
-  return Entry::Admitted;
+void ConnectionGate::remove(Stage& stage, const QString& address, quint64 id, Clock::time_point now) {
+  drop(stage, address, id);
+  places_.remove(id);
+  noteShed(address, now);
 }
 
-bool ConnectionGate::enter(quint64 id, const QString& address, Session* session) {
+ConnectionGate::Entry ConnectionGate::admits(const QString& address) {
+  QMutexLocker lock(&mutex_);
+  Entry entry = Entry::Admitted;
+  if (const auto mine = handshakes_.byAddress.find(address);
+      mine != handshakes_.byAddress.end() && int(mine->second.size()) >= handshakes_.perAddress)
+    entry = Entry::AddressHandshakes;
+  else if (const auto mine = logins_.byAddress.find(address);
+           mine != logins_.byAddress.end() && int(mine->second.size()) >= logins_.perAddress)
+    entry = Entry::AddressLogins;
+  if (entry != Entry::Admitted) noteShed(address, Clock::now());
+  return entry;
+}
+
+bool ConnectionGate::enter(quint64 id, const QString& address, Session* session, Session** gaveWay) {
+  *gaveWay = nullptr;
   QString evicted;
+  bool freed = false;
   {
     QMutexLocker lock(&mutex_);
     const auto now = Clock::now();
-    // Room is made at the addresses holding most; a newcomer from elsewhere gets in as soon as one
-    // of them has stalled.
+    const int shed = shedOf(address, now);
     if (handshakes_.count >= handshakes_.total) {
-      evicted = evict(handshakes_, now, false);
-      if (evicted.isEmpty()) return false;
+      const auto rank = [now](const Waiting& w) {
+        switch (w.phase) {
+          case Phase::Silent:
+          case Phase::Partial:
+            return now - w.since >= kQuiet ? 0 : 2;
+          case Phase::Handshaking:
+            return now - w.since >= kStalled ? 1 : -1;
+          default:
+            return 2;
+        }
+      };
+      Waiting* chosen = choose(handshakes_, rank, &evicted);
+      // Only a stalled one gives way to a newcomer from an address that gave way more often.
+      if (!chosen || (rank(*chosen) == 2 && chosen->shed < shed)) {
+        noteShed(address, now);
+        return false;
+      }
+      const Waiting out = *chosen;
+      remove(handshakes_, evicted, out.id, now);
+      if (out.phase == Phase::Handshaking) {
+        --turnsTaken_;
+        freed = true;
+        // Posted under the lock: the session leaves the gate, under this lock, before it is destroyed.
+        QMetaObject::invokeMethod(out.session, &Session::evicted, Qt::QueuedConnection);
+      } else {
+        *gaveWay = out.session;
+      }
     }
-    handshakes_.byAddress[address].push_back({id, session, now});
+    handshakes_.byAddress[address].push_back({id, session, now, Phase::Silent, shed});
     ++handshakes_.count;
     places_.insert(id, Place{false, address});
   }
@@ -408,57 +496,136 @@ bool ConnectionGate::enter(quint64 id, const QString& address, Session* session)
     log_->write(evicted, QStringLiteral("connection from %1 made room for a new connection (%2 handshakes unfinished) - closed")
                              .arg(evicted)
                              .arg(handshakes_.total));
+  if (freed) turnFree();
   return true;
 }
 
-std::chrono::milliseconds ConnectionGate::retryIn() {
-  constexpr std::chrono::milliseconds kMost{5};
+void ConnectionGate::setPhase(quint64 id, Phase phase) {
   QMutexLocker lock(&mutex_);
-  const auto now = Clock::now();
-  auto until = std::chrono::duration_cast<std::chrono::milliseconds>(kMost);
+  if (Waiting* w = find(handshakes_, id); w && w->phase != Phase::Handshaking) w->phase = phase;
+}
+
+Session* ConnectionGate::nextHandshake() {
+  QMutexLocker lock(&mutex_);
+  if (turnsTaken_ >= caps_.handshakesAtOnce) return nullptr;
+  // At equal counts the latest first: a till is ready within milliseconds of its accept, while ready
+  // ones that have waited longer came before it in a burst (a flood's first wave).
+  Waiting* next = nullptr;
+  for (auto& [address, list] : handshakes_.byAddress)
+    for (Waiting& w : list)
+      if (w.phase == Phase::Ready && (!next || w.shed < next->shed || (w.shed == next->shed && w.id > next->id))) next = &w;
+  if (!next) return nullptr;
+  next->phase = Phase::Handshaking;
+  next->since = Clock::now();
+  ++turnsTaken_;
+  return next->session;
+}
+
+std::optional<std::chrono::milliseconds> ConnectionGate::stallIn() {
+  QMutexLocker lock(&mutex_);
+  bool waits = false;
+  auto soonest = Clock::time_point::max();
   for (const auto& [address, list] : handshakes_.byAddress)
-    if (!list.empty())
-      until = std::min(until, std::chrono::ceil<std::chrono::milliseconds>(list.front().since + kStalled - now));
-  return std::max(until, std::chrono::milliseconds(1));
+    for (const Waiting& w : list) {
+      if (w.phase == Phase::Ready) waits = true;
+      if (w.phase == Phase::Handshaking) soonest = std::min(soonest, w.since + kStalled);
+    }
+  if (!waits || soonest == Clock::time_point::max()) return std::nullopt;
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()), std::chrono::milliseconds(1));
+}
+
+void ConnectionGate::shedStalled() {
+  QStringList evicted;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto now = Clock::now();
+    int waiting = 0;
+    for (const auto& [address, list] : handshakes_.byAddress)
+      for (const Waiting& w : list) waiting += w.phase == Phase::Ready ? 1 : 0;
+    const auto rank = [now](const Waiting& w) { return w.phase == Phase::Handshaking && now - w.since >= kStalled ? 0 : -1; };
+    for (; waiting > 0; --waiting) {
+      QString address;
+      Waiting* chosen = choose(handshakes_, rank, &address);
+      if (!chosen) break;
+      QMetaObject::invokeMethod(chosen->session, &Session::evicted, Qt::QueuedConnection);
+      remove(handshakes_, address, chosen->id, now);
+      --turnsTaken_;
+      evicted << address;
+    }
+  }
+  for (const QString& address : evicted)
+    log_->write(address, QStringLiteral("connection from %1 had not finished its TLS handshake %2 ms into its turn - closed")
+                             .arg(address)
+                             .arg(kStalled.count()));
 }
 
 ConnectionGate::Established ConnectionGate::established(quint64 id) {
   QString evicted;
+  bool freed = false;
+  Established result = Established::Waiting;
   {
     QMutexLocker lock(&mutex_);
     const auto place = places_.find(id);
     if (place == places_.end()) return Established::Evicted;
     if (place->established) return Established::Waiting;
     const QString address = place->address;
-    Session* session = nullptr;
-    if (const auto list = handshakes_.byAddress.find(address); list != handshakes_.byAddress.end())
-      for (const Waiting& w : list->second)
-        if (w.id == id) session = w.session;
-    drop(handshakes_, address, id);
-    if (const auto mine = logins_.byAddress.find(address);
-        !session || (mine != logins_.byAddress.end() && int(mine->second.size()) >= logins_.perAddress)) {
-      places_.erase(place);
-      return session ? Established::AddressLogins : Established::Evicted;
+    Waiting* mine = find(handshakes_, id);
+    Session* session = mine ? mine->session : nullptr;
+    if (mine && mine->phase == Phase::Handshaking) {
+      --turnsTaken_;
+      freed = true;
     }
-    place->established = true;
+    const int shed = mine ? mine->shed : 0;
+    drop(handshakes_, address, id);
     const auto now = Clock::now();
-    if (logins_.count >= logins_.total) evicted = evict(logins_, now, true);
-    logins_.byAddress[address].push_back({id, session, now});
-    ++logins_.count;
+    if (const auto held = logins_.byAddress.find(address);
+        !session || (held != logins_.byAddress.end() && int(held->second.size()) >= logins_.perAddress)) {
+      places_.erase(place);
+      result = session ? Established::AddressLogins : Established::Evicted;
+    } else if (logins_.count >= logins_.total) {
+      const auto rank = [](const Waiting& w) { return w.phase == Phase::Quiet ? 0 : w.phase == Phase::Asked ? 1 : -1; };
+      if (Waiting* chosen = choose(logins_, rank, &evicted)) {
+        QMetaObject::invokeMethod(chosen->session, &Session::evicted, Qt::QueuedConnection);
+        remove(logins_, evicted, chosen->id, now);
+      } else {
+        places_.remove(id);
+        result = Established::Full;
+      }
+    }
+    if (result == Established::Waiting) {
+      places_[id].established = true;
+      logins_.byAddress[address].push_back({id, session, now, Phase::Quiet, shed});
+      ++logins_.count;
+    }
   }
   if (!evicted.isEmpty())
     log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a new one (%2 not logged in) - closed")
                              .arg(evicted)
                              .arg(logins_.total));
-  return Established::Waiting;
+  if (freed) turnFree();
+  return result;
+}
+
+void ConnectionGate::serving(quint64 id, bool begins) {
+  QMutexLocker lock(&mutex_);
+  if (Waiting* w = find(logins_, id)) w->phase = begins ? Phase::Serving : Phase::Asked;
 }
 
 void ConnectionGate::leave(quint64 id) {
-  QMutexLocker lock(&mutex_);
-  const auto place = places_.find(id);
-  if (place == places_.end()) return;
-  drop(place->established ? logins_ : handshakes_, place->address, id);
-  places_.erase(place);
+  bool freed = false;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto place = places_.find(id);
+    if (place == places_.end()) return;
+    Stage& stage = place->established ? logins_ : handshakes_;
+    if (const Waiting* w = find(stage, id); w && w->phase == Phase::Handshaking) {
+      --turnsTaken_;
+      freed = true;
+    }
+    drop(stage, place->address, id);
+    places_.erase(place);
+  }
+  if (freed) turnFree();
 }
 
 // ---- session
@@ -477,7 +644,12 @@ Session::Session(qintptr descriptor, const QString& peer, const ServerOptions& o
       gate_(std::move(gate)),
       log_(std::move(log)),
       descriptorLimit_(descriptorLimit),
-      reader_(options.maxFrameBytes) {}
+      reader_(options.maxFrameBytes) {
+  acceptedAt_ = std::chrono::steady_clock::now();
+  // Counted from its accept, also while the listener holds it.
+  count_->fetch_add(1);
+  counted_ = true;
+}
 
 Session::~Session() { release(); }
 
@@ -485,21 +657,22 @@ QString Session::who() const { return QStringLiteral("session %1 from %2").arg(i
 
 void Session::logClosing(const QString& line, bool info) { log_->write(peer_, line, info); }
 
+QTimer* Session::limitTimer(int limitMs, void (Session::*fired)()) {
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  const auto left = std::chrono::milliseconds(limitMs) -
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - acceptedAt_);
+  timer->setInterval(std::max(left, std::chrono::milliseconds(1)));
+  connect(timer, &QTimer::timeout, this, fired);
+  timer->start();
+  return timer;
+}
+
 void Session::start() {
-  count_->fetch_add(1);
-  counted_ = true;
   // A peer that stays silent, or stops inside the handshake, is closed at the handshake's limit.
-  handshake_ = new QTimer(this);
-  handshake_->setSingleShot(true);
-  handshake_->setInterval(options_.handshakeMs);
-  connect(handshake_, &QTimer::timeout, this, &Session::onHandshakeLimit);
-  handshake_->start();
+  handshake_ = limitTimer(options_.handshakeMs, &Session::onHandshakeLimit);
   // Counted from the connection: a handshake drawn out does not buy a longer wait for a login.
-  login_ = new QTimer(this);
-  login_->setSingleShot(true);
-  login_->setInterval(options_.loginMs);
-  connect(login_, &QTimer::timeout, this, &Session::onLoginLimit);
-  login_->start();
+  login_ = limitTimer(options_.loginMs, &Session::onLoginLimit);
   firstBytes_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
   connect(firstBytes_, &QSocketNotifier::activated, this, &Session::onFirstBytes);
 }
@@ -564,6 +737,9 @@ void Session::onEstablished() {
   if (const ConnectionGate::Established e = gate_->established(id_); e != ConnectionGate::Established::Waiting) {
     if (e == ConnectionGate::Established::AddressLogins)
       logClosing(who() + QStringLiteral(" came while %1 from there had not logged in - closed").arg(gate_->caps().loginsPerAddress));
+    else if (e == ConnectionGate::Established::Full)
+      logClosing(who() + QStringLiteral(" came while the requests of all %1 sessions not logged in were being answered - closed")
+                             .arg(gate_->caps().logins));
     finish();
     return;
   }
@@ -591,7 +767,7 @@ void Session::onEstablished() {
 
 void Session::onHandshakeLimit() {
   if (established_ || finished_) return;
-  logClosing(QStringLiteral("connection from %1 did not finish its TLS handshake within %2 ms - closed").arg(peer_).arg(options_.handshakeMs));
+  logClosing(handshakeLimitLine(peer_, options_.handshakeMs));
   finish();
 }
 
@@ -604,6 +780,16 @@ void Session::onLoginLimit() {
 void Session::evicted() {
   // Told between two requests: one that logged in meanwhile has left the count and stays.
   if (finished_ || loggedIn_) return;
+  if (handler_ && socket_ && !serving_) {
+    // A request that has come is answered first (it may be a login that the gate had not heard of yet).
+    const auto* tls = qobject_cast<QSslSocket*>(socket_);
+    pollfd p{int(socket_->socketDescriptor()), POLLIN, 0};
+    if ((p.fd >= 0 && ::poll(&p, 1, 0) > 0) || (tls && tls->encryptedBytesAvailable() > 0)) socket_->waitForReadyRead(0);
+    onReadyRead();
+    if (finished_ || loggedIn_) return;
+    if (reader_.holdsPart())
+      logClosing(who() + QStringLiteral(" had sent part of a request and had not logged in; it made room for a new one - closed"));
+  }
   finish();
 }
 
@@ -663,6 +849,9 @@ void Session::finish() {
   }
   if (finished_) return;
   finished_ = true;
+  // Never by the gate's choice: said so if it ever happens.
+  if (!loggedIn_ && handler_ && !pending_.isEmpty())
+    logClosing(who() + QStringLiteral(" closed with %1 requests unanswered before its login").arg(pending_.size()));
   release();
   thread()->quit();
 }
@@ -704,9 +893,12 @@ void Session::onReadyRead() {
       return;
     }
     serving_ = true;
+    // Before its login a session is never made to give way while a request of it is answered.
+    if (!loggedIn_) gate_->serving(id_, true);
     serve(request);
     serving_ = false;
     noticeLogin();
+    if (!loggedIn_) gate_->serving(id_, false);
     // Only a logged-in session's requests are signs of life; the idle time starts when the answer is out.
     if (loggedIn_) alive_ = true;
     if (!closeAfterServe_ && handler_ && handler_->closeRequested()) {
@@ -938,8 +1130,17 @@ QString peerOf(qintptr descriptor) {
 
 int openSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
-// QTcpServer's own default.
-constexpr int kPendingConnections = 30;
+// Handshakes at once: two for each core the server may run on (one computes while the other waits for
+// its client), so that a login being checked shares the processor with few of them.
+int handshakesAtOnce(int most) {
+  cpu_set_t cores;
+  int n = QThread::idealThreadCount();
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) n = CPU_COUNT(&cores);
+  return std::clamp(2 * n, 1, std::max(most, 1));
+}
+
+// How often the listener looks for held connections past the handshake limit.
+constexpr std::chrono::milliseconds kHeldLimitLook{100};
 
 }  // namespace
 
@@ -950,11 +1151,13 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
       factory_(std::move(factory)),
       count_(std::move(count)),
       log_(std::make_shared<ClosingLog>()),
-      gate_(std::make_shared<ConnectionGate>(ConnectionGate::Caps{options_.maxHandshakesPerAddress, options_.maxHandshakes,
-                                                                  options_.maxLoginsPendingPerAddress, options_.maxLoginsPending},
-                                             log_)),
+      gate_(std::make_shared<ConnectionGate>(
+          ConnectionGate::Caps{options_.maxHandshakesPerAddress, options_.maxHandshakes, options_.maxLoginsPendingPerAddress,
+                               options_.maxLoginsPending, handshakesAtOnce(options_.maxHandshakes)},
+          log_)),
       descriptorLimit_(descriptorLimit),
-      spare_(openSpare()) {
+      spare_(openSpare()),
+      epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
   connect(this, &QTcpServer::acceptError, this, &Listener::onAcceptError);
   // The count of lines left out is written also when no further closing comes to carry it.
   flush_ = new QTimer(this);
@@ -964,14 +1167,28 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
     keepSpare();
   });
   flush_->start();
-  retry_ = new QTimer(this);
-  retry_->setSingleShot(true);
-  connect(retry_, &QTimer::timeout, this, &Listener::retryHeld);
+  if (epoll_ >= 0) {
+    heldBytes_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
+    connect(heldBytes_, &QSocketNotifier::activated, this, &Listener::onHeldBytes);
+  }
+  heldLimit_ = new QTimer(this);
+  heldLimit_->setInterval(kHeldLimitLook);
+  connect(heldLimit_, &QTimer::timeout, this, &Listener::onHeldLimit);
+  heldLimit_->start();
+  stall_ = new QTimer(this);
+  stall_->setSingleShot(true);
+  connect(stall_, &QTimer::timeout, this, [this] {
+    gate_->shedStalled();
+    startHandshakes();
+  });
+  gate_->onTurnFree([this] { QMetaObject::invokeMethod(this, &Listener::startHandshakes, Qt::QueuedConnection); });
 }
 
 Listener::~Listener() {
+  gate_->onTurnFree({});
   dropHeld();
   if (spare_ >= 0) ::close(spare_);
+  if (epoll_ >= 0) ::close(epoll_);
 }
 
 void Listener::keepSpare() {
@@ -999,37 +1216,105 @@ void Listener::incomingConnection(qintptr descriptor) {
                                 .arg(options_.maxLoginsPendingPerAddress));
     return;
   }
+  // What the held ones sent meanwhile decides which of them gives way.
+  onHeldBytes();
   auto* session = new Session(descriptor, peer, options_, tls_, factory_, id, count_, gate_, log_, descriptorLimit_);
-  if (!held_.empty() || !gate_->enter(id, peer, session)) {
-    // No place may be taken from a connection that is still young: this one waits its turn, and the
-    // listener accepts no more until it has one (no pending connection is allowed while one is held).
-    held_.emplace_back(session, peer);
-    setMaxPendingConnections(0);
-    pauseAccepting();
-    if (!retry_->isActive()) retry_->start(gate_->retryIn());
+  Session* gaveWay = nullptr;
+  if (!gate_->enter(id, peer, session, &gaveWay)) {
+    delete session;  // closes its descriptor
+    log_->write(peer, QStringLiteral("connection from %1 came while %2 handshakes were unfinished, none stalled and none from an "
+                                     "address that made room as often - closed")
+                          .arg(peer)
+                          .arg(options_.maxHandshakes));
     return;
   }
-  run(session, peer);
+  if (gaveWay) closeHeld(gaveWay);
+  // Accepting goes on: a newcomer waits here, without a thread, never in the kernel's queue.
+  held_.insert(id, session);
+  watch(session);
+  if (look(session)) startHandshakes();
 }
 
-void Listener::retryHeld() {
-  // In the order they came; ids count arrivals and each keeps its own.
-  while (!held_.empty()) {
-    const auto [session, peer] = held_.front();
-    if (!gate_->enter(session->id(), peer, session)) {
-      retry_->start(gate_->retryIn());
-      return;
-    }
-    held_.pop_front();
-    run(session, peer);
+void Listener::watch(Session* session) {
+  epoll_event e{};
+  e.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+  e.data.u64 = session->id();
+  if (epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, int(session->descriptor()), &e) != 0)
+    gate_->setPhase(session->id(), ConnectionGate::Phase::Ready);  // unwatched: its handshake shows what it sent
+}
+
+bool Listener::look(Session* session) {
+  const int fd = int(session->descriptor());
+  unsigned char head[5] = {};
+  const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    closeHeld(session);  // gone before its handshake
+    return false;
   }
-  setMaxPendingConnections(kPendingConnections);
-  if (isListening()) resumeAccepting();
+  if (n <= 0) return false;
+  // A TLS record whole, or anything else (its session tells a plain frame from garbage).
+  bool whole = head[0] != 22;
+  if (!whole && n == sizeof head) {
+    int available = 0;
+    const int length = (int(head[3]) << 8) | int(head[4]);
+    whole = ::ioctl(fd, FIONREAD, &available) == 0 && available >= int(sizeof head) + length;
+  }
+  gate_->setPhase(session->id(), whole ? ConnectionGate::Phase::Ready : ConnectionGate::Phase::Partial);
+  return whole;
+}
+
+void Listener::onHeldBytes() {
+  if (epoll_ < 0) return;
+  std::array<epoll_event, 64> events{};
+  bool ready = false;
+  for (;;) {
+    const int n = ::epoll_wait(epoll_, events.data(), int(events.size()), 0);
+    for (int i = 0; i < n; ++i) {
+      Session* session = held_.value(events[size_t(i)].data.u64);
+      if (!session) continue;
+      if (events[size_t(i)].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+        closeHeld(session);  // gone before its handshake
+      else
+        ready = look(session) || ready;
+    }
+    if (n < int(events.size())) break;
+  }
+  if (ready) startHandshakes();
+}
+
+void Listener::closeHeld(Session* session) {
+  held_.remove(session->id());
+  if (epoll_ >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, int(session->descriptor()), nullptr);
+  delete session;  // leaves the gate and closes its descriptor
+}
+
+void Listener::startHandshakes() {
+  while (Session* session = gate_->nextHandshake()) {
+    held_.remove(session->id());
+    if (epoll_ >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, int(session->descriptor()), nullptr);
+    run(session, session->peer());
+  }
+  if (const auto in = gate_->stallIn())
+    stall_->start(*in);
+  else
+    stall_->stop();
+}
+
+void Listener::onHeldLimit() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto limit = std::chrono::milliseconds(options_.handshakeMs);
+  QList<Session*> late;
+  for (Session* session : std::as_const(held_))
+    if (now - session->acceptedAt() >= limit) late << session;
+  for (Session* session : late) {
+    log_->write(session->peer(), handshakeLimitLine(session->peer(), options_.handshakeMs));
+    closeHeld(session);
+  }
 }
 
 void Listener::dropHeld() {
-  for (const auto& [session, peer] : held_) delete session;  // closes its descriptor
-  held_.clear();
+  const QList<Session*> held = held_.values();
+  for (Session* session : held) closeHeld(session);
 }
 
 void Listener::run(Session* session, const QString& peer) {
@@ -1080,6 +1365,7 @@ void Listener::forget(QThread* thread) {
 
 void Listener::shutdown() {
   close();
+  stall_->stop();
   dropHeld();
   const QList<QThread*> threads = threads_.keys();
   threads_.clear();

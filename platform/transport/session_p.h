@@ -68,22 +68,47 @@ class Session;
 
 // The connections that have not logged in, by peer address, shared by the listener and the sessions'
 // threads, in two stages: short of their handshake, and past it without a login. A connection made to
-// give way is told through its session's event loop and closes itself there; the gate never touches a
-// descriptor, and a session leaves the gate before it is destroyed.
+// give way is told through its session's event loop and closes itself there (one the listener still
+// holds, the listener closes); the gate never touches a descriptor, and a session leaves the gate
+// before it is destroyed.
 //
-// Which gives way is judged by how long it has held its place: a till finishes its handshake and its
-// login within milliseconds, so one that has held a place for kStalled without getting through is
-// stalled, whatever it sent. Those go first; a connection younger than that never gives way to a
-// newcomer in the handshake stage (the newcomer waits in the kernel's queue instead).
+// Short of its handshake a connection is held by the listener, without a thread, until its first TLS
+// record has come whole; then its handshake runs in a thread of its own, a few at a time (turns), so
+// that a login being checked shares the processor with a few handshakes, never hundreds. Past the
+// handshake a session is quiet until a whole request has come, then asked, and serving while a request
+// is answered.
+//
+// Which gives way: at the total of a stage, the one of the lowest rank below, and within a rank the
+// one from the address whose connections gave way most often in the last kShedMemory (a till's
+// address rarely does, a flood's always), then of the addresses holding most, then the oldest.
+// Handshake stage: held silent or with part of a record for kQuiet (stalled), then a handshake that has
+// had its turn for kStalled, then held ones younger or ready for their turn; a handshake under way in
+// its turn before kStalled never. Login stage: quiet, then asked; a session whose request is being
+// answered (its login being checked) never.
 class ConnectionGate {
  public:
   using Clock = std::chrono::steady_clock;
+  // A till sends its first record at once and finishes its handshake within milliseconds of its turn.
+  static constexpr std::chrono::milliseconds kQuiet{100};
   static constexpr std::chrono::milliseconds kStalled{250};
+  static constexpr std::chrono::minutes kShedMemory{1};
+  // Addresses whose closings are remembered at most; past them an address counts none.
+  static constexpr int kShedAddresses = 4096;
   struct Caps {
     int handshakesPerAddress;
     int handshakes;
     int loginsPerAddress;
     int logins;
+    int handshakesAtOnce;  // turns
+  };
+  enum class Phase {
+    Silent,       // held, nothing sent
+    Partial,      // held, part of its first record sent
+    Ready,        // held, its first record whole: waits for a turn
+    Handshaking,  // in its turn, in a thread
+    Quiet,        // past its handshake, no whole request yet
+    Asked,        // has asked, nothing being answered now
+    Serving,      // a request of it is being answered
   };
   ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log);
   enum class Entry { Admitted, AddressHandshakes, AddressLogins };
@@ -91,27 +116,39 @@ class ConnectionGate {
   // either stage (the caller closes the connection). Only the listener's thread adds, so what this
   // admits enter() takes.
   Entry admits(const QString& address);
-  // At the total of handshakes a stalled one gives way, the oldest of the addresses holding most,
-  // else the oldest anywhere. False when none has stalled: nothing entered, the caller tries again
-  // (within retryIn()).
-  bool enter(quint64 id, const QString& address, Session* session);
-  // How soon a place may free itself: when the oldest handshake stalls, at most a few milliseconds
-  // (a handshake that finishes or ends frees one at any time).
-  std::chrono::milliseconds retryIn();
-  // The handshake is done: AddressLogins when the address holds its cap of sessions not logged in
-  // (the caller closes it). At their total a stalled one gives way as above, else the oldest of the
-  // addresses holding most. Evicted: it gave way meanwhile (its session is told already).
-  enum class Established { Waiting, AddressLogins, Evicted };
+  // A newcomer takes a place (Silent). At the total one gives way as above; a held one is handed back
+  // in *gaveWay for the caller to close. False: none may give way, or the one that would is ready and
+  // from an address that gave way less often than the newcomer's; the caller closes the newcomer.
+  bool enter(quint64 id, const QString& address, Session* session, Session** gaveWay);
+  // The listener's word on a connection it holds: Partial or Ready.
+  void setPhase(quint64 id, Phase phase);
+  // A ready connection whose handshake may start now (in its turn from here), or nullptr: the one from
+  // the address that gave way least often, then the latest.
+  Session* nextHandshake();
+  // How soon a handshake under way stalls while a ready one waits for its turn; nullopt when none waits.
+  std::optional<std::chrono::milliseconds> stallIn();
+  // Handshakes that stalled in their turn give way to the ready ones waiting (told to close).
+  void shedStalled();
+  // The handshake is done: AddressLogins when the address holds its cap of sessions not logged in,
+  // Full when every one of them is being answered (the caller closes it). Evicted: it gave way meanwhile
+  // (its session is told already).
+  enum class Established { Waiting, AddressLogins, Full, Evicted };
   Established established(quint64 id);
+  // A request of a session not logged in begins (true) or has been answered.
+  void serving(quint64 id, bool begins);
   // Logged in, or the session ends; safe to call more than once.
   void leave(quint64 id);
+  // Told, outside the lock and from any thread, when a turn has come free.
+  void onTurnFree(std::function<void()> told);
   const Caps& caps() const { return caps_; }
 
  private:
   struct Waiting {
     quint64 id;
     Session* session;
-    Clock::time_point since;  // when it took its place in the stage
+    Clock::time_point since;  // when it took its place in the stage, or (in its turn) its turn
+    Phase phase;
+    int shed;  // how often its address has given way (within kShedMemory)
   };
   struct Stage {
     int perAddress;
@@ -120,21 +157,35 @@ class ConnectionGate {
     // Ordered by address: which gives way never depends on a hash's order. Each list in arrival order.
     std::map<QString, std::deque<Waiting>> byAddress;
   };
-  // Under the lock: one of the stage is told to close and dropped; the address it came from, empty
-  // when none may give way (youngToo: the oldest of the addresses holding most when none stalled).
-  QString evict(Stage& stage, Clock::time_point now, bool youngToo);
+  struct Place {
+    bool established = false;
+    QString address;
+  };
+  // Under the lock: the one that gives way, of rank 0 first (rank < 0: never), nullptr when none may.
+  using Rank = std::function<int(const Waiting&)>;
+  Waiting* choose(Stage& stage, const Rank& rank, QString* address);
+  // Under the lock: it is dropped from its stage and its address counts one more closing.
+  void remove(Stage& stage, const QString& address, quint64 id, Clock::time_point now);
   static void drop(Stage& stage, const QString& address, quint64 id);
+  Waiting* find(Stage& stage, quint64 id);
+  int shedOf(const QString& address, Clock::time_point now);
+  void noteShed(const QString& address, Clock::time_point now);
+  void turnFree();
 
   const Caps caps_;
   std::shared_ptr<ClosingLog> log_;
   QMutex mutex_;
   Stage handshakes_;
   Stage logins_;
-  struct Place {
-    bool established = false;
-    QString address;
-  };
+  int turnsTaken_ = 0;
   QHash<quint64, Place> places_;
+  struct Shed {
+    int count = 0;
+    Clock::time_point last;
+  };
+  QHash<QString, Shed> shed_;
+  Clock::time_point swept_;
+  std::function<void()> turnFree_;
 };
 
 class Session : public QObject {
@@ -149,9 +200,14 @@ class Session : public QObject {
   ~Session() override;
 
   quint64 id() const { return id_; }
+  qintptr descriptor() const { return descriptor_; }
+  const QString& peer() const { return peer_; }
+  // The limits on its handshake and its login count from here (its accept).
+  std::chrono::steady_clock::time_point acceptedAt() const { return acceptedAt_; }
   void start();  // in the session's thread
   void finish();
-  // Made to give way to a newcomer while not logged in (the gate has dropped it already).
+  // Made to give way to a newcomer while not logged in (the gate has dropped it already). A request
+  // that has come whole is answered first: a login being checked is never cut off.
   void evicted();
 
  private:
@@ -168,6 +224,8 @@ class Session : public QObject {
   void noticeLogin();
   // A closing line through the log's limits.
   void logClosing(const QString& line, bool info = false);
+  // A timer of the session's that fires at the limit counted from its accept.
+  QTimer* limitTimer(int limitMs, void (Session::*fired)());
   void onSocketError(QAbstractSocket::SocketError error);
   QString who() const;  // "session N from ADDRESS", for the log
   void onReadyRead();
@@ -188,6 +246,7 @@ class Session : public QObject {
   void answerFailure(qint64 id, const QString& kind, const QString& message, const QString& cause = {});
 
   qintptr descriptor_;
+  std::chrono::steady_clock::time_point acceptedAt_;
   QString peer_;
   bool descriptorTaken_ = false;
   bool established_ = false;
@@ -236,8 +295,17 @@ class Listener : public QTcpServer {
   void forget(QThread* thread);
   // The session's thread is started and the session runs in it.
   void run(Session* session, const QString& peer);
-  // The held connection takes its place once one is free; the listener accepts again.
-  void retryHeld();
+  // Connections held here (short of their first record whole, or waiting for a turn) are watched
+  // for bytes through one edge-triggered epoll set; what came tells their phase.
+  void watch(Session* session);
+  void onHeldBytes();
+  // Its phase from what waits on its socket (a peer gone is closed here); true when it is ready.
+  bool look(Session* session);
+  void closeHeld(Session* session);
+  // Ready connections start their handshakes while turns are free; a stalled turn is freed for them.
+  void startHandshakes();
+  // Held connections past the handshake limit are closed.
+  void onHeldLimit();
   void dropHeld();
   // accept() failed: the connection waiting is taken on the spare descriptor and closed.
   void onAcceptError(QAbstractSocket::SocketError error);
@@ -255,10 +323,12 @@ class Listener : public QTcpServer {
   QTimer* flush_ = nullptr;
   int descriptorLimit_;
   int spare_ = -1;  // held open so that a connection can still be taken and closed at the limit
-  // A connection accepted while every place for a handshake was held by one younger than a stall:
-  // it waits here, and those after it in the kernel's queue, until a place frees itself.
-  std::deque<std::pair<Session*, QString>> held_;
-  QTimer* retry_ = nullptr;
+  // Connections accepted and not yet in a thread of their own, by id.
+  QHash<quint64, Session*> held_;
+  int epoll_ = -1;
+  QSocketNotifier* heldBytes_ = nullptr;
+  QTimer* heldLimit_ = nullptr;
+  QTimer* stall_ = nullptr;
 };
 
 }  // namespace transport

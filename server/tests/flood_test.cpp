@@ -7,6 +7,7 @@
 
 #include "data/rootgen.h"
 #include "platform/transport/frame.h"
+#include "testsupport/floodpump.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tlspeer.h"
 
@@ -32,8 +33,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -58,25 +57,6 @@ struct Usage {
 
 Usage usageOf(pid_t pid) {
   return {entriesOf(QStringLiteral("/proc/%1/fd").arg(pid)), entriesOf(QStringLiteral("/proc/%1/task").arg(pid))};
-}
-
-// A TCP connection to 127.0.0.1 from another loopback address, not waited for.
-int connectFrom(const QString& source, quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source.toLatin1().constData(), &local.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Polls the descriptors not yet finished for events until finished says each one is, or boundMs
@@ -202,7 +182,7 @@ class Flood : public ::testing::Test {
     std::vector<int> fds;
     fds.reserve(kFloodConnections);
     for (int i = 0; i < kFloodConnections; ++i) {
-      const int fd = connectFrom(QStringLiteral("127.0.0.%1").arg(2 + i % 8), server_->port());
+      const int fd = testsupport::connectFrom(QStringLiteral("127.0.0.%1").arg(2 + i % 8), server_->port());
       ASSERT_GE(fd, 0) << "connection " << i << ": " << std::strerror(errno);
       fds.push_back(fd);
     }
@@ -348,7 +328,7 @@ TEST_F(Flood, ATransportErrorEndsItsSessionAndFreesItsLeaseAtOnce) {
   };
   for (const auto& c : before) {
     SCOPED_TRACE(c.name);
-    const int fd = connectFrom(QStringLiteral("127.0.0.1"), server_->port());
+    const int fd = testsupport::connectFrom(QStringLiteral("127.0.0.1"), server_->port());
     ASSERT_GE(fd, 0);
     waitConnected({fd}, c.bytes);
     EXPECT_GE(msUntilAllClosed({fd}, 5000), 0);
@@ -468,7 +448,7 @@ void pumpRawConnections(int addresses, const std::function<QString(int)>& source
     for (int i = 0; i < addresses; ++i) {
       const size_t k = size_t(i);
       if (fds[k] < 0) {
-        fds[k] = connectFrom(sourceOf(i), port);
+        fds[k] = testsupport::connectFrom(sourceOf(i), port);
         sent[k] = bytes.isEmpty();
         if (fds[k] >= 0) ++opened;
       }

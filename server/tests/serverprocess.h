@@ -15,6 +15,7 @@
 #include <csignal>
 #include <memory>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -31,6 +32,9 @@ class ServerProcess {
   void limitDescriptors(rlim_t most) { descriptorLimit_ = most; }
   // The program's log (its error output) goes to this file, appended, rather than to the test's.
   void logTo(const QString& path) { logPath_ = path; }
+  // Another build of the program (a benchmark's earlier one), and the one core it may run on.
+  void setProgram(const QString& path) { program_ = path; }
+  void pinToCore(int core) { core_ = core; }
 
   // Starts the program and waits for its "listening on 127.0.0.1:PORT" line. False when it ended or
   // never said so.
@@ -51,13 +55,19 @@ class ServerProcess {
       process_->setProcessChannelMode(QProcess::SeparateChannels);
       process_->setStandardErrorFile(logPath_, QIODevice::Append);
     }
-    if (const rlim_t most = descriptorLimit_) {
-      process_->setChildProcessModifier([most] {
+    process_->setChildProcessModifier([most = descriptorLimit_, core = core_] {
+      if (most) {
         const rlimit r{most, most};
         ::setrlimit(RLIMIT_NOFILE, &r);
-      });
-    }
-    process_->start(QStringLiteral(SERVER_BINARY), {QStringLiteral("--root"), root_, QStringLiteral("--no-window"),
+      }
+      if (core >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+      }
+    });
+    process_->start(program_, {QStringLiteral("--root"), root_, QStringLiteral("--no-window"),
                                                     QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
                                                     QStringLiteral("--port"), QStringLiteral("0")});
     if (!process_->waitForStarted(10000)) return false;
@@ -73,7 +83,15 @@ class ServerProcess {
     return false;
   }
 
-  bool running() const { return process_ && process_->state() == QProcess::Running; }
+  bool running() const {
+    if (!process_ || process_->state() != QProcess::Running) return false;
+    // Without an event loop QProcess hears of the end late: until then the ended program is a zombie.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end < 0 || text.mid(end + 2, 1) != "Z";
+  }
   quint16 port() const { return port_; }
   pid_t pid() const { return process_ ? pid_t(process_->processId()) : 0; }
   // What the program printed on stdout so far.
@@ -115,6 +133,8 @@ class ServerProcess {
 
  private:
   QString root_;
+  QString program_ = QStringLiteral(SERVER_BINARY);
+  int core_ = -1;
   std::unique_ptr<QProcess> process_;
   QString output_;
   quint16 port_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/transport/server.h"
 #include "platform/transport/session_p.h"
 #include "platform/transport/tls.h"
+#include "testsupport/floodpump.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tlspeer.h"
 
@@ -16,11 +17,13 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -40,17 +43,18 @@ const QString kPassword = QStringLiteral("Geheim-口令-7319");
 const QString kCustomer = QStringLiteral("王秀英");
 
 // Counts what reaches the server; answers "login" and reads the shop's tables. With logins, a session
-// is logged in only after its "login", as the server program's are.
+// is logged in only after its "login", as the server program's are; checkMs is its password's check.
 class CountingHandler : public SessionHandler {
  public:
-  CountingHandler(const QString& path, std::atomic<int>& requests, bool logins = false)
-      : c_(std::make_unique<db::Connection>(path)), requests_(requests), logins_(logins) {}
+  CountingHandler(const QString& path, std::atomic<int>& requests, bool logins = false, int checkMs = 0)
+      : c_(std::make_unique<db::Connection>(path)), requests_(requests), logins_(logins), checkMs_(checkMs) {}
   bool loggedIn() const override { return !logins_ || loggedIn_; }
   void admit(const QString&, const QCborMap&) override { ++requests_; }
   db::Connection* database() override { return c_.get(); }
   std::optional<QString> call(const QString&, const QStringList&) override { return std::nullopt; }
   QCborMap handle(const QString& op, const QCborMap& request) override {
     if (op != QLatin1String("login")) return SessionHandler::handle(op, request);
+    if (checkMs_ > 0) QThread::msleep(checkMs_);
     loggedIn_ = true;
     QCborMap m;
     m.insert(QStringLiteral("name"), request.value(QStringLiteral("name")));
@@ -61,6 +65,7 @@ class CountingHandler : public SessionHandler {
   std::unique_ptr<db::Connection> c_;
   std::atomic<int>& requests_;
   const bool logins_;
+  const int checkMs_;
   bool loggedIn_ = false;
 };
 
@@ -181,8 +186,9 @@ class Tls : public ::testing::Test {
     o.allowPlain = allowPlain;
     if (more) more(o);
     const QString path = dir.file("shop.gdb");
-    server = std::make_unique<Server>(o, [this, path](const SessionInfo&) {
-      return std::make_unique<CountingHandler>(path, requests, logins);
+    server = std::make_unique<Server>(o, [this, path](const SessionInfo& info) {
+      if (info.peerAddress == QLatin1String("127.0.0.1")) QThread::msleep(tillSetUpMs);
+      return std::make_unique<CountingHandler>(path, requests, logins, checkMs);
     });
     server->start();
   }
@@ -207,6 +213,8 @@ class Tls : public ::testing::Test {
   testsupport::TempDir dir;
   std::atomic<int> requests{0};
   bool logins = false;  // sessions count as logged in only after a "login"
+  int checkMs = 0;      // how long a login's check takes
+  int tillSetUpMs = 0;  // how long a session from 127.0.0.1 takes to be set up (a loaded server)
   std::unique_ptr<Server> server;
 };
 
@@ -630,6 +638,29 @@ TEST_F(Tls, ASessionNotLoggedInIsClosedWhateverItSends) {
   }
 }
 
+// At the total of sessions not logged in, one that has sent no whole request since its handshake gives
+// way before an older one that has asked something (a login window whose clerk is typing).
+TEST_F(Tls, ASessionSilentSinceItsHandshakeGivesWayBeforeOneThatHasAsked) {
+  logins = true;
+  startServer(false, 300000, [](ServerOptions& o) { o.maxLoginsPending = 2; });
+  const quint16 port = server->port();
+  const std::unique_ptr<QSslSocket> asked = servedSession(port, QStringLiteral("127.0.0.2"));
+  ASSERT_NE(asked, nullptr);
+  QThread::msleep(300);
+  QSslSocket silent;
+  ASSERT_TRUE(testsupport::connectEncrypted(silent, port, 5000, QStringLiteral("127.0.0.3")));
+  // Its last handshake record goes out (the socket writes it from an event loop or a wait), with the
+  // head of a frame that never comes whole; its session is past the handshake a moment later.
+  silent.write(QByteArray("\0\0\0\x40\xa1", 5));
+  ASSERT_TRUE(silent.waitForBytesWritten(5000));
+  QThread::msleep(200);
+  const std::unique_ptr<QSslSocket> newcomer = servedSession(port, QStringLiteral("127.0.0.4"));
+  ASSERT_NE(newcomer, nullptr);
+  EXPECT_TRUE(endedWithin(silent, 5000));
+  EXPECT_TRUE(pingOn(*asked, 2));
+  EXPECT_TRUE(pingOn(*newcomer, 2));
+}
+
 // When every address holds one unfinished handshake, the oldest gives way, in the order they came,
 // whatever order a hash table would keep the addresses in.
 TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
@@ -743,4 +774,81 @@ TEST(ClosingLog, AnAddressesCountIsWrittenAtTheFirstFlushAfterItsMinute) {
   ASSERT_EQ(leftOut.size(), 1) << written.join('\n').toStdString();
   EXPECT_GT(own.size(), 0);
   EXPECT_EQ(leftOut.at(0).section(' ', 0, 0).toInt(), (addresses - own.size()) * 2);
+}
+
+// The door under floods at a small scale, each from many addresses (and one from a few), every connection
+// opened again as soon as the server closes it: silent, stalled after six bytes of a handshake, through
+// the handshake and silent, through it with half a frame, and a few addresses holding many unfinished
+// handshakes. The door is full the whole time; a till from elsewhere gets in every time and its login,
+// whose check takes a while, is answered: it is never closed while its password is checked, not even
+// when its session takes long to set up (as on a loaded server) and its login is not read yet.
+TEST_F(Tls, ATillGetsInWhateverTheFloodAndIsNeverClosedWhileItsLoginIsChecked) {
+  QByteArray halfFrame(4, Qt::Uninitialized);
+  qToBigEndian<quint32>(100, halfFrame.data());
+  halfFrame += QByteArray(10, '\xa1');
+  const QByteArray stalled("\x16\x03\x01\x02\x00\x01", 6);
+  std::vector<QString> few;
+  for (int i = 0; i < 60; ++i) few.push_back(QStringLiteral("127.0.9.%1").arg(1 + i % 4));
+  const struct {
+    const char* name;
+    bool tls;
+    std::vector<QString> sources;
+    QByteArray bytes;
+  } cases[] = {
+      {"silent", false, testsupport::loopbackSources(40, 5), {}},
+      {"stalled after six bytes", false, testsupport::loopbackSources(40, 5), stalled},
+      {"through the handshake, then silent", true, testsupport::loopbackSources(40, 5), {}},
+      {"through the handshake and half a frame", true, testsupport::loopbackSources(40, 5), halfFrame},
+      {"four addresses, sixty unfinished handshakes", false, few, stalled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    logins = true;
+    checkMs = 300;
+    tillSetUpMs = 400;
+    startServer(false, 300000, [](ServerOptions& o) {
+      o.maxHandshakesPerAddress = 4;
+      o.maxHandshakes = 12;
+      o.maxLoginsPendingPerAddress = 4;
+      o.maxLoginsPending = 4;
+    });
+    const quint16 port = server->port();
+    std::atomic<bool> stop{false};
+    testsupport::FloodCounts counts;
+    std::unique_ptr<QThread> pump(QThread::create([&] {
+      if (c.tls)
+        testsupport::pumpTlsFlood(c.sources, port, c.bytes, 0, stop, counts);
+      else
+        testsupport::pumpRawFlood(c.sources, port, c.bytes, 0, stop, counts);
+    }));
+    pump->start();
+    // The door fills.
+    QElapsedTimer bound;
+    bound.start();
+    while (counts.opened < qint64(c.sources.size()) * 2 && !bound.hasExpired(20000)) QThread::msleep(20);
+    int admitted = 0;
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(round);
+      try {
+        ClientConnection till;
+        till.connectTo(QStringLiteral("127.0.0.1"), port, 20000);
+        loginAndReadCustomer(till);
+        ++admitted;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+    }
+    const qint64 opened = counts.opened;
+    stop = true;
+    pump->wait();
+    server->stop();
+    EXPECT_EQ(admitted, 4);
+    // The server closed the flood's connections again and again while the till came and went.
+    EXPECT_GT(opened, qint64(c.sources.size()) * 3);
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("127.0.0.1")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("before its login")).isEmpty()) << lines.join('\n').toStdString();
+    server.reset();
+  }
 }

@@ -1,0 +1,333 @@
+// floodbench: a till's way in while connections flood the door. The server program in a process of its
+// own on one core under 1,024 descriptors, with the shipped password rounds; a till from 127.0.0.1
+// connects and logs in every 3 s while each flood runs from loopback addresses, one connection per
+// address opened again 50 ms after the server closed it. Prints the till's handshake and login times,
+// how many logins were answered and admitted, the flood's rate and the server's processor time.
+#include "data/rootgen.h"
+#include "platform/transport/client.h"
+#include "platform/transport/errors.h"
+#include "platform/transport/frame.h"
+#include "server/tests/serverprocess.h"
+#include "testsupport/floodpump.h"
+
+#include <QCborMap>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSuper = QStringLiteral("超级用户");
+const QString kPassword = QStringLiteral("Kasse-收银-4711");
+constexpr int kReopenMs = 50;
+constexpr int kTlsThreads = 4;
+
+QString loadNow() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Processor seconds the process has used (user and system).
+double cpuSeconds(pid_t pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QString text = QString::fromLatin1(f.readAll());
+  const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+  const double ticks = double(::sysconf(_SC_CLK_TCK));
+  return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
+}
+
+struct TillRound {
+  double handshakeMs = -1;  // -1: no connection
+  double loginMs = -1;      // -1: no answer
+  bool admitted = false;
+  QString failure;
+};
+
+// A till: connects from 127.0.0.1, logs in, asks for its account set, leaves.
+TillRound tillRound(quint16 port) {
+  TillRound r;
+  transport::ClientConnection c;
+  QElapsedTimer t;
+  t.start();
+  try {
+    c.connectTo(QStringLiteral("127.0.0.1"), port, 20000);
+  } catch (const std::exception& e) {
+    r.failure = QStringLiteral("no connection after %1 ms: %2").arg(t.elapsed()).arg(QString::fromUtf8(e.what()));
+    return r;
+  }
+  r.handshakeMs = double(t.nsecsElapsed()) / 1e6;
+  t.restart();
+  try {
+    QCborMap f;
+    f.insert(QStringLiteral("name"), kSuper);
+    f.insert(QStringLiteral("password"), kPassword);
+    c.request(QStringLiteral("login"), f);
+    r.loginMs = double(t.nsecsElapsed()) / 1e6;
+    r.admitted = c.call(QStringLiteral("getzt")).value_or(QString()) == QStringLiteral("默认帐套");
+  } catch (const transport::ServerError& e) {
+    r.loginMs = double(t.nsecsElapsed()) / 1e6;
+    r.failure = QStringLiteral("answered: %1").arg(QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    r.failure = QStringLiteral("closed %1 ms into the login: %2").arg(t.elapsed()).arg(QString::fromUtf8(e.what()));
+  }
+  c.close();
+  return r;
+}
+
+// Nearest rank.
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const size_t rank = size_t(std::ceil(p * double(v.size())));
+  return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The server program (default: this build's)."),
+                                        QStringLiteral("path"), QStringLiteral(SERVER_BINARY));
+  const QCommandLineOption coreOption(QStringLiteral("core"), QStringLiteral("The one core the server runs on (default 7)."),
+                                      QStringLiteral("n"), QStringLiteral("7"));
+  const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Length of each flood (default 60)."),
+                                         QStringLiteral("s"), QStringLiteral("60"));
+  const QCommandLineOption floodsOption(QStringLiteral("floods"),
+                                        QStringLiteral("Which floods, comma-separated (default all): silent, stalled, "
+                                                       "handshake, halfframe, few."),
+                                        QStringLiteral("list"), QStringLiteral("silent,stalled,handshake,halfframe,few"));
+  const QCommandLineOption addressesOption(QStringLiteral("addresses"), QStringLiteral("Addresses of each flood (default 1000)."),
+                                           QStringLiteral("n"), QStringLiteral("1000"));
+  const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the root and the server's log."));
+  parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, addressesOption, keepOption});
+  parser.process(app);
+  QTextStream out(stdout);
+  const int seconds = std::max(6, parser.value(secondsOption).toInt());
+  const int addresses = std::clamp(parser.value(addressesOption).toInt(), 1, 250 * 8);
+
+  // This side holds thousands of connections.
+  rlimit r{};
+  ::getrlimit(RLIMIT_NOFILE, &r);
+  r.rlim_cur = r.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &r);
+
+  QTemporaryDir temp(QDir::temp().filePath(QStringLiteral("floodbench-XXXXXX")));
+  if (parser.isSet(keepOption)) {
+    temp.setAutoRemove(false);
+    out << "root and log kept in " << temp.path() << Qt::endl;
+  }
+  const QString root = temp.filePath(QStringLiteral("root"));
+  rootgen::ensureRoot(root);
+  {
+    // The shipped settings: password rounds, caps and limits as a new root has them.
+    QFile ini(QDir(root).filePath(QStringLiteral("server.ini")));
+    if (!ini.open(QIODevice::WriteOnly)) return 1;
+    ini.write("[General]\n");
+  }
+  const QString logPath = temp.filePath(QStringLiteral("server.log"));
+  servertest::ServerProcess server(root);
+  server.setProgram(parser.value(serverOption));
+  server.pinToCore(parser.value(coreOption).toInt());
+  server.limitDescriptors(1024);
+  server.logTo(logPath);
+  if (!server.start()) {
+    out << "server start failed: " << server.output() << Qt::endl;
+    return 1;
+  }
+  const quint16 port = server.port();
+  {
+    auto c = server.connect();
+    QCborMap f;
+    f.insert(QStringLiteral("name"), kSuper);
+    f.insert(QStringLiteral("password"), QString());
+    c->request(QStringLiteral("login"), f);
+    QCborMap p;
+    p.insert(QStringLiteral("userid"), 1);
+    p.insert(QStringLiteral("password"), kPassword);
+    c->request(QStringLiteral("setpassword"), p);
+  }
+  out << "floodbench: server " << parser.value(serverOption) << " on core " << parser.value(coreOption)
+      << ", 1024 descriptors, shipped password rounds; " << addresses << " addresses a flood, " << seconds
+      << " s each; load " << loadNow() << Qt::endl;
+
+  // What one handshake and one login cost the server, with nothing else going on.
+  {
+    constexpr int kHandshakes = 40;
+    const double before = cpuSeconds(server.pid());
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kHandshakes; ++i) {
+      transport::ClientConnection c;
+      c.connectTo(QStringLiteral("127.0.0.1"), port);
+      c.close();
+    }
+    QThread::msleep(200);
+    const double handshakeCpu = (cpuSeconds(server.pid()) - before) / kHandshakes * 1000;
+    const double wall = double(t.elapsed()) / kHandshakes;
+    const double beforeLogin = cpuSeconds(server.pid());
+    const TillRound once = tillRound(port);
+    const double loginCpu = (cpuSeconds(server.pid()) - beforeLogin) * 1000 - handshakeCpu;
+    out << QStringLiteral("no flood: a connection with its handshake costs the server %1 ms of processor (%2 ms each, one "
+                          "after another); a login with the shipped rounds %3 ms (answered in %4 ms, %5)")
+               .arg(handshakeCpu, 0, 'f', 2)
+               .arg(wall, 0, 'f', 1)
+               .arg(loginCpu, 0, 'f', 0)
+               .arg(once.loginMs, 0, 'f', 0)
+               .arg(once.admitted ? QStringLiteral("admitted") : once.failure)
+        << Qt::endl;
+    std::vector<double> hs;
+    for (int i = 0; i < 5; ++i) {
+      const TillRound q = tillRound(port);
+      hs.push_back(q.handshakeMs);
+    }
+    out << QStringLiteral("no flood: the till's handshake %1 to %2 ms; load %3")
+               .arg(*std::min_element(hs.begin(), hs.end()), 0, 'f', 1)
+               .arg(*std::max_element(hs.begin(), hs.end()), 0, 'f', 1)
+               .arg(loadNow())
+        << Qt::endl;
+  }
+
+  const auto manyOf = [](int n) { return testsupport::loopbackSources(n); };
+  QByteArray halfFrame(4, Qt::Uninitialized);
+  qToBigEndian<quint32>(100, halfFrame.data());
+  halfFrame += QByteArray(10, '\xa1');
+  struct Flood {
+    QString name;
+    QString title;
+    bool tls = false;
+    std::vector<QString> sources;
+    QByteArray bytes;  // sent by each connection (after its handshake, for TLS)
+  };
+  std::vector<Flood> floods;
+  const QStringList asked = parser.value(floodsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (const QString& name : asked) {
+    Flood f;
+    f.name = name;
+    if (name == QLatin1String("silent")) {
+      f.title = QStringLiteral("silent");
+      f.sources = manyOf(addresses);
+    } else if (name == QLatin1String("stalled")) {
+      f.title = QStringLiteral("first 6 bytes of a handshake, then stalled");
+      f.sources = manyOf(addresses);
+      f.bytes = QByteArray("\x16\x03\x01\x02\x00\x01", 6);
+    } else if (name == QLatin1String("handshake")) {
+      f.title = QStringLiteral("handshake completed, then silent");
+      f.tls = true;
+      f.sources = manyOf(addresses);
+    } else if (name == QLatin1String("halfframe")) {
+      f.title = QStringLiteral("handshake completed + half a frame");
+      f.tls = true;
+      f.bytes = halfFrame;
+      f.sources = manyOf(addresses);
+    } else if (name == QLatin1String("few")) {
+      f.title = QStringLiteral("24 addresses, 1,500 unfinished handshakes");
+      // A record that promises a 512-byte client hello, and its first 43 bytes.
+      f.bytes = QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + QByteArray(32, '\x5a');
+      for (int i = 0; i < 1500; ++i) f.sources.push_back(QStringLiteral("127.0.9.%1").arg(1 + i % 24));
+    } else {
+      out << "unknown flood " << name << Qt::endl;
+      return 2;
+    }
+    floods.push_back(f);
+  }
+
+  for (const Flood& f : floods) {
+    std::atomic<bool> stop{false};
+    testsupport::FloodCounts counts;
+    const QString loadBefore = loadNow();
+    const qint64 logBefore = QFileInfo(logPath).size();
+    const double cpuBefore = cpuSeconds(server.pid());
+    // TLS clients in a few threads: one thread's handshakes would hold the flood below what it asks of the server.
+    std::vector<std::unique_ptr<QThread>> pumps;
+    if (f.tls) {
+      for (int t = 0; t < kTlsThreads; ++t) {
+        std::vector<QString> part;
+        for (size_t i = size_t(t); i < f.sources.size(); i += kTlsThreads) part.push_back(f.sources[i]);
+        pumps.emplace_back(
+            QThread::create([&, part] { testsupport::pumpTlsFlood(part, port, f.bytes, kReopenMs, stop, counts); }));
+      }
+    } else {
+      pumps.emplace_back(QThread::create([&] { testsupport::pumpRawFlood(f.sources, port, f.bytes, kReopenMs, stop, counts); }));
+    }
+    for (auto& pump : pumps) pump->start();
+    QElapsedTimer flood;
+    flood.start();
+    std::vector<TillRound> rounds;
+    // The first till once the flood has filled the door; then one every 3 s while it lasts.
+    for (qint64 next = 2000; next + 3000 <= qint64(seconds) * 1000; next += 3000) {
+      while (flood.elapsed() < next) QThread::msleep(10);
+      rounds.push_back(tillRound(port));
+    }
+    const double floodSeconds = double(flood.elapsed()) / 1000;
+    const double cpu = cpuSeconds(server.pid()) - cpuBefore;
+    const QString loadAfter = loadNow();
+    stop = true;
+    for (auto& pump : pumps) pump->wait();
+    QThread::msleep(500);
+    std::vector<double> handshakes;
+    int answered = 0;
+    int admitted = 0;
+    QStringList failures;
+    double slowestLogin = 0;
+    for (const TillRound& round : rounds) {
+      if (round.handshakeMs >= 0) handshakes.push_back(round.handshakeMs);
+      if (round.loginMs >= 0) ++answered;
+      if (round.admitted) ++admitted;
+      slowestLogin = std::max(slowestLogin, round.loginMs);
+      if (!round.failure.isEmpty()) failures << round.failure;
+    }
+    QFile log(logPath);
+    QByteArray grown;
+    if (log.open(QIODevice::ReadOnly)) {
+      log.seek(logBefore);
+      grown = log.readAll();
+    }
+    const qint64 opened = counts.opened;
+    const qint64 finished = counts.handshakes;
+    out << "flood " << f.title << ": " << opened << " connections from " << f.sources.size() << " ("
+        << qint64(double(opened) / floodSeconds) << "/s)";
+    if (f.tls) out << ", " << finished << " handshakes done (" << qint64(double(finished) / floodSeconds) << "/s)";
+    out << "; server processor " << QString::number(cpu / floodSeconds * 100, 'f', 0) << "%" << Qt::endl;
+    out << "  till: handshake p50 " << QString::number(percentile(handshakes, 0.5), 'f', 0) << " ms, p95 "
+        << QString::number(percentile(handshakes, 0.95), 'f', 0) << " ms, slowest "
+        << QString::number(percentile(handshakes, 1), 'f', 0) << " ms; logins answered " << answered << " of "
+        << rounds.size() << ", admitted " << admitted << ", slowest answer " << QString::number(slowestLogin, 'f', 0)
+        << " ms; log +" << grown.size() << " bytes; load " << loadBefore << " -> " << loadAfter << Qt::endl;
+    out << "  handshakes (ms):";
+    for (const TillRound& round : rounds) out << ' ' << QString::number(round.handshakeMs, 'f', 0);
+    out << Qt::endl;
+    for (const QString& failure : failures) out << "  " << failure << Qt::endl;
+    for (const QByteArray& line : grown.split('\n'))
+      if (line.contains("login")) out << "  log: " << QString::fromUtf8(line) << Qt::endl;
+    if (!server.running()) {
+      out << "the server ended; its log ends:" << Qt::endl;
+      for (const QByteArray& line : grown.trimmed().split('\n').mid(std::max<qsizetype>(0, grown.count('\n') - 3)))
+        out << "  " << QString::fromUtf8(line) << Qt::endl;
+      return 1;
+    }
+    // The door empties before the next flood.
+    QThread::msleep(3000);
+  }
+  return 0;
+}
