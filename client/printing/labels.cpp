@@ -613,6 +613,17 @@ class SheetTexts {
     return found->second->width(text);
   }
 
+  // A column's value cut apart from the column's other values in a room of the font (as
+  // widgets::cutApartFrom cuts it), what was measured of its cuts kept for the other sizes a question
+  // tries: each cut of a name is built and measured once, whatever the sizes.
+  QString cutOf(const DataSet& data, const QString& name, const FontSpec& font, double room, qsizetype value) {
+    const Column& c = column(data, name);
+    auto found = std::find_if(forms_.begin(), forms_.end(), [&](const FormsOf& f) { return f.column == name && f.font == font; });
+    if (found == forms_.end()) found = forms_.insert(forms_.end(), {name, font, std::vector<widgets::TextForms>(size_t(c.index->texts().size()))});
+    const std::function<double(const QString&)> measure = [&](const QString& t) { return width(font, t); };
+    return widgets::cutApartFrom(*c.index, value, measure, room, found->values[size_t(value)]).cut;
+  }
+
  private:
   QString cell(size_t goods, const QString& column) const { return data_.cell(data_.rows[firstRows_[goods]], column); }
 
@@ -634,12 +645,19 @@ class SheetTexts {
     }
   }
 
+  struct FormsOf {
+    QString column;
+    FontSpec font;
+    std::vector<widgets::TextForms> values;  // per value of the column
+  };
+
   bool taken_ = false;
   DataSet data_;
   std::vector<QString> numbers_;
   std::vector<size_t> firstRows_;
   std::map<QString, Column> columns_;
   std::vector<std::pair<FontSpec, std::unique_ptr<TextWidths>>> widths_;
+  std::vector<FormsOf> forms_;
 };
 
 // Cuts every value a many-goods sheet prints at once, so that goods whose plain cuts would coincide
@@ -672,10 +690,9 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
       if (sets)
         for (size_t g = 0; g < sets->size(); ++g)
           if ((*sets)[g] >= 0) wanted[size_t(column.valueOf[g])] = true;
-      const widgets::FitsRoom fits = [&](const QString& t) { return texts.width(p.floor, t) <= p.w; };
       for (qsizetype i = 0; i < values.size(); ++i)
         if (wanted[size_t(i)])
-          if (QString cut = widgets::cutApartFrom(*column.index, i, fits).cut; cut != values[i]) p.cuts->insert(values[i], cut);
+          if (QString cut = texts.cutOf(data, e.column, p.floor, p.w, i); cut != values[i]) p.cuts->insert(values[i], cut);
       printed.push_back(p);
       found = printed.end() - 1;
     }
