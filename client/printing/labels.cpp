@@ -613,6 +613,16 @@ class SheetTexts {
     return found->second->width(text);
   }
 
+  // The numbers the sheet's bars carry (sheetNumbers): the same at every size.
+  const QStringList& barNumbers(bool oneGoods, const LayoutRow* barcodeRow, const LabelInput& in) {
+    const QString content = barcodeRow ? barcodeRow->content : QString();
+    auto found = std::find_if(barNumbers_.begin(), barNumbers_.end(),
+                              [&](const auto& b) { return std::get<0>(b) == oneGoods && std::get<1>(b) == content; });
+    if (found == barNumbers_.end())
+      found = barNumbers_.insert(barNumbers_.end(), {oneGoods, content, sheetNumbers(oneGoods, barcodeRow, in)});
+    return std::get<2>(*found);
+  }
+
   // A column's value cut apart from the column's other values in a room of the font (as
   // widgets::cutApartFrom cuts it), what was measured of its cuts kept for the other sizes a question
   // tries: each cut of a name is built and measured once, whatever the sizes.
@@ -658,6 +668,7 @@ class SheetTexts {
   std::map<QString, Column> columns_;
   std::vector<std::pair<FontSpec, std::unique_ptr<TextWidths>>> widths_;
   std::vector<FormsOf> forms_;
+  std::vector<std::tuple<bool, QString, QStringList>> barNumbers_;
 };
 
 // Cuts every value a many-goods sheet prints at once, so that goods whose plain cuts would coincide
@@ -798,7 +809,7 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
   const bool oneGoods = sheetKind && sheetKind->ord == 0;
   const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
-  const BarcodePlan plan = planBarcode(s, barcode, in, W, s.printBarcode ? sheetNumbers(oneGoods, barcode, in) : QStringList());
+  const BarcodePlan plan = planBarcode(s, barcode, in, W, s.printBarcode ? texts.barNumbers(oneGoods, barcode, in) : QStringList());
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
   if (plan.on) {
     sheet.barcodeWidth = int(std::ceil(barcodeLabelWidth(plan) - 1e-9));
