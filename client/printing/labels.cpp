@@ -607,11 +607,7 @@ class SheetTexts {
     return columns_.emplace(name, std::move(c)).first->second;
   }
 
-  double width(const FontSpec& font, const QString& text) {
-    auto found = std::find_if(widths_.begin(), widths_.end(), [&](const auto& w) { return w.first == font; });
-    if (found == widths_.end()) found = widths_.insert(widths_.end(), {font, std::make_unique<TextWidths>(font)});
-    return found->second->width(text);
-  }
+  double width(const FontSpec& font, const QString& text) { return widthsOf(font).width(text); }
 
   // The numbers the sheet's bars carry (sheetNumbers): the same at every size.
   const QStringList& barNumbers(bool oneGoods, const LayoutRow* barcodeRow, const LabelInput& in) {
@@ -630,11 +626,18 @@ class SheetTexts {
     const Column& c = column(data, name);
     auto found = std::find_if(forms_.begin(), forms_.end(), [&](const FormsOf& f) { return f.column == name && f.font == font; });
     if (found == forms_.end()) found = forms_.insert(forms_.end(), {name, font, std::vector<widgets::TextForms>(size_t(c.index->texts().size()))});
-    const std::function<double(const QString&)> measure = [&](const QString& t) { return width(font, t); };
+    TextWidths& widths = widthsOf(font);
+    const std::function<double(const QString&)> measure = [&](const QString& t) { return widths.width(t); };
     return widgets::cutApartFrom(*c.index, value, measure, room, found->values[size_t(value)]).cut;
   }
 
  private:
+  TextWidths& widthsOf(const FontSpec& font) {
+    auto found = std::find_if(widths_.begin(), widths_.end(), [&](const auto& w) { return w.first == font; });
+    if (found == widths_.end()) found = widths_.insert(widths_.end(), {font, std::make_unique<TextWidths>(font)});
+    return *found->second;
+  }
+
   QString cell(size_t goods, const QString& column) const { return data_.cell(data_.rows[firstRows_[goods]], column); }
 
   // The first sheet's rows stand for every size: a size changes how many copies of a purchase line
