@@ -607,13 +607,37 @@ class SheetTexts {
     return columns_.emplace(name, std::move(c)).first->second;
   }
 
-  double width(const FontSpec& font, const QString& text) {
-    auto found = std::find_if(widths_.begin(), widths_.end(), [&](const auto& w) { return w.first == font; });
-    if (found == widths_.end()) found = widths_.insert(widths_.end(), {font, std::make_unique<TextWidths>(font)});
-    return found->second->width(text);
+  double width(const FontSpec& font, const QString& text) { return widthsOf(font).width(text); }
+
+  // The numbers the sheet's bars carry (sheetNumbers): the same at every size.
+  const QStringList& barNumbers(bool oneGoods, const LayoutRow* barcodeRow, const LabelInput& in) {
+    const QString content = barcodeRow ? barcodeRow->content : QString();
+    auto found = std::find_if(barNumbers_.begin(), barNumbers_.end(),
+                              [&](const auto& b) { return std::get<0>(b) == oneGoods && std::get<1>(b) == content; });
+    if (found == barNumbers_.end())
+      found = barNumbers_.insert(barNumbers_.end(), {oneGoods, content, sheetNumbers(oneGoods, barcodeRow, in)});
+    return std::get<2>(*found);
+  }
+
+  // A column's value cut apart from the column's other values in a room of the font (as
+  // widgets::cutApartFrom cuts it), what was measured of its cuts kept for the other sizes a question
+  // tries: each cut of a name is built and measured once, whatever the sizes.
+  QString cutOf(const DataSet& data, const QString& name, const FontSpec& font, double room, qsizetype value) {
+    const Column& c = column(data, name);
+    auto found = std::find_if(forms_.begin(), forms_.end(), [&](const FormsOf& f) { return f.column == name && f.font == font; });
+    if (found == forms_.end()) found = forms_.insert(forms_.end(), {name, font, std::vector<widgets::TextForms>(size_t(c.index->texts().size()))});
+    TextWidths& widths = widthsOf(font);
+    const std::function<double(const QString&)> measure = [&](const QString& t) { return widths.width(t); };
+    return widgets::cutApartFrom(*c.index, value, measure, room, found->values[size_t(value)]).cut;
   }
 
  private:
+  TextWidths& widthsOf(const FontSpec& font) {
+    auto found = std::find_if(widths_.begin(), widths_.end(), [&](const auto& w) { return w.first == font; });
+    if (found == widths_.end()) found = widths_.insert(widths_.end(), {font, std::make_unique<TextWidths>(font)});
+    return *found->second;
+  }
+
   QString cell(size_t goods, const QString& column) const { return data_.cell(data_.rows[firstRows_[goods]], column); }
 
   // The first sheet's rows stand for every size: a size changes how many copies of a purchase line
@@ -634,12 +658,20 @@ class SheetTexts {
     }
   }
 
+  struct FormsOf {
+    QString column;
+    FontSpec font;
+    std::vector<widgets::TextForms> values;  // per value of the column
+  };
+
   bool taken_ = false;
   DataSet data_;
   std::vector<QString> numbers_;
   std::vector<size_t> firstRows_;
   std::map<QString, Column> columns_;
   std::vector<std::pair<FontSpec, std::unique_ptr<TextWidths>>> widths_;
+  std::vector<FormsOf> forms_;
+  std::vector<std::tuple<bool, QString, QStringList>> barNumbers_;
 };
 
 // Cuts every value a many-goods sheet prints at once, so that goods whose plain cuts would coincide
@@ -672,10 +704,9 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
       if (sets)
         for (size_t g = 0; g < sets->size(); ++g)
           if ((*sets)[g] >= 0) wanted[size_t(column.valueOf[g])] = true;
-      const widgets::FitsRoom fits = [&](const QString& t) { return texts.width(p.floor, t) <= p.w; };
       for (qsizetype i = 0; i < values.size(); ++i)
         if (wanted[size_t(i)])
-          if (QString cut = widgets::cutApartFrom(*column.index, i, fits).cut; cut != values[i]) p.cuts->insert(values[i], cut);
+          if (QString cut = texts.cutOf(data, e.column, p.floor, p.w, i); cut != values[i]) p.cuts->insert(values[i], cut);
       printed.push_back(p);
       found = printed.end() - 1;
     }
@@ -781,7 +812,7 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
   const LayoutRow* sheetKind = findSetting(rows, kSheetKind);
   const bool oneGoods = sheetKind && sheetKind->ord == 0;
   const LayoutRow* barcode = findSetting(rows, kBarcodeBox);
-  const BarcodePlan plan = planBarcode(s, barcode, in, W, s.printBarcode ? sheetNumbers(oneGoods, barcode, in) : QStringList());
+  const BarcodePlan plan = planBarcode(s, barcode, in, W, s.printBarcode ? texts.barNumbers(oneGoods, barcode, in) : QStringList());
   sheet.barcodeType = plan.on ? plan.type : s.barcodeType;
   if (plan.on) {
     sheet.barcodeWidth = int(std::ceil(barcodeLabelWidth(plan) - 1e-9));

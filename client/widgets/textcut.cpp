@@ -5,7 +5,10 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <memory>
 
 namespace widgets {
 
@@ -29,46 +32,64 @@ bool isPowers(const QString& part) {
   return powers.match(part).hasMatch();
 }
 
+// What a cut is held against: a text fits when its width is at most the room. A print's own test
+// (FitsRoom) is a width of 0 for a text that fits and 1 for one that does not, against a room of 1/2.
+struct Room {
+  const std::function<double(const QString&)>& width;
+  double room;
+  bool fits(const QString& text) const { return width(text) <= room; }
+};
+
 // A goods name cut to the parts in keep (indices between the first and the last part; the last part is
-// always kept) after as much of its first part as fits, at least least characters of it. Dropped runs
-// show as "…"; a compact text drops the "：" beside a "…". Empty when even the least does not fit.
-QString keepingParts(const QStringList& parts, const std::vector<qsizetype>& b, const QList<int>& keep, bool compact,
-                     qsizetype least, const FitsRoom& fits) {
+// always kept): the text after the first part, and what stands between the two.
+struct KeptParts {
   QString rest;
+  bool dropsAfterLead = false;  // the lead's own "…" stands for the dropped parts after it too
+};
+
+KeptParts keptParts(const QStringList& parts, const QList<int>& keep, bool compact) {
+  KeptParts out;
   bool afterMark = false;  // the text so far ends with "…" when the first part is cut
   const int last = int(parts.size()) - 1;
   for (int j = 1; j <= last; ++j) {
     if (j == last || keep.contains(j)) {
-      rest += (afterMark && compact ? QString() : kPartSeparator) + parts[j];
+      out.rest += (afterMark && compact ? QString() : kPartSeparator) + parts[j];
       afterMark = false;
     } else if (!afterMark) {
-      rest += kCutMark;
+      out.rest += kCutMark;
       afterMark = true;
     }
   }
+  out.dropsAfterLead = out.rest.startsWith(kCutMark);
+  return out;
+}
+
+// The cut with k characters of the first part (all of them: the parts kept as they are).
+QString rendered(const QStringList& parts, const std::vector<qsizetype>& b, const KeptParts& kept, bool compact, qsizetype k) {
   const qsizetype whole = qsizetype(b.size()) - 1;
-  const bool dropsAfterLead = rest.startsWith(kCutMark);
-  auto render = [&](qsizetype k) -> QString {
-    if (k == whole) return parts[0] + rest;
-    // The lead's own "…" stands for the dropped parts after it too.
-    const QString tail = dropsAfterLead ? rest.mid(kCutMark.size()) : rest;
-    QString after = tail;
-    if (compact && after.startsWith(kPartSeparator)) after.remove(0, kPartSeparator.size());
-    return parts[0].left(b[size_t(k)]) + kCutMark + after;
-  };
+  if (k == whole) return parts[0] + kept.rest;
+  const QString tail = kept.dropsAfterLead ? kept.rest.mid(kCutMark.size()) : kept.rest;
+  QString after = tail;
+  if (compact && after.startsWith(kPartSeparator)) after.remove(0, kPartSeparator.size());
+  return parts[0].left(b[size_t(k)]) + kCutMark + after;
+}
+
+// The number of characters of the first part kept: the most that fit, at least least of them; -1 when
+// even the least does not fit. widthAt(k): the width of the cut keeping k.
+qsizetype leadKept(qsizetype whole, qsizetype least, double room, const std::function<double(qsizetype)>& widthAt) {
   const qsizetype from = std::min(least, whole);
-  if (!fits(render(from))) return {};
-  return render(largestFitting(from, whole, [&](qsizetype k) { return fits(render(k)); }));
+  if (!(widthAt(from) <= room)) return -1;
+  return largestFitting(from, whole, [&](qsizetype k) { return widthAt(k) <= room; });
 }
 
 // As much of the end as of the start, in whole characters.
-QString bothEnds(const QString& text, const FitsRoom& fits) {
+QString bothEnds(const QString& text, const Room& room) {
   const std::vector<qsizetype> b = characterBoundaries(text);
   const qsizetype chars = qsizetype(b.size()) - 1;
   auto kept = [&](qsizetype k) -> QString {
     return text.left(b[size_t(k - k / 2)]) + kCutMark + text.mid(b[size_t(chars - k / 2)]);
   };
-  return kept(largestFitting(0, std::max<qsizetype>(0, chars - 1), [&](qsizetype k) { return fits(kept(k)); }));
+  return kept(largestFitting(0, std::max<qsizetype>(0, chars - 1), [&](qsizetype k) { return room.fits(kept(k)); }));
 }
 
 // A form of a goods name's cut: the middle parts it keeps, and the least of its first part.
@@ -77,11 +98,41 @@ struct Form {
   qsizetype least = 0;
 };
 
-// The cuts of one goods name's forms, each made once: the plain cut and the search for a cut that
-// reads as the name alone try many of the same forms.
+}  // namespace
+
+// What is known of one goods name's forms at any room: each form's kept parts and the width of each of
+// its cuts tried, so that a name cut at several rooms builds and measures each cut once.
+struct TextForms::Known {
+  // The cuts of the parts kept (in full or compact), whatever the least of the first part.
+  struct Measured {
+    KeptParts kept;
+    // Per characters of the first part kept: the cut and its width (NaN: not made yet).
+    std::vector<QString> texts;
+    std::vector<double> widths;
+  };
+  struct Cut {
+    double room = std::numeric_limits<double>::quiet_NaN();  // the room the cut was made for
+    QString text;
+  };
+  QString text;
+  QStringList parts;
+  std::vector<qsizetype> lead;  // where the first part may be cut
+  std::map<quint64, Measured> measured;
+  std::map<quint64, Cut> cuts;
+};
+
+TextForms::TextForms() = default;
+TextForms::~TextForms() = default;
+TextForms::TextForms(TextForms&&) noexcept = default;
+TextForms& TextForms::operator=(TextForms&&) noexcept = default;
+
+namespace {
+
+// The cuts of one goods name's forms at one room, each made once: the plain cut and the search for a
+// cut that reads as the name alone try many of the same forms.
 class FormCuts {
  public:
-  FormCuts(const QStringList& parts, const FitsRoom& fits) : parts_(parts), lead_(characterBoundaries(parts[0])), fits_(fits) {}
+  FormCuts(TextForms::Known& known, const Room& room) : known_(known), room_(room) {}
   const QString& cut(const Form& f, bool compact) {
     // The parts kept, the least of the first part and compact, as bits; a name of more parts than the
     // bits hold is cut each time.
@@ -91,17 +142,40 @@ class FormCuts {
       keyed = keyed && j >= 0 && j < 56;
       if (keyed) key |= quint64(1) << (j + 8);
     }
-    if (!keyed) return scratch_ = keepingParts(parts_, lead_, f.keep, compact, f.least, fits_);
-    auto it = made_.find(key);
-    if (it == made_.end()) it = made_.emplace(key, keepingParts(parts_, lead_, f.keep, compact, f.least, fits_)).first;
-    return it->second;
+    if (!keyed) {
+      TextForms::Known::Measured once{keptParts(known_.parts, f.keep, compact), {}, {}};
+      return scratch_ = cutOf(once, f.least, compact);
+    }
+    TextForms::Known::Cut& c = known_.cuts[key];
+    if (!(c.room == room_.room)) {
+      const quint64 parts = key & ~(quint64(0x7f) << 1);
+      auto it = known_.measured.find(parts);
+      if (it == known_.measured.end())
+        it = known_.measured.emplace(parts, TextForms::Known::Measured{keptParts(known_.parts, f.keep, compact), {}, {}}).first;
+      c.text = cutOf(it->second, f.least, compact);
+      c.room = room_.room;
+    }
+    return c.text;
   }
 
  private:
-  const QStringList& parts_;
-  const std::vector<qsizetype> lead_;  // where the first part may be cut
-  const FitsRoom& fits_;
-  std::map<quint64, QString> made_;
+  QString cutOf(TextForms::Known::Measured& m, qsizetype least, bool compact) {
+    const std::vector<qsizetype>& b = known_.lead;
+    const qsizetype whole = qsizetype(b.size()) - 1;
+    if (m.widths.empty()) {
+      m.widths.assign(b.size(), std::numeric_limits<double>::quiet_NaN());
+      m.texts.resize(b.size());
+    }
+    const qsizetype k = leadKept(whole, least, room_.room, [&](qsizetype at) {
+      double& w = m.widths[size_t(at)];
+      if (std::isnan(w)) w = room_.width(m.texts[size_t(at)] = rendered(known_.parts, b, m.kept, compact, at));
+      return w;
+    });
+    return k < 0 ? QString() : m.texts[size_t(k)];
+  }
+
+  TextForms::Known& known_;
+  const Room& room_;
   QString scratch_;
 };
 
@@ -114,11 +188,11 @@ QString firstFitting(FormCuts& cuts, const QList<Form>& forms, const std::functi
 }
 
 // The last part alone, when no form with a mark fits: the powers whole or nothing of them.
-QString lastPartAlone(const QString& text, const QStringList& parts, const FitsRoom& fits) {
+QString lastPartAlone(const QString& text, const QStringList& parts, const Room& room) {
   const QString& last = parts.back();
-  if (fits(last)) return last;
-  if (!isPowers(last)) return bothEnds(text, fits);
-  return fits(kCutMark) ? kCutMark : QString();
+  if (room.fits(last)) return last;
+  if (!isPowers(last)) return bothEnds(text, room);
+  return room.fits(kCutMark) ? kCutMark : QString();
 }
 
 // Every choice of the middle parts (between the first and the last), most parts first.
@@ -176,19 +250,37 @@ const QList<Form>& formsOf(int parts, bool apart) {
 }
 
 // The cut of a goods name too wide for its room (two parts at least).
-QString plainCut(const QString& text, const QStringList& parts, FormCuts& cuts, const FitsRoom& fits) {
+QString plainCut(const QString& text, const QStringList& parts, FormCuts& cuts, const Room& room) {
   const QString cut = firstFitting(cuts, formsOf(int(parts.size()), false));
-  return cut.isEmpty() ? lastPartAlone(text, parts, fits) : cut;
+  return cut.isEmpty() ? lastPartAlone(text, parts, room) : cut;
 }
+
+// A FitsRoom as widths against a room.
+double widthOfFit(const FitsRoom& fits, const QString& text) { return fits(text) ? 0 : 1; }
+constexpr double kFitRoom = 0.5;
 
 }  // namespace
 
+TextForms::Known& TextForms::known(const QString& text) {
+  // Another text forgets what was known of the first.
+  if (!known_ || known_->text != text) {
+    known_ = std::make_unique<Known>();
+    known_->text = text;
+    known_->parts = text.split(kPartSeparator);
+    known_->lead = characterBoundaries(known_->parts[0]);
+  }
+  return *known_;
+}
+
 QString cutInMiddle(const QString& text, const FitsRoom& fits) {
   if (fits(text)) return text;
-  const QStringList parts = text.split(kPartSeparator);
-  if (parts.size() < 2) return bothEnds(text, fits);
-  FormCuts cuts(parts, fits);
-  return plainCut(text, parts, cuts, fits);
+  const std::function<double(const QString&)> width = [&](const QString& t) { return widthOfFit(fits, t); };
+  const Room room{width, kFitRoom};
+  if (!text.contains(kPartSeparator)) return bothEnds(text, room);
+  TextForms forms;
+  TextForms::Known& known = forms.known(text);
+  FormCuts cuts(known, room);
+  return plainCut(text, known.parts, cuts, room);
 }
 
 namespace {
@@ -278,17 +370,27 @@ TextIndex::Range TextIndex::ending(const QString& end) const {
 }
 
 TextIndex::Range TextIndex::lookup(const QString& cut, qsizetype& exact) const {
-  exact = -1;
-  if (!cut.contains(kCutMark)) {
-    // The text itself, or a text whose last part it is.
-    exact = find(cut);
-    return ending(kPartSeparator + cut);
+  auto known = found_.constFind(cut);
+  if (known == found_.cend()) {
+    Found f;
+    if (!cut.contains(kCutMark)) {
+      // The text itself, or a text whose last part it is.
+      f.exact = find(cut);
+      f.range = ending(kPartSeparator + cut);
+    } else {
+      // The end (a lens's powers, a frame's model) mostly narrows the texts to a few.
+      const Range byEnd = ending(cut.mid(cut.lastIndexOf(kCutMark) + kCutMark.size()));
+      const Range byStart = byEnd.weight <= kFewTexts ? byEnd : starting(cut.left(cut.indexOf(kCutMark)));
+      f.range = byStart.weight < byEnd.weight ? byStart : byEnd;
+    }
+    f.fromStart = f.range.order == &byStart_;
+    known = found_.insert(cut, f);
   }
-  // The end (a lens's powers, a frame's model) mostly narrows the texts to a few.
-  const Range byEnd = ending(cut.mid(cut.lastIndexOf(kCutMark) + kCutMark.size()));
-  if (byEnd.weight <= kFewTexts) return byEnd;
-  const Range byStart = starting(cut.left(cut.indexOf(kCutMark)));
-  return byStart.weight < byEnd.weight ? byStart : byEnd;
+  exact = known->exact;
+  // The range's order is this index's own, also in a copy of the index.
+  Range r = known->range;
+  r.order = known->fromStart ? &byStart_ : &byEnd_;
+  return r;
 }
 
 qsizetype TextIndex::lookupWeight(const QString& cut) const {
@@ -330,14 +432,24 @@ bool TextIndex::readsAsOther(const QString& cut, qsizetype own) const {
 int CutApart::alikeCount() const { return int(std::count(alike.begin(), alike.end(), true)); }
 
 TextCut cutApartFrom(const TextIndex& index, qsizetype own, const FitsRoom& fits) {
+  TextForms forms;
+  const std::function<double(const QString&)> width = [&](const QString& t) { return widthOfFit(fits, t); };
+  return cutApartFrom(index, own, width, kFitRoom, forms);
+}
+
+TextCut cutApartFrom(const TextIndex& index, qsizetype own, const std::function<double(const QString&)>& width, double roomWidth,
+                     TextForms& forms) {
+  const Room room{width, roomWidth};
   const QString& t = index.texts()[own];
-  const QStringList parts = fits(t) ? QStringList() : t.split(kPartSeparator);
-  if (parts.size() < 2) {
-    const QString cut = parts.isEmpty() ? t : bothEnds(t, fits);
+  const bool whole = room.fits(t);
+  if (whole || !t.contains(kPartSeparator)) {
+    const QString cut = whole ? t : bothEnds(t, room);
     return {cut, index.readsAsOther(cut, own)};
   }
-  FormCuts cuts(parts, fits);
-  TextCut out{plainCut(t, parts, cuts, fits), false};
+  TextForms::Known& known = forms.known(t);
+  const QStringList& parts = known.parts;
+  FormCuts cuts(known, room);
+  TextCut out{plainCut(t, parts, cuts, room), false};
   out.alike = index.readsAsOther(out.cut, own);
   if (!out.alike) return out;
   // The first form, most parts kept first, that reads as this text alone.

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace widgets {
@@ -72,6 +73,13 @@ class TextIndex {
     bool more = false;
   };
   mutable QHash<QString, Readers> readers_;  // an index serves one thread
+  // Where lookup found the texts of a cut: a print looks up the same cuts at every size.
+  struct Found {
+    Range range;
+    qsizetype exact = -1;
+    bool fromStart = false;  // range in the order by start, else by end
+  };
+  mutable QHash<QString, Found> found_;
   QStringList texts_, reversed_;
   QHash<QString, qsizetype> position_;
   std::vector<qsizetype> weights_;
@@ -95,5 +103,23 @@ struct TextCut {
   bool alike = false;
 };
 TextCut cutApartFrom(const TextIndex& index, qsizetype text, const FitsRoom& fits);
+// What cutApartFrom measured of one text's cuts, kept for cutting it again at another room: a print
+// that tries several sizes builds and measures each cut of a name once.
+class TextForms {
+ public:
+  TextForms();
+  ~TextForms();
+  TextForms(TextForms&&) noexcept;
+  TextForms& operator=(TextForms&&) noexcept;
+  struct Known;
+  // What is known of text's cuts; another text starts afresh.
+  Known& known(const QString& text);
+
+ private:
+  std::unique_ptr<Known> known_;
+};
+// The same cut as cutApartFrom with fits, for a text fitting when width(text) <= room.
+TextCut cutApartFrom(const TextIndex& index, qsizetype text, const std::function<double(const QString&)>& width, double room,
+                     TextForms& forms);
 
 }  // namespace widgets

@@ -7,6 +7,9 @@
 
 #include <QSet>
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 using widgets::cutApart;
@@ -201,3 +204,37 @@ TEST(TextCut, TheIndexFindsTheTextsACutReadsAs) {
 }
 
 }  // namespace
+
+// A print that tries several sizes keeps what it measured of each name: at every room, in any order,
+// the cut and its likeness are those of a name cut afresh at that room, whatever was cut before (a
+// room just wider or narrower, another name through the same forms).
+TEST(TextCut, CutsKeptForOtherRoomsAreThoseOfEachRoom) {
+  const QString series = "明视非球面树脂：%1：加硬加膜：%2", other = "明视非球面防蓝光380：%1：加硬加膜：%2",
+                third = "明视非球面变色：%1：加硬加膜：%2";
+  QStringList texts;
+  for (const char* powers : {"-2.00/-0.50", "-12.00/-0.50", "-2.25/-0.50"})
+    for (const char* index : {"1.56", "1.60"}) texts << series.arg(index, powers) << other.arg(index, powers) << third.arg(index, powers);
+  texts << "明月纯钛全框：MY1001：银色" << "明月纯钛全框：MY1002：银色" << "明月纯钛全框：MY1001：金色" << "镜布" << "大号镜布"
+        << "" << QString::fromUcs4(U"镜布😀𠀋：大号") << QString::fromUcs4(U"镜布😀𠀌：大号") << QString::fromUtf8("Cafe\xCC\x81：x：y：-1.00")
+        << "甲：乙：丙：丁：戊：己";
+  const widgets::TextIndex index(texts);
+  // Widths in characters, the room a character and a half wider or not.
+  const std::function<double(const QString&)> width = [](const QString& t) {
+    return double(widgets::characterBoundaries(t).size() - 1);
+  };
+  QList<double> rooms;
+  for (int room = 30; room >= 0; --room) rooms << room;
+  for (int room = 0; room <= 30; room += 3) rooms << room + 0.5 << room;
+  std::vector<widgets::TextForms> kept(size_t(texts.size()));
+  widgets::TextForms shared;  // one for every name in turn
+  for (double room : rooms)
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(texts[i].toStdString() + " " + std::to_string(room));
+      const widgets::TextCut fresh = widgets::cutApartFrom(index, i, characters(qsizetype(std::floor(room))));
+      for (widgets::TextForms* forms : {&kept[size_t(i)], &shared}) {
+        const widgets::TextCut again = widgets::cutApartFrom(index, i, width, room, *forms);
+        EXPECT_EQ(again.cut, fresh.cut);
+        EXPECT_EQ(again.alike, fresh.alike);
+      }
+    }
+}
