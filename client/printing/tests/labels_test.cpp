@@ -424,6 +424,13 @@ class ReadableLabelTest : public LabelTest {
     labelItem(3, "价格", kind::NameValue, {}, "lsprice", "true", 5);
     labelItem(4, "编号", kind::NameValue, {}, "number", fourthItem ? "true" : "false", 5);
   }
+  // The stored layout as the window reads it: its settings and the items chosen to print.
+  void readStoredLayout() {
+    const auto rows = readLayout(layouts(), layout);
+    values = LabelSettings::fromLayout(rows);
+    input.layoutName = layout;
+    input.chosen = chosenLabelItems(rows);
+  }
   // Every element of the page lies inside the label frame it starts in.
   static void expectInsideTheirLabels(const Page& page, double w, double h) {
     std::vector<const Element*> frames;
@@ -552,10 +559,7 @@ TEST_F(ReadableLabelTest, EveryLensLabelKeepsItsPowersAndTheShortfallIsCounted) 
 TEST_F(ReadableLabelTest, TheSentenceNamesASizeTheBarcodeTakesAndAnEmptyItemThatMakesRoom) {
   shippedLike(40, 30, 0, false);
   input.goods = goods({"number", "name", "gg", "lsprice"}, {{"LM001", QStringLiteral("镜布"), "", "12"}, {"LM002", QStringLiteral("镜盒"), "", "15"}});
-  const auto rows = readLayout(layouts(), layout);
-  values = LabelSettings::fromLayout(rows);
-  input.layoutName = layout;
-  input.chosen = chosenLabelItems(rows);
+  readStoredLayout();
   const auto planned = plannedSheet(layouts(), values, input);
   ASSERT_TRUE(planned);
   const QString sentence = shortfallOf(*planned).sentence();
@@ -587,11 +591,8 @@ TEST_F(ReadableLabelTest, GoodsThatWouldLookAlikeAreCountedWithTheSizeThatTellsT
   input.goods = goods({"number", "name", "gg", "lsprice"},
                       {{"A001", stem.arg(QStringLiteral("甲")), "", "12"}, {"A002", stem.arg(QStringLiteral("乙")), "", "12"},
                        {"A003", QStringLiteral("镜布"), "", "5"}});
-  const auto rows = readLayout(layouts(), layout);
-  values = LabelSettings::fromLayout(rows);
+  readStoredLayout();
   values.printBarcode = false;
-  input.layoutName = layout;
-  input.chosen = chosenLabelItems(rows);
   const auto planned = plannedSheet(layouts(), values, input);
   ASSERT_TRUE(planned);
   EXPECT_EQ(planned->alike, QStringList({"A001", "A002"}));
@@ -717,13 +718,10 @@ TEST_F(ReadableLabelTest, EveryLensKeepsItsPowersAndEachGroupOfLookAlikesGetsIts
     shippedLike(c.w, c.h, std::max(0, c.type), false);
     input = {};
     input.goods = goods({"number", "name", "gg", "lsprice"}, rows);
-    const auto stored = readLayout(layouts(), layout);
-    values = LabelSettings::fromLayout(stored);
+    readStoredLayout();
     values.printBarcode = c.type >= 0;
     values.labelWidth = c.w;
     values.labelHeight = c.h;
-    input.layoutName = layout;
-    input.chosen = chosenLabelItems(stored);
     const auto planned = plannedSheet(layouts(), values, input);
     ASSERT_TRUE(planned);
     messages.clear();
@@ -803,11 +801,8 @@ TEST_F(ReadableLabelTest, EachSetOfALookAlikeUnionGetsItsOwnAnswer) {
     layouts().exec("UPDATE printset SET ifp = 'false' WHERE cfname = '规格'");
     input = {};
     input.goods = goods({"number", "name", "gg", "lsprice"}, rows);
-    const auto stored = readLayout(layouts(), layout);
-    values = LabelSettings::fromLayout(stored);
+    readStoredLayout();
     values.printBarcode = false;
-    input.layoutName = layout;
-    input.chosen = chosenLabelItems(stored);
     const auto planned = plannedSheet(layouts(), values, input);
     ASSERT_TRUE(planned);
     for (const QString& g : trio + models) {
@@ -875,11 +870,8 @@ TEST_F(ReadableLabelTest, GoodsTheSymbologyCannotCarryAreNamedBeforeTheSheet) {
   input.codeLength = 8;
   input.goods = goods({"number", "name"}, {{"00001236", "甲"}, {"6901234567892", "乙"}, {"LM0001", "丙"}, {"00001236", "甲"}});
   // Cancelled: nothing built, nothing stored.
-  const auto rows = readLayout(layouts(), layout);
-  values = LabelSettings::fromLayout(rows);
+  readStoredLayout();
   values.labelHeight = 40;
-  input.layoutName = layout;
-  input.chosen = chosenLabelItems(rows);
   EXPECT_FALSE(rebuild());
   ASSERT_EQ(messages.shown().size(), 1u);
   EXPECT_EQ(messages.shown()[0].title, "确认");
