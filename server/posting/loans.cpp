@@ -226,7 +226,7 @@ void ReverseLend(PostingContext& ctx) {
     // Goods already returned or sold would come back into stock a second time.
     if (loan && loan->lent.number < q) ledger.refuse(goodsId, kReturnedTooMany);
     StockIn(ctx, row, q, c);
-    CheckStockSigns(ctx, row, true);
+    CheckStockInSigns(ctx, row);
     total += c;
     if (loan) ledger.add(*loan, kLentSide, -q, -c);
   }
@@ -374,7 +374,7 @@ void PostBorrow(PostingContext& ctx) {
     // Borrowed goods enter at the store's own average cost, not at a price of the document.
     const double a = StockOutValue(ctx, row, q);
     StockIn(ctx, row, q, a);
-    CheckStockSigns(ctx, row, true);
+    CheckStockInSigns(ctx, row);
     setLoanLine(ctx, line, "rk", "zj", q, a);
     total += a;
     ledger.add(ledger.findOrCreate(goodsId, kBorrowedSide), kBorrowedSide, q, a);
@@ -418,9 +418,9 @@ void ReverseBorrow(PostingContext& ctx) {
 namespace {
 
 // A give-back moves 借进商品 by what left the loan rows (borrowed) and 库存商品 by what left stock
-// (stock); an emptied stock row's rest, the difference, is a change of the store's valuation that no
-// lender is owed, booked on 成本调价收入 as 商品调价单 books one. Posting journals each on the side
-// of its sign (dir 1); the reversal (dir -1) moves them back.
+// (stock); the difference is a change of the store's valuation that no lender is owed, booked on
+// 成本调价收入 as 商品调价单 books one. Posting journals each on the side of its sign (dir 1); the
+// reversal (dir -1) moves them back.
 void moveGiveBackSubjects(PostingContext& ctx, double borrowed, double stock, double dir) {
   const double rest = stock - borrowed;
   auto moveBy = [&](const QString& subject, double d) {
@@ -444,16 +444,15 @@ void PostBorrowReturn(PostingContext& ctx) {
   for (const db::Row& line : lines) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("number");
+    CheckLineQuantity(q);
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row& loan = ledger.holding(goodsId, kBorrowedSide, q, kGivenBackTooMany);
-    // The lender gets back what was borrowed for q: the row's own average, the whole row when all
-    // of it goes back. The stock row gives that, and its rest when it empties.
+    // Each row gives at its own cost: the store what a sale's line would take from it (its rest when
+    // it empties), so the pieces it keeps are worth what they were; the lender what was borrowed for
+    // q, the row's own average (the whole row when all of it goes back).
+    const double c = StockOut(ctx, row, q, {.beyondStock = text::GiveBackBeyondStock});
     const double b = takeWithSweep(loan.borrowed, q, false);
     ledger.write(loan);
-    row.kcnumber -= q;
-    row.kcmoney -= b;
-    const double c = b + SweepEmptyRow(row);
-    WriteStockRow(ctx, row);
     ctx.setLine(line.integer("id"), {{QStringLiteral("cknumber"), q}, {QStringLiteral("ckmoney"), c},
                                      {QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), b}});
     borrowed += b;

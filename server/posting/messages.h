@@ -50,13 +50,19 @@ inline QString EnterPurchasePriceFirst(const QString& goods) {
 inline QString NegativeStock(const QString& goods) {
   return QStringLiteral("此操作后【") + goods + QStringLiteral("】将会出现负库存，请先审核别的单据。");
 }
-// A reversal that would leave a store's stock value below 0 with its quantity not below 0: the
-// negative-stock text would speak of stock that is not negative. The value is cut to cents as the
-// windows show it; a value that cut shows as 0 is named as what it is, a negative under a cent.
-inline QString NegativeValueOnReversal(const QString& goods, const QString& store, double value) {
+// A step that would leave a store's stock value below 0 with its quantity not below 0 (a reversal,
+// or goods coming into a row that a give-back of earlier versions left below 0): the negative-stock
+// text would speak of stock that is not negative. The value is cut to cents as the windows show it; a
+// value that cut shows as 0 is named as what it is, a negative under a cent. action: 审核 or 反冲.
+inline QString NegativeValue(const QString& goods, const QString& store, double value, const QString& action) {
   const QString shown = common::CutToCents(value) == 0 ? QStringLiteral("负数（小于0.01）") : common::CutCentsText(value);
   return QStringLiteral("此操作后【") + goods + QStringLiteral("】在【") + store + QStringLiteral("】的库存金额将会变成") + shown +
-         QStringLiteral("，请先用商品调价单调高此商品在该仓库的成本后再反冲。");
+         QStringLiteral("，请先用商品调价单调高此商品在该仓库的成本后再") + action + QStringLiteral("。");
+}
+// A give-back of more pieces than the store holds, where negative stock is not allowed.
+inline QString GiveBackBeyondStock(const QString& goods, const QString& store, const QString& held, const QString& asked) {
+  return QStringLiteral("【") + goods + QStringLiteral("】在【") + store + QStringLiteral("】的库存数量只有") + held +
+         QStringLiteral("，不够还出") + asked + QStringLiteral("，请先审核别的单据。");
 }
 inline QString NegativeCost(const QString& goods) {
   return QStringLiteral("此操作后【") + goods +

@@ -28,6 +28,10 @@ QString openMonthStart(db::Connection& c) {
 // page for the digits and "-" a date is made of).
 bool textBefore(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
 
+QString storeName(PostingContext& ctx, qint64 storeId) {
+  return db::valueText(ctx.conn.scalar("SELECT name FROM store WHERE id = ?", {storeId}));
+}
+
 StockRow stockRowFrom(const db::Row& r) {
   return StockRow{r.integer("id"), r.integer("storeid"), r.integer("goodsid"), r.real("kcnumber"), r.real("kcmoney")};
 }
@@ -104,22 +108,39 @@ double StockOut(PostingContext& ctx, StockRow& row, double q, StockOutOptions op
   double cost = StockOutValue(ctx, row, q, options);
   row.kcnumber -= q;
   row.kcmoney -= cost;
+  if (options.beyondStock && !ctx.allowNegativeStock && row.kcnumber < 0)
+    throw Refusal(options.beyondStock(ctx.goodsName(row.goodsId), storeName(ctx, row.storeId),
+                                      db::formatReadable(row.kcnumber + q), db::formatReadable(q)));
   CheckStockSigns(ctx, row, false);
   cost += SweepEmptyRow(row);
   WriteStockRow(ctx, row);
   return cost;
 }
 
-void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage) {
-  if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0))) {
-    if (row.kcnumber >= 0 && ctx.reversing())
-      throw Refusal(text::NegativeValueOnReversal(
-          ctx.goodsName(row.goodsId), db::valueText(ctx.conn.scalar("SELECT name FROM store WHERE id = ?", {row.storeId})),
-          row.kcmoney));
-    throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
-  }
+namespace {
+
+[[noreturn]] void refuseNegativeValue(PostingContext& ctx, const StockRow& row) {
+  throw Refusal(text::NegativeValue(ctx.goodsName(row.goodsId), storeName(ctx, row.storeId), row.kcmoney, ctx.action));
+}
+
+void checkCostSign(PostingContext& ctx, const StockRow& row, GoodsMessage costMessage) {
   if (!ctx.allowNegativeCost && row.kcnumber * row.kcmoney < 0)
     throw Refusal((costMessage ? costMessage : text::NegativeCost)(ctx.goodsName(row.goodsId)));
+}
+
+}  // namespace
+
+void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage) {
+  if (!ctx.allowNegativeStock && (row.kcnumber < 0 || (valueTest && row.kcmoney < 0))) {
+    if (row.kcnumber >= 0 && ctx.reversing()) refuseNegativeValue(ctx, row);
+    throw Refusal(text::NegativeStock(ctx.goodsName(row.goodsId)));
+  }
+  checkCostSign(ctx, row, costMessage);
+}
+
+void CheckStockInSigns(PostingContext& ctx, const StockRow& row) {
+  if (!ctx.allowNegativeStock && row.kcnumber >= 0 && row.kcmoney < 0) refuseNegativeValue(ctx, row);
+  checkCostSign(ctx, row, nullptr);
 }
 
 double SweepEmptyRow(StockRow& row) {

@@ -48,6 +48,9 @@ void StockIn(PostingContext& ctx, StockRow& row, double q, double a);
 struct StockOutOptions {
   // Refuse a row that holds quantity without value (the gift note takes such goods out at cost 0).
   bool zeroValueTest = true;
+  // Where negative stock is not allowed, a quantity the row does not hold is refused with this text
+  // (goods, store, pieces held, pieces asked) instead of the negative-stock one.
+  QString (*beyondStock)(const QString& goods, const QString& store, const QString& held, const QString& asked) = nullptr;
 };
 // Takes q out at the row's average cost (the goods' last purchase price when the row is empty);
 // when the quantity reaches exactly 0 the remaining value leaves with it. Answers the cost taken.
@@ -60,6 +63,10 @@ double StockOutValue(PostingContext& ctx, const StockRow& row, double q, StockOu
 // that sends the user to the cost price adjustment).
 using GoodsMessage = QString (*)(const QString& goods);
 void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage = nullptr);
+// The same after a step that raised the row's pieces (goods coming in, or going back where they were
+// taken from): pieces it found below 0 are not its doing, so it is not refused for them; a value it
+// would leave below 0 with the pieces not below 0 is refused with that value and the way out.
+void CheckStockInSigns(PostingContext& ctx, const StockRow& row);
 
 // When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
 // answers that remainder and sets the row's value to 0 (not written).

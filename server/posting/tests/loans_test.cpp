@@ -1,6 +1,7 @@
 // Posting and reversal of the loan documents: goods lent and returned, borrowed and given back, and
 // the settlements as a sale or a purchase; the loan ledger goodsinout beside stock and subjects.
 #include "goodsfixture.h"
+#include "server/admin/closing.h"
 #include "server/posting/messages.h"
 
 using namespace posting;
@@ -266,6 +267,7 @@ TEST_F(LoanTest, HeadTestsAndTheLineSignGuard) {
       // Wrong-sign lines would move quantity and value apart.
       {kLend, {}, {{frame, -1, 0}}, text::kNegativeQuantity},
       {kBorrow, {}, {{frame, -1, 0}}, text::kNegativeQuantity},
+      {kBorrowReturn, {}, {{frame, -1, 0}}, text::kNegativeQuantity},
       {kBorrowToPurchase, {}, {{frame, -1, -10}}, text::kNegativeQuantity},
   };
   books.loan(supplier, frame, 0, 0, 5, 50);
@@ -529,6 +531,232 @@ TEST_F(LoanTest, AnEarlierGiveBackReversesAsPostedAndItsRowIsClearedByBorrowingO
   EXPECT_EQ(stockNumber(lensStore, lens), 0);
   EXPECT_EQ(stockValue(lensStore, lens), 0);
   EXPECT_NEAR(subject("成本调价收入") - incomeBefore, -rest, 1e-9);
+}
+
+// Every give-back at its own rows' costs: the store gives what a sale's line would take from its row
+// (its rest when it empties), the lender gets what was borrowed (the loan row's own average, the whole
+// row when all goes back), and the difference is booked on 成本调价收入. The pieces a store keeps stay
+// worth what they were, and a loan row given back whole owes nothing.
+class GiveBackTest : public LoanTest {
+ protected:
+  qint64 west = books.store("西街分店");
+  // A goods of the given last purchase price with an empty row in each store.
+  qint64 freshGoods(const QString& name, double jhprice = 100) {
+    const qint64 g = goods(name, jhprice);
+    for (qint64 s : {shop, lensStore, west}) books.stock(s, g, 0, 0);
+    return g;
+  }
+  qint64 inStore(const QString& type, qint64 store, qint64 g, double q, double je = 0, qint64 partner = 0) {
+    QVariantMap head{{"customerid", partner ? partner : supplier}};
+    if (type == "进货单") head.insert({{"cjmoney", je}, {"sfmoney", je}, {"subjectid", bank}});
+    return books.goodsDocument(type, store, head, {{g, q, je, q != 0 ? je / q : 0}});
+  }
+  QString buy(qint64 store, qint64 g, double q, double je) { return post(inStore("进货单", store, g, q, je)); }
+  QString borrow(qint64 store, qint64 g, double q) { return post(inStore(kBorrow, store, g, q)); }
+  QString revalue(qint64 store, qint64 g, double q, double je) { return post(inStore("商品调价单", store, g, q, je)); }
+  qint64 giveBack(qint64 store, qint64 g, double q) { return inStore(kBorrowReturn, store, g, q); }
+  std::pair<double, double> row(qint64 store, qint64 g) { return {stockNumber(store, g), stockValue(store, g)}; }
+  std::pair<double, double> loanRow(qint64 g) { return {loanOfPair(supplier, g, "jjnumber"), loanOfPair(supplier, g, "jjmoney")}; }
+  double line(qint64 doc, const char* column) {
+    return books.real(QString("SELECT %1 FROM detailcheck WHERE checkid = ?").arg(column), {doc});
+  }
+  // The subjects a give-back moves, as they stand.
+  struct Subjects {
+    double borrowed, stock, income;
+  };
+  Subjects subjects() { return {subject("借进商品"), subject("库存商品"), subject("成本调价收入")}; }
+  void setNegativeStock(bool allowed) { books.setting("其它配置", "允许负库存", allowed ? "true" : "false"); }
+};
+
+#define EXPECT_PAIR(actual, n, v)                       \
+  do {                                                  \
+    const auto got = (actual);                          \
+    EXPECT_NEAR(got.first, (n), 1e-9) << #actual;      \
+    EXPECT_NEAR(got.second, (v), 1e-6) << #actual;     \
+  } while (0)
+
+// Buy 2 at 100, borrow 2 (they enter at 100), revalue the store's 4 pieces to 100 in all, give back 2:
+// the store keeps 2 worth 50 (not -100), the lender gets the 200 borrowed, 成本调价收入 takes the 150
+// the revaluation lowered the borrowed pieces by. The sale of the 2 costs 50; both reverse to before.
+TEST_F(GiveBackTest, AfterARevaluationTheKeptPiecesKeepTheirValue) {
+  const qint64 g = freshGoods("镜架调价");
+  ASSERT_EQ(buy(shop, g, 2, 200), "true");
+  ASSERT_EQ(borrow(shop, g, 2), "true");
+  ASSERT_EQ(revalue(shop, g, 4, 100), "true");
+  EXPECT_PAIR(row(shop, g), 4, 100);
+  EXPECT_PAIR(loanRow(g), 2, 200);
+  const Subjects was = subjects();
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  const qint64 back = giveBack(shop, g, 2);
+  ASSERT_EQ(post(back), "true");
+  EXPECT_PAIR(row(shop, g), 2, 50);
+  EXPECT_PAIR(loanRow(g), 0, 0);
+  EXPECT_NEAR(line(back, "ckmoney"), 50, 1e-9);
+  EXPECT_NEAR(line(back, "jsmoney"), 200, 1e-9);
+  const Subjects now = subjects();
+  EXPECT_NEAR(now.borrowed - was.borrowed, -200, 1e-9);
+  EXPECT_NEAR(now.stock - was.stock, -50, 1e-9);
+  EXPECT_NEAR(now.income - was.income, 150, 1e-9);
+  EXPECT_NEAR(now.borrowed, 0, 1e-9);
+
+  const ledger::Snapshot given = ledger::TakeSnapshot(books.db());
+  const qint64 sold = cashSale({{g, 2, 1140}});
+  ASSERT_EQ(post(sold), "true");
+  EXPECT_NEAR(line(sold, "ckmoney"), 50, 1e-9);
+  EXPECT_NEAR(line(sold, "ml"), 1090, 1e-9);
+  EXPECT_NEAR(subject("销售成本"), 50, 1e-9);
+  ASSERT_EQ(reverse(sold), "true");
+  expectRestored(given, sold);
+  ASSERT_EQ(reverse(back), "true");
+  expectRestored(before, back);
+  EXPECT_PAIR(row(shop, g), 4, 100);
+  EXPECT_PAIR(loanRow(g), 2, 200);
+}
+
+// 总店 borrowed 2 at 215 and 西街分店 2 at 110 from one lender (loan row 4 / 650); each gives back 2.
+// Each store keeps its last piece at what it was bought for; the lender gets 325 twice, and the two
+// differences on 成本调价收入 cancel.
+TEST_F(GiveBackTest, TwoStoresGiveBackEachAtItsOwnCost) {
+  const qint64 g = freshGoods("镜架两店");
+  ASSERT_EQ(buy(shop, g, 1, 215), "true");
+  ASSERT_EQ(borrow(shop, g, 2), "true");
+  ASSERT_EQ(buy(west, g, 1, 110), "true");
+  ASSERT_EQ(borrow(west, g, 2), "true");
+  EXPECT_PAIR(loanRow(g), 4, 650);
+  const Subjects was = subjects();
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  const qint64 fromWest = giveBack(west, g, 2);
+  ASSERT_EQ(post(fromWest), "true");
+  EXPECT_PAIR(row(west, g), 1, 110);
+  EXPECT_PAIR(loanRow(g), 2, 325);
+  EXPECT_NEAR(subject("成本调价收入") - was.income, 105, 1e-9);
+  const ledger::Snapshot between = ledger::TakeSnapshot(books.db());
+  const qint64 fromShop = giveBack(shop, g, 2);
+  ASSERT_EQ(post(fromShop), "true");
+  EXPECT_PAIR(row(shop, g), 1, 215);
+  EXPECT_PAIR(loanRow(g), 0, 0);
+  const Subjects now = subjects();
+  EXPECT_NEAR(now.borrowed - was.borrowed, -650, 1e-9);
+  EXPECT_NEAR(now.stock - was.stock, -650, 1e-9);
+  EXPECT_NEAR(now.income - was.income, 0, 1e-9);
+  ASSERT_EQ(reverse(fromShop), "true");
+  expectRestored(between, fromShop);
+  ASSERT_EQ(reverse(fromWest), "true");
+  expectRestored(before, fromWest);
+}
+
+// Each case posts its steps on a fresh goods (jhprice 100) and gives back last; the line, the store's
+// row and the loan row are then as given, the books agree, and the reversal puts everything back.
+TEST_F(GiveBackTest, GiveBacksAtTheirRowsCosts) {
+  enum Op { Buy, Borrow, Revalue, GiveBack, Sell, YearEnd };
+  struct Step {
+    Op op;
+    int store = 0;  // 0 总店, 1 西街分店
+    double q = 0, je = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;  // the last is the give-back looked at
+    double ckmoney, jsmoney, rowNumber, rowValue, loanNumber, loanValue;
+  };
+  const Case cases[] = {
+      {"partial", {{Buy, 0, 3, 300}, {Borrow, 0, 2}, {GiveBack, 0, 1}}, 100, 100, 4, 400, 1, 100},
+      {"whole, the store's average below the borrowed", {{Buy, 0, 1, 130}, {Borrow, 0, 2}, {Buy, 0, 1, 70}, {GiveBack, 0, 2}},
+       230, 260, 2, 230, 0, 0},
+      {"twice",
+       {{Buy, 0, 1, 100}, {Borrow, 0, 3}, {Buy, 0, 2, 160}, {GiveBack, 0, 1}, {GiveBack, 0, 2}},
+       560.0 / 6 * 2, 200, 3, 280, 0, 0},
+      {"after a revaluation", {{Buy, 0, 2, 200}, {Borrow, 0, 2}, {Revalue, 0, 4, 100}, {GiveBack, 0, 2}}, 50, 200, 2, 50, 0, 0},
+      {"across two stores", {{Borrow, 0, 2}, {Buy, 1, 1, 60}, {Borrow, 1, 2}, {GiveBack, 1, 2}}, 120, 160, 1, 60, 2, 160},
+      {"after a year-end", {{Buy, 0, 1, 100}, {Borrow, 0, 2}, {YearEnd}, {Buy, 0, 1, 160}, {GiveBack, 0, 2}}, 230, 200, 2, 230, 0, 0},
+      {"the store's last pieces", {{Borrow, 0, 2}, {Buy, 0, 1, 130}, {Sell, 0, 1, 150}, {GiveBack, 0, 2}}, 220, 200, 0, 0, 0, 0},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const qint64 g = freshGoods(QString("还出%1").arg(++n));
+    const ledger::Snapshot* last = nullptr;
+    ledger::Snapshot before;
+    qint64 back = 0;
+    double incomeBefore = 0;
+    for (const Step& s : k.steps) {
+      const qint64 store = s.store == 0 ? shop : west;
+      switch (s.op) {
+        case Buy: ASSERT_EQ(buy(store, g, s.q, s.je), "true"); break;
+        case Borrow: ASSERT_EQ(borrow(store, g, s.q), "true"); break;
+        case Revalue: ASSERT_EQ(revalue(store, g, s.q, s.je), "true"); break;
+        case Sell: ASSERT_EQ(post(cashSale({{g, s.q, s.je}})), "true"); break;
+        case YearEnd:
+          ASSERT_EQ(admin::njc(books.db()), admin::kYearClosed);
+          books.openMonth("2024-01-01");
+          expectBooksAgree("after the year-end");
+          break;
+        case GiveBack:
+          before = ledger::TakeSnapshot(books.db());
+          last = &before;
+          incomeBefore = subject("成本调价收入");
+          back = giveBack(store, g, s.q);
+          ASSERT_EQ(post(back), "true");
+          break;
+      }
+    }
+    ASSERT_TRUE(last);
+    const qint64 store = k.steps.back().store == 0 ? shop : west;
+    EXPECT_NEAR(line(back, "ckmoney"), k.ckmoney, 1e-9);
+    EXPECT_NEAR(line(back, "jsmoney"), k.jsmoney, 1e-9);
+    EXPECT_PAIR(row(store, g), k.rowNumber, k.rowValue);
+    EXPECT_PAIR(loanRow(g), k.loanNumber, k.loanValue);
+    EXPECT_NEAR(subject("成本调价收入") - incomeBefore, k.jsmoney - k.ckmoney, 1e-9);
+    ASSERT_EQ(reverse(back), "true");
+    expectRestored(*last, back);
+  }
+}
+
+// Where negative stock is not allowed a give-back beyond the store's pieces is refused, naming the goods,
+// the store and what it holds; where it is allowed it goes through and the row goes below 0 at the
+// pieces' cost. A row left so (-2 / -200) no longer blocks a purchase with "将会出现负库存": one that
+// would leave it worth less than nothing is refused with that value and the way out.
+TEST_F(GiveBackTest, AGiveBackBeyondTheStoresPiecesAndTheRowItLeftBehind) {
+  const qint64 g = freshGoods("镜架负库存");
+  ASSERT_EQ(borrow(shop, g, 2), "true");
+  ASSERT_EQ(post(cashSale({{g, 2, 300}})), "true");
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  const qint64 back = giveBack(shop, g, 2);
+  EXPECT_EQ(post(back), "【镜架负库存】在【总店】的库存数量只有0，不够还出2，请先审核别的单据。");
+  expectUntouched(back, before);
+  ASSERT_EQ(buy(shop, g, 1, 100), "true");
+  EXPECT_EQ(post(back), "【镜架负库存】在【总店】的库存数量只有1，不够还出2，请先审核别的单据。");
+  ASSERT_EQ(post(purchaseReturn(supplier, -100, -100, {{g, -1, -100}})), "true");
+
+  setNegativeStock(true);
+  ASSERT_EQ(post(back), "true");
+  EXPECT_PAIR(row(shop, g), -2, -200);
+  EXPECT_PAIR(loanRow(g), 0, 0);
+  setNegativeStock(false);
+
+  struct Case {
+    double q, je;
+    QString value;
+  };
+  // 2 at 40, 3 at 40 and 2 at 99 would leave the row worth less than nothing.
+  const Case refused[] = {{2, 80, "-120"}, {3, 120, "-80"}, {2, 198, "-2"}};
+  for (const Case& k : refused) {
+    const ledger::Snapshot was = ledger::TakeSnapshot(books.db());
+    const qint64 doc = inStore("进货单", shop, g, k.q, k.je);
+    EXPECT_EQ(post(doc), "此操作后【镜架负库存】在【总店】的库存金额将会变成" + k.value +
+                             "，请先用商品调价单调高此商品在该仓库的成本后再审核。")
+        << k.q << " for " << k.je;
+    expectUntouched(doc, was);
+  }
+  // Fewer pieces owed, at a cost price above 0; then none, worth nothing.
+  ASSERT_EQ(buy(shop, g, 1, 40), "true");
+  EXPECT_PAIR(row(shop, g), -1, -160);
+  ASSERT_EQ(buy(shop, g, 1, 160), "true");
+  EXPECT_PAIR(row(shop, g), 0, 0);
+  // The give-back's reversal puts its pieces and their cost back on the row, and the borrowing on the loan row.
+  ASSERT_EQ(reverse(back), "true");
+  EXPECT_PAIR(row(shop, g), 2, 200);
+  EXPECT_PAIR(loanRow(g), 2, 200);
 }
 
 }  // namespace
