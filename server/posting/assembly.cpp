@@ -64,7 +64,7 @@ void PostAssembly(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), to);
     const double value = productValue(ctx, row, number);
     StockIn(ctx, row, number, value);
-    CheckStockInSigns(ctx, row);
+    CheckStockSigns(ctx, row, true);
     ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), value}});
     in += value;
   }
@@ -82,7 +82,7 @@ void ReverseAssembly(PostingContext& ctx) {
     if (!isMaterial(line)) continue;
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), from);
     StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
-    CheckStockInSigns(ctx, row);
+    CheckStockSigns(ctx, row, true);
     out += line.real("ckmoney");
   }
   double in = 0;

@@ -459,9 +459,10 @@ QStringList Exceptions() {
                      "(同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r, the loan row's share), its subjects journalled "
                      "under it (借进单's as 库存商品 and 成本调价收入, the loan row keeps none of it). The reversal itself "
                      "takes back what the posting moved. A head of another type is never a sweep record, whatever its text."),
-      QStringLiteral("A 借进还出单 that empties its stock row takes off the loan row what was borrowed for the quantity "
-                     "(jsmoney) and off the stock row the rest as well (ckmoney); the difference is booked on 成本调价收入. "
-                     "Give-backs posted before have the two equal."),
+      QStringLiteral("A 借进还出单 takes off the stock row what a sale would (ckmoney: its average, its rest when it "
+                     "empties) and off the loan row what was borrowed for the quantity (jsmoney: its average, the whole "
+                     "row when all goes back); the difference is booked on 成本调价收入. Give-backs posted before that "
+                     "emptied no row have the two equal."),
       QStringLiteral("A 赠送单 line whose goods have no stock row in the sending store (a service) is passed over: it "
                      "moves nothing and is not written."),
       QStringLiteral("A purchase's reversal leaves the goods' jhprice and lsprice as its posting set them, and a "

@@ -226,7 +226,7 @@ void ReverseLend(PostingContext& ctx) {
     // Goods already returned or sold would come back into stock a second time.
     if (loan && loan->lent.number < q) ledger.refuse(goodsId, kReturnedTooMany);
     StockIn(ctx, row, q, c);
-    CheckStockInSigns(ctx, row);
+    CheckStockSigns(ctx, row, true);
     total += c;
     if (loan) ledger.add(*loan, kLentSide, -q, -c);
   }
@@ -374,7 +374,7 @@ void PostBorrow(PostingContext& ctx) {
     // Borrowed goods enter at the store's own average cost, not at a price of the document.
     const double a = StockOutValue(ctx, row, q);
     StockIn(ctx, row, q, a);
-    CheckStockInSigns(ctx, row);
+    CheckStockSigns(ctx, row, true);
     setLoanLine(ctx, line, "rk", "zj", q, a);
     total += a;
     ledger.add(ledger.findOrCreate(goodsId, kBorrowedSide), kBorrowedSide, q, a);

@@ -53,7 +53,8 @@ void PostPurchase(PostingContext& ctx) {
     // The line's price becomes the last purchase price even when it is 0; a retail price only when given.
     ctx.conn.exec("UPDATE goods SET jhprice = ? WHERE id = ?", {line.real("price"), goodsId});
     if (line.real("lsj") > 0) ctx.conn.exec("UPDATE goods SET lsprice = ? WHERE id = ?", {line.real("lsj"), goodsId});
-    CheckStockInSigns(ctx, row);
+    // A row a give-back of earlier versions left below 0 is not blamed on the purchase that raises it.
+    CheckStockInSigns(ctx, row, number);
     AdvanceOrder(ctx, order, goodsId, number);
   }
 
@@ -138,7 +139,7 @@ void ReversePurchaseReturn(PostingContext& ctx) {
     // Back in at exactly what the posting took out, whatever the average cost is now.
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
     StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
-    CheckStockInSigns(ctx, row);
+    CheckStockSigns(ctx, row, true);
     cost += line.real("ckmoney");
     total -= line.real("je");
   }

@@ -195,7 +195,7 @@ void ReverseSale(PostingContext& ctx) {
       // Back in at exactly the cost the posting took out.
       StockRow stock = *row;
       StockIn(ctx, stock, line.real("cknumber"), line.real("ckmoney"));
-      CheckStockInSigns(ctx, stock);
+      CheckStockSigns(ctx, stock, true);
       totals.cost += line.real("ckmoney");
     } else if (!goodsExists(ctx, goodsId)) {
       throw Refusal(text::kGoodsNotEntered);

@@ -91,7 +91,7 @@ void PostSalesReturn(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
     const double value = std::abs(q * returnUnitCost(ctx, row));
     StockIn(ctx, row, q, value);
-    CheckStockInSigns(ctx, row);
+    CheckStockSigns(ctx, row, true);
     ctx.setLine(line.integer("id"),
                 {{QStringLiteral("rknumber"), q}, {QStringLiteral("rkmoney"), value}, {QStringLiteral("ml"), je + value}});
     totals.cost += value;

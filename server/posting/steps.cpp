@@ -138,7 +138,8 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, G
   checkCostSign(ctx, row, costMessage);
 }
 
-void CheckStockInSigns(PostingContext& ctx, const StockRow& row) {
+void CheckStockInSigns(PostingContext& ctx, const StockRow& row, double q) {
+  if (q < 0) return CheckStockSigns(ctx, row, true);
   if (!ctx.allowNegativeStock && row.kcnumber >= 0 && row.kcmoney < 0) refuseNegativeValue(ctx, row);
   checkCostSign(ctx, row, nullptr);
 }

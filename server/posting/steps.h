@@ -63,10 +63,10 @@ double StockOutValue(PostingContext& ctx, const StockRow& row, double q, StockOu
 // that sends the user to the cost price adjustment).
 using GoodsMessage = QString (*)(const QString& goods);
 void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage = nullptr);
-// The same after a step that raised the row's pieces (goods coming in, or going back where they were
-// taken from): pieces it found below 0 are not its doing, so it is not refused for them; a value it
-// would leave below 0 with the pieces not below 0 is refused with that value and the way out.
-void CheckStockInSigns(PostingContext& ctx, const StockRow& row);
+// The same with the value test after a purchase moved q pieces in. When q raised the pieces, pieces
+// below 0 are not its doing and are not refused; a value it would leave below 0 with the pieces not
+// below 0 is refused with that value and the way out (商品调价单).
+void CheckStockInSigns(PostingContext& ctx, const StockRow& row, double q);
 
 // When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
 // answers that remainder and sets the row's value to 0 (not written).

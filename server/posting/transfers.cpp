@@ -97,7 +97,7 @@ void PostRepricedTransfer(PostingContext& ctx) {
     const double cost = takeOut(ctx, s, line);
     StockRow in = FindStockRow(ctx, goodsId, s.to);
     StockIn(ctx, in, number, je);
-    CheckStockInSigns(ctx, in);
+    CheckStockSigns(ctx, in, true);
     difference += je - cost;
     ctx.setLine(line.integer("id"),
                 {{QStringLiteral("ml"), je - cost}, {QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), je}});
@@ -119,7 +119,7 @@ void ReverseRepricedTransfer(PostingContext& ctx) {
     difference += line.real("rkmoney") - line.real("ckmoney");
     StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
     StockIn(ctx, out, line.real("cknumber"), line.real("ckmoney"));
-    CheckStockInSigns(ctx, out);
+    CheckStockSigns(ctx, out, true);
   }
   if (!Negligible(difference)) {
     MoveSubject(ctx, SubjectRef::byName(kStock), -difference);

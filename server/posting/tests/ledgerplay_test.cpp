@@ -125,7 +125,7 @@ class Play {
   };
 
   QString where() const {
-    return QStringLiteral("%1 shop, seed %2, step %3: %4").arg(strict_ ? "strict" : "loose").arg(seed_).arg(step_).arg(what_);
+    return QStringLiteral("%1 shop, seed %2, step %3: %4").arg(QLatin1String(strict_ ? "strict" : "loose")).arg(seed_).arg(step_).arg(what_);
   }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }

@@ -548,7 +548,11 @@ class GiveBackTest : public LoanTest {
   }
   qint64 inStore(const QString& type, qint64 store, qint64 g, double q, double je = 0, qint64 partner = 0) {
     QVariantMap head{{"customerid", partner ? partner : supplier}};
-    if (type == "进货单") head.insert({{"cjmoney", je}, {"sfmoney", je}, {"subjectid", bank}});
+    if (type == "进货单") {
+      head.insert("cjmoney", je);
+      head.insert("sfmoney", je);
+      head.insert("subjectid", bank);
+    }
     return books.goodsDocument(type, store, head, {{g, q, je, q != 0 ? je / q : 0}});
   }
   QString buy(qint64 store, qint64 g, double q, double je) { return post(inStore("进货单", store, g, q, je)); }
@@ -726,7 +730,7 @@ TEST_F(GiveBackTest, AGiveBackBeyondTheStoresPiecesAndTheRowItLeftBehind) {
   expectUntouched(back, before);
   ASSERT_EQ(buy(shop, g, 1, 100), "true");
   EXPECT_EQ(post(back), "【镜架负库存】在【总店】的库存数量只有1，不够还出2，请先审核别的单据。");
-  ASSERT_EQ(post(purchaseReturn(supplier, -100, -100, {{g, -1, -100}})), "true");
+  ASSERT_EQ(post(purchaseReturn(supplier, 100, 100, {{g, -1, -100}})), "true");
 
   setNegativeStock(true);
   ASSERT_EQ(post(back), "true");
