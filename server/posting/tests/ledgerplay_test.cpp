@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -116,6 +117,9 @@ class Play {
         post(draft());
       check();
     }
+    std::cout << shop().toStdString() << ", " << step_ - 1 << " steps: " << tally_.posted << " posted (" << tally_.givenBack
+              << " give-backs), " << tally_.refused << " refused, " << tally_.reversed << " reversed, " << tally_.yearEnds
+              << " year-ends" << std::endl;
   }
 
  private:
@@ -124,9 +128,8 @@ class Play {
     Figures moved;
   };
 
-  QString where() const {
-    return QStringLiteral("%1 shop, seed %2, step %3: %4").arg(QLatin1String(strict_ ? "strict" : "loose")).arg(seed_).arg(step_).arg(what_);
-  }
+  QString shop() const { return QStringLiteral("%1 shop, seed %2").arg(QLatin1String(strict_ ? "strict" : "loose")).arg(seed_); }
+  QString where() const { return shop() + QStringLiteral(", step %1: %2").arg(step_).arg(what_); }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
   double cents(int lo, int hi) { return between(lo * 100, hi * 100) / 100.0; }
@@ -206,9 +209,12 @@ class Play {
     what_ += QStringLiteral(" (%1): %2").arg(id).arg(reply);
     if (reply == text::kFailed) ADD_FAILURE() << where().toStdString();
     if (reply == QStringLiteral("true")) {
+      ++tally_.posted;
+      if (books_.text("SELECT djtype FROM maincheck WHERE id = ?", {id}) == QStringLiteral("借进还出单")) ++tally_.givenBack;
       live_.push_back({id, moved(figuresOf(before), figuresOf(ledger::TakeSnapshot(books_.db())))});
       return;
     }
+    ++tally_.refused;
     expectUnchanged(before);
     if (strict_ && books_.text("SELECT djtype FROM maincheck WHERE id = ?", {id}) == QStringLiteral("进货单") &&
         reply.contains(QStringLiteral("将会出现负库存")))
@@ -225,6 +231,7 @@ class Play {
       expectUnchanged(before);
       return;
     }
+    ++tally_.reversed;
     std::erase_if(live_, [&](const Posted& p) { return p.id == doc.id; });
     // A red copy only: no rest was swept, so every figure moved back by exactly what the posting moved.
     if (books_.count("SELECT COUNT(*) FROM maincheck") != heads + 1) return;
@@ -245,6 +252,7 @@ class Play {
     ASSERT_EQ(admin::njc(books_.db()), admin::kYearClosed) << where().toStdString();
     books_.openMonth("2024-01-01");
     live_.clear();
+    ++tally_.yearEnds;
   }
 
   void expectUnchanged(const ledger::Snapshot& before) {
@@ -292,6 +300,9 @@ class Play {
   std::vector<Posted> live_;  // posted and not reversed, in posting order
   int step_ = 0;
   QString what_;
+  struct {
+    int posted = 0, givenBack = 0, refused = 0, reversed = 0, yearEnds = 0;
+  } tally_;
 };
 
 class LedgerPlay : public ::testing::TestWithParam<bool> {
