@@ -752,6 +752,11 @@ TEST_F(GiveBackTest, AGiveBackBeyondTheStoresPiecesAndTheRowItLeftBehind) {
         << k.q << " for " << k.je;
     expectUntouched(doc, was);
   }
+  // A purchase line that lowers the pieces is still refused for them.
+  const ledger::Snapshot was = ledger::TakeSnapshot(books.db());
+  const qint64 lowering = inStore("进货单", shop, g, -1, -100);
+  EXPECT_EQ(post(lowering), text::NegativeStock("镜架负库存"));
+  expectUntouched(lowering, was);
   // Fewer pieces owed, at a cost price above 0; then none, worth nothing.
   ASSERT_EQ(buy(shop, g, 1, 40), "true");
   EXPECT_PAIR(row(shop, g), -1, -160);
