@@ -569,6 +569,12 @@ class GiveBackTest : public LoanTest {
     double borrowed, stock, income;
   };
   Subjects subjects() { return {subject("借进商品"), subject("库存商品"), subject("成本调价收入")}; }
+  void expectMovedSince(const Subjects& was, const Subjects& by) {
+    const Subjects now = subjects();
+    EXPECT_NEAR(now.borrowed - was.borrowed, by.borrowed, 1e-9) << "借进商品";
+    EXPECT_NEAR(now.stock - was.stock, by.stock, 1e-9) << "库存商品";
+    EXPECT_NEAR(now.income - was.income, by.income, 1e-9) << "成本调价收入";
+  }
   void setNegativeStock(bool allowed) { books.setting("其它配置", "允许负库存", allowed ? "true" : "false"); }
 };
 
@@ -597,11 +603,8 @@ TEST_F(GiveBackTest, AfterARevaluationTheKeptPiecesKeepTheirValue) {
   EXPECT_PAIR(loanRow(g), 0, 0);
   EXPECT_NEAR(line(back, "ckmoney"), 50, 1e-9);
   EXPECT_NEAR(line(back, "jsmoney"), 200, 1e-9);
-  const Subjects now = subjects();
-  EXPECT_NEAR(now.borrowed - was.borrowed, -200, 1e-9);
-  EXPECT_NEAR(now.stock - was.stock, -50, 1e-9);
-  EXPECT_NEAR(now.income - was.income, 150, 1e-9);
-  EXPECT_NEAR(now.borrowed, 0, 1e-9);
+  expectMovedSince(was, {-200, -50, 150});
+  EXPECT_NEAR(subject("借进商品"), 0, 1e-9);
 
   const ledger::Snapshot given = ledger::TakeSnapshot(books.db());
   const qint64 sold = cashSale({{g, 2, 1140}});
@@ -633,16 +636,13 @@ TEST_F(GiveBackTest, TwoStoresGiveBackEachAtItsOwnCost) {
   ASSERT_EQ(post(fromWest), "true");
   EXPECT_PAIR(row(west, g), 1, 110);
   EXPECT_PAIR(loanRow(g), 2, 325);
-  EXPECT_NEAR(subject("成本调价收入") - was.income, 105, 1e-9);
+  expectMovedSince(was, {-325, -220, 105});
   const ledger::Snapshot between = ledger::TakeSnapshot(books.db());
   const qint64 fromShop = giveBack(shop, g, 2);
   ASSERT_EQ(post(fromShop), "true");
   EXPECT_PAIR(row(shop, g), 1, 215);
   EXPECT_PAIR(loanRow(g), 0, 0);
-  const Subjects now = subjects();
-  EXPECT_NEAR(now.borrowed - was.borrowed, -650, 1e-9);
-  EXPECT_NEAR(now.stock - was.stock, -650, 1e-9);
-  EXPECT_NEAR(now.income - was.income, 0, 1e-9);
+  expectMovedSince(was, {-650, -650, 0});
   ASSERT_EQ(reverse(fromShop), "true");
   expectRestored(between, fromShop);
   ASSERT_EQ(reverse(fromWest), "true");
