@@ -51,7 +51,7 @@ inline QString NegativeStock(const QString& goods) {
   return QStringLiteral("此操作后【") + goods + QStringLiteral("】将会出现负库存，请先审核别的单据。");
 }
 // A step that would leave a store's stock value below 0 with its quantity not below 0 (a reversal,
-// or goods coming into a row that a give-back of earlier versions left below 0): the negative-stock
+// or a purchase into a row that a give-back of earlier versions left below 0): the negative-stock
 // text would speak of stock that is not negative. The value is cut to cents as the windows show it; a
 // value that cut shows as 0 is named as what it is, a negative under a cent. action: 审核 or 反冲.
 inline QString NegativeValue(const QString& goods, const QString& store, double value, const QString& action) {
