@@ -643,6 +643,16 @@ TEST_F(GiveBackTest, TwoStoresGiveBackEachAtItsOwnCost) {
   EXPECT_PAIR(row(shop, g), 1, 215);
   EXPECT_PAIR(loanRow(g), 0, 0);
   expectMovedSince(was, {-650, -650, 0});
+  // Each store's last piece sells at what it was bought for.
+  for (const auto& [store, cost] : {std::pair{west, 110.0}, std::pair{shop, 215.0}}) {
+    const ledger::Snapshot unsold = ledger::TakeSnapshot(books.db());
+    const qint64 sold = cashSale({{g, 1, 300}}, {{"chstoreid", store}});
+    ASSERT_EQ(post(sold), "true");
+    EXPECT_NEAR(line(sold, "ckmoney"), cost, 1e-9);
+    EXPECT_NEAR(line(sold, "ml"), 300 - cost, 1e-9);
+    ASSERT_EQ(reverse(sold), "true");
+    expectRestored(unsold, sold);
+  }
   ASSERT_EQ(reverse(fromShop), "true");
   expectRestored(between, fromShop);
   ASSERT_EQ(reverse(fromWest), "true");
