@@ -714,14 +714,14 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts) {
   const size_t items = printed.size();
   std::vector<const SheetTexts::Column*> columns;
   for (const Printed& p : printed) columns.push_back(&texts.column(data, p.column));
-  std::vector<QStringList> values(numbers.size()), shownOf(numbers.size());
-  QHash<QStringList, std::vector<size_t>> byShown;  // goods that print the same
+  auto valueOf = [&](size_t c, size_t g) -> const QString& { return columns[c]->index->texts()[columns[c]->valueOf[g]]; };
+  // Goods of the same values print the same: they are read once.
+  QHash<QList<qsizetype>, std::vector<size_t>> byValues;
   for (size_t g = 0; g < numbers.size(); ++g) {
-    for (size_t c = 0; c < items; ++c) {
-      values[g] << columns[c]->index->texts()[columns[c]->valueOf[g]];
-      shownOf[g] << printed[c].cuts->value(values[g].back(), values[g].back());
-    }
-    byShown[shownOf[g]].push_back(g);
+    QList<qsizetype> key;
+    key.reserve(qsizetype(items));
+    for (size_t c = 0; c < items; ++c) key << columns[c]->valueOf[g];
+    byValues[key].push_back(g);
   }
   std::vector<size_t> group(numbers.size());
   for (size_t i = 0; i < group.size(); ++i) group[i] = i;
@@ -730,9 +730,14 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts) {
     return i;
   };
   std::vector<bool> alike(numbers.size(), false);
-  for (auto it = byShown.cbegin(); it != byShown.cend(); ++it) {
+  QStringList shown;
+  for (auto it = byValues.cbegin(); it != byValues.cend(); ++it) {
     const std::vector<size_t>& same = it.value();
-    const QStringList& shown = shownOf[same[0]];
+    shown.clear();
+    for (size_t c = 0; c < items; ++c) {
+      const QString& value = valueOf(c, same[0]);
+      shown << printed[c].cuts->value(value, value);
+    }
     // The goods these labels read as: found through the item whose printed value narrows them most,
     // each then read item by item.
     size_t narrowest = 0;
@@ -747,7 +752,7 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts) {
       for (size_t b : columns[narrowest]->goodsOf[size_t(value)]) {
         bool all = true;
         for (size_t c = 0; c < items && all; ++c)
-          all = c == narrowest || widgets::readsAs(shown[qsizetype(c)], values[b][qsizetype(c)]);
+          all = c == narrowest || widgets::readsAs(shown[qsizetype(c)], valueOf(c, b));
         if (all) readAs.push_back(b);
       }
       return true;
