@@ -929,6 +929,13 @@ void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, con
       }
       return laid.emplace(std::pair{w, h}, std::move(out)).first->second;
     };
+    if (sheet.width == W && sheet.height == H) {
+      // This label itself is laid out already.
+      Laid here{QHash<QString, size_t>(), true};
+      for (size_t i = 0; i < sheet.alikeGroups.size(); ++i)
+        for (const QString& g : sheet.alikeGroups[i].goods) here.groupOf->insert(g, i);
+      laid.emplace(std::pair{W, H}, std::move(here));
+    }
     // A size helps a set when it prints the set apart and no goods alike that this label prints apart.
     auto helps = [](const Laid& at, const QStringList& goods) {
       if (!at.groupOf || !at.noNewAlike) return false;
