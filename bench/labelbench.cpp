@@ -1,8 +1,9 @@
-// labelbench [--goods 5000] [--runs 3] [--sizes 30x20,40x30,50x30,70x36]: the label window's note
+// labelbench [--goods 5000] [--runs 3] [--sizes 30x20,40x30,50x30,70x36] [--series A,B,C]: the label window's note
 // (what the labels leave out, cut short or print alike, with the size that tells each group apart) for
 // a goods list on the shipped label layout, timed at each size with 规格 ticked and unticked. Two
-// fifths of the goods are lenses of three series with the same powers, three tenths frames in threes
-// alike but for 规格, the rest goods of names of their own. Prints figures; never fails on a time.
+// fifths of the goods are lenses of three series with the same powers (--series names them), three
+// tenths frames in threes alike but for 规格, the rest goods of names of their own. Prints figures;
+// never fails on a time.
 #include "client/printing/labels.h"
 #include "client/printing/printtables.h"
 #include "data/rootgen.h"
@@ -32,10 +33,9 @@ QString load() {
 }
 
 // The goods rows: number, name, gg, lsprice.
-printing::DataSet goodsList(int count) {
+printing::DataSet goodsList(int count, const QStringList& series) {
   printing::DataSet d;
   d.columns = {"number", "name", "gg", "lsprice"};
-  const QStringList series{QStringLiteral("明视非球面树脂"), QStringLiteral("明视非球面防蓝光380"), QStringLiteral("明视非球面变色")};
   const QStringList indices{"1.56", "1.60"};
   const int lenses = count * 2 / 5, frames = count * 3 / 10 / 3 * 3;
   for (int i = 0; i < lenses; ++i) {
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   args.addOption({"runs", "runs of each case (the median is shown)", "R", "3"});
   args.addOption({"sizes", "label sizes, width x height", "LIST", "30x20,40x30,50x30,70x36"});
   args.addOption({"notes", "write each whole note into this file", "FILE"});
+  args.addOption({"series", "the three lens series", "A,B,C", QStringLiteral("明视非球面树脂,明视非球面防蓝光380,明视非球面变色")});
   args.process(app);
   const int count = args.value("goods").toInt(), runs = std::max(1, args.value("runs").toInt());
   QTextStream out(stdout);
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
   printing::LabelInput in;
   in.layoutName = layout;
   in.codeLength = 7;
-  in.goods = goodsList(count);
+  const QStringList series = args.value("series").split(',');
+  if (series.size() != 3) return 1;
+  in.goods = goodsList(count, series);
   out << QStringLiteral("%1 goods (%2 lenses), load %3\n").arg(count).arg(count * 2 / 5).arg(load());
 
   for (const QString& size : args.value("sizes").split(',')) {

@@ -676,9 +676,7 @@ class SheetTexts {
 
 // Cuts every value a many-goods sheet prints at once, so that goods whose plain cuts would coincide
 // keep the parts of their names that tell them apart; notes the goods whose labels still read alike.
-// sets: a larger label looked at for some goods: per goods (by its place in texts) the set it is compared
-// within, -1 for goods not looked at; each goods is cut as the whole sheet cuts it.
-void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>* sets = nullptr) {
+void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts) {
   Report& report = sheet.report;
   if (sheet.oneGoods || !report.hasData) return;
   const DataSet& data = report.data;
@@ -700,13 +698,8 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
       Printed p{e.column, e.w, floor, std::make_shared<QHash<QString, QString>>()};
       const SheetTexts::Column& column = texts.column(data, e.column);
       const QStringList& values = column.index->texts();
-      std::vector<bool> wanted(size_t(values.size()), !sets);
-      if (sets)
-        for (size_t g = 0; g < sets->size(); ++g)
-          if ((*sets)[g] >= 0) wanted[size_t(column.valueOf[g])] = true;
       for (qsizetype i = 0; i < values.size(); ++i)
-        if (wanted[size_t(i)])
-          if (QString cut = texts.cutOf(data, e.column, p.floor, p.w, i); cut != values[i]) p.cuts->insert(values[i], cut);
+        if (QString cut = texts.cutOf(data, e.column, p.floor, p.w, i); cut != values[i]) p.cuts->insert(values[i], cut);
       printed.push_back(p);
       found = printed.end() - 1;
     }
@@ -721,15 +714,14 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
   const size_t items = printed.size();
   std::vector<const SheetTexts::Column*> columns;
   for (const Printed& p : printed) columns.push_back(&texts.column(data, p.column));
-  std::vector<QStringList> values(numbers.size()), shownOf(numbers.size());
-  QHash<QStringList, std::vector<size_t>> byShown;  // goods that print the same (in one set)
+  auto valueOf = [&](size_t c, size_t g) -> const QString& { return columns[c]->index->texts()[columns[c]->valueOf[g]]; };
+  // Goods of the same values print the same: they are read once.
+  QHash<QList<qsizetype>, std::vector<size_t>> byValues;
   for (size_t g = 0; g < numbers.size(); ++g) {
-    if (sets && (*sets)[g] < 0) continue;
-    for (size_t c = 0; c < items; ++c) {
-      values[g] << columns[c]->index->texts()[columns[c]->valueOf[g]];
-      shownOf[g] << printed[c].cuts->value(values[g].back(), values[g].back());
-    }
-    byShown[sets ? QStringList(shownOf[g]) << QString::number((*sets)[g]) : shownOf[g]].push_back(g);
+    QList<qsizetype> key;
+    key.reserve(qsizetype(items));
+    for (size_t c = 0; c < items; ++c) key << columns[c]->valueOf[g];
+    byValues[key].push_back(g);
   }
   std::vector<size_t> group(numbers.size());
   for (size_t i = 0; i < group.size(); ++i) group[i] = i;
@@ -738,9 +730,14 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
     return i;
   };
   std::vector<bool> alike(numbers.size(), false);
-  for (auto it = byShown.cbegin(); it != byShown.cend(); ++it) {
+  QStringList shown;
+  for (auto it = byValues.cbegin(); it != byValues.cend(); ++it) {
     const std::vector<size_t>& same = it.value();
-    const QStringList& shown = shownOf[same[0]];
+    shown.clear();
+    for (size_t c = 0; c < items; ++c) {
+      const QString& value = valueOf(c, same[0]);
+      shown << printed[c].cuts->value(value, value);
+    }
     // The goods these labels read as: found through the item whose printed value narrows them most,
     // each then read item by item.
     size_t narrowest = 0;
@@ -753,10 +750,9 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
     std::vector<size_t> readAs;
     columns[narrowest]->index->visitTextsReadAs(shown[qsizetype(narrowest)], [&](qsizetype value) {
       for (size_t b : columns[narrowest]->goodsOf[size_t(value)]) {
-        if (sets && (*sets)[b] != (*sets)[same[0]]) continue;
         bool all = true;
         for (size_t c = 0; c < items && all; ++c)
-          all = c == narrowest || widgets::readsAs(shown[qsizetype(c)], values[b][qsizetype(c)]);
+          all = c == narrowest || widgets::readsAs(shown[qsizetype(c)], valueOf(c, b));
         if (all) readAs.push_back(b);
       }
       return true;
@@ -787,7 +783,7 @@ void keepGoodsApart(LabelSheet& sheet, SheetTexts& texts, const std::vector<int>
 // The sheet laid out from the layout's rows as a save leaves them; nothing when the margins do not
 // fit the paper. Purchase labels get their copies in memory.
 std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in,
-                                      SheetTexts& texts, const std::vector<int>* sets = nullptr) {
+                                      SheetTexts& texts) {
   LabelSheet sheet;
   Report& report = sheet.report;
   report.page = labelPage(rows, in.printerPaper);
@@ -869,7 +865,7 @@ std::optional<LabelSheet> layoutSheet(const std::vector<LayoutRow>& rows, const 
     report.data = *in.goods;
     report.hasData = true;
   }
-  keepGoodsApart(sheet, texts, sets);
+  keepGoodsApart(sheet, texts);
   return sheet;
 }
 
@@ -901,54 +897,59 @@ QStringList itemsTellingApart(const std::vector<LayoutRow>& rows, const LabelShe
 }
 
 // What a larger label or an unticked item would change: per set of alike goods the smallest label (the
-// barcode's too) that prints that set apart, or the items that would; and the items empty on every
-// label whose unticking lets left-out items fit. A group of look-alikes is judged by its parts: the
-// goods still alike on the largest label tried are the sets no size helps (as they group there), the
-// rest of the group gets the smallest label that prints it apart.
+// barcode's too) found that prints that set apart without making other goods alike, or the items that
+// would; and the items empty on every label whose unticking lets left-out items fit. A group of
+// look-alikes is judged by its parts: the goods still alike on the largest label tried are the sets no
+// size helps (as they group there), the rest of the group gets its own label.
 void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, const LabelInput& in, SheetTexts& texts,
                  LabelSheet& sheet) {
   if (!sheet.alikeGroups.empty() && findSetting(rows, kLabelBox)) {
     const int W = int(sheet.width), H = int(sheet.height);
     const LayoutRow* box = findSetting(rows, kLabelBox);
     const int widest = int(std::floor(sheet.report.page.printableWidth() - box->lft + 1e-9));
-    // Goods in sets laid out at a size, each goods compared within its set only and cut as the whole
-    // sheet cuts it: the goods still alike there with their group; nothing when no such label fits.
-    // Only goods alike on this label are looked at: a goods that reads apart here reads apart on a
-    // wider or taller label too.
-    const std::vector<QString>& numbers = texts.numbers(sheet.report.data);
-    QHash<QString, size_t> placeOf;
-    for (size_t i = 0; i < numbers.size(); ++i) placeOf.insert(numbers[i], i);
-    using AlikeAt = std::optional<QHash<QString, size_t>>;
-    auto alikeAt = [&](int w, int h, const std::vector<const QStringList*>& sets) -> AlikeAt {
-      std::vector<int> setOf(numbers.size(), -1);
-      for (size_t i = 0; i < sets.size(); ++i)
-        for (const QString& g : *sets[i]) setOf[placeOf.value(g)] = int(i);
-      const auto other = layoutSheet(withLabelSize(rows, w, h), s, in, texts, &setOf);
-      if (!other || other->labelsPerRow <= 0) return std::nullopt;
-      QHash<QString, size_t> groupOf;
-      for (size_t i = 0; i < other->alikeGroups.size(); ++i)
-        for (const QString& g : other->alikeGroups[i].goods) groupOf.insert(g, i);
-      return groupOf;
+    // The whole run laid out at a size: the goods alike there with their group, and whether every one
+    // of them is alike on this label too. A goods alike here may, cut for a wider label, read as a
+    // goods that reads apart here, so a size is judged by all the goods it prints.
+    const QSet<QString> alikeHere(sheet.alike.begin(), sheet.alike.end());
+    struct Laid {
+      std::optional<QHash<QString, size_t>> groupOf;  // nothing when no such label fits
+      bool noNewAlike = false;
     };
-    auto apartIn = [](const AlikeAt& alike, const QStringList& goods) {
-      if (!alike) return false;
+    std::map<std::pair<int, int>, Laid> laid;
+    auto alikeAt = [&](int w, int h) -> const Laid& {
+      auto it = laid.find({w, h});
+      if (it != laid.end()) return it->second;
+      Laid out;
+      const auto other = layoutSheet(withLabelSize(rows, w, h), s, in, texts);
+      if (other && other->labelsPerRow > 0) {
+        out.groupOf.emplace();
+        for (size_t i = 0; i < other->alikeGroups.size(); ++i)
+          for (const QString& g : other->alikeGroups[i].goods) out.groupOf->insert(g, i);
+        out.noNewAlike = std::all_of(other->alike.begin(), other->alike.end(), [&](const QString& g) { return alikeHere.contains(g); });
+      }
+      return laid.emplace(std::pair{w, h}, std::move(out)).first->second;
+    };
+    if (sheet.width == W && sheet.height == H) {
+      // This label itself is laid out already.
+      Laid here{QHash<QString, size_t>(), true};
+      for (size_t i = 0; i < sheet.alikeGroups.size(); ++i)
+        for (const QString& g : sheet.alikeGroups[i].goods) here.groupOf->insert(g, i);
+      laid.emplace(std::pair{W, H}, std::move(here));
+    }
+    // A size helps a set when it prints the set apart and no goods alike that this label prints apart.
+    auto helps = [](const Laid& at, const QStringList& goods) {
+      if (!at.groupOf || !at.noNewAlike) return false;
       for (const QString& g : goods)
-        if (alike->contains(g)) return false;
+        if (at.groupOf->contains(g)) return false;
       return true;
     };
     const int narrowest = std::max(W, sheet.barcodeWidth);
     const int low = std::max(H, sheet.barcodeHeight);
     QList<int> heights{low};
     if (sheet.neededHeight > low) heights << sheet.neededHeight;
-    // The widest label of each height, every group laid out once there.
-    std::vector<const QStringList*> groupsHere;
-    for (const AlikeGoods& g : sheet.alikeGroups) groupsHere.push_back(&g.goods);
-    std::map<int, AlikeAt> widestOf;
-    auto widestAt = [&](int h) -> const AlikeAt& {
-      auto it = widestOf.find(h);
-      if (it == widestOf.end())
-        it = widestOf.emplace(h, narrowest <= widest ? alikeAt(widest, h, groupsHere) : std::nullopt).first;
-      return it->second;
+    auto widestAt = [&](int h) -> const Laid& {
+      static const Laid none;
+      return narrowest <= widest ? alikeAt(widest, h) : none;
     };
     QHash<QString, std::vector<const QStringList*>> rowsOf;
     if (in.goods)
@@ -959,13 +960,13 @@ void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, con
       // The goods alike on the widest label at every height tried, in the groups of the tallest.
       QSet<QString> stuck(group.goods.begin(), group.goods.end());
       for (int h : heights) {
-        const AlikeAt& alike = widestAt(h);
-        if (!alike) continue;
+        const Laid& at = widestAt(h);
+        if (!at.groupOf) continue;
         for (auto it = stuck.begin(); it != stuck.end();)
-          it = alike->contains(*it) ? std::next(it) : stuck.erase(it);
+          it = at.groupOf->contains(*it) ? std::next(it) : stuck.erase(it);
         if (stuck.isEmpty()) break;
       }
-      const AlikeAt& tallest = stuck.isEmpty() ? AlikeAt() : widestAt(heights.back());
+      const Laid* tallest = stuck.isEmpty() ? nullptr : &widestAt(heights.back());
       QHash<size_t, size_t> partOf;  // group on the tallest label -> its part here
       std::optional<size_t> helped;  // the part of the goods a larger label helps
       for (const QString& g : group.goods) {
@@ -978,7 +979,7 @@ void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, con
           judged[*helped].goods << g;
           continue;
         }
-        const size_t there = tallest ? tallest->value(g) : 0;
+        const size_t there = tallest && tallest->groupOf ? tallest->groupOf->value(g) : 0;
         if (!partOf.contains(there)) {
           partOf.insert(there, judged.size());
           judged.emplace_back();
@@ -986,9 +987,9 @@ void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, con
         judged[partOf.value(there)].goods << g;
       }
     }
-    // The smallest label that prints each part apart: sizes near the current one first, in growing
-    // steps (look-alikes mostly part within a few millimetres), then halving the last step; each size
-    // of a round laid out once for the parts that try it.
+    // The smallest label found that helps each part: sizes near the current one first, in growing steps
+    // (look-alikes mostly part within a few millimetres), then halving the last step; each size laid out
+    // once for every part that tries it. The size named is always one tried and found to help.
     struct Search {
       size_t part;
       int lo, hi, step = 1;
@@ -996,28 +997,19 @@ void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, con
     };
     for (int h : heights) {
       if (unsized.empty() || narrowest > widest) break;
-      // Apart on the widest label among their whole group, a part is apart among itself too.
       std::vector<Search> searches;
-      std::vector<size_t> still, unsure;
-      for (size_t p : unsized) (apartIn(widestAt(h), judged[p].goods) ? still : unsure).push_back(p);
-      for (size_t p : still) searches.push_back({p, narrowest, widest});
-      still.clear();
-      std::vector<const QStringList*> sets;
-      for (size_t p : unsure) sets.push_back(&judged[p].goods);
-      const AlikeAt there = sets.empty() ? AlikeAt() : alikeAt(widest, h, sets);
-      for (size_t p : unsure) {
-        if (apartIn(there, judged[p].goods)) searches.push_back({p, narrowest, widest});
+      std::vector<size_t> still;
+      for (size_t p : unsized) {
+        if (helps(widestAt(h), judged[p].goods)) searches.push_back({p, narrowest, widest});
         else still.push_back(p);
       }
       while (!searches.empty()) {
         std::map<int, std::vector<Search*>> byProbe;
         for (Search& x : searches) byProbe[x.halving ? (x.lo + x.hi) / 2 : std::min(x.hi, x.lo + x.step - 1)].push_back(&x);
         for (const auto& [w, probing] : byProbe) {
-          std::vector<const QStringList*> tried;
-          for (const Search* x : probing) tried.push_back(&judged[x->part].goods);
-          const AlikeAt alike = alikeAt(w, h, tried);
+          const Laid& at = alikeAt(w, h);
           for (Search* x : probing) {
-            const bool apart = apartIn(alike, judged[x->part].goods);
+            const bool apart = helps(at, judged[x->part].goods);
             if (apart) x->hi = w;
             else x->lo = w + 1;
             if (apart) x->halving = true;
@@ -1029,7 +1021,7 @@ void adviseSheet(const std::vector<LayoutRow>& rows, const LabelSettings& s, con
             ++x;
             continue;
           }
-          judged[x->part].apartWidth = x->lo;
+          judged[x->part].apartWidth = x->hi;
           judged[x->part].apartHeight = h;
           x = searches.erase(x);
         }

@@ -78,7 +78,8 @@ struct LabelInput {
 };
 
 // A set of goods whose labels read as one another's: the smallest label found that prints them apart
-// (0: no label up to the paper's width does), and then the unchosen items that would tell them apart.
+// and makes no other goods alike (0: none up to the paper's width), and then the unchosen items that
+// would tell them apart.
 struct AlikeGoods {
   QStringList goods{};
   int apartWidth = 0, apartHeight = 0;
@@ -107,7 +108,7 @@ struct LabelSheet {
   QString barcodeName{};
   // Different goods whose labels read alike (their numbers, in sheet order), in groups of goods that
   // read as one another; once advised, each group in its sets: those no size helps, and the rest with
-  // the smallest label found that prints it apart.
+  // the smallest label found that prints it apart and makes no goods alike that read apart here.
   QStringList alike{};
   std::vector<AlikeGoods> alikeGroups{};
   // Chosen items empty on every label whose unticking would let left-out items fit.

@@ -53,6 +53,20 @@ class LabelTest : public PrintTest {
     d.rows = rows;
     return d;
   }
+  // A run of three lens series with the same powers (sphere -0.00 to -1.25, cylinder -0.00 to -1.75)
+  // and one price, numbered 000001 on: the second series' names start with the whole first part of
+  // the third's, so no cut of them tells the two apart until their whole series fits.
+  static printing::DataSet threeLensSeries() {
+    printing::DataSet d;
+    d.columns = {"number", "name", "gg", "lsprice"};
+    for (const QString& series : {QStringLiteral("明视非球面"), QStringLiteral("明视超薄非球面"), QStringLiteral("明视超薄非球面防蓝光")})
+      for (int sphere = 0; sphere < 6; ++sphere)
+        for (int cylinder = 0; cylinder < 8; ++cylinder)
+          d.rows.push_back({QStringLiteral("%1").arg(d.rows.size() + 1, 6, 10, QChar('0')),
+                            QStringLiteral("%1：1.60：加硬加膜：-%2/-%3").arg(series).arg(sphere * 0.25, 0, 'f', 2).arg(cylinder * 0.25, 0, 'f', 2),
+                            QString(), "260"});
+    return d;
+  }
   static std::vector<const printing::Element*> ofKind(const printing::Band& b, printing::ElementKind k) {
     std::vector<const printing::Element*> out;
     for (const auto& e : b.items)

@@ -5,6 +5,12 @@
 #include "client/printing/barcode.h"
 #include "client/widgets/textcut.h"
 
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
 using namespace printing;
 
 namespace {
@@ -773,6 +779,7 @@ TEST_F(ReadableLabelTest, EveryLensKeepsItsPowersAndEachGroupOfLookAlikesGetsIts
       const auto there = plannedSheet(layouts(), larger, input);
       ASSERT_TRUE(there);
       for (const QString& g : group.goods) EXPECT_FALSE(there->alike.contains(g)) << g.toStdString();
+      for (const QString& g : there->alike) EXPECT_TRUE(built->alike.contains(g)) << g.toStdString() << " is alike only there";
     }
   }
 }
@@ -849,6 +856,114 @@ TEST_F(ReadableLabelTest, EachSetOfALookAlikeUnionGetsItsOwnAnswer) {
       for (const QString& g : trio) EXPECT_TRUE(other->alike.contains(g)) << w << " " << g.toStdString();
     }
   }
+}
+
+// The three lens series on the shipped label (Code 39, 全名, 规格, 价格) at a size, planned as the window
+// plans it.
+class LensRunTest : public ReadableLabelTest {
+ protected:
+  void SetUp() override {
+    ReadableLabelTest::SetUp();
+    QDir().mkpath(dir.file("shipped"));
+    rootgen::buildLocalTable(dir.file("shipped"), "printset");
+    shipped = std::make_unique<PrintStore>(dir.file("shipped/printset.db"));
+  }
+  std::unique_ptr<PrintStore> shipped;
+  std::optional<LabelSheet> runAt(int w, int h) {
+    const auto rows = readLayout(shipped->layouts(), layout);
+    values = LabelSettings::fromLayout(rows);
+    input.layoutName = layout;
+    input.chosen = chosenLabelItems(rows);
+    values.printBarcode = true;
+    values.barcodeType = 0;
+    values.labelWidth = w;
+    values.labelHeight = h;
+    input.codeLength = 6;
+    input.goods = threeLensSeries();
+    return plannedSheet(shipped->layouts(), values, input);
+  }
+  static QSet<QString> alikeOf(const LabelSheet& sheet) { return QSet<QString>(sheet.alike.begin(), sheet.alike.end()); }
+};
+
+// At 45 x 30 the second series reads as the third. Every size the question names prints its set apart
+// and makes no goods alike that read apart at 45 mm, and the first size named, followed once, leaves
+// no look-alikes.
+TEST_F(LensRunTest, EverySizeNamedPartsItsSetAndTheFirstLeavesNoLookAlikes) {
+  const auto here = runAt(45, 30);
+  ASSERT_TRUE(here);
+  ASSERT_FALSE(here->alike.isEmpty());
+  const QSet<QString> alikeHere = alikeOf(*here);
+  std::map<std::pair<int, int>, std::vector<const AlikeGoods*>> named;
+  for (const AlikeGoods& set : here->alikeGroups) {
+    ASSERT_GT(set.apartWidth, 45) << set.goods.join(",").toStdString();
+    named[{set.apartWidth, set.apartHeight}].push_back(&set);
+  }
+  const QString sentence = shortfallOf(*here).sentence();
+  const auto [firstWidth, firstHeight] = named.begin()->first;
+  const qsizetype said = sentence.indexOf(QStringLiteral("可以区分它们"));
+  ASSERT_GE(said, 0) << sentence.toStdString();
+  EXPECT_TRUE(sentence.left(said).endsWith(QStringLiteral("标签 %1×%2 毫米").arg(firstWidth).arg(firstHeight))) << sentence.toStdString();
+  for (const auto& [size, sets] : named) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.first).arg(size.second).toStdString());
+    const auto there = runAt(size.first, size.second);
+    ASSERT_TRUE(there);
+    for (const AlikeGoods* set : sets)
+      for (const QString& g : set->goods) EXPECT_FALSE(there->alike.contains(g)) << g.toStdString();
+    for (const QString& g : there->alike) EXPECT_TRUE(alikeHere.contains(g)) << g.toStdString() << " is alike only there";
+  }
+  const auto followed = runAt(firstWidth, firstHeight);
+  EXPECT_TRUE(followed->alike.isEmpty()) << followed->alike.size();
+  EXPECT_FALSE(shortfallOf(*followed).sentence().contains(QStringLiteral("标签文字相同"))) << shortfallOf(*followed).sentence().toStdString();
+}
+
+// What holds as the label widens, on a table of widths: a name whose cut reads as that name alone keeps
+// doing so on every wider label; a goods that reads apart does not always stay apart. The second
+// series' names, which no cut tells from the third's until the whole series fits, keep their plain cut,
+// and on a wider label that cut keeps the index and coating and gives up the series
+// ("明…1.60：加硬加膜：-0.00/-1.00"): it then reads as the first series' names as well. So a goods turns
+// alike on a wider label only by a goods alike on the narrower one being read as it.
+TEST_F(LensRunTest, ANameReadAloneStaysAloneOnWiderLabelsAGoodsReadApartMayNot) {
+  const std::vector<int> widths{45, 46, 47, 48, 49, 50, 53};
+  QHash<QString, QString> nameOf;
+  for (const QStringList& row : threeLensSeries().rows) nameOf.insert(row[0], row[1]);
+  const QStringList names = nameOf.values();
+  struct At {
+    QSet<QString> alike, alone;
+    QHash<QString, QString> cut;  // by name
+  };
+  std::map<int, At> at;
+  for (int w : widths) {
+    const auto sheet = runAt(w, 30);
+    ASSERT_TRUE(sheet);
+    At& a = at[w];
+    a.alike = alikeOf(*sheet);
+    const Element* name = nullptr;
+    for (const Element& e : sheet->report.detail.items)
+      if (e.column == "name") name = &e;
+    ASSERT_TRUE(name && name->cuts);
+    for (const QString& n : names) {
+      a.cut.insert(n, name->cuts->value(n, n));
+      if (std::none_of(names.begin(), names.end(), [&](const QString& o) { return o != n && widgets::readsAs(a.cut[n], o); }))
+        a.alone.insert(n);
+    }
+  }
+  int turned = 0;
+  for (const auto& [from, narrow] : at)
+    for (const auto& [to, wide] : at) {
+      if (to <= from) continue;
+      SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(from).arg(to).toStdString());
+      for (const QString& n : narrow.alone) EXPECT_TRUE(wide.alone.contains(n)) << n.toStdString() << ": " << wide.cut[n].toStdString();
+      for (const QString& g : wide.alike) {
+        if (narrow.alike.contains(g)) continue;
+        ++turned;
+        EXPECT_TRUE(wide.alone.contains(nameOf[g])) << g.toStdString();
+        const bool readAsIt = std::any_of(wide.alike.begin(), wide.alike.end(), [&](const QString& o) {
+          return narrow.alike.contains(o) && widgets::readsAs(wide.cut[nameOf[o]], nameOf[g]);
+        });
+        EXPECT_TRUE(readAsIt) << g.toStdString();
+      }
+    }
+  EXPECT_GT(turned, 0) << "no goods read apart on a label turned alike on a wider one";
 }
 
 TEST(LabelShortfall, NamesWhatIsLeftOutAndWhatIsCut) {

@@ -736,6 +736,53 @@ TEST_F(LabelWindowTest, ASizeIsTakenAtOnceAndTheNoteFollowsWhenTheTypingPauses) 
   printing::setStore(store.get());
 }
 
+// Three lens series with the same powers and one price at 45 x 30 with Code 39: the note names the size
+// that prints the look-alikes apart; the clerk types the first size named, and the note then names no
+// goods whose labels read alike.
+TEST_F(LabelWindowTest, TheFirstSizeTheNoteNamesLeavesNoLookAlikes) {
+  rootgen::buildLocalTable(dir.path(), "printset");  // the shipped layout
+  printing::PrintStore shipped(dir.file("printset.db"));
+  printing::setStore(&shipped);
+  TFtmprintset w;
+  w.LayoutName = layout;
+  w.CodeLength = 6;
+  w.GoodsData = threeLensSeries();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.PageControl1->setCurrentIndex(1);
+  w.BarcodeType->setCurrentIndex(0);
+  w.PrintBarcode->setChecked(true);
+  type(w.LabelWidth, "45");
+  QTest::keyClick(w.LabelWidth, Qt::Key_Tab);
+  ASSERT_TRUE(w.LabelHeight->hasFocus());
+  QTest::keyClick(w.LabelHeight, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.LabelHeight, "30");
+  const QString asked = pausedNote(w);
+  const QRegularExpressionMatch first =
+      QRegularExpression(QStringLiteral("标签文字相同（[^）]*），标签 (\\d+)×(\\d+) 毫米可以区分它们")).match(asked);
+  ASSERT_TRUE(first.hasMatch()) << asked.toStdString();
+  const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
+  if (!keep.isEmpty()) {
+    w.resize(1366, 768);
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(keep).filePath("tmprintset-three-series-45x30.png"));
+  }
+  type(w.LabelWidth, first.captured(1));
+  QTest::keyClick(w.LabelWidth, Qt::Key_Tab);
+  QTest::keyClick(w.LabelHeight, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.LabelHeight, first.captured(2));
+  const QString followed = pausedNote(w);
+  EXPECT_EQ(w.LabelWidth->value(), first.captured(1).toInt());
+  EXPECT_FALSE(followed.contains(QStringLiteral("标签文字相同"))) << followed.toStdString();
+  EXPECT_TRUE(followed.startsWith(QStringLiteral("标签 %1×%2 毫米放不下：价格").arg(first.captured(1), first.captured(2)))) << followed.toStdString();
+  if (!keep.isEmpty()) {
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(keep).filePath(QStringLiteral("tmprintset-three-series-%1x%2.png").arg(first.captured(1), first.captured(2))));
+  }
+  w.close();
+  printing::setStore(store.get());
+}
+
 // For a look by eye: LUMORA_PICTURES=<folder> keeps the window's tabs and a one-goods sheet.
 TEST_F(LabelWindowTest, Pictures) {
   const QString keep = qEnvironmentVariable("LUMORA_PICTURES");
