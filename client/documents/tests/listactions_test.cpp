@@ -189,17 +189,17 @@ TEST_F(ListActionsTest, TheDraftsOpenOnTheirFirstRowAndARowCommandWithoutOneSays
   EXPECT_EQ(w->SelectedId(), listed[1]);
   const QString deleteQuestion = "单据删除后，将不可恢复，是否真的删除？";
   messages->answer({true, true});
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+  pressAlt(Qt::Key_D, [&] { return ids(*w).size() == 1; });
   EXPECT_EQ(ids(*w), QStringList{listed[0]});
   select(*w, listed[0].toLongLong());
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+  pressAlt(Qt::Key_D, [&] { return ids(*w).isEmpty(); });
   EXPECT_TRUE(ids(*w).isEmpty());
   EXPECT_EQ(text("SELECT COUNT(*) FROM maincheck WHERE id IN (?, ?)", {a, b}), "0");
 
   // Nothing left to choose: Alt+D, Alt+E and Enter say so.
   messages->clear();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+  pressAlt(Qt::Key_D, [&] { return messages->texts().size() == 1; });
+  pressAlt(Qt::Key_E, [&] { return messages->texts().size() == 2; });
   QTest::keyClick(w->StringGrid1, Qt::Key_Return);
   EXPECT_EQ(messages->texts(), QStringList({"请先选中一张单据。", "请先选中一张单据。", "请先选中一张单据。"}));
   EXPECT_EQ(script.strays(), 0);

@@ -388,11 +388,16 @@ TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer
       if (way.member && std::string(way.how) == "Enter") screenPicture(w.get(), "sale-member-code-in-name.png");
       typeInto(editorAfter(w.get(), "收款"), goods[2]);
     }
-    const double points = num(w->grid()->cell(w->PointsCol, 1));
     messages->clear();
     messages->answer({true});
     w->SpeedButton4->click();  // 审核入帐
     const qint64 sale = w->DocId;
+    // Her card counts the points of a line typed before she was taken too.
+    const double points = real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale});
+    EXPECT_DOUBLE_EQ(num(w->grid()->cell(w->PointsCol, 1)), points);
+    if (way.member) {
+      EXPECT_GT(points, 0);
+    }
     if (text("SELECT ifcheck FROM maincheck WHERE id = ?", {sale}) != "true") {  // the next way still runs
       ADD_FAILURE() << "not posted: " << messages->texts().join('/').toStdString();
       continue;
@@ -429,6 +434,7 @@ TEST_F(SaleRecordTest, HerNameFindsHerBeforeTheSave) {
   {
     db::Transaction t(*books);
     common::WriteSetting(*books, "期初建帐", "是否为期初建帐阶段", "false");
+    common::WriteSetting(*books, "其它配置", "允许负库存", "true");  // more sales than the store holds
     t.commit();
   }
   const QString question = "已存在名叫【" + her[2] + "】的客户。是否需要选择一个同名客户用于保存当前的客户资料？";
@@ -625,10 +631,7 @@ TEST_F(SaleRecordTest, ASaleWhosePaymentNobodyTypedIsStoredPaid) {
     books->exec(QString("DELETE FROM maincheck WHERE id IN (%1)").arg(drafts));
     t.commit();
   }
-  const auto altS = [] {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    QCoreApplication::processEvents();
-  };
+  const auto altS = [](TFwcheck* w) { pressAlt(Qt::Key_S, [w] { return !w->isVisible(); }); };  // 存入草稿 closes the window
   struct Way {
     const char* how;
     std::function<void(TFwcheck*)> save;
@@ -641,7 +644,7 @@ TEST_F(SaleRecordTest, ASaleWhosePaymentNobodyTypedIsStoredPaid) {
          w->grid()->setFocus();
          QTest::keyClick(w->grid(), Qt::Key_Tab, Qt::ControlModifier);
          ASSERT_EQ(QApplication::focusWidget(), editorAfter(w, "成交金额"));
-         altS();
+         altS(w);
        },
        true},
       {"through 成交金额 and 实收金额 by Tab, Alt+S in 收款",
@@ -650,13 +653,13 @@ TEST_F(SaleRecordTest, ASaleWhosePaymentNobodyTypedIsStoredPaid) {
          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
          ASSERT_EQ(QApplication::focusWidget(), editorAfter(w, "收款"));
-         altS();
+         altS(w);
        },
        true},
       {"实收金额 typed 0",
        [&](TFwcheck* w) {
          typeInto(editorAfter(w, "实收金额"), "0");
-         altS();
+         altS(w);
        },
        false},
   };
