@@ -96,6 +96,12 @@ class SaleRecordTest : public DemoShopTest {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(w->Qmcheck.text("chstoreid"), store[0]);
   }
+  // The customer (id, number) taken by her number typed into 客户编号 and Enter.
+  static void takeByNumber(TFwcheck* w, const QStringList& customer) {
+    typeInto(editorAfter(w, "客户编号"), customer[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(w->Qmcheck.text("customerid"), customer[0]);
+  }
   // One line of the goods by its code, quantity 1; the line is recalculated on leaving it.
   void typeLine(TFwcheck* w) {
     widgets::StringGrid* g = w->grid();
@@ -313,9 +319,7 @@ TEST_F(SaleRecordTest, APostedSaleRaisesTheMembersLevel) {
   accountSetExec("update customer set jf=?, hyjb='' where id=?", {num(threshold) - 1, member[0]});
   auto w = shown();
   typeStore(w.get());
-  typeInto(editorAfter(w.get(), "客户编号"), member[1]);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  ASSERT_EQ(w->Qmcheck.text("customerid"), member[0]);
+  takeByNumber(w.get(), member);
   typeLine(w.get());
   EXPECT_GT(num(w->grid()->cell(w->PointsCol, 1)), 0);
   typeInto(editorAfter(w.get(), "收款"), goods[2]);
@@ -668,9 +672,7 @@ TEST_F(SaleRecordTest, ASaleWhosePaymentNobodyTypedIsStoredPaid) {
     SCOPED_TRACE(way.how);
     auto w = shown();
     typeStore(w.get());
-    typeInto(editorAfter(w.get(), "客户编号"), member[1]);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(w->Qmcheck.text("customerid"), member[0]);
+    takeByNumber(w.get(), member);
     typeLine(w.get());
     const double amount = num(label(w.get(), "hjmoney"));
     // While nothing is typed, 实收金额 shows what the sale will be stored with.
