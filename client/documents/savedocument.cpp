@@ -1,6 +1,5 @@
 // Saving the document the window shows: the checks of the head and the lines, the head and line texts,
 // and writecheckinfo, which stores the document unposted and answers its id.
-#include "client/dialogs/tfchoose.h"
 #include "client/session/connection.h"
 #include "client/session/failures.h"
 #include "client/forms/builtcontrols.h"
