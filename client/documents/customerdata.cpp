@@ -118,6 +118,8 @@ void documents::HeadFields::CopyCustomerToHead(const transport::ClientDataset& c
     // stored, checked and printed unseen.
     showHeadColumn(to);
   }
+  // Her card counts the points of the lines typed before she was taken.
+  w_.lines().recountPoints();
 }
 
 void documents::HeadFields::showHeadColumn(const QString& column) {

@@ -28,12 +28,18 @@ class GridLines {
   void fillLineDefaults(widgets::StringGrid* g, int line, const QString& discountable);
   void recalcLine(widgets::StringGrid* g, int line, const QString& discountable);
   void recalcLinePoints(widgets::StringGrid* g, int line, double amount, double discount);
+  // A member (card) taken after the lines were typed: every line's points follow her, as a line left does.
+  void recountPoints();
   void showVoucherTotals(widgets::StringGrid* g);
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
   void pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text);
   bool anyRecordShowing(const forms::LayoutItem& item, const QString& text, bool part);
-  // Delete on a lookup cell whose code no record has (left by a scanner, the picker closed): emptied.
+  // Delete on a lookup cell whose code no record has (left by a scanner, the picker closed): emptied,
+  // or on a line with goods the line's own code put back.
   bool clearUnknownCode(widgets::StringGrid* g);
+  // A lookup cell of a line with goods shows that goods' text again when it shows another (a code
+  // typed over it that took nothing); true when it was put back.
+  bool restoreOwnLookupText(widgets::StringGrid* g, int col, int row);
   void storeLineParam(const forms::LayoutItem& item, const QString& param);
   // The batch choice's two uses.
   void batchOrderQuantities(widgets::StringGrid* g, const TFjpchoose& picker);

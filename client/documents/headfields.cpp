@@ -7,12 +7,16 @@
 #include "client/dialogs/tfchoose.h"
 #include "client/documents/entryhelpers.h"
 #include "client/documents/tfwcheck.h"
+#include "client/session/failures.h"
 #include "client/session/session.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -101,13 +105,30 @@ void documents::HeadFields::takeCustomer(const transport::ClientDataset& c, int 
     ComputeMemberDiscount(number(c.text(row, QStringLiteral("jf"))).value_or(0), c.text(row, QStringLiteral("hyjb")), later);
 }
 
-// Clerks type a member's code wherever the cursor stands, and a new customer named after the code
+// Clerks type a member's code or name wherever the cursor stands, and a new customer named after it
 // would take her sale. Only a typed text is looked up: a stored name stays what it is.
-bool documents::HeadFields::takeCustomerNamedByNumber(const forms::LayoutItem& item, QWidget* editor, bool later) {
+bool documents::HeadFields::takeTypedCustomer(const forms::LayoutItem& item, QWidget* editor, bool later) {
   auto* e = qobject_cast<QLineEdit*>(editor);
-  if (w_.WriteName != kRetail || item.efname != QLatin1String("name,customerid,id") || !e || !e->isModified() || e->text().isEmpty())
+  if (w_.WriteName != kRetail || item.efname != QLatin1String("name,customerid,id") || !e || !e->isModified()) return false;
+  if (takeCustomerNamedByNumber(item, e, later)) return true;
+  const QString name = e->text().trimmed();
+  if (name.isEmpty() || sameNameDeclined(name) || db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid"))) != 0) return false;
+  if (client::connection()
+          .open(1, QStringLiteral("select id from customer where name=? and class like ? limit 1"), {name, QStringLiteral("/零售客户%")})
+          .rows.isEmpty())
     return false;
-  if (!queryOne(QStringLiteral("select * from customer where number=? and class like ?"), {e->text(), QStringLiteral("/零售客户%")}))
+  if (later) {
+    askSameNameLater(e, name);
+    return false;
+  }
+  e->setModified(false);  // asked: leaving the field now does not ask again
+  return askSameNameCustomer(name) == SameName::Taken;
+}
+
+bool documents::HeadFields::takeCustomerNamedByNumber(const forms::LayoutItem& item, QLineEdit* e, bool later) {
+  const QString typed = e->text().trimmed();
+  if (typed.isEmpty() ||
+      !queryOne(QStringLiteral("select * from customer where upper(number)=? and class like ?"), {asciiUpper(typed), QStringLiteral("/零售客户%")}))
     return false;
   const transport::ClientDataset c = w_.ClientDataSet4;
   takeCustomer(c, 0, kCustomerKinds.contains(item.xzname), true, later);
@@ -116,7 +137,48 @@ bool documents::HeadFields::takeCustomerNamedByNumber(const forms::LayoutItem& i
 
 bool documents::HeadFields::takeCustomerNamedByNumber() {
   const forms::LayoutItem* item = w_.Layout ? w_.Layout->headByEfname(QStringLiteral("name,customerid,id")) : nullptr;
-  return item && takeCustomerNamedByNumber(*item, w_.controlByTag(item->ord), true);
+  auto* e = item && w_.WriteName == kRetail ? qobject_cast<QLineEdit*>(w_.controlByTag(item->ord)) : nullptr;
+  return e && e->isModified() && takeCustomerNamedByNumber(*item, e, true);
+}
+
+// Left by Tab or a click, the question comes once the focus stands where the clerk put it; not while
+// a picker of the window is open, nor when the window only lost the focus to another.
+void documents::HeadFields::askSameNameLater(QLineEdit* editor, const QString& name) {
+  if (sameNamePending_) return;
+  sameNamePending_ = true;
+  QTimer::singleShot(0, &w_, [this, e = QPointer<QLineEdit>(editor), name] {
+    sameNamePending_ = false;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!e || !w_.isVisible() || (modal && modal != &w_) || w_.focusWidget() == e || !e->isModified() || e->text().trimmed() != name ||
+        askedName_ == name || sameNameDeclined(name) || db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid"))) != 0)
+      return;
+    e->setModified(false);
+    client::guarded([&] { askSameNameCustomer(name); });
+  });
+}
+
+documents::HeadFields::SameName documents::HeadFields::askSameNameCustomer(const QString& name) {
+  askedName_ = name;
+  const ui::Answer answer =
+      ui::confirmOrCancel(QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), &w_);
+  if (answer == ui::Answer::Cancel) return SameName::Cancelled;
+  if (answer == ui::Answer::No) {
+    declinedName_ = name;
+    return SameName::Declined;
+  }
+  TFchoose picker(&w_);
+  picker.ChooseKind = QStringLiteral("相同客户选择");
+  picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                       QStringLiteral("' and class like '/零售客户%'");
+  picker.ChooseMode = QStringLiteral("查询选择");
+  picker.setWindowTitle(QStringLiteral("相同客户选择"));
+  picker.exec();
+  if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return SameName::Cancelled;
+  // Taken as 客户编号 takes her: her number, figures, prescription and discount, the lines' points.
+  if (!queryOne(QStringLiteral("select * from customer where id=?"), {picker.ResultSet.value(0, QStringLiteral("id"))})) return SameName::Cancelled;
+  const transport::ClientDataset c = w_.ClientDataSet4;
+  takeCustomer(c, 0, true, true);
+  return SameName::Taken;
 }
 
 void documents::HeadFields::openDiscountSettings() {
@@ -172,7 +234,7 @@ bool HeadFields::takeTyped(const forms::LayoutItem& item, QWidget* sender) {
   } else if (sameText(ef, "hykh")) {
     takeMemberByCard(t);
   } else if (ef == QLatin1String("name,customerid,id")) {
-    takeCustomerNamedByNumber(item, sender, false);
+    takeTypedCustomer(item, sender, false);
   } else {
     if (ef == QLatin1String("hykh,jsrid,id")) takeIntroducerByCard(t);
     return false;
@@ -206,9 +268,12 @@ bool HeadFields::takePartnerBySpelling(const forms::LayoutItem& item, QWidget* s
   return true;
 }
 
+// A member of staff by number; a store by number or by its full name (the picker would list it alone).
 bool HeadFields::takeStaffOrStoreByNumber(const forms::LayoutItem& item, QWidget* sender, const QString& t) {
-  const QString table = item.efname == QLatin1String("name,agentid,id") ? QStringLiteral("employee") : QStringLiteral("store");
-  if (!queryOne(QStringLiteral("select * from ") + table + QStringLiteral(" where number=?"), {t})) return false;
+  const bool staff = item.efname == QLatin1String("name,agentid,id");
+  if (!(staff ? queryOne(QStringLiteral("select * from employee where number=?"), {t})
+              : queryOne(QStringLiteral("select * from store where number=? or name=?"), {t, t})))
+    return false;
   w_.Qmcheck.setValue(item.lookup().at(1), w_.ClientDataSet4.value(0, QStringLiteral("id")));
   setTextOf(sender, w_.ClientDataSet4.text(0, QStringLiteral("name")));
   w_.focusNext();
@@ -424,7 +489,7 @@ void documents::HeadFields::showSiblingFields(const forms::LayoutItem& item, con
 void TFwcheck::HeadEditExit(QWidget* editor) {
   if (DoType == QStringLiteral("查看")) return;
   const forms::LayoutItem* item = Layout->headByOrd(tagOf(editor));
-  if (item && head().takeCustomerNamedByNumber(*item, editor, true)) return;
+  if (item && head().takeTypedCustomer(*item, editor, true)) return;
   if (item && item->isLookup() && !textOf(editor).isEmpty()) head().dropUnresolvedHeadRecord(*item, editor);
   if (!item || item->wobject != QLatin1String("edit") || !textOf(editor).isEmpty() || item->readonly != QLatin1String("false")) return;
   const QStringList parts = common::SplitString(item->efname, QStringLiteral(","));

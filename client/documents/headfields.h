@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QLineEdit;
 class QWidget;
 class TFwcheck;
 
@@ -36,10 +37,20 @@ class HeadFields {
   void WarnReceivableLimit(const transport::ClientDataset& customer, int row);
   // later: a discount warning waits until the focus has settled (the field is being left).
   void takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField, bool later = false);
-  // A retail sale's 客户全名 typed as exactly one retail customer's number takes her as 客户编号 does;
-  // any other text stays the name of a new customer. Run on Enter, on leaving the field and at the save.
-  bool takeCustomerNamedByNumber(const forms::LayoutItem& item, QWidget* editor, bool later);
+  // A retail sale's 客户全名 typed as exactly one retail customer's number (whatever its letter case and
+  // surrounding spaces) takes her as 客户编号 does; a retail customer's full name asks whether she is
+  // meant (askSameNameCustomer). Run on Enter and on leaving the field (later: the question waits until
+  // the focus has settled); any other text stays the name of a new customer.
+  bool takeTypedCustomer(const forms::LayoutItem& item, QWidget* editor, bool later);
+  // At the save: a member's code left in 客户全名 without leaving the field.
   bool takeCustomerNamedByNumber();
+  // The save's question for a name some customer has: Yes picks one of that name and takes her whole,
+  // No keeps the new customer and is remembered for the text, Cancel (or the picker closed) takes nothing.
+  enum class SameName { Taken, Declined, Cancelled };
+  SameName askSameNameCustomer(const QString& name);
+  bool sameNameDeclined(const QString& name) const { return !name.isEmpty() && name == declinedName_; }
+  // A new document: no name has been answered yet.
+  void forgetSameNameAnswers() { declinedName_.clear(), askedName_.clear(); }
   void openDiscountSettings();
   bool introducerDiscountOn();
 
@@ -63,6 +74,8 @@ class HeadFields {
   bool pickCategory(const forms::LayoutItem& item, QWidget* editor);
   bool pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
   bool takeCustomerByNumber(const forms::LayoutItem& item, const QString& typed);
+  bool takeCustomerNamedByNumber(const forms::LayoutItem& item, QLineEdit* editor, bool later);
+  void askSameNameLater(QLineEdit* editor, const QString& name);
   bool pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
   bool anyPartnerLike(const QString& text);
   // The typed lookups; ClientDataSet4 holds the record found.
@@ -73,6 +86,9 @@ class HeadFields {
   void takeIntroducerByCard(const QString& typed);
 
   TFwcheck& w_;
+  QString declinedName_;  // the name answered No: the save does not ask again
+  QString askedName_;     // the name last asked about, whatever the answer
+  bool sameNamePending_ = false;
 };
 
 }  // namespace documents

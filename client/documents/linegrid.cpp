@@ -148,7 +148,23 @@ bool documents::GridLines::clearUnknownCode(widgets::StringGrid* g) {
   const forms::LayoutItem* item = w_.Layout->lineByOrd(c - 1);
   if (r < 1 || !item || !item->chosen() || item->isReadOnly() || item->lookup().size() != 3 || g->cell(c, r).isEmpty()) return false;
   if (anyRecordShowing(*item, g->cell(c, r), false)) return false;
-  g->setCell(c, r, QString());
+  if (!restoreOwnLookupText(g, c, r)) g->setCell(c, r, QString());
+  return true;
+}
+
+bool documents::GridLines::restoreOwnLookupText(widgets::StringGrid* g, int col, int row) {
+  const forms::LayoutItem* item = w_.Layout->lineByOrd(col - 1);
+  if (row < 1 || row >= g->rowCount() || !item || !item->chosen() || item->lookup().size() != 3 || g->cell(0, row).isEmpty()) return false;
+  const QStringList parts = item->lookup();
+  const QString id = g->cell(0, row).trimmed();
+  const transport::OpenResult own =
+      client::connection().open(1, QStringLiteral("select ") + parts.at(0) + QStringLiteral(" from ") + item->etname + QStringLiteral(" where ") +
+                                       parts.at(2) + QStringLiteral("=?"),
+                                {db::parseInteger(id) ? QVariant(*db::parseInteger(id)) : QVariant(id)});
+  if (own.rows.isEmpty()) return false;
+  const QString text = db::valueText(own.rows.at(0).value(0));
+  if (g->cell(col, row) == text) return false;
+  g->setCell(col, row, text);
   return true;
 }
 
@@ -199,7 +215,10 @@ void documents::GridLines::pickGoods(widgets::StringGrid* g, const forms::Layout
   if (!text.isEmpty() && parts.size() == 3 && picker.kind().isGoods() && !anyRecordShowing(item, text, true))
     tellUnknownCode(picker, QStringLiteral("商品"), text, &w_);
   picker.exec();
-  if (!picker.Chosen) return;
+  if (!picker.Chosen) {
+    restoreOwnLookupText(g, g->col(), g->row());
+    return;
+  }
   const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();
   customerPrices_ = transport::ClientDataset();
   if (kWholesalePriceKinds.contains(w_.WriteName) && w_.TrackCustomerPrices && customer != 0)
@@ -355,11 +374,14 @@ void TFwcheck::RecalcGrid(widgets::StringGrid* g, int c, int r) {
   if (onLine) lines().fillLineDefaults(g, L, discountable);
   if (LastCol != 0 && onLine) lines().recalcLine(g, L, discountable);
   if (LastCol == DebitCol || LastCol == CreditCol) lines().showVoucherTotals(g);
-  // A goods or subject name emptied leaves the line without its record.
-  if (const forms::LayoutItem* left = Layout->lineByOrd(LastCol - 1);
-      left && left->chosen() && (left->cfname == QStringLiteral("商品全名") || left->cfname == QStringLiteral("科目全名")) &&
-      onLine && g->cell(LastCol, L).isEmpty())
-    g->setCell(0, L, QString());
+  // A goods or subject name emptied leaves the line without its record; any other text typed over a
+  // line's record and left without taking one gives way to the record's own.
+  if (const forms::LayoutItem* left = Layout->lineByOrd(LastCol - 1); left && left->chosen() && onLine) {
+    if ((left->cfname == QStringLiteral("商品全名") || left->cfname == QStringLiteral("科目全名")) && g->cell(LastCol, L).isEmpty())
+      g->setCell(0, L, QString());
+    else if (DoType != QStringLiteral("查看"))
+      lines().restoreOwnLookupText(g, LastCol, L);
+  }
   if (const forms::LayoutItem* entered = Layout->lineByOrd(c - 1)) {
     if (!entered->isReadOnly() && DoType != QStringLiteral("查看")) g->setEditing(true);
     else if (entered->isReadOnly()) g->setEditing(false);
@@ -469,6 +491,16 @@ void documents::GridLines::recalcLinePoints(widgets::StringGrid* g, int L, doubl
   if (w_.Qmcheck.text(QStringLiteral("hykh")).isEmpty() && w_.Qmcheck.value(QStringLiteral("jsrid")).toLongLong() == 0)
     g->setCell(w_.PointsCol, L, QStringLiteral("0"));
   if (e < w_.PointsDiscountFloor) g->setCell(w_.PointsCol, L, QStringLiteral("0"));
+}
+
+void documents::GridLines::recountPoints() {
+  widgets::StringGrid* g = w_.grid();
+  if (!g || !w_.PointsCol || !w_.AmountCol) return;
+  for (int L = 1; L < g->rowCount(); ++L) {
+    if (g->cell(0, L).isEmpty()) continue;
+    const QString discount = w_.DiscountCol ? g->cell(w_.DiscountCol, L) : QString();
+    recalcLinePoints(g, L, number(g->cell(w_.AmountCol, L)).value_or(0), discount.isEmpty() ? 1 : number(discount).value_or(1));
+  }
 }
 
 // A voucher's debit and credit totals under the grid.

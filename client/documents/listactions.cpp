@@ -71,27 +71,27 @@ void TFcheckinfo::SpeedButton8Click() {
   const QString type = SelectedText(kTypeHeading);
   if (client::sessionRefuses(documentRight(type, QStringLiteral("审核")), true)) return;
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   const bool reversed = StringGrid1->cell(1, StringGrid1->row()) == QLatin1String("true");
   if (dialogs::reverseDocument(this, {type, id.toLongLong()}, reversed)) Rebuild();
 }
 
 void TFcheckinfo::SpeedButton28Click() {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   if (dialogs::correctDocument(this, id.toLongLong()) == dialogs::Correction::Rebuild) Rebuild();
 }
 
 void TFcheckinfo::SpeedButton27Click() {
   if (client::sessionRefuses(QStringLiteral("业务模板管理权限"), true)) return;
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   dialogs::makeTemplate(this, id.toLongLong());
 }
 
 void TFcheckinfo::SpeedButton11Click() {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   // The server makes a 进货单 of the received quantities only: without any it would store an empty
   // draft nobody asked for.
   const transport::OpenResult received =
@@ -106,7 +106,7 @@ void TFcheckinfo::SpeedButton11Click() {
 
 void TFcheckinfo::SpeedButton15Click() {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   dialogs::generateDocument(this, QStringLiteral("是否真的根据当前订单的发货数量生成一张销售单？"), QStringLiteral("makexsd_checkinfo"),
                               {id}, Mode == QStringLiteral("未处理零售订单") ? kRetail : kWholesale);
 }
@@ -117,14 +117,14 @@ void TFcheckinfo::SpeedButton24Click() {
   const QString type = name.left(std::max(0, int(name.size()) - 2));
   if (client::sessionRefuses(documentRight(type, QStringLiteral("录入")), true)) return;
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   dialogs::generateDocument(this, QStringLiteral("是否真的根据当前模板生成一张业务单据？"), QStringLiteral("makeywdj_checkinfo"),
                               {id}, type + QStringLiteral("录入"));
 }
 
 void TFcheckinfo::SpeedButton12Click() {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   // Rebuild selects the remembered row again, or the last row of a shorter grid.
   if (documents::markOrderExecuted(this, id.toLongLong())) Rebuild();
 }

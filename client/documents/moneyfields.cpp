@@ -37,10 +37,17 @@ QString documents::MoneyFields::dealAmountText() const {
 QString documents::MoneyFields::amountToStore(const QString& column) const {
   if (sameText(column, QStringLiteral("cjmoney"))) return dealAmountText();
   if (!sameText(column, QStringLiteral("sfmoney"))) return QString();
+  if (receivedFollowsDeal()) return dealAmountText();
   // The save books the received amount less the change as paid.
   const double received = number(w_.Qmcheck.text(QStringLiteral("skmoney"))).value_or(0);
   if (received == 0) return w_.Qmcheck.text(QStringLiteral("sfmoney"));
   return general(received - number(w_.Qmcheck.text(QStringLiteral("zbmoney"))).value_or(0));
+}
+
+bool documents::MoneyFields::receivedFollowsDeal() const {
+  const forms::RecordBuffer& head = w_.Qmcheck;
+  return w_.WriteName == kRetail && head.has(QStringLiteral("sfmoney")) && head.text(QStringLiteral("sfmoney")).isEmpty() &&
+         (!head.has(QStringLiteral("skmoney")) || head.text(QStringLiteral("skmoney")).isEmpty());
 }
 
 void documents::MoneyFields::showReceivedToStore() {
@@ -78,6 +85,7 @@ void TFwcheck::TotalsOfGrid(widgets::StringGrid* g) {
   }
   if (auto* l = qobject_cast<QLabel*>(builtControl(second ? QStringLiteral("hjnumber1") : QStringLiteral("hjnumber"))))
     l->setText(shown(qty));
+  if (!second && money().receivedFollowsDeal()) money().showReceivedToStore();
 }
 
 void TFwcheck::MoneyEditEnter(QWidget* editor) {
@@ -135,7 +143,7 @@ void TFwcheck::MoneyEditExit(QWidget* editor) {
   const QString column = money().headColumnOf(editor);
   static const QStringList concerned = {QStringLiteral("cjmoney"), QStringLiteral("sfmoney"), QStringLiteral("skmoney"), QStringLiteral("zbmoney")};
   if (!concerned.contains(column)) return;
-  if (column == QLatin1String("skmoney") || column == QLatin1String("zbmoney")) money().showReceivedToStore();
+  if (column == QLatin1String("skmoney") || column == QLatin1String("zbmoney") || money().receivedFollowsDeal()) money().showReceivedToStore();
   if (DoType != QStringLiteral("查看") && TwoDecimals) {
     if (e->text().isEmpty()) return;
     const QString text = common::FormatTwoDecimals(e->text());

@@ -21,6 +21,9 @@ class MoneyFields {
   QString dealAmountText() const;
   // What the save stores in cjmoney or sfmoney while its editor is empty (empty for other columns).
   QString amountToStore(const QString& column) const;
+  // A retail sale is paid at the counter: while neither 实收金额 nor 收款 was typed, what is received is
+  // the deal amount.
+  bool receivedFollowsDeal() const;
   // The head column of a money editor; empty for other editors.
   QString headColumnOf(const QWidget* editor) const;
   // 实收金额 shows what the save will store from 收款 and 找零, so the screen and the books agree.

@@ -1,6 +1,5 @@
 // Saving the document the window shows: the checks of the head and the lines, the head and line texts,
 // and writecheckinfo, which stores the document unposted and answers its id.
-#include "client/dialogs/tfchoose.h"
 #include "client/session/connection.h"
 #include "client/session/failures.h"
 #include "client/forms/builtcontrols.h"
@@ -246,25 +245,12 @@ bool SaveChecks::newRetailCustomer() {
     ui::information(QStringLiteral("已存在会员卡号为【") + textOf(cardEdit) + QStringLiteral("】的客户。"), &w_);
     return false;
   }
-  if (!nameEdit || textOf(nameEdit).isEmpty() || !exists(QStringLiteral("select name from customer where name=?"), textOf(nameEdit)))
+  const QString name = textOf(nameEdit).trimmed();
+  // A name answered No at the field is not asked about again; Yes takes her whole before the store.
+  if (!nameEdit || name.isEmpty() || w_.head().sameNameDeclined(name) ||
+      !exists(QStringLiteral("select name from customer where name=?"), name))
     return true;
-  const QString name = textOf(nameEdit);
-  // Yes picks the customer of that name; No makes a second customer of the name; Cancel saves nothing.
-  const ui::Answer answer =
-      ui::confirmOrCancel(QStringLiteral("已存在名叫【") + name + QStringLiteral("】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"), &w_);
-  if (answer == ui::Answer::Cancel) return false;
-  if (answer == ui::Answer::Yes) {
-    TFchoose picker(&w_);
-    picker.ChooseKind = QStringLiteral("相同客户选择");
-    picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
-                         QStringLiteral("' and class like '/零售客户%'");
-    picker.ChooseMode = QStringLiteral("查询选择");
-    picker.setWindowTitle(QStringLiteral("相同客户选择"));
-    picker.exec();
-    if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
-    w_.Qmcheck.setValue(QStringLiteral("customerid"), picker.ResultSet.value(0, QStringLiteral("id")));
-  }
-  return true;
+  return w_.head().askSameNameCustomer(name) != HeadFields::SameName::Cancelled;
 }
 
 bool SaveChecks::prescription() {
@@ -332,6 +318,8 @@ void DocumentWrite::fillHeadValues() {
     if (head.text(QStringLiteral("cjmoney")).isEmpty() || !w_.Layout->headByEfname(QStringLiteral("cjmoney")))
       head.setText(QStringLiteral("cjmoney"), textOf(total));
   }
+  // A retail sale whose payment nobody typed was paid at the counter, not sold on credit.
+  if (w_.money().receivedFollowsDeal()) head.setText(QStringLiteral("sfmoney"), head.text(QStringLiteral("cjmoney")));
   if (head.has(QStringLiteral("skmoney"))) {
     const double received = db::valueReal(head.value(QStringLiteral("skmoney")));
     if (received != 0) head.setValue(QStringLiteral("sfmoney"), received - db::valueReal(head.value(QStringLiteral("zbmoney"))));

@@ -207,6 +207,7 @@ void TFcheckinfo::showEvent(QShowEvent* e) {
   if (built_) return;
   built_ = true;
   client::guarded([this] { FormShow(); });
+  StringGrid1->setFocus();  // the keys walk the rows from the start
 }
 
 namespace documents {
@@ -363,6 +364,8 @@ void TFcheckinfo::FormShow() {
   fill();
   List.open(client::connection(), 1, st.sql, st.params);
   fill();
+  // The first row is current from the start: Enter, the arrows and the row commands act on it.
+  if (StringGrid1->row() < 1) StringGrid1->setCurrent(StringGrid1->fixedCols(), 1);
 }
 
 void TFcheckinfo::fill() {
@@ -490,6 +493,12 @@ void TFcheckinfo::StringGrid1DblClick() {
 
 QString TFcheckinfo::SelectedId() const { return StringGrid1->cell(0, StringGrid1->row()); }
 
+bool TFcheckinfo::noRowChosen() {
+  if (!SelectedId().isEmpty()) return false;
+  ui::information(QStringLiteral("请先选中一张单据。"), this);
+  return true;
+}
+
 QString TFcheckinfo::SelectedText(const QString& heading) const {
   const int col = StringGrid1->columnHeaded(heading);
   return col < 0 ? QString() : StringGrid1->cell(col, StringGrid1->row());
@@ -509,7 +518,7 @@ TFcheckinfo::Opened TFcheckinfo::openSelected(const QString& writeName, const QS
 
 void TFcheckinfo::SpeedButton2Click() {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   const int typeCol = StringGrid1->columnHeaded(kTypeHeading);
   const QString type = typeCol >= 0 ? StringGrid1->cell(typeCol, StringGrid1->row()) : headType(id);
   const QString writeName = type + QStringLiteral("录入");
@@ -526,25 +535,25 @@ void TFcheckinfo::SpeedButton2Click() {
 }
 
 void TFcheckinfo::SpeedButton7Click() {
-  if (SelectedId().isEmpty()) return;
+  if (noRowChosen()) return;
   const QString writeName = SelectedText(kTypeHeading) + QStringLiteral("录入");
   if (!entryAllowed(writeName)) return;
   if (openSelected(writeName, QStringLiteral("查看")).changed) Rebuild();
 }
 
 void TFcheckinfo::SpeedButton10Click() {
-  if (SelectedId().isEmpty()) return;
+  if (noRowChosen()) return;
   if (openSelected(QStringLiteral("进货订单录入"), QStringLiteral("修改")).changed) Rebuild();
 }
 
 void TFcheckinfo::SpeedButton14Click() {
-  if (SelectedId().isEmpty()) return;
+  if (noRowChosen()) return;
   const QString writeName = Mode == kOpenRetail ? QStringLiteral("零售订单录入") : QStringLiteral("销售订单录入");
   if (openSelected(writeName, QStringLiteral("修改")).changed) Rebuild();
 }
 
 void TFcheckinfo::SpeedButton22Click() {
-  if (SelectedId().isEmpty()) return;
+  if (noRowChosen()) return;
   // The template's type without the word 模板.
   const QString name = SelectedText(kTemplateHeading);
   openSelected(name.left(std::max(0, int(name.size()) - 2)) + QStringLiteral("录入"), QStringLiteral("修改"));
@@ -553,7 +562,7 @@ void TFcheckinfo::SpeedButton22Click() {
 
 void TFcheckinfo::SpeedButton25Click() {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   QString writeName = QStringLiteral("进货订单录入");
   if (Mode == kDoneSales) writeName = headType(id) == QStringLiteral("零售订单") ? QStringLiteral("零售订单录入") : QStringLiteral("销售订单录入");
   openSelected(writeName, QStringLiteral("查看"));
@@ -561,7 +570,7 @@ void TFcheckinfo::SpeedButton25Click() {
 
 void TFcheckinfo::SpeedButton3Click() {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   if (dialogs::deleteDraft(this, SelectedText(kTypeHeading), id.toLongLong()) == dialogs::Deletion::Deleted) shiftUp(StringGrid1->row());
 }
 
@@ -571,7 +580,7 @@ void TFcheckinfo::SpeedButton23Click() { deleteSelected(QStringLiteral("模板�
 
 void TFcheckinfo::deleteSelected(const QString& question) {
   const QString id = SelectedId();
-  if (id.isEmpty()) return;
+  if (noRowChosen()) return;
   // The row goes only when the server deleted the document.
   if (dialogs::deleteDocument(this, id.toLongLong(), question) == dialogs::Deletion::Deleted) shiftUp(StringGrid1->row());
 }

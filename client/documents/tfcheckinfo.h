@@ -127,6 +127,8 @@ class TFcheckinfo : public QDialog {
   // The selected row's text in the column of that heading, wherever the user moved it; empty when
   // the grid has no such column.
   QString SelectedText(const QString& heading) const;
+  // A command that needs a row says so when none is chosen (an empty list, a blank row).
+  bool noRowChosen();
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -188,6 +188,7 @@ void TFwcheck::FormShow() {
   const bool view = DoType == QStringLiteral("查看");
   LinePointRates.clear();
   LineDiscountable.clear();
+  head().forgetSameNameAnswers();
   showing().showKindButtons();
   showing().readSettings();
   const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();

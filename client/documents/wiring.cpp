@@ -62,9 +62,12 @@ void TFwcheck::wireHandlers() {
       connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g](const QModelIndex& current) {
         if (current.isValid()) client::guarded([&] { RecalcGrid(g, current.column(), current.row() + 1); });
       });
-      // Enter in an open cell editor commits the cell and then counts as the grid's Enter.
+      // Enter in an open cell editor commits the cell and then counts as the grid's Enter; an open cell
+      // left for another control (a click, the save) leaves the grid, which never had the focus to lose.
       connect(g->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
         if (hint == QAbstractItemDelegate::SubmitModelCache && DoType != QStringLiteral("查看")) client::guarded([&] { GridEnter(g); });
+        QWidget* to = QApplication::focusWidget();
+        if (hint == QAbstractItemDelegate::NoHint && to && to != g && !g->isAncestorOf(to)) client::guarded([&] { GridExit(g); });
       });
     } else if (tag > 0 && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) {
       w->installEventFilter(this);

@@ -14,6 +14,7 @@
 #include "server/demo/tests/demoshopcache.h"
 #include "server/records/wire/methods.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
 #include <memory>
 
 class DemoShopTest : public ClientTest {
@@ -51,6 +53,14 @@ class DemoShopTest : public ClientTest {
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, key);
     QCoreApplication::processEvents();  // the editor commits and closes queued
+  }
+
+  // A button's Alt shortcut presses it and clicks it when its short press animation ends.
+  static void pressAlt(Qt::Key key, const std::function<bool()>& done) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000) QTest::qWait(10);
   }
 
   // The first row the server answers, as texts; empty when there is none.

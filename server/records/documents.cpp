@@ -122,9 +122,14 @@ void refuseMarkedHead(db::Connection& c, const QString& storedDescription, const
 bool customerStep(db::Connection& c, common::RecordRow& head, const NewCustomerNames& names, bool adding,
                   bool autoNumber) {
   const qint64 customerId = head.integer(QStringLiteral("customerid"));
-  if (customerId > 0) return UpdateSaleCustomer(c, head, customerId, adding);
+  if (customerId > 0 && !UpdateSaleCustomer(c, head, customerId, adding)) return false;
   if (customerId == 0 && !names.khname.isEmpty())
     head.set(QStringLiteral("customerid"), AddRetailCustomer(c, head, names.khnumber, names.khname, autoNumber));
+  // The head's 客户编号 is the number of the customer the sale posts on, not a number the window
+  // previewed for a new customer.
+  if (head.has(QStringLiteral("khnumber")) && head.integer(QStringLiteral("customerid")) > 0)
+    head.set(QStringLiteral("khnumber"),
+             db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {head.integer(QStringLiteral("customerid"))})));
   return true;
 }
 

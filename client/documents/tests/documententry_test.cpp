@@ -364,14 +364,6 @@ TEST_F(DocumentEntryTest, KeysTypedIntoTheOpenEditorsOfTheShownWindow) {
     return w;
   };
 
-  // A button's Alt shortcut presses it and clicks it when its short press animation ends.
-  auto pressAlt = [](Qt::Key key, const std::function<bool()>& done) {
-    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 5000) QTest::qWait(10);
-  };
-
   struct Case {
     const char* name;
     bool cashier;

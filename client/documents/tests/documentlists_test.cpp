@@ -320,11 +320,14 @@ TEST_F(DocumentListTest, RowActionsOpenTheDocumentInItsEntryKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.id));
     auto w = list(c.mode);
-    // An empty row below the list does nothing.
+    // An empty row below the list opens nothing and says so.
     select(*w, 16);
+    messages->clear();
     w->StringGrid1DblClick();
     QTest::keyClick(w->StringGrid1, Qt::Key_Return);
     ASSERT_EQ(script.strays(), 0);
+    EXPECT_EQ(messages->texts(), QStringList({"请先选中一张单据。", "请先选中一张单据。"}));
+    messages->clear();
     select(*w, rowOf(*w, c.id));
     QString opened;
     expectEntry(&opened);

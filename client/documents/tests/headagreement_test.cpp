@@ -214,6 +214,40 @@ TEST_F(HeadAgreementTest, AStoreTypedOverOpensThePickerAndTheStoredStoreIsTheSho
   EXPECT_EQ(script.strays(), 0);
 }
 
+// A store's full name, or its code, + Enter takes that store when no other store answers to the text:
+// no 仓库选择 listing that one store. A part of a name still opens the picker narrowed by it.
+TEST_F(HeadAgreementTest, AStoresFullNameOrCodeAndEnterTakesIt) {
+  const QStringList store = serverRow("select id, number, name from store s where (select count(*) from store o where "
+                                      "o.name=s.name or o.number=s.name or o.name=s.number)=1 order by number desc limit 1");
+  ASSERT_EQ(store.size(), 3);
+  for (const QString& typed : {store[2], store[1]}) {
+    SCOPED_TRACE(typed.toStdString());
+    auto w = shown("零售单录入");
+    QLineEdit* field = after(w.get(), "出货仓库");
+    field->setFocus();
+    field->selectAll();
+    field->insert(typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(script.strays(), 0);  // no picker
+    EXPECT_EQ(w->Qmcheck.text("chstoreid"), store[0]);
+    EXPECT_EQ(field->text(), store[2]);
+    EXPECT_NE(QApplication::focusWidget(), field);
+  }
+  auto w = shown("零售单录入");
+  QLineEdit* field = after(w.get(), "出货仓库");
+  field->setFocus();
+  field->selectAll();
+  field->insert(store[2].left(1));
+  script.then([&](QWidget* m) {
+    auto* p = qobject_cast<TFchoose*>(m);
+    ASSERT_NE(p, nullptr) << m->metaObject()->className();
+    EXPECT_EQ(p->ChooseKind, "仓库选择");
+    p->reject();
+  });
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(script.done());
+}
+
 // Spellings are stored in capitals; the clerk types them in either case.
 TEST_F(HeadAgreementTest, TypedSpellingsMatchInEitherCase) {
   // A wholesale customer whose spelling no other customer's spelling contains.

@@ -171,6 +171,40 @@ TEST_F(ListActionsTest, AfterDraftsAreDeletedPostingEveryDraftPostsTheRestAndSay
   expectBooksHold();
 }
 
+// 业务草稿 opens on its first draft, the grid taking the keys: Down walks on and Alt+D deletes the draft
+// chosen. With no draft chosen (the list emptied) a row command says so instead of doing nothing.
+TEST_F(ListActionsTest, TheDraftsOpenOnTheirFirstRowAndARowCommandWithoutOneSaysSo) {
+  const qint64 a = doc("批发单", buyers[0]);
+  const qint64 b = doc("批发单", buyers[1]);
+  auto w = list("业务草稿");
+  QApplication::setActiveWindow(w.get());
+  QCoreApplication::processEvents();
+  const QStringList listed = ids(*w);
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(w->StringGrid1->row(), 1);
+  EXPECT_EQ(w->SelectedId(), listed[0]);
+  ASSERT_EQ(QApplication::focusWidget(), w->StringGrid1);
+  picture(w.get(), "drafts-first-row.png");
+  QTest::keyClick(w->StringGrid1, Qt::Key_Down);
+  EXPECT_EQ(w->SelectedId(), listed[1]);
+  const QString deleteQuestion = "单据删除后，将不可恢复，是否真的删除？";
+  messages->answer({true, true});
+  pressAlt(Qt::Key_D, [&] { return ids(*w).size() == 1; });
+  EXPECT_EQ(ids(*w), QStringList{listed[0]});
+  select(*w, listed[0].toLongLong());
+  pressAlt(Qt::Key_D, [&] { return ids(*w).isEmpty(); });
+  EXPECT_TRUE(ids(*w).isEmpty());
+  EXPECT_EQ(text("SELECT COUNT(*) FROM maincheck WHERE id IN (?, ?)", {a, b}), "0");
+
+  // Nothing left to choose: Alt+D, Alt+E and Enter say so.
+  messages->clear();
+  pressAlt(Qt::Key_D, [&] { return messages->texts().size() == 1; });
+  pressAlt(Qt::Key_E, [&] { return messages->texts().size() == 2; });
+  QTest::keyClick(w->StringGrid1, Qt::Key_Return);
+  EXPECT_EQ(messages->texts(), QStringList({"请先选中一张单据。", "请先选中一张单据。", "请先选中一张单据。"}));
+  EXPECT_EQ(script.strays(), 0);
+}
+
 TEST_F(ListActionsTest, TheOpeningQuestionComesWithTheFirstDraftOnly) {
   {
     db::Transaction t(*books);

@@ -4,6 +4,7 @@
 #include "client/tests/demoshopfixture.h"
 
 #include "client/documents/printdocument.h"
+#include "client/documents/tfcheckinfo.h"
 #include "client/documents/tfwcheck.h"
 #include "client/forms/builtcontrols.h"
 #include "client/printing/layout.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -94,6 +96,12 @@ class SaleRecordTest : public DemoShopTest {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(w->Qmcheck.text("chstoreid"), store[0]);
   }
+  // The customer (id, number) taken by her number typed into 客户编号 and Enter.
+  static void takeByNumber(TFwcheck* w, const QStringList& customer) {
+    typeInto(editorAfter(w, "客户编号"), customer[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(w->Qmcheck.text("customerid"), customer[0]);
+  }
   // One line of the goods by its code, quantity 1; the line is recalculated on leaving it.
   void typeLine(TFwcheck* w) {
     widgets::StringGrid* g = w->grid();
@@ -120,11 +128,13 @@ class SaleRecordTest : public DemoShopTest {
     return out;
   }
   qint64 sales() { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '零售单'")); }
-  // A sale of one line stored as a draft, unpaid; its id, 0 when the store failed.
+  // A sale of one line stored as a draft, unpaid (实收金额 typed 0: nothing typed is paid at the
+  // counter); its id, 0 when the store failed.
   qint64 unpaidDraft() {
     auto w = shown();
     typeStore(w.get());
     typeLine(w.get());
+    typeInto(editorAfter(w.get(), "实收金额"), "0");
     w->SpeedButton1->click();  // 存入草稿
     return w->DocId;
   }
@@ -309,9 +319,7 @@ TEST_F(SaleRecordTest, APostedSaleRaisesTheMembersLevel) {
   accountSetExec("update customer set jf=?, hyjb='' where id=?", {num(threshold) - 1, member[0]});
   auto w = shown();
   typeStore(w.get());
-  typeInto(editorAfter(w.get(), "客户编号"), member[1]);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  ASSERT_EQ(w->Qmcheck.text("customerid"), member[0]);
+  takeByNumber(w.get(), member);
   typeLine(w.get());
   EXPECT_GT(num(w->grid()->cell(w->PointsCol, 1)), 0);
   typeInto(editorAfter(w.get(), "收款"), goods[2]);
@@ -384,11 +392,16 @@ TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer
       if (way.member && std::string(way.how) == "Enter") screenPicture(w.get(), "sale-member-code-in-name.png");
       typeInto(editorAfter(w.get(), "收款"), goods[2]);
     }
-    const double points = num(w->grid()->cell(w->PointsCol, 1));
     messages->clear();
     messages->answer({true});
     w->SpeedButton4->click();  // 审核入帐
     const qint64 sale = w->DocId;
+    // Her card counts the points of a line typed before she was taken too.
+    const double points = real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale});
+    EXPECT_DOUBLE_EQ(num(w->grid()->cell(w->PointsCol, 1)), points);
+    if (way.member) {
+      EXPECT_GT(points, 0);
+    }
     if (text("SELECT ifcheck FROM maincheck WHERE id = ?", {sale}) != "true") {  // the next way still runs
       ADD_FAILURE() << "not posted: " << messages->texts().join('/').toStdString();
       continue;
@@ -407,6 +420,288 @@ TEST_F(SaleRecordTest, AMembersCodeTypedAsTheNameTakesHerAndTheSaleIsPostedOnHer
       EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {member[0]}), 1000);
     }
   }
+}
+
+// Her name typed into 客户全名 asks the save's question as the field is left (Enter, Tab, a click), or at
+// the save when it never was; picked, she is taken as her number takes her: her number on the head, her
+// figures and prescription, the points of every line, and the sale posts on her, paid. Her code finds
+// her in any letter case and between spaces. Declined at the field, the save does not ask again and the
+// sale makes a walk-in of that name; a name nobody has asks nothing.
+TEST_F(SaleRecordTest, HerNameFindsHerBeforeTheSave) {
+  const QStringList her = serverRow(
+      "select id, number, name, ABC75 from customer c where class like '/零售客户%' and ifnull(hykh,'')<>'' and ifnull(ABC75,'')<>'' "
+      "and (ifnull(ABC76,'')='' or ifnull(ABC78,'')<>'') and (ifnull(ABC77,'')='' or ifnull(ABC79,'')<>'') "
+      "and (ifnull(ABC142,'')='' or ifnull(ABC144,'')<>'') and (ifnull(ABC143,'')='' or ifnull(ABC145,'')<>'') "
+      "and (select count(*) from customer d where upper(d.number)=upper(c.number))=1 order by number='LS000002' desc, id limit 1");
+  ASSERT_EQ(her.size(), 4);
+  ASSERT_EQ(serverRow("select count(*) from customer where name='王小明'").value(0), "0");
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "期初建帐", "是否为期初建帐阶段", "false");
+    common::WriteSetting(*books, "其它配置", "允许负库存", "true");  // more sales than the store holds
+    t.commit();
+  }
+  const QString question = "已存在名叫【" + her[2] + "】的客户。是否需要选择一个同名客户用于保存当前的客户资料？";
+  const auto customers = [this] { return db::valueInteger(books->scalar("SELECT count(*) FROM customer")); };
+  enum Leave { Enter, Tab, Click, AtTheSave };
+  struct Way {
+    const char* how;
+    QString typed;
+    Leave leave;
+    std::optional<ui::Answer> answer;  // to the question, when it is asked
+    bool takesHer;
+  };
+  const Way ways[] = {
+      {"her name + Enter, 是", her[2], Enter, ui::Answer::Yes, true},
+      {"her name + a click elsewhere, 是", her[2], Click, ui::Answer::Yes, true},
+      {"her name, 审核入帐 from the field, 是", her[2], AtTheSave, ui::Answer::Yes, true},
+      {"her code in lower case + Enter", her[1].toLower(), Enter, std::nullopt, true},
+      {"her code between spaces + Tab", "  " + her[1] + " ", Tab, std::nullopt, true},
+      {"her code between spaces, 审核入帐 from the field", " " + her[1], AtTheSave, std::nullopt, true},
+      {"her name + Tab, 否", her[2], Tab, ui::Answer::No, false},
+      {"a walk-in's name + Tab", "王小明", Tab, std::nullopt, false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    accountSetExec("update customer set jf=0, xfmoney=1000, gmcs=3, ysmoney=0, hyjb='' where id=?", {her[0]});
+    const qint64 before = customers();
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    if (way.leave == AtTheSave) typeLine(w.get());  // the lines first: her points come to them when she is taken
+    QWidget* name = editorAfter(w.get(), "客户全名");
+    typeInto(name, way.typed);
+    if (way.answer) messages->answer({*way.answer});
+    if (way.answer == ui::Answer::Yes)
+      script.then([&](QWidget* m) {
+        auto* p = qobject_cast<TFchoose*>(m);
+        ASSERT_NE(p, nullptr) << m->metaObject()->className();
+        EXPECT_EQ(p->ChooseKind, "相同客户选择");
+        chooseRow(p, her[0]);
+      });
+    if (way.leave == Enter) QTest::keyClick(name, Qt::Key_Return);
+    if (way.leave == Tab) QTest::keyClick(name, Qt::Key_Tab);
+    if (way.leave == Click) QTest::mouseClick(editorAfter(w.get(), "备注"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    if (way.leave != AtTheSave) {
+      ASSERT_TRUE(script.done());
+      QApplication::setActiveWindow(w.get());  // the picker has closed
+      EXPECT_EQ(messages->texts().count(question), way.answer ? 1 : 0);
+      EXPECT_EQ(w->Qmcheck.text("customerid"), way.takesHer ? her[0] : "");
+      if (way.takesHer) {
+        EXPECT_EQ(shownText(w.get(), "客户编号"), her[1]);
+        EXPECT_EQ(shownText(w.get(), "客户全名"), her[2]);
+        EXPECT_EQ(shownText(w.get(), "积分"), "0");
+        EXPECT_EQ(shownText(w.get(), "球镜(右)"), her[3]);
+        if (way.answer) screenPicture(w.get(), "sale-her-name-taken.png");
+      } else {
+        EXPECT_EQ(shownText(w.get(), "客户编号"), w->NewCustomerNumber);
+        EXPECT_EQ(shownText(w.get(), "客户全名"), way.typed);
+      }
+      typeLine(w.get());
+    }
+    const double amount = num(label(w.get(), "hjmoney"));
+    messages->answer({true});  // 请再次确认是否让此单据过帐？
+    w->SpeedButton4->click();  // 审核入帐; nothing typed in 实收金额 or 收款
+    ASSERT_TRUE(script.done());
+    const qint64 sale = w->DocId;
+    if (text("SELECT ifcheck FROM maincheck WHERE id = ?", {sale}) != "true") {  // the next way still runs
+      ADD_FAILURE() << "not posted: " << messages->texts().join('/').toStdString();
+      continue;
+    }
+    // Asked once: declined at the field, not again at the save.
+    EXPECT_EQ(messages->texts().count(question), way.answer ? 1 : 0) << messages->texts().join('/').toStdString();
+    EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {sale}), amount);
+    const QString buyer = text("SELECT customerid FROM maincheck WHERE id = ?", {sale});
+    if (way.takesHer) {
+      const double points = real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale});
+      EXPECT_GT(points, 0);
+      EXPECT_DOUBLE_EQ(num(w->grid()->cell(w->PointsCol, 1)), points);
+      EXPECT_EQ(buyer, her[0]);
+      EXPECT_EQ(text("SELECT khnumber FROM maincheck WHERE id = ?", {sale}), her[1]);
+      EXPECT_EQ(text("SELECT ABC75 FROM maincheck WHERE id = ?", {sale}), her[3]);
+      EXPECT_DOUBLE_EQ(real("SELECT jf FROM customer WHERE id = ?", {her[0]}), points);
+      EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {her[0]}), 1000 + amount);
+      EXPECT_DOUBLE_EQ(real("SELECT gmcs FROM customer WHERE id = ?", {her[0]}), 4);
+      EXPECT_DOUBLE_EQ(real("SELECT ysmoney FROM customer WHERE id = ?", {her[0]}), 0);
+      EXPECT_EQ(customers(), before);
+    } else {
+      EXPECT_NE(buyer, her[0]);
+      EXPECT_EQ(text("SELECT name FROM customer WHERE id = ?", {buyer}), way.typed);
+      EXPECT_EQ(text("SELECT khnumber FROM maincheck WHERE id = ?", {sale}), text("SELECT number FROM customer WHERE id = ?", {buyer}));
+      EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {buyer}), amount);
+      EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {her[0]}), 1000);
+      EXPECT_EQ(customers(), before + 1);
+    }
+    EXPECT_EQ(script.strays(), 0);
+  }
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// A code typed over a line's goods that names no goods never stands beside them: after the word and the
+// picker closed empty, after Tab out of the cell, after a click on the head, the line shows its own code
+// again, and Delete leaves it there. A line whose code found no goods is not stored as goods; the stored
+// line is the goods the screen shows.
+TEST_F(SaleRecordTest, AnUnknownCodeOverALineGivesWayToTheLinesOwnCode) {
+  const QString code = "ZZ7777";
+  ASSERT_EQ(serverRow("select count(*) from goods where number like '%ZZ7777%'").value(0), "0");
+  const QString told = "没有编号为【" + code + "】的商品：请在列表中选择，或按“查询”按其它编号、名称查找。";
+  auto w = shown();
+  typeStore(w.get());
+  typeInto(editorAfter(w.get(), "客户全名"), "王小明");
+  typeLine(w.get());
+  widgets::StringGrid* g = w->grid();
+  const int nameCol = g->columnHeaded("商品全名");
+  const QString goodsName = g->cell(nameCol, 1);
+  ASSERT_FALSE(goodsName.isEmpty());
+  const auto closePicker = [this] {
+    script.then([](QWidget* m) {
+      ASSERT_NE(qobject_cast<TFchoose*>(m), nullptr) << m->metaObject()->className();
+      QTest::keyClick(m, Qt::Key_Escape);
+    });
+  };
+  struct Way {
+    const char* how;
+    std::function<void()> typeAndLeave;
+    int words;
+  };
+  const Way ways[] = {
+      {"Enter: the word, the picker closed empty",
+       [&] {
+         closePicker();
+         typeInCell(g, 2, 1, code, Qt::Key_Return);
+         ASSERT_TRUE(script.done());
+         QApplication::setActiveWindow(w.get());
+       },
+       1},
+      {"Tab out of the open cell", [&] { typeInCell(g, 2, 1, code, Qt::Key_Tab); }, 0},
+      {"a click on the head from the open cell",
+       [&] {
+         g->setFocus();
+         g->setCurrent(2, 1);
+         g->edit(g->currentIndex());
+         QTest::keyClicks(QApplication::focusWidget(), code);
+         QTest::mouseClick(editorAfter(w.get(), "备注"), Qt::LeftButton);
+         QCoreApplication::processEvents();
+       },
+       0},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    messages->clear();
+    way.typeAndLeave();
+    EXPECT_EQ(messages->texts().count(told), way.words);
+    EXPECT_EQ(g->cell(2, 1), goods[1]);
+    EXPECT_EQ(g->cell(0, 1), goods[0]);
+    EXPECT_EQ(g->cell(nameCol, 1), goodsName);
+    // Delete on the line's own code leaves it.
+    g->setFocus();
+    g->setCurrent(2, 1);
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_EQ(g->cell(2, 1), goods[1]);
+  }
+  // On a line without goods the code stays for the clerk to see, and goes with Delete.
+  closePicker();
+  typeInCell(g, 2, 2, code, Qt::Key_Return);
+  ASSERT_TRUE(script.done());
+  QApplication::setActiveWindow(w.get());
+  EXPECT_EQ(g->cell(2, 2), code);
+  EXPECT_EQ(g->cell(0, 2), "");
+  screenPicture(w.get(), "sale-unknown-code-over-a-line.png");
+  w->SpeedButton1->click();  // 存入草稿, the unknown code still on line 2
+  ASSERT_GT(w->DocId, 0) << messages->texts().join('/').toStdString();
+  const auto stored = connection().open(
+      1, "select g.number from detailcheck d join goods g on g.id=d.goodsid where d.checkid=? order by d.id", {w->DocId});
+  ASSERT_EQ(stored.rows.size(), 1);
+  EXPECT_EQ(db::valueText(stored.rows[0].value(0)), goods[1]);
+  EXPECT_EQ(script.strays(), 0);
+}
+
+// A retail sale is paid at the counter: whatever key leaves its lines or saves it, a sale whose 实收金额
+// and 收款 nobody typed is stored paid in full, and its draft posted by 全部审核 leaves nothing owed. A
+// sale with 实收金额 typed 0 is sold on credit and owes.
+TEST_F(SaleRecordTest, ASaleWhosePaymentNobodyTypedIsStoredPaid) {
+  const QStringList member = serverRow(
+      "select id, number from customer c where class like '/零售客户%' and (select count(*) from customer d where d.number=c.number "
+      "or upper(d.spelling)=upper(c.number))=1 order by id limit 1");
+  ASSERT_EQ(member.size(), 2);
+  accountSetExec("update customer set jf=0, hyjb='', ysmoney=0 where id=?", {member[0]});
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "期初建帐", "是否为期初建帐阶段", "false");
+    // 全部审核 below posts only the drafts of this test.
+    const char* drafts = "SELECT id FROM maincheck WHERE ifcheck = 'false' AND djtype = '零售单'";
+    books->exec(QString("DELETE FROM detailcheck WHERE checkid IN (%1)").arg(drafts));
+    books->exec(QString("DELETE FROM maincheck WHERE id IN (%1)").arg(drafts));
+    t.commit();
+  }
+  const auto altS = [](TFwcheck* w) { pressAlt(Qt::Key_S, [w] { return !w->isVisible(); }); };  // 存入草稿 closes the window
+  struct Way {
+    const char* how;
+    std::function<void(TFwcheck*)> save;
+    bool paid;
+  };
+  const Way ways[] = {
+      {"存入草稿 clicked from the lines", [](TFwcheck* w) { w->SpeedButton1->click(); }, true},
+      {"Ctrl+Tab to 成交金额, Alt+S there",
+       [&](TFwcheck* w) {
+         w->grid()->setFocus();
+         QTest::keyClick(w->grid(), Qt::Key_Tab, Qt::ControlModifier);
+         ASSERT_EQ(QApplication::focusWidget(), editorAfter(w, "成交金额"));
+         altS(w);
+       },
+       true},
+      {"through 成交金额 and 实收金额 by Tab, Alt+S in 收款",
+       [&](TFwcheck* w) {
+         editorAfter(w, "成交金额")->setFocus();
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         ASSERT_EQ(QApplication::focusWidget(), editorAfter(w, "收款"));
+         altS(w);
+       },
+       true},
+      {"实收金额 typed 0",
+       [&](TFwcheck* w) {
+         typeInto(editorAfter(w, "实收金额"), "0");
+         altS(w);
+       },
+       false},
+  };
+  QList<std::pair<qint64, double>> drafts;  // id, what it owes
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    auto w = shown();
+    typeStore(w.get());
+    takeByNumber(w.get(), member);
+    typeLine(w.get());
+    const double amount = num(label(w.get(), "hjmoney"));
+    // While nothing is typed, 实收金额 shows what the sale will be stored with.
+    EXPECT_DOUBLE_EQ(num(shownText(w.get(), "实收金额")), amount);
+    way.save(w.get());
+    ASSERT_GT(w->DocId, 0) << messages->texts().join('/').toStdString();
+    EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {w->DocId}), "false");
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {w->DocId}), amount);
+    EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {w->DocId}), way.paid ? amount : 0);
+    drafts << std::pair{w->DocId, way.paid ? 0 : amount};
+  }
+
+  // 业务草稿 → 全部审核.
+  TFcheckinfo list(main.get());
+  list.Mode = "业务草稿";
+  list.KindFilter = "零售单";
+  list.show();
+  messages->clear();
+  messages->answer({true, true});
+  list.button("SpeedButton4")->click();
+  ASSERT_TRUE(messages->texts().value(2).startsWith("已审核")) << messages->texts().join('/').toStdString();
+  double owed = 0;
+  for (const auto& [id, owes] : drafts) {
+    EXPECT_EQ(text("SELECT ifcheck FROM maincheck WHERE id = ?", {id}), "true") << id;
+    owed += owes;
+  }
+  EXPECT_GT(owed, 0);
+  EXPECT_DOUBLE_EQ(real("SELECT ysmoney FROM customer WHERE id = ?", {member[0]}), owed);
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
 }
 
 // The receipt printed before saving (the shop's default) shows the deal and received amounts the sale

@@ -414,6 +414,9 @@ TEST_F(PostAfterPrintTest, NewRetailSaleIsSavedPostedPrintedAndANewOneStarted) {
 // customer is there: posted, printed, and the window closes.
 TEST_F(PostAfterPrintTest, RefusedPostingPrintsNothingAndKeepsTheSavedDocument) {
   auto w = sale(false);
+  // Sold on credit (实收金额 typed 0; a sale nobody typed a payment for is paid) to nobody yet.
+  after(w.get(), "实收金额")->setText("0");
+  w->Qmcheck.setText("sfmoney", "0");
   const QString number = after(w.get(), "单据编号")->text();
   messages->answer({false});
   w->PrintDocument(false);

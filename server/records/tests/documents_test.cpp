@@ -95,6 +95,7 @@ TEST_F(DocumentsTest, NewCustomerNumberFollowsTheAutoNumberFlag) {
                                       "false", k.ifkhautonumber);
     ASSERT_NE(id, "false");
     EXPECT_EQ(customer(head(id.toLongLong(), "customerid").toLongLong(), "number"), k.number) << k.khnumber.toStdString();
+    EXPECT_EQ(head(id.toLongLong(), "khnumber"), k.number);  // the head names the customer it was stored with
   }
 }
 
@@ -102,9 +103,12 @@ TEST_F(DocumentsTest, ExistingCustomerTakesTheNonEmptyFields) {
   const QString c = writeBaseinfo("零售客户录入", "添加", "0",
                                   Record({{"name", "老顾客"}, {"bp", "139"}, {"lxphone", "010"}, {"class", "/零售客户"}}));
   exec("UPDATE customer SET spelling = '' WHERE id = ?", {c.toLongLong()});
-  const QString id = writecheckinfo("零售单录入", "添加", "0", sale(c, {{"khsj", ""}, {"khdh", "020"}, {"bj", "初配"}}), "");
+  // A walk-in's previewed number sent beside her: the head keeps hers.
+  const QString id = writecheckinfo("零售单录入", "添加", "0",
+                                    sale(c, {{"khsj", ""}, {"khdh", "020"}, {"bj", "初配"}, {"khnumber", "LS000061"}}), "");
   ASSERT_NE(id, "false");
   const qint64 k = c.toLongLong();
+  EXPECT_EQ(head(id.toLongLong(), "khnumber"), customer(k, "number"));
   EXPECT_EQ(customer(k, "bp") + "|" + customer(k, "lxphone") + "|" + customer(k, "bj"), "139|020|初配");
   EXPECT_EQ(customer(k, "spelling"), common::GetPinyinInitials("老顾客"));
   EXPECT_EQ(count("customer"), 1);
