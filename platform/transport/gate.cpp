@@ -169,9 +169,9 @@ bool ConnectionGate::enter(quint64 id, const QString& address, Session* session,
         switch (w.phase) {
           case Phase::Silent:
           case Phase::Partial:
+          case Phase::TurnedBack:  // a client asks at once, a flood never
             return now - w.since >= kQuiet ? 0 : 2;
           case Phase::Handshaking:
-          case Phase::TurnedBack:
             return now - w.since >= kStalled ? 1 : -1;
           default:
             return 2;

@@ -39,7 +39,8 @@ quint64 networkOf(const QString& address);
 // address's own, the higher. Turns go by standing, then in arrival order. At the total of a stage the
 // one of the lowest rank gives way, within a rank the one of the lowest standing, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
-// the stalled. Handshake stage: held silent or with part of a record for kQuiet (stalled), then a
+// the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
+// kQuiet (stalled), then a
 // handshake that has had its turn for kStalled, then held ones younger or ready for their turn (only to a
 // newcomer of higher standing: at equal standing the newcomer is refused); a handshake under way in
 // its turn before kStalled never. Login stage: only a quiet session, to a newcomer of no lower standing;

@@ -473,7 +473,9 @@ TEST_F(Tls, UnfinishedHandshakesAreCappedPerAddressAndInAll) {
   connectHeld("127.0.0.3");
   connectHeld("127.0.0.3");
   waitForSessions(5);
-  // The sixth in all: the oldest of 127.0.0.2 makes room.
+  // The sixth in all, once they have been silent past the door's patience: the oldest of 127.0.0.2,
+  // whose connection gave way once, makes room.
+  QThread::msleep(150);
   connectHeld("127.0.0.4");
   EXPECT_TRUE(closedWithin(open[0], 5000));
   waitForSessions(5);
@@ -682,7 +684,7 @@ TEST_F(Tls, ASessionSilentSinceItsHandshakeGivesWayBeforeOneThatHasAsked) {
   EXPECT_TRUE(pingOn(*newcomer, 2));
 }
 
-// When every address holds one unfinished handshake, the oldest gives way, in the order they came,
+// When every address holds one stalled handshake, the oldest gives way, in the order they came,
 // whatever order a hash table would keep the addresses in.
 TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
   startServer(false, 300000, [](ServerOptions& o) {
@@ -697,12 +699,14 @@ TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
     open.push_back(fd);
     if (i < 4) {
       waitForSessions(i + 1);
+      QThread::msleep(i == 3 ? 150 : 0);  // all silent past the door's patience: stalled
       continue;
     }
     // Each newcomer closes the oldest still open, and only that one.
     EXPECT_TRUE(closedWithin(open[size_t(i - 4)], 5000)) << i;
     waitForSessions(4);
     for (size_t k = size_t(i - 3); k <= size_t(i); ++k) EXPECT_FALSE(closedWithin(open[k], 20)) << i << " " << k;
+    QThread::msleep(150);
   }
   for (int fd : open) ::close(fd);
 }
