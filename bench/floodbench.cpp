@@ -129,6 +129,7 @@ struct StormTally {
   std::atomic<int> turnedBack{0};
   std::atomic<int> closedUnanswered{0};
   std::atomic<int> closedBeforeHandshake{0};
+  std::atomic<int> otherAnswers{0};
   std::mutex mutex;
   QStringList other;
 };
@@ -175,6 +176,7 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
       }
       std::lock_guard lock(tally.mutex);
       tally.other << QStringLiteral("%1: %2 (%3)").arg(who.name, QString::fromUtf8(e.what()), e.cause());
+      ++tally.otherAnswers;
       return;
     } catch (const std::exception&) {
       ++tally.closedUnanswered;
@@ -491,8 +493,8 @@ int main(int argc, char** argv) {
     for (const StormClient& who : clients) threads.emplace_back([&, who] { stormClient(port, who, tally, keep, stop); });
     const int wrong = int(std::count_if(clients.begin(), clients.end(), [](const StormClient& c) { return c.wrong; }));
     const int right = int(clients.size()) - wrong;
-    // Bounded: a storm that has not settled in five minutes is reported as it stands.
-    while (tally.in + tally.wrongTold + tally.other.size() < clients.size() && !t.hasExpired(300000)) QThread::msleep(50);
+    // Bounded: a storm that has not settled in three minutes is reported as it stands.
+    while (tally.in + tally.wrongTold + tally.otherAnswers < int(clients.size()) && !t.hasExpired(180000)) QThread::msleep(50);
     const double seconds = double(t.elapsed()) / 1000;
     stop = true;
     for (std::thread& thread : threads) thread.join();

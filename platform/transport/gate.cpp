@@ -323,6 +323,43 @@ ConnectionGate::Established ConnectionGate::established(quint64 id) {
   return result;
 }
 
+bool ConnectionGate::claim(quint64 id, bool login) {
+  QString evicted;
+  {
+    QMutexLocker lock(&mutex_);
+    const int mine = indexOf(handshakes_, id);
+    if (mine < 0 || handshakes_.list[size_t(mine)].phase != Phase::TurnedBack) return false;
+    const Waiting& w = handshakes_.list[size_t(mine)];
+    if (logins_.byAddress.value(w.address) >= logins_.perAddress) return false;
+    if (logins_.count() >= logins_.total) {
+      if (!login) return false;
+      Standing counts = w.standing;
+      counts.till = false;
+      const int chosen = choose(logins_, [](const Waiting& q) { return q.phase == Phase::Quiet ? 0 : q.phase == Phase::Asked ? 1 : -1; }, false);
+      if (chosen < 0) return false;
+      Standing theirs = logins_.list[size_t(chosen)].standing;
+      theirs.till = false;
+      if (!below(theirs, counts)) return false;
+      const Waiting out = logins_.list[size_t(chosen)];
+      evicted = out.address;
+      tell_(out.id, out.session);
+      remove(logins_, chosen);
+    }
+    const int at = indexOf(handshakes_, id);
+    Waiting moved = handshakes_.list[size_t(at)];
+    drop(handshakes_, at);
+    moved.phase = Phase::Asked;
+    moved.since = now_();
+    add(logins_, std::move(moved));
+    places_.insert(id, true);
+  }
+  if (!evicted.isEmpty() && log_)
+    log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a login from an address that gave way "
+                                        "less often - closed")
+                             .arg(evicted));
+  return true;
+}
+
 void ConnectionGate::serving(quint64 id, bool begins) {
   QMutexLocker lock(&mutex_);
   if (const int i = indexOf(logins_, id); i >= 0) logins_.list[size_t(i)].phase = begins ? Phase::Serving : Phase::Asked;

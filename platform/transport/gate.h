@@ -40,13 +40,15 @@ quint64 networkOf(const QString& address);
 // one of the lowest rank gives way, within a rank the one of the lowest standing, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
 // the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
-// kQuiet (stalled), then a
-// handshake that has had its turn for kStalled, then held ones younger or ready for their turn (only to a
-// newcomer of higher standing: at equal standing the newcomer is refused); a handshake under way in
-// its turn before kStalled never. Login stage: only a quiet session, to a newcomer of no lower standing;
-// a session that has asked (a login window whose clerk types, a login being checked, one turned back
-// that will try again) never. A newcomer that finds no place there is turned back: answered on its first
-// request that logins are being checked, then closed.
+// kQuiet (stalled); then a handshake that has had its turn for kStalled; then held ones younger or
+// ready for their turn, only to a newcomer of higher standing (at equal standing the newcomer is
+// refused). A handshake under way in its turn before kStalled never gives way. Login stage: only a
+// quiet session, to a newcomer of no lower standing; a session that has asked (a login window whose
+// clerk types, a login being checked, one turned back that will try again) never. A newcomer that finds
+// no place there is turned back: answered on its first request that logins are being checked, then
+// closed. A turned-back one that asks for a login takes the place of one, quiet or having asked and
+// waiting, whose address and network gave way more often (a flood that asks something): the rank of its
+// counts, not its logins, so a till that logged in before never takes the place of another's login.
 class ConnectionGate {
  public:
   using Clock = std::chrono::steady_clock;
@@ -104,6 +106,10 @@ class ConnectionGate {
   // turn-back and closes. Evicted: it gave way meanwhile (its session is told already).
   enum class Established { Waiting, TurnedBack, Evicted };
   Established established(quint64 id);
+  // A turned-back connection's first request has come: true when it takes a place after all (it came
+  // now, or it is a login and a session of an address and a network that gave way more often, quiet or
+  // waiting between requests, gives way to it); the session is then served as any other.
+  bool claim(quint64 id, bool login);
   // A request of a session not logged in begins (true) or has been answered.
   void serving(quint64 id, bool begins);
   // A login succeeded: its address stands above others for kTillMemory, and the session leaves.

@@ -367,32 +367,40 @@ void Session::onEstablished() {
     if (socket_->bytesAvailable() > 0) onReadyRead();
     return;
   }
+  if (setUp() && socket_->bytesAvailable() > 0) onReadyRead();
+}
+
+bool Session::setUp() {
   handshake_->stop();
   // The account set costs descriptors; a server that runs short of them aborts in some thread's set-up.
   if (lowestFreeDescriptor(int(descriptor_)) >= descriptorLimit_ - kDescriptorHeadroom) {
     logClosing(who() + QStringLiteral(" not served: the server's descriptors are nearly used up - closed"));
     finish();
-    return;
+    return false;
   }
   try {
     handler_ = factory_(SessionInfo{id_, socket_->peerAddress().toString(), socket_->peerPort()});
   } catch (const std::exception& e) {
     logClosing(who() + QStringLiteral(" could not be set up: %1 - closed").arg(QString::fromUtf8(e.what())));
     finish();
-    return;
+    return false;
   }
   noticeLogin();
   idle_ = new QTimer(this);
   idle_->setInterval(options_.idleMs);
   connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
   idle_->start();
-  // Bytes that came with the connection or the handshake, before there was a handler to serve them.
-  if (socket_->bytesAvailable() > 0) onReadyRead();
+  // Bytes that came with the connection or the handshake, before there was a handler to serve them,
+  // are served by the caller.
+  return true;
 }
 
 void Session::onHandshakeLimit() {
   if (established_ || finished_) return;
-  logClosing(handshakeLimitLine(peer_, options_.handshakeMs));
+  if (turnedBack_)
+    logClosing(QStringLiteral("connection from %1 was turned back and asked nothing within %2 ms - closed").arg(peer_).arg(options_.handshakeMs));
+  else
+    logClosing(handshakeLimitLine(peer_, options_.handshakeMs));
   finish();
 }
 
@@ -546,6 +554,14 @@ void Session::answerTurnedBack() {
   QCborMap request;
   const FrameReader::Status status = reader_.next(&request);
   if (status == FrameReader::Status::NeedMore) return;
+  if (status == FrameReader::Status::Message && gate_->claim(id_, request.value(kOp).toString() == QLatin1String("login"))) {
+    // A place after all: served as any other, this request first.
+    turnedBack_ = false;
+    established_ = true;
+    pending_.append(request);
+    if (setUp()) onReadyRead();
+    return;
+  }
   if (status == FrameReader::Status::Message) {
     send(errorReply(request.value(kId), kind::Refused, QString::fromUtf8(kLoginsUnderWay), QString::fromUtf8(cause::UnderWay)));
     while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(1000)) {

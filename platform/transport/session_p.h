@@ -55,6 +55,8 @@ class Session : public QObject {
   void takeSocket(bool encrypted);
   // The handshake is done (plain: the first byte came): the session's handler is made now.
   void onEstablished();
+  // Its place taken: the handler is made (false: closed instead).
+  bool setUp();
   void onHandshakeLimit();
   void onLoginLimit();
   // After each request: a login leaves the gate and stops the login limit; a login dropped (an account

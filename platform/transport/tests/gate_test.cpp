@@ -119,12 +119,15 @@ class Door {
         c.closed = true;
         return;
       case Established::TurnedBack:
-        // A till's or a clerk's first request is answered at once; a flood's never comes.
-        if (c.peer == Peer::Till || c.peer == Peer::Clerk) {
+        // A till's or a clerk's first request comes at once, a flood's never: a place after all, or
+        // the answer that logins are being checked.
+        if (c.peer != Peer::Till && c.peer != Peer::Clerk) return;
+        if (!gate_.claim(id, c.peer == Peer::Till)) {
           c.turnedBack = true;
           end(id);
+          return;
         }
-        return;
+        break;
       case Established::Waiting:
         break;
     }
@@ -345,6 +348,33 @@ TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
   const quint64 again = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[again].loggedIn);
+}
+
+// Sessions that ask something and stay hold every place, from an address whose silent sessions gave
+// way again and again (a flood that asks): a till's login takes the place of one of them. A clerk's
+// session that asked is never taken by another's login, whatever that address's logins before.
+TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
+  Door door({16, 156, 29, 8, 2});
+  const quint64 clerk = door.connect(QStringLiteral("172.16.4.30"), Peer::Clerk);
+  int ms = 0;
+  door.run(2s, [&] {
+    if (ms++ % 10 == 0) door.connect(QStringLiteral("10.6.0.1"), ms % 20 == 1 ? Peer::Handshake : Peer::Clerk);
+  });
+  const quint64 till = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[till].loggedIn);
+  EXPECT_FALSE(door.connections[clerk].closed);
+  // Clerks hold every place: a login from an address that has logged in before takes none of them.
+  Door clerks({16, 156, 29, 8, 2});
+  clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  clerks.run(1s);
+  std::vector<quint64> waiting;
+  for (int i = 0; i < 8; ++i) waiting.push_back(clerks.connect(QStringLiteral("172.16.4.%1").arg(40 + i), Peer::Clerk));
+  clerks.run(100ms);
+  const quint64 again = clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  clerks.run(1s);
+  EXPECT_TRUE(clerks.connections[again].turnedBack);
+  for (quint64 id : waiting) EXPECT_FALSE(clerks.connections[id].closed) << id;
 }
 
 // Storms of logins: 50 users from 50 addresses, and 50 and 200 tills of one name behind one address,
