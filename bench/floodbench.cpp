@@ -11,6 +11,7 @@
 #include "platform/transport/frame.h"
 #include "server/tests/serverprocess.h"
 #include "testsupport/floodpump.h"
+#include "testsupport/tlspeer.h"
 
 #include <QCborMap>
 #include <QCommandLineParser>
@@ -118,7 +119,8 @@ QByteArray clientHello() {
     if (hello.size() >= 5 && hello.size() >= 5 + ((uchar(hello[3]) << 8) | uchar(hello[4]))) break;
   }
   client.abort();
-  return hello.left(5 + ((uchar(hello.value(3)) << 8) | uchar(hello.value(4))));
+  if (hello.size() < 5) return hello;
+  return hello.left(5 + ((uchar(hello[3]) << 8) | uchar(hello[4])));
 }
 
 // A login storm: each client connects from its address, logs in by name and password and stays; a
@@ -141,48 +143,64 @@ struct StormClient {
   bool wrong = false;
 };
 
-void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::vector<std::unique_ptr<transport::ClientConnection>>& keep,
+// One request on the socket and its answer; nullopt when the connection ended first.
+std::optional<QCborMap> ask(QSslSocket& socket, const QCborMap& request) {
+  socket.write(transport::encodeFrame(request));
+  transport::FrameReader reader;
+  QCborMap answer;
+  while (reader.next(&answer) == transport::FrameReader::Status::NeedMore) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(60000)) return std::nullopt;
+    reader.append(socket.readAll());
+  }
+  return answer;
+}
+
+// A clerk's client from its own address: a raw TLS peer, since the client connection takes no source address.
+void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::vector<std::unique_ptr<QSslSocket>>& keep,
                  const std::atomic<bool>& stop) {
-  auto c = std::make_unique<transport::ClientConnection>();
+  std::unique_ptr<QSslSocket> socket;
+  qint64 id = 0;
   while (!stop) {
-    if (!c->isConnected()) {
-      c = std::make_unique<transport::ClientConnection>();
-      try {
-        c->connectTo(who.address, port, 20000);
-      } catch (const std::exception&) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+      socket = std::make_unique<QSslSocket>();
+      if (!testsupport::connectEncrypted(*socket, port, 20000, who.address)) {
         ++tally.closedBeforeHandshake;
         QThread::msleep(200);
         continue;
       }
     }
-    QCborMap f;
-    f.insert(QStringLiteral("name"), who.name);
-    f.insert(QStringLiteral("password"), who.password);
-    try {
-      c->request(QStringLiteral("login"), f);
+    const std::optional<QCborMap> answer =
+        ask(*socket, QCborMap{{QStringLiteral("id"), ++id},
+                              {QStringLiteral("op"), QStringLiteral("login")},
+                              {QStringLiteral("name"), who.name},
+                              {QStringLiteral("password"), who.password}});
+    if (!answer) {
+      ++tally.closedUnanswered;
+      socket.reset();
+      QThread::msleep(200);
+      continue;
+    }
+    if (answer->value(QStringLiteral("ok")).toBool()) {
       ++tally.in;
       std::lock_guard lock(tally.mutex);
-      keep.push_back(std::move(c));  // stays logged in, as a till at work does
+      keep.push_back(std::move(socket));  // stays logged in, as a till at work does
       return;
-    } catch (const transport::ServerError& e) {
-      if (e.cause() == QLatin1String(transport::cause::UnderWay)) {
-        ++tally.turnedBack;
-        QThread::msleep(200);
-        continue;
-      }
-      if (who.wrong && e.cause() == QLatin1String(transport::cause::WrongPassword)) {
-        ++tally.wrongTold;
-        return;
-      }
-      std::lock_guard lock(tally.mutex);
-      tally.other << QStringLiteral("%1: %2 (%3)").arg(who.name, QString::fromUtf8(e.what()), e.cause());
-      ++tally.otherAnswers;
-      return;
-    } catch (const std::exception&) {
-      ++tally.closedUnanswered;
-      c->close();
-      QThread::msleep(200);
     }
+    const QCborMap error = answer->value(QStringLiteral("error")).toMap();
+    const QString cause = error.value(QStringLiteral("cause")).toString();
+    if (cause == QLatin1String(transport::cause::UnderWay)) {
+      ++tally.turnedBack;
+      socket->waitForDisconnected(200);  // the door closes one it turned back; the login's own keeps it
+      continue;
+    }
+    if (who.wrong && cause == QLatin1String(transport::cause::WrongPassword)) {
+      ++tally.wrongTold;
+      return;
+    }
+    std::lock_guard lock(tally.mutex);
+    tally.other << QStringLiteral("%1: %2 (%3)").arg(who.name, error.value(QStringLiteral("message")).toString(), cause);
+    ++tally.otherAnswers;
+    return;
   }
 }
 
@@ -461,7 +479,7 @@ int main(int argc, char** argv) {
     for (const QVariantList& row : users.rows) {
       QCborMap p;
       p.insert(QStringLiteral("userid"), row.value(0).toLongLong());
-      p.insert(QStringLiteral("password"), kPassword + row.value(1).toString());
+      p.insert(QStringLiteral("password"), QString(kPassword + row.value(1).toString()));
       admin->request(QStringLiteral("setpassword"), p);
     }
   }
@@ -470,7 +488,7 @@ int main(int argc, char** argv) {
     if (storm == QLatin1String("users50")) {
       for (int i = 0; i < kUsers; ++i) {
         const QString name = QStringLiteral("收银%1").arg(100 + i);
-        clients.push_back({QStringLiteral("127.0.20.%1").arg(1 + i), name, kPassword + name, false});
+        clients.push_back({QStringLiteral("127.0.20.%1").arg(1 + i), name, QString(kPassword + name), false});
       }
     } else if (storm == QLatin1String("tills50") || storm == QLatin1String("tills200")) {
       const int n = storm == QLatin1String("tills50") ? 50 : 200;
@@ -483,7 +501,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     StormTally tally;
-    std::vector<std::unique_ptr<transport::ClientConnection>> keep;
+    std::vector<std::unique_ptr<QSslSocket>> keep;
     std::atomic<bool> stop{false};
     const QString loadBefore = loadNow();
     const double cpuBefore = cpuSeconds(server.pid());
