@@ -190,7 +190,8 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
     const QString cause = error.value(QStringLiteral("cause")).toString();
     if (cause == QLatin1String(transport::cause::UnderWay)) {
       ++tally.turnedBack;
-      socket->waitForDisconnected(200);  // the door closes one it turned back; the login's own keeps it
+      // The door closes one it turned back; the login's own turn-back keeps it.
+      if (!socket->waitForDisconnected(1000)) QThread::msleep(200);
       continue;
     }
     if (who.wrong && cause == QLatin1String(transport::cause::WrongPassword)) {

@@ -102,12 +102,13 @@ int ConnectionGate::choose(const Stage& stage, const Rank& rank, bool youngestOf
     const int r = rank(w);
     if (r < 0) continue;
     if (chosen >= 0) {
+      // Standing first: a till slow to send its hello never gives way while a flood's connection may.
       const Waiting& c = stage.list[size_t(chosen)];
-      if (r != chosenRank) {
-        if (r > chosenRank) continue;
-      } else if (below(c.standing, w.standing)) {
+      if (below(c.standing, w.standing)) {
         continue;
       } else if (below(w.standing, c.standing)) {
+      } else if (r != chosenRank) {
+        if (r > chosenRank) continue;
       } else if (const int n = stage.byNetwork.value(w.network), cn = stage.byNetwork.value(c.network); n != cn) {
         if (n < cn) continue;
       } else if (const int a = stage.byAddress.value(w.address), ca = stage.byAddress.value(c.address); a != ca) {

@@ -37,7 +37,7 @@ quint64 networkOf(const QString& address);
 // Standing: an address a login succeeded from within kTillMemory stands above every other; among the
 // rest, the fewer connections of its network gave way within kShedMemory, then the fewer of the
 // address's own, the higher. Turns go by standing, then in arrival order. At the total of a stage the
-// one of the lowest rank gives way, within a rank the one of the lowest standing, then of the network
+// one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
 // the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
 // kQuiet (stalled); then a handshake that has had its turn for kStalled; then held ones younger or

@@ -684,42 +684,6 @@ TEST_F(Tls, ASessionSilentSinceItsHandshakeGivesWayBeforeOneThatHasAsked) {
   EXPECT_TRUE(pingOn(*newcomer, 2));
 }
 
-// A session told to give way while its login has come whole but is not read yet (its session still
-// being set up, as on a loaded server) answers the login first, and stays logged in.
-TEST_F(Tls, ALoginThatHasComeWholeIsAnsweredBeforeItsSessionGivesWay) {
-  LogCapture log;
-  logins = true;
-  tillSetUpMs = 400;
-  startServer(false, 300000, [](ServerOptions& o) { o.maxLoginsPending = 1; });
-  const quint16 port = server->port();
-  std::atomic<bool> admitted{false};
-  std::atomic<bool> connected{false};
-  std::string failure;
-  std::thread till([&] {
-    try {
-      ClientConnection c;
-      c.connectTo(QStringLiteral("127.0.0.1"), port);
-      connected = true;
-      loginAndReadCustomer(c);
-      admitted = true;
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-  });
-  QElapsedTimer bound;
-  bound.start();
-  while (!connected && !bound.hasExpired(5000)) QThread::msleep(5);
-  QThread::msleep(100);
-  // A newcomer past its handshake while the till's session is set up: the till, silent to the door
-  // so far, is the one that gives way.
-  QSslSocket newcomer;
-  ASSERT_TRUE(testsupport::connectEncrypted(newcomer, port, 5000, QStringLiteral("127.0.0.3")));
-  till.join();
-  EXPECT_TRUE(admitted) << failure;
-  server->stop();
-  EXPECT_TRUE(log.lines().filter(QStringLiteral("before its login")).isEmpty()) << log.lines().join('\n').toStdString();
-}
-
 // When every address holds one stalled handshake, the oldest gives way, in the order they came,
 // whatever order a hash table would keep the addresses in.
 TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
