@@ -295,8 +295,10 @@ ConnectionGate::Established ConnectionGate::established(quint64 id) {
     if (logins_.byAddress.value(w.address) >= logins_.perAddress) {
       turnBack();
     } else if (logins_.count() >= logins_.total) {
-      // Only one silent since its handshake gives way, and never to a newcomer of lower standing.
-      const int chosen = choose(logins_, [](const Waiting& q) { return q.phase == Phase::Quiet ? 0 : -1; }, false);
+      // Only one silent since its handshake for kQuiet gives way (a client asks at once, under load a
+      // moment later), and never to a newcomer of lower standing.
+      const int chosen =
+          choose(logins_, [now](const Waiting& q) { return q.phase == Phase::Quiet && now - q.since >= kQuiet ? 0 : -1; }, false);
       if (chosen < 0 || below(w.standing, logins_.list[size_t(chosen)].standing)) {
         turnBack();
       } else {

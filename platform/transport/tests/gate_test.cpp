@@ -321,12 +321,13 @@ TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
   door.run(50ms);
   const quint64 quiet = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
   const quint64 quieter = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
-  door.run(50ms);
+  door.run(150ms);  // silent past the door's patience
   ASSERT_FALSE(door.connections[quiet].closed);
   const quint64 first = door.connect(QStringLiteral("10.4.0.1"), Peer::Handshake);
   door.run(20ms);
   EXPECT_TRUE(door.connections[quiet].closed) << "the oldest silent one gives way";
   EXPECT_FALSE(door.connections[quieter].closed);
+  door.run(150ms);
   const quint64 second = door.connect(QStringLiteral("10.4.1.1"), Peer::Handshake);
   door.run(20ms);
   EXPECT_TRUE(door.connections[quieter].closed);
