@@ -564,7 +564,9 @@ void Session::answerTurnedBack() {
   }
   if (status == FrameReader::Status::Message) {
     send(errorReply(request.value(kId), kind::Refused, QString::fromUtf8(kLoginsUnderWay), QString::fromUtf8(cause::UnderWay)));
-    while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(1000)) {
+    // Out whole before the close: the socket drops what it still holds, encrypted or not.
+    const auto* tls = qobject_cast<QSslSocket*>(socket_);
+    while ((socket_->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0)) && socket_->waitForBytesWritten(1000)) {
     }
     logClosing(QStringLiteral("connection from %1 found every place for a session not logged in (%2 in all, %3 from one "
                               "address) held by sessions that had asked; it was told that logins were being checked - closed")
