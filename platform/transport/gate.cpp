@@ -142,6 +142,16 @@ void ConnectionGate::drop(Stage& stage, int index) {
   stage.list.erase(stage.list.begin() + index);
 }
 
+void ConnectionGate::moveToLogins(quint64 id, Phase phase, Clock::time_point now) {
+  const int at = indexOf(handshakes_, id);
+  Waiting moved = handshakes_.list[size_t(at)];
+  drop(handshakes_, at);
+  moved.phase = phase;
+  moved.since = now;
+  add(logins_, std::move(moved));
+  places_.insert(id, true);
+}
+
 void ConnectionGate::remove(Stage& stage, int index) {
   const Waiting w = stage.list[size_t(index)];
   drop(stage, index);
@@ -249,8 +259,17 @@ void ConnectionGate::shedStalled() {
     QMutexLocker lock(&mutex_);
     const auto now = now_();
     int waiting = 0;
-    for (const Waiting& w : handshakes_.list) waiting += w.phase == Phase::Ready ? 1 : 0;
-    const auto rank = [now](const Waiting& w) { return w.phase == Phase::Handshaking && now - w.since >= kStalled ? 0 : -1; };
+    std::optional<Standing> best;
+    for (const Waiting& w : handshakes_.list)
+      if (w.phase == Phase::Ready) {
+        ++waiting;
+        if (!best || below(*best, w.standing)) best = w.standing;
+      }
+    // Only to a ready one of no lower standing: a till's handshake slowed by a busy processor keeps its
+    // turn against a flood.
+    const auto rank = [now, &best](const Waiting& w) {
+      return w.phase == Phase::Handshaking && now - w.since >= kStalled && best && !below(*best, w.standing) ? 0 : -1;
+    };
     for (; waiting > 0; --waiting) {
       const int chosen = choose(handshakes_, rank, false);
       if (chosen < 0) break;
@@ -308,15 +327,7 @@ ConnectionGate::Established ConnectionGate::established(quint64 id) {
         remove(logins_, chosen);
       }
     }
-    if (result == Established::Waiting) {
-      const int at = indexOf(handshakes_, id);  // remove() above leaves this stage alone
-      Waiting moved = handshakes_.list[size_t(at)];
-      drop(handshakes_, at);
-      moved.phase = Phase::Quiet;
-      moved.since = now;
-      add(logins_, std::move(moved));
-      places_.insert(id, true);
-    }
+    if (result == Established::Waiting) moveToLogins(id, Phase::Quiet, now);
   }
   if (!evicted.isEmpty() && log_)
     log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a new one (%2 not logged in) - closed")
@@ -348,13 +359,7 @@ bool ConnectionGate::claim(quint64 id, bool login) {
       tell_(out.id, out.session);
       remove(logins_, chosen);
     }
-    const int at = indexOf(handshakes_, id);
-    Waiting moved = handshakes_.list[size_t(at)];
-    drop(handshakes_, at);
-    moved.phase = Phase::Asked;
-    moved.since = now_();
-    add(logins_, std::move(moved));
-    places_.insert(id, true);
+    moveToLogins(id, Phase::Asked, now_());
   }
   if (!evicted.isEmpty() && log_)
     log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a login from an address that gave way "

@@ -99,7 +99,8 @@ class ConnectionGate {
   std::optional<quint64> nextHandshake();
   // How soon a handshake under way stalls while a ready one waits for its turn; nullopt when none waits.
   std::optional<std::chrono::milliseconds> stallIn();
-  // Handshakes that stalled in their turn give way to the ready ones waiting (told to close).
+  // Handshakes that stalled in their turn give way to the ready ones waiting of no lower standing (told
+  // to close).
   void shedStalled();
   // The handshake is done. TurnedBack: the address holds its cap of sessions not logged in, or every
   // place is held by one that may not give way; the session answers its first request with the
@@ -165,6 +166,8 @@ class ConnectionGate {
   // Under the lock: dropped from its stage, and its address and network count one more closing.
   void remove(Stage& stage, int index);
   static void drop(Stage& stage, int index);
+  // Under the lock: past its handshake, into the login stage (it is in the handshake stage).
+  void moveToLogins(quint64 id, Phase phase, Clock::time_point now);
   static int indexOf(const Stage& stage, quint64 id);
   Standing standingOf(const QString& address, quint64 network, Clock::time_point now) const;
   void noteShed(const QString& address, quint64 network, Clock::time_point now);
