@@ -359,7 +359,8 @@ TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
   const quint64 clerk = door.connect(QStringLiteral("172.16.4.30"), Peer::Clerk);
   int ms = 0;
   door.run(2s, [&] {
-    if (ms++ % 10 == 0) door.connect(QStringLiteral("10.6.0.1"), ms % 20 == 1 ? Peer::Handshake : Peer::Clerk);
+    // Silent ones among them for a second (they give way, and the address counts it), then only askers.
+    if (ms++ % 10 == 0) door.connect(QStringLiteral("10.6.0.1"), ms < 1000 && ms % 20 == 1 ? Peer::Handshake : Peer::Clerk);
   });
   const quint64 till = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
   door.run(1s);
