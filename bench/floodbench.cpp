@@ -1,18 +1,25 @@
 // floodbench: a till's way in while connections flood the door. The server program in a process of its
 // own on one core under 1,024 descriptors, with the shipped password rounds; a till from 127.0.0.1
 // connects and logs in every 3 s while each flood runs from loopback addresses, one connection per
-// address opened again 50 ms after the server closed it. Prints the till's handshake and login times,
-// how many logins were answered and admitted, the flood's rate and the server's processor time.
+// address opened again 50 ms after the server closed it (or from a fresh address each time). Prints the
+// till's handshake and login times, how many logins were answered and admitted, the flood's rate and the
+// server's processor time. Then login storms: how many got in, and whether any connection was closed
+// without an answer.
 #include "data/rootgen.h"
 #include "platform/transport/client.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/frame.h"
 #include "server/tests/serverprocess.h"
 #include "testsupport/floodpump.h"
+#include "testsupport/tlspeer.h"
 
 #include <QCborMap>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +34,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -93,6 +102,109 @@ TillRound tillRound(quint16 port) {
   return r;
 }
 
+// The first record a TLS client sends: its whole client hello, as this build's client makes it.
+QByteArray clientHello() {
+  QTcpServer listener;
+  listener.listen(QHostAddress::LocalHost, 0);
+  QSslSocket client;
+  client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), listener.serverPort());
+  QByteArray hello;
+  QTcpSocket* peer = nullptr;
+  QElapsedTimer bound;
+  bound.start();
+  while (!bound.hasExpired(5000)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!peer && listener.hasPendingConnections()) peer = listener.nextPendingConnection();
+    if (peer) hello += peer->readAll();
+    if (hello.size() >= 5 && hello.size() >= 5 + ((uchar(hello[3]) << 8) | uchar(hello[4]))) break;
+  }
+  client.abort();
+  if (hello.size() < 5) return hello;
+  return hello.left(5 + ((uchar(hello[3]) << 8) | uchar(hello[4])));
+}
+
+// A login storm: each client connects from its address, logs in by name and password and stays; a
+// login turned back is tried again 200 ms later, on a new connection when the server closed it.
+struct StormTally {
+  std::atomic<int> in{0};
+  std::atomic<int> wrongTold{0};
+  std::atomic<int> turnedBack{0};
+  std::atomic<int> closedUnanswered{0};
+  std::atomic<int> closedBeforeHandshake{0};
+  std::atomic<int> otherAnswers{0};
+  std::mutex mutex;
+  QStringList other;
+};
+
+struct StormClient {
+  QString address;
+  QString name;
+  QString password;
+  bool wrong = false;
+};
+
+// One request on the socket and its answer; nullopt when the connection ended first.
+std::optional<QCborMap> ask(QSslSocket& socket, const QCborMap& request) {
+  socket.write(transport::encodeFrame(request));
+  transport::FrameReader reader;
+  QCborMap answer;
+  while (reader.next(&answer) == transport::FrameReader::Status::NeedMore) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(60000)) return std::nullopt;
+    reader.append(socket.readAll());
+  }
+  return answer;
+}
+
+// A clerk's client from its own address: a raw TLS peer, since the client connection takes no source address.
+void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::vector<std::unique_ptr<QSslSocket>>& keep,
+                 const std::atomic<bool>& stop) {
+  std::unique_ptr<QSslSocket> socket;
+  qint64 id = 0;
+  while (!stop) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+      socket = std::make_unique<QSslSocket>();
+      if (!testsupport::connectEncrypted(*socket, port, 20000, who.address)) {
+        ++tally.closedBeforeHandshake;
+        QThread::msleep(200);
+        continue;
+      }
+    }
+    const std::optional<QCborMap> answer =
+        ask(*socket, QCborMap{{QStringLiteral("id"), ++id},
+                              {QStringLiteral("op"), QStringLiteral("login")},
+                              {QStringLiteral("name"), who.name},
+                              {QStringLiteral("password"), who.password}});
+    if (!answer) {
+      ++tally.closedUnanswered;
+      socket.reset();
+      QThread::msleep(200);
+      continue;
+    }
+    if (answer->value(QStringLiteral("ok")).toBool()) {
+      ++tally.in;
+      std::lock_guard lock(tally.mutex);
+      keep.push_back(std::move(socket));  // stays logged in, as a till at work does
+      return;
+    }
+    const QCborMap error = answer->value(QStringLiteral("error")).toMap();
+    const QString cause = error.value(QStringLiteral("cause")).toString();
+    if (cause == QLatin1String(transport::cause::UnderWay)) {
+      ++tally.turnedBack;
+      // The door closes one it turned back; the login's own turn-back keeps it.
+      if (!socket->waitForDisconnected(1000)) QThread::msleep(200);
+      continue;
+    }
+    if (who.wrong && cause == QLatin1String(transport::cause::WrongPassword)) {
+      ++tally.wrongTold;
+      return;
+    }
+    std::lock_guard lock(tally.mutex);
+    tally.other << QStringLiteral("%1: %2 (%3)").arg(who.name, error.value(QStringLiteral("message")).toString(), cause);
+    ++tally.otherAnswers;
+    return;
+  }
+}
+
 // Nearest rank.
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return -1;
@@ -115,12 +227,17 @@ int main(int argc, char** argv) {
                                          QStringLiteral("s"), QStringLiteral("60"));
   const QCommandLineOption floodsOption(QStringLiteral("floods"),
                                         QStringLiteral("Which floods, comma-separated (default all): silent, stalled, "
-                                                       "handshake, halfframe, few."),
-                                        QStringLiteral("list"), QStringLiteral("silent,stalled,handshake,halfframe,few"));
+                                                       "handshake, halfframe, few, hello, hellofresh, hellomixed."),
+                                        QStringLiteral("list"),
+                                        QStringLiteral("silent,stalled,handshake,halfframe,few,hello,hellofresh,hellomixed"));
   const QCommandLineOption addressesOption(QStringLiteral("addresses"), QStringLiteral("Addresses of each flood (default 1000)."),
                                            QStringLiteral("n"), QStringLiteral("1000"));
   const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the root and the server's log."));
-  parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, addressesOption, keepOption});
+  const QCommandLineOption stormsOption(QStringLiteral("storms"),
+                                        QStringLiteral("Which login storms after the floods, comma-separated (default all): "
+                                                       "users50, tills50, tills200; none for none."),
+                                        QStringLiteral("list"), QStringLiteral("users50,tills50,tills200"));
+  parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, addressesOption, keepOption, stormsOption});
   parser.process(app);
   QTextStream out(stdout);
   const int seconds = std::max(6, parser.value(secondsOption).toInt());
@@ -218,7 +335,10 @@ int main(int argc, char** argv) {
     bool tls = false;
     std::vector<QString> sources;
     QByteArray bytes;  // sent by each connection (after its handshake, for TLS)
+    std::vector<QByteArray> fresh;  // a fresh address for every connection, slot i sending fresh[i % size]
   };
+  const QByteArray hello = clientHello();
+  const QByteArray stalledHello("\x16\x03\x01\x02\x00\x01", 6);
   std::vector<Flood> floods;
   const QStringList asked = parser.value(floodsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
   for (const QString& name : asked) {
@@ -245,6 +365,16 @@ int main(int argc, char** argv) {
       // A record that promises a 512-byte client hello, and its first 43 bytes.
       f.bytes = QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + QByteArray(32, '\x5a');
       for (int i = 0; i < 1500; ++i) f.sources.push_back(QStringLiteral("127.0.9.%1").arg(1 + i % 24));
+    } else if (name == QLatin1String("hello")) {
+      f.title = QStringLiteral("a whole client hello, then nothing");
+      f.sources = manyOf(addresses);
+      f.bytes = hello;
+    } else if (name == QLatin1String("hellofresh")) {
+      f.title = QStringLiteral("a whole client hello, then nothing, from a fresh address each time");
+      f.fresh = {hello};
+    } else if (name == QLatin1String("hellomixed")) {
+      f.title = QStringLiteral("a whole client hello or its first 6 bytes, then nothing, from a fresh address each time");
+      f.fresh = {hello, stalledHello};
     } else {
       out << "unknown flood " << name << Qt::endl;
       return 2;
@@ -260,7 +390,10 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds(server.pid());
     // TLS clients in a few threads: one thread's handshakes would hold the flood below what it asks of the server.
     std::vector<std::unique_ptr<QThread>> pumps;
-    if (f.tls) {
+    if (!f.fresh.empty()) {
+      pumps.emplace_back(QThread::create(
+          [&] { testsupport::pumpFreshFlood(size_t(addresses), port, f.fresh, kReopenMs, stop, counts); }));
+    } else if (f.tls) {
       for (int t = 0; t < kTlsThreads; ++t) {
         std::vector<QString> part;
         for (size_t i = size_t(t); i < f.sources.size(); i += kTlsThreads) part.push_back(f.sources[i]);
@@ -305,7 +438,8 @@ int main(int argc, char** argv) {
     }
     const qint64 opened = counts.opened;
     const qint64 finished = counts.handshakes;
-    out << "flood " << f.title << ": " << opened << " connections from " << f.sources.size() << " ("
+    out << "flood " << f.title << ": " << opened << " connections from "
+        << (f.fresh.empty() ? qint64(f.sources.size()) : opened) << " addresses ("
         << qint64(double(opened) / floodSeconds) << "/s)";
     if (f.tls) out << ", " << finished << " handshakes done (" << qint64(double(finished) / floodSeconds) << "/s)";
     out << "; server processor " << QString::number(cpu / floodSeconds * 100, 'f', 0) << "%" << Qt::endl;
@@ -328,6 +462,69 @@ int main(int argc, char** argv) {
     }
     // The door empties before the next flood.
     QThread::msleep(3000);
+  }
+
+  const QStringList storms = parser.value(stormsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  if (storms.isEmpty() || storms == QStringList{QStringLiteral("none")}) return 0;
+  // Users for the storm of many names, each with a password at the shipped rounds.
+  constexpr int kUsers = 50;
+  {
+    auto admin = server.connect();
+    QCborMap f;
+    f.insert(QStringLiteral("name"), kSuper);
+    f.insert(QStringLiteral("password"), kPassword);
+    admin->request(QStringLiteral("login"), f);
+    for (int i = 0; i < kUsers; ++i)
+      admin->call(QStringLiteral("writeuserinfo"), {QStringLiteral("添加"), QStringLiteral("%1|收银%1").arg(100 + i)});
+    const transport::OpenResult users = admin->open(1, QStringLiteral("SELECT id, name FROM userinfo WHERE name LIKE '收银%'"));
+    for (const QVariantList& row : users.rows) {
+      QCborMap p;
+      p.insert(QStringLiteral("userid"), row.value(0).toLongLong());
+      p.insert(QStringLiteral("password"), QString(kPassword + row.value(1).toString()));
+      admin->request(QStringLiteral("setpassword"), p);
+    }
+  }
+  for (const QString& storm : storms) {
+    std::vector<StormClient> clients;
+    if (storm == QLatin1String("users50")) {
+      for (int i = 0; i < kUsers; ++i) {
+        const QString name = QStringLiteral("收银%1").arg(100 + i);
+        clients.push_back({QStringLiteral("127.0.20.%1").arg(1 + i), name, QString(kPassword + name), false});
+      }
+    } else if (storm == QLatin1String("tills50") || storm == QLatin1String("tills200")) {
+      const int n = storm == QLatin1String("tills50") ? 50 : 200;
+      // One name from the tills of a chain, each from its own address; every 25th types a wrong password.
+      for (int i = 0; i < n; ++i)
+        clients.push_back({QStringLiteral("127.0.%1.%2").arg(21 + i / 250).arg(1 + i % 250), kSuper,
+                           i % 25 == 7 ? QStringLiteral("falsch") : kPassword, i % 25 == 7});
+    } else {
+      out << "unknown storm " << storm << Qt::endl;
+      return 2;
+    }
+    StormTally tally;
+    std::vector<std::unique_ptr<QSslSocket>> keep;
+    std::atomic<bool> stop{false};
+    const QString loadBefore = loadNow();
+    const double cpuBefore = cpuSeconds(server.pid());
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> threads;
+    for (const StormClient& who : clients) threads.emplace_back([&, who] { stormClient(port, who, tally, keep, stop); });
+    const int wrong = int(std::count_if(clients.begin(), clients.end(), [](const StormClient& c) { return c.wrong; }));
+    const int right = int(clients.size()) - wrong;
+    // Bounded: a storm that has not settled in three minutes is reported as it stands.
+    while (tally.in + tally.wrongTold + tally.otherAnswers < int(clients.size()) && !t.hasExpired(180000)) QThread::msleep(50);
+    const double seconds = double(t.elapsed()) / 1000;
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    out << "storm " << storm << ": " << tally.in << " of " << right << " right passwords in, " << tally.wrongTold << " of "
+        << wrong << " wrong ones told so, in " << QString::number(seconds, 'f', 1) << " s; turned back "
+        << tally.turnedBack << " times; closed without an answer " << tally.closedUnanswered << ", before the handshake "
+        << tally.closedBeforeHandshake << "; server processor " << QString::number((cpuSeconds(server.pid()) - cpuBefore) / seconds * 100, 'f', 0)
+        << "%; load " << loadBefore << " -> " << loadNow() << Qt::endl;
+    for (const QString& line : tally.other) out << "  " << line << Qt::endl;
+    keep.clear();
+    QThread::msleep(2000);
   }
   return 0;
 }

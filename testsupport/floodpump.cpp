@@ -44,15 +44,22 @@ std::vector<QString> loopbackSources(int count, int firstBlock) {
   return v;
 }
 
-void pumpRawFlood(const std::vector<QString>& sourceList, quint16 port, const QByteArray& bytes, int reopenMs,
-                  const std::atomic<bool>& stop, FloodCounts& counts) {
+QString freshLoopback(qint64 n) {
+  return QStringLiteral("127.%1.%2.%3").arg(1 + n / (256 * 254) % 254).arg(n / 254 % 256).arg(1 + n % 254);
+}
+
+namespace {
+
+// Slot i's connection comes from sourceOf(i) each time it is opened and sends bytesOf(i).
+void pumpRaw(size_t slotCount, const std::function<QString(size_t)>& sourceOf, const std::function<QByteArray(size_t)>& bytesOf,
+             quint16 port, int reopenMs, const std::atomic<bool>& stop, FloodCounts& counts) {
   using Clock = std::chrono::steady_clock;
   struct Slot {
     int fd = -1;
     bool sent = false;
     Clock::time_point reopenAt{};
   };
-  std::vector<Slot> slots(sourceList.size());
+  std::vector<Slot> slots(slotCount);
   const int ep = ::epoll_create1(EPOLL_CLOEXEC);
   const auto later = [reopenMs] { return Clock::now() + std::chrono::milliseconds(reopenMs); };
   std::vector<epoll_event> events(1024);
@@ -61,13 +68,13 @@ void pumpRawFlood(const std::vector<QString>& sourceList, quint16 port, const QB
     for (size_t i = 0; i < slots.size(); ++i) {
       Slot& s = slots[i];
       if (s.fd >= 0 || now < s.reopenAt) continue;
-      const int fd = connectFrom(sourceList[i], port);
+      const int fd = connectFrom(sourceOf(i), port);
       if (fd < 0) {
         s.reopenAt = later();
         continue;
       }
       s.fd = fd;
-      s.sent = bytes.isEmpty();
+      s.sent = bytesOf(i).isEmpty();
       ++counts.opened;
       epoll_event e{};
       e.events = EPOLLIN | EPOLLRDHUP | (s.sent ? 0u : unsigned(EPOLLOUT));
@@ -81,6 +88,7 @@ void pumpRawFlood(const std::vector<QString>& sourceList, quint16 port, const QB
       if (s.fd < 0) continue;
       const unsigned ev = events[size_t(k)].events;
       if (!s.sent && (ev & EPOLLOUT) && !(ev & (EPOLLERR | EPOLLHUP))) {
+        const QByteArray bytes = bytesOf(i);
         ::send(s.fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
         s.sent = true;
         epoll_event e{};
@@ -100,6 +108,22 @@ void pumpRawFlood(const std::vector<QString>& sourceList, quint16 port, const QB
   for (Slot& s : slots)
     if (s.fd >= 0) ::close(s.fd);
   ::close(ep);
+}
+
+}  // namespace
+
+void pumpRawFlood(const std::vector<QString>& sources, quint16 port, const QByteArray& bytes, int reopenMs,
+                  const std::atomic<bool>& stop, FloodCounts& counts) {
+  pumpRaw(
+      sources.size(), [&](size_t i) { return sources[i]; }, [&](size_t) { return bytes; }, port, reopenMs, stop, counts);
+}
+
+void pumpFreshFlood(size_t slots, quint16 port, const std::vector<QByteArray>& kinds, int reopenMs,
+                    const std::atomic<bool>& stop, FloodCounts& counts) {
+  qint64 next = 0;
+  pumpRaw(
+      slots, [&](size_t) { return freshLoopback(next++); }, [&](size_t i) { return kinds[i % kinds.size()]; }, port, reopenMs,
+      stop, counts);
 }
 
 void pumpTlsFlood(const std::vector<QString>& sources, quint16 port, const QByteArray& after, int reopenMs,

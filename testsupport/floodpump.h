@@ -27,6 +27,15 @@ struct FloodCounts {
 void pumpRawFlood(const std::vector<QString>& sources, quint16 port, const QByteArray& bytes, int reopenMs,
                   const std::atomic<bool>& stop, FloodCounts& counts);
 
+// The n-th of more than sixteen million loopback addresses outside 127.0.0.0/16, the till's and the
+// other floods' (127.1.0.1 on).
+QString freshLoopback(qint64 n);
+
+// As pumpRawFlood, from slots connections at once, each opened from an address never used before
+// (freshLoopback), and slot i sending kinds[i % kinds.size()].
+void pumpFreshFlood(size_t slots, quint16 port, const std::vector<QByteArray>& kinds, int reopenMs,
+                    const std::atomic<bool>& stop, FloodCounts& counts);
+
 // TLS clients that finish their handshake and then send after (nothing, or half a frame) and no more;
 // opened again as above. In the calling thread, with its own event loop, until stop.
 void pumpTlsFlood(const std::vector<QString>& sources, quint16 port, const QByteArray& after, int reopenMs,

@@ -27,6 +27,11 @@ inline constexpr const char* Wait = "wait";                    // too early afte
 inline constexpr const char* UnderWay = "underway";            // other tries of the name being checked: not checked
 }  // namespace cause
 
+// What a login turned back unchecked is told: other logins are being checked, try again in a moment.
+// The server program's login gives it for tries of one name beyond those checked at once, the door to
+// a connection that finds every place held by sessions waiting for their logins.
+inline constexpr const char* kLoginsUnderWay = "正在验证其他登录，请稍后再试。";
+
 // Thrown on the server side to answer a request with an error of a given kind (and a cause, where
 // the reply says which of several a refusal is).
 class RequestError : public std::runtime_error {

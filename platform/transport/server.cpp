@@ -2,7 +2,9 @@
 
 #include "platform/db/mapping.h"
 
+#include "closinglog.h"
 #include "errors.h"
+#include "gate.h"
 #include "providersql.h"
 #include "session_p.h"
 
@@ -250,384 +252,6 @@ ServerOptions serverOptions(const QCommandLineParser& parser, const QString& ini
   return o;
 }
 
-// ---- closing lines
-
-ClosingLog::ClosingLog(Clock clock) : clock_(std::move(clock)) {
-  if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
-  refilled_ = clock_();
-}
-
-double ClosingLog::refill(std::chrono::steady_clock::time_point now) {
-  const double period = std::chrono::duration<double>(kLinePeriod).count();
-  tokens_ = std::min<double>(kBurst, tokens_ + std::chrono::duration<double>(now - refilled_).count() / period);
-  refilled_ = now;
-  return tokens_;
-}
-
-bool ClosingLog::take(std::chrono::steady_clock::time_point now) {
-  if (refill(now) < 1) return false;
-  tokens_ -= 1;
-  return true;
-}
-
-QString ClosingLog::leftOutLine(std::chrono::steady_clock::time_point now) {
-  if (leftOut_ == 0) return {};
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - leftOutSince_).count();
-  const QString line = QStringLiteral("%1 more lines about closed connections were left out in the last %2 s")
-                           .arg(leftOut_)
-                           .arg(seconds);
-  leftOut_ = 0;
-  return line;
-}
-
-void ClosingLog::write(const QString& address, const QString& line, bool info) {
-  QString leftOut;
-  QString text = line;
-  {
-    QMutexLocker lock(&mutex_);
-    const auto now = clock_();
-    if (!address.isEmpty()) {
-      auto it = addresses_.find(address);
-      if (it != addresses_.end() && now - it->at < kAddressPeriod) {
-        ++it->unlogged;
-        return;
-      }
-      if (it == addresses_.end() && addresses_.size() >= kAddresses) {
-        for (auto at = addresses_.begin(); at != addresses_.end();)
-          at = now - at->at >= kAddressPeriod ? addresses_.erase(at) : std::next(at);
-      }
-      if (!take(now)) {
-        if (leftOut_++ == 0) leftOutSince_ = now;
-        return;
-      }
-      if (it != addresses_.end() && it->unlogged > 0)
-        text += QStringLiteral("; %1 more from there were closed since its last line").arg(it->unlogged);
-      if (it != addresses_.end())
-        *it = Logged{now, 0};
-      else if (addresses_.size() < kAddresses)
-        addresses_.insert(address, Logged{now, 0});
-    } else if (!take(now)) {
-      if (leftOut_++ == 0) leftOutSince_ = now;
-      return;
-    }
-    leftOut = leftOutLine(now);
-  }
-  if (!leftOut.isEmpty()) qCWarning(lcTransport).noquote() << leftOut;
-  if (info)
-    qCInfo(lcTransport).noquote() << text;
-  else
-    qCWarning(lcTransport).noquote() << text;
-}
-
-void ClosingLog::flush() {
-  QStringList lines;
-  {
-    QMutexLocker lock(&mutex_);
-    const auto now = clock_();
-    // The counts of addresses whose minute has passed, each in a line of its own while the rate lets
-    // one go beside the line of those left out, the rest among those: none waits for its address's
-    // next closing.
-    for (auto it = addresses_.begin(); it != addresses_.end(); ++it) {
-      if (it->unlogged == 0 || now - it->at < kAddressPeriod) continue;
-      if (refill(now) >= 2 && take(now)) {
-        lines << QStringLiteral("%1 more connections from %2 were closed since its last line").arg(it->unlogged).arg(it.key());
-      } else {
-        if (leftOut_ == 0) leftOutSince_ = now;
-        leftOut_ += it->unlogged;
-      }
-      *it = Logged{now, 0};
-    }
-    if (leftOut_ > 0 && take(now)) lines << leftOutLine(now);
-  }
-  for (const QString& line : lines) qCWarning(lcTransport).noquote() << line;
-}
-
-// ---- the gate
-
-ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log)
-    : caps_(caps), log_(std::move(log)), handshakes_{caps.handshakesPerAddress, caps.handshakes, 0, {}},
-      logins_{caps.loginsPerAddress, caps.logins, 0, {}} {}
-
-void ConnectionGate::onTurnFree(std::function<void()> told) {
-  QMutexLocker lock(&mutex_);
-  turnFree_ = std::move(told);
-}
-
-void ConnectionGate::turnFree() {
-  std::function<void()> told;
-  {
-    QMutexLocker lock(&mutex_);
-    told = turnFree_;
-  }
-  if (told) told();
-}
-
-int ConnectionGate::shedOf(const QString& address, Clock::time_point now) {
-  const auto it = shed_.constFind(address);
-  return it == shed_.constEnd() || now - it->last >= kShedMemory ? 0 : it->count;
-}
-
-void ConnectionGate::noteShed(const QString& address, Clock::time_point now) {
-  auto it = shed_.find(address);
-  if (it == shed_.end()) {
-    // A full table is swept at most once a second: more addresses than it holds cost no sweep each.
-    if (shed_.size() >= kShedAddresses && now - swept_ >= std::chrono::seconds(1)) {
-      swept_ = now;
-      for (auto at = shed_.begin(); at != shed_.end();) at = now - at->last >= kShedMemory ? shed_.erase(at) : std::next(at);
-    }
-    if (shed_.size() >= kShedAddresses) return;
-    it = shed_.insert(address, Shed{});
-  }
-  if (now - it->last >= kShedMemory) it->count = 0;
-  it->count = std::min(it->count + 1, std::numeric_limits<int>::max() - 1);
-  it->last = now;
-  // Its connections still waiting count it from now on.
-  for (Stage* stage : {&handshakes_, &logins_})
-    if (const auto list = stage->byAddress.find(address); list != stage->byAddress.end())
-      for (Waiting& w : list->second) w.shed = it->count;
-}
-
-ConnectionGate::Waiting* ConnectionGate::choose(Stage& stage, const Rank& rank, QString* address) {
-  // Ids count arrivals and each list is in arrival order; the order never depends on a hash table's.
-  Waiting* chosen = nullptr;
-  int chosenRank = 0;
-  size_t chosenHeld = 0;
-  for (auto& [from, list] : stage.byAddress) {
-    for (Waiting& w : list) {
-      const int r = rank(w);
-      if (r < 0) continue;
-      const auto better = [&] {
-        if (r != chosenRank) return r < chosenRank;
-        if (w.shed != chosen->shed) return w.shed > chosen->shed;
-        if (list.size() != chosenHeld) return list.size() > chosenHeld;
-        return w.id < chosen->id;
-      };
-      if (!chosen || better()) {
-        chosen = &w;
-        chosenRank = r;
-        chosenHeld = list.size();
-        *address = from;
-      }
-    }
-  }
-  return chosen;
-}
-
-ConnectionGate::Waiting* ConnectionGate::find(Stage& stage, quint64 id) {
-  const auto place = places_.constFind(id);
-  if (place == places_.constEnd()) return nullptr;
-  const auto list = stage.byAddress.find(place->address);
-  if (list == stage.byAddress.end()) return nullptr;
-  for (Waiting& w : list->second)
-    if (w.id == id) return &w;
-  return nullptr;
-}
-
-void ConnectionGate::drop(Stage& stage, const QString& address, quint64 id) {
-  const auto list = stage.byAddress.find(address);
-  if (list == stage.byAddress.end()) return;
-  const auto before = list->second.size();
-  std::erase_if(list->second, [id](const Waiting& w) { return w.id == id; });
-  stage.count -= int(before - list->second.size());
-  if (list->second.empty()) stage.byAddress.erase(list);
-}
-
-void ConnectionGate::remove(Stage& stage, const QString& address, quint64 id, Clock::time_point now) {
-  drop(stage, address, id);
-  places_.remove(id);
-  noteShed(address, now);
-}
-
-ConnectionGate::Entry ConnectionGate::admits(const QString& address) {
-  QMutexLocker lock(&mutex_);
-  Entry entry = Entry::Admitted;
-  if (const auto mine = handshakes_.byAddress.find(address);
-      mine != handshakes_.byAddress.end() && int(mine->second.size()) >= handshakes_.perAddress)
-    entry = Entry::AddressHandshakes;
-  else if (const auto mine = logins_.byAddress.find(address);
-           mine != logins_.byAddress.end() && int(mine->second.size()) >= logins_.perAddress)
-    entry = Entry::AddressLogins;
-  if (entry != Entry::Admitted) noteShed(address, Clock::now());
-  return entry;
-}
-
-bool ConnectionGate::enter(quint64 id, const QString& address, Session* session, Session** gaveWay) {
-  *gaveWay = nullptr;
-  QString evicted;
-  bool freed = false;
-  {
-    QMutexLocker lock(&mutex_);
-    const auto now = Clock::now();
-    const int shed = shedOf(address, now);
-    if (handshakes_.count >= handshakes_.total) {
-      const auto rank = [now](const Waiting& w) {
-        switch (w.phase) {
-          case Phase::Silent:
-          case Phase::Partial:
-            return now - w.since >= kQuiet ? 0 : 2;
-          case Phase::Handshaking:
-            return now - w.since >= kStalled ? 1 : -1;
-          default:
-            return 2;
-        }
-      };
-      Waiting* chosen = choose(handshakes_, rank, &evicted);
-      // Only a stalled one gives way to a newcomer from an address that gave way more often.
-      if (!chosen || (rank(*chosen) == 2 && chosen->shed < shed)) {
-        noteShed(address, now);
-        return false;
-      }
-      const Waiting out = *chosen;
-      remove(handshakes_, evicted, out.id, now);
-      if (out.phase == Phase::Handshaking) {
-        --turnsTaken_;
-        freed = true;
-        // Posted under the lock: the session leaves the gate, under this lock, before it is destroyed.
-        QMetaObject::invokeMethod(out.session, &Session::evicted, Qt::QueuedConnection);
-      } else {
-        *gaveWay = out.session;
-      }
-    }
-    handshakes_.byAddress[address].push_back({id, session, now, Phase::Silent, shed});
-    ++handshakes_.count;
-    places_.insert(id, Place{false, address});
-  }
-  if (!evicted.isEmpty())
-    log_->write(evicted, QStringLiteral("connection from %1 made room for a new connection (%2 handshakes unfinished) - closed")
-                             .arg(evicted)
-                             .arg(handshakes_.total));
-  if (freed) turnFree();
-  return true;
-}
-
-void ConnectionGate::setPhase(quint64 id, Phase phase) {
-  QMutexLocker lock(&mutex_);
-  if (Waiting* w = find(handshakes_, id); w && w->phase != Phase::Handshaking) w->phase = phase;
-}
-
-Session* ConnectionGate::nextHandshake() {
-  QMutexLocker lock(&mutex_);
-  if (turnsTaken_ >= caps_.handshakesAtOnce) return nullptr;
-  // At equal counts the latest first: a till is ready within milliseconds of its accept, while ready
-  // ones that have waited longer came before it in a burst (a flood's first wave).
-  Waiting* next = nullptr;
-  for (auto& [address, list] : handshakes_.byAddress)
-    for (Waiting& w : list)
-      if (w.phase == Phase::Ready && (!next || w.shed < next->shed || (w.shed == next->shed && w.id > next->id))) next = &w;
-  if (!next) return nullptr;
-  next->phase = Phase::Handshaking;
-  next->since = Clock::now();
-  ++turnsTaken_;
-  return next->session;
-}
-
-std::optional<std::chrono::milliseconds> ConnectionGate::stallIn() {
-  QMutexLocker lock(&mutex_);
-  bool waits = false;
-  auto soonest = Clock::time_point::max();
-  for (const auto& [address, list] : handshakes_.byAddress)
-    for (const Waiting& w : list) {
-      if (w.phase == Phase::Ready) waits = true;
-      if (w.phase == Phase::Handshaking) soonest = std::min(soonest, w.since + kStalled);
-    }
-  if (!waits || soonest == Clock::time_point::max()) return std::nullopt;
-  return std::max(std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()), std::chrono::milliseconds(1));
-}
-
-void ConnectionGate::shedStalled() {
-  QStringList evicted;
-  {
-    QMutexLocker lock(&mutex_);
-    const auto now = Clock::now();
-    int waiting = 0;
-    for (const auto& [address, list] : handshakes_.byAddress)
-      for (const Waiting& w : list) waiting += w.phase == Phase::Ready ? 1 : 0;
-    const auto rank = [now](const Waiting& w) { return w.phase == Phase::Handshaking && now - w.since >= kStalled ? 0 : -1; };
-    for (; waiting > 0; --waiting) {
-      QString address;
-      Waiting* chosen = choose(handshakes_, rank, &address);
-      if (!chosen) break;
-      QMetaObject::invokeMethod(chosen->session, &Session::evicted, Qt::QueuedConnection);
-      remove(handshakes_, address, chosen->id, now);
-      --turnsTaken_;
-      evicted << address;
-    }
-  }
-  for (const QString& address : evicted)
-    log_->write(address, QStringLiteral("connection from %1 had not finished its TLS handshake %2 ms into its turn - closed")
-                             .arg(address)
-                             .arg(kStalled.count()));
-}
-
-ConnectionGate::Established ConnectionGate::established(quint64 id) {
-  QString evicted;
-  bool freed = false;
-  Established result = Established::Waiting;
-  {
-    QMutexLocker lock(&mutex_);
-    const auto place = places_.find(id);
-    if (place == places_.end()) return Established::Evicted;
-    if (place->established) return Established::Waiting;
-    const QString address = place->address;
-    Waiting* mine = find(handshakes_, id);
-    Session* session = mine ? mine->session : nullptr;
-    if (mine && mine->phase == Phase::Handshaking) {
-      --turnsTaken_;
-      freed = true;
-    }
-    const int shed = mine ? mine->shed : 0;
-    drop(handshakes_, address, id);
-    const auto now = Clock::now();
-    if (const auto held = logins_.byAddress.find(address);
-        !session || (held != logins_.byAddress.end() && int(held->second.size()) >= logins_.perAddress)) {
-      places_.erase(place);
-      result = session ? Established::AddressLogins : Established::Evicted;
-    } else if (logins_.count >= logins_.total) {
-      const auto rank = [](const Waiting& w) { return w.phase == Phase::Quiet ? 0 : w.phase == Phase::Asked ? 1 : -1; };
-      if (Waiting* chosen = choose(logins_, rank, &evicted)) {
-        QMetaObject::invokeMethod(chosen->session, &Session::evicted, Qt::QueuedConnection);
-        remove(logins_, evicted, chosen->id, now);
-      } else {
-        places_.remove(id);
-        result = Established::Full;
-      }
-    }
-    if (result == Established::Waiting) {
-      places_[id].established = true;
-      logins_.byAddress[address].push_back({id, session, now, Phase::Quiet, shed});
-      ++logins_.count;
-    }
-  }
-  if (!evicted.isEmpty())
-    log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a new one (%2 not logged in) - closed")
-                             .arg(evicted)
-                             .arg(logins_.total));
-  if (freed) turnFree();
-  return result;
-}
-
-void ConnectionGate::serving(quint64 id, bool begins) {
-  QMutexLocker lock(&mutex_);
-  if (Waiting* w = find(logins_, id)) w->phase = begins ? Phase::Serving : Phase::Asked;
-}
-
-void ConnectionGate::leave(quint64 id) {
-  bool freed = false;
-  {
-    QMutexLocker lock(&mutex_);
-    const auto place = places_.find(id);
-    if (place == places_.end()) return;
-    Stage& stage = place->established ? logins_ : handshakes_;
-    if (const Waiting* w = find(stage, id); w && w->phase == Phase::Handshaking) {
-      --turnsTaken_;
-      freed = true;
-    }
-    drop(stage, place->address, id);
-    places_.erase(place);
-  }
-  if (freed) turnFree();
-}
-
 // ---- session
 
 Session::Session(qintptr descriptor, const QString& peer, const ServerOptions& options,
@@ -731,43 +355,52 @@ int lowestFreeDescriptor(int open) {
 }  // namespace
 
 void Session::onEstablished() {
-  if (finished_ || established_) return;
+  if (finished_ || established_ || turnedBack_) return;
   established_ = true;
-  handshake_->stop();
-  if (const ConnectionGate::Established e = gate_->established(id_); e != ConnectionGate::Established::Waiting) {
-    if (e == ConnectionGate::Established::AddressLogins)
-      logClosing(who() + QStringLiteral(" came while %1 from there had not logged in - closed").arg(gate_->caps().loginsPerAddress));
-    else if (e == ConnectionGate::Established::Full)
-      logClosing(who() + QStringLiteral(" came while the requests of all %1 sessions not logged in were being answered - closed")
-                             .arg(gate_->caps().logins));
-    finish();
+  const ConnectionGate::Established e = gate_->established(id_);
+  if (e == ConnectionGate::Established::Evicted) return finish();
+  if (e == ConnectionGate::Established::TurnedBack) {
+    // No handler and no account set: its first request is answered that logins are being checked. The
+    // handshake's limit still closes one that never asks.
+    turnedBack_ = true;
+    established_ = false;
+    if (socket_->bytesAvailable() > 0) onReadyRead();
     return;
   }
+  if (setUp() && socket_->bytesAvailable() > 0) onReadyRead();
+}
+
+bool Session::setUp() {
+  handshake_->stop();
   // The account set costs descriptors; a server that runs short of them aborts in some thread's set-up.
   if (lowestFreeDescriptor(int(descriptor_)) >= descriptorLimit_ - kDescriptorHeadroom) {
     logClosing(who() + QStringLiteral(" not served: the server's descriptors are nearly used up - closed"));
     finish();
-    return;
+    return false;
   }
   try {
     handler_ = factory_(SessionInfo{id_, socket_->peerAddress().toString(), socket_->peerPort()});
   } catch (const std::exception& e) {
     logClosing(who() + QStringLiteral(" could not be set up: %1 - closed").arg(QString::fromUtf8(e.what())));
     finish();
-    return;
+    return false;
   }
   noticeLogin();
   idle_ = new QTimer(this);
   idle_->setInterval(options_.idleMs);
   connect(idle_, &QTimer::timeout, this, &Session::onIdleTimer);
   idle_->start();
-  // Bytes that came with the connection or the handshake, before there was a handler to serve them.
-  if (socket_->bytesAvailable() > 0) onReadyRead();
+  // Bytes that came with the connection or the handshake, before there was a handler to serve them,
+  // are served by the caller.
+  return true;
 }
 
 void Session::onHandshakeLimit() {
   if (established_ || finished_) return;
-  logClosing(handshakeLimitLine(peer_, options_.handshakeMs));
+  if (turnedBack_)
+    logClosing(QStringLiteral("connection from %1 was turned back and asked nothing within %2 ms - closed").arg(peer_).arg(options_.handshakeMs));
+  else
+    logClosing(handshakeLimitLine(peer_, options_.handshakeMs));
   finish();
 }
 
@@ -798,7 +431,7 @@ void Session::noticeLogin() {
   if (in == loggedIn_) return;
   loggedIn_ = in;
   if (in) {
-    gate_->leave(id_);
+    gate_->loggedIn(id_);
     login_->stop();
   } else {
     // The login was dropped (another account set): a new one is due within the limit. The session
@@ -867,6 +500,7 @@ void Session::onIdleTimer() {
 }
 
 void Session::onReadyRead() {
+  if (turnedBack_) return answerTurnedBack();
   // Bytes that come while a request runs stay in the socket (readyRead is not emitted again for
   // them); the loop below takes them when the request has answered.
   if (finished_ || !socket_ || serving_ || !handler_) return;
@@ -912,6 +546,36 @@ void Session::onReadyRead() {
       return;
     }
   }
+}
+
+void Session::answerTurnedBack() {
+  if (finished_ || !socket_) return;
+  if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
+  QCborMap request;
+  const FrameReader::Status status = reader_.next(&request);
+  if (status == FrameReader::Status::NeedMore) return;
+  if (status == FrameReader::Status::Message && gate_->claim(id_, request.value(kOp).toString() == QLatin1String("login"))) {
+    // A place after all: served as any other, this request first.
+    turnedBack_ = false;
+    established_ = true;
+    pending_.append(request);
+    if (setUp()) onReadyRead();
+    return;
+  }
+  if (status == FrameReader::Status::Message) {
+    send(errorReply(request.value(kId), kind::Refused, QString::fromUtf8(kLoginsUnderWay), QString::fromUtf8(cause::UnderWay)));
+    // Out whole before the close: the socket drops what it still holds, encrypted or not.
+    const auto* tls = qobject_cast<QSslSocket*>(socket_);
+    while ((socket_->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0)) && socket_->waitForBytesWritten(1000)) {
+    }
+    logClosing(QStringLiteral("connection from %1 found every place for a session not logged in (%2 in all, %3 from one "
+                              "address) held by sessions that had asked; it was told that logins were being checked - closed")
+                   .arg(peer_)
+                   .arg(gate_->caps().logins)
+                   .arg(gate_->caps().loginsPerAddress),
+               true);
+  }
+  finish();
 }
 
 void Session::send(const QCborMap& message, const std::optional<QByteArray>& data) {
@@ -1154,7 +818,7 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
       gate_(std::make_shared<ConnectionGate>(
           ConnectionGate::Caps{options_.maxHandshakesPerAddress, options_.maxHandshakes, options_.maxLoginsPendingPerAddress,
                                options_.maxLoginsPending, handshakesAtOnce(options_.maxHandshakes)},
-          log_)),
+          log_, [](quint64, Session* session) { QMetaObject::invokeMethod(session, &Session::evicted, Qt::QueuedConnection); })),
       descriptorLimit_(descriptorLimit),
       spare_(openSpare()),
       epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
@@ -1205,30 +869,27 @@ void Listener::incomingConnection(qintptr descriptor) {
     return;
   }
   keepSpare();
-  if (const ConnectionGate::Entry entry = gate_->admits(peer); entry != ConnectionGate::Entry::Admitted) {
+  if (gate_->admits(peer) != ConnectionGate::Entry::Admitted) {
     ::close(int(descriptor));
-    log_->write(peer, entry == ConnectionGate::Entry::AddressHandshakes
-                          ? QStringLiteral("connection from %1 came while %2 from there had not finished their handshake - closed")
-                                .arg(peer)
-                                .arg(options_.maxHandshakesPerAddress)
-                          : QStringLiteral("connection from %1 came while %2 from there had not logged in - closed")
-                                .arg(peer)
-                                .arg(options_.maxLoginsPendingPerAddress));
+    log_->write(peer, QStringLiteral("connection from %1 came while %2 from there had not finished their handshake - closed")
+                          .arg(peer)
+                          .arg(options_.maxHandshakesPerAddress));
     return;
   }
   // What the held ones sent meanwhile decides which of them gives way.
   onHeldBytes();
   auto* session = new Session(descriptor, peer, options_, tls_, factory_, id, count_, gate_, log_, descriptorLimit_);
-  Session* gaveWay = nullptr;
+  std::optional<quint64> gaveWay;
   if (!gate_->enter(id, peer, session, &gaveWay)) {
     delete session;  // closes its descriptor
-    log_->write(peer, QStringLiteral("connection from %1 came while %2 handshakes were unfinished, none stalled and none from an "
-                                     "address that made room as often - closed")
+    log_->write(peer, QStringLiteral("connection from %1 came while %2 handshakes were unfinished, none stalled and none of lower "
+                                     "standing - closed")
                           .arg(peer)
                           .arg(options_.maxHandshakes));
     return;
   }
-  if (gaveWay) closeHeld(gaveWay);
+  if (gaveWay)
+    if (Session* out = held_.value(*gaveWay)) closeHeld(out);
   // Accepting goes on: a newcomer waits here, without a thread, never in the kernel's queue.
   held_.insert(id, session);
   watch(session);
@@ -1289,8 +950,12 @@ void Listener::closeHeld(Session* session) {
 }
 
 void Listener::startHandshakes() {
-  while (Session* session = gate_->nextHandshake()) {
-    held_.remove(session->id());
+  while (const std::optional<quint64> next = gate_->nextHandshake()) {
+    Session* session = held_.take(*next);
+    if (!session) {
+      gate_->leave(*next);
+      continue;
+    }
     if (epoll_ >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, int(session->descriptor()), nullptr);
     run(session, session->peer());
   }

@@ -39,16 +39,18 @@ struct ServerOptions {
   // allow-plain until its first byte; one that has not got there within handshakeMs is closed.
   int handshakeMs = 10000;
   // Connections still short of that, from one address and in all. Past the first a new one from that
-  // address is closed at once; past the second the oldest of the addresses holding most gives way.
+  // address is closed at once; past the second one gives way by the gate's order (gate.h).
   // Logged-in connections never count here. start() lowers both to fit the descriptor limit.
   int maxHandshakesPerAddress = 16;
   int maxHandshakes = 256;
   // A session that has not logged in within loginMs of its connection is closed, whatever it sends;
   // only a logged-in session's requests count as signs of life for the idle rule.
   int loginMs = 60000;
-  // Sessions past their handshake that have not logged in, from one address and in all, capped as the
-  // handshakes are. The first is well above the tills a shop has at their login windows at once behind
-  // one address (a NAT, a terminal server). start() lowers both to fit the descriptor limit.
+  // Sessions past their handshake that have not logged in, from one address and in all. Past either a
+  // newcomer is turned back (its first request answered that logins are being checked), unless one
+  // silent since its handshake gives way. The first is well above the tills a shop has at their login
+  // windows at once behind one address (a NAT, a terminal server). start() lowers both to fit the
+  // descriptor limit.
   int maxLoginsPendingPerAddress = 64;
   int maxLoginsPending = 256;
 };

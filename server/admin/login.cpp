@@ -27,7 +27,7 @@ using transport::RequestError;
 namespace kind = transport::kind;
 
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入。");
-const QString kUnderWay = QStringLiteral("正在验证其他登录，请稍后再试。");
+const QString kUnderWay = QString::fromUtf8(transport::kLoginsUnderWay);
 const QString kWrongOldPassword = QStringLiteral("对不起，您的旧密码输入不正确。");
 const QString kUserRight = QStringLiteral("用户管理权限");
 const QString kFailed = QStringLiteral("操作失败。");

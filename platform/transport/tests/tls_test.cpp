@@ -473,7 +473,9 @@ TEST_F(Tls, UnfinishedHandshakesAreCappedPerAddressAndInAll) {
   connectHeld("127.0.0.3");
   connectHeld("127.0.0.3");
   waitForSessions(5);
-  // The sixth in all: the oldest of 127.0.0.2 makes room.
+  // The sixth in all, once they have been silent past the door's patience: the oldest of 127.0.0.2,
+  // whose connection gave way once, makes room.
+  QThread::msleep(150);
   connectHeld("127.0.0.4");
   EXPECT_TRUE(closedWithin(open[0], 5000));
   waitForSessions(5);
@@ -555,9 +557,27 @@ bool endedWithin(QSslSocket& socket, int ms) {
 
 }  // namespace
 
-// Sessions past their handshake that have not logged in are capped per address (the next from there
-// is closed unserved) and in all (the oldest of the addresses holding most gives way); a login takes a
-// session out of the count, and the closings of one address are one log line.
+// The turn-back a connection gets on its first request when no place for a session not logged in is
+// free for it: "logins are being checked", then the connection closes.
+bool turnedBackOn(QSslSocket& socket) {
+  socket.write(encodeFrame(QCborMap{{QStringLiteral("id"), 7}, {QStringLiteral("op"), QStringLiteral("usernames")}}));
+  FrameReader reader;
+  QCborMap answer;
+  while (reader.next(&answer) == FrameReader::Status::NeedMore) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(5000)) return false;
+    reader.append(socket.readAll());
+  }
+  const QCborMap error = answer.value(QStringLiteral("error")).toMap();
+  return answer.value(QStringLiteral("id")).toInteger() == 7 && !answer.value(QStringLiteral("ok")).toBool() &&
+         error.value(QStringLiteral("kind")).toString() == QLatin1String(kind::Refused) &&
+         error.value(QStringLiteral("message")).toString() == QStringLiteral("正在验证其他登录，请稍后再试。") &&
+         error.value(QStringLiteral("cause")).toString() == QLatin1String(cause::UnderWay) && endedWithin(socket, 5000);
+}
+
+// Sessions past their handshake that have not logged in are capped per address and in all. Past either
+// cap a newcomer is turned back: its first request is answered that logins are being checked, and it is
+// closed. Sessions that have asked keep their places; a login takes a session out of the count, and the
+// closings of one address are one log line.
 TEST_F(Tls, SessionsNotLoggedInAreCappedPerAddressAndInAll) {
   LogCapture log;
   logins = true;
@@ -571,29 +591,32 @@ TEST_F(Tls, SessionsNotLoggedInAreCappedPerAddressAndInAll) {
     held.push_back(servedSession(port, QString::fromLatin1(source)));
     ASSERT_NE(held.back(), nullptr);
   }
-  EXPECT_EQ(servedSession(port, QStringLiteral("127.0.0.2")), nullptr) << "a fourth from one address";
+  QSslSocket fourth;
+  ASSERT_TRUE(testsupport::connectEncrypted(fourth, port, 5000, QStringLiteral("127.0.0.2")));
+  EXPECT_TRUE(turnedBackOn(fourth)) << "a fourth from one address";
   for (const char* source : {"127.0.0.3", "127.0.0.3"}) {
     held.push_back(servedSession(port, QString::fromLatin1(source)));
     ASSERT_NE(held.back(), nullptr);
   }
-  // The sixth in all, from elsewhere: the oldest of 127.0.0.2 gives way.
-  held.push_back(servedSession(port, QStringLiteral("127.0.0.4")));
-  ASSERT_NE(held.back(), nullptr);
-  EXPECT_TRUE(endedWithin(*held[0], 5000));
-  for (size_t i = 1; i < held.size(); ++i) EXPECT_TRUE(pingOn(*held[i], 2)) << i;
-  // Logged in, a session no longer counts: one more from elsewhere closes none of them.
+  // The sixth in all, from elsewhere: every one has asked, so the newcomer is the one turned back.
+  QSslSocket sixth;
+  ASSERT_TRUE(testsupport::connectEncrypted(sixth, port, 5000, QStringLiteral("127.0.0.4")));
+  EXPECT_TRUE(turnedBackOn(sixth));
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(pingOn(*held[i], 2)) << i;
+  // Logged in, a session no longer counts: one more from elsewhere gets its place.
   held[1]->write(encodeFrame(QCborMap{{QStringLiteral("id"), 3},
                                       {QStringLiteral("op"), QStringLiteral("login")},
                                       {QStringLiteral("name"), QStringLiteral("超级用户")}}));
   ASSERT_TRUE(pingOn(*held[1], 4));
   held.push_back(servedSession(port, QStringLiteral("127.0.0.5")));
   ASSERT_NE(held.back(), nullptr);
-  for (size_t i = 1; i < held.size(); ++i) EXPECT_TRUE(pingOn(*held[i], 5)) << i;
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(pingOn(*held[i], 5)) << i;
   held.clear();
   server->stop();
   const QStringList second = log.lines().filter(QStringLiteral("127.0.0.2"));
   ASSERT_EQ(second.size(), 1) << log.lines().join('\n').toStdString();
-  EXPECT_TRUE(second[0].contains(QStringLiteral("came while 3 from there had not logged in - closed"))) << second[0].toStdString();
+  EXPECT_TRUE(second[0].contains(QStringLiteral("3 from one address"))) << second[0].toStdString();
+  EXPECT_TRUE(second[0].contains(QStringLiteral("told that logins were being checked"))) << second[0].toStdString();
 }
 
 // A session that has not logged in is closed at the login limit however often it pings, and after two
@@ -661,7 +684,7 @@ TEST_F(Tls, ASessionSilentSinceItsHandshakeGivesWayBeforeOneThatHasAsked) {
   EXPECT_TRUE(pingOn(*newcomer, 2));
 }
 
-// When every address holds one unfinished handshake, the oldest gives way, in the order they came,
+// When every address holds one stalled handshake, the oldest gives way, in the order they came,
 // whatever order a hash table would keep the addresses in.
 TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
   startServer(false, 300000, [](ServerOptions& o) {
@@ -676,12 +699,14 @@ TEST_F(Tls, WhenEachAddressHoldsOneHandshakeTheOldestGivesWay) {
     open.push_back(fd);
     if (i < 4) {
       waitForSessions(i + 1);
+      QThread::msleep(i == 3 ? 150 : 0);  // all silent past the door's patience: stalled
       continue;
     }
     // Each newcomer closes the oldest still open, and only that one.
     EXPECT_TRUE(closedWithin(open[size_t(i - 4)], 5000)) << i;
     waitForSessions(4);
     for (size_t k = size_t(i - 3); k <= size_t(i); ++k) EXPECT_FALSE(closedWithin(open[k], 20)) << i << " " << k;
+    QThread::msleep(150);
   }
   for (int fd : open) ::close(fd);
 }

@@ -1,0 +1,417 @@
+#include "gate.h"
+
+#include "closinglog.h"
+
+#include <QHostAddress>
+
+#include <algorithm>
+#include <limits>
+
+namespace transport {
+
+quint64 networkOf(const QString& address) {
+  const QHostAddress a(address);
+  bool v4 = false;
+  const quint32 ip = a.toIPv4Address(&v4);
+  // IPv4 networks where no unicast /64 lies (ffff:ffff::/32 is not assigned).
+  if (v4) return 0xFFFFFFFF00000000ull | (ip >> 8);
+  if (a.protocol() != QAbstractSocket::IPv6Protocol) return 0;
+  const Q_IPV6ADDR bytes = a.toIPv6Address();
+  quint64 n = 0;
+  for (int i = 0; i < 8; ++i) n = (n << 8) | bytes[i];
+  return n;
+}
+
+template <typename Key>
+int ConnectionGate::ShedTable<Key>::of(const Key& key, Clock::time_point now) const {
+  const auto it = counts.constFind(key);
+  return it != counts.constEnd() && now - it->last < kShedMemory ? it->count : 0;
+}
+
+template <typename Key>
+int ConnectionGate::ShedTable<Key>::note(const Key& key, Clock::time_point now) {
+  auto it = counts.find(key);
+  if (it == counts.end()) {
+    // A full table is swept at most once a second: more keys than it holds cost no sweep each.
+    if (counts.size() >= most && now - swept >= std::chrono::seconds(1)) {
+      swept = now;
+      for (auto at = counts.begin(); at != counts.end();) at = now - at->last >= kShedMemory ? counts.erase(at) : std::next(at);
+    }
+    if (counts.size() >= most) return 1;
+    it = counts.insert(key, Shed{});
+  }
+  if (now - it->last >= kShedMemory) it->count = 0;
+  it->count = std::min(it->count + 1, std::numeric_limits<int>::max() - 1);
+  it->last = now;
+  return it->count;
+}
+
+ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Now now)
+    : caps_(caps),
+      log_(std::move(log)),
+      tell_(std::move(tell)),
+      now_(std::move(now)),
+      handshakes_{caps.handshakesPerAddress, caps.handshakes, {}, {}, {}},
+      logins_{caps.loginsPerAddress, caps.logins, {}, {}, {}},
+      shedAddresses_{{}, kShedAddresses},
+      shedNetworks_{{}, kShedNetworks} {
+  if (!now_) now_ = [] { return Clock::now(); };
+}
+
+void ConnectionGate::onTurnFree(std::function<void()> told) {
+  QMutexLocker lock(&mutex_);
+  turnFree_ = std::move(told);
+}
+
+void ConnectionGate::turnFree() {
+  std::function<void()> told;
+  {
+    QMutexLocker lock(&mutex_);
+    told = turnFree_;
+  }
+  if (told) told();
+}
+
+bool ConnectionGate::below(const Standing& a, const Standing& b) {
+  if (a.till != b.till) return b.till;
+  if (a.network != b.network) return a.network > b.network;
+  return a.address > b.address;
+}
+
+ConnectionGate::Standing ConnectionGate::standingOf(const QString& address, quint64 network, Clock::time_point now) const {
+  const auto till = tills_.constFind(address);
+  return {till != tills_.constEnd() && now - *till < kTillMemory, shedNetworks_.of(network, now), shedAddresses_.of(address, now)};
+}
+
+void ConnectionGate::noteShed(const QString& address, quint64 network, Clock::time_point now) {
+  const int byAddress = shedAddresses_.note(address, now);
+  const int byNetwork = shedNetworks_.note(network, now);
+  // Its connections still waiting count it from now on.
+  for (Stage* stage : {&handshakes_, &logins_})
+    for (Waiting& w : stage->list) {
+      if (w.network == network) w.standing.network = std::max(w.standing.network, byNetwork);
+      if (w.address == address) w.standing.address = std::max(w.standing.address, byAddress);
+    }
+}
+
+int ConnectionGate::choose(const Stage& stage, const Rank& rank, bool youngestOf2) const {
+  int chosen = -1;
+  int chosenRank = 0;
+  for (int i = 0; i < stage.count(); ++i) {
+    const Waiting& w = stage.list[size_t(i)];
+    const int r = rank(w);
+    if (r < 0) continue;
+    if (chosen >= 0) {
+      // Standing first: a till slow to send its hello never gives way while a flood's connection may.
+      const Waiting& c = stage.list[size_t(chosen)];
+      if (below(c.standing, w.standing)) {
+        continue;
+      } else if (below(w.standing, c.standing)) {
+      } else if (r != chosenRank) {
+        if (r > chosenRank) continue;
+      } else if (const int n = stage.byNetwork.value(w.network), cn = stage.byNetwork.value(c.network); n != cn) {
+        if (n < cn) continue;
+      } else if (const int a = stage.byAddress.value(w.address), ca = stage.byAddress.value(c.address); a != ca) {
+        if (a < ca) continue;
+      } else if (!(youngestOf2 && r == 2)) {
+        continue;  // the list is in arrival order: the oldest was met first
+      }
+    }
+    chosen = i;
+    chosenRank = r;
+  }
+  return chosen;
+}
+
+int ConnectionGate::indexOf(const Stage& stage, quint64 id) {
+  for (size_t i = 0; i < stage.list.size(); ++i)
+    if (stage.list[i].id == id) return int(i);
+  return -1;
+}
+
+void ConnectionGate::add(Stage& stage, Waiting w) {
+  ++stage.byAddress[w.address];
+  ++stage.byNetwork[w.network];
+  stage.list.push_back(std::move(w));
+}
+
+void ConnectionGate::drop(Stage& stage, int index) {
+  const Waiting& w = stage.list[size_t(index)];
+  if (auto a = stage.byAddress.find(w.address); a != stage.byAddress.end() && --*a <= 0) stage.byAddress.erase(a);
+  if (auto n = stage.byNetwork.find(w.network); n != stage.byNetwork.end() && --*n <= 0) stage.byNetwork.erase(n);
+  stage.list.erase(stage.list.begin() + index);
+}
+
+void ConnectionGate::moveToLogins(quint64 id, Phase phase, Clock::time_point now) {
+  const int at = indexOf(handshakes_, id);
+  Waiting moved = handshakes_.list[size_t(at)];
+  drop(handshakes_, at);
+  moved.phase = phase;
+  moved.since = now;
+  add(logins_, std::move(moved));
+  places_.insert(id, true);
+}
+
+void ConnectionGate::remove(Stage& stage, int index) {
+  const Waiting w = stage.list[size_t(index)];
+  drop(stage, index);
+  places_.remove(w.id);
+  noteShed(w.address, w.network, now_());
+}
+
+ConnectionGate::Entry ConnectionGate::admits(const QString& address) {
+  QMutexLocker lock(&mutex_);
+  if (handshakes_.byAddress.value(address) < handshakes_.perAddress) return Entry::Admitted;
+  noteShed(address, networkOf(address), now_());
+  return Entry::AddressHandshakes;
+}
+
+bool ConnectionGate::enter(quint64 id, const QString& address, Session* session, std::optional<quint64>* gaveWay) {
+  gaveWay->reset();
+  QString evicted;
+  bool freed = false;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto now = now_();
+    const quint64 network = networkOf(address);
+    const Standing standing = standingOf(address, network, now);
+    if (handshakes_.count() >= handshakes_.total) {
+      const auto rank = [now](const Waiting& w) {
+        switch (w.phase) {
+          case Phase::Silent:
+          case Phase::Partial:
+          case Phase::TurnedBack:  // a client asks at once, a flood never
+            return now - w.since >= kQuiet ? 0 : 2;
+          case Phase::Handshaking:
+            return now - w.since >= kStalled ? 1 : -1;
+          default:
+            return 2;
+        }
+      };
+      const int chosen = choose(handshakes_, rank, true);
+      // One that is not stalled gives way only to a newcomer of higher standing.
+      if (chosen < 0 || (rank(handshakes_.list[size_t(chosen)]) == 2 && !below(handshakes_.list[size_t(chosen)].standing, standing))) {
+        noteShed(address, network, now);
+        return false;
+      }
+      const Waiting out = handshakes_.list[size_t(chosen)];
+      evicted = out.address;
+      remove(handshakes_, chosen);
+      if (out.phase == Phase::Handshaking || out.phase == Phase::TurnedBack) {
+        if (out.phase == Phase::Handshaking) {
+          --turnsTaken_;
+          freed = true;
+        }
+        // Told under the lock: the session leaves the gate, under this lock, before it is destroyed.
+        tell_(out.id, out.session);
+      } else {
+        *gaveWay = out.id;
+      }
+    }
+    // The standing again: the one that gave way may have been of its network.
+    add(handshakes_, {id, session, address, network, now, Phase::Silent, standingOf(address, network, now)});
+    places_.insert(id, false);
+  }
+  if (!evicted.isEmpty() && log_)
+    log_->write(evicted, QStringLiteral("connection from %1 made room for a new connection (%2 handshakes unfinished) - closed")
+                             .arg(evicted)
+                             .arg(handshakes_.total));
+  if (freed) turnFree();
+  return true;
+}
+
+void ConnectionGate::setPhase(quint64 id, Phase phase) {
+  QMutexLocker lock(&mutex_);
+  if (const int i = indexOf(handshakes_, id); i >= 0) {
+    Waiting& w = handshakes_.list[size_t(i)];
+    if (w.phase == Phase::Silent || w.phase == Phase::Partial || w.phase == Phase::Ready) w.phase = phase;
+  }
+}
+
+std::optional<quint64> ConnectionGate::nextHandshake() {
+  QMutexLocker lock(&mutex_);
+  if (turnsTaken_ >= caps_.handshakesAtOnce) return std::nullopt;
+  Waiting* next = nullptr;
+  for (Waiting& w : handshakes_.list)
+    if (w.phase == Phase::Ready && (!next || below(next->standing, w.standing))) next = &w;
+  if (!next) return std::nullopt;
+  next->phase = Phase::Handshaking;
+  next->since = now_();
+  ++turnsTaken_;
+  return next->id;
+}
+
+std::optional<std::chrono::milliseconds> ConnectionGate::stallIn() {
+  QMutexLocker lock(&mutex_);
+  bool waits = false;
+  auto soonest = Clock::time_point::max();
+  for (const Waiting& w : handshakes_.list) {
+    if (w.phase == Phase::Ready) waits = true;
+    if (w.phase == Phase::Handshaking) soonest = std::min(soonest, w.since + kStalled);
+  }
+  if (!waits || soonest == Clock::time_point::max()) return std::nullopt;
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(soonest - now_()), std::chrono::milliseconds(1));
+}
+
+void ConnectionGate::shedStalled() {
+  QStringList evicted;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto now = now_();
+    int waiting = 0;
+    std::optional<Standing> best;
+    for (const Waiting& w : handshakes_.list)
+      if (w.phase == Phase::Ready) {
+        ++waiting;
+        if (!best || below(*best, w.standing)) best = w.standing;
+      }
+    // Only to a ready one of no lower standing: a till's handshake slowed by a busy processor keeps its
+    // turn against a flood.
+    const auto rank = [now, &best](const Waiting& w) {
+      return w.phase == Phase::Handshaking && now - w.since >= kStalled && best && !below(*best, w.standing) ? 0 : -1;
+    };
+    for (; waiting > 0; --waiting) {
+      const int chosen = choose(handshakes_, rank, false);
+      if (chosen < 0) break;
+      const Waiting out = handshakes_.list[size_t(chosen)];
+      tell_(out.id, out.session);
+      remove(handshakes_, chosen);
+      --turnsTaken_;
+      evicted << out.address;
+    }
+  }
+  if (log_)
+    for (const QString& address : evicted)
+      log_->write(address, QStringLiteral("connection from %1 had not finished its TLS handshake %2 ms into its turn - closed")
+                               .arg(address)
+                               .arg(kStalled.count()));
+}
+
+ConnectionGate::Established ConnectionGate::established(quint64 id) {
+  QString evicted;
+  bool freed = false;
+  Established result = Established::Waiting;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto place = places_.constFind(id);
+    if (place == places_.constEnd()) return Established::Evicted;
+    if (*place) return Established::Waiting;
+    const int mine = indexOf(handshakes_, id);
+    if (mine < 0) return Established::Evicted;
+    const auto now = now_();
+    Waiting& w = handshakes_.list[size_t(mine)];
+    if (w.phase == Phase::TurnedBack) return Established::TurnedBack;
+    if (w.phase == Phase::Handshaking) {
+      --turnsTaken_;
+      freed = true;
+    }
+    // Held in the handshake stage until answered: its descriptors are counted there.
+    const auto turnBack = [&] {
+      w.phase = Phase::TurnedBack;
+      w.since = now;
+      result = Established::TurnedBack;
+    };
+    if (logins_.byAddress.value(w.address) >= logins_.perAddress) {
+      turnBack();
+    } else if (logins_.count() >= logins_.total) {
+      // Only one silent since its handshake for kQuiet gives way (a client asks at once, under load a
+      // moment later), and never to a newcomer of lower standing.
+      const int chosen =
+          choose(logins_, [now](const Waiting& q) { return q.phase == Phase::Quiet && now - q.since >= kQuiet ? 0 : -1; }, false);
+      if (chosen < 0 || below(w.standing, logins_.list[size_t(chosen)].standing)) {
+        turnBack();
+      } else {
+        const Waiting out = logins_.list[size_t(chosen)];
+        evicted = out.address;
+        tell_(out.id, out.session);
+        remove(logins_, chosen);
+      }
+    }
+    if (result == Established::Waiting) moveToLogins(id, Phase::Quiet, now);
+  }
+  if (!evicted.isEmpty() && log_)
+    log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a new one (%2 not logged in) - closed")
+                             .arg(evicted)
+                             .arg(logins_.total));
+  if (freed) turnFree();
+  return result;
+}
+
+bool ConnectionGate::claim(quint64 id, bool login) {
+  QString evicted;
+  {
+    QMutexLocker lock(&mutex_);
+    const int mine = indexOf(handshakes_, id);
+    if (mine < 0 || handshakes_.list[size_t(mine)].phase != Phase::TurnedBack) return false;
+    const Waiting& w = handshakes_.list[size_t(mine)];
+    if (logins_.byAddress.value(w.address) >= logins_.perAddress) return false;
+    if (logins_.count() >= logins_.total) {
+      if (!login) return false;
+      Standing counts = w.standing;
+      counts.till = false;
+      const int chosen = choose(logins_, [](const Waiting& q) { return q.phase == Phase::Quiet ? 0 : q.phase == Phase::Asked ? 1 : -1; }, false);
+      if (chosen < 0) return false;
+      Standing theirs = logins_.list[size_t(chosen)].standing;
+      theirs.till = false;
+      if (!below(theirs, counts)) return false;
+      const Waiting out = logins_.list[size_t(chosen)];
+      evicted = out.address;
+      tell_(out.id, out.session);
+      remove(logins_, chosen);
+    }
+    moveToLogins(id, Phase::Asked, now_());
+  }
+  if (!evicted.isEmpty() && log_)
+    log_->write(evicted, QStringLiteral("a session from %1 that had not logged in made room for a login from an address that gave way "
+                                        "less often - closed")
+                             .arg(evicted));
+  return true;
+}
+
+void ConnectionGate::serving(quint64 id, bool begins) {
+  QMutexLocker lock(&mutex_);
+  if (const int i = indexOf(logins_, id); i >= 0) logins_.list[size_t(i)].phase = begins ? Phase::Serving : Phase::Asked;
+}
+
+void ConnectionGate::loggedIn(quint64 id) {
+  {
+    QMutexLocker lock(&mutex_);
+    const int i = indexOf(logins_, id);
+    if (i >= 0) {
+      const QString address = logins_.list[size_t(i)].address;
+      const auto now = now_();
+      if (!tills_.contains(address) && tills_.size() >= kTills) {
+        // Full: the expired go, else the one whose login is oldest.
+        for (auto at = tills_.begin(); at != tills_.end();) at = now - *at >= kTillMemory ? tills_.erase(at) : std::next(at);
+        if (tills_.size() >= kTills)
+          tills_.erase(std::min_element(tills_.begin(), tills_.end()));
+      }
+      tills_.insert(address, now);
+      for (Stage* stage : {&handshakes_, &logins_})
+        for (Waiting& w : stage->list)
+          if (w.address == address) w.standing.till = true;
+    }
+  }
+  leave(id);
+}
+
+void ConnectionGate::leave(quint64 id) {
+  bool freed = false;
+  {
+    QMutexLocker lock(&mutex_);
+    const auto place = places_.find(id);
+    if (place == places_.end()) return;
+    Stage& stage = *place ? logins_ : handshakes_;
+    if (const int i = indexOf(stage, id); i >= 0) {
+      if (stage.list[size_t(i)].phase == Phase::Handshaking) {
+        --turnsTaken_;
+        freed = true;
+      }
+      drop(stage, i);
+    }
+    places_.erase(place);
+  }
+  if (freed) turnFree();
+}
+
+}  // namespace transport

@@ -1,0 +1,192 @@
+// The door's rules: which connections not logged in keep their places, which give way, and which
+// handshake runs next. No sockets and no threads of its own: the listener and the sessions tell it
+// what happens, and it tells them whom to close. Its clock is given, so that a test plays a flood.
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace transport {
+
+class ClosingLog;
+class Session;
+
+// The network an address belongs to: its /24 (IPv4) or its /64 (IPv6). One machine takes many
+// addresses of one network far more easily than addresses of many networks.
+quint64 networkOf(const QString& address);
+
+// The connections that have not logged in, by peer address, shared by the listener and the sessions'
+// threads, in two stages: short of their handshake, and past it without a login. A connection made to
+// give way is told (tell, under the gate's lock) and closes itself in its own thread; one the listener
+// still holds, the listener closes. The gate never touches a descriptor, and a session leaves the gate
+// before it is destroyed.
+//
+// Short of its handshake a connection is held by the listener, without a thread, until its first TLS
+// record has come whole; then its handshake runs in a thread of its own, a few at a time (turns), so
+// that a login being checked shares the processor with a few handshakes, never hundreds. Past the
+// handshake a session is quiet until a whole request has come, then asked, and serving while a request
+// is answered.
+//
+// Standing: an address a login succeeded from within kTillMemory stands above every other; among the
+// rest, the fewer connections of its network gave way within kShedMemory, then the fewer of the
+// address's own, the higher. Turns go by standing, then in arrival order. At the total of a stage the
+// one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
+// and then of the address holding most, then the youngest of those waiting their turn or the oldest of
+// the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
+// kQuiet (stalled); then a handshake that has had its turn for kStalled; then held ones younger or
+// ready for their turn, only to a newcomer of higher standing (at equal standing the newcomer is
+// refused). A handshake under way in its turn before kStalled never gives way. Login stage: only a
+// quiet session, to a newcomer of no lower standing; a session that has asked (a login window whose
+// clerk types, a login being checked, one turned back that will try again) never. A newcomer that finds
+// no place there is turned back: answered on its first request that logins are being checked, then
+// closed. A turned-back one that asks for a login takes the place of one, quiet or having asked and
+// waiting, whose address and network gave way more often (a flood that asks something): the rank of its
+// counts, not its logins, so a till that logged in before never takes the place of another's login.
+class ConnectionGate {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
+  // Told under the gate's lock that a session in its own thread is to give way.
+  using Tell = std::function<void(quint64 id, Session* session)>;
+  // A till sends its first record at once and finishes its handshake within milliseconds of its turn.
+  static constexpr std::chrono::milliseconds kQuiet{100};
+  static constexpr std::chrono::milliseconds kStalled{250};
+  static constexpr std::chrono::minutes kShedMemory{1};
+  static constexpr std::chrono::minutes kTillMemory{10};
+  // Addresses and networks whose closings are remembered at most, and addresses of logins. Past the
+  // first two a closing goes uncounted; a till's standing comes from its logins alone, so no full table
+  // makes an address it has not heard of stand with a till. Past the third the oldest login is forgotten.
+  static constexpr int kShedAddresses = 16384;
+  static constexpr int kShedNetworks = 16384;
+  static constexpr int kTills = 4096;
+  struct Caps {
+    int handshakesPerAddress;
+    int handshakes;
+    int loginsPerAddress;
+    int logins;
+    int handshakesAtOnce;  // turns
+  };
+  enum class Phase {
+    Silent,       // held, nothing sent
+    Partial,      // held, part of its first record sent
+    Ready,        // held, its first record whole: waits for a turn
+    Handshaking,  // in its turn, in a thread
+    TurnedBack,   // past its handshake, no place for it: answered on its first request, then closed
+    Quiet,        // past its handshake, no whole request yet
+    Asked,        // has asked, nothing being answered now
+    Serving,      // a request of it is being answered
+  };
+  ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Now now = {});
+  enum class Entry { Admitted, AddressHandshakes };
+  // In the listener's thread, before a session is made: refused while the address holds its cap of
+  // unfinished handshakes (the caller closes the connection). Only the listener's thread adds, so what
+  // this admits enter() takes.
+  Entry admits(const QString& address);
+  // A newcomer takes a place (Silent). At the total one gives way as above; a held one is handed back
+  // in *gaveWay for the caller to close. False: none may give way; the caller closes the newcomer.
+  bool enter(quint64 id, const QString& address, Session* session, std::optional<quint64>* gaveWay);
+  // The listener's word on a connection it holds: Partial or Ready.
+  void setPhase(quint64 id, Phase phase);
+  // A ready connection whose handshake may start now (in its turn from here): the one of the highest
+  // standing, then the first to come.
+  std::optional<quint64> nextHandshake();
+  // How soon a handshake under way stalls while a ready one waits for its turn; nullopt when none waits.
+  std::optional<std::chrono::milliseconds> stallIn();
+  // Handshakes that stalled in their turn give way to the ready ones waiting of no lower standing (told
+  // to close).
+  void shedStalled();
+  // The handshake is done. TurnedBack: the address holds its cap of sessions not logged in, or every
+  // place is held by one that may not give way; the session answers its first request with the
+  // turn-back and closes. Evicted: it gave way meanwhile (its session is told already).
+  enum class Established { Waiting, TurnedBack, Evicted };
+  Established established(quint64 id);
+  // A turned-back connection's first request has come: true when it takes a place after all (it came
+  // now, or it is a login and a session of an address and a network that gave way more often, quiet or
+  // waiting between requests, gives way to it); the session is then served as any other.
+  bool claim(quint64 id, bool login);
+  // A request of a session not logged in begins (true) or has been answered.
+  void serving(quint64 id, bool begins);
+  // A login succeeded: its address stands above others for kTillMemory, and the session leaves.
+  void loggedIn(quint64 id);
+  // The session ends; safe to call more than once.
+  void leave(quint64 id);
+  // Told, outside the lock and from any thread, when a turn has come free.
+  void onTurnFree(std::function<void()> told);
+  const Caps& caps() const { return caps_; }
+
+ private:
+  struct Standing {
+    bool till = false;
+    int network = 0;  // closings of its network within kShedMemory
+    int address = 0;  // closings of its address within kShedMemory
+  };
+  struct Waiting {
+    quint64 id;
+    Session* session;
+    QString address;
+    quint64 network;
+    Clock::time_point since;  // when it took its place in the stage, or (in its turn) its turn
+    Phase phase;
+    Standing standing;
+  };
+  struct Stage {
+    int perAddress;
+    int total;
+    std::vector<Waiting> list;  // in arrival order: which gives way never depends on a hash's order
+    QHash<QString, int> byAddress;
+    QHash<quint64, int> byNetwork;
+    int count() const { return int(list.size()); }
+  };
+  struct Shed {
+    int count = 0;
+    Clock::time_point last;
+  };
+  // Closings remembered by key, bounded.
+  template <typename Key>
+  struct ShedTable {
+    QHash<Key, Shed> counts;
+    int most;
+    Clock::time_point swept{};
+    int of(const Key& key, Clock::time_point now) const;
+    int note(const Key& key, Clock::time_point now);
+  };
+  // a gives way before b.
+  static bool below(const Standing& a, const Standing& b);
+  // Under the lock: the index of the one that gives way (rank 0 first, rank < 0 never), or -1.
+  using Rank = std::function<int(const Waiting&)>;
+  int choose(const Stage& stage, const Rank& rank, bool youngestOf2) const;
+  void add(Stage& stage, Waiting w);
+  // Under the lock: dropped from its stage, and its address and network count one more closing.
+  void remove(Stage& stage, int index);
+  static void drop(Stage& stage, int index);
+  // Under the lock: past its handshake, into the login stage (it is in the handshake stage).
+  void moveToLogins(quint64 id, Phase phase, Clock::time_point now);
+  static int indexOf(const Stage& stage, quint64 id);
+  Standing standingOf(const QString& address, quint64 network, Clock::time_point now) const;
+  void noteShed(const QString& address, quint64 network, Clock::time_point now);
+  void turnFree();
+
+  const Caps caps_;
+  std::shared_ptr<ClosingLog> log_;
+  Tell tell_;
+  Now now_;
+  QMutex mutex_;
+  Stage handshakes_;
+  Stage logins_;
+  int turnsTaken_ = 0;
+  // Which stage each connection in the gate is in (true: past its handshake, in logins_).
+  QHash<quint64, bool> places_;
+  ShedTable<QString> shedAddresses_;
+  ShedTable<quint64> shedNetworks_;
+  QHash<QString, Clock::time_point> tills_;
+  std::function<void()> turnFree_;
+};
+
+}  // namespace transport

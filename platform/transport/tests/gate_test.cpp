@@ -1,0 +1,427 @@
+// The door's rules played against floods and login storms on a clock of the test's own, a millisecond
+// a step, without sockets or threads: the caps a server on one core has under 1,024 descriptors, peers
+// that do what floods and tills do, and what each is told.
+#include "platform/transport/gate.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+using namespace transport;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = ConnectionGate::Clock;
+using Phase = ConnectionGate::Phase;
+using Established = ConnectionGate::Established;
+
+// What the server fits under 1,024 descriptors on one core: 156 unfinished handshakes, 16 per address,
+// 29 sessions not logged in, two turns.
+constexpr ConnectionGate::Caps kOneCore{16, 156, 29, 29, 2};
+
+// What a peer does once connected.
+enum class Peer {
+  Silent,     // nothing
+  Hello,      // a whole client hello, then nothing: its handshake stalls in its turn
+  Handshake,  // its handshake, then nothing
+  Till,       // its handshake, then a login at once, checked for 300 ms
+  Clerk,      // its handshake, then the login window's first request; the clerk types for a long while
+};
+
+struct Connection {
+  Peer peer;
+  QString address;
+  Clock::time_point came;
+  std::optional<Clock::time_point> turn{};
+  std::optional<Clock::time_point> handshakeDone{};
+  std::optional<Clock::time_point> loginDone{};
+  bool refused = false;     // closed at its accept
+  bool closed = false;      // made to give way, or ended
+  bool turnedBack = false;  // answered "logins are being checked" and closed
+  bool loggedIn = false;
+  bool asked = false;
+};
+
+// The door and the peers at it; step() moves the clock on by a millisecond.
+class Door {
+ public:
+  explicit Door(ConnectionGate::Caps caps = kOneCore)
+      : gate_(caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); }, [this] { return now; }) {}
+
+  quint64 connect(const QString& address, Peer peer) {
+    const quint64 id = ++lastId_;
+    Connection& c = connections[id];
+    c = Connection{.peer = peer, .address = address, .came = now};
+    std::optional<quint64> gaveWay;
+    if (gate_.admits(address) != ConnectionGate::Entry::Admitted || !gate_.enter(id, address, nullptr, &gaveWay)) {
+      c.refused = true;
+      return id;
+    }
+    live_.push_back(id);
+    if (gaveWay) close(*gaveWay);
+    if (peer != Peer::Silent) gate_.setPhase(id, Phase::Ready);
+    takeTurns();
+    return id;
+  }
+
+  void step() {
+    now += 1ms;
+    std::erase_if(live_, [this](quint64 id) { return connections[id].closed; });
+    for (const quint64 id : std::vector<quint64>(live_)) {
+      Connection& c = connections[id];
+      if (c.closed) continue;
+      if (c.turn && !c.handshakeDone && c.peer != Peer::Hello && now - *c.turn >= 5ms) established(id, c);
+      if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
+        c.loggedIn = true;
+        gate_.loggedIn(id);
+        if (c.peer == Peer::Till) end(id);  // asks its account set's name and leaves
+      }
+      // The handshake's limit.
+      if (!c.handshakeDone && now - c.came >= 10s) end(id);
+    }
+    gate_.shedStalled();
+    closeTold();
+    takeTurns();
+  }
+  void run(std::chrono::milliseconds span, const std::function<void()>& eachStep = {}) {
+    for (auto until = now + span; now < until;) {
+      if (eachStep) eachStep();
+      step();
+    }
+  }
+  // The clerk at a login window presses 确定: her login is checked for 300 ms.
+  void logIn(quint64 id) {
+    Connection& c = connections[id];
+    gate_.serving(id, true);
+    c.loginDone = now + 300ms;
+  }
+  void end(quint64 id) {
+    connections[id].closed = true;
+    gate_.leave(id);
+  }
+
+  Clock::time_point now = Clock::time_point{} + 1h;
+  QHash<quint64, Connection> connections;
+  std::vector<quint64> told;
+
+ private:
+  void established(quint64 id, Connection& c) {
+    c.handshakeDone = now;
+    switch (gate_.established(id)) {
+      case Established::Evicted:
+        c.closed = true;
+        return;
+      case Established::TurnedBack:
+        // A till's or a clerk's first request comes at once, a flood's never: a place after all, or
+        // the answer that logins are being checked.
+        if (c.peer != Peer::Till && c.peer != Peer::Clerk) return;
+        if (!gate_.claim(id, c.peer == Peer::Till)) {
+          c.turnedBack = true;
+          end(id);
+          return;
+        }
+        break;
+      case Established::Waiting:
+        break;
+    }
+    if (c.peer == Peer::Till) {
+      c.asked = true;
+      logIn(id);
+    } else if (c.peer == Peer::Clerk) {
+      c.asked = true;
+      gate_.serving(id, true);  // the names for the login window
+      gate_.serving(id, false);
+    }
+  }
+  void close(quint64 id) { connections[id].closed = true; }
+  void closeTold() {
+    for (quint64 id : told) close(id);
+    told.clear();
+  }
+  void takeTurns() {
+    closeTold();
+    while (const auto id = gate_.nextHandshake()) connections[*id].turn = now;
+  }
+
+  quint64 lastId_ = 0;
+  std::vector<quint64> live_;  // neither refused nor closed yet
+  ConnectionGate gate_;
+};
+
+// Sources of a flood: each call the address of the next connection.
+using Sources = std::function<QString()>;
+
+Sources freshIPv4(int firstBlock) {
+  return [n = 0, firstBlock]() mutable {
+    ++n;
+    return QStringLiteral("10.%1.%2.%3").arg(firstBlock + n / 62500).arg(n / 250 % 250).arg(1 + n % 250);
+  };
+}
+Sources freshIPv4OneNetwork() {
+  return [n = 0]() mutable { return QStringLiteral("192.168.7.%1").arg(2 + n++ % 250); };
+}
+Sources freshIPv6OneNetwork() {
+  return [n = 0]() mutable { return QStringLiteral("2001:db8:0:7:%1::1").arg(++n, 0, 16); };
+}
+Sources freshIPv6Networks() {
+  return [n = 0]() mutable {
+    ++n;
+    return QStringLiteral("2001:db8:%1:%2::1").arg(n / 65536, 0, 16).arg(n % 65536, 0, 16);
+  };
+}
+Sources reused(int count) {
+  return [n = 0, count]() mutable {
+    const int i = n++ % count;
+    return QStringLiteral("10.9.%1.%2").arg(i / 250).arg(1 + i % 250);
+  };
+}
+
+struct TillFigures {
+  int tills = 0;
+  int admitted = 0;
+  std::chrono::milliseconds slowestTurn{0};
+  QStringList faults;
+};
+
+// A flood at rate connections a millisecond; a till from tillAddress every 300 ms from the first second on.
+TillFigures tillsUnderFlood(Door& door, const Sources& next, Peer peer, int rate, const QString& tillAddress,
+                            std::chrono::milliseconds span = 3s) {
+  std::vector<quint64> tills;
+  int ms = 0;
+  door.run(span, [&] {
+    for (int i = 0; i < rate; ++i) door.connect(next(), peer);
+    if (ms >= 1000 && ms % 300 == 0) tills.push_back(door.connect(tillAddress, Peer::Till));
+    ++ms;
+  });
+  door.run(1s);
+  TillFigures f;
+  f.tills = int(tills.size());
+  for (quint64 id : tills) {
+    const Connection& c = door.connections[id];
+    if (c.loggedIn) ++f.admitted;
+    if (c.refused) f.faults << QStringLiteral("a till was closed at its accept");
+    if (c.turn) f.slowestTurn = std::max(f.slowestTurn, std::chrono::duration_cast<std::chrono::milliseconds>(*c.turn - c.came));
+    if (!c.loggedIn && !c.refused) f.faults << QStringLiteral("a till came and did not log in");
+  }
+  return f;
+}
+
+}  // namespace
+
+// Floods of whole client hellos (or silent connections) from fresh addresses each time, reused ones,
+// one IPv6 /64 and one IPv4 /24: a till from another network, which has never logged in, gets its turn
+// within a stalled turn's time and logs in every time. Its network never gave way; a fresh address of a
+// flood's network did, so it stands below the till although no connection of its own did.
+TEST(Gate, ATillFromAnotherNetworkGetsItsTurnWhateverTheFloodsAddresses) {
+  const struct {
+    const char* name;
+    Sources sources;
+    Peer peer;
+    int rate;
+  } floods[] = {
+      {"fresh IPv4 addresses, whole client hellos", freshIPv4(1), Peer::Hello, 15},
+      {"fresh IPv4 addresses, silent", freshIPv4(1), Peer::Silent, 15},
+      {"fresh IPv4 addresses of one /24", freshIPv4OneNetwork(), Peer::Hello, 15},
+      {"fresh addresses of one IPv6 /64", freshIPv6OneNetwork(), Peer::Hello, 15},
+      {"1,000 reused addresses", reused(1000), Peer::Hello, 15},
+      {"6,000 reused addresses", reused(6000), Peer::Hello, 15},
+      {"through the handshake, then silent", freshIPv4(1), Peer::Handshake, 5},
+  };
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    Door door;
+    const TillFigures f = tillsUnderFlood(door, flood.sources, flood.peer, flood.rate, QStringLiteral("172.16.4.20"));
+    EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
+    EXPECT_LE(f.slowestTurn, ConnectionGate::kStalled + 5ms);
+  }
+}
+
+// A till on the flood's own network (the visitor's machine on the shop's wireless): its address and
+// the flood's stand alike by their counts, but a login succeeded from its address a while ago, so it
+// stands above them, also when the flood takes more networks than the door remembers.
+TEST(Gate, ATillThatLoggedInLatelyStandsAboveAFloodOfItsOwnNetwork) {
+  const struct {
+    const char* name;
+    Sources sources;
+    QString till;
+  } floods[] = {
+      {"fresh IPv4 addresses of the till's /24", freshIPv4OneNetwork(), QStringLiteral("192.168.7.1")},
+      {"fresh addresses of the till's IPv6 /64", freshIPv6OneNetwork(), QStringLiteral("2001:db8:0:7::99")},
+      {"more IPv6 networks than the door remembers", freshIPv6Networks(), QStringLiteral("2001:db8:ffff:1::5")},
+  };
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    Door door;
+    door.connect(flood.till, Peer::Till);
+    door.run(1s);
+    ASSERT_TRUE(door.connections[1].loggedIn);
+    const TillFigures f = tillsUnderFlood(door, flood.sources, Peer::Hello, 15, flood.till,
+                                          QString(flood.name).startsWith("more") ? 4s : 3s);
+    EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
+    EXPECT_LE(f.slowestTurn, ConnectionGate::kStalled + 5ms);
+  }
+}
+
+// A shop of tills behind one address (a NAT) starting at once while a flood runs: every one gets in.
+TEST(Gate, AShopOfTillsBehindOneAddressGetsInDuringAFlood) {
+  Door door;
+  std::vector<quint64> tills;
+  auto flood = freshIPv4(1);
+  int ms = 0;
+  door.run(4s, [&] {
+    for (int i = 0; i < 15; ++i) door.connect(flood(), Peer::Hello);
+    // Twelve tills two seconds in, one every 20 ms (each client hello after the last till's).
+    if (ms >= 2000 && ms < 2240 && ms % 20 == 0) tills.push_back(door.connect(QStringLiteral("203.0.113.7"), Peer::Till));
+    ++ms;
+  });
+  door.run(2s);
+  ASSERT_EQ(tills.size(), 12u);
+  for (quint64 id : tills) {
+    const Connection& c = door.connections[id];
+    EXPECT_TRUE(c.loggedIn) << id;
+    ASSERT_TRUE(c.turn);
+    EXPECT_LE(*c.turn - c.came, 12 * ConnectionGate::kStalled);
+  }
+}
+
+// At the total, ready connections of equal standing: a newcomer like them is refused and makes none
+// of them give way, and they get their turns in the order they came.
+TEST(Gate, EqualConnectionsKeepTheirPlacesAndGetTurnsInArrivalOrder) {
+  Door door({16, 6, 29, 29, 1});
+  std::vector<quint64> held;
+  for (int i = 0; i < 6; ++i) held.push_back(door.connect(QStringLiteral("10.0.%1.1").arg(i), Peer::Hello));
+  const quint64 newcomer = door.connect(QStringLiteral("10.0.99.1"), Peer::Hello);
+  EXPECT_TRUE(door.connections[newcomer].refused);
+  for (quint64 id : held) EXPECT_FALSE(door.connections[id].closed) << id;
+  // Each stalls in its turn and gives way to the next ready one, first come first.
+  std::vector<quint64> order;
+  for (int ms = 0; ms < 2000 && order.size() < held.size(); ++ms) {
+    for (quint64 id : held)
+      if (door.connections[id].turn && std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
+    door.step();
+  }
+  EXPECT_EQ(order, held);
+}
+
+// Clerks at their login windows and sessions silent since their handshake hold every place for sessions
+// not logged in: a newcomer makes a silent one give way, never a clerk. When only clerks that asked hold
+// places, newcomers that have asked nothing (a flood's handshakes, a till) are turned back, never a
+// clerk, not even one whose login is being checked or who was turned back before.
+TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
+  Door door({16, 156, 29, 8, 2});
+  std::vector<quint64> clerks;
+  for (int i = 0; i < 6; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
+  door.run(50ms);
+  const quint64 quiet = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+  const quint64 quieter = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
+  door.run(150ms);  // silent past the door's patience
+  ASSERT_FALSE(door.connections[quiet].closed);
+  const quint64 first = door.connect(QStringLiteral("10.4.0.1"), Peer::Handshake);
+  door.run(20ms);
+  EXPECT_TRUE(door.connections[quiet].closed) << "the oldest silent one gives way";
+  EXPECT_FALSE(door.connections[quieter].closed);
+  door.run(150ms);
+  const quint64 second = door.connect(QStringLiteral("10.4.1.1"), Peer::Handshake);
+  door.run(20ms);
+  EXPECT_TRUE(door.connections[quieter].closed);
+  // Those two leave; two more clerks come, and every place is held by a clerk that asked.
+  door.end(first);
+  door.end(second);
+  for (int i = 6; i < 8; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
+  door.run(50ms);
+  door.logIn(clerks[0]);  // being checked
+  const quint64 till = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  auto flood = freshIPv4(3);
+  door.run(2s, [&] {
+    for (int i = 0; i < 5; ++i) door.connect(flood(), Peer::Handshake);
+  });
+  EXPECT_TRUE(door.connections[till].turnedBack);
+  for (quint64 id : clerks) EXPECT_FALSE(door.connections[id].closed) << id;
+  EXPECT_TRUE(door.connections[clerks[0]].loggedIn);
+  // The logged-in clerk's place is free again: the till's next try gets in.
+  const quint64 again = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[again].loggedIn);
+}
+
+// Sessions that ask something and stay hold every place, from an address whose silent sessions gave
+// way again and again (a flood that asks): a till's login takes the place of one of them. A clerk's
+// session that asked is never taken by another's login, whatever that address's logins before.
+TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
+  Door door({16, 156, 29, 8, 2});
+  const quint64 clerk = door.connect(QStringLiteral("172.16.4.30"), Peer::Clerk);
+  int ms = 0;
+  door.run(2s, [&] {
+    // Silent ones among them for a second (they give way, and the address counts it), then only askers.
+    if (ms++ % 10 == 0) door.connect(QStringLiteral("10.6.0.1"), ms < 1000 && ms % 20 == 1 ? Peer::Handshake : Peer::Clerk);
+  });
+  const quint64 till = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[till].loggedIn);
+  EXPECT_FALSE(door.connections[clerk].closed);
+  // Clerks hold every place: a login from an address that has logged in before takes none of them.
+  Door clerks({16, 156, 29, 8, 2});
+  clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  clerks.run(1s);
+  std::vector<quint64> waiting;
+  for (int i = 0; i < 8; ++i) waiting.push_back(clerks.connect(QStringLiteral("172.16.4.%1").arg(40 + i), Peer::Clerk));
+  clerks.run(100ms);
+  const quint64 again = clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  clerks.run(1s);
+  EXPECT_TRUE(clerks.connections[again].turnedBack);
+  for (quint64 id : waiting) EXPECT_FALSE(clerks.connections[id].closed) << id;
+}
+
+// Storms of logins: 50 users from 50 addresses, and 50 and 200 tills of one name behind one address,
+// each trying again 100 ms after its connection was turned back or closed at its accept, beside a flood
+// of silent handshakes. Every till gets in, and no till's session that had asked is ever closed without
+// an answer.
+TEST(Gate, LoginStormsGetEveryoneInAndCloseNoSessionThatAsked) {
+  const struct {
+    const char* name;
+    int tills;
+    int addresses;
+  } storms[] = {{"50 users from 50 addresses", 50, 50}, {"50 tills behind one address", 50, 1}, {"200 tills behind one address", 200, 1}};
+  for (const auto& storm : storms) {
+    SCOPED_TRACE(storm.name);
+    Door door;
+    auto flood = freshIPv4(1);
+    std::vector<std::optional<quint64>> tills(size_t(storm.tills));
+    std::vector<Clock::time_point> retryAt(size_t(storm.tills), door.now);
+    int in = 0;
+    int turnedBack = 0;
+    int unanswered = 0;
+    int ms = 0;
+    door.run(20s, [&] {
+      if (ms++ < 5000) door.connect(flood(), Peer::Handshake);
+      for (size_t i = 0; i < tills.size(); ++i) {
+        if (tills[i]) {
+          const Connection& c = door.connections[*tills[i]];
+          if (c.loggedIn) {
+            ++in;
+          } else if (c.refused || c.closed) {
+            turnedBack += c.turnedBack ? 1 : 0;
+            unanswered += c.asked && !c.turnedBack ? 1 : 0;
+            retryAt[i] = door.now + 100ms;
+          } else {
+            continue;
+          }
+          tills[i].reset();
+        }
+        if (retryAt[i] <= door.now) {
+          tills[i] = door.connect(QStringLiteral("172.16.5.%1").arg(1 + int(i) % storm.addresses), Peer::Till);
+          retryAt[i] = Clock::time_point::max();
+        }
+      }
+    });
+    EXPECT_EQ(in, storm.tills) << turnedBack << " turned back";
+    EXPECT_EQ(unanswered, 0);
+  }
+}
