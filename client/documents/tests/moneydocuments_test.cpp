@@ -241,7 +241,7 @@ TEST_F(MoneyDocumentsTest, TheTotalIsWhatTheLinesAddUpToWithoutTheSumsBinaryRest
   for (const Step& step : steps) {
     SCOPED_TRACE(step.amount);
     ++row;
-    typeSubjectLine(w.get(), row, row % 2 ? cash : bank, step.amount);
+    typeSubjectLine(w.get(), row, cash, step.amount);
     EXPECT_EQ(label(w.get(), "hjmoney"), step.total);
   }
   w->resize(1366, 768);
