@@ -79,7 +79,7 @@ QString DraftMarkRefusal(db::Connection& c, const DraftHeadFacts& draft) {
   // As ReadMarkedHeads reads a red copy: 红字反冲【rq】的【…】, whatever its number.
   const QString redStart = kSweepRecordPrefix + draft.rq + QStringLiteral("】的【");
   if (draft.description.startsWith(redStart) && draft.description.mid(redStart.size()).endsWith(QStringLiteral("】")))
-    return kNotMadeRedCopy;
+    return kRedCopyTextReserved;
   return QString();
 }
 
@@ -107,7 +107,9 @@ QString MarkChangeRefusal(const MarkedHeads& before, const MarkedHeads& after) {
     if (it->kind == Kind::SweepRecord && !same) return kNotMadeSweepRecord;
     if (it->kind == Kind::RedCopy && !same) return kNotMadeRedCopy;
     const QString stored = was == before.constEnd() ? QString() : was->description;
-    if (it->kind == Kind::SweepText) {
+    // A reversed original reads as one whatever its text: given the sweep text it would read as its
+    // own sweep record.
+    if (it->kind == Kind::SweepText || it->kind == Kind::ReversedOriginal) {
       const QString refusal = SweepTextRefusal(stored, it->description);
       if (!refusal.isEmpty()) return refusal;
     }

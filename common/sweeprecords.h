@@ -100,7 +100,7 @@ QString SweepTextRefusal(const QString& storedDescription, const QString& writte
 // A draft is stored unposted and unreversed, so ReadMarkedHeads cannot see what it would become: a
 // sweep record once posted (the text, no line moving a quantity, a reversed head of its number and
 // type) or a red copy once reversed (a red copy's text of its own date). The document writer refuses
-// such a draft with the answer (kNotMadeSweepRecord, kNotMadeRedCopy); empty for an ordinary one.
+// such a draft with the answer (kNotMadeSweepRecord, kRedCopyTextReserved); empty for an ordinary one.
 struct DraftHeadFacts {
   QString description{};
   QString rq{};
@@ -125,5 +125,6 @@ inline const QString kReversedNumberKept =
     QStringLiteral("此单据已经红字反冲，它的单据编号要与它的红字单据相同，不能修改它的单据编号。");
 inline const QString kSweepTextReserved =
     QStringLiteral("此说明是红字反冲时库存清零带走的余值的记录专用的，请改用别的说明。");
+inline const QString kRedCopyTextReserved = QStringLiteral("此说明是红字反冲生成的红字单据专用的，请改用别的说明。");
 
 }  // namespace common

@@ -418,7 +418,7 @@ LineGridBuild::GridTotals LineGridBuild::buildGridTotals(widgets::StringGrid* g,
 // The stored lines of the grid's part into its rows, and their totals under it.
 void LineGridBuild::fillStoredLines(widgets::StringGrid* g, const GridShape& shape, const QList<int>& columnOf, const GridTotals& totals) {
   const QList<forms::LayoutItem>& items = w_.Layout->lineItems;
-  double qty = 0, amount = 0, debit = 0, credit = 0;
+  CellTotal qtys, amounts, debits, credits;
   int n = 1;
   for (int r = 0; r < w_.ClientDataSet5.rowCount(); ++r) {
     if (!shape.leaveOut.isEmpty() && w_.ClientDataSet5.text(r, QStringLiteral("sptype")) == shape.leaveOut) continue;
@@ -428,10 +428,10 @@ void LineGridBuild::fillStoredLines(widgets::StringGrid* g, const GridShape& sha
       if (c < 0) continue;
       const QString cell = storedCell(g, items.at(i), r, c, n);
       if (!cell.isEmpty()) {
-        if (c == w_.QtyCol) qty += toNumber(cell);
-        if (c == w_.AmountCol) amount += toNumber(cell);
-        if (c == w_.DebitCol) debit += toNumber(cell);
-        if (c == w_.CreditCol) credit += toNumber(cell);
+        if (c == w_.QtyCol) qtys.add(cell);
+        if (c == w_.AmountCol) amounts.add(cell);
+        if (c == w_.DebitCol) debits.add(cell);
+        if (c == w_.CreditCol) credits.add(cell);
       }
     }
     g->setCell(1, n, QString::number(n));
@@ -441,6 +441,7 @@ void LineGridBuild::fillStoredLines(widgets::StringGrid* g, const GridShape& sha
     ++n;
   }
   const bool two = w_.TwoDecimals;
+  const double qty = qtys.value(), amount = amounts.value(), debit = debits.value(), credit = credits.value();
   if (w_.WriteName.contains(QStringLiteral("会计凭证"))) {
     if (totals.number) totals.number->setText(general(debit));
     if (totals.money) totals.money->setText(general(credit));

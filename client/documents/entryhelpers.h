@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -30,6 +31,27 @@ inline QString general(double v) { return db::formatReadable(v); }
 inline std::optional<double> number(const QString& text) { return db::parseNumber(text.trimmed()); }
 // Towards zero at n decimals (the shared cut: binary noise of a whole step is that step).
 inline double cut(double v, int n) { return common::CutToPlaces(v, n); }
+
+// A total of the cells of a column: their values added, held to the most decimals a cell shows, so
+// that 10.1 + 20.2 - 30.3 totals 0 and not the sum's binary rest. A cell that is no number adds nothing.
+class CellTotal {
+ public:
+  void add(const QString& cell) {
+    const QString t = cell.trimmed();
+    const std::optional<double> v = number(t);
+    if (!v) return;
+    sum_ += *v;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) places_ = kMostPlaces;
+    else if (dot >= 0) places_ = std::max(places_, int(std::min<qsizetype>(kMostPlaces, t.size() - dot - 1)));
+  }
+  double value() const { return cut(sum_, places_); }
+
+ private:
+  static constexpr int kMostPlaces = 15;
+  double sum_ = 0;
+  int places_ = 0;
+};
 
 // The value of a name=value item, nullopt when the list has no item of that name.
 inline std::optional<QString> namedValue(const QStringList& list, const QString& name) {

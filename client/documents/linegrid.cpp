@@ -505,11 +505,12 @@ void documents::GridLines::recountPoints() {
 
 // A voucher's debit and credit totals under the grid.
 void documents::GridLines::showVoucherTotals(widgets::StringGrid* g) {
-  double debit = 0, credit = 0;
+  CellTotal debits, credits;
   for (int row = 1; row < g->rowCount(); ++row) {
-    if (w_.DebitCol) debit += number(g->cell(w_.DebitCol, row)).value_or(0);
-    if (w_.CreditCol) credit += number(g->cell(w_.CreditCol, row)).value_or(0);
+    if (w_.DebitCol) debits.add(g->cell(w_.DebitCol, row));
+    if (w_.CreditCol) credits.add(g->cell(w_.CreditCol, row));
   }
+  const double debit = debits.value(), credit = credits.value();
   if (w_.LastCol != 0) {
     if (auto* l = qobject_cast<QLabel*>(w_.builtControl(QStringLiteral("jfhj")))) l->setText(debit == 0 ? QString() : general(debit));
     if (auto* l = qobject_cast<QLabel*>(w_.builtControl(QStringLiteral("dfhj")))) l->setText(credit == 0 ? QString() : general(credit));

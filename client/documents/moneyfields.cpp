@@ -71,11 +71,12 @@ QString documents::MoneyFields::headColumnOf(const QWidget* editor) const {
 void TFwcheck::TotalsOfGrid(widgets::StringGrid* g) {
   if (!g) return;
   const bool second = g->objectName() == QLatin1String("mystringgrid1");
-  double amount = 0, qty = 0;
+  CellTotal amounts, quantities;
   for (int r = 1; r < g->rowCount(); ++r) {
-    if (AmountCol && !g->cell(AmountCol, r).isEmpty()) amount += number(g->cell(AmountCol, r)).value_or(0);
-    if (QtyCol && !g->cell(QtyCol, r).isEmpty()) qty += number(g->cell(QtyCol, r)).value_or(0);
+    if (AmountCol) amounts.add(g->cell(AmountCol, r));
+    if (QtyCol) quantities.add(g->cell(QtyCol, r));
   }
+  const double amount = amounts.value(), qty = quantities.value();
   auto shown = [this](double v) { return v == 0 ? QString() : money().twoDecimals(general(v)); };
   if (auto* l = qobject_cast<QLabel*>(builtControl(second ? QStringLiteral("hjmoney1") : QStringLiteral("hjmoney"))))
     l->setText(shown(amount));

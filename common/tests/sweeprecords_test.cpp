@@ -95,7 +95,8 @@ TEST_F(SweepRecordTest, TheThreeFormsAgreeAndARealDocumentIsNeverOne) {
 }
 
 // What a direct write must leave as it found: each marked head's number and text, each reversed
-// original's number, and the set of them; no head is given a sweep record's or a red copy's text.
+// original's number, and the set of them; no head, reversed or not, is given a sweep record's or a red
+// copy's text.
 TEST_F(SweepRecordTest, AMarkedHeadKeepsItsNumberAndTextAndNoHeadBecomesOne) {
   using Kind = common::MarkedHead::Kind;
   head(3, "同价调拨单", "T1", "true", "false", kText);
@@ -128,6 +129,11 @@ TEST_F(SweepRecordTest, AMarkedHeadKeepsItsNumberAndTextAndNoHeadBecomesOne) {
       {"the reversed original's number", "UPDATE maincheck SET number = 'T1X' WHERE id = 1", {}, common::kReversedNumberKept},
       {"a reversed receipt's number", "UPDATE maincheck SET number = 'SK9' WHERE id = 6", {}, common::kReversedNumberKept},
       {"the reversed original's remark", "UPDATE maincheck SET description = '已退回' WHERE id = 5", {}, ""},
+      // Read beside its sweep record, the original would say what the record says.
+      {"the reversed original given its sweep record's text", "UPDATE maincheck SET description = ? WHERE id = 1", {kText},
+       common::kSweepTextReserved},
+      {"a reversed original given the text", "UPDATE maincheck SET description = ? WHERE id = 5", {kText}, common::kSweepTextReserved},
+      {"a reversed receipt given the text", "UPDATE maincheck SET description = ? WHERE id = 6", {receiptText}, common::kSweepTextReserved},
       {"a document without quantities given the text and a reversed number", "UPDATE maincheck SET number = 'T3', description = ? WHERE id = 4",
        {kText}, common::kNotMadeSweepRecord},
       {"a reversed document given the red copy's text", "UPDATE maincheck SET description = ? WHERE id = 5", {kRedText},

@@ -226,6 +226,38 @@ TEST_F(MoneyDocumentsTest, ReceiptStartedFromACreditRetailSaleLowersTheReceivabl
   expectPrintedWithTotal("收款单录入", receiptId, {member[1], "现金"}, "150");
 }
 
+// 合计金额 adds up the amounts the lines show, as the query windows' totals do: cents that make no
+// binary sum total what they add up to (0 shows empty), and an amount of three decimals keeps them.
+// The receipt stored as a draft and opened again shows the same total.
+TEST_F(MoneyDocumentsTest, TheTotalIsWhatTheLinesAddUpToWithoutTheSumsBinaryRest) {
+  const QStringList wholesale = partnerOf("/批发客户");
+  auto w = openShown("收款单录入");
+  pick(w.get(), "往来客商", "批发客户选择", wholesale[0], wholesale[2]);
+  struct Step {
+    const char* amount;
+    const char* total;  // 合计金额 after the line
+  } steps[] = {{"10.1", "10.1"}, {"20.2", "30.3"}, {"-30.3", ""}, {"0.07", "0.07"}, {"1.005", "1.075"}};
+  int row = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.amount);
+    ++row;
+    typeSubjectLine(w.get(), row, cash, step.amount);
+    EXPECT_EQ(label(w.get(), "hjmoney"), step.total);
+  }
+  w->resize(1366, 768);
+  picture(w.get(), "收款单录入-cents.png");
+  w->SpeedButton1->click();
+  const qint64 id = w->DocId;
+  ASSERT_GT(id, 0) << messages->texts().join("|").toStdString();
+  auto stored = openShown("收款单录入", "修改", id);
+  EXPECT_EQ(label(stored.get(), "hjmoney"), "1.075");
+  // Down to the lines of 0: what they add up to shows as a total of 0 does when opened.
+  auto lines = stored->grid();
+  for (int r = 4; r <= 5; ++r) lines->clearRow(r);
+  stored->TotalsOfGrid(lines);
+  EXPECT_EQ(label(stored.get(), "hjmoney"), "");
+}
+
 // The expense and income documents, a receivable written off and a fixed asset bought: each typed,
 // posted, printed and reversed.
 TEST_F(MoneyDocumentsTest, SubjectLinesTypedPostedPrintedAndReversed) {

@@ -67,7 +67,8 @@ TEST_F(GoodsMovements, EveryKindPassesTheSmokeRunAndPostThenReverseChangesNoSum)
 }
 
 // The totals of each kind add up what posting wrote on the lines: the side a type moves, its
-// quantity and its cost (or, for the two conversions, the line's amount).
+// quantity and its cost (or, for the two conversions, the line's amount; for a give-back, what left
+// the loan row).
 TEST_F(GoodsMovements, TotalsAreTheLineFieldsPostingWrote) {
   struct Case {
     const char* kind;
@@ -86,7 +87,7 @@ TEST_F(GoodsMovements, TotalsAreTheLineFieldsPostingWrote) {
       {"拆装/生产查询", "拆装/生产单", {"     合计入库量：", "     合计入库额：", "     合计出库量：", "     合计出库额："},
        {"sum(d.rknumber)", "sum(d.rkmoney)", "sum(d.cknumber)", "sum(d.ckmoney)"}},
       {"借进查询", "借进单", {"     合计借进数量：", "     合计借进金额："}, {"sum(d.rknumber)", "sum(d.rkmoney)"}},
-      {"借进还出查询", "借进还出单", {"     合计还出数量：", "     合计还出金额："}, {"sum(d.cknumber)", "sum(d.ckmoney)"}},
+      {"借进还出查询", "借进还出单", {"     合计还出数量：", "     合计还出金额："}, {"sum(d.cknumber)", "sum(d.jsmoney)"}},
       {"借进转进货查询", "借进转进货单", {"     合计进货数量：", "     合计进货金额："}, {"sum(d.jsnumber)", "sum(d.je)"}},
       {"借出查询", "借出单", {"     合计借出数量：", "     合计借出金额："}, {"sum(d.cknumber)", "sum(d.ckmoney)"}},
       {"借出还回查询", "借出还回单", {"     合计还回数量：", "     合计还回金额："}, {"sum(d.rknumber)", "sum(d.rkmoney)"}},
@@ -180,9 +181,10 @@ TEST_F(GoodsMovements, LoansAreSummedPerPartnerAndGoods) {
 }
 
 // A give-back that takes the last pieces of its stock row gives the lender back what was borrowed:
-// 借进商品查询 shows 还出金额 as what left the loan row (jsmoney), equal to 借进金额, nothing open, as
-// the loan row stands at 0 / 0; the stock row's rest (ckmoney beyond it) is no debt. The second store
-// takes 2 of goods 1 on loan, revalues a piece, lends all but 2 out and gives the 2 back.
+// 借进商品查询 and 借进还出查询 both show 还出金额 as what left the loan row (jsmoney), equal to 借进金额,
+// and so do 借进还出查询's totals; nothing is open, as the loan row stands at 0 / 0; the stock row's rest
+// (ckmoney beyond it) is no debt. The second store takes 2 of goods 1 on loan, revalues a piece, lends
+// all but 2 out and gives the 2 back.
 TEST_F(GoodsMovements, AGiveBackThatEmptiesItsRowShowsOnlyWhatWasBorrowed) {
   const QString day = "2024-03-20";
   const auto number = [&](const QString& sql) { return db::parseNumber(serverText(sql, {store2, goods.at(1)})).value_or(0); };
@@ -214,6 +216,20 @@ TEST_F(GoodsMovements, AGiveBackThatEmptiesItsRowShowsOnlyWhatWasBorrowed) {
   EXPECT_EQ(figures.join("|"), "2|" + amount + "|2|" + amount + "|0");
   q->resize(1366, 768);
   picture(q.get(), "borrowed-goods-given-back.png");
+
+  // The give-back's own row: what the lender got back, not what left stock.
+  auto given = open("借进还出查询");
+  querytest::setEdit(*given, "起始日期", day);
+  querytest::setEdit(*given, "终止日期", day);
+  run(*given);
+  ASSERT_EQ(filledRows(*given).size(), 1);
+  const int r = filledRows(*given).front();
+  EXPECT_EQ(given->StringGrid1->cell(columnOf(*given, "单据编号"), r), serverText("select number from maincheck where id=?", {back}));
+  EXPECT_EQ(given->StringGrid1->cell(columnOf(*given, "还出数量"), r), "2");
+  EXPECT_EQ(given->StringGrid1->cell(columnOf(*given, "还出金额"), r), amount);
+  EXPECT_EQ(given->statusTexts(), (QStringList{"     合计还出数量：2", "     合计还出金额：" + amount}));
+  given->resize(1366, 768);
+  picture(given.get(), "borrowed-goods-given-back-rows.png");
 }
 
 // 借进转进货查询 tests the cost right like the other borrowing kinds: its 进货金额 shows to the super

@@ -110,8 +110,8 @@ class SweepRecordsTest : public DocumentRowsTest {
 };
 
 // The ways in through 修改单据: the sweep record's and the red copy's number and remark, and the
-// reversed document's number, are kept and the clerk is told why; no document is given the sweep
-// text or a red copy's text. A receipt that carries the text from before takes a reversed receipt's
+// reversed document's number, are kept and the clerk is told why; no document, reversed or not, is
+// given the sweep text or a red copy's text. A receipt that carries the text from before takes a reversed receipt's
 // number and stays a document: listed with the box ticked, and reversed from the list, its 33.33
 // coming off the customer's balance again.
 TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
@@ -130,6 +130,8 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
       {"the sweep record's number", sweep, "X-1", field(sweep, "description"), {common::kSweepRecordKept}, false},
       {"the red copy's number", redCopy, "X-2", field(redCopy, "description"), {common::kRedCopyKept}, false},
       {"the reversed transfer's number", reversedTransfer, "X-3", "", {common::kReversedNumberKept}, false},
+      {"the reversed transfer given its sweep record's text", reversedTransfer, field(reversedTransfer, "number"), text,
+       {common::kSweepTextReserved}, false},
       {"a real transfer given the text and a reversed transfer's number", transfer, field(reversedTransfer, "number"), text,
        {common::kSweepTextReserved}, false},
       {"a clerk's sale given the text", sale, field(sale, "number"), common::SweepRecordDescription("2024-03-05", "批发单"),

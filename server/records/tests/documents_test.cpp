@@ -279,7 +279,7 @@ TEST_F(DocumentsTest, NoDraftIsStoredThatPostingOrReversalWouldMakeAReversalsOwn
     }
   };
   const QString refusedText = "error: " + common::kSweepTextReserved, refusedSweep = "error: " + common::kNotMadeSweepRecord,
-                refusedRed = "error: " + common::kNotMadeRedCopy;
+                refusedRed = "error: " + common::kRedCopyTextReserved;
   struct Case {
     const char* what;
     QString number, description, lines;
