@@ -410,6 +410,7 @@ TEST_F(ExchangeTest, PackageFilesStandAloneOwnerOnlyWithTheTablesColumnsAndNoGat
             "true");
   ASSERT_EQ(call(*c, "dckqdata", {"|2024-01-01|2024-12-31"}), "true");
   QStringList expected = common::PackageTableFiles();
+  expected.removeAll("systemset.db");  // a branch package's prefixes
   expected.sort();
   EXPECT_EQ(files(), expected);  // no -wal, -shm or -journal beside them
 
