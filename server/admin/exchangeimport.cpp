@@ -196,6 +196,7 @@ struct Report {
   qint64 documentCounter = 0;       // and the last number its numbering gave
   bool branchPackage = false;      // the head office's reply names each held-up document and the way
   int added = 0;                   // rows added and customers changed: a run without any brought nothing new
+  QSet<qint64> addedCustomers{};   // at a branch: customers this run added, with the package's 购买次数
 
   void doubled(const QString& code) {
     if (!doubledCodes.contains(code)) doubledCodes << code;
@@ -220,6 +221,15 @@ struct Report {
     const QString prefix = branchPrefixes.value(family).trimmed();
     return !prefix.isEmpty() && number.startsWith(prefix) && number.size() > prefix.size() &&
            trailingDigits(number) == number.size() - prefix.size();
+  }
+  // At the head office, from a package that carries the branch's prefixes: a code of a site's
+  // numbering (letters and six digits or more) under a prefix that is not the branch's.
+  bool otherSitesCode(const QString& family, const QString& number) const {
+    const QString own = branchPrefixes.value(family).trimmed();
+    if (!branchPackage || own.isEmpty()) return false;
+    const qsizetype digits = trailingDigits(number);
+    const QString prefix = number.left(number.size() - digits);
+    return digits >= 6 && !prefix.isEmpty() && prefix != own;
   }
   // One customer under two codes: the code kept is the branch's when either is of its prefix, else
   // the head office's. Both sites read it alike, so following it once ends it at both. A package
@@ -554,6 +564,9 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
     return std::nullopt;
   }
   const LocalCustomers::Match known = local.find(p.family, p.number);
+  // At the head office, a code of another site's numbering that it does not hold (recoded or removed
+  // here) is a branch's older copy of a customer it received: never a new one.
+  if (!known.customer && known.doubled.isEmpty() && report.otherSitesCode(p.family.value_or(QString()), p.number)) return std::nullopt;
   if (!known.doubled.isEmpty()) {
     report.customersOfDoubledCodes << shownCode(p.family.value_or(QString()), p.number);
     report.doubled(known.doubled);
@@ -599,9 +612,10 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       for (int i = 0; i < 4; ++i)
         if (!s.has(kOpening[i])) open[i] = held[i];
       const QString pjrq = r.text(QStringLiteral("pjrq"));
+      // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
       if (newer(pjrq, l.pjrq)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kRunning, memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning, memos));
         l.pjrq = pjrq;
         ++report.added;
       }
@@ -631,6 +645,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
                 {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
+      report.addedCustomers.insert(id);
       ++report.added;
     }
     t.commit();
@@ -1004,6 +1019,10 @@ class DocumentImport {
     if (namesRow(h.value(QStringLiteral("customerid")))) package::setValue(v, QStringLiteral("customerid"), customerId);
     if (!use_.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads_.table->rowsAt({use_}, {rowid}).at(0).at(0));
     headInserter_.insert(v);
+    // A customer added by this run came with the 购买次数 of the package, which counts this sale; the
+    // sale arrives unposted and its posting here counts it again.
+    if (!report_.branchPackage && report_.addedCustomers.contains(customerId) && h.text(QStringLiteral("djtype")) == QStringLiteral("零售单"))
+      c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - 1 WHERE id = ? AND gmcs > 0"), {customerId});
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
       package::setValue(lv, QStringLiteral("id"), common::NextId(c_, QStringLiteral("detailcheck")));
@@ -1447,7 +1466,7 @@ QHash<QString, QString> packagePrefixes(db::Connection& c, const QString& folder
     for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
       const QString k = QString::fromUtf8(kind);
       for (const db::Row& r : s->rows)
-        if (r.text(QStringLiteral("mkey")) == QLatin1String(common::kAutoNumberGroup) && r.text(QStringLiteral("name")) == k + QStringLiteral("自动编号前缀"))
+        if (r.text(QStringLiteral("mkey")) == QString::fromUtf8(common::kAutoNumberGroup) && r.text(QStringLiteral("name")) == k + QStringLiteral("自动编号前缀"))
           out.insert(common::NumberFamilyOfKind(k), r.text(QStringLiteral("f_value")).trimmed());
     }
   } catch (const std::exception&) {

@@ -191,7 +191,11 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   // customers the branch lacks.
   const QString report = importBranch(b);
   EXPECT_EQ(report, QStringLiteral("数据没有完全导入：\n"
-                                   "1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（D4）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。\n"
+                                   "1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 D4 2024-03-01 0.00\n"
+                                   "请在“经营历程查询”中用“修改单据编号”给本店这些编号的单据改用新的编号：D4 改为 D000006（如果另一个店也在用单据编号前缀 D，"
+                                   "请先在“系统配置”→“自动编号配置”中为本店选一个其他店都没有用过的单据编号前缀，改用这个前缀的编号），再导入一次这个数据包，"
+                                   "然后导出这些单据：选“全部业务单据”（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。"
+                                   "总部的单据不改编号：各分店收到的都是总部的这一张。\n"
                                    "1 张单据没有导入，本系统中找不到或不能确定它们的客户（D5）。\n"
                                    "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（K9 2024-03-01）。"));
   expectLedger(b);
@@ -1175,8 +1179,12 @@ TEST_F(ImportTest, ANumberHeldByADifferentDocumentIsRenumberedByItsBranch) {
     if (k.atHeadOffice) continue;
     // Followed at the branch (修改单据编号 moves a reversed original's red copy with it), the package
     // comes in: the other site's sale arrives under its number, the branch's own keeps its new one.
-    branch_->exec("UPDATE maincheck SET number = ? WHERE number = ?", {next, k.number});
-    common::RaiseAutoNumberPast(*branch_, "单据", next);
+    {
+      db::Transaction t(*branch_);
+      branch_->exec("UPDATE maincheck SET number = ? WHERE number = ?", {next, k.number});
+      common::RaiseAutoNumberPast(*branch_, "单据", next);
+      t.commit();
+    }
     EXPECT_EQ(importBranch(*branch_), kTrue);
     EXPECT_EQ(text(*branch_, "SELECT group_concat(number || '/' || cjmoney || '/' || ifrollback, ',') FROM "
                              "(SELECT number, cjmoney, ifrollback FROM maincheck ORDER BY id)"),
