@@ -424,6 +424,44 @@ class ChainTest : public ::testing::Test {
   }
 };
 
+// 东门 is put back to a copy taken before its sales and sells before it imports: its first sale takes
+// DM000001 again, which the head office holds for its earlier sale to 黄斌凤. Followed as the replies
+// say (東门 renumbers its new sale and exports it; raises its customer counter and imports the head
+// office's package again), 黄斌凤's sale is back at 东门 and the new sale at the head office once: the
+// stock of 东门店, her 消费金额, 积分 and 购买次数 are the same at the three sites.
+TEST_F(ChainTest, ARestoredBranchGetsItsEarlierSaleBackAndItsNewOneReachesTheHeadOfficeOnce) {
+  chain(false);
+  Site& d = sites["东门"];
+  const qint64 li = addCustomer(d, "李东门");
+  importAtHeadOffice(d, exportBranch(d, false));
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  sell(d, addCustomer(d, "黄斌凤"), 2);
+  importAtHeadOffice(d, exportBranch(d, false));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  ASSERT_FALSE(HasFailure());
+  restore(d, copy);  // the copy was never posted in: its first posting opens the month again
+  sell(d, li, 1);
+  EXPECT_EQ(db::valueText(d.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)})), "DM000001");
+  importAtHeadOffice(d, exportBranch(d, false));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  expectInvariants(2);
+  const auto figures = [&](const QString& site) {
+    db::Connection& c = sites[site].db();
+    return QStringLiteral("%1|%2|%3")
+        .arg(c.scalar("SELECT kcnumber FROM storegoods WHERE storeid = 2").toDouble())
+        .arg(db::valueText(c.scalar("SELECT xfmoney || '/' || jf || '/' || gmcs FROM customer WHERE name = '黄斌凤'")))
+        .arg(db::valueText(c.scalar("SELECT group_concat(number || ' ' || zy, ',') FROM (SELECT number, zy FROM maincheck WHERE ifcheck = 'true' "
+                                    "AND chstoreid = 2 ORDER BY number)")));
+  };
+  // 100 frames less 黄斌凤's two and 李东门's one; her one sale of 200 with 20 points.
+  const QString expected = QStringLiteral("97|200.0/20.0/1.0|DM000001 S%1,DM000002 S%2").arg(tags - 1 - 3).arg(tags);
+  for (const char* site : {"东门", "总部", "西街"}) EXPECT_EQ(figures(QString::fromUtf8(site)), figures("总部")) << site;
+  EXPECT_EQ(figures("总部").section('|', 0, 1), expected.section('|', 0, 1)) << log.join('\n').toStdString();
+}
+
 TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
   bool more = false;
   const int extra = qEnvironmentVariableIntValue("LUMORA_CHAIN_SEEDS", &more);
