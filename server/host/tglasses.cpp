@@ -274,7 +274,8 @@ transport::WriteDecision Tglasses::writeDecision() {
       return {};
     db::Connection& c = requireDatabase();
     return [&c, before = common::ReadMarkedHeads(c)] {
-      return common::MarkChangeRefusal(followRenumberedReversals(c, before), common::ReadMarkedHeads(c));
+      const common::MarkedHeads expected = followRenumberedReversals(c, before);
+      return common::MarkChangeRefusal(expected, common::ReadMarkedHeads(c));
     };
   };
   return {allows, common::reply::kNoRight, withDocumentCounterRaise(guard, [this]() -> db::Connection& { return requireDatabase(); })};
