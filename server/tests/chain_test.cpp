@@ -462,6 +462,30 @@ TEST_F(ChainTest, ARestoredBranchGetsItsEarlierSaleBackAndItsNewOneReachesTheHea
   EXPECT_EQ(figures("总部").section('|', 0, 1), expected.section('|', 0, 1)) << log.join('\n').toStdString();
 }
 
+// 东门 and 西街 both number their documents under DM, and each sells DM000001 and DM000002. The head
+// office takes 东门's; 西街's are held back with the way out, which 西街 follows as it says: a new
+// prefix first (another site uses DM), its documents renumbered under it, exported again. After the
+// head office's package every sale is held once at each of the three sites.
+TEST_F(ChainTest, TwoBranchesOnOnePrefixGetEveryDocumentToEverySiteOnce) {
+  chain(true);
+  date = "2024-03-02";
+  for (const char* b : {"东门", "西街"}) {
+    Site& s = sites[QString::fromUtf8(b)];
+    const qint64 customer = addCustomer(s, "王芳");
+    sell(s, customer, 1);
+    sell(s, customer, 2);
+  }
+  for (const char* b : {"东门", "西街"}) importAtHeadOffice(sites[QString::fromUtf8(b)], exportBranch(sites[QString::fromUtf8(b)], false));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  expectInvariants(1);
+  EXPECT_EQ(sites["西街"].documentPrefix, "DQ");
+  for (const auto& [tag, maker] : saleMaker)
+    for (auto& [name, site] : sites)
+      EXPECT_EQ(site.db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifcheck = 'true' AND ifrollback = 'false'", {tag}).toInt(), 1)
+          << tag.toStdString() << " at " << name.toStdString();
+}
+
 TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
   bool more = false;
   const int extra = qEnvironmentVariableIntValue("LUMORA_CHAIN_SEEDS", &more);
