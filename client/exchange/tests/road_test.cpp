@@ -884,6 +884,12 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
   ASSERT_EQ(postSale("000002", head[0], head[1], head[2]), "true");
   logInAt(branch, "超级用户");
   ASSERT_EQ(postSale("000002", parties[0], parties[1], QString::number(newcomer)), "true");
+  // Two sales of one frame at one price on one day: their times of entry tell them apart.
+  accountSetExec("UPDATE maincheck SET ldsj = '10:05:00' WHERE number = '000002'");
+  {
+    db::Connection c(QDir(branch.dataDir()).filePath("darevar.gdb"));
+    c.exec("UPDATE maincheck SET ldsj = '16:40:00' WHERE number = '000002'");
+  }
   const QString second = path(scratch.path(), "分店2.bck");
   exportBranch(second, false);
   logIn("超级用户");
