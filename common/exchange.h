@@ -14,13 +14,13 @@ inline constexpr QLatin1String kIncomingFolder{"intemp"};   // the package an im
 inline constexpr QLatin1String kBackupFolder{"backup"};     // database snapshots
 
 // The table files a package may hold: an import reads only these, so only these may be put into the
-// incoming folder.
+// incoming folder. systemset.db: a branch package's number prefixes alone.
 inline QStringList PackageTableFiles() {
   return {QStringLiteral("customer.db"),    QStringLiteral("customerbl.db"), QStringLiteral("store.db"),
           QStringLiteral("goods.db"),       QStringLiteral("storegoods.db"), QStringLiteral("employee.db"),
           QStringLiteral("subject.db"),     QStringLiteral("userinfo.db"),   QStringLiteral("userright.db"),
           QStringLiteral("maincheck.db"),   QStringLiteral("detailcheck.db"), QStringLiteral("t_blob.db"),
-          QStringLiteral("timebook.db")};
+          QStringLiteral("timebook.db"),    QStringLiteral("systemset.db")};
 }
 inline bool IsPackageTableFile(const QString& name) { return PackageTableFiles().contains(name); }
 

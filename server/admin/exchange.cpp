@@ -344,6 +344,11 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
     }
     e.documentChoice(in, "RadioButton1", "RadioButton2", "RadioButton3", "edit1", "edit2");
     if (in.on("RadioButton1") || in.on("RadioButton2")) e.mark(kDocuments);
+    // The branch's partner and document prefixes, so that the head office names one code for a
+    // customer both hold under two: its 自动编号配置 prefix rows alone, nothing else of systemset.
+    e.write({QStringLiteral("systemset"), QStringLiteral("mkey = ? AND name IN (?, ?, ?, ?)"),
+             {QString::fromUtf8(common::kAutoNumberGroup), QStringLiteral("零售客户自动编号前缀"), QStringLiteral("批发客户自动编号前缀"),
+              QStringLiteral("供货商自动编号前缀"), QStringLiteral("单据自动编号前缀")}});
     e.publish();
   });
   if (late.waiting) return {false, {}, QStringLiteral("drafts wait for posting"), late.shown};

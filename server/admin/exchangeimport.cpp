@@ -1,6 +1,8 @@
 #include "exchangeimport.h"
 
+#include "importreport.h"
 #include "package.h"
+#include "samedocument.h"
 
 #include "common/autonumbers.h"
 #include "common/exchange.h"
@@ -21,6 +23,7 @@ namespace admin {
 namespace {
 
 using package::RowValues;
+using Report = ImportReport;
 
 std::function<void(const QString&)>& faultHook() {
   static std::function<void(const QString&)> hook;
@@ -141,197 +144,6 @@ std::vector<db::Row> useValues(const Source& s) {
   return {};
 }
 
-// What an import left out; the reply lists it, so that nothing is passed over in silence.
-// How many ASCII digits end a number: an automatic number's counter, after its prefix.
-qsizetype trailingDigits(const QString& number) {
-  qsizetype digits = 0;
-  while (digits < number.size() && number.at(number.size() - 1 - digits) >= QLatin1Char('0') &&
-         number.at(number.size() - 1 - digits) <= QLatin1Char('9'))
-    ++digits;
-  return digits;
-}
-
-const QString kMakeNamesAgree = QStringLiteral("请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。");
-const QString kMakeCodesAgree = QStringLiteral("请把两边的编号改成一致，再导入一次这个数据包；编号一致之前，每次导入都会报告这些客户。");
-
-// How documents the other site held back travel again: its last-id mark is past them, so a 新增
-// export never carries them again; a whole or a period export does, and the other site passes over
-// what it holds. from: the date of the first of them, when known.
-QString exportAgain(const QString& from) {
-  const QString period = from.isEmpty() ? QString() : QStringLiteral("，或者选“一段时期内的业务单据”、从 %1 起").arg(from);
-  return QStringLiteral("选“全部业务单据”%1（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）").arg(period);
-}
-
-struct Report {
-  QStringList takenNumbers{};      // documents whose number a different local document holds
-  QStringList takenDocuments{};    // the same, each as "type number date customer amount"
-  QStringList takenByOwnReversed{};  // at a branch: numbers its own reversed documents of an earlier prefix hold
-  QStringList documentsWithoutCustomer{};
-  QString firstWithoutCustomer{};  // the earliest date of those documents
-  QStringList recordsWithoutCustomer{};
-  QStringList customersOfDoubledCodes{};
-  QStringList doubledCodes{};      // "family code" held by two or more local customers
-  QStringList customersOfOtherNames{};  // the code with the package's name and the local one
-  QStringList otherNamesOfOneCustomer{};  // those of them that can only be one customer renamed
-  QList<qint64> maybeTwoHere{};     // the local customers of the others, perhaps other people
-  QString firstOfMaybeTwo{};        // the earliest date of a document of this site on them
-  QStringList customersRecoded{};   // package customers taken for a local one recoded at a site
-  QSet<QString> otherNameFamilies{};  // the families of the customers of another name
-  QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
-  QString documentPrefix{};         // the importing site's prefix of document numbers
-  bool branchPackage = false;      // the head office's reply names each held-up document and the way
-  int added = 0;                   // rows added and customers changed: a run without any brought nothing new
-
-  void doubled(const QString& code) {
-    if (!doubledCodes.contains(code)) doubledCodes << code;
-  }
-  // A code the importing site's numbering gives (its prefix for the family's kind and six digits);
-  // without a family, that of any partner kind.
-  bool ownCode(const std::optional<QString>& family, const QString& number) const {
-    for (auto it = ownPrefixes.cbegin(); it != ownPrefixes.cend(); ++it)
-      if ((!family || *family == it.key()) && !it.value().trimmed().isEmpty() && common::AutoNumberCounter(number, it.value())) return true;
-    return false;
-  }
-  // Whether a customer of another name under this code can only be one customer renamed: at the head
-  // office a code of its own numbering, at a branch a prefixed code that is not of its own numbering
-  // (whose counter may have gone back). Any other code may have been given to two people.
-  bool oneCustomer(const std::optional<QString>& family, const QString& number) const {
-    if (branchPackage) return ownCode(family, number);
-    const qsizetype digits = trailingDigits(number);
-    return digits < number.size() && !ownCode(family, number);
-  }
-  void withoutCustomer(const QString& number, const QString& date) {
-    documentsWithoutCustomer << number;
-    if (!date.trimmed().isEmpty() && (firstWithoutCustomer.isEmpty() || date.trimmed() < firstWithoutCustomer))
-      firstWithoutCustomer = date.trimmed();
-  }
-  bool empty() const {
-    return takenNumbers.isEmpty() && takenByOwnReversed.isEmpty() && documentsWithoutCustomer.isEmpty() &&
-           recordsWithoutCustomer.isEmpty() && customersOfDoubledCodes.isEmpty() && doubledCodes.isEmpty() &&
-           customersOfOtherNames.isEmpty() && customersRecoded.isEmpty();
-  }
-  // The counts for the server's log: no names.
-  QString summary() const {
-    return QStringLiteral("not everything imported: %1 documents whose number another document holds, %2 documents and %3 "
-                          "records without their customer, %4 customers of doubled codes, %5 customers of another name, "
-                          "%6 customers recoded, %7 documents whose number this site's own reversed documents hold")
-        .arg(takenNumbers.size())
-        .arg(documentsWithoutCustomer.size())
-        .arg(recordsWithoutCustomer.size())
-        .arg(customersOfDoubledCodes.size())
-        .arg(customersOfOtherNames.size())
-        .arg(customersRecoded.size())
-        .arg(takenByOwnReversed.size());
-  }
-  QString text() const {
-    const auto first = [](const QStringList& items) {
-      constexpr int kShown = 5;
-      QString out = items.mid(0, kShown).join(QStringLiteral("、"));
-      if (items.size() > kShown) out += QStringLiteral(" 等");
-      return out;
-    };
-    // Each one named, one a line; a reply stays readable in a message box up to this many.
-    const auto each = [](const QStringList& items) {
-      constexpr int kNamed = 100;
-      QString out = items.mid(0, kNamed).join(QLatin1Char('\n'));
-      if (items.size() > kNamed) out += QStringLiteral("\n……（共 %1 个）").arg(items.size());
-      return out;
-    };
-    QStringList lines{QStringLiteral("数据没有完全导入：")};
-    if (!takenNumbers.isEmpty() && branchPackage)
-      lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：").arg(takenNumbers.size()) << each(takenDocuments)
-            << collidedPrefixes() << kReenterAtBranch << kEnterAtHeadOffice;
-    else if (!takenNumbers.isEmpty())
-      lines << QStringLiteral("%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（%2）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")
-                   .arg(takenNumbers.size())
-                   .arg(first(takenNumbers));
-    if (!takenByOwnReversed.isEmpty())
-      lines << QStringLiteral("%1 张别的店的单据没有导入（%2）：本店换单据编号前缀之前用这些编号录入过单据，后来已经红字反冲，"
-                              "别的店的这些单据不能在本店保存。本店的帐不受影响，不需要做什么。")
-                   .arg(takenByOwnReversed.size())
-                   .arg(first(takenByOwnReversed));
-    // One customer renamed, or perhaps two people under one code: each told the way that fits.
-    QStringList maybeTwo = customersOfOtherNames;
-    for (const QString& item : otherNamesOfOneCustomer) maybeTwo.removeOne(item);
-    const auto heldUnderOtherNames = [&](const QStringList& items) {
-      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(items.size())
-            << each(items);
-    };
-    if (!otherNamesOfOneCustomer.isEmpty()) {
-      heldUnderOtherNames(otherNamesOfOneCustomer);
-      lines << (branchPackage ? QStringLiteral("这些编号是本系统（总部）的自动编号，是同一个客户在一方改了名称：")
-                              : QStringLiteral("这些编号不是本店自动编号给的，是同一个客户在一方改了名称："))
-                   + kMakeNamesAgree;
-    }
-    if (!maybeTwo.isEmpty()) {
-      heldUnderOtherNames(maybeTwo);
-      // A branch's documents on its customer recoded here were held back at the head office: its next
-      // export must carry them again.
-      const QString thenExport = maybeTwoHere.isEmpty() || firstOfMaybeTwo.isEmpty()
-                                     ? QStringLiteral("然后导出。")
-                                     : QStringLiteral("然后导出这些客户的单据：") + exportAgain(firstOfMaybeTwo) + QStringLiteral("。");
-      lines << QStringLiteral("如果是同一个客户在一方改了名称：") + kMakeNamesAgree
-            << (branchPackage
-                    ? QStringLiteral("如果是同一编号下的两个不同客户：请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，再在%1中给这些客户改用新的编号，然后导出。")
-                          .arg(recodeWindows())
-                    : QStringLiteral("如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）：请在%1中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，")
-                              .arg(recodeWindows()) +
-                          thenExport);
-    }
-    if (!customersRecoded.isEmpty())
-      lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户里有同一名称、另一编号的客户，两边都有这个客户的同一张单据，"
-                              "他们的病历和单据也没有导入：")
-                   .arg(customersRecoded.size())
-            << each(customersRecoded) << QStringLiteral("这是同一个客户在一方改了编号：") + kMakeCodesAgree;
-    if (!documentsWithoutCustomer.isEmpty()) {
-      lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")
-                   .arg(documentsWithoutCustomer.size())
-                   .arg(first(documentsWithoutCustomer));
-      if (branchPackage)
-        lines << QStringLiteral("在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：") + exportAgain(firstWithoutCustomer) +
-                     QStringLiteral("。");
-    }
-    if (!recordsWithoutCustomer.isEmpty())
-      lines << QStringLiteral("%1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（%2）。")
-                   .arg(recordsWithoutCustomer.size())
-                   .arg(first(recordsWithoutCustomer));
-    if (!customersOfDoubledCodes.isEmpty())
-      lines << QStringLiteral("%1 个客户没有导入（%2）。").arg(customersOfDoubledCodes.size()).arg(first(customersOfDoubledCodes));
-    if (!doubledCodes.isEmpty())
-      lines << QStringLiteral("本系统同一类客户中有重复的客户编号，不能确定对应的客户：%1。请修改重复的编号后再导入一次。").arg(first(doubledCodes));
-    return lines.join(QLatin1Char('\n'));
-  }
-
- private:
-  // The prefixes the held-up numbers collide on: what stands before their last digits.
-  QString collidedPrefixes() const {
-    QStringList prefixes;
-    bool bare = false;
-    for (const QString& number : takenNumbers) {
-      const QString prefix = number.left(number.size() - trailingDigits(number));
-      if (prefix.isEmpty())
-        bare = true;
-      else if (!prefixes.contains(prefix))
-        prefixes << prefix;
-    }
-    QStringList out;
-    if (!prefixes.isEmpty())
-      out << QStringLiteral("它们的单据编号前缀 %1 已被总部或另一分店使用。").arg(prefixes.mid(0, 5).join(QStringLiteral("、")));
-    if (bare) out << QStringLiteral("不带前缀的单据编号总部或另一分店也在用。");
-    return out.join(QLatin1Char('\n'));
-  }
-  // The entry windows in which a customer of each reported family takes another code.
-  QString recodeWindows() const {
-    QStringList windows;
-    for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
-      const QString k = QString::fromUtf8(kind);
-      if (otherNameFamilies.contains(common::NumberFamilyOfKind(k))) windows << QStringLiteral("“%1修改”").arg(k);
-    }
-    if (windows.isEmpty()) windows << QStringLiteral("“零售客户修改”");
-    return windows.join(QStringLiteral("、"));
-  }
-};
-
 // Local customers by family (the first level of class) and code: customers of different families
 // may share a code, and one family may hold a code twice, which an import reports and never guesses.
 struct LocalCustomer {
@@ -430,22 +242,26 @@ QString otherNameItem(const QString& code, const QString& packageName, const QSt
   return QStringLiteral("%1（数据包中：%2；本系统中：%3）").arg(code, packageName, localName);
 }
 
-// Package customers taken for a local customer recoded at either site: package id -> the local code.
-using Recodes = QHash<QString, QString>;
+// Package customers that are a local customer under another code: package id -> the local id.
+using Recodes = QHash<QString, qint64>;
 
 // Nothing, with the row reported, when the code is held twice on this side or by a customer of
-// another name, or when the customer is a local one recoded.
+// another name, or when the customer is a local one under another code (never added: her records
+// and documents go to that one).
 std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const Source& s, const db::Row& r, Report& report,
                                                     const Recodes& recodes) {
   PackageCustomer p{r.text(QStringLiteral("number")), packageFamily(s, r)};
   const auto recoded = recodes.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
   if (recoded != recodes.constEnd()) {
-    report.customersRecoded << QStringLiteral("%1 %2（数据包中：%3；本系统中：%4）")
-                                   .arg(p.family.value_or(QString()), r.text(QStringLiteral("name")).trimmed(), p.number, *recoded)
-                                   .trimmed();
+    const CustomerCode here = local.codeOfId.value(*recoded);
+    report.oneCustomerTwoCodes(p.family.value_or(here.family.value_or(QString())), p.number, r.text(QStringLiteral("name")).trimmed(),
+                               here.number, here.name);
     return std::nullopt;
   }
   const LocalCustomers::Match known = local.find(p.family, p.number);
+  // At the head office, a code of another site's numbering that it does not hold (recoded or removed
+  // here) is a branch's older copy of a customer it received: never a new one.
+  if (!known.customer && known.doubled.isEmpty() && report.otherSitesCode(p.family.value_or(QString()), p.number)) return std::nullopt;
   if (!known.doubled.isEmpty()) {
     report.customersOfDoubledCodes << shownCode(p.family.value_or(QString()), p.number);
     report.doubled(known.doubled);
@@ -491,9 +307,10 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       for (int i = 0; i < 4; ++i)
         if (!s.has(kOpening[i])) open[i] = held[i];
       const QString pjrq = r.text(QStringLiteral("pjrq"));
+      // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
       if (newer(pjrq, l.pjrq)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kRunning, memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning, memos));
         l.pjrq = pjrq;
         ++report.added;
       }
@@ -523,6 +340,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
                 {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
+      report.addedCustomers.insert(id);
       ++report.added;
     }
     t.commit();
@@ -575,12 +393,18 @@ struct CustomerMap {
   std::optional<Source> package{};  // customer.db, when it could be read
   QHash<QString, Named> ofId{};     // package customer id -> its family, code and name
   LocalCustomers local{};
+  Recodes recoded{};                // package customers that are a local one under another code
 
   // The local customer of a package customer id; byCode and byName: the code (and the name, when
   // filled) to go by when the package lacks that customer (records carry their customer's code and
   // name, documents do not). A local customer of another name is none.
   LocalCustomers::Match find(const QVariant& packageId, const QString& byCode = {}, const QString& byName = {}) {
     const auto named = ofId.constFind(db::valueText(packageId).trimmed());
+    const auto recode = recoded.constFind(db::valueText(packageId).trimmed());
+    if (recode != recoded.constEnd()) {
+      const CustomerCode here = local.codeOfId.value(*recode);
+      return local.find(here.family, here.number);
+    }
     LocalCustomers::Match m;
     std::optional<QString> name;
     if (named != ofId.constEnd()) {
@@ -630,28 +454,14 @@ using KeyRows = std::vector<std::pair<QString, qint64>>;
 // notReadable: the reply when a head names a customer and customer.db cannot be read, or its lines
 // cannot be read.
 class DocumentImport {
-  // Whom a document names: no one, a customer by code and name, or a customer neither side can tell
-  // any more (the package does not carry it, or 客户清理 removed it here), which agrees with any.
-  struct Named {
-    enum class Kind { None, Code, Unknown } kind = Kind::None;
-    CustomerCode code{};
-
-    // One customer within a family: a rename keeps the code, a recode keeps the name.
-    bool agrees(const Named& other) const {
-      if (kind == Kind::Unknown || other.kind == Kind::Unknown) return true;
-      if (kind != other.kind) return false;
-      if (kind == Kind::None) return true;
-      if (code.family && other.code.family && *code.family != *other.code.family) return false;
-      return code.number == other.code.number || (!code.name.isEmpty() && code.name == other.code.name);
-    }
-  };
-  // A local document holding a number: its id, its head's fingerprint, its customer's id (0: none)
-  // and whether it is reversed.
+  // A local document holding a number: its id, its head's fingerprint, its customer's id (0: none),
+  // whether it is reversed, and its date.
   struct Holder {
     qint64 id{};
     QString head{};
     qint64 customer{};
     bool reversed = false;
+    QString date{};
   };
 
  public:
@@ -660,8 +470,7 @@ class DocumentImport {
       : c_(c), folder_(folder), heads_(heads), customers_(customers), memos_(memos), notReadable_(notReadable),
         report_(report), headInserter_(c, QStringLiteral("maincheck")), lineInserter_(c, QStringLiteral("detailcheck")) {
     requireColumn(heads, QStringLiteral("id"));
-    for (const char* column : {"djtype", "rq", "ldsj", "cjmoney", "chstoreid", "jhstoreid"})
-      if (heads.has(QLatin1String(column))) same_ << QLatin1String(column);
+    same_ = samedocument::HeadColumns([&heads](const QString& column) { return heads.has(column); });
     for (const char* column : {"djtype", "number", "rq", "cjmoney"})
       if (heads.has(QLatin1String(column))) shown_ << QLatin1String(column);
     hasCustomer_ = heads.has(QStringLiteral("customerid"));
@@ -669,13 +478,16 @@ class DocumentImport {
     if (useColumn) findUseColumn();
   }
 
-  // Whether an unreversed package head is the same document as one here whose customer is the local
-  // customer `local`, whatever its code: the sign that a package customer is that one recoded.
-  bool heldFor(qint64 rowid, qint64 local) {
+  // The customer (0: none) of the document here that an unreversed package head is the same as;
+  // nothing when none is: the evidence that a package customer is a local one under another code.
+  std::optional<qint64> sameHolderCustomer(qint64 rowid) {
     const std::vector<db::Row> one = heads_.table->rowsAt(heads_.columns, {rowid});
-    if (one.empty() || one.front().text(QStringLiteral("ifrollback")) == QLatin1String("true")) return false;
+    if (one.empty() || one.front().text(QStringLiteral("ifrollback")) == QLatin1String("true")) return std::nullopt;
     const auto held = numbers_.constFind(one.front().text(QStringLiteral("number")));
-    return held != numbers_.constEnd() && sameDocument(*held, one.front(), [local](const Holder& holder) { return holder.customer == local; });
+    if (held == numbers_.constEnd()) return std::nullopt;
+    const Holder* same = sameDocument(*held, one.front());
+    if (!same || same->reversed) return std::nullopt;
+    return same->customer;
   }
 
   // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
@@ -698,61 +510,30 @@ class DocumentImport {
       }
       importHead(order[i].second);
     }
-  }
-
- private:
-  // A head whose number is held here is the same document when what it is agrees (these columns,
-  // its lines) and so does its customer's code: never a local id, which a rename, 客户清理 and the
-  // other site's ids all change. Any other holder is a different document, which is reported.
-  QString fingerprint(const db::Row& r) const {
-    QStringList values;
-    for (const QString& column : same_) values << db::valueText(r.value(column));
-    return values.join(QLatin1Char('\x1f'));
-  }
-
-  // The customer a package head names, by its code and name in the package's customer table.
-  Named packageCustomerOf(const db::Row& h) const {
-    if (!hasCustomer_) return {Named::Kind::Unknown};
-    const QVariant named = h.value(QStringLiteral("customerid"));
-    if (!namesRow(named)) return {};
-    const auto it = customers_.ofId.constFind(db::valueText(named).trimmed());
-    if (it == customers_.ofId.constEnd()) return {Named::Kind::Unknown};
-    return {Named::Kind::Code, {it->family, it->number, it->name.value_or(QString()).trimmed()}};
-  }
-  // The customer a local head names, by its code and name here now.
-  Named localCustomerOf(qint64 id) const {
-    if (id == 0) return {};
-    const auto it = customers_.local.codeOfId.constFind(id);
-    if (it == customers_.local.codeOfId.constEnd()) return {Named::Kind::Unknown};
-    return {Named::Kind::Code, *it};
-  }
-
-  void readHeldNumbers() {
-    const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
-    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, customerid, ifrollback%1 FROM maincheck").arg(sameColumns))) {
-      const QVariant customer = r.value(QStringLiteral("customerid"));
-      numbers_[r.text(QStringLiteral("number"))].push_back({r.integer(QStringLiteral("id")), fingerprint(r),
-                                                            namesRow(customer) ? customer.toLongLong() : 0,
-                                                            r.text(QStringLiteral("ifrollback")) == QLatin1String("true")});
+    if (!report_.held.empty()) {
+      QStringList numbers = numbers_.keys();
+      for (const auto& [number, rowid] : headNumbers) numbers << number;
+      report_.nameNewNumbers(numbers);
     }
   }
 
-  // The lines as the same-document test compares them: the multiset of (goods, quantity, amount).
-  static QString lineKey(const db::Row& line) {
-    const auto number = [&line](const char* column) {
-      const QVariant v = line.value(QLatin1String(column));
-      return db::valueText(v).trimmed().isEmpty() ? QString() : QString::number(v.toDouble(), 'g', 15);
-    };
-    return number("goodsid") + QLatin1Char('\x1f') + number("number") + QLatin1Char('\x1f') + number("je");
+ private:
+  // A head is the same document as a holder when what it is agrees (samedocument.h).
+  QString fingerprint(const db::Row& r) const { return samedocument::HeadKey(r, same_); }
+
+  void readHeldNumbers() {
+    const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
+    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, customerid, ifrollback, rq AS held_date%1 FROM maincheck").arg(sameColumns))) {
+      const QVariant customer = r.value(QStringLiteral("customerid"));
+      numbers_[r.text(QStringLiteral("number"))].push_back({r.integer(QStringLiteral("id")), fingerprint(r),
+                                                            namesRow(customer) ? customer.toLongLong() : 0,
+                                                            r.text(QStringLiteral("ifrollback")) == QLatin1String("true"),
+                                                            r.text(QStringLiteral("held_date")).trimmed()});
+    }
   }
-  static QStringList sortedKeys(const std::vector<db::Row>& lines) {
-    QStringList out;
-    for (const db::Row& r : lines) out << lineKey(r);
-    out.sort();
-    return out;
-  }
+
   QStringList localLines(qint64 headId) {
-    return sortedKeys(c_.query(QStringLiteral("SELECT goodsid, number, je FROM detailcheck WHERE checkid = ?"), {headId}));
+    return samedocument::LineKeys(c_.query(QStringLiteral("SELECT goodsid, number, je FROM detailcheck WHERE checkid = ?"), {headId}));
   }
 
   void findUseColumn() {
@@ -798,34 +579,39 @@ class DocumentImport {
     if (one.empty()) return std::nullopt;
     return std::move(one.front());
   }
-  // The first holder that is the same document as the package head: its head, its lines and, by
-  // `agrees`, its customer.
-  const Holder* sameDocument(const QList<Holder>& held, const db::Row& h, const std::function<bool(const Holder&)>& agrees) {
+  // The first holder that is the same document as the package head, unreversed ones first: its
+  // head and its lines.
+  const Holder* sameDocument(const QList<Holder>& held, const db::Row& h) {
     const QString head = fingerprint(h);
     std::optional<QStringList> lines;
-    for (const Holder& holder : held) {
-      if (holder.head != head || !agrees(holder)) continue;
-      if (!lines) lines = sortedKeys(linesOf(h.value(QStringLiteral("id"))));
+    QList<const Holder*> order;
+    for (const Holder& holder : held) (holder.reversed ? order.append(&holder) : order.prepend(&holder));
+    for (const Holder* p : order) {
+      const Holder& holder = *p;
+      if (holder.head != head) continue;
+      if (!lines) lines = samedocument::LineKeys(linesOf(h.value(QStringLiteral("id"))));
       if (localLines(holder.id) == *lines) return &holder;
     }
     return nullptr;
   }
 
-  // A held number is the same document only when a holder agrees in the head, its lines and its
-  // customer. At a branch, a number held only by its own reversed documents of a prefix it no longer
-  // uses cannot take the other shop's document, and nothing is to be done about it.
+  // A held number is the same document when a holder agrees in the head and its lines; it is passed
+  // over. Any other holder is a different document: the branch renumbers its own (at the head office
+  // the held-back one, at a branch its holder; one held only by its reversed documents there is
+  // renumbered with its red copy), so the reply names the date it exports from.
   void reportIfTaken(const QList<Holder>& held, const QString& number, qint64 rowid) {
     const std::optional<db::Row> h = heldHead(rowid);
     if (!h) return;
-    const Named customer = packageCustomerOf(*h);
-    if (sameDocument(held, *h, [&](const Holder& holder) { return localCustomerOf(holder.customer).agrees(customer); })) return;
-    const bool ownReversed = std::all_of(held.begin(), held.end(), [](const Holder& holder) { return holder.reversed; });
-    if (!report_.branchPackage && ownReversed && number.left(number.size() - trailingDigits(number)) != report_.documentPrefix.trimmed()) {
-      report_.takenByOwnReversed << number;
-      return;
+    if (sameDocument(held, *h)) return;
+    HeldNumber n{number, shownDocument(*h)};
+    n.reversedOnly = !report_.branchPackage && std::all_of(held.begin(), held.end(), [](const Holder& holder) { return holder.reversed; });
+    if (report_.branchPackage) {
+      n.from = h->text(QStringLiteral("rq")).trimmed();
+    } else {
+      for (const Holder& holder : held)
+        if (!holder.reversed && !holder.date.isEmpty() && (n.from.isEmpty() || holder.date < n.from)) n.from = holder.date;
     }
-    report_.takenNumbers << number;
-    report_.takenDocuments << shownDocument(*h);
+    report_.held.push_back(n);
   }
 
   // A held-up document as the branch finds it: type, number, date, customer, amount.
@@ -893,7 +679,7 @@ class DocumentImport {
     if (!customerId) return;
     const qint64 id = store(h, rowid, *customerId);
     ++report_.added;
-    numbers_[number].push_back({id, fingerprint(h), *customerId});
+    numbers_[number].push_back({id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed()});
     fault("maincheck");
   }
 
@@ -907,6 +693,10 @@ class DocumentImport {
     if (namesRow(h.value(QStringLiteral("customerid")))) package::setValue(v, QStringLiteral("customerid"), customerId);
     if (!use_.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads_.table->rowsAt({use_}, {rowid}).at(0).at(0));
     headInserter_.insert(v);
+    // A customer added by this run came with the 购买次数 of the package, which counts this sale; the
+    // sale arrives unposted and its posting here counts it again.
+    if (!report_.branchPackage && report_.addedCustomers.contains(customerId) && h.text(QStringLiteral("djtype")) == QStringLiteral("零售单"))
+      c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - 1 WHERE id = ? AND gmcs > 0"), {customerId});
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
       package::setValue(lv, QStringLiteral("id"), common::NextId(c_, QStringLiteral("detailcheck")));
@@ -955,42 +745,45 @@ CustomerMap customerMap(db::Connection& c, const QString& folder) {
   return m;
 }
 
-// The package customers that are a local customer recoded at either site (a recode keeps the name):
-// no local customer of her family and code, her 全名 held by her alone in the package and by one
-// customer of her family here, whose code the package does not carry, and one of her documents the
-// same as one of that customer's here. Two people of one name are never taken for one. Reads only;
-// anything the package lacks for this finds none.
+// The package customers that are a local customer under another code, recoded (and perhaps renamed)
+// at either site: decided from the documents, never the name. A package customer whose code (in
+// her family) this site does not hold is the local customer on whom this site holds her documents
+// (the same documents by the same-document test), when they are all on one customer and the package
+// does not carry that customer's own code. Reads only; anything the package lacks for this finds none.
 Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& customers, const QSet<QString>& memos) {
-  if (!customers.package || !customers.package->has(QStringLiteral("name")) || !customers.package->has(QStringLiteral("class"))) return {};
-  QHash<QString, int> packageNames;  // family and 全名 -> how many package customers hold it
-  QSet<QString> packageCodes;        // family and code
+  if (!customers.package) return {};
+  QSet<QString> packageCodes;  // family and code
+  for (const db::Row& r : customers.package->rows)
+    packageCodes.insert(customerKey(packageFamily(*customers.package, r).value_or(QString()), r.text(QStringLiteral("number"))));
+  QHash<QString, std::optional<QString>> unknown;  // package id -> her family: customers whose code this site does not hold
   for (const db::Row& r : customers.package->rows) {
-    const QString family = *packageFamily(*customers.package, r);
-    ++packageNames[customerKey(family, r.text(QStringLiteral("name")).trimmed())];
-    packageCodes.insert(customerKey(family, r.text(QStringLiteral("number"))));
-  }
-  QHash<QString, std::pair<qint64, QString>> candidates;  // package id -> the local customer's id and code
-  for (const db::Row& r : customers.package->rows) {
-    const QString family = *packageFamily(*customers.package, r), name = r.text(QStringLiteral("name")).trimmed();
+    const std::optional<QString> family = packageFamily(*customers.package, r);
     const LocalCustomers::Match known = customers.local.find(family, r.text(QStringLiteral("number")));
-    if (name.isEmpty() || known.customer || !known.doubled.isEmpty() || packageNames.value(customerKey(family, name)) != 1) continue;
-    const QList<qint64> named = customers.local.idsOfName.value(customerKey(family, name));
-    if (named.size() != 1) continue;
-    const QString localCode = customers.local.codeOfId.value(named.front()).number;
-    if (packageCodes.contains(customerKey(family, localCode))) continue;
-    candidates.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), {named.front(), localCode});
+    if (!known.customer && known.doubled.isEmpty()) unknown.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), family);
   }
-  if (candidates.isEmpty()) return {};
+  if (unknown.isEmpty()) return {};
   Recodes out;
   try {
     std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false);
     if (!heads || !heads->has(QStringLiteral("customerid")) || !heads->has(QStringLiteral("number"))) return {};
     Report unused;
     DocumentImport held(c, folder, *heads, customers, memos, kImportFailed, false, unused);
+    QHash<QString, QSet<qint64>> holders;  // package id -> the local customers her documents here are on
     for (const auto& [customerId, rowid] : heads->table->keys(QStringLiteral("customerid"))) {
       const QString id = customerId.trimmed();
-      const auto candidate = candidates.constFind(id);
-      if (candidate != candidates.constEnd() && !out.contains(id) && held.heldFor(rowid, candidate->first)) out.insert(id, candidate->second);
+      if (!unknown.contains(id)) continue;
+      // A document here on no customer, or on one 客户清理 removed, tells nothing of her.
+      const std::optional<qint64> local = held.sameHolderCustomer(rowid);
+      if (local && customers.local.codeOfId.contains(*local)) holders[id].insert(*local);
+    }
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+      if (it->size() != 1) continue;
+      const qint64 local = *it->cbegin();
+      const auto code = customers.local.codeOfId.constFind(local);
+      const std::optional<QString> family = unknown.value(it.key());
+      if (family && code->family && *family != *code->family) continue;
+      if (packageCodes.contains(customerKey(code->family.value_or(QString()), code->number))) continue;
+      out.insert(it.key(), local);
     }
   } catch (const std::exception&) {
     return {};  // the documents section says what is wrong with the package
@@ -1117,6 +910,7 @@ struct Outcome {
   QString table{};
   QString cause{};
   bool nothingNew = false;  // a "true" that added no row and changed no customer (a package taken before)
+  std::vector<ImportAdvice> advice{};  // what the reply's text was written from
 };
 
 QString fileOf(const QString& table) { return table + QStringLiteral(".db"); }
@@ -1276,7 +1070,19 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder,
   if (causes.isEmpty()) return std::nullopt;
   lines.prepend(unset ? kPrefixesFirst : kNumbersAboveCounter);
   if (std::any_of(kinds.begin(), kinds.end(), [](const ApartKind& k) { return k.clashes(); })) lines << kOwnDocumentsAfterSnapshot;
-  return Outcome{lines.join(QLatin1Char('\n')), table, causes.join(QStringLiteral("; "))};
+  std::vector<ImportAdvice> advice;
+  if (!unset)
+    for (const ApartKind& k : kinds)
+      if (k.clashes()) {
+        ImportAdvice a{ImportAdvice::Kind::RaiseCounter};
+        a.family = k.kind;
+        a.number = k.largest;
+        a.newNumber = QString::number(*common::AutoNumberCounter(k.largest, k.prefix));
+        a.prefix = k.prefix;
+        a.importAgain = true;
+        advice.push_back(a);
+      }
+  return Outcome{lines.join(QLatin1Char('\n')), table, causes.join(QStringLiteral("; ")), false, advice};
 }
 
 // The counters of the automatic numbers moved past the numbers an import brought, so that a new
@@ -1317,20 +1123,44 @@ Report startReport(db::Connection& c, bool branchPackage) {
     report.ownPrefixes.insert(common::NumberFamilyOfKind(k),
                               common::Setting(c, QString::fromUtf8(common::kAutoNumberGroup), k + QStringLiteral("自动编号前缀")).value_or(QString()));
   }
+  report.documentCounter =
+      common::Setting(c, QString::fromUtf8(common::kAutoNumberGroup), QStringLiteral("单据自动编号当前号码")).value_or(QString()).trimmed().toLongLong();
+  // At a branch the branch's prefixes are its own.
+  if (!branchPackage) report.branchPrefixes = report.ownPrefixes;
   return report;
+}
+
+// The branch's partner prefixes a branch package carries (systemset.db: its 自动编号配置 prefix rows
+// alone); none from an older package, whose head-office codes then stand.
+QHash<QString, QString> packagePrefixes(db::Connection& c, const QString& folder) {
+  QHash<QString, QString> out;
+  try {
+    const std::optional<Source> s = openSource(c, folder, QStringLiteral("systemset"));
+    if (!s || !s->has(QStringLiteral("mkey")) || !s->has(QStringLiteral("name")) || !s->has(QStringLiteral("f_value"))) return {};
+    for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
+      const QString k = QString::fromUtf8(kind);
+      for (const db::Row& r : s->rows)
+        if (r.text(QStringLiteral("mkey")) == QString::fromUtf8(common::kAutoNumberGroup) && r.text(QStringLiteral("name")) == k + QStringLiteral("自动编号前缀"))
+          out.insert(common::NumberFamilyOfKind(k), r.text(QStringLiteral("f_value")).trimmed());
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return out;
 }
 
 // The reply of a run: a stop's or a failure's, else "true" or the list of what was left out.
 Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
   if (stopped) return *stopped;
   if (report.empty()) return {common::reply::kTrue, QStringLiteral("intemp"), {}, report.added == 0};
-  return {report.text(), QStringLiteral("intemp"), report.summary()};
+  return {report.text(), QStringLiteral("intemp"), report.summary(), false, report.items()};
 }
 
-Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+Outcome runHeadOfficeImport(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
   CustomerMap customers = customerMap(c, folder);
-  const Recodes recodes = findRecodes(c, folder, customers, memos.maincheck);
+  customers.recoded = findRecodes(c, folder, customers, memos.maincheck);
+  const Recodes& recodes = customers.recoded;
   if (std::optional<Outcome> refused = refusedPrefixes(c, folder, recodes)) return *refused;
   Report report = startReport(c, false);
   std::optional<Outcome> stopped;
@@ -1373,15 +1203,17 @@ Outcome importHeadOfficePackage(db::Connection& c, const QString& folder, const 
   return finished(stopped, report);
 }
 
-Outcome importBranchPackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+Outcome runBranchImport(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::Branch)) return *refused;
   Report report = startReport(c, true);
+  report.branchPrefixes = packagePrefixes(c, folder);
   std::optional<Outcome> stopped;
   QString at = fileOf(QStringLiteral("customer"));
   try {
     CustomerMap customers = customerMap(c, folder);
+    customers.recoded = findRecodes(c, folder, customers, memos.maincheck);
     if (auto s = openSource(c, folder, QStringLiteral("customer")))
-      headOfficeCustomers(c, *s, memos.customer, findRecodes(c, folder, customers, memos.maincheck), report);
+      headOfficeCustomers(c, *s, memos.customer, customers.recoded, report);
     customers.local = localCustomers(c);
     at = fileOf(QStringLiteral("customerbl"));
     if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
@@ -1427,13 +1259,19 @@ MemoColumns memoColumns(db::Connection& local) {
   return out;
 }
 
-QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  return logged(QStringLiteral("dralldata"), importHeadOfficePackage(c, folder, memos));
+ImportResult importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  const Outcome out = runHeadOfficeImport(c, folder, memos);
+  return {logged(QStringLiteral("dralldata"), out), out.advice};
 }
 
-QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  return logged(QStringLiteral("drfddata"), importBranchPackage(c, folder, memos));
+ImportResult importBranchPackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
+  const Outcome out = runBranchImport(c, folder, memos);
+  return {logged(QStringLiteral("drfddata"), out), out.advice};
 }
+
+QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& memos) { return importHeadOfficePackage(c, folder, memos).reply; }
+
+QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& memos) { return importBranchPackage(c, folder, memos).reply; }
 
 namespace {
 

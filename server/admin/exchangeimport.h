@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace admin {
 
@@ -28,11 +29,40 @@ inline const QString kNumbersAboveCounter = QStringLiteral("总部的数据没�
 // after it, which the head office took and sends back with all its documents.
 inline const QString kOwnDocumentsAfterSnapshot = QStringLiteral(
     "如果是恢复了本店较早的备份：备份之后本店做的、已经导出给总部的单据，请总部导出时选“全部业务单据”，本店导入后这些单据是未审核的，请在本店重新审核。");
-// The way for a branch's documents whose numbers head-office documents hold: re-entered under the
-// same prefix they would collide again.
-inline const QString kReenterAtBranch = QStringLiteral(
-    "请分店先在“系统配置”→“自动编号配置”中选一个其他店都没有用过的单据编号前缀，再将这些单据红字反冲、重新录入，然后导出。");
-inline const QString kEnterAtHeadOffice = QStringLiteral("单据所在的月份已经结帐、不能反冲的，请在总部录入这些单据。");
+// What a reply advises, item by item: the reply's text is written from these items, and tests follow
+// them as a clerk follows the text.
+struct ImportAdvice {
+  enum class Kind {
+    // The branch gives its own document `number` the number `newNumber` with 修改单据编号 (under a new
+    // prefix first when another site numbers under the same one), imports the package again where it
+    // was held back there (`importAgain`), and exports its documents from `from`.
+    RenumberOwnDocument,
+    // The branch gives its reversed document `number` (its red copy and sweep record follow it) the
+    // number `newNumber` with 修改单据编号 and imports the package again.
+    RenumberReversed,
+    // One customer under two codes: the site that holds `changedCode` (the head office when
+    // `changeAtHeadOffice`, else the branch) recodes her to `keptCode` (and renames her to `keptName`).
+    OneCustomerTwoCodes,
+    // The branch raises its counter of the kind `family` (单据, 零售客户, …) to `newNumber` in 系统配置
+    // and imports the package again (the package brings `number` of its prefix above the counter).
+    RaiseCounter,
+  };
+  Kind kind{};
+  QString number{};
+  QString newNumber{};
+  QString prefix{};  // the prefix of number that another site may use too
+  QString from{};
+  bool importAgain = false;
+  QString family{};
+  QString keptCode{}, keptName{}, changedCode{}, changedName{};
+  bool changeAtHeadOffice = false;
+};
+
+// A reply and the advice its text was written from.
+struct ImportResult {
+  QString reply{};
+  std::vector<ImportAdvice> advice{};
+};
 
 // The memo columns (lower-cased) of the tables whose memos are copied only when filled.
 struct MemoColumns {
@@ -52,6 +82,9 @@ MemoColumns memoColumns(db::Connection& local);
 // and the cause; so does a "true" that brought nothing new.
 QString dralldata(db::Connection& c, const QString& folder, const MemoColumns& memos);
 QString drfddata(db::Connection& c, const QString& folder, const MemoColumns& memos);
+// The same, with the advice items the reply was written from.
+ImportResult importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos);
+ImportResult importBranchPackage(db::Connection& c, const QString& folder, const MemoColumns& memos);
 
 // Tests stop an import part-way: the hook runs at the named points ("customer", "goods",
 // "storegoods", "userinfo", "maincheck") and may throw. Empty in the program.

@@ -87,6 +87,35 @@ std::function<AfterWrite(const QList<transport::WrittenColumn>&)> withDocumentCo
   };
 }
 
+// 修改单据编号 of a reversed original takes its red copy and sweep record (the reversal's heads of its
+// number and type) to the new number in the same write, so that the three stay paired and the old
+// number is free for another document (a branch whose reversed document holds a number the head
+// office's package brings). Answers the marked heads as they should now read; a red copy or sweep
+// record the statement itself moved elsewhere stays for the guard to refuse.
+common::MarkedHeads followRenumberedReversals(db::Connection& c, const common::MarkedHeads& before) {
+  using Kind = common::MarkedHead::Kind;
+  common::MarkedHeads expected = before;
+  const common::MarkedHeads now = common::ReadMarkedHeads(c);
+  const auto typeOf = [&c](qint64 id) { return db::valueText(c.scalar(QStringLiteral("SELECT djtype FROM maincheck WHERE id = ?"), {id})); };
+  for (auto it = before.cbegin(); it != before.cend(); ++it) {
+    const auto renumbered = now.constFind(it.key());
+    if (it->kind != Kind::ReversedOriginal || renumbered == now.cend() || renumbered->number == it->number) continue;
+    const QString type = typeOf(it.key());
+    for (auto other = before.cbegin(); other != before.cend(); ++other) {
+      if ((other->kind != Kind::RedCopy && other->kind != Kind::SweepRecord) || other->number != it->number || typeOf(other.key()) != type)
+        continue;
+      const auto moved = now.constFind(other.key());
+      if (moved != now.cend() && moved->number == it->number)
+        c.exec(QStringLiteral("UPDATE maincheck SET number = ? WHERE id = ?"), {renumbered->number, other.key()});
+      else if (moved == now.cend() || moved->number != renumbered->number)
+        continue;
+      expected[other.key()].number = renumbered->number;
+    }
+    expected[it.key()].number = renumbered->number;
+  }
+  return expected;
+}
+
 }  // namespace
 
 QString notLoggedInMessage() { return QStringLiteral("请先登录系统。"); }
@@ -244,7 +273,10 @@ transport::WriteDecision Tglasses::writeDecision() {
                      [](const transport::WrittenColumn& w) { return common::WriteReachesMarks(w.table, w.column); }))
       return {};
     db::Connection& c = requireDatabase();
-    return [&c, before = common::ReadMarkedHeads(c)] { return common::MarkChangeRefusal(before, common::ReadMarkedHeads(c)); };
+    return [&c, before = common::ReadMarkedHeads(c)] {
+      const common::MarkedHeads expected = followRenumberedReversals(c, before);
+      return common::MarkChangeRefusal(expected, common::ReadMarkedHeads(c));
+    };
   };
   return {allows, common::reply::kNoRight, withDocumentCounterRaise(guard, [this]() -> db::Connection& { return requireDatabase(); })};
 }

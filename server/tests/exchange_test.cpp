@@ -309,6 +309,13 @@ TEST_F(ExchangeTest, BranchExportWritesWhatEachChoiceAsks) {
   add("customerbl", {{"customerid", cust[1]}, {"jcrq", "2024-06-01"}});
   const qint64 h1 = head("2024-02-01", cust[2], 2);
   const qint64 h2 = head("2024-03-01", cust[3], 1);
+  {
+    db::Transaction t(*db_);
+    for (const char* kind : {"零售客户", "批发客户", "供货商", "单据"})
+      common::WriteSetting(*db_, "自动编号配置", QString::fromUtf8(kind) + "自动编号前缀", "XJ");
+    common::WriteSetting(*db_, "短信管理", "密码", "not-for-a-package");
+    t.commit();
+  }
   auto c = session();
 
   // A text starting with "|" is read like any other; the first export creates the three rows.
@@ -317,8 +324,15 @@ TEST_F(ExchangeTest, BranchExportWritesWhatEachChoiceAsks) {
     EXPECT_EQ(lastId(kBranch, name), "0");
   }
   EXPECT_EQ(lastId(kBranch, QStringLiteral("最后一个职员的标识")), "<none>");
-  EXPECT_EQ(files(), (QStringList{"customer.db", "detailcheck.db", "maincheck.db"}));
+  EXPECT_EQ(files(), (QStringList{"customer.db", "detailcheck.db", "maincheck.db", "systemset.db"}));
   EXPECT_EQ(packaged("maincheck"), (Ids{h1, h2}));
+  // The branch's number prefixes travel, and nothing else of its settings.
+  {
+    db::Connection prefixes(QDir(out()).filePath("systemset.db"), db::OpenMode::ReadOnly);
+    EXPECT_EQ(prefixes.scalar("SELECT group_concat(name, ',') FROM (SELECT name FROM systemset ORDER BY name)").toString(),
+              "供货商自动编号前缀,单据自动编号前缀,批发客户自动编号前缀,零售客户自动编号前缀");
+    EXPECT_EQ(prefixes.scalar("SELECT count(*) FROM systemset WHERE mkey <> '自动编号配置'").toInt(), 0);
+  }
   EXPECT_EQ(packaged("customer"), (Ids{cust[2], cust[3]}));
 
   struct Case {
@@ -410,6 +424,7 @@ TEST_F(ExchangeTest, PackageFilesStandAloneOwnerOnlyWithTheTablesColumnsAndNoGat
             "true");
   ASSERT_EQ(call(*c, "dckqdata", {"|2024-01-01|2024-12-31"}), "true");
   QStringList expected = common::PackageTableFiles();
+  expected.removeAll("systemset.db");  // a branch package's prefixes
   expected.sort();
   EXPECT_EQ(files(), expected);  // no -wal, -shm or -journal beside them
 

@@ -3,6 +3,7 @@
 #include "adminfixture.h"
 #include "testsupport/qtprint.h"
 
+#include "common/autonumbers.h"
 #include "common/record.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
@@ -190,7 +191,11 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   // customers the branch lacks.
   const QString report = importBranch(b);
   EXPECT_EQ(report, QStringLiteral("数据没有完全导入：\n"
-                                   "1 张单据没有导入，本系统已有别的单据使用了它们的单据编号（D4）。请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。\n"
+                                   "1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 D4 2024-03-01 0.00\n"
+                                   "请在“经营历程查询”中用“修改单据编号”给本店这些编号的单据改用新的编号：D4 改为 D000006（如果另一个店也在用单据编号前缀 D，"
+                                   "请先在“系统配置”→“自动编号配置”中为本店选一个其他店都没有用过的单据编号前缀，改用这个前缀的编号），再导入一次这个数据包，"
+                                   "然后导出这些单据：选“全部业务单据”（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。"
+                                   "总部的单据不改编号：各分店收到的都是总部的这一张。\n"
                                    "1 张单据没有导入，本系统中找不到或不能确定它们的客户（D5）。\n"
                                    "1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（K9 2024-03-01）。"));
   expectLedger(b);
@@ -634,16 +639,28 @@ TEST_F(ImportTest, NumbersHeldByDifferentDocumentsAreReported) {
   doc(h, "HO-1", "2024-03-01", 1, draft);
   doc(h, "HO-2", "2024-03-01", 1, draft);
   packAll({"customer", "maincheck", "detailcheck"});
-  const auto heldUp = [](const QStringList& documents) -> QString {
+  // The way out names each held-back document's new number (after the largest of its prefix here and
+  // in the package) and the date its branch exports from; the head office never renumbers.
+  const auto heldUp = [](const QStringList& documents, const QStringList& renumbered) -> QString {
     return QStringLiteral("数据没有完全导入：\n%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n").arg(documents.size()) +
-           documents.join('\n') + "\n它们的单据编号前缀 HO- 已被总部或另一分店使用。\n不带前缀的单据编号总部或另一分店也在用。\n" +
-           admin::kReenterAtBranch + "\n" + admin::kEnterAtHeadOffice;
+           documents.join('\n') + "\n请分店在“经营历程查询”中用“修改单据编号”给分店这些编号的单据改用新的编号：" + renumbered.join("、") +
+           "（如果另一个店也在用单据编号前缀 HO-，请先在“系统配置”→“自动编号配置”中为分店选一个其他店都没有用过的单据编号前缀，改用这个前缀的编号），"
+           "然后导出这些单据：选“全部业务单据”，或者选“一段时期内的业务单据”、从 2024-03-01 起（“上次导出数据后新增加的业务单据”不会再带上它们；"
+           "总部已有的单据导入时会跳过）。总部的单据不改编号：各分店收到的都是总部的这一张。";
   };
   QStringList documents{"零售单 000001 2024-03-02 王东门 100.00"};
   for (int i = 2; i <= 6; ++i) documents << QStringLiteral("零售单 %1 2024-03-02 100.00").arg(i, 6, 10, QLatin1Char('0'));
   documents << "零售单 HO-2 2024-03-01 100.00";
-  const QString report = importHeadOffice(h);
-  EXPECT_EQ(report, heldUp(documents));
+  QStringList renumbered;
+  for (int i = 1; i <= 6; ++i) renumbered << QStringLiteral("%1 改为 %2").arg(i, 6, 10, QLatin1Char('0')).arg(i + 7, 6, 10, QLatin1Char('0'));
+  renumbered << "HO-2 改为 HO-000003";
+  const admin::ImportResult result = admin::importBranchPackage(h, in(), {});
+  const QString report = result.reply;
+  EXPECT_EQ(report, heldUp(documents, renumbered));
+  ASSERT_EQ(result.advice.size(), 7u);
+  EXPECT_EQ(result.advice.front().kind, admin::ImportAdvice::Kind::RenumberOwnDocument);
+  EXPECT_EQ(result.advice.front().newNumber, "000008");
+  EXPECT_FALSE(result.advice.front().importAgain);
   EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = '000007'"), "1");
   EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = 'HO-1'"), "1");
   EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = 'HO-2'"), "1");
@@ -659,7 +676,9 @@ TEST_F(ImportTest, NumbersHeldByDifferentDocumentsAreReported) {
   clearIn();
   packAll({"customer", "maincheck", "detailcheck"});
   documents.removeFirst();
-  EXPECT_EQ(importHeadOffice(h), heldUp(documents));
+  renumbered.removeFirst();
+  for (int i = 0; i < 5; ++i) renumbered[i] = QStringLiteral("%1 改为 %2").arg(i + 2, 6, 10, QLatin1Char('0')).arg(i + 8, 6, 10, QLatin1Char('0'));
+  EXPECT_EQ(importHeadOffice(h), heldUp(documents, renumbered));
   EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = '000001'"), "1");
   EXPECT_EQ(text(h, "SELECT c.name || '/' || d.goodsid || '/' || d.je FROM maincheck m JOIN customer c ON c.id = m.customerid "
                     "JOIN detailcheck d ON d.checkid = m.id WHERE m.number = 'FD000002'"),
@@ -879,24 +898,29 @@ TEST_F(ImportTest, ABranchsOwnNumbersComeBackByItsCounters) {
   }
 }
 
-// A site's own document coming back is the same document by what it is and by its customer's code
-// or name, whatever became of that customer at either site: renamed, recoded, removed by 客户清理
-// (brought back by a package or not), or absent from the package. It is passed over with nothing
-// written to it and no prefix advice, in both directions; only a truly different document under the
-// number is reported. A customer recoded at either site is reported as such, never added a second
-// time; two people of her name are never taken for one, and a recode with a rename is a new customer.
+// A site's own document coming back is the same document by what it is (type, date, stores, amount,
+// lines), whatever became of its customer at either site: renamed, recoded, both at once, removed by
+// 客户清理 (brought back by a package or not), another customer, or absent from the package. It is
+// passed over with nothing written to it and no number advice, in both directions; only a truly
+// different document under the number is reported. A package customer whose code this site does not
+// hold and whose documents here are all on one customer is that customer under another code: never
+// added, whatever others share her name, and reported with both codes and names and the one code to
+// keep (the branch's when either is of its prefix, else the head office's).
 TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
   struct Case {
     const char* name;
     std::function<void(qint64 here, qint64& there)> change;  // the customers' ids at both sites
     bool reported = false;
-    const char* recode = "";  // the customer reported as recoded
-    int namesakes = 1;        // customers named 黄斌凤… at the importing site afterwards
+    // The customer reported under two codes: the package's code and name, this site's, and the code
+    // kept (with "名称改为 …" when the names differ); at the head office and at the branch.
+    QStringList recode{};
+    int namesakes = 1;  // customers named 黄斌凤… at the importing site afterwards
   };
   const auto recode = [](db::Connection& c, qint64 id, const char* number, const char* name = "黄斌凤") {
     c.exec("UPDATE customer SET number = ?, name = ? WHERE id = ?", {QString(number), QString::fromUtf8(name), id});
   };
   const auto namesake = [&](db::Connection& c) { add(c, "customer", {{"number", "XM000003"}, {"name", "黄斌凤"}, {"class", "/零售客户"}}); };
+  const QStringList fromThere{"XM000009 黄斌凤", "XM000001 黄斌凤", "XM000001"};
   const Case cases[] = {
       {"renamed where it comes from", [&](qint64, qint64 there) { head_->exec("UPDATE customer SET name = '黄斌凤（改）' WHERE id = ?", {there}); }},
       {"renamed here", [&](qint64 here, qint64) { branch_->exec("UPDATE customer SET name = '黄斌凤（改）' WHERE id = ?", {here}); }},
@@ -910,31 +934,49 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
       {"absent from the package", [&](qint64, qint64) { head_->exec("UPDATE maincheck SET customerid = 999 WHERE number = 'XM000002'"); }},
       {"another amount", [&](qint64, qint64) { head_->exec("UPDATE maincheck SET cjmoney = 308 WHERE number = 'XM000002'"); }, true},
       {"another line", [&](qint64, qint64) { head_->exec("UPDATE detailcheck SET je = 90"); }, true},
+      {"another date", [&](qint64, qint64) { head_->exec("UPDATE maincheck SET rq = '2024-03-02' WHERE number = 'XM000002'"); }, true},
+      // Her sale is the evidence; the package also carries 黄斌凤's code, so 别人 is new.
       {"another customer",
        [&](qint64, qint64& there) {
          there = add(*head_, "customer", {{"number", "XM000009"}, {"name", "别人"}, {"class", "/零售客户"}});
          head_->exec("UPDATE maincheck SET customerid = ? WHERE number = 'XM000002'", {there});
-       },
-       true},
-      {"recoded where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009"); }, false,
-       "/零售客户 黄斌凤（数据包中：XM000009；本系统中：XM000001）"},
-      {"recoded here", [&](qint64 here, qint64) { recode(*branch_, here, "XM000009"); }, false, "/零售客户 黄斌凤（数据包中：XM000001；本系统中：XM000009）"},
+       }},
+      {"recoded where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009"); }, false, fromThere},
+      {"recoded here", [&](qint64 here, qint64) { recode(*branch_, here, "XM000009"); }, false,
+       {"XM000001 黄斌凤", "XM000009 黄斌凤", "XM000009"}},
       // At the branch her new code is of its prefix above its counter: she is its own all the same.
       {"recoded where it comes from to the number on her card", [&](qint64, qint64 there) { recode(*head_, there, "XM000050"); }, false,
-       "/零售客户 黄斌凤（数据包中：XM000050；本系统中：XM000001）"},
-      {"recoded and renamed where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009", "黄斌凤（改）"); }, true, "", 2},
+       {"XM000050 黄斌凤", "XM000001 黄斌凤", "XM000001"}},
+      {"recoded and renamed where it comes from", [&](qint64, qint64 there) { recode(*head_, there, "XM000009", "黄斌凤（改）"); }, false,
+       {"XM000009 黄斌凤（改）", "XM000001 黄斌凤", "XM000001", "黄斌凤"}},
+      {"recoded and renamed here", [&](qint64 here, qint64) { recode(*branch_, here, "XM000009", "黄斌凤（改）"); }, false,
+       {"XM000001 黄斌凤", "XM000009 黄斌凤（改）", "XM000009", "黄斌凤（改）"}},
       {"two of her name here, one recoded where it comes from",
        [&](qint64, qint64 there) {
          namesake(*branch_);
          recode(*head_, there, "XM000009");
        },
-       false, "", 3},
+       false, fromThere, 2},
       {"two of her name where it comes from, one recoded there",
        [&](qint64, qint64 there) {
          namesake(*head_);
          recode(*head_, there, "XM000009");
        },
-       false, "", 3},
+       false, fromThere, 2},
+      // 客户清理 removed her here, a package brought her back and she bought again; then she was
+      // recoded where it comes from: her later sale is held here on the customer brought back.
+      {"removed here by 客户清理, brought back and sold to, then recoded where it comes from",
+       [&](qint64 here, qint64 there) {
+         branch_->exec("DELETE FROM customer WHERE id = ?", {here});
+         const qint64 back = add(*branch_, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
+         for (const auto& [c, id] : {std::pair{branch_.get(), back}, std::pair{head_.get(), there}}) {
+           const qint64 sale = add(*c, "maincheck", {{"number", "XM000005"}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
+                                                     {"rq", "2024-03-04"}, {"chstoreid", 1}, {"cjmoney", 120.0}, {"customerid", id}});
+           add(*c, "detailcheck", {{"checkid", sale}, {"goodsid", 1}, {"number", 1}, {"je", 120.0}});
+         }
+         recode(*head_, there, "XM000009");
+       },
+       false, fromThere},
   };
   int run = 0;
   for (const bool atHeadOffice : {true, false}) {
@@ -968,70 +1010,84 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
         return rows;
       };
       const QStringList before = holder();
-      const QString reply = atHeadOffice ? importHeadOffice(*branch_) : importBranch(*branch_);
+      const admin::ImportResult result = atHeadOffice ? admin::importBranchPackage(*branch_, in(), {}) : admin::importHeadOfficePackage(*branch_, in(), {});
+      const QString& reply = result.reply;
       EXPECT_EQ(holder(), before) << reply.toStdString();
       EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck WHERE number = 'XM000002'"), "1");
       EXPECT_EQ(reply.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号"), k.reported) << reply.toStdString();
       if (!k.reported) {
         EXPECT_FALSE(reply.contains("单据编号")) << reply.toStdString();
       }
-      const QString recoded = QStringLiteral("1 个客户没有导入，本系统中同一类客户里有同一名称、另一编号的客户，两边都有这个客户的同一张单据，"
-                                             "他们的病历和单据也没有导入：\n%1\n这是同一个客户在一方改了编号：请把两边的编号改成一致，再导入一次这个数据包；"
-                                             "编号一致之前，每次导入都会报告这些客户。")
-                                  .arg(QString::fromUtf8(k.recode));
-      EXPECT_EQ(reply.contains(recoded), *k.recode != 0) << reply.toStdString();
-      EXPECT_EQ(reply.contains("改了编号"), *k.recode != 0) << reply.toStdString();
+      if (!k.recode.isEmpty()) {
+        // The package has no prefixes of the branch: at the head office its own code stands; at the
+        // branch every code here is of its prefix, so its own stands.
+        const QString kept = k.recode.at(2);
+        const QString changed = kept == k.recode.at(0).section(' ', 0, 0) ? k.recode.at(1).section(' ', 0, 0) : k.recode.at(0).section(' ', 0, 0);
+        QString way = QStringLiteral("以 %1 为准：请%2“零售客户修改”中把 %3 改为 %1").arg(kept, atHeadOffice ? "分店在" : "总部在", changed);
+        if (k.recode.size() > 3) way += "，名称改为 " + k.recode.at(3);
+        EXPECT_EQ(reply, "数据没有完全导入：\n1 个客户没有再添加：两边都有这个客户的同一张单据，是同一个客户在一方改了编号或名称，她的病历和单据记在本系统的这个客户上：\n"
+                         "/零售客户 数据包中：" + k.recode.at(0) + "；本系统中：" + k.recode.at(1) + "。" + way + "。\n改好之前，每次导入都会报告这些客户。");
+        ASSERT_EQ(result.advice.size(), 1u);
+        EXPECT_EQ(result.advice.front().keptCode, kept);
+        EXPECT_EQ(result.advice.front().changeAtHeadOffice, !atHeadOffice);
+      } else {
+        EXPECT_FALSE(reply.contains("改了编号")) << reply.toStdString();
+      }
       EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer WHERE name LIKE '黄斌凤%'").toInt(), k.namesakes) << reply.toStdString();
     }
   }
 }
 
 // A customer recoded at the branch after her sale travelled: at the head office her sale is the same,
-// she is reported as recoded and not added, and her later sales wait, the reply saying how they
-// travel again. Made to agree at the head office, the kept package brings them; made to agree at the
-// branch, an export of the period from the first held-back date does. Each sale once, one customer.
-TEST_F(ImportTest, ARecodedCustomersOtherSalesWaitUntilTheCodesAgree) {
+// so she is that customer: never added, her later sales arrive on her, and the reply names the one
+// code to keep. A package that carries the branch's prefixes keeps the branch's code (the head office
+// recodes her); an older one, without them, keeps the head office's (the branch recodes her).
+// Followed once, at the site it names, the next package comes in whole.
+TEST_F(ImportTest, ARecodedCustomersSalesArriveOnHerAndOneCodeIsNamed) {
   const auto sale = [&](db::Connection& c, const char* number, const char* date, qint64 customer) {
     const qint64 id = add(c, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
                                            {"rq", date}, {"chstoreid", 1}, {"cjmoney", 280.0}, {"customerid", customer}});
     add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}, {"number", 1}, {"je", 280.0}});
   };
-  for (const bool agreedHere : {true, false}) {
-    SCOPED_TRACE(agreedHere ? "the head office takes the branch's code" : "the branch takes its old code again");
-    head_ = fresh(agreedHere ? "branch-a" : "branch-b");
-    branch_ = fresh(agreedHere ? "office-a" : "office-b");
+  for (const bool withPrefixes : {false, true}) {
+    SCOPED_TRACE(withPrefixes ? "the package carries the branch's prefixes" : "an older package");
+    head_ = fresh(withPrefixes ? "branch-a" : "branch-b");
+    branch_ = fresh(withPrefixes ? "office-a" : "office-b");
+    numberApart(*head_, "XM");
     clearIn();
     const qint64 there = add(*head_, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
     const qint64 here = add(*branch_, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
     sale(*head_, "XM000002", "2024-03-01", there);
     sale(*branch_, "XM000002", "2024-03-01", here);
-    head_->exec("UPDATE customer SET number = 'XM000009' WHERE id = ?", {there});
+    head_->exec("UPDATE customer SET number = 'XM000009', name = '黄斌凤改' WHERE id = ?", {there});
     sale(*head_, "XM000004", "2024-03-05", there);
     sale(*head_, "XM000003", "2024-03-03", there);
-    packAll({"customer", "maincheck", "detailcheck"});
-    const QString reply = importHeadOffice(*branch_);
-    EXPECT_EQ(reply, "数据没有完全导入：\n"
-                     "1 个客户没有导入，本系统中同一类客户里有同一名称、另一编号的客户，两边都有这个客户的同一张单据，他们的病历和单据也没有导入：\n"
-                     "/零售客户 黄斌凤（数据包中：XM000009；本系统中：XM000001）\n"
-                     "这是同一个客户在一方改了编号：请把两边的编号改成一致，再导入一次这个数据包；编号一致之前，每次导入都会报告这些客户。\n"
-                     "2 张单据没有导入，本系统中找不到或不能确定它们的客户（XM000004、XM000003）。\n"
-                     "在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：选“全部业务单据”，或者选“一段时期内的业务单据”、"
-                     "从 2024-03-03 起（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。");
-    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "1");
-    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck"), "1");
-    if (agreedHere) {
-      branch_->exec("UPDATE customer SET number = 'XM000009' WHERE id = ?", {here});
-    } else {
-      head_->exec("UPDATE customer SET number = 'XM000001' WHERE id = ?", {there});
+    const auto packBranch = [&] {
       clearIn();
-      pack("maincheck", "rq >= '2024-03-03'");
-      pack("detailcheck", "checkid IN (SELECT id FROM maincheck WHERE rq >= '2024-03-03')");
-      pack("customer");
-    }
-    EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+      packAll({"customer", "maincheck", "detailcheck"});
+      if (withPrefixes) pack("systemset", "mkey = '自动编号配置' AND name LIKE '%自动编号前缀'");
+    };
+    packBranch();
+    const admin::ImportResult result = admin::importBranchPackage(*branch_, in(), {});
+    EXPECT_EQ(result.reply, QStringLiteral("数据没有完全导入：\n"
+                                           "1 个客户没有再添加：两边都有这个客户的同一张单据，是同一个客户在一方改了编号或名称，她的病历和单据记在本系统的这个客户上：\n"
+                                           "/零售客户 数据包中：XM000009 黄斌凤改；本系统中：XM000001 黄斌凤。%1。\n"
+                                           "改好之前，每次导入都会报告这些客户。")
+                                .arg(withPrefixes ? "以 XM000009 为准：请在本店的“零售客户修改”中把 XM000001 改为 XM000009，名称改为 黄斌凤改"
+                                                  : "以 XM000001 为准：请分店在“零售客户修改”中把 XM000009 改为 XM000001，名称改为 黄斌凤"));
     EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "1");
     EXPECT_EQ(text(*branch_, "SELECT group_concat(number, ',') FROM (SELECT number FROM maincheck WHERE customerid = ? ORDER BY number)", {here}),
               "XM000002,XM000003,XM000004");
+    ASSERT_EQ(result.advice.size(), 1u);
+    const admin::ImportAdvice& a = result.advice.front();
+    // Followed as it says, at the site it names.
+    db::Connection& changing = a.changeAtHeadOffice ? *branch_ : *head_;
+    changing.exec("UPDATE customer SET number = ?, name = ? WHERE number = ?", {a.keptCode, a.keptName, a.changedCode});
+    packBranch();
+    EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "1");
+    EXPECT_EQ(text(*branch_, "SELECT number || ' ' || name FROM customer"), withPrefixes ? "XM000009 黄斌凤改" : "XM000001 黄斌凤");
+    EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck"), "3");
   }
 }
 
@@ -1061,11 +1117,13 @@ TEST_F(ImportTest, TheAdviceForTwoPeopleUnderOneCodeSaysHowTheirDocumentsTravelA
             "或者选“一段时期内的业务单据”、从 2024-03-04 起（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。");
 }
 
-// A branch that reversed its documents and moved to a new prefix still holds their numbers: the
-// other shop's document of such a number cannot be kept there, and the reply says that nothing needs
-// doing instead of the prefix advice. A number it still uses, or a holder not reversed, is told the
-// prefix advice as before; at the head office such a branch document is held back with its way out.
-TEST_F(ImportTest, ABranchsOwnReversedNumbersOfAnEarlierPrefixNeedNothing) {
+// A number held by a different document is renumbered by its branch, never reversed and entered
+// again. A branch that followed that old advice holds the number on its reversed documents only: the
+// reply names the document and the way in (renumber the reversed original, its red copy follows, and
+// import again). A live holder at a branch, or any holder at the head office, is the branch's own
+// document to renumber and export again. Nothing says "nothing needs doing": a branch cannot tell
+// another site's document from its own earlier one.
+TEST_F(ImportTest, ANumberHeldByADifferentDocumentIsRenumberedByItsBranch) {
   const auto doc = [&](db::Connection& c, const QString& number, const char* reversed, double amount, const char* description = "") {
     const qint64 id = add(c, "maincheck", {{"number", number}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", reversed},
                                            {"rq", "2024-03-01"}, {"cjmoney", amount}, {"description", description}});
@@ -1076,13 +1134,14 @@ TEST_F(ImportTest, ABranchsOwnReversedNumbersOfAnEarlierPrefixNeedNothing) {
     QString number;
     bool ownReversed;  // the original and its red copy; else one live document
     bool atHeadOffice;
-    bool nothingToDo;
+    admin::ImportAdvice::Kind kind;
   };
+  using Kind = admin::ImportAdvice::Kind;
   const Case cases[] = {
-      {"reversed under an earlier prefix", "DM000001", true, false, true},
-      {"live under an earlier prefix", "DM000001", false, false, false},
-      {"reversed under the prefix in use", "FD000001", true, false, false},
-      {"reversed under an earlier prefix, at the head office", "DM000001", true, true, false},
+      {"reversed under an earlier prefix", "DM000001", true, false, Kind::RenumberReversed},
+      {"live under an earlier prefix", "DM000001", false, false, Kind::RenumberOwnDocument},
+      {"reversed under the prefix in use", "FD000001", true, false, Kind::RenumberReversed},
+      {"reversed, at the head office", "DM000001", true, true, Kind::RenumberOwnDocument},
   };
   int run = 0;
   for (const Case& k : cases) {
@@ -1090,7 +1149,7 @@ TEST_F(ImportTest, ABranchsOwnReversedNumbersOfAnEarlierPrefixNeedNothing) {
     head_ = fresh(QStringLiteral("other%1").arg(++run));
     branch_ = fresh(QStringLiteral("here%1").arg(run));
     clearIn();
-    doc(*head_, k.number, "false", 80);  // the other shop's sale
+    doc(*head_, k.number, "false", 80);  // the other site's sale
     if (k.ownReversed) {
       doc(*branch_, k.number, "true", 100);
       doc(*branch_, k.number, "true", -100, "红字反冲【2024-03-01】的【零售单】");
@@ -1099,16 +1158,38 @@ TEST_F(ImportTest, ABranchsOwnReversedNumbersOfAnEarlierPrefixNeedNothing) {
     }
     packAll(k.atHeadOffice ? QStringList{"customer", "maincheck", "detailcheck"} : QStringList{"customer", "maincheck", "detailcheck", "t_blob"});
     const QStringList before = dump(*branch_).filter(QRegularExpression("^(maincheck|detailcheck): "));
-    const QString reply = k.atHeadOffice ? importHeadOffice(*branch_) : importBranch(*branch_);
-    if (k.nothingToDo) {
-      EXPECT_EQ(reply, "数据没有完全导入：\n1 张别的店的单据没有导入（DM000001）：本店换单据编号前缀之前用这些编号录入过单据，后来已经红字反冲，"
-                       "别的店的这些单据不能在本店保存。本店的帐不受影响，不需要做什么。");
+    const admin::ImportResult result = k.atHeadOffice ? admin::importBranchPackage(*branch_, in(), {}) : admin::importHeadOfficePackage(*branch_, in(), {});
+    const QString next = k.number.left(2) + "000002";
+    if (k.kind == Kind::RenumberReversed) {
+      EXPECT_EQ(result.reply, QStringLiteral("数据没有完全导入：\n1 张单据没有导入，本店红字反冲过的单据使用了它们的单据编号：\n零售单 %1 2024-03-01 80.00\n"
+                                             "请在“经营历程查询”中用“修改单据编号”给本店红字反冲过的这些原单改用新的编号（它们的红字单据随它们一起改）："
+                                             "%1 改为 %2，再导入一次这个数据包。")
+                                  .arg(k.number, next));
     } else {
-      EXPECT_TRUE(reply.contains(k.atHeadOffice ? admin::kReenterAtBranch : QStringLiteral("请在“系统配置”→“自动编号配置”中为每个店设置不同的单据编号前缀。")))
-          << reply.toStdString();
-      EXPECT_FALSE(reply.contains("不需要做什么")) << reply.toStdString();
+      EXPECT_TRUE(result.reply.contains(QStringLiteral("%1 改为 %2").arg(k.number, next))) << result.reply.toStdString();
+      EXPECT_EQ(result.reply.contains("再导入一次这个数据包"), !k.atHeadOffice) << result.reply.toStdString();
+      EXPECT_TRUE(result.reply.contains("从 2024-03-01 起")) << result.reply.toStdString();
     }
+    EXPECT_FALSE(result.reply.contains("不需要做什么")) << result.reply.toStdString();
+    EXPECT_FALSE(result.reply.contains("红字反冲、重新录入")) << result.reply.toStdString();
     EXPECT_EQ(dump(*branch_).filter(QRegularExpression("^(maincheck|detailcheck): ")), before);
+    ASSERT_EQ(result.advice.size(), 1u);
+    EXPECT_EQ(result.advice.front().kind, k.kind);
+    EXPECT_EQ(result.advice.front().newNumber, next);
+    if (k.atHeadOffice) continue;
+    // Followed at the branch (修改单据编号 moves a reversed original's red copy with it), the package
+    // comes in: the other site's sale arrives under its number, the branch's own keeps its new one.
+    {
+      db::Transaction t(*branch_);
+      branch_->exec("UPDATE maincheck SET number = ? WHERE number = ?", {next, k.number});
+      common::RaiseAutoNumberPast(*branch_, "单据", next);
+      t.commit();
+    }
+    EXPECT_EQ(importBranch(*branch_), kTrue);
+    EXPECT_EQ(text(*branch_, "SELECT group_concat(number || '/' || cjmoney || '/' || ifrollback, ',') FROM "
+                             "(SELECT number, cjmoney, ifrollback FROM maincheck ORDER BY id)"),
+              k.ownReversed ? QStringLiteral("%2/100.0/true,%2/-100.0/true,%1/80.0/false").arg(k.number, next)
+                            : QStringLiteral("%2/100.0/false,%1/80.0/false").arg(k.number, next));
   }
 }
 

@@ -354,8 +354,10 @@ TEST_F(ProviderWritesTest, NoDirectWriteChangesWhatMarksASweepRecordOrARedCopy) 
       {"a real transfer given the text", kSuper, {"T2", "", sweepText, 13}, common::kSweepTextReserved},
       {"a posted transfer given a red copy's text of its date", kHistory, {"T2", "", "红字反冲【2024-03-06】的【同价调拨单】", 13},
        common::kNotMadeRedCopy},
-      {"the reversed document renumbered", kHistory, {"T1X", "", "顾客退回", 10}, common::kReversedNumberKept},
-      {"a reversed receipt renumbered", kSuper, {"SK9", "", "", 16}, common::kReversedNumberKept},
+      // Its red copy and sweep record follow it in the same write (below).
+      {"the reversed document renumbered", kHistory, {"T1X", "", "顾客退回", 10}, ""},
+      {"a reversed receipt renumbered", kSuper, {"SK9", "", "", 16}, ""},
+      {"the red copy renumbered after it", kHistory, {"T1", "", "红字反冲【2024-03-05】的【同价调拨单】", 11}, common::kRedCopyKept},
       {"a receipt that carries the text from before renumbered", kHistory,
        {"SK2", "", common::SweepRecordDescription("2024-03-06", "收款单"), 15}, ""},
   };
@@ -377,6 +379,9 @@ TEST_F(ProviderWritesTest, NoDirectWriteChangesWhatMarksASweepRecordOrARedCopy) 
       EXPECT_EQ(checksum(), before);
     }
   }
+  // The reversed T1 took its red copy and sweep record to T1X; the transfers of T1 stay where they were.
+  EXPECT_EQ(cell("select group_concat(id||'='||number, ',') from (select id, number from maincheck where id between 10 and 14 order by id)"),
+            "10=T1X,11=T1X,12=T1X,13=T2,14=T3");
   // The real transfer stays a document; the sweep record stays one.
   EXPECT_FALSE(common::IsSweepRecord(*database(), 13));
   EXPECT_TRUE(common::IsSweepRecord(*database(), 12));

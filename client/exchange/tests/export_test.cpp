@@ -454,7 +454,7 @@ TEST_F(ExportTest, BranchExportPacksExactlyWhatTheServerWroteAndKeepsOuttemp) {
   const QString restored = restore(target);
   ASSERT_FALSE(restored.isEmpty());
   const QStringList written = filesIn(serverFolder("outtemp"));
-  EXPECT_EQ(written, (QStringList{"customer.db", "customerbl.db", "detailcheck.db", "maincheck.db"}));
+  EXPECT_EQ(written, (QStringList{"customer.db", "customerbl.db", "detailcheck.db", "maincheck.db", "systemset.db"}));
   EXPECT_EQ(filesIn(restored), written);
   for (const QString& f : written) EXPECT_EQ(readAll(path(restored, f)), readAll(path(serverFolder("outtemp"), f))) << f.toStdString();
 

@@ -880,10 +880,16 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
   EXPECT_EQ(books(dataDir), once);
 
   // Both sites number a sale 000002 (typed, or from before the prefixes): the branch's is named with
-  // the way out, and its package kept.
+  // the way out (the branch renumbers its own, never reverses it), and its package kept.
   ASSERT_EQ(postSale("000002", head[0], head[1], head[2]), "true");
   logInAt(branch, "超级用户");
   ASSERT_EQ(postSale("000002", parties[0], parties[1], QString::number(newcomer)), "true");
+  // Two sales of one frame at one price on one day: their times of entry tell them apart.
+  accountSetExec("UPDATE maincheck SET ldsj = '10:05:00' WHERE number = '000002'");
+  {
+    db::Connection c(QDir(branch.dataDir()).filePath("darevar.gdb"));
+    c.exec("UPDATE maincheck SET ldsj = '16:40:00' WHERE number = '000002'");
+  }
   const QString second = path(scratch.path(), "分店2.bck");
   exportBranch(second, false);
   logIn("超级用户");
@@ -891,9 +897,9 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
     TFgetfddata w;
     const QString shown = importThrough(w, second);
     EXPECT_TRUE(shown.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 000002 " + kDate + " 分店新客 100.00\n"
-                               "不带前缀的单据编号总部或另一分店也在用。\n"
-                               "请分店先在“系统配置”→“自动编号配置”中选一个其他店都没有用过的单据编号前缀，再将这些单据红字反冲、重新录入，然后导出。"))
+                               "请分店在“经营历程查询”中用“修改单据编号”给分店这些编号的单据改用新的编号：000002 改为 0000"))
         << shown.toStdString();
+    EXPECT_FALSE(shown.contains("红字反冲")) << shown.toStdString();
   }
   EXPECT_TRUE(QFileInfo::exists(second));
   EXPECT_FALSE(filesIn(serverFolder("intemp")).isEmpty());

@@ -1,0 +1,165 @@
+// The reply of an exchange import: what was left out, as advice items and as the text the window
+// shows, written from those items (server/admin/README.md, "Sections of dralldata").
+#pragma once
+
+#include "exchangeimport.h"
+
+#include "common/autonumbers.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace admin {
+
+// How many ASCII digits end a number: an automatic number's counter, after its prefix.
+inline qsizetype trailingDigits(const QString& number) {
+  qsizetype digits = 0;
+  while (digits < number.size() && number.at(number.size() - 1 - digits) >= QLatin1Char('0') &&
+         number.at(number.size() - 1 - digits) <= QLatin1Char('9'))
+    ++digits;
+  return digits;
+}
+
+// A document number held here by a different document: the package's document as shown, and the
+// date its branch exports from (at the head office the held-back one's, at a branch its own holder's).
+struct HeldNumber {
+  QString number{};
+  QString shown{};
+  QString from{};
+  bool reversedOnly = false;  // at a branch: held only by its own reversed documents
+};
+
+// The digits' prefix of a number: what stands before its last digits.
+QString digitsPrefix(const QString& number);
+
+struct ImportReport {
+  std::vector<HeldNumber> held{};  // documents whose number a different local document holds
+  QStringList documentsWithoutCustomer{};
+  QString firstWithoutCustomer{};  // the earliest date of those documents
+  QStringList recordsWithoutCustomer{};
+  QStringList customersOfDoubledCodes{};
+  QStringList doubledCodes{};      // "family code" held by two or more local customers
+  QStringList customersOfOtherNames{};  // the code with the package's name and the local one
+  QStringList otherNamesOfOneCustomer{};  // those of them that can only be one customer renamed
+  QList<qint64> maybeTwoHere{};     // the local customers of the others, perhaps other people
+  QString firstOfMaybeTwo{};        // the earliest date of a document of this site on them
+  std::vector<ImportAdvice> recoded{};  // package customers that are a local one under another code
+  QSet<QString> otherNameFamilies{};  // the families of the customers of another name
+  QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
+  QHash<QString, QString> branchPrefixes{};  // family -> the branch's prefix (at a branch its own)
+  QString documentPrefix{};         // the importing site's prefix of document numbers
+  qint64 documentCounter = 0;       // and the last number its numbering gave
+  bool branchPackage = false;      // the head office's reply names each held-up document and the way
+  int added = 0;                   // rows added and customers changed: a run without any brought nothing new
+  QSet<qint64> addedCustomers{};   // at a branch: customers this run added, with the package's 购买次数
+
+  void doubled(const QString& code) {
+    if (!doubledCodes.contains(code)) doubledCodes << code;
+  }
+  // A code the importing site's numbering gives (its prefix for the family's kind and six digits);
+  // without a family, that of any partner kind.
+  bool ownCode(const std::optional<QString>& family, const QString& number) const {
+    for (auto it = ownPrefixes.cbegin(); it != ownPrefixes.cend(); ++it)
+      if ((!family || *family == it.key()) && !it.value().trimmed().isEmpty() && common::AutoNumberCounter(number, it.value())) return true;
+    return false;
+  }
+  // Whether a customer of another name under this code can only be one customer renamed: at the head
+  // office a code of its own numbering, at a branch a prefixed code that is not of its own numbering
+  // (whose counter may have gone back). Any other code may have been given to two people.
+  bool oneCustomer(const std::optional<QString>& family, const QString& number) const {
+    if (branchPackage) return ownCode(family, number);
+    const qsizetype digits = trailingDigits(number);
+    return digits < number.size() && !ownCode(family, number);
+  }
+  // Whether a code is of the branch's prefix for the family: the prefix and digits after it.
+  bool branchCode(const QString& family, const QString& number) const {
+    const QString prefix = branchPrefixes.value(family).trimmed();
+    return !prefix.isEmpty() && number.startsWith(prefix) && number.size() > prefix.size() &&
+           trailingDigits(number) == number.size() - prefix.size();
+  }
+  // At the head office, from a package that carries the branch's prefixes: a code of a site's
+  // numbering (letters and six digits or more) under a prefix that is not the branch's.
+  bool otherSitesCode(const QString& family, const QString& number) const {
+    const QString own = branchPrefixes.value(family).trimmed();
+    if (!branchPackage || own.isEmpty()) return false;
+    const qsizetype digits = trailingDigits(number);
+    const QString prefix = number.left(number.size() - digits);
+    return digits >= 6 && !prefix.isEmpty() && prefix != own;
+  }
+  // One customer under two codes: the code kept is the branch's when either is of its prefix, else
+  // the head office's. Both sites read it alike, so following it once ends it at both. A package
+  // without the branch's prefixes (an older one) leaves the head office's code standing.
+  void oneCustomerTwoCodes(const QString& family, const QString& packageCode, const QString& packageName, const QString& localCode,
+                           const QString& localName) {
+    const bool branchKept = branchCode(family, packageCode) || branchCode(family, localCode);
+    // Here: the head office when importing a branch package.
+    const QString& branchCodeNow = branchPackage ? packageCode : localCode;
+    const QString& branchName = branchPackage ? packageName : localName;
+    const QString& officeCode = branchPackage ? localCode : packageCode;
+    const QString& officeName = branchPackage ? localName : packageName;
+    ImportAdvice a{ImportAdvice::Kind::OneCustomerTwoCodes};
+    a.family = family;
+    a.changeAtHeadOffice = branchKept;
+    a.keptCode = branchKept ? branchCodeNow : officeCode;
+    a.keptName = branchKept ? branchName : officeName;
+    a.changedCode = branchKept ? officeCode : branchCodeNow;
+    a.changedName = branchKept ? officeName : branchName;
+    recoded.push_back(a);
+  }
+  void withoutCustomer(const QString& number, const QString& date) {
+    documentsWithoutCustomer << number;
+    if (!date.trimmed().isEmpty() && (firstWithoutCustomer.isEmpty() || date.trimmed() < firstWithoutCustomer))
+      firstWithoutCustomer = date.trimmed();
+  }
+  // Names each held number's new one: after the largest of its prefix this site and the package hold
+  // (and a branch's counter of its own prefix), one after the other.
+  void nameNewNumbers(const QStringList& numbers);
+  std::vector<ImportAdvice> advice{};  // the renumberings, named once the run has seen every number
+
+  bool empty() const {
+    return held.empty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() && customersOfDoubledCodes.isEmpty() &&
+           doubledCodes.isEmpty() && customersOfOtherNames.isEmpty() && recoded.empty();
+  }
+  // Every advice item of the reply.
+  std::vector<ImportAdvice> items() const {
+    std::vector<ImportAdvice> out = advice;
+    out.insert(out.end(), recoded.begin(), recoded.end());
+    return out;
+  }
+  // The counts for the server's log: no names.
+  QString summary() const {
+    const auto reversedOnly = std::count_if(held.begin(), held.end(), [](const HeldNumber& h) { return h.reversedOnly; });
+    return QStringLiteral("not everything imported: %1 documents whose number another document holds, %2 documents and %3 "
+                          "records without their customer, %4 customers of doubled codes, %5 customers of another name, "
+                          "%6 customers recoded, %7 documents whose number this site's own reversed documents hold")
+        .arg(qsizetype(held.size()) - reversedOnly)
+        .arg(documentsWithoutCustomer.size())
+        .arg(recordsWithoutCustomer.size())
+        .arg(customersOfDoubledCodes.size())
+        .arg(customersOfOtherNames.size())
+        .arg(qsizetype(recoded.size()))
+        .arg(reversedOnly);
+  }
+  QString text() const;
+
+ private:
+  // The entry windows in which a customer of each reported family takes another code.
+  QString recodeWindows() const {
+    QStringList windows;
+    for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
+      const QString k = QString::fromUtf8(kind);
+      if (otherNameFamilies.contains(common::NumberFamilyOfKind(k))) windows << QStringLiteral("“%1修改”").arg(k);
+    }
+    if (windows.isEmpty()) windows << QStringLiteral("“零售客户修改”");
+    return windows.join(QStringLiteral("、"));
+  }
+};
+
+
+}  // namespace admin

@@ -1,0 +1,504 @@
+// A chain played from a seed: a head office and two branches over rounds of sales to new and
+// returning customers, recodes, recodes with a rename, two people of one name, 客户清理, a restore of
+// an earlier copy followed by a sale, and two branches on one document prefix; 新增 and 全部 exports
+// and the imports. Every advice a reply gives is followed as it says (the items the reply was
+// written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改, 系统配置, the
+// import again and the export it names. After each round: every document a site made is held once at
+// the head office and once at its maker, no person is held twice, each branch's store holds the same
+// stock at both, and each branch's members have the same 消费金额, 积分 and 购买次数 at both.
+// LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
+#include "testsupport/tempdir.h"
+
+#include "common/autonumbers.h"
+#include "common/settings.h"
+#include "common/textformats.h"
+#include "data/rootgen.h"
+#include "server/admin/exchange.h"
+#include "server/admin/exchangeimport.h"
+#include "server/posting/goodsbranches.h"
+#include "server/posting/sales.h"
+#include "server/posting/shcheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+using Kind = admin::ImportAdvice::Kind;
+
+// A site's account set on its own connection, closed for a restore.
+struct Site {
+  QString name;
+  QString file;
+  QString customerPrefix, documentPrefix;
+  qint64 store = 0;  // the store it sells from
+  std::unique_ptr<db::Connection> c;
+  bool headOffice = false;
+
+  db::Connection& db() { return *c; }
+  QString setting(const QString& name) { return common::Setting(*c, common::kAutoNumberGroup, name).value_or(QString()); }
+  void write(const QString& name, const QString& value) {
+    db::Transaction t(*c);
+    common::WriteSetting(*c, common::kAutoNumberGroup, name, value);
+    t.commit();
+  }
+};
+
+class ChainTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir root;
+  QString data, out, in;
+  std::mt19937 random;
+  std::map<QString, Site> sites;  // 总部, 东门, 西街
+  // Each sale's tag (its 摘要) and the site that made it; each person's phone and the site that made her.
+  std::map<QString, QString> saleMaker;
+  std::map<QString, QString> personMaker;
+  std::set<QString> cleared;  // persons removed by 客户清理 somewhere: their running values start again
+  int tags = 0;
+  QString date = "2024-03-01";
+  QStringList log;  // what was done, for a failure's message
+
+  void SetUp() override {
+    posting::InstallSaleBranches();
+    posting::InstallGoodsBranches();
+    rootgen::ensureRoot(root.path());
+    data = QDir(root.path()).filePath("data");
+    out = QDir(root.path()).filePath("outtemp");
+    in = QDir(root.path()).filePath("intemp");
+    QDir().mkpath(out);
+    QDir().mkpath(in);
+  }
+
+  Site& open(const QString& name, const QString& customerPrefix, const QString& documentPrefix, qint64 store) {
+    Site& s = sites[name];
+    s.name = name;
+    s.file = QDir(data).filePath(name + ".gdb");
+    QFile::remove(s.file);
+    EXPECT_TRUE(QFile::copy(QDir(data).filePath("darevar_backup.gdb"), s.file));
+    QFile(s.file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    s.c = std::make_unique<db::Connection>(s.file);
+    s.customerPrefix = customerPrefix;
+    s.documentPrefix = documentPrefix;
+    s.store = store;
+    db::Transaction t(*s.c);
+    for (const auto& [kind, prefix] : {std::pair<const char*, QString>{"零售客户", customerPrefix}, {"批发客户", customerPrefix + "P"},
+                                       {"供货商", customerPrefix + "G"}, {"单据", documentPrefix}})
+      common::WriteSetting(*s.c, common::kAutoNumberGroup, QString::fromUtf8(kind) + "自动编号前缀", prefix);
+    t.commit();
+    return s;
+  }
+
+  void chain(bool sharedPrefix) {
+    Site& h = open("总部", "ZL", "ZB", 1);
+    h.headOffice = true;
+    {
+      db::Connection& c = h.db();
+      db::Transaction t(c);
+      c.exec("INSERT INTO goods (id, name, jhprice, class) VALUES (1, '镜架', 10, '/镜架')");
+      for (qint64 store : {1, 2, 3}) {
+        c.exec("INSERT INTO store (id, name) VALUES (?, ?)", {store, QStringList{"总店", "东门店", "西街店"}.at(store - 1)});
+        c.exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney, qckcnumber, qckcmoney) VALUES (?, ?, 1, 100, 1000, 100, 1000)",
+               {store, store});
+      }
+      c.exec("UPDATE subject SET qcmoney = 3000, ljmoney = 3000 WHERE name IN ('库存商品', '期初资本')");
+      common::SetCounter(c, "goods", 1);
+      common::SetCounter(c, "store", 3);
+      common::SetCounter(c, "storegoods", 3);
+      t.commit();
+    }
+    open("东门", "DL", "DM", 2);
+    open("西街", "XL", sharedPrefix ? "DM" : "XM", 3);
+    exportHeadOffice();
+    for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  }
+
+  // --- what the clerks do ---
+
+  QString nextTag() { return QStringLiteral("S%1").arg(++tags); }
+  qint64 addCustomer(Site& s, const QString& name) {
+    db::Connection& c = s.db();
+    db::Transaction t(c);
+    const QString phone = QStringLiteral("P%1").arg(++tags);
+    const QString number = common::NextAutoNumber(c, "零售客户", common::MissingPrefix::Skip);
+    const qint64 id = common::NextId(c, "customer");
+    c.exec("INSERT INTO customer (id, number, name, class, lxphone, ysmoney, yfmoney, jf, xfmoney, gmcs, qcjf, qcxfmoney, qcysmoney, qcyfmoney) "
+           "VALUES (?, ?, ?, '/零售客户', ?, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+           {id, number, name, phone});
+    t.commit();
+    personMaker[phone] = s.name;
+    log << s.name + " adds " + number + " " + name + " " + phone;
+    return id;
+  }
+  void sell(Site& s, qint64 customer, int n) {
+    db::Connection& c = s.db();
+    const QString tag = nextTag();
+    qint64 id = 0;
+    {
+      db::Transaction t(c);
+      const QString number = common::NextAutoNumber(c, "单据", common::MissingPrefix::Add);
+      id = common::NextId(c, "maincheck");
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid) "
+             "VALUES (?, '零售单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1)",
+             {id, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag});
+      c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, ?, 100, 1, ?, ?)",
+             {common::NextId(c, "detailcheck"), id, n, 100.0 * n, 10 * n});
+      t.commit();
+      log << s.name + " sells " + number + " (" + tag + ") to " + db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {customer}));
+    }
+    ASSERT_EQ(post(s, id), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+  }
+  QString post(Site& s, qint64 id) {
+    return posting::shcheck(s.db(), posting::PostRequest{"零售单", QString::number(id), "审核", "yes", "超级用户", date});
+  }
+  // The clerk posts what an import brought unposted.
+  void postImported(Site& s) {
+    for (const db::Row& r : s.db().query("SELECT id, djtype FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' ORDER BY rq, id"))
+      EXPECT_EQ(posting::shcheck(s.db(), posting::PostRequest{r.text("djtype"), r.text("id"), "审核", "yes", "超级用户", date}), "true");
+  }
+  // 零售客户修改: a new code the numbering gives, a new name, or both.
+  void recode(Site& s, qint64 id, bool rename) {
+    db::Connection& c = s.db();
+    db::Transaction t(c);
+    const QString number = common::NextAutoNumber(c, "零售客户", common::MissingPrefix::Skip);
+    const QString was = db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {id}));
+    c.exec("UPDATE customer SET number = ?, name = CASE WHEN ? THEN name || '改' ELSE name END WHERE id = ?", {number, rename, id});
+    t.commit();
+    log << s.name + " recodes " + was + " to " + number + (rename ? " renamed" : "");
+  }
+  // 零售客户修改 as a reply asks: the code (and name) it names.
+  void recodeAsAdvised(Site& s, const admin::ImportAdvice& a) {
+    db::Connection& c = s.db();
+    db::Transaction t(c);
+    c.exec("UPDATE customer SET number = ?, name = ? WHERE number = ? AND class LIKE '/零售客户%'", {a.keptCode, a.keptName, a.changedCode});
+    common::RaiseAutoNumberPast(c, "零售客户", a.keptCode);
+    t.commit();
+    log << s.name + " recodes " + a.changedCode + " to " + a.keptCode + " as advised";
+  }
+  // 客户清理: a retail customer of no balance goes; her documents stay.
+  void cleanUp(Site& s, qint64 id) {
+    const QString phone = db::valueText(s.db().scalar("SELECT lxphone FROM customer WHERE id = ?", {id}));
+    s.db().exec("DELETE FROM customer WHERE id = ? AND coalesce(ysmoney, 0) = 0 AND coalesce(yfmoney, 0) = 0", {id});
+    cleared.insert(phone);
+    log << s.name + " cleans up " + phone;
+  }
+  // 修改单据编号: a reversed original takes its red copy and sweep record with it; the counter is
+  // raised past a number of the site's prefix.
+  void renumber(Site& s, const QString& number, const QString& to, bool reversed = false) {
+    db::Connection& c = s.db();
+    db::Transaction t(c);
+    if (reversed)
+      c.exec("UPDATE maincheck SET number = ? WHERE number = ?", {to, number});
+    else
+      c.exec("UPDATE maincheck SET number = ? WHERE number = ? AND coalesce(ifrollback, '') <> 'true'", {to, number});
+    common::RaiseAutoNumberPast(c, "单据", to);
+    t.commit();
+    log << s.name + " renumbers " + number + " to " + to;
+  }
+  // 系统配置: a document prefix no other site uses.
+  void newDocumentPrefix(Site& s) {
+    s.documentPrefix = s.documentPrefix.left(1) + "Q";
+    s.write("单据自动编号前缀", s.documentPrefix);
+    log << s.name + " takes the document prefix " + s.documentPrefix;
+  }
+  void restore(Site& s, const QString& copy) {
+    s.c.reset();
+    for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(s.file + tail);
+    ASSERT_TRUE(QFile::copy(copy, s.file));
+    s.c = std::make_unique<db::Connection>(s.file);
+    log << s.name + " restores an earlier copy";
+  }
+  QString keepCopy(Site& s, int round) {
+    const QString copy = QDir(root.path()).filePath(QStringLiteral("%1-%2.gdb").arg(s.name).arg(round));
+    s.db().execScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(s.file, copy));
+    return copy;
+  }
+
+  // --- packages ---
+
+  void clear(const QString& folder) {
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(f));
+  }
+  // The package just written, kept as the clerk keeps its archive; marks moved as exportdone does.
+  QString keep(Site& s, const admin::ExportOutcome& o, const QString& group) {
+    EXPECT_TRUE(o.written) << o.failure.toStdString() << o.refusal.toStdString();
+    db::Transaction t(s.db());
+    for (const registry::ExportMarks::Row& row : o.marks)
+      s.db().exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?", {QString::number(row.value), group, row.name});
+    t.commit();
+    const QString kept = QDir(root.path()).filePath(QStringLiteral("package-%1").arg(++tags));
+    QDir().mkpath(kept);
+    for (const QString& f : QDir(out).entryList(QDir::Files)) QFile::copy(QDir(out).filePath(f), QDir(kept).filePath(f));
+    clear(out);
+    return kept;
+  }
+  QString headOfficePackage;
+  void exportHeadOffice() {
+    Site& h = sites["总部"];
+    const QString choices = common::NameValueText::build({{"CheckBox1", "true"}, {"RadioButton1", "true"}, {"CheckBox2", "true"},
+                                                          {"RadioButton3", "true"}, {"CheckBox3", "true"}, {"RadioButton5", "true"},
+                                                          {"CheckBox4", "true"}, {"RadioButton7", "true"}, {"RadioButton10", "true"}});
+    headOfficePackage = keep(h, admin::dcalldata(h.db(), out, choices), admin::kHeadOfficeExportGroup);
+    log << "总部 exports all";
+  }
+  QString exportBranch(Site& s, bool all, const QString& from = {}) {
+    common::TextItems items{{"CheckBox1", "true"}, {"RadioButton4", "true"}};
+    if (!from.isEmpty())
+      items << common::TextItem{"RadioButton3", "true"} << common::TextItem{"edit1", from} << common::TextItem{"edit2", "9999-12-31"};
+    else
+      items << common::TextItem{all ? "RadioButton2" : "RadioButton1", "true"};
+    log << s.name + (from.isEmpty() ? QString(all ? " exports all" : " exports new") : " exports from " + from);
+    return keep(s, admin::fdtozb(s.db(), out, "|" + common::NameValueText::build(items)), admin::kBranchExportGroup);
+  }
+  void unpack(const QString& package) {
+    clear(in);
+    for (const QString& f : QDir(package).entryList(QDir::Files)) QFile::copy(QDir(package).filePath(f), QDir(in).filePath(f));
+  }
+
+  // The head office imports a branch's package and every advice is followed; bounded.
+  void importAtHeadOffice(Site& branch, QString package) {
+    Site& h = sites["总部"];
+    for (int tries = 0; tries < 4; ++tries) {
+      unpack(package);
+      const admin::ImportResult r = admin::importBranchPackage(h.db(), in, {});
+      log << "总部 imports " + branch.name + ": " + r.reply.left(200);
+      postImported(h);
+      if (r.reply == "true") return;
+      ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString();
+      QString from;
+      for (const admin::ImportAdvice& a : r.advice) {
+        if (a.kind == Kind::OneCustomerTwoCodes) {
+          recodeAsAdvised(a.changeAtHeadOffice ? h : branch, a);
+        } else if (a.kind == Kind::RenumberOwnDocument) {
+          renumberOwn(branch, a);
+          if (from.isEmpty() || a.from < from) from = a.from;
+        } else {
+          FAIL() << "advice the head office cannot be given: " << r.reply.toStdString();
+        }
+      }
+      // The branch's documents held back travel with an export from their date.
+      package = from.isEmpty() ? exportBranch(branch, true) : exportBranch(branch, false, from);
+    }
+    FAIL() << "the advice did not end: " << log.join('\n').toStdString();
+  }
+  // Renumbered as the reply names: under a new prefix first when another site numbers under the same.
+  void renumberOwn(Site& s, const admin::ImportAdvice& a) {
+    bool shared = false;
+    for (auto& [name, other] : sites)
+      if (name != s.name && !other.headOffice && other.documentPrefix == a.prefix) shared = true;
+    if (shared && s.documentPrefix == a.prefix) newDocumentPrefix(s);
+    QString to = a.newNumber;
+    if (shared) {
+      db::Transaction t(s.db());
+      to = common::NextAutoNumber(s.db(), "单据", common::MissingPrefix::Add);
+      t.commit();
+    }
+    renumber(s, a.number, to);
+  }
+  void importAtBranch(Site& s) {
+    for (int tries = 0; tries < 4; ++tries) {
+      unpack(headOfficePackage);
+      const admin::ImportResult r = admin::importHeadOfficePackage(s.db(), in, {});
+      log << s.name + " imports 总部: " + r.reply.left(200);
+      postImported(s);
+      if (r.reply == "true") return;
+      ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString();
+      QString from;
+      for (const admin::ImportAdvice& a : r.advice) {
+        if (a.kind == Kind::RaiseCounter) {
+          s.write(a.family + "自动编号当前号码", a.newNumber);
+          log << s.name + " raises " + a.family + " to " + a.newNumber;
+        } else if (a.kind == Kind::OneCustomerTwoCodes) {
+          recodeAsAdvised(a.changeAtHeadOffice ? sites["总部"] : s, a);
+        } else if (a.kind == Kind::RenumberReversed) {
+          renumber(s, a.number, a.newNumber, true);
+        } else {
+          renumberOwn(s, a);
+          if (from.isEmpty() || a.from < from) from = a.from;
+        }
+      }
+      if (!from.isEmpty()) importAtHeadOffice(s, exportBranch(s, false, from));
+    }
+    FAIL() << "the advice did not end: " << log.join('\n').toStdString();
+  }
+
+  // --- what must hold ---
+
+  void expectInvariants(int round) {
+    SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+    const auto held = [&](const QString& site, const QString& tag) {
+      return sites[site].db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifrollback = 'false' AND ifcheck = 'true'", {tag}).toInt();
+    };
+    for (const auto& [tag, maker] : saleMaker) {
+      EXPECT_EQ(held("总部", tag), 1) << tag.toStdString() << " of " << maker.toStdString() << "\n" << log.join('\n').toStdString();
+      EXPECT_EQ(held(maker, tag), 1) << tag.toStdString() << " at " << maker.toStdString() << "\n" << log.join('\n').toStdString();
+    }
+    for (auto& [name, s] : sites) {
+      for (const db::Row& r : s.db().query("SELECT lxphone, count(*) AS n FROM customer WHERE lxphone <> '' GROUP BY lxphone HAVING n > 1"))
+        ADD_FAILURE() << name.toStdString() << " holds " << r.text("lxphone").toStdString() << " twice: "
+                      << db::valueText(s.db().scalar("SELECT group_concat(id || ' ' || number || ' ' || name, ', ') FROM customer WHERE lxphone = ?",
+                                                     {r.text("lxphone")})).toStdString()
+                      << "\n" << log.join('\n').toStdString();
+      if (s.headOffice) continue;
+      const auto stock = [&](Site& at) { return at.db().scalar("SELECT kcnumber FROM storegoods WHERE storeid = ?", {s.store}).toDouble(); };
+      EXPECT_EQ(stock(s), stock(sites["总部"])) << name.toStdString() << "\n" << log.join('\n').toStdString();
+    }
+    for (const auto& [phone, maker] : personMaker) {
+      if (maker == "总部" || cleared.count(phone)) continue;
+      const auto member = [&](const QString& site) {
+        const std::optional<db::Row> r =
+            sites[site].db().queryOne("SELECT xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
+        return r ? QStringLiteral("%1/%2/%3").arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs")) : QString("none");
+      };
+      if (member("总部") == "none") continue;  // not exported yet
+      const auto sales = [&](const QString& site) {
+        QStringList out;
+        for (const db::Row& r : sites[site].db().query("SELECT m.number, m.zy, m.ifcheck, c.gmcs FROM maincheck m JOIN customer c ON c.id = m.customerid WHERE c.lxphone = ?", {phone}))
+          out << r.text("number") + "/" + r.text("zy") + "/" + r.text("ifcheck") + "/" + r.text("gmcs");
+        return out.join(' ');
+      };
+      EXPECT_EQ(member(maker), member("总部")) << phone.toStdString() << " of " << maker.toStdString() << " " << sales(maker).toStdString() << " | " << sales("总部").toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
+    }
+  }
+
+  void play(unsigned seed, int rounds) {
+    SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
+    random.seed(seed);
+    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    chain(chance(40));
+    const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
+    std::map<QString, QString> copies;  // a branch's earlier copy
+    int restoreRound = 2 + int(random() % 2);
+    for (int round = 1; round <= rounds && !HasFatalFailure(); ++round) {
+      date = QStringLiteral("2024-03-%1").arg(round + 1, 2, 10, QLatin1Char('0'));
+      log << "-- round " + QString::number(round) + " " + date;
+      for (const char* b : {"东门", "西街"}) {
+        Site& s = sites[QString::fromUtf8(b)];
+        bool restored = false;
+        if (round == restoreRound && copies.count(s.name)) {
+          restore(s, copies[s.name]);
+          copies.erase(s.name);
+          restored = true;
+        }
+        QList<qint64> own;
+        for (const db::Row& r : s.db().query("SELECT id FROM customer WHERE class LIKE '/零售客户%' AND number LIKE ? || '%'", {s.customerPrefix}))
+          own << r.integer("id");
+        // After a restore the shop sells before it imports: to a customer it still holds.
+        if (restored) {
+          if (!own.isEmpty()) sell(s, own.at(random() % own.size()), 1);
+          continue;
+        }
+        // 客户清理 after the last exchange, before the day's sales: a sale to a customer it then removes
+        // could never travel (the package cannot name her).
+        if (own.size() > 1 && chance(15)) cleanUp(s, own.takeAt(random() % own.size()));
+        for (int i = 0, n = 1 + int(random() % 3); i < n; ++i) {
+          const bool returning = !own.isEmpty() && chance(50);
+          const qint64 customer = returning ? own.at(random() % own.size()) : addCustomer(s, names.at(random() % names.size()));
+          if (!returning) own << customer;
+          sell(s, customer, 1 + int(random() % 3));
+        }
+        if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), chance(50));
+      }
+      {
+        Site& h = sites["总部"];
+        sell(h, addCustomer(h, names.at(random() % names.size())), 1);
+      }
+      for (const char* b : {"东门", "西街"}) {
+        Site& s = sites[QString::fromUtf8(b)];
+        importAtHeadOffice(s, exportBranch(s, chance(30)));
+      }
+      exportHeadOffice();
+      for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+      expectInvariants(round);
+      if (round == 1)
+        for (const char* b : {"东门", "西街"})
+          if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
+    }
+  }
+};
+
+// 东门 is put back to a copy taken before its sales and sells before it imports: its first sale takes
+// DM000001 again, which the head office holds for its earlier sale to 黄斌凤. Followed as the replies
+// say (東门 renumbers its new sale and exports it; raises its customer counter and imports the head
+// office's package again), 黄斌凤's sale is back at 东门 and the new sale at the head office once: the
+// stock of 东门店, her 消费金额, 积分 and 购买次数 are the same at the three sites.
+TEST_F(ChainTest, ARestoredBranchGetsItsEarlierSaleBackAndItsNewOneReachesTheHeadOfficeOnce) {
+  chain(false);
+  Site& d = sites["东门"];
+  const qint64 li = addCustomer(d, "李东门");
+  importAtHeadOffice(d, exportBranch(d, false));
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  sell(d, addCustomer(d, "黄斌凤"), 2);
+  importAtHeadOffice(d, exportBranch(d, false));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  ASSERT_FALSE(HasFailure());
+  restore(d, copy);  // the copy was never posted in: its first posting opens the month again
+  sell(d, li, 1);
+  EXPECT_EQ(db::valueText(d.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)})), "DM000001");
+  importAtHeadOffice(d, exportBranch(d, false));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  expectInvariants(2);
+  const auto figures = [&](const QString& site) {
+    db::Connection& c = sites[site].db();
+    return QStringLiteral("%1|%2|%3")
+        .arg(c.scalar("SELECT kcnumber FROM storegoods WHERE storeid = 2").toDouble())
+        .arg(db::valueText(c.scalar("SELECT xfmoney || '/' || jf || '/' || gmcs FROM customer WHERE name = '黄斌凤'")))
+        .arg(db::valueText(c.scalar("SELECT group_concat(number || ' ' || zy, ',') FROM (SELECT number, zy FROM maincheck WHERE ifcheck = 'true' "
+                                    "AND chstoreid = 2 ORDER BY number)")));
+  };
+  // 100 frames less 黄斌凤's two and 李东门's one; her one sale of 200 with 20 points.
+  const QString expected = QStringLiteral("97|200.0/20.0/1.0|DM000001 S%1,DM000002 S%2").arg(tags - 1 - 3).arg(tags);
+  for (const char* site : {"东门", "总部", "西街"}) EXPECT_EQ(figures(QString::fromUtf8(site)), figures("总部")) << site;
+  EXPECT_EQ(figures("总部").section('|', 0, 1), expected.section('|', 0, 1)) << log.join('\n').toStdString();
+}
+
+// 东门 and 西街 both number their documents under DM, and each sells DM000001 and DM000002. The head
+// office takes 东门's; 西街's are held back with the way out, which 西街 follows as it says: a new
+// prefix first (another site uses DM), its documents renumbered under it, exported again. After the
+// head office's package every sale is held once at each of the three sites.
+TEST_F(ChainTest, TwoBranchesOnOnePrefixGetEveryDocumentToEverySiteOnce) {
+  chain(true);
+  date = "2024-03-02";
+  for (const char* b : {"东门", "西街"}) {
+    Site& s = sites[QString::fromUtf8(b)];
+    const qint64 customer = addCustomer(s, "王芳");
+    sell(s, customer, 1);
+    sell(s, customer, 2);
+  }
+  for (const char* b : {"东门", "西街"}) importAtHeadOffice(sites[QString::fromUtf8(b)], exportBranch(sites[QString::fromUtf8(b)], false));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  expectInvariants(1);
+  EXPECT_EQ(sites["西街"].documentPrefix, "DQ");
+  for (const auto& [tag, maker] : saleMaker)
+    for (auto& [name, site] : sites)
+      EXPECT_EQ(site.db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifcheck = 'true' AND ifrollback = 'false'", {tag}).toInt(), 1)
+          << tag.toStdString() << " at " << name.toStdString();
+}
+
+TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
+  bool more = false;
+  const int extra = qEnvironmentVariableIntValue("LUMORA_CHAIN_SEEDS", &more);
+  std::vector<unsigned> seeds{1, 2, 4};
+  for (int i = 0; more && i < extra; ++i) seeds.push_back(1000 + unsigned(i));
+  for (const unsigned seed : seeds) {
+    play(seed, seed < 1000 ? 4 : 5);
+    sites.clear();
+    saleMaker.clear();
+    personMaker.clear();
+    cleared.clear();
+    log.clear();
+  }
+}
+
+}  // namespace
