@@ -509,6 +509,18 @@ TEST_F(ClientTest, AClientTurnedBackAtTheDoorTriesAgainAndThenSaysTheServerIsBus
       clickOk(w);
       EXPECT_EQ(messages->texts(), QStringList{client::kServerBusy});
       EXPECT_TRUE(w->isVisible());
+      if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
+        QPixmap screen(1366, 768);
+        screen.fill(Qt::darkCyan);
+        QPainter p(&screen);
+        p.drawPixmap((1366 - w->width()) / 2, (768 - w->height()) / 2 - 100, w->grab());
+        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), client::kServerBusy, QMessageBox::Ok, w);
+        box.show();
+        QApplication::processEvents();
+        p.drawPixmap((1366 - box.width()) / 2, (768 - box.height()) / 2 + 60, box.grab());
+        p.end();
+        screen.save(QDir(dir).filePath("address-server-busy.png"));
+      }
       cancel(w);
     });
     main->start();

@@ -9,6 +9,7 @@
 #include "common/catalogue.h"
 #include "common/textformats.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -106,6 +107,12 @@ TEST_F(SystemConfigTest, WithoutRowsTheWindowShowsItsDefaults) {
   // Saved with one counter typed: each counter as shown (0 untouched, so the first number given is 1),
   // the rest as shown.
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(shown(*w, QStringLiteral("SpinEdit%1").arg(n)), "0");
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
+    w->PageControl1->setCurrentIndex(1);
+    w->show();
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath("systemconfig-counters.png"));
+  }
   put(*w, "SpinEdit5", "41");
   w->SpeedButton1->click();
   EXPECT_EQ(w->result(), QDialog::Accepted);
