@@ -77,10 +77,11 @@ std::function<AfterWrite(const QList<transport::WrittenColumn>&)> withDocumentCo
     // A counter the numbering refuses is not raised either way; from 0 its setting is logged as before.
     const qint64 counter = common::readAutoNumberCounter(common::Setting(c, group, kind + QStringLiteral("自动编号当前号码")).value_or(QStringLiteral("0")))
                                .value_or(0);
-    const auto numbers = [&c, kind, counter, from = common::FormatAutoNumber(prefix, counter + 1), to = prefix + QStringLiteral("999999")] {
+    const auto numbers = [&c, kind, prefix, counter] {
       QSet<QString> out;
       if (counter >= 999999) return out;  // no number of six digits above it
-      if (const std::optional<common::BoundQuery> q = common::TakenNumbersQuery(kind, from, to, -1))
+      if (const std::optional<common::BoundQuery> q =
+              common::TakenNumbersQuery(kind, common::FormatAutoNumber(prefix, counter + 1), prefix + QStringLiteral("999999"), -1))
         for (const db::Row& r : c.query(q->sql, q->params)) out.insert(r.text(QStringLiteral("number")));
       return out;
     };

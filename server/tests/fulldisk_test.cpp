@@ -59,7 +59,7 @@ std::vector<std::pair<const char*, QStringList>> draftMakers() {
       {"pypk_qdetail", {"select 1 as goodsid, 990 as reallynumber, 1000 as pdnumber, 10000 as pdmoney"}},
       {"makeskd_query", {"1"}},
       {"makefkd_query", {"23"}},
-      {"makejhdd_main", {""}},
+      {"makejhdd_main", {}},
   };
 }
 
