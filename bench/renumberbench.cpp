@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
       ms.push_back(t.nsecsElapsed() / 1e6);
     }
     medians.push_back(bench::median(ms));
-    out << QStringLiteral("%1: median %2 ms of %3 (max %4 ms)").arg(QLatin1String(k.what)).arg(medians.back(), 0, 'f', 2).arg(runs).arg(ms.back(), 0, 'f', 2)
+    out << QStringLiteral("%1: median %2 ms of %3 (max %4 ms)").arg(QString::fromUtf8(k.what)).arg(medians.back(), 0, 'f', 2).arg(runs).arg(ms.back(), 0, 'f', 2)
         << Qt::endl;
   }
   out << QStringLiteral("修改单据 / 说明 alone: %1 (number kept), %2 (new number); load %3")
