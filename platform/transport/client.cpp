@@ -201,7 +201,10 @@ class Link : public QObject {
           o.error = noAnswer();
         else
           o.error = connected ? QStringLiteral("no TLS: %1").arg(tls->errorString()) : tls->errorString();
-        o.closedBeforeHandshake = !o.changed && connected && tls->error() == QAbstractSocket::RemoteHostClosedError;
+        // Taken and then closed: not "nobody listens". A reset that comes before the connect is seen
+        // leaves the connect unfinished rather than closed.
+        o.closedBeforeHandshake = !o.changed && (tls->error() == QAbstractSocket::RemoteHostClosedError ||
+                                                 (!connected && tls->error() == QAbstractSocket::UnfinishedSocketOperationError));
         tls->abort();
         return o;
       }

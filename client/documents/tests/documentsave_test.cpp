@@ -210,7 +210,11 @@ TEST_F(DocumentSaveTest, ABadCounterShowsWhereToMendIt) {
   const QString prefix = books->scalar("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号前缀'").toString();
   for (const QString& counter : {QStringLiteral("abc"), QStringLiteral("999999999")}) {
     SCOPED_TRACE(counter.toStdString());
-    books->exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'", {counter});
+    {
+      db::Transaction t(*books);
+      common::WriteSetting(*books, "自动编号配置", "单据自动编号当前号码", counter);
+      t.commit();
+    }
     const qint64 before = count("maincheck");
     auto w = retailSale(customer);
     ASSERT_TRUE(w->AutoNumber);
