@@ -1,8 +1,10 @@
 // importbench [--cache DIR] [--size large] [--lines 1000000] [--lines-per-document 5]: the branch
 // import (dralldata) of the head-office package of everything, timed into a fresh branch set, then a
-// second run of the same package, which adds nothing. Prints figures; never fails on a time.
+// second run of the same package, which adds nothing. The branch numbers apart ("FD") as a branch must.
+// Prints figures; never fails on a time.
 #include "benchsupport.h"
 
+#include "common/settings.h"
 #include "platform/db/database.h"
 #include "server/admin/exchange.h"
 #include "server/admin/exchangeimport.h"
@@ -49,6 +51,14 @@ int main(int argc, char** argv) {
   }
   QFile(branchFile).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   db::Connection branch(branchFile);
+  // A branch numbers its partners and documents apart from the head office before it takes a package
+  // (dralldata refuses one that would share its numbers).
+  {
+    db::Transaction t(branch);
+    for (const char* kind : {"零售客户", "批发客户", "供货商", "单据"})
+      common::WriteSetting(branch, QStringLiteral("自动编号配置"), QString::fromUtf8(kind) + QStringLiteral("自动编号前缀"), QStringLiteral("FD"));
+    t.commit();
+  }
   out << "importbench: " << QThread::idealThreadCount() << " cores; package of customers " << count(head, "customer") << ", goods "
       << count(head, "goods") << ", stock rows " << count(head, "storegoods") << ", documents " << count(head, "maincheck") << ", lines "
       << count(head, "detailcheck") << Qt::endl;

@@ -27,15 +27,15 @@ QList<CatalogueSetting> build() {
 
   group = QStringLiteral("自动编号配置");
   add("零售客户自动编号前缀", "Edit7", F::Text);
-  add("零售客户自动编号当前号码", "SpinEdit1", F::Counter, "1");
+  add("零售客户自动编号当前号码", "SpinEdit1", F::Counter, "0");
   add("批发客户自动编号前缀", "Edit8", F::Text);
-  add("批发客户自动编号当前号码", "SpinEdit2", F::Counter, "1");
+  add("批发客户自动编号当前号码", "SpinEdit2", F::Counter, "0");
   add("供货商自动编号前缀", "Edit9", F::Text);
-  add("供货商自动编号当前号码", "SpinEdit3", F::Counter, "1");
+  add("供货商自动编号当前号码", "SpinEdit3", F::Counter, "0");
   add("商品自动编号前缀", "Edit10", F::Text);
-  add("商品自动编号当前号码", "SpinEdit4", F::Counter, "1");
+  add("商品自动编号当前号码", "SpinEdit4", F::Counter, "0");
   add("单据自动编号前缀", "Edit11", F::Text);
-  add("单据自动编号当前号码", "SpinEdit5", F::Counter, "1");
+  add("单据自动编号当前号码", "SpinEdit5", F::Counter, "0");
 
   group = QStringLiteral("启动配置");
   add("是否显示库存上限报警", "CheckBox1", F::Flag, "false");

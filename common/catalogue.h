@@ -20,7 +20,7 @@ enum class SettingForm {
   WholeNumber,  // decimal whole number, stored as typed
   Decimal,      // decimal number, stored as typed
   Time,         // "hh:nn:ss"
-  Counter,      // an auto-number counter: a row xtpz creates starts at "0"
+  Counter,      // an auto-number counter: shown 0 without a row; a row xtpz creates takes the number sent
   MemberLevel,  // "" or one of "一级会员" … "七级会员"
   DiscountBasis,  // "按消费积分打折" or "按会员级别打折", from RadioButton1
 };

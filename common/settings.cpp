@@ -147,6 +147,19 @@ QString badAutoNumberCounter(const QString& kind, const QString& value, const QS
       .arg(kind, value, QString::number(kMaxAutoNumberCounter), FormatAutoNumber(prefix, 123));
 }
 
+QString usedUpAutoNumberCounter(const QString& kind) {
+  return QStringLiteral("“系统配置”→“自动编号配置”中%1的当前号码已是 %2，自动编号最大只到 %2，不能再编号。"
+                        "请在那里给%1换一个还没有用过的编号前缀，并把当前号码改为 0，再保存。")
+      .arg(kind, QString::number(kMaxAutoNumberCounter));
+}
+
+qint64 RaisedAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix) {
+  const std::optional<qint64> last = readAutoNumberCounter(value);
+  if (!last) throw AutoNumberRefused(badAutoNumberCounter(kind, value, prefix));
+  if (*last >= kMaxAutoNumberCounter) throw AutoNumberRefused(usedUpAutoNumberCounter(kind));
+  return *last + 1;
+}
+
 // A number already taken in the kind's scope (autonumbers.h) is passed over and the counter raised past it,
 // so that numbers typed by hand or brought by an exchange are never handed out again.
 QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix missingPrefix) {
@@ -160,9 +173,7 @@ QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix mis
   std::optional<db::Row> counter = findRow(c, group, counterName);
   qint64 n = 1;
   if (counter) {
-    const std::optional<qint64> last = readAutoNumberCounter(counter->text("f_value"));
-    if (!last) throw CounterError(badAutoNumberCounter(kind, counter->text("f_value"), prefix).toStdString());
-    n = *last + 1;
+    n = RaisedAutoNumberCounter(kind, counter->text("f_value"), prefix);
     c.exec("UPDATE systemset SET f_value = ? WHERE id = ?", {QString::number(n), counter->integer("id")});
   } else {
     addRow(c, NextId(c, QStringLiteral("systemset")), group, counterName, QStringLiteral("1"));

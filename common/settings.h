@@ -16,6 +16,13 @@ class CounterError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A kind's counter (自动编号当前号码) that gives no number: its text tells the shop where the setting is
+// and what to put there, so the windows show it to the clerk.
+class AutoNumberRefused : public CounterError {
+ public:
+  explicit AutoNumberRefused(const QString& instruction) : CounterError(instruction.toStdString()) {}
+};
+
 inline constexpr const char* kCounterGroup = "标识";
 inline constexpr const char* kAutoNumberGroup = "自动编号配置";
 
@@ -63,8 +70,9 @@ enum class MissingPrefix {
 };
 
 // The number for a new record of a kind (零售客户, 批发客户, 供货商, 商品, 单据): prefix + the raised
-// counter, padded with zeros to at least six digits. A counter readAutoNumberCounter does not take is
-// refused with a CounterError carrying badAutoNumberCounter, and left as it is.
+// counter, padded with zeros to at least six digits. A counter readAutoNumberCounter does not take, or
+// one at kMaxAutoNumberCounter, is refused with AutoNumberRefused (RaisedAutoNumberCounter), and left
+// as it is.
 QString NextAutoNumber(db::Connection& c, const QString& kind, MissingPrefix missingPrefix);
 
 // The largest value a kind's counter (自动编号当前号码) may hold: the window's spin box and a number's
@@ -76,6 +84,12 @@ std::optional<qint64> readAutoNumberCounter(const QString& text);
 // Why a kind's counter holding value gives no number, in the shop's words: where the setting is
 // (“系统配置”→“自动编号配置”) and what to put there.
 QString badAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix);
+// Why a kind's counter at kMaxAutoNumberCounter gives no number, in the same words: a longer number
+// would not be one the numbering can pass over or raise a counter past again.
+QString usedUpAutoNumberCounter(const QString& kind);
+// The counter's value raised by one for the next number; AutoNumberRefused for a stored value that
+// readAutoNumberCounter does not take or that stands at kMaxAutoNumberCounter.
+qint64 RaisedAutoNumberCounter(const QString& kind, const QString& value, const QString& prefix);
 
 // Prefix + number padded to six digits (the counter's own formatting, also used where a number is
 // drawn without raising rows).

@@ -70,15 +70,16 @@ QString SweepTextRefusal(const QString& storedDescription, const QString& writte
 }
 
 QString DraftMarkRefusal(db::Connection& c, const DraftHeadFacts& draft) {
-  if (!draft.description.startsWith(kSweepRecordPrefix)) return QString();
+  const QString description = TextAsStatementsRead(draft.description);
+  if (!description.startsWith(kSweepRecordPrefix)) return QString();
   const bool reversedHead = c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE number = ? AND djtype = ? AND ifrollback = 'true'"),
                                        {draft.number, draft.type})
                                 .has_value();
-  if (IsSweepRecord(SweepRecordFacts{draft.description, draft.type, true, false, draft.movesQuantity, reversedHead}))
+  if (IsSweepRecord(SweepRecordFacts{description, draft.type, true, false, draft.movesQuantity, reversedHead}))
     return kNotMadeSweepRecord;
   // As ReadMarkedHeads reads a red copy: 红字反冲【rq】的【…】, whatever its number.
   const QString redStart = kSweepRecordPrefix + draft.rq + QStringLiteral("】的【");
-  if (draft.description.startsWith(redStart) && draft.description.mid(redStart.size()).endsWith(QStringLiteral("】")))
+  if (description.startsWith(redStart) && description.mid(redStart.size()).endsWith(QStringLiteral("】")))
     return kRedCopyTextReserved;
   return QString();
 }

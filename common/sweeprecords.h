@@ -39,10 +39,19 @@ inline QString SweepRecordDescription(const QString& rq, const QString& type) {
 const QStringList& SweepingTypes();
 inline bool ReversalSweeps(const QString& type) { return SweepingTypes().contains(type); }
 
+// A stored text as the statements read it: SQLite's LIKE ends a text at its first NUL, so the tests
+// here end it there too, or a text with a NUL after the sweep text would be a sweep record to the lists
+// and posting and none to the writers that refuse it.
+inline QString TextAsStatementsRead(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(0));
+  return nul < 0 ? text : text.left(nul);
+}
+
 // Whether a head with this description has a sweep record's text (a red copy's description has no
 // suffix). The text alone makes no sweep record: IsSweepRecord.
 inline bool IsSweepRecordDescription(const QString& description) {
-  return description.startsWith(kSweepRecordPrefix) && description.endsWith(kSweepRecordSuffix);
+  const QString text = TextAsStatementsRead(description);
+  return text.startsWith(kSweepRecordPrefix) && text.endsWith(kSweepRecordSuffix);
 }
 
 // Whether a line moves goods: any of its quantities (number, rknumber, cknumber) other than 0, each

@@ -9,6 +9,7 @@ namespace client {
 
 FailureAction failureAction(const std::exception& failure) {
   // The typed failures of the transport stand in for the texts the socket layer used to produce.
+  if (dynamic_cast<const ServerBusyError*>(&failure)) return {{kServerBusy}, false};
   if (dynamic_cast<const transport::ConnectRefusedError*>(&failure)) return {{kNoDispatcher}, true};
   if (dynamic_cast<const transport::ConnectionLostError*>(&failure)) return {{kConnectionLost}, true};
   if (dynamic_cast<const transport::BusyError*>(&failure)) return {{kBusy}, false};

@@ -37,10 +37,18 @@ inline const QString kNoDispatcher = QStringLiteral("请先运行服务器上的
 inline const QString kBusy = common::reply::kBusy;
 inline const QString kChangedMeanwhile = QStringLiteral("别的用户已经修改了相同的数据。");
 inline const QString kBadAccountSet = QStringLiteral("帐套名称输入不正确，系统将自动关闭，请重新进入系统。");
+inline const QString kServerBusy = QStringLiteral("服务器正忙，暂时不能连接，请稍后再试。");
 
 // The server would not take the account set chosen before the login (again): the handler says so
 // with kBadAccountSet and ends the program, as the switch itself does.
 class AccountSetRefusedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The server closed every try of a connection before its handshake (its door turned it back): the
+// address is right and the server runs, so the handler says kServerBusy and the program goes on.
+class ServerBusyError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

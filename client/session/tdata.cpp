@@ -10,6 +10,7 @@
 #include "common/replies.h"
 #include "platform/ui/messages.h"
 
+#include <QEventLoop>
 #include <QVariant>
 
 Tdata* data = nullptr;
@@ -57,9 +58,25 @@ Tdata::~Tdata() {
   if (::data == this) ::data = nullptr;
 }
 
+void Tdata::openConnection(const QString& host, quint16 port) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      SocketConnection1.connectTo(host, port, ConnectTimeoutMs);
+      return;
+    } catch (const transport::ClosedBeforeHandshakeError&) {
+      // The address is right: the server's door had no room for one more handshake just then.
+      if (attempt >= DoorRetryPausesMs.size()) throw client::ServerBusyError("closed before the handshake at every try");
+      // The windows repaint meanwhile, but take no click or key.
+      QEventLoop pause;
+      QTimer::singleShot(DoorRetryPausesMs[attempt], &pause, &QEventLoop::quit);
+      pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+  }
+}
+
 void Tdata::connectTo(const QString& host, quint16 port) {
   disconnect();
-  SocketConnection1.connectTo(host, port, ConnectTimeoutMs);
+  openConnection(host, port);
   Address = host;
   Port = port;
   AwaitingLogin = true;
@@ -69,7 +86,7 @@ void Tdata::connectTo(const QString& host, quint16 port) {
 
 void Tdata::reconnectForLogin() {
   SocketConnection1.close();
-  SocketConnection1.connectTo(Address, Port, ConnectTimeoutMs);
+  openConnection(Address, Port);
   if (AccountSetBeforeLogin.isEmpty()) return;
   // The window names the set chosen before: a login on the server's own instead would be unseen.
   if (!common::reply::IsTrue(SocketConnection1.call(QStringLiteral("setzt"), {AccountSetBeforeLogin}).value_or(QString()))) {

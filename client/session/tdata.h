@@ -6,6 +6,7 @@
 
 #include <QCborMap>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -24,6 +25,10 @@ class Tdata : public QObject {
   // The time of day the schedule goes by; tests set their own clock.
   static inline std::function<QDateTime()> SmsClock;
   static inline int ConnectTimeoutMs = transport::kDefaultConnectTimeoutMs;
+  // A connection the server closes before its handshake (turned back at its door while many connect
+  // at once) is tried again after each of these pauses, then given up as client::ServerBusyError;
+  // tests shorten them.
+  static inline QList<int> DoorRetryPausesMs = {500, 1000, 2000};
 
   explicit Tdata(QObject* parent = nullptr);
   ~Tdata() override;
@@ -56,8 +61,9 @@ class Tdata : public QObject {
   QString BirthdayRunDate;
   QString ReexamRunDate;
 
-  // Drops any open connection and connects to host:port; throws the transport's failures. On success
-  // runs SocketConnection1AfterConnect.
+  // Drops any open connection and connects to host:port; throws the transport's failures, and
+  // client::ServerBusyError when the server kept closing it before its handshake. On success runs
+  // SocketConnection1AfterConnect.
   void connectTo(const QString& host, quint16 port);
   void disconnect();
 
@@ -102,6 +108,9 @@ class Tdata : public QObject {
  private:
   // Connects again to the address of the last connect, and names the account set chosen before.
   void reconnectForLogin();
+  // Connects, trying again after DoorRetryPausesMs while the server closes the connection before its
+  // handshake.
+  void openConnection(const QString& host, quint16 port);
   template <typename Send>
   auto beforeLogin(const Send& send) -> decltype(send());
 };

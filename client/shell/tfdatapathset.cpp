@@ -1,6 +1,7 @@
 #include "tfdatapathset.h"
 
 #include "client/session/clientini.h"
+#include "client/session/failures.h"
 #include "client/session/programend.h"
 #include "client/session/connection.h"
 #include "client/session/tdata.h"
@@ -186,6 +187,11 @@ void TFdatapathset::SpeedButton7Click() {
     Edit3->clear();
     ui::information(changedMessage(address, port, e.recorded(), e.presented()), this);
     Edit3->setFocus();
+    return;
+  } catch (const client::ServerBusyError&) {
+    // The address is right: the server turned every try back at its door.
+    ui::information(client::kServerBusy, this);
+    edit->setFocus();
     return;
   } catch (const std::exception&) {
     open = false;

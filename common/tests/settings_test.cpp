@@ -155,6 +155,21 @@ TEST_F(SettingsTest, ACounterThatIsNoWholeNumberUpTo999999999IsRefusedAndNeverBl
                                              "“系统配置”→“自动编号配置”中零售客户的当前号码是“"))
         << log.lines().at(0).toStdString();
   }
+  // The largest counter the numbering takes gives no longer number: refused with what to put there
+  // instead (a new prefix, the counter 0), and left as it is.
+  c.exec("UPDATE systemset SET f_value = '999999999' WHERE id = 11");
+  {
+    Transaction t(c);
+    try {
+      const QString n = NextAutoNumber(c, "零售客户", MissingPrefix::Skip);
+      ADD_FAILURE() << "gave " << n.toStdString();
+    } catch (const common::AutoNumberRefused& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()),
+                "“系统配置”→“自动编号配置”中零售客户的当前号码已是 999999999，自动编号最大只到 999999999，不能再编号。"
+                "请在那里给零售客户换一个还没有用过的编号前缀，并把当前号码改为 0，再保存。");
+    }
+    EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "999999999");
+  }
   // A good counter is raised past the typed number, and nothing is logged.
   c.exec("UPDATE systemset SET f_value = '7' WHERE id = 11");
   Transaction t(c);

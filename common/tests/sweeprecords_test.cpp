@@ -57,6 +57,9 @@ TEST_F(SweepRecordTest, TheThreeFormsAgreeAndARealDocumentIsNeverOne) {
       {"a number nobody reversed", "同价调拨单", "T9", "true", "false", kText, {{0, 0, 0}}, false},
       {"a reversed number of another type", "变价调拨单", "T1", "true", "false", kText, {{0, 0, 0}}, false},
       {"a clerk's remark of the text with more", "同价调拨单", "T1", "true", "false", QString(kText + "（已核对）"), {{0, 0, 0}}, false},
+      // The statements read a text up to its first NUL: so do the other two forms.
+      {"the text followed by a NUL and more", "同价调拨单", "T1", "true", "false", QString(kText + QChar(0) + "（已核对）"), {{0, 0, 0}}, true},
+      {"a NUL inside the text", "同价调拨单", "T1", "true", "false", QString(kText).insert(5, QChar(0)), {{0, 0, 0}}, false},
       {"the red copy's text", "同价调拨单", "T1", "true", "false", kRedText, {{0, 0, 0}}, false},
       {"no text", "同价调拨单", "T1", "true", "false", "", {{0, 0, 0}}, false},
       {"a receipt given the text and a reversed receipt's number", "收款单", "SK1", "true", "false",
@@ -158,6 +161,8 @@ TEST_F(SweepRecordTest, AMarkedHeadKeepsItsNumberAndTextAndNoHeadBecomesOne) {
   EXPECT_EQ(common::SweepTextRefusal(kText, kText), "");
   EXPECT_EQ(common::SweepTextRefusal(kText, ""), "");
   EXPECT_EQ(common::SweepTextRefusal("", kRedText), "");
+  // What the lists and posting would take for the text is refused as the text.
+  EXPECT_EQ(common::SweepTextRefusal("", kText + QChar(0) + "x"), common::kSweepTextReserved);
   EXPECT_TRUE(common::WriteReachesMarks("MAINCHECK", "Number"));
   EXPECT_TRUE(common::WriteReachesMarks("detailcheck", ""));
   EXPECT_FALSE(common::WriteReachesMarks("maincheck", "zy"));

@@ -144,6 +144,7 @@ class Channel {
 struct Opened {
   QString error;  // empty on success
   bool changed = false;
+  bool closedBeforeHandshake = false;
   QString fingerprint;
   bool systemTrusted = false;
 };
@@ -200,6 +201,10 @@ class Link : public QObject {
           o.error = noAnswer();
         else
           o.error = connected ? QStringLiteral("no TLS: %1").arg(tls->errorString()) : tls->errorString();
+        // Taken and then closed: not "nobody listens". A reset that comes before the connect is seen
+        // leaves the connect unfinished rather than closed.
+        o.closedBeforeHandshake = !o.changed && (tls->error() == QAbstractSocket::RemoteHostClosedError ||
+                                                 (!connected && tls->error() == QAbstractSocket::UnfinishedSocketOperationError));
         tls->abort();
         return o;
       }
@@ -355,6 +360,7 @@ struct ClientConnection::Impl {
     shut();
     const QString message = QStringLiteral("cannot connect to %1: %2").arg(peer, o.error);
     if (o.changed) throw CertificateChangedError(message, trust.pinnedFingerprint, o.fingerprint);
+    if (o.closedBeforeHandshake) throw ClosedBeforeHandshakeError(message);
     throw ConnectRefusedError(message);
   }
 

@@ -65,6 +65,14 @@ class ConnectRefusedError : public TransportError {
   using TransportError::TransportError;
 };
 
+// The server took the connection and closed it before the TLS handshake ended: a server turning
+// connections back at its door (too many unfinished handshakes from one address, or a flood) does so.
+// The address is right; trying again a little later may well get in.
+class ClosedBeforeHandshakeError : public ConnectRefusedError {
+ public:
+  using ConnectRefusedError::ConnectRefusedError;
+};
+
 // The server showed another certificate than the one recorded for it at an earlier connection, and
 // the system's trust store does not vouch for it: the connection was dropped before anything was sent.
 class CertificateChangedError : public ConnectRefusedError {

@@ -19,8 +19,10 @@ QString storedValue(const common::CatalogueSetting& s, const QString& item, bool
     case SettingForm::DiscountBasis:
       return QString::fromUtf8(item == QLatin1String("true") ? common::kBasisPoints : common::kBasisLevel);
     case SettingForm::Counter:
-      // A new counter starts at 0 whatever the window showed, so the first number given is still 1.
-      return rowExists ? item : QStringLiteral("0");
+      // A new counter takes the number the window showed (0 while the row is missing, so that the first
+      // number given is 1); one the numbering would refuse, or none, starts at 0.
+      if (rowExists) return item;
+      return common::readAutoNumberCounter(item) ? item.trimmed() : QStringLiteral("0");
     default:
       return item;
   }

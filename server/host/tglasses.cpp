@@ -56,8 +56,10 @@ bool allowedBeforeLogin(const QString& op, const QCborMap& request) {
 
 // 修改单据编号 writes a head's number directly. A number of the site's prefix and six digits that the
 // statement gave raises the 单据 counter past it, as the document writer does, so the numbering never
-// gives it to another document; the numbers of that range before and after the statement tell which
-// it gave. Composed with the guard's test: a refused statement is undone and raises nothing.
+// gives it to another document; the numbers above the counter before and after the statement tell
+// which it gave (a number at or below it raises nothing, so only that end of the range is read: the
+// set is held meanwhile). Composed with the guard's test: a refused statement is undone and raises
+// nothing.
 using AfterWrite = transport::WriteDecision::AfterWrite;
 std::function<AfterWrite(const QList<transport::WrittenColumn>&)> withDocumentCounterRaise(
     std::function<AfterWrite(const QList<transport::WrittenColumn>&)> guard, std::function<db::Connection&()> database) {
@@ -70,10 +72,16 @@ std::function<AfterWrite(const QList<transport::WrittenColumn>&)> withDocumentCo
       return test;
     db::Connection& c = database();
     const QString kind = QStringLiteral("单据");
-    const auto numbers = [&c, kind] {
-      const QString prefix = common::Setting(c, QString::fromUtf8(common::kAutoNumberGroup), kind + QStringLiteral("自动编号前缀")).value_or(QString());
+    const QString group = QString::fromUtf8(common::kAutoNumberGroup);
+    const QString prefix = common::Setting(c, group, kind + QStringLiteral("自动编号前缀")).value_or(QString());
+    // A counter the numbering refuses is not raised either way; from 0 its setting is logged as before.
+    const qint64 counter = common::readAutoNumberCounter(common::Setting(c, group, kind + QStringLiteral("自动编号当前号码")).value_or(QStringLiteral("0")))
+                               .value_or(0);
+    const auto numbers = [&c, kind, prefix, counter] {
       QSet<QString> out;
-      if (const std::optional<common::BoundQuery> q = common::TakenNumbersQuery(kind, prefix + QStringLiteral("000000"), prefix + QStringLiteral("999999"), -1))
+      if (counter >= 999999) return out;  // no number of six digits above it
+      if (const std::optional<common::BoundQuery> q =
+              common::TakenNumbersQuery(kind, common::FormatAutoNumber(prefix, counter + 1), prefix + QStringLiteral("999999"), -1))
         for (const db::Row& r : c.query(q->sql, q->params)) out.insert(r.text(QStringLiteral("number")));
       return out;
     };

@@ -15,14 +15,16 @@ namespace records {
 // The etname of an entry kind's layout row of one setname ("主表名", "细表名"); nothing when absent.
 using LayoutLookup = std::function<std::optional<QString>(const QString& wname, const QString& setname)>;
 
+// Told why a writer or a draft maker answers its failure reply (the server's log); may be empty.
+using FailureNote = std::function<void(const QString& cause)>;
+
 struct WriterContext {
   db::Connection& db;
   QString userName;
   LayoutLookup layoutTable;
   // Told the id of a notice once it is stored; may be empty.
   std::function<void(qint64 noticeId)> noticeStored;
-  // Told why a writer answers its failure reply (the server logs it); may be empty.
-  std::function<void(const QString& cause)> failed{};
+  FailureNote failed{};
 };
 
 // A failure that the method reports as an error rather than as a reply (a delete whose record
@@ -36,14 +38,18 @@ class WriterError : public std::runtime_error {
   QString message_;
 };
 
-// Why a writer's transaction failed, told through ctx.failed (the server's log): a full disk as
-// common::reply::kDiskFull, anything else in the database's words. A set another writer held past the
-// busy timeout is not told here: the db::Error goes on to the method, which answers the busy error and
-// logs it. Answers whether the disk was full. Called only from a handler of e.
-bool noteWriteFailure(WriterContext& ctx, const std::exception& e);
-// The failure reply of a writer that answers an id or "false": a full disk as a WriterError carrying its
-// text (the windows show it), anything else "false"; the cause told as noteWriteFailure tells it.
-QString failedWriteReply(WriterContext& ctx, const std::exception& e);
+// Why a writer's transaction failed, told through failed (the server's log): a full disk as
+// common::reply::kDiskFull, anything else in the database's (or the numbering's) words. A set another
+// writer held past the busy timeout is not told here: the db::Error goes on to the method, which
+// answers the busy error and logs it. Answers whether the disk was full. Called only from a handler of e.
+bool noteWriteFailure(const FailureNote& failed, const std::exception& e);
+inline bool noteWriteFailure(WriterContext& ctx, const std::exception& e) { return noteWriteFailure(ctx.failed, e); }
+// The failure reply of a writer that answers an id or "false": a full disk, or a number counter that
+// gives no number (common::AutoNumberRefused, naming the setting and what to put there), as a
+// WriterError carrying its text (the windows show it), anything else "false"; the cause told as
+// noteWriteFailure tells it.
+QString failedWriteReply(const FailureNote& failed, const std::exception& e);
+inline QString failedWriteReply(WriterContext& ctx, const std::exception& e) { return failedWriteReply(ctx.failed, e); }
 
 // Fixed words of the dotype argument, compared exactly.
 inline const QString kAdd = QStringLiteral("添加");

@@ -1,9 +1,11 @@
 #include "drafts.h"
 
+#include "context.h"
 #include "documents.h"
 #include "kinds.h"
 
 #include "common/autonumbers.h"
+#include "common/diskfull.h"
 #include "common/displaycut.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
@@ -33,6 +35,13 @@ QList<common::RecordRow> sourceLines(db::Connection& c, qint64 headId) {
   for (const db::Row& r : c.query("SELECT id FROM detailcheck WHERE checkid = ? ORDER BY id", {headId}))
     if (auto line = common::RecordRow::load(c, kLines, r.integer("id"))) lines << *line;
   return lines;
+}
+
+// A failure inside a maker's transaction, which rolled back: a full disk and a held set go on to the
+// method as the writers' do; anything else is told to the log and answered "false".
+QString failedDraft(DraftContext& ctx, const std::exception& e) {
+  if (noteWriteFailure(ctx.failed, e)) throw WriterError(common::reply::kDiskFull);
+  return kFalse;
 }
 
 QString autoNumber(db::Connection& c) { return common::NextAutoNumber(c, QStringLiteral("单据"), common::MissingPrefix::Add); }
@@ -90,8 +99,8 @@ QString copyDocument(DraftContext& ctx, const QString& pstring, const std::optio
     }
     t.commit();
     return QString::number(headId);
-  } catch (const std::exception&) {
-    return kFalse;  // the transaction rolled back with everything it wrote
+  } catch (const std::exception& e) {
+    return failedDraft(ctx, e);  // the transaction rolled back with everything it wrote
   }
 }
 
@@ -181,8 +190,8 @@ QString groupDrafts(DraftContext& ctx, const QString& pstring, const QString& dj
       }
       drafts.finish(false);
     }
-  } catch (const std::exception&) {
-    return kFalse;  // drafts of earlier groups and portions stay
+  } catch (const std::exception& e) {
+    return failedDraft(ctx, e);  // drafts of earlier groups and portions stay
   }
   return reply;
 }
@@ -213,8 +222,8 @@ QString orderFromRows(DraftContext& ctx, const QString& pstring, const QString& 
     }
     t.commit();
     return QString::number(headId);
-  } catch (const std::exception&) {
-    return kFalse;
+  } catch (const std::exception& e) {
+    return failedDraft(ctx, e);
   }
 }
 
@@ -228,8 +237,8 @@ QString settlement(DraftContext& ctx, const QString& pstring, const QString& djt
     const qint64 id = storeHead(ctx, djtype, number, [&](common::RecordRow& h) { h.set(QStringLiteral("ysdjid"), *settled); });
     t.commit();
     return QString::number(id);
-  } catch (const std::exception&) {
-    return kFalse;
+  } catch (const std::exception& e) {
+    return failedDraft(ctx, e);
   }
 }
 
@@ -288,10 +297,9 @@ QString PlainDocumentNumber(db::Connection& c) {
   if (const std::optional<db::Row> row = c.queryOne(
           "SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码' ORDER BY id LIMIT 1")) {
     // A counter the numbering refuses stays as it is, and the draft is not made.
-    const std::optional<qint64> last = common::readAutoNumberCounter(row->text("f_value"));
-    if (!last) throw common::CounterError(common::badAutoNumberCounter(QStringLiteral("单据"), row->text("f_value"), prefix).toStdString());
+    const qint64 next = common::RaisedAutoNumberCounter(QStringLiteral("单据"), row->text("f_value"), prefix);
     // A number held by another document (typed, or brought by an exchange) is passed over.
-    counter = common::FirstFreeAutoNumber(QStringLiteral("单据"), prefix, *last + 1,
+    counter = common::FirstFreeAutoNumber(QStringLiteral("单据"), prefix, next,
                                           [&c](const common::BoundQuery& q) {
                                             QStringList out;
                                             for (const db::Row& r : c.query(q.sql, q.params)) out << r.text("number");
@@ -447,8 +455,8 @@ QString maketjd_query(DraftContext& ctx, const QString& pstring) {
       drafts.lineWritten();
     }
     drafts.finish(true);  // the first draft stays even without lines
-  } catch (const std::exception&) {
-    return kFalse;
+  } catch (const std::exception& e) {
+    return failedDraft(ctx, e);
   }
   return QStringLiteral("系统自动生成的商品调价单已放入业务草稿中。");
 }
@@ -501,8 +509,8 @@ QString pypk_qdetail(DraftContext& ctx, const QString& pstring) {
     };
     pass(QStringLiteral("报溢单"), QStringLiteral("jhstoreid"), true, 0, false);
     pass(QStringLiteral("报损单"), QStringLiteral("chstoreid"), false, last, true);
-  } catch (const std::exception&) {
-    return kFalse;
+  } catch (const std::exception& e) {
+    return failedDraft(ctx, e);
   }
   return QStringLiteral("自动盘盈盘亏已完成，所生成的盘盈，盘亏单已放入业务草稿。");
 }
@@ -532,8 +540,8 @@ QString makejhdd_main(DraftContext& ctx, const QString&) {
     head.insert(c, kHead);  // the head after its lines
     t.commit();
     return QString::number(headId);
-  } catch (const std::exception&) {
-    return kFalse;
+  } catch (const std::exception& e) {
+    return failedDraft(ctx, e);
   }
 }
 

@@ -27,6 +27,7 @@ struct DraftContext {
   QString workDate;                               // the session's business date, written as rq
   std::function<bool(const QString&)> hasRight;   // the operator's rights
   QueryReader readQuery;                          // the client's query text, read into memory
+  std::function<void(const QString& cause)> failed{};  // why a maker answers "false" (the server's log)
 };
 
 // The reader refused the client's text or could not run it; carries the reader's message.
@@ -91,8 +92,10 @@ class DraftBatching {
   std::optional<QVariant> store_;
 };
 
-// The makers. Each answers its reply text ("false" on failure inside its transaction); a failure
-// before the transaction throws db::Error; a right refused on the stored source throws DraftRefused.
+// The makers. Each answers its reply text ("false" on failure inside its transaction, the cause told
+// through failed); a full disk there throws WriterError (common::reply::kDiskFull), a held set the
+// db::Error, as the writers do; a failure before the transaction throws db::Error; a right refused on
+// the stored source throws DraftRefused.
 QString makemb_query(DraftContext& ctx, const QString& pstring);
 QString makeywdj_checkinfo(DraftContext& ctx, const QString& pstring);
 QString makejhd_checkinfo(DraftContext& ctx, const QString& pstring);

@@ -197,7 +197,7 @@ QString modifyLoan(WriterContext& ctx, const QString& wname, const QString& key,
 QString writebegininfo(WriterContext& ctx, const QString& wname, const QString& dotype, const QString& key,
                        const QString& data1, const QString& pstring) {
   // Every failure after the transaction began rolls it back (the transaction's destructor) and
-  // answers "false".
+  // answers "false", a full disk and a held set as the other writers answer them.
   try {
     if (wname == kBorrowedKind || wname == kLentKind) {
       if (dotype == kAdd) return addLoan(ctx, wname, data1);
@@ -210,8 +210,8 @@ QString writebegininfo(WriterContext& ctx, const QString& wname, const QString& 
     if (wname == kConsumptionKind) return openingConsumption(ctx.db, key, pstring);
     if (kSubjectKinds.contains(wname)) return openingSubject(ctx.db, key, pstring);
     return QString();
-  } catch (const std::exception&) {
-    return kFalseText;
+  } catch (const std::exception& e) {
+    return failedWriteReply(ctx, e);
   }
 }
 

@@ -79,8 +79,10 @@ TEST_F(ConfigurationTest, StoredValuesFollowTheirForm) {
   EXPECT_EQ(value("短信配置", "客户生日定时发送内容"), "生日快乐\r\n<xm>\r\n");
   EXPECT_EQ(value("打折配置", "销售时按成交金额积分"), "true");
   EXPECT_EQ(c->scalar("SELECT f_param FROM systemset WHERE name = '销售时按成交金额积分'").toString(), "0.05");
-  // A counter row is created at 0 whatever the window sent; the next save stores the window's number.
-  EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "0");
+  // A counter row is created with the window's number, as every later save stores it; one created
+  // without a number starts at 0.
+  EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "37");
+  EXPECT_EQ(value("自动编号配置", "批发客户自动编号当前号码"), "0");
   ASSERT_TRUE(admin::StoreConfiguration(*c, text));
   EXPECT_EQ(value("自动编号配置", "零售客户自动编号当前号码"), "37");
   EXPECT_EQ(value("自动编号配置", "批发客户自动编号当前号码"), "");

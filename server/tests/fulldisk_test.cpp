@@ -1,5 +1,5 @@
-// A full disk under the server (SQLite's writes fail as on a full disk): every method that writes says
-// so, to the client where its reply has room and always in the server's log, and leaves nothing
+// A full disk under the server (SQLite's writes fail as on a full disk): every method that writes (the
+// opening balances and the draft makers among them) says so, to the client where its reply has room and always in the server's log, and leaves nothing
 // half-written behind. The writers' other refusals with a cause the clerk can act on: a set another
 // writer holds, and an automatic-number counter the numbering cannot count on.
 #include "adminfixture.h"
@@ -24,6 +24,44 @@ using namespace admintest;
 namespace {
 
 const QString kDiskFull = common::reply::kDiskFull;
+
+// What the draft makers make their drafts from, beside the retail drafts: a template, a sales order
+// and a purchase order with quantities delivered and received, and a goods item short in stock.
+void addDraftSources(db::Connection& db) {
+  db::Transaction t(db);
+  for (const auto& [id, type] : {std::pair{21, "零售单模板"}, {22, "销售订单"}, {23, "进货订单"}}) {
+    db.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, jhstoreid, customerid) "
+            "VALUES (?, ?, ?, '2024-03-20', 'false', 'false', 1, 1, 1)",
+            {id, QString::fromUtf8(type), QStringLiteral("SRC%1").arg(id)});
+    db.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, sfnumber, price, zk, je) VALUES (?, ?, 1, 3, 2, 10, 1, 30)",
+            {id, id});
+  }
+  db.exec("INSERT INTO goods (id, name, jhprice, class) VALUES (2, '镜片', 5, '/镜片')");
+  db.exec("INSERT INTO storegoods (id, storeid, goodsid, kcnumber, kcmoney) VALUES (2, 1, 2, -2, 0)");
+  db.exec("UPDATE systemset SET f_value = '23' WHERE mkey = '标识' AND name IN ('maincheck', 'detailcheck')");
+  db.exec("UPDATE systemset SET f_value = '2' WHERE mkey = '标识' AND name IN ('goods', 'storegoods')");
+  t.commit();
+}
+
+// Every draft maker with arguments that make it write: the documents of addDraftSources, and the rows
+// of a client's query as literal rows.
+std::vector<std::pair<const char*, QStringList>> draftMakers() {
+  return {
+      {"makemb_query", {"1"}},
+      {"makeywdj_checkinfo", {"21"}},
+      {"makejhd_checkinfo", {"23"}},
+      {"makexsd_checkinfo", {"22"}},
+      {"makejhd_query", {"select 1 as id, 4 as tznumber", "库存下限报警"}},
+      {"makedbd_query", {"select 1 as id, 4 as tznumber"}},
+      {"maketjd_query", {"select 1 as storeid, 1 as goodsid, 1000 as kcnumber, 9 as jhprice"}},
+      {"makexsdd_query", {"select 1 as customerid, 1 as goodsid, 2 as wghsl, 30 as price2"}},
+      {"makejhdd_query", {"select 1 as customerid, 1 as goodsid, 2 as wdhsl, 30 as price2"}},
+      {"pypk_qdetail", {"select 1 as goodsid, 990 as reallynumber, 1000 as pdnumber, 10000 as pdmoney"}},
+      {"makeskd_query", {"1"}},
+      {"makefkd_query", {"23"}},
+      {"makejhdd_main", {}},
+  };
+}
 
 class FullDiskTest : public AdminTest {
  protected:
@@ -63,6 +101,7 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   ASSERT_EQ(call(*c, "fdtozb", {"|"}), "true");
   database()->exec("UPDATE maincheck SET ifcheck = 'false' WHERE id <= 20");
   for (const QString& name : filesIn("outtemp")) ASSERT_TRUE(QFile::remove(QDir(folder("outtemp")).filePath(name)));
+  addDraftSources(*database());
   const std::string before = dumpTables(*database());
   const QStringList backupBefore = filesIn("backup");
 
@@ -78,8 +117,12 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   const auto calling = [&](const char* method, QStringList args) {
     return [&reply, &c, method, args] { reply = c->call(QString::fromLatin1(method), args).value_or("<no reply>"); };
   };
-  const std::vector<Case> cases{
+  const QString loan = common::BuildRecordText({{"customerid", "1"}, {"goodsid", "1"}, {"qcjjnumber", "2"}, {"qcjjmoney", "20"}});
+  std::vector<Case> cases{
       {"writecheckinfo", calling("writecheckinfo", {"批发单录入", "添加", "0", head, "", "false", "false"}), "method", kDiskFull},
+      // The opening balances and the draft makers as the document writer.
+      {"writebegininfo", calling("writebegininfo", {"期初库存商品录入", "修改", "1", "", "900|9000|true"}), "method", kDiskFull},
+      {"writebegininfo", calling("writebegininfo", {"期初借进商品录入", "添加", "0", loan, ""}), "method", kDiskFull},
       // The master-data writer as the document writer; a delete answers messages, the full disk's among them.
       {"writeBaseinfo", calling("writeBaseinfo", {"零售客户录入", "添加", "0", customer, "true"}), "method", kDiskFull},
       {"writeBaseinfo", calling("writeBaseinfo", {"零售客户录入", "修改", "1", customer, "false"}), "method", kDiskFull},
@@ -115,6 +158,7 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
       {"errorcl", calling("errorcl", {}), "answered", "false"},
       {"khclear", calling("khclear", {}), "answered", "false"},
   };
+  for (const auto& [method, args] : draftMakers()) cases.push_back({method, calling(method, args), "method", kDiskFull});
   fulldisk::Full full(QFileInfo(root.path()).canonicalFilePath());
   for (const Case& k : cases) {
     SCOPED_TRACE(k.method);
@@ -132,8 +176,8 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
 }
 
-// A set another program holds for writing past the busy timeout: the writers and the export answer the
-// busy text (the writers as the transport's busy error, which the windows show in those words; the
+// A set another program holds for writing past the busy timeout: the writers, the draft makers and the
+// export answer the busy text (the writers as the transport's busy error, which the windows show in those words; the
 // export as its reply, which its window shows as it is), a restore says the set is unchanged, each with
 // one log line saying so; nothing changes. The calls wait out the timeout side by side, each on its own
 // connection; the export after them, since it needs the exchange lease the restore holds.
@@ -152,14 +196,18 @@ TEST_F(FullDiskTest, AHeldSetIsAnsweredWithTheBusyTextAndLeftUnchanged) {
     QString kind;   // the error's kind, or "answered"
     QString reply;  // the error's message, or the reply
   };
-  const std::vector<std::vector<Held>> rounds{
-      {{"writeBaseinfo", {"零售客户录入", "添加", "0", customer, "true"}, "busy", kBusy},
+  addDraftSources(*database());
+  std::vector<std::vector<Held>> rounds{
+      {{"writebegininfo", {"期初库存商品录入", "修改", "1", "", "900|9000|true"}, "busy", kBusy},
+       {"writeBaseinfo", {"零售客户录入", "添加", "0", customer, "true"}, "busy", kBusy},
        {"writeBaseinfo", {"零售客户录入", "修改", "1", customer, "false"}, "busy", kBusy},
        {"writeBaseinfo", {"零售客户录入", "删除", "1", "", ""}, "busy", kBusy},
        {"writecheckinfo", {"零售单录入", "添加", "0", sale, "", "true", "false"}, "busy", kBusy},
        {"restore", {"good.gdb"}, "answered", "refused, the account set unchanged: " + kBusy}},
       {{"dcalldata", {"CheckBox1=true|RadioButton1=true|RadioButton10=true"}, "answered", kBusy}},
   };
+  // The draft makers, those that draw their number before their draft included.
+  for (const auto& [method, args] : draftMakers()) rounds.front().push_back({method, args, "busy", kBusy});
   const std::string before = dumpTables(*database());
   const QStringList backupBefore = filesIn("backup");
   for (const std::vector<Held>& round : rounds) {
@@ -185,9 +233,11 @@ TEST_F(FullDiskTest, AHeldSetIsAnsweredWithTheBusyTextAndLeftUnchanged) {
 }
 
 // An automatic-number counter that is not a whole number from 0 to 999999999 (written into the set
-// directly, or carried by an old one): a save that asks for a number answers "false" and changes
-// nothing, its log line saying which setting and what to put there; a save under a typed number goes
-// through without raising the counter, the log naming the setting. The counter is never turned negative.
+// directly, or carried by an old one), or one at 999999999, the largest the numbering takes: a save
+// that asks for a number is refused with the instruction (where the setting is and what to put there),
+// which the windows show, and changes nothing, its log line saying the same; no number longer than the
+// numbering's is stored. A save under a typed number goes through without raising the counter, the log
+// naming the setting. The counter is never turned negative.
 TEST_F(FullDiskTest, ACounterTheNumberingCannotCountOnStopsOnlyTheSavesThatAskForANumber) {
   auto c = session();
   const auto counter = [&](const char* kind) {
@@ -207,13 +257,17 @@ TEST_F(FullDiskTest, ACounterTheNumberingCannotCountOnStopsOnlyTheSavesThatAskFo
   const auto sale = [](const char* number) {
     return common::BuildRecordText({{"djtype", "零售单"}, {"number", number}, {"customerid", "0"}, {"subjectid", "0"}, {"rq", "2024-03-05"}});
   };
+  // A retail sale that makes its new customer numbered.
+  const QString saleToNewCustomer =
+      common::BuildRecordText({{"djtype", "零售单"}, {"number", "ZB000800"}, {"customerid", "0"}, {"subjectid", "0"}, {"rq", "2024-03-05"},
+                               {"khname", "赵六"}});
   struct Case {
     const char* what;
     const char* kind;     // whose counter is bad
     const char* counter;  // its value
     const char* method;
     QStringList args;
-    bool stored;          // else "false" and nothing changes
+    bool stored;          // else refused with the instruction and nothing changes
     const char* number;   // the number stored
   };
   const std::vector<Case> cases{
@@ -221,6 +275,10 @@ TEST_F(FullDiskTest, ACounterTheNumberingCannotCountOnStopsOnlyTheSavesThatAskFo
       {"at the top of a 64-bit count", "零售客户", "9223372036854775807", "writeBaseinfo",
        {"零售客户录入", "添加", "0", customer(""), "true"}, false, ""},
       {"twenty digits", "零售客户", "12345678901234567890", "writeBaseinfo", {"零售客户录入", "添加", "0", customer(""), "true"}, false, ""},
+      {"a retail customer at the largest counter", "零售客户", "999999999", "writeBaseinfo",
+       {"零售客户录入", "添加", "0", customer(""), "true"}, false, ""},
+      {"a sale's new customer at the largest counter", "零售客户", "999999999", "writecheckinfo",
+       {"零售单录入", "添加", "0", saleToNewCustomer, "", "false", "true"}, false, ""},
       {"a retail customer typed", "零售客户", "abc", "writeBaseinfo", {"零售客户录入", "添加", "0", customer("LS000500"), "false"}, true,
        "LS000500"},
       {"a retail customer's code changed", "零售客户", "12345678901234567890", "writeBaseinfo",
@@ -228,6 +286,8 @@ TEST_F(FullDiskTest, ACounterTheNumberingCannotCountOnStopsOnlyTheSavesThatAskFo
       {"a sale numbered", "单据", "abc", "writecheckinfo", {"零售单录入", "添加", "0", sale(""), "", "true", "false"}, false, ""},
       {"a sale at the top of a 64-bit count", "单据", "9223372036854775807", "writecheckinfo",
        {"零售单录入", "添加", "0", sale(""), "", "true", "false"}, false, ""},
+      {"a sale at the largest counter", "单据", "999999999", "writecheckinfo", {"零售单录入", "添加", "0", sale(""), "", "true", "false"},
+       false, ""},
       {"a sale typed", "单据", "-5", "writecheckinfo", {"零售单录入", "添加", "0", sale("ZB000700"), "", "false", "false"}, true, "ZB000700"},
   };
   for (const Case& k : cases) {
@@ -235,15 +295,22 @@ TEST_F(FullDiskTest, ACounterTheNumberingCannotCountOnStopsOnlyTheSavesThatAskFo
     setCounter(k.kind, QString::fromUtf8(k.counter));
     const std::string before = dumpTables(*database());
     ServerLog log;
-    const QString reply = call(*c, k.method, k.args);
-    const QString named = QStringLiteral("“系统配置”→“自动编号配置”中%1的当前号码是“%2”").arg(QString::fromUtf8(k.kind), QString::fromUtf8(k.counter));
-    EXPECT_EQ(counter(k.kind), QString::fromUtf8(k.counter));
+    QString reply;
+    const auto [errorKind, message] = failure([&] { reply = call(*c, k.method, k.args); });
+    const QString kind = QString::fromUtf8(k.kind), value = QString::fromUtf8(k.counter);
+    const QString named = QStringLiteral("“系统配置”→“自动编号配置”中%1的当前号码是“%2”").arg(kind, value);
+    EXPECT_EQ(counter(k.kind), value);
     if (!k.stored) {
-      EXPECT_EQ(reply, "false");
-      EXPECT_EQ(log.lines({"lumora.methods", QString(k.method) + " failed:", named, "请在那里"}).size(), 1) << log.lines().join('\n').toStdString();
+      const QString instruction = value == "999999999" ? common::usedUpAutoNumberCounter(kind)
+                                                       : common::badAutoNumberCounter(kind, value, kind == "单据" ? "ZB" : "LS");
+      EXPECT_EQ(errorKind, "method");
+      EXPECT_EQ(message, instruction);
+      EXPECT_TRUE(instruction.contains("“系统配置”→“自动编号配置”") && instruction.contains("请在那里")) << instruction.toStdString();
+      EXPECT_EQ(log.lines({"lumora.methods", QString(k.method) + " failed:", instruction}).size(), 1) << log.lines().join('\n').toStdString();
       EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
       continue;
     }
+    ASSERT_EQ(errorKind, "answered") << message.toStdString();
     const std::optional<qint64> id = db::parseInteger(reply);
     ASSERT_TRUE(id) << reply.toStdString();
     const QString table = QString(k.method) == "writeBaseinfo" ? "customer" : "maincheck";
@@ -251,6 +318,9 @@ TEST_F(FullDiskTest, ACounterTheNumberingCannotCountOnStopsOnlyTheSavesThatAskFo
     EXPECT_EQ(log.lines({"lumora.numbers", QString::fromUtf8(k.number), named}).size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(log.lines({"lumora.methods"}).isEmpty()) << log.lines().join('\n').toStdString();
   }
+  // Nothing numbered past the largest counter was ever stored.
+  EXPECT_EQ(database()->scalar("SELECT count(*) FROM maincheck WHERE length(number) > 11").toLongLong(), 0);
+  EXPECT_EQ(database()->scalar("SELECT count(*) FROM customer WHERE length(number) > 11").toLongLong(), 0);
 }
 
 }  // namespace

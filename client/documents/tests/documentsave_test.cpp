@@ -202,6 +202,33 @@ TEST_F(DocumentSaveTest, ASaleOnAHeldSetSaysToWaitAndIsStoredOnceItIsFree) {
   EXPECT_EQ(count("maincheck"), before + 1);
 }
 
+// A numbered sale the server refuses for the 单据 counter (not a whole number the numbering takes, or
+// at 999999999, the largest it takes) shows the counter's instruction, not "操作失败。", and stores
+// nothing; no number longer than the numbering's is ever stored.
+TEST_F(DocumentSaveTest, ABadCounterShowsWhereToMendIt) {
+  const QStringList customer = retailCustomer();
+  const QString prefix = books->scalar("SELECT f_value FROM systemset WHERE mkey = '自动编号配置' AND name = '单据自动编号前缀'").toString();
+  for (const QString& counter : {QStringLiteral("abc"), QStringLiteral("999999999")}) {
+    SCOPED_TRACE(counter.toStdString());
+    {
+      db::Transaction t(*books);
+      common::WriteSetting(*books, "自动编号配置", "单据自动编号当前号码", counter);
+      t.commit();
+    }
+    const qint64 before = count("maincheck");
+    auto w = retailSale(customer);
+    ASSERT_TRUE(w->AutoNumber);
+    messages->clear();
+    w->SpeedButton1->click();  // 存入草稿
+    EXPECT_EQ(messages->texts(), QStringList{counter == "abc" ? common::badAutoNumberCounter("单据", counter, prefix)
+                                                              : common::usedUpAutoNumberCounter("单据")});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->Changed);
+    EXPECT_EQ(count("maincheck"), before);
+  }
+  EXPECT_EQ(count("maincheck WHERE number = '" + prefix + "1000000000'"), 0);
+}
+
 // A clerk without 销售打折权限 hears of a member's discount once per sale: when the member is
 // taken, not again when the sale is saved and shown stored, nor when it is saved again; a stored sale
 // opened in a window of its own says it once, after the window is drawn; the next sale says it anew.

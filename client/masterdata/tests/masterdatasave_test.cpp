@@ -316,6 +316,32 @@ void keepPicture(QWidget& w, const QString& text, const QString& name) {
 
 }  // namespace
 
+// A numbered save the server refuses for its counter (not a whole number the numbering takes, or at
+// 999999999, the largest it takes) shows the counter's instruction: 系统配置 → 自动编号配置 and what to
+// put there, not "操作失败。"; the window keeps the input and nothing is stored.
+TEST_F(MasterDataSaveRefusalTest, ABadCounterShowsWhereToMendIt) {
+  const QString prefix = serverRow("select f_value from systemset where mkey='自动编号配置' and name='零售客户自动编号前缀'").value(0);
+  for (const QString& counter : {QStringLiteral("abc"), QStringLiteral("999999999")}) {
+    SCOPED_TRACE(counter.toStdString());
+    accountSetExec("UPDATE systemset SET f_value=? WHERE mkey='自动编号配置' AND name='零售客户自动编号当前号码'", {counter});
+    const int before = customers();
+    messages->clear();
+    auto w = show("零售客户录入");
+    ASSERT_TRUE(w->AutoNumber);
+    w->Qbaseinfo.setText("name", QStringLiteral("编号客户"));
+    w->SpeedButton1->click();  // 存盘退出
+    const QString instruction = counter == "abc" ? common::badAutoNumberCounter("零售客户", counter, prefix)
+                                                 : common::usedUpAutoNumberCounter("零售客户");
+    EXPECT_EQ(messages->texts(), QStringList{instruction});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->Saved);
+    EXPECT_EQ(w->Qbaseinfo.text("name"), QStringLiteral("编号客户"));
+    EXPECT_EQ(customers(), before);
+    EXPECT_EQ(serverRow("select f_value from systemset where mkey='自动编号配置' and name='零售客户自动编号当前号码'"), QStringList{counter});
+    keepPicture(*w, instruction, "masterdata-counter-" + counter + ".png");
+  }
+}
+
 // A save the server cannot store for a cause the clerk can act on says so: a full disk in the server's
 // words, a set another writer holds in the busy text; the window keeps the input, and the same click
 // saves once the cause is gone. Every other refusal of the server stays "操作失败。"

@@ -3,6 +3,7 @@
 #include "client/tests/demoshopfixture.h"
 
 #include "client/dialogs/tfdialog.h"
+#include "client/session/failures.h"
 #include "client/shell/tfdatapathset.h"
 #include "platform/transport/client.h"
 #include "platform/transport/errors.h"
@@ -16,13 +17,104 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// A door in front of the server: it closes the first `turnBack` connections as soon as it takes them,
+// as the server's gate does while a flood holds its handshakes, and passes the later ones through.
+class Door {
+ public:
+  using Clock = std::chrono::steady_clock;
+  Door(quint16 target, int turnBack) : target_(target), turnBack_(turnBack) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(0);
+    socklen_t n = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      ADD_FAILURE() << "the door cannot listen";
+    port_ = ntohs(a.sin_port);
+    accepting_ = std::thread([this] { run(); });
+  }
+  ~Door() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);  // ends the accept
+    accepting_.join();
+    for (std::thread& t : pipes_) t.join();
+    ::close(listener_);
+  }
+  quint16 port() const { return port_; }
+  std::vector<Clock::time_point> arrivals() {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+  }
+
+ private:
+  static sockaddr_in loopback(quint16 port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+  }
+  void run() {
+    for (int taken = 0;; ++taken) {
+      const int s = ::accept(listener_, nullptr, nullptr);
+      if (s < 0) return;
+      {
+        std::lock_guard lock(mutex_);
+        arrivals_.push_back(Clock::now());
+      }
+      if (taken < turnBack_) {
+        ::close(s);
+        continue;
+      }
+      pipes_.emplace_back([this, s] { pass(s); });
+    }
+  }
+  // Bytes both ways between the client and the server until either closes.
+  void pass(int client) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = loopback(target_);
+    if (::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      char buffer[65536];
+      while (!stop_) {
+        if (::poll(fds, 2, 50) < 0) break;
+        bool open = true;
+        for (int i = 0; i < 2 && open; ++i) {
+          if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+          open = n > 0 && ::write(fds[1 - i].fd, buffer, size_t(n)) == n;
+        }
+        if (!open) break;
+      }
+    }
+    ::close(server);
+    ::close(client);
+  }
+
+  quint16 target_;
+  int turnBack_;
+  int listener_ = -1;
+  quint16 port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Clock::time_point> arrivals_;
+  std::thread accepting_;
+  std::vector<std::thread> pipes_;
+};
 
 QStringList localGroup(const QString& dataDir, const QString& mkey) {
   db::Connection c(QDir(dataDir).filePath("systemset.db"));
@@ -377,6 +469,65 @@ TEST_F(ClientTest, AClientStartedOnAnEmptyFolderSaysItHoldsNoAccountSet) {
   EXPECT_TRUE(text.contains("mkroot --root " + folder)) << text.toStdString();
   EXPECT_FALSE(text.contains("SQLite", Qt::CaseInsensitive)) << text.toStdString();
   EXPECT_FALSE(text.contains("unable", Qt::CaseInsensitive)) << text.toStdString();
+}
+
+// A client whose connection the server closes before its handshake (turned back at the door while
+// many connect at once) tries again, spaced, and gets in; turned back at every try, it says that the
+// server is busy, not that the address is wrong, and keeps the address window open.
+TEST_F(ClientTest, AClientTurnedBackAtTheDoorTriesAgainAndThenSaysTheServerIsBusy) {
+  startServer();
+  struct Pauses {
+    QList<int> shipped = Tdata::DoorRetryPausesMs;
+    ~Pauses() { Tdata::DoorRetryPausesMs = shipped; }
+  } restore;
+  Tdata::DoorRetryPausesMs = {60, 120, 240};
+  const auto through = [&](Door& door) {
+    QSettings(client::ClientIni(root.path()).path(), QSettings::IniFormat).setValue("port", QString::number(door.port()));
+    client::ClientIni(root.path()).recordFingerprint("127.0.0.1", door.port(), server->fingerprint());
+  };
+  {
+    Door door(server->port(), 2);
+    through(door);
+    makeClient();
+    startUpAsSuperUser("2024-03-05");
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(client::programEnding());
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" / ").toStdString();
+    EXPECT_EQ(main->UserName, "超级用户");
+    EXPECT_GE(door.arrivals().size(), 3u);
+    module->disconnect();
+  }
+  main.reset();
+  module.reset();
+  {
+    Door door(server->port(), 100);
+    through(door);
+    makeClient();
+    script.then([&](QWidget* w) {
+      clickOk(w);
+      EXPECT_EQ(messages->texts(), QStringList{client::kServerBusy});
+      EXPECT_TRUE(w->isVisible());
+      if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
+        QPixmap screen(1366, 768);
+        screen.fill(Qt::darkCyan);
+        QPainter p(&screen);
+        p.drawPixmap((1366 - w->width()) / 2, (768 - w->height()) / 2 - 100, w->grab());
+        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), client::kServerBusy, QMessageBox::Ok, w);
+        box.show();
+        QApplication::processEvents();
+        p.drawPixmap((1366 - box.width()) / 2, (768 - box.height()) / 2 + 60, box.grab());
+        p.end();
+        screen.save(QDir(dir).filePath("address-server-busy.png"));
+      }
+      cancel(w);
+    });
+    main->start();
+    EXPECT_TRUE(script.done());
+    // The first try and one after each pause, the pauses kept.
+    const std::vector<Door::Clock::time_point> arrivals = door.arrivals();
+    ASSERT_GE(arrivals.size(), 4u);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back() - arrivals.front()).count(), 60 + 120 + 240 - 5);
+  }
 }
 
 TEST_F(ClientTest, AnAddressWhereNoServerAnswersKeepsTheWindowOpen) {

@@ -9,6 +9,7 @@
 #include "common/catalogue.h"
 #include "common/textformats.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -103,10 +104,20 @@ TEST_F(SystemConfigTest, WithoutRowsTheWindowShowsItsDefaults) {
   EXPECT_EQ(w->StringGrid1->cell(0, 7), "七级会员");
   EXPECT_EQ(w->StringGrid1->cell(0, 8), "");
   for (int r = 1; r <= TFsystemconfig::kTierRows; ++r) EXPECT_EQ(w->StringGrid1->cell(1, r) + w->StringGrid1->cell(2, r), "");
-  // Saved untouched: the counters xtpz creates start at 0, the rest as shown.
+  // Saved with one counter typed: each counter as shown (0 untouched, so the first number given is 1),
+  // the rest as shown.
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(shown(*w, QStringLiteral("SpinEdit%1").arg(n)), "0");
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
+    w->PageControl1->setCurrentIndex(1);
+    w->show();
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath("systemconfig-counters.png"));
+  }
+  put(*w, "SpinEdit5", "41");
   w->SpeedButton1->click();
   EXPECT_EQ(w->result(), QDialog::Accepted);
   EXPECT_EQ(stored("自动编号配置", "零售客户自动编号当前号码"), "0");
+  EXPECT_EQ(stored("自动编号配置", "单据自动编号当前号码"), "41");
   EXPECT_EQ(stored("短信配置", "自动接收短信的时间间隔"), "5");
   EXPECT_EQ(stored("打折配置", "打折依据"), "按消费积分打折");
   EXPECT_EQ(stored("启动配置", "会员级别"), "");
@@ -252,10 +263,10 @@ TEST_F(SystemConfigTest, StoredValuesThatDoNotFitShowTheDefaults) {
   auto w = opened();
   EXPECT_EQ(shown(*w, "ComboBox1"), "<none>");
   EXPECT_TRUE(w->RadioButton1->isChecked());
-  EXPECT_EQ(shown(*w, "SpinEdit1"), "1");
+  EXPECT_EQ(shown(*w, "SpinEdit1"), "0");
   EXPECT_EQ(shown(*w, "SpinEdit2"), "37");
-  EXPECT_EQ(shown(*w, "SpinEdit3"), "1");
-  EXPECT_EQ(shown(*w, "SpinEdit4"), "1");
+  EXPECT_EQ(shown(*w, "SpinEdit3"), "0");
+  EXPECT_EQ(shown(*w, "SpinEdit4"), "0");
   EXPECT_EQ(shown(*w, "SpinEdit5"), "999999999");
   EXPECT_EQ(shown(*w, "SpinEdit6"), "0");
   EXPECT_EQ(shown(*w, "SpinEdit7"), "5");
@@ -263,8 +274,8 @@ TEST_F(SystemConfigTest, StoredValuesThatDoNotFitShowTheDefaults) {
   w->SpeedButton1->click();
   EXPECT_EQ(stored("启动配置", "会员级别"), "");
   EXPECT_EQ(stored("打折配置", "打折依据"), "按消费积分打折");
-  EXPECT_EQ(stored("自动编号配置", "零售客户自动编号当前号码"), "1");
-  EXPECT_EQ(stored("自动编号配置", "商品自动编号当前号码"), "1");
+  EXPECT_EQ(stored("自动编号配置", "零售客户自动编号当前号码"), "0");
+  EXPECT_EQ(stored("自动编号配置", "商品自动编号当前号码"), "0");
   EXPECT_EQ(stored("短信配置", "客户生日定时发送时间"), "09:00:00");
 }
 

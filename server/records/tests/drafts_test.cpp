@@ -75,8 +75,9 @@ TEST_F(DraftsTest, NumbersFromTheCounterRows) {
       if (k.counter) { EXPECT_EQ(numberCounter().toLongLong(), k.counter->toLongLong() + (k.held ? 2 : 1)) << k.what; }
     }
   }
-  // A counter the numbering cannot count on gives no number either way, names the setting, and stays.
-  for (const char* bad : {"abc", "-3", "9223372036854775807"}) {
+  // A counter the numbering cannot count on gives no number either way, names the setting, and stays;
+  // so does one at the largest counter the numbering takes, rather than give a longer number.
+  for (const char* bad : {"abc", "-3", "9223372036854775807", "999999999"}) {
     for (const bool plain : {false, true}) {
       exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'", {QString::fromUtf8(bad)});
       db::Transaction t(db());
@@ -84,7 +85,9 @@ TEST_F(DraftsTest, NumbersFromTheCounterRows) {
         const QString n = plain ? records::PlainDocumentNumber(db()) : common::NextAutoNumber(db(), "单据", common::MissingPrefix::Add);
         ADD_FAILURE() << bad << (plain ? " plain" : " auto") << " gave " << n.toStdString();
       } catch (const common::CounterError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), common::badAutoNumberCounter("单据", QString::fromUtf8(bad), "JH"));
+        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(bad) == "999999999"
+                                                   ? common::usedUpAutoNumberCounter("单据")
+                                                   : common::badAutoNumberCounter("单据", QString::fromUtf8(bad), "JH"));
       }
       EXPECT_EQ(numberCounter(), QString::fromUtf8(bad));
     }

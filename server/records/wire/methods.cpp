@@ -1,7 +1,9 @@
 #include "methods.h"
 
+#include "common/diskfull.h"
 #include "common/ean.h"
 #include "common/replies.h"
+#include "platform/db/diskfull.h"
 #include "platform/transport/errors.h"
 #include "platform/transport/providersql.h"
 #include "server/records/context.h"
@@ -62,9 +64,11 @@ std::optional<QString> run(registry::CallContext& s, const QString& method, F&& 
 using Draft = std::function<QString(DraftContext&, const QStringList& args)>;
 
 // A draft maker on the session. Client text is read through the transport's guarded reader only.
-// A right refused on the stored source answers as the host refuses one; a failure before the
-// maker's transaction is an error carrying the database's (or the reader's) message.
-std::optional<QString> runDraft(registry::CallContext& s, const QStringList& a, const Draft& maker) {
+// A right refused on the stored source answers as the host refuses one; a full disk and a held set as
+// the writers answer them, wherever they meet the maker; any other failure before the maker's
+// transaction is an error carrying the database's (or the reader's, or the numbering's) message. Every
+// refusal and failure leaves one line in the server's log, as the writers' do.
+std::optional<QString> runDraft(registry::CallContext& s, const QString& method, const QStringList& a, const Draft& maker) {
   db::Connection& c = s.requireDatabase();
   const QueryReader reader = [&c](const QString& sql) {
     // The client sends its result's statement, empty while its query has not run.
@@ -75,19 +79,36 @@ std::optional<QString> runDraft(registry::CallContext& s, const QStringList& a, 
       throw QueryFailed(e.message().toStdString());
     }
   };
-  DraftContext ctx{c, s.UserName, s.WorkDate, [&s](const QString& r) { return s.HasRight(r); }, reader};
+  bool logged = false;
+  DraftContext ctx{c, s.UserName, s.WorkDate, [&s](const QString& r) { return s.HasRight(r); }, reader,
+                   [&method, &logged](const QString& cause) {
+                     registry::logFailure(method, QString(), cause);
+                     logged = true;
+                   }};
+  const auto fail = [&](const QString& message) -> std::optional<QString> {
+    if (!logged) registry::logFailure(method, QString(), message);
+    throw transport::RequestError(transport::kind::Method, message);
+  };
   try {
-    return maker(ctx, a);
+    std::optional<QString> reply = maker(ctx, a);
+    if (!logged && reply == kFalseText) registry::logFailure(method, QString(), QStringLiteral("answered \"false\""));
+    return reply;
   } catch (const DraftRefused&) {
     throw transport::RequestError(transport::kind::Refused, common::reply::kNoRight);
-  } catch (const std::runtime_error& e) {  // db::Error, QueryFailed
-    throw transport::RequestError(transport::kind::Method, QString::fromUtf8(e.what()));
+  } catch (const WriterError& e) {
+    return fail(e.message());
+  } catch (const db::Error& e) {
+    if (e.isBusy()) registry::failBusy(method, QString());
+    return fail(db::isDiskFull(e) ? common::reply::kDiskFull : QString::fromUtf8(e.what()));
+  } catch (const std::runtime_error& e) {  // QueryFailed, a counter the numbering refuses
+    return fail(QString::fromUtf8(e.what()));
   }
 }
 
 void registerDraft(const char* name, Draft maker, registry::MethodRights rights) {
-  registry::registerMethod(QLatin1String(name), [maker](registry::CallContext& s, const QStringList& a) {
-    return runDraft(s, a, maker);
+  const QString method = QLatin1String(name);
+  registry::registerMethod(method, [method, maker](registry::CallContext& s, const QStringList& a) {
+    return runDraft(s, method, a, maker);
   }, std::move(rights));
 }
 
