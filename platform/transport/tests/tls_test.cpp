@@ -637,10 +637,12 @@ TEST_F(Tls, ASessionNotLoggedInIsClosedWhateverItSends) {
     LogCapture log;
     logins = true;
     startServer(false, c.idleMs, [&](ServerOptions& o) { o.loginMs = c.loginMs; });
-    const std::unique_ptr<QSslSocket> waiting = servedSession(server->port(), QStringLiteral("127.0.0.2"));
-    ASSERT_NE(waiting, nullptr);
+    // Started before the connection: the server's clock starts at the handshake, so the limit is never
+    // read short however long the handshake takes on a loaded machine.
     QElapsedTimer t;
     t.start();
+    const std::unique_ptr<QSslSocket> waiting = servedSession(server->port(), QStringLiteral("127.0.0.2"));
+    ASSERT_NE(waiting, nullptr);
     ClientConnection clerk;
     clerk.connectTo(QStringLiteral("127.0.0.1"), server->port());
     loginAndReadCustomer(clerk);
@@ -651,8 +653,8 @@ TEST_F(Tls, ASessionNotLoggedInIsClosedWhateverItSends) {
       EXPECT_NO_THROW(clerk.ping());
       QThread::msleep(100);
     }
-    EXPECT_GE(closedMs, 900);  // the limit, less the moment between the server's start of it and ours
-    EXPECT_LE(closedMs, 2500);
+    EXPECT_GE(closedMs, 1000);
+    EXPECT_LE(closedMs, 2700);
     EXPECT_NO_THROW(clerk.ping());
     clerk.close();
     server->stop();
