@@ -109,8 +109,8 @@ class SweepRecordsTest : public DocumentRowsTest {
   }
 };
 
-// The ways in through 修改单据: the sweep record's and the red copy's number and remark, and the
-// reversed document's number, are kept and the clerk is told why; no document, reversed or not, is
+// The ways in through 修改单据: the sweep record's and the red copy's number and remark are kept and
+// the clerk is told why; a reversed document's number changes with its red copy's; no document, reversed or not, is
 // given the sweep text or a red copy's text. A receipt that carries the text from before takes a reversed receipt's
 // number and stays a document: listed with the box ticked, and reversed from the list, its 33.33
 // coming off the customer's balance again.
@@ -129,7 +129,7 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
        {common::kSweepRecordKept}, false},
       {"the sweep record's number", sweep, "X-1", field(sweep, "description"), {common::kSweepRecordKept}, false},
       {"the red copy's number", redCopy, "X-2", field(redCopy, "description"), {common::kRedCopyKept}, false},
-      {"the reversed transfer's number", reversedTransfer, "X-3", "", {common::kReversedNumberKept}, false},
+      {"the reversed transfer's number", reversedTransfer, "X-3", "", {}, false},
       {"the reversed transfer given its sweep record's text", reversedTransfer, field(reversedTransfer, "number"), text,
        {common::kSweepTextReserved}, false},
       {"a real transfer given the text and a reversed transfer's number", transfer, field(reversedTransfer, "number"), text,
@@ -153,6 +153,8 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
     EXPECT_TRUE(q->isEnabled());
   }
   EXPECT_TRUE(common::IsSweepRecord(*books, sweep));
+  // The reversed transfer took its red copy to its new number.
+  EXPECT_EQ(db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE number = 'X-3' AND ifrollback = 'true'")), 2);
   // With the box ticked the two documents stay listed, and each reverses from the list.
   answerSort(true);
   click(*q, "排序(&V)");
