@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -145,9 +146,15 @@ class AdminTest : public ::testing::Test {
     std::latch loggedIn(qsizetype(calls.size()) + 1);
     std::latch held(1);
     std::vector<std::thread> threads;
+    // One handshake at a time: a round holds more connections than the door lets one address start at once.
+    std::mutex connecting;
     for (size_t i = 0; i < calls.size(); ++i)
       threads.emplace_back([&, i] {
-        auto c = session();
+        std::unique_ptr<transport::ClientConnection> c;
+        {
+          const std::lock_guard<std::mutex> one(connecting);
+          c = session();
+        }
         loggedIn.arrive_and_wait();
         held.wait();
         QString reply;
