@@ -3,6 +3,7 @@
 // the op exportdone that advances the last-id rows once the client has packed a package.
 #pragma once
 
+#include "common/exchangemarks.h"
 #include "platform/db/database.h"
 #include "server/registry/registry.h"
 
@@ -13,8 +14,8 @@
 namespace admin {
 
 // The mkey groups of the last-id rows.
-inline const QString kHeadOfficeExportGroup = QStringLiteral("导出公司数据");
-inline const QString kBranchExportGroup = QStringLiteral("分店导出数据到总部");
+using common::kBranchExportGroup;
+using common::kHeadOfficeExportGroup;
 
 struct ExportOutcome {
   bool written{};  // the package is complete in the folder

@@ -242,8 +242,19 @@ QString otherNameItem(const QString& code, const QString& packageName, const QSt
   return QStringLiteral("%1（数据包中：%2；本系统中：%3）").arg(code, packageName, localName);
 }
 
-// Package customers that are a local customer under another code: package id -> the local id.
-using Recodes = QHash<QString, qint64>;
+// What this site's documents tell of package customers whose code it does not hold (package id ->
+// a local id): she is a local customer under another code (same), or one 客户清理 removed here, whose
+// documents stay on her old id and come back to her when she is added again (returning).
+struct Recodes {
+  QHash<QString, qint64> same{};
+  QHash<QString, qint64> returning{};
+};
+
+// A package customer added again here takes back the documents this site holds on her removed id.
+void documentsBackTo(db::Connection& c, const Recodes& recodes, const db::Row& r, qint64 id) {
+  const auto removed = recodes.returning.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
+  if (removed != recodes.returning.constEnd()) c.exec(QStringLiteral("UPDATE maincheck SET customerid = ? WHERE customerid = ?"), {id, *removed});
+}
 
 // Nothing, with the row reported, when the code is held twice on this side or by a customer of
 // another name, or when the customer is a local one under another code (never added: her records
@@ -251,8 +262,8 @@ using Recodes = QHash<QString, qint64>;
 std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const Source& s, const db::Row& r, Report& report,
                                                     const Recodes& recodes) {
   PackageCustomer p{r.text(QStringLiteral("number")), packageFamily(s, r)};
-  const auto recoded = recodes.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
-  if (recoded != recodes.constEnd()) {
+  const auto recoded = recodes.same.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
+  if (recoded != recodes.same.constEnd()) {
     const CustomerCode here = local.codeOfId.value(*recoded);
     report.oneCustomerTwoCodes(p.family.value_or(here.family.value_or(QString())), p.number, r.text(QStringLiteral("name")).trimmed(),
                                here.number, here.name);
@@ -337,6 +348,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
         package::setValue(v, kRunning[i], open[i]);
       }
       package::insertRow(c, QStringLiteral("customer"), v);
+      documentsBackTo(c, recodes, r, id);
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
                 {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
@@ -370,6 +382,7 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
       package::setValue(v, QStringLiteral("id"), id);
       for (const QString& col : counted) package::setValue(v, col, 0);
       package::insertRow(c, QStringLiteral("customer"), v);
+      documentsBackTo(c, recodes, r, id);
       local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
       ++report.added;
     } else if (newer(r.text(QStringLiteral("pjrq")), known->customer->pjrq)) {
@@ -393,15 +406,15 @@ struct CustomerMap {
   std::optional<Source> package{};  // customer.db, when it could be read
   QHash<QString, Named> ofId{};     // package customer id -> its family, code and name
   LocalCustomers local{};
-  Recodes recoded{};                // package customers that are a local one under another code
+  Recodes recoded{};                // package customers that are a local one under another code, or back
 
   // The local customer of a package customer id; byCode and byName: the code (and the name, when
   // filled) to go by when the package lacks that customer (records carry their customer's code and
   // name, documents do not). A local customer of another name is none.
   LocalCustomers::Match find(const QVariant& packageId, const QString& byCode = {}, const QString& byName = {}) {
     const auto named = ofId.constFind(db::valueText(packageId).trimmed());
-    const auto recode = recoded.constFind(db::valueText(packageId).trimmed());
-    if (recode != recoded.constEnd()) {
+    const auto recode = recoded.same.constFind(db::valueText(packageId).trimmed());
+    if (recode != recoded.same.constEnd()) {
       const CustomerCode here = local.codeOfId.value(*recode);
       return local.find(here.family, here.number);
     }
@@ -749,7 +762,9 @@ CustomerMap customerMap(db::Connection& c, const QString& folder) {
 // at either site: decided from the documents, never the name. A package customer whose code (in
 // her family) this site does not hold is the local customer on whom this site holds her documents
 // (the same documents by the same-document test), when they are all on one customer and the package
-// does not carry that customer's own code. Reads only; anything the package lacks for this finds none.
+// does not carry that customer's own code. When they are all on one customer 客户清理 removed here,
+// she is that one coming back: added as new, she takes those documents back. Reads only; anything the
+// package lacks for this finds none.
 Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& customers, const QSet<QString>& memos) {
   if (!customers.package) return {};
   QSet<QString> packageCodes;  // family and code
@@ -768,14 +783,17 @@ Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& custo
     if (!heads || !heads->has(QStringLiteral("customerid")) || !heads->has(QStringLiteral("number"))) return {};
     Report unused;
     DocumentImport held(c, folder, *heads, customers, memos, kImportFailed, false, unused);
-    QHash<QString, QSet<qint64>> holders;  // package id -> the local customers her documents here are on
+    QHash<QString, QSet<qint64>> holders, removed;  // package id -> the local customers her documents here are on
     for (const auto& [customerId, rowid] : heads->table->keys(QStringLiteral("customerid"))) {
       const QString id = customerId.trimmed();
       if (!unknown.contains(id)) continue;
-      // A document here on no customer, or on one 客户清理 removed, tells nothing of her.
+      // A document here on no customer tells nothing of her.
       const std::optional<qint64> local = held.sameHolderCustomer(rowid);
-      if (local && customers.local.codeOfId.contains(*local)) holders[id].insert(*local);
+      if (!local || *local == 0) continue;
+      (customers.local.codeOfId.contains(*local) ? holders : removed)[id].insert(*local);
     }
+    for (auto it = removed.cbegin(); it != removed.cend(); ++it)
+      if (it->size() == 1 && !holders.contains(it.key())) out.returning.insert(it.key(), *it->cbegin());
     for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
       if (it->size() != 1) continue;
       const qint64 local = *it->cbegin();
@@ -783,7 +801,7 @@ Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& custo
       const std::optional<QString> family = unknown.value(it.key());
       if (family && code->family && *family != *code->family) continue;
       if (packageCodes.contains(customerKey(code->family.value_or(QString()), code->number))) continue;
-      out.insert(it.key(), local);
+      out.same.insert(it.key(), local);
     }
   } catch (const std::exception&) {
     return {};  // the documents section says what is wrong with the package
@@ -1032,7 +1050,7 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder,
           if (!common::AutoNumberCounter(number, k.prefix)) continue;
           const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(kindFamily), number);
           const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer)) ||
-                            recodes.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed());
+                            recodes.same.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed());
           if (!held) k.judge(number);
         }
       }

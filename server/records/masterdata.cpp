@@ -7,6 +7,7 @@
 
 #include "common/autonumbers.h"
 #include "common/diskfull.h"
+#include "common/exchangemarks.h"
 #include "common/record.h"
 #include "common/rights.h"
 #include "common/settings.h"
@@ -115,6 +116,7 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     // Posting finds the system subjects by name: they keep their name and class whatever is sent.
     const bool systemSubject = isTable(*table, "subject") && IsSystemSubject(row->text(QStringLiteral("name")));
     const QVariant storedName = row->value(QStringLiteral("name")), storedClass = row->value(QStringLiteral("class"));
+    const QString storedNumber = row->text(QStringLiteral("number"));
     common::ApplyRecordText(*row, data1, itemFilter(ctx, wname, *table));
     if (systemSubject) {
       row->set(QStringLiteral("name"), storedName);
@@ -127,6 +129,11 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     if (wname == kCustomerNoteKind) setIfPresent(*row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(*row, wname);
     row->update(c, *table);
+    // The other site knows a partner by her code and name: after a change of either, her latest
+    // document travels again with the next 新增 export, the evidence that she is the one it holds.
+    if (isTable(*table, "customer") &&
+        (row->text(QStringLiteral("number")) != storedNumber || row->text(QStringLiteral("name")).trimmed() != storedName.toString().trimmed()))
+      common::SendLatestDocumentAgain(c, *id);
     // A code changed by hand to one the numbering would give later (the number on a customer's card)
     // is never given to a second record.
     common::RaiseAutoNumberPast(c, NumberKindOf(wname), row->text(QStringLiteral("number")));

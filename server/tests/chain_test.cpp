@@ -18,6 +18,7 @@
 #include "server/posting/goodsbranches.h"
 #include "server/posting/sales.h"
 #include "server/posting/shcheck.h"
+#include "server/records/masterdata.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,24 +162,38 @@ class ChainTest : public ::testing::Test {
     for (const db::Row& r : s.db().query("SELECT id, djtype FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' ORDER BY rq, id"))
       EXPECT_EQ(posting::shcheck(s.db(), posting::PostRequest{r.text("djtype"), r.text("id"), "审核", "yes", "超级用户", date}), "true");
   }
-  // 零售客户修改: a new code the numbering gives, a new name, or both.
-  void recode(Site& s, qint64 id, bool rename) {
-    db::Connection& c = s.db();
-    db::Transaction t(c);
-    const QString number = common::NextAutoNumber(c, "零售客户", common::MissingPrefix::Skip);
-    const QString was = db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {id}));
-    c.exec("UPDATE customer SET number = ?, name = CASE WHEN ? THEN name || '改' ELSE name END WHERE id = ?", {number, rename, id});
-    t.commit();
-    log << s.name + " recodes " + was + " to " + number + (rename ? " renamed" : "");
+  // 零售客户修改 saved as the window saves it: the record's code and name through the writer.
+  void saveCustomer(Site& s, qint64 id, const QString& number, const QString& name) {
+    records::WriterContext ctx{s.db(), "超级用户",
+                               [](const QString&, const QString& setname) {
+                                 return setname == "主表名" ? std::optional<QString>("customer") : std::nullopt;
+                               },
+                               {}, {}};
+    ASSERT_EQ(records::writeBaseinfo(ctx, "零售客户录入", "修改", QString::number(id),
+                                     common::BuildRecordText({{"number", number}, {"name", name}}), "false"),
+              QString::number(id));
   }
-  // 零售客户修改 as a reply asks: the code (and name) it names.
-  void recodeAsAdvised(Site& s, const admin::ImportAdvice& a) {
+  // A new code the numbering gives, a new name, or both.
+  void recode(Site& s, qint64 id, bool newCode, bool rename) {
     db::Connection& c = s.db();
-    db::Transaction t(c);
-    c.exec("UPDATE customer SET number = ?, name = ? WHERE number = ? AND class LIKE '/零售客户%'", {a.keptCode, a.keptName, a.changedCode});
-    common::RaiseAutoNumberPast(c, "零售客户", a.keptCode);
-    t.commit();
-    log << s.name + " recodes " + a.changedCode + " to " + a.keptCode + " as advised";
+    QString number;
+    {
+      db::Transaction t(c);
+      number = common::NextAutoNumber(c, "零售客户", common::MissingPrefix::Skip);
+      t.commit();
+    }
+    const std::optional<db::Row> was = c.queryOne("SELECT number, name FROM customer WHERE id = ?", {id});
+    if (!newCode) number = was->text("number");
+    saveCustomer(s, id, number, was->text("name") + (rename ? "改" : ""));
+    log << s.name + (newCode ? QString(" recodes " + was->text("number") + " to " + number) : QString(" keeps " + number)) +
+               (rename ? " renamed" : "");
+  }
+  // As a reply asks: the code and name it names.
+  void recodeAsAdvised(Site& s, const admin::ImportAdvice& a) {
+    const QVariant id = s.db().scalar("SELECT id FROM customer WHERE number = ? AND class LIKE '/零售客户%'", {a.changedCode});
+    ASSERT_FALSE(id.isNull()) << a.changedCode.toStdString() << " at " << s.name.toStdString();
+    saveCustomer(s, id.toLongLong(), a.keptCode, a.keptName);
+    log << s.name + " recodes " + a.changedCode + " " + a.changedName + " to " + a.keptCode + " " + a.keptName + " as advised";
   }
   // 客户清理: a retail customer of no balance goes; her documents stay.
   void cleanUp(Site& s, qint64 id) {
@@ -404,7 +419,7 @@ class ChainTest : public ::testing::Test {
           if (!returning) own << customer;
           sell(s, customer, 1 + int(random() % 3));
         }
-        if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), chance(50));
+        if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), true, chance(50));
       }
       {
         Site& h = sites["总部"];

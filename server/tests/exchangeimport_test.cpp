@@ -915,6 +915,9 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
     // kept (with "名称改为 …" when the names differ); at the head office and at the branch.
     QStringList recode{};
     int namesakes = 1;  // customers named 黄斌凤… at the importing site afterwards
+    // Her sale here was on the customer 客户清理 removed: the package brings her back and the sale is
+    // hers again (its customer the one added; nothing else of it changes).
+    bool backToHer = false;
   };
   const auto recode = [](db::Connection& c, qint64 id, const char* number, const char* name = "黄斌凤") {
     c.exec("UPDATE customer SET number = ?, name = ? WHERE id = ?", {QString(number), QString::fromUtf8(name), id});
@@ -929,7 +932,7 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
          branch_->exec("DELETE FROM customer WHERE id = ?", {here});
          add(*branch_, "customer", {{"number", "XM000001"}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
        }},
-      {"removed here by 客户清理", [&](qint64 here, qint64) { branch_->exec("DELETE FROM customer WHERE id = ?", {here}); }},
+      {"removed here by 客户清理", [&](qint64 here, qint64) { branch_->exec("DELETE FROM customer WHERE id = ?", {here}); }, false, {}, 1, true},
       {"removed where it comes from", [&](qint64, qint64 there) { head_->exec("DELETE FROM customer WHERE id = ?", {there}); }},
       {"absent from the package", [&](qint64, qint64) { head_->exec("UPDATE maincheck SET customerid = 999 WHERE number = 'XM000002'"); }},
       {"another amount", [&](qint64, qint64) { head_->exec("UPDATE maincheck SET cjmoney = 308 WHERE number = 'XM000002'"); }, true},
@@ -1009,9 +1012,16 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
         QStringList rows = dump(*branch_).filter(QRegularExpression("^(maincheck|detailcheck): "));
         return rows;
       };
-      const QStringList before = holder();
+      QStringList before = holder();
       const admin::ImportResult result = atHeadOffice ? admin::importBranchPackage(*branch_, in(), {}) : admin::importHeadOfficePackage(*branch_, in(), {});
       const QString& reply = result.reply;
+      if (k.backToHer) {
+        const QString added = text(*branch_, "SELECT id FROM customer WHERE number = 'XM000001'");
+        EXPECT_EQ(text(*branch_, "SELECT customerid FROM maincheck WHERE number = 'XM000002'"), added) << reply.toStdString();
+        QStringList head = before.front().split('|');
+        head[12] = added;  // maincheck's customerid
+        before.front() = head.join('|');
+      }
       EXPECT_EQ(holder(), before) << reply.toStdString();
       EXPECT_EQ(text(*branch_, "SELECT count(*) FROM maincheck WHERE number = 'XM000002'"), "1");
       EXPECT_EQ(reply.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号"), k.reported) << reply.toStdString();

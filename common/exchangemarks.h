@@ -1,0 +1,22 @@
+// The last-id marks of the exports' documents (the 新增 choice sends the heads from the mark on), and
+// what a change of a partner's code or name does to them.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+
+namespace common {
+
+// The mkey groups of the last-id rows, and the row of the documents in each.
+inline const QString kHeadOfficeExportGroup = QStringLiteral("导出公司数据");
+inline const QString kBranchExportGroup = QStringLiteral("分店导出数据到总部");
+inline const QString kLastDocumentMark = QStringLiteral("最后一张业务单据的标识");
+
+// A partner recoded or renamed after her documents travelled: each last-document mark above her latest
+// unreversed document is set back to it, so the next 新增 export carries that document again (and the
+// ones after it, which the other site passes over as the same documents). The other site knows her by
+// that sale; without it her new code is a new customer there. In the caller's transaction.
+void SendLatestDocumentAgain(db::Connection& c, qint64 customerId);
+
+}  // namespace common
