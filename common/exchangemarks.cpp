@@ -18,4 +18,9 @@ void SendLatestDocumentAgain(db::Connection& c, qint64 customerId) {
   }
 }
 
+MarkStatement EveryDocumentAgain() {
+  return {QStringLiteral("UPDATE systemset SET f_value = '0' WHERE mkey IN (?, ?) AND name = ?"),
+          {kHeadOfficeExportGroup, kBranchExportGroup, kLastDocumentMark}};
+}
+
 }  // namespace common

@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 
 #include <QString>
+#include <QVariantList>
 
 namespace common {
 
@@ -18,5 +19,15 @@ inline const QString kLastDocumentMark = QStringLiteral("最后一张业务单�
 // ones after it, which the other site passes over as the same documents). The other site knows her by
 // that sale; without it her new code is a new customer there. In the caller's transaction.
 void SendLatestDocumentAgain(db::Connection& c, qint64 customerId);
+
+// A restored copy: what it held may have travelled since in another form that the restore takes back
+// (a partner recoded or renamed), so the next 新增 export sends every document again, the other site
+// passing over what it holds. The statement and its values that set both last-document marks to 0,
+// run on the restored file before it replaces the account set.
+struct MarkStatement {
+  QString sql;
+  QVariantList params;
+};
+MarkStatement EveryDocumentAgain();
 
 }  // namespace common

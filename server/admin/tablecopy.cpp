@@ -5,6 +5,7 @@
 
 #include "common/diskfull.h"
 #include "common/exchange.h"
+#include "common/exchangemarks.h"
 #include "common/movementsums.h"
 #include "common/record.h"
 #include "common/sqltext.h"
@@ -543,7 +544,7 @@ void dropStatistics(File& f) {
 }
 
 // Checks a staged candidate against the template and the live set, carries the live gateway account
-// into it and answers its row counts. Throws when it is no account set this server can take.
+// into it, sets its last-document marks back (common::EveryDocumentAgain) and answers its row counts. Throws when it is no account set this server can take.
 RowCounts prepareCandidate(const QString& path, const QString& templatePath, db::Connection& live, const QString& liveEncoding,
                            const SmsAccounts& sms) {
   File f(path, SQLITE_OPEN_READWRITE);
@@ -577,6 +578,8 @@ RowCounts prepareCandidate(const QString& path, const QString& templatePath, db:
   if (f.texts(QStringLiteral("PRAGMA page_size")).value(0).toLongLong() != live.scalar(QStringLiteral("PRAGMA page_size")).toLongLong())
     fail(QStringLiteral("another page size"));
   carrySmsAccounts(f, sms);
+  const common::MarkStatement again = common::EveryDocumentAgain();
+  f.exec(again.sql, again.params);
   return rowCounts(texts);
 }
 

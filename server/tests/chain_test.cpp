@@ -10,6 +10,7 @@
 #include "testsupport/tempdir.h"
 
 #include "common/autonumbers.h"
+#include "common/exchangemarks.h"
 #include "common/settings.h"
 #include "common/textformats.h"
 #include "data/rootgen.h"
@@ -226,6 +227,9 @@ class ChainTest : public ::testing::Test {
     for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(s.file + tail);
     ASSERT_TRUE(QFile::copy(copy, s.file));
     s.c = std::make_unique<db::Connection>(s.file);
+    // As the server's restore does to the copy before it takes the set's place.
+    const common::MarkStatement again = common::EveryDocumentAgain();
+    s.db().exec(again.sql, again.params);
     log << s.name + " restores an earlier copy";
   }
   QString keepCopy(Site& s, int round) {
