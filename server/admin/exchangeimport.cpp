@@ -248,6 +248,9 @@ QString otherNameItem(const QString& code, const QString& packageName, const QSt
 struct Recodes {
   QHash<QString, qint64> same{};
   QHash<QString, qint64> returning{};
+  // Package customers whose code this site holds under another name and whose sales here are on that
+  // customer: one customer renamed at one site, never two people.
+  QSet<QString> renamed{};
 };
 
 // A package customer added again here takes back the documents this site holds on her removed id.
@@ -282,9 +285,14 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
   if (known.customer && otherName(name, *known.customer)) {
     const QString item = otherNameItem(shownCode(p.family.value_or(QString()), p.number), *name, known.customer->name);
     report.customersOfOtherNames << item;
-    if (report.oneCustomer(p.family, p.number))
-      report.otherNamesOfOneCustomer << item;
-    else
+    // One customer: by the numbering (a code only one site gives; at the head office a code of another
+    // site's prefix, which the branch had from it), or by her sales held here on that customer.
+    const bool ownNumbering = report.oneCustomer(p.family, p.number);
+    const bool otherSites = !ownNumbering && report.otherSitesCode(p.family.value_or(QString()), p.number);
+    if (ownNumbering || otherSites || recodes.renamed.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed())) {
+      (ownNumbering ? report.otherNamesOfOneCustomer : otherSites ? report.renamedOfOtherSites : report.renamedBySales) << item;
+      report.oneCustomerTwoNames(p.family.value_or(QString()), p.number, name->trimmed(), known.customer->name.trimmed());
+    } else
       report.maybeTwoHere << known.customer->id;
     if (p.family) report.otherNameFamilies.insert(*p.family);
     return std::nullopt;
@@ -771,12 +779,15 @@ Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& custo
   for (const db::Row& r : customers.package->rows)
     packageCodes.insert(customerKey(packageFamily(*customers.package, r).value_or(QString()), r.text(QStringLiteral("number"))));
   QHash<QString, std::optional<QString>> unknown;  // package id -> her family: customers whose code this site does not hold
+  QHash<QString, qint64> otherNamed;               // package id -> the local customer of her code under another name
   for (const db::Row& r : customers.package->rows) {
     const std::optional<QString> family = packageFamily(*customers.package, r);
     const LocalCustomers::Match known = customers.local.find(family, r.text(QStringLiteral("number")));
     if (!known.customer && known.doubled.isEmpty()) unknown.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), family);
+    if (known.customer && otherName(packageName(*customers.package, r), *known.customer))
+      otherNamed.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), known.customer->id);
   }
-  if (unknown.isEmpty()) return {};
+  if (unknown.isEmpty() && otherNamed.isEmpty()) return {};
   Recodes out;
   try {
     std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false);
@@ -786,10 +797,14 @@ Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& custo
     QHash<QString, QSet<qint64>> holders, removed;  // package id -> the local customers her documents here are on
     for (const auto& [customerId, rowid] : heads->table->keys(QStringLiteral("customerid"))) {
       const QString id = customerId.trimmed();
-      if (!unknown.contains(id)) continue;
+      if (!unknown.contains(id) && !otherNamed.contains(id)) continue;
       // A document here on no customer tells nothing of her.
       const std::optional<qint64> local = held.sameHolderCustomer(rowid);
       if (!local || *local == 0) continue;
+      if (otherNamed.contains(id)) {
+        if (otherNamed.value(id) == *local) out.renamed.insert(id);
+        continue;
+      }
       (customers.local.codeOfId.contains(*local) ? holders : removed)[id].insert(*local);
     }
     for (auto it = removed.cbegin(); it != removed.cend(); ++it)

@@ -43,6 +43,10 @@ struct ImportAdvice {
     // One customer under two codes: the site that holds `changedCode` (the head office when
     // `changeAtHeadOffice`, else the branch) recodes her to `keptCode` (and renames her to `keptName`).
     OneCustomerTwoCodes,
+    // One code named two ways: the site that holds `changedName` (the head office when
+    // `changeAtHeadOffice`, else the branch) renames its customer `keptCode` (= `changedCode`) to
+    // `keptName`, the name kept by the same rule as a code.
+    OneCustomerTwoNames,
     // The branch raises its counter of the kind `family` (单据, 零售客户, …) to `newNumber` in 系统配置
     // and imports the package again (the package brings `number` of its prefix above the counter).
     RaiseCounter,

@@ -89,16 +89,40 @@ QString ImportReport::text() const {
   }
   // One customer renamed, or perhaps two people under one code: each told the way that fits.
   QStringList maybeTwo = customersOfOtherNames;
-  for (const QString& item : otherNamesOfOneCustomer) maybeTwo.removeOne(item);
+  for (const QString& item : otherNamesOfOneCustomer + renamedOfOtherSites + renamedBySales) maybeTwo.removeOne(item);
   const auto heldUnderOtherNames = [&](const QStringList& items) {
     lines << QStringLiteral("%1 个客户没有导入，本系统中同一类客户的同一编号是另一个名称的客户，他们的病历和单据也没有导入：").arg(items.size())
           << each(items);
+  };
+  // Which name, and where: the same at both sites, so that following it once ends it.
+  const auto nameKept = [&](const QStringList& items) {
+    for (const ImportAdvice& a : renamed) {
+      if (std::none_of(items.begin(), items.end(), [&](const QString& item) { return item.section(QStringLiteral("（"), 0, 0).endsWith(a.keptCode); }))
+        continue;
+      const bool changeHere = a.changeAtHeadOffice == branchPackage;
+      lines << QStringLiteral("%1 %2：名称以 %3 为准，请%4%5中把 %2 的名称 %6 改为 %3。")
+                   .arg(a.family, a.keptCode, a.keptName,
+                        changeHere ? QStringLiteral("在本店的") : (a.changeAtHeadOffice ? QStringLiteral("总部在") : QStringLiteral("分店在")),
+                        windowOfFamily(a.family), a.changedName)
+                   .trimmed();
+    }
   };
   if (!otherNamesOfOneCustomer.isEmpty()) {
     heldUnderOtherNames(otherNamesOfOneCustomer);
     lines << (branchPackage ? QStringLiteral("这些编号是本系统（总部）的自动编号，是同一个客户在一方改了名称：")
                             : QStringLiteral("这些编号不是本店自动编号给的，是同一个客户在一方改了名称："))
                  + kMakeNamesAgree;
+    nameKept(otherNamesOfOneCustomer);
+  }
+  if (!renamedOfOtherSites.isEmpty()) {
+    heldUnderOtherNames(renamedOfOtherSites);
+    lines << QStringLiteral("这些编号是别的店的自动编号，分店的这些客户是从总部得到的，是同一个客户在一方改了名称：") + kMakeNamesAgree;
+    nameKept(renamedOfOtherSites);
+  }
+  if (!renamedBySales.isEmpty()) {
+    heldUnderOtherNames(renamedBySales);
+    lines << QStringLiteral("两边都有这些客户的同一张单据，是同一个客户在一方改了名称：") + kMakeNamesAgree;
+    nameKept(renamedBySales);
   }
   if (!maybeTwo.isEmpty()) {
     heldUnderOtherNames(maybeTwo);

@@ -47,9 +47,12 @@ struct ImportReport {
   QStringList doubledCodes{};      // "family code" held by two or more local customers
   QStringList customersOfOtherNames{};  // the code with the package's name and the local one
   QStringList otherNamesOfOneCustomer{};  // those of them that can only be one customer renamed
+  QStringList renamedOfOtherSites{};      // at the head office, codes of another site's prefix the branch had from it
+  QStringList renamedBySales{};           // and those whose sales here are on the customer of that code
   QList<qint64> maybeTwoHere{};     // the local customers of the others, perhaps other people
   QString firstOfMaybeTwo{};        // the earliest date of a document of this site on them
   std::vector<ImportAdvice> recoded{};  // package customers that are a local one under another code
+  std::vector<ImportAdvice> renamed{};  // one customer under one code and two names
   QSet<QString> otherNameFamilies{};  // the families of the customers of another name
   QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
   QHash<QString, QString> branchPrefixes{};  // family -> the branch's prefix (at a branch its own)
@@ -112,6 +115,20 @@ struct ImportReport {
     a.changedName = branchKept ? officeName : branchName;
     recoded.push_back(a);
   }
+  // One code named two ways at the two sites, the same customer: the name kept is the branch's when
+  // the code is of its prefix, else the head office's, by the same rule as a code.
+  void oneCustomerTwoNames(const QString& family, const QString& code, const QString& packageName, const QString& localName) {
+    const bool branchKept = branchCode(family, code);
+    const QString& branchName = branchPackage ? packageName : localName;
+    const QString& officeName = branchPackage ? localName : packageName;
+    ImportAdvice a{ImportAdvice::Kind::OneCustomerTwoNames};
+    a.family = family;
+    a.changeAtHeadOffice = branchKept;
+    a.keptCode = a.changedCode = code;
+    a.keptName = branchKept ? branchName : officeName;
+    a.changedName = branchKept ? officeName : branchName;
+    renamed.push_back(a);
+  }
   void withoutCustomer(const QString& number, const QString& date) {
     documentsWithoutCustomer << number;
     if (!date.trimmed().isEmpty() && (firstWithoutCustomer.isEmpty() || date.trimmed() < firstWithoutCustomer))
@@ -129,6 +146,7 @@ struct ImportReport {
   // Every advice item of the reply.
   std::vector<ImportAdvice> items() const {
     std::vector<ImportAdvice> out = advice;
+    out.insert(out.end(), renamed.begin(), renamed.end());
     out.insert(out.end(), recoded.begin(), recoded.end());
     return out;
   }

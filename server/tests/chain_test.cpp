@@ -290,10 +290,10 @@ class ChainTest : public ::testing::Test {
       log << "总部 imports " + branch.name + ": " + r.reply.left(200);
       postImported(h);
       if (r.reply == "true") return;
-      ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString();
+      ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString() << "\n" << log.join('\n').toStdString();
       QString from;
       for (const admin::ImportAdvice& a : r.advice) {
-        if (a.kind == Kind::OneCustomerTwoCodes) {
+        if (a.kind == Kind::OneCustomerTwoCodes || a.kind == Kind::OneCustomerTwoNames) {
           recodeAsAdvised(a.changeAtHeadOffice ? h : branch, a);
         } else if (a.kind == Kind::RenumberOwnDocument) {
           renumberOwn(branch, a);
@@ -328,14 +328,16 @@ class ChainTest : public ::testing::Test {
       log << s.name + " imports 总部: " + r.reply.left(200);
       postImported(s);
       if (r.reply == "true") return;
-      ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString();
+      ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString() << "\n" << log.join('\n').toStdString();
       QString from;
+      bool officeChanged = false;
       for (const admin::ImportAdvice& a : r.advice) {
         if (a.kind == Kind::RaiseCounter) {
           s.write(a.family + "自动编号当前号码", a.newNumber);
           log << s.name + " raises " + a.family + " to " + a.newNumber;
-        } else if (a.kind == Kind::OneCustomerTwoCodes) {
+        } else if (a.kind == Kind::OneCustomerTwoCodes || a.kind == Kind::OneCustomerTwoNames) {
           recodeAsAdvised(a.changeAtHeadOffice ? sites["总部"] : s, a);
+          officeChanged = officeChanged || a.changeAtHeadOffice;
         } else if (a.kind == Kind::RenumberReversed) {
           renumber(s, a.number, a.newNumber, true);
         } else {
@@ -344,6 +346,8 @@ class ChainTest : public ::testing::Test {
         }
       }
       if (!from.isEmpty()) importAtHeadOffice(s, exportBranch(s, false, from));
+      // What the head office put right travels with its next package.
+      if (officeChanged) exportHeadOffice();
     }
     FAIL() << "the advice did not end: " << log.join('\n').toStdString();
   }
@@ -391,6 +395,9 @@ class ChainTest : public ::testing::Test {
     SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
     random.seed(seed);
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    // Renames alone draw from a generator of their own, so that a seed plays what it played before they came.
+    std::mt19937 renames(seed * 7919u + 1u);
+    const auto renameChance = [&](int percent) { return int(renames() % 100) < percent; };
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
     std::map<QString, QString> copies;  // a branch's earlier copy
@@ -424,10 +431,14 @@ class ChainTest : public ::testing::Test {
           sell(s, customer, 1 + int(random() % 3));
         }
         if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), true, chance(50));
+        if (!own.isEmpty() && renameChance(25)) recode(s, own.at(renames() % own.size()), false, true);
       }
       {
         Site& h = sites["总部"];
         sell(h, addCustomer(h, names.at(random() % names.size())), 1);
+        QList<qint64> own;
+        for (const db::Row& r : h.db().query("SELECT id FROM customer WHERE class LIKE '/零售客户%' AND number LIKE 'ZL%'")) own << r.integer("id");
+        if (!own.isEmpty() && renameChance(25)) recode(h, own.at(renames() % own.size()), false, true);
       }
       for (const char* b : {"东门", "西街"}) {
         Site& s = sites[QString::fromUtf8(b)];
