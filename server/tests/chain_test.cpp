@@ -1,5 +1,5 @@
 // A chain played from a seed: a head office and two branches over rounds of sales to new and
-// returning customers, recodes, recodes with a rename, two people of one name, 客户清理, a restore of
+// returning customers, recodes, recodes with a rename, renames alone, two people of one name, 客户清理, a restore of
 // an earlier copy followed by a sale, and two branches on one document prefix; 新增 and 全部 exports
 // and the imports. Every advice a reply gives is followed as it says (the items the reply was
 // written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改, 系统配置, the
@@ -25,6 +25,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -519,8 +520,11 @@ TEST_F(ChainTest, TwoBranchesOnOnePrefixGetEveryDocumentToEverySiteOnce) {
 TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
   bool more = false;
   const int extra = qEnvironmentVariableIntValue("LUMORA_CHAIN_SEEDS", &more);
-  std::vector<unsigned> seeds{1, 2, 4};
-  for (int i = 0; more && i < extra; ++i) seeds.push_back(1000 + unsigned(i));
+  // 1000: a recode after her sale travelled; 1002: 客户清理, brought back, then recoded; 1009: a restore
+  // taking back a recode that travelled; 1020: renames alone at a branch and at the head office.
+  std::vector<unsigned> seeds{1, 2, 4, 1000, 1002, 1009, 1020};
+  for (int i = 0; more && i < extra; ++i)
+    if (std::find(seeds.begin(), seeds.end(), 1000 + unsigned(i)) == seeds.end()) seeds.push_back(1000 + unsigned(i));
   for (const unsigned seed : seeds) {
     play(seed, seed < 1000 ? 4 : 5);
     sites.clear();

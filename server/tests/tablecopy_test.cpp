@@ -140,6 +140,15 @@ TEST_F(TableCopyTest, BackupWritesTheTwentyTwoTablesUnderTheirNamesWithoutTheGat
 TEST_F(TableCopyTest, RestoreFromASnapshotOrAnArchiveGivesBackItsDataAndKeepsTheReplacedOne) {
   auto c = session();
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(post(*c, i), "true");
+  // The exports' marks of documents as the last 新增 exports left them.
+  const QString marks = "SELECT group_concat(f_value, '/') FROM (SELECT f_value FROM systemset WHERE name = '最后一张业务单据的标识' ORDER BY mkey)";
+  {
+    auto db = database();
+    db::Transaction t(*db);
+    common::WriteSetting(*db, "导出公司数据", "最后一张业务单据的标识", "3");
+    common::WriteSetting(*db, "分店导出数据到总部", "最后一张业务单据的标识", "4");
+    t.commit();
+  }
   snapshot("darevar-good.gdb");
   const std::string atSnapshot = dump();
   // The 数据备份 archive: the one database file under the set's name.
@@ -163,6 +172,9 @@ TEST_F(TableCopyTest, RestoreFromASnapshotOrAnArchiveGivesBackItsDataAndKeepsThe
     EXPECT_EQ(posting::ledger::CheckLedger(*db), QStringList());
     EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), "changed-since");
     db->exec("UPDATE smsaccount SET f_password = ?", {kGatewayPassword});
+    // What the copy held may have travelled since in another form: the next 新增 exports send every document.
+    EXPECT_EQ(db->scalar(marks).toString(), "0/0");
+    db->exec("UPDATE systemset SET f_value = CASE mkey WHEN '导出公司数据' THEN '3' ELSE '4' END WHERE name = '最后一张业务单据的标识'");
     EXPECT_EQ(dumpDifference(dump(), atSnapshot), "");
     // The replaced data is kept as a snapshot saying so; no staging file is left.
     QStringList added = filesIn(folder("backup"));

@@ -178,6 +178,45 @@ TEST_F(MasterDataTest, RetailCustomerNumbersSpellingAndCaseRecords) {
   EXPECT_EQ(writeBaseinfo("零售客户录入", "替换", id, ""), "");
 }
 
+// A partner whose code or name changes after her documents travelled: the next 新增 export must carry
+// her latest document again (the other site knows her by it), so each last-document mark above it is
+// set back to it. Another field, a reversed document, one not sent yet and a mark of 0 move nothing.
+TEST_F(MasterDataTest, ACodeOrNameChangedSetsTheExportMarkBackToHerLatestDocument) {
+  const QString huang = addCustomer("零售客户录入", "黄斌凤", "/零售客户");
+  const QString other = addCustomer("零售客户录入", "王芳", "/零售客户");
+  ASSERT_NE(huang, "false");
+  // Her sales 10 and 20 (30 reversed), 王芳's 40; 60 her sale not sent yet.
+  for (const auto& [id, customer, reversed] : {std::tuple{10, huang, "false"}, std::tuple{20, huang, "false"}, std::tuple{30, huang, "true"},
+                                              std::tuple{40, other, "false"}, std::tuple{60, huang, "false"}})
+    exec("INSERT INTO maincheck (id, djtype, number, ifcheck, ifrollback, customerid) VALUES (?, '零售单', ?, 'true', ?, ?)",
+         {id, QStringLiteral("DM%1").arg(id), QString(reversed), customer.toLongLong()});
+  const auto marks = [&] {
+    return text("SELECT group_concat(f_value, '/') FROM (SELECT f_value FROM systemset WHERE name = '最后一张业务单据的标识' ORDER BY mkey)");
+  };
+  struct Case {
+    const char* what;
+    const char* branchMark;  // 分店导出数据到总部 before the save; 导出公司数据 is 0 throughout
+    QString record;
+    const char* after;       // 分店导出数据到总部/导出公司数据 after it
+  };
+  const Case cases[] = {
+      {"recoded", "50", Record({{"number", "DL000009"}}), "20/0"},
+      {"renamed", "50", Record({{"name", "黄斌凤改"}}), "20/0"},
+      {"recoded and renamed, the mark on her latest: sent again all the same", "20", Record({{"number", "DL000010"}, {"name", "黄斌凤"}}), "20/0"},
+      {"the mark below her documents: nothing sent yet", "5", Record({{"number", "DL000011"}}), "5/0"},
+      {"her telephone", "50", Record({{"lxphone", "13800138000"}}), "50/0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    exec("DELETE FROM systemset WHERE name = '最后一张业务单据的标识'");
+    exec("INSERT INTO systemset (id, mkey, name, f_value) VALUES (9800, '分店导出数据到总部', '最后一张业务单据的标识', ?), "
+         "(9801, '导出公司数据', '最后一张业务单据的标识', '0')",
+         {QString(k.branchMark)});
+    ASSERT_EQ(writeBaseinfo("零售客户录入", "修改", huang, k.record), huang);
+    EXPECT_EQ(marks(), QString(k.after));
+  }
+}
+
 // A retail customer's name is a person's: its first character is read as a surname. Suppliers and
 // wholesale customers are read as words, and a spelling the clerk typed is kept.
 TEST_F(MasterDataTest, SpellingReadsRetailCustomersAsPersons) {
