@@ -1101,6 +1101,68 @@ TEST_F(ImportTest, ARecodedCustomersSalesArriveOnHerAndOneCodeIsNamed) {
   }
 }
 
+// One code named two ways, the same customer (her sale held at both on her, or a code only the head
+// office gives): the reply names the name kept by the rule both sites read alike (a code of the
+// branch's prefix as the branch holds it, any other as the head office does), as an advice item.
+// Followed once at the site it names, the package comes in whole and both hold one name.
+TEST_F(ImportTest, OneCodeNamedTwoWaysIsNamedOneWayAndFollowingItOnceEndsIt) {
+  struct Case {
+    const char* what;
+    const char* code;
+    bool renamedAtBranch;   // else at the head office
+    const char* kept;
+    bool changeAtHeadOffice;
+    const char* lead;       // the reply's line before the advice
+  };
+  const Case cases[] = {
+      {"the branch's code renamed at the branch", "XM000001", true, "黄斌凤改", true, "两边都有这些客户的同一张单据"},
+      {"the branch's code renamed at the head office", "XM000001", false, "黄斌凤", true, "两边都有这些客户的同一张单据"},
+      {"the head office's code renamed at the branch", "FD000001", true, "黄斌凤", false, "这些编号是本系统（总部）的自动编号"},
+      {"the head office's code renamed at the head office", "FD000001", false, "黄斌凤改", false, "这些编号是本系统（总部）的自动编号"},
+  };
+  int run = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    head_ = fresh(QStringLiteral("namebranch%1").arg(++run));  // the branch, numbering under XM
+    branch_ = fresh(QStringLiteral("nameoffice%1").arg(run));  // the head office, under FD
+    numberApart(*head_, "XM");
+    qint64 ids[2] = {};
+    for (db::Connection* c : {head_.get(), branch_.get()}) {
+      const qint64 huang = add(*c, "customer", {{"number", k.code}, {"name", "黄斌凤"}, {"class", "/零售客户"}});
+      const qint64 sale = add(*c, "maincheck", {{"number", "XM000002"}, {"djtype", "零售单"}, {"ifcheck", "true"}, {"ifrollback", "false"},
+                                                {"rq", "2024-03-01"}, {"chstoreid", 1}, {"cjmoney", 280.0}, {"customerid", huang}});
+      add(*c, "detailcheck", {{"checkid", sale}, {"goodsid", 1}, {"number", 1}, {"je", 280.0}});
+      ids[c == head_.get() ? 0 : 1] = huang;
+    }
+    (k.renamedAtBranch ? *head_ : *branch_).exec("UPDATE customer SET name = '黄斌凤改' WHERE id = ?", {ids[k.renamedAtBranch ? 0 : 1]});
+    const auto packBranch = [&] {
+      clearIn();
+      packAll({"customer", "maincheck", "detailcheck"});
+      pack("systemset", "mkey = '自动编号配置' AND name LIKE '%自动编号前缀'");
+    };
+    packBranch();
+    const admin::ImportResult result = admin::importBranchPackage(*branch_, in(), {});
+    const QString other = k.renamedAtBranch ? "黄斌凤" : "黄斌凤改";
+    const QString changed = QString(k.kept) == "黄斌凤" ? "黄斌凤改" : "黄斌凤";
+    EXPECT_TRUE(result.reply.contains(k.lead)) << result.reply.toStdString();
+    EXPECT_TRUE(result.reply.contains(QStringLiteral("/零售客户 %1：名称以 %2 为准，请%3“零售客户修改”中把 %1 的名称 %4 改为 %2。")
+                                          .arg(k.code, k.kept, k.changeAtHeadOffice ? "在本店的" : "分店在", changed)))
+        << result.reply.toStdString();
+    EXPECT_FALSE(result.reply.contains("两个不同客户")) << result.reply.toStdString();
+    EXPECT_EQ(text(*branch_, "SELECT name FROM customer WHERE number = ?", {k.code}), k.renamedAtBranch ? other : QString("黄斌凤改"));
+    ASSERT_EQ(result.advice.size(), 1u);
+    const admin::ImportAdvice& a = result.advice.front();
+    EXPECT_EQ(a.kind, admin::ImportAdvice::Kind::OneCustomerTwoNames);
+    EXPECT_EQ(a.keptName, k.kept);
+    EXPECT_EQ(a.changeAtHeadOffice, k.changeAtHeadOffice);
+    (a.changeAtHeadOffice ? *branch_ : *head_).exec("UPDATE customer SET name = ? WHERE number = ?", {a.keptName, a.changedCode});
+    packBranch();
+    EXPECT_EQ(importHeadOffice(*branch_), kTrue);
+    for (db::Connection* c : {head_.get(), branch_.get()})
+      EXPECT_EQ(text(*c, "SELECT group_concat(number || ' ' || name) FROM customer"), QString(k.code) + " " + k.kept);
+  }
+}
+
 // A branch whose counter went back gave a code of its own to another person: its advice says to
 // recode her, import again and export her documents so that the head office, which held them back,
 // takes them: all documents, or the period from her first unreversed document here.
