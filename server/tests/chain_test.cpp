@@ -5,7 +5,8 @@
 // written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改, 系统配置, the
 // import again and the export it names. After each round: every document a site made is held once at
 // the head office and once at its maker, no person is held twice, each branch's store holds the same
-// stock at both, and each branch's members have the same 消费金额, 积分 and 购买次数 at both.
+// stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
+// that holds her (one 客户清理 removed somewhere excepted: her figures start again there).
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
 #include "testsupport/tempdir.h"
 
@@ -375,11 +376,12 @@ class ChainTest : public ::testing::Test {
       EXPECT_EQ(stock(s), stock(sites["总部"])) << name.toStdString() << "\n" << log.join('\n').toStdString();
     }
     for (const auto& [phone, maker] : personMaker) {
-      if (maker == "总部" || cleared.count(phone)) continue;
+      if (cleared.count(phone)) continue;
       const auto member = [&](const QString& site) {
         const std::optional<db::Row> r =
-            sites[site].db().queryOne("SELECT xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
-        return r ? QStringLiteral("%1/%2/%3").arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs")) : QString("none");
+            sites[site].db().queryOne("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
+        return r ? QStringLiteral("%1 %2 %3/%4/%5").arg(r->text("number"), r->text("name")).arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs"))
+                 : QString("none");
       };
       if (member("总部") == "none") continue;  // not exported yet
       const auto sales = [&](const QString& site) {
@@ -388,6 +390,11 @@ class ChainTest : public ::testing::Test {
           out << r.text("number") + "/" + r.text("zy") + "/" + r.text("ifcheck") + "/" + r.text("gmcs");
         return out.join(' ');
       };
+      for (const auto& [name, site] : sites) {
+        if (!site.headOffice && name != maker && member(name) != "none") {
+          EXPECT_EQ(member(name), member("总部")) << phone.toStdString() << " at " << name.toStdString() << "\n" << log.join('\n').toStdString();
+        }
+      }
       EXPECT_EQ(member(maker), member("总部")) << phone.toStdString() << " of " << maker.toStdString() << " " << sales(maker).toStdString() << " | " << sales("总部").toStdString() << "\n" << log.join(QLatin1Char('\n')).toStdString();
     }
   }
