@@ -593,8 +593,8 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
 
 // A chain's second week. 西街 sells twice to a customer of its own and exports; the head office
 // imports and posts both. 西街 runs 客户清理, which removes her (her balance is 0) while her sales stay;
-// the head office's next package brings her back under a new id and 西街's own sales back as the same
-// documents. 西街 sells to her again and makes a 新增 export, which sends its last sale again without
+// the head office's next package brings her back under a new id, with her sales here, and 西街's own
+// sales back as the same documents. 西街 sells to her again and makes a 新增 export, which sends its last sale again without
 // her. The head office takes it whole: each sale once, and stock, 消费金额, 积分, 会员级别 and 购买次数
 // moved by each sale once. The branch agrees on stock, level and purchases; its 消费金额 and 积分 count
 // only the sale made after 客户清理 removed her.
@@ -648,7 +648,8 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   const QString back = scalarIn(branch.dataDir(), "SELECT id FROM customer WHERE number = ? AND name = '黄斌凤'", {code});
   ASSERT_FALSE(back.isEmpty());
   EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck WHERE number LIKE 'XM%'"), "2");
-  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck WHERE number LIKE 'XM%' AND customerid = ?", {QString::number(huang)}), "2");
+  // Her sales here were on the id 客户清理 removed: they are hers again, on the customer brought back.
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck WHERE number LIKE 'XM%' AND customerid = ?", {back}), "2");
   // A new customer at the branch: her 消费金额 and 积分 start at the head office's opening values (0),
   // her level and purchases come with her row.
   EXPECT_EQ(opening(branch.dataDir()), "0.0/0.0");
