@@ -2,22 +2,31 @@
 // returning customers, recodes, recodes with a rename, two people of one name, 客户清理, a restore of
 // an earlier copy followed by a sale, and two branches on one document prefix; 新增 and 全部 exports
 // and the imports. Every advice a reply gives is followed as it says (the items the reply was
-// written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改, 系统配置, the
-// import again and the export it names. After each round: every document a site made is held once at
+// written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改 and 系统配置 through
+// the server's own paths for them (a session of the site's set logged in), the import again and the
+// export it names. After each round: every document a site made is held once at
 // the head office and once at its maker, no person is held twice, each branch's store holds the same
 // stock at both, and each branch's members have the same 消费金额, 积分 and 购买次数 at both.
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
 #include "testsupport/tempdir.h"
 
 #include "common/autonumbers.h"
+#include "common/catalogue.h"
+#include "common/rights.h"
 #include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "common/textformats.h"
 #include "data/rootgen.h"
+#include "platform/transport/providersql.h"
+#include "server/admin/configuration.h"
 #include "server/admin/exchange.h"
 #include "server/admin/exchangeimport.h"
+#include "server/host/localtables.h"
+#include "server/host/tglasses.h"
 #include "server/posting/goodsbranches.h"
 #include "server/posting/sales.h"
 #include "server/posting/shcheck.h"
+#include "server/records/wire/methods.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +51,6 @@ struct Site {
 
   db::Connection& db() { return *c; }
   QString setting(const QString& name) { return common::Setting(*c, common::kAutoNumberGroup, name).value_or(QString()); }
-  void write(const QString& name, const QString& value) {
-    db::Transaction t(*c);
-    common::WriteSetting(*c, common::kAutoNumberGroup, name, value);
-    t.commit();
-  }
 };
 
 class ChainTest : public ::testing::Test {
@@ -62,16 +66,45 @@ class ChainTest : public ::testing::Test {
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
+  // The server the clerks' windows reach: each site's set listed by its name.
+  host::ServerState server;
+  std::unique_ptr<host::LocalTables> localTables;
 
   void SetUp() override {
     posting::InstallSaleBranches();
     posting::InstallGoodsBranches();
+    admin::registerConfiguration();
+    records::registerMethods();
     rootgen::ensureRoot(root.path());
     data = QDir(root.path()).filePath("data");
     out = QDir(root.path()).filePath("outtemp");
     in = QDir(root.path()).filePath("intemp");
     QDir().mkpath(out);
     QDir().mkpath(in);
+    server.root = root.path();
+    server.dataDir = server.databasePath = data;
+    server.databaseReady = true;
+    localTables = std::make_unique<host::LocalTables>(data);
+  }
+
+  // A session of the site's set with 超级用户 logged in, as a clerk's window has one; closed on return,
+  // so that a restore finds the file free.
+  template <typename F>
+  auto asClerk(Site& s, F&& f) {
+    host::Tglasses session(server, *localTables, {});
+    EXPECT_EQ(session.setzt(s.name), "true") << s.name.toStdString();
+    session.bindUser(common::kSuperUser);
+    return f(session);
+  }
+  // A statement a window sends as a provider write ("execute"), under the session's write decision
+  // and guards as the transport runs it.
+  qint64 execute(Site& s, const QString& sql, const QVariantList& params) {
+    return asClerk(s, [&](host::Tglasses& session) {
+      return transport::executeClientSql(session.requireDatabase(), sql, params, session.writeDecision());
+    });
+  }
+  QString call(Site& s, const QString& method, const QStringList& args) {
+    return asClerk(s, [&](host::Tglasses& session) { return session.call(method, args).value_or("<no reply>"); });
   }
 
   Site& open(const QString& name, const QString& customerPrefix, const QString& documentPrefix, qint64 store) {
@@ -85,6 +118,9 @@ class ChainTest : public ::testing::Test {
     s.customerPrefix = customerPrefix;
     s.documentPrefix = documentPrefix;
     s.store = store;
+    std::vector<host::AccountSet> sets;
+    for (const auto& [n, site] : sites) sets.push_back({n, n});
+    server.setAccountSets(sets);
     db::Transaction t(*s.c);
     for (const auto& [kind, prefix] : {std::pair<const char*, QString>{"零售客户", customerPrefix}, {"批发客户", customerPrefix + "P"},
                                        {"供货商", customerPrefix + "G"}, {"单据", documentPrefix}})
@@ -171,13 +207,14 @@ class ChainTest : public ::testing::Test {
     t.commit();
     log << s.name + " recodes " + was + " to " + number + (rename ? " renamed" : "");
   }
-  // 零售客户修改 as a reply asks: the code (and name) it names.
+  // 零售客户修改 as a reply asks: the code (and name) it names, saved through writeBaseinfo.
   void recodeAsAdvised(Site& s, const admin::ImportAdvice& a) {
-    db::Connection& c = s.db();
-    db::Transaction t(c);
-    c.exec("UPDATE customer SET number = ?, name = ? WHERE number = ? AND class LIKE '/零售客户%'", {a.keptCode, a.keptName, a.changedCode});
-    common::RaiseAutoNumberPast(c, "零售客户", a.keptCode);
-    t.commit();
+    const std::optional<db::Row> her =
+        s.db().queryOne("SELECT id FROM customer WHERE number = ? AND class LIKE '/零售客户%'", {a.changedCode});
+    ASSERT_TRUE(her) << a.changedCode.toStdString() << " at " << s.name.toStdString();
+    const QString id = her->text("id");
+    const QString record = common::BuildRecordText({{"number", a.keptCode}, {"name", a.keptName}});
+    ASSERT_EQ(call(s, "writeBaseinfo", {"零售客户录入", "修改", id, record, "false"}), id);
     log << s.name + " recodes " + a.changedCode + " to " + a.keptCode + " as advised";
   }
   // 客户清理: a retail customer of no balance goes; her documents stay.
@@ -187,23 +224,53 @@ class ChainTest : public ::testing::Test {
     cleared.insert(phone);
     log << s.name + " cleans up " + phone;
   }
-  // 修改单据编号: a reversed original takes its red copy and sweep record with it; the counter is
-  // raised past a number of the site's prefix.
+  // 修改单据编号 of the document the clerk picks in 经营历程查询 (the reversed original, or the
+  // unreversed document of that number): the write the window sends, under which the server takes a
+  // reversed original's red copy and sweep record with it and raises the counter past a number of
+  // the site's prefix.
   void renumber(Site& s, const QString& number, const QString& to, bool reversed = false) {
-    db::Connection& c = s.db();
-    db::Transaction t(c);
-    if (reversed)
-      c.exec("UPDATE maincheck SET number = ? WHERE number = ?", {to, number});
-    else
-      c.exec("UPDATE maincheck SET number = ? WHERE number = ? AND coalesce(ifrollback, '') <> 'true'", {to, number});
-    common::RaiseAutoNumberPast(c, "单据", to);
-    t.commit();
+    std::vector<db::Row> picked;
+    if (reversed) {
+      const common::MarkedHeads marks = common::ReadMarkedHeads(s.db());
+      for (auto m = marks.cbegin(); m != marks.cend(); ++m)
+        if (m->kind == common::MarkedHead::Kind::ReversedOriginal && m->number == number)
+          picked.push_back(*s.db().queryOne("SELECT id, zy, description FROM maincheck WHERE id = ?", {m.key()}));
+    } else {
+      picked = s.db().query("SELECT id, zy, description FROM maincheck WHERE number = ? AND coalesce(ifrollback, '') <> 'true' ORDER BY id",
+                            {number});
+    }
+    ASSERT_FALSE(picked.empty()) << number.toStdString() << " at " << s.name.toStdString();
+    for (const db::Row& r : picked)
+      ASSERT_EQ(execute(s, "update maincheck set number=?, zy=?, description=? where id=?", {to, r.text("zy"), r.text("description"), r.integer("id")}), 1)
+          << number.toStdString() << " at " << s.name.toStdString();
     log << s.name + " renumbers " + number + " to " + to;
+  }
+  // 系统配置 as the window saves it: every setting as it shows it (the stored value, or what it shows
+  // while the row is missing), the clerk's changes over them, through xtpz.
+  void configure(Site& s, const std::map<QString, QString>& changed) {
+    common::TextItems items;
+    for (const common::CatalogueSetting& setting : common::SettingsCatalogue()) {
+      const std::optional<db::Row> row =
+          s.db().queryOne("SELECT f_value, f_param FROM systemset WHERE mkey = ? AND name = ? ORDER BY id LIMIT 1", {setting.group, setting.key});
+      QString value = row ? row->text("f_value") : setting.whenMissing;
+      if (const auto c = changed.find(setting.key); c != changed.end()) value = c->second;
+      if (setting.form == common::SettingForm::Flag) value = value == "true" ? "true" : "false";
+      if (setting.form == common::SettingForm::DiscountBasis) value = value == QString::fromUtf8(common::kBasisPoints) ? "true" : "false";
+      items.append({setting.control, value});
+      if (!setting.paramControl.isEmpty()) items.append({setting.paramControl, row ? row->text("f_param") : QString("0")});
+    }
+    int n = 0;
+    for (const common::DiscountTier& tier : common::ReadDiscountTiers(s.db())) {
+      ++n;
+      items.append({QStringLiteral("je%1").arg(n), tier.threshold});
+      items.append({QStringLiteral("zk%1").arg(n), tier.rate});
+    }
+    ASSERT_EQ(call(s, "xtpz", {common::NameValueText::build(items)}), "true");
   }
   // 系统配置: a document prefix no other site uses.
   void newDocumentPrefix(Site& s) {
     s.documentPrefix = s.documentPrefix.left(1) + "Q";
-    s.write("单据自动编号前缀", s.documentPrefix);
+    configure(s, {{"单据自动编号前缀", s.documentPrefix}});
     log << s.name + " takes the document prefix " + s.documentPrefix;
   }
   void restore(Site& s, const QString& copy) {
@@ -295,10 +362,14 @@ class ChainTest : public ::testing::Test {
       if (name != s.name && !other.headOffice && other.documentPrefix == a.prefix) shared = true;
     if (shared && s.documentPrefix == a.prefix) newDocumentPrefix(s);
     QString to = a.newNumber;
+    // Under the new prefix the clerk takes the next number the entry window would give.
     if (shared) {
-      db::Transaction t(s.db());
-      to = common::NextAutoNumber(s.db(), "单据", common::MissingPrefix::Add);
-      t.commit();
+      const qint64 counter = common::readAutoNumberCounter(s.setting("单据自动编号当前号码")).value_or(0);
+      to = common::FormatAutoNumber(s.documentPrefix, common::FirstFreeAutoNumber("单据", s.documentPrefix, counter + 1, [&](const common::BoundQuery& q) {
+        QStringList taken;
+        for (const db::Row& r : s.db().query(q.sql, q.params)) taken << r.text("number");
+        return taken;
+      }));
     }
     renumber(s, a.number, to);
   }
@@ -313,7 +384,7 @@ class ChainTest : public ::testing::Test {
       QString from;
       for (const admin::ImportAdvice& a : r.advice) {
         if (a.kind == Kind::RaiseCounter) {
-          s.write(a.family + "自动编号当前号码", a.newNumber);
+          configure(s, {{a.family + "自动编号当前号码", a.newNumber}});
           log << s.name + " raises " + a.family + " to " + a.newNumber;
         } else if (a.kind == Kind::OneCustomerTwoCodes) {
           recodeAsAdvised(a.changeAtHeadOffice ? sites["总部"] : s, a);
