@@ -4,7 +4,7 @@
 // and the imports. Every advice a reply gives is followed as it says (the items the reply was
 // written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改 and 系统配置 through
 // the server's own paths for them (a session of the site's set logged in), the import again and the
-// export it names. After each round: every document a site made is held once at
+// export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
 // the head office and once at its maker, no person is held twice, each branch's store holds the same
 // stock at both, and each branch's members have the same 消费金额, 积分 and 购买次数 at both.
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
@@ -17,10 +17,12 @@
 #include "common/sweeprecords.h"
 #include "common/textformats.h"
 #include "data/rootgen.h"
+#include "platform/transport/filetransfer.h"
 #include "platform/transport/providersql.h"
 #include "server/admin/configuration.h"
 #include "server/admin/exchange.h"
 #include "server/admin/exchangeimport.h"
+#include "server/host/fileops.h"
 #include "server/host/localtables.h"
 #include "server/host/tglasses.h"
 #include "server/posting/goodsbranches.h"
@@ -74,7 +76,9 @@ class ChainTest : public ::testing::Test {
     posting::InstallSaleBranches();
     posting::InstallGoodsBranches();
     admin::registerConfiguration();
+    admin::registerExchange();
     records::registerMethods();
+    host::registerFolderOps();
     rootgen::ensureRoot(root.path());
     data = QDir(root.path()).filePath("data");
     out = QDir(root.path()).filePath("outtemp");
@@ -293,18 +297,20 @@ class ChainTest : public ::testing::Test {
   void clear(const QString& folder) {
     for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(f));
   }
-  // The package just written, kept as the clerk keeps its archive; marks moved as exportdone does.
-  QString keep(Site& s, const admin::ExportOutcome& o, const QString& group) {
-    EXPECT_TRUE(o.written) << o.failure.toStdString() << o.refusal.toStdString();
-    db::Transaction t(s.db());
-    for (const registry::ExportMarks::Row& row : o.marks)
-      s.db().exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?", {QString::number(row.value), group, row.name});
-    t.commit();
-    const QString kept = QDir(root.path()).filePath(QStringLiteral("package-%1").arg(++tags));
-    QDir().mkpath(kept);
-    for (const QString& f : QDir(out).entryList(QDir::Files)) QFile::copy(QDir(out).filePath(f), QDir(kept).filePath(f));
-    clear(out);
-    return kept;
+  // The export window's run: the lease, the method, the package kept as the clerk keeps its archive,
+  // then exportdone, which moves the marks, and the lease given back.
+  QString exportPackage(Site& s, const QString& method, const QString& choices) {
+    return asClerk(s, [&](host::Tglasses& session) {
+      session.handle(QString::fromLatin1(transport::fileop::ExchangeBegin), {});
+      EXPECT_EQ(session.call(method, {choices}).value_or("<no reply>"), "true") << method.toStdString() << " at " << s.name.toStdString();
+      const QString kept = QDir(root.path()).filePath(QStringLiteral("package-%1").arg(++tags));
+      QDir().mkpath(kept);
+      for (const QString& f : QDir(out).entryList(QDir::Files)) QFile::copy(QDir(out).filePath(f), QDir(kept).filePath(f));
+      clear(out);
+      session.handle(QStringLiteral("exportdone"), {});
+      session.handle(QString::fromLatin1(transport::fileop::ExchangeEnd), {});
+      return kept;
+    });
   }
   QString headOfficePackage;
   void exportHeadOffice() {
@@ -312,7 +318,7 @@ class ChainTest : public ::testing::Test {
     const QString choices = common::NameValueText::build({{"CheckBox1", "true"}, {"RadioButton1", "true"}, {"CheckBox2", "true"},
                                                           {"RadioButton3", "true"}, {"CheckBox3", "true"}, {"RadioButton5", "true"},
                                                           {"CheckBox4", "true"}, {"RadioButton7", "true"}, {"RadioButton10", "true"}});
-    headOfficePackage = keep(h, admin::dcalldata(h.db(), out, choices), admin::kHeadOfficeExportGroup);
+    headOfficePackage = exportPackage(h, "dcalldata", choices);
     log << "总部 exports all";
   }
   QString exportBranch(Site& s, bool all, const QString& from = {}) {
@@ -322,7 +328,7 @@ class ChainTest : public ::testing::Test {
     else
       items << common::TextItem{all ? "RadioButton2" : "RadioButton1", "true"};
     log << s.name + (from.isEmpty() ? QString(all ? " exports all" : " exports new") : " exports from " + from);
-    return keep(s, admin::fdtozb(s.db(), out, "|" + common::NameValueText::build(items)), admin::kBranchExportGroup);
+    return exportPackage(s, "fdtozb", "|" + common::NameValueText::build(items));
   }
   void unpack(const QString& package) {
     clear(in);
