@@ -370,8 +370,9 @@ class ChainTest : public ::testing::Test {
     QString to = a.newNumber;
     // Under the new prefix the clerk takes the next number the entry window would give.
     if (shared) {
+      const QString prefix = s.setting("单据自动编号前缀");
       const qint64 counter = common::readAutoNumberCounter(s.setting("单据自动编号当前号码")).value_or(0);
-      to = common::FormatAutoNumber(s.documentPrefix, common::FirstFreeAutoNumber("单据", s.documentPrefix, counter + 1, [&](const common::BoundQuery& q) {
+      to = common::FormatAutoNumber(prefix, common::FirstFreeAutoNumber("单据", prefix, counter + 1, [&](const common::BoundQuery& q) {
         QStringList taken;
         for (const db::Row& r : s.db().query(q.sql, q.params)) taken << r.text("number");
         return taken;
@@ -556,7 +557,7 @@ TEST_F(ChainTest, TwoBranchesOnOnePrefixGetEveryDocumentToEverySiteOnce) {
   exportHeadOffice();
   for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
   expectInvariants(1);
-  EXPECT_EQ(sites["西街"].documentPrefix, "DQ");
+  EXPECT_EQ(sites["西街"].setting("单据自动编号前缀"), "DQ");
   for (const auto& [tag, maker] : saleMaker)
     for (auto& [name, site] : sites)
       EXPECT_EQ(site.db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifcheck = 'true' AND ifrollback = 'false'", {tag}).toInt(), 1)
