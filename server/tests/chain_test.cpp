@@ -207,7 +207,8 @@ class ChainTest : public ::testing::Test {
     db::Transaction t(c);
     const QString number = common::NextAutoNumber(c, "零售客户", common::MissingPrefix::Skip);
     const QString was = db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {id}));
-    c.exec("UPDATE customer SET number = ?, name = CASE WHEN ? THEN name || '改' ELSE name END WHERE id = ?", {number, rename, id});
+    // A bool binds as the text 'true', which CASE WHEN reads as false: a number.
+    c.exec("UPDATE customer SET number = ?, name = CASE WHEN ? THEN name || '改' ELSE name END WHERE id = ?", {number, rename ? 1 : 0, id});
     t.commit();
     log << s.name + " recodes " + was + " to " + number + (rename ? " renamed" : "");
   }
