@@ -45,28 +45,28 @@ bool filled(const QVariant& v) { return !db::valueText(v).trimmed().isEmpty(); }
 // An id that names a row: filled and not 0.
 bool namesRow(const QVariant& v) { return filled(v) && db::valueText(v).trimmed() != QLatin1String("0"); }
 
-// One package table with its rows, read by the local table's columns.
+// One package table with its rows, read by the local table's columns; the package owns the table.
 struct Source {
-  std::unique_ptr<package::Table> table{};
+  package::Table* table = nullptr;
   QStringList columns{};
   std::vector<db::Row> rows{};
 
   bool has(const QString& column) const { return columns.contains(column, Qt::CaseInsensitive); }
 };
 
-// The package table named after a local table; nullopt when it cannot be opened. Throws when it opens
-// but cannot be read.
-std::optional<Source> openSource(db::Connection& c, const QString& folder, const QString& table, bool read = true) {
+// The package table named after a local table; nullopt when the package holds none. Throws when it
+// cannot be read.
+std::optional<Source> openSource(db::Connection& c, package::Package& pkg, const QString& table, bool read = true) {
   Source s;
-  s.table = package::Table::open(folder, table);
+  s.table = pkg.table(table);
   if (!s.table) return std::nullopt;
   s.columns = s.table->sharedColumns(c.tableColumns(table));
   if (read && !s.columns.isEmpty()) s.rows = s.table->rows(s.columns);
   return s;
 }
 // A table a section needs once its first table opened.
-Source requireSource(db::Connection& c, const QString& folder, const QString& table) {
-  std::optional<Source> s = openSource(c, folder, table);
+Source requireSource(db::Connection& c, package::Package& pkg, const QString& table) {
+  std::optional<Source> s = openSource(c, pkg, table);
   if (!s) fail(QStringLiteral("%1.db cannot be opened").arg(table));
   return std::move(*s);
 }
@@ -486,9 +486,9 @@ class DocumentImport {
   };
 
  public:
-  DocumentImport(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
+  DocumentImport(db::Connection& c, package::Package& pkg, const Source& heads, CustomerMap& customers,
                  const QSet<QString>& memos, const QString& notReadable, bool useColumn, Report& report)
-      : c_(c), folder_(folder), heads_(heads), customers_(customers), memos_(memos), notReadable_(notReadable),
+      : c_(c), pkg_(pkg), heads_(heads), customers_(customers), memos_(memos), notReadable_(notReadable),
         report_(report), headInserter_(c, QStringLiteral("maincheck")), lineInserter_(c, QStringLiteral("detailcheck")) {
     requireColumn(heads, QStringLiteral("id"));
     same_ = samedocument::HeadColumns([&heads](const QString& column) { return heads.has(column); });
@@ -660,7 +660,7 @@ class DocumentImport {
   std::vector<db::Row> linesOf(const QVariant& headId) {
     try {
       if (!lineSource_) {
-        lineSource_ = openSource(c_, folder_, QStringLiteral("detailcheck"), false);
+        lineSource_ = openSource(c_, pkg_, QStringLiteral("detailcheck"), false);
         if (!lineSource_ || !lineSource_->has(QStringLiteral("checkid"))) throw Stop{notReadable_, QStringLiteral("detailcheck.db cannot be read")};
         for (const auto& [checkid, rowid] : lineSource_->table->keys(QStringLiteral("checkid")))
           lineRows_[checkid].push_back(rowid);
@@ -729,7 +729,7 @@ class DocumentImport {
   }
 
   db::Connection& c_;
-  const QString& folder_;
+  package::Package& pkg_;
   const Source& heads_;
   CustomerMap& customers_;
   const QSet<QString>& memos_;
@@ -745,15 +745,15 @@ class DocumentImport {
   package::Inserter headInserter_, lineInserter_;
 };
 
-void documents(db::Connection& c, const QString& folder, const Source& heads, CustomerMap& customers,
+void documents(db::Connection& c, package::Package& pkg, const Source& heads, CustomerMap& customers,
                const QSet<QString>& memos, const QString& notReadable, bool useColumn, Report& report) {
-  DocumentImport(c, folder, heads, customers, memos, notReadable, useColumn, report).run();
+  DocumentImport(c, pkg, heads, customers, memos, notReadable, useColumn, report).run();
 }
 
-CustomerMap customerMap(db::Connection& c, const QString& folder) {
+CustomerMap customerMap(db::Connection& c, package::Package& pkg) {
   CustomerMap m;
   try {
-    m.package = openSource(c, folder, QStringLiteral("customer"));
+    m.package = openSource(c, pkg, QStringLiteral("customer"));
   } catch (const std::exception&) {
     m.package.reset();
   }
@@ -773,7 +773,7 @@ CustomerMap customerMap(db::Connection& c, const QString& folder) {
 // does not carry that customer's own code. When they are all on one customer 客户清理 removed here,
 // she is that one coming back: added as new, she takes those documents back. Reads only; anything the
 // package lacks for this finds none.
-Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& customers, const QSet<QString>& memos) {
+Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& customers, const QSet<QString>& memos) {
   if (!customers.package) return {};
   QSet<QString> packageCodes;  // family and code
   for (const db::Row& r : customers.package->rows)
@@ -790,10 +790,10 @@ Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& custo
   if (unknown.isEmpty() && otherNamed.isEmpty()) return {};
   Recodes out;
   try {
-    std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false);
+    std::optional<Source> heads = openSource(c, pkg, QStringLiteral("maincheck"), false);
     if (!heads || !heads->has(QStringLiteral("customerid")) || !heads->has(QStringLiteral("number"))) return {};
     Report unused;
-    DocumentImport held(c, folder, *heads, customers, memos, kImportFailed, false, unused);
+    DocumentImport held(c, pkg, *heads, customers, memos, kImportFailed, false, unused);
     QHash<QString, QSet<qint64>> holders, removed;  // package id -> the local customers her documents here are on
     for (const auto& [customerId, rowid] : heads->table->keys(QStringLiteral("customerid"))) {
       const QString id = customerId.trimmed();
@@ -828,9 +828,9 @@ Recodes findRecodes(db::Connection& c, const QString& folder, CustomerMap& custo
 
 // The goods section: the tree and the goods in one transaction, then the stock rows in another.
 // Answers the continuity message when the stock rows do not continue the branch's.
-std::optional<QString> goods(db::Connection& c, const QString& folder, const Source& goodsRows, int& added) {
-  const Source stock = requireSource(c, folder, QStringLiteral("storegoods"));
-  const Source blobs = requireSource(c, folder, QStringLiteral("t_blob"));
+std::optional<QString> goods(db::Connection& c, package::Package& pkg, const Source& goodsRows, int& added) {
+  const Source stock = requireSource(c, pkg, QStringLiteral("storegoods"));
+  const Source blobs = requireSource(c, pkg, QStringLiteral("t_blob"));
   requireColumn(stock, QStringLiteral("id"));
   {
     db::Transaction t(c);
@@ -867,9 +867,9 @@ std::optional<QString> goods(db::Connection& c, const QString& folder, const Sou
 }
 
 // Rows that keep their ids, with the tree of their kind when they have one: one transaction.
-void keptSection(db::Connection& c, const QString& folder, const Source& s, const QString& tree, int& added) {
+void keptSection(db::Connection& c, package::Package& pkg, const Source& s, const QString& tree, int& added) {
   std::optional<Source> blobs;
-  if (!tree.isEmpty()) blobs = requireSource(c, folder, QStringLiteral("t_blob"));
+  if (!tree.isEmpty()) blobs = requireSource(c, pkg, QStringLiteral("t_blob"));
   db::Transaction t(c);
   if (blobs) replaceTree(c, *blobs, tree);
   raiseCounter(c, s.table->name(), keepIds(c, s, added));
@@ -877,8 +877,8 @@ void keptSection(db::Connection& c, const QString& folder, const Source& s, cons
 }
 
 // Subjects keep the head office's ids and the branch's balances.
-void subjects(db::Connection& c, const QString& folder, const Source& s, int& added) {
-  const Source blobs = requireSource(c, folder, QStringLiteral("t_blob"));
+void subjects(db::Connection& c, package::Package& pkg, const Source& s, int& added) {
+  const Source blobs = requireSource(c, pkg, QStringLiteral("t_blob"));
   requireColumn(s, QStringLiteral("id"));
   db::Transaction t(c);
   replaceTree(c, blobs, QStringLiteral("科目类别"));
@@ -948,14 +948,17 @@ struct Outcome {
 
 QString fileOf(const QString& table) { return table + QStringLiteral(".db"); }
 
+// The tables a package may hold, each named after its file.
+QStringList packageTables() {
+  QStringList out;
+  for (const QString& file : common::PackageTableFiles()) out << file.chopped(3);
+  return out;
+}
+
 // Refuses, before anything is written, a package of the other kind and one whose tables do not all
 // pass their checks: a damaged table is no absent one, whose section would be passed over.
-std::optional<Outcome> refusedPackage(const QString& folder, PackageKind kind) {
-  QStringList held;
-  for (const QString& file : common::PackageTableFiles()) {
-    const QString table = file.chopped(3);
-    if (package::present(folder, table)) held << table;
-  }
+std::optional<Outcome> refusedPackage(package::Package& pkg, PackageKind kind) {
+  const QStringList& held = pkg.held();
   if (kind == PackageKind::Branch) {
     for (const QString& table : kHeadOfficeOnly)
       if (held.contains(table)) return Outcome{kNotBranchPackage, fileOf(table), QStringLiteral("a table only a head-office package holds")};
@@ -966,9 +969,8 @@ std::optional<Outcome> refusedPackage(const QString& folder, PackageKind kind) {
     // Every head-office export writes t_blob.db; an empty intemp is no package either.
     return Outcome{kNotHeadOfficePackage, fileOf(QStringLiteral("t_blob")), QStringLiteral("the package holds no t_blob.db")};
   }
-  for (const QString& table : held)
-    if (!package::Table::open(folder, table))
-      return Outcome{kDamagedPackage + fileOf(table), fileOf(table), QStringLiteral("the table fails its checks")};
+  const QString damaged = pkg.damaged();
+  if (!damaged.isEmpty()) return Outcome{kDamagedPackage + fileOf(damaged), fileOf(damaged), QStringLiteral("the table fails its checks")};
   return std::nullopt;
 }
 
@@ -1041,7 +1043,7 @@ QString prefixLine(const ApartKind& k) {
 // not give. Its own coming back (held here, renamed at either site, removed by 客户清理, a deleted
 // draft) are at or below its counter, and a customer of its own recoded at the head office is its own
 // whatever her new code. The refusal names each kind that is empty or clashes. Reads only.
-std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder, const Recodes& recodes) {
+std::optional<Outcome> refusedPrefixes(db::Connection& c, package::Package& pkg, const Recodes& recodes) {
   const QString group = QString::fromUtf8(common::kAutoNumberGroup);
   std::vector<ApartKind> kinds;
   for (const char* kind : kApartKinds) {
@@ -1051,7 +1053,7 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder,
     kinds.push_back(k);
   }
   ApartKind& documents = kinds.back();
-  if (std::optional<Source> s = openSource(c, folder, QStringLiteral("customer"))) {
+  if (std::optional<Source> s = openSource(c, pkg, QStringLiteral("customer"))) {
     if (s->has(QStringLiteral("number"))) {
       LocalCustomers local = localCustomers(c);
       for (const db::Row& r : s->rows) {
@@ -1071,7 +1073,7 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, const QString& folder,
       }
     }
   }
-  if (std::optional<Source> s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
+  if (std::optional<Source> s = openSource(c, pkg, QStringLiteral("maincheck"), false)) {
     if (s->has(QStringLiteral("number"))) {
       for (const auto& [number, rowid] : s->table->keys(QStringLiteral("number"))) {
         documents.sawNumber(number);
@@ -1165,10 +1167,10 @@ Report startReport(db::Connection& c, bool branchPackage) {
 
 // The branch's partner prefixes a branch package carries (systemset.db: its 自动编号配置 prefix rows
 // alone); none from an older package, whose head-office codes then stand.
-QHash<QString, QString> packagePrefixes(db::Connection& c, const QString& folder) {
+QHash<QString, QString> packagePrefixes(db::Connection& c, package::Package& pkg) {
   QHash<QString, QString> out;
   try {
-    const std::optional<Source> s = openSource(c, folder, QStringLiteral("systemset"));
+    const std::optional<Source> s = openSource(c, pkg, QStringLiteral("systemset"));
     if (!s || !s->has(QStringLiteral("mkey")) || !s->has(QStringLiteral("name")) || !s->has(QStringLiteral("f_value"))) return {};
     for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
       const QString k = QString::fromUtf8(kind);
@@ -1189,41 +1191,41 @@ Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
   return {report.text(), QStringLiteral("intemp"), report.summary(), false, report.items()};
 }
 
-Outcome runHeadOfficeImport(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::HeadOffice)) return *refused;
-  CustomerMap customers = customerMap(c, folder);
-  customers.recoded = findRecodes(c, folder, customers, memos.maincheck);
+Outcome runHeadOfficeImport(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
+  if (std::optional<Outcome> refused = refusedPackage(pkg, PackageKind::HeadOffice)) return *refused;
+  CustomerMap customers = customerMap(c, pkg);
+  customers.recoded = findRecodes(c, pkg, customers, memos.maincheck);
   const Recodes& recodes = customers.recoded;
-  if (std::optional<Outcome> refused = refusedPrefixes(c, folder, recodes)) return *refused;
+  if (std::optional<Outcome> refused = refusedPrefixes(c, pkg, recodes)) return *refused;
   Report report = startReport(c, false);
   std::optional<Outcome> stopped;
   QString at;  // the table of the section running
   const auto section = [&](const char* table) {
     at = fileOf(QLatin1String(table));
-    return openSource(c, folder, QLatin1String(table));
+    return openSource(c, pkg, QLatin1String(table));
   };
   try {
     if (auto s = section("customer")) branchCustomers(c, *s, memos.customer, recodes, report);
     customers.local = localCustomers(c);
     if (auto s = section("customerbl")) records(c, *s, customers, report);
     std::optional<QString> stop;
-    if (auto s = section("goods")) stop = goods(c, folder, *s, report.added);
+    if (auto s = section("goods")) stop = goods(c, pkg, *s, report.added);
     if (stop) {
       stopped = Outcome{*stop, fileOf(QStringLiteral("storegoods")), QStringLiteral("the stock rows do not continue the branch's")};
     } else {
-      if (auto s = section("store")) keptSection(c, folder, *s, {}, report.added);
-      if (auto s = section("employee")) keptSection(c, folder, *s, QStringLiteral("职员类别"), report.added);
-      if (auto s = section("subject")) subjects(c, folder, *s, report.added);
+      if (auto s = section("store")) keptSection(c, pkg, *s, {}, report.added);
+      if (auto s = section("employee")) keptSection(c, pkg, *s, QStringLiteral("职员类别"), report.added);
+      if (auto s = section("subject")) subjects(c, pkg, *s, report.added);
       {
         std::optional<Source> u = section("userinfo");
-        std::optional<Source> r = u ? openSource(c, folder, QStringLiteral("userright")) : std::nullopt;
+        std::optional<Source> r = u ? openSource(c, pkg, QStringLiteral("userright")) : std::nullopt;
         if (u && r) replaceUsers(c, *u, *r);
       }
       at = fileOf(QStringLiteral("maincheck"));
-      if (auto s = openSource(c, folder, QStringLiteral("maincheck"), false)) {
-        if (!openSource(c, folder, QStringLiteral("detailcheck"), false)) fail(QStringLiteral("detailcheck.db cannot be opened"));
+      if (auto s = openSource(c, pkg, QStringLiteral("maincheck"), false)) {
+        if (!pkg.table(QStringLiteral("detailcheck"))) fail(QStringLiteral("detailcheck.db cannot be opened"));
         customers.local = localCustomers(c);
-        documents(c, folder, *s, customers, memos.maincheck, kImportFailed, false, report);
+        documents(c, pkg, *s, customers, memos.maincheck, kImportFailed, false, report);
       }
     }
   } catch (const Stop& s) {
@@ -1236,23 +1238,23 @@ Outcome runHeadOfficeImport(db::Connection& c, const QString& folder, const Memo
   return finished(stopped, report);
 }
 
-Outcome runBranchImport(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  if (std::optional<Outcome> refused = refusedPackage(folder, PackageKind::Branch)) return *refused;
+Outcome runBranchImport(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
+  if (std::optional<Outcome> refused = refusedPackage(pkg, PackageKind::Branch)) return *refused;
   Report report = startReport(c, true);
-  report.branchPrefixes = packagePrefixes(c, folder);
+  report.branchPrefixes = packagePrefixes(c, pkg);
   std::optional<Outcome> stopped;
   QString at = fileOf(QStringLiteral("customer"));
   try {
-    CustomerMap customers = customerMap(c, folder);
-    customers.recoded = findRecodes(c, folder, customers, memos.maincheck);
-    if (auto s = openSource(c, folder, QStringLiteral("customer")))
+    CustomerMap customers = customerMap(c, pkg);
+    customers.recoded = findRecodes(c, pkg, customers, memos.maincheck);
+    if (auto s = openSource(c, pkg, QStringLiteral("customer")))
       headOfficeCustomers(c, *s, memos.customer, customers.recoded, report);
     customers.local = localCustomers(c);
     at = fileOf(QStringLiteral("customerbl"));
-    if (auto s = openSource(c, folder, QStringLiteral("customerbl"))) records(c, *s, customers, report);
+    if (auto s = openSource(c, pkg, QStringLiteral("customerbl"))) records(c, *s, customers, report);
     at = fileOf(QStringLiteral("maincheck"));
-    if (std::optional<Source> heads = openSource(c, folder, QStringLiteral("maincheck"), false))
-      documents(c, folder, *heads, customers, memos.maincheck, kNotBranchPackage, true, report);
+    if (std::optional<Source> heads = openSource(c, pkg, QStringLiteral("maincheck"), false))
+      documents(c, pkg, *heads, customers, memos.maincheck, kNotBranchPackage, true, report);
     else
       stopped = Outcome{kNotBranchPackage, at, QStringLiteral("maincheck.db cannot be opened")};
   } catch (const Stop& s) {
@@ -1293,12 +1295,14 @@ MemoColumns memoColumns(db::Connection& local) {
 }
 
 ImportResult importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  const Outcome out = runHeadOfficeImport(c, folder, memos);
+  package::Package pkg(folder, packageTables());
+  const Outcome out = runHeadOfficeImport(c, pkg, memos);
   return {logged(QStringLiteral("dralldata"), out), out.advice};
 }
 
 ImportResult importBranchPackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
-  const Outcome out = runBranchImport(c, folder, memos);
+  package::Package pkg(folder, packageTables());
+  const Outcome out = runBranchImport(c, pkg, memos);
   return {logged(QStringLiteral("drfddata"), out), out.advice};
 }
 

@@ -358,6 +358,32 @@ std::unique_ptr<Table> Table::openPath(const QString& path, const QString& table
   return t;
 }
 
+struct Package::Opened {
+  QString table;
+  std::unique_ptr<Table> opened;  // nullptr: the file fails its checks
+};
+
+Package::Package(QString folder, const QStringList& tables) : folder_(std::move(folder)) {
+  for (const QString& table : tables)
+    if (present(folder_, table)) held_ << table;
+}
+
+Package::~Package() = default;
+
+QString Package::damaged() {
+  for (const QString& t : held_)
+    if (!table(t)) return t;
+  return {};
+}
+
+Table* Package::table(const QString& table) {
+  if (!holds(table)) return nullptr;
+  for (const Opened& o : opened_)
+    if (o.table == table) return o.opened.get();
+  opened_.push_back({table, Table::open(folder_, table)});
+  return opened_.back().opened.get();
+}
+
 QStringList Table::sharedColumns(const QList<db::Column>& local) const {
   QStringList out;
   for (const db::Column& p : columns_)

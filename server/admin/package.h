@@ -123,6 +123,32 @@ class Table {
   QList<db::Column> columns_;
 };
 
+// The tables of one package folder as an import reads them: which files the folder holds, found
+// once, and each table opened (and checked, as Table::open checks) at most once, kept open until the
+// package goes. The folder must not change meanwhile.
+class Package {
+ public:
+  // The tables among `tables` whose file (<table>.db) the folder holds, in that order; none opened yet.
+  Package(QString folder, const QStringList& tables);
+  ~Package();
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
+
+  const QString& folder() const { return folder_; }
+  const QStringList& held() const { return held_; }
+  bool holds(const QString& table) const { return held_.contains(table); }
+  // The first table held that cannot be opened; empty when every one opens.
+  QString damaged();
+  // The table, opened on first asking; nullptr when the folder does not hold it or it cannot be opened.
+  Table* table(const QString& table);
+
+ private:
+  struct Opened;
+  QString folder_;
+  QStringList held_;
+  std::vector<Opened> opened_;
+};
+
 }  // namespace package
 
 namespace package {

@@ -2,8 +2,9 @@
 // returning customers, recodes, recodes with a rename, renames alone, two people of one name, 客户清理, a restore of
 // an earlier copy followed by a sale, and two branches on one document prefix; 新增 and 全部 exports
 // and the imports. Every advice a reply gives is followed as it says (the items the reply was
-// written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改, 系统配置, the
-// import again and the export it names. After each round: every document a site made is held once at
+// written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改 and 系统配置 through
+// the server's own paths for them (a session of the site's set logged in), the import again and the
+// export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
 // the head office and once at its maker, no person is held twice, each branch's store holds the same
 // stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
 // that holds her (one 客户清理 removed somewhere excepted: her figures start again there).
@@ -11,16 +12,25 @@
 #include "testsupport/tempdir.h"
 
 #include "common/autonumbers.h"
+#include "common/catalogue.h"
 #include "common/exchangemarks.h"
+#include "common/rights.h"
 #include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "common/textformats.h"
 #include "data/rootgen.h"
+#include "platform/transport/filetransfer.h"
+#include "platform/transport/providersql.h"
+#include "server/admin/configuration.h"
 #include "server/admin/exchange.h"
 #include "server/admin/exchangeimport.h"
+#include "server/host/fileops.h"
+#include "server/host/localtables.h"
+#include "server/host/tglasses.h"
 #include "server/posting/goodsbranches.h"
 #include "server/posting/sales.h"
 #include "server/posting/shcheck.h"
-#include "server/records/masterdata.h"
+#include "server/records/wire/methods.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,11 +56,6 @@ struct Site {
 
   db::Connection& db() { return *c; }
   QString setting(const QString& name) { return common::Setting(*c, common::kAutoNumberGroup, name).value_or(QString()); }
-  void write(const QString& name, const QString& value) {
-    db::Transaction t(*c);
-    common::WriteSetting(*c, common::kAutoNumberGroup, name, value);
-    t.commit();
-  }
 };
 
 class ChainTest : public ::testing::Test {
@@ -66,16 +71,47 @@ class ChainTest : public ::testing::Test {
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
+  // The server the clerks' windows reach: each site's set listed by its name.
+  host::ServerState server;
+  std::unique_ptr<host::LocalTables> localTables;
 
   void SetUp() override {
     posting::InstallSaleBranches();
     posting::InstallGoodsBranches();
+    admin::registerConfiguration();
+    admin::registerExchange();
+    records::registerMethods();
+    host::registerFolderOps();
     rootgen::ensureRoot(root.path());
     data = QDir(root.path()).filePath("data");
     out = QDir(root.path()).filePath("outtemp");
     in = QDir(root.path()).filePath("intemp");
     QDir().mkpath(out);
     QDir().mkpath(in);
+    server.root = root.path();
+    server.dataDir = server.databasePath = data;
+    server.databaseReady = true;
+    localTables = std::make_unique<host::LocalTables>(data);
+  }
+
+  // A session of the site's set with 超级用户 logged in, as a clerk's window has one; closed on return,
+  // so that a restore finds the file free.
+  template <typename F>
+  auto asClerk(Site& s, F&& f) {
+    host::Tglasses session(server, *localTables, {});
+    EXPECT_EQ(session.setzt(s.name), "true") << s.name.toStdString();
+    session.bindUser(common::kSuperUser);
+    return f(session);
+  }
+  // A statement a window sends as a provider write ("execute"), under the session's write decision
+  // and guards as the transport runs it.
+  qint64 execute(Site& s, const QString& sql, const QVariantList& params) {
+    return asClerk(s, [&](host::Tglasses& session) {
+      return transport::executeClientSql(session.requireDatabase(), sql, params, session.writeDecision());
+    });
+  }
+  QString call(Site& s, const QString& method, const QStringList& args) {
+    return asClerk(s, [&](host::Tglasses& session) { return session.call(method, args).value_or("<no reply>"); });
   }
 
   Site& open(const QString& name, const QString& customerPrefix, const QString& documentPrefix, qint64 store) {
@@ -89,6 +125,9 @@ class ChainTest : public ::testing::Test {
     s.customerPrefix = customerPrefix;
     s.documentPrefix = documentPrefix;
     s.store = store;
+    std::vector<host::AccountSet> sets;
+    for (const auto& [n, site] : sites) sets.push_back({n, n});
+    server.setAccountSets(sets);
     db::Transaction t(*s.c);
     for (const auto& [kind, prefix] : {std::pair<const char*, QString>{"零售客户", customerPrefix}, {"批发客户", customerPrefix + "P"},
                                        {"供货商", customerPrefix + "G"}, {"单据", documentPrefix}})
@@ -165,16 +204,10 @@ class ChainTest : public ::testing::Test {
     for (const db::Row& r : s.db().query("SELECT id, djtype FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' ORDER BY rq, id"))
       EXPECT_EQ(posting::shcheck(s.db(), posting::PostRequest{r.text("djtype"), r.text("id"), "审核", "yes", "超级用户", date}), "true");
   }
-  // 零售客户修改 saved as the window saves it: the record's code and name through the writer.
+  // 零售客户修改 saved as the window saves it: the record's code and name through writeBaseinfo.
   void saveCustomer(Site& s, qint64 id, const QString& number, const QString& name) {
-    records::WriterContext ctx{s.db(), "超级用户",
-                               [](const QString&, const QString& setname) {
-                                 return setname == "主表名" ? std::optional<QString>("customer") : std::nullopt;
-                               },
-                               {}, {}};
-    ASSERT_EQ(records::writeBaseinfo(ctx, "零售客户录入", "修改", QString::number(id),
-                                     common::BuildRecordText({{"number", number}, {"name", name}}), "false"),
-              QString::number(id));
+    const QString record = common::BuildRecordText({{"number", number}, {"name", name}});
+    ASSERT_EQ(call(s, "writeBaseinfo", {"零售客户录入", "修改", QString::number(id), record, "false"}), QString::number(id));
   }
   // A new code the numbering gives, a new name, or both.
   void recode(Site& s, qint64 id, bool newCode, bool rename) {
@@ -205,23 +238,53 @@ class ChainTest : public ::testing::Test {
     cleared.insert(phone);
     log << s.name + " cleans up " + phone;
   }
-  // 修改单据编号: a reversed original takes its red copy and sweep record with it; the counter is
-  // raised past a number of the site's prefix.
+  // 修改单据编号 of the document the clerk picks in 经营历程查询 (the reversed original, or the
+  // unreversed document of that number): the write the window sends, under which the server takes a
+  // reversed original's red copy and sweep record with it and raises the counter past a number of
+  // the site's prefix.
   void renumber(Site& s, const QString& number, const QString& to, bool reversed = false) {
-    db::Connection& c = s.db();
-    db::Transaction t(c);
-    if (reversed)
-      c.exec("UPDATE maincheck SET number = ? WHERE number = ?", {to, number});
-    else
-      c.exec("UPDATE maincheck SET number = ? WHERE number = ? AND coalesce(ifrollback, '') <> 'true'", {to, number});
-    common::RaiseAutoNumberPast(c, "单据", to);
-    t.commit();
+    std::vector<db::Row> picked;
+    if (reversed) {
+      const common::MarkedHeads marks = common::ReadMarkedHeads(s.db());
+      for (auto m = marks.cbegin(); m != marks.cend(); ++m)
+        if (m->kind == common::MarkedHead::Kind::ReversedOriginal && m->number == number)
+          picked.push_back(*s.db().queryOne("SELECT id, zy, description FROM maincheck WHERE id = ?", {m.key()}));
+    } else {
+      picked = s.db().query("SELECT id, zy, description FROM maincheck WHERE number = ? AND coalesce(ifrollback, '') <> 'true' ORDER BY id",
+                            {number});
+    }
+    ASSERT_FALSE(picked.empty()) << number.toStdString() << " at " << s.name.toStdString();
+    for (const db::Row& r : picked)
+      ASSERT_EQ(execute(s, "update maincheck set number=?, zy=?, description=? where id=?", {to, r.text("zy"), r.text("description"), r.integer("id")}), 1)
+          << number.toStdString() << " at " << s.name.toStdString();
     log << s.name + " renumbers " + number + " to " + to;
+  }
+  // 系统配置 as the window saves it: every setting as it shows it (the stored value, or what it shows
+  // while the row is missing), the clerk's changes over them, through xtpz.
+  void configure(Site& s, const std::map<QString, QString>& changed) {
+    common::TextItems items;
+    for (const common::CatalogueSetting& setting : common::SettingsCatalogue()) {
+      const std::optional<db::Row> row =
+          s.db().queryOne("SELECT f_value, f_param FROM systemset WHERE mkey = ? AND name = ? ORDER BY id LIMIT 1", {setting.group, setting.key});
+      QString value = row ? row->text("f_value") : setting.whenMissing;
+      if (const auto c = changed.find(setting.key); c != changed.end()) value = c->second;
+      if (setting.form == common::SettingForm::Flag) value = value == "true" ? "true" : "false";
+      if (setting.form == common::SettingForm::DiscountBasis) value = value == QString::fromUtf8(common::kBasisPoints) ? "true" : "false";
+      items.append({setting.control, value});
+      if (!setting.paramControl.isEmpty()) items.append({setting.paramControl, row ? row->text("f_param") : QString("0")});
+    }
+    int n = 0;
+    for (const common::DiscountTier& tier : common::ReadDiscountTiers(s.db())) {
+      ++n;
+      items.append({QStringLiteral("je%1").arg(n), tier.threshold});
+      items.append({QStringLiteral("zk%1").arg(n), tier.rate});
+    }
+    ASSERT_EQ(call(s, "xtpz", {common::NameValueText::build(items)}), "true");
   }
   // 系统配置: a document prefix no other site uses.
   void newDocumentPrefix(Site& s) {
     s.documentPrefix = s.documentPrefix.left(1) + "Q";
-    s.write("单据自动编号前缀", s.documentPrefix);
+    configure(s, {{"单据自动编号前缀", s.documentPrefix}});
     log << s.name + " takes the document prefix " + s.documentPrefix;
   }
   void restore(Site& s, const QString& copy) {
@@ -247,18 +310,20 @@ class ChainTest : public ::testing::Test {
   void clear(const QString& folder) {
     for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(f));
   }
-  // The package just written, kept as the clerk keeps its archive; marks moved as exportdone does.
-  QString keep(Site& s, const admin::ExportOutcome& o, const QString& group) {
-    EXPECT_TRUE(o.written) << o.failure.toStdString() << o.refusal.toStdString();
-    db::Transaction t(s.db());
-    for (const registry::ExportMarks::Row& row : o.marks)
-      s.db().exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?", {QString::number(row.value), group, row.name});
-    t.commit();
-    const QString kept = QDir(root.path()).filePath(QStringLiteral("package-%1").arg(++tags));
-    QDir().mkpath(kept);
-    for (const QString& f : QDir(out).entryList(QDir::Files)) QFile::copy(QDir(out).filePath(f), QDir(kept).filePath(f));
-    clear(out);
-    return kept;
+  // The export window's run: the lease, the method, the package kept as the clerk keeps its archive,
+  // then exportdone, which moves the marks, and the lease given back.
+  QString exportPackage(Site& s, const QString& method, const QString& choices) {
+    return asClerk(s, [&](host::Tglasses& session) {
+      session.handle(QString::fromLatin1(transport::fileop::ExchangeBegin), {});
+      EXPECT_EQ(session.call(method, {choices}).value_or("<no reply>"), "true") << method.toStdString() << " at " << s.name.toStdString();
+      const QString kept = QDir(root.path()).filePath(QStringLiteral("package-%1").arg(++tags));
+      QDir().mkpath(kept);
+      for (const QString& f : QDir(out).entryList(QDir::Files)) QFile::copy(QDir(out).filePath(f), QDir(kept).filePath(f));
+      clear(out);
+      session.handle(QStringLiteral("exportdone"), {});
+      session.handle(QString::fromLatin1(transport::fileop::ExchangeEnd), {});
+      return kept;
+    });
   }
   QString headOfficePackage;
   void exportHeadOffice() {
@@ -266,7 +331,7 @@ class ChainTest : public ::testing::Test {
     const QString choices = common::NameValueText::build({{"CheckBox1", "true"}, {"RadioButton1", "true"}, {"CheckBox2", "true"},
                                                           {"RadioButton3", "true"}, {"CheckBox3", "true"}, {"RadioButton5", "true"},
                                                           {"CheckBox4", "true"}, {"RadioButton7", "true"}, {"RadioButton10", "true"}});
-    headOfficePackage = keep(h, admin::dcalldata(h.db(), out, choices), admin::kHeadOfficeExportGroup);
+    headOfficePackage = exportPackage(h, "dcalldata", choices);
     log << "总部 exports all";
   }
   QString exportBranch(Site& s, bool all, const QString& from = {}) {
@@ -276,7 +341,7 @@ class ChainTest : public ::testing::Test {
     else
       items << common::TextItem{all ? "RadioButton2" : "RadioButton1", "true"};
     log << s.name + (from.isEmpty() ? QString(all ? " exports all" : " exports new") : " exports from " + from);
-    return keep(s, admin::fdtozb(s.db(), out, "|" + common::NameValueText::build(items)), admin::kBranchExportGroup);
+    return exportPackage(s, "fdtozb", "|" + common::NameValueText::build(items));
   }
   void unpack(const QString& package) {
     clear(in);
@@ -316,10 +381,15 @@ class ChainTest : public ::testing::Test {
       if (name != s.name && !other.headOffice && other.documentPrefix == a.prefix) shared = true;
     if (shared && s.documentPrefix == a.prefix) newDocumentPrefix(s);
     QString to = a.newNumber;
+    // Under the new prefix the clerk takes the next number the entry window would give.
     if (shared) {
-      db::Transaction t(s.db());
-      to = common::NextAutoNumber(s.db(), "单据", common::MissingPrefix::Add);
-      t.commit();
+      const QString prefix = s.setting("单据自动编号前缀");
+      const qint64 counter = common::readAutoNumberCounter(s.setting("单据自动编号当前号码")).value_or(0);
+      to = common::FormatAutoNumber(prefix, common::FirstFreeAutoNumber("单据", prefix, counter + 1, [&](const common::BoundQuery& q) {
+        QStringList taken;
+        for (const db::Row& r : s.db().query(q.sql, q.params)) taken << r.text("number");
+        return taken;
+      }));
     }
     renumber(s, a.number, to);
   }
@@ -335,7 +405,7 @@ class ChainTest : public ::testing::Test {
       bool officeChanged = false;
       for (const admin::ImportAdvice& a : r.advice) {
         if (a.kind == Kind::RaiseCounter) {
-          s.write(a.family + "自动编号当前号码", a.newNumber);
+          configure(s, {{a.family + "自动编号当前号码", a.newNumber}});
           log << s.name + " raises " + a.family + " to " + a.newNumber;
         } else if (a.kind == Kind::OneCustomerTwoCodes || a.kind == Kind::OneCustomerTwoNames) {
           recodeAsAdvised(a.changeAtHeadOffice ? sites["总部"] : s, a);
@@ -517,7 +587,7 @@ TEST_F(ChainTest, TwoBranchesOnOnePrefixGetEveryDocumentToEverySiteOnce) {
   exportHeadOffice();
   for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
   expectInvariants(1);
-  EXPECT_EQ(sites["西街"].documentPrefix, "DQ");
+  EXPECT_EQ(sites["西街"].setting("单据自动编号前缀"), "DQ");
   for (const auto& [tag, maker] : saleMaker)
     for (auto& [name, site] : sites)
       EXPECT_EQ(site.db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifcheck = 'true' AND ifrollback = 'false'", {tag}).toInt(), 1)
