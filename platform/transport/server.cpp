@@ -11,6 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCborArray>
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -34,6 +35,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -318,6 +321,27 @@ void Session::onFirstBytes() {
   finish();
 }
 
+namespace {
+
+// When the peer's bytes last came on a TCP connection (the kernel's own note), or nullopt.
+std::optional<std::chrono::steady_clock::time_point> lastHeard(int fd) {
+  tcp_info info{};
+  socklen_t n = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0 || n < offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)
+    return std::nullopt;
+  return std::chrono::steady_clock::now() - std::chrono::milliseconds(info.tcpi_last_data_recv);
+}
+
+// The lowest descriptor free now: every one below it is in use.
+int lowestFreeDescriptor(int open) {
+  const int fd = ::fcntl(open, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::numeric_limits<int>::max();
+  ::close(fd);
+  return fd;
+}
+
+}  // namespace
+
 void Session::takeSocket(bool encrypted) {
   QSslSocket* tls = encrypted ? new QSslSocket(this) : nullptr;
   socket_ = tls ? tls : new QTcpSocket(this);
@@ -338,25 +362,20 @@ void Session::takeSocket(bool encrypted) {
     return;
   }
   connect(tls, &QSslSocket::encrypted, this, &Session::onEstablished);
+  // Its turn counts only while this side waits for the client: idle with nothing more to do, or busy
+  // again (a processor busy with logins is the server's slowness, not the client's).
+  auto* loop = QAbstractEventDispatcher::instance();
+  waitsForClient_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { gate_->awaitsClient(id_); });
+  worksAgain_ = connect(loop, &QAbstractEventDispatcher::awake, this, [this] { gate_->worksAgain(id_, lastHeard(int(descriptor_))); });
   tls->setSslConfiguration(*tls_);
   tls->startServerEncryption();
 }
 
-namespace {
-
-// The lowest descriptor free now: every one below it is in use.
-int lowestFreeDescriptor(int open) {
-  const int fd = ::fcntl(open, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return std::numeric_limits<int>::max();
-  ::close(fd);
-  return fd;
-}
-
-}  // namespace
-
 void Session::onEstablished() {
   if (finished_ || established_ || turnedBack_) return;
   established_ = true;
+  disconnect(waitsForClient_);
+  disconnect(worksAgain_);
   const ConnectionGate::Established e = gate_->established(id_);
   if (e == ConnectionGate::Established::Evicted) return finish();
   if (e == ConnectionGate::Established::TurnedBack) {
@@ -413,8 +432,9 @@ void Session::onLoginLimit() {
 void Session::evicted() {
   // Told between two requests: one that logged in meanwhile has left the count and stays.
   if (finished_ || loggedIn_) return;
-  if (handler_ && socket_ && !serving_) {
-    // A request that has come is answered first (it may be a login that the gate had not heard of yet).
+  if ((handler_ || turnedBack_) && socket_ && !serving_) {
+    // A request that has come is answered first (it may be a login that the gate had not heard of yet;
+    // a turned-back one is told that logins are being checked).
     const auto* tls = qobject_cast<QSslSocket*>(socket_);
     pollfd p{int(socket_->socketDescriptor()), POLLIN, 0};
     if ((p.fd >= 0 && ::poll(&p, 1, 0) > 0) || (tls && tls->encryptedBytesAvailable() > 0)) socket_->waitForReadyRead(0);
@@ -457,6 +477,8 @@ void Session::onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void Session::release() {
+  disconnect(waitsForClient_);
+  disconnect(worksAgain_);
   gate_->leave(id_);
   if (idle_) idle_->stop();
   if (handshake_) handshake_->stop();
@@ -818,7 +840,11 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
       gate_(std::make_shared<ConnectionGate>(
           ConnectionGate::Caps{options_.maxHandshakesPerAddress, options_.maxHandshakes, options_.maxLoginsPendingPerAddress,
                                options_.maxLoginsPending, handshakesAtOnce(options_.maxHandshakes)},
-          log_, [](quint64, Session* session) { QMetaObject::invokeMethod(session, &Session::evicted, Qt::QueuedConnection); })),
+          log_, [](quint64, Session* session) { QMetaObject::invokeMethod(session, &Session::evicted, Qt::QueuedConnection); },
+          [](quint64, Session* session) {
+            int unread = 0;
+            return session && ::ioctl(int(session->descriptor()), FIONREAD, &unread) == 0 && unread > 0;
+          })),
       descriptorLimit_(descriptorLimit),
       spare_(openSpare()),
       epoll_(::epoll_create1(EPOLL_CLOEXEC)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -40,6 +41,8 @@ struct Connection {
   QString address;
   Clock::time_point came;
   std::optional<Clock::time_point> turn{};
+  std::optional<Clock::time_point> flightOut{};  // the server's half of the handshake sent
+  std::optional<Clock::time_point> answered{};   // the client's Finished (and its request) sent
   std::optional<Clock::time_point> handshakeDone{};
   std::optional<Clock::time_point> loginDone{};
   bool refused = false;     // closed at its accept
@@ -53,7 +56,9 @@ struct Connection {
 class Door {
  public:
   explicit Door(ConnectionGate::Caps caps = kOneCore)
-      : gate_(caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); }, [this] { return now; }) {}
+      : gate_(
+            caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); },
+            [this](quint64 id, Session*) { return unread_.contains(id); }, [this] { return now; }) {}
 
   quint64 connect(const QString& address, Peer peer) {
     const quint64 id = ++lastId_;
@@ -77,7 +82,7 @@ class Door {
     for (const quint64 id : std::vector<quint64>(live_)) {
       Connection& c = connections[id];
       if (c.closed) continue;
-      if (c.turn && !c.handshakeDone && c.peer != Peer::Hello && now - *c.turn >= 5ms) established(id, c);
+      if (c.turn && !c.handshakeDone) handshake(id, c);
       if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
         c.loggedIn = true;
         gate_.loggedIn(id);
@@ -110,8 +115,35 @@ class Door {
   Clock::time_point now = Clock::time_point{} + 1h;
   QHash<quint64, Connection> connections;
   std::vector<quint64> told;
+  // The server's work on each half of a handshake, and how late its thread wakes when the client's
+  // bytes have come: a processor busy with password checks makes both long.
+  std::chrono::milliseconds serverWork{2};
+  std::chrono::milliseconds wakeLag{0};
 
  private:
+  // In its turn: the server sends its half and waits; a peer but a client hello answers a millisecond
+  // later; the server wakes, reads it and finishes.
+  void handshake(quint64 id, Connection& c) {
+    if (!c.flightOut) {
+      if (now - *c.turn < serverWork) return;
+      c.flightOut = now;
+      gate_.awaitsClient(id);
+    }
+    if (c.peer == Peer::Hello) return;
+    if (!c.answered) {
+      if (now - *c.flightOut < 1ms) return;
+      c.answered = now;
+      c.asked = c.peer == Peer::Till || c.peer == Peer::Clerk;  // its first request follows its Finished
+      unread_.insert(id);
+    }
+    if (unread_.contains(id)) {
+      if (now - *c.answered < wakeLag) return;
+      unread_.remove(id);
+      gate_.worksAgain(id, c.answered);
+    }
+    if (now - *c.answered >= wakeLag + serverWork) established(id, c);
+  }
+
   void established(quint64 id, Connection& c) {
     c.handshakeDone = now;
     switch (gate_.established(id)) {
@@ -152,6 +184,7 @@ class Door {
 
   quint64 lastId_ = 0;
   std::vector<quint64> live_;  // neither refused nor closed yet
+  QSet<quint64> unread_;       // the client's bytes came; the server's thread has not read them
   ConnectionGate gate_;
 };
 
@@ -291,6 +324,27 @@ TEST(Gate, AShopOfTillsBehindOneAddressGetsInDuringAFlood) {
   }
 }
 
+// The one core busy with password checks: each half of a handshake takes the server 150 ms, and its
+// thread wakes 300 ms after the client's Finished and login came. Tills of equal standing wait ready
+// for their turns meanwhile, and each keeps its turn however long the server takes: only the time the
+// server waits for its client counts. A client that never answers still gives way that long after the
+// server sent its half.
+TEST(Gate, ABusyProcessorNeverMakesAHandshakeGiveWayOnlyAClientSlowToAnswer) {
+  Door door;
+  door.serverWork = 150ms;
+  door.wakeLag = 300ms;
+  const quint64 stalling = door.connect(QStringLiteral("172.16.6.99"), Peer::Hello);
+  std::vector<quint64> tills;
+  for (int i = 0; i < 12; ++i) tills.push_back(door.connect(QStringLiteral("172.16.6.%1").arg(1 + i), Peer::Till));
+  door.run(door.serverWork + ConnectionGate::kStalled + 5ms);
+  EXPECT_TRUE(door.connections[stalling].closed) << "a client that keeps its handshake waiting gives way";
+  door.run(8s);
+  for (quint64 id : tills) {
+    const Connection& c = door.connections[id];
+    EXPECT_TRUE(c.loggedIn) << id << (c.closed ? " was closed in its turn" : "");
+  }
+}
+
 // At the total, ready connections of equal standing: a newcomer like them is refused and makes none
 // of them give way, and they get their turns in the order they came.
 TEST(Gate, EqualConnectionsKeepTheirPlacesAndGetTurnsInArrivalOrder) {
@@ -315,9 +369,9 @@ TEST(Gate, EqualConnectionsKeepTheirPlacesAndGetTurnsInArrivalOrder) {
 // places, newcomers that have asked nothing (a flood's handshakes, a till) are turned back, never a
 // clerk, not even one whose login is being checked or who was turned back before.
 TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
-  Door door({16, 156, 29, 8, 2});
+  Door door({16, 156, 29, 7, 2});  // none kept for tills
   std::vector<quint64> clerks;
-  for (int i = 0; i < 6; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
+  for (int i = 0; i < 5; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
   door.run(50ms);
   const quint64 quiet = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
   const quint64 quieter = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
@@ -334,7 +388,7 @@ TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
   // Those two leave; two more clerks come, and every place is held by a clerk that asked.
   door.end(first);
   door.end(second);
-  for (int i = 6; i < 8; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
+  for (int i = 5; i < 7; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
   door.run(50ms);
   door.logIn(clerks[0]);  // being checked
   const quint64 till = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
@@ -366,17 +420,51 @@ TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
   door.run(1s);
   EXPECT_TRUE(door.connections[till].loggedIn);
   EXPECT_FALSE(door.connections[clerk].closed);
-  // Clerks hold every place: a login from an address that has logged in before takes none of them.
+  // Clerks hold every place, the one kept for tills too: a login from an address that has logged in
+  // before takes none of them.
   Door clerks({16, 156, 29, 8, 2});
   clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  clerks.connect(QStringLiteral("172.16.4.21"), Peer::Till);
   clerks.run(1s);
   std::vector<quint64> waiting;
-  for (int i = 0; i < 8; ++i) waiting.push_back(clerks.connect(QStringLiteral("172.16.4.%1").arg(40 + i), Peer::Clerk));
+  for (int i = 0; i < 7; ++i) waiting.push_back(clerks.connect(QStringLiteral("172.16.4.%1").arg(40 + i), Peer::Clerk));
+  waiting.push_back(clerks.connect(QStringLiteral("172.16.4.21"), Peer::Clerk));
   clerks.run(100ms);
   const quint64 again = clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
   clerks.run(1s);
   EXPECT_TRUE(clerks.connections[again].turnedBack);
   for (quint64 id : waiting) EXPECT_FALSE(clerks.connections[id].closed) << id;
+}
+
+// A flood that asks something and stays, each connection from an address never seen before (so none
+// of them ever gave way): it holds every place it may take until the login limit, and each of its
+// sessions keeps its place. A till that logged in before from elsewhere still gets in at once, on the
+// places kept for addresses a login succeeded from.
+TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlaces) {
+  Door door;
+  const QString till = QStringLiteral("172.16.4.20");
+  door.connect(till, Peer::Till);
+  door.run(1s);
+  ASSERT_TRUE(door.connections[1].loggedIn);
+  auto flood = freshIPv4(5);
+  std::vector<quint64> askers;
+  int ms = 0;
+  door.run(2s, [&] {
+    if (ms++ % 5 == 0) askers.push_back(door.connect(flood(), Peer::Clerk));
+  });
+  int holding = 0;
+  for (quint64 id : askers) {
+    const Connection& c = door.connections[id];
+    if (c.asked && !c.turnedBack) {
+      ++holding;
+      EXPECT_FALSE(c.closed) << "a session that asked was closed";
+    }
+  }
+  EXPECT_EQ(holding, kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare);
+  const quint64 again = door.connect(till, Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[again].loggedIn);
+  for (quint64 id : askers) EXPECT_FALSE(door.connections[id].asked && !door.connections[id].turnedBack && door.connections[id].closed);
 }
 
 // Storms of logins: 50 users from 50 addresses, and 50 and 200 tills of one name behind one address,

@@ -879,3 +879,87 @@ TEST_F(Tls, ATillGetsInWhateverTheFloodAndIsNeverClosedWhileItsLoginIsChecked) {
     server.reset();
   }
 }
+
+namespace {
+
+// A blocking read of one whole frame from fd; false when the connection ended first.
+bool readFrame(int fd, QCborMap* answer, int ms = 5000) {
+  FrameReader reader;
+  QElapsedTimer t;
+  t.start();
+  while (reader.next(answer) == FrameReader::Status::NeedMore) {
+    pollfd p{fd, POLLIN, 0};
+    if (t.hasExpired(ms) || ::poll(&p, 1, int(ms - t.elapsed())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    reader.append(QByteArray(buffer, n));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A session told to give way while a login of it has come whole and lies unread (the gate chose it as
+// silent a moment before the clerk pressed 确定): the login is answered first, and the session, logged in,
+// stays. The word comes in the session's own thread while the login waits on its socket.
+TEST_F(Tls, ASessionToldToGiveWayAnswersTheRequestThatCameFirst) {
+  logins = true;
+  ServerOptions o;
+  o.allowPlain = true;
+  const QString path = dir.file("shop.gdb");
+  auto gate = std::make_shared<ConnectionGate>(ConnectionGate::Caps{16, 156, 29, 29, 2}, nullptr, [](quint64, Session*) {});
+  // A connected pair over loopback: the server's end goes to the session, the client's stays here.
+  const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  socklen_t n = sizeof a;
+  ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &n);
+  const int client = connectRaw("127.0.0.2", ntohs(a.sin_port));
+  ASSERT_GE(client, 0);
+  const int served = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listening);
+  ASSERT_GE(served, 0);
+  std::optional<quint64> gaveWay;
+  auto* session = new Session(
+      served, QStringLiteral("127.0.0.2"), o, nullptr,
+      [this, path](const SessionInfo&) { return std::make_unique<CountingHandler>(path, requests, logins, checkMs); }, 1,
+      std::make_shared<std::atomic<int>>(0), gate, std::make_shared<ClosingLog>(), 1 << 20);
+  ASSERT_TRUE(gate->enter(1, QStringLiteral("127.0.0.2"), session, &gaveWay));
+  QThread thread;
+  thread.start();
+  session->moveToThread(&thread);
+  QObject::connect(&thread, &QThread::finished, session, &QObject::deleteLater);
+  QMetaObject::invokeMethod(session, &Session::start, Qt::QueuedConnection);
+  // A ping first: the connection is served (plain, its first byte no handshake's).
+  const QByteArray ping = encodeFrame(QCborMap{{QStringLiteral("id"), 1}, {QStringLiteral("op"), QStringLiteral("ping")}});
+  ASSERT_EQ(::send(client, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL), ping.size());
+  QCborMap answer;
+  ASSERT_TRUE(readFrame(client, &answer));
+  ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
+  QMetaObject::invokeMethod(
+      session,
+      [&] {
+        const QByteArray login = encodeFrame(QCborMap{{QStringLiteral("id"), 2},
+                                                      {QStringLiteral("op"), QStringLiteral("login")},
+                                                      {QStringLiteral("name"), QStringLiteral("超级用户")}});
+        ::send(client, login.constData(), size_t(login.size()), MSG_NOSIGNAL);
+        pollfd p{served, POLLIN, 0};
+        ::poll(&p, 1, 5000);
+        gate->leave(1);  // the gate drops the one it chooses before it tells it
+        session->evicted();
+      },
+      Qt::BlockingQueuedConnection);
+  ASSERT_TRUE(readFrame(client, &answer)) << "closed without an answer";
+  EXPECT_EQ(answer.value(QStringLiteral("id")).toInteger(), 2);
+  EXPECT_EQ(answer.value(QStringLiteral("name")).toString(), QStringLiteral("超级用户"));
+  // Logged in, it stays.
+  ASSERT_EQ(::send(client, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL), ping.size());
+  EXPECT_TRUE(readFrame(client, &answer));
+  QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
+  thread.wait();
+  ::close(client);
+}
