@@ -199,7 +199,8 @@ bool ConnectionGate::enter(quint64 id, const QString& address, Session* session,
             return now - w.since >= kQuiet ? 0 : 2;
           case Phase::TurnedBack:
             // A client asks at once, a flood never; one whose request waits unread is being answered.
-            return now - w.since >= kQuiet && !unread(w) ? 0 : -1;
+            if (unread(w)) return -1;
+            return now - w.since >= kQuiet ? 0 : 2;
           case Phase::Handshaking:
             return stalled(w, now) ? 1 : -1;
           default:
