@@ -111,6 +111,8 @@ class Door {
     connections[id].closed = true;
     gate_.leave(id);
   }
+  // A request of a session past its handshake has come; its thread, on a busy processor, has not read it.
+  void arrives(quint64 id) { unread_.insert(id); }
 
   Clock::time_point now = Clock::time_point{} + 1h;
   QHash<quint64, Connection> connections;
@@ -403,6 +405,21 @@ TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
   const quint64 again = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[again].loggedIn);
+}
+
+// At the total of sessions not logged in, both silent past the door's patience: the one whose login has
+// come and lies unread (its thread behind on a busy processor) has asked, and the other gives way,
+// although it came later.
+TEST(Gate, ASessionWhoseRequestLiesUnreadHasAsked) {
+  Door door({16, 156, 29, 2, 2});
+  const quint64 asking = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+  const quint64 silent = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
+  door.run(150ms);
+  door.arrives(asking);
+  door.connect(QStringLiteral("10.4.0.1"), Peer::Handshake);
+  door.run(20ms);
+  EXPECT_FALSE(door.connections[asking].closed);
+  EXPECT_TRUE(door.connections[silent].closed);
 }
 
 // Sessions that ask something and stay hold every place, from an address whose silent sessions gave

@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QCborArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSslSocket>
@@ -898,68 +899,109 @@ bool readFrame(int fd, QCborMap* answer, int ms = 5000) {
   return true;
 }
 
+// A plain session of a gate of the test's own over a loopback pair: the server's end in the session's
+// thread, the client's end here.
+class PlainSession {
+ public:
+  PlainSession(const std::shared_ptr<ConnectionGate>& gate, quint64 id, const SessionHandlerFactory& factory) : id_(id) {
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listening, 1);
+    socklen_t n = sizeof a;
+    ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &n);
+    client = connectRaw("127.0.0.2", ntohs(a.sin_port));
+    served_ = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listening);
+    ServerOptions o;
+    o.allowPlain = true;
+    session = new Session(served_, QStringLiteral("127.0.0.2"), o, nullptr, factory, id, std::make_shared<std::atomic<int>>(0), gate,
+                          std::make_shared<ClosingLog>(), 1 << 20);
+    std::optional<quint64> gaveWay;
+    entered = gate->enter(id, QStringLiteral("127.0.0.2"), session, &gaveWay);
+    thread_.start();
+    session->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, session, &QObject::deleteLater);
+    QMetaObject::invokeMethod(session, &Session::start, Qt::QueuedConnection);
+  }
+  ~PlainSession() {
+    QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
+    thread_.wait();
+    ::close(client);
+  }
+  void send(const QByteArray& bytes) const { ::send(client, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); }
+  // What has come is taken, in the session's thread.
+  void settle() {
+    QMetaObject::invokeMethod(session, [] { for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(); }, Qt::BlockingQueuedConnection);
+  }
+  // In the session's thread, its loop held: the rest of a request is sent and has come whole on the
+  // server's end, unread, when the gate drops the session and tells it to give way.
+  void toldToGiveWayAfter(const QByteArray& bytes, ConnectionGate& gate) {
+    QMetaObject::invokeMethod(
+        session,
+        [&] {
+          send(bytes);
+          pollfd p{served_, POLLIN, 0};
+          ::poll(&p, 1, 5000);
+          gate.leave(id_);
+          session->evicted();
+        },
+        Qt::BlockingQueuedConnection);
+  }
+
+  int client = -1;
+  Session* session = nullptr;
+  bool entered = false;
+
+ private:
+  quint64 id_;
+  int served_ = -1;
+  QThread thread_;
+};
+
 }  // namespace
 
-// A session told to give way while a login of it has come whole and lies unread (the gate chose it as
-// silent a moment before the clerk pressed 确定): the login is answered first, and the session, logged in,
-// stays. The word comes in the session's own thread while the login waits on its socket.
+// A session told to give way while a request of it has come whole and lies unread (the gate chose it
+// a moment before the clerk pressed 确定) answers it first: a login is answered and, logged in, the
+// session stays; one turned back at the door gives its turn-back. The word comes in the session's own
+// thread while the request waits on its socket.
 TEST_F(Tls, ASessionToldToGiveWayAnswersTheRequestThatCameFirst) {
   logins = true;
-  ServerOptions o;
-  o.allowPlain = true;
   const QString path = dir.file("shop.gdb");
-  auto gate = std::make_shared<ConnectionGate>(ConnectionGate::Caps{16, 156, 29, 29, 2}, nullptr, [](quint64, Session*) {});
-  // A connected pair over loopback: the server's end goes to the session, the client's stays here.
-  const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listening, 1), 0);
-  socklen_t n = sizeof a;
-  ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &n);
-  const int client = connectRaw("127.0.0.2", ntohs(a.sin_port));
-  ASSERT_GE(client, 0);
-  const int served = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-  ::close(listening);
-  ASSERT_GE(served, 0);
-  std::optional<quint64> gaveWay;
-  auto* session = new Session(
-      served, QStringLiteral("127.0.0.2"), o, nullptr,
-      [this, path](const SessionInfo&) { return std::make_unique<CountingHandler>(path, requests, logins, checkMs); }, 1,
-      std::make_shared<std::atomic<int>>(0), gate, std::make_shared<ClosingLog>(), 1 << 20);
-  ASSERT_TRUE(gate->enter(1, QStringLiteral("127.0.0.2"), session, &gaveWay));
-  QThread thread;
-  thread.start();
-  session->moveToThread(&thread);
-  QObject::connect(&thread, &QThread::finished, session, &QObject::deleteLater);
-  QMetaObject::invokeMethod(session, &Session::start, Qt::QueuedConnection);
-  // A ping first: the connection is served (plain, its first byte no handshake's).
+  const SessionHandlerFactory factory = [this, path](const SessionInfo&) {
+    return std::make_unique<CountingHandler>(path, requests, logins, checkMs);
+  };
+  // One place for a session not logged in: the second is turned back.
+  auto gate = std::make_shared<ConnectionGate>(ConnectionGate::Caps{16, 156, 1, 1, 2}, nullptr, [](quint64, Session*) {});
   const QByteArray ping = encodeFrame(QCborMap{{QStringLiteral("id"), 1}, {QStringLiteral("op"), QStringLiteral("ping")}});
-  ASSERT_EQ(::send(client, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL), ping.size());
+  PlainSession waiting(gate, 1, factory);
+  ASSERT_TRUE(waiting.entered);
+  waiting.send(ping);
   QCborMap answer;
-  ASSERT_TRUE(readFrame(client, &answer));
+  ASSERT_TRUE(readFrame(waiting.client, &answer));
   ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
-  QMetaObject::invokeMethod(
-      session,
-      [&] {
-        const QByteArray login = encodeFrame(QCborMap{{QStringLiteral("id"), 2},
-                                                      {QStringLiteral("op"), QStringLiteral("login")},
-                                                      {QStringLiteral("name"), QStringLiteral("超级用户")}});
-        ::send(client, login.constData(), size_t(login.size()), MSG_NOSIGNAL);
-        pollfd p{served, POLLIN, 0};
-        ::poll(&p, 1, 5000);
-        gate->leave(1);  // the gate drops the one it chooses before it tells it
-        session->evicted();
-      },
-      Qt::BlockingQueuedConnection);
-  ASSERT_TRUE(readFrame(client, &answer)) << "closed without an answer";
+  // Past its handshake with the first byte of its first request (plain), the second is turned back.
+  const QByteArray names = encodeFrame(QCborMap{{QStringLiteral("id"), 3}, {QStringLiteral("op"), QStringLiteral("usernames")}});
+  PlainSession turned(gate, 2, factory);
+  ASSERT_TRUE(turned.entered);
+  turned.send(names.left(1));
+  turned.settle();
+
+  waiting.toldToGiveWayAfter(encodeFrame(QCborMap{{QStringLiteral("id"), 2},
+                                                  {QStringLiteral("op"), QStringLiteral("login")},
+                                                  {QStringLiteral("name"), QStringLiteral("超级用户")}}),
+                             *gate);
+  ASSERT_TRUE(readFrame(waiting.client, &answer)) << "closed without an answer";
   EXPECT_EQ(answer.value(QStringLiteral("id")).toInteger(), 2);
   EXPECT_EQ(answer.value(QStringLiteral("name")).toString(), QStringLiteral("超级用户"));
-  // Logged in, it stays.
-  ASSERT_EQ(::send(client, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL), ping.size());
-  EXPECT_TRUE(readFrame(client, &answer));
-  QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
-  thread.wait();
-  ::close(client);
+  waiting.send(ping);
+  EXPECT_TRUE(readFrame(waiting.client, &answer)) << "logged in, it stays";
+
+  turned.toldToGiveWayAfter(names.mid(1), *gate);
+  ASSERT_TRUE(readFrame(turned.client, &answer)) << "turned back and closed without an answer";
+  EXPECT_EQ(answer.value(QStringLiteral("id")).toInteger(), 3);
+  EXPECT_EQ(answer.value(QStringLiteral("error")).toMap().value(QStringLiteral("message")).toString(),
+            QStringLiteral("正在验证其他登录，请稍后再试。"));
 }
