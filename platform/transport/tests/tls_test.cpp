@@ -927,9 +927,16 @@ class PlainSession {
     QMetaObject::invokeMethod(session, &Session::start, Qt::QueuedConnection);
   }
   ~PlainSession() {
-    QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
-    thread_.wait();
+    if (!ended_) {
+      QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
+      thread_.wait();
+    }
     ::close(client);
+  }
+  // The session closed itself: its thread has ended (and the session is gone).
+  bool ends() {
+    ended_ = thread_.wait(5000);
+    return ended_;
   }
   void send(const QByteArray& bytes) const { ::send(client, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); }
   // What has come is taken, in the session's thread.
@@ -959,6 +966,7 @@ class PlainSession {
   quint64 id_;
   int served_ = -1;
   QThread thread_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -1004,4 +1012,5 @@ TEST_F(Tls, ASessionToldToGiveWayAnswersTheRequestThatCameFirst) {
   EXPECT_EQ(answer.value(QStringLiteral("id")).toInteger(), 3);
   EXPECT_EQ(answer.value(QStringLiteral("error")).toMap().value(QStringLiteral("message")).toString(),
             QStringLiteral("正在验证其他登录，请稍后再试。"));
+  EXPECT_TRUE(turned.ends());
 }
