@@ -422,6 +422,53 @@ TEST(Gate, ASessionWhoseRequestLiesUnreadHasAsked) {
   EXPECT_TRUE(door.connections[silent].closed);
 }
 
+// Sessions silent since their handshake hold every place for sessions not logged in: a moment after
+// their handshakes (a client's first request may come a little late) they keep their places and a
+// newcomer is turned back; past the door's patience the oldest gives way to the next.
+TEST(Gate, ASessionSilentSinceItsHandshakeGivesWayOnlyAfterTheDoorsPatience) {
+  Door door({16, 156, 29, 2, 2});
+  const quint64 first = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+  const quint64 second = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
+  door.run(20ms);
+  const quint64 early = door.connect(QStringLiteral("10.4.0.1"), Peer::Clerk);
+  door.run(20ms);
+  EXPECT_TRUE(door.connections[early].turnedBack);
+  EXPECT_FALSE(door.connections[first].closed);
+  EXPECT_FALSE(door.connections[second].closed);
+  door.run(ConnectionGate::kQuiet);
+  const quint64 late = door.connect(QStringLiteral("10.4.1.1"), Peer::Clerk);
+  door.run(20ms);
+  EXPECT_TRUE(door.connections[first].closed);
+  EXPECT_FALSE(door.connections[second].closed);
+  EXPECT_FALSE(door.connections[late].closed);
+}
+
+// The memory of logins full (4,096 addresses logged in within ten minutes) when one more logs in: the
+// newest is remembered, the oldest forgotten, and an address the door has not heard of never stands
+// with a till. That till then gets its turn under a flood from fresh addresses of its own /64.
+TEST(Gate, AFullMemoryOfLoginsKeepsTheNewestTillAndMakesNoStrangerOne) {
+  Door door;
+  int logged = 0;
+  int ms = 0;
+  // One login every 12 ms: the 29 places, each held 300 ms by a login's check, are never all taken.
+  door.run(ConnectionGate::kTills * 12ms + 1s, [&] {
+    if (ms % 12 == 0 && ms / 12 < ConnectionGate::kTills) {
+      const int i = ms / 12;
+      door.connect(QStringLiteral("10.%1.%2.%3").arg(100 + i / 62500).arg(i / 250 % 250).arg(1 + i % 250), Peer::Till);
+    }
+    ++ms;
+  });
+  for (const Connection& c : std::as_const(door.connections)) logged += c.loggedIn ? 1 : 0;
+  ASSERT_EQ(logged, ConnectionGate::kTills);
+  const QString till = QStringLiteral("2001:db8:0:7::99");
+  const quint64 newest = door.connect(till, Peer::Till);
+  door.run(1s);
+  ASSERT_TRUE(door.connections[newest].loggedIn);
+  const TillFigures f = tillsUnderFlood(door, freshIPv6OneNetwork(), Peer::Hello, 15, till);
+  EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
+  EXPECT_LE(f.slowestTurn, ConnectionGate::kStalled + 5ms);
+}
+
 // Sessions that ask something and stay hold every place, from an address whose silent sessions gave
 // way again and again (a flood that asks): a till's login takes the place of one of them. A clerk's
 // session that asked is never taken by another's login, whatever that address's logins before.

@@ -927,10 +927,9 @@ class PlainSession {
     QMetaObject::invokeMethod(session, &Session::start, Qt::QueuedConnection);
   }
   ~PlainSession() {
-    if (!ended_) {
-      QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
-      thread_.wait();
-    }
+    // One that closed itself is gone with its thread.
+    if (!ended_ && !thread_.isFinished()) QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
+    thread_.wait();
     ::close(client);
   }
   // The session closed itself: its thread has ended (and the session is gone).
