@@ -46,11 +46,11 @@ int ConnectionGate::ShedTable<Key>::note(const Key& key, Clock::time_point now) 
   return it->count;
 }
 
-ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Unread unread, Now now)
+ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Hear hear, Now now)
     : caps_(caps),
       log_(std::move(log)),
       tell_(std::move(tell)),
-      unread_(std::move(unread)),
+      hear_(std::move(hear)),
       now_(std::move(now)),
       handshakes_{caps.handshakesPerAddress, caps.handshakes, {}, {}, {}},
       logins_{caps.loginsPerAddress, caps.logins, {}, {}, {}},
@@ -137,12 +137,20 @@ bool ConnectionGate::loginsFull(const Standing& newcomer) const {
   return others >= logins_.total - logins_.total / kTillLoginShare;
 }
 
-bool ConnectionGate::unread(const Waiting& w) const { return unread_ && unread_(w.id, w.session); }
+bool ConnectionGate::unread(const Waiting& w) const { return hear_ && hear_(w.id, w.session).unread; }
+
+std::optional<ConnectionGate::Clock::time_point> ConnectionGate::stallsAt(const Waiting& w) const {
+  if (w.phase != Phase::Handshaking || !w.awaits) return std::nullopt;
+  if (hear_) {
+    const Heard heard = hear_(w.id, w.session);
+    if (heard.unread || (heard.last && *heard.last > *w.awaits)) return std::nullopt;
+  }
+  return *w.awaits + (kStalled - w.waited);
+}
 
 bool ConnectionGate::stalled(const Waiting& w, Clock::time_point now) const {
-  if (w.phase != Phase::Handshaking) return false;
-  const Clock::duration waited = w.waited + (w.awaits ? now - *w.awaits : Clock::duration::zero());
-  return waited >= kStalled && !unread(w);
+  const auto at = stallsAt(w);
+  return at && *at <= now;
 }
 
 void ConnectionGate::add(Stage& stage, Waiting w) {
@@ -294,12 +302,8 @@ std::optional<std::chrono::milliseconds> ConnectionGate::stallIn() {
   auto soonest = Clock::time_point::max();
   for (const Waiting& w : handshakes_.list) {
     if (w.phase == Phase::Ready) waits = true;
-    if (w.phase != Phase::Handshaking || !w.awaits) continue;
-    auto due = *w.awaits + (kStalled - w.waited);
-    // Due, but its client's bytes wait for a busy server: looked at again a while later (its waiting
-    // again is told anyway).
-    if (due <= now && unread(w)) due = now + kQuiet;
-    soonest = std::min(soonest, due);
+    // One whose client has answered is told again when it waits again.
+    if (const auto at = stallsAt(w)) soonest = std::min(soonest, *at);
   }
   if (!waits || soonest == Clock::time_point::max()) return std::nullopt;
   return std::max(std::chrono::ceil<std::chrono::milliseconds>(soonest - now), std::chrono::milliseconds(1));

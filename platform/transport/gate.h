@@ -58,9 +58,14 @@ class ConnectionGate {
   using Now = std::function<Clock::time_point()>;
   // Told under the gate's lock that a session in its own thread is to give way.
   using Tell = std::function<void(quint64 id, Session* session)>;
-  // Asked under the gate's lock of a connection in a thread of its own (in its turn, turned back, past
-  // its handshake): bytes its client sent wait unread, so the server is behind, not the client.
-  using Unread = std::function<bool(quint64 id, Session* session)>;
+  // What its client has sent, asked under the gate's lock of a connection in a thread of its own (in
+  // its turn, turned back, past its handshake): bytes wait unread (the server is behind, not the
+  // client), and when its bytes last came (the kernel's note).
+  struct Heard {
+    bool unread = false;
+    std::optional<std::chrono::steady_clock::time_point> last{};
+  };
+  using Hear = std::function<Heard(quint64 id, Session* session)>;
   // A till sends its first record at once and finishes its handshake within milliseconds of its turn.
   static constexpr std::chrono::milliseconds kQuiet{100};
   static constexpr std::chrono::milliseconds kStalled{250};
@@ -92,7 +97,7 @@ class ConnectionGate {
     Asked,        // has asked, nothing being answered now
     Serving,      // a request of it is being answered
   };
-  ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Unread unread = {}, Now now = {});
+  ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Hear hear = {}, Now now = {});
   enum class Entry { Admitted, AddressHandshakes };
   // In the listener's thread, before a session is made: refused while the address holds its cap of
   // unfinished handshakes (the caller closes the connection). Only the listener's thread adds, so what
@@ -106,10 +111,12 @@ class ConnectionGate {
   // A ready connection whose handshake may start now (in its turn from here): the one of the highest
   // standing, then the first to come.
   std::optional<quint64> nextHandshake();
-  // The server's side of a handshake in its turn has sent all it had and waits for its client.
+  // The server's side of a handshake in its turn has sent all it had, read all that came, and waits
+  // for its client.
   void awaitsClient(quint64 id);
-  // It has work again; heard: when its client's bytes last came. Only the time it waited for its
-  // client counts towards its stall, never the time the client's bytes lay unread on a busy processor.
+  // It has been at work again; heard: when its client's bytes last came. Only the time it waited for
+  // its client counts towards its stall: it waited until those bytes came, never while they lay unread
+  // or were being read on a busy processor.
   void worksAgain(quint64 id, std::optional<Clock::time_point> heard);
   // How soon a handshake under way stalls while a ready one waits for its turn; nullopt when none waits.
   std::optional<std::chrono::milliseconds> stallIn();
@@ -192,7 +199,9 @@ class ConnectionGate {
   bool loginsFull(const Standing& newcomer) const;
   // Under the lock: its client's bytes wait unread (the server is behind).
   bool unread(const Waiting& w) const;
-  // Under the lock: a handshake in its turn whose client has kept its server side waiting for kStalled.
+  // Under the lock: when a handshake in its turn stalls if its client stays silent (its server side
+  // waiting kStalled in all); nullopt while it does not wait, or its client has answered meanwhile.
+  std::optional<Clock::time_point> stallsAt(const Waiting& w) const;
   bool stalled(const Waiting& w, Clock::time_point now) const;
   Standing standingOf(const QString& address, quint64 network, Clock::time_point now) const;
   void noteShed(const QString& address, quint64 network, Clock::time_point now);
@@ -201,7 +210,7 @@ class ConnectionGate {
   const Caps caps_;
   std::shared_ptr<ClosingLog> log_;
   Tell tell_;
-  Unread unread_;
+  Hear hear_;
   Now now_;
   QMutex mutex_;
   Stage handshakes_;

@@ -323,6 +323,12 @@ void Session::onFirstBytes() {
 
 namespace {
 
+// Bytes the peer sent wait on the descriptor unread.
+bool clientUnread(int fd) {
+  int unread = 0;
+  return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 // When the peer's bytes last came on a TCP connection (the kernel's own note), or nullopt.
 std::optional<std::chrono::steady_clock::time_point> lastHeard(int fd) {
   tcp_info info{};
@@ -362,10 +368,14 @@ void Session::takeSocket(bool encrypted) {
     return;
   }
   connect(tls, &QSslSocket::encrypted, this, &Session::onEstablished);
-  // Its turn counts only while this side waits for the client: idle with nothing more to do, or busy
-  // again (a processor busy with logins is the server's slowness, not the client's).
+  // Its turn counts only while this side waits for the client: its thread about to sleep with all
+  // that came read and all it had sent, until the client's next bytes come (a processor busy with logins is the server's
+  // slowness, not the client's). The loop tells "awake" after it has served what woke it.
   auto* loop = QAbstractEventDispatcher::instance();
-  waitsForClient_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { gate_->awaitsClient(id_); });
+  waitsForClient_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this, tls] {
+    if (!clientUnread(int(descriptor_)) && tls->encryptedBytesAvailable() == 0 && tls->encryptedBytesToWrite() == 0)
+      gate_->awaitsClient(id_);
+  });
   worksAgain_ = connect(loop, &QAbstractEventDispatcher::awake, this, [this] { gate_->worksAgain(id_, lastHeard(int(descriptor_))); });
   tls->setSslConfiguration(*tls_);
   tls->startServerEncryption();
@@ -842,8 +852,8 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
                                options_.maxLoginsPending, handshakesAtOnce(options_.maxHandshakes)},
           log_, [](quint64, Session* session) { QMetaObject::invokeMethod(session, &Session::evicted, Qt::QueuedConnection); },
           [](quint64, Session* session) {
-            int unread = 0;
-            return session && ::ioctl(int(session->descriptor()), FIONREAD, &unread) == 0 && unread > 0;
+            if (!session) return ConnectionGate::Heard{};
+            return ConnectionGate::Heard{clientUnread(int(session->descriptor())), lastHeard(int(session->descriptor()))};
           })),
       descriptorLimit_(descriptorLimit),
       spare_(openSpare()),

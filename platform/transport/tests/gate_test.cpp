@@ -58,7 +58,11 @@ class Door {
   explicit Door(ConnectionGate::Caps caps = kOneCore)
       : gate_(
             caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); },
-            [this](quint64 id, Session*) { return unread_.contains(id); }, [this] { return now; }) {}
+            [this](quint64 id, Session*) {
+              const auto c = connections.constFind(id);
+              return ConnectionGate::Heard{unread_.contains(id), c == connections.constEnd() ? std::nullopt : c->answered};
+            },
+            [this] { return now; }) {}
 
   quint64 connect(const QString& address, Peer peer) {
     const quint64 id = ++lastId_;
