@@ -41,8 +41,10 @@ struct Connection {
   QString address;
   Clock::time_point came;
   std::optional<Clock::time_point> turn{};
-  std::optional<Clock::time_point> flightOut{};  // the server's half of the handshake sent
-  std::optional<Clock::time_point> answered{};   // the client's Finished (and its request) sent
+  std::optional<Clock::time_point> flightOut{};  // the server's part of the handshake sent: it waits
+  std::optional<Clock::time_point> answered{};   // the client's answer sent (last, its Finished and request)
+  std::optional<Clock::time_point> readAt{};     // the server's thread read it
+  int rounds = 0;                                // answers read
   std::optional<Clock::time_point> handshakeDone{};
   std::optional<Clock::time_point> loginDone{};
   bool refused = false;     // closed at its accept
@@ -60,7 +62,7 @@ class Door {
             caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); },
             [this](quint64 id, Session*) {
               const auto c = connections.constFind(id);
-              return ConnectionGate::Heard{unread_.contains(id), c == connections.constEnd() ? std::nullopt : c->answered};
+              return ConnectionGate::Heard{unread_.contains(id), c == connections.constEnd() ? std::nullopt : heard(*c)};
             },
             [this] { return now; }) {}
 
@@ -125,29 +127,40 @@ class Door {
   // bytes have come: a processor busy with password checks makes both long.
   std::chrono::milliseconds serverWork{2};
   std::chrono::milliseconds wakeLag{0};
+  // The client answers the server this many times in a handshake (TLS 1.3: once, its Finished).
+  int clientRounds = 1;
+  // The thread's loop says it is awake after it has served what woke it (Qt's glib loop does), or
+  // as it wakes; the kernel's note of when the client's bytes came is there, or is not.
+  bool awakeAfterWork = true;
+  bool kernelNotes = true;
 
  private:
-  // In its turn: the server sends its half and waits; a peer but a client hello answers a millisecond
-  // later; the server wakes, reads it and finishes.
+  std::optional<Clock::time_point> heard(const Connection& c) const { return kernelNotes ? c.answered : std::nullopt; }
+  // In its turn the server works (from its turn, or from reading the client's answer), sends and
+  // waits; a peer but a client hello answers a millisecond later; the server's thread wakes wakeLag
+  // after that and reads it. After the client's last answer the handshake is done.
   void handshake(quint64 id, Connection& c) {
     if (!c.flightOut) {
-      if (now - *c.turn < serverWork) return;
+      if (now - c.readAt.value_or(*c.turn) < serverWork) return;
+      if (c.readAt && awakeAfterWork) gate_.worksAgain(id, heard(c));
+      if (c.rounds == clientRounds) return established(id, c);
       c.flightOut = now;
       gate_.awaitsClient(id);
     }
     if (c.peer == Peer::Hello) return;
-    if (!c.answered) {
+    if (!unread_.contains(id)) {
       if (now - *c.flightOut < 1ms) return;
       c.answered = now;
-      c.asked = c.peer == Peer::Till || c.peer == Peer::Clerk;  // its first request follows its Finished
+      // Its first request follows its Finished.
+      c.asked = c.rounds + 1 == clientRounds && (c.peer == Peer::Till || c.peer == Peer::Clerk);
       unread_.insert(id);
     }
-    if (unread_.contains(id)) {
-      if (now - *c.answered < wakeLag) return;
-      unread_.remove(id);
-      gate_.worksAgain(id, c.answered);
-    }
-    if (now - *c.answered >= wakeLag + serverWork) established(id, c);
+    if (now - *c.answered < wakeLag) return;
+    unread_.remove(id);
+    c.readAt = now;
+    c.flightOut.reset();
+    ++c.rounds;
+    if (!awakeAfterWork) gate_.worksAgain(id, heard(c));
   }
 
   void established(quint64 id, Connection& c) {
@@ -336,18 +349,35 @@ TEST(Gate, AShopOfTillsBehindOneAddressGetsInDuringAFlood) {
 // server waits for its client counts. A client that never answers still gives way that long after the
 // server sent its half.
 TEST(Gate, ABusyProcessorNeverMakesAHandshakeGiveWayOnlyAClientSlowToAnswer) {
-  Door door;
-  door.serverWork = 150ms;
-  door.wakeLag = 300ms;
-  const quint64 stalling = door.connect(QStringLiteral("172.16.6.99"), Peer::Hello);
-  std::vector<quint64> tills;
-  for (int i = 0; i < 12; ++i) tills.push_back(door.connect(QStringLiteral("172.16.6.%1").arg(1 + i), Peer::Till));
-  door.run(door.serverWork + ConnectionGate::kStalled + 5ms);
-  EXPECT_TRUE(door.connections[stalling].closed) << "a client that keeps its handshake waiting gives way";
-  door.run(8s);
-  for (quint64 id : tills) {
-    const Connection& c = door.connections[id];
-    EXPECT_TRUE(c.loggedIn) << id << (c.closed ? " was closed in its turn" : "");
+  const struct {
+    const char* name;
+    bool awakeAfterWork;
+    bool kernelNotes;
+    int clientRounds;
+  } loops[] = {
+      // Awake told after the work: the client's bytes read and being served, the kernel's note ends the wait.
+      {"awake after the work, two answers of the client", true, true, 2},
+      // No note of the kernel's: the bytes unread end it, and the thread's waking.
+      {"awake as the thread wakes, no note of the kernel's", false, false, 1},
+  };
+  for (const auto& loop : loops) {
+    SCOPED_TRACE(loop.name);
+    Door door;
+    door.serverWork = 150ms;
+    door.wakeLag = 300ms;
+    door.awakeAfterWork = loop.awakeAfterWork;
+    door.kernelNotes = loop.kernelNotes;
+    door.clientRounds = loop.clientRounds;
+    const quint64 stalling = door.connect(QStringLiteral("172.16.6.99"), Peer::Hello);
+    std::vector<quint64> tills;
+    for (int i = 0; i < 12; ++i) tills.push_back(door.connect(QStringLiteral("172.16.6.%1").arg(1 + i), Peer::Till));
+    door.run(door.serverWork + ConnectionGate::kStalled + 5ms);
+    EXPECT_TRUE(door.connections[stalling].closed) << "a client that keeps its handshake waiting gives way";
+    door.run(12s);
+    for (quint64 id : tills) {
+      const Connection& c = door.connections[id];
+      EXPECT_TRUE(c.loggedIn) << id << (c.closed ? " was closed in its turn" : "");
+    }
   }
 }
 
