@@ -235,6 +235,12 @@ Sources reused(int count) {
   };
 }
 
+// Two sessions past their handshakes that ask nothing, from two networks, the first a moment older.
+std::pair<quint64, quint64> twoSilentSessions(Door& door) {
+  const quint64 first = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+  return {first, door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake)};
+}
+
 struct TillFigures {
   int tills = 0;
   int admitted = 0;
@@ -446,8 +452,7 @@ TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
 // although it came later.
 TEST(Gate, ASessionWhoseRequestLiesUnreadHasAsked) {
   Door door({16, 156, 29, 2, 2});
-  const quint64 asking = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
-  const quint64 silent = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
+  const auto [asking, silent] = twoSilentSessions(door);
   door.run(150ms);
   door.arrives(asking);
   door.connect(QStringLiteral("10.4.0.1"), Peer::Handshake);
@@ -461,8 +466,7 @@ TEST(Gate, ASessionWhoseRequestLiesUnreadHasAsked) {
 // newcomer is turned back; past the door's patience the oldest gives way to the next.
 TEST(Gate, ASessionSilentSinceItsHandshakeGivesWayOnlyAfterTheDoorsPatience) {
   Door door({16, 156, 29, 2, 2});
-  const quint64 first = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
-  const quint64 second = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
+  const auto [first, second] = twoSilentSessions(door);
   door.run(20ms);
   const quint64 early = door.connect(QStringLiteral("10.4.0.1"), Peer::Clerk);
   door.run(20ms);

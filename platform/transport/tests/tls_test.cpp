@@ -70,20 +70,26 @@ class CountingHandler : public SessionHandler {
   bool loggedIn_ = false;
 };
 
+// A socket listening on loopback at a port the system chooses, and that port.
+int listenOnLoopback(quint16* port, int backlog) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(fd, backlog);
+  socklen_t n = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
 // Forwards one connection at a time between a client and the server and keeps every byte that
 // passes in either direction, as a listener on the shop's network would.
 class CaptureProxy {
  public:
   explicit CaptureProxy(quint16 upstream) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 4);
-    socklen_t n = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
+    listen_ = listenOnLoopback(&port_, 4);
     thread_ = std::thread([this, upstream] { run(upstream); });
   }
   ~CaptureProxy() {
@@ -904,15 +910,9 @@ bool readFrame(int fd, QCborMap* answer, int ms = 5000) {
 class PlainSession {
  public:
   PlainSession(const std::shared_ptr<ConnectionGate>& gate, quint64 id, const SessionHandlerFactory& factory) : id_(id) {
-    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listening, 1);
-    socklen_t n = sizeof a;
-    ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &n);
-    client = connectRaw("127.0.0.2", ntohs(a.sin_port));
+    quint16 port = 0;
+    const int listening = listenOnLoopback(&port, 1);
+    client = connectRaw("127.0.0.2", port);
     served_ = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listening);
     ServerOptions o;
