@@ -142,8 +142,11 @@ bool ConnectionGate::unread(const Waiting& w) const { return hear_ && hear_(w.id
 std::optional<ConnectionGate::Clock::time_point> ConnectionGate::stallsAt(const Waiting& w) const {
   if (w.phase != Phase::Handshaking || !w.awaits) return std::nullopt;
   if (hear_) {
+    // Its client has answered since: the server is behind with the answer, or reads it.
     const Heard heard = hear_(w.id, w.session);
-    if (heard.unread || (heard.last && *heard.last > *w.awaits)) return std::nullopt;
+    if (heard.unread) return std::nullopt;
+    if (heard.segments && w.segmentsHeard ? *heard.segments != *w.segmentsHeard : heard.last && *heard.last > *w.awaits)
+      return std::nullopt;
   }
   return *w.awaits + (kStalled - w.waited);
 }
@@ -270,7 +273,7 @@ std::optional<quint64> ConnectionGate::nextHandshake() {
   return next->id;
 }
 
-void ConnectionGate::awaitsClient(quint64 id) {
+void ConnectionGate::awaitsClient(quint64 id, std::optional<quint32> segments) {
   {
     QMutexLocker lock(&mutex_);
     const int i = indexOf(handshakes_, id);
@@ -278,6 +281,7 @@ void ConnectionGate::awaitsClient(quint64 id) {
     Waiting& w = handshakes_.list[size_t(i)];
     if (w.phase != Phase::Handshaking || w.awaits) return;
     w.awaits = now_();
+    w.segmentsHeard = segments;
   }
   turnFree();  // its stall is timed from now
 }

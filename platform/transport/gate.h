@@ -60,9 +60,10 @@ class ConnectionGate {
   using Tell = std::function<void(quint64 id, Session* session)>;
   // What its client has sent, asked under the gate's lock of a connection in a thread of its own (in
   // its turn, turned back, past its handshake): bytes wait unread (the server is behind, not the
-  // client), and when its bytes last came (the kernel's note).
+  // client), how many segments of bytes came in all and when the last came (the kernel's notes).
   struct Heard {
     bool unread = false;
+    std::optional<quint32> segments{};
     std::optional<std::chrono::steady_clock::time_point> last{};
   };
   using Hear = std::function<Heard(quint64 id, Session* session)>;
@@ -112,8 +113,8 @@ class ConnectionGate {
   // standing, then the first to come.
   std::optional<quint64> nextHandshake();
   // The server's side of a handshake in its turn has sent all it had, read all that came, and waits
-  // for its client.
-  void awaitsClient(quint64 id);
+  // for its client; segments: the client's segments of bytes so far (a later count says it answered).
+  void awaitsClient(quint64 id, std::optional<quint32> segments);
   // It has been at work again; heard: when its client's bytes last came. Only the time it waited for
   // its client counts towards its stall: it waited until those bytes came, never while they lay unread
   // or were being read on a busy processor.
@@ -159,6 +160,7 @@ class ConnectionGate {
     Standing standing;
     // In its turn: since when its server side waits for its client, and how long it waited before.
     std::optional<Clock::time_point> awaits{};
+    std::optional<quint32> segmentsHeard{};
     Clock::duration waited{};
   };
   struct Stage {

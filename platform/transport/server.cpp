@@ -34,9 +34,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -329,13 +329,17 @@ bool clientUnread(int fd) {
   return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0;
 }
 
-// When the peer's bytes last came on a TCP connection (the kernel's own note), or nullopt.
-std::optional<std::chrono::steady_clock::time_point> lastHeard(int fd) {
+// What the kernel notes of the peer's bytes on a TCP connection: how many segments of them came, and when
+// the last came.
+ConnectionGate::Heard kernelHeard(int fd) {
   tcp_info info{};
   socklen_t n = sizeof info;
-  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0 || n < offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)
-    return std::nullopt;
-  return std::chrono::steady_clock::now() - std::chrono::milliseconds(info.tcpi_last_data_recv);
+  ConnectionGate::Heard heard;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return heard;
+  if (n >= offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)
+    heard.last = std::chrono::steady_clock::now() - std::chrono::milliseconds(info.tcpi_last_data_recv);
+  if (n >= offsetof(tcp_info, tcpi_data_segs_in) + sizeof info.tcpi_data_segs_in) heard.segments = info.tcpi_data_segs_in;
+  return heard;
 }
 
 // The lowest descriptor free now: every one below it is in use.
@@ -368,15 +372,15 @@ void Session::takeSocket(bool encrypted) {
     return;
   }
   connect(tls, &QSslSocket::encrypted, this, &Session::onEstablished);
-  // Its turn counts only while this side waits for the client: its thread about to sleep with all
-  // that came read and all it had sent, until the client's next bytes come (a processor busy with logins is the server's
-  // slowness, not the client's). The loop tells "awake" after it has served what woke it.
+  // Its turn counts only while this side waits for the client: its thread about to sleep with all that
+  // came read and all it had sent, until the client's next bytes come (a processor busy with logins is
+  // the server's slowness, not the client's). The loop tells "awake" after it has served what woke it.
   auto* loop = QAbstractEventDispatcher::instance();
   waitsForClient_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this, tls] {
     if (!clientUnread(int(descriptor_)) && tls->encryptedBytesAvailable() == 0 && tls->encryptedBytesToWrite() == 0)
-      gate_->awaitsClient(id_);
+      gate_->awaitsClient(id_, kernelHeard(int(descriptor_)).segments);
   });
-  worksAgain_ = connect(loop, &QAbstractEventDispatcher::awake, this, [this] { gate_->worksAgain(id_, lastHeard(int(descriptor_))); });
+  worksAgain_ = connect(loop, &QAbstractEventDispatcher::awake, this, [this] { gate_->worksAgain(id_, kernelHeard(int(descriptor_)).last); });
   tls->setSslConfiguration(*tls_);
   tls->startServerEncryption();
 }
@@ -853,7 +857,9 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
           log_, [](quint64, Session* session) { QMetaObject::invokeMethod(session, &Session::evicted, Qt::QueuedConnection); },
           [](quint64, Session* session) {
             if (!session) return ConnectionGate::Heard{};
-            return ConnectionGate::Heard{clientUnread(int(session->descriptor())), lastHeard(int(session->descriptor()))};
+            ConnectionGate::Heard heard = kernelHeard(int(session->descriptor()));
+            heard.unread = clientUnread(int(session->descriptor()));
+            return heard;
           })),
       descriptorLimit_(descriptorLimit),
       spare_(openSpare()),

@@ -62,7 +62,8 @@ class Door {
             caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); },
             [this](quint64 id, Session*) {
               const auto c = connections.constFind(id);
-              return ConnectionGate::Heard{unread_.contains(id), c == connections.constEnd() ? std::nullopt : heard(*c)};
+              if (c == connections.constEnd()) return ConnectionGate::Heard{};
+              return ConnectionGate::Heard{unread_.contains(id), segments(id, *c), heard(*c)};
             },
             [this] { return now; }) {}
 
@@ -136,6 +137,10 @@ class Door {
 
  private:
   std::optional<Clock::time_point> heard(const Connection& c) const { return kernelNotes ? c.answered : std::nullopt; }
+  // The client hello, then one segment each answer.
+  std::optional<quint32> segments(quint64 id, const Connection& c) const {
+    return kernelNotes ? std::optional<quint32>(quint32(1 + c.rounds + (unread_.contains(id) ? 1 : 0))) : std::nullopt;
+  }
   // In its turn the server works (from its turn, or from reading the client's answer), sends and
   // waits; a peer but a client hello answers a millisecond later; the server's thread wakes wakeLag
   // after that and reads it. After the client's last answer the handshake is done.
@@ -145,7 +150,7 @@ class Door {
       if (c.readAt && awakeAfterWork) gate_.worksAgain(id, heard(c));
       if (c.rounds == clientRounds) return established(id, c);
       c.flightOut = now;
-      gate_.awaitsClient(id);
+      gate_.awaitsClient(id, segments(id, c));
     }
     if (c.peer == Peer::Hello) return;
     if (!unread_.contains(id)) {
