@@ -46,10 +46,11 @@ int ConnectionGate::ShedTable<Key>::note(const Key& key, Clock::time_point now) 
   return it->count;
 }
 
-ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Now now)
+ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Hear hear, Now now)
     : caps_(caps),
       log_(std::move(log)),
       tell_(std::move(tell)),
+      hear_(std::move(hear)),
       now_(std::move(now)),
       handshakes_{caps.handshakesPerAddress, caps.handshakes, {}, {}, {}},
       logins_{caps.loginsPerAddress, caps.logins, {}, {}, {}},
@@ -129,6 +130,32 @@ int ConnectionGate::indexOf(const Stage& stage, quint64 id) {
   return -1;
 }
 
+bool ConnectionGate::loginsFull(const Standing& newcomer) const {
+  if (logins_.count() >= logins_.total) return true;
+  if (newcomer.till) return false;
+  const auto others = std::count_if(logins_.list.begin(), logins_.list.end(), [](const Waiting& w) { return !w.standing.till; });
+  return others >= logins_.total - logins_.total / kTillLoginShare;
+}
+
+bool ConnectionGate::unread(const Waiting& w) const { return hear_ && hear_(w.id, w.session).unread; }
+
+std::optional<ConnectionGate::Clock::time_point> ConnectionGate::stallsAt(const Waiting& w) const {
+  if (w.phase != Phase::Handshaking || !w.awaits) return std::nullopt;
+  if (hear_) {
+    // Its client has answered since: the server is behind with the answer, or reads it.
+    const Heard heard = hear_(w.id, w.session);
+    if (heard.unread) return std::nullopt;
+    if (heard.segments && w.segmentsHeard ? *heard.segments != *w.segmentsHeard : heard.last && *heard.last > *w.awaits)
+      return std::nullopt;
+  }
+  return *w.awaits + (kStalled - w.waited);
+}
+
+bool ConnectionGate::stalled(const Waiting& w, Clock::time_point now) const {
+  const auto at = stallsAt(w);
+  return at && *at <= now;
+}
+
 void ConnectionGate::add(Stage& stage, Waiting w) {
   ++stage.byAddress[w.address];
   ++stage.byNetwork[w.network];
@@ -176,14 +203,17 @@ bool ConnectionGate::enter(quint64 id, const QString& address, Session* session,
     const quint64 network = networkOf(address);
     const Standing standing = standingOf(address, network, now);
     if (handshakes_.count() >= handshakes_.total) {
-      const auto rank = [now](const Waiting& w) {
+      const auto rank = [this, now](const Waiting& w) {
         switch (w.phase) {
           case Phase::Silent:
           case Phase::Partial:
-          case Phase::TurnedBack:  // a client asks at once, a flood never
+            return now - w.since >= kQuiet ? 0 : 2;
+          case Phase::TurnedBack:
+            // A client asks at once, a flood never; one whose request waits unread is being answered.
+            if (unread(w)) return -1;
             return now - w.since >= kQuiet ? 0 : 2;
           case Phase::Handshaking:
-            return now - w.since >= kStalled ? 1 : -1;
+            return stalled(w, now) ? 1 : -1;
           default:
             return 2;
         }
@@ -237,20 +267,50 @@ std::optional<quint64> ConnectionGate::nextHandshake() {
   if (!next) return std::nullopt;
   next->phase = Phase::Handshaking;
   next->since = now_();
+  next->awaits.reset();
+  next->waited = {};
   ++turnsTaken_;
   return next->id;
 }
 
+void ConnectionGate::awaitsClient(quint64 id, std::optional<quint32> segments) {
+  {
+    QMutexLocker lock(&mutex_);
+    const int i = indexOf(handshakes_, id);
+    if (i < 0) return;
+    Waiting& w = handshakes_.list[size_t(i)];
+    if (w.phase != Phase::Handshaking || w.awaits) return;
+    w.awaits = now_();
+    w.segmentsHeard = segments;
+  }
+  turnFree();  // its stall is timed from now
+}
+
+void ConnectionGate::worksAgain(quint64 id, std::optional<Clock::time_point> heard) {
+  QMutexLocker lock(&mutex_);
+  const int i = indexOf(handshakes_, id);
+  if (i < 0) return;
+  Waiting& w = handshakes_.list[size_t(i)];
+  if (w.phase != Phase::Handshaking || !w.awaits) return;
+  // Woken by its client's bytes, it waited until they came; woken by anything else, until now.
+  const auto now = now_();
+  const auto until = heard && *heard > *w.awaits ? std::min(*heard, now) : now;
+  w.waited += until - *w.awaits;
+  w.awaits.reset();
+}
+
 std::optional<std::chrono::milliseconds> ConnectionGate::stallIn() {
   QMutexLocker lock(&mutex_);
+  const auto now = now_();
   bool waits = false;
   auto soonest = Clock::time_point::max();
   for (const Waiting& w : handshakes_.list) {
     if (w.phase == Phase::Ready) waits = true;
-    if (w.phase == Phase::Handshaking) soonest = std::min(soonest, w.since + kStalled);
+    // One whose client has answered is told again when it waits again.
+    if (const auto at = stallsAt(w)) soonest = std::min(soonest, *at);
   }
   if (!waits || soonest == Clock::time_point::max()) return std::nullopt;
-  return std::max(std::chrono::ceil<std::chrono::milliseconds>(soonest - now_()), std::chrono::milliseconds(1));
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(soonest - now), std::chrono::milliseconds(1));
 }
 
 void ConnectionGate::shedStalled() {
@@ -267,8 +327,8 @@ void ConnectionGate::shedStalled() {
       }
     // Only to a ready one of no lower standing: a till's handshake slowed by a busy processor keeps its
     // turn against a flood.
-    const auto rank = [now, &best](const Waiting& w) {
-      return w.phase == Phase::Handshaking && now - w.since >= kStalled && best && !below(*best, w.standing) ? 0 : -1;
+    const auto rank = [this, now, &best](const Waiting& w) {
+      return stalled(w, now) && best && !below(*best, w.standing) ? 0 : -1;
     };
     for (; waiting > 0; --waiting) {
       const int chosen = choose(handshakes_, rank, false);
@@ -282,7 +342,7 @@ void ConnectionGate::shedStalled() {
   }
   if (log_)
     for (const QString& address : evicted)
-      log_->write(address, QStringLiteral("connection from %1 had not finished its TLS handshake %2 ms into its turn - closed")
+      log_->write(address, QStringLiteral("connection from %1 had kept its TLS handshake waiting %2 ms in its turn - closed")
                                .arg(address)
                                .arg(kStalled.count()));
 }
@@ -313,11 +373,11 @@ ConnectionGate::Established ConnectionGate::established(quint64 id) {
     };
     if (logins_.byAddress.value(w.address) >= logins_.perAddress) {
       turnBack();
-    } else if (logins_.count() >= logins_.total) {
+    } else if (loginsFull(w.standing)) {
       // Only one silent since its handshake for kQuiet gives way (a client asks at once, under load a
       // moment later), and never to a newcomer of lower standing.
       const int chosen =
-          choose(logins_, [now](const Waiting& q) { return q.phase == Phase::Quiet && now - q.since >= kQuiet ? 0 : -1; }, false);
+          choose(logins_, [this, now](const Waiting& q) { return q.phase == Phase::Quiet && now - q.since >= kQuiet && !unread(q) ? 0 : -1; }, false);
       if (chosen < 0 || below(w.standing, logins_.list[size_t(chosen)].standing)) {
         turnBack();
       } else {
@@ -345,11 +405,18 @@ bool ConnectionGate::claim(quint64 id, bool login) {
     if (mine < 0 || handshakes_.list[size_t(mine)].phase != Phase::TurnedBack) return false;
     const Waiting& w = handshakes_.list[size_t(mine)];
     if (logins_.byAddress.value(w.address) >= logins_.perAddress) return false;
-    if (logins_.count() >= logins_.total) {
+    if (loginsFull(w.standing)) {
       if (!login) return false;
       Standing counts = w.standing;
       counts.till = false;
-      const int chosen = choose(logins_, [](const Waiting& q) { return q.phase == Phase::Quiet ? 0 : q.phase == Phase::Asked ? 1 : -1; }, false);
+      // Not one whose next request waits unread (it has asked), nor a till's for another's.
+      const int chosen = choose(
+          logins_,
+          [this, &w](const Waiting& q) {
+            if (unread(q) || (q.standing.till && !w.standing.till)) return -1;
+            return q.phase == Phase::Quiet ? 0 : q.phase == Phase::Asked ? 1 : -1;
+          },
+          false);
       if (chosen < 0) return false;
       Standing theirs = logins_.list[size_t(chosen)].standing;
       theirs.till = false;

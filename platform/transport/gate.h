@@ -40,21 +40,33 @@ quint64 networkOf(const QString& address);
 // one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
 // the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
-// kQuiet (stalled); then a handshake that has had its turn for kStalled; then held ones younger or
+// kQuiet (stalled); then a handshake whose client kept it waiting kStalled; then held ones younger or
 // ready for their turn, only to a newcomer of higher standing (at equal standing the newcomer is
-// refused). A handshake under way in its turn before kStalled never gives way. Login stage: only a
+// refused). A handshake's turn counts only while its server side waits for its client with nothing of
+// the client's unread: a processor busy with logins never makes a handshake give way, only a client
+// slow to answer does. A handshake under way before that reaches kStalled never gives way. Login stage: only a
 // quiet session, to a newcomer of no lower standing; a session that has asked (a login window whose
 // clerk types, a login being checked, one turned back that will try again) never. A newcomer that finds
 // no place there is turned back: answered on its first request that logins are being checked, then
 // closed. A turned-back one that asks for a login takes the place of one, quiet or having asked and
 // waiting, whose address and network gave way more often (a flood that asks something): the rank of its
-// counts, not its logins, so a till that logged in before never takes the place of another's login.
+// counts, not its logins, so a till that logged in before never takes the place of another's login; it
+// has places kept for it instead (kTillLoginShare).
 class ConnectionGate {
  public:
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
   // Told under the gate's lock that a session in its own thread is to give way.
   using Tell = std::function<void(quint64 id, Session* session)>;
+  // What its client has sent, asked under the gate's lock of a connection in a thread of its own (in
+  // its turn, turned back, past its handshake): bytes wait unread (the server is behind, not the
+  // client), how many segments of bytes came in all and when the last came (the kernel's notes).
+  struct Heard {
+    bool unread = false;
+    std::optional<quint32> segments{};
+    std::optional<std::chrono::steady_clock::time_point> last{};
+  };
+  using Hear = std::function<Heard(quint64 id, Session* session)>;
   // A till sends its first record at once and finishes its handshake within milliseconds of its turn.
   static constexpr std::chrono::milliseconds kQuiet{100};
   static constexpr std::chrono::milliseconds kStalled{250};
@@ -66,6 +78,9 @@ class ConnectionGate {
   static constexpr int kShedAddresses = 16384;
   static constexpr int kShedNetworks = 16384;
   static constexpr int kTills = 4096;
+  // One place for sessions not logged in in this many is kept for addresses a login succeeded from
+  // within kTillMemory: a flood that asks from addresses that never gave way cannot hold them all.
+  static constexpr int kTillLoginShare = 8;
   struct Caps {
     int handshakesPerAddress;
     int handshakes;
@@ -83,7 +98,7 @@ class ConnectionGate {
     Asked,        // has asked, nothing being answered now
     Serving,      // a request of it is being answered
   };
-  ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Now now = {});
+  ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell tell, Hear hear = {}, Now now = {});
   enum class Entry { Admitted, AddressHandshakes };
   // In the listener's thread, before a session is made: refused while the address holds its cap of
   // unfinished handshakes (the caller closes the connection). Only the listener's thread adds, so what
@@ -97,6 +112,13 @@ class ConnectionGate {
   // A ready connection whose handshake may start now (in its turn from here): the one of the highest
   // standing, then the first to come.
   std::optional<quint64> nextHandshake();
+  // The server's side of a handshake in its turn has sent all it had, read all that came, and waits
+  // for its client; segments: the client's segments of bytes so far (a later count says it answered).
+  void awaitsClient(quint64 id, std::optional<quint32> segments);
+  // It has been at work again; heard: when its client's bytes last came. Only the time it waited for
+  // its client counts towards its stall: it waited until those bytes came, never while they lay unread
+  // or were being read on a busy processor.
+  void worksAgain(quint64 id, std::optional<Clock::time_point> heard);
   // How soon a handshake under way stalls while a ready one waits for its turn; nullopt when none waits.
   std::optional<std::chrono::milliseconds> stallIn();
   // Handshakes that stalled in their turn give way to the ready ones waiting of no lower standing (told
@@ -117,7 +139,8 @@ class ConnectionGate {
   void loggedIn(quint64 id);
   // The session ends; safe to call more than once.
   void leave(quint64 id);
-  // Told, outside the lock and from any thread, when a turn has come free.
+  // Told, outside the lock and from any thread, when a turn has come free or a handshake has begun to
+  // wait for its client (its stall is timed from then).
   void onTurnFree(std::function<void()> told);
   const Caps& caps() const { return caps_; }
 
@@ -135,6 +158,10 @@ class ConnectionGate {
     Clock::time_point since;  // when it took its place in the stage, or (in its turn) its turn
     Phase phase;
     Standing standing;
+    // In its turn: since when its server side waits for its client, and how long it waited before.
+    std::optional<Clock::time_point> awaits{};
+    std::optional<quint32> segmentsHeard{};
+    Clock::duration waited{};
   };
   struct Stage {
     int perAddress;
@@ -169,6 +196,15 @@ class ConnectionGate {
   // Under the lock: past its handshake, into the login stage (it is in the handshake stage).
   void moveToLogins(quint64 id, Phase phase, Clock::time_point now);
   static int indexOf(const Stage& stage, quint64 id);
+  // Under the lock: no place in the login stage for a newcomer of this standing (the places kept for
+  // tills are held, or every place).
+  bool loginsFull(const Standing& newcomer) const;
+  // Under the lock: its client's bytes wait unread (the server is behind).
+  bool unread(const Waiting& w) const;
+  // Under the lock: when a handshake in its turn stalls if its client stays silent (its server side
+  // waiting kStalled in all); nullopt while it does not wait, or its client has answered meanwhile.
+  std::optional<Clock::time_point> stallsAt(const Waiting& w) const;
+  bool stalled(const Waiting& w, Clock::time_point now) const;
   Standing standingOf(const QString& address, quint64 network, Clock::time_point now) const;
   void noteShed(const QString& address, quint64 network, Clock::time_point now);
   void turnFree();
@@ -176,6 +212,7 @@ class ConnectionGate {
   const Caps caps_;
   std::shared_ptr<ClosingLog> log_;
   Tell tell_;
+  Hear hear_;
   Now now_;
   QMutex mutex_;
   Stage handshakes_;

@@ -11,6 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCborArray>
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -33,6 +34,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -318,6 +321,37 @@ void Session::onFirstBytes() {
   finish();
 }
 
+namespace {
+
+// Bytes the peer sent wait on the descriptor unread.
+bool clientUnread(int fd) {
+  int unread = 0;
+  return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0;
+}
+
+// What the kernel notes of the peer's bytes on a TCP connection: how many segments of them came, and when
+// the last came.
+ConnectionGate::Heard kernelHeard(int fd) {
+  tcp_info info{};
+  socklen_t n = sizeof info;
+  ConnectionGate::Heard heard;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return heard;
+  if (n >= offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)
+    heard.last = std::chrono::steady_clock::now() - std::chrono::milliseconds(info.tcpi_last_data_recv);
+  if (n >= offsetof(tcp_info, tcpi_data_segs_in) + sizeof info.tcpi_data_segs_in) heard.segments = info.tcpi_data_segs_in;
+  return heard;
+}
+
+// The lowest descriptor free now: every one below it is in use.
+int lowestFreeDescriptor(int open) {
+  const int fd = ::fcntl(open, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::numeric_limits<int>::max();
+  ::close(fd);
+  return fd;
+}
+
+}  // namespace
+
 void Session::takeSocket(bool encrypted) {
   QSslSocket* tls = encrypted ? new QSslSocket(this) : nullptr;
   socket_ = tls ? tls : new QTcpSocket(this);
@@ -338,25 +372,24 @@ void Session::takeSocket(bool encrypted) {
     return;
   }
   connect(tls, &QSslSocket::encrypted, this, &Session::onEstablished);
+  // Its turn counts only while this side waits for the client: its thread about to sleep with all that
+  // came read and all it had sent, until the client's next bytes come (a processor busy with logins is
+  // the server's slowness, not the client's). The loop tells "awake" after it has served what woke it.
+  auto* loop = QAbstractEventDispatcher::instance();
+  waitsForClient_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this, tls] {
+    if (!clientUnread(int(descriptor_)) && tls->encryptedBytesAvailable() == 0 && tls->encryptedBytesToWrite() == 0)
+      gate_->awaitsClient(id_, kernelHeard(int(descriptor_)).segments);
+  });
+  worksAgain_ = connect(loop, &QAbstractEventDispatcher::awake, this, [this] { gate_->worksAgain(id_, kernelHeard(int(descriptor_)).last); });
   tls->setSslConfiguration(*tls_);
   tls->startServerEncryption();
 }
 
-namespace {
-
-// The lowest descriptor free now: every one below it is in use.
-int lowestFreeDescriptor(int open) {
-  const int fd = ::fcntl(open, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return std::numeric_limits<int>::max();
-  ::close(fd);
-  return fd;
-}
-
-}  // namespace
-
 void Session::onEstablished() {
   if (finished_ || established_ || turnedBack_) return;
   established_ = true;
+  disconnect(waitsForClient_);
+  disconnect(worksAgain_);
   const ConnectionGate::Established e = gate_->established(id_);
   if (e == ConnectionGate::Established::Evicted) return finish();
   if (e == ConnectionGate::Established::TurnedBack) {
@@ -413,8 +446,9 @@ void Session::onLoginLimit() {
 void Session::evicted() {
   // Told between two requests: one that logged in meanwhile has left the count and stays.
   if (finished_ || loggedIn_) return;
-  if (handler_ && socket_ && !serving_) {
-    // A request that has come is answered first (it may be a login that the gate had not heard of yet).
+  if ((handler_ || turnedBack_) && socket_ && !serving_) {
+    // A request that has come is answered first (it may be a login that the gate had not heard of yet;
+    // a turned-back one is told that logins are being checked).
     const auto* tls = qobject_cast<QSslSocket*>(socket_);
     pollfd p{int(socket_->socketDescriptor()), POLLIN, 0};
     if ((p.fd >= 0 && ::poll(&p, 1, 0) > 0) || (tls && tls->encryptedBytesAvailable() > 0)) socket_->waitForReadyRead(0);
@@ -457,6 +491,8 @@ void Session::onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void Session::release() {
+  disconnect(waitsForClient_);
+  disconnect(worksAgain_);
   gate_->leave(id_);
   if (idle_) idle_->stop();
   if (handshake_) handshake_->stop();
@@ -818,7 +854,13 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
       gate_(std::make_shared<ConnectionGate>(
           ConnectionGate::Caps{options_.maxHandshakesPerAddress, options_.maxHandshakes, options_.maxLoginsPendingPerAddress,
                                options_.maxLoginsPending, handshakesAtOnce(options_.maxHandshakes)},
-          log_, [](quint64, Session* session) { QMetaObject::invokeMethod(session, &Session::evicted, Qt::QueuedConnection); })),
+          log_, [](quint64, Session* session) { QMetaObject::invokeMethod(session, &Session::evicted, Qt::QueuedConnection); },
+          [](quint64, Session* session) {
+            if (!session) return ConnectionGate::Heard{};
+            ConnectionGate::Heard heard = kernelHeard(int(session->descriptor()));
+            heard.unread = clientUnread(int(session->descriptor()));
+            return heard;
+          })),
       descriptorLimit_(descriptorLimit),
       spare_(openSpare()),
       epoll_(::epoll_create1(EPOLL_CLOEXEC)) {

@@ -122,6 +122,9 @@ class Session : public QObject {
   std::optional<qint64> running_;    // the "open" that a "cancel" may stop, while it runs
   std::optional<qint64> cancelled_;  // the last request a "cancel" stopped
   std::chrono::steady_clock::time_point lastLook_{};
+  // While its handshake runs: its thread's loop tells the gate when it waits for the client.
+  QMetaObject::Connection waitsForClient_;
+  QMetaObject::Connection worksAgain_;
 };
 
 class Listener : public QTcpServer {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -40,6 +41,10 @@ struct Connection {
   QString address;
   Clock::time_point came;
   std::optional<Clock::time_point> turn{};
+  std::optional<Clock::time_point> flightOut{};  // the server's part of the handshake sent: it waits
+  std::optional<Clock::time_point> answered{};   // the client's answer sent (last, its Finished and request)
+  std::optional<Clock::time_point> readAt{};     // the server's thread read it
+  int rounds = 0;                                // answers read
   std::optional<Clock::time_point> handshakeDone{};
   std::optional<Clock::time_point> loginDone{};
   bool refused = false;     // closed at its accept
@@ -53,7 +58,14 @@ struct Connection {
 class Door {
  public:
   explicit Door(ConnectionGate::Caps caps = kOneCore)
-      : gate_(caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); }, [this] { return now; }) {}
+      : gate_(
+            caps, nullptr, [this](quint64 id, Session*) { told.push_back(id); },
+            [this](quint64 id, Session*) {
+              const auto c = connections.constFind(id);
+              if (c == connections.constEnd()) return ConnectionGate::Heard{};
+              return ConnectionGate::Heard{unread_.contains(id), segments(id, *c), heard(*c)};
+            },
+            [this] { return now; }) {}
 
   quint64 connect(const QString& address, Peer peer) {
     const quint64 id = ++lastId_;
@@ -77,7 +89,7 @@ class Door {
     for (const quint64 id : std::vector<quint64>(live_)) {
       Connection& c = connections[id];
       if (c.closed) continue;
-      if (c.turn && !c.handshakeDone && c.peer != Peer::Hello && now - *c.turn >= 5ms) established(id, c);
+      if (c.turn && !c.handshakeDone) handshake(id, c);
       if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
         c.loggedIn = true;
         gate_.loggedIn(id);
@@ -106,12 +118,56 @@ class Door {
     connections[id].closed = true;
     gate_.leave(id);
   }
+  // A request of a session past its handshake has come; its thread, on a busy processor, has not read it.
+  void arrives(quint64 id) { unread_.insert(id); }
 
   Clock::time_point now = Clock::time_point{} + 1h;
   QHash<quint64, Connection> connections;
   std::vector<quint64> told;
+  // The server's work on each half of a handshake, and how late its thread wakes when the client's
+  // bytes have come: a processor busy with password checks makes both long.
+  std::chrono::milliseconds serverWork{2};
+  std::chrono::milliseconds wakeLag{0};
+  // The client answers the server this many times in a handshake (TLS 1.3: once, its Finished).
+  int clientRounds = 1;
+  // The thread's loop says it is awake after it has served what woke it (Qt's glib loop does), or
+  // as it wakes; the kernel's note of when the client's bytes came is there, or is not.
+  bool awakeAfterWork = true;
+  bool kernelNotes = true;
 
  private:
+  std::optional<Clock::time_point> heard(const Connection& c) const { return kernelNotes ? c.answered : std::nullopt; }
+  // The client hello, then one segment each answer.
+  std::optional<quint32> segments(quint64 id, const Connection& c) const {
+    return kernelNotes ? std::optional<quint32>(quint32(1 + c.rounds + (unread_.contains(id) ? 1 : 0))) : std::nullopt;
+  }
+  // In its turn the server works (from its turn, or from reading the client's answer), sends and
+  // waits; a peer but a client hello answers a millisecond later; the server's thread wakes wakeLag
+  // after that and reads it. After the client's last answer the handshake is done.
+  void handshake(quint64 id, Connection& c) {
+    if (!c.flightOut) {
+      if (now - c.readAt.value_or(*c.turn) < serverWork) return;
+      if (c.readAt && awakeAfterWork) gate_.worksAgain(id, heard(c));
+      if (c.rounds == clientRounds) return established(id, c);
+      c.flightOut = now;
+      gate_.awaitsClient(id, segments(id, c));
+    }
+    if (c.peer == Peer::Hello) return;
+    if (!unread_.contains(id)) {
+      if (now - *c.flightOut < 1ms) return;
+      c.answered = now;
+      // Its first request follows its Finished.
+      c.asked = c.rounds + 1 == clientRounds && (c.peer == Peer::Till || c.peer == Peer::Clerk);
+      unread_.insert(id);
+    }
+    if (now - *c.answered < wakeLag) return;
+    unread_.remove(id);
+    c.readAt = now;
+    c.flightOut.reset();
+    ++c.rounds;
+    if (!awakeAfterWork) gate_.worksAgain(id, heard(c));
+  }
+
   void established(quint64 id, Connection& c) {
     c.handshakeDone = now;
     switch (gate_.established(id)) {
@@ -152,6 +208,7 @@ class Door {
 
   quint64 lastId_ = 0;
   std::vector<quint64> live_;  // neither refused nor closed yet
+  QSet<quint64> unread_;       // the client's bytes came; the server's thread has not read them
   ConnectionGate gate_;
 };
 
@@ -181,6 +238,12 @@ Sources reused(int count) {
     const int i = n++ % count;
     return QStringLiteral("10.9.%1.%2").arg(i / 250).arg(1 + i % 250);
   };
+}
+
+// Two sessions past their handshakes that ask nothing, from two networks, the first a moment older.
+std::pair<quint64, quint64> twoSilentSessions(Door& door) {
+  const quint64 first = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+  return {first, door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake)};
 }
 
 struct TillFigures {
@@ -291,6 +354,44 @@ TEST(Gate, AShopOfTillsBehindOneAddressGetsInDuringAFlood) {
   }
 }
 
+// The one core busy with password checks: each half of a handshake takes the server 150 ms, and its
+// thread wakes 300 ms after the client's Finished and login came. Tills of equal standing wait ready
+// for their turns meanwhile, and each keeps its turn however long the server takes: only the time the
+// server waits for its client counts. A client that never answers still gives way that long after the
+// server sent its half.
+TEST(Gate, ABusyProcessorNeverMakesAHandshakeGiveWayOnlyAClientSlowToAnswer) {
+  const struct {
+    const char* name;
+    bool awakeAfterWork;
+    bool kernelNotes;
+    int clientRounds;
+  } loops[] = {
+      // Awake told after the work: the client's bytes read and being served, the kernel's note ends the wait.
+      {"awake after the work, two answers of the client", true, true, 2},
+      // No note of the kernel's: the bytes unread end it, and the thread's waking.
+      {"awake as the thread wakes, no note of the kernel's", false, false, 1},
+  };
+  for (const auto& loop : loops) {
+    SCOPED_TRACE(loop.name);
+    Door door;
+    door.serverWork = 150ms;
+    door.wakeLag = 300ms;
+    door.awakeAfterWork = loop.awakeAfterWork;
+    door.kernelNotes = loop.kernelNotes;
+    door.clientRounds = loop.clientRounds;
+    const quint64 stalling = door.connect(QStringLiteral("172.16.6.99"), Peer::Hello);
+    std::vector<quint64> tills;
+    for (int i = 0; i < 12; ++i) tills.push_back(door.connect(QStringLiteral("172.16.6.%1").arg(1 + i), Peer::Till));
+    door.run(door.serverWork + ConnectionGate::kStalled + 5ms);
+    EXPECT_TRUE(door.connections[stalling].closed) << "a client that keeps its handshake waiting gives way";
+    door.run(12s);
+    for (quint64 id : tills) {
+      const Connection& c = door.connections[id];
+      EXPECT_TRUE(c.loggedIn) << id << (c.closed ? " was closed in its turn" : "");
+    }
+  }
+}
+
 // At the total, ready connections of equal standing: a newcomer like them is refused and makes none
 // of them give way, and they get their turns in the order they came.
 TEST(Gate, EqualConnectionsKeepTheirPlacesAndGetTurnsInArrivalOrder) {
@@ -315,9 +416,9 @@ TEST(Gate, EqualConnectionsKeepTheirPlacesAndGetTurnsInArrivalOrder) {
 // places, newcomers that have asked nothing (a flood's handshakes, a till) are turned back, never a
 // clerk, not even one whose login is being checked or who was turned back before.
 TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
-  Door door({16, 156, 29, 8, 2});
+  Door door({16, 156, 29, 7, 2});  // none kept for tills
   std::vector<quint64> clerks;
-  for (int i = 0; i < 6; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
+  for (int i = 0; i < 5; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
   door.run(50ms);
   const quint64 quiet = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
   const quint64 quieter = door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake);
@@ -334,7 +435,7 @@ TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
   // Those two leave; two more clerks come, and every place is held by a clerk that asked.
   door.end(first);
   door.end(second);
-  for (int i = 6; i < 8; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
+  for (int i = 5; i < 7; ++i) clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
   door.run(50ms);
   door.logIn(clerks[0]);  // being checked
   const quint64 till = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
@@ -349,6 +450,66 @@ TEST(Gate, ASessionThatAskedNeverGivesWayToANewcomerThatAskedNothing) {
   const quint64 again = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[again].loggedIn);
+}
+
+// At the total of sessions not logged in, both silent past the door's patience: the one whose login has
+// come and lies unread (its thread behind on a busy processor) has asked, and the other gives way,
+// although it came later.
+TEST(Gate, ASessionWhoseRequestLiesUnreadHasAsked) {
+  Door door({16, 156, 29, 2, 2});
+  const auto [asking, silent] = twoSilentSessions(door);
+  door.run(150ms);
+  door.arrives(asking);
+  door.connect(QStringLiteral("10.4.0.1"), Peer::Handshake);
+  door.run(20ms);
+  EXPECT_FALSE(door.connections[asking].closed);
+  EXPECT_TRUE(door.connections[silent].closed);
+}
+
+// Sessions silent since their handshake hold every place for sessions not logged in: a moment after
+// their handshakes (a client's first request may come a little late) they keep their places and a
+// newcomer is turned back; past the door's patience the oldest gives way to the next.
+TEST(Gate, ASessionSilentSinceItsHandshakeGivesWayOnlyAfterTheDoorsPatience) {
+  Door door({16, 156, 29, 2, 2});
+  const auto [first, second] = twoSilentSessions(door);
+  door.run(20ms);
+  const quint64 early = door.connect(QStringLiteral("10.4.0.1"), Peer::Clerk);
+  door.run(20ms);
+  EXPECT_TRUE(door.connections[early].turnedBack);
+  EXPECT_FALSE(door.connections[first].closed);
+  EXPECT_FALSE(door.connections[second].closed);
+  door.run(ConnectionGate::kQuiet);
+  const quint64 late = door.connect(QStringLiteral("10.4.1.1"), Peer::Clerk);
+  door.run(20ms);
+  EXPECT_TRUE(door.connections[first].closed);
+  EXPECT_FALSE(door.connections[second].closed);
+  EXPECT_FALSE(door.connections[late].closed);
+}
+
+// The memory of logins full (4,096 addresses logged in within ten minutes) when one more logs in: the
+// newest is remembered, the oldest forgotten, and an address the door has not heard of never stands
+// with a till. That till then gets its turn under a flood from fresh addresses of its own /64.
+TEST(Gate, AFullMemoryOfLoginsKeepsTheNewestTillAndMakesNoStrangerOne) {
+  Door door;
+  int logged = 0;
+  int ms = 0;
+  // One login every 12 ms: the 29 places, each held 300 ms by a login's check, are never all taken.
+  door.run(ConnectionGate::kTills * 12ms + 1s, [&] {
+    if (ms % 12 == 0 && ms / 12 < ConnectionGate::kTills) {
+      const int i = ms / 12;
+      door.connect(QStringLiteral("10.%1.%2.%3").arg(100 + i / 62500).arg(i / 250 % 250).arg(1 + i % 250), Peer::Till);
+    }
+    ++ms;
+  });
+  for (const Connection& c : std::as_const(door.connections)) logged += c.loggedIn ? 1 : 0;
+  ASSERT_EQ(logged, ConnectionGate::kTills);
+  const QString till = QStringLiteral("2001:db8:0:7::99");
+  const quint64 newest = door.connect(till, Peer::Till);
+  door.run(1s);
+  ASSERT_TRUE(door.connections[newest].loggedIn);
+  const TillFigures f = tillsUnderFlood(door, freshIPv6OneNetwork(), Peer::Hello, 15, till);
+  EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
+  EXPECT_LE(f.slowestTurn, ConnectionGate::kStalled + 5ms);
 }
 
 // Sessions that ask something and stay hold every place, from an address whose silent sessions gave
@@ -366,17 +527,51 @@ TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
   door.run(1s);
   EXPECT_TRUE(door.connections[till].loggedIn);
   EXPECT_FALSE(door.connections[clerk].closed);
-  // Clerks hold every place: a login from an address that has logged in before takes none of them.
+  // Clerks hold every place, the one kept for tills too: a login from an address that has logged in
+  // before takes none of them.
   Door clerks({16, 156, 29, 8, 2});
   clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  clerks.connect(QStringLiteral("172.16.4.21"), Peer::Till);
   clerks.run(1s);
   std::vector<quint64> waiting;
-  for (int i = 0; i < 8; ++i) waiting.push_back(clerks.connect(QStringLiteral("172.16.4.%1").arg(40 + i), Peer::Clerk));
+  for (int i = 0; i < 7; ++i) waiting.push_back(clerks.connect(QStringLiteral("172.16.4.%1").arg(40 + i), Peer::Clerk));
+  waiting.push_back(clerks.connect(QStringLiteral("172.16.4.21"), Peer::Clerk));
   clerks.run(100ms);
   const quint64 again = clerks.connect(QStringLiteral("172.16.4.20"), Peer::Till);
   clerks.run(1s);
   EXPECT_TRUE(clerks.connections[again].turnedBack);
   for (quint64 id : waiting) EXPECT_FALSE(clerks.connections[id].closed) << id;
+}
+
+// A flood that asks something and stays, each connection from an address never seen before (so none
+// of them ever gave way): it holds every place it may take until the login limit, and each of its
+// sessions keeps its place. A till that logged in before from elsewhere still gets in at once, on the
+// places kept for addresses a login succeeded from.
+TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlaces) {
+  Door door;
+  const QString till = QStringLiteral("172.16.4.20");
+  door.connect(till, Peer::Till);
+  door.run(1s);
+  ASSERT_TRUE(door.connections[1].loggedIn);
+  auto flood = freshIPv4(5);
+  std::vector<quint64> askers;
+  int ms = 0;
+  door.run(2s, [&] {
+    if (ms++ % 5 == 0) askers.push_back(door.connect(flood(), Peer::Clerk));
+  });
+  int holding = 0;
+  for (quint64 id : askers) {
+    const Connection& c = door.connections[id];
+    if (c.asked && !c.turnedBack) {
+      ++holding;
+      EXPECT_FALSE(c.closed) << "a session that asked was closed";
+    }
+  }
+  EXPECT_EQ(holding, kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare);
+  const quint64 again = door.connect(till, Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[again].loggedIn);
+  for (quint64 id : askers) EXPECT_FALSE(door.connections[id].asked && !door.connections[id].turnedBack && door.connections[id].closed);
 }
 
 // Storms of logins: 50 users from 50 addresses, and 50 and 200 tills of one name behind one address,

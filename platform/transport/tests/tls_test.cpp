@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QCborArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSslSocket>
@@ -69,20 +70,26 @@ class CountingHandler : public SessionHandler {
   bool loggedIn_ = false;
 };
 
+// A socket listening on loopback at a port the system chooses, and that port.
+int listenOnLoopback(quint16* port, int backlog) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(fd, backlog);
+  socklen_t n = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
 // Forwards one connection at a time between a client and the server and keeps every byte that
 // passes in either direction, as a listener on the shop's network would.
 class CaptureProxy {
  public:
   explicit CaptureProxy(quint16 upstream) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 4);
-    socklen_t n = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
+    listen_ = listenOnLoopback(&port_, 4);
     thread_ = std::thread([this, upstream] { run(upstream); });
   }
   ~CaptureProxy() {
@@ -878,4 +885,131 @@ TEST_F(Tls, ATillGetsInWhateverTheFloodAndIsNeverClosedWhileItsLoginIsChecked) {
     EXPECT_TRUE(lines.filter(QStringLiteral("before its login")).isEmpty()) << lines.join('\n').toStdString();
     server.reset();
   }
+}
+
+namespace {
+
+// A blocking read of one whole frame from fd; false when the connection ended first.
+bool readFrame(int fd, QCborMap* answer, int ms = 5000) {
+  FrameReader reader;
+  QElapsedTimer t;
+  t.start();
+  while (reader.next(answer) == FrameReader::Status::NeedMore) {
+    pollfd p{fd, POLLIN, 0};
+    if (t.hasExpired(ms) || ::poll(&p, 1, int(ms - t.elapsed())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    reader.append(QByteArray(buffer, n));
+  }
+  return true;
+}
+
+// A plain session of a gate of the test's own over a loopback pair: the server's end in the session's
+// thread, the client's end here.
+class PlainSession {
+ public:
+  PlainSession(const std::shared_ptr<ConnectionGate>& gate, quint64 id, const SessionHandlerFactory& factory) : id_(id) {
+    quint16 port = 0;
+    const int listening = listenOnLoopback(&port, 1);
+    client = connectRaw("127.0.0.2", port);
+    served_ = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listening);
+    ServerOptions o;
+    o.allowPlain = true;
+    session = new Session(served_, QStringLiteral("127.0.0.2"), o, nullptr, factory, id, std::make_shared<std::atomic<int>>(0), gate,
+                          std::make_shared<ClosingLog>(), 1 << 20);
+    std::optional<quint64> gaveWay;
+    entered = gate->enter(id, QStringLiteral("127.0.0.2"), session, &gaveWay);
+    thread_.start();
+    session->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, session, &QObject::deleteLater);
+    QMetaObject::invokeMethod(session, &Session::start, Qt::QueuedConnection);
+  }
+  ~PlainSession() {
+    // One that closed itself is gone with its thread.
+    if (!ended_ && !thread_.isFinished()) QMetaObject::invokeMethod(session, &Session::finish, Qt::BlockingQueuedConnection);
+    thread_.wait();
+    ::close(client);
+  }
+  // The session closed itself: its thread has ended (and the session is gone).
+  bool ends() {
+    ended_ = thread_.wait(5000);
+    return ended_;
+  }
+  void send(const QByteArray& bytes) const { ::send(client, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); }
+  // What has come is taken, in the session's thread.
+  void settle() {
+    QMetaObject::invokeMethod(session, [] { for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(); }, Qt::BlockingQueuedConnection);
+  }
+  // In the session's thread, its loop held: the rest of a request is sent and has come whole on the
+  // server's end, unread, when the gate drops the session and tells it to give way.
+  void toldToGiveWayAfter(const QByteArray& bytes, ConnectionGate& gate) {
+    QMetaObject::invokeMethod(
+        session,
+        [&] {
+          send(bytes);
+          pollfd p{served_, POLLIN, 0};
+          ::poll(&p, 1, 5000);
+          gate.leave(id_);
+          session->evicted();
+        },
+        Qt::BlockingQueuedConnection);
+  }
+
+  int client = -1;
+  Session* session = nullptr;
+  bool entered = false;
+
+ private:
+  quint64 id_;
+  int served_ = -1;
+  QThread thread_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+// A session told to give way while a request of it has come whole and lies unread (the gate chose it
+// a moment before the clerk pressed 确定) answers it first: a login is answered and, logged in, the
+// session stays; one turned back at the door gives its turn-back. The word comes in the session's own
+// thread while the request waits on its socket.
+TEST_F(Tls, ASessionToldToGiveWayAnswersTheRequestThatCameFirst) {
+  logins = true;
+  const QString path = dir.file("shop.gdb");
+  const SessionHandlerFactory factory = [this, path](const SessionInfo&) {
+    return std::make_unique<CountingHandler>(path, requests, logins, checkMs);
+  };
+  // One place for a session not logged in: the second is turned back.
+  auto gate = std::make_shared<ConnectionGate>(ConnectionGate::Caps{16, 156, 1, 1, 2}, nullptr, [](quint64, Session*) {});
+  const QByteArray ping = encodeFrame(QCborMap{{QStringLiteral("id"), 1}, {QStringLiteral("op"), QStringLiteral("ping")}});
+  PlainSession waiting(gate, 1, factory);
+  ASSERT_TRUE(waiting.entered);
+  waiting.send(ping);
+  QCborMap answer;
+  ASSERT_TRUE(readFrame(waiting.client, &answer));
+  ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
+  // Past its handshake with the first byte of its first request (plain), the second is turned back.
+  const QByteArray names = encodeFrame(QCborMap{{QStringLiteral("id"), 3}, {QStringLiteral("op"), QStringLiteral("usernames")}});
+  PlainSession turned(gate, 2, factory);
+  ASSERT_TRUE(turned.entered);
+  turned.send(names.left(1));
+  turned.settle();
+
+  waiting.toldToGiveWayAfter(encodeFrame(QCborMap{{QStringLiteral("id"), 2},
+                                                  {QStringLiteral("op"), QStringLiteral("login")},
+                                                  {QStringLiteral("name"), QStringLiteral("超级用户")}}),
+                             *gate);
+  ASSERT_TRUE(readFrame(waiting.client, &answer)) << "closed without an answer";
+  EXPECT_EQ(answer.value(QStringLiteral("id")).toInteger(), 2);
+  EXPECT_EQ(answer.value(QStringLiteral("name")).toString(), QStringLiteral("超级用户"));
+  waiting.send(ping);
+  EXPECT_TRUE(readFrame(waiting.client, &answer)) << "logged in, it stays";
+
+  turned.toldToGiveWayAfter(names.mid(1), *gate);
+  ASSERT_TRUE(readFrame(turned.client, &answer)) << "turned back and closed without an answer";
+  EXPECT_EQ(answer.value(QStringLiteral("id")).toInteger(), 3);
+  EXPECT_EQ(answer.value(QStringLiteral("error")).toMap().value(QStringLiteral("message")).toString(),
+            QStringLiteral("正在验证其他登录，请稍后再试。"));
+  EXPECT_TRUE(turned.ends());
 }
