@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTime>
 #include <QtEndian>
 
 #include <algorithm>
@@ -134,6 +135,8 @@ struct StormTally {
   std::atomic<int> otherAnswers{0};
   std::mutex mutex;
   QStringList other;
+  QStringList unanswered;  // who and when, to be found in the server's log (--keep)
+  QElapsedTimer since;
 };
 
 struct StormClient {
@@ -160,6 +163,7 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
                  const std::atomic<bool>& stop) {
   std::unique_ptr<QSslSocket> socket;
   qint64 id = 0;
+  QElapsedTimer connected;
   while (!stop) {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
       socket = std::make_unique<QSslSocket>();
@@ -168,6 +172,7 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
         QThread::msleep(200);
         continue;
       }
+      connected.start();
     }
     const std::optional<QCborMap> answer =
         ask(*socket, QCborMap{{QStringLiteral("id"), ++id},
@@ -176,6 +181,14 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
                               {QStringLiteral("password"), who.password}});
     if (!answer) {
       ++tally.closedUnanswered;
+      {
+        std::lock_guard lock(tally.mutex);
+        tally.unanswered << QStringLiteral("%1 at %2 s (%4), %3 ms after its handshake")
+                                .arg(who.address)
+                                .arg(double(tally.since.elapsed()) / 1000, 0, 'f', 3)
+                                .arg(connected.elapsed())
+                                .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+      }
       socket.reset();
       QThread::msleep(200);
       continue;
@@ -508,6 +521,7 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds(server.pid());
     QElapsedTimer t;
     t.start();
+    tally.since.start();
     std::vector<std::thread> threads;
     for (const StormClient& who : clients) threads.emplace_back([&, who] { stormClient(port, who, tally, keep, stop); });
     const int wrong = int(std::count_if(clients.begin(), clients.end(), [](const StormClient& c) { return c.wrong; }));
@@ -523,6 +537,7 @@ int main(int argc, char** argv) {
         << tally.closedBeforeHandshake << "; server processor " << QString::number((cpuSeconds(server.pid()) - cpuBefore) / seconds * 100, 'f', 0)
         << "%; load " << loadBefore << " -> " << loadNow() << Qt::endl;
     for (const QString& line : tally.other) out << "  " << line << Qt::endl;
+    for (const QString& line : tally.unanswered) out << "  closed without an answer: " << line << Qt::endl;
     keep.clear();
     QThread::msleep(2000);
   }

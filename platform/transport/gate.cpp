@@ -347,6 +347,20 @@ void ConnectionGate::shedStalled() {
                                .arg(kStalled.count()));
 }
 
+std::optional<std::chrono::milliseconds> ConnectionGate::pastLimit(quint64 id) {
+  QMutexLocker lock(&mutex_);
+  const int i = indexOf(handshakes_, id);
+  if (i < 0) return std::nullopt;
+  const Waiting& w = handshakes_.list[size_t(i)];
+  const auto now = now_();
+  if (w.phase != Phase::Handshaking || stalled(w, now)) return std::nullopt;
+  // Waiting for its client: until it stalls; at work, or its client has answered: as long as it may wait still.
+  const auto at = stallsAt(w);
+  if (!at && w.waited >= kStalled) return std::nullopt;
+  const auto left = at ? *at - now : kStalled - w.waited;
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds(1));
+}
+
 ConnectionGate::Established ConnectionGate::established(quint64 id) {
   QString evicted;
   bool freed = false;

@@ -124,6 +124,10 @@ class ConnectionGate {
   // Handshakes that stalled in their turn give way to the ready ones waiting of no lower standing (told
   // to close).
   void shedStalled();
+  // At the handshake's limit, a handshake in its turn: how much longer it runs (nullopt: closed now). A
+  // turn that came late, the server slow to hand it out or slow in it, is the server's slowness, never
+  // the client's: it runs on until its client has kept it waiting kStalled in all, looked at again then.
+  std::optional<std::chrono::milliseconds> pastLimit(quint64 id);
   // The handshake is done. TurnedBack: the address holds its cap of sessions not logged in, or every
   // place is held by one that may not give way; the session answers its first request with the
   // turn-back and closes. Evicted: it gave way meanwhile (its session is told already).

@@ -430,6 +430,9 @@ bool Session::setUp() {
 
 void Session::onHandshakeLimit() {
   if (established_ || finished_) return;
+  // Its turn came late: it runs on while its client answers, another limit's length at most.
+  if (!turnedBack_ && std::chrono::steady_clock::now() - acceptedAt_ < 2 * std::chrono::milliseconds(options_.handshakeMs))
+    if (const auto more = gate_->pastLimit(id_)) return handshake_->start(*more);
   if (turnedBack_)
     logClosing(QStringLiteral("connection from %1 was turned back and asked nothing within %2 ms - closed").arg(peer_).arg(options_.handshakeMs));
   else

@@ -26,6 +26,7 @@ using Established = ConnectionGate::Established;
 // What the server fits under 1,024 descriptors on one core: 156 unfinished handshakes, 16 per address,
 // 29 sessions not logged in, two turns.
 constexpr ConnectionGate::Caps kOneCore{16, 156, 29, 29, 2};
+constexpr std::chrono::milliseconds kHandshakeLimit{10000};
 
 // What a peer does once connected.
 enum class Peer {
@@ -40,6 +41,7 @@ struct Connection {
   Peer peer;
   QString address;
   Clock::time_point came;
+  Clock::time_point limitAt;  // the handshake's limit, or when one in its turn past it is looked at again
   std::optional<Clock::time_point> turn{};
   std::optional<Clock::time_point> flightOut{};  // the server's part of the handshake sent: it waits
   std::optional<Clock::time_point> answered{};   // the client's answer sent (last, its Finished and request)
@@ -70,7 +72,7 @@ class Door {
   quint64 connect(const QString& address, Peer peer) {
     const quint64 id = ++lastId_;
     Connection& c = connections[id];
-    c = Connection{.peer = peer, .address = address, .came = now};
+    c = Connection{.peer = peer, .address = address, .came = now, .limitAt = now + kHandshakeLimit};
     std::optional<quint64> gaveWay;
     if (gate_.admits(address) != ConnectionGate::Entry::Admitted || !gate_.enter(id, address, nullptr, &gaveWay)) {
       c.refused = true;
@@ -95,8 +97,14 @@ class Door {
         gate_.loggedIn(id);
         if (c.peer == Peer::Till) end(id);  // asks its account set's name and leaves
       }
-      // The handshake's limit.
-      if (!c.handshakeDone && now - c.came >= 10s) end(id);
+      // The handshake's limit; one in its turn runs on while the gate says so, another limit's length at most.
+      if (!c.handshakeDone && now >= c.limitAt) {
+        const auto more = c.turn && now - c.came < 2 * kHandshakeLimit ? gate_.pastLimit(id) : std::nullopt;
+        if (more)
+          c.limitAt = now + *more;
+        else
+          end(id);
+      }
     }
     gate_.shedStalled();
     closeTold();
@@ -120,6 +128,8 @@ class Door {
   }
   // A request of a session past its handshake has come; its thread, on a busy processor, has not read it.
   void arrives(quint64 id) { unread_.insert(id); }
+  // Its request was read and answered, and asked nothing of the gate (a flood's, say).
+  void served(quint64 id) { unread_.remove(id); }
 
   Clock::time_point now = Clock::time_point{} + 1h;
   QHash<quint64, Connection> connections;
@@ -464,6 +474,69 @@ TEST(Gate, ASessionWhoseRequestLiesUnreadHasAsked) {
   door.run(20ms);
   EXPECT_FALSE(door.connections[asking].closed);
   EXPECT_TRUE(door.connections[silent].closed);
+}
+
+// Every place for sessions not logged in is held by sessions of a network whose connections gave way
+// before (a flood), each with its request come and unread, its thread behind on a busy processor. A
+// till's login turned back at the door takes none of those places: it is told to try again. Once one
+// of them has nothing unread and has asked nothing, the till's next login takes its place.
+TEST(Gate, ATurnedBackLoginNeverTakesThePlaceOfASessionWhoseRequestLiesUnread) {
+  Door door({16, 156, 29, 2, 2});
+  std::vector<quint64> held;
+  for (int i = 0; i < 20; ++i) held.push_back(door.connect(QStringLiteral("10.6.0.1"), Peer::Silent));
+  for (quint64 id : held) door.end(id);  // four of them were refused at the address's cap: its network counts it
+  const quint64 first = door.connect(QStringLiteral("10.6.0.2"), Peer::Handshake);
+  const quint64 second = door.connect(QStringLiteral("10.6.0.3"), Peer::Handshake);
+  door.run(150ms);
+  door.arrives(first);
+  door.arrives(second);
+  const quint64 till = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[till].turnedBack);
+  EXPECT_FALSE(door.connections[first].closed);
+  EXPECT_FALSE(door.connections[second].closed);
+  door.served(second);
+  const quint64 again = door.connect(QStringLiteral("172.16.4.20"), Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[again].loggedIn);
+  EXPECT_FALSE(door.connections[first].closed);
+  EXPECT_TRUE(door.connections[second].closed);
+}
+
+// A burst of tills while the processor is busy with password checks, each half of the server's side of
+// a handshake taking 400 ms: the last get their turns just before the handshake's limit. One whose turn
+// has come runs on past the limit while its client answers at once (closed there, its client would
+// have sent its Finished and its login and met the close); those held for a turn at the limit are
+// closed before their handshake. A client that has kept its late turn waiting kStalled is closed at the
+// limit, while the till beside it runs on.
+TEST(Gate, AHandshakeWhoseTurnCameLateRunsOnPastTheLimitWhileItsClientAnswers) {
+  Door door;
+  door.serverWork = 400ms;
+  std::vector<quint64> tills;
+  for (int i = 0; i < 40; ++i) tills.push_back(door.connect(QStringLiteral("172.16.6.%1").arg(1 + i), Peer::Till));
+  door.run(15s);
+  int late = 0;
+  for (quint64 id : tills) {
+    const Connection& c = door.connections[id];
+    if (c.turn && *c.turn - c.came > kHandshakeLimit - 1s) ++late;
+    EXPECT_TRUE(c.turn ? c.loggedIn : c.closed && !c.asked) << "a till whose turn came was closed without an answer";
+  }
+  EXPECT_GT(late, 0);
+
+  // Two tills hold both turns for 6 s; a client hello that stalls and a till get theirs then, the server
+  // sending its flight 3 s later still, 9 s after they came.
+  Door slow;
+  slow.serverWork = 3s;
+  const quint64 first = slow.connect(QStringLiteral("172.16.6.1"), Peer::Till);
+  slow.connect(QStringLiteral("172.16.6.2"), Peer::Till);
+  const quint64 stalls = slow.connect(QStringLiteral("172.16.7.1"), Peer::Hello);
+  const quint64 till = slow.connect(QStringLiteral("172.16.6.3"), Peer::Till);
+  slow.run(kHandshakeLimit + 5ms);
+  ASSERT_TRUE(slow.connections[first].loggedIn);
+  EXPECT_TRUE(slow.connections[stalls].closed && !slow.connections[stalls].handshakeDone);
+  EXPECT_FALSE(slow.connections[till].closed);
+  slow.run(5s);
+  EXPECT_TRUE(slow.connections[till].loggedIn);
 }
 
 // Sessions silent since their handshake hold every place for sessions not logged in: a moment after
