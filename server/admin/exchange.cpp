@@ -44,6 +44,14 @@ void noteExportFailure(ExportOutcome& out, const std::exception& e, const QStrin
   if (held) out.refusal = common::reply::kBusy;
 }
 
+// A last-id row's value as a whole number; none when absent or not one.
+std::optional<qint64> storedMark(db::Connection& c, const QString& group, const QString& name) {
+  const std::optional<QString> v = common::Setting(c, group, name);
+  bool ok = false;
+  const qint64 whole = v ? v->trimmed().toLongLong(&ok) : 0;
+  return ok ? std::optional(whole) : std::nullopt;
+}
+
 // A last-id row and the id counter it records.
 struct LastId {
   const char* name;
@@ -101,11 +109,13 @@ class Export {
     return ok ? QVariant(real) : QVariant(qint64(0));
   }
 
-  // The counter a last-id row would advance to, read now; kept only when the counter row exists.
+  // The counter a last-id row would advance to, read now with the row's own value; kept only when the
+  // counter row exists.
   void mark(const LastId& id) {
     try {
       if (const auto v = common::CounterValue(c_, QString::fromUtf8(id.counter)))
-        marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v});
+        marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v,
+                          storedMark(c_, group_, QString::fromUtf8(id.name))});
     } catch (const common::CounterError&) {
       // A counter that is not a number advances nothing.
     }
@@ -394,6 +404,8 @@ QString runExport(CallContext& g, const QString& method, ExportFunction run, con
 
 // Sets the last-id rows an export kept, once its package is packed: a row only when it and its
 // counter row exist. Nothing is kept after a failed export, a second call or the end of the lease.
+// A row set back since the export read it (a customer recoded or renamed meanwhile: her latest
+// document must travel again) keeps the lower value: the package carries her under her old code.
 QCborMap exportdone(CallContext& g, const QCborMap&) {
   qint64 updated = 0;
   if (const std::optional<registry::ExportMarks> marks = g.takeExportMarks()) {
@@ -404,6 +416,8 @@ QCborMap exportdone(CallContext& g, const QCborMap&) {
       for (const registry::ExportMarks::Row& row : marks->rows) {
         if (!c.queryOne("SELECT 1 FROM systemset WHERE mkey = ? AND name = ?", {QString::fromUtf8(common::kCounterGroup), row.counter}))
           continue;
+        const std::optional<qint64> now = storedMark(c, marks->group, row.name);
+        if (now && row.stored && *now < *row.stored) continue;
         updated += c.exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?",
                           {QString::number(row.value), marks->group, row.name});
       }

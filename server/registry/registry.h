@@ -28,6 +28,8 @@ struct ExportMarks {
     QString name{};     // the last-id row
     QString counter{};  // the 标识 row it records
     qint64 value{};     // the counter as the export read it
+    // The row's own value as the export read it; a lower one at exportdone was set back meanwhile.
+    std::optional<qint64> stored{};
   };
   std::vector<Row> rows{};
 };

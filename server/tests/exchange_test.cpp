@@ -632,6 +632,69 @@ TEST_F(ExchangeTest, SalesDuringAnExportReachTheNextIncrementalExport) {
   EXPECT_LE(second.size(), ids("maincheck").size() - first.size() + 1);
 }
 
+// A customer recoded while an export waits for its exportdone: the package carries her under her old
+// code, so the set-back her recode made stands, and the next 新增 export carries her latest sale with
+// her new code (without it the other site adds her again). Recoded before the export, the package
+// itself carries that sale, and exportdone moves the mark to its end.
+TEST_F(ExchangeTest, ARecodeBetweenAnExportAndItsExportdoneKeepsHerSaleForTheNextExport) {
+  struct Case {
+    const char* what;
+    const char* method;
+    QString request;
+    const QString& group;
+    bool beforeExport;  // recoded before the export instead of after it
+  };
+  const Case cases[] = {
+      {"branch, recoded after the export", "fdtozb", branchRequest({"RadioButton1", "CheckBox1", "RadioButton5"}), kBranch, false},
+      {"head office, recoded after the export", "dcalldata", headRequest({"CheckBox1", "RadioButton2", "RadioButton9"}), kHead, false},
+      {"branch, recoded before the export", "fdtozb", branchRequest({"RadioButton1", "CheckBox1", "RadioButton5"}), kBranch, true},
+  };
+  auto clerk = session();
+  int code = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Ids cust = customers(2);
+    const qint64 hers = head("2024-03-01", cust[0]), others = head("2024-03-02", cust[1]);
+    setLastId(k.group, kLastDocument, others);  // both sent before
+    const qint64 later = head("2024-03-03", cust[1]);
+    const QString number = QStringLiteral("DL%1").arg(++code, 6, 10, QLatin1Char('0'));
+    const auto recode = [&] {
+      const QString record = common::BuildRecordText({{"number", number}, {"name", "客户"}});
+      ASSERT_EQ(call(*clerk, "writeBaseinfo", {"零售客户录入", "修改", QString::number(cust[0]), record, "false"}), QString::number(cust[0]));
+    };
+    auto c = session();
+    c->request("exchangebegin");
+    clearOut();
+    if (k.beforeExport) recode();
+    ASSERT_EQ(call(*c, k.method, {k.request}), "true");
+    if (!k.beforeExport) {
+      EXPECT_EQ(packaged("maincheck"), (Ids{others, later}));
+      recode();
+    } else {
+      EXPECT_EQ(packaged("maincheck"), (Ids{hers, others, later}));
+    }
+    exportdone(*c);
+    EXPECT_EQ(lastId(k.group, kLastDocument), QString::number(k.beforeExport ? later : hers));
+
+    // The next 新增 export: her sale again after a recode the package did not see, with her new code.
+    clearOut();
+    ASSERT_EQ(call(*c, k.method, {k.request}), "true");
+    const std::optional<Ids> sent = packaged("maincheck");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(std::count(sent->begin(), sent->end(), hers), k.beforeExport ? 0 : 1);
+    if (!k.beforeExport) {
+      const auto customer = package::Table::open(out(), "customer");
+      ASSERT_TRUE(customer);
+      QStringList numbers;
+      for (const db::Row& r : customer->rows({"id", "number"}))
+        if (r.integer("id") == cust[0]) numbers << r.text("number");
+      EXPECT_EQ(numbers, QStringList{number});
+    }
+    exportdone(*c);
+    c->request("exchangeend");
+  }
+}
+
 TEST_F(ExchangeTest, RightsAndTheLease) {
   const qint64 branchClerk = addUser("分店员");
   const qint64 headClerk = addUser("总部员");
