@@ -18,7 +18,9 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace admin {
@@ -113,9 +115,15 @@ class Export {
   // counter row exists.
   void mark(const LastId& id) {
     try {
-      if (const auto v = common::CounterValue(c_, QString::fromUtf8(id.counter)))
-        marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v,
-                          storedMark(c_, group_, QString::fromUtf8(id.name))});
+      if (const auto v = common::CounterValue(c_, QString::fromUtf8(id.counter))) {
+        const std::optional<qint64> stored = storedMark(c_, group_, QString::fromUtf8(id.name));
+        marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v, stored});
+        if (&id == &kDocuments)
+          for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, name FROM customer WHERE id IN (SELECT customerid FROM maincheck "
+                                                          "WHERE id >= ? AND id <= ? AND coalesce(ifrollback, '') <> 'true')"),
+                                           {stored.value_or(0), *v}))
+            marks_.back().customers.push_back({r.integer("id"), r.text("number"), r.text("name").trimmed()});
+      }
     } catch (const common::CounterError&) {
       // A counter that is not a number advances nothing.
     }
@@ -404,8 +412,8 @@ QString runExport(CallContext& g, const QString& method, ExportFunction run, con
 
 // Sets the last-id rows an export kept, once its package is packed: a row only when it and its
 // counter row exist. Nothing is kept after a failed export, a second call or the end of the lease.
-// A row set back since the export read it (a customer recoded or renamed meanwhile: her latest
-// document must travel again) keeps the lower value: the package carries her under her old code.
+// A customer recoded or renamed meanwhile travelled under her old code: a row set back since the
+// export read it (her latest document must travel again) keeps the lower value.
 QCborMap exportdone(CallContext& g, const QCborMap&) {
   qint64 updated = 0;
   if (const std::optional<registry::ExportMarks> marks = g.takeExportMarks()) {
@@ -416,10 +424,25 @@ QCborMap exportdone(CallContext& g, const QCborMap&) {
       for (const registry::ExportMarks::Row& row : marks->rows) {
         if (!c.queryOne("SELECT 1 FROM systemset WHERE mkey = ? AND name = ?", {QString::fromUtf8(common::kCounterGroup), row.counter}))
           continue;
+        qint64 value = row.value;
         const std::optional<qint64> now = storedMark(c, marks->group, row.name);
-        if (now && row.stored && *now < *row.stored) continue;
+        if (now && row.stored && *now < *row.stored) value = std::min(value, *now);
+        // A customer recoded or renamed meanwhile whose sales all travel in this package (none at or
+        // below the mark to set back): her latest one travels again with her new code.
+        if (!row.customers.empty()) {
+          QHash<qint64, std::pair<QString, QString>> current;
+          for (const db::Row& r : c.query("SELECT id, number, name FROM customer"))
+            current.insert(r.integer("id"), {r.text("number"), r.text("name").trimmed()});
+          for (const registry::ExportMarks::Row::Customer& sent : row.customers) {
+            const auto it = current.constFind(sent.id);
+            if (it == current.constEnd() || (it->first == sent.number && it->second == sent.name)) continue;
+            const QVariant latest = c.scalar("SELECT max(id) FROM maincheck WHERE customerid = ? AND id <= ? AND coalesce(ifrollback, '') <> 'true'",
+                                             {sent.id, row.value});
+            if (!latest.isNull()) value = std::min(value, latest.toLongLong());
+          }
+        }
         updated += c.exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?",
-                          {QString::number(row.value), marks->group, row.name});
+                          {QString::number(value), marks->group, row.name});
       }
       t.commit();
     }
