@@ -18,7 +18,9 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace admin {
@@ -42,6 +44,14 @@ void noteExportFailure(ExportOutcome& out, const std::exception& e, const QStrin
   out.failure = where + (full ? common::reply::kDiskFull : held ? registry::busyCause() : QString::fromUtf8(e.what()));
   if (full) out.refusal = common::reply::kDiskFull;
   if (held) out.refusal = common::reply::kBusy;
+}
+
+// A last-id row's value as a whole number; none when absent or not one.
+std::optional<qint64> storedMark(db::Connection& c, const QString& group, const QString& name) {
+  const std::optional<QString> v = common::Setting(c, group, name);
+  bool ok = false;
+  const qint64 whole = v ? v->trimmed().toLongLong(&ok) : 0;
+  return ok ? std::optional(whole) : std::nullopt;
 }
 
 // A last-id row and the id counter it records.
@@ -101,11 +111,19 @@ class Export {
     return ok ? QVariant(real) : QVariant(qint64(0));
   }
 
-  // The counter a last-id row would advance to, read now; kept only when the counter row exists.
+  // The counter a last-id row would advance to, read now with the row's own value; kept only when the
+  // counter row exists.
   void mark(const LastId& id) {
     try {
-      if (const auto v = common::CounterValue(c_, QString::fromUtf8(id.counter)))
-        marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v});
+      if (const auto v = common::CounterValue(c_, QString::fromUtf8(id.counter))) {
+        const std::optional<qint64> stored = storedMark(c_, group_, QString::fromUtf8(id.name));
+        marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v, stored});
+        if (&id == &kDocuments)
+          for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, name FROM customer WHERE id IN (SELECT customerid FROM maincheck "
+                                                          "WHERE id >= ? AND id <= ? AND coalesce(ifrollback, '') <> 'true')"),
+                                           {stored.value_or(0), *v}))
+            marks_.back().customers.push_back({r.integer("id"), r.text("number"), r.text("name").trimmed()});
+      }
     } catch (const common::CounterError&) {
       // A counter that is not a number advances nothing.
     }
@@ -394,6 +412,8 @@ QString runExport(CallContext& g, const QString& method, ExportFunction run, con
 
 // Sets the last-id rows an export kept, once its package is packed: a row only when it and its
 // counter row exist. Nothing is kept after a failed export, a second call or the end of the lease.
+// A customer recoded or renamed meanwhile travelled under her old code: a row set back since the
+// export read it (her latest document must travel again) keeps the lower value.
 QCborMap exportdone(CallContext& g, const QCborMap&) {
   qint64 updated = 0;
   if (const std::optional<registry::ExportMarks> marks = g.takeExportMarks()) {
@@ -404,8 +424,25 @@ QCborMap exportdone(CallContext& g, const QCborMap&) {
       for (const registry::ExportMarks::Row& row : marks->rows) {
         if (!c.queryOne("SELECT 1 FROM systemset WHERE mkey = ? AND name = ?", {QString::fromUtf8(common::kCounterGroup), row.counter}))
           continue;
+        qint64 value = row.value;
+        const std::optional<qint64> now = storedMark(c, marks->group, row.name);
+        if (now && row.stored && *now < *row.stored) value = std::min(value, *now);
+        // A customer recoded or renamed meanwhile whose sales all travel in this package (none at or
+        // below the mark to set back): her latest one travels again with her new code.
+        if (!row.customers.empty()) {
+          QHash<qint64, std::pair<QString, QString>> current;
+          for (const db::Row& r : c.query("SELECT id, number, name FROM customer"))
+            current.insert(r.integer("id"), {r.text("number"), r.text("name").trimmed()});
+          for (const registry::ExportMarks::Row::Customer& sent : row.customers) {
+            const auto it = current.constFind(sent.id);
+            if (it == current.constEnd() || (it->first == sent.number && it->second == sent.name)) continue;
+            const QVariant latest = c.scalar("SELECT max(id) FROM maincheck WHERE customerid = ? AND id <= ? AND coalesce(ifrollback, '') <> 'true'",
+                                             {sent.id, row.value});
+            if (!latest.isNull()) value = std::min(value, latest.toLongLong());
+          }
+        }
         updated += c.exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?",
-                          {QString::number(row.value), marks->group, row.name});
+                          {QString::number(value), marks->group, row.name});
       }
       t.commit();
     }

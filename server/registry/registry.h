@@ -28,6 +28,16 @@ struct ExportMarks {
     QString name{};     // the last-id row
     QString counter{};  // the 标识 row it records
     qint64 value{};     // the counter as the export read it
+    // The row's own value as the export read it; a lower one at exportdone was set back meanwhile.
+    std::optional<qint64> stored{};
+    // The documents row: the customers of the unreversed documents from that value on, with the code and
+    // name the package carries them under.
+    struct Customer {
+      qint64 id{};
+      QString number{};
+      QString name{};
+    };
+    std::vector<Customer> customers{};
   };
   std::vector<Row> rows{};
 };

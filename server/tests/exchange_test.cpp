@@ -632,6 +632,74 @@ TEST_F(ExchangeTest, SalesDuringAnExportReachTheNextIncrementalExport) {
   EXPECT_LE(second.size(), ids("maincheck").size() - first.size() + 1);
 }
 
+// A customer recoded while an export waits for its exportdone: the package carries her under her old
+// code, so the next 新增 export carries her latest sale again with her new code (without it the other
+// site adds her again), whether the recode set the mark back (her sale sent before) or her sales all
+// travel in that package. Recoded before the export, the package itself carries her sale with her new
+// code, and exportdone moves the mark to its end.
+TEST_F(ExchangeTest, ARecodeBetweenAnExportAndItsExportdoneKeepsHerSaleForTheNextExport) {
+  enum class When { AfterSentBefore, AfterInThisPackage, BeforeExport };
+  struct Case {
+    const char* what;
+    const char* method;
+    QString request;
+    const QString& group;
+    When when;
+  };
+  const QString branch = branchRequest({"RadioButton1", "CheckBox1", "RadioButton5"});
+  const QString headOffice = headRequest({"CheckBox1", "RadioButton2", "RadioButton9"});
+  const Case cases[] = {
+      {"branch, her sale sent before", "fdtozb", branch, kBranch, When::AfterSentBefore},
+      {"head office, her sale sent before", "dcalldata", headOffice, kHead, When::AfterSentBefore},
+      {"branch, her sale in this package alone", "fdtozb", branch, kBranch, When::AfterInThisPackage},
+      {"head office, her sale in this package alone", "dcalldata", headOffice, kHead, When::AfterInThisPackage},
+      {"branch, recoded before the export", "fdtozb", branch, kBranch, When::BeforeExport},
+  };
+  auto clerk = session();
+  int code = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Ids cust = customers(2);
+    qint64 hers = k.when == When::AfterInThisPackage ? 0 : head("2024-03-01", cust[0]);
+    const qint64 others = head("2024-03-02", cust[1]);
+    setLastId(k.group, kLastDocument, others);  // sent before
+    if (k.when == When::AfterInThisPackage) hers = head("2024-03-03", cust[0]);
+    const qint64 later = head("2024-03-04", cust[1]);
+    const QString number = QStringLiteral("DL%1").arg(++code, 6, 10, QLatin1Char('0'));
+    const auto recode = [&] {
+      const QString record = common::BuildRecordText({{"number", number}, {"name", "客户"}});
+      ASSERT_EQ(call(*clerk, "writeBaseinfo", {"零售客户录入", "修改", QString::number(cust[0]), record, "false"}), QString::number(cust[0]));
+    };
+    auto c = session();
+    c->request("exchangebegin");
+    clearOut();
+    if (k.when == When::BeforeExport) recode();
+    ASSERT_EQ(call(*c, k.method, {k.request}), "true");
+    const Ids first = k.when == When::AfterSentBefore ? Ids{others, later} : Ids{std::min(hers, others), std::max(hers, others), later};
+    EXPECT_EQ(packaged("maincheck"), first);
+    if (k.when != When::BeforeExport) recode();
+    exportdone(*c);
+    EXPECT_EQ(lastId(k.group, kLastDocument), QString::number(k.when == When::BeforeExport ? later : hers));
+
+    // The next 新增 export: her sale again after a recode the package did not see, with her new code.
+    clearOut();
+    ASSERT_EQ(call(*c, k.method, {k.request}), "true");
+    const std::optional<Ids> sent = packaged("maincheck");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(std::count(sent->begin(), sent->end(), hers), k.when == When::BeforeExport ? 0 : 1);
+    if (k.when != When::BeforeExport) {
+      const auto customer = package::Table::open(out(), "customer");
+      ASSERT_TRUE(customer);
+      QStringList numbers;
+      for (const db::Row& r : customer->rows({"id", "number"}))
+        if (r.integer("id") == cust[0]) numbers << r.text("number");
+      EXPECT_EQ(numbers, QStringList{number});
+    }
+    exportdone(*c);
+    c->request("exchangeend");
+  }
+}
+
 TEST_F(ExchangeTest, RightsAndTheLease) {
   const qint64 branchClerk = addUser("分店员");
   const qint64 headClerk = addUser("总部员");
