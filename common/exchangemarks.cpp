@@ -4,18 +4,28 @@
 
 namespace common {
 
+std::optional<qint64> StoredMark(db::Connection& c, const QString& group, const QString& name) {
+  const std::optional<QString> v = Setting(c, group, name);
+  bool ok = false;
+  const qint64 whole = v ? v->trimmed().toLongLong(&ok) : 0;
+  return ok ? std::optional(whole) : std::nullopt;
+}
+
+std::optional<qint64> LatestDocumentOf(db::Connection& c, qint64 customerId, qint64 atMost) {
+  const QVariant latest = c.scalar(QStringLiteral("SELECT max(id) FROM maincheck WHERE customerid = ? AND id <= ? "
+                                                  "AND coalesce(ifrollback, '') <> 'true'"),
+                                   {customerId, atMost});
+  return latest.isNull() ? std::nullopt : std::optional(latest.toLongLong());
+}
+
 void SendLatestDocumentAgain(db::Connection& c, qint64 customerId) {
   for (const QString& group : {kHeadOfficeExportGroup, kBranchExportGroup}) {
-    const std::optional<QString> mark = Setting(c, group, kLastDocumentMark);
-    bool ok = false;
-    const qint64 since = mark ? mark->trimmed().toLongLong(&ok) : 0;
-    if (!ok || since <= 0) continue;  // none yet, or 0: the next export sends every document
+    const std::optional<qint64> since = StoredMark(c, group, kLastDocumentMark);
+    if (!since || *since <= 0) continue;  // none yet, or 0: the next export sends every document
     // The document of the mark itself travels again anyway (新增 sends from the mark on).
-    const QVariant latest = c.scalar(QStringLiteral("SELECT max(id) FROM maincheck WHERE customerid = ? AND id <= ? "
-                                                    "AND coalesce(ifrollback, '') <> 'true'"),
-                                     {customerId, since});
-    if (latest.isNull() || latest.toLongLong() >= since) continue;
-    WriteSetting(c, group, kLastDocumentMark, QString::number(latest.toLongLong()));
+    const std::optional<qint64> latest = LatestDocumentOf(c, customerId, *since);
+    if (!latest || *latest >= *since) continue;
+    WriteSetting(c, group, kLastDocumentMark, QString::number(*latest));
   }
 }
 

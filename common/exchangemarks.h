@@ -7,12 +7,20 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 namespace common {
 
 // The mkey groups of the last-id rows, and the row of the documents in each.
 inline const QString kHeadOfficeExportGroup = QStringLiteral("导出公司数据");
 inline const QString kBranchExportGroup = QStringLiteral("分店导出数据到总部");
 inline const QString kLastDocumentMark = QStringLiteral("最后一张业务单据的标识");
+
+// A last-id row's value as a whole number; none when the row is absent or holds no number.
+std::optional<qint64> StoredMark(db::Connection& c, const QString& group, const QString& name);
+
+// The partner's latest unreversed document at or below `atMost`; none when she has none there.
+std::optional<qint64> LatestDocumentOf(db::Connection& c, qint64 customerId, qint64 atMost);
 
 // A partner recoded or renamed after her documents travelled: each last-document mark above her latest
 // unreversed document is set back to it, so the next 新增 export carries that document again (and the

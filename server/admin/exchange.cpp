@@ -46,14 +46,6 @@ void noteExportFailure(ExportOutcome& out, const std::exception& e, const QStrin
   if (held) out.refusal = common::reply::kBusy;
 }
 
-// A last-id row's value as a whole number; none when absent or not one.
-std::optional<qint64> storedMark(db::Connection& c, const QString& group, const QString& name) {
-  const std::optional<QString> v = common::Setting(c, group, name);
-  bool ok = false;
-  const qint64 whole = v ? v->trimmed().toLongLong(&ok) : 0;
-  return ok ? std::optional(whole) : std::nullopt;
-}
-
 // A last-id row and the id counter it records.
 struct LastId {
   const char* name;
@@ -116,7 +108,7 @@ class Export {
   void mark(const LastId& id) {
     try {
       if (const auto v = common::CounterValue(c_, QString::fromUtf8(id.counter))) {
-        const std::optional<qint64> stored = storedMark(c_, group_, QString::fromUtf8(id.name));
+        const std::optional<qint64> stored = common::StoredMark(c_, group_, QString::fromUtf8(id.name));
         marks_.push_back({QString::fromUtf8(id.name), QString::fromUtf8(id.counter), *v, stored});
         if (&id == &kDocuments)
           for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, name FROM customer WHERE id IN (SELECT customerid FROM maincheck "
@@ -425,7 +417,7 @@ QCborMap exportdone(CallContext& g, const QCborMap&) {
         if (!c.queryOne("SELECT 1 FROM systemset WHERE mkey = ? AND name = ?", {QString::fromUtf8(common::kCounterGroup), row.counter}))
           continue;
         qint64 value = row.value;
-        const std::optional<qint64> now = storedMark(c, marks->group, row.name);
+        const std::optional<qint64> now = common::StoredMark(c, marks->group, row.name);
         if (now && row.stored && *now < *row.stored) value = std::min(value, *now);
         // A customer recoded or renamed meanwhile whose sales all travel in this package (none at or
         // below the mark to set back): her latest one travels again with her new code.
@@ -436,9 +428,7 @@ QCborMap exportdone(CallContext& g, const QCborMap&) {
           for (const registry::ExportMarks::Row::Customer& sent : row.customers) {
             const auto it = current.constFind(sent.id);
             if (it == current.constEnd() || (it->first == sent.number && it->second == sent.name)) continue;
-            const QVariant latest = c.scalar("SELECT max(id) FROM maincheck WHERE customerid = ? AND id <= ? AND coalesce(ifrollback, '') <> 'true'",
-                                             {sent.id, row.value});
-            if (!latest.isNull()) value = std::min(value, latest.toLongLong());
+            if (const std::optional<qint64> latest = common::LatestDocumentOf(c, sent.id, row.value)) value = std::min(value, *latest);
           }
         }
         updated += c.exec("UPDATE systemset SET f_value = ? WHERE mkey = ? AND name = ?",
