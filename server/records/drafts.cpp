@@ -169,6 +169,7 @@ QString groupDrafts(DraftContext& ctx, const QString& pstring, const QString& dj
   const std::vector<db::Row> rows = ctx.readQuery(pstring);
   db::Connection& c = ctx.db;
   try {
+    db::Transaction t(c);  // the whole call: a failure in any group leaves no draft
     for (const char* groupSql : kGoodsGroups) {
       DraftBatching drafts(c, 170, {{}, [&](int) { return storeHead(ctx, djtype, autoNumber(c)); }});
       drafts.begin(0);
@@ -190,8 +191,9 @@ QString groupDrafts(DraftContext& ctx, const QString& pstring, const QString& dj
       }
       drafts.finish(false);
     }
+    t.commit();
   } catch (const std::exception& e) {
-    return failedDraft(ctx, e);  // drafts of earlier groups and portions stay
+    return failedDraft(ctx, e);  // rolled back: no draft of any group stays
   }
   return reply;
 }
@@ -244,12 +246,22 @@ QString settlement(DraftContext& ctx, const QString& pstring, const QString& djt
 
 }  // namespace
 
+namespace {
+std::function<void()>& draftKeptHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void setDraftKeptHook(std::function<void()> hook) { draftKeptHook() = std::move(hook); }
+
 DraftBatching::DraftBatching(db::Connection& c, int limit, Steps steps) : c_(c), limit_(limit), steps_(std::move(steps)) {}
 
-DraftBatching::~DraftBatching() = default;  // an open draft rolls back
+// A draft left open goes with the call's transaction, which rolls back on the way out.
+DraftBatching::~DraftBatching() = default;
 
 void DraftBatching::begin(int row) {
-  t_ = std::make_unique<db::Transaction>(c_);
+  c_.execScript("SAVEPOINT draft");
   head_ = steps_.open(row);
   count_ = 0;
   received_ = false;
@@ -260,10 +272,14 @@ void DraftBatching::lineWritten() {
   received_ = true;
 }
 
+void DraftBatching::keep() {
+  c_.execScript("RELEASE draft");
+  if (draftKeptHook()) draftKeptHook()();
+}
+
 void DraftBatching::next(int row) {
   count_ = 0;
-  t_->commit();
-  t_.reset();
+  keep();
   if (steps_.numberBefore) steps_.numberBefore(row);
   begin(row);
 }
@@ -279,11 +295,11 @@ void DraftBatching::beforeRow(int row, const QVariant& store) {
 }
 
 void DraftBatching::finish(bool keepEmpty) {
-  if (received_ || keepEmpty)
-    t_->commit();
-  else
-    t_->rollback();
-  t_.reset();
+  if (received_ || keepEmpty) {
+    keep();
+    return;
+  }
+  c_.execScript("ROLLBACK TO draft; RELEASE draft");
 }
 
 double StocktakePrice(double value, double quantity) {
@@ -437,6 +453,7 @@ QString maketjd_query(DraftContext& ctx, const QString& pstring) {
   const std::vector<db::Row> rows = ctx.readQuery(pstring);
   db::Connection& c = ctx.db;
   try {
+    db::Transaction t(c);
     DraftBatching drafts(c, 170, {{}, [&](int row) {
       return storeHead(ctx, QStringLiteral("商品调价单"), autoNumber(c),
                        [&](common::RecordRow& h) { h.set(QStringLiteral("jhstoreid"), storeOf(rows, row)); });
@@ -455,6 +472,7 @@ QString maketjd_query(DraftContext& ctx, const QString& pstring) {
       drafts.lineWritten();
     }
     drafts.finish(true);  // the first draft stays even without lines
+    t.commit();
   } catch (const std::exception& e) {
     return failedDraft(ctx, e);
   }
@@ -472,14 +490,15 @@ QString makejhdd_query(DraftContext& ctx, const QString& pstring) {
 QString pypk_qdetail(DraftContext& ctx, const QString& pstring) {
   const std::vector<db::Row> rows = ctx.readQuery(pstring);
   db::Connection& c = ctx.db;
-  QString draftNumber = numberBefore(c, autoNumber);
+  QString draftNumber = numberBefore(c, autoNumber);  // stays used whatever follows
   try {
+    db::Transaction t(c);
     const int last = rows.empty() ? 0 : int(rows.size()) - 1;
     // One pass: the rows whose count differs in the pass's direction, 30 lines per draft.
     const auto pass = [&](const QString& djtype, const QString& storeColumn, bool surplus, int firstStoreRow,
                           bool firstNumberInside) {
       bool first = true;
-      DraftBatching drafts(c, 30, {[&](int) { draftNumber = numberBefore(c, autoNumber); }, [&](int row) {
+      DraftBatching drafts(c, 30, {[&](int) { draftNumber = autoNumber(c); }, [&](int row) {
         if (first && firstNumberInside) draftNumber = autoNumber(c);
         const QVariant store = storeOf(rows, first ? firstStoreRow : row);
         first = false;
@@ -509,6 +528,7 @@ QString pypk_qdetail(DraftContext& ctx, const QString& pstring) {
     };
     pass(QStringLiteral("报溢单"), QStringLiteral("jhstoreid"), true, 0, false);
     pass(QStringLiteral("报损单"), QStringLiteral("chstoreid"), false, last, true);
+    t.commit();
   } catch (const std::exception& e) {
     return failedDraft(ctx, e);
   }

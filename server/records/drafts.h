@@ -55,15 +55,16 @@ common::RecordRow NewDraftLine(db::Connection& c, qint64 headId);
 // Every column of the source into the same column of the target (same table, declared order).
 void CopyRecordFields(const common::RecordRow& source, common::RecordRow& target);
 
-// Splits the drafts of one call at a line limit (and, where asked, at a change of store). Each draft
-// is one transaction: `open` writes its head inside it; `numberBefore`, when set, runs before the
-// transaction begins (a number drawn there stays used). A draft is committed when the next one is
-// begun or at the end; at the end one without lines is rolled back unless kept.
+// Splits the drafts of one call at a line limit (and, where asked, at a change of store). The whole
+// call is one transaction, which the caller holds: a failure anywhere leaves no draft of the call.
+// Each draft is a savepoint inside it: `open` writes its head there; `numberBefore`, when set, runs
+// before the savepoint (a number drawn there stays used when the draft is dropped). A draft is closed
+// when the next one is begun or at the end; at the end one without lines is dropped unless kept.
 class DraftBatching {
  public:
   struct Steps {
     std::function<void(int row)> numberBefore;   // may be empty
-    std::function<qint64(int row)> open;         // inside the transaction; answers the head id
+    std::function<qint64(int row)> open;         // inside the draft's savepoint; answers the head id
   };
   DraftBatching(db::Connection& c, int limit, Steps steps);
   ~DraftBatching();
@@ -71,26 +72,30 @@ class DraftBatching {
   void begin(int row);
   qint64 head() const { return head_; }
   void lineWritten();
-  // After a row: the limit reached commits the draft and begins the next one for that row.
+  // After a row: the limit reached closes the draft and begins the next one for that row.
   void afterRow(int row);
   // Before a row: the limit reached, or the row's store differing from the previous row's,
-  // commits the draft and begins the next one for this row.
+  // closes the draft and begins the next one for this row.
   void beforeRow(int row, const QVariant& store);
-  // Commits the draft when it received a line or keepEmpty, else rolls it back.
+  // Keeps the draft when it received a line or keepEmpty, else drops it.
   void finish(bool keepEmpty);
 
  private:
   void next(int row);
+  void keep();
 
   db::Connection& c_;
   int limit_;
   Steps steps_;
-  std::unique_ptr<db::Transaction> t_;
   qint64 head_ = 0;
   int count_ = 0;
   bool received_ = false;
   std::optional<QVariant> store_;
 };
+
+// For the tests: runs after each draft a multi-draft maker keeps, inside the call's transaction, so
+// that a failure can be met between two drafts. Empty by default.
+void setDraftKeptHook(std::function<void()> hook);
 
 // The makers. Each answers its reply text ("false" on failure inside its transaction, the cause told
 // through failed); a full disk there throws WriterError (common::reply::kDiskFull), a held set the

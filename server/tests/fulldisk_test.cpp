@@ -14,6 +14,7 @@
 #include "server/host/fileops.h"
 #include "server/posting/methods.h"
 #include "server/files/snapshot.h"
+#include "server/records/drafts.h"
 #include "server/records/wire/methods.h"
 #include "testsupport/fulldiskvfs.h"
 
@@ -230,6 +231,113 @@ TEST_F(FullDiskTest, AHeldSetIsAnsweredWithTheBusyTextAndLeftUnchanged) {
   EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
   // No copy of the unchanged set is kept.
   EXPECT_EQ(filesIn("backup"), backupBefore);
+}
+
+// A full disk, or a set taken by another writer, met after a maker has made its first draft and before
+// the second: the call answers as a refusal before its first draft does, leaves one log line, and makes
+// nothing; only the stocktake's first number, drawn before its drafts, stays used. The set is the
+// maker's from its first draft to its end, so the writer that tries to take it in between cannot; the
+// busy error it meets is the failure the maker goes on with.
+TEST_F(FullDiskTest, AFailureBetweenTwoDraftsLeavesNoDraft) {
+  auto c = session();
+  addDraftSources(*database());
+  const QString full = QFileInfo(root.path()).canonicalFilePath();
+  const QString setFile = QDir(data).filePath("darevar.gdb");
+  struct Maker {
+    const char* method;
+    QStringList args;       // rows that make two drafts
+    QStringList types;
+    int numbersBefore;      // numbers drawn before the call's drafts, which stay used
+  };
+  const std::vector<Maker> makers{
+      // A frame and a lens: one draft per goods group.
+      {"makejhd_query", {"select 1 as id, 4 as tznumber union all select 2, 3", "库存下限报警"}, {"进货单"}, 0},
+      // Two stores: one draft each.
+      {"maketjd_query", {"select 1 as storeid, 1 as goodsid, 1000 as kcnumber, 9 as jhprice union all select 2, 2, 5, 5"},
+       {"商品调价单"}, 0},
+      // A surplus and a loss.
+      {"pypk_qdetail",
+       {"select 1 as storeid, 1 as goodsid, 1010 as reallynumber, 1000 as pdnumber, 10000 as pdmoney "
+        "union all select 1, 2, 1, 3, 15"},
+       {"报溢单", "报损单"}, 1},
+  };
+  const auto counter = [&](const QString& mkey, const QString& name) {
+    return database()->scalar("SELECT f_value FROM systemset WHERE mkey = ? AND name = ?", {mkey, name}).toString();
+  };
+  const auto documentCounter = [&] { return counter("自动编号配置", "单据自动编号当前号码"); };
+  const auto made = [&](const Maker& m) {
+    int n = 0;
+    for (const QString& type : m.types)
+      n += database()->scalar("SELECT count(*) FROM maincheck WHERE djtype = ?", {type}).toInt();
+    return n;
+  };
+  int kept = 0;
+  struct Unhook {
+    ~Unhook() { records::setDraftKeptHook({}); }
+  } unhook;
+  records::setDraftKeptHook([&kept] { ++kept; });
+  // Without a failure each maker makes two drafts (each kept by itself before the next begins).
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.method);
+    kept = 0;
+    const int before = made(m);
+    ASSERT_NE(call(*c, m.method, m.args), "false");
+    EXPECT_EQ(made(m) - before, 2);
+    EXPECT_EQ(kept, 2);
+  }
+
+  struct Failure {
+    const char* what;
+    QString kind, reply;
+    std::function<void()> meet;  // run after the first draft is made
+    std::function<void()> end;
+    int kept;  // drafts made before the call fails
+  };
+  bool taken = false;
+  const std::vector<Failure> failures{
+      // The second draft's pages stay in memory: the disk refuses them at the commit.
+      {"full disk", "method", kDiskFull, [&] { fulldisk::Vfs::install().fill(full); }, [] { fulldisk::Vfs::install().empty(); }, 2},
+      {"set taken", "busy", common::reply::kBusy,
+       [&] {
+         db::Connection other(setFile, db::OpenMode::ReadWrite, 200);
+         other.execScript("BEGIN IMMEDIATE");  // busy while the maker holds the set: the failure it meets
+         taken = true;
+         other.execScript("ROLLBACK");
+         throw std::runtime_error("the set was free between two drafts");
+       },
+       [] {}, 1},
+  };
+  for (const Failure& f : failures)
+    for (const Maker& m : makers) {
+      SCOPED_TRACE(std::string(f.what) + " " + m.method);
+      const int number = documentCounter().toInt();
+      const QString heads = counter("标识", "maincheck"), lines = counter("标识", "detailcheck");
+      const int headsBefore = made(m);
+      const qint64 linesBefore = database()->scalar("SELECT count(*) FROM detailcheck").toLongLong();
+      const std::string before = dumpTables(*database());
+      kept = 0;
+      taken = false;
+      records::setDraftKeptHook([&] {
+        if (++kept == 1) f.meet();
+      });
+      ServerLog log;
+      const auto [kind, message] = failure([&] { call(*c, m.method, m.args); });
+      f.end();
+      EXPECT_EQ(kept, f.kept);
+      EXPECT_FALSE(taken);
+      EXPECT_EQ(kind, f.kind);
+      EXPECT_EQ(message, f.reply);
+      EXPECT_EQ(log.lines({"lumora.methods", m.method}).size(), 1) << log.lines().join('\n').toStdString();
+      // No head, no line, no id drawn; the 单据 counter raised only by a number drawn before.
+      EXPECT_EQ(made(m), headsBefore);
+      EXPECT_EQ(database()->scalar("SELECT count(*) FROM detailcheck").toLongLong(), linesBefore);
+      EXPECT_EQ(counter("标识", "maincheck"), heads);
+      EXPECT_EQ(counter("标识", "detailcheck"), lines);
+      EXPECT_EQ(documentCounter().toInt(), number + m.numbersBefore);
+      database()->exec("UPDATE systemset SET f_value = ? WHERE mkey = '自动编号配置' AND name = '单据自动编号当前号码'",
+                       {QString::number(number)});
+      EXPECT_EQ(dumpDifference(dumpTables(*database()), before), "");
+    }
 }
 
 // An automatic-number counter that is not a whole number from 0 to 999999999 (written into the set

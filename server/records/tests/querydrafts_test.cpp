@@ -119,10 +119,9 @@ TEST_F(QueryDraftsTest, PurchaseAndTransferDraftsPerGoodsGroup) {
        "11|2|none|none;12|-1.5|none|none"},
       // The quantity column missing: the first group fails, nothing stays.
       {"no quantity column", "makejhd_query", "库存下限报警", Rows({"id"}, {{"11"}}), "false", "进货单", {}, "6", "", ""},
-      // A failure in the third group keeps the drafts of the first two.
+      // A failure in the third group takes the drafts of the first two with it, and their numbers.
       {"third group fails", "makejhd_query", "库存下限报警",
-       Rows(alarm, {{"11", "1"}, {"12", "1"}, {"13", "'x'"}, {"14", "1"}}), "false", "进货单",
-       {"JH000007:1", "JH000008:1"}, "8", "", ""},
+       Rows(alarm, {{"11", "1"}, {"12", "1"}, {"13", "'x'"}, {"14", "1"}}), "false", "进货单", {}, "6", "", ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -144,6 +143,7 @@ TEST_F(QueryDraftsTest, PriceAdjustmentsSplitAtTheLimitAndAtEachChangeOfStore) {
     const char* what;
     QList<QStringList> rows;
     QString heads;  // jhstoreid:lines
+    QString reply = kRevalueReply;
   };
   const Case cases[] = {
       {"200 of store 1, 5 of store 2", Times(200, {"1", "11", "2", "3.5"}) + Times(5, {"2", "12", "1", "4"}),
@@ -151,14 +151,19 @@ TEST_F(QueryDraftsTest, PriceAdjustmentsSplitAtTheLimitAndAtEachChangeOfStore) {
       {"stores 1, 2, 1", {{"1", "11", "2", "3.5"}, {"2", "12", "1", "4"}, {"1", "13", "1", "4"}}, "1:1;2:1;1:1"},
       {"exactly 170 of one store", Times(170, {"1", "11", "2", "3.5"}), "1:170"},
       {"no rows: the first head stays", {}, "0:0"},
+      // A value that is not a number in the second store's draft: the first store's goes too.
+      {"second store fails", {{"1", "11", "2", "3.5"}, {"2", "12", "'x'", "4"}}, "", "false"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     reset();
-    EXPECT_EQ(call("maketjd_query", {Rows(cols, k.rows)}), kRevalueReply);
+    EXPECT_EQ(call("maketjd_query", {Rows(cols, k.rows)}), k.reply);
     EXPECT_EQ(heads("商品调价单", "jhstoreid || ':' || (SELECT count(*) FROM detailcheck WHERE checkid = maincheck.id)"),
               k.heads);
   }
+  EXPECT_EQ(numberCounter(), "6");
+  reset();
+  call("maketjd_query", {Rows(cols, {})});
   EXPECT_EQ(drafts("商品调价单"), QStringList{"JH000007:0"});
   reset();
   call("maketjd_query", {Rows(cols, {{"1", "11", "2", "3.5"}})});
@@ -213,6 +218,7 @@ TEST_F(QueryDraftsTest, StocktakeSurplusAndLossDrafts) {
     QString surplus, loss;  // store:lines of each draft
     QString counter;
     QString lines;  // goodsid|number|price|je of every line, surplus first
+    QString reply = kStocktakeReply;
   };
   const Case cases[] = {
       {"one of each and an equal count", {{"3", "11", "10", "12", "99.99"}, {"3", "12", "3", "2", "10"}, {"3", "13", "4", "4", "8"}},
@@ -225,11 +231,14 @@ TEST_F(QueryDraftsTest, StocktakeSurplusAndLossDrafts) {
       // The draft begun after the 30th line is dropped; its number, drawn before, stays used.
       {"exactly 30 surplus rows", Times(30, {"1", "11", "1", "2", "40"}), "1:30", "", "8", ""},
       {"no differences", Times(3, {"1", "11", "2", "2", "40"}), "", "", "7", ""},
+      // A loss row whose value is not a number: the surplus draft made before goes too; the first
+      // number, drawn before the drafts, stays used.
+      {"the loss fails", {{"3", "11", "10", "12", "99.99"}, {"3", "12", "3", "2", "'x'"}}, "", "", "7", "", "false"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     reset();
-    EXPECT_EQ(call("pypk_qdetail", {Rows(cols, k.rows)}), kStocktakeReply);
+    EXPECT_EQ(call("pypk_qdetail", {Rows(cols, k.rows)}), k.reply);
     const QString perDraft = "(SELECT count(*) FROM detailcheck WHERE checkid = maincheck.id)";
     EXPECT_EQ(heads("报溢单", "jhstoreid || ':' || " + perDraft), k.surplus);
     EXPECT_EQ(heads("报损单", "chstoreid || ':' || " + perDraft), k.loss);
