@@ -244,13 +244,11 @@ QString settlement(DraftContext& ctx, const QString& pstring, const QString& djt
   }
 }
 
-}  // namespace
-
-namespace {
 std::function<void()>& draftKeptHook() {
   static std::function<void()> hook;
   return hook;
 }
+
 }  // namespace
 
 void setDraftKeptHook(std::function<void()> hook) { draftKeptHook() = std::move(hook); }
