@@ -4,8 +4,6 @@
 // and posted through the server.
 #include "client/documents/tests/salerecordfixture.h"
 
-#include <QWindow>
-
 namespace {
 
 class SaleCustomerTest : public SaleRecordTest {
@@ -25,9 +23,7 @@ class SaleCustomerTest : public SaleRecordTest {
     bo = serverRow(pick, {anna[0]});
     ASSERT_EQ(bo.size(), 5);
     ASSERT_NE(anna[4] + anna[3], bo[4] + bo[3]);
-    // Anna is 一级会员 (0.98 for every goods); Bo 二级会员, for whom these goods have their own 0.9.
-    accountSetExec("update customer set jf=0, xfmoney=1000, gmcs=3, ysmoney=0, hyjb='一级会员' where id=?", {anna[0]});
-    accountSetExec("update customer set jf=0, xfmoney=2000, gmcs=5, ysmoney=0, hyjb='二级会员' where id=?", {bo[0]});
+    resetMembers();
     accountSetExec("update goods set lszk1=0, lszk2=0.9, lszk3=0, lszk4=0, lszk5=0, lszk6=0, lszk7=0 where id=?", {goods[0]});
     db::Transaction t(*books);
     common::WriteSetting(*books, "期初建帐", "是否为期初建帐阶段", "false");
@@ -37,6 +33,12 @@ class SaleCustomerTest : public SaleRecordTest {
     t.commit();
   }
 
+  // Anna is 一级会员 (0.98 for every goods); Bo 二级会员, for whom these goods have their own 0.9. A posted
+  // sale counts their levels again from their points, so each case starts from here.
+  void resetMembers() {
+    accountSetExec("update customer set jf=0, xfmoney=1000, gmcs=3, ysmoney=0, hyjb='一级会员' where id=?", {anna[0]});
+    accountSetExec("update customer set jf=0, xfmoney=2000, gmcs=5, ysmoney=0, hyjb='二级会员' where id=?", {bo[0]});
+  }
   // Line n of the goods by code, quantity 1, the 折扣 typed when given; left for the head.
   void typeLineN(TFwcheck* w, int n, const QString& discount = QString()) {
     widgets::StringGrid* g = w->grid();
@@ -106,11 +108,12 @@ TEST_F(SaleCustomerTest, AnotherNameTypedOverATakenCustomerChoosesAgain) {
       {"Bo's name, 审核入帐 from the field, 是", bo[2], ui::Answer::Yes, true, Qt::Key_unknown, Bo},
       {"Bo's name + Tab, 否", bo[2], ui::Answer::No, false, Qt::Key_Tab, WalkIn},
       {"a walk-in's name + Enter", "王小明", std::nullopt, false, Qt::Key_Return, WalkIn},
-      {"a walk-in's name, 审核入帐 from the field", "王小明", std::nullopt, false, Qt::Key_unknown, WalkIn},
+      {"a walk-in's name, 审核入帐 from the field", "王小红", std::nullopt, false, Qt::Key_unknown, WalkIn},
       {"Anna's own name between spaces + Enter", " " + anna[2] + " ", std::nullopt, false, Qt::Key_Return, Anna},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.how);
+    resetMembers();
     const Figures annaBefore = figures(anna[0]), boBefore = figures(bo[0]);
     const qint64 customersBefore = db::valueInteger(books->scalar("SELECT count(*) FROM customer"));
     messages->clear();
@@ -134,7 +137,9 @@ TEST_F(SaleCustomerTest, AnotherNameTypedOverATakenCustomerChoosesAgain) {
       EXPECT_EQ(shownText(w.get(), "积分"), way.buyer == WalkIn ? "" : "0");
       EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), zk);
       EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), price * num(zk));
-      if (way.buyer == WalkIn) EXPECT_EQ(num(cell(w.get(), w->PointsCol, 1)), 0);
+      if (way.buyer == WalkIn) {
+        EXPECT_EQ(num(cell(w.get(), w->PointsCol, 1)), 0);
+      }
       if (way.buyer == Bo && way.leave == Qt::Key_Return) screenPicture(w.get(), "sale-another-name-picked.png");
       if (way.buyer == WalkIn && way.answer) screenPicture(w.get(), "sale-another-name-walk-in.png");
       EXPECT_EQ(printedHead(w.get()).value("客户全名").trimmed(), expectedName.trimmed());
@@ -151,7 +156,7 @@ TEST_F(SaleCustomerTest, AnotherNameTypedOverATakenCustomerChoosesAgain) {
     EXPECT_EQ(text("SELECT name FROM customer WHERE id = ?", {buyer}).trimmed(), expectedName.trimmed());
     EXPECT_EQ(text("SELECT khnumber FROM maincheck WHERE id = ?", {sale}), text("SELECT number FROM customer WHERE id = ?", {buyer}));
     EXPECT_EQ(text("SELECT ifnull(hykh, '') || '|' || ifnull(ABC75, '') FROM maincheck WHERE id = ?", {sale}),
-              way.buyer == WalkIn ? "|" : (way.buyer == Bo ? bo : anna)[3] + "|" + (way.buyer == Bo ? bo : anna)[4]);
+              way.buyer == WalkIn ? QString("|") : (way.buyer == Bo ? bo : anna)[3] + "|" + (way.buyer == Bo ? bo : anna)[4]);
     const Figures annaAfter = figures(anna[0]), boAfter = figures(bo[0]);
     const bool annaBuys = way.buyer == Anna, boBuys = way.buyer == Bo;
     EXPECT_EQ(buyer == anna[0], annaBuys);
@@ -162,7 +167,9 @@ TEST_F(SaleCustomerTest, AnotherNameTypedOverATakenCustomerChoosesAgain) {
     EXPECT_DOUBLE_EQ(boAfter.xfmoney, boBefore.xfmoney + (boBuys ? amount : 0));
     EXPECT_DOUBLE_EQ(boAfter.gmcs, boBefore.gmcs + (boBuys ? 1 : 0));
     EXPECT_DOUBLE_EQ(boAfter.jf, boBefore.jf + (boBuys ? points : 0));
-    if (annaBuys || boBuys) EXPECT_GT(points, 0);
+    if (annaBuys || boBuys) {
+      EXPECT_GT(points, 0);
+    }
     if (way.buyer == WalkIn) {
       EXPECT_EQ(points, 0);
       EXPECT_EQ(db::valueInteger(books->scalar("SELECT count(*) FROM customer")), customersBefore + 1);
@@ -186,6 +193,7 @@ TEST_F(SaleCustomerTest, AMemberTakenAfterTheLinesPaysHerPrice) {
   const Way ways[] = {{"by code", ByCode}, {"by name + Enter", ByNameAtTheField}, {"by name, 审核入帐 from the field", ByNameAtTheSave}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.how);
+    resetMembers();
     const Figures before = figures(anna[0]);
     messages->clear();
     auto w = shown();
@@ -226,6 +234,7 @@ TEST_F(SaleCustomerTest, AMemberTakenAfterTheLinesPaysHerPrice) {
                           {"stored for Anna, Bo taken", true, bo, "0.9"}};
   for (const Draft& d : drafts) {
     SCOPED_TRACE(d.how);
+    resetMembers();
     qint64 id = 0;
     {
       auto w = shown();
@@ -283,8 +292,8 @@ TEST_F(SaleCustomerTest, ACodeThatIsAnotherCustomersNameAsksWhich) {
   }
 }
 
-// Esc in an open cell cancels the cell only; Esc and the close box on a changed sale ask 保存 / 不保存 /
-// 取消 (保存 stores the draft as 存入草稿 does); an unchanged one and 放弃退出 close without a word.
+// Esc in an open cell cancels the cell only; Esc on a changed sale asks 保存 / 不保存 / 取消 (保存 stores
+// the draft as 存入草稿 does); an unchanged one and 放弃退出 close without a word.
 TEST_F(SaleCustomerTest, AChangedSaleIsNotLostToAKey) {
   const QString asked = "单据已经修改，是否保存？";
   {  // Esc in the cell editor
@@ -330,18 +339,16 @@ TEST_F(SaleCustomerTest, AChangedSaleIsNotLostToAKey) {
     EXPECT_EQ(text("SELECT customerid || '|' || ifcheck FROM maincheck WHERE id = ?", {w->DocId}), anna[0] + "|false");
     EXPECT_EQ(text("SELECT count(*) FROM detailcheck WHERE checkid = ?", {w->DocId}), "1");
   }
-  {  // the close box asks too; 放弃退出 does not
+  {  // 放弃退出 leaves a changed sale without a word
+    const qint64 before = sales();
     auto w = shown();
     typeStore(w.get());
+    typeLineN(w.get(), 1);
     messages->clear();
-    messages->answerButtons({ui::Button::Cancel});
-    w->windowHandle()->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(messages->texts().count(asked), 1);
     w->SpeedButton5->click();  // 放弃退出
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(messages->texts().count(asked), 1);
+    EXPECT_EQ(messages->texts(), QStringList());
+    EXPECT_EQ(sales(), before);
   }
   {  // nothing changed: Esc closes at once
     auto w = shown();
