@@ -20,6 +20,7 @@
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
@@ -153,6 +154,9 @@ void TFwcheck::buildMenus() {
 
 TFwcheck::~TFwcheck() {
   if (Fwcheck == this) Fwcheck = nullptr;
+  // The dialog's own teardown hides it and commits an open cell: the window's handlers are gone by then.
+  for (QWidget* w : std::as_const(built_))
+    if (auto* g = qobject_cast<widgets::StringGrid*>(w)) g->itemDelegate()->disconnect(this);
 }
 
 int TFwcheck::tagOf(const QWidget* w) { return forms::builtTag(w); }
