@@ -62,7 +62,8 @@ bool TFwcheck::GridLeaveKey(QKeyEvent* event) {
   for (QWidget* w : std::as_const(built_))
     if (auto* grid = qobject_cast<widgets::StringGrid*>(w); grid && focus && (focus == grid || grid->isAncestorOf(focus))) g = grid;
   if (!g) {
-    // From any head field (a card, a remark, a date) the key goes to the lines.
+    // From any head field (a card, a remark, a date) Ctrl+Tab goes to the lines.
+    if (event->key() != Qt::Key_Tab || (event->modifiers() & Qt::ShiftModifier)) return false;
     widgets::StringGrid* target = grid();
     if (!target || !focus || !content_ || !content_->isAncestorOf(focus) || !target->isVisibleTo(this) || !target->isEnabled()) return false;
     target->setFocus(Qt::TabFocusReason);

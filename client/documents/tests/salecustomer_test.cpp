@@ -292,6 +292,42 @@ TEST_F(SaleCustomerTest, ACodeThatIsAnotherCustomersNameAsksWhich) {
   }
 }
 
+// A wholesale sale takes its partner by code or spelling: another name typed over it drops the partner
+// until one is taken, and the save refuses a name that names none.
+TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
+  const QStringList partner = serverRow("select id, number, name from customer where class like '/批发客户%' and number<>'' order by id limit 1");
+  ASSERT_EQ(partner.size(), 3);
+  const auto wholesales = [this] { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '批发单'")); };
+  auto w = std::make_unique<TFwcheck>();
+  w->WriteName = "批发单录入";
+  w->DoType = "添加";
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  typeStore(w.get());
+  const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
+  ASSERT_NE(item, nullptr);
+  auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+  ASSERT_NE(name, nullptr);
+  typeInto(name, partner[1]);
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  EXPECT_EQ(name->text(), partner[2]);
+  typeInto(name, "无此客商");
+  QTest::keyClick(name, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(db::valueInteger(w->Qmcheck.value("customerid")), 0);
+  const qint64 before = wholesales();
+  messages->clear();
+  w->SpeedButton1->click();  // 存入草稿
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(wholesales(), before);
+  EXPECT_TRUE(messages->texts().contains("请输入" + item->cfname)) << messages->texts().join('/').toStdString();
+  typeInto(name, partner[1]);
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  EXPECT_EQ(name->text(), partner[2]);
+}
+
 // Esc in an open cell cancels the cell only; Esc on a changed sale asks 保存 / 不保存 / 取消 (保存 stores
 // the draft as 存入草稿 does); an unchanged one and 放弃退出 close without a word.
 TEST_F(SaleCustomerTest, AChangedSaleIsNotLostToAKey) {
