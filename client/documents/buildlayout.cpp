@@ -264,7 +264,7 @@ int HeadItemsBuild::buildLookupEdit(const forms::LayoutItem& item, int x, int y,
   if (!readOnly || !above) headPickerButton(item.ord, right, y)->setEnabled(!locked);
   // The member discount of the customer the stored head names.
   if (retail && item.efname == QLatin1String("name,customerid,id") && customer.rowCount() > 0) {
-    w_.head().ComputeMemberDiscount(db::valueReal(customer.value(0, QStringLiteral("jf"))), customer.text(0, QStringLiteral("hyjb")), true);
+    w_.head().ComputeMemberDiscount(db::valueReal(customer.value(0, QStringLiteral("jf"))), customer.text(0, QStringLiteral("hyjb")), true, true);
   }
   return right;
 }

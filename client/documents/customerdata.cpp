@@ -41,9 +41,12 @@
 using namespace documents::entry;
 using namespace documents::wcheck;
 
-void documents::HeadFields::ComputeMemberDiscount(double points, const QString& level, bool building) {
+void documents::HeadFields::ComputeMemberDiscount(double points, const QString& level, bool building, bool loading) {
   const double before = w_.MemberDiscount;
+  const QString levelBefore = w_.MemberLevel;
   computeMemberDiscount(points, level);
+  // A member taken after the lines pays what she would have paid taken first.
+  if (!loading && (w_.MemberDiscount != before || w_.MemberLevel != levelBefore)) w_.lines().recountForCustomer(levelBefore, before);
   // Posting refuses a discounted line without the right: the clerk hears it when the discount is
   // applied, not when the sale stays a draft, and once for the sale.
   const double rate = w_.MemberDiscount;
@@ -101,7 +104,10 @@ void documents::HeadFields::computeMemberDiscount(double points, const QString& 
   }
 }
 
-void documents::HeadFields::CopyCustomerToHead(const transport::ClientDataset& c, int row, bool full) {
+namespace {
+
+// The customer's columns a retail head carries (customer column, head column), in copy order.
+QList<std::pair<QString, QString>> customerCopy(bool full) {
   QList<std::pair<QString, QString>> copy;
   for (int i = 72; i <= 85; ++i) copy.append({QStringLiteral("ABC%1").arg(i), QStringLiteral("ABC%1").arg(i)});
   for (const char* n : {"radd", "lpjgd", "rpjgd", "ztj", "yt", "ABC142", "ABC143", "ABC144", "ABC145"})
@@ -111,7 +117,37 @@ void documents::HeadFields::CopyCustomerToHead(const transport::ClientDataset& c
     for (const char* n : {"bj", "zxyd", "jc", "cc"}) copy.append({QString::fromLatin1(n), QString::fromLatin1(n)});
   copy.append({{"sex", "khxb"}, {"txaddress", "khdz"}, {"class", "khlb"}, {"hykh", "hykh"}, {"nl", "khnl"},
                {"lxj", "lxj"}, {"rxj", "rxj"}, {"jytj", "jytj"}, {"Business", "khzy"}, {"Whycome", "khldyy"}, {"nlsr", "nlsr"}});
-  for (const auto& [from, to] : copy) {
+  return copy;
+}
+
+}  // namespace
+
+void documents::HeadFields::dropCustomer() {
+  if (db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid"))) == 0) return;
+  w_.Qmcheck.setValue(QStringLiteral("customerid"), QVariant());
+  for (const auto& [from, to] : customerCopy(true)) {
+    // The remark is the clerk's own text about this sale.
+    if (to == QLatin1String("bj") || !w_.Qmcheck.has(to)) continue;
+    w_.Qmcheck.setText(to, QString());
+    showHeadColumn(to);
+  }
+  static const QStringList figures = {"积分", "会员级别", "消费金额", "购买次数"};
+  for (int i = 0; i + 1 < w_.built_.size(); ++i) {
+    auto* label = qobject_cast<QLabel*>(w_.built_.at(i));
+    if (!label || !figures.contains(label->text())) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(w_.built_.at(i + 1))) e->setText(QString());
+  }
+  if (auto* number = qobject_cast<QLineEdit*>(w_.builtControl(QStringLiteral("khnumber")))) number->setText(w_.NewCustomerNumber);
+  const double before = w_.MemberDiscount;
+  const QString levelBefore = w_.MemberLevel;
+  w_.MemberDiscount = 0;
+  w_.MemberLevel.clear();
+  w_.lines().recountForCustomer(levelBefore, before);
+  w_.lines().recountPoints();
+}
+
+void documents::HeadFields::CopyCustomerToHead(const transport::ClientDataset& c, int row, bool full) {
+  for (const auto& [from, to] : customerCopy(full)) {
     if (c.columnIndex(from) < 0) throw forms::NoSuchColumn(from);
     w_.Qmcheck.setText(to, c.text(row, from));
     // The head's editors show the buffer: a copied power, phone or card the clerk cannot see would be

@@ -30,6 +30,14 @@ class GridLines {
   void recalcLinePoints(widgets::StringGrid* g, int line, double amount, double discount);
   // A member (card) taken after the lines were typed: every line's points follow her, as a line left does.
   void recountPoints();
+  // The head's customer changed from one of this level and discount: each line of goods is counted
+  // as on entry with the new one (its goods' level discount, the member discount), unless its 折扣 or
+  // 金额 was typed. A line of a stored draft counts as typed when its 折扣 is not what the previous
+  // customer gave.
+  void recountForCustomer(const QString& levelBefore, double discountBefore);
+  // A cell the clerk committed: a typed 折扣 or 金额 marks its line.
+  void cellTyped(widgets::StringGrid* g, int col, int row);
+  void forgetTypedLines() { typedLines_.clear(); }
   void showVoucherTotals(widgets::StringGrid* g);
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
   void pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text);
@@ -53,7 +61,11 @@ class GridLines {
   // moveOn: the selection goes on past each lookup column, as after a pick.
   void lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& goods, int gi, int r, bool moveOn, const QString& pickerParam);
 
+  // The 折扣 a retail line of these goods gets on entry for a customer of this level and discount.
+  double entryDiscount(const transport::ClientDataset& goods, const QString& level, double memberDiscount, const QString& discountable) const;
+
   TFwcheck& w_;
+  QStringList typedLines_;  // line numbers whose 折扣 or 金额 the clerk typed
   transport::ClientDataset customerPrices_;  // the customer's last prices, read once per line fill
 };
 

@@ -97,6 +97,9 @@ void TFwcheck::HeadButtonClick(QWidget* sender) {
 }
 
 void documents::HeadFields::takeCustomer(const transport::ClientDataset& c, int row, bool numberField, bool fromNumberField, bool later) {
+  // Another customer replaces the first wholly: nothing of hers stays beside the new one.
+  const qint64 before = db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid")));
+  if (w_.WriteName == kRetail && before != 0 && before != db::valueInteger(c.value(row, QStringLiteral("id")))) dropCustomer();
   w_.Qmcheck.setValue(QStringLiteral("customerid"), c.value(row, QStringLiteral("id")));
   CopyCustomerToHead(c, row, false);
   ShowCustomerFigures(c, row, {"客户编号", "客户全名", "往来客商", "积分", "会员级别", "消费金额", "购买次数"});
@@ -106,13 +109,18 @@ void documents::HeadFields::takeCustomer(const transport::ClientDataset& c, int 
 }
 
 // Clerks type a member's code or name wherever the cursor stands, and a new customer named after it
-// would take her sale. Only a typed text is looked up: a stored name stays what it is.
+// would take her sale. Only a typed text is looked up: a stored name stays what it is. A name typed
+// over a customer already taken chooses again: the head never shows one customer and posts another.
 bool documents::HeadFields::takeTypedCustomer(const forms::LayoutItem& item, QWidget* editor, bool later) {
   auto* e = qobject_cast<QLineEdit*>(editor);
   if (w_.WriteName != kRetail || item.efname != QLatin1String("name,customerid,id") || !e || !e->isModified()) return false;
-  if (takeCustomerNamedByNumber(item, e, later)) return true;
+  if (takeCustomerNamedByNumber(item, e, later, later)) return true;
   const QString name = e->text().trimmed();
-  if (name.isEmpty() || sameNameDeclined(name) || db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid"))) != 0) return false;
+  if (!leavesTakenCustomer(name)) {
+    e->setModified(false);  // her own name: she stays, and nothing is asked
+    return false;
+  }
+  if (name.isEmpty() || sameNameDeclined(name)) return false;
   if (client::connection()
           .open(1, QStringLiteral("select id from customer where name=? and class like ? limit 1"), {name, QStringLiteral("/零售客户%")})
           .rows.isEmpty())
@@ -125,12 +133,25 @@ bool documents::HeadFields::takeTypedCustomer(const forms::LayoutItem& item, QWi
   return askSameNameCustomer(name) == SameName::Taken;
 }
 
-bool documents::HeadFields::takeCustomerNamedByNumber(const forms::LayoutItem& item, QLineEdit* e, bool later) {
+bool documents::HeadFields::leavesTakenCustomer(const QString& name) {
+  const qint64 taken = db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid")));
+  if (taken == 0) return true;
+  const transport::OpenResult own = client::connection().open(1, QStringLiteral("select name from customer where id=?"), {taken});
+  if (!own.rows.isEmpty() && db::valueText(own.rows.at(0).value(0)).trimmed() == name) return false;
+  dropCustomer();
+  return true;
+}
+
+bool documents::HeadFields::takeCustomerNamedByNumber(const forms::LayoutItem& item, QLineEdit* e, bool later, bool askLater) {
   const QString typed = e->text().trimmed();
   if (typed.isEmpty() ||
       !queryOne(QStringLiteral("select * from customer where upper(number)=? and class like ?"), {asciiUpper(typed), QStringLiteral("/零售客户%")}))
     return false;
   const transport::ClientDataset c = w_.ClientDataSet4;
+  const transport::OpenResult named = client::connection().open(
+      1, QStringLiteral("select id from customer where name=? and class like ? and id<>? limit 1"),
+      {typed, QStringLiteral("/零售客户%"), c.value(0, QStringLiteral("id"))});
+  if (!named.rows.isEmpty()) return askCodeOrName(item, e, c, askLater);
   takeCustomer(c, 0, kCustomerKinds.contains(item.xzname), true, later);
   return true;
 }
@@ -138,7 +159,41 @@ bool documents::HeadFields::takeCustomerNamedByNumber(const forms::LayoutItem& i
 bool documents::HeadFields::takeCustomerNamedByNumber() {
   const forms::LayoutItem* item = w_.Layout ? w_.Layout->headByEfname(QStringLiteral("name,customerid,id")) : nullptr;
   auto* e = item && w_.WriteName == kRetail ? qobject_cast<QLineEdit*>(w_.controlByTag(item->ord)) : nullptr;
-  return e && e->isModified() && takeCustomerNamedByNumber(*item, e, true);
+  if (!e || !e->isModified()) return false;
+  if (takeCustomerNamedByNumber(*item, e, true, false)) return true;
+  // Another name left in the field: the save asks about that name, not about the one taken before.
+  if (!leavesTakenCustomer(e->text().trimmed())) e->setModified(false);
+  return false;
+}
+
+// The text is the code owner's number and another retail customer's name: the clerk says which.
+bool documents::HeadFields::askCodeOrName(const forms::LayoutItem& item, QLineEdit* e, const transport::ClientDataset& owner, bool later) {
+  const QString typed = e->text().trimmed();
+  if (later) {
+    // As the name's question, once the focus stands where the clerk put it.
+    if (db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid"))) != db::valueInteger(owner.value(0, QStringLiteral("id")))) dropCustomer();
+    if (codeOrNamePending_) return true;
+    codeOrNamePending_ = true;
+    QTimer::singleShot(0, &w_, [this, item, e = QPointer<QLineEdit>(e), owner, typed] {
+      codeOrNamePending_ = false;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!e || !w_.isVisible() || (modal && modal != &w_) || w_.focusWidget() == e || !e->isModified() || e->text().trimmed() != typed) return;
+      client::guarded([&] { askCodeOrName(item, e, owner, false); });
+    });
+    return true;
+  }
+  e->setModified(false);
+  askedName_ = typed;
+  const QString ownerName = owner.text(0, QStringLiteral("name"));
+  const ui::Answer answer = ui::confirmOrCancel(
+      QStringLiteral("【%1】是客户【%2】的编号，也是另一位客户的全名。是否选取编号为【%1】的客户【%2】？（选“否”选取名叫【%1】的客户）").arg(typed, ownerName), &w_);
+  if (answer == ui::Answer::Yes) {
+    takeCustomer(owner, 0, kCustomerKinds.contains(item.xzname), true);
+    return true;
+  }
+  leavesTakenCustomer(typed);  // not the code's owner: whoever was taken before leaves the head too
+  if (answer == ui::Answer::Cancel) return false;
+  return pickSameName(typed);
 }
 
 // Left by Tab or a click, the question comes once the focus stands where the clerk put it; not while
@@ -166,6 +221,10 @@ documents::HeadFields::SameName documents::HeadFields::askSameNameCustomer(const
     declinedName_ = name;
     return SameName::Declined;
   }
+  return pickSameName(name) ? SameName::Taken : SameName::Cancelled;
+}
+
+bool documents::HeadFields::pickSameName(const QString& name) {
   TFchoose picker(&w_);
   picker.ChooseKind = QStringLiteral("相同客户选择");
   picker.ChooseParam = QStringLiteral("name='") + QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) +
@@ -173,12 +232,12 @@ documents::HeadFields::SameName documents::HeadFields::askSameNameCustomer(const
   picker.ChooseMode = QStringLiteral("查询选择");
   picker.setWindowTitle(QStringLiteral("相同客户选择"));
   picker.exec();
-  if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return SameName::Cancelled;
+  if (!picker.Chosen || picker.ResultSet.rowCount() == 0) return false;
   // Taken as 客户编号 takes her: her number, figures, prescription and discount, the lines' points.
-  if (!queryOne(QStringLiteral("select * from customer where id=?"), {picker.ResultSet.value(0, QStringLiteral("id"))})) return SameName::Cancelled;
+  if (!queryOne(QStringLiteral("select * from customer where id=?"), {picker.ResultSet.value(0, QStringLiteral("id"))})) return false;
   const transport::ClientDataset c = w_.ClientDataSet4;
   takeCustomer(c, 0, true, true);
-  return SameName::Taken;
+  return true;
 }
 
 void documents::HeadFields::openDiscountSettings() {
@@ -449,6 +508,11 @@ bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWid
   if (introducer && introducerDiscountOn())
     ComputeMemberDiscount(number(R.text(0, QStringLiteral("jf"))).value_or(0), R.text(0, QStringLiteral("hyjb")));
   if (!introducer && kCustomerKinds.contains(item.xzname) && kSaleKinds.contains(w_.WriteName)) {
+    // Another customer picked replaces the first wholly, as one taken by name or number does.
+    const qint64 before = db::valueInteger(w_.Qmcheck.value(parts.at(1)));
+    if (w_.WriteName == kRetail && parts.at(1) == QLatin1String("customerid") && before != 0 &&
+        before != db::valueInteger(R.value(0, parts.at(2))))
+      dropCustomer();
     WarnReceivableLimit(R, 0);
     openDiscountSettings();
     ComputeMemberDiscount(number(R.text(0, QStringLiteral("jf"))).value_or(0), R.text(0, QStringLiteral("hyjb")));

@@ -28,7 +28,8 @@ class HeadFields {
   // Customer data (customerdata.cpp).
   // Sets the member discount and, when it discounts a sale the user may not post discounted, says so
   // once per sale; while the window is being built, after it is drawn.
-  void ComputeMemberDiscount(double points, const QString& level, bool building = false);
+  // loading: the stored document's customer, whose lines are already counted for her.
+  void ComputeMemberDiscount(double points, const QString& level, bool building = false, bool loading = false);
   void computeMemberDiscount(double points, const QString& level);
   void CopyCustomerToHead(const transport::ClientDataset& customer, int row, bool full);
   // The head editors bound to column show the buffer's value again.
@@ -42,8 +43,12 @@ class HeadFields {
   // meant (askSameNameCustomer). Run on Enter and on leaving the field (later: the question waits until
   // the focus has settled); any other text stays the name of a new customer.
   bool takeTypedCustomer(const forms::LayoutItem& item, QWidget* editor, bool later);
-  // At the save: a member's code left in 客户全名 without leaving the field.
+  // At the save: a member's code left in 客户全名 without leaving the field; another name typed over
+  // the taken customer leaves the head a walk-in of that name (the save then asks about the name).
   bool takeCustomerNamedByNumber();
+  // The head's customer leaves it wholly (number, figures, card, prescription, discount, the lines'
+  // discounts and points): the head is a walk-in of the name the field shows.
+  void dropCustomer();
   // The save's question for a name some customer has: Yes picks one of that name and takes her whole,
   // No keeps the new customer and is remembered for the text, Cancel (or the picker closed) takes nothing.
   enum class SameName { Taken, Declined, Cancelled };
@@ -74,8 +79,16 @@ class HeadFields {
   bool pickCategory(const forms::LayoutItem& item, QWidget* editor);
   bool pickOwnColumn(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
   bool takeCustomerByNumber(const forms::LayoutItem& item, const QString& typed);
-  bool takeCustomerNamedByNumber(const forms::LayoutItem& item, QLineEdit* editor, bool later);
+  // later: a discount warning waits; askLater: so does the question of a code that is also a name.
+  bool takeCustomerNamedByNumber(const forms::LayoutItem& item, QLineEdit* editor, bool later, bool askLater);
   void askSameNameLater(QLineEdit* editor, const QString& name);
+  // A text that is one retail customer's number and another's name: the clerk says which she means.
+  // later: asked once the focus has settled. True when a customer was taken or the question is pending.
+  bool askCodeOrName(const forms::LayoutItem& item, QLineEdit* editor, const transport::ClientDataset& owner, bool later);
+  // The same-name picker; true when a customer of the name was taken.
+  bool pickSameName(const QString& name);
+  // The typed text taken as a name over a customer already taken: false when it is her own name.
+  bool leavesTakenCustomer(const QString& name);
   bool pickLookupRecord(const forms::LayoutItem& item, QWidget* editor, bool keyboard);
   bool anyPartnerLike(const QString& text);
   // The typed lookups; ClientDataSet4 holds the record found.
@@ -89,6 +102,7 @@ class HeadFields {
   QString declinedName_;  // the name answered No: the save does not ask again
   QString askedName_;     // the name last asked about, whatever the answer
   bool sameNamePending_ = false;
+  bool codeOrNamePending_ = false;
 };
 
 }  // namespace documents

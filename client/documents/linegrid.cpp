@@ -10,6 +10,8 @@
 #include "platform/db/database.h"
 
 #include <QApplication>
+#include <cmath>
+#include <optional>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +61,15 @@ bool TFwcheck::GridLeaveKey(QKeyEvent* event) {
   widgets::StringGrid* g = nullptr;
   for (QWidget* w : std::as_const(built_))
     if (auto* grid = qobject_cast<widgets::StringGrid*>(w); grid && focus && (focus == grid || grid->isAncestorOf(focus))) g = grid;
-  if (!g) return false;
+  if (!g) {
+    // From any head field (a card, a remark, a date) Ctrl+Tab goes to the lines.
+    if (event->key() != Qt::Key_Tab || (event->modifiers() & Qt::ShiftModifier)) return false;
+    widgets::StringGrid* target = grid();
+    if (!target || !focus || !content_ || !content_->isAncestorOf(focus) || !target->isVisibleTo(this) || !target->isEnabled()) return false;
+    target->setFocus(Qt::TabFocusReason);
+    if (!target->currentIndex().isValid() && target->rowCount() > 1) target->setCurrent(2, 1);
+    return true;
+  }
   const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
   // Along the tab order, past the grid and whatever a clerk cannot type into, round the window once.
   auto isHeadField = [this, g](QWidget* w) {
@@ -501,6 +511,48 @@ void documents::GridLines::recountPoints() {
     const QString discount = w_.DiscountCol ? g->cell(w_.DiscountCol, L) : QString();
     recalcLinePoints(g, L, number(g->cell(w_.AmountCol, L)).value_or(0), discount.isEmpty() ? 1 : number(discount).value_or(1));
   }
+}
+
+double documents::GridLines::entryDiscount(const transport::ClientDataset& G, const QString& level, double memberDiscount,
+                                           const QString& discountable) const {
+  if (discountable == QStringLiteral("否")) return 1;
+  static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
+  std::optional<double> e;
+  if (number(G.text(0, QStringLiteral("lszk"))).value_or(0) > 0) e = number(G.text(0, QStringLiteral("lszk")));
+  if (const int n = int(levels.indexOf(level)); n >= 0) {
+    const QString column = QStringLiteral("lszk%1").arg(n + 1);
+    if (number(G.text(0, column)).value_or(0) > 0) e = number(G.text(0, column));
+  }
+  if (!e && memberDiscount != 0 && discountable == QStringLiteral("是")) e = memberDiscount;
+  const forms::LayoutItem* disc = w_.Layout->lineByCaption(QStringLiteral("折扣"));
+  if (!e && disc && !disc->def.isEmpty() && discountable == QStringLiteral("是")) e = number(disc->def);
+  return e.value_or(1);
+}
+
+void documents::GridLines::recountForCustomer(const QString& levelBefore, double discountBefore) {
+  widgets::StringGrid* g = w_.grid();
+  if (w_.WriteName != kRetail || !g || !w_.DiscountCol || !w_.Layout) return;
+  const int lastCol = w_.LastCol;
+  for (int L = 1; L < g->rowCount(); ++L) {
+    const QString id = g->cell(0, L), lineNo = g->cell(1, L);
+    if (id.isEmpty() || typedLines_.contains(lineNo)) continue;
+    transport::ClientDataset G;
+    G.open(client::connection(), 3, QStringLiteral("select * from goods where id=?"), {id});
+    if (G.rowCount() != 1) continue;
+    const QString discountable = namedValue(w_.LineDiscountable, lineNo).value_or(QString());
+    const QString shown = g->cell(w_.DiscountCol, L);
+    if (!shown.isEmpty() && std::abs(number(shown).value_or(-1) - entryDiscount(G, levelBefore, discountBefore, discountable)) > 1e-9) continue;
+    g->setCell(w_.DiscountCol, L, general(entryDiscount(G, w_.MemberLevel, w_.MemberDiscount, discountable)));
+    // Counted as a line left from its 折扣: the amount follows the discount, the points the amount.
+    w_.LastCol = w_.DiscountCol;
+    recalcLine(g, L, discountable);
+  }
+  w_.LastCol = lastCol;
+}
+
+void documents::GridLines::cellTyped(widgets::StringGrid* g, int col, int row) {
+  if (g != w_.grid() || row < 1 || row >= g->rowCount() || !col || (col != w_.DiscountCol && col != w_.AmountCol)) return;
+  if (!typedLines_.contains(g->cell(1, row))) typedLines_.append(g->cell(1, row));
 }
 
 // A voucher's debit and credit totals under the grid.

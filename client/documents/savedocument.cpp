@@ -457,7 +457,9 @@ bool TFwcheck::SaveDocument() {
   if (!checks.storeScope() || !checks.headFields()) return false;
   if (DoType != kAdd && DoType != kModify) return true;  // viewing stores nothing
   if (!checks.retailCustomer()) return false;
-  return documents::DocumentWrite(*this).run();
+  if (!documents::DocumentWrite(*this).run()) return false;
+  loadedState_ = documentState();  // stored: leaving it now loses nothing
+  return true;
 }
 
 void TFwcheck::SpeedButton1Click() {

@@ -20,6 +20,7 @@
 #include "platform/db/numbers.h"
 #include "platform/ui/messages.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
@@ -82,7 +83,9 @@ TFwcheck::TFwcheck(QWidget* parent)
   for (QAction* a : {N4, N5, N6, N7}) a->setEnabled(false);
 
   connect(SpeedButton5, &QPushButton::clicked, this, [this] { close(); });
-  connect(SpeedButton11, &QPushButton::clicked, this, [this] { close(); });
+  connect(SpeedButton11, &QPushButton::clicked, this, [this] {
+    if (mayClose()) closeQuietly();
+  });
   connect(SpeedButton7, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton7Click(); }); });
   connect(SpeedButton8, &QPushButton::clicked, this, [this] { client::guarded([this] { SpeedButton8Click(); }); });
   connect(BitBtn1, &QPushButton::pressed, this, [this] { BitBtn1Press(); });
@@ -151,6 +154,9 @@ void TFwcheck::buildMenus() {
 
 TFwcheck::~TFwcheck() {
   if (Fwcheck == this) Fwcheck = nullptr;
+  // The dialog's own teardown hides it and commits an open cell: the window's handlers are gone by then.
+  for (QWidget* w : std::as_const(built_))
+    if (auto* g = qobject_cast<widgets::StringGrid*>(w)) g->itemDelegate()->disconnect(this);
 }
 
 int TFwcheck::tagOf(const QWidget* w) { return forms::builtTag(w); }
@@ -188,6 +194,7 @@ void TFwcheck::FormShow() {
   const bool view = DoType == QStringLiteral("查看");
   LinePointRates.clear();
   LineDiscountable.clear();
+  lines().forgetTypedLines();
   head().forgetSameNameAnswers();
   showing().showKindButtons();
   showing().readSettings();
@@ -214,16 +221,53 @@ void TFwcheck::FormShow() {
     for (QPushButton* b : {SpeedButton4, SpeedButton2, SpeedButton3, BitBtn1}) b->setEnabled(false);
   }
   GridWidthAtShow = grid() ? grid()->colWidthSum() : 0;
+  loadedState_ = documentState();
 }
 
 // --- the window's own operations ---
 
 void TFwcheck::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    close();
+    // An open cell editor or picker took its own Esc; here the window is left.
+    if (mayClose()) closeQuietly();
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// What the clerk typed: the head buffer, the texts of the head editors and the lines.
+QString TFwcheck::documentState() const {
+  QString state = forms::recordText(Qmcheck);
+  for (QWidget* w : built_) {
+    state += QChar(0x1f);
+    if (auto* g = qobject_cast<widgets::StringGrid*>(w)) {
+      for (int r = 1; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->colCount(); ++c) state += g->cell(c, r) + QChar(0x1e);
+    } else {
+      state += forms::builtText(w);
+    }
+  }
+  return state;
+}
+
+// A document changed since it was loaded is not thrown away by a key or the close box: the clerk
+// saves it as 存入草稿 does, leaves it, or goes on; 放弃退出 leaves without asking.
+bool TFwcheck::mayClose() {
+  if (DoType != QStringLiteral("添加") && DoType != QStringLiteral("修改")) return true;
+  if (!Qmcheck.isOpen() || !Layout || documentState() == loadedState_) return true;
+  const ui::Button answer = ui::askSaveChanges(QStringLiteral("单据已经修改，是否保存？"), this);
+  if (answer == ui::Button::Discard) return true;
+  if (answer != ui::Button::Save) return false;
+  bool saved = false;  // as 存入草稿: a refused save keeps the window open
+  client::guarded([&] { saved = SaveDocument(); });
+  if (saved) Changed = true;
+  return saved;
+}
+
+void TFwcheck::closeQuietly() {
+  quietClose_ = true;
+  close();
+  quietClose_ = false;
 }
 
 bool TFwcheck::eventFilter(QObject* watched, QEvent* event) {
@@ -232,6 +276,11 @@ bool TFwcheck::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFwcheck::closeEvent(QCloseEvent* event) {
+  // The close box; the window's own closes (after a save, a post, 放弃退出) do not ask.
+  if (event->spontaneous() && !quietClose_ && isVisible() && !mayClose()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   QDialog::closeEvent(event);
 }

@@ -213,6 +213,12 @@ class TFwcheck : public QDialog {
   void rebuildCentred();
   // Handler helpers.
   void wireHandlers();
+  // The document as typed, and whether the clerk lets it close (asks when it changed since it was loaded).
+  QString documentState() const;
+  bool mayClose();
+  void closeQuietly();
+  QString loadedState_;
+  bool quietClose_ = false;
   bool handlerEvent(QObject* watched, QEvent* event);
   void focusNext();
   std::unique_ptr<documents::HeadFields> head_;

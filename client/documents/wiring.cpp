@@ -62,6 +62,11 @@ void TFwcheck::wireHandlers() {
       connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g](const QModelIndex& current) {
         if (current.isValid()) client::guarded([&] { RecalcGrid(g, current.column(), current.row() + 1); });
       });
+      // A 折扣 or 金额 the clerk typed stays when another customer is taken.
+      connect(g->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this, g](QWidget* editor) {
+        const QModelIndex at = g->indexAt(editor->geometry().center());
+        if (at.isValid()) lines().cellTyped(g, at.column(), at.row() + 1);
+      });
       // Enter in an open cell editor commits the cell and then counts as the grid's Enter; an open cell
       // left for another control (a click, the save) leaves the grid, which never had the focus to lose.
       connect(g->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {

@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QPushButton>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -24,6 +25,8 @@ QMessageBox::StandardButton boxButton(Button b) {
     case Button::Cancel: return QMessageBox::Cancel;
     case Button::Yes: return QMessageBox::Yes;
     case Button::No: return QMessageBox::No;
+    case Button::Save: return QMessageBox::Save;
+    case Button::Discard: return QMessageBox::Discard;
   }
   return QMessageBox::Cancel;
 }
@@ -42,7 +45,11 @@ class BoxMessages : public MessageService {
   Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
              Button defaultButton) override {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    for (Button b : buttons) box.addButton(boxButton(b));
+    for (Button b : buttons) {
+      QPushButton* added = box.addButton(boxButton(b));
+      if (b == Button::Save) added->setText(QStringLiteral("保存"));
+      if (b == Button::Discard) added->setText(QStringLiteral("不保存"));
+    }
     box.setDefaultButton(boxButton(defaultButton));
     box.setEscapeButton(boxButton(buttons.contains(Button::Cancel) ? Button::Cancel : defaultButton));
     const int pressed = box.exec();
@@ -81,9 +88,15 @@ Answer confirmOrCancel(const QString& text, QWidget* parent) {
     case Button::No:
       return Answer::No;
     case Button::Cancel:
+    case Button::Save:
+    case Button::Discard:
       break;
   }
   return Answer::Cancel;
+}
+
+Button askSaveChanges(const QString& text, QWidget* parent) {
+  return messages().ask(parent, kConfirmTitle, text, {Button::Save, Button::Discard, Button::Cancel}, Button::Save);
 }
 
 Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent) {
@@ -105,8 +118,9 @@ Button ScriptedMessages::ask(QWidget*, const QString& title, const QString& text
   if (!answers_.empty()) {
     const Answer a = answers_.front();
     answers_.pop_front();
-    if (a == Answer::Yes) return buttons.contains(Button::Yes) ? Button::Yes : Button::Ok;
+    if (a == Answer::Yes) return buttons.contains(Button::Yes) ? Button::Yes : buttons.contains(Button::Save) ? Button::Save : Button::Ok;
     if (a == Answer::No && buttons.contains(Button::No)) return Button::No;
+    if (a == Answer::No && buttons.contains(Button::Discard)) return Button::Discard;
     return buttons.contains(Button::Cancel) ? Button::Cancel : defaultButton;
   }
   ++unanswered_;

@@ -19,7 +19,8 @@ enum class Icon { Information, Warning, Critical, Question, None };
 enum class Answer { Yes, No, Cancel };
 
 // The buttons a question may offer.
-enum class Button { Ok, Cancel, Yes, No };
+// Save and Discard read "保存" and "不保存".
+enum class Button { Ok, Cancel, Yes, No, Save, Discard };
 
 // One box as it was shown.
 struct Shown {
@@ -63,6 +64,8 @@ bool confirm(const QString& text, QWidget* parent = nullptr);
 Answer confirmOrCancel(const QString& text, QWidget* parent = nullptr);
 // A Yes/No/Cancel question titled "确认" with the default button given.
 Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent = nullptr);
+// A 保存 / 不保存 / 取消 question titled "确认", 保存 the default.
+Button askSaveChanges(const QString& text, QWidget* parent = nullptr);
 // An OK/Cancel question titled "确认", OK the default; true for OK.
 bool confirmOkCancel(const QString& text, QWidget* parent = nullptr);
 
@@ -81,7 +84,7 @@ class ScriptedMessages : public MessageService {
   }
   void answer(std::initializer_list<Answer> answers) { answers_.insert(answers_.end(), answers); }
   // Answers for ask(), taken before the answers above; an answer above given to ask() presses Yes (or
-  // OK), No (Cancel when No is not offered) or Cancel. Unanswered: the default button.
+  // OK, or Save), No (or Discard; Cancel when neither is offered) or Cancel. Unanswered: the default button.
   void answerButtons(std::initializer_list<Button> answers) { buttons_.insert(buttons_.end(), answers); }
   Button ask(QWidget* parent, const QString& title, const QString& text, const QList<Button>& buttons,
              Button defaultButton) override;

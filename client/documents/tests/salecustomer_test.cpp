@@ -1,0 +1,427 @@
+// The customer a retail sale is charged to is the one its head shows, whatever order the clerk typed
+// things in: another name typed over a taken customer chooses again, a member taken after the lines
+// pays her price, and a changed document is not lost to a key. Walked by keys on the demo shop, saved
+// and posted through the server.
+#include "client/documents/tests/salerecordfixture.h"
+
+namespace {
+
+class SaleCustomerTest : public SaleRecordTest {
+ protected:
+  QStringList anna, bo;  // id, number, name, hykh, ABC75 of two members with cards and powers
+
+  void SetUp() override {
+    SaleRecordTest::SetUp();
+    const QString pick =
+        "select id, number, name, hykh, ABC75 from customer c where class like '/零售客户%' and ifnull(hykh,'')<>'' "
+        "and ifnull(ABC75,'')<>'' and (ifnull(ABC76,'')='' or ifnull(ABC78,'')<>'') and (ifnull(ABC77,'')='' or ifnull(ABC79,'')<>'') "
+        "and (ifnull(ABC142,'')='' or ifnull(ABC144,'')<>'') and (ifnull(ABC143,'')='' or ifnull(ABC145,'')<>'') "
+        "and (select count(*) from customer d where d.name=c.name)=1 and (select count(*) from customer d where upper(d.number)=upper(c.number))=1 "
+        "and id<>? order by id limit 1";
+    anna = serverRow(pick, {0});
+    ASSERT_EQ(anna.size(), 5);
+    bo = serverRow(pick, {anna[0]});
+    ASSERT_EQ(bo.size(), 5);
+    ASSERT_NE(anna[4] + anna[3], bo[4] + bo[3]);
+    resetMembers();
+    accountSetExec("update goods set lszk1=0, lszk2=0.9, lszk3=0, lszk4=0, lszk5=0, lszk6=0, lszk7=0 where id=?", {goods[0]});
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "期初建帐", "是否为期初建帐阶段", "false");
+    common::WriteSetting(*books, "其它配置", "允许负库存", "true");
+    common::WriteSetting(*books, "打折配置", "自动打折", "true");
+    common::WriteSetting(*books, "打折配置", "打折依据", "按会员级别打折");
+    t.commit();
+  }
+
+  // Anna is 一级会员 (0.98 for every goods); Bo 二级会员, for whom these goods have their own 0.9. A posted
+  // sale counts their levels again from their points, so each case starts from here.
+  void resetMembers() {
+    accountSetExec("update customer set jf=0, xfmoney=1000, gmcs=3, ysmoney=0, hyjb='一级会员' where id=?", {anna[0]});
+    accountSetExec("update customer set jf=0, xfmoney=2000, gmcs=5, ysmoney=0, hyjb='二级会员' where id=?", {bo[0]});
+  }
+  // Line n of the goods by code, quantity 1, the 折扣 typed when given; left for the head.
+  void typeLineN(TFwcheck* w, int n, const QString& discount = QString()) {
+    widgets::StringGrid* g = w->grid();
+    if (g->rowCount() <= n) g->setRowCount(n + 1);
+    typeInCell(g, 2, n, goods[1], Qt::Key_Return);
+    ASSERT_EQ(g->cell(0, n), goods[0]);
+    typeInCell(g, w->QtyCol, n, "1", Qt::Key_Return);
+    if (!discount.isEmpty()) typeInCell(g, w->DiscountCol, n, discount, Qt::Key_Return);
+    w->GridExit(g);
+  }
+  QString cell(TFwcheck* w, int col, int row) { return w->grid()->cell(col, row); }
+  // 客户全名 typed over and left as the way says; the question's answer and the picker's row given first.
+  void typeName(TFwcheck* w, const QString& name, std::optional<ui::Answer> answer, const QString& pickId, Qt::Key leave) {
+    if (answer) messages->answer({*answer});
+    if (!pickId.isEmpty())
+      script.then([pickId](QWidget* m) {
+        auto* p = qobject_cast<TFchoose*>(m);
+        ASSERT_NE(p, nullptr) << m->metaObject()->className();
+        chooseRow(p, pickId);
+      });
+    QWidget* name_ = editorAfter(w, "客户全名");
+    typeInto(name_, name);
+    if (leave != Qt::Key_unknown) QTest::keyClick(name_, leave);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(w);
+  }
+  struct Figures {
+    double jf, xfmoney, gmcs;
+  };
+  Figures figures(const QString& id) {
+    return {real("SELECT jf FROM customer WHERE id = ?", {id}), real("SELECT xfmoney FROM customer WHERE id = ?", {id}),
+            real("SELECT gmcs FROM customer WHERE id = ?", {id})};
+  }
+  // 审核入帐 with its confirmation; the sale's id when it was posted, else 0.
+  qint64 post(TFwcheck* w) {
+    messages->answer({true});
+    w->SpeedButton4->click();
+    EXPECT_TRUE(script.done());
+    const qint64 sale = w->DocId;
+    if (text("SELECT ifcheck FROM maincheck WHERE id = ?", {sale}) != "true") {
+      ADD_FAILURE() << "not posted: " << messages->texts().join('/').toStdString();
+      return 0;
+    }
+    return sale;
+  }
+};
+
+QString question(const QString& name) { return "已存在名叫【" + name + "】的客户。是否需要选择一个同名客户用于保存当前的客户资料？"; }
+
+// Anna taken first, then another name typed over 客户全名: Bo picked replaces her wholly (number,
+// figures, card, powers, her level's price on the line); a name declined or nobody's leaves a walk-in
+// holding nothing of Anna's. The screen, the stored head, the receipt and the customers' figures after
+// posting all name one customer; Anna's own name retyped keeps her without a question.
+TEST_F(SaleCustomerTest, AnotherNameTypedOverATakenCustomerChoosesAgain) {
+  const double price = num(goods[2]);
+  enum Who { Anna, Bo, WalkIn };
+  struct Way {
+    const char* how;
+    QString typed;
+    std::optional<ui::Answer> answer;
+    bool picksBo;
+    Qt::Key leave;  // Qt::Key_unknown: 审核入帐 from the field
+    Who buyer;
+  };
+  const Way ways[] = {
+      {"Bo's name + Enter, 是", bo[2], ui::Answer::Yes, true, Qt::Key_Return, Bo},
+      {"Bo's name, 审核入帐 from the field, 是", bo[2], ui::Answer::Yes, true, Qt::Key_unknown, Bo},
+      {"Bo's name + Tab, 否", bo[2], ui::Answer::No, false, Qt::Key_Tab, WalkIn},
+      {"a walk-in's name + Enter", "王小明", std::nullopt, false, Qt::Key_Return, WalkIn},
+      {"a walk-in's name, 审核入帐 from the field", "王小红", std::nullopt, false, Qt::Key_unknown, WalkIn},
+      {"Anna's own name between spaces + Enter", " " + anna[2] + " ", std::nullopt, false, Qt::Key_Return, Anna},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    resetMembers();
+    const Figures annaBefore = figures(anna[0]), boBefore = figures(bo[0]);
+    const qint64 customersBefore = db::valueInteger(books->scalar("SELECT count(*) FROM customer"));
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    takeByNumber(w.get(), anna);
+    typeLineN(w.get(), 1);
+    EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "0.98");
+    typeName(w.get(), way.typed, way.answer, way.picksBo ? bo[0] : QString(), way.leave);
+    const QString expectedName = way.buyer == Bo ? bo[2] : way.buyer == Anna ? anna[2] : way.typed;
+    const QString zk = way.buyer == Bo ? "0.9" : way.buyer == Anna ? "0.98" : "1";
+    if (way.leave != Qt::Key_unknown) {
+      ASSERT_TRUE(script.done());
+      EXPECT_EQ(messages->texts().count(question(bo[2])), way.answer ? 1 : 0);
+      const QStringList& who = way.buyer == Bo ? bo : anna;
+      EXPECT_EQ(w->Qmcheck.text("customerid"), way.buyer == WalkIn ? "" : who[0]);
+      EXPECT_EQ(shownText(w.get(), "客户全名").trimmed(), expectedName.trimmed());
+      EXPECT_EQ(shownText(w.get(), "客户编号"), way.buyer == WalkIn ? w->NewCustomerNumber : who[1]);
+      EXPECT_EQ(shownText(w.get(), "会员卡号"), way.buyer == WalkIn ? "" : who[3]);
+      EXPECT_EQ(shownText(w.get(), "球镜(右)"), way.buyer == WalkIn ? "" : who[4]);
+      EXPECT_EQ(shownText(w.get(), "积分"), way.buyer == WalkIn ? "" : "0");
+      EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), zk);
+      EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), price * num(zk));
+      if (way.buyer == WalkIn) {
+        EXPECT_EQ(num(cell(w.get(), w->PointsCol, 1)), 0);
+      }
+      if (way.buyer == Bo && way.leave == Qt::Key_Return) screenPicture(w.get(), "sale-another-name-picked.png");
+      if (way.buyer == WalkIn && way.answer) screenPicture(w.get(), "sale-another-name-walk-in.png");
+      EXPECT_EQ(printedHead(w.get()).value("客户全名").trimmed(), expectedName.trimmed());
+    }
+    const qint64 sale = post(w.get());
+    if (!sale) continue;
+    EXPECT_EQ(messages->texts().count(question(bo[2])), way.answer ? 1 : 0) << messages->texts().join('/').toStdString();
+    const QString buyer = text("SELECT customerid FROM maincheck WHERE id = ?", {sale});
+    const double amount = real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale});
+    const double points = real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale});
+    EXPECT_EQ(text("SELECT zk FROM detailcheck WHERE checkid = ?", {sale}), zk);
+    EXPECT_DOUBLE_EQ(amount, price * num(zk));
+    EXPECT_EQ(text("SELECT khname FROM maincheck WHERE id = ?", {sale}).trimmed(), expectedName.trimmed());
+    EXPECT_EQ(text("SELECT name FROM customer WHERE id = ?", {buyer}).trimmed(), expectedName.trimmed());
+    EXPECT_EQ(text("SELECT khnumber FROM maincheck WHERE id = ?", {sale}), text("SELECT number FROM customer WHERE id = ?", {buyer}));
+    EXPECT_EQ(text("SELECT ifnull(hykh, '') || '|' || ifnull(ABC75, '') FROM maincheck WHERE id = ?", {sale}),
+              way.buyer == WalkIn ? QString("|") : (way.buyer == Bo ? bo : anna)[3] + "|" + (way.buyer == Bo ? bo : anna)[4]);
+    const Figures annaAfter = figures(anna[0]), boAfter = figures(bo[0]);
+    const bool annaBuys = way.buyer == Anna, boBuys = way.buyer == Bo;
+    EXPECT_EQ(buyer == anna[0], annaBuys);
+    EXPECT_EQ(buyer == bo[0], boBuys);
+    EXPECT_DOUBLE_EQ(annaAfter.xfmoney, annaBefore.xfmoney + (annaBuys ? amount : 0));
+    EXPECT_DOUBLE_EQ(annaAfter.gmcs, annaBefore.gmcs + (annaBuys ? 1 : 0));
+    EXPECT_DOUBLE_EQ(annaAfter.jf, annaBefore.jf + (annaBuys ? points : 0));
+    EXPECT_DOUBLE_EQ(boAfter.xfmoney, boBefore.xfmoney + (boBuys ? amount : 0));
+    EXPECT_DOUBLE_EQ(boAfter.gmcs, boBefore.gmcs + (boBuys ? 1 : 0));
+    EXPECT_DOUBLE_EQ(boAfter.jf, boBefore.jf + (boBuys ? points : 0));
+    if (annaBuys || boBuys) {
+      EXPECT_GT(points, 0);
+    }
+    if (way.buyer == WalkIn) {
+      EXPECT_EQ(points, 0);
+      EXPECT_EQ(db::valueInteger(books->scalar("SELECT count(*) FROM customer")), customersBefore + 1);
+      EXPECT_DOUBLE_EQ(real("SELECT xfmoney FROM customer WHERE id = ?", {buyer}), amount);
+    }
+    EXPECT_EQ(script.strays(), 0);
+  }
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// A member taken after the lines gets her level's price on every line whose 折扣 nobody typed, by
+// code, by name at the field and by name at the save; a typed 折扣 stays. A draft reopened keeps the
+// 折扣 typed before it was stored, and a line priced for the customer stored with it follows the next.
+TEST_F(SaleCustomerTest, AMemberTakenAfterTheLinesPaysHerPrice) {
+  const double price = num(goods[2]);
+  enum How { ByCode, ByNameAtTheField, ByNameAtTheSave };
+  struct Way {
+    const char* how;
+    How take;
+  };
+  const Way ways[] = {{"by code", ByCode}, {"by name + Enter", ByNameAtTheField}, {"by name, 审核入帐 from the field", ByNameAtTheSave}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    resetMembers();
+    const Figures before = figures(anna[0]);
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    typeLineN(w.get(), 1);
+    typeLineN(w.get(), 2, "0.8");
+    EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "1");
+    if (way.take == ByCode) takeByNumber(w.get(), anna);
+    else typeName(w.get(), anna[2], ui::Answer::Yes, anna[0], way.take == ByNameAtTheField ? Qt::Key_Return : Qt::Key_unknown);
+    if (way.take != ByNameAtTheSave) {
+      EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "0.98");
+      EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), price * 0.98);
+      EXPECT_EQ(cell(w.get(), w->DiscountCol, 2), "0.8");
+      EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), price * 0.98 + price * 0.8);
+      if (way.take == ByCode) screenPicture(w.get(), "sale-member-after-lines.png");
+    }
+    const qint64 sale = post(w.get());
+    if (!sale) continue;
+    EXPECT_EQ(text("SELECT group_concat(zk, '|') FROM (SELECT zk FROM detailcheck WHERE checkid = ? ORDER BY id)", {sale}), "0.98|0.8");
+    const double amount = real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale});
+    EXPECT_DOUBLE_EQ(amount, price * 0.98 + price * 0.8);
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), amount);
+    const Figures after = figures(anna[0]);
+    EXPECT_DOUBLE_EQ(after.xfmoney, before.xfmoney + amount);
+    EXPECT_DOUBLE_EQ(after.gmcs, before.gmcs + 1);
+    EXPECT_DOUBLE_EQ(after.jf, before.jf + real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale}));
+    EXPECT_GT(after.jf, before.jf);
+  }
+
+  // Drafts reopened: one stored without a customer, one stored for Anna; each then takes a member.
+  struct Draft {
+    const char* how;
+    bool storedForAnna;
+    const QStringList& next;
+    QString zk;  // line 1's 折扣 for the member taken
+  };
+  const Draft drafts[] = {{"stored without a customer, Anna taken", false, anna, "0.98"},
+                          {"stored for Anna, Bo taken", true, bo, "0.9"}};
+  for (const Draft& d : drafts) {
+    SCOPED_TRACE(d.how);
+    resetMembers();
+    qint64 id = 0;
+    {
+      auto w = shown();
+      typeStore(w.get());
+      if (d.storedForAnna) takeByNumber(w.get(), anna);
+      typeLineN(w.get(), 1);
+      typeLineN(w.get(), 2, "0.8");
+      w->SpeedButton1->click();  // 存入草稿
+      id = w->DocId;
+      ASSERT_NE(id, 0) << messages->texts().join('/').toStdString();
+    }
+    auto w = shown("修改", id);
+    EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), d.storedForAnna ? "0.98" : "1");
+    takeByNumber(w.get(), d.next);
+    EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), d.zk);
+    EXPECT_EQ(cell(w.get(), w->DiscountCol, 2), "0.8");
+    const qint64 sale = post(w.get());
+    if (!sale) continue;
+    EXPECT_EQ(text("SELECT customerid FROM maincheck WHERE id = ?", {sale}), d.next[0]);
+    EXPECT_EQ(text("SELECT group_concat(zk, '|') FROM (SELECT zk FROM detailcheck WHERE checkid = ? ORDER BY id)", {sale}), d.zk + "|0.8");
+    EXPECT_DOUBLE_EQ(real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale}), price * num(d.zk) + price * 0.8);
+  }
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// A text that is Anna's code and Carl's full name asks which is meant: 是 takes Anna, 否 the picker of
+// that name, 取消 nobody.
+TEST_F(SaleCustomerTest, ACodeThatIsAnotherCustomersNameAsksWhich) {
+  const QStringList carl = serverRow(
+      "select id from customer where class like '/零售客户%' and id not in (?, ?) order by id limit 1", {anna[0], bo[0]});
+  ASSERT_EQ(carl.size(), 1);
+  accountSetExec("update customer set name=? where id=?", {anna[1], carl[0]});
+  const QString asked = "【" + anna[1] + "】是客户【" + anna[2] + "】的编号，也是另一位客户的全名。";
+  struct Way {
+    const char* how;
+    ui::Answer answer;
+    QString takes;
+    Qt::Key leave;
+  };
+  const Way ways[] = {{"是 + Enter", ui::Answer::Yes, anna[0], Qt::Key_Return},
+                      {"否 + Enter", ui::Answer::No, carl[0], Qt::Key_Return},
+                      {"否 + Tab", ui::Answer::No, carl[0], Qt::Key_Tab},
+                      {"取消 + Enter", ui::Answer::Cancel, QString(), Qt::Key_Return}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    typeName(w.get(), anna[1], way.answer, way.answer == ui::Answer::No ? carl[0] : QString(), way.leave);
+    ASSERT_TRUE(script.done());
+    int times = 0;
+    for (const QString& t : messages->texts()) times += t.startsWith(asked) ? 1 : 0;
+    EXPECT_EQ(times, 1) << messages->texts().join('/').toStdString();
+    EXPECT_EQ(w->Qmcheck.text("customerid"), way.takes);
+  }
+}
+
+// A wholesale sale takes its partner by code or spelling: another name typed over it drops the partner
+// until one is taken, and the save refuses a name that names none.
+TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
+  const QStringList partner = serverRow("select id, number, name from customer where class like '/批发客户%' and number<>'' order by id limit 1");
+  ASSERT_EQ(partner.size(), 3);
+  const auto wholesales = [this] { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '批发单'")); };
+  auto w = std::make_unique<TFwcheck>();
+  w->WriteName = "批发单录入";
+  w->DoType = "添加";
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  typeStore(w.get());
+  const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
+  ASSERT_NE(item, nullptr);
+  auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+  ASSERT_NE(name, nullptr);
+  typeInto(name, partner[1]);
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  EXPECT_EQ(name->text(), partner[2]);
+  typeInto(name, "无此客商");
+  QTest::keyClick(name, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(db::valueInteger(w->Qmcheck.value("customerid")), 0);
+  const qint64 before = wholesales();
+  messages->clear();
+  w->SpeedButton1->click();  // 存入草稿
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(wholesales(), before);
+  EXPECT_TRUE(messages->texts().contains("请输入" + item->cfname)) << messages->texts().join('/').toStdString();
+  typeInto(name, partner[1]);
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  EXPECT_EQ(name->text(), partner[2]);
+}
+
+// Esc in an open cell cancels the cell only; Esc on a changed sale asks 保存 / 不保存 / 取消 (保存 stores
+// the draft as 存入草稿 does); an unchanged one and 放弃退出 close without a word.
+TEST_F(SaleCustomerTest, AChangedSaleIsNotLostToAKey) {
+  const QString asked = "单据已经修改，是否保存？";
+  {  // Esc in the cell editor
+    auto w = shown();
+    typeStore(w.get());
+    typeLineN(w.get(), 1);
+    widgets::StringGrid* g = w->grid();
+    g->setFocus();
+    g->setCurrent(w->QtyCol, 1);
+    g->edit(g->currentIndex());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && g->isAncestorOf(editor));
+    QTest::keyClicks(editor, "7");
+    messages->clear();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList());
+    EXPECT_EQ(num(g->cell(w->QtyCol, 1)), 1);
+    // Esc on the window now: 取消 keeps it, 不保存 leaves without storing.
+    const qint64 before = sales();
+    messages->answerButtons({ui::Button::Cancel});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(messages->texts().count(asked), 1);
+    messages->answerButtons({ui::Button::Discard});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(sales(), before);
+  }
+  {  // Esc, 保存: the draft is stored with its line
+    const qint64 before = sales();
+    auto w = shown();
+    typeStore(w.get());
+    takeByNumber(w.get(), anna);
+    typeLineN(w.get(), 1);
+    messages->clear();
+    messages->answerButtons({ui::Button::Save});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(sales(), before + 1) << messages->texts().join('/').toStdString();
+    EXPECT_TRUE(w->Changed);
+    EXPECT_EQ(text("SELECT customerid || '|' || ifcheck FROM maincheck WHERE id = ?", {w->DocId}), anna[0] + "|false");
+    EXPECT_EQ(text("SELECT count(*) FROM detailcheck WHERE checkid = ?", {w->DocId}), "1");
+  }
+  {  // 放弃退出 leaves a changed sale without a word
+    const qint64 before = sales();
+    auto w = shown();
+    typeStore(w.get());
+    typeLineN(w.get(), 1);
+    messages->clear();
+    w->SpeedButton5->click();  // 放弃退出
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList());
+    EXPECT_EQ(sales(), before);
+  }
+  {  // nothing changed: Esc closes at once
+    auto w = shown();
+    messages->clear();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList());
+  }
+}
+
+// Ctrl+Tab from every head field a clerk types into reaches the line grid.
+TEST_F(SaleCustomerTest, CtrlTabLeavesEveryHeadFieldForTheLines) {
+  auto w = shown();
+  QCoreApplication::processEvents();
+  widgets::StringGrid* g = w->grid();
+  ASSERT_NE(g, nullptr);
+  int tried = 0;
+  for (QWidget* c : w->builtControls()) {
+    if (c == g || TFwcheck::tagOf(c) <= 0 || !c->isEnabled() || !c->isVisibleTo(w.get()) || !(c->focusPolicy() & Qt::TabFocus)) continue;
+    QWidget* target = c;
+    if (auto* box = qobject_cast<QComboBox*>(c); box && box->lineEdit()) target = box->lineEdit();
+    else if (!qobject_cast<QLineEdit*>(c)) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(target); e && e->isReadOnly()) continue;
+    const QString caption = w->Layout->headByOrd(TFwcheck::tagOf(c)) ? w->Layout->headByOrd(TFwcheck::tagOf(c))->cfname : QString();
+    SCOPED_TRACE(caption.toStdString());
+    target->setFocus();
+    QCoreApplication::processEvents();
+    messages->answer({false, false, false});  // whatever a field left asks
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(w.get());
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now == g || (now && g->isAncestorOf(now))) << (now ? now->metaObject()->className() : "none");
+    ++tried;
+  }
+  EXPECT_GE(tried, 5);
+  EXPECT_NE(editorAfter(w.get(), "会员卡号"), nullptr);
+}
+
+}  // namespace
