@@ -70,6 +70,7 @@ class ChainTest : public ::testing::Test {
   std::map<QString, QString> saleMaker;
   std::map<QString, QString> personMaker;
   std::set<QString> cleared;  // persons removed by 客户清理 somewhere: their running values start again
+  int customerChanges = 0;     // recodes and renames saved at any site
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
@@ -211,6 +212,7 @@ class ChainTest : public ::testing::Test {
   }
   // 零售客户修改 saved as the window saves it: the record's code and name through writeBaseinfo.
   void saveCustomer(Site& s, qint64 id, const QString& number, const QString& name) {
+    ++customerChanges;
     const QString record = common::BuildRecordText({{"number", number}, {"name", name}});
     ASSERT_EQ(call(s, "writeBaseinfo", {"零售客户录入", "修改", QString::number(id), record, "false"}), QString::number(id));
   }
@@ -567,6 +569,7 @@ class ChainTest : public ::testing::Test {
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
     std::map<QString, QString> copies;  // a branch's earlier copy
+    std::map<QString, int> changesAtCopy;  // the recodes and renames made when it was taken
     int restoreRound = 2 + int(random() % 2);
     for (int round = 1; round <= rounds && !HasFatalFailure(); ++round) {
       date = QStringLiteral("2024-03-%1").arg(round + 1, 2, 10, QLatin1Char('0'));
@@ -576,7 +579,10 @@ class ChainTest : public ::testing::Test {
         bool restored = false;
         bool alike = false;
         if (round == restoreRound && copies.count(s.name)) {
-          restore(s, copies[s.name], documentChance(50));
+          // The file put back, its marks kept, only while no recode or rename was made since the copy:
+          // such a file undoing a recode that travelled is the customers' case, not played here.
+          const bool putBack = documentChance(50) && changesAtCopy[s.name] == customerChanges;
+          restore(s, copies[s.name], putBack);
           alike = documentChance(50);
           copies.erase(s.name);
           restored = true;
@@ -623,7 +629,10 @@ class ChainTest : public ::testing::Test {
       expectDocumentKeys(round);
       if (round == 1)
         for (const char* b : {"东门", "西街"})
-          if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
+          if (chance(50)) {
+            copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
+            changesAtCopy[QString::fromUtf8(b)] = customerChanges;
+          }
     }
   }
 };
@@ -735,6 +744,7 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
     saleMaker.clear();
     personMaker.clear();
     cleared.clear();
+    customerChanges = 0;
     log.clear();
   }
 }
