@@ -532,7 +532,7 @@ class DocumentImport {
       if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && sweepRecord(order[i].second, reversedHeads))
         continue;
       // A key held here is this document, whatever number either site gives it now.
-      if (i < headKeys.size() && keys_.contains(headKeys[i].first.trimmed()) && !headKeys[i].first.trimmed().isEmpty()) continue;
+      if (const QString key = i < headKeys.size() ? headKeys[i].first.trimmed() : QString(); !key.isEmpty() && keys_.contains(key)) continue;
       const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
       const QString listedSlot = slot(listedNumber, i < types.size() ? types[i].first : QString());
       if (numbers_.contains(listedSlot)) {
@@ -565,11 +565,13 @@ class DocumentImport {
   void readHeldNumbers() {
     const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
     const QString key = localKeys_ ? QStringLiteral("coalesce(djkey, '')") : QStringLiteral("''");
-    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, djtype AS held_type, customerid, ifrollback, rq AS held_date, %1 AS held_key%2 FROM maincheck").arg(key, sameColumns))) {
+    const QString sql = QStringLiteral("SELECT id, number, djtype AS held_type, customerid, ifrollback, rq AS held_date, %1 AS held_key%2 FROM maincheck");
+    for (const db::Row& r : c_.query(sql.arg(key, sameColumns))) {
       const QVariant customer = r.value(QStringLiteral("customerid"));
-      hold(slot(r.text(QStringLiteral("number")), r.text(QStringLiteral("held_type"))), {r.integer(QStringLiteral("id")), fingerprint(r), namesRow(customer) ? customer.toLongLong() : 0,
-                                               r.text(QStringLiteral("ifrollback")) == QLatin1String("true"),
-                                               r.text(QStringLiteral("held_date")).trimmed(), r.text(QStringLiteral("held_key")).trimmed()});
+      hold(slot(r.text(QStringLiteral("number")), r.text(QStringLiteral("held_type"))),
+           {r.integer(QStringLiteral("id")), fingerprint(r), namesRow(customer) ? customer.toLongLong() : 0,
+            r.text(QStringLiteral("ifrollback")) == QLatin1String("true"), r.text(QStringLiteral("held_date")).trimmed(),
+            r.text(QStringLiteral("held_key")).trimmed()});
     }
   }
   void hold(const QString& at, const Holder& holder) {
