@@ -1,11 +1,13 @@
 // A chain played from a seed: a head office and two branches over rounds of sales to new and
 // returning customers, recodes, recodes with a rename, renames alone, two people of one name, 客户清理, a restore of
-// an earlier copy followed by a sale, and two branches on one document prefix; 新增 and 全部 exports
+// an earlier copy (through the restore, or the file put back with its marks) followed by a sale (one
+// alike a sale the copy lost but for the customer), sales from a template and from an order (drafts
+// the server makes), and two branches on one document prefix; 新增 and 全部 exports
 // and the imports. Every advice a reply gives is followed as it says (the items the reply was
 // written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改 and 系统配置 through
 // the server's own paths for them (a session of the site's set logged in), the import again and the
 // export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
-// the head office and once at its maker, no person is held twice, each branch's store holds the same
+// the head office and once at its maker, under the key its maker gave it, no key twice at a site, no person is held twice, each branch's store holds the same
 // stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
 // that holds her (one 客户清理 removed somewhere excepted: her figures start again there).
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
@@ -467,6 +469,26 @@ class ChainTest : public ::testing::Test {
     log << s.name + " sells " + db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {id})) + " (" + tag + ") from a template of " +
                db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {source}));
   }
+  // A 零售订单 entered for her with n frames delivered, and the sale the server drafts from it: unpaid,
+  // of the order's customer, goods and store; the clerk posts it. The order travels as it is, unposted.
+  void sellFromOrder(Site& s, qint64 customer, int n) {
+    const QString head = common::BuildRecordText({{"djtype", "零售订单"}, {"rq", date}, {"chstoreid", QString::number(s.store)},
+                                                  {"customerid", QString::number(customer)}});
+    const QString line = common::BuildRecordText({{"goodsid", "1"}, {"number", QString::number(n)}, {"sfnumber", QString::number(n)},
+                                                  {"price", "100"}, {"zk", "1"}, {"je", QString::number(100 * n)}});
+    const QString order = callDated(s, "writecheckinfo", {"零售订单录入", "添加", "0", head, line, "true", "false"});
+    ASSERT_GT(order.toLongLong(), 0) << order.toStdString();
+    const QString made = callDated(s, "makexsd_checkinfo", {order});
+    bool ok = false;
+    const qint64 id = made.toLongLong(&ok);
+    ASSERT_TRUE(ok) << made.toStdString();
+    const QString tag = nextTag();
+    s.db().exec("UPDATE maincheck SET zy = ? WHERE id = ?", {tag, id});  // the test's own mark of the sale
+    ASSERT_EQ(post(s, id), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+    log << s.name + " sells " + db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {id})) + " (" + tag + ") from its order " +
+               db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {order.toLongLong()}));
+  }
   // After an earlier copy came back, the first sale takes the number of a sale the copy lost, which the
   // head office holds: sold on that day, of the same goods and amount, to another of its customers,
   // the two sales differ only in the customer.
@@ -611,6 +633,7 @@ class ChainTest : public ::testing::Test {
         if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), true, chance(50));
         if (!own.isEmpty() && renameChance(25)) recode(s, own.at(renames() % own.size()), false, true);
         if (documentChance(30)) sellFromTemplate(s);
+        if (!own.isEmpty() && documentChance(20)) sellFromOrder(s, own.at(documents() % own.size()), 1 + int(documents() % 2));
       }
       {
         Site& h = sites["总部"];
