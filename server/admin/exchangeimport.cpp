@@ -554,7 +554,7 @@ class DocumentImport {
   // A head is the same document as a holder when what it is agrees (samedocument.h).
   QString fingerprint(const db::Row& r) const { return samedocument::HeadKey(r, same_); }
   // Where a number is held: a template keeps the number of the document it was made from, so its
-  // number is taken only among templates.
+  // number is compared only with templates' (and holds no other template back).
   static constexpr QChar kTemplateSlot{0x1f};
   static QString slot(const QString& number, const QString& type) {
     return type.endsWith(QStringLiteral("模板")) ? number + kTemplateSlot : number;
@@ -665,6 +665,12 @@ class DocumentImport {
         keys_.insert(key, keyed);
         ++report_.added;  // a change: the run brought something
       }
+      return;
+    }
+    // Two templates of one number are two templates: theirs is the number of the sale each was
+    // made from, which no window renumbers.
+    if (at.endsWith(kTemplateSlot)) {
+      importHead(rowid);
       return;
     }
     HeldNumber n{number, shownDocument(*h)};

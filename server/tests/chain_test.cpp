@@ -259,7 +259,9 @@ class ChainTest : public ::testing::Test {
         if (m->kind == common::MarkedHead::Kind::ReversedOriginal && m->number == number)
           picked.push_back(*s.db().queryOne("SELECT id, zy, description FROM maincheck WHERE id = ?", {m.key()}));
     } else {
-      picked = s.db().query("SELECT id, zy, description FROM maincheck WHERE number = ? AND coalesce(ifrollback, '') <> 'true' ORDER BY id",
+      // The document of that number 经营历程查询 lists: a template made from it keeps the number.
+      picked = s.db().query("SELECT id, zy, description FROM maincheck WHERE number = ? AND coalesce(ifrollback, '') <> 'true' "
+                            "AND djtype NOT LIKE '%模板' ORDER BY id",
                             {number});
     }
     ASSERT_FALSE(picked.empty()) << number.toStdString() << " at " << s.name.toStdString();
