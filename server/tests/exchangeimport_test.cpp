@@ -736,9 +736,11 @@ TEST_F(ImportTest, ADocumentIsKnownByItsKeyAndAKeylessOneByItsEvidence) {
     for (const db::Row& r : h.query("SELECT number, coalesce(djkey, '') AS k FROM maincheck")) out[r.text("number")] += r.text("k") + ";";
     return out;
   };
-  // A template keeps the number of the sale it was made from: it takes no document's number.
+  // A template keeps the number of the sale it was made from: it takes no document's number, and
+  // another site's template of that number is another template.
   doc(*head_, "K-12", common::newRowKey(), {{"djtype", "零售单模板"}});
   doc(h, "K-12", common::newRowKey());
+  doc(h, "K-12", common::newRowKey(), {{"djtype", "零售单模板"}});
   const std::map<QString, QString> before = localKeys();
   packAll({"customer", "maincheck", "detailcheck"});
   const admin::ImportResult result = admin::importBranchPackage(h, in(), {});
@@ -759,7 +761,7 @@ TEST_F(ImportTest, ADocumentIsKnownByItsKeyAndAKeylessOneByItsEvidence) {
   }
   EXPECT_EQ(after.at("K-02X"), before.at("K-02X"));
   EXPECT_FALSE(heldBack.contains("K-12"));
-  EXPECT_EQ(text(h, "SELECT group_concat(djtype, ',') FROM (SELECT djtype FROM maincheck WHERE number = 'K-12' ORDER BY id)"), "零售单,零售单模板");
+  EXPECT_EQ(text(h, "SELECT group_concat(djtype, ',') FROM (SELECT djtype FROM maincheck WHERE number = 'K-12' ORDER BY id)"), "零售单,零售单模板,零售单模板");
   // Once more: nothing changes, the same held back.
   const QStringList once = dump(h);
   EXPECT_EQ(admin::importBranchPackage(h, in(), {}).reply, result.reply);
