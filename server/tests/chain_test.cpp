@@ -448,12 +448,14 @@ class ChainTest : public ::testing::Test {
       return session.call(method, args).value_or("<no reply>");
     });
   }
-  // 生成业务模板 of the site's latest own sale and a sale entered from that template: the server's draft
-  // copies her, the goods, the amount and the store, and takes its own number; the clerk posts it.
+  // 生成模板 of the site's latest own sale to a customer it still holds, and a sale entered from that
+  // template: the server's draft copies her, the goods, the amount and the store, and takes its own
+  // number; the clerk posts it.
   void sellFromTemplate(Site& s) {
     qint64 source = 0;
-    for (const db::Row& r : s.db().query("SELECT id, zy FROM maincheck WHERE djtype = '零售单' AND ifcheck = 'true' AND ifrollback = 'false' ORDER BY id DESC"))
-      if (saleMaker.count(r.text("zy")) && saleMaker[r.text("zy")] == s.name && s.db().scalar("SELECT count(*) FROM customer WHERE id = (SELECT customerid FROM maincheck WHERE id = ?)", {r.integer("id")}).toInt() == 1) {
+    for (const db::Row& r : s.db().query("SELECT m.id, m.zy FROM maincheck m JOIN customer c ON c.id = m.customerid "
+                                         "WHERE m.djtype = '零售单' AND m.ifcheck = 'true' AND m.ifrollback = 'false' ORDER BY m.id DESC"))
+      if (saleMaker.count(r.text("zy")) && saleMaker[r.text("zy")] == s.name) {
         source = r.integer("id");
         break;
       }
