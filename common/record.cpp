@@ -1,5 +1,6 @@
 #include "record.h"
 
+#include "rowkey.h"
 #include "textformats.h"
 
 #include "platform/db/numbers.h"
@@ -75,12 +76,18 @@ void RecordRow::zeroEmptyFloats() {
 void RecordRow::insert(db::Connection& c, const QString& table) const {
   QStringList names;
   QStringList marks;
-  for (const db::Column& column : columns_) {
-    names.append(QuoteIdentifier(column.name));
+  QVariantList values = values_;
+  // Every head a writer inserts is a new document, whatever head it was copied from or the client
+  // sent: it takes its own key here, the one place they all pass (the import keeps a package's key
+  // through its own inserter).
+  const bool head = table.compare(QLatin1String("maincheck"), Qt::CaseInsensitive) == 0;
+  for (int i = 0; i < columns_.size(); ++i) {
+    names.append(QuoteIdentifier(columns_[i].name));
     marks.append(QStringLiteral("?"));
+    if (head && columns_[i].name.compare(QLatin1String("djkey"), Qt::CaseInsensitive) == 0) values[i] = newRowKey();
   }
   c.exec("INSERT INTO " + QuoteIdentifier(table) + " (" + names.join(',') + ") VALUES (" + marks.join(',') + ")",
-         values_);
+         values);
 }
 
 int RecordRow::update(db::Connection& c, const QString& table, const QString& keyColumn) const {

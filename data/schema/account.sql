@@ -95,7 +95,8 @@ CREATE TABLE maincheck (
   lpjgd       TEXT,
   rpjgd       TEXT,
   ztj         TEXT,
-  yt          TEXT
+  yt          TEXT,
+  djkey       TEXT  -- the document's own identity at every site (common::newRowKey); empty on heads from before it
 );
 CREATE INDEX maincheck_type_number ON maincheck (djtype, number);
 CREATE INDEX maincheck_rq ON maincheck (rq);

@@ -476,13 +476,14 @@ using KeyRows = std::vector<std::pair<QString, qint64>>;
 // cannot be read.
 class DocumentImport {
   // A local document holding a number: its id, its head's fingerprint, its customer's id (0: none),
-  // whether it is reversed, and its date.
+  // whether it is reversed, its date and its key (empty: written before documents had keys).
   struct Holder {
     qint64 id{};
     QString head{};
     qint64 customer{};
     bool reversed = false;
     QString date{};
+    QString key{};
   };
 
  public:
@@ -495,6 +496,9 @@ class DocumentImport {
     for (const char* column : {"djtype", "number", "rq", "cjmoney"})
       if (heads.has(QLatin1String(column))) shown_ << QLatin1String(column);
     hasCustomer_ = heads.has(QStringLiteral("customerid"));
+    // A package of a site from before document keys has no such column: its heads are keyless.
+    keyed_ = heads.has(QStringLiteral("djkey"));
+    localKeys_ = c.queryOne(QStringLiteral("SELECT 1 FROM pragma_table_info('maincheck') WHERE name = 'djkey'")).has_value();
     readHeldNumbers();
     if (useColumn) findUseColumn();
   }
@@ -504,7 +508,10 @@ class DocumentImport {
   std::optional<qint64> sameHolderCustomer(qint64 rowid) {
     const std::vector<db::Row> one = heads_.table->rowsAt(heads_.columns, {rowid});
     if (one.empty() || one.front().text(QStringLiteral("ifrollback")) == QLatin1String("true")) return std::nullopt;
-    const auto held = numbers_.constFind(one.front().text(QStringLiteral("number")));
+    const QString key = keyOf(one.front());
+    if (const auto byKey = keys_.constFind(key); !key.isEmpty() && byKey != keys_.constEnd())
+      return byKey->reversed ? std::nullopt : std::optional<qint64>(byKey->customer);
+    const auto held = numbers_.constFind(slot(one.front().text(QStringLiteral("number")), one.front().text(QStringLiteral("djtype"))));
     if (held == numbers_.constEnd()) return std::nullopt;
     const Holder* same = sameDocument(*held, one.front());
     if (!same || same->reversed) return std::nullopt;
@@ -516,6 +523,7 @@ class DocumentImport {
   void run() {
     const KeyRows order = heads_.table->keys(QStringLiteral("id"));
     const KeyRows headNumbers = keysOf("number"), reversed = keysOf("ifrollback"), descriptions = keysOf("description");
+    const KeyRows headKeys = keyed_ ? keysOf("djkey") : KeyRows{}, types = keysOf("djtype");
     // A sweep record belongs to its reversed document here as its red copy does (common::IsSweepRecord,
     // a reversed head of its number and type in the package), so a clerk's remark of that text stays a document.
     const QSet<QString> reversedHeads = reversedNumbersAndTypes(order, headNumbers, reversed);
@@ -523,16 +531,20 @@ class DocumentImport {
       if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
       if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && sweepRecord(order[i].second, reversedHeads))
         continue;
+      // A key held here is this document, whatever number either site gives it now.
+      if (const QString key = i < headKeys.size() ? headKeys[i].first.trimmed() : QString(); !key.isEmpty() && keys_.contains(key)) continue;
       const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
-      const auto held = numbers_.constFind(listedNumber);
-      if (held != numbers_.constEnd()) {
-        reportIfTaken(*held, listedNumber, order[i].second);
+      const QString listedSlot = slot(listedNumber, i < types.size() ? types[i].first : QString());
+      if (numbers_.contains(listedSlot)) {
+        reportIfTaken(listedSlot, listedNumber, order[i].second);
         continue;
       }
       importHead(order[i].second);
     }
     if (!report_.held.empty()) {
-      QStringList numbers = numbers_.keys();
+      QStringList numbers;
+      for (auto n = numbers_.cbegin(); n != numbers_.cend(); ++n)
+        if (!n.key().contains(kTemplateSlot)) numbers << n.key();
       for (const auto& [number, rowid] : headNumbers) numbers << number;
       report_.nameNewNumbers(numbers);
     }
@@ -541,16 +553,30 @@ class DocumentImport {
  private:
   // A head is the same document as a holder when what it is agrees (samedocument.h).
   QString fingerprint(const db::Row& r) const { return samedocument::HeadKey(r, same_); }
+  // Where a number is held: a template keeps the number of the document it was made from, so its
+  // number is compared only with templates' (and holds no other template back).
+  static constexpr QChar kTemplateSlot{0x1f};
+  static QString slot(const QString& number, const QString& type) {
+    return type.endsWith(QStringLiteral("模板")) ? number + kTemplateSlot : number;
+  }
+  // A package head's key; empty for a keyless one.
+  QString keyOf(const db::Row& r) const { return keyed_ ? r.text(QStringLiteral("djkey")).trimmed() : QString(); }
 
   void readHeldNumbers() {
     const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
-    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, number, customerid, ifrollback, rq AS held_date%1 FROM maincheck").arg(sameColumns))) {
+    const QString key = localKeys_ ? QStringLiteral("coalesce(djkey, '')") : QStringLiteral("''");
+    const QString sql = QStringLiteral("SELECT id, number, djtype AS held_type, customerid, ifrollback, rq AS held_date, %1 AS held_key%2 FROM maincheck");
+    for (const db::Row& r : c_.query(sql.arg(key, sameColumns))) {
       const QVariant customer = r.value(QStringLiteral("customerid"));
-      numbers_[r.text(QStringLiteral("number"))].push_back({r.integer(QStringLiteral("id")), fingerprint(r),
-                                                            namesRow(customer) ? customer.toLongLong() : 0,
-                                                            r.text(QStringLiteral("ifrollback")) == QLatin1String("true"),
-                                                            r.text(QStringLiteral("held_date")).trimmed()});
+      hold(slot(r.text(QStringLiteral("number")), r.text(QStringLiteral("held_type"))),
+           {r.integer(QStringLiteral("id")), fingerprint(r), namesRow(customer) ? customer.toLongLong() : 0,
+            r.text(QStringLiteral("ifrollback")) == QLatin1String("true"), r.text(QStringLiteral("held_date")).trimmed(),
+            r.text(QStringLiteral("held_key")).trimmed()});
     }
+  }
+  void hold(const QString& at, const Holder& holder) {
+    numbers_[at].push_back(holder);
+    if (!holder.key.isEmpty() && !keys_.contains(holder.key)) keys_.insert(holder.key, holder);
   }
 
   QStringList localLines(qint64 headId) {
@@ -594,6 +620,7 @@ class DocumentImport {
   std::optional<db::Row> heldHead(qint64 rowid) const {
     QStringList columns = QStringList{QStringLiteral("id")} + same_;
     if (hasCustomer_) columns << QStringLiteral("customerid");
+    if (keyed_) columns << QStringLiteral("djkey");
     for (const QString& column : shown_)
       if (!columns.contains(column)) columns << column;
     std::vector<db::Row> one = heads_.table->rowsAt(columns, {rowid});
@@ -601,15 +628,17 @@ class DocumentImport {
     return std::move(one.front());
   }
   // The first holder that is the same document as the package head, unreversed ones first: its
-  // head and its lines.
+  // head and its lines. Two keys are two documents, however alike: the evidence decides only where
+  // one side is keyless (a key the site holds was passed over before).
   const Holder* sameDocument(const QList<Holder>& held, const db::Row& h) {
     const QString head = fingerprint(h);
+    const bool keyed = !keyOf(h).isEmpty();
     std::optional<QStringList> lines;
     QList<const Holder*> order;
     for (const Holder& holder : held) (holder.reversed ? order.append(&holder) : order.prepend(&holder));
     for (const Holder* p : order) {
       const Holder& holder = *p;
-      if (holder.head != head) continue;
+      if (holder.head != head || (keyed && !holder.key.isEmpty())) continue;
       if (!lines) lines = samedocument::LineKeys(linesOf(h.value(QStringLiteral("id"))));
       if (localLines(holder.id) == *lines) return &holder;
     }
@@ -620,10 +649,30 @@ class DocumentImport {
   // over. Any other holder is a different document: the branch renumbers its own (at the head office
   // the held-back one, at a branch its holder; one held only by its reversed documents there is
   // renumbered with its red copy), so the reply names the date it exports from.
-  void reportIfTaken(const QList<Holder>& held, const QString& number, qint64 rowid) {
+  // A keyless holder found the same takes the package head's key, so that from then on the key
+  // decides at both sites.
+  void reportIfTaken(const QString& at, const QString& number, qint64 rowid) {
+    const QList<Holder>& held = numbers_[at];
     const std::optional<db::Row> h = heldHead(rowid);
     if (!h) return;
-    if (sameDocument(held, *h)) return;
+    if (const Holder* same = sameDocument(held, *h)) {
+      const QString key = keyOf(*h);
+      if (!key.isEmpty() && same->key.isEmpty() && localKeys_) {
+        c_.exec(QStringLiteral("UPDATE maincheck SET djkey = ? WHERE id = ? AND coalesce(djkey, '') = ''"), {key, same->id});
+        Holder keyed = *same;
+        keyed.key = key;
+        numbers_[at][int(same - held.constData())] = keyed;
+        keys_.insert(key, keyed);
+        ++report_.added;  // a change: the run brought something
+      }
+      return;
+    }
+    // Two templates of one number are two templates: theirs is the number of the sale each was
+    // made from, which no window renumbers.
+    if (at.endsWith(kTemplateSlot)) {
+      importHead(rowid);
+      return;
+    }
     HeldNumber n{number, shownDocument(*h)};
     n.reversedOnly = !report_.branchPackage && std::all_of(held.begin(), held.end(), [](const Holder& holder) { return holder.reversed; });
     if (report_.branchPackage) {
@@ -700,7 +749,7 @@ class DocumentImport {
     if (!customerId) return;
     const qint64 id = store(h, rowid, *customerId);
     ++report_.added;
-    numbers_[number].push_back({id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed()});
+    hold(slot(number, h.text(QStringLiteral("djtype"))), {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h)});
     fault("maincheck");
   }
 
@@ -738,7 +787,10 @@ class DocumentImport {
   QStringList same_;
   QStringList shown_;  // the head columns a held-up document is named by
   bool hasCustomer_ = false;
-  QHash<QString, QList<Holder>> numbers_;  // number -> the local documents holding it
+  QHash<QString, QList<Holder>> numbers_;  // number (slot) -> the local documents holding it
+  QHash<QString, Holder> keys_;             // key -> the local document of that key
+  bool keyed_ = false;                      // the package's heads carry keys
+  bool localKeys_ = false;                  // this set's heads have the key column
   QString use_;  // the package's "use" column, stored as the purpose (yt)
   std::optional<Source> lineSource_;
   QHash<QString, std::vector<qint64>> lineRows_;

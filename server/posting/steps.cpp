@@ -1,6 +1,7 @@
 #include "steps.h"
 
 #include "common/movementsums.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "messages.h"
@@ -290,10 +291,15 @@ namespace {
 void copyRow(db::Connection& c, const QString& table, qint64 fromId, const QVariantMap& replaced) {
   QStringList names, sources;
   QVariantList params;
+  // A head copied (the red copy, a sweep record) is a document of its own, with its own key.
+  const bool head = table == QLatin1String("maincheck");
   for (const db::Column& col : c.tableColumns(table)) {
     names << col.name;
     auto it = replaced.constFind(col.name.toLower());
-    if (it != replaced.cend()) {
+    if (head && col.name.compare(QLatin1String("djkey"), Qt::CaseInsensitive) == 0) {
+      sources << QStringLiteral("?");
+      params << common::newRowKey();
+    } else if (it != replaced.cend()) {
       sources << QStringLiteral("?");
       params << it.value();
     } else {

@@ -1,11 +1,13 @@
 // A chain played from a seed: a head office and two branches over rounds of sales to new and
 // returning customers, recodes, recodes with a rename, renames alone, two people of one name, 客户清理, a restore of
-// an earlier copy followed by a sale, and two branches on one document prefix; 新增 and 全部 exports
+// an earlier copy (through the restore, or the file put back with its marks) followed by a sale (one
+// alike a sale the copy lost but for the customer), sales from a template and from an order (drafts
+// the server makes), and two branches on one document prefix; 新增 and 全部 exports
 // and the imports. Every advice a reply gives is followed as it says (the items the reply was
 // written from), at the site it names, as a clerk does: 修改单据编号, 零售客户修改 and 系统配置 through
 // the server's own paths for them (a session of the site's set logged in), the import again and the
 // export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
-// the head office and once at its maker, no person is held twice, each branch's store holds the same
+// the head office and once at its maker, under the key its maker gave it, no key twice at a site, no person is held twice, each branch's store holds the same
 // stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
 // that holds her (one 客户清理 removed somewhere excepted: her figures start again there).
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
@@ -14,6 +16,7 @@
 #include "common/autonumbers.h"
 #include "common/catalogue.h"
 #include "common/exchangemarks.h"
+#include "common/rowkey.h"
 #include "common/rights.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
@@ -25,6 +28,7 @@
 #include "server/admin/exchange.h"
 #include "server/admin/exchangeimport.h"
 #include "server/host/fileops.h"
+#include "server/admin/login.h"
 #include "server/host/localtables.h"
 #include "server/host/tglasses.h"
 #include "server/posting/goodsbranches.h"
@@ -68,6 +72,7 @@ class ChainTest : public ::testing::Test {
   std::map<QString, QString> saleMaker;
   std::map<QString, QString> personMaker;
   std::set<QString> cleared;  // persons removed by 客户清理 somewhere: their running values start again
+  int customerChanges = 0;     // recodes and renames saved at any site
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
@@ -81,6 +86,7 @@ class ChainTest : public ::testing::Test {
     admin::registerConfiguration();
     admin::registerExchange();
     records::registerMethods();
+    admin::registerLogin();  // setparam: the business date the drafts take
     host::registerFolderOps();
     rootgen::ensureRoot(root.path());
     data = QDir(root.path()).filePath("data");
@@ -185,9 +191,10 @@ class ChainTest : public ::testing::Test {
       db::Transaction t(c);
       const QString number = common::NextAutoNumber(c, "单据", common::MissingPrefix::Add);
       id = common::NextId(c, "maincheck");
-      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid) "
-             "VALUES (?, '零售单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1)",
-             {id, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag});
+      // The key the document writer gives every head it stores.
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid, djkey) "
+             "VALUES (?, '零售单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1, ?)",
+             {id, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag, common::newRowKey()});
       c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, ?, 100, 1, ?, ?)",
              {common::NextId(c, "detailcheck"), id, n, 100.0 * n, 10 * n});
       t.commit();
@@ -201,11 +208,13 @@ class ChainTest : public ::testing::Test {
   }
   // The clerk posts what an import brought unposted.
   void postImported(Site& s) {
-    for (const db::Row& r : s.db().query("SELECT id, djtype FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' ORDER BY rq, id"))
+    for (const db::Row& r : s.db().query("SELECT id, djtype FROM maincheck WHERE ifcheck = 'false' AND djtype NOT LIKE '%订单%' "
+                                         "AND djtype NOT LIKE '%模板' ORDER BY rq, id"))
       EXPECT_EQ(posting::shcheck(s.db(), posting::PostRequest{r.text("djtype"), r.text("id"), "审核", "yes", "超级用户", date}), "true");
   }
   // 零售客户修改 saved as the window saves it: the record's code and name through writeBaseinfo.
   void saveCustomer(Site& s, qint64 id, const QString& number, const QString& name) {
+    ++customerChanges;
     const QString record = common::BuildRecordText({{"number", number}, {"name", name}});
     ASSERT_EQ(call(s, "writeBaseinfo", {"零售客户录入", "修改", QString::number(id), record, "false"}), QString::number(id));
   }
@@ -250,7 +259,9 @@ class ChainTest : public ::testing::Test {
         if (m->kind == common::MarkedHead::Kind::ReversedOriginal && m->number == number)
           picked.push_back(*s.db().queryOne("SELECT id, zy, description FROM maincheck WHERE id = ?", {m.key()}));
     } else {
-      picked = s.db().query("SELECT id, zy, description FROM maincheck WHERE number = ? AND coalesce(ifrollback, '') <> 'true' ORDER BY id",
+      // The document of that number 经营历程查询 lists: a template made from it keeps the number.
+      picked = s.db().query("SELECT id, zy, description FROM maincheck WHERE number = ? AND coalesce(ifrollback, '') <> 'true' "
+                            "AND djtype NOT LIKE '%模板' ORDER BY id",
                             {number});
     }
     ASSERT_FALSE(picked.empty()) << number.toStdString() << " at " << s.name.toStdString();
@@ -287,15 +298,19 @@ class ChainTest : public ::testing::Test {
     configure(s, {{"单据自动编号前缀", s.documentPrefix}});
     log << s.name + " takes the document prefix " + s.documentPrefix;
   }
-  void restore(Site& s, const QString& copy) {
+  // The server's restore, or (putBack) the file copied back with the server stopped, as a shop does
+  // without a window for the restore: the copy keeps its export marks.
+  void restore(Site& s, const QString& copy, bool putBack = false) {
     s.c.reset();
     for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(s.file + tail);
     ASSERT_TRUE(QFile::copy(copy, s.file));
     s.c = std::make_unique<db::Connection>(s.file);
-    // As the server's restore does to the copy before it takes the set's place.
-    const common::MarkStatement again = common::EveryDocumentAgain();
-    s.db().exec(again.sql, again.params);
-    log << s.name + " restores an earlier copy";
+    if (!putBack) {
+      // As the server's restore does to the copy before it takes the set's place.
+      const common::MarkStatement again = common::EveryDocumentAgain();
+      s.db().exec(again.sql, again.params);
+    }
+    log << s.name + (putBack ? " puts an earlier copy back" : " restores an earlier copy");
   }
   QString keepCopy(Site& s, int round) {
     const QString copy = QDir(root.path()).filePath(QStringLiteral("%1-%2.gdb").arg(s.name).arg(round));
@@ -424,6 +439,104 @@ class ChainTest : public ::testing::Test {
     FAIL() << "the advice did not end: " << log.join('\n').toStdString();
   }
 
+  // --- documents: the server's drafts, a file put back, two sales alike (apart from the customers' cases) ---
+
+  // A method of a clerk's window, the session told the business date as the login does.
+  QString callDated(Site& s, const QString& method, const QStringList& args) {
+    return asClerk(s, [&](host::Tglasses& session) {
+      session.call("setparam", {common::kSuperUser + "|" + date});
+      return session.call(method, args).value_or("<no reply>");
+    });
+  }
+  // 生成模板 of the site's latest own sale to a customer it still holds, and a sale entered from that
+  // template: the server's draft copies her, the goods, the amount and the store, and takes its own
+  // number; the clerk posts it.
+  void sellFromTemplate(Site& s) {
+    qint64 source = 0;
+    for (const db::Row& r : s.db().query("SELECT m.id, m.zy FROM maincheck m JOIN customer c ON c.id = m.customerid "
+                                         "WHERE m.djtype = '零售单' AND m.ifcheck = 'true' AND m.ifrollback = 'false' ORDER BY m.id DESC"))
+      if (saleMaker.count(r.text("zy")) && saleMaker[r.text("zy")] == s.name) {
+        source = r.integer("id");
+        break;
+      }
+    if (source == 0) return;
+    ASSERT_EQ(callDated(s, "makemb_query", {QString::number(source)}), "当前单据的业务模板已经生成，您可以到业务模板里查看。");
+    const qint64 templ = s.db().scalar("SELECT max(id) FROM maincheck WHERE djtype = '零售单模板'").toLongLong();
+    const QString made = callDated(s, "makeywdj_checkinfo", {QString::number(templ)});
+    bool ok = false;
+    const qint64 id = made.toLongLong(&ok);
+    ASSERT_TRUE(ok) << made.toStdString();
+    const QString tag = nextTag();
+    s.db().exec("UPDATE maincheck SET zy = ? WHERE id = ?", {tag, id});  // the test's own mark of the sale
+    ASSERT_EQ(post(s, id), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+    log << s.name + " sells " + db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {id})) + " (" + tag + ") from a template of " +
+               db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {source}));
+  }
+  // A 零售订单 entered for her with n frames delivered, and the sale the server drafts from it: unpaid,
+  // of the order's customer, goods and store; the clerk posts it. The order travels as it is, unposted.
+  void sellFromOrder(Site& s, qint64 customer, int n) {
+    const QString head = common::BuildRecordText({{"djtype", "零售订单"}, {"rq", date}, {"chstoreid", QString::number(s.store)},
+                                                  {"customerid", QString::number(customer)}});
+    const QString line = common::BuildRecordText({{"goodsid", "1"}, {"number", QString::number(n)}, {"sfnumber", QString::number(n)},
+                                                  {"price", "100"}, {"zk", "1"}, {"je", QString::number(100 * n)}});
+    const QString order = callDated(s, "writecheckinfo", {"零售订单录入", "添加", "0", head, line, "true", "false"});
+    ASSERT_GT(order.toLongLong(), 0) << order.toStdString();
+    const QString made = callDated(s, "makexsd_checkinfo", {order});
+    bool ok = false;
+    const qint64 id = made.toLongLong(&ok);
+    ASSERT_TRUE(ok) << made.toStdString();
+    const QString tag = nextTag();
+    s.db().exec("UPDATE maincheck SET zy = ? WHERE id = ?", {tag, id});  // the test's own mark of the sale
+    ASSERT_EQ(post(s, id), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+    log << s.name + " sells " + db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {id})) + " (" + tag + ") from its order " +
+               db::valueText(s.db().scalar("SELECT number FROM maincheck WHERE id = ?", {order.toLongLong()}));
+  }
+  // After an earlier copy came back, the first sale takes the number of a sale the copy lost, which the
+  // head office holds: sold on that day, of the same goods and amount, to another of its customers,
+  // the two sales differ only in the customer.
+  void sellAlikeToAnother(Site& s, const QList<qint64>& own) {
+    QString number;
+    {
+      db::Transaction peek(s.db());  // rolled back: only the number the sale will take
+      number = common::NextAutoNumber(s.db(), "单据", common::MissingPrefix::Add);
+    }
+    const std::optional<db::Row> lost = sites["总部"].db().queryOne(
+        "SELECT m.rq, m.cjmoney, coalesce(c.lxphone, '') AS phone FROM maincheck m LEFT JOIN customer c ON c.id = m.customerid "
+        "WHERE m.number = ? AND m.djtype = '零售单' AND m.ifrollback = 'false'", {number});
+    qint64 other = 0;
+    for (const qint64 id : own)
+      if (!lost || db::valueText(s.db().scalar("SELECT lxphone FROM customer WHERE id = ?", {id})) != lost->text("phone")) other = id;
+    if (other == 0) return;
+    const QString today = date;
+    if (lost) date = lost->text("rq");
+    sell(s, other, lost ? int(lost->real("cjmoney") / 100) : 1);
+    date = today;
+    log << s.name + (lost ? QString(" sells it like the lost ") : QString(" had no lost sale under ")) + number;
+  }
+
+  // Each document keeps one identity: the sale a site made is held at the head office under the key its
+  // maker holds, once, and no site holds one key twice.
+  void expectDocumentKeys(int round) {
+    SCOPED_TRACE(QStringLiteral("round %1, document keys").arg(round).toStdString());
+    const auto keys = [&](const QString& site, const QString& tag) {
+      QStringList out;
+      for (const db::Row& r : sites[site].db().query("SELECT coalesce(djkey, '') AS k FROM maincheck WHERE zy = ? AND ifrollback = 'false' AND ifcheck = 'true'", {tag}))
+        out << r.text("k");
+      return out;
+    };
+    for (const auto& [tag, maker] : saleMaker) {
+      const QStringList made = keys(maker, tag);
+      EXPECT_EQ(made.size(), 1) << tag.toStdString() << " at " << maker.toStdString();
+      EXPECT_EQ(keys("总部", tag), made) << tag.toStdString() << " of " << maker.toStdString() << "\n" << log.join('\n').toStdString();
+    }
+    for (auto& [name, site] : sites)
+      for (const db::Row& r : site.db().query("SELECT djkey, group_concat(number || ' ' || coalesce(zy, ''), ', ') AS held FROM maincheck "
+                                              "WHERE coalesce(djkey, '') <> '' GROUP BY djkey HAVING count(*) > 1"))
+        ADD_FAILURE() << name.toStdString() << " holds one key twice: " << r.text("held").toStdString() << "\n" << log.join('\n').toStdString();
+  }
+
   // --- what must hold ---
 
   void expectInvariants(int round) {
@@ -476,9 +589,13 @@ class ChainTest : public ::testing::Test {
     // Renames alone draw from a generator of their own, so that a seed plays what it played before they came.
     std::mt19937 renames(seed * 7919u + 1u);
     const auto renameChance = [&](int percent) { return int(renames() % 100) < percent; };
+    // The document cases draw from one of their own too.
+    std::mt19937 documents(seed * 104729u + 7u);
+    const auto documentChance = [&](int percent) { return int(documents() % 100) < percent; };
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
     std::map<QString, QString> copies;  // a branch's earlier copy
+    std::map<QString, int> changesAtCopy;  // the recodes and renames made when it was taken
     int restoreRound = 2 + int(random() % 2);
     for (int round = 1; round <= rounds && !HasFatalFailure(); ++round) {
       date = QStringLiteral("2024-03-%1").arg(round + 1, 2, 10, QLatin1Char('0'));
@@ -486,8 +603,13 @@ class ChainTest : public ::testing::Test {
       for (const char* b : {"东门", "西街"}) {
         Site& s = sites[QString::fromUtf8(b)];
         bool restored = false;
+        bool alike = false;
         if (round == restoreRound && copies.count(s.name)) {
-          restore(s, copies[s.name]);
+          // The file put back, its marks kept, only while no recode or rename was made since the copy:
+          // such a file undoing a recode that travelled is the customers' case, not played here.
+          const bool putBack = documentChance(50) && changesAtCopy[s.name] == customerChanges;
+          restore(s, copies[s.name], putBack);
+          alike = documentChance(50);
           copies.erase(s.name);
           restored = true;
         }
@@ -496,7 +618,11 @@ class ChainTest : public ::testing::Test {
           own << r.integer("id");
         // After a restore the shop sells before it imports: to a customer it still holds.
         if (restored) {
-          if (!own.isEmpty()) sell(s, own.at(random() % own.size()), 1);
+          if (alike) {
+            sellAlikeToAnother(s, own);
+          } else if (!own.isEmpty()) {
+            sell(s, own.at(random() % own.size()), 1);
+          }
           continue;
         }
         // 客户清理 after the last exchange, before the day's sales: a sale to a customer it then removes
@@ -510,6 +636,8 @@ class ChainTest : public ::testing::Test {
         }
         if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), true, chance(50));
         if (!own.isEmpty() && renameChance(25)) recode(s, own.at(renames() % own.size()), false, true);
+        if (documentChance(30)) sellFromTemplate(s);
+        if (!own.isEmpty() && documentChance(20)) sellFromOrder(s, own.at(documents() % own.size()), 1 + int(documents() % 2));
       }
       {
         Site& h = sites["总部"];
@@ -525,9 +653,13 @@ class ChainTest : public ::testing::Test {
       exportHeadOffice();
       for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
       expectInvariants(round);
+      expectDocumentKeys(round);
       if (round == 1)
         for (const char* b : {"东门", "西街"})
-          if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
+          if (chance(50)) {
+            copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
+            changesAtCopy[QString::fromUtf8(b)] = customerChanges;
+          }
     }
   }
 };
@@ -570,6 +702,37 @@ TEST_F(ChainTest, ARestoredBranchGetsItsEarlierSaleBackAndItsNewOneReachesTheHea
   EXPECT_EQ(figures("总部").section('|', 0, 1), expected.section('|', 0, 1)) << log.join('\n').toStdString();
 }
 
+// 东门's DM000001 to 李东门 reached the head office; then the morning's copy is put back (the file
+// copied, its marks kept) and DM000001 sold again that day, to 王芳, of the same goods and amount,
+// neither sale with a time of entry: the two differ only in the customer. Their keys tell them apart:
+// the head office holds the new one back, 东门 renumbers it as the reply says, and each sale ends once
+// at each of the three sites.
+TEST_F(ChainTest, TwoSalesAlikeButForTheCustomerAfterAFilePutBackAreTwoDocuments) {
+  chain(false);
+  Site& d = sites["东门"];
+  const qint64 li = addCustomer(d, "李东门"), wang = addCustomer(d, "王芳");
+  importAtHeadOffice(d, exportBranch(d, false));
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  sell(d, li, 1);
+  importAtHeadOffice(d, exportBranch(d, false));
+  ASSERT_FALSE(HasFailure());
+  restore(d, copy, true);
+  sell(d, wang, 1);
+  EXPECT_EQ(db::valueText(d.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)})), "DM000001");
+  importAtHeadOffice(d, exportBranch(d, false));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  expectInvariants(1);
+  expectDocumentKeys(1);
+  for (auto& [name, site] : sites)
+    EXPECT_EQ(db::valueText(site.db().scalar("SELECT group_concat(name, ',') FROM (SELECT c.name FROM maincheck m JOIN customer c ON c.id = m.customerid "
+                                             "WHERE m.chstoreid = 2 AND m.ifcheck = 'true' AND m.ifrollback = 'false' ORDER BY c.name)")) +
+                  "|" + QString::number(site.db().scalar("SELECT kcnumber FROM storegoods WHERE storeid = 2").toDouble()),
+              "李东门,王芳|98")
+        << name.toStdString() << "\n" << log.join('\n').toStdString();
+}
+
 // 东门 and 西街 both number their documents under DM, and each sells DM000001 and DM000002. The head
 // office takes 东门's; 西街's are held back with the way out, which 西街 follows as it says: a new
 // prefix first (another site uses DM), its documents renumbered under it, exported again. After the
@@ -608,6 +771,7 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
     saleMaker.clear();
     personMaker.clear();
     cleared.clear();
+    customerChanges = 0;
     log.clear();
   }
 }

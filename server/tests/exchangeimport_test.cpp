@@ -5,6 +5,7 @@
 
 #include "common/autonumbers.h"
 #include "common/record.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "common/textformats.h"
@@ -684,6 +685,100 @@ TEST_F(ImportTest, NumbersHeldByDifferentDocumentsAreReported) {
                     "JOIN detailcheck d ON d.checkid = m.id WHERE m.number = 'FD000002'"),
             "王东门/1/100.0");
   expectLedger(h);
+}
+
+// Which documents are one: the key where both heads have one (the same key, whatever the number
+// here; two keys under one number are two documents, however alike), the evidence (type, date, time
+// of entry, amount, stores, lines) where either is keyless. A keyless head found the same takes the
+// package's key, so that from then on the key decides. A package of a site from before keys is
+// read as keyless.
+TEST_F(ImportTest, ADocumentIsKnownByItsKeyAndAKeylessOneByItsEvidence) {
+  db::Connection& h = *branch_;  // the head office here, the branch's package made from head_
+  const auto doc = [&](db::Connection& c, const QString& number, const QString& key, const Values& more = {}) {
+    Values v{{"number", number}, {"djtype", "零售单"}, {"ifcheck", "false"}, {"ifrollback", "false"}, {"rq", "2024-03-02"},
+             {"ldsj", "2024-03-02 10:15"}, {"chstoreid", 1}, {"cjmoney", 100.0}};
+    if (!key.isEmpty()) v["djkey"] = key;
+    for (const auto& [k, x] : more) v[k] = x;
+    const qint64 id = add(c, "maincheck", v);
+    add(c, "detailcheck", {{"checkid", id}, {"goodsid", 1}, {"number", 1}, {"je", 100.0}});
+    return id;
+  };
+  struct Case {
+    const char* what;
+    const char* number;      // the package's head (its key: `packageKey`)
+    bool packageKeyed;
+    const char* localNumber;  // the head office's head, nullptr for none
+    bool localKeyed, sameKey;
+    Values localDiffers;
+    bool heldBack;
+    bool localTakesKey;      // the head office's keyless head ends with the package's key
+  };
+  const Case cases[] = {
+      {"one key, one number", "K-01", true, "K-01", true, true, {}, false, false},
+      {"one key, renumbered here", "K-02", true, "K-02X", true, true, {}, false, false},
+      {"two keys, alike but for the customer", "K-03", true, "K-03", true, false, {{"customerid", 9}}, true, false},
+      {"keyless here, the same", "K-04", true, "K-04", false, false, {}, false, true},
+      {"keyless here, another amount", "K-05", true, "K-05", false, false, {{"cjmoney", 90.0}}, true, false},
+      {"keyless in the package, the same", "K-06", false, "K-06", true, false, {}, false, false},
+      {"both keyless, another time of entry", "K-07", false, "K-07", false, false, {{"ldsj", "2024-03-02 10:16"}}, true, false},
+      {"both keyless, the same", "K-08", false, "K-08", false, false, {}, false, false},
+      {"new", "K-09", true, nullptr, false, false, {}, false, false},
+  };
+  std::map<QString, QString> keys;  // the package head's number -> its key
+  for (const Case& k : cases) {
+    const QString key = k.packageKeyed ? common::newRowKey() : QString();
+    keys[k.number] = key;
+    doc(*head_, k.number, key, {{"ifcheck", "true"}});
+    if (k.localNumber) doc(h, k.localNumber, k.sameKey ? key : k.localKeyed ? common::newRowKey() : QString(), k.localDiffers);
+  }
+  const auto localKeys = [&] {
+    std::map<QString, QString> out;
+    for (const db::Row& r : h.query("SELECT number, coalesce(djkey, '') AS k FROM maincheck")) out[r.text("number")] += r.text("k") + ";";
+    return out;
+  };
+  // A template keeps the number of the sale it was made from: it takes no document's number, and
+  // another site's template of that number is another template.
+  doc(*head_, "K-12", common::newRowKey(), {{"djtype", "零售单模板"}});
+  doc(h, "K-12", common::newRowKey());
+  doc(h, "K-12", common::newRowKey(), {{"djtype", "零售单模板"}});
+  const std::map<QString, QString> before = localKeys();
+  packAll({"customer", "maincheck", "detailcheck"});
+  const admin::ImportResult result = admin::importBranchPackage(h, in(), {});
+  QStringList heldBack;
+  for (const admin::ImportAdvice& a : result.advice) heldBack << a.number;
+  const std::map<QString, QString> after = localKeys();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(heldBack.contains(k.number), k.heldBack) << result.reply.toStdString();
+    const QString number = QString::fromUtf8(k.number);
+    const auto was = before.find(number);
+    const QString local = was == before.end() ? QString() : was->second;
+    const QString expected = !k.localNumber                  ? keys[number] + ";"
+                             : k.localTakesKey                ? keys[number] + ";"
+                             : number == k.localNumber        ? local
+                                                              : QString();
+    EXPECT_EQ(after.count(number) ? after.at(number) : QString(), expected);
+  }
+  EXPECT_EQ(after.at("K-02X"), before.at("K-02X"));
+  EXPECT_FALSE(heldBack.contains("K-12"));
+  EXPECT_EQ(text(h, "SELECT group_concat(djtype, ',') FROM (SELECT djtype FROM maincheck WHERE number = 'K-12' ORDER BY id)"), "零售单,零售单模板,零售单模板");
+  // Once more: nothing changes, the same held back.
+  const QStringList once = dump(h);
+  EXPECT_EQ(admin::importBranchPackage(h, in(), {}).reply, result.reply);
+  EXPECT_EQ(dump(h), once);
+
+  // The same branch before its upgrade: its package has no key column, so every head is keyless and
+  // the evidence alone decides; what it brings new is stored keyless.
+  head_->exec("ALTER TABLE maincheck DROP COLUMN djkey");
+  doc(*head_, "K-10", {}, {{"ifcheck", "true"}});
+  clearIn();
+  packAll({"customer", "maincheck", "detailcheck"});
+  const admin::ImportResult older = admin::importBranchPackage(h, in(), {});
+  heldBack.clear();
+  for (const admin::ImportAdvice& a : older.advice) heldBack << a.number;
+  EXPECT_EQ(heldBack, (QStringList{"K-05", "K-07"})) << older.reply.toStdString();
+  EXPECT_EQ(text(h, "SELECT count(*) || '/' || coalesce(max(djkey), '') FROM maincheck WHERE number = 'K-10'"), "1/");
+  EXPECT_EQ(text(h, "SELECT count(*) FROM maincheck WHERE number = 'K-03'"), "1");
 }
 
 // The wrong kind of package and a damaged table are refused before anything changes.
