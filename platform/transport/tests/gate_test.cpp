@@ -774,7 +774,7 @@ TEST(Gate, TheDoorRemembersATillsLoginForTenMinutes) {
 // One turn. A handshake that stalls in its turn gives way to a ready connection of no lower standing
 // (a stranger's to a stranger's), never to one of lower standing: a till's handshake that keeps its
 // turn waiting (a slow machine, a busy processor) keeps it against a flood.
-TEST(Gate, AStalledHandshakeGivesWayOnlyToAReadyOneOfNoLowerStanding) {
+TEST(Gate, AStalledHandshakeGivesWayToAReadyOneOfNoLowerStandingAndToANewcomerLikeIt) {
   const struct {
     const char* name;
     bool tillStalls;
@@ -794,4 +794,15 @@ TEST(Gate, AStalledHandshakeGivesWayOnlyToAReadyOneOfNoLowerStanding) {
     EXPECT_EQ(door.connections[stalls].closed, !c.tillStalls);
     EXPECT_EQ(bool(door.connections[ready].turn), !c.tillStalls);
   }
+  // At the total of the handshake stage, nobody ready: a stalled handshake gives way to a newcomer like
+  // it, where a younger held one would not.
+  Door door({16, 2, 29, 29, 1});
+  const quint64 stalls = door.connect(QStringLiteral("10.4.0.1"), Peer::Hello);
+  door.run(door.serverWork + ConnectionGate::kStalled + 5ms);
+  ASSERT_FALSE(door.connections[stalls].closed);
+  const quint64 young = door.connect(QStringLiteral("10.5.0.1"), Peer::Silent);
+  const quint64 newcomer = door.connect(QStringLiteral("10.6.0.1"), Peer::Hello);
+  EXPECT_FALSE(door.connections[newcomer].refused);
+  EXPECT_TRUE(door.connections[stalls].closed);
+  EXPECT_FALSE(door.connections[young].closed);
 }
