@@ -15,6 +15,7 @@
 #include "testsupport/floodpump.h"
 #include "testsupport/tlspeer.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -223,8 +224,12 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
     }
     if (cause == QLatin1String(transport::cause::UnderWay) || cause == QLatin1String(transport::cause::Wait)) {
       ++(cause == QLatin1String(transport::cause::UnderWay) ? tally.turnedBack : tally.waitTold);
-      // The clerk clicks again a second later; the door closes one it turned back meanwhile.
-      QThread::msleep(1000);
+      // The clerk clicks again a second later; the door closes one it turned back meanwhile, and the
+      // client's window sees it closed (this thread has no event loop: it waits for the close).
+      QElapsedTimer second;
+      second.start();
+      socket->waitForDisconnected(1000);
+      QThread::msleep(std::max<qint64>(0, 1000 - second.elapsed()));
       continue;
     }
     std::lock_guard lock(tally.mutex);
@@ -577,9 +582,10 @@ int main(int argc, char** argv) {
     }
     const qint64 opened = counts.opened;
     const qint64 finished = counts.handshakes;
-    out << "flood " << f.title << ": " << opened << " connections from "
+    const qint64 connections = f.passwords ? qint64(passwordCounts.connections) : opened;
+    out << "flood " << f.title << ": " << connections << " connections from "
         << (f.fresh.empty() ? qint64(f.sources.size()) : opened) << " addresses ("
-        << qint64(double(opened) / floodSeconds) << "/s)";
+        << qint64(double(connections) / floodSeconds) << "/s)";
     if (f.tls) out << ", " << finished << " handshakes done (" << qint64(double(finished) / floodSeconds) << "/s)";
     out << "; server processor " << QString::number(cpu / floodSeconds * 100, 'f', 0) << "%" << Qt::endl;
     out << "  till: handshake p50 " << QString::number(percentile(handshakes, 0.5), 'f', 0) << " ms, p95 "
