@@ -237,7 +237,15 @@ qint64 LoginThrottle::failed(const QString& address, const QString& name, int* f
     wait = std::max(wait, byAddress->notBefore - now);
   }
   // From now on the name's count holds up its network's strangers (a full table holds up all of them).
-  if (Entry* n = entry(networks_, networkKey(address, name), 0, now)) countFailure(*n, 0, now);
+  // Every entry there costs, so a full table gives room only as entries expire: looked for once a
+  // second at most, not at each failure of a made-up name.
+  const Key network = networkKey(address, name);
+  Entry* n = networks_.find(network);
+  if (!n && (networks_.size() < kMaxEntries || now - networksSwept_ >= 1000)) {
+    if (networks_.size() >= kMaxEntries) networksSwept_ = now;
+    n = entry(networks_, network, 0, now);
+  }
+  if (n) countFailure(*n, 0, now);
   return std::max<qint64>(wait, 0);
 }
 

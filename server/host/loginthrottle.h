@@ -167,7 +167,8 @@ class LoginThrottle {
   Table pairs_;
   Table names_;
   Table addresses_;
-  Table networks_;  // (network, name): failures of a stranger's tries of the name from that network
+  Table networks_;  // (network, name): failures of tries of the name from that network
+  qint64 networksSwept_ = 0;  // when the full table last looked for expired entries
   QHash<QString, qint64> standing_;  // address: its last successful login
 
   // Turns of strangers' checks: tickets handed out and the one whose check may run.
