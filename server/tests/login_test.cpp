@@ -307,6 +307,11 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   // Both tills' successes left the flood's failures on the name: the guessers still wait.
   EXPECT_EQ(t.admit("10.1.0.102", name), 1000);
   EXPECT_TRUE(t.stands(firstLogin));
+  // Forty strangers' tries of the name under way, each from a network never seen: the next stranger's
+  // is turned back as under way, never the till's.
+  for (int i = 0; i < host::LoginThrottle::kFreeNameFailures; ++i) ASSERT_EQ(t.admit(QStringLiteral("10.9.%1.1").arg(i), name), 0);
+  EXPECT_EQ(t.admit("10.9.99.1", name), host::LoginThrottle::kUnderWay);
+  EXPECT_EQ(t.admit(till, name), 0);
   // Standing lasts ten minutes from the login.
   now += host::LoginThrottle::kStandingMs - 1;
   EXPECT_TRUE(t.stands(firstLogin));
