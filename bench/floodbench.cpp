@@ -642,7 +642,16 @@ int main(int argc, char** argv) {
     QCborMap f;
     f.insert(QStringLiteral("name"), kSuper);
     f.insert(QStringLiteral("password"), kPassword);
-    admin->request(QStringLiteral("login"), f);
+    // A server whose flood of passwords left the name waiting: the wait it names, then again.
+    for (int tries = 0;; ++tries) {
+      try {
+        admin->request(QStringLiteral("login"), f);
+        break;
+      } catch (const transport::ServerError& e) {
+        if (e.cause() != QLatin1String(transport::cause::Wait) || tries >= 10) throw;
+        QThread::msleep(31000);
+      }
+    }
     for (int i = 0; i < kUsers; ++i)
       admin->call(QStringLiteral("writeuserinfo"), {QStringLiteral("添加"), QStringLiteral("%1|收银%1").arg(100 + i)});
     const transport::OpenResult users = admin->open(1, QStringLiteral("SELECT id, name FROM userinfo WHERE name LIKE '收银%'"));
