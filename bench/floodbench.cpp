@@ -3,8 +3,10 @@
 // connects and logs in every 3 s while each flood runs from loopback addresses, one connection per
 // address opened again 50 ms after the server closed it (or from a fresh address each time). Prints the
 // till's handshake and login times, how many logins were answered and admitted, the flood's rate and the
-// server's processor time. Then login storms: how many got in, and whether any connection was closed
-// without an answer.
+// server's processor time. In the floods of wrong passwords (for the names `usernames` lists, from
+// 1,000 addresses, or each from a /24 of its own) a till from an address never seen logs in too, each
+// round: its first login. Then login storms: how many got in, and every connection closed without an
+// answer.
 #include "data/rootgen.h"
 #include "platform/transport/client.h"
 #include "platform/transport/errors.h"
@@ -13,6 +15,7 @@
 #include "testsupport/floodpump.h"
 #include "testsupport/tlspeer.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,6 +51,7 @@ const QString kSuper = QStringLiteral("超级用户");
 const QString kPassword = QStringLiteral("Kasse-收银-4711");
 constexpr int kReopenMs = 50;
 constexpr int kTlsThreads = 4;
+constexpr int kPasswordThreads = 48;
 
 QString loadNow() {
   QFile f(QStringLiteral("/proc/loadavg"));
@@ -124,14 +128,19 @@ QByteArray clientHello() {
   return hello.left(5 + ((uchar(hello[3]) << 8) | uchar(hello[4])));
 }
 
-// A login storm: each client connects from its address, logs in by name and password and stays; a
-// login turned back is tried again 200 ms later, on a new connection when the server closed it.
+// A login storm as tills play it: each client connects from its address, logs in by name and password
+// and stays; an answer but a wrong password (logins being checked, a wait) is followed by another
+// click 1 s later, on a new connection when the server closed it; a connection the server closed is
+// opened again at once. A close before the handshake is tried again as the client does, after 0.5,
+// 1 and 2 s; past those the client would say "服务器正忙…" (counted), and its clerk clicks again.
 struct StormTally {
   std::atomic<int> in{0};
   std::atomic<int> wrongTold{0};
   std::atomic<int> turnedBack{0};
+  std::atomic<int> waitTold{0};
   std::atomic<int> closedUnanswered{0};
   std::atomic<int> closedBeforeHandshake{0};
+  std::atomic<int> serverBusyShown{0};
   std::atomic<int> otherAnswers{0};
   std::mutex mutex;
   QStringList other;
@@ -161,17 +170,26 @@ std::optional<QCborMap> ask(QSslSocket& socket, const QCborMap& request) {
 // A clerk's client from its own address: a raw TLS peer, since the client connection takes no source address.
 void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::vector<std::unique_ptr<QSslSocket>>& keep,
                  const std::atomic<bool>& stop) {
+  static constexpr int kDoorRetryMs[] = {500, 1000, 2000};
   std::unique_ptr<QSslSocket> socket;
   qint64 id = 0;
+  int closedAtDoor = 0;  // closes before the handshake in a row
   QElapsedTimer connected;
   while (!stop) {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
       socket = std::make_unique<QSslSocket>();
       if (!testsupport::connectEncrypted(*socket, port, 20000, who.address)) {
         ++tally.closedBeforeHandshake;
-        QThread::msleep(200);
+        if (closedAtDoor < 3) {
+          QThread::msleep(kDoorRetryMs[closedAtDoor++]);
+        } else {
+          ++tally.serverBusyShown;
+          closedAtDoor = 0;
+          QThread::msleep(1000);
+        }
         continue;
       }
+      closedAtDoor = 0;
       connected.start();
     }
     const std::optional<QCborMap> answer =
@@ -190,8 +208,7 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
                                 .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
       }
       socket.reset();
-      QThread::msleep(200);
-      continue;
+      continue;  // connected again at once
     }
     if (answer->value(QStringLiteral("ok")).toBool()) {
       ++tally.in;
@@ -201,21 +218,114 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
     }
     const QCborMap error = answer->value(QStringLiteral("error")).toMap();
     const QString cause = error.value(QStringLiteral("cause")).toString();
-    if (cause == QLatin1String(transport::cause::UnderWay)) {
-      ++tally.turnedBack;
-      // The door closes one it turned back; the login's own turn-back keeps it.
-      if (!socket->waitForDisconnected(1000)) QThread::msleep(200);
-      continue;
-    }
     if (who.wrong && cause == QLatin1String(transport::cause::WrongPassword)) {
       ++tally.wrongTold;
       return;
+    }
+    if (cause == QLatin1String(transport::cause::UnderWay) || cause == QLatin1String(transport::cause::Wait)) {
+      ++(cause == QLatin1String(transport::cause::UnderWay) ? tally.turnedBack : tally.waitTold);
+      // The clerk clicks again a second later; the door closes one it turned back meanwhile, and the
+      // client's window sees it closed (this thread has no event loop: it waits for the close).
+      QElapsedTimer second;
+      second.start();
+      socket->waitForDisconnected(1000);
+      QThread::msleep(std::max<qint64>(0, 1000 - second.elapsed()));
+      continue;
     }
     std::lock_guard lock(tally.mutex);
     tally.other << QStringLiteral("%1: %2 (%3)").arg(who.name, error.value(QStringLiteral("message")).toString(), cause);
     ++tally.otherAnswers;
     return;
   }
+}
+
+// A flood of wrong passwords: on each connection the names `usernames` lists, one after another with
+// a wrong password each, the next try as soon as the last is answered; a connection the server closed
+// (five wrong in a row) is opened again at once from the next address.
+struct PasswordFloodCounts {
+  std::atomic<qint64> connections{0};
+  std::atomic<qint64> tries{0};
+  std::atomic<qint64> wrong{0};
+  std::atomic<qint64> waits{0};
+  std::atomic<qint64> underWay{0};
+  std::atomic<qint64> closed{0};
+};
+
+void passwordFlood(quint16 port, const std::vector<QString>& sources, size_t first, size_t step, const std::atomic<bool>& stop,
+                   PasswordFloodCounts& counts) {
+  QStringList names;
+  qint64 id = 0;
+  for (size_t at = first; !stop; at += step) {
+    QSslSocket socket;
+    if (!testsupport::connectEncrypted(socket, port, 10000, sources[at % sources.size()])) {
+      QThread::msleep(kReopenMs);
+      continue;
+    }
+    ++counts.connections;
+    if (names.isEmpty()) {
+      const auto list = ask(socket, QCborMap{{QStringLiteral("id"), ++id}, {QStringLiteral("op"), QStringLiteral("usernames")}});
+      if (!list) continue;
+      for (const QCborValue& row : list->value(QStringLiteral("rows")).toArray()) names << row.toArray().at(1).toString();
+      if (names.isEmpty()) return;
+    }
+    while (!stop && socket.state() == QAbstractSocket::ConnectedState) {
+      const auto answer = ask(socket, QCborMap{{QStringLiteral("id"), ++id},
+                                               {QStringLiteral("op"), QStringLiteral("login")},
+                                               {QStringLiteral("name"), names.at(int(id % names.size()))},
+                                               {QStringLiteral("password"), QStringLiteral("falsch-%1").arg(id)}});
+      ++counts.tries;
+      if (!answer) {
+        ++counts.closed;
+        break;
+      }
+      const QString cause = answer->value(QStringLiteral("error")).toMap().value(QStringLiteral("cause")).toString();
+      if (cause == QLatin1String(transport::cause::WrongPassword)) ++counts.wrong;
+      else if (cause == QLatin1String(transport::cause::Wait)) ++counts.waits;
+      else if (cause == QLatin1String(transport::cause::UnderWay)) ++counts.underWay;
+    }
+  }
+}
+
+// A till that never logged in from its address (its first login after a restart): a raw peer from
+// that address, its handshake and its login timed; a login answered "logins being checked" or with a
+// wait is clicked again 1 s later, its time counted from the first click.
+TillRound strangerRound(quint16 port, const QString& address, const QString& name, const QString& password) {
+  TillRound r;
+  QElapsedTimer t;
+  t.start();
+  QSslSocket socket;
+  if (!testsupport::connectEncrypted(socket, port, 20000, address)) {
+    r.failure = QStringLiteral("%1: no connection after %2 ms").arg(address).arg(t.elapsed());
+    return r;
+  }
+  r.handshakeMs = double(t.nsecsElapsed()) / 1e6;
+  t.restart();
+  qint64 id = 0;
+  QStringList answers;
+  while (!t.hasExpired(60000)) {
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+      socket.abort();
+      if (!testsupport::connectEncrypted(socket, port, 20000, address)) continue;
+    }
+    const auto answer = ask(socket, QCborMap{{QStringLiteral("id"), ++id},
+                                             {QStringLiteral("op"), QStringLiteral("login")},
+                                             {QStringLiteral("name"), name},
+                                             {QStringLiteral("password"), password}});
+    if (!answer) {
+      answers << QStringLiteral("closed");
+      continue;
+    }
+    if (answer->value(QStringLiteral("ok")).toBool()) {
+      r.loginMs = double(t.nsecsElapsed()) / 1e6;
+      r.admitted = true;
+      if (!answers.isEmpty()) r.failure = QStringLiteral("%1: in after %2").arg(address, answers.join(QStringLiteral(", ")));
+      return r;
+    }
+    answers << answer->value(QStringLiteral("error")).toMap().value(QStringLiteral("message")).toString();
+    QThread::msleep(1000);
+  }
+  r.failure = QStringLiteral("%1: not in after 60 s: %2").arg(address, answers.join(QStringLiteral(", ")));
+  return r;
 }
 
 // Nearest rank.
@@ -240,9 +350,11 @@ int main(int argc, char** argv) {
                                          QStringLiteral("s"), QStringLiteral("60"));
   const QCommandLineOption floodsOption(QStringLiteral("floods"),
                                         QStringLiteral("Which floods, comma-separated (default all): silent, stalled, "
-                                                       "handshake, halfframe, few, hello, hellofresh, hellomixed."),
+                                                       "handshake, halfframe, few, hello, hellofresh, hellomixed, "
+                                                       "passwords, passwords24."),
                                         QStringLiteral("list"),
-                                        QStringLiteral("silent,stalled,handshake,halfframe,few,hello,hellofresh,hellomixed"));
+                                        QStringLiteral("silent,stalled,handshake,halfframe,few,hello,hellofresh,hellomixed,"
+                                                       "passwords,passwords24"));
   const QCommandLineOption addressesOption(QStringLiteral("addresses"), QStringLiteral("Addresses of each flood (default 1000)."),
                                            QStringLiteral("n"), QStringLiteral("1000"));
   const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the root and the server's log."));
@@ -349,6 +461,7 @@ int main(int argc, char** argv) {
     std::vector<QString> sources;
     QByteArray bytes;  // sent by each connection (after its handshake, for TLS)
     std::vector<QByteArray> fresh;  // a fresh address for every connection, slot i sending fresh[i % size]
+    bool passwords = false;         // logins with wrong passwords
   };
   const QByteArray hello = clientHello();
   const QByteArray stalledHello("\x16\x03\x01\x02\x00\x01", 6);
@@ -388,6 +501,14 @@ int main(int argc, char** argv) {
     } else if (name == QLatin1String("hellomixed")) {
       f.title = QStringLiteral("a whole client hello or its first 6 bytes, then nothing, from a fresh address each time");
       f.fresh = {hello, stalledHello};
+    } else if (name == QLatin1String("passwords")) {
+      f.title = QStringLiteral("wrong passwords for the names usernames lists");
+      f.passwords = true;
+      f.sources = manyOf(addresses);
+    } else if (name == QLatin1String("passwords24")) {
+      f.title = QStringLiteral("wrong passwords for the names usernames lists, a /24 per address");
+      f.passwords = true;
+      for (int i = 0; i < addresses; ++i) f.sources.push_back(QStringLiteral("127.%1.%2.1").arg(10 + i / 256).arg(i % 256));
     } else {
       out << "unknown flood " << name << Qt::endl;
       return 2;
@@ -403,7 +524,13 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds(server.pid());
     // TLS clients in a few threads: one thread's handshakes would hold the flood below what it asks of the server.
     std::vector<std::unique_ptr<QThread>> pumps;
-    if (!f.fresh.empty()) {
+    PasswordFloodCounts passwordCounts;
+    if (f.passwords) {
+      for (int t = 0; t < kPasswordThreads; ++t)
+        pumps.emplace_back(QThread::create([&, t] {
+          passwordFlood(port, f.sources, size_t(t), size_t(kPasswordThreads), stop, passwordCounts);
+        }));
+    } else if (!f.fresh.empty()) {
       pumps.emplace_back(QThread::create(
           [&] { testsupport::pumpFreshFlood(size_t(addresses), port, f.fresh, kReopenMs, stop, counts); }));
     } else if (f.tls) {
@@ -420,10 +547,14 @@ int main(int argc, char** argv) {
     QElapsedTimer flood;
     flood.start();
     std::vector<TillRound> rounds;
-    // The first till once the flood has filled the door; then one every 3 s while it lasts.
+    std::vector<TillRound> strangers;
+    // The first till once the flood has filled the door; then one every 3 s while it lasts. In a flood
+    // of passwords each round also has a till log in from an address never seen, its first login.
     for (qint64 next = 2000; next + 3000 <= qint64(seconds) * 1000; next += 3000) {
       while (flood.elapsed() < next) QThread::msleep(10);
       rounds.push_back(tillRound(port));
+      if (f.passwords)
+        strangers.push_back(strangerRound(port, QStringLiteral("127.0.200.%1").arg(1 + int(strangers.size()) % 250), kSuper, kPassword));
     }
     const double floodSeconds = double(flood.elapsed()) / 1000;
     const double cpu = cpuSeconds(server.pid()) - cpuBefore;
@@ -451,9 +582,10 @@ int main(int argc, char** argv) {
     }
     const qint64 opened = counts.opened;
     const qint64 finished = counts.handshakes;
-    out << "flood " << f.title << ": " << opened << " connections from "
+    const qint64 connections = f.passwords ? qint64(passwordCounts.connections) : opened;
+    out << "flood " << f.title << ": " << connections << " connections from "
         << (f.fresh.empty() ? qint64(f.sources.size()) : opened) << " addresses ("
-        << qint64(double(opened) / floodSeconds) << "/s)";
+        << qint64(double(connections) / floodSeconds) << "/s)";
     if (f.tls) out << ", " << finished << " handshakes done (" << qint64(double(finished) / floodSeconds) << "/s)";
     out << "; server processor " << QString::number(cpu / floodSeconds * 100, 'f', 0) << "%" << Qt::endl;
     out << "  till: handshake p50 " << QString::number(percentile(handshakes, 0.5), 'f', 0) << " ms, p95 "
@@ -464,9 +596,33 @@ int main(int argc, char** argv) {
     out << "  handshakes (ms):";
     for (const TillRound& round : rounds) out << ' ' << QString::number(round.handshakeMs, 'f', 0);
     out << Qt::endl;
+    if (f.passwords) {
+      std::vector<double> logins;
+      for (const TillRound& round : rounds)
+        if (round.admitted) logins.push_back(round.loginMs);
+      out << "  till that logged in lately: login p50 " << QString::number(percentile(logins, 0.5), 'f', 0) << " ms, p95 "
+          << QString::number(percentile(logins, 0.95), 'f', 0) << " ms, slowest " << QString::number(percentile(logins, 1), 'f', 0)
+          << " ms (" << logins.size() << " of " << rounds.size() << " in)" << Qt::endl;
+      std::vector<double> first;
+      for (const TillRound& round : strangers) {
+        if (round.admitted) first.push_back(round.loginMs);
+        if (!round.failure.isEmpty()) failures << round.failure;
+      }
+      out << "  till from an address never seen (first login): login p50 " << QString::number(percentile(first, 0.5), 'f', 0)
+          << " ms, p95 " << QString::number(percentile(first, 0.95), 'f', 0) << " ms, slowest "
+          << QString::number(percentile(first, 1), 'f', 0) << " ms (" << first.size() << " of " << strangers.size() << " in)"
+          << Qt::endl;
+      out << "  flood: " << passwordCounts.connections << " connections, " << passwordCounts.tries << " logins ("
+          << qint64(double(passwordCounts.tries) / floodSeconds) << "/s): " << passwordCounts.wrong << " told wrong, "
+          << passwordCounts.waits << " told to wait, " << passwordCounts.underWay << " told others are being checked, "
+          << passwordCounts.closed << " closed" << Qt::endl;
+    }
     for (const QString& failure : failures) out << "  " << failure << Qt::endl;
-    for (const QByteArray& line : grown.split('\n'))
-      if (line.contains("login")) out << "  log: " << QString::fromUtf8(line) << Qt::endl;
+    if (f.passwords)
+      out << "  log: " << grown.count("login of") << " lines of logins that failed" << Qt::endl;
+    else
+      for (const QByteArray& line : grown.split('\n'))
+        if (line.contains("login")) out << "  log: " << QString::fromUtf8(line) << Qt::endl;
     if (!server.running()) {
       out << "the server ended; its log ends:" << Qt::endl;
       for (const QByteArray& line : grown.trimmed().split('\n').mid(std::max<qsizetype>(0, grown.count('\n') - 3)))
@@ -486,7 +642,16 @@ int main(int argc, char** argv) {
     QCborMap f;
     f.insert(QStringLiteral("name"), kSuper);
     f.insert(QStringLiteral("password"), kPassword);
-    admin->request(QStringLiteral("login"), f);
+    // A server whose flood of passwords left the name waiting: the wait it names, then again.
+    for (int tries = 0;; ++tries) {
+      try {
+        admin->request(QStringLiteral("login"), f);
+        break;
+      } catch (const transport::ServerError& e) {
+        if (e.cause() != QLatin1String(transport::cause::Wait) || tries >= 10) throw;
+        QThread::msleep(31000);
+      }
+    }
     for (int i = 0; i < kUsers; ++i)
       admin->call(QStringLiteral("writeuserinfo"), {QStringLiteral("添加"), QStringLiteral("%1|收银%1").arg(100 + i)});
     const transport::OpenResult users = admin->open(1, QStringLiteral("SELECT id, name FROM userinfo WHERE name LIKE '收银%'"));
@@ -532,9 +697,10 @@ int main(int argc, char** argv) {
     stop = true;
     for (std::thread& thread : threads) thread.join();
     out << "storm " << storm << ": " << tally.in << " of " << right << " right passwords in, " << tally.wrongTold << " of "
-        << wrong << " wrong ones told so, in " << QString::number(seconds, 'f', 1) << " s; turned back "
-        << tally.turnedBack << " times; closed without an answer " << tally.closedUnanswered << ", before the handshake "
-        << tally.closedBeforeHandshake << "; server processor " << QString::number((cpuSeconds(server.pid()) - cpuBefore) / seconds * 100, 'f', 0)
+        << wrong << " wrong ones told so, in " << QString::number(seconds, 'f', 1) << " s; told others are being checked "
+        << tally.turnedBack << " times, to wait " << tally.waitTold << "; closed without an answer " << tally.closedUnanswered
+        << ", before the handshake " << tally.closedBeforeHandshake << " (the client's retries spent, \"服务器正忙\" "
+        << tally.serverBusyShown << " times); server processor " << QString::number((cpuSeconds(server.pid()) - cpuBefore) / seconds * 100, 'f', 0)
         << "%; load " << loadBefore << " -> " << loadNow() << Qt::endl;
     for (const QString& line : tally.other) out << "  " << line << Qt::endl;
     for (const QString& line : tally.unanswered) out << "  closed without an answer: " << line << Qt::endl;

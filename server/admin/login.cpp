@@ -99,8 +99,13 @@ QCborMap login(HostContext& g, const QCborMap& request) {
     if (!settled) g.loginAbandoned(name);
   });
   db::Connection& c = g.requireDatabase();
-  const auto user = userByName(c, name);
-  const bool accepted = user && CheckPassword(user->text("f_password"), password);
+  std::optional<db::Row> user;
+  bool accepted = false;
+  // The rounds: strangers' one at a time, a till's beside at most the one running.
+  g.inPasswordTurn([&] {
+    user = userByName(c, name);
+    accepted = user && CheckPassword(user->text("f_password"), password);
+  });
   settled = true;
   if (!accepted) {
     int failures = 0;

@@ -1,5 +1,7 @@
 #include "loginthrottle.h"
 
+#include "platform/transport/gate.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QtEndian>
@@ -35,6 +37,20 @@ LoginThrottle::Key LoginThrottle::nameKey(const QString& name) { return digest(n
 
 // Apart from the pairs' and the names' keys: "\1" is in no name's digest input at that place.
 LoginThrottle::Key LoginThrottle::addressKey(const QString& address) { return digest("\1" + address.toUtf8()); }
+
+LoginThrottle::Key LoginThrottle::networkKey(const QString& address, const QString& name) {
+  return digest("\2" + QByteArray::number(transport::networkOf(address)) + '\0' + name.toUtf8());
+}
+
+bool LoginThrottle::standsAt(const QString& address, qint64 now) const {
+  const auto at = standing_.constFind(address);
+  return at != standing_.constEnd() && now - *at < kStandingMs;
+}
+
+bool LoginThrottle::stands(const QString& address) const {
+  QMutexLocker lock(&mutex_);
+  return standsAt(address, clock_());
+}
 
 qint64 LoginThrottle::waitAfter(int failures, int free) {
   if (failures <= free) return 0;
@@ -161,13 +177,22 @@ qint64 LoginThrottle::admit(const QString& address, const QString& name) {
   Entry* pair = entry(pairs_, pairKey(address, name), kFreeFailures, now);
   Entry* byName = entry(names_, nameKey(name), kFreeNameFailures, now);
   Entry* byAddress = entry(addresses_, addressKey(address), kFreeAddressFailures, now);
+  // The name's count never holds up an address with standing: a flood of the name from elsewhere keeps
+  // no till out. Its failures make wait only a stranger whose network failed the name (or may have: the
+  // table full); another meets only its tries under way (a storm of the name).
+  const bool till = standsAt(address, now);
+  bool nameWaits = !till;
+  if (nameWaits && networks_.size() < kMaxEntries) {
+    const Entry* n = networks_.find(networkKey(address, name));
+    nameWaits = n && n->failures > 0 && now - n->last < kForgetAfterMs;
+  }
   // A wait of any table outweighs tries under way in another.
   qint64 wait = 0;
   bool underWay = false;
   for (auto [e, free] : {std::pair{pair, kFreeFailures}, std::pair{byName, kFreeNameFailures},
                          std::pair{byAddress, kFreeAddressFailures}}) {
-    if (!e) continue;
-    const qint64 r = refusal(*e, free, now);
+    if (!e || (e == byName && till)) continue;
+    const qint64 r = e == byName && !nameWaits ? refusal(Entry{.pending = e->pending}, free, now) : refusal(*e, free, now);
     if (r == kUnderWay)
       underWay = true;
     else
@@ -211,6 +236,16 @@ qint64 LoginThrottle::failed(const QString& address, const QString& name, int* f
     countFailure(*byAddress, kFreeAddressFailures, now);
     wait = std::max(wait, byAddress->notBefore - now);
   }
+  // From now on the name's count holds up its network's strangers (a full table holds up all of them).
+  // Every entry there costs, so a full table gives room only as entries expire: looked for once a
+  // second at most, not at each failure of a made-up name.
+  const Key network = networkKey(address, name);
+  Entry* n = networks_.find(network);
+  if (!n && (networks_.size() < kMaxEntries || now - networksSwept_ >= 1000)) {
+    if (networks_.size() >= kMaxEntries) networksSwept_ = now;
+    n = entry(networks_, network, 0, now);
+  }
+  if (n) countFailure(*n, 0, now);
   return std::max<qint64>(wait, 0);
 }
 
@@ -223,10 +258,25 @@ void LoginThrottle::endTry(Table& table, const Key& key) {
 
 void LoginThrottle::succeeded(const QString& address, const QString& name) {
   QMutexLocker lock(&mutex_);
+  const qint64 now = clock_();
+  // Only this address's own failures of the name leave the name's count (those it counted there):
+  // others' stand, so a till's success never buys a flood of the name fresh tries.
+  int own = 0;
+  if (const Entry* pair = pairs_.find(pairKey(address, name)); pair && now - pair->last < kForgetAfterMs)
+    own = std::min(pair->failures, kFreeFailures);
   pairs_.erase(pairKey(address, name));
-  names_.erase(nameKey(name));
+  if (Entry* byName = names_.find(nameKey(name))) {
+    byName->failures = std::max(0, byName->failures - own);
+    byName->notBefore = std::min(byName->notBefore, byName->last + waitAfter(byName->failures, kFreeNameFailures));
+  }
+  endTry(names_, nameKey(name));
   // The address's failures stand: a guesser's own account must not buy it fresh tries.
   endTry(addresses_, addressKey(address));
+  if (!standing_.contains(address) && standing_.size() >= kStandingAddresses) {
+    for (auto at = standing_.begin(); at != standing_.end();) at = now - *at >= kStandingMs ? standing_.erase(at) : std::next(at);
+    if (standing_.size() >= kStandingAddresses) standing_.erase(std::min_element(standing_.begin(), standing_.end()));
+  }
+  standing_.insert(address, now);
 }
 
 void LoginThrottle::abandoned(const QString& address, const QString& name) {
@@ -238,7 +288,29 @@ void LoginThrottle::abandoned(const QString& address, const QString& name) {
 
 int LoginThrottle::entries() const {
   QMutexLocker lock(&mutex_);
-  return pairs_.size() + names_.size() + addresses_.size();
+  return pairs_.size() + names_.size() + addresses_.size() + networks_.size();
+}
+
+LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address) {
+  if (stands(address)) return CheckTurn();
+  std::unique_lock lock(turnMutex_);
+  const quint64 ticket = nextTicket_++;
+  turnFree_.wait(lock, [&] { return runningTicket_ == ticket; });
+  return CheckTurn(this);
+}
+
+LoginThrottle::CheckTurn::~CheckTurn() {
+  if (!owner_) return;
+  {
+    std::lock_guard lock(owner_->turnMutex_);
+    ++owner_->runningTicket_;
+  }
+  owner_->turnFree_.notify_all();
+}
+
+int LoginThrottle::checksWaiting() const {
+  std::lock_guard lock(turnMutex_);
+  return int(std::max<quint64>(nextTicket_ - runningTicket_, 1) - 1);
 }
 
 }  // namespace host

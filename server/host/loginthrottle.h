@@ -6,13 +6,24 @@
 // address across names, so that one machine guessing many names is slowed too. Nothing waits here: a
 // try that comes too early is refused at once.
 //
+// An address a login succeeded from within kStandingMs has standing (a till): failures of the name from
+// other addresses never make its tries wait, and its password check never waits behind strangers'. A
+// name's own count makes wait only tries from networks (/24, /64) that failed that name themselves, so
+// a till's first login after a restart is not kept out by a flood of the name from elsewhere; the
+// checks of addresses without standing run one at a time, in the order they came, so a flood of wrong
+// passwords takes one check's share of the processor, and a till's check runs beside that one alone.
+//
 // Names and addresses are kept only as digests, in tables of a bounded number of entries, so that no
 // sender of names can make the server hold more. An entry that makes tries wait is kept until it is
 // forgotten: when a table is full, entries that cost nothing yet give way, oldest first.
 #pragma once
 
+#include <QHash>
 #include <QMutex>
 #include <QString>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <functional>
 #include <memory>
@@ -36,6 +47,10 @@ class LoginThrottle {
   static constexpr qint64 kForgetAfterMs = 15 * 60 * 1000;
   // Entries of each table at most (16-byte digests: a few MB each when full).
   static constexpr int kMaxEntries = 65536;
+  // A login's address stands this long after it succeeded; addresses remembered at most (then the
+  // oldest login is forgotten). As the door's memory of tills.
+  static constexpr qint64 kStandingMs = 10 * 60 * 1000;
+  static constexpr int kStandingAddresses = 4096;
 
   // Milliseconds on a steady clock; tests set a clock of their own.
   using Clock = std::function<qint64()>;
@@ -58,8 +73,30 @@ class LoginThrottle {
   // The check did not come to an answer (a database error).
   void abandoned(const QString& address, const QString& name);
 
-  // Entries held now, for tests: (address, name) pairs, names and addresses.
+  // Entries held now, for tests: (address, name) pairs, names, addresses and (network, name) pairs.
   int entries() const;
+
+  // A login succeeded from the address within kStandingMs.
+  bool stands(const QString& address) const;
+
+  // The turn of a password check: held while the check runs. For an address without standing it
+  // waits (blocking the session's thread) until the checks of such addresses before it have ended;
+  // for one with standing it is taken at once.
+  class CheckTurn {
+   public:
+    CheckTurn() = default;
+    CheckTurn(CheckTurn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+    CheckTurn& operator=(CheckTurn&&) = delete;
+    ~CheckTurn();
+
+   private:
+    friend class LoginThrottle;
+    explicit CheckTurn(LoginThrottle* owner) : owner_(owner) {}
+    LoginThrottle* owner_ = nullptr;
+  };
+  CheckTurn checkTurn(const QString& address);
+  // Checks of addresses without standing waiting for their turn now (not the one running), for tests.
+  int checksWaiting() const;
 
  private:
   struct Entry {
@@ -113,6 +150,9 @@ class LoginThrottle {
   static Key pairKey(const QString& address, const QString& name);
   static Key nameKey(const QString& name);
   static Key addressKey(const QString& address);
+  static Key networkKey(const QString& address, const QString& name);
+  // Under the lock.
+  bool standsAt(const QString& address, qint64 now) const;
   // The entry of key, made (room made first) when missing; nullptr when every entry of the full
   // table still costs a wait or has a try under way: the key is then not counted in this table.
   static Entry* entry(Table& table, const Key& key, int free, qint64 now);
@@ -127,6 +167,15 @@ class LoginThrottle {
   Table pairs_;
   Table names_;
   Table addresses_;
+  Table networks_;  // (network, name): failures of tries of the name from that network
+  qint64 networksSwept_ = 0;  // when the full table last looked for expired entries
+  QHash<QString, qint64> standing_;  // address: its last successful login
+
+  // Turns of strangers' checks: tickets handed out and the one whose check may run.
+  mutable std::mutex turnMutex_;
+  std::condition_variable turnFree_;
+  quint64 nextTicket_ = 0;
+  quint64 runningTicket_ = 0;
 };
 
 }  // namespace host

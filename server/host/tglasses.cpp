@@ -232,6 +232,11 @@ void Tglasses::loginSucceeded(const QString& name) { server_.loginThrottle.succe
 
 void Tglasses::loginAbandoned(const QString& name) { server_.loginThrottle.abandoned(info_.peerAddress, name); }
 
+void Tglasses::inPasswordTurn(const std::function<void()>& check) {
+  const LoginThrottle::CheckTurn turn = server_.loginThrottle.checkTurn(info_.peerAddress);
+  check();
+}
+
 std::vector<registry::AccountSetFile> Tglasses::accountSetFiles() {
   std::vector<registry::AccountSetFile> out;
   for (const AccountSetRow& r : accountSetRows(local_)) {

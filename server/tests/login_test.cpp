@@ -16,6 +16,8 @@
 #include <atomic>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -231,7 +233,7 @@ TEST(LoginThrottle, ANameThatWaitsIsKeptWhateverNamesFollowFromAnyAddress) {
     }
     now += 50;  // about 3.4 minutes in all
   }
-  EXPECT_LE(t.entries(), 3 * host::LoginThrottle::kMaxEntries);
+  EXPECT_LE(t.entries(), 4 * host::LoginThrottle::kMaxEntries);
   // The guessed name's sixth failure costs the wait after five: its count was kept.
   ASSERT_EQ(t.admit(guesser, guessed), 0);
   EXPECT_EQ(t.failed(guesser, guessed), 2000);
@@ -254,6 +256,104 @@ TEST(LoginThrottle, ANameThatWaitsIsKeptWhateverNamesFollowFromAnyAddress) {
   // Its owner from another machine is admitted at once.
   EXPECT_EQ(t.admit(owner, guessed), 0);
   t.succeeded(owner, guessed);
+}
+
+// A flood of one name's wrong passwords from a network of guessers, while a till of that name logs in
+// from the shop's network: the flood's failures make its own network wait, never the till, neither
+// the one that logged in lately nor one from another network never seen (its first login after a
+// restart); the till's success takes only its own failures off the name's count, so the flood's next
+// try still waits.
+TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
+  host::LoginThrottle t;
+  qint64 now = 0;
+  t.setClock([&] { return now; });
+  const QString name = "收银";
+  const QString till = "192.168.1.20";
+  const QString firstLogin = "192.168.2.30";
+  // The till logged in a minute ago, after two slips of its own.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(t.admit(till, name), 0);
+    t.failed(till, name);
+  }
+  ASSERT_EQ(t.admit(till, name), 0);
+  t.succeeded(till, name);
+  EXPECT_TRUE(t.stands(till));
+  EXPECT_FALSE(t.stands(firstLogin));
+  now += 60000;
+  // Ten guessers of one /24 spend their free failures of the name, the name's free failures in all.
+  const int guessers = host::LoginThrottle::kFreeNameFailures / host::LoginThrottle::kFreeFailures;
+  for (int g = 0; g < guessers; ++g)
+    for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) {
+      const QString address = QStringLiteral("10.1.0.%1").arg(1 + g);
+      ASSERT_EQ(t.admit(address, name), 0) << g << " " << i;
+      t.failed(address, name);
+    }
+  ASSERT_EQ(t.admit("10.1.0.100", name), 0);
+  EXPECT_EQ(t.failed("10.1.0.100", name), 1000) << "past the name's free failures";
+  const struct {
+    const char* who;
+    QString address;
+    qint64 wait;
+  } tries[] = {
+      {"a guesser of that network never seen", "10.1.0.101", 1000},
+      {"the till that logged in lately", till, 0},
+      {"a till from another network, its first login", firstLogin, 0},
+  };
+  for (const auto& at : tries) {
+    SCOPED_TRACE(at.who);
+    EXPECT_EQ(t.admit(at.address, name), at.wait);
+    if (at.wait == 0) t.succeeded(at.address, name);
+  }
+  // Both tills' successes left the flood's failures on the name: the guessers still wait.
+  EXPECT_EQ(t.admit("10.1.0.102", name), 1000);
+  EXPECT_TRUE(t.stands(firstLogin));
+  // Forty strangers' tries of the name under way, each from a network never seen: the next stranger's
+  // is turned back as under way, never the till's.
+  for (int i = 0; i < host::LoginThrottle::kFreeNameFailures; ++i) ASSERT_EQ(t.admit(QStringLiteral("10.9.%1.1").arg(i), name), 0);
+  EXPECT_EQ(t.admit("10.9.99.1", name), host::LoginThrottle::kUnderWay);
+  EXPECT_EQ(t.admit(till, name), 0);
+  // Standing lasts ten minutes from the login.
+  now += host::LoginThrottle::kStandingMs - 1;
+  EXPECT_TRUE(t.stands(firstLogin));
+  now += 1;
+  EXPECT_FALSE(t.stands(firstLogin));
+  EXPECT_FALSE(t.stands(till));
+}
+
+// Password checks of addresses without standing run one at a time in the order they came; a till's
+// (an address a login succeeded from) is taken at once beside the one running.
+TEST(LoginThrottle, StrangersChecksRunOneAtATimeInOrderAndATillsRunsBesideThem) {
+  host::LoginThrottle t;
+  const QString till = "192.168.1.20";
+  ASSERT_EQ(t.admit(till, "收银"), 0);
+  t.succeeded(till, "收银");
+  std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1"));
+  std::mutex mutex;
+  std::vector<QString> order;
+  const auto check = [&](const QString& address) {
+    const host::LoginThrottle::CheckTurn turn = t.checkTurn(address);
+    std::lock_guard lock(mutex);
+    order.push_back(address);
+  };
+  const auto waitFor = [&](int waiting) {
+    while (t.checksWaiting() < waiting) std::this_thread::yield();
+  };
+  std::thread second(check, QStringLiteral("10.1.0.2"));
+  waitFor(1);
+  std::thread third(check, QStringLiteral("10.2.0.3"));
+  waitFor(2);
+  // The till's check starts while the stranger's runs and two more wait.
+  check(till);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, std::vector<QString>{till});
+  }
+  EXPECT_EQ(t.checksWaiting(), 2);
+  running.reset();
+  second.join();
+  third.join();
+  EXPECT_EQ(order, (std::vector<QString>{till, "10.1.0.2", "10.2.0.3"}));
+  EXPECT_EQ(t.checksWaiting(), 0);
 }
 
 // 200,000 made-up names from 10,000 addresses, each address's free failures, tried from a thread per
@@ -291,7 +391,7 @@ TEST(LoginThrottle, MadeUpNamesFromManyThreadsKeepTheMemoryBounded) {
   const qint64 grown = resident() - before;
   std::cout << "[ figures ] resident memory after " << kAddresses * kNames << " names: " << grown / 1024 << " KB more\n";
   EXPECT_EQ(refused.load(), 0);  // every try within the free failures of its address and name
-  EXPECT_LE(t->entries(), 3 * host::LoginThrottle::kMaxEntries);
+  EXPECT_LE(t->entries(), 4 * host::LoginThrottle::kMaxEntries);
   EXPECT_LE(grown, 16 * 1024 * 1024);
 }
 

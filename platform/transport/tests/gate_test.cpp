@@ -693,3 +693,116 @@ TEST(Gate, LoginStormsGetEveryoneInAndCloseNoSessionThatAsked) {
     EXPECT_EQ(unanswered, 0);
   }
 }
+
+// Every place for sessions not logged in held by a clerk; two connections after their handshakes
+// turned back, held in the handshake stage until answered, its whole stage, both silent past the
+// door's patience. The request of one has come and lies unread (its thread behind on a busy
+// processor): it is being answered and keeps its place, and the other gives way to a newcomer.
+TEST(Gate, ATurnedBackSessionWhoseRequestLiesUnreadKeepsItsPlaceInTheHandshakeStage) {
+  Door door({16, 2, 29, 1, 2});
+  const quint64 clerk = door.connect(QStringLiteral("172.16.4.30"), Peer::Clerk);
+  door.run(50ms);
+  const quint64 asking = door.connect(QStringLiteral("10.4.0.1"), Peer::Handshake);
+  door.run(50ms);
+  const quint64 silent = door.connect(QStringLiteral("10.4.1.1"), Peer::Handshake);
+  door.run(150ms);
+  ASSERT_TRUE(door.connections[asking].handshakeDone && door.connections[silent].handshakeDone);
+  ASSERT_FALSE(door.connections[asking].closed || door.connections[silent].closed);
+  door.arrives(asking);
+  const quint64 newcomer = door.connect(QStringLiteral("10.5.0.1"), Peer::Hello);
+  EXPECT_FALSE(door.connections[newcomer].refused);
+  EXPECT_FALSE(door.connections[asking].closed) << "a turned-back session whose request lies unread gave way";
+  EXPECT_TRUE(door.connections[silent].closed);
+  EXPECT_FALSE(door.connections[clerk].closed);
+}
+
+// At the total of the handshake stage, connections silent past the door's patience, all of one
+// standing: the one that gives way is of the network holding most connections there, then of the
+// address holding most, then the oldest of those.
+TEST(Gate, AmongEqualsTheNetworkHoldingMostGivesWayThenTheAddressHoldingMost) {
+  const struct {
+    const char* name;
+    std::vector<const char*> held;  // in the order they came
+    int gives;                      // index into held
+  } cases[] = {
+      // 10.2.0.0/24 holds three (one an address), 10.3.0.1 two.
+      {"the network holding most before the address holding most",
+       {"10.1.0.1", "10.2.0.1", "10.2.0.2", "10.2.0.3", "10.3.0.1", "10.3.0.1"},
+       1},
+      // Both networks hold two: the address holding two gives way, although the other network's came first.
+      {"the address holding most among networks holding alike", {"10.6.0.1", "10.6.0.2", "10.5.0.1", "10.5.0.1"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Door door({16, int(c.held.size()), 29, 29, 2});
+    std::vector<quint64> held;
+    for (const char* address : c.held) held.push_back(door.connect(QString::fromLatin1(address), Peer::Silent));
+    door.run(ConnectionGate::kQuiet + 5ms);
+    const quint64 newcomer = door.connect(QStringLiteral("10.9.0.1"), Peer::Silent);
+    ASSERT_FALSE(door.connections[newcomer].refused);
+    for (size_t i = 0; i < held.size(); ++i)
+      EXPECT_EQ(door.connections[held[i]].closed, int(i) == c.gives) << c.held[i] << " (" << i << ")";
+  }
+}
+
+// A till that logged in nine minutes ago still stands above a flood from fresh addresses of its own
+// /64 (none of them, nor the till's, gave way before), and gets in every time; one that logged in
+// eleven minutes ago stands with the flood, and a ready newcomer of equal standing is refused at the
+// total.
+TEST(Gate, TheDoorRemembersATillsLoginForTenMinutes) {
+  const struct {
+    std::chrono::minutes ago;
+    bool stands;
+  } cases[] = {{9min, true}, {11min, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ago.count());
+    Door door;
+    const QString till = QStringLiteral("2001:db8:0:7::99");
+    door.connect(till, Peer::Till);
+    door.run(1s);
+    ASSERT_TRUE(door.connections[1].loggedIn);
+    door.now += c.ago;
+    const TillFigures f = tillsUnderFlood(door, freshIPv6OneNetwork(), Peer::Hello, 15, till);
+    ASSERT_GT(f.tills, 0);
+    if (c.stands)
+      EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
+    else
+      EXPECT_EQ(f.admitted, 0) << "a login eleven minutes ago still counts";
+  }
+}
+
+// One turn. A handshake that stalls in its turn gives way to a ready connection of no lower standing
+// (a stranger's to a stranger's), never to one of lower standing: a till's handshake that keeps its
+// turn waiting (a slow machine, a busy processor) keeps it against a flood.
+TEST(Gate, AStalledHandshakeGivesWayToAReadyOneOfNoLowerStandingAndToANewcomerLikeIt) {
+  const struct {
+    const char* name;
+    bool tillStalls;
+  } cases[] = {{"a stranger's handshake stalls", false}, {"a till's handshake stalls", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Door door({16, 156, 29, 29, 1});
+    const QString till = QStringLiteral("172.16.4.20");
+    door.connect(till, Peer::Till);
+    door.run(1s);
+    ASSERT_TRUE(door.connections[1].loggedIn);
+    const quint64 stalls = door.connect(c.tillStalls ? till : QStringLiteral("10.4.0.1"), Peer::Hello);
+    const quint64 ready = door.connect(QStringLiteral("10.5.0.1"), Peer::Hello);
+    ASSERT_TRUE(door.connections[stalls].turn);
+    ASSERT_FALSE(door.connections[ready].turn);
+    door.run(door.serverWork + ConnectionGate::kStalled + 5ms);
+    EXPECT_EQ(door.connections[stalls].closed, !c.tillStalls);
+    EXPECT_EQ(bool(door.connections[ready].turn), !c.tillStalls);
+  }
+  // At the total of the handshake stage, nobody ready: a stalled handshake gives way to a newcomer like
+  // it, where a younger held one would not.
+  Door door({16, 2, 29, 29, 1});
+  const quint64 stalls = door.connect(QStringLiteral("10.4.0.1"), Peer::Hello);
+  door.run(door.serverWork + ConnectionGate::kStalled + 5ms);
+  ASSERT_FALSE(door.connections[stalls].closed);
+  const quint64 young = door.connect(QStringLiteral("10.5.0.1"), Peer::Silent);
+  const quint64 newcomer = door.connect(QStringLiteral("10.6.0.1"), Peer::Hello);
+  EXPECT_FALSE(door.connections[newcomer].refused);
+  EXPECT_TRUE(door.connections[stalls].closed);
+  EXPECT_FALSE(door.connections[young].closed);
+}
