@@ -1,6 +1,7 @@
 // Posting and reversal of the loan documents: goods lent and returned, borrowed and given back, and
 // the settlements as a sale or a purchase; the loan ledger goodsinout beside stock and subjects.
 #include "goodsfixture.h"
+#include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "server/admin/closing.h"
 #include "server/posting/messages.h"
@@ -995,6 +996,38 @@ TEST_F(EmptiedRowTest, APostingKeepsTheRestOnItsLineAndItsReversalPutsItBack) {
   expectRestored(before, doc);
   EXPECT_PAIR(row(shop, g), -2, -130);
   EXPECT_EQ(sweepRecords("进货单"), 0);
+}
+
+// Rows an earlier version left with money and no pieces are cleared one way each (the posting README):
+// a stock row by a 商品调价单 of 0 pieces at 0; a lent row by lending 1 piece once more and taking it
+// back into the same store (the take-back takes the loan row's whole amount, the store's row takes the
+// rest) and a 商品调价单 that puts the store's pieces back at their value. Each books the rest on
+// 成本调价收入; a borrowed row: AnEarlierGiveBackReversesAsPostedAndItsRowIsClearedByBorrowingOnceMore.
+TEST_F(EmptiedRowTest, RowsLeftByEarlierVersionsAreCleared) {
+  const qint64 g = freshGoods("镜架旧行");
+  books.db().exec("UPDATE storegoods SET kcmoney = 40, qckcmoney = 40 WHERE storeid = ? AND goodsid = ?", {west, g});
+  {
+    db::Transaction t(books.db(), db::Transaction::Kind::Immediate);
+    books.db().exec("INSERT INTO goodsinout (id, customerid, goodsid, jcnumber, jcmoney, qcjcnumber, qcjcmoney) VALUES (?, ?, ?, 0, -30, 0, -30)",
+                    {common::NextId(books.db(), "goodsinout"), borrower, g});
+    t.commit();
+  }
+  double income = subject("成本调价收入");
+  ASSERT_EQ(revalue(west, g, 0, 0), "true");
+  EXPECT_PAIR(row(west, g), 0, 0);
+  EXPECT_NEAR(subject("成本调价收入") - income, -40, 1e-9);
+
+  ASSERT_EQ(buy(shop, g, 2, 200), "true");
+  ASSERT_EQ(post(inStore(kLend, shop, g, 1, 0, borrower)), "true");
+  EXPECT_PAIR(lentRow(g), 1, 70);
+  ASSERT_EQ(post(inStore(kLendReturn, shop, g, 1, 0, borrower)), "true");
+  EXPECT_PAIR(lentRow(g), 0, 0);
+  EXPECT_PAIR(row(shop, g), 2, 170);
+  income = subject("成本调价收入");
+  ASSERT_EQ(revalue(shop, g, 2, 200), "true");
+  EXPECT_PAIR(row(shop, g), 2, 200);
+  EXPECT_NEAR(subject("成本调价收入") - income, 30, 1e-9);
+  EXPECT_NEAR(subject("借出商品"), books.real("SELECT total(jcmoney - qcjcmoney) FROM goodsinout"), 1e-9);
 }
 
 }  // namespace
