@@ -460,9 +460,14 @@ QStringList Exceptions() {
           QStringLiteral(" sweep an "
                      "emptied row's remaining value r into a sweep record: a posted head of the type under the reversed "
                      "one's number and date, no amounts and no partner but a loan's, lines of quantity 0 and rkmoney -r "
-                     "(同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r, the loan row's share), its subjects journalled "
-                     "under it (借进单's as 库存商品 and 成本调价收入, the loan row keeps none of it). The reversal itself "
-                     "takes back what the posting moved. A head of another type is never a sweep record, whatever its text."),
+                     "for a row goods were taken out of (同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r, the loan row's "
+                     "share), ckmoney r for a row goods were put back into, zjmoney -r for a loan pair left without "
+                     "pieces (借进单, 借出单), its subjects journalled under it (库存商品, the loan subjects and "
+                     "成本调价收入 beside the type's own). The reversal itself takes back what the posting moved. A head "
+                     "of another type is never a sweep record, whatever its text."),
+      QStringLiteral("A posting that brings a stock row to 0 pieces from below keeps the row's rest on its line: "
+                     "rkmoney is what entered the row, which may differ from the line's amount (进货单, 同价调拨单: "
+                     "the difference on 成本调价收入) or from what the loan row moved (借进单 zjmoney, 借出还回单 jsmoney)."),
       QStringLiteral("A 借进还出单 takes off the stock row what a sale would (ckmoney: its average, its rest when it "
                      "empties) and off the loan row what was borrowed for the quantity (jsmoney: its average, the whole "
                      "row when all goes back); the difference is booked on 成本调价收入. Give-backs posted before that "

@@ -16,7 +16,7 @@
 //   lowered worth less than nothing;
 // - on the strict shop no stock row or loan pair holds money of the other sign than its pieces.
 //
-// CI plays a few fixed seeds per shop in seconds. LUMORA_LEDGER_SEED=N starts at seed N and
+// CI plays a few fixed seeds per shop (1 to 4 and kRuleSeeds) in seconds. LUMORA_LEDGER_SEED=N starts at seed N and
 // LUMORA_LEDGER_SEEDS=N plays N seeds from there; each seed stops at its first finding, which names
 // its shop, seed and step, and the run goes on with the next seed and ends with the list of failing
 // seeds.
@@ -48,6 +48,9 @@ namespace {
 constexpr int kSteps = 90;
 constexpr quint32 kFirstSeed = 1;
 constexpr int kSeeds = 4;
+// Seeds CI plays beside the first ones: each reaches a rule the first do not (a loan pair emptied by
+// the reversal of a 借进单, 12 on the shops that refuse negative stock, or of a 借出单, 33 on the other).
+constexpr int kRuleSeeds[] = {12, 33};
 constexpr const char* kDate = "2024-01-15";
 
 int envInt(const char* name, int fallback) {
@@ -426,17 +429,21 @@ class LedgerPlay : public ::testing::TestWithParam<Shop> {
 // and the run ends with their list and the time it took.
 TEST_P(LedgerPlay, EveryStepKeepsTheBooks) {
   const int first = envInt("LUMORA_LEDGER_SEED", kFirstSeed);
-  const int seeds = envInt("LUMORA_LEDGER_SEEDS", kSeeds);
+  const int count = envInt("LUMORA_LEDGER_SEEDS", kSeeds);
+  std::vector<int> seeds;
+  for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  if (qEnvironmentVariableIsEmpty("LUMORA_LEDGER_SEED") && qEnvironmentVariableIsEmpty("LUMORA_LEDGER_SEEDS"))
+    seeds.insert(seeds.end(), std::begin(kRuleSeeds), std::end(kRuleSeeds));
   QElapsedTimer clock;
   clock.start();
   QStringList failing;
-  for (int seed = first; seed < first + seeds; ++seed) {
+  for (int seed : seeds) {
     const QString finding = Play(static_cast<quint32>(seed), GetParam()).run(kSteps);
     if (finding.isEmpty()) continue;
     ADD_FAILURE() << finding.toStdString();
     failing << finding.section(QLatin1Char('\n'), 0, 0);
   }
-  std::cout << "seeds " << first << " to " << first + seeds - 1 << ": " << seeds - failing.size() << " passed, " << failing.size()
+  std::cout << seeds.size() << " seeds from " << seeds.front() << ": " << static_cast<qsizetype>(seeds.size()) - failing.size() << " passed, " << failing.size()
             << " failed, " << clock.elapsed() << " ms" << std::endl;
   for (const QString& f : failing) std::cout << "  " << f.toStdString() << std::endl;
 }
