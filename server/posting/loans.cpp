@@ -110,7 +110,8 @@ class LoanLedger {
       ctx_.swept.push_back({goodsId, rest, which});
       write(*row);
     }
-    if (!ctx_.allowNegativeCost && pieces * (own.money + more.money) < 0) throw Refusal(text::NegativeCost(ctx_.goodsName(goodsId)));
+    const double money = own.money + more.money;
+    if (!ctx_.allowNegativeCost && pieces * money < 0 && !Negligible(money)) throw Refusal(text::NegativeCost(ctx_.goodsName(goodsId)));
   }
 
   // The refusal naming the partner and the goods, on three lines.

@@ -1030,4 +1030,34 @@ TEST_F(EmptiedRowTest, RowsLeftByEarlierVersionsAreCleared) {
   EXPECT_NEAR(subject("借出商品"), books.real("SELECT total(jcmoney - qcjcmoney) FROM goodsinout"), 1e-9);
 }
 
+// Where negative cost is not allowed, a lending reversed after a take-back at the loan row's average
+// would leave the pieces still lent worth less than nothing: refused as a stock row's cost would be.
+// Lent 2 worth 40 from 总店 and 1 worth 300 from 西街 (3 / 340), 1 taken back (113.33): reversing
+// 西街's lending would leave 1 / -73.33.
+TEST_F(EmptiedRowTest, ALoanPairLeftWorthLessThanNothingIsRefusedWhereNegativeCostIsNot) {
+  for (const bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "negative cost allowed");
+    books.setting("其它配置", "不允许成本单价为负数", strict ? "true" : "false");
+    const QString name = strict ? "镜架负借出" : "镜架负借出许可";
+    const qint64 g = freshGoods(name);
+    const qint64 partner = customer(name + "客户", "/批发客户");
+    ASSERT_EQ(buy(shop, g, 2, 40), "true");
+    ASSERT_EQ(buy(west, g, 1, 300), "true");
+    ASSERT_EQ(post(inStore(kLend, shop, g, 2, 0, partner)), "true");
+    const qint64 fromWest = inStore(kLend, west, g, 1, 0, partner);
+    ASSERT_EQ(post(fromWest), "true");
+    ASSERT_EQ(post(inStore(kLendReturn, shop, g, 1, 0, partner)), "true");
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    if (strict) {
+      EXPECT_EQ(reverse(fromWest), text::NegativeCost(name));
+      EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty());
+    } else {
+      ASSERT_EQ(reverse(fromWest), "true");
+      EXPECT_NEAR(loanOfPair(partner, g, "jcnumber"), 1, 1e-9);
+      EXPECT_NEAR(loanOfPair(partner, g, "jcmoney"), 340.0 * 2 / 3 - 300, 1e-9);
+      expectReportsAgree();
+    }
+  }
+}
+
 }  // namespace
