@@ -49,8 +49,9 @@ constexpr int kSteps = 90;
 constexpr quint32 kFirstSeed = 1;
 constexpr int kSeeds = 4;
 // Seeds CI plays beside the first ones: each reaches a rule the first do not (a loan pair emptied by
-// the reversal of a 借进单, 12 on the shops that refuse negative stock, or of a 借出单, 33 on the other).
-constexpr int kRuleSeeds[] = {12, 33};
+// the reversal of a 借进单, 12 on the shops that refuse negative stock, or of a 借出单, 33 on the other;
+// the value test of a 借进单 reversal on the demo's settings, 53).
+constexpr int kRuleSeeds[] = {12, 33, 53};
 constexpr const char* kDate = "2024-01-15";
 
 int envInt(const char* name, int fallback) {
