@@ -7,9 +7,13 @@
 namespace common {
 
 const QStringList& SweepingTypes() {
+  // Every type whose reversal moves goods in or out of a store, a loan row, or a stock row's value.
   static const QStringList types{QStringLiteral("销售退货单"), QStringLiteral("同价调拨单"), QStringLiteral("变价调拨单"),
                                  QStringLiteral("报溢单"),     QStringLiteral("获赠单"),     QStringLiteral("拆装/生产单"),
-                                 QStringLiteral("借出还回单"), QStringLiteral("借进单")};
+                                 QStringLiteral("借出还回单"), QStringLiteral("借进单"),     QStringLiteral("进货单"),
+                                 QStringLiteral("商品调价单"), QStringLiteral("进货退货单"), QStringLiteral("零售单"),
+                                 QStringLiteral("批发单"),     QStringLiteral("报损单"),     QStringLiteral("赠送单"),
+                                 QStringLiteral("借出单"),     QStringLiteral("借进还出单")};
   return types;
 }
 

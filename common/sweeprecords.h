@@ -1,9 +1,10 @@
-// The sweep record: when a reversal empties a stock row, the row's remaining value leaves with the
-// goods (the zero-quantity sweep). That value is stored as a posted document of the reversed type
-// under the reversed document's number and date, with the original's stores and one line per swept
-// row: quantities 0, rkmoney -r (the value taken out of the receiving row beyond what the line had
-// brought in), and for a 同价调拨单 ckmoney -r (the sending row took it back; a loan reversal's loan
-// row took it: its loan column -r). The stock movement report, the movement sums and the ledger
+// The sweep record: when a reversal empties a stock row, or a partner's loan rows of a goods, the
+// remaining value leaves with the goods (the zero-quantity sweep). That value is stored as a posted
+// document of the reversed type under the reversed document's number and date, with the original's
+// stores and one line per swept row: quantities 0, rkmoney -r (the value taken out of the receiving
+// row beyond what the line had brought in), and for a 同价调拨单 ckmoney -r (the sending row took it
+// back; a loan reversal's loan row took it: its loan column -r); ckmoney r for a row goods were put
+// back into, zjmoney -r for a loan row. The stock movement report, the movement sums and the ledger
 // checker read it as any posted line, so they agree with the stock rows. It names no amounts and no
 // partner but a loan's; it cannot be reversed, and an exchange package carries it beside the red
 // copy and the importing site passes it over, as it does them.

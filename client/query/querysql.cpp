@@ -164,7 +164,8 @@ void appendCheckboxTerm(QString& text, ComposeResult& out, const ComposeInput& i
   }
   if (kind == QStringLiteral("库存盘点") || kind == QStringLiteral("库存查询")) {
     if (ticked && row.cfname == QStringLiteral("不显示库存为零的商品")) {
-      appendAnd(text, QStringLiteral("storegoods.kcnumber<>0"));
+      // A row of no pieces that still holds money (left by earlier versions) stays in sight to be cleared.
+      appendAnd(text, QStringLiteral("(storegoods.kcnumber<>0 or storegoods.kcmoney<>0)"));
       out.states[row.ord] = QStringLiteral("true");
       return;
     }

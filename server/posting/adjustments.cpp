@@ -109,7 +109,7 @@ void ReverseStockOutflow(PostingContext& ctx) {
   for (const db::Row& line : ctx.lines) {
     // Back in at exactly what the posting took out, without the stock tests.
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
+    PutBack(ctx, row, line.real("cknumber"), line.real("ckmoney"), false);
     total += line.real("ckmoney");
   }
   if (m.type == kGiftGiven) moveGiftPoints(ctx, -1);
@@ -142,7 +142,7 @@ void PostStockInflow(PostingContext& ctx) {
       value = number * jhprice;
     }
     if (value < 0) value = -value;
-    StockIn(ctx, row, number, value);
+    value = PostIn(ctx, row, number, value);
     ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), value}});
     total += value;
   }
@@ -158,7 +158,7 @@ void ReverseStockInflow(PostingContext& ctx) {
   double total = 0;
   // An emptied row's rest leaves with the goods; the sweep record moves it through the subjects.
   for (const db::Row& line : ctx.lines) {
-    TakeBackIn(ctx, line, store, false);
+    TakeBackIn(ctx, line, store);
     total += line.real("rkmoney");
   }
   moveAgainstStock(ctx, m.counter, total, -1, -1);
@@ -197,8 +197,9 @@ void PostCostAdjustment(PostingContext& ctx) {
       throw Refusal(QStringLiteral("【") + ctx.goodsName(row.goodsId) + QStringLiteral("】的调价数量已经超过了其库存数量。"));
     // The old value of the quantity revalued; an empty row's whole remainder.
     const double old = row.kcnumber != 0 ? number * row.kcmoney / row.kcnumber : row.kcmoney;
-    const double d = je - old;
-    row.kcmoney += d;
+    row.kcmoney += je - old;
+    // A row of no pieces is worth nothing whatever value is typed: the adjustment clears its rest.
+    const double d = je - old - SweepEmptyRow(row);
     checkRevaluedRow(ctx, row);
     WriteStockRow(ctx, row);
     // The quantity never moves; the other pair keeps what the writer stored (0).
@@ -221,6 +222,8 @@ void ReverseCostAdjustment(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
     const double change = line.real("rkmoney") - line.real("ckmoney");
     row.kcmoney -= change;
+    // A row sold empty since keeps nothing of the change taken back: its rest goes to the sweep record.
+    SweepIntoRecord(ctx, row);
     checkRevaluedRow(ctx, row);
     WriteStockRow(ctx, row);
     total += change;

@@ -62,8 +62,7 @@ void PostAssembly(PostingContext& ctx) {
     if (!isProduct(line)) continue;
     const double number = line.real("number");
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), to);
-    const double value = productValue(ctx, row, number);
-    StockIn(ctx, row, number, value);
+    const double value = PostIn(ctx, row, number, productValue(ctx, row, number));
     CheckStockSigns(ctx, row, true);
     ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), value}});
     in += value;
@@ -81,15 +80,14 @@ void ReverseAssembly(PostingContext& ctx) {
   for (const db::Row& line : ctx.lines) {
     if (!isMaterial(line)) continue;
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), from);
-    StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
-    CheckStockSigns(ctx, row, true);
+    PutBack(ctx, row, line.real("cknumber"), line.real("ckmoney"), true);
     out += line.real("ckmoney");
   }
   double in = 0;
   for (const db::Row& line : ctx.lines) {
     // An emptied row's rest leaves with the products; the sweep record moves it through the subjects.
     if (!isProduct(line)) continue;
-    TakeBackIn(ctx, line, to, true);
+    TakeBackIn(ctx, line, to);
     in += line.real("rkmoney");
   }
   moveDifference(ctx, out - in, false);

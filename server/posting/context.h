@@ -54,10 +54,14 @@ class PostingContext {
   db::Row head;
   std::vector<db::Row> lines;
 
-  // The rests a reversal swept out of emptied stock rows (goods, amount), for its sweep record.
+  // The rests a reversal swept out of emptied rows (goods, amount, which row), for its sweep record.
   struct SweptRest {
+    // The store that takes goods back out (the receiving row), the store they come back into (the
+    // sending row), or the partner's loan row of goods lent or borrowed.
+    enum class Row { Received, Sending, Lent, Borrowed };
     qint64 goodsId = 0;
     double amount = 0;
+    Row row = Row::Received;
   };
   std::vector<SweptRest> swept;
   // The document the journal rows of MoveSubject are written under: 0 for the document itself.

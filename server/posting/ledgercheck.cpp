@@ -44,21 +44,20 @@ struct TypeSubjects {
   bool account;
   QStringList names;
   bool lineSubjects = false;  // the subjects the document's own lines name
-  QStringList sweepNames{};   // further subjects the type's sweep record may name
 };
 const std::vector<TypeSubjects>& journalSubjects() {
   static const std::vector<TypeSubjects> rows{
-      {"进货单", true, {"应付款", "进货打折收入", "库存商品"}},
+      {"进货单", true, {"应付款", "进货打折收入", "库存商品", "成本调价收入"}},
       {"进货退货单", true, {"应付款", "进货退货打折亏损", "库存商品", "进货退货差价"}},
       {"零售单", true, {"应收款", "销售打折亏损", "库存商品", "销售收入", "销售成本"}},
       {"批发单", true, {"应收款", "销售打折亏损", "库存商品", "销售收入", "销售成本"}},
       {"销售退货单", true, {"应收款", "销售退货打折收入", "库存商品", "销售收入", "销售成本"}},
-      {"同价调拨单", false, {}},
+      {"同价调拨单", false, {"库存商品", "成本调价收入"}},
       {"变价调拨单", false, {"库存商品", "变价调拨差价"}},
       {"借出单", false, {"借出商品", "库存商品"}},
-      {"借出还回单", false, {"借出商品", "库存商品"}},
+      {"借出还回单", false, {"借出商品", "库存商品", "成本调价收入"}},
       {"借转销售单", true, {"应收款", "销售打折亏损", "借出商品", "销售收入", "销售成本"}},
-      {"借进单", false, {"借进商品", "库存商品"}, false, {"成本调价收入"}},
+      {"借进单", false, {"借进商品", "库存商品", "成本调价收入"}},
       {"借进还出单", false, {"借进商品", "库存商品", "成本调价收入"}},
       {"借进转进货单", true, {"应付款", "进货打折收入", "借进商品", "借转进货结算与成本差"}},
       {"报损单", false, {"库存商品", "商品报损"}},
@@ -93,6 +92,10 @@ const std::vector<TypeSubjects>& journalSubjects() {
 }
 
 const char* const kLive = "m.ifcheck = 'true' AND COALESCE(m.ifrollback, '') <> 'true'";
+
+// What any sweep record may move: the goods subjects of the rows it empties and 成本调价收入, where a
+// rest is booked as a change of valuation.
+const QStringList kSweepNames{"库存商品", "成本调价收入", "借出商品", "借进商品"};
 
 QString pairKey(qint64 store, qint64 goods) { return QString::number(store) + '/' + QString::number(goods); }
 
@@ -183,7 +186,8 @@ QStringList CheckSubjects(db::Connection& c) {
         {QString::fromUtf8(t.type)});
     for (const db::Row& r : rows) {
       if (t.names.contains(r.text("name")) || (t.account && r.integer("subjectid") == r.integer("account")) ||
-          (t.lineSubjects && r.integer("online") != 0) || (r.integer("sweep") != 0 && t.sweepNames.contains(r.text("name"))))
+          (t.lineSubjects && r.integer("online") != 0) ||
+          (r.integer("sweep") != 0 && kSweepNames.contains(r.text("name"))))
         continue;
       findings << QStringLiteral("流水 %1: %2 不应移动科目 %3 %4")
                       .arg(r.integer("id"))
@@ -456,9 +460,14 @@ QStringList Exceptions() {
           QStringLiteral(" sweep an "
                      "emptied row's remaining value r into a sweep record: a posted head of the type under the reversed "
                      "one's number and date, no amounts and no partner but a loan's, lines of quantity 0 and rkmoney -r "
-                     "(同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r, the loan row's share), its subjects journalled "
-                     "under it (借进单's as 库存商品 and 成本调价收入, the loan row keeps none of it). The reversal itself "
-                     "takes back what the posting moved. A head of another type is never a sweep record, whatever its text."),
+                     "for a row goods were taken out of (同价调拨单 also ckmoney -r; 借出还回单 jsmoney -r, the loan row's "
+                     "share), ckmoney r for a row goods were put back into, zjmoney -r for a loan pair left without "
+                     "pieces (借进单, 借出单), its subjects journalled under it (库存商品, the loan subjects and "
+                     "成本调价收入 beside the type's own). The reversal itself takes back what the posting moved. A head "
+                     "of another type is never a sweep record, whatever its text."),
+      QStringLiteral("A posting that brings a stock row to 0 pieces from below keeps the row's rest on its line: "
+                     "rkmoney is what entered the row, which may differ from the line's amount (进货单, 同价调拨单: "
+                     "the difference on 成本调价收入) or from what the loan row moved (借进单 zjmoney, 借出还回单 jsmoney)."),
       QStringLiteral("A 借进还出单 takes off the stock row what a sale would (ckmoney: its average, its rest when it "
                      "empties) and off the loan row what was borrowed for the quantity (jsmoney: its average, the whole "
                      "row when all goes back); the difference is booked on 成本调价收入. Give-backs posted before that "

@@ -53,8 +53,17 @@ class LoanLedger {
   explicit LoanLedger(PostingContext& ctx) : ctx_(ctx), partner_(ctx.head.integer("customerid")) {
     for (const db::Row& r : ctx.conn.query("SELECT * FROM goodsinout WHERE customerid = ? ORDER BY id", {partner_})) {
       const qint64 goods = r.integer("goodsid");
-      if (rows_.contains(goods)) continue;
-      rows_.insert(goods, Row{r.integer("id"), {r.real("jcnumber"), r.real("jcmoney")}, {r.real("jjnumber"), r.real("jjmoney")}});
+      const Row row{r.integer("id"), {r.real("jcnumber"), r.real("jcmoney")}, {r.real("jjnumber"), r.real("jjmoney")}};
+      if (!rows_.contains(goods)) {
+        rows_.insert(goods, row);
+        continue;
+      }
+      // A second row of the pair (the opening window may add one): the pair is held as their sum.
+      Row& more = others_[goods];
+      for (SideOf side : {&Row::lent, &Row::borrowed}) {
+        (more.*side).number += (row.*side).number;
+        (more.*side).money += (row.*side).money;
+      }
     }
   }
 
@@ -86,6 +95,25 @@ class LoanLedger {
     write(row);
   }
 
+  // After a reversal: the pair's rows left with no pieces on the side keep no money. The rest leaves the
+  // first row for the sweep record (which); where negative cost is not allowed, pieces left worth
+  // less than nothing are refused as a stock row's are.
+  void settleReversed(qint64 goodsId, SideOf side, PostingContext::SweptRest::Row which) {
+    Row* row = find(goodsId);
+    if (!row) return;
+    const Side more = others_.value(goodsId).*side;
+    Side& own = (*row).*side;
+    const double pieces = own.number + more.number;
+    if (pieces == 0 && own.money + more.money != 0) {
+      const double rest = own.money + more.money;
+      own.money -= rest;
+      ctx_.swept.push_back({goodsId, rest, which});
+      write(*row);
+    }
+    const double money = own.money + more.money;
+    if (!ctx_.allowNegativeCost && pieces * money < 0 && !Negligible(money)) throw Refusal(text::NegativeCost(ctx_.goodsName(goodsId)));
+  }
+
   // The refusal naming the partner and the goods, on three lines.
   [[noreturn]] void refuse(qint64 goodsId, const QString& ending) {
     const QString name = db::valueText(ctx_.conn.scalar("SELECT name FROM customer WHERE id = ?", {partner_}));
@@ -106,6 +134,7 @@ class LoanLedger {
   PostingContext& ctx_;
   qint64 partner_;
   QHash<qint64, Row> rows_;
+  QHash<qint64, Row> others_;  // the pair's further rows, summed
 };
 
 // The head tests of the four goods documents: the store, then the partner.
@@ -156,6 +185,20 @@ void moveGoodsSubjects(PostingContext& ctx, const QString& loanSubject, double l
   };
   move(ctx, loanSubject, loanSign * t, side(loanSign));
   move(ctx, kStock, stockSign * t, side(stockSign));
+}
+
+// A loan document whose goods enter a store: the loan subject by loanSign * loan, 库存商品 by what
+// entered the stock rows, and the difference (a stock row's rest it kept on its line) on 成本调价收入.
+// Posting journals each on the side of its sign; the reversal passes the amounts negated.
+void moveLoanAgainstStock(PostingContext& ctx, const QString& loanSubject, double loanSign, double loan, double entered,
+                          bool journal) {
+  auto moveBy = [&](const QString& subject, double d) {
+    if (Negligible(d)) return;
+    move(ctx, subject, d, journal ? std::optional<Journal>(Journal::bySign(d)) : std::nullopt);
+  };
+  moveBy(loanSubject, loanSign * loan);
+  moveBy(kStock, entered);
+  moveBy(kCostAdjustmentIncome, entered - loan);
 }
 
 // The settlements' partner and payment: U = cjmoney - sfmoney moves the partner by receivable (sale)
@@ -225,10 +268,13 @@ void ReverseLend(PostingContext& ctx) {
     LoanLedger::Row* loan = ledger.find(goodsId);
     // Goods already returned or sold would come back into stock a second time.
     if (loan && loan->lent.number < q) ledger.refuse(goodsId, kReturnedTooMany);
-    StockIn(ctx, row, q, c);
-    CheckStockSigns(ctx, row, true);
+    PutBack(ctx, row, q, c, true);
     total += c;
-    if (loan) ledger.add(*loan, kLentSide, -q, -c);
+    if (loan) {
+      // A row the returns and sales took at its average may be left with money and no pieces.
+      ledger.add(*loan, kLentSide, -q, -c);
+      ledger.settleReversed(goodsId, kLentSide, PostingContext::SweptRest::Row::Lent);
+    }
   }
   moveGoodsSubjects(ctx, kLent, -1, 1, total, false);
   FinishReversal(ctx, kLend);
@@ -239,20 +285,24 @@ void PostLendReturn(PostingContext& ctx) {
   const qint64 store = requireStoreAndPartner(ctx, "jhstoreid", text::kEnterReceivingStore);
   LoanLedger ledger(ctx);
   requireLines(ctx, QStringLiteral("请录入借出还回的商品。"));
-  double total = 0;
+  double total = 0, entered = 0;
   const std::vector<db::Row> lines = ctx.lines;
   for (const db::Row& line : lines) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("number");
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row& loan = ledger.holding(goodsId, kLentSide, q, kReturnedTooMany);
-    const double a = q * (loan.lent.money / loan.lent.number);
-    StockIn(ctx, row, q, a);
-    setLoanLine(ctx, line, "rk", "js", q, a);
+    // The loan row's average, its whole amount when all of it comes back; a stock row the goods
+    // bring to 0 pieces keeps no money, so rkmoney may differ from jsmoney by its rest.
+    const double a = takeWithSweep(loan.lent, q, false);
+    ledger.write(loan);
+    const double in = PostIn(ctx, row, q, a);
+    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), q}, {QStringLiteral("rkmoney"), in},
+                                     {QStringLiteral("jsnumber"), q}, {QStringLiteral("jsmoney"), a}});
     total += a;
-    ledger.add(loan, kLentSide, -q, -a);
+    entered += in;
   }
-  moveGoodsSubjects(ctx, kLent, -1, 1, total, true);
+  moveLoanAgainstStock(ctx, kLent, -1, total, entered, true);
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -261,23 +311,21 @@ void ReverseLendReturn(PostingContext& ctx) {
   LoadForReversal(ctx);
   const qint64 store = ctx.head.integer("jhstoreid");
   LoanLedger ledger(ctx);
-  double total = 0;
+  double total = 0, entered = 0;
   for (const db::Row& line : ctx.lines) {
     const qint64 goodsId = line.integer("goodsid");
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row* loan = ledger.find(goodsId);
     if (!loan) continue;
-    row.kcnumber -= line.real("rknumber");
-    row.kcmoney -= line.real("rkmoney");
-    CheckStockSigns(ctx, row, false);
     // An emptied stock row's rest goes back on loan with the goods; the sweep record moves it
     // through the subjects.
-    const double a = line.real("rkmoney") + SweepIntoRecord(ctx, row);
-    WriteStockRow(ctx, row);
-    total += line.real("rkmoney");
-    ledger.add(*loan, kLentSide, line.real("rknumber"), a);
+    const double rest = TakeBack(ctx, row, line.real("rknumber"), line.real("rkmoney")) - line.real("rkmoney");
+    const double back = line.isNull("jsmoney") ? line.real("rkmoney") : line.real("jsmoney");
+    total += back;
+    entered += line.real("rkmoney");
+    ledger.add(*loan, kLentSide, line.real("rknumber"), back + rest);
   }
-  moveGoodsSubjects(ctx, kLent, 1, -1, total, false);
+  moveLoanAgainstStock(ctx, kLent, -1, -total, -entered, false);
   static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kLent, 1, -1, -t, true); }, false, false,
                                       "jsmoney"};
   FinishReversal(ctx, kLendReturn, &sweep);
@@ -364,7 +412,7 @@ void PostBorrow(PostingContext& ctx) {
   const qint64 store = requireStoreAndPartner(ctx, "jhstoreid", text::kEnterReceivingStore);
   LoanLedger ledger(ctx);
   requireLines(ctx, QStringLiteral("请录入借进商品。"));
-  double total = 0;
+  double total = 0, entered = 0;
   const std::vector<db::Row> lines = ctx.lines;
   for (const db::Row& line : lines) {
     const qint64 goodsId = line.integer("goodsid");
@@ -373,13 +421,17 @@ void PostBorrow(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, goodsId, store);
     // Borrowed goods enter at the store's own average cost, not at a price of the document.
     const double a = StockOutValue(ctx, row, q);
-    StockIn(ctx, row, q, a);
+    // A row the goods bring to 0 pieces (from below) keeps no money: rkmoney is what entered, zjmoney
+    // what is owed.
+    const double in = PostIn(ctx, row, q, a);
     CheckStockSigns(ctx, row, true);
-    setLoanLine(ctx, line, "rk", "zj", q, a);
+    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), q}, {QStringLiteral("rkmoney"), in},
+                                     {QStringLiteral("zjnumber"), q}, {QStringLiteral("zjmoney"), a}});
     total += a;
+    entered += in;
     ledger.add(ledger.findOrCreate(goodsId, kBorrowedSide), kBorrowedSide, q, a);
   }
-  moveGoodsSubjects(ctx, kBorrowed, 1, 1, total, true);
+  moveLoanAgainstStock(ctx, kBorrowed, 1, total, entered, true);
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -388,7 +440,7 @@ void ReverseBorrow(PostingContext& ctx) {
   LoadForReversal(ctx);
   const qint64 store = ctx.head.integer("jhstoreid");
   LoanLedger ledger(ctx);
-  double total = 0;
+  double total = 0, entered = 0;
   for (const db::Row& line : ctx.lines) {
     const qint64 goodsId = line.integer("goodsid");
     const double q = line.real("rknumber");
@@ -396,17 +448,19 @@ void ReverseBorrow(PostingContext& ctx) {
     LoanLedger::Row* loan = ledger.find(goodsId);
     // Goods already given back or bought would leave the stock a second time.
     if (loan && loan->borrowed.number < q) ledger.refuse(goodsId, kGivenBackTooMany);
-    row.kcnumber -= q;
-    row.kcmoney -= line.real("rkmoney");
-    CheckStockSigns(ctx, row, false);
     // An emptied row's rest is the store's own valuation, owed to no lender: the loan row takes back
-    // only what was borrowed, and the sweep record books the rest as a cost adjustment.
-    SweepIntoRecord(ctx, row);
-    WriteStockRow(ctx, row);
-    total += line.real("rkmoney");
-    if (loan) ledger.add(*loan, kBorrowedSide, -q, -line.real("rkmoney"));
+    // only what was borrowed, and the sweep record books the rest as a cost adjustment. Pieces left
+    // take a purchase reversal's value test.
+    TakeBack(ctx, row, q, line.real("rkmoney"));
+    const double owed = line.isNull("zjmoney") ? line.real("rkmoney") : line.real("zjmoney");
+    total += owed;
+    entered += line.real("rkmoney");
+    if (loan) {
+      ledger.add(*loan, kBorrowedSide, -q, -owed);
+      ledger.settleReversed(goodsId, kBorrowedSide, PostingContext::SweptRest::Row::Borrowed);
+    }
   }
-  moveGoodsSubjects(ctx, kBorrowed, -1, -1, total, false);
+  moveLoanAgainstStock(ctx, kBorrowed, 1, -total, -entered, false);
   static const SweepRecordRules sweep{[](PostingContext& c, double t) {
     if (Negligible(t)) return;
     move(c, kStock, t, Journal::bySign(t));
@@ -475,7 +529,7 @@ void ReverseBorrowReturn(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row* loan = ledger.find(goodsId);
     if (!loan) continue;
-    StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
+    PutBack(ctx, row, line.real("cknumber"), line.real("ckmoney"), false);
     ledger.add(*loan, kBorrowedSide, line.real("cknumber"), line.real("jsmoney"));
     borrowed += line.real("jsmoney");
     stock += line.real("ckmoney");

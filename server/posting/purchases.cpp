@@ -17,6 +17,7 @@ const QString kStock = QStringLiteral("库存商品");
 const QString kPurchaseDiscount = QStringLiteral("进货打折收入");
 const QString kReturnDiscount = QStringLiteral("进货退货打折亏损");
 const QString kReturnDifference = QStringLiteral("进货退货差价");
+const QString kCostAdjustmentIncome = QStringLiteral("成本调价收入");
 
 // Only a purchase is linked to an order.
 const QStringList kPurchaseOrder{QStringLiteral("进货订单")};
@@ -41,20 +42,27 @@ void PostPurchase(PostingContext& ctx) {
   const std::vector<db::Row> order = LinkedOrderLines(ctx, kPurchaseOrder);
   if (ctx.lines.empty()) throw Refusal(QStringLiteral("请录入进货的商品。"));
 
-  double total = 0;
+  double total = 0, stock = 0;
   const std::vector<db::Row> lines = ctx.lines;
   for (const db::Row& line : lines) {
     const qint64 goodsId = line.integer("goodsid");
     const double number = line.real("number"), je = line.real("je");
     StockRow row = FindStockRow(ctx, goodsId, store);
-    StockIn(ctx, row, number, je);
-    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), je}});
+    row.kcnumber += number;
+    row.kcmoney += je;
+    // A row a give-back of earlier versions left below 0 is not blamed on the purchase that raises it;
+    // where negative stock is not allowed, one it would leave worth less than nothing is refused even at
+    // 0 pieces (the way out is a 商品调价单 first).
+    CheckStockInSigns(ctx, row, number);
+    // A row the purchase brings to 0 pieces (from below) keeps no money: its rest stays on the line.
+    const double in = je - SweepEmptyRow(row);
+    WriteStockRow(ctx, row);
+    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), in}});
     total += je;
+    stock += in;
     // The line's price becomes the last purchase price even when it is 0; a retail price only when given.
     ctx.conn.exec("UPDATE goods SET jhprice = ? WHERE id = ?", {line.real("price"), goodsId});
     if (line.real("lsj") > 0) ctx.conn.exec("UPDATE goods SET lsprice = ? WHERE id = ?", {line.real("lsj"), goodsId});
-    // A row a give-back of earlier versions left below 0 is not blamed on the purchase that raises it.
-    CheckStockInSigns(ctx, row, number);
     AdvanceOrder(ctx, order, goodsId, number);
   }
 
@@ -69,7 +77,9 @@ void PostPurchase(PostingContext& ctx) {
     MoveSubject(ctx, SubjectRef::byId(account), -sf, Journal::decrease(sf));
   }
   if (Differ(cj, total)) move(ctx, kPurchaseDiscount, total - cj, Journal::increase(total - cj));
-  if (!Negligible(total)) move(ctx, kStock, total, Journal::increase(total));
+  if (!Negligible(stock)) move(ctx, kStock, stock, Journal::increase(stock));
+  // What entered beyond the lines' amounts corrects the value of pieces sold before they were bought.
+  if (!Negligible(stock - total)) move(ctx, kCostAdjustmentIncome, stock - total, Journal::bySign(stock - total));
   MarkPosted(ctx, {{QStringLiteral("skje"), sf}});
   ctx.commit();
 }
@@ -78,13 +88,15 @@ void ReversePurchase(PostingContext& ctx) {
   LoadForReversal(ctx);
   const qint64 store = ctx.head.integer("jhstoreid");
   const std::vector<db::Row> order = LinkedOrderLines(ctx, kPurchaseOrder);
-  double total = 0;
+  double total = 0, stock = 0;
   for (const db::Row& line : ctx.lines) {
     const qint64 goodsId = line.integer("goodsid");
     StockRow row = FindStockRow(ctx, goodsId, store);
-    StockIn(ctx, row, -line.real("number"), -line.real("je"));
-    CheckStockSigns(ctx, row, true);
+    // What the posting put into the row (a line stored without it entered at its amount).
+    const double in = line.isNull("rkmoney") ? line.real("je") : line.real("rkmoney");
+    TakeBack(ctx, row, line.real("number"), in);
     total += line.real("je");
+    stock += in;
     AdvanceOrder(ctx, order, goodsId, -line.real("number"));
   }
 
@@ -95,7 +107,8 @@ void ReversePurchase(PostingContext& ctx) {
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), sf);
   if (MovedDifference(ctx, total, cj, kPurchaseDiscount)) move(ctx, kPurchaseDiscount, -(total - cj));
-  if (!Negligible(total)) move(ctx, kStock, -total);
+  if (!Negligible(stock)) move(ctx, kStock, -stock);
+  if (!Negligible(stock - total)) move(ctx, kCostAdjustmentIncome, -(stock - total));
   FinishReversal(ctx, kPurchase);
 }
 
@@ -138,8 +151,7 @@ void ReversePurchaseReturn(PostingContext& ctx) {
   for (const db::Row& line : ctx.lines) {
     // Back in at exactly what the posting took out, whatever the average cost is now.
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    StockIn(ctx, row, line.real("cknumber"), line.real("ckmoney"));
-    CheckStockSigns(ctx, row, true);
+    PutBack(ctx, row, line.real("cknumber"), line.real("ckmoney"), true);
     cost += line.real("ckmoney");
     total -= line.real("je");
   }

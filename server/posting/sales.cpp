@@ -194,8 +194,7 @@ void ReverseSale(PostingContext& ctx) {
     if (auto row = FindStockRowIfAny(ctx, goodsId, storeOfLine(ctx, goodsId))) {
       // Back in at exactly the cost the posting took out.
       StockRow stock = *row;
-      StockIn(ctx, stock, line.real("cknumber"), line.real("ckmoney"));
-      CheckStockSigns(ctx, stock, true);
+      PutBack(ctx, stock, line.real("cknumber"), line.real("ckmoney"), true);
       totals.cost += line.real("ckmoney");
     } else if (!goodsExists(ctx, goodsId)) {
       throw Refusal(text::kGoodsNotEntered);
@@ -212,7 +211,10 @@ void ReverseSale(PostingContext& ctx) {
   }
   if (sf > 0) MoveSubject(ctx, SubjectRef::byId(ctx.head.integer("subjectid")), -sf);
   moveSaleSubjects(ctx, totals, cj, false);
-  FinishReversal(ctx, QStringLiteral("销售单"));
+  // A row the goods come back to at 0 pieces keeps no money: its rest is the sale's cost, as a
+  // posting that empties a row takes it.
+  static const SweepRecordRules sweep{nullptr, false, false, nullptr, "销售成本", 1};
+  FinishReversal(ctx, QStringLiteral("销售单"), &sweep);
 }
 
 void InstallSaleBranches() {

@@ -89,8 +89,7 @@ void PostSalesReturn(PostingContext& ctx) {
     const double q = -line.real("number"), je = line.real("je");
     CheckLineQuantity(q);
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    const double value = std::abs(q * returnUnitCost(ctx, row));
-    StockIn(ctx, row, q, value);
+    const double value = PostIn(ctx, row, q, std::abs(q * returnUnitCost(ctx, row)));
     CheckStockSigns(ctx, row, true);
     ctx.setLine(line.integer("id"),
                 {{QStringLiteral("rknumber"), q}, {QStringLiteral("rkmoney"), value}, {QStringLiteral("ml"), je + value}});
@@ -118,12 +117,9 @@ void ReverseSalesReturn(PostingContext& ctx) {
   ReturnTotals totals;
   for (const db::Row& line : ctx.lines) {
     StockRow row = FindStockRow(ctx, line.integer("goodsid"), store);
-    StockIn(ctx, row, -line.real("rknumber"), -line.real("rkmoney"));
-    CheckStockSigns(ctx, row, false);
     // An emptied row's rest leaves with the goods; the sweep record books it to the cost of sales.
-    SweepIntoRecord(ctx, row);
+    TakeBack(ctx, row, line.real("rknumber"), line.real("rkmoney"));
     totals.cost += line.real("rkmoney");
-    WriteStockRow(ctx, row);
     totals.amount -= line.real("je");
   }
 

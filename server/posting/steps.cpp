@@ -152,20 +152,41 @@ double SweepEmptyRow(StockRow& row) {
   return rest;
 }
 
-double SweepIntoRecord(PostingContext& ctx, StockRow& row) {
+double SweepIntoRecord(PostingContext& ctx, StockRow& row, PostingContext::SweptRest::Row which) {
   const double rest = SweepEmptyRow(row);
-  if (rest != 0) ctx.swept.push_back({row.goodsId, rest});
+  if (rest != 0) ctx.swept.push_back({row.goodsId, rest, which});
   return rest;
 }
 
-double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId, bool valueTest) {
-  StockRow row = FindStockRow(ctx, line.integer("goodsid"), storeId);
-  row.kcnumber -= line.real("rknumber");
-  row.kcmoney -= line.real("rkmoney");
-  CheckStockSigns(ctx, row, valueTest);
-  const double amount = line.real("rkmoney") + SweepIntoRecord(ctx, row);
+double PostIn(PostingContext& ctx, StockRow& row, double q, double a) {
+  row.kcnumber += q;
+  row.kcmoney += a;
+  const double entered = a - SweepEmptyRow(row);
+  WriteStockRow(ctx, row);
+  return entered;
+}
+
+double TakeBack(PostingContext& ctx, StockRow& row, double q, double a) {
+  row.kcnumber -= q;
+  row.kcmoney -= a;
+  // Pieces of none are worth nothing: the rest leaves before the test, which holds what stays.
+  const double amount = a + SweepIntoRecord(ctx, row);
+  CheckStockSigns(ctx, row, true);
   WriteStockRow(ctx, row);
   return amount;
+}
+
+double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId) {
+  StockRow row = FindStockRow(ctx, line.integer("goodsid"), storeId);
+  return TakeBack(ctx, row, line.real("rknumber"), line.real("rkmoney"));
+}
+
+void PutBack(PostingContext& ctx, StockRow& row, double q, double a, bool test) {
+  row.kcnumber += q;
+  row.kcmoney += a;
+  SweepIntoRecord(ctx, row, PostingContext::SweptRest::Row::Sending);
+  if (test) CheckStockSigns(ctx, row, true);
+  WriteStockRow(ctx, row);
 }
 
 std::vector<db::Row> LinkedOrderLines(PostingContext& ctx, const QStringList& orderTypes) {
@@ -334,8 +355,11 @@ namespace {
 
 // The posted record of the rests a reversal swept (common/sweeprecords.h): the head copied from the
 // reversed one without partner, staff and amounts, one line per rest, its subjects journalled under
-// it, its lines in the movement sums.
+// it, its lines in the movement sums. A taken-in row's rest is rkmoney -r and moves the subjects by
+// the type's rules; a sending row's is ckmoney r, a loan row's zjmoney -r (the column its posting
+// added on), each against 成本调价收入 (or the rules' counter) as a change of valuation.
 void appendSweepRecord(PostingContext& ctx, const QString& typeText, const SweepRecordRules& rules) {
+  using Row = PostingContext::SweptRest::Row;
   const qint64 recordId = common::NextId(ctx.conn, QStringLiteral("maincheck"));
   QVariantMap head{{QStringLiteral("id"), recordId},
                    {QStringLiteral("description"), common::SweepRecordDescription(ctx.head.text("rq"), typeText)},
@@ -343,28 +367,57 @@ void appendSweepRecord(PostingContext& ctx, const QString& typeText, const Sweep
                    {QStringLiteral("ifrollback"), QStringLiteral("false")},
                    {QStringLiteral("runner"), ctx.operatorName}};
   for (const char* zero : {"customerid", "jsrid", "agentid", "jgsid", "jyyid", "subjectid", "ysdjid"}) head.insert(QLatin1String(zero), 0);
-  if (rules.loanMoney) head.remove(QStringLiteral("customerid"));
+  bool loanRest = false;
+  for (const PostingContext::SweptRest& rest : ctx.swept) loanRest = loanRest || rest.row == Row::Lent || rest.row == Row::Borrowed;
+  if (rules.loanMoney || loanRest) head.remove(QStringLiteral("customerid"));
   for (const char* zero : {"cjmoney", "sfmoney", "skmoney", "zbmoney", "yfye", "skje", "increase", "decrease", "jfchange", "jsrjfchange"})
     head.insert(QLatin1String(zero), 0.0);
   copyRow(ctx.conn, QStringLiteral("maincheck"), ctx.documentId, head);
-  double total = 0;
+  double received = 0, sent = 0, lent = 0, borrowed = 0;
   for (const PostingContext::SweptRest& rest : ctx.swept) {
     const double r = rest.amount;
     const qint64 lineId = common::NextId(ctx.conn, QStringLiteral("detailcheck"));
-    ctx.conn.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je, rknumber, rkmoney, cknumber, ckmoney, ml) "
-                  "VALUES (?, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?)",
-                  {lineId, recordId, rest.goodsId, 0.0 - r, rules.sendingStoreTakesRest ? QVariant(0.0 - r) : QVariant(0.0),
-                   rules.margin ? QVariant(0.0 - r) : QVariant()});
-    if (rules.loanMoney)
-      UpdateRow(ctx.conn, QStringLiteral("detailcheck"), lineId,
-                {{QString::fromLatin1(rules.loanMoney), 0.0 - r}, {QString::fromLatin1(rules.loanMoney).replace(QStringLiteral("money"), QStringLiteral("number")), 0.0}});
-    total -= r;
+    ctx.conn.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, je, rknumber, rkmoney, cknumber, ckmoney) "
+                  "VALUES (?, ?, ?, 0, 0, 0, 0, 0, 0, 0)",
+                  {lineId, recordId, rest.goodsId});
+    QVariantMap values;
+    switch (rest.row) {
+      case Row::Received:
+        values.insert(QStringLiteral("rkmoney"), 0.0 - r);
+        if (rules.sendingStoreTakesRest) values.insert(QStringLiteral("ckmoney"), 0.0 - r);
+        if (rules.margin) values.insert(QStringLiteral("ml"), 0.0 - r);
+        if (rules.loanMoney) {
+          values.insert(QString::fromLatin1(rules.loanMoney), 0.0 - r);
+          values.insert(QString::fromLatin1(rules.loanMoney).replace(QStringLiteral("money"), QStringLiteral("number")), 0.0);
+        }
+        received -= r;
+        break;
+      case Row::Sending:
+        values.insert(QStringLiteral("ckmoney"), r);
+        sent += r;
+        break;
+      case Row::Lent:
+      case Row::Borrowed:
+        values.insert(QStringLiteral("zjnumber"), 0.0);
+        values.insert(QStringLiteral("zjmoney"), 0.0 - r);
+        (rest.row == Row::Lent ? lent : borrowed) += r;
+        break;
+    }
+    UpdateRow(ctx.conn, QStringLiteral("detailcheck"), lineId, values);
   }
-  if (rules.moveSubjects) {
-    ctx.journalDocumentId = recordId;
-    rules.moveSubjects(ctx, total);
-    ctx.journalDocumentId = 0;
-  }
+  ctx.journalDocumentId = recordId;
+  if (rules.moveSubjects && received != 0) rules.moveSubjects(ctx, received);
+  const QString costAdjustment = QStringLiteral("成本调价收入");
+  auto moveBoth = [&](const QString& goods, double d, const QString& counter, double c) {
+    if (Negligible(d)) return;
+    MoveSubject(ctx, SubjectRef::byName(goods), d, Journal::bySign(d));
+    MoveSubject(ctx, SubjectRef::byName(counter), c, Journal::bySign(c));
+  };
+  moveBoth(QStringLiteral("库存商品"), -sent, QString::fromUtf8(rules.sentCounter), rules.sentSign * sent);
+  moveBoth(QStringLiteral("借出商品"), -lent, costAdjustment, -lent);
+  // 借进商品 is owed: less of it is a gain.
+  moveBoth(QStringLiteral("借进商品"), -borrowed, costAdjustment, borrowed);
+  ctx.journalDocumentId = 0;
   common::AddMovementSums(ctx.conn, recordId, 1);
 }
 
@@ -380,6 +433,15 @@ QSet<qint64> sweepRecordsOfNumber(PostingContext& ctx) {
 
 }  // namespace
 
+const SweepRecordRules& CostAdjustmentSweep() {
+  static const SweepRecordRules rules{[](PostingContext& c, double t) {
+    if (Negligible(t)) return;
+    MoveSubject(c, SubjectRef::byName(QStringLiteral("库存商品")), t, Journal::bySign(t));
+    MoveSubject(c, SubjectRef::byName(QStringLiteral("成本调价收入")), t, Journal::bySign(t));
+  }};
+  return rules;
+}
+
 void FinishReversal(PostingContext& ctx, const QString& typeText, const SweepRecordRules* sweep) {
   DeleteJournal(ctx);
   // Once reversed, the number pairs its sweep records with it: a document of its number and type
@@ -391,10 +453,10 @@ void FinishReversal(PostingContext& ctx, const QString& typeText, const SweepRec
   if (sweeps && !sweepRecordsOfNumber(ctx).subtract(were).isEmpty())
     throw Refusal(text::SweepTextOnOtherDocument(ctx.head.text("number")));
   AppendRedCopy(ctx, typeText);
-  if (sweep && !ctx.swept.empty()) {
+  if (!ctx.swept.empty()) {
     // Only a type the records are known by may write one, or its rests would be read as a document.
     if (!sweeps) throw std::logic_error("a sweep record of a type whose reversal does not sweep");
-    appendSweepRecord(ctx, typeText, *sweep);
+    appendSweepRecord(ctx, typeText, sweep ? *sweep : CostAdjustmentSweep());
   }
   ctx.commit();
 }

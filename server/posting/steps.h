@@ -72,13 +72,27 @@ void CheckStockInSigns(PostingContext& ctx, const StockRow& row, double q);
 // answers that remainder and sets the row's value to 0 (not written).
 double SweepEmptyRow(StockRow& row);
 // The same in a reversal that keeps a sweep record (common/sweeprecords.h): a rest other than 0 is
-// noted in ctx.swept, for FinishReversal to store.
-double SweepIntoRecord(PostingContext& ctx, StockRow& row);
+// noted in ctx.swept, for FinishReversal to store; which says whose row it was.
+double SweepIntoRecord(PostingContext& ctx, StockRow& row,
+                       PostingContext::SweptRest::Row which = PostingContext::SweptRest::Row::Received);
+
+// A posting's goods into a row (q and a). A row they bring to exactly 0 pieces keeps no money: the
+// rest goes with them, so the line keeps what entered (a less the rest) and its reversal takes back
+// exactly that. Written; answers what entered.
+double PostIn(PostingContext& ctx, StockRow& row, double q, double a);
 
 // The reversal of what a line took into a store: the row lowered by the line's rknumber and
-// rkmoney, tested, its rest swept along when that empties it (noted for the sweep record), and
-// written. Answers the amount taken out of the row: rkmoney and the rest.
-double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId, bool valueTest);
+// rkmoney, its rest swept along when that empties it (noted for the sweep record), then the value
+// test every reversal that takes goods out takes (a purchase's, whatever the negative cost setting
+// says), and written. Answers the amount taken out of the row: rkmoney and the rest.
+double TakeBackIn(PostingContext& ctx, const db::Row& line, qint64 storeId);
+// The same with the quantity and value given, for the reversals whose line names them otherwise.
+double TakeBack(PostingContext& ctx, StockRow& row, double q, double a);
+
+// The reversal of what a line took out of a store: q and a back into the row; a row that comes back
+// to exactly 0 pieces keeps no money, its rest noted for the sweep record as the sending row's; with
+// test, CheckStockSigns with the value test on what is left. Written.
+void PutBack(PostingContext& ctx, StockRow& row, double q, double a, bool test);
 
 // The lines of the first order of one of orderTypes whose number is the head's ddbh, in id order;
 // none when the head names no order or the order is gone. Read inside the transaction.
@@ -164,7 +178,15 @@ struct SweepRecordRules {
   // The loan reversals: the rest went onto the partner's loan row, which the record keeps (customerid)
   // and records in this column of its line as -r (借出还回单 "jsmoney").
   const char* loanMoney = nullptr;
+  // A sending row's rest (goods put back that empty it) leaves 库存商品 against this subject, moved by
+  // sentSign * r: 成本调价收入, a change of the store's valuation; a sale's own cost for the sales.
+  const char* sentCounter = "成本调价收入";
+  double sentSign = -1;
 };
+
+// The sweep record's rules of a type whose taken-in rests are a change of valuation (成本调价收入): the
+// purchases, the cost price adjustment and the types whose reversal sweeps only rows goods come back to.
+const SweepRecordRules& CostAdjustmentSweep();
 
 // The end every reversal shares: DeleteJournal, MarkReversed, AppendRedCopy with the type text, the
 // sweep record of the rests in ctx.swept when there are any (sweep given), commit.

@@ -44,7 +44,18 @@ double takeOut(PostingContext& ctx, const Stores& s, const db::Row& line) {
 
 // The reversal lowers the receiving row by what it took in; when that empties the row its rest
 // leaves with it. Answers the amount taken out of the row.
-double takeBack(PostingContext& ctx, const Stores& s, const db::Row& line) { return TakeBackIn(ctx, line, s.to, true); }
+double takeBack(PostingContext& ctx, const Stores& s, const db::Row& line) { return TakeBackIn(ctx, line, s.to); }
+
+// A receiving row the goods bring to 0 pieces (from below) keeps no money: what entered differs from
+// what left by its rest, a change of valuation on 成本调价收入 (posting journals it, the reversal moves
+// it back).
+void moveEnteredBeyond(PostingContext& ctx, double d, bool posting) {
+  if (Negligible(d)) return;
+  const double sign = posting ? 1 : -1;
+  for (const char* subject : {"库存商品", "成本调价收入"})
+    MoveSubject(ctx, SubjectRef::byName(QString::fromUtf8(subject)), sign * d,
+                posting ? std::optional<Journal>(Journal::bySign(d)) : std::nullopt);
+}
 
 // The price difference D of a posting (or a sweep record) through both subjects, journalled.
 void moveDifference(PostingContext& ctx, double difference) {
@@ -60,13 +71,16 @@ void PostSamePriceTransfer(PostingContext& ctx) {
   const Stores s = requireStores(ctx, true);
   if (ctx.lines.empty()) throw Refusal(QStringLiteral("请录入同价调拨的商品。"));
   const std::vector<db::Row> lines = ctx.lines;
+  double beyond = 0;
   for (const db::Row& line : lines) {
     const double cost = takeOut(ctx, s, line);
     // The receiving row is not tested: it takes the goods at exactly the cost that left.
     StockRow in = FindStockRow(ctx, line.integer("goodsid"), s.to);
-    StockIn(ctx, in, line.real("number"), cost);
-    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), line.real("number")}, {QStringLiteral("rkmoney"), cost}});
+    const double entered = PostIn(ctx, in, line.real("number"), cost);
+    ctx.setLine(line.integer("id"), {{QStringLiteral("rknumber"), line.real("number")}, {QStringLiteral("rkmoney"), entered}});
+    beyond += entered - cost;
   }
+  moveEnteredBeyond(ctx, beyond, true);
   MarkPosted(ctx);
   ctx.commit();
 }
@@ -74,13 +88,17 @@ void PostSamePriceTransfer(PostingContext& ctx) {
 void ReverseSamePriceTransfer(PostingContext& ctx) {
   LoadForReversal(ctx);
   const Stores s = storesOf(ctx);
+  double beyond = 0;
   for (const db::Row& line : ctx.lines) {
     // A swept rest goes back to the sending store with the goods; the sweep record shows it leave
-    // the receiving store and enter the sending one.
+    // the receiving store and enter the sending one. What entered beyond what left goes back out of
+    // 成本调价收入.
     const double amount = takeBack(ctx, s, line);
+    beyond += line.real("rkmoney") - line.real("ckmoney");
     StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
-    StockIn(ctx, out, line.real("cknumber"), amount);
+    PutBack(ctx, out, line.real("cknumber"), amount - (line.real("rkmoney") - line.real("ckmoney")), false);
   }
+  moveEnteredBeyond(ctx, beyond, false);
   static const SweepRecordRules sweep{nullptr, true, false};
   FinishReversal(ctx, kSamePrice, &sweep);
 }
@@ -96,11 +114,11 @@ void PostRepricedTransfer(PostingContext& ctx) {
     const double number = line.real("number"), je = line.real("je");
     const double cost = takeOut(ctx, s, line);
     StockRow in = FindStockRow(ctx, goodsId, s.to);
-    StockIn(ctx, in, number, je);
+    const double entered = PostIn(ctx, in, number, je);
     CheckStockSigns(ctx, in, true);
-    difference += je - cost;
+    difference += entered - cost;
     ctx.setLine(line.integer("id"),
-                {{QStringLiteral("ml"), je - cost}, {QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), je}});
+                {{QStringLiteral("ml"), entered - cost}, {QStringLiteral("rknumber"), number}, {QStringLiteral("rkmoney"), entered}});
     ctx.conn.exec("UPDATE goods SET dbprice = ? WHERE id = ?", {line.real("price"), goodsId});
   }
   moveDifference(ctx, difference);
@@ -118,8 +136,7 @@ void ReverseRepricedTransfer(PostingContext& ctx) {
     takeBack(ctx, s, line);
     difference += line.real("rkmoney") - line.real("ckmoney");
     StockRow out = FindStockRow(ctx, line.integer("goodsid"), s.from);
-    StockIn(ctx, out, line.real("cknumber"), line.real("ckmoney"));
-    CheckStockSigns(ctx, out, true);
+    PutBack(ctx, out, line.real("cknumber"), line.real("ckmoney"), true);
   }
   if (!Negligible(difference)) {
     MoveSubject(ctx, SubjectRef::byName(kStock), -difference);

@@ -15,6 +15,7 @@
 #include "server/host/fileops.h"
 #include "server/posting/goodsbranches.h"
 #include "server/posting/ledgercheck.h"
+#include "server/posting/messages.h"
 #include "server/posting/shcheck.h"
 
 #include <QRegularExpression>
@@ -1742,11 +1743,15 @@ TEST_F(ImportTest, SweepRecordsTravelAndArePassedOverLikeRedCopies) {
   // Nor does a real transfer given the text and the reversed number: it has quantities.
   const qint64 renamed = document("FD-6", "同价调拨单", s1, s2, chain, 1, 27);
   a.exec("UPDATE maincheck SET number = 'FD-1', description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "同价调拨单"), renamed});
-  // Nor a loss that moves nothing, carries the text and shares its number with a reversed loss: a
-  // loss's reversal never sweeps, so no loss is a sweep record.
+  // A loss that moves nothing and carries the text would be read as one once a loss of its number is
+  // reversed (a loss's reversal may sweep a row it puts goods back into): that reversal waits, naming
+  // the number, until the text is changed.
   const qint64 lossRemark = document("FD-7", "报损单", s1, 0, chain, 0, 0);
   a.exec("UPDATE maincheck SET description = ? WHERE id = ?", {common::SweepRecordDescription("2024-03-05", "报损单"), lossRemark});
-  ASSERT_EQ(call("报损单", document("FD-7", "报损单", s1, 0, chain, 1, 0), "反冲"), kTrue);
+  const qint64 otherLoss = document("FD-7", "报损单", s1, 0, chain, 1, 0);
+  EXPECT_EQ(call("报损单", otherLoss, "反冲"), posting::text::SweepTextOnOtherDocument("FD-7"));
+  a.exec("UPDATE maincheck SET description = '盘点报损' WHERE id = ?", {lossRemark});
+  ASSERT_EQ(call("报损单", otherLoss, "反冲"), kTrue);
   EXPECT_FALSE(common::IsSweepRecord(a, lossRemark));
 
   packAll({"maincheck", "detailcheck"});

@@ -75,7 +75,7 @@ TEST(ComposeQuery, ConditionsJoinQuoteAndGroupAsTheRulesSay) {
       {"an upper-case WHERE is the statement's", "库存查询", {fixed(0, "WHERE (a=b)"), box(1, "goods.ifc", "停用", "是")},
        {{1, {"", true}}}, " WHERE (a=b or goods.ifc='是')"},
       {"zero stock hidden", "库存查询", {box(1, "storegoods.kcnumber", "不显示库存为零的商品", "")}, {{1, {"", true}}},
-       " and storegoods.kcnumber<>0"},
+       " and (storegoods.kcnumber<>0 or storegoods.kcmoney<>0)"},
       {"overdue receivables", "应收单据查询", {fixed(0, "where x=1"), box(1, "maincheck.ysrq", "只显示超期应收单据", "")}, {{1, {"", true}}},
        " where x=1 and maincheck.ysrq<>'' and maincheck.ysrq<'2024-03-05'"},
       {"a selected radio button", "镜片库存查询", {box(1, "goods.jplx", "+/+", "+/+", "radiobutton"), box(2, "goods.jplx", "-/-", "-/-", "radiobutton")},

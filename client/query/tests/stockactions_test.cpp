@@ -483,9 +483,9 @@ TEST_F(StockActions, LensCountsLandInTheirRows) {
   for (const QVariantList& l : lenses) ids << db::valueText(l.value(0));
   const char* powers[][2] = {{"1.25", "0.50"}, {"2.00", "0.00"}, {"0.75", "0.25"}};
   for (int i = 0; i < 3; ++i) accountSetExec("UPDATE goods SET qgd=?, sgd=? WHERE id=?", {powers[i][0], powers[i][1], ids.at(i)});
-  // Stock for the first two at store 1; the third is not listed there.
+  // Stock for the first two at store 1; the third, empty (no pieces, no money), is not listed there.
   accountSetExec("UPDATE storegoods SET kcnumber=3, kcmoney=30, reallynumber=NULL WHERE storeid=? AND goodsid IN (?, ?)", {store1, ids.at(0), ids.at(1)});
-  accountSetExec("UPDATE storegoods SET kcnumber=0 WHERE goodsid=?", {ids.at(2)});
+  accountSetExec("UPDATE storegoods SET kcnumber=0, kcmoney=0 WHERE goodsid=?", {ids.at(2)});
   const QMap<QString, QString> before = column("storegoods", "coalesce(reallynumber*1.0,'')");
   auto q = stocktake(store1Name);
   ASSERT_EQ(q->StocktakeStore, store1Name);

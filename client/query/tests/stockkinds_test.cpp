@@ -61,8 +61,8 @@ TEST_F(StockKinds, TheStocktakeListsTheNamedStoreOnly) {
   picture(q.get(), "stocktake.png");
   const QList<int> listed = filledRows(*q);
   ASSERT_FALSE(listed.isEmpty());
-  // 不显示库存为零的商品 is ticked as shipped.
-  EXPECT_EQ(int(listed.size()), serverText("select count(*) from storegoods where storeid=? and kcnumber<>0", {store2}).toInt());
+  // 不显示库存为零的商品 is ticked as shipped: it hides a row only when both its pieces and its money are 0.
+  EXPECT_EQ(int(listed.size()), serverText("select count(*) from storegoods where storeid=? and (kcnumber<>0 or kcmoney<>0)", {store2}).toInt());
   for (int r : listed)
     EXPECT_EQ(serverText("select storeid from storegoods where id=?", {q->StringGrid1->cell(0, r)}), store2) << r;
 }

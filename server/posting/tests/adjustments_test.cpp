@@ -1,6 +1,7 @@
 // Posting and reversal of 报损单, 赠送单, 获赠单, 报溢单, 商品调价单 and 加工检测单: one store's stock
 // against a subject, the gift's points, the revaluation of stock, and the note that moves nothing.
 #include "goodsfixture.h"
+#include "common/sweeprecords.h"
 #include "common/textformats.h"
 #include "server/posting/messages.h"
 #include "server/records/documents.h"
@@ -304,6 +305,17 @@ TEST_F(AdjustmentTest, CostAdjustmentRevaluesWithoutMovingTheQuantity) {
       EXPECT_EQ(journalRows(doc), 0) << k.name;
     }
     ASSERT_EQ(reverse(doc), "true") << k.name;
+    if (k.kcnumber == 0) {
+      // Pieces of none are worth nothing after a reversal too: the rest it would put back is swept
+      // out again through 成本调价收入, recorded under the document's number.
+      EXPECT_EQ(stockValue(shop, g), 0) << k.name;
+      EXPECT_DOUBLE_EQ(subject("成本调价收入") - incomeWas, -3) << k.name;
+      EXPECT_EQ(books.count("SELECT COUNT(*) FROM maincheck WHERE " + common::SweepRecordTerm("maincheck") +
+                            " AND djtype = '商品调价单'"),
+                1);
+      EXPECT_TRUE(ledger::CheckLedger(books.db()).isEmpty());
+      continue;
+    }
     expectRestored(before, doc);
     EXPECT_EQ(stockValue(shop, g), k.kcmoney) << k.name;
   }

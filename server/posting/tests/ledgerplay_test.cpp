@@ -1,18 +1,27 @@
-// A ledger played from seeds: purchases, borrowings and give-backs, lendings and returns, sales and
-// sales returns, transfers, revaluations, losses, reversals of any posted document and now and then a
-// year-end, drawn at random on a shop of two stores and three goods, once where negative stock is
-// allowed and once where neither negative stock nor a negative cost price is. After every step:
+// A ledger played from seeds: purchases, borrowings, give-backs and conversions to purchases,
+// lendings, take-backs and conversions to sales, sales and sales returns, transfers, revaluations,
+// losses, reversals of any posted document (half of them of a type whose reversal can empty a row:
+// 进货单, 商品调价单, 借进单, 借出单) and now and then a year-end, drawn at random on a shop of two
+// stores and three goods, on three shops: where negative stock is allowed; where neither negative
+// stock nor a negative cost price is (strict); and where negative stock is not allowed but a negative
+// cost is (the demo's settings). The last two open with a row an earlier version left at -2 / -130.
+// After every step:
 // - the ledger checker is clean, and a call answered "操作失败。" (an unforeseen error) is a finding;
 // - every document's journal balances, and assets equal liabilities, equity and the year's result;
+// - no stock row, and no partner's loan rows of one goods taken together, hold money without pieces;
 // - a refused call changed nothing; a reversal moved every stock row, loan row, partner and subject
-//   back by what its posting moved (a reversal that swept a rest into a sweep record is held by the
-//   checker instead);
-// - on the strict shop no stock row is below 0 pieces, no stock or loan row holds money of the other
-//   sign than its pieces or money without pieces, and no purchase is refused for negative stock.
+//   back by what its posting moved, up to what its sweep record moved (read from its lines and journal);
+// - where negative stock is not allowed no purchase is refused for negative stock, no row goes below
+//   0 pieces (the opening row may only rise), and a reversal that takes goods out leaves no row it
+//   lowered worth less than nothing;
+// - on the strict shop no stock row or loan pair holds money of the other sign than its pieces.
 //
-// CI plays a few fixed seeds per shop in seconds. LUMORA_LEDGER_SEED=N starts at seed N and
-// LUMORA_LEDGER_SEEDS=N plays N seeds from there; a finding names its shop, seed and step.
+// CI plays a few fixed seeds per shop (1 to 4 and kRuleSeeds) in seconds. LUMORA_LEDGER_SEED=N starts at seed N and
+// LUMORA_LEDGER_SEEDS=N plays N seeds from there; each seed stops at its first finding, which names
+// its shop, seed and step, and the run goes on with the next seed and ends with the list of failing
+// seeds.
 #include "fixture.h"
+#include "common/sweeprecords.h"
 #include "server/admin/closing.h"
 #include "server/posting/goodsbranches.h"
 #include "server/posting/ledgercheck.h"
@@ -23,10 +32,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace posting;
 using namespace postingtest;
@@ -36,6 +48,10 @@ namespace {
 constexpr int kSteps = 90;
 constexpr quint32 kFirstSeed = 1;
 constexpr int kSeeds = 4;
+// Seeds CI plays beside the first ones: each reaches a rule the first do not (a loan pair emptied by
+// the reversal of a 借进单, 12 on the shops that refuse negative stock, or of a 借出单, 33 on the other;
+// the value test of a 借进单 reversal on the demo's settings, 53).
+constexpr int kRuleSeeds[] = {12, 33, 53};
 constexpr const char* kDate = "2024-01-15";
 
 int envInt(const char* name, int fallback) {
@@ -86,17 +102,23 @@ bool signsDisagree(double pieces, double money) {
   return (pieces > 0 ? money : -money) < -kAmountNoise * std::max(1.0, std::fabs(money));
 }
 
+enum class Shop { NegativeStockAllowed, Strict, Demo };
+
 class Play {
  public:
-  Play(quint32 seed, bool strict) : seed_(seed), strict_(strict), random_(seed) {
+  Play(quint32 seed, Shop shop) : seed_(seed), shop_(shop), random_(seed) {
     books_.openMonth("2024-01-01");
-    books_.setting("其它配置", "允许负库存", strict ? "false" : "true");
-    books_.setting("其它配置", "不允许成本单价为负数", strict ? "true" : "false");
+    books_.setting("其它配置", "允许负库存", shop == Shop::NegativeStockAllowed ? "true" : "false");
+    books_.setting("其它配置", "不允许成本单价为负数", shop == Shop::Strict ? "true" : "false");
     stores_ = {books_.store("总店"), books_.store("西街分店")};
     const double prices[] = {100, 60, 25};
     for (double p : prices) goods_.push_back(books_.goods(QStringLiteral("镜架%1").arg(goods_.size() + 1), p));
     for (qint64 s : stores_)
-      for (qint64 g : goods_) books_.stock(s, g, 0, 0);
+      for (qint64 g : goods_) {
+        // Where negative stock is not allowed, a give-back of an earlier version left one row below 0.
+        const bool legacy = shop != Shop::NegativeStockAllowed && s == stores_[1] && g == goods_[0];
+        books_.stock(s, g, legacy ? -2 : 0, legacy ? -130 : 0);
+      }
     suppliers_ = {books_.partner("供货商甲", "/供货商"), books_.partner("供货商乙", "/供货商")};
     borrower_ = books_.partner("批发甲", "/批发客户");
     buyer_ = books_.partner("顾客甲", "/零售客户");
@@ -105,21 +127,23 @@ class Play {
     cash_ = books_.subjectId("现金");
   }
 
-  void run(int steps) {
+  // Plays up to steps steps; stops at the first finding and answers it (empty when there is none).
+  QString run(int steps) {
     check();
-    for (step_ = 1; step_ <= steps && !::testing::Test::HasFailure(); ++step_) {
+    for (step_ = 1; step_ <= steps && finding_.isEmpty(); ++step_) {
       const int kind = pick(100);
       if (kind < 2)
         yearEnd();
       else if (kind < 22 && !live_.empty())
-        reverse(live_[pick(static_cast<int>(live_.size()))]);
+        reverse(reversalPick());
       else
         post(draft());
-      check();
+      if (finding_.isEmpty()) check();
     }
-    std::cout << shop().toStdString() << ", " << step_ - 1 << " steps: " << tally_.posted << " posted (" << tally_.givenBack
-              << " give-backs), " << tally_.refused << " refused, " << tally_.reversed << " reversed, " << tally_.yearEnds
-              << " year-ends" << std::endl;
+    std::cout << shopName().toStdString() << ", " << step_ - 1 << " steps: " << tally_.posted << " posted (" << tally_.givenBack
+              << " give-backs), " << tally_.refused << " refused, " << tally_.reversed << " reversed (" << tally_.swept
+              << " swept), " << tally_.yearEnds << " year-ends" << std::endl;
+    return finding_;
   }
 
  private:
@@ -128,8 +152,17 @@ class Play {
     Figures moved;
   };
 
-  QString shop() const { return QStringLiteral("%1 shop, seed %2").arg(QLatin1String(strict_ ? "strict" : "loose")).arg(seed_); }
-  QString where() const { return shop() + QStringLiteral(", step %1: %2").arg(step_).arg(what_); }
+  bool strict() const { return shop_ == Shop::Strict; }
+  bool negativeStock() const { return shop_ == Shop::NegativeStockAllowed; }
+  QString shopName() const {
+    const char* names[] = {"loose", "strict", "demo"};
+    return QStringLiteral("%1 shop, seed %2").arg(QLatin1String(names[int(shop_)])).arg(seed_);
+  }
+  QString where() const { return shopName() + QStringLiteral(", step %1: %2").arg(step_).arg(what_); }
+  // The first finding of the seed ends it.
+  void fail(const QString& text) {
+    if (finding_.isEmpty()) finding_ = where() + QLatin1Char('\n') + text;
+  }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
   double cents(int lo, int hi) { return between(lo * 100, hi * 100) / 100.0; }
@@ -139,15 +172,27 @@ class Play {
   double pieces(qint64 s, qint64 g) {
     return books_.real("SELECT kcnumber FROM storegoods WHERE storeid = ? AND goodsid = ?", {s, g});
   }
+  QString typeOf(qint64 id) { return books_.text("SELECT djtype FROM maincheck WHERE id = ?", {id}); }
 
   QString call(qint64 id, const QString& action) {
-    return shcheck(books_.db(), PostRequest{books_.text("SELECT djtype FROM maincheck WHERE id = ?", {id}), QString::number(id),
-                                            action, "", "超级用户", kDate});
+    return shcheck(books_.db(), PostRequest{typeOf(id), QString::number(id), action, "", "超级用户", kDate});
+  }
+
+  // Half the reversals take a document of a type whose reversal can leave a row emptied by later
+  // documents: a purchase, a revaluation, a borrowing or a lending.
+  Posted reversalPick() {
+    static const QStringList emptying{"进货单", "商品调价单", "借进单", "借出单"};
+    std::vector<Posted> some;
+    if (pick(2) == 0)
+      for (const Posted& p : live_)
+        if (emptying.contains(typeOf(p.id))) some.push_back(p);
+    const std::vector<Posted>& from = some.empty() ? live_ : some;
+    return from[pick(static_cast<int>(from.size()))];
   }
 
   // A draft of a type drawn with its weight; quantities of 1 to 4, amounts in cents.
   qint64 draft() {
-    const int kind = pick(17);
+    const int kind = pick(19);
     const qint64 s = store(), g = goods();
     const double q = between(1, 4);
     auto goodsDoc = [&](const QString& type, const QVariantMap& head, const Line& line) {
@@ -175,26 +220,40 @@ class Play {
       const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
       return goodsDoc("借出还回单", {{"customerid", borrower_}}, {r.integer("goodsid"), double(between(1, int(r.real("jcnumber")))), 0});
     }
-    if (kind < 13) {
+    if (kind < 12) {
+      // A conversion: lent goods sold to the borrower, or borrowed goods bought from the lender.
+      const bool sale = pick(2) == 0;
+      const auto rows = sale ? books_.db().query("SELECT customerid, goodsid, jcnumber AS n FROM goodsinout WHERE customerid = ? AND jcnumber > 0",
+                                                 {borrower_})
+                             : books_.db().query("SELECT customerid, goodsid, jjnumber AS n FROM goodsinout WHERE jjnumber > 0");
+      if (rows.empty()) return goodsDoc("借出单", {{"customerid", borrower_}}, {g, q, 0});
+      const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
+      const double n = between(1, static_cast<int>(r.real("n")));
+      const double je = n * cents(20, 300);
+      return goodsDoc(sale ? "借转销售单" : "借进转进货单",
+                      {{"customerid", r.integer("customerid")}, {"cjmoney", je}, {"sfmoney", je}, {"subjectid", sale ? cash_ : bank_}},
+                      {r.integer("goodsid"), n, je, je / n});
+    }
+    if (kind < 14) {
       const double je = q * cents(50, 400);
       const qint64 id = goodsDoc("零售单", {{"customerid", 0}, {"cjmoney", je}, {"sfmoney", je}, {"subjectid", cash_}}, {g, q, je, je / q});
       books_.db().exec("UPDATE detailcheck SET zk = 1, jf = 0 WHERE checkid = ?", {id});
       return id;
     }
-    if (kind < 14) {
+    if (kind < 15) {
       const double je = q * cents(50, 400);
       return goodsDoc("销售退货单",
                       {{"customerid", buyer_}, {"cjmoney", je}, {"sfmoney", je}, {"subjectid", cash_}, {"jfchange", 0.0}},
                       {g, -q, -je, je / q});
     }
-    if (kind < 15) {
+    if (kind < 16) {
       const bool repriced = pick(2) == 1;
       const double je = repriced ? q * cents(20, 200) : 0;
       const QString type = repriced ? "变价调拨单" : "同价调拨单";
       what_ = QStringLiteral("%1 %2 of goods %3 from store %4").arg(type).arg(q).arg(g).arg(s);
       return books_.transferDocument(type, s, s == stores_[0] ? stores_[1] : stores_[0], {{g, q, je, je / q}});
     }
-    if (kind < 16) {
+    if (kind < 18) {
       // A revaluation of some of the pieces held, at a value that may be anything down to 0.
       const double held = pieces(s, g);
       const double n = held >= 1 ? between(1, static_cast<int>(held)) : 0;
@@ -207,49 +266,93 @@ class Play {
     const ledger::Snapshot before = ledger::TakeSnapshot(books_.db());
     const QString reply = call(id, text::kPost);
     what_ += QStringLiteral(" (%1): %2").arg(id).arg(reply);
-    if (reply == text::kFailed) ADD_FAILURE() << where().toStdString();
+    if (reply == text::kFailed) fail(QStringLiteral("an unforeseen error"));
     if (reply == QStringLiteral("true")) {
       ++tally_.posted;
-      if (books_.text("SELECT djtype FROM maincheck WHERE id = ?", {id}) == QStringLiteral("借进还出单")) ++tally_.givenBack;
+      if (typeOf(id) == QStringLiteral("借进还出单")) ++tally_.givenBack;
       live_.push_back({id, moved(figuresOf(before), figuresOf(ledger::TakeSnapshot(books_.db())))});
       return;
     }
     ++tally_.refused;
     expectUnchanged(before);
-    if (strict_ && books_.text("SELECT djtype FROM maincheck WHERE id = ?", {id}) == QStringLiteral("进货单") &&
-        reply.contains(QStringLiteral("将会出现负库存")))
-      ADD_FAILURE() << where().toStdString() << "\na purchase raises the pieces: it is refused for negative stock";
+    if (!negativeStock() && typeOf(id) == QStringLiteral("进货单") && reply.contains(QStringLiteral("将会出现负库存")))
+      fail(QStringLiteral("a purchase raises the pieces: it is refused for negative stock"));
+  }
+
+  // What the sweep records made after lastId moved: stock rows by their lines (rkmoney into the
+  // receiving store, ckmoney out of the sending one), loan rows by their loan columns, subjects by
+  // their journal.
+  Figures sweptSince(qint64 lastId) {
+    Figures f;
+    const auto records = books_.db().query(
+        "SELECT id, djtype, jhstoreid, chstoreid, customerid FROM maincheck m WHERE m.id > ? AND " + common::SweepRecordTerm("m"), {lastId});
+    for (const db::Row& head : records) {
+      const QString type = head.text("djtype");
+      const qint64 out = type == QStringLiteral("商品调价单") ? head.integer("jhstoreid") : head.integer("chstoreid");
+      for (const db::Row& line : books_.db().query("SELECT * FROM detailcheck WHERE checkid = ?", {head.integer("id")})) {
+        const qint64 g = line.integer("goodsid");
+        auto stockRow = [&](qint64 store) {
+          return books_.db().scalar("SELECT id FROM storegoods WHERE storeid = ? AND goodsid = ?", {store, g}).toLongLong();
+        };
+        if (line.real("rkmoney") != 0) f[QStringLiteral("库存行 %1 kcmoney").arg(stockRow(head.integer("jhstoreid")))] += line.real("rkmoney");
+        if (line.real("ckmoney") != 0) f[QStringLiteral("库存行 %1 kcmoney").arg(stockRow(out))] -= line.real("ckmoney");
+        const qint64 loan =
+            books_.db().scalar("SELECT id FROM goodsinout WHERE customerid = ? AND goodsid = ? ORDER BY id LIMIT 1", {head.integer("customerid"), g})
+                .toLongLong();
+        const bool borrowed = type == QStringLiteral("借进单");
+        if (line.real("zjmoney") != 0) f[QStringLiteral("借进借出 %1 %2").arg(loan).arg(borrowed ? "jjmoney" : "jcmoney")] += line.real("zjmoney");
+        if (line.real("jsmoney") != 0) f[QStringLiteral("借进借出 %1 %2").arg(loan).arg(borrowed ? "jjmoney" : "jcmoney")] -= line.real("jsmoney");
+      }
+      for (const db::Row& j : books_.db().query(
+               "SELECT subjectid, SUM(COALESCE(zjmoney, 0) - COALESCE(jsmoney, 0)) AS d FROM subchange WHERE checkid = ? GROUP BY subjectid",
+               {head.integer("id")})) {
+        f[QStringLiteral("科目 %1 ljmoney").arg(j.integer("subjectid"))] += j.real("d");
+        f[QStringLiteral("科目 %1 bymoney").arg(j.integer("subjectid"))] += j.real("d");
+      }
+    }
+    return f;
   }
 
   void reverse(Posted doc) {
     const ledger::Snapshot before = ledger::TakeSnapshot(books_.db());
-    const qint64 heads = books_.count("SELECT COUNT(*) FROM maincheck");
     const QString reply = call(doc.id, text::kReverse);
-    what_ = QStringLiteral("reversal of %1 %2: %3").arg(books_.text("SELECT djtype FROM maincheck WHERE id = ?", {doc.id})).arg(doc.id).arg(reply);
-    if (reply == text::kFailed) ADD_FAILURE() << where().toStdString();
+    const QString type = typeOf(doc.id);
+    what_ = QStringLiteral("reversal of %1 %2: %3").arg(type).arg(doc.id).arg(reply);
+    if (reply == text::kFailed) fail(QStringLiteral("an unforeseen error"));
     if (reply != QStringLiteral("true")) {
       expectUnchanged(before);
       return;
     }
     ++tally_.reversed;
     std::erase_if(live_, [&](const Posted& p) { return p.id == doc.id; });
-    // A red copy only: no rest was swept, so every figure moved back by exactly what the posting moved.
-    if (books_.count("SELECT COUNT(*) FROM maincheck") != heads + 1) return;
+    // Every figure moves back by what the posting moved, but for what the sweep record took.
+    const Figures swept = sweptSince(before.lastDocumentId);
+    if (!swept.empty()) ++tally_.swept;
     const Figures back = moved(figuresOf(before), figuresOf(ledger::TakeSnapshot(books_.db())));
     QStringList findings;
-    for (const auto& [key, value] : back) {
-      const double posted = doc.moved.count(key) ? doc.moved.at(key) : 0.0;
-      if (!ledger::Agree(posted + value, 0, std::fabs(posted) + std::fabs(value)))
-        findings << QStringLiteral("%1: posting moved %2, reversal %3").arg(key).arg(posted).arg(value);
+    auto value = [](const Figures& f, const QString& key) { return f.count(key) ? f.at(key) : 0.0; };
+    std::set<QString> keys;
+    for (const Figures* f : {&back, static_cast<const Figures*>(&doc.moved), &swept})
+      for (const auto& [key, v] : *f) keys.insert(key);
+    for (const QString& key : keys) {
+      const double posted = value(doc.moved, key), reversed = value(back, key), sweep = value(swept, key);
+      if (!ledger::Agree(posted + reversed - sweep, 0, std::fabs(posted) + std::fabs(reversed) + std::fabs(sweep)))
+        findings << QStringLiteral("%1: posting moved %2, reversal %3, its sweep record %4").arg(key).arg(posted).arg(reversed).arg(sweep);
     }
-    for (const auto& [key, value] : doc.moved)
-      if (!back.count(key) && !Negligible(value)) findings << QStringLiteral("%1: posting moved %2, reversal nothing").arg(key).arg(value);
-    EXPECT_TRUE(findings.isEmpty()) << where().toStdString() << "\n" << findings.join("\n").toStdString();
+    if (!findings.isEmpty()) fail(findings.join("\n"));
+    // The value test of every reversal that takes goods out: a row it lowered is not left worth less
+    // than nothing where negative stock is not allowed, whatever the negative cost setting says.
+    if (negativeStock()) return;
+    for (const db::Row& r : books_.db().query("SELECT id, kcnumber, kcmoney FROM storegoods")) {
+      const auto was = before.stock.value(r.integer("id"));
+      if (r.real("kcnumber") < was.kcnumber && r.real("kcmoney") < -kAmountNoise * std::max(1.0, std::fabs(r.real("kcmoney"))))
+        fail(QStringLiteral("the reversal left stock row %1 at %2 pieces worth %3").arg(r.integer("id")).arg(r.real("kcnumber")).arg(r.real("kcmoney")));
+    }
   }
 
   void yearEnd() {
     what_ = QStringLiteral("year-end");
-    ASSERT_EQ(admin::njc(books_.db()), admin::kYearClosed) << where().toStdString();
+    if (admin::njc(books_.db()) != admin::kYearClosed) return fail(QStringLiteral("the year-end did not close"));
     books_.openMonth("2024-01-01");
     live_.clear();
     ++tally_.yearEnds;
@@ -257,12 +360,12 @@ class Play {
 
   void expectUnchanged(const ledger::Snapshot& before) {
     const QStringList changed = ledger::CompareRestored(books_.db(), before, 0);
-    EXPECT_TRUE(changed.isEmpty()) << where().toStdString() << "\na refused call changed\n" << changed.join("\n").toStdString();
+    if (!changed.isEmpty()) fail(QStringLiteral("a refused call changed\n") + changed.join("\n"));
   }
 
   void check() {
     const QStringList findings = ledger::CheckLedger(books_.db());
-    EXPECT_TRUE(findings.isEmpty()) << where().toStdString() << "\n" << findings.join("\n").toStdString();
+    if (!findings.isEmpty()) fail(findings.join("\n"));
     // Debits equal credits in every document's journal: assets and costs on one side.
     const QString side = QStringLiteral("(CASE WHEN s.class LIKE '/资产类%' OR s.class LIKE '/费用成本类%' THEN 1 ELSE -1 END)");
     for (const db::Row& r : books_.db().query(
@@ -270,42 +373,52 @@ class Play {
                             "SUM(abs(COALESCE(j.zjmoney, 0)) + abs(COALESCE(j.jsmoney, 0))) AS scale "
                             "FROM subchange j JOIN subject s ON s.id = j.subjectid GROUP BY j.checkid")
                  .arg(side)))
-      EXPECT_TRUE(ledger::Agree(r.real("net"), 0, r.real("scale")))
-          << where().toStdString() << "\nthe journal of " << r.integer("checkid") << " is off by " << r.real("net");
+      if (!ledger::Agree(r.real("net"), 0, r.real("scale")))
+        fail(QStringLiteral("the journal of %1 is off by %2").arg(r.integer("checkid")).arg(r.real("net")));
     const auto sheet = books_.db().queryOne(
         QStringLiteral("SELECT SUM(%1 * ljmoney) AS net, SUM(abs(ljmoney)) AS scale FROM subject s").arg(side));
-    EXPECT_TRUE(ledger::Agree(sheet->real("net"), 0, sheet->real("scale")))
-        << where().toStdString() << "\nassets less liabilities, equity and the result: " << sheet->real("net");
-    if (!strict_) return;
-    for (const db::Row& r : books_.db().query("SELECT storeid, goodsid, kcnumber, kcmoney FROM storegoods"))
-      EXPECT_TRUE(r.real("kcnumber") >= 0 && !signsDisagree(r.real("kcnumber"), r.real("kcmoney")))
-          << where().toStdString() << "\nstore " << r.integer("storeid") << " goods " << r.integer("goodsid") << ": "
-          << r.real("kcnumber") << " pieces worth " << r.real("kcmoney");
-    for (const db::Row& r : books_.db().query("SELECT customerid, goodsid, jcnumber, jcmoney, jjnumber, jjmoney FROM goodsinout")) {
-      EXPECT_FALSE(signsDisagree(r.real("jcnumber"), r.real("jcmoney")))
-          << where().toStdString() << "\nlent to " << r.integer("customerid") << " goods " << r.integer("goodsid") << ": "
-          << r.real("jcnumber") << " pieces worth " << r.real("jcmoney");
-      EXPECT_FALSE(signsDisagree(r.real("jjnumber"), r.real("jjmoney")))
-          << where().toStdString() << "\nborrowed from " << r.integer("customerid") << " goods " << r.integer("goodsid") << ": "
-          << r.real("jjnumber") << " pieces worth " << r.real("jjmoney");
+    if (!ledger::Agree(sheet->real("net"), 0, sheet->real("scale")))
+      fail(QStringLiteral("assets less liabilities, equity and the result: %1").arg(sheet->real("net")));
+    // No row of no pieces holds money, on any shop; where negative cost is not allowed none holds
+    // money of the other sign; where negative stock is not allowed none goes below 0 pieces (the row
+    // an earlier version left there may only rise).
+    for (const db::Row& r : books_.db().query("SELECT storeid, goodsid, kcnumber, kcmoney, qckcnumber FROM storegoods")) {
+      const double n = r.real("kcnumber"), m = r.real("kcmoney");
+      const QString row = QStringLiteral("store %1 goods %2: %3 pieces worth %4").arg(r.integer("storeid")).arg(r.integer("goodsid")).arg(n).arg(m);
+      if (n == 0 && !Negligible(m)) fail(row);
+      if (strict() && n != 0 && signsDisagree(n, m)) fail(row);
+      if (!negativeStock() && n < std::min(0.0, r.real("qckcnumber"))) fail(row);
+    }
+    for (const db::Row& r : books_.db().query("SELECT customerid, goodsid, SUM(jcnumber) AS jcnumber, SUM(jcmoney) AS jcmoney, SUM(jjnumber) AS jjnumber, "
+                                              "SUM(jjmoney) AS jjmoney FROM goodsinout GROUP BY customerid, goodsid")) {
+      for (const char* side : {"jc", "jj"}) {
+        const double n = r.real(QString::fromLatin1(side) + "number"), m = r.real(QString::fromLatin1(side) + "money");
+        if ((n == 0 && !Negligible(m)) || (strict() && signsDisagree(n, m)))
+          fail(QStringLiteral("%1 %2 goods %3: %4 pieces worth %5")
+                   .arg(QLatin1String(side[1] == 'c' ? "lent to" : "borrowed from"))
+                   .arg(r.integer("customerid"))
+                   .arg(r.integer("goodsid"))
+                   .arg(n)
+                   .arg(m));
+      }
     }
   }
 
   quint32 seed_;
-  bool strict_;
+  Shop shop_;
   std::mt19937 random_;
   Books books_;
   std::vector<qint64> stores_, goods_, suppliers_;
   qint64 borrower_ = 0, buyer_ = 0, bank_ = 0, cash_ = 0;
   std::vector<Posted> live_;  // posted and not reversed, in posting order
   int step_ = 0;
-  QString what_;
+  QString what_, finding_;
   struct {
-    int posted = 0, givenBack = 0, refused = 0, reversed = 0, yearEnds = 0;
+    int posted = 0, givenBack = 0, refused = 0, reversed = 0, swept = 0, yearEnds = 0;
   } tally_;
 };
 
-class LedgerPlay : public ::testing::TestWithParam<bool> {
+class LedgerPlay : public ::testing::TestWithParam<Shop> {
  protected:
   static void SetUpTestSuite() {
     InstallSaleBranches();
@@ -313,13 +426,38 @@ class LedgerPlay : public ::testing::TestWithParam<bool> {
   }
 };
 
+// Every seed is played to its end or its first finding; each failing seed is a failure of its own,
+// and the run ends with their list and the time it took.
 TEST_P(LedgerPlay, EveryStepKeepsTheBooks) {
   const int first = envInt("LUMORA_LEDGER_SEED", kFirstSeed);
-  const int seeds = envInt("LUMORA_LEDGER_SEEDS", kSeeds);
-  for (int seed = first; seed < first + seeds && !HasFailure(); ++seed) Play(static_cast<quint32>(seed), GetParam()).run(kSteps);
+  const int count = envInt("LUMORA_LEDGER_SEEDS", kSeeds);
+  std::vector<int> seeds;
+  for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  if (qEnvironmentVariableIsEmpty("LUMORA_LEDGER_SEED") && qEnvironmentVariableIsEmpty("LUMORA_LEDGER_SEEDS"))
+    seeds.insert(seeds.end(), std::begin(kRuleSeeds), std::end(kRuleSeeds));
+  QElapsedTimer clock;
+  clock.start();
+  QStringList failing;
+  for (int seed : seeds) {
+    const QString finding = Play(static_cast<quint32>(seed), GetParam()).run(kSteps);
+    if (finding.isEmpty()) continue;
+    ADD_FAILURE() << finding.toStdString();
+    failing << finding.section(QLatin1Char('\n'), 0, 0);
+  }
+  std::cout << seeds.size() << " seeds from " << seeds.front() << ": " << static_cast<qsizetype>(seeds.size()) - failing.size() << " passed, " << failing.size()
+            << " failed, " << clock.elapsed() << " ms" << std::endl;
+  for (const QString& f : failing) std::cout << "  " << f.toStdString() << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shops, LedgerPlay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Strict" : "NegativeStockAllowed"; });
+std::string shopTestName(const ::testing::TestParamInfo<Shop>& p) {
+  switch (p.param) {
+    case Shop::NegativeStockAllowed: return "NegativeStockAllowed";
+    case Shop::Strict: return "Strict";
+    case Shop::Demo: return "Demo";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shops, LedgerPlay, ::testing::Values(Shop::NegativeStockAllowed, Shop::Strict, Shop::Demo), shopTestName);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Posting and reversal of the loan documents: goods lent and returned, borrowed and given back, and
 // the settlements as a sale or a purchase; the loan ledger goodsinout beside stock and subjects.
 #include "goodsfixture.h"
+#include "common/settings.h"
+#include "common/sweeprecords.h"
 #include "server/admin/closing.h"
 #include "server/posting/messages.h"
 
@@ -776,6 +778,286 @@ TEST_F(GiveBackTest, AGiveBackBeyondTheStoresPiecesAndTheRowItLeftBehind) {
   ASSERT_EQ(reverse(back), "true");
   EXPECT_PAIR(row(shop, g), 2, 200);
   EXPECT_PAIR(loanRow(g), 2, 200);
+}
+
+// A row's money follows its pieces, whatever moved them: a stock row, or a partner's loan rows of one
+// goods, left with 0 pieces holds 0 money. A reversal sweeps the rest into a sweep record booked on
+// 成本调价收入; a posting keeps it on its own line, so that its reversal puts it back. The books'
+// reports read the subjects: 库存商品, 借进商品 and 借出商品 stay equal to the rows, and the balance
+// sheet balances with the year's result.
+class EmptiedRowTest : public GiveBackTest {
+ protected:
+  qint64 lender = supplier;
+  qint64 borrower = buyer;
+  std::pair<double, double> lentRow(qint64 g) { return {loanOfPair(borrower, g, "jcnumber"), loanOfPair(borrower, g, "jcmoney")}; }
+  qint64 sweepRecords(const QString& type) {
+    return books.count("SELECT COUNT(*) FROM maincheck m WHERE m.djtype = ? AND " + common::SweepRecordTerm("m"), {type});
+  }
+  // What the balance sheet and the operating statement read agrees with the rows they stand for.
+  void expectReportsAgree() {
+    EXPECT_TRUE(ledger::CheckLedger(books.db()).isEmpty()) << ledger::CheckLedger(books.db()).join("\n").toStdString();
+    auto movedSince = [&](const char* now, const char* opening) {
+      return books.real(QString("SELECT total(COALESCE(%1, 0) - COALESCE(%2, 0)) FROM goodsinout").arg(now, opening));
+    };
+    auto subjectMoved = [&](const QString& name) {
+      return books.real("SELECT ljmoney - COALESCE(qcmoney, 0) FROM subject WHERE name = ?", {name});
+    };
+    EXPECT_NEAR(subjectMoved("借进商品"), movedSince("jjmoney", "qcjjmoney"), 1e-9);
+    EXPECT_NEAR(subjectMoved("借出商品"), movedSince("jcmoney", "qcjcmoney"), 1e-9);
+    EXPECT_NEAR(subjectMoved("库存商品"), books.real("SELECT total(kcmoney - COALESCE(qckcmoney, 0)) FROM storegoods"), 1e-9);
+    // Assets and costs on one side, liabilities, equity and income on the other.
+    EXPECT_NEAR(books.real("SELECT total(CASE WHEN class LIKE '/资产类%' OR class LIKE '/费用成本类%' THEN ljmoney ELSE -ljmoney END) "
+                           "FROM subject"),
+                0, 1e-6);
+    EXPECT_EQ(books.count("SELECT COUNT(*) FROM storegoods WHERE kcnumber = 0 AND abs(kcmoney) > 1e-9"), 0);
+    EXPECT_EQ(books.count("SELECT COUNT(*) FROM (SELECT SUM(jcnumber) AS n, SUM(jcmoney) AS m, SUM(jjnumber) AS bn, SUM(jjmoney) AS bm "
+                          "FROM goodsinout GROUP BY customerid, goodsid) WHERE (n = 0 AND abs(m) > 1e-9) OR (bn = 0 AND abs(bm) > 1e-9)"),
+              0);
+  }
+};
+
+// Finding: a reversal that takes a row's last pieces. 东门: buy 2 at 100 and 2 at 40, sell 2 (cost 140),
+// reverse the purchase at 40; or buy 2 at 200, value them at 100, sell 2, reverse the valuation. The
+// row ends at 0 / 0, the rest (60, 100) leaves 库存商品 through 成本调价收入, and 销售成本 keeps the
+// cost of what was sold.
+TEST_F(EmptiedRowTest, AReversalThatTakesTheLastPiecesSweepsTheRest) {
+  struct Case {
+    const char* what;
+    QString type;
+    double rest;      // the row's money after the reversal took back what the posting put in
+    double soldCost;  // 销售成本 of the 2 sold
+  };
+  const Case cases[] = {{"purchase", "进货单", 60, 140}, {"revaluation", "商品调价单", 100, 100}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const qint64 g = freshGoods(QString("镜架清零") + k.what);
+    ASSERT_EQ(buy(shop, g, 2, 200), "true");
+    const qint64 reversed = inStore(k.type, shop, g, 2, k.type == "进货单" ? 80 : 100);
+    ASSERT_EQ(post(reversed), "true");
+    const double soldBefore = subject("销售成本"), incomeBefore = subject("成本调价收入"), stockBefore = subject("库存商品");
+    ASSERT_EQ(post(cashSale({{g, 2, 500}})), "true");
+    EXPECT_NEAR(subject("销售成本") - soldBefore, k.soldCost, 1e-9);
+    EXPECT_PAIR(row(shop, g), k.type == "进货单" ? 2 : 0, (k.type == "进货单" ? 280 : 100) - k.soldCost);
+    const double bank0 = subject("工商银行");
+    ASSERT_EQ(reverse(reversed), "true");
+    EXPECT_PAIR(row(shop, g), 0, 0);
+    EXPECT_EQ(sweepRecords(k.type), 1);
+    EXPECT_NEAR(books.real("SELECT d.rkmoney FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.djtype = ? AND " +
+                               common::SweepRecordTerm("m"),
+                           {k.type}),
+                -k.rest, 1e-9);
+    // The purchase's 80 goes back to the bank; whatever the reversal took back the rest follows.
+    if (k.type == "进货单") {
+      EXPECT_NEAR(subject("工商银行") - bank0, 80, 1e-9);
+    }
+    // What was sold, what the reversal took back and the rest: the row's whole value.
+    EXPECT_NEAR(subject("库存商品") - stockBefore, -(k.type == "进货单" ? 280 : 100), 1e-9);
+    const double revaluation = k.type == "进货单" ? 0 : -100;  // the valuation's own change, taken back
+    EXPECT_NEAR(subject("成本调价收入") - incomeBefore, -revaluation - k.rest, 1e-9);
+    expectReportsAgree();
+  }
+}
+
+// Finding: a borrowing or a lending reversed after some of its pair's goods went back at the loan
+// row's average. Borrowed 2 into 东门 at 134 and 2 into 西街 at 100 (loan row 4 / 468), 西街 gives
+// back 2 (jsmoney 234) or buys them (借进转进货单); reversing 东门's borrowing leaves 0 / -34, swept.
+// Lent 2 from 东门 at 130 and 2 from 西街 at 100 (4 / 460), 2 come back into 西街 (at 115) or are
+// sold (借转销售单); reversing 东门's lending leaves 0 / -30, swept.
+TEST_F(EmptiedRowTest, ALoanReversedAfterItsGoodsWentBackLeavesTheLoanRowEmpty) {
+  struct Case {
+    const char* what;
+    bool borrowed;
+    bool conversion;
+    double rest;
+  };
+  const Case cases[] = {{"give-back", true, false, -34}, {"borrowed and bought", true, true, -34},
+                        {"take-back", false, false, -30}, {"lent and sold", false, true, -30}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const qint64 g = freshGoods(QString("镜架借") + k.what);
+    const qint64 partner = k.borrowed ? lender : borrower;
+    qint64 east = 0;
+    if (k.borrowed) {
+      ASSERT_EQ(buy(shop, g, 1, 134), "true");
+      east = inStore(kBorrow, shop, g, 2);
+      ASSERT_EQ(post(east), "true");
+      ASSERT_EQ(buy(west, g, 1, 100), "true");
+      ASSERT_EQ(borrow(west, g, 2), "true");
+      EXPECT_PAIR(loanRow(g), 4, 468);
+      const qint64 back = k.conversion ? settle(kBorrowToPurchase, lender, 250, 250, {{g, 2, 250}})
+                                       : inStore(kBorrowReturn, west, g, 2);
+      ASSERT_EQ(post(back), "true");
+      EXPECT_PAIR(loanRow(g), 2, 234);
+    } else {
+      ASSERT_EQ(buy(shop, g, 2, 260), "true");
+      ASSERT_EQ(buy(west, g, 2, 200), "true");
+      east = inStore(kLend, shop, g, 2, 0, borrower);
+      ASSERT_EQ(post(east), "true");
+      ASSERT_EQ(post(inStore(kLend, west, g, 2, 0, borrower)), "true");
+      EXPECT_PAIR(lentRow(g), 4, 460);
+      const qint64 back = k.conversion ? settle(kLendToSale, borrower, 300, 300, {{g, 2, 300}})
+                                       : inStore(kLendReturn, west, g, 2, 0, borrower);
+      ASSERT_EQ(post(back), "true");
+      EXPECT_PAIR(lentRow(g), 2, 230);
+      if (!k.conversion) EXPECT_PAIR(row(west, g), 2, 230);
+    }
+    const auto eastBefore = row(shop, g);
+    const double incomeBefore = subject("成本调价收入");
+    const double loanSubjectBefore = subject(k.borrowed ? "借进商品" : "借出商品");
+    const qint64 recordsBefore = sweepRecords(k.borrowed ? kBorrow : kLend);
+    ASSERT_EQ(reverse(east), "true");
+    EXPECT_PAIR(k.borrowed ? loanRow(g) : lentRow(g), 0, 0);
+    EXPECT_PAIR(row(shop, g), eastBefore.first + (k.borrowed ? -2 : 2), eastBefore.second + (k.borrowed ? -268 : 260));
+    EXPECT_EQ(sweepRecords(k.borrowed ? kBorrow : kLend), recordsBefore + 1);
+    EXPECT_NEAR(books.real("SELECT d.zjmoney FROM detailcheck d JOIN maincheck m ON m.id = d.checkid WHERE m.djtype = ? AND m.customerid = ? AND " +
+                               common::SweepRecordTerm("m"),
+                           {k.borrowed ? kBorrow : kLend, partner}),
+                -k.rest, 1e-9);
+    // The loan subject falls to what is still borrowed or lent (nothing); the rest is a change of valuation:
+    // less owed is a gain, less lent a loss.
+    EXPECT_NEAR(subject(k.borrowed ? "借进商品" : "借出商品"), 0, 1e-9);
+    EXPECT_NEAR(subject(k.borrowed ? "借进商品" : "借出商品") - loanSubjectBefore, k.borrowed ? -234 : -230, 1e-9);
+    EXPECT_NEAR(subject("成本调价收入") - incomeBefore, k.borrowed ? k.rest : -k.rest, 1e-9);
+    expectReportsAgree();
+    // Sweep records are the last of the books: a later borrowing of the pair starts from 0 / 0.
+    lender = customer(QString("供货商") + k.what, "/供货商");
+    borrower = customer(QString("批发") + k.what, "/批发客户");
+    supplier = lender;
+  }
+  // The year-end carries no row of no pieces that holds money.
+  ASSERT_EQ(admin::njc(books.db()), admin::kYearClosed);
+  books.openMonth("2024-01-01");
+  expectReportsAgree();
+}
+
+// Finding: on the demo's settings (negative cost allowed, negative stock not), a borrowing whose
+// reversal would leave pieces worth less than nothing is refused as a purchase's is: borrow 2 at 60,
+// buy 3 at 1, sell 1, reverse the borrowing: 2 pieces at -21.6. Every reversal that takes goods out
+// takes that test (a sales return, a take-back, a surplus, a transfer's receiving store).
+TEST_F(EmptiedRowTest, EveryReversalThatTakesGoodsOutTakesThePurchasesValueTest) {
+  const QString refusal = "此操作后【%1】在【总店】的库存金额将会变成-21.6，请先用商品调价单调高此商品在该仓库的成本后再反冲。";
+  struct Case {
+    const char* what;
+    QString type;
+  };
+  const Case cases[] = {{"borrowing", kBorrow}, {"purchase", "进货单"}, {"surplus", "报溢单"}, {"gift received", "获赠单"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString name = QString("镜架负值") + k.what;
+    const qint64 g = freshGoods(name, 60);
+    const qint64 in = inStore(k.type, shop, g, 2, k.type == "进货单" ? 120 : 0);
+    ASSERT_EQ(post(in), "true");
+    EXPECT_PAIR(row(shop, g), 2, 120);
+    ASSERT_EQ(buy(shop, g, 3, 3), "true");
+    ASSERT_EQ(post(cashSale({{g, 1, 240}})), "true");
+    EXPECT_PAIR(row(shop, g), 4, 98.4);
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    EXPECT_EQ(reverse(in), refusal.arg(name));
+    EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty());
+    // Raised by a 商品调价单 first, it goes through and the 2 left keep what they are worth.
+    ASSERT_EQ(revalue(shop, g, 4, 200), "true");
+    ASSERT_EQ(reverse(in), "true");
+    EXPECT_PAIR(row(shop, g), 2, 80);
+    expectReportsAgree();
+  }
+  // A sales return: 2 bought at 120, 2 returned at their average (120), the 4 valued at 100 in all.
+  const QString name = "镜架负值退回";
+  const qint64 g = freshGoods(name, 60);
+  ASSERT_EQ(buy(shop, g, 2, 120), "true");
+  const qint64 returned = salesReturn(buyer, 120, 120, {{g, -2, -120, 60}});
+  ASSERT_EQ(post(returned), "true");
+  EXPECT_PAIR(row(shop, g), 4, 240);
+  ASSERT_EQ(revalue(shop, g, 4, 100), "true");
+  const auto kept = row(shop, g);
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  EXPECT_EQ(reverse(returned), QString(refusal).replace("-21.6", "-20").arg(name));
+  EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty());
+  EXPECT_PAIR(row(shop, g), kept.first, kept.second);
+}
+
+// A posting that brings a row to 0 pieces from below (where negative stock is allowed) keeps the rest
+// on its line: -2 / -130 and a purchase of 2 for 80 leave 0 / 0, rkmoney 130, 成本调价收入 +50; its
+// reversal puts every figure back.
+TEST_F(EmptiedRowTest, APostingKeepsTheRestOnItsLineAndItsReversalPutsItBack) {
+  setNegativeStock(true);
+  const qint64 g = freshGoods("镜架补负");
+  books.db().exec("UPDATE storegoods SET kcnumber = -2, kcmoney = -130, qckcnumber = -2, qckcmoney = -130 WHERE storeid = ? AND goodsid = ?",
+                  {shop, g});
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  const double income = subject("成本调价收入"), stock = subject("库存商品");
+  const qint64 doc = inStore("进货单", shop, g, 2, 80);
+  ASSERT_EQ(post(doc), "true");
+  EXPECT_PAIR(row(shop, g), 0, 0);
+  EXPECT_NEAR(line(doc, "rkmoney"), 130, 1e-9);
+  EXPECT_NEAR(subject("库存商品") - stock, 130, 1e-9);
+  EXPECT_NEAR(subject("成本调价收入") - income, 50, 1e-9);
+  expectReportsAgree();
+  ASSERT_EQ(reverse(doc), "true");
+  expectRestored(before, doc);
+  EXPECT_PAIR(row(shop, g), -2, -130);
+  EXPECT_EQ(sweepRecords("进货单"), 0);
+}
+
+// Rows an earlier version left with money and no pieces are cleared one way each (the posting README):
+// a stock row by a 商品调价单 of 0 pieces at 0; a lent row by lending 1 piece once more and taking it
+// back into the same store (the take-back takes the loan row's whole amount, the store's row takes the
+// rest) and a 商品调价单 that puts the store's pieces back at their value. Each books the rest on
+// 成本调价收入; a borrowed row: AnEarlierGiveBackReversesAsPostedAndItsRowIsClearedByBorrowingOnceMore.
+TEST_F(EmptiedRowTest, RowsLeftByEarlierVersionsAreCleared) {
+  const qint64 g = freshGoods("镜架旧行");
+  books.db().exec("UPDATE storegoods SET kcmoney = 40, qckcmoney = 40 WHERE storeid = ? AND goodsid = ?", {west, g});
+  {
+    db::Transaction t(books.db(), db::Transaction::Kind::Immediate);
+    books.db().exec("INSERT INTO goodsinout (id, customerid, goodsid, jcnumber, jcmoney, qcjcnumber, qcjcmoney) VALUES (?, ?, ?, 0, -30, 0, -30)",
+                    {common::NextId(books.db(), "goodsinout"), borrower, g});
+    t.commit();
+  }
+  double income = subject("成本调价收入");
+  ASSERT_EQ(revalue(west, g, 0, 0), "true");
+  EXPECT_PAIR(row(west, g), 0, 0);
+  EXPECT_NEAR(subject("成本调价收入") - income, -40, 1e-9);
+
+  ASSERT_EQ(buy(shop, g, 2, 200), "true");
+  ASSERT_EQ(post(inStore(kLend, shop, g, 1, 0, borrower)), "true");
+  EXPECT_PAIR(lentRow(g), 1, 70);
+  ASSERT_EQ(post(inStore(kLendReturn, shop, g, 1, 0, borrower)), "true");
+  EXPECT_PAIR(lentRow(g), 0, 0);
+  EXPECT_PAIR(row(shop, g), 2, 170);
+  income = subject("成本调价收入");
+  ASSERT_EQ(revalue(shop, g, 2, 200), "true");
+  EXPECT_PAIR(row(shop, g), 2, 200);
+  EXPECT_NEAR(subject("成本调价收入") - income, 30, 1e-9);
+  EXPECT_NEAR(subject("借出商品"), books.real("SELECT total(jcmoney - qcjcmoney) FROM goodsinout"), 1e-9);
+}
+
+// Where negative cost is not allowed, a lending reversed after a take-back at the loan row's average
+// would leave the pieces still lent worth less than nothing: refused as a stock row's cost would be.
+// Lent 2 worth 40 from 总店 and 1 worth 300 from 西街 (3 / 340), 1 taken back (113.33): reversing
+// 西街's lending would leave 1 / -73.33.
+TEST_F(EmptiedRowTest, ALoanPairLeftWorthLessThanNothingIsRefusedWhereNegativeCostIsNot) {
+  for (const bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "negative cost allowed");
+    books.setting("其它配置", "不允许成本单价为负数", strict ? "true" : "false");
+    const QString name = strict ? "镜架负借出" : "镜架负借出许可";
+    const qint64 g = freshGoods(name);
+    const qint64 partner = customer(name + "客户", "/批发客户");
+    ASSERT_EQ(buy(shop, g, 2, 40), "true");
+    ASSERT_EQ(buy(west, g, 1, 300), "true");
+    ASSERT_EQ(post(inStore(kLend, shop, g, 2, 0, partner)), "true");
+    const qint64 fromWest = inStore(kLend, west, g, 1, 0, partner);
+    ASSERT_EQ(post(fromWest), "true");
+    ASSERT_EQ(post(inStore(kLendReturn, shop, g, 1, 0, partner)), "true");
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    if (strict) {
+      EXPECT_EQ(reverse(fromWest), text::NegativeCost(name));
+      EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty());
+    } else {
+      ASSERT_EQ(reverse(fromWest), "true");
+      EXPECT_NEAR(loanOfPair(partner, g, "jcnumber"), 1, 1e-9);
+      EXPECT_NEAR(loanOfPair(partner, g, "jcmoney"), 340.0 * 2 / 3 - 300, 1e-9);
+      expectReportsAgree();
+    }
+  }
 }
 
 }  // namespace

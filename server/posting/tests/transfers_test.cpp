@@ -242,11 +242,9 @@ TEST_F(TransferTest, PostingMakesNoDraftASweepRecord) {
   }
 }
 
-// A reversal never makes another document a sweep record. A 报损单 (its reversal never sweeps) that
-// carries the sweep text and moves nothing stays a document when another loss of its number is
-// reversed: it reverses itself. A transfer that carries the text (stored before the writers refused
-// it) would be read as one once a transfer of its number is reversed: that reversal waits, naming
-// the number, until the text is changed.
+// A reversal never makes another document a sweep record. A loss or a transfer that carries the
+// text (stored before the writers refused it) would be read as one once a document of its type and
+// number is reversed: that reversal waits, naming the number, until the text is changed.
 TEST_F(TransferTest, AReversalMakesNoOtherDocumentASweepRecord) {
   const QString sweepRecords = "SELECT COUNT(*) FROM maincheck WHERE " + common::SweepRecordTerm("maincheck");
   struct Case {
@@ -255,7 +253,7 @@ TEST_F(TransferTest, AReversalMakesNoOtherDocumentASweepRecord) {
     QString reversalReply;  // of the other document of the number
   };
   const Case cases[] = {
-      {"a loss", "报损单", "true"},
+      {"a loss", "报损单", posting::text::SweepTextOnOtherDocument("DB0042")},
       {"a transfer", kSame, posting::text::SweepTextOnOtherDocument("DB0042")},
   };
   for (const Case& k : cases) {
@@ -276,7 +274,8 @@ TEST_F(TransferTest, AReversalMakesNoOtherDocumentASweepRecord) {
     EXPECT_EQ(books.count(sweepRecords), 0);
     if (k.reversalReply != "true") {
       EXPECT_EQ(books.text("SELECT ifrollback FROM maincheck WHERE id = ?", {other}), "false");
-      expectRestored(before, other);
+      // Refused: nothing moved (the posted document keeps its journal).
+      EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty());
       books.db().exec("UPDATE maincheck SET description = '调给分店' WHERE id = ?", {remarked});
       ASSERT_EQ(reverse(other), "true");
     }
