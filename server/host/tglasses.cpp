@@ -182,6 +182,12 @@ bool Tglasses::openAccountSet(const QString& file) {
         c->exec("ALTER TABLE customer ADD COLUMN yb TEXT");
     } catch (const db::Error&) {
     }
+    // Customers written before each had her own key lack its column; they keep no key.
+    try {
+      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'khkey'"))
+        c->exec("ALTER TABLE customer ADD COLUMN khkey TEXT");
+    } catch (const db::Error&) {
+    }
     // Not mapped here: an "open" maps the file (db::MappedRead) and the map stays for the next
     // "open"; the session's next method drops it first, so methods read their few pages through
     // read calls.

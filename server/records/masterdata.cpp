@@ -10,6 +10,7 @@
 #include "common/exchangemarks.h"
 #include "common/record.h"
 #include "common/rights.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
@@ -47,6 +48,8 @@ common::RecordItemFilter itemFilter(WriterContext& ctx, const QString& wname, co
     if ((lower == QLatin1String("xfmoney") || lower == QLatin1String("jf") || lower == QLatin1String("gmcs")) &&
         !pointsRight)
       return false;
+    // A customer's key is the server's: minted once, never sent by a window.
+    if (lower == QLatin1String("khkey")) return false;
     return !isBalanceColumn(table, name);
   };
 }
@@ -88,6 +91,7 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
     row.zeroEmptyFloats();
     if (wname == kCustomerNoteKind) setIfPresent(row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(row, wname);
+    if (isTable(*table, "customer")) setIfPresent(row, QStringLiteral("khkey"), common::newRowKey());
     row.insert(c, *table);
     common::RaiseAutoNumberPast(c, numberKind, row.text(QStringLiteral("number")));
     t.commit();
