@@ -53,6 +53,7 @@ struct ImportReport {
   QString firstOfMaybeTwo{};        // the earliest date of a document of this site on them
   std::vector<ImportAdvice> recoded{};  // package customers that are a local one under another code
   std::vector<ImportAdvice> renamed{};  // one customer under one code and two names
+  std::vector<ImportAdvice> twoPeople{};  // two keys under one code: the branch's customer takes another
   QSet<QString> otherNameFamilies{};  // the families of the customers of another name
   QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
   QHash<QString, QString> branchPrefixes{};  // family -> the branch's prefix (at a branch its own)
@@ -129,6 +130,22 @@ struct ImportReport {
     a.changedName = branchKept ? officeName : branchName;
     renamed.push_back(a);
   }
+  // Two people under one code (each with her own key): the branch gives its customer branchName the
+  // code freeCode (above every code of that prefix both sides hold), at the head office from the
+  // package, at a branch among its own. Once per code.
+  void twoPeopleOneCode(const QString& family, const QString& code, const QString& branchName, const QString& otherName,
+                        const QString& freeCode) {
+    for (const ImportAdvice& a : twoPeople)
+      if (a.family == family && a.changedCode == code) return;
+    ImportAdvice a{ImportAdvice::Kind::TwoPeopleOneCode};
+    a.family = family;
+    a.changedCode = code;
+    a.changedName = branchName;
+    a.keptName = otherName;
+    a.keptCode = freeCode;
+    a.importAgain = !branchPackage;
+    twoPeople.push_back(a);
+  }
   void withoutCustomer(const QString& number, const QString& date) {
     documentsWithoutCustomer << number;
     if (!date.trimmed().isEmpty() && (firstWithoutCustomer.isEmpty() || date.trimmed() < firstWithoutCustomer))
@@ -141,13 +158,14 @@ struct ImportReport {
 
   bool empty() const {
     return held.empty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() && customersOfDoubledCodes.isEmpty() &&
-           doubledCodes.isEmpty() && customersOfOtherNames.isEmpty() && recoded.empty();
+           doubledCodes.isEmpty() && customersOfOtherNames.isEmpty() && recoded.empty() && twoPeople.empty();
   }
   // Every advice item of the reply.
   std::vector<ImportAdvice> items() const {
     std::vector<ImportAdvice> out = advice;
     out.insert(out.end(), renamed.begin(), renamed.end());
     out.insert(out.end(), recoded.begin(), recoded.end());
+    out.insert(out.end(), twoPeople.begin(), twoPeople.end());
     return out;
   }
   // The counts for the server's log: no names.

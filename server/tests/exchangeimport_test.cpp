@@ -112,7 +112,10 @@ class ImportTest : public admintest::AdminTest {
       const QString order = QString(table) == "t_blob" ? "f_name" : "id";
       for (const db::Row& r : c.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order))) {
         QStringList values;
-        for (const QVariant& v : r.values()) values << db::valueText(v);
+        for (int i = 0; i < r.size(); ++i)
+          // A key the head office mints for a customer from before keys is random: whether she has one is what counts.
+          values << (r.columnNames().at(i) == QLatin1String("khkey") && !db::valueText(r.at(i)).isEmpty() ? QStringLiteral("<key>")
+                                                                                                          : db::valueText(r.at(i)));
         out << QString(table) + ": " + values.join('|');
       }
     }
