@@ -7,7 +7,7 @@
 // export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
 // the head office and once at its maker, no person is held twice, each branch's store holds the same
 // stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
-// that holds her (one 客户清理 removed somewhere excepted: her figures start again there).
+// that holds her (客户清理 between rounds too: one brought back has her figures counted again).
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
 #include "testsupport/tempdir.h"
 
@@ -15,6 +15,7 @@
 #include "common/catalogue.h"
 #include "common/exchangemarks.h"
 #include "common/rights.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "common/textformats.h"
@@ -67,7 +68,7 @@ class ChainTest : public ::testing::Test {
   // Each sale's tag (its 摘要) and the site that made it; each person's phone and the site that made her.
   std::map<QString, QString> saleMaker;
   std::map<QString, QString> personMaker;
-  std::set<QString> cleared;  // persons removed by 客户清理 somewhere: their running values start again
+  std::set<QString> cleared;  // persons removed by 客户清理 somewhere (her figures are counted again when she comes back)
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
@@ -163,15 +164,17 @@ class ChainTest : public ::testing::Test {
   // --- what the clerks do ---
 
   QString nextTag() { return QStringLiteral("S%1").arg(++tags); }
-  qint64 addCustomer(Site& s, const QString& name) {
+  // A new customer as the writers store her: her own key minted (keyless: one from before keys); the
+  // phone is the tag of the person, whatever becomes of her code and name.
+  qint64 addCustomer(Site& s, const QString& name, const QString& family = "/零售客户", bool keyless = false) {
     db::Connection& c = s.db();
     db::Transaction t(c);
     const QString phone = QStringLiteral("P%1").arg(++tags);
-    const QString number = common::NextAutoNumber(c, "零售客户", common::MissingPrefix::Skip);
+    const QString number = common::NextAutoNumber(c, family == "/批发客户" ? "批发客户" : "零售客户", common::MissingPrefix::Skip);
     const qint64 id = common::NextId(c, "customer");
-    c.exec("INSERT INTO customer (id, number, name, class, lxphone, ysmoney, yfmoney, jf, xfmoney, gmcs, qcjf, qcxfmoney, qcysmoney, qcyfmoney) "
-           "VALUES (?, ?, ?, '/零售客户', ?, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-           {id, number, name, phone});
+    c.exec("INSERT INTO customer (id, number, name, class, lxphone, ysmoney, yfmoney, jf, xfmoney, gmcs, qcjf, qcxfmoney, qcysmoney, qcyfmoney, khkey) "
+           "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
+           {id, number, name, family, phone, keyless ? QVariant() : QVariant(common::newRowKey())});
     t.commit();
     personMaker[phone] = s.name;
     log << s.name + " adds " + number + " " + name + " " + phone;
@@ -230,6 +233,14 @@ class ChainTest : public ::testing::Test {
     ASSERT_FALSE(id.isNull()) << a.changedCode.toStdString() << " at " << s.name.toStdString();
     saveCustomer(s, id.toLongLong(), a.keptCode, a.keptName);
     log << s.name + " recodes " + a.changedCode + " " + a.changedName + " to " + a.keptCode + " " + a.keptName + " as advised";
+  }
+  // Two people under one code: the branch's customer of that code takes the new code, her name kept.
+  void recodeApart(Site& s, const admin::ImportAdvice& a) {
+    const std::optional<db::Row> r =
+        s.db().queryOne("SELECT id, name FROM customer WHERE number = ? AND class LIKE ? || '%'", {a.changedCode, a.family});
+    ASSERT_TRUE(r) << a.changedCode.toStdString() << " at " << s.name.toStdString();
+    saveCustomer(s, r->integer("id"), a.keptCode, r->text("name"));
+    log << s.name + " recodes " + a.changedCode + " " + r->text("name") + " to " + a.keptCode + " as advised (two people)";
   }
   // 客户清理: a retail customer of no balance goes; her documents stay.
   void cleanUp(Site& s, qint64 id) {
@@ -326,6 +337,7 @@ class ChainTest : public ::testing::Test {
     });
   }
   QString headOfficePackage;
+  std::set<QString> sendAgain;  // branches that changed a customer as a reply asked: they exchange again
   void exportHeadOffice() {
     Site& h = sites["总部"];
     const QString choices = common::NameValueText::build({{"CheckBox1", "true"}, {"RadioButton1", "true"}, {"CheckBox2", "true"},
@@ -362,6 +374,8 @@ class ChainTest : public ::testing::Test {
       for (const admin::ImportAdvice& a : r.advice) {
         if (a.kind == Kind::OneCustomerTwoCodes || a.kind == Kind::OneCustomerTwoNames) {
           recodeAsAdvised(a.changeAtHeadOffice ? h : branch, a);
+        } else if (a.kind == Kind::TwoPeopleOneCode) {
+          recodeApart(branch, a);
         } else if (a.kind == Kind::RenumberOwnDocument) {
           renumberOwn(branch, a);
           if (from.isEmpty() || a.from < from) from = a.from;
@@ -412,6 +426,9 @@ class ChainTest : public ::testing::Test {
           officeChanged = officeChanged || a.changeAtHeadOffice;
         } else if (a.kind == Kind::RenumberReversed) {
           renumber(s, a.number, a.newNumber, true);
+        } else if (a.kind == Kind::TwoPeopleOneCode) {
+          recodeApart(s, a);
+          sendAgain.insert(s.name);  // her new code reaches the head office with the branch's next export
         } else {
           renumberOwn(s, a);
           if (from.isEmpty() || a.from < from) from = a.from;
@@ -422,6 +439,17 @@ class ChainTest : public ::testing::Test {
       if (officeChanged) exportHeadOffice();
     }
     FAIL() << "the advice did not end: " << log.join('\n').toStdString();
+  }
+
+  // A branch that changed a customer as a reply asked sends it, and the head office's next package
+  // brings it to every branch; bounded.
+  void exchangeAgain() {
+    for (int tries = 0; tries < 3 && !sendAgain.empty() && !HasFatalFailure(); ++tries) {
+      const std::set<QString> branches = std::exchange(sendAgain, {});
+      for (const QString& b : branches) importAtHeadOffice(sites[b], exportBranch(sites[b], false));
+      exportHeadOffice();
+      for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+    }
   }
 
   // --- what must hold ---
@@ -446,7 +474,6 @@ class ChainTest : public ::testing::Test {
       EXPECT_EQ(stock(s), stock(sites["总部"])) << name.toStdString() << "\n" << log.join('\n').toStdString();
     }
     for (const auto& [phone, maker] : personMaker) {
-      if (cleared.count(phone)) continue;
       const auto member = [&](const QString& site) {
         const std::optional<db::Row> r =
             sites[site].db().queryOne("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
@@ -524,6 +551,7 @@ class ChainTest : public ::testing::Test {
       }
       exportHeadOffice();
       for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+      exchangeAgain();
       expectInvariants(round);
       if (round == 1)
         for (const char* b : {"东门", "西街"})
