@@ -133,11 +133,13 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     if (wname == kCustomerNoteKind) setIfPresent(*row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(*row, wname);
     row->update(c, *table);
-    // The other site knows a partner by her code and name: after a change of either, her latest
-    // document travels again with the next 新增 export, the evidence that she is the one it holds.
+    // After a change of her code or name, her latest document and her own row travel again with the
+    // next 新增 export: the other site knows her by her key, or (a row from before keys) by that sale.
     if (isTable(*table, "customer") &&
-        (row->text(QStringLiteral("number")) != storedNumber || row->text(QStringLiteral("name")).trimmed() != storedName.toString().trimmed()))
+        (row->text(QStringLiteral("number")) != storedNumber || row->text(QStringLiteral("name")).trimmed() != storedName.toString().trimmed())) {
       common::SendLatestDocumentAgain(c, *id);
+      common::SendCustomerAgain(c, *id);
+    }
     // A code changed by hand to one the numbering would give later (the number on a customer's card)
     // is never given to a second record.
     common::RaiseAutoNumberPast(c, NumberKindOf(wname), row->text(QStringLiteral("number")));

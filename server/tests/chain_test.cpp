@@ -180,7 +180,7 @@ class ChainTest : public ::testing::Test {
     log << s.name + " adds " + number + " " + name + " " + phone;
     return id;
   }
-  void sell(Site& s, qint64 customer, int n) {
+  void sell(Site& s, qint64 customer, int n, const QString& type = "零售单") {
     db::Connection& c = s.db();
     const QString tag = nextTag();
     qint64 id = 0;
@@ -189,18 +189,18 @@ class ChainTest : public ::testing::Test {
       const QString number = common::NextAutoNumber(c, "单据", common::MissingPrefix::Add);
       id = common::NextId(c, "maincheck");
       c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid) "
-             "VALUES (?, '零售单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1)",
-             {id, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag});
+             "VALUES (?, ?, ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1)",
+             {id, type, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag});
       c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, ?, 100, 1, ?, ?)",
              {common::NextId(c, "detailcheck"), id, n, 100.0 * n, 10 * n});
       t.commit();
       log << s.name + " sells " + number + " (" + tag + ") to " + db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {customer}));
     }
-    ASSERT_EQ(post(s, id), "true") << tag.toStdString();
+    ASSERT_EQ(post(s, id, type), "true") << tag.toStdString();
     saleMaker[tag] = s.name;
   }
-  QString post(Site& s, qint64 id) {
-    return posting::shcheck(s.db(), posting::PostRequest{"零售单", QString::number(id), "审核", "yes", "超级用户", date});
+  QString post(Site& s, qint64 id, const QString& type = "零售单") {
+    return posting::shcheck(s.db(), posting::PostRequest{type, QString::number(id), "审核", "yes", "超级用户", date});
   }
   // The clerk posts what an import brought unposted.
   void postImported(Site& s) {
@@ -298,15 +298,19 @@ class ChainTest : public ::testing::Test {
     configure(s, {{"单据自动编号前缀", s.documentPrefix}});
     log << s.name + " takes the document prefix " + s.documentPrefix;
   }
-  void restore(Site& s, const QString& copy) {
+  // Through the server's restore, or by putting the file back with the server stopped (byFile: the
+  // copy keeps its export marks).
+  void restore(Site& s, const QString& copy, bool byFile = false) {
     s.c.reset();
     for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(s.file + tail);
     ASSERT_TRUE(QFile::copy(copy, s.file));
     s.c = std::make_unique<db::Connection>(s.file);
     // As the server's restore does to the copy before it takes the set's place.
-    const common::MarkStatement again = common::EveryDocumentAgain();
-    s.db().exec(again.sql, again.params);
-    log << s.name + " restores an earlier copy";
+    if (!byFile) {
+      const common::MarkStatement again = common::EveryDocumentAgain();
+      s.db().exec(again.sql, again.params);
+    }
+    log << s.name + (byFile ? " puts an earlier copy's file back" : " restores an earlier copy");
   }
   QString keepCopy(Site& s, int round) {
     const QString copy = QDir(root.path()).filePath(QStringLiteral("%1-%2.gdb").arg(s.name).arg(round));
@@ -480,7 +484,14 @@ class ChainTest : public ::testing::Test {
         return r ? QStringLiteral("%1 %2 %3/%4/%5").arg(r->text("number"), r->text("name")).arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs"))
                  : QString("none");
       };
-      if (member("总部") == "none") continue;  // not exported yet
+      // Every person her maker holds went with its export this round: one missing at the head office
+      // is another person's row there (two people held as one) or never sent.
+      if (member("总部") == "none") {
+        if (!sites[maker].headOffice && member(maker) != "none")
+          ADD_FAILURE() << phone.toStdString() << " of " << maker.toStdString() << " (" << member(maker).toStdString()
+                        << ") is not at the head office\n" << log.join('\n').toStdString();
+        continue;
+      }
       const auto sales = [&](const QString& site) {
         QStringList out;
         for (const db::Row& r : sites[site].db().query("SELECT m.number, m.zy, m.ifcheck, c.gmcs FROM maincheck m JOIN customer c ON c.id = m.customerid WHERE c.lxphone = ?", {phone}))
@@ -641,3 +652,233 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
 }
 
 }  // namespace
+
+// --- Each customer one person at every site, whatever codes, restores and clean-ups happened ---
+
+class CustomerKeyTest : public ChainTest {
+ protected:
+  QString phoneOf(Site& s, qint64 id) { return db::valueText(s.db().scalar("SELECT lxphone FROM customer WHERE id = ?", {id})); }
+  // A person as a site holds her: code, name and 消费金额/积分/购买次数; how many rows when not one.
+  QString person(const QString& site, const QString& phone) {
+    const std::vector<db::Row> rows = sites[site].db().query("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
+    if (rows.size() != 1) return QStringLiteral("%1 rows").arg(rows.size());
+    const db::Row& r = rows.front();
+    return QStringLiteral("%1 %2 %3/%4/%5").arg(r.text("number"), r.text("name")).arg(r.real("xfmoney")).arg(r.real("jf")).arg(r.real("gmcs"));
+  }
+  void expectEverywhere(const QString& phone, const QString& expected) {
+    for (const char* site : {"总部", "东门", "西街"})
+      EXPECT_EQ(person(QString::fromUtf8(site), phone), expected) << site << " " << phone.toStdString() << "\n" << log.join('\n').toStdString();
+  }
+  // One exchange: each branch's 新增 export at the head office, the head office's package at each
+  // branch, every advice followed.
+  void exchange() {
+    for (const char* b : {"东门", "西街"}) importAtHeadOffice(sites[QString::fromUtf8(b)], exportBranch(sites[QString::fromUtf8(b)], false));
+    exportHeadOffice();
+    for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+    exchangeAgain();
+  }
+  QString nextCode(Site& s) {
+    db::Transaction t(s.db());
+    const QString number = common::NextAutoNumber(s.db(), "零售客户", common::MissingPrefix::Skip);
+    t.commit();
+    return number;
+  }
+};
+
+// A restored 东门 gives DL000001 again, to its new walk-in 吴东门, while the head office holds
+// DL000001 for 南门客. Two keys under one code are two people: the reply tells 东门 alone to give 吴东门
+// a new code (never "make the names agree"); followed, each is held once at every site with her own
+// sale.
+TEST_F(CustomerKeyTest, TwoPeopleUnderOneCodeAfterARestoreStayTwoAtEverySite) {
+  chain(false);
+  Site& d = sites["东门"];
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  const qint64 nan = addCustomer(d, "南门客");
+  sell(d, nan, 2);
+  const QString nanPhone = phoneOf(d, nan);
+  exchange();
+  restore(d, copy);
+  const qint64 wu = addCustomer(d, "吴东门");
+  const QString wuPhone = phoneOf(d, wu);
+  EXPECT_EQ(db::valueText(d.db().scalar("SELECT number FROM customer WHERE id = ?", {wu})), "DL000001");
+  sell(d, wu, 1);
+  unpack(exportBranch(d, false));
+  const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
+  EXPECT_TRUE(r.reply.contains("/零售客户 DL000001（分店：吴东门；总部：南门客）：请分店在“零售客户修改”中把 吴东门 的编号 DL000001 改为 DL000002，然后导出。"))
+      << r.reply.toStdString();
+  EXPECT_FALSE(r.reply.contains("名称改成一致，再导入")) << r.reply.toStdString();
+  log << "总部 imports 东门: " + r.reply;
+  importAtHeadOffice(d, exportBranch(d, true));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  exchangeAgain();
+  expectInvariants(2);
+  expectEverywhere(nanPhone, "DL000001 南门客 200/20/1");
+  expectEverywhere(wuPhone, "DL000002 吴东门 100/10/1");
+}
+
+// A member given her card's number VIP000123 in 零售客户修改 at 西街, and one registered at 东门 before
+// it took a new prefix: a key the head office does not hold is a new customer, whatever her code.
+TEST_F(CustomerKeyTest, ACardNumberAndACodeOfAnEarlierPrefixReachTheHeadOffice) {
+  chain(false);
+  Site& x = sites["西街"];
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 zhou = addCustomer(x, "周卡");
+  saveCustomer(x, zhou, "VIP000123", "周卡");
+  sell(x, zhou, 1);
+  const qint64 qian = addCustomer(d, "钱旧");
+  configure(d, {{"零售客户自动编号前缀", "DN"}});
+  d.customerPrefix = "DN";
+  sell(d, qian, 2);
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phoneOf(x, zhou), "VIP000123 周卡 100/10/1");
+  expectEverywhere(phoneOf(d, qian), "DL000001 钱旧 200/20/1");
+}
+
+// 孙西街 registered at 西街 without a sale travels, is recoded there, travels again, then buys: she is one
+// customer under her new code at the three sites, before and after her sale.
+TEST_F(CustomerKeyTest, ACustomerRecodedBeforeHerFirstSaleIsHeldOnce) {
+  chain(false);
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  const QString phone = phoneOf(x, sun);
+  exchange();
+  expectEverywhere(phone, "XL000001 孙西街 0/0/0");
+  saveCustomer(x, sun, nextCode(x), "孙西街");
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phone, "XL000002 孙西街 0/0/0");
+  date = "2024-03-03";
+  sell(x, sun, 3);
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phone, "XL000002 孙西街 300/30/1");
+}
+
+// 李东门 recoded DL000001 → DL000003 at 东门, which travelled; then 东门's file is put back (its export
+// marks as in the copy) and she buys as DL000001. Her key says who she is: once at every site, under
+// the code 东门 now gives her (her code is 东门's prefix, so 东门 sets it), both sales on her.
+TEST_F(CustomerKeyTest, ARestoreByPuttingTheFileBackLeavesHerOnce) {
+  chain(false);
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 li = addCustomer(d, "李东门");
+  const QString phone = phoneOf(d, li);
+  sell(d, li, 1);
+  addCustomer(d, "占号");
+  exchange();
+  const QString copy = keepCopy(d, 0);
+  saveCustomer(d, li, "DL000003", "李东门");
+  exchange();
+  expectEverywhere(phone, "DL000003 李东门 100/10/1");
+  restore(d, copy, true);
+  date = "2024-03-03";
+  sell(d, li, 2);
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phone, "DL000001 李东门 300/30/2");
+}
+
+// 西街's 王芳 XL000001 given DL000001 at 东门: her code is 西街's prefix at the head office, so 西街 sets
+// it; 东门's change is not taken and 东门 takes XL000001 back. Over three rounds the head office's code
+// stays XL000001 and every site agrees after each.
+TEST_F(CustomerKeyTest, ABranchsCustomerRecodedAtAnotherBranchDoesNotGoBackAndForth) {
+  chain(false);
+  Site& x = sites["西街"];
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 wang = addCustomer(x, "王芳");
+  const QString phone = phoneOf(x, wang);
+  sell(x, wang, 1);
+  exchange();
+  const qint64 atEast = d.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong();
+  saveCustomer(d, atEast, nextCode(d), "王芳");
+  for (int round = 1; round <= 3; ++round) {
+    date = QStringLiteral("2024-03-%1").arg(round + 2, 2, 10, QLatin1Char('0'));
+    sell(x, wang, 1);
+    exchange();
+    expectInvariants(round);
+    expectEverywhere(phone, QStringLiteral("XL000001 王芳 %1/%2/%3").arg(100 * (round + 1)).arg(10 * (round + 1)).arg(round + 1));
+  }
+}
+
+// The head office's new wholesale customer buys with a 批发单: 购买次数 1 at the head office and at each
+// branch that takes its package (posting there counts the sale, the row brought its count).
+TEST_F(CustomerKeyTest, AWholesaleCustomersPurchasesCountOnceAtEverySite) {
+  chain(false);
+  Site& h = sites["总部"];
+  date = "2024-03-02";
+  const qint64 shop = addCustomer(h, "眼镜批发行", "/批发客户");
+  const QString phone = phoneOf(h, shop);
+  sell(h, shop, 2, "批发单");
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phone, "ZLP000001 眼镜批发行 200/20/1");
+  date = "2024-03-03";
+  sell(h, shop, 1, "批发单");
+  exchange();
+  expectEverywhere(phone, "ZLP000001 眼镜批发行 300/30/2");
+}
+
+// 客户清理 at 西街 removes 黄斌凤 and the walk-ins it holds; the head office's package brings them back,
+// and their 积分, 消费金额 and 购买次数 are counted again from the posted sales 西街 holds: the same as at
+// the head office.
+TEST_F(CustomerKeyTest, AfterCustomerCleanUpEveryFigureIsCountedAgainAlike) {
+  chain(false);
+  Site& x = sites["西街"];
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 huang = addCustomer(x, "黄斌凤");
+  const qint64 walkIn = addCustomer(x, "西街客");
+  const qint64 east = addCustomer(d, "东门客");
+  sell(x, huang, 1);
+  sell(x, walkIn, 2);
+  sell(d, east, 3);
+  exchange();
+  date = "2024-03-03";
+  sell(x, huang, 2);
+  exchange();
+  const QString eastPhone = phoneOf(d, east);
+  for (const db::Row& r : x.db().query("SELECT id FROM customer WHERE class LIKE '/零售客户%' ORDER BY id")) cleanUp(x, r.integer("id"));
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phoneOf(sites["总部"], sites["总部"].db().scalar("SELECT id FROM customer WHERE name = '黄斌凤'").toLongLong()),
+                   "XL000001 黄斌凤 300/30/2");
+  expectEverywhere(phoneOf(sites["总部"], sites["总部"].db().scalar("SELECT id FROM customer WHERE name = '西街客'").toLongLong()),
+                   "XL000002 西街客 200/20/1");
+  expectEverywhere(eastPhone, "DL000001 东门客 300/30/1");
+}
+
+// Two sets from before keys: 东门's 甲 (keyless at both, her sale travelled) recoded at 东门 before the
+// upgrade. After it every advice followed once ends with her held once, under one code, and both sites
+// give her one key from then on.
+TEST_F(CustomerKeyTest, ACustomerRecodedBeforeTheUpgradeEndsHeldOnce) {
+  chain(false);
+  Site& d = sites["东门"];
+  const auto beforeKeys = [&] {
+    for (auto& [name, s] : sites) s.db().exec("UPDATE customer SET khkey = NULL");
+  };
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(d, "甲", "/零售客户", true);
+  const QString phone = phoneOf(d, jia);
+  sell(d, jia, 1);
+  exchange();
+  beforeKeys();
+  saveCustomer(d, jia, "DL000007", "甲");
+  beforeKeys();
+  date = "2024-03-03";
+  sell(d, jia, 2);
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phone, "DL000007 甲 300/30/2");
+  const auto key = [&](const QString& site) {
+    return db::valueText(sites[site].db().scalar("SELECT khkey FROM customer WHERE lxphone = ?", {phone}));
+  };
+  EXPECT_FALSE(key("总部").isEmpty());
+  EXPECT_EQ(key("东门"), key("总部"));
+  EXPECT_EQ(key("西街"), key("总部"));
+}
