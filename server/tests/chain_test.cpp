@@ -769,7 +769,7 @@ TEST_F(CustomerKeyTest, ARestoreByPuttingTheFileBackLeavesHerOnce) {
   const qint64 li = addCustomer(d, "李东门");
   const QString phone = phoneOf(d, li);
   sell(d, li, 1);
-  addCustomer(d, "占号");
+  sell(d, addCustomer(d, "占号"), 1);  // the copy's mark is past her sale
   exchange();
   const QString copy = keepCopy(d, 0);
   saveCustomer(d, li, "DL000003", "李东门");
