@@ -25,9 +25,9 @@ QString numberAfter(const QString& prefix, qint64 largest) { return prefix + QSt
 QString windowOfFamily(const QString& family) {
   for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
     const QString k = QString::fromUtf8(kind);
-    if (common::NumberFamilyOfKind(k) == family) return QStringLiteral("“%1修改”").arg(k);
+    if (common::NumberFamilyOfKind(k) == family) return QStringLiteral("“%1信息”→“修改”").arg(k);
   }
-  return QStringLiteral("“零售客户修改”");
+  return QStringLiteral("“零售客户信息”→“修改”");
 }
 
 // The way out of numbers held by different documents, the same at both sites: the branch gives its
@@ -43,7 +43,7 @@ QString renumberText(const std::vector<const ImportAdvice*>& items, bool atHeadO
     if (!a->from.isEmpty() && (from.isEmpty() || a->from < from)) from = a->from;
   }
   const QString who = atHeadOffice ? QStringLiteral("分店") : QStringLiteral("本店");
-  QString out = QStringLiteral("请%1在“经营历程查询”中用“修改单据编号”给%2这些编号的单据改用新的编号：%3")
+  QString out = QStringLiteral("请%1在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给%2这些编号的单据改用新的编号：%3")
                     .arg(atHeadOffice ? QStringLiteral("分店") : QString(), who, pairs.join(QStringLiteral("、")));
   if (!prefixes.isEmpty())
     out += QStringLiteral("（如果另一个店也在用单据编号前缀 %1，请先在“系统配置”→“自动编号配置”中为%2选一个其他店都没有用过的单据编号前缀，"
@@ -83,7 +83,7 @@ QString ImportReport::text() const {
     QStringList pairs;
     for (const ImportAdvice* a : reversed) pairs << QStringLiteral("%1 改为 %2").arg(a->number, a->newNumber);
     lines << QStringLiteral("%1 张单据没有导入，本店红字反冲过的单据使用了它们的单据编号：").arg(qsizetype(reversed.size())) << each(reversedShown)
-          << QStringLiteral("请在“经营历程查询”中用“修改单据编号”给本店红字反冲过的这些原单改用新的编号（它们的红字单据随它们一起改）：%1，"
+          << QStringLiteral("请在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给本店红字反冲过的这些原单改用新的编号（它们的红字单据随它们一起改）：%1，"
                             "再导入一次这个数据包。")
                  .arg(pairs.join(QStringLiteral("、")));
   }

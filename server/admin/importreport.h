@@ -190,9 +190,9 @@ struct ImportReport {
     QStringList windows;
     for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
       const QString k = QString::fromUtf8(kind);
-      if (otherNameFamilies.contains(common::NumberFamilyOfKind(k))) windows << QStringLiteral("“%1修改”").arg(k);
+      if (otherNameFamilies.contains(common::NumberFamilyOfKind(k))) windows << QStringLiteral("“%1信息”→“修改”").arg(k);
     }
-    if (windows.isEmpty()) windows << QStringLiteral("“零售客户修改”");
+    if (windows.isEmpty()) windows << QStringLiteral("“零售客户信息”→“修改”");
     return windows.join(QStringLiteral("、"));
   }
 };

@@ -705,7 +705,7 @@ TEST_F(CustomerKeyTest, TwoPeopleUnderOneCodeAfterARestoreStayTwoAtEverySite) {
   sell(d, wu, 1);
   unpack(exportBranch(d, false));
   const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
-  EXPECT_TRUE(r.reply.contains("/零售客户 DL000001（分店：吴东门；总部：南门客）：请分店在“零售客户修改”中把 吴东门 的编号 DL000001 改为 DL000002，然后导出。"))
+  EXPECT_TRUE(r.reply.contains("/零售客户 DL000001（分店：吴东门；总部：南门客）：请分店在“零售客户信息”→“修改”中把 吴东门 的编号 DL000001 改为 DL000002，然后导出。"))
       << r.reply.toStdString();
   EXPECT_FALSE(r.reply.contains("名称改成一致，再导入")) << r.reply.toStdString();
   log << "总部 imports 东门: " + r.reply;

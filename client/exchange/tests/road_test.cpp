@@ -566,7 +566,7 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     const QString shown = importThrough(w, branches[1].package);
     EXPECT_TRUE(shown.contains(otherName)) << shown.toStdString();
     EXPECT_TRUE(shown.contains("同一编号下的两个不同客户")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("再在“零售客户修改”中给这些客户改用新的编号")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("再在“零售客户信息”→“修改”中给这些客户改用新的编号")) << shown.toStdString();
   }
   QStringList codes;
   for (const QString& p : partners(dataDir)) codes << p.section('|', 0, 1);
@@ -744,7 +744,7 @@ TEST_F(RoadTest, TwoPeopleUnderOneCodeGetEachSaleToTheHeadOfficeOnce) {
     TFdralldata w;
     const QString shown = importThrough(w, back);
     EXPECT_TRUE(shown.contains("/零售客户 " + code + "（数据包中：孙西街；本系统中：周西街）")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("请在“零售客户修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出这些客户的单据：" + again))
+    EXPECT_TRUE(shown.contains("请在“零售客户信息”→“修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出这些客户的单据：" + again))
         << shown.toStdString();
   }
   TFwbaseinfo::ScreenSize = QSize(1366, 768);
@@ -898,7 +898,7 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
     TFgetfddata w;
     const QString shown = importThrough(w, second);
     EXPECT_TRUE(shown.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 000002 " + kDate + " 分店新客 100.00\n"
-                               "请分店在“经营历程查询”中用“修改单据编号”给分店这些编号的单据改用新的编号：000002 改为 0000"))
+                               "请分店在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给分店这些编号的单据改用新的编号：000002 改为 0000"))
         << shown.toStdString();
     EXPECT_FALSE(shown.contains("红字反冲")) << shown.toStdString();
   }
