@@ -456,6 +456,42 @@ class ChainTest : public ::testing::Test {
     }
   }
 
+  // The cases of customers' keys at a branch: a registration without a sale (recoded or renamed later
+  // like any), a card's number typed as her code, another branch's customer recoded here, a new
+  // customer prefix with customers not yet sent, a wholesale customer buying.
+  template <typename Chance>
+  void playKeyCases(Site& s, QList<qint64>& own, std::mt19937& extras, Chance&& extraChance, int& cards) {
+    const QStringList names{"王芳", "孙西街", "吴东门", "南门客"};
+    if (extraChance(25)) own << addCustomer(s, names.at(int(extras() % names.size())));
+    if (!own.isEmpty() && extraChance(10)) {
+      const qint64 id = own.at(int(extras() % own.size()));
+      const QString card = QStringLiteral("VIP%1%2").arg(s.name == "东门" ? 1 : 2).arg(++cards, 5, 10, QLatin1Char('0'));
+      saveCustomer(s, id, card, db::valueText(s.db().scalar("SELECT name FROM customer WHERE id = ?", {id})));
+      log << s.name + " gives a card number " + card;
+    }
+    if (extraChance(15)) {
+      const QString other = s.name == "东门" ? "XL" : "DL";
+      const std::vector<db::Row> theirs =
+          s.db().query("SELECT id, name FROM customer WHERE class LIKE '/零售客户%' AND number LIKE ? || '%' ORDER BY id", {other});
+      if (!theirs.empty()) {
+        const db::Row& r = theirs.at(extras() % theirs.size());
+        const QString code = nextCode(s);
+        saveCustomer(s, r.integer("id"), code, r.text("name"));
+        log << s.name + " recodes another branch's customer to " + code;
+      }
+    }
+    if (extraChance(4) && s.customerPrefix.size() == 2) {
+      addCustomer(s, names.at(int(extras() % names.size())));
+      s.customerPrefix += "N";
+      configure(s, {{"零售客户自动编号前缀", s.customerPrefix}});
+      log << s.name + " takes the customer prefix " + s.customerPrefix;
+    }
+    if (extraChance(15)) {
+      const std::optional<db::Row> shop = s.db().queryOne("SELECT id FROM customer WHERE class LIKE '/批发客户%' ORDER BY random() LIMIT 1");
+      sell(s, shop && extraChance(50) ? shop->integer("id") : addCustomer(s, "眼镜批发行", "/批发客户"), 1, "批发单");
+    }
+  }
+
   // --- what must hold ---
 
   void expectInvariants(int round) {
@@ -507,25 +543,46 @@ class ChainTest : public ::testing::Test {
     }
   }
 
+  // Whether a fatal failure came since the test's part `from`: a seed stops at its own, the next one plays.
+  static int parts() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+  static bool fatalSince(int from) {
+    const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = from; i < r->total_part_count(); ++i)
+      if (r->GetTestPartResult(i).fatally_failed()) return true;
+    return false;
+  }
+  QString nextCode(Site& s) {
+    db::Transaction t(s.db());
+    const QString number = common::NextAutoNumber(s.db(), "零售客户", common::MissingPrefix::Skip);
+    t.commit();
+    return number;
+  }
+
   void play(unsigned seed, int rounds) {
     SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
+    const int from = parts();
     random.seed(seed);
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
     // Renames alone draw from a generator of their own, so that a seed plays what it played before they came.
     std::mt19937 renames(seed * 7919u + 1u);
     const auto renameChance = [&](int percent) { return int(renames() % 100) < percent; };
+    // So do the cases of customers' keys: registrations without a sale, card numbers, another branch's
+    // customer recoded, a new customer prefix, wholesale sales, a file put back.
+    std::mt19937 extras(seed * 104729u + 7u);
+    const auto extraChance = [&](int percent) { return int(extras() % 100) < percent; };
+    int cards = 0;
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
     std::map<QString, QString> copies;  // a branch's earlier copy
     int restoreRound = 2 + int(random() % 2);
-    for (int round = 1; round <= rounds && !HasFatalFailure(); ++round) {
+    for (int round = 1; round <= rounds && !fatalSince(from); ++round) {
       date = QStringLiteral("2024-03-%1").arg(round + 1, 2, 10, QLatin1Char('0'));
       log << "-- round " + QString::number(round) + " " + date;
       for (const char* b : {"东门", "西街"}) {
         Site& s = sites[QString::fromUtf8(b)];
         bool restored = false;
         if (round == restoreRound && copies.count(s.name)) {
-          restore(s, copies[s.name]);
+          restore(s, copies[s.name], extraChance(50));
           copies.erase(s.name);
           restored = true;
         }
@@ -548,6 +605,7 @@ class ChainTest : public ::testing::Test {
         }
         if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), true, chance(50));
         if (!own.isEmpty() && renameChance(25)) recode(s, own.at(renames() % own.size()), false, true);
+        playKeyCases(s, own, extras, extraChance, cards);
       }
       {
         Site& h = sites["总部"];
@@ -641,14 +699,23 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
   std::vector<unsigned> seeds{1, 2, 4, 1000, 1002, 1009, 1020};
   for (int i = 0; more && i < extra; ++i)
     if (std::find(seeds.begin(), seeds.end(), 1000 + unsigned(i)) == seeds.end()) seeds.push_back(1000 + unsigned(i));
+  QStringList failing;
   for (const unsigned seed : seeds) {
+    const int from = parts();
     play(seed, seed < 1000 ? 4 : 5);
+    // A long run reports every seed that failed and goes on.
+    bool failed = false;
+    const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = from; i < r->total_part_count(); ++i) failed = failed || r->GetTestPartResult(i).failed();
+    if (failed) failing << QString::number(seed);
     sites.clear();
     saleMaker.clear();
     personMaker.clear();
     cleared.clear();
     log.clear();
+    sendAgain.clear();
   }
+  if (!failing.isEmpty()) ADD_FAILURE() << "failing seeds (" << failing.size() << " of " << seeds.size() << "): " << failing.join(' ').toStdString();
 }
 
 }  // namespace
@@ -676,12 +743,6 @@ class CustomerKeyTest : public ChainTest {
     exportHeadOffice();
     for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
     exchangeAgain();
-  }
-  QString nextCode(Site& s) {
-    db::Transaction t(s.db());
-    const QString number = common::NextAutoNumber(s.db(), "零售客户", common::MissingPrefix::Skip);
-    t.commit();
-    return number;
   }
 };
 
