@@ -173,14 +173,16 @@ struct ImportReport {
     const auto reversedOnly = std::count_if(held.begin(), held.end(), [](const HeldNumber& h) { return h.reversedOnly; });
     return QStringLiteral("not everything imported: %1 documents whose number another document holds, %2 documents and %3 "
                           "records without their customer, %4 customers of doubled codes, %5 customers of another name, "
-                          "%6 customers recoded, %7 documents whose number this site's own reversed documents hold")
+                          "%6 customers recoded, %7 documents whose number this site's own reversed documents hold, "
+                          "%8 codes held by two people")
         .arg(qsizetype(held.size()) - reversedOnly)
         .arg(documentsWithoutCustomer.size())
         .arg(recordsWithoutCustomer.size())
         .arg(customersOfDoubledCodes.size())
         .arg(customersOfOtherNames.size())
         .arg(qsizetype(recoded.size()))
-        .arg(reversedOnly);
+        .arg(reversedOnly)
+        .arg(qsizetype(twoPeople.size()));
   }
   QString text() const;
 
