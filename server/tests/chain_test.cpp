@@ -732,6 +732,26 @@ class CustomerKeyTest : public ChainTest {
     const db::Row& r = rows.front();
     return QStringLiteral("%1 %2 %3/%4/%5").arg(r.text("number"), r.text("name")).arg(r.real("xfmoney")).arg(r.real("jf")).arg(r.real("gmcs"));
   }
+  // A 销售退货单 of n frames from the customer, paid back, posted; its tag like a sale's.
+  void takeBack(Site& s, qint64 customer, int n) {
+    db::Connection& c = s.db();
+    const QString tag = nextTag();
+    qint64 id = 0;
+    {
+      db::Transaction t(c);
+      const QString number = common::NextAutoNumber(c, "单据", common::MissingPrefix::Add);
+      id = common::NextId(c, "maincheck");
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, jhstoreid, customerid, cjmoney, sfmoney, jfchange, zy, subjectid) "
+             "VALUES (?, '销售退货单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, ?, 1)",
+             {id, number, date, s.store, customer, 100.0 * n, 100.0 * n, -10.0 * n, tag});
+      c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je) VALUES (?, ?, 1, ?, 100, 1, ?)",
+             {common::NextId(c, "detailcheck"), id, -n, -100.0 * n});
+      t.commit();
+    }
+    ASSERT_EQ(post(s, id, "销售退货单"), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+    log << s.name + " takes back " + QString::number(n) + " (" + tag + ")";
+  }
   void expectEverywhere(const QString& phone, const QString& expected) {
     for (const char* site : {"总部", "东门", "西街"})
       EXPECT_EQ(person(QString::fromUtf8(site), phone), expected) << site << " " << phone.toStdString() << "\n" << log.join('\n').toStdString();
@@ -868,7 +888,8 @@ TEST_F(CustomerKeyTest, ABranchsCustomerRecodedAtAnotherBranchDoesNotGoBackAndFo
 }
 
 // The head office's new wholesale customer buys with a 批发单: 购买次数 1 at the head office and at each
-// branch that takes its package (posting there counts the sale, the row brought its count).
+// branch that takes its package (posting there counts the sale, the row brought its count); a second
+// 批发单 and a 销售退货单 keep every figure alike.
 TEST_F(CustomerKeyTest, AWholesaleCustomersPurchasesCountOnceAtEverySite) {
   chain(false);
   Site& h = sites["总部"];
@@ -883,6 +904,12 @@ TEST_F(CustomerKeyTest, AWholesaleCustomersPurchasesCountOnceAtEverySite) {
   sell(h, shop, 1, "批发单");
   exchange();
   expectEverywhere(phone, "ZLP000001 眼镜批发行 300/30/2");
+  // A return paid back lowers 消费金额 and takes its points back; it is no purchase.
+  date = "2024-03-04";
+  takeBack(h, shop, 1);
+  exchange();
+  expectInvariants(3);
+  expectEverywhere(phone, "ZLP000001 眼镜批发行 200/20/2");
 }
 
 // 客户清理 at 西街 removes 黄斌凤 and the walk-ins it holds; the head office's package brings them back,
