@@ -621,7 +621,7 @@ struct CustomerMap {
     // another person of her code).
     if (named != ofId.constEnd() && !named->key.isEmpty()) {
       if (LocalCustomer* l = local.ofRowKey(named->key)) return {l, {}};
-      if (!keysSettled) return {};
+      if (keysSettled) return {};
     }
     const auto recode = recoded.same.constFind(db::valueText(packageId).trimmed());
     if (recode != recoded.same.constEnd()) {

@@ -799,6 +799,37 @@ TEST_F(CustomerKeyTest, TwoPeopleUnderOneCodeAfterARestoreStayTwoAtEverySite) {
   expectEverywhere(wuPhone, "DL000002 吴东门 100/10/1");
 }
 
+// The same with two people of one name: the new 王芳's sale, held back with her, never goes onto the
+// 王芳 the head office holds under DL000001, before or after the advice is followed.
+TEST_F(CustomerKeyTest, TwoPeopleOfOneNameUnderOneCodeNeverShareASale) {
+  chain(false);
+  Site& d = sites["东门"];
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  const qint64 first = addCustomer(d, "王芳");
+  sell(d, first, 2);
+  const QString firstPhone = phoneOf(d, first);
+  exchange();
+  restore(d, copy);
+  newDocumentPrefix(d);  // its sale's number is no other's: only her code is
+  const qint64 second = addCustomer(d, "王芳");
+  const QString secondPhone = phoneOf(d, second);
+  sell(d, second, 1);
+  unpack(exportBranch(d, false));
+  const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
+  log << "总部 imports 东门: " + r.reply;
+  postImported(sites["总部"]);
+  EXPECT_EQ(person("总部", firstPhone), "DL000001 王芳 200/20/1") << r.reply.toStdString();
+  EXPECT_EQ(db::valueText(sites["总部"].db().scalar("SELECT count(*) FROM customer WHERE name = '王芳'")), "1");
+  importAtHeadOffice(d, exportBranch(d, true));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  exchangeAgain();
+  expectInvariants(2);
+  expectEverywhere(firstPhone, "DL000001 王芳 200/20/1");
+  expectEverywhere(secondPhone, "DL000002 王芳 100/10/1");
+}
+
 // A member given her card's number VIP000123 in 零售客户修改 at 西街, and one registered at 东门 before
 // it took a new prefix: a key the head office does not hold is a new customer, whatever her code.
 TEST_F(CustomerKeyTest, ACardNumberAndACodeOfAnEarlierPrefixReachTheHeadOffice) {
