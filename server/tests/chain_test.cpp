@@ -350,8 +350,9 @@ class ChainTest : public ::testing::Test {
     headOfficePackage = exportPackage(h, "dcalldata", choices);
     log << "总部 exports all";
   }
-  QString exportBranch(Site& s, bool all, const QString& from = {}) {
-    common::TextItems items{{"CheckBox1", "true"}, {"RadioButton4", "true"}};
+  // Customers all of them, or (newCustomers) those added since the last export, as the window offers.
+  QString exportBranch(Site& s, bool all, const QString& from = {}, bool newCustomers = false) {
+    common::TextItems items{{"CheckBox1", "true"}, {newCustomers ? "RadioButton5" : "RadioButton4", "true"}};
     if (!from.isEmpty())
       items << common::TextItem{"RadioButton3", "true"} << common::TextItem{"edit1", from} << common::TextItem{"edit2", "9999-12-31"};
     else
@@ -758,8 +759,9 @@ class CustomerKeyTest : public ChainTest {
   }
   // One exchange: each branch's 新增 export at the head office, the head office's package at each
   // branch, every advice followed.
-  void exchange() {
-    for (const char* b : {"东门", "西街"}) importAtHeadOffice(sites[QString::fromUtf8(b)], exportBranch(sites[QString::fromUtf8(b)], false));
+  void exchange(bool newCustomers = false) {
+    for (const char* b : {"东门", "西街"})
+      importAtHeadOffice(sites[QString::fromUtf8(b)], exportBranch(sites[QString::fromUtf8(b)], false, {}, newCustomers));
     exportHeadOffice();
     for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
     exchangeAgain();
@@ -851,24 +853,26 @@ TEST_F(CustomerKeyTest, ACardNumberAndACodeOfAnEarlierPrefixReachTheHeadOffice) 
 }
 
 // 孙西街 registered at 西街 without a sale travels, is recoded there, travels again, then buys: she is one
-// customer under her new code at the three sites, before and after her sale.
+// customer under her new code at the three sites, before and after her sale. The branch exports the
+// customers added since its last export: her recode set its mark back, so she goes again.
 TEST_F(CustomerKeyTest, ACustomerRecodedBeforeHerFirstSaleIsHeldOnce) {
   chain(false);
   Site& x = sites["西街"];
   date = "2024-03-02";
   const qint64 sun = addCustomer(x, "孙西街");
   const QString phone = phoneOf(x, sun);
-  exchange();
+  addCustomer(x, "钱西街");  // a customer after her: the mark passes her
+  exchange(true);
   expectEverywhere(phone, "XL000001 孙西街 0/0/0");
   saveCustomer(x, sun, nextCode(x), "孙西街");
-  exchange();
+  exchange(true);
   expectInvariants(1);
-  expectEverywhere(phone, "XL000002 孙西街 0/0/0");
+  expectEverywhere(phone, "XL000003 孙西街 0/0/0");
   date = "2024-03-03";
   sell(x, sun, 3);
-  exchange();
+  exchange(true);
   expectInvariants(2);
-  expectEverywhere(phone, "XL000002 孙西街 300/30/1");
+  expectEverywhere(phone, "XL000003 孙西街 300/30/1");
 }
 
 // 李东门 recoded DL000001 → DL000003 at 东门, which travelled; then 东门's file is put back (its export
