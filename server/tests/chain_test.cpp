@@ -915,10 +915,12 @@ TEST_F(CustomerKeyTest, ABranchsCustomerRecodedAtAnotherBranchDoesNotGoBackAndFo
   saveCustomer(d, atEast, nextCode(d), "王芳");
   for (int round = 1; round <= 3; ++round) {
     date = QStringLiteral("2024-03-%1").arg(round + 2, 2, 10, QLatin1Char('0'));
+    // She buys at 东门 too, so its package carries her as the newer row.
+    if (round == 1) sell(d, atEast, 1);
     sell(x, wang, 1);
     exchange();
     expectInvariants(round);
-    expectEverywhere(phone, QStringLiteral("XL000001 王芳 %1/%2/%3").arg(100 * (round + 1)).arg(10 * (round + 1)).arg(round + 1));
+    expectEverywhere(phone, QStringLiteral("XL000001 王芳 %1/%2/%3").arg(100 * (round + 2)).arg(10 * (round + 2)).arg(round + 2));
   }
 }
 
