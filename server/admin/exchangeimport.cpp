@@ -355,6 +355,7 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
       }
     const QString freeCode = prefix + QStringLiteral("%1").arg(largest + 1, 6, 10, QLatin1Char('0'));
     // The branch's customer: the package's at the head office, the local one at a branch.
+    if (!report.branchPackage) report.twoPeopleHere << known.customer->id;
     report.twoPeopleOneCode(family, p.number, report.branchPackage ? r.text(QStringLiteral("name")).trimmed() : known.customer->name.trimmed(),
                             report.branchPackage ? known.customer->name.trimmed() : r.text(QStringLiteral("name")).trimmed(), freeCode);
     return std::nullopt;
@@ -427,6 +428,7 @@ LocalCustomer* keyedCustomer(db::Connection& c, LocalCustomers& local, const Sou
       const QString prefix = digitsPrefix(number);
       const QString freeCode = prefix + QStringLiteral("%1").arg(local.largestAfter(family, prefix) + 1, 6, 10, QLatin1Char('0'));
       const QString otherName = taken.customer ? taken.customer->name.trimmed() : QString();
+      if (!report.branchPackage && taken.customer) report.twoPeopleHere << taken.customer->id;
       if (report.branchPackage)
         report.twoPeopleOneCode(family, number, name.isEmpty() ? held->name.trimmed() : name, otherName, freeCode);
       else
@@ -1446,6 +1448,7 @@ Outcome runHeadOfficeImport(db::Connection& c, package::Package& pkg, const Memo
     stopped = Outcome{kImportFailed, at, QString::fromUtf8(e.what())};
   }
   report.firstOfMaybeTwo = firstDocumentOn(c, report.maybeTwoHere);
+  report.firstOfTwoPeople = firstDocumentOn(c, report.twoPeopleHere);
   raiseNumbersPastImported(c);
   return finished(stopped, report);
 }

@@ -160,10 +160,14 @@ QString ImportReport::text() const {
     lines << QStringLiteral("%1 个客户没有导入：同一编号下是两个不同的客户（各自有自己的客户标识），不是同一个人，不要把他们的名称改成一致：")
                  .arg(qsizetype(twoPeople.size()));
     for (const ImportAdvice& a : twoPeople)
-      lines << (branchPackage ? QStringLiteral("%1 %2（分店：%3；总部：%4）：请分店在%5中把 %3 的编号 %2 改为 %6，然后导出。")
-                              : QStringLiteral("%1 %2（本店：%3；总部：%4）：请在本店的%5中把 %3 的编号 %2 改为 %6，再导入一次这个数据包，然后导出。"))
-                   .arg(a.family, a.changedCode, a.changedName, a.keptName, windowOfFamily(a.family), a.keptCode)
-                   .trimmed();
+      lines << (branchPackage ? QStringLiteral("%1 %2（分店：%3；总部：%4）：请分店在%5中把 %3 的编号 %2 改为 %6，然后导出")
+                              : QStringLiteral("%1 %2（本店：%3；总部：%4）：请在本店的%5中把 %3 的编号 %2 改为 %6，再导入一次这个数据包，然后导出%7"))
+                   .arg(a.family, a.changedCode, a.changedName, a.keptName, windowOfFamily(a.family), a.keptCode,
+                        // The head office held back her documents: a 新增 export never carries them again.
+                        branchPackage || firstOfTwoPeople.isEmpty() ? QString()
+                                                                    : QStringLiteral("这些客户的单据：") + exportAgain(firstOfTwoPeople))
+                   .trimmed() +
+               QStringLiteral("。");
   }
   if (!documentsWithoutCustomer.isEmpty()) {
     lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")

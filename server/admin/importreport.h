@@ -54,6 +54,8 @@ struct ImportReport {
   std::vector<ImportAdvice> recoded{};  // package customers that are a local one under another code
   std::vector<ImportAdvice> renamed{};  // one customer under one code and two names
   std::vector<ImportAdvice> twoPeople{};  // two keys under one code: the branch's customer takes another
+  QList<qint64> twoPeopleHere{};          // at a branch: its customers of those codes
+  QString firstOfTwoPeople{};             // the earliest date of a document of this site on them
   QSet<QString> otherNameFamilies{};  // the families of the customers of another name
   QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
   QHash<QString, QString> branchPrefixes{};  // family -> the branch's prefix (at a branch its own)
