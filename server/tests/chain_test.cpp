@@ -723,6 +723,8 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
 
 // --- Each customer one person at every site, whatever codes, restores and clean-ups happened ---
 
+namespace {
+
 class CustomerKeyTest : public ChainTest {
  protected:
   QString phoneOf(Site& s, qint64 id) { return db::valueText(s.db().scalar("SELECT lxphone FROM customer WHERE id = ?", {id})); }
@@ -1007,3 +1009,5 @@ TEST_F(CustomerKeyTest, ACustomerRecodedBeforeTheUpgradeEndsHeldOnce) {
   EXPECT_EQ(key("东门"), key("总部"));
   EXPECT_EQ(key("西街"), key("总部"));
 }
+
+}  // namespace
