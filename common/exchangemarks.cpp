@@ -29,6 +29,14 @@ void SendLatestDocumentAgain(db::Connection& c, qint64 customerId) {
   }
 }
 
+void SendCustomerAgain(db::Connection& c, qint64 customerId) {
+  for (const QString& group : {kHeadOfficeExportGroup, kBranchExportGroup}) {
+    const std::optional<qint64> since = StoredMark(c, group, kLastCustomerMark);
+    if (!since || *since <= customerId) continue;
+    WriteSetting(c, group, kLastCustomerMark, QString::number(customerId));
+  }
+}
+
 MarkStatement EveryDocumentAgain() {
   return {QStringLiteral("UPDATE systemset SET f_value = '0' WHERE mkey IN (?, ?) AND name = ?"),
           {kHeadOfficeExportGroup, kBranchExportGroup, kLastDocumentMark}};

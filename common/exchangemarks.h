@@ -15,6 +15,7 @@ namespace common {
 inline const QString kHeadOfficeExportGroup = QStringLiteral("导出公司数据");
 inline const QString kBranchExportGroup = QStringLiteral("分店导出数据到总部");
 inline const QString kLastDocumentMark = QStringLiteral("最后一张业务单据的标识");
+inline const QString kLastCustomerMark = QStringLiteral("最后一个客商的标识");
 
 // A last-id row's value as a whole number; none when the row is absent or holds no number.
 std::optional<qint64> StoredMark(db::Connection& c, const QString& group, const QString& name);
@@ -27,6 +28,10 @@ std::optional<qint64> LatestDocumentOf(db::Connection& c, qint64 customerId, qin
 // ones after it, which the other site passes over as the same documents). The other site knows her by
 // that sale; without it her new code is a new customer there. In the caller's transaction.
 void SendLatestDocumentAgain(db::Connection& c, qint64 customerId);
+// The same partner travels again herself: each last-customer mark above her id is set back to it, so
+// the next 新增 export carries her row (and the ones after it, which the other site finds by key or
+// code) with her new code or name, sale or none. In the caller's transaction.
+void SendCustomerAgain(db::Connection& c, qint64 customerId);
 
 // A restored copy: what it held may have travelled since in another form that the restore takes back
 // (a partner recoded or renamed), so the next 新增 export sends every document again, the other site

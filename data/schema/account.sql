@@ -234,7 +234,8 @@ CREATE TABLE customer (
   rpjgd     TEXT,
   ztj       TEXT,
   yt        TEXT,
-  yb        TEXT  -- 邮编 (postcode), last so that sets made before it gain it in the same place
+  yb        TEXT, -- 邮编 the postcode: after the older columns so that sets made before it gain it in the same place
+  khkey     TEXT  -- the customer's own identity at every site from common::newRowKey: empty on rows from before it
 );
 CREATE INDEX customer_number ON customer (number);
 CREATE INDEX customer_class ON customer (class);

@@ -5,10 +5,12 @@
 #include "samedocument.h"
 
 #include "common/autonumbers.h"
+#include "common/customerfigures.h"
 #include "common/exchange.h"
 #include "common/movementsums.h"
 #include "common/replies.h"
 #include "common/rights.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "server/registry/registry.h"
@@ -151,6 +153,7 @@ struct LocalCustomer {
   QString name{};
   QString pjrq{};
   double qcjf{}, qcxfmoney{}, qcysmoney{}, qcyfmoney{};
+  QString key{};  // khkey: her own identity at every site; empty on a row from before it
 };
 QString customerKey(const QString& family, const QString& number) { return family + QLatin1Char('\n') + number; }
 QString shownCode(const QString& family, const QString& number) { return family.isEmpty() ? number : QString(family + QLatin1Char(' ') + number); }
@@ -169,13 +172,17 @@ struct LocalCustomers {
   QHash<QString, QStringList> familiesOf{};  // code -> the families holding it
   QHash<qint64, CustomerCode> codeOfId{};
   QHash<QString, QList<qint64>> idsOfName{};  // family and 全名 -> the customers of that name
+  QHash<QString, qint64> idOfRowKey{};         // khkey -> the customer holding it
+  QHash<qint64, LocalCustomer> apart{};        // customers of a code held twice, beside the first
 
   void add(const QString& family, const QString& number, const LocalCustomer& customer) {
     codeOfId.insert(customer.id, {family, number, customer.name.trimmed()});
     if (!customer.name.trimmed().isEmpty()) idsOfName[customerKey(family, customer.name.trimmed())] << customer.id;
+    if (!customer.key.isEmpty()) idOfRowKey.insert(customer.key, customer.id);
     const QString key = customerKey(family, number);
     if (byKey.contains(key)) {
       doubled.insert(key);
+      apart.insert(customer.id, customer);
       return;
     }
     byKey.insert(key, customer);
@@ -203,16 +210,64 @@ struct LocalCustomers {
     const auto it = byKey.find(key);
     return {it == byKey.end() ? nullptr : &*it, {}};
   }
+  LocalCustomer* ofId(qint64 id) {
+    const auto code = codeOfId.constFind(id);
+    if (code == codeOfId.constEnd()) return nullptr;
+    const auto it = byKey.find(customerKey(code->family.value_or(QString()), code->number));
+    if (it != byKey.end() && it->id == id) return &*it;
+    const auto other = apart.find(id);
+    return other == apart.end() ? nullptr : &*other;
+  }
+  // A customer recoded or renamed here: the indexes follow.
+  void moveTo(qint64 id, const QString& number, const QString& name) {
+    LocalCustomer* l = ofId(id);
+    if (!l) return;
+    LocalCustomer moved = *l;
+    const CustomerCode was = codeOfId.value(id);
+    const QString family = was.family.value_or(QString());
+    const QString old = customerKey(family, was.number);
+    if (apart.remove(id) == 0) {
+      byKey.remove(old);
+      doubled.remove(old);
+      familiesOf[was.number].removeOne(family);
+    }
+    idsOfName[customerKey(family, was.name)].removeOne(id);
+    moved.name = name;
+    add(family, number, moved);
+  }
+  // The customer of a key; none for an empty key or one this site does not hold.
+  LocalCustomer* ofRowKey(const QString& key) {
+    if (key.isEmpty()) return nullptr;
+    const auto it = idOfRowKey.constFind(key);
+    return it == idOfRowKey.constEnd() ? nullptr : ofId(*it);
+  }
+  // Codes of a family that begin with prefix and are digits after it: the largest of those digits.
+  qint64 largestAfter(const QString& family, const QString& prefix) const {
+    qint64 largest = 0;
+    for (const CustomerCode& code : codeOfId)
+      if (code.family.value_or(QString()) == family && code.number.startsWith(prefix) && code.number.size() > prefix.size() &&
+          trailingDigits(code.number) == code.number.size() - prefix.size())
+        largest = std::max(largest, code.number.mid(prefix.size()).toLongLong());
+    return largest;
+  }
 };
 
 LocalCustomers localCustomers(db::Connection& c) {
   LocalCustomers out;
-  for (const db::Row& r : c.query(QStringLiteral("SELECT id, number, name, pjrq, class, qcjf, qcxfmoney, qcysmoney, qcyfmoney FROM customer ORDER BY id")))
+  for (const db::Row& r :
+       c.query(QStringLiteral("SELECT id, number, name, pjrq, class, qcjf, qcxfmoney, qcysmoney, qcyfmoney, khkey FROM customer ORDER BY id")))
     out.add(common::CustomerFamily(r.text(QStringLiteral("class"))), r.text(QStringLiteral("number")),
             {r.integer(QStringLiteral("id")), r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), r.real(QStringLiteral("qcjf")),
-             r.real(QStringLiteral("qcxfmoney")), r.real(QStringLiteral("qcysmoney")), r.real(QStringLiteral("qcyfmoney"))});
+             r.real(QStringLiteral("qcxfmoney")), r.real(QStringLiteral("qcysmoney")), r.real(QStringLiteral("qcyfmoney")),
+             r.text(QStringLiteral("khkey")).trimmed()});
   return out;
 }
+
+// A package customer's key; empty from a package of an earlier version or for a row from before keys.
+QString rowKey(const Source& s, const db::Row& r) {
+  return s.has(QStringLiteral("khkey")) ? r.text(QStringLiteral("khkey")).trimmed() : QString();
+}
+QString packageId(const db::Row& r) { return db::valueText(r.value(QStringLiteral("id"))).trimmed(); }
 
 // The family of a package customer; nothing when the package has no class column.
 std::optional<QString> packageFamily(const Source& s, const db::Row& r) {
@@ -225,6 +280,7 @@ struct PackageCustomer {
   QString number{};
   std::optional<QString> family{};
   LocalCustomer* customer = nullptr;
+  bool byKey = false;  // found by her key: her code and name are settled apart
 };
 
 // The 全名 of a package customer; nothing when the package does not tell it.
@@ -253,10 +309,16 @@ struct Recodes {
   QSet<QString> renamed{};
 };
 
-// A package customer added again here takes back the documents this site holds on her removed id.
-void documentsBackTo(db::Connection& c, const Recodes& recodes, const db::Row& r, qint64 id) {
+// A package customer added again here takes back the documents this site holds on her removed id,
+// and her 积分, 消费金额 and 购买次数 are counted again from them (her opening values and the posted
+// documents held here), as at the site that kept her. True when she came back so.
+bool documentsBackTo(db::Connection& c, const Recodes& recodes, const db::Row& r, qint64 id) {
   const auto removed = recodes.returning.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
-  if (removed != recodes.returning.constEnd()) c.exec(QStringLiteral("UPDATE maincheck SET customerid = ? WHERE customerid = ?"), {id, *removed});
+  if (removed == recodes.returning.constEnd()) return false;
+  c.exec(QStringLiteral("UPDATE maincheck SET customerid = ? WHERE customerid = ?"), {id, *removed});
+  c.exec(QStringLiteral("UPDATE maincheck SET jsrid = ? WHERE jsrid = ?"), {id, *removed});
+  common::RecountCustomerFigures(c, id);
+  return true;
 }
 
 // Nothing, with the row reported, when the code is held twice on this side or by a customer of
@@ -273,9 +335,31 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
     return std::nullopt;
   }
   const LocalCustomers::Match known = local.find(p.family, p.number);
+  const QString key = rowKey(s, r);
   // At the head office, a code of another site's numbering that it does not hold (recoded or removed
-  // here) is a branch's older copy of a customer it received: never a new one.
-  if (!known.customer && known.doubled.isEmpty() && report.otherSitesCode(p.family.value_or(QString()), p.number)) return std::nullopt;
+  // here) is a branch's older copy of a customer it received: never a new one. A key it does not hold
+  // is a new customer, whatever her code.
+  if (key.isEmpty() && !known.customer && known.doubled.isEmpty() && report.otherSitesCode(p.family.value_or(QString()), p.number))
+    return std::nullopt;
+  // Two keys under one code are two people: never merged, whatever their names; the branch gives its
+  // customer another code.
+  if (!key.isEmpty() && known.customer && !known.customer->key.isEmpty() && known.customer->key != key) {
+    const QString family = p.family.value_or(QString());
+    const QString prefix = digitsPrefix(p.number);
+    qint64 largest = local.largestAfter(family, prefix);
+    for (const db::Row& other : s.rows)
+      if (packageFamily(s, other).value_or(QString()) == family) {
+        const QString n = other.text(QStringLiteral("number"));
+        if (n.startsWith(prefix) && n.size() > prefix.size() && trailingDigits(n) == n.size() - prefix.size())
+          largest = std::max(largest, n.mid(prefix.size()).toLongLong());
+      }
+    const QString freeCode = prefix + QStringLiteral("%1").arg(largest + 1, 6, 10, QLatin1Char('0'));
+    // The branch's customer: the package's at the head office, the local one at a branch.
+    if (!report.branchPackage) report.twoPeopleHere << known.customer->id;
+    report.twoPeopleOneCode(family, p.number, report.branchPackage ? r.text(QStringLiteral("name")).trimmed() : known.customer->name.trimmed(),
+                            report.branchPackage ? known.customer->name.trimmed() : r.text(QStringLiteral("name")).trimmed(), freeCode);
+    return std::nullopt;
+  }
   if (!known.doubled.isEmpty()) {
     report.customersOfDoubledCodes << shownCode(p.family.value_or(QString()), p.number);
     report.doubled(known.doubled);
@@ -301,8 +385,97 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
   return p;
 }
 
+// A customer takes a key: the package's when she was found by today's rules, or at the head office one
+// of its own for a row from before keys.
+void takeKey(db::Connection& c, LocalCustomers& local, LocalCustomer& l, const QString& key, Report& report) {
+  c.exec(QStringLiteral("UPDATE customer SET khkey = ? WHERE id = ?"), {key, l.id});
+  l.key = key;
+  local.idOfRowKey.insert(key, l.id);
+  ++report.added;
+}
+
+// The package customer whose key this site holds, or whose key a keyless local customer takes now
+// (the one her documents here are on): she is that customer whatever her code and name. Her code and
+// name are the head office's, unless the code the head office holds is of the branch's prefix: then
+// the branch's. Both sites read the head office's code, so they settle alike and never flip; a code
+// taken that another customer holds here is two people under one code. Nothing for any other row.
+LocalCustomer* keyedCustomer(db::Connection& c, LocalCustomers& local, const Source& s, const db::Row& r, const Recodes& recodes,
+                             Report& report) {
+  const QString key = rowKey(s, r);
+  if (key.isEmpty()) return nullptr;
+  LocalCustomer* held = local.ofRowKey(key);
+  if (!held) {
+    const auto recoded = recodes.same.constFind(packageId(r));
+    if (recoded == recodes.same.constEnd()) return nullptr;
+    held = local.ofId(*recoded);
+    if (!held || !held->key.isEmpty()) return nullptr;
+    takeKey(c, local, *held, key, report);
+  }
+  const qint64 id = held->id;
+  const CustomerCode here = local.codeOfId.value(id);
+  const QString family = here.family.value_or(QString());
+  const QString number = r.text(QStringLiteral("number")).trimmed();
+  const QString name = r.text(QStringLiteral("name")).trimmed();
+  const QString officeCode = report.branchPackage ? here.number : number;
+  const bool branchSets = report.branchCode(family, officeCode);
+  if (branchSets != report.branchPackage || number.isEmpty()) return held;
+  const bool recode = number != here.number;
+  const bool rename = s.has(QStringLiteral("name")) && !name.isEmpty() && name != held->name.trimmed();
+  if (!recode && !rename) return held;
+  if (recode) {
+    const LocalCustomers::Match taken = local.find(here.family, number);
+    if (!taken.doubled.isEmpty() || (taken.customer && taken.customer->id != id)) {
+      const QString prefix = digitsPrefix(number);
+      const QString freeCode = prefix + QStringLiteral("%1").arg(local.largestAfter(family, prefix) + 1, 6, 10, QLatin1Char('0'));
+      const QString otherName = taken.customer ? taken.customer->name.trimmed() : QString();
+      if (!report.branchPackage && taken.customer) report.twoPeopleHere << taken.customer->id;
+      if (report.branchPackage)
+        report.twoPeopleOneCode(family, number, name.isEmpty() ? held->name.trimmed() : name, otherName, freeCode);
+      else
+        report.twoPeopleOneCode(family, number, otherName, name.isEmpty() ? held->name.trimmed() : name, freeCode);
+      return held;
+    }
+  }
+  const QString newName = rename ? name : held->name;
+  c.exec(QStringLiteral("UPDATE customer SET number = ?, name = ? WHERE id = ?"), {number, newName, id});
+  if (rename && s.has(QStringLiteral("spelling")))
+    c.exec(QStringLiteral("UPDATE customer SET spelling = ? WHERE id = ?"), {r.value(QStringLiteral("spelling")), id});
+  c.exec(QStringLiteral("UPDATE customerbl SET number = ?, name = ? WHERE customerid = ?"), {number, newName, id});
+  local.moveTo(id, number, newName);
+  ++report.added;
+  return local.ofId(id);
+}
+
+// The package rows in the order a section takes them: those whose key this site holds first, so that
+// a code one of them leaves is free for another.
+std::vector<size_t> keyedFirst(LocalCustomers& local, const Source& s) {
+  std::vector<size_t> first, rest;
+  for (size_t i = 0; i < s.rows.size(); ++i) (local.ofRowKey(rowKey(s, s.rows[i])) ? first : rest).push_back(i);
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
+
+// A package customer found by today's rules (code, name, documents): a keyless one here takes the
+// package's key; at the head office a keyless pair takes a key of its own, which its next package
+// gives the branch.
+void keyOfMatched(db::Connection& c, LocalCustomers& local, LocalCustomer& l, const QString& key, Report& report) {
+  if (!l.key.isEmpty()) return;
+  if (!key.isEmpty())
+    takeKey(c, local, l, key, report);
+  else if (report.branchPackage)
+    takeKey(c, local, l, common::newRowKey(), report);
+}
+
 bool newer(const QString& package, const QString& local) {
   return !package.trimmed().isEmpty() && !local.trimmed().isEmpty() && package > local;
+}
+
+// What an update never takes from a package row: her key (kept or taken apart), and for a customer
+// found by her key her code and name, which the rule of keys settles.
+QStringList keptApart(bool byKey) {
+  QStringList out{QStringLiteral("khkey")};
+  if (byKey) out << QStringLiteral("number") << QStringLiteral("name") << QStringLiteral("spelling");
+  return out;
 }
 
 const QStringList kRunning{QStringLiteral("jf"), QStringLiteral("xfmoney"), QStringLiteral("ysmoney"), QStringLiteral("yfmoney")};
@@ -312,13 +485,22 @@ const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), 
 // running values and the subjects. One transaction per customer.
 void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
   LocalCustomers local = localCustomers(c);
-  for (const db::Row& r : s.rows) {
-    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report, recodes);
-    if (!known) continue;
+  for (const size_t at : keyedFirst(local, s)) {
+    const db::Row& r = s.rows[at];
+    db::Transaction t(c);
+    std::optional<PackageCustomer> known;
+    if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report))
+      known = PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true};
+    else
+      known = matchPackageCustomer(local, s, r, report, recodes);
+    if (!known) {
+      t.commit();
+      continue;
+    }
+    if (!known->byKey && known->customer) keyOfMatched(c, local, *known->customer, rowKey(s, r), report);
     const QString& number = known->number;
     const std::optional<QString>& family = known->family;
     double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
-    db::Transaction t(c);
     if (known->customer) {
       LocalCustomer& l = *known->customer;
       // An opening value the package lacks is no change to it.
@@ -329,7 +511,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
       if (newer(pjrq, l.pjrq)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning, memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning + keptApart(known->byKey), memos));
         l.pjrq = pjrq;
         ++report.added;
       }
@@ -356,11 +538,12 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
         package::setValue(v, kRunning[i], open[i]);
       }
       package::insertRow(c, QStringLiteral("customer"), v);
-      documentsBackTo(c, recodes, r, id);
+      // Her 购买次数 comes with the row and counts the package's sales, which posting here counts
+      // again; one counted again from the documents here counts only what is posted.
+      if (!documentsBackTo(c, recodes, r, id)) report.addedCustomers.insert(id);
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
-                {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3]});
-      report.addedCustomers.insert(id);
+                {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3], rowKey(s, r)});
       ++report.added;
     }
     t.commit();
@@ -376,22 +559,33 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
   LocalCustomers local = localCustomers(c);
   const QStringList counted = kOpening + kRunning + QStringList{QStringLiteral("gmcs")};
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
-  for (size_t i = 0; i < s.rows.size(); ++i) {
+  for (const size_t i : keyedFirst(local, s)) {
     const db::Row& r = s.rows[i];
-    const std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report, recodes);
-    if (!known) continue;
+    db::Transaction t(c);
+    std::optional<PackageCustomer> known;
+    if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report))
+      known = PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true};
+    else
+      known = matchPackageCustomer(local, s, r, report, recodes);
+    if (!known) {
+      t.commit();
+      continue;
+    }
+    if (!known->byKey && known->customer) keyOfMatched(c, local, *known->customer, rowKey(s, r), report);
     const QString& number = known->number;
     const std::optional<QString>& family = known->family;
-    RowValues v = package::PackageRowCopy(r, leaveOut, memos);
+    RowValues v = package::PackageRowCopy(r, leaveOut + keptApart(known->byKey), memos);
     if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
-    db::Transaction t(c);
     if (!known->customer) {
       const qint64 id = common::NextId(c, QStringLiteral("customer"));
       package::setValue(v, QStringLiteral("id"), id);
       for (const QString& col : counted) package::setValue(v, col, 0);
+      // A customer of a package from before keys takes one here, which the branch takes back.
+      const QString key = rowKey(s, r).isEmpty() ? common::newRowKey() : rowKey(s, r);
+      package::setValue(v, QStringLiteral("khkey"), key);
       package::insertRow(c, QStringLiteral("customer"), v);
       documentsBackTo(c, recodes, r, id);
-      local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0});
+      local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0, key});
       ++report.added;
     } else if (newer(r.text(QStringLiteral("pjrq")), known->customer->pjrq)) {
       package::updateRow(c, QStringLiteral("customer"), known->customer->id, v);
@@ -410,17 +604,27 @@ struct CustomerMap {
     std::optional<QString> family{};
     QString number{};
     std::optional<QString> name{};
+    QString key{};
   };
   std::optional<Source> package{};  // customer.db, when it could be read
   QHash<QString, Named> ofId{};     // package customer id -> its family, code and name
   LocalCustomers local{};
   Recodes recoded{};                // package customers that are a local one under another code, or back
+  // Once the customers section ran, a key not held here is a customer left out. Before (the recode
+  // search), a key not held yet goes by today's rules.
+  bool keysSettled = false;
 
   // The local customer of a package customer id; byCode and byName: the code (and the name, when
   // filled) to go by when the package lacks that customer (records carry their customer's code and
   // name, documents do not). A local customer of another name is none.
   LocalCustomers::Match find(const QVariant& packageId, const QString& byCode = {}, const QString& byName = {}) {
     const auto named = ofId.constFind(db::valueText(packageId).trimmed());
+    // A package customer with a key is the customer of that key here, or none (held back: never
+    // another person of her code).
+    if (named != ofId.constEnd() && !named->key.isEmpty()) {
+      if (LocalCustomer* l = local.ofRowKey(named->key)) return {l, {}};
+      if (keysSettled) return {};
+    }
     const auto recode = recoded.same.constFind(db::valueText(packageId).trimmed());
     if (recode != recoded.same.constEnd()) {
       const CustomerCode here = local.codeOfId.value(*recode);
@@ -765,7 +969,8 @@ class DocumentImport {
     headInserter_.insert(v);
     // A customer added by this run came with the 购买次数 of the package, which counts this sale; the
     // sale arrives unposted and its posting here counts it again.
-    if (!report_.branchPackage && report_.addedCustomers.contains(customerId) && h.text(QStringLiteral("djtype")) == QStringLiteral("零售单"))
+    if (!report_.branchPackage && report_.addedCustomers.contains(customerId) && common::CountsPurchases(h.text(QStringLiteral("djtype"))) &&
+        common::CountsPurchase(h.real(QStringLiteral("sfmoney")), h.real(QStringLiteral("jfchange")) + h.real(QStringLiteral("jsrjfchange"))))
       c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - 1 WHERE id = ? AND gmcs > 0"), {customerId});
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
@@ -813,7 +1018,7 @@ CustomerMap customerMap(db::Connection& c, package::Package& pkg) {
   if (m.package)
     for (const db::Row& r : m.package->rows)
       m.ofId.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(),
-                    {packageFamily(*m.package, r), r.text(QStringLiteral("number")), packageName(*m.package, r)});
+                    {packageFamily(*m.package, r), r.text(QStringLiteral("number")), packageName(*m.package, r), rowKey(*m.package, r)});
   m.local = localCustomers(c);
   return m;
 }
@@ -832,8 +1037,12 @@ Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& custo
     packageCodes.insert(customerKey(packageFamily(*customers.package, r).value_or(QString()), r.text(QStringLiteral("number"))));
   QHash<QString, std::optional<QString>> unknown;  // package id -> her family: customers whose code this site does not hold
   QHash<QString, qint64> otherNamed;               // package id -> the local customer of her code under another name
+  QHash<QString, QString> keyOf;  // package id -> her key, when she has one
   for (const db::Row& r : customers.package->rows) {
     const std::optional<QString> family = packageFamily(*customers.package, r);
+    const QString key = rowKey(*customers.package, r);
+    if (!key.isEmpty()) keyOf.insert(packageId(r), key);
+    if (customers.local.ofRowKey(key)) continue;  // the key says who she is
     const LocalCustomers::Match known = customers.local.find(family, r.text(QStringLiteral("number")));
     if (!known.customer && known.doubled.isEmpty()) unknown.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), family);
     if (known.customer && otherName(packageName(*customers.package, r), *known.customer))
@@ -868,6 +1077,9 @@ Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& custo
       const std::optional<QString> family = unknown.value(it.key());
       if (family && code->family && *family != *code->family) continue;
       if (packageCodes.contains(customerKey(code->family.value_or(QString()), code->number))) continue;
+      // Two keys are two people, whatever documents they seem to share.
+      const LocalCustomer* l = customers.local.ofId(local);
+      if (l && !l->key.isEmpty() && keyOf.contains(it.key())) continue;
       out.same.insert(it.key(), local);
     }
   } catch (const std::exception&) {
@@ -1119,7 +1331,8 @@ std::optional<Outcome> refusedPrefixes(db::Connection& c, package::Package& pkg,
           if (!common::AutoNumberCounter(number, k.prefix)) continue;
           const LocalCustomers::Match known = local.find(family ? family : std::optional<QString>(kindFamily), number);
           const bool held = !known.doubled.isEmpty() || (known.customer && !otherName(packageName(*s, r), *known.customer)) ||
-                            recodes.same.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed());
+                            recodes.same.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed()) ||
+                            local.ofRowKey(rowKey(*s, r));
           if (!held) k.judge(number);
         }
       }
@@ -1259,6 +1472,7 @@ Outcome runHeadOfficeImport(db::Connection& c, package::Package& pkg, const Memo
   try {
     if (auto s = section("customer")) branchCustomers(c, *s, memos.customer, recodes, report);
     customers.local = localCustomers(c);
+    customers.keysSettled = true;
     if (auto s = section("customerbl")) records(c, *s, customers, report);
     std::optional<QString> stop;
     if (auto s = section("goods")) stop = goods(c, pkg, *s, report.added);
@@ -1286,6 +1500,7 @@ Outcome runHeadOfficeImport(db::Connection& c, package::Package& pkg, const Memo
     stopped = Outcome{kImportFailed, at, QString::fromUtf8(e.what())};
   }
   report.firstOfMaybeTwo = firstDocumentOn(c, report.maybeTwoHere);
+  report.firstOfTwoPeople = firstDocumentOn(c, report.twoPeopleHere);
   raiseNumbersPastImported(c);
   return finished(stopped, report);
 }
@@ -1302,6 +1517,7 @@ Outcome runBranchImport(db::Connection& c, package::Package& pkg, const MemoColu
     if (auto s = openSource(c, pkg, QStringLiteral("customer")))
       headOfficeCustomers(c, *s, memos.customer, customers.recoded, report);
     customers.local = localCustomers(c);
+    customers.keysSettled = true;
     at = fileOf(QStringLiteral("customerbl"));
     if (auto s = openSource(c, pkg, QStringLiteral("customerbl"))) records(c, *s, customers, report);
     at = fileOf(QStringLiteral("maincheck"));

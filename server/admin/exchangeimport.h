@@ -50,6 +50,10 @@ struct ImportAdvice {
     // The branch raises its counter of the kind `family` (单据, 零售客户, …) to `newNumber` in 系统配置
     // and imports the package again (the package brings `number` of its prefix above the counter).
     RaiseCounter,
+    // Two people under one code `changedCode`, each with her own key: the branch gives its customer
+    // `changedName` the code `keptCode` in 零售客户修改 (批发客户修改, 供货商修改), at a branch then imports
+    // the package again (`importAgain`); the other one (`keptName`) keeps the code.
+    TwoPeopleOneCode,
   };
   Kind kind{};
   QString number{};

@@ -25,9 +25,9 @@ QString numberAfter(const QString& prefix, qint64 largest) { return prefix + QSt
 QString windowOfFamily(const QString& family) {
   for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
     const QString k = QString::fromUtf8(kind);
-    if (common::NumberFamilyOfKind(k) == family) return QStringLiteral("“%1修改”").arg(k);
+    if (common::NumberFamilyOfKind(k) == family) return QStringLiteral("“%1信息”→“修改”").arg(k);
   }
-  return QStringLiteral("“零售客户修改”");
+  return QStringLiteral("“零售客户信息”→“修改”");
 }
 
 // The way out of numbers held by different documents, the same at both sites: the branch gives its
@@ -43,7 +43,7 @@ QString renumberText(const std::vector<const ImportAdvice*>& items, bool atHeadO
     if (!a->from.isEmpty() && (from.isEmpty() || a->from < from)) from = a->from;
   }
   const QString who = atHeadOffice ? QStringLiteral("分店") : QStringLiteral("本店");
-  QString out = QStringLiteral("请%1在“经营历程查询”中用“修改单据编号”给%2这些编号的单据改用新的编号：%3")
+  QString out = QStringLiteral("请%1在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给%2这些编号的单据改用新的编号：%3")
                     .arg(atHeadOffice ? QStringLiteral("分店") : QString(), who, pairs.join(QStringLiteral("、")));
   if (!prefixes.isEmpty())
     out += QStringLiteral("（如果另一个店也在用单据编号前缀 %1，请先在“系统配置”→“自动编号配置”中为%2选一个其他店都没有用过的单据编号前缀，"
@@ -83,7 +83,7 @@ QString ImportReport::text() const {
     QStringList pairs;
     for (const ImportAdvice* a : reversed) pairs << QStringLiteral("%1 改为 %2").arg(a->number, a->newNumber);
     lines << QStringLiteral("%1 张单据没有导入，本店红字反冲过的单据使用了它们的单据编号：").arg(qsizetype(reversed.size())) << each(reversedShown)
-          << QStringLiteral("请在“经营历程查询”中用“修改单据编号”给本店红字反冲过的这些原单改用新的编号（它们的红字单据随它们一起改）：%1，"
+          << QStringLiteral("请在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给本店红字反冲过的这些原单改用新的编号（它们的红字单据随它们一起改）：%1，"
                             "再导入一次这个数据包。")
                  .arg(pairs.join(QStringLiteral("、")));
   }
@@ -155,6 +155,19 @@ QString ImportReport::text() const {
       lines << QStringLiteral("%1 数据包中：%2 %3；本系统中：%4 %5。%6。").arg(a.family, packageCode, packageName, localCode, localName, way).trimmed();
     }
     lines << QStringLiteral("改好之前，每次导入都会报告这些客户。");
+  }
+  if (!twoPeople.empty()) {
+    lines << QStringLiteral("%1 个客户没有导入：同一编号下是两个不同的客户（各自有自己的客户标识），不是同一个人，不要把他们的名称改成一致：")
+                 .arg(qsizetype(twoPeople.size()));
+    for (const ImportAdvice& a : twoPeople)
+      lines << (branchPackage ? QStringLiteral("%1 %2（分店：%3；总部：%4）：请分店在%5中把 %3 的编号 %2 改为 %6，然后导出")
+                              : QStringLiteral("%1 %2（本店：%3；总部：%4）：请在本店的%5中把 %3 的编号 %2 改为 %6，再导入一次这个数据包，然后导出%7"))
+                   .arg(a.family, a.changedCode, a.changedName, a.keptName, windowOfFamily(a.family), a.keptCode,
+                        // The head office held back her documents: a 新增 export never carries them again.
+                        branchPackage || firstOfTwoPeople.isEmpty() ? QString()
+                                                                    : QStringLiteral("这些客户的单据：") + exportAgain(firstOfTwoPeople))
+                   .trimmed() +
+               QStringLiteral("。");
   }
   if (!documentsWithoutCustomer.isEmpty()) {
     lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")

@@ -53,6 +53,9 @@ struct ImportReport {
   QString firstOfMaybeTwo{};        // the earliest date of a document of this site on them
   std::vector<ImportAdvice> recoded{};  // package customers that are a local one under another code
   std::vector<ImportAdvice> renamed{};  // one customer under one code and two names
+  std::vector<ImportAdvice> twoPeople{};  // two keys under one code: the branch's customer takes another
+  QList<qint64> twoPeopleHere{};          // at a branch: its customers of those codes
+  QString firstOfTwoPeople{};             // the earliest date of a document of this site on them
   QSet<QString> otherNameFamilies{};  // the families of the customers of another name
   QHash<QString, QString> ownPrefixes{};  // family -> the importing site's prefix for its kind
   QHash<QString, QString> branchPrefixes{};  // family -> the branch's prefix (at a branch its own)
@@ -129,6 +132,22 @@ struct ImportReport {
     a.changedName = branchKept ? officeName : branchName;
     renamed.push_back(a);
   }
+  // Two people under one code (each with her own key): the branch gives its customer branchName the
+  // code freeCode (above every code of that prefix both sides hold), at the head office from the
+  // package, at a branch among its own. Once per code.
+  void twoPeopleOneCode(const QString& family, const QString& code, const QString& branchName, const QString& otherName,
+                        const QString& freeCode) {
+    for (const ImportAdvice& a : twoPeople)
+      if (a.family == family && a.changedCode == code) return;
+    ImportAdvice a{ImportAdvice::Kind::TwoPeopleOneCode};
+    a.family = family;
+    a.changedCode = code;
+    a.changedName = branchName;
+    a.keptName = otherName;
+    a.keptCode = freeCode;
+    a.importAgain = !branchPackage;
+    twoPeople.push_back(a);
+  }
   void withoutCustomer(const QString& number, const QString& date) {
     documentsWithoutCustomer << number;
     if (!date.trimmed().isEmpty() && (firstWithoutCustomer.isEmpty() || date.trimmed() < firstWithoutCustomer))
@@ -141,13 +160,14 @@ struct ImportReport {
 
   bool empty() const {
     return held.empty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() && customersOfDoubledCodes.isEmpty() &&
-           doubledCodes.isEmpty() && customersOfOtherNames.isEmpty() && recoded.empty();
+           doubledCodes.isEmpty() && customersOfOtherNames.isEmpty() && recoded.empty() && twoPeople.empty();
   }
   // Every advice item of the reply.
   std::vector<ImportAdvice> items() const {
     std::vector<ImportAdvice> out = advice;
     out.insert(out.end(), renamed.begin(), renamed.end());
     out.insert(out.end(), recoded.begin(), recoded.end());
+    out.insert(out.end(), twoPeople.begin(), twoPeople.end());
     return out;
   }
   // The counts for the server's log: no names.
@@ -155,14 +175,16 @@ struct ImportReport {
     const auto reversedOnly = std::count_if(held.begin(), held.end(), [](const HeldNumber& h) { return h.reversedOnly; });
     return QStringLiteral("not everything imported: %1 documents whose number another document holds, %2 documents and %3 "
                           "records without their customer, %4 customers of doubled codes, %5 customers of another name, "
-                          "%6 customers recoded, %7 documents whose number this site's own reversed documents hold")
+                          "%6 customers recoded, %7 documents whose number this site's own reversed documents hold, "
+                          "%8 codes held by two people")
         .arg(qsizetype(held.size()) - reversedOnly)
         .arg(documentsWithoutCustomer.size())
         .arg(recordsWithoutCustomer.size())
         .arg(customersOfDoubledCodes.size())
         .arg(customersOfOtherNames.size())
         .arg(qsizetype(recoded.size()))
-        .arg(reversedOnly);
+        .arg(reversedOnly)
+        .arg(qsizetype(twoPeople.size()));
   }
   QString text() const;
 
@@ -172,9 +194,9 @@ struct ImportReport {
     QStringList windows;
     for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
       const QString k = QString::fromUtf8(kind);
-      if (otherNameFamilies.contains(common::NumberFamilyOfKind(k))) windows << QStringLiteral("“%1修改”").arg(k);
+      if (otherNameFamilies.contains(common::NumberFamilyOfKind(k))) windows << QStringLiteral("“%1信息”→“修改”").arg(k);
     }
-    if (windows.isEmpty()) windows << QStringLiteral("“零售客户修改”");
+    if (windows.isEmpty()) windows << QStringLiteral("“零售客户信息”→“修改”");
     return windows.join(QStringLiteral("、"));
   }
 };

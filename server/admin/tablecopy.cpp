@@ -401,7 +401,7 @@ bool openingAddsTable(const QString& table) {
   return table == QLatin1String("smsaccount") || table == QLatin1String(common::kMovementSumsTable);
 }
 bool openingAddsColumn(const QString& table, const QString& column) {
-  return (table == QLatin1String("customer") && column == QLatin1String("yb")) ||
+  return (table == QLatin1String("customer") && (column == QLatin1String("yb") || column == QLatin1String("khkey"))) ||
          (table == QLatin1String("maincheck") && column == QLatin1String("djkey"));
 }
 
@@ -527,6 +527,8 @@ void addWhatOpeningAdds(File& f) {
   f.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)"));
   if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'")) == QStringList{QStringLiteral("0")})
     f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN yb TEXT"));
+  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'khkey'")) == QStringList{QStringLiteral("0")})
+    f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN khkey TEXT"));
   if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('maincheck') WHERE name = 'djkey'")) == QStringList{QStringLiteral("0")})
     f.exec(QStringLiteral("ALTER TABLE maincheck ADD COLUMN djkey TEXT"));
   // A snapshot made before the movement sums, or before their present form, takes them, filled from

@@ -182,8 +182,10 @@ bool Tglasses::openAccountSet(const QString& file) {
         c->exec("ALTER TABLE customer ADD COLUMN yb TEXT");
     } catch (const db::Error&) {
     }
-    // Heads written before documents had their own key lack its column; they keep no key.
+    // Customers and heads written before each had her own key lack its column; they keep no key.
     try {
+      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'khkey'"))
+        c->exec("ALTER TABLE customer ADD COLUMN khkey TEXT");
       if (!c->queryOne("SELECT 1 FROM pragma_table_info('maincheck') WHERE name = 'djkey'"))
         c->exec("ALTER TABLE maincheck ADD COLUMN djkey TEXT");
     } catch (const db::Error&) {

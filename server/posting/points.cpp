@@ -1,6 +1,7 @@
 #include "points.h"
 
 #include "common/catalogue.h"
+#include "common/customerfigures.h"
 #include "common/settings.h"
 #include "platform/db/numbers.h"
 
@@ -71,7 +72,7 @@ void PostSalePoints(PostingContext& ctx, double linePoints, const SalePointsSett
   // One after the other, so an introducer who is the buyer himself gains p in all.
   if (p != 0 && introducer != 0 && r != 0) creditCustomer(ctx.conn, introducer, {share, 0, 0, share > 0});
   const double own = introducer != 0 ? p - share : p;
-  if ((sf != 0 || p != 0) && buyer != 0) creditCustomer(ctx.conn, buyer, {own, sf, 1, p > 0});
+  if (common::CountsPurchase(sf, p) && buyer != 0) creditCustomer(ctx.conn, buyer, {own, sf, 1, p > 0});
 
   QVariantMap fields{{QStringLiteral("jsrjfchange"), introducer != 0 ? share : 0.0}};
   if (buyer != 0) fields.insert(QStringLiteral("jfchange"), own);

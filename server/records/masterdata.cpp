@@ -10,6 +10,7 @@
 #include "common/exchangemarks.h"
 #include "common/record.h"
 #include "common/rights.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
@@ -47,6 +48,8 @@ common::RecordItemFilter itemFilter(WriterContext& ctx, const QString& wname, co
     if ((lower == QLatin1String("xfmoney") || lower == QLatin1String("jf") || lower == QLatin1String("gmcs")) &&
         !pointsRight)
       return false;
+    // A customer's key is the server's: minted once, never sent by a window.
+    if (lower == QLatin1String("khkey")) return false;
     return !isBalanceColumn(table, name);
   };
 }
@@ -88,6 +91,7 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
     row.zeroEmptyFloats();
     if (wname == kCustomerNoteKind) setIfPresent(row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(row, wname);
+    if (isTable(*table, "customer")) setIfPresent(row, QStringLiteral("khkey"), common::newRowKey());
     row.insert(c, *table);
     common::RaiseAutoNumberPast(c, numberKind, row.text(QStringLiteral("number")));
     t.commit();
@@ -129,11 +133,13 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     if (wname == kCustomerNoteKind) setIfPresent(*row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(*row, wname);
     row->update(c, *table);
-    // The other site knows a partner by her code and name: after a change of either, her latest
-    // document travels again with the next 新增 export, the evidence that she is the one it holds.
+    // After a change of her code or name, her latest document and her own row travel again with the
+    // next 新增 export: the other site knows her by her key, or (a row from before keys) by that sale.
     if (isTable(*table, "customer") &&
-        (row->text(QStringLiteral("number")) != storedNumber || row->text(QStringLiteral("name")).trimmed() != storedName.toString().trimmed()))
+        (row->text(QStringLiteral("number")) != storedNumber || row->text(QStringLiteral("name")).trimmed() != storedName.toString().trimmed())) {
       common::SendLatestDocumentAgain(c, *id);
+      common::SendCustomerAgain(c, *id);
+    }
     // A code changed by hand to one the numbering would give later (the number on a customer's card)
     // is never given to a second record.
     common::RaiseAutoNumberPast(c, NumberKindOf(wname), row->text(QStringLiteral("number")));

@@ -9,7 +9,7 @@
 // export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
 // the head office and once at its maker, under the key its maker gave it, no key twice at a site, no person is held twice, each branch's store holds the same
 // stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
-// that holds her (one 客户清理 removed somewhere excepted: her figures start again there).
+// that holds her (客户清理 between rounds too: one brought back has her figures counted again).
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
 #include "testsupport/tempdir.h"
 
@@ -18,6 +18,7 @@
 #include "common/exchangemarks.h"
 #include "common/rowkey.h"
 #include "common/rights.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/sweeprecords.h"
 #include "common/textformats.h"
@@ -71,8 +72,7 @@ class ChainTest : public ::testing::Test {
   // Each sale's tag (its 摘要) and the site that made it; each person's phone and the site that made her.
   std::map<QString, QString> saleMaker;
   std::map<QString, QString> personMaker;
-  std::set<QString> cleared;  // persons removed by 客户清理 somewhere: their running values start again
-  int customerChanges = 0;     // recodes and renames saved at any site
+  std::set<QString> cleared;  // persons removed by 客户清理 somewhere (her figures are counted again when she comes back)
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
@@ -169,21 +169,23 @@ class ChainTest : public ::testing::Test {
   // --- what the clerks do ---
 
   QString nextTag() { return QStringLiteral("S%1").arg(++tags); }
-  qint64 addCustomer(Site& s, const QString& name) {
+  // A new customer as the writers store her: her own key minted (keyless: one from before keys); the
+  // phone is the tag of the person, whatever becomes of her code and name.
+  qint64 addCustomer(Site& s, const QString& name, const QString& family = "/零售客户", bool keyless = false) {
     db::Connection& c = s.db();
     db::Transaction t(c);
     const QString phone = QStringLiteral("P%1").arg(++tags);
-    const QString number = common::NextAutoNumber(c, "零售客户", common::MissingPrefix::Skip);
+    const QString number = common::NextAutoNumber(c, family == "/批发客户" ? "批发客户" : "零售客户", common::MissingPrefix::Skip);
     const qint64 id = common::NextId(c, "customer");
-    c.exec("INSERT INTO customer (id, number, name, class, lxphone, ysmoney, yfmoney, jf, xfmoney, gmcs, qcjf, qcxfmoney, qcysmoney, qcyfmoney) "
-           "VALUES (?, ?, ?, '/零售客户', ?, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-           {id, number, name, phone});
+    c.exec("INSERT INTO customer (id, number, name, class, lxphone, ysmoney, yfmoney, jf, xfmoney, gmcs, qcjf, qcxfmoney, qcysmoney, qcyfmoney, khkey) "
+           "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
+           {id, number, name, family, phone, keyless ? QVariant() : QVariant(common::newRowKey())});
     t.commit();
     personMaker[phone] = s.name;
     log << s.name + " adds " + number + " " + name + " " + phone;
     return id;
   }
-  void sell(Site& s, qint64 customer, int n) {
+  void sell(Site& s, qint64 customer, int n, const QString& type = "零售单") {
     db::Connection& c = s.db();
     const QString tag = nextTag();
     qint64 id = 0;
@@ -193,18 +195,18 @@ class ChainTest : public ::testing::Test {
       id = common::NextId(c, "maincheck");
       // The key the document writer gives every head it stores.
       c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid, djkey) "
-             "VALUES (?, '零售单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1, ?)",
-             {id, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag, common::newRowKey()});
+             "VALUES (?, ?, ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1, ?)",
+             {id, type, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag, common::newRowKey()});
       c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, ?, 100, 1, ?, ?)",
              {common::NextId(c, "detailcheck"), id, n, 100.0 * n, 10 * n});
       t.commit();
       log << s.name + " sells " + number + " (" + tag + ") to " + db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {customer}));
     }
-    ASSERT_EQ(post(s, id), "true") << tag.toStdString();
+    ASSERT_EQ(post(s, id, type), "true") << tag.toStdString();
     saleMaker[tag] = s.name;
   }
-  QString post(Site& s, qint64 id) {
-    return posting::shcheck(s.db(), posting::PostRequest{"零售单", QString::number(id), "审核", "yes", "超级用户", date});
+  QString post(Site& s, qint64 id, const QString& type = "零售单") {
+    return posting::shcheck(s.db(), posting::PostRequest{type, QString::number(id), "审核", "yes", "超级用户", date});
   }
   // The clerk posts what an import brought unposted.
   void postImported(Site& s) {
@@ -214,7 +216,6 @@ class ChainTest : public ::testing::Test {
   }
   // 零售客户修改 saved as the window saves it: the record's code and name through writeBaseinfo.
   void saveCustomer(Site& s, qint64 id, const QString& number, const QString& name) {
-    ++customerChanges;
     const QString record = common::BuildRecordText({{"number", number}, {"name", name}});
     ASSERT_EQ(call(s, "writeBaseinfo", {"零售客户录入", "修改", QString::number(id), record, "false"}), QString::number(id));
   }
@@ -239,6 +240,14 @@ class ChainTest : public ::testing::Test {
     ASSERT_FALSE(id.isNull()) << a.changedCode.toStdString() << " at " << s.name.toStdString();
     saveCustomer(s, id.toLongLong(), a.keptCode, a.keptName);
     log << s.name + " recodes " + a.changedCode + " " + a.changedName + " to " + a.keptCode + " " + a.keptName + " as advised";
+  }
+  // Two people under one code: the branch's customer of that code takes the new code, her name kept.
+  void recodeApart(Site& s, const admin::ImportAdvice& a) {
+    const std::optional<db::Row> r =
+        s.db().queryOne("SELECT id, name FROM customer WHERE number = ? AND class LIKE ? || '%'", {a.changedCode, a.family});
+    ASSERT_TRUE(r) << a.changedCode.toStdString() << " at " << s.name.toStdString();
+    saveCustomer(s, r->integer("id"), a.keptCode, r->text("name"));
+    log << s.name + " recodes " + a.changedCode + " " + r->text("name") + " to " + a.keptCode + " as advised (two people)";
   }
   // 客户清理: a retail customer of no balance goes; her documents stay.
   void cleanUp(Site& s, qint64 id) {
@@ -298,19 +307,19 @@ class ChainTest : public ::testing::Test {
     configure(s, {{"单据自动编号前缀", s.documentPrefix}});
     log << s.name + " takes the document prefix " + s.documentPrefix;
   }
-  // The server's restore, or (putBack) the file copied back with the server stopped, as a shop does
-  // without a window for the restore: the copy keeps its export marks.
-  void restore(Site& s, const QString& copy, bool putBack = false) {
+  // Through the server's restore, or by putting the file back with the server stopped (byFile: the
+  // copy keeps its export marks).
+  void restore(Site& s, const QString& copy, bool byFile = false) {
     s.c.reset();
     for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(s.file + tail);
     ASSERT_TRUE(QFile::copy(copy, s.file));
     s.c = std::make_unique<db::Connection>(s.file);
-    if (!putBack) {
-      // As the server's restore does to the copy before it takes the set's place.
+    // As the server's restore does to the copy before it takes the set's place.
+    if (!byFile) {
       const common::MarkStatement again = common::EveryDocumentAgain();
       s.db().exec(again.sql, again.params);
     }
-    log << s.name + (putBack ? " puts an earlier copy back" : " restores an earlier copy");
+    log << s.name + (byFile ? " puts an earlier copy's file back" : " restores an earlier copy");
   }
   QString keepCopy(Site& s, int round) {
     const QString copy = QDir(root.path()).filePath(QStringLiteral("%1-%2.gdb").arg(s.name).arg(round));
@@ -341,6 +350,7 @@ class ChainTest : public ::testing::Test {
     });
   }
   QString headOfficePackage;
+  std::set<QString> sendAgain;  // branches that changed a customer as a reply asked: they exchange again
   void exportHeadOffice() {
     Site& h = sites["总部"];
     const QString choices = common::NameValueText::build({{"CheckBox1", "true"}, {"RadioButton1", "true"}, {"CheckBox2", "true"},
@@ -349,8 +359,9 @@ class ChainTest : public ::testing::Test {
     headOfficePackage = exportPackage(h, "dcalldata", choices);
     log << "总部 exports all";
   }
-  QString exportBranch(Site& s, bool all, const QString& from = {}) {
-    common::TextItems items{{"CheckBox1", "true"}, {"RadioButton4", "true"}};
+  // Customers all of them, or (newCustomers) those added since the last export, as the window offers.
+  QString exportBranch(Site& s, bool all, const QString& from = {}, bool newCustomers = false) {
+    common::TextItems items{{"CheckBox1", "true"}, {newCustomers ? "RadioButton5" : "RadioButton4", "true"}};
     if (!from.isEmpty())
       items << common::TextItem{"RadioButton3", "true"} << common::TextItem{"edit1", from} << common::TextItem{"edit2", "9999-12-31"};
     else
@@ -377,6 +388,8 @@ class ChainTest : public ::testing::Test {
       for (const admin::ImportAdvice& a : r.advice) {
         if (a.kind == Kind::OneCustomerTwoCodes || a.kind == Kind::OneCustomerTwoNames) {
           recodeAsAdvised(a.changeAtHeadOffice ? h : branch, a);
+        } else if (a.kind == Kind::TwoPeopleOneCode) {
+          recodeApart(branch, a);
         } else if (a.kind == Kind::RenumberOwnDocument) {
           renumberOwn(branch, a);
           if (from.isEmpty() || a.from < from) from = a.from;
@@ -427,6 +440,9 @@ class ChainTest : public ::testing::Test {
           officeChanged = officeChanged || a.changeAtHeadOffice;
         } else if (a.kind == Kind::RenumberReversed) {
           renumber(s, a.number, a.newNumber, true);
+        } else if (a.kind == Kind::TwoPeopleOneCode) {
+          recodeApart(s, a);
+          sendAgain.insert(s.name);  // her new code reaches the head office with the branch's next export
         } else {
           renumberOwn(s, a);
           if (from.isEmpty() || a.from < from) from = a.from;
@@ -537,6 +553,53 @@ class ChainTest : public ::testing::Test {
         ADD_FAILURE() << name.toStdString() << " holds one key twice: " << r.text("held").toStdString() << "\n" << log.join('\n').toStdString();
   }
 
+  // A branch that changed a customer as a reply asked sends it, and the head office's next package
+  // brings it to every branch; bounded.
+  void exchangeAgain() {
+    for (int tries = 0; tries < 3 && !sendAgain.empty() && !HasFatalFailure(); ++tries) {
+      const std::set<QString> branches = std::exchange(sendAgain, {});
+      for (const QString& b : branches) importAtHeadOffice(sites[b], exportBranch(sites[b], false));
+      exportHeadOffice();
+      for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+    }
+  }
+
+  // The cases of customers' keys at a branch: a registration without a sale (recoded or renamed later
+  // like any), a card's number typed as her code, another branch's customer recoded here, a new
+  // customer prefix with customers not yet sent, a wholesale customer buying.
+  template <typename Chance>
+  void playKeyCases(Site& s, QList<qint64>& own, std::mt19937& extras, Chance&& extraChance, int& cards) {
+    const QStringList names{"王芳", "孙西街", "吴东门", "南门客"};
+    if (extraChance(25)) own << addCustomer(s, names.at(int(extras() % names.size())));
+    if (!own.isEmpty() && extraChance(10)) {
+      const qint64 id = own.at(int(extras() % own.size()));
+      const QString card = QStringLiteral("VIP%1%2").arg(s.name == "东门" ? 1 : 2).arg(++cards, 5, 10, QLatin1Char('0'));
+      saveCustomer(s, id, card, db::valueText(s.db().scalar("SELECT name FROM customer WHERE id = ?", {id})));
+      log << s.name + " gives a card number " + card;
+    }
+    if (extraChance(15)) {
+      const QString other = s.name == "东门" ? "XL" : "DL";
+      const std::vector<db::Row> theirs =
+          s.db().query("SELECT id, name FROM customer WHERE class LIKE '/零售客户%' AND number LIKE ? || '%' ORDER BY id", {other});
+      if (!theirs.empty()) {
+        const db::Row& r = theirs.at(extras() % theirs.size());
+        const QString code = nextCode(s);
+        saveCustomer(s, r.integer("id"), code, r.text("name"));
+        log << s.name + " recodes another branch's customer to " + code;
+      }
+    }
+    if (extraChance(4) && s.customerPrefix.size() == 2) {
+      addCustomer(s, names.at(int(extras() % names.size())));
+      s.customerPrefix += "N";
+      configure(s, {{"零售客户自动编号前缀", s.customerPrefix}});
+      log << s.name + " takes the customer prefix " + s.customerPrefix;
+    }
+    if (extraChance(15)) {
+      const std::optional<db::Row> shop = s.db().queryOne("SELECT id FROM customer WHERE class LIKE '/批发客户%' ORDER BY random() LIMIT 1");
+      sell(s, shop && extraChance(50) ? shop->integer("id") : addCustomer(s, "眼镜批发行", "/批发客户"), 1, "批发单");
+    }
+  }
+
   // --- what must hold ---
 
   void expectInvariants(int round) {
@@ -559,14 +622,20 @@ class ChainTest : public ::testing::Test {
       EXPECT_EQ(stock(s), stock(sites["总部"])) << name.toStdString() << "\n" << log.join('\n').toStdString();
     }
     for (const auto& [phone, maker] : personMaker) {
-      if (cleared.count(phone)) continue;
       const auto member = [&](const QString& site) {
         const std::optional<db::Row> r =
             sites[site].db().queryOne("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
         return r ? QStringLiteral("%1 %2 %3/%4/%5").arg(r->text("number"), r->text("name")).arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs"))
                  : QString("none");
       };
-      if (member("总部") == "none") continue;  // not exported yet
+      // Every person her maker holds went with its export this round: one missing at the head office
+      // is another person's row there (two people held as one) or never sent.
+      if (member("总部") == "none") {
+        if (!sites[maker].headOffice && member(maker) != "none")
+          ADD_FAILURE() << phone.toStdString() << " of " << maker.toStdString() << " (" << member(maker).toStdString()
+                        << ") is not at the head office\n" << log.join('\n').toStdString();
+        continue;
+      }
       const auto sales = [&](const QString& site) {
         QStringList out;
         for (const db::Row& r : sites[site].db().query("SELECT m.number, m.zy, m.ifcheck, c.gmcs FROM maincheck m JOIN customer c ON c.id = m.customerid WHERE c.lxphone = ?", {phone}))
@@ -582,8 +651,24 @@ class ChainTest : public ::testing::Test {
     }
   }
 
+  // Whether a fatal failure came since the test's part `from`: a seed stops at its own, the next one plays.
+  static int parts() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+  static bool fatalSince(int from) {
+    const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = from; i < r->total_part_count(); ++i)
+      if (r->GetTestPartResult(i).fatally_failed()) return true;
+    return false;
+  }
+  QString nextCode(Site& s) {
+    db::Transaction t(s.db());
+    const QString number = common::NextAutoNumber(s.db(), "零售客户", common::MissingPrefix::Skip);
+    t.commit();
+    return number;
+  }
+
   void play(unsigned seed, int rounds) {
     SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
+    const int from = parts();
     random.seed(seed);
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
     // Renames alone draw from a generator of their own, so that a seed plays what it played before they came.
@@ -592,12 +677,16 @@ class ChainTest : public ::testing::Test {
     // The document cases draw from one of their own too.
     std::mt19937 documents(seed * 104729u + 7u);
     const auto documentChance = [&](int percent) { return int(documents() % 100) < percent; };
+    // So do the cases of customers' keys: registrations without a sale, card numbers, another branch's
+    // customer recoded, a new customer prefix, wholesale sales, a file put back.
+    std::mt19937 extras(seed * 130363u + 11u);
+    const auto extraChance = [&](int percent) { return int(extras() % 100) < percent; };
+    int cards = 0;
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
     std::map<QString, QString> copies;  // a branch's earlier copy
-    std::map<QString, int> changesAtCopy;  // the recodes and renames made when it was taken
     int restoreRound = 2 + int(random() % 2);
-    for (int round = 1; round <= rounds && !HasFatalFailure(); ++round) {
+    for (int round = 1; round <= rounds && !fatalSince(from); ++round) {
       date = QStringLiteral("2024-03-%1").arg(round + 1, 2, 10, QLatin1Char('0'));
       log << "-- round " + QString::number(round) + " " + date;
       for (const char* b : {"东门", "西街"}) {
@@ -605,10 +694,7 @@ class ChainTest : public ::testing::Test {
         bool restored = false;
         bool alike = false;
         if (round == restoreRound && copies.count(s.name)) {
-          // The file put back, its marks kept, only while no recode or rename was made since the copy:
-          // such a file undoing a recode that travelled is the customers' case, not played here.
-          const bool putBack = documentChance(50) && changesAtCopy[s.name] == customerChanges;
-          restore(s, copies[s.name], putBack);
+          restore(s, copies[s.name], extraChance(50));
           alike = documentChance(50);
           copies.erase(s.name);
           restored = true;
@@ -638,6 +724,7 @@ class ChainTest : public ::testing::Test {
         if (!own.isEmpty() && renameChance(25)) recode(s, own.at(renames() % own.size()), false, true);
         if (documentChance(30)) sellFromTemplate(s);
         if (!own.isEmpty() && documentChance(20)) sellFromOrder(s, own.at(documents() % own.size()), 1 + int(documents() % 2));
+        playKeyCases(s, own, extras, extraChance, cards);
       }
       {
         Site& h = sites["总部"];
@@ -652,14 +739,12 @@ class ChainTest : public ::testing::Test {
       }
       exportHeadOffice();
       for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+      exchangeAgain();
       expectInvariants(round);
       expectDocumentKeys(round);
       if (round == 1)
         for (const char* b : {"东门", "西街"})
-          if (chance(50)) {
-            copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
-            changesAtCopy[QString::fromUtf8(b)] = customerChanges;
-          }
+          if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
     }
   }
 };
@@ -765,15 +850,314 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
   std::vector<unsigned> seeds{1, 2, 4, 1000, 1002, 1009, 1020};
   for (int i = 0; more && i < extra; ++i)
     if (std::find(seeds.begin(), seeds.end(), 1000 + unsigned(i)) == seeds.end()) seeds.push_back(1000 + unsigned(i));
+  QStringList failing;
   for (const unsigned seed : seeds) {
+    const int from = parts();
     play(seed, seed < 1000 ? 4 : 5);
+    // A long run reports every seed that failed and goes on.
+    bool failed = false;
+    const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = from; i < r->total_part_count(); ++i) failed = failed || r->GetTestPartResult(i).failed();
+    if (failed) failing << QString::number(seed);
     sites.clear();
     saleMaker.clear();
     personMaker.clear();
     cleared.clear();
-    customerChanges = 0;
     log.clear();
+    sendAgain.clear();
   }
+  if (!failing.isEmpty()) ADD_FAILURE() << "failing seeds (" << failing.size() << " of " << seeds.size() << "): " << failing.join(' ').toStdString();
+}
+
+}  // namespace
+
+// --- Each customer one person at every site, whatever codes, restores and clean-ups happened ---
+
+namespace {
+
+class CustomerKeyTest : public ChainTest {
+ protected:
+  QString phoneOf(Site& s, qint64 id) { return db::valueText(s.db().scalar("SELECT lxphone FROM customer WHERE id = ?", {id})); }
+  // A person as a site holds her: code, name and 消费金额/积分/购买次数; how many rows when not one.
+  QString person(const QString& site, const QString& phone) {
+    const std::vector<db::Row> rows = sites[site].db().query("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
+    if (rows.size() != 1) return QStringLiteral("%1 rows").arg(rows.size());
+    const db::Row& r = rows.front();
+    return QStringLiteral("%1 %2 %3/%4/%5").arg(r.text("number"), r.text("name")).arg(r.real("xfmoney")).arg(r.real("jf")).arg(r.real("gmcs"));
+  }
+  // A 销售退货单 of n frames from the customer, paid back, posted; its tag like a sale's.
+  void takeBack(Site& s, qint64 customer, int n) {
+    db::Connection& c = s.db();
+    const QString tag = nextTag();
+    qint64 id = 0;
+    {
+      db::Transaction t(c);
+      const QString number = common::NextAutoNumber(c, "单据", common::MissingPrefix::Add);
+      id = common::NextId(c, "maincheck");
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, jhstoreid, customerid, cjmoney, sfmoney, jfchange, zy, subjectid) "
+             "VALUES (?, '销售退货单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, ?, 1)",
+             {id, number, date, s.store, customer, 100.0 * n, 100.0 * n, -10.0 * n, tag});
+      c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je) VALUES (?, ?, 1, ?, 100, 1, ?)",
+             {common::NextId(c, "detailcheck"), id, -n, -100.0 * n});
+      t.commit();
+    }
+    ASSERT_EQ(post(s, id, "销售退货单"), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+    log << s.name + " takes back " + QString::number(n) + " (" + tag + ")";
+  }
+  void expectEverywhere(const QString& phone, const QString& expected) {
+    for (const char* site : {"总部", "东门", "西街"})
+      EXPECT_EQ(person(QString::fromUtf8(site), phone), expected) << site << " " << phone.toStdString() << "\n" << log.join('\n').toStdString();
+  }
+  // One exchange: each branch's 新增 export at the head office, the head office's package at each
+  // branch, every advice followed.
+  void exchange(bool newCustomers = false) {
+    for (const char* b : {"东门", "西街"})
+      importAtHeadOffice(sites[QString::fromUtf8(b)], exportBranch(sites[QString::fromUtf8(b)], false, {}, newCustomers));
+    exportHeadOffice();
+    for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+    exchangeAgain();
+  }
+};
+
+// A restored 东门 gives DL000001 again, to its new walk-in 吴东门, while the head office holds
+// DL000001 for 南门客. Two keys under one code are two people: the reply tells 东门 alone to give 吴东门
+// a new code (never "make the names agree"); followed, each is held once at every site with her own
+// sale.
+TEST_F(CustomerKeyTest, TwoPeopleUnderOneCodeAfterARestoreStayTwoAtEverySite) {
+  chain(false);
+  Site& d = sites["东门"];
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  const qint64 nan = addCustomer(d, "南门客");
+  sell(d, nan, 2);
+  const QString nanPhone = phoneOf(d, nan);
+  exchange();
+  restore(d, copy);
+  const qint64 wu = addCustomer(d, "吴东门");
+  const QString wuPhone = phoneOf(d, wu);
+  EXPECT_EQ(db::valueText(d.db().scalar("SELECT number FROM customer WHERE id = ?", {wu})), "DL000001");
+  sell(d, wu, 1);
+  unpack(exportBranch(d, false));
+  const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
+  EXPECT_TRUE(r.reply.contains("/零售客户 DL000001（分店：吴东门；总部：南门客）：请分店在“零售客户信息”→“修改”中把 吴东门 的编号 DL000001 改为 DL000002，然后导出。"))
+      << r.reply.toStdString();
+  EXPECT_FALSE(r.reply.contains("名称改成一致，再导入")) << r.reply.toStdString();
+  log << "总部 imports 东门: " + r.reply;
+  importAtHeadOffice(d, exportBranch(d, true));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  exchangeAgain();
+  expectInvariants(2);
+  expectEverywhere(nanPhone, "DL000001 南门客 200/20/1");
+  expectEverywhere(wuPhone, "DL000002 吴东门 100/10/1");
+}
+
+// The same with two people of one name: the new 王芳's sale, held back with her, never goes onto the
+// 王芳 the head office holds under DL000001, before or after the advice is followed.
+TEST_F(CustomerKeyTest, TwoPeopleOfOneNameUnderOneCodeNeverShareASale) {
+  chain(false);
+  Site& d = sites["东门"];
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  const qint64 first = addCustomer(d, "王芳");
+  sell(d, first, 2);
+  const QString firstPhone = phoneOf(d, first);
+  exchange();
+  restore(d, copy);
+  newDocumentPrefix(d);  // its sale's number is no other's: only her code is
+  const qint64 second = addCustomer(d, "王芳");
+  const QString secondPhone = phoneOf(d, second);
+  sell(d, second, 1);
+  unpack(exportBranch(d, false));
+  const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
+  log << "总部 imports 东门: " + r.reply;
+  postImported(sites["总部"]);
+  EXPECT_EQ(person("总部", firstPhone), "DL000001 王芳 200/20/1") << r.reply.toStdString();
+  EXPECT_EQ(db::valueText(sites["总部"].db().scalar("SELECT count(*) FROM customer WHERE name = '王芳'")), "1");
+  importAtHeadOffice(d, exportBranch(d, true));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  exchangeAgain();
+  expectInvariants(2);
+  expectEverywhere(firstPhone, "DL000001 王芳 200/20/1");
+  expectEverywhere(secondPhone, "DL000002 王芳 100/10/1");
+}
+
+// A member given her card's number VIP000123 in 零售客户修改 at 西街, and one registered at 东门 before
+// it took a new prefix: a key the head office does not hold is a new customer, whatever her code.
+TEST_F(CustomerKeyTest, ACardNumberAndACodeOfAnEarlierPrefixReachTheHeadOffice) {
+  chain(false);
+  Site& x = sites["西街"];
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 zhou = addCustomer(x, "周卡");
+  saveCustomer(x, zhou, "VIP000123", "周卡");
+  sell(x, zhou, 1);
+  const qint64 qian = addCustomer(d, "钱旧");
+  configure(d, {{"零售客户自动编号前缀", "DN"}});
+  d.customerPrefix = "DN";
+  sell(d, qian, 2);
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phoneOf(x, zhou), "VIP000123 周卡 100/10/1");
+  expectEverywhere(phoneOf(d, qian), "DL000001 钱旧 200/20/1");
+}
+
+// 孙西街 registered at 西街 without a sale travels, is recoded there, travels again, then buys: she is one
+// customer under her new code at the three sites, before and after her sale. The branch exports the
+// customers added since its last export: her recode set its mark back, so she goes again.
+TEST_F(CustomerKeyTest, ACustomerRecodedBeforeHerFirstSaleIsHeldOnce) {
+  chain(false);
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  const QString phone = phoneOf(x, sun);
+  addCustomer(x, "钱西街");  // a customer after her: the mark passes her
+  exchange(true);
+  expectEverywhere(phone, "XL000001 孙西街 0/0/0");
+  saveCustomer(x, sun, nextCode(x), "孙西街");
+  exchange(true);
+  expectInvariants(1);
+  expectEverywhere(phone, "XL000003 孙西街 0/0/0");
+  date = "2024-03-03";
+  sell(x, sun, 3);
+  exchange(true);
+  expectInvariants(2);
+  expectEverywhere(phone, "XL000003 孙西街 300/30/1");
+}
+
+// 李东门 recoded DL000001 → DL000003 at 东门, which travelled; then 东门's file is put back (its export
+// marks as in the copy) and she buys as DL000001. Her key says who she is: once at every site, under
+// the code 东门 now gives her (her code is 东门's prefix, so 东门 sets it), both sales on her.
+TEST_F(CustomerKeyTest, ARestoreByPuttingTheFileBackLeavesHerOnce) {
+  chain(false);
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 li = addCustomer(d, "李东门");
+  const QString phone = phoneOf(d, li);
+  sell(d, li, 1);
+  sell(d, addCustomer(d, "占号"), 1);  // the copy's mark is past her sale
+  exchange();
+  const QString copy = keepCopy(d, 0);
+  saveCustomer(d, li, "DL000003", "李东门");
+  exchange();
+  expectEverywhere(phone, "DL000003 李东门 100/10/1");
+  restore(d, copy, true);
+  date = "2024-03-03";
+  sell(d, li, 2);
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phone, "DL000001 李东门 300/30/2");
+}
+
+// 西街's 王芳 XL000001 given DL000001 at 东门: her code is 西街's prefix at the head office, so 西街 sets
+// it; 东门's change is not taken and 东门 takes XL000001 back. Over three rounds the head office's code
+// stays XL000001 and every site agrees after each.
+TEST_F(CustomerKeyTest, ABranchsCustomerRecodedAtAnotherBranchDoesNotGoBackAndForth) {
+  chain(false);
+  Site& x = sites["西街"];
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 wang = addCustomer(x, "王芳");
+  const QString phone = phoneOf(x, wang);
+  sell(x, wang, 1);
+  exchange();
+  const qint64 atEast = d.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong();
+  saveCustomer(d, atEast, nextCode(d), "王芳");
+  for (int round = 1; round <= 3; ++round) {
+    date = QStringLiteral("2024-03-%1").arg(round + 2, 2, 10, QLatin1Char('0'));
+    // She buys at 东门 too, so its package carries her as the newer row.
+    if (round == 1) sell(d, atEast, 1);
+    sell(x, wang, 1);
+    exchange();
+    expectInvariants(round);
+    expectEverywhere(phone, QStringLiteral("XL000001 王芳 %1/%2/%3").arg(100 * (round + 2)).arg(10 * (round + 2)).arg(round + 2));
+  }
+}
+
+// The head office's new wholesale customer buys with a 批发单: 购买次数 1 at the head office and at each
+// branch that takes its package (posting there counts the sale, the row brought its count); a second
+// 批发单 and a 销售退货单 keep every figure alike.
+TEST_F(CustomerKeyTest, AWholesaleCustomersPurchasesCountOnceAtEverySite) {
+  chain(false);
+  Site& h = sites["总部"];
+  date = "2024-03-02";
+  const qint64 shop = addCustomer(h, "眼镜批发行", "/批发客户");
+  const QString phone = phoneOf(h, shop);
+  sell(h, shop, 2, "批发单");
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phone, "ZLP000001 眼镜批发行 200/20/1");
+  date = "2024-03-03";
+  sell(h, shop, 1, "批发单");
+  exchange();
+  expectEverywhere(phone, "ZLP000001 眼镜批发行 300/30/2");
+  // A return paid back lowers 消费金额 and takes its points back; it is no purchase.
+  date = "2024-03-04";
+  takeBack(h, shop, 1);
+  exchange();
+  expectInvariants(3);
+  expectEverywhere(phone, "ZLP000001 眼镜批发行 200/20/2");
+}
+
+// 客户清理 at 西街 removes 黄斌凤 and the walk-ins it holds; the head office's package brings them back,
+// and their 积分, 消费金额 and 购买次数 are counted again from the posted sales 西街 holds: the same as at
+// the head office.
+TEST_F(CustomerKeyTest, AfterCustomerCleanUpEveryFigureIsCountedAgainAlike) {
+  chain(false);
+  Site& x = sites["西街"];
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 huang = addCustomer(x, "黄斌凤");
+  const qint64 walkIn = addCustomer(x, "西街客");
+  const qint64 east = addCustomer(d, "东门客");
+  sell(x, huang, 1);
+  sell(x, walkIn, 2);
+  sell(d, east, 3);
+  exchange();
+  date = "2024-03-03";
+  sell(x, huang, 2);
+  exchange();
+  const QString eastPhone = phoneOf(d, east);
+  for (const db::Row& r : x.db().query("SELECT id FROM customer WHERE class LIKE '/零售客户%' ORDER BY id")) cleanUp(x, r.integer("id"));
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phoneOf(sites["总部"], sites["总部"].db().scalar("SELECT id FROM customer WHERE name = '黄斌凤'").toLongLong()),
+                   "XL000001 黄斌凤 300/30/2");
+  expectEverywhere(phoneOf(sites["总部"], sites["总部"].db().scalar("SELECT id FROM customer WHERE name = '西街客'").toLongLong()),
+                   "XL000002 西街客 200/20/1");
+  expectEverywhere(eastPhone, "DL000001 东门客 300/30/1");
+}
+
+// Two sets from before keys: 东门's 甲 (keyless at both, her sale travelled) recoded at 东门 before the
+// upgrade. After it every advice followed once ends with her held once, under one code, and both sites
+// give her one key from then on.
+TEST_F(CustomerKeyTest, ACustomerRecodedBeforeTheUpgradeEndsHeldOnce) {
+  chain(false);
+  Site& d = sites["东门"];
+  const auto beforeKeys = [&] {
+    for (auto& [name, s] : sites) s.db().exec("UPDATE customer SET khkey = NULL");
+  };
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(d, "甲", "/零售客户", true);
+  const QString phone = phoneOf(d, jia);
+  sell(d, jia, 1);
+  exchange();
+  beforeKeys();
+  saveCustomer(d, jia, "DL000007", "甲");
+  beforeKeys();
+  date = "2024-03-03";
+  sell(d, jia, 2);
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phone, "DL000007 甲 300/30/2");
+  const auto key = [&](const QString& site) {
+    return db::valueText(sites[site].db().scalar("SELECT khkey FROM customer WHERE lxphone = ?", {phone}));
+  };
+  EXPECT_FALSE(key("总部").isEmpty());
+  EXPECT_EQ(key("东门"), key("总部"));
+  EXPECT_EQ(key("西街"), key("总部"));
 }
 
 }  // namespace

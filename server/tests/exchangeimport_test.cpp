@@ -33,11 +33,11 @@ const QString kTrue = QStringLiteral("true");
 const QString kRenamedOrTwoAtBranch = QStringLiteral(
     "如果是同一个客户在一方改了名称：请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。\n"
     "如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）："
-    "请在“零售客户修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出。");
+    "请在“零售客户信息”→“修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出。");
 const QString kRenamedOrTwoAtHeadOffice = QStringLiteral(
     "如果是同一个客户在一方改了名称：请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。\n"
     "如果是同一编号下的两个不同客户：请分店先在“系统配置”→“自动编号配置”中为客户选一个其他店都没有用过的编号前缀，"
-    "再在“零售客户修改”中给这些客户改用新的编号，然后导出。");
+    "再在“零售客户信息”→“修改”中给这些客户改用新的编号，然后导出。");
 
 class ImportTest : public admintest::AdminTest {
  protected:
@@ -114,7 +114,10 @@ class ImportTest : public admintest::AdminTest {
       const QString order = QString(table) == "t_blob" ? "f_name" : "id";
       for (const db::Row& r : c.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order))) {
         QStringList values;
-        for (const QVariant& v : r.values()) values << db::valueText(v);
+        for (int i = 0; i < r.size(); ++i)
+          // A key the head office mints for a customer from before keys is random: whether she has one is what counts.
+          values << (r.columnNames().at(i) == QLatin1String("khkey") && !db::valueText(r.at(i)).isEmpty() ? QStringLiteral("<key>")
+                                                                                                          : db::valueText(r.at(i)));
         out << QString(table) + ": " + values.join('|');
       }
     }
@@ -194,7 +197,7 @@ TEST_F(ImportTest, BranchImportMergesEverySectionAndASecondRunAddsNothing) {
   const QString report = importBranch(b);
   EXPECT_EQ(report, QStringLiteral("数据没有完全导入：\n"
                                    "1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 D4 2024-03-01 0.00\n"
-                                   "请在“经营历程查询”中用“修改单据编号”给本店这些编号的单据改用新的编号：D4 改为 D000006（如果另一个店也在用单据编号前缀 D，"
+                                   "请在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给本店这些编号的单据改用新的编号：D4 改为 D000006（如果另一个店也在用单据编号前缀 D，"
                                    "请先在“系统配置”→“自动编号配置”中为本店选一个其他店都没有用过的单据编号前缀，改用这个前缀的编号），再导入一次这个数据包，"
                                    "然后导出这些单据：选“全部业务单据”（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。"
                                    "总部的单据不改编号：各分店收到的都是总部的这一张。\n"
@@ -645,7 +648,7 @@ TEST_F(ImportTest, NumbersHeldByDifferentDocumentsAreReported) {
   // in the package) and the date its branch exports from; the head office never renumbers.
   const auto heldUp = [](const QStringList& documents, const QStringList& renumbered) -> QString {
     return QStringLiteral("数据没有完全导入：\n%1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n").arg(documents.size()) +
-           documents.join('\n') + "\n请分店在“经营历程查询”中用“修改单据编号”给分店这些编号的单据改用新的编号：" + renumbered.join("、") +
+           documents.join('\n') + "\n请分店在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给分店这些编号的单据改用新的编号：" + renumbered.join("、") +
            "（如果另一个店也在用单据编号前缀 HO-，请先在“系统配置”→“自动编号配置”中为分店选一个其他店都没有用过的单据编号前缀，改用这个前缀的编号），"
            "然后导出这些单据：选“全部业务单据”，或者选“一段时期内的业务单据”、从 2024-03-01 起（“上次导出数据后新增加的业务单据”不会再带上它们；"
            "总部已有的单据导入时会跳过）。总部的单据不改编号：各分店收到的都是总部的这一张。";
@@ -1129,7 +1132,7 @@ TEST_F(ImportTest, ASitesOwnDocumentIsKnownWhateverBecameOfItsCustomer) {
         // branch every code here is of its prefix, so its own stands.
         const QString kept = k.recode.at(2);
         const QString changed = kept == k.recode.at(0).section(' ', 0, 0) ? k.recode.at(1).section(' ', 0, 0) : k.recode.at(0).section(' ', 0, 0);
-        QString way = QStringLiteral("以 %1 为准：请%2“零售客户修改”中把 %3 改为 %1").arg(kept, atHeadOffice ? "分店在" : "总部在", changed);
+        QString way = QStringLiteral("以 %1 为准：请%2“零售客户信息”→“修改”中把 %3 改为 %1").arg(kept, atHeadOffice ? "分店在" : "总部在", changed);
         if (k.recode.size() > 3) way += "，名称改为 " + k.recode.at(3);
         EXPECT_EQ(reply, "数据没有完全导入：\n1 个客户没有再添加：两边都有这个客户的同一张单据，是同一个客户在一方改了编号或名称，她的病历和单据记在本系统的这个客户上：\n"
                          "/零售客户 数据包中：" + k.recode.at(0) + "；本系统中：" + k.recode.at(1) + "。" + way + "。\n改好之前，每次导入都会报告这些客户。");
@@ -1179,8 +1182,8 @@ TEST_F(ImportTest, ARecodedCustomersSalesArriveOnHerAndOneCodeIsNamed) {
                                            "1 个客户没有再添加：两边都有这个客户的同一张单据，是同一个客户在一方改了编号或名称，她的病历和单据记在本系统的这个客户上：\n"
                                            "/零售客户 数据包中：XM000009 黄斌凤改；本系统中：XM000001 黄斌凤。%1。\n"
                                            "改好之前，每次导入都会报告这些客户。")
-                                .arg(withPrefixes ? "以 XM000009 为准：请在本店的“零售客户修改”中把 XM000001 改为 XM000009，名称改为 黄斌凤改"
-                                                  : "以 XM000001 为准：请分店在“零售客户修改”中把 XM000009 改为 XM000001，名称改为 黄斌凤"));
+                                .arg(withPrefixes ? "以 XM000009 为准：请在本店的“零售客户信息”→“修改”中把 XM000001 改为 XM000009，名称改为 黄斌凤改"
+                                                  : "以 XM000001 为准：请分店在“零售客户信息”→“修改”中把 XM000009 改为 XM000001，名称改为 黄斌凤"));
     EXPECT_EQ(text(*branch_, "SELECT count(*) FROM customer"), "1");
     EXPECT_EQ(text(*branch_, "SELECT group_concat(number, ',') FROM (SELECT number FROM maincheck WHERE customerid = ? ORDER BY number)", {here}),
               "XM000002,XM000003,XM000004");
@@ -1241,7 +1244,7 @@ TEST_F(ImportTest, OneCodeNamedTwoWaysIsNamedOneWayAndFollowingItOnceEndsIt) {
     const QString other = k.renamedAtBranch ? "黄斌凤" : "黄斌凤改";
     const QString changed = QString(k.kept) == "黄斌凤" ? "黄斌凤改" : "黄斌凤";
     EXPECT_TRUE(result.reply.contains(k.lead)) << result.reply.toStdString();
-    EXPECT_TRUE(result.reply.contains(QStringLiteral("/零售客户 %1：名称以 %2 为准，请%3“零售客户修改”中把 %1 的名称 %4 改为 %2。")
+    EXPECT_TRUE(result.reply.contains(QStringLiteral("/零售客户 %1：名称以 %2 为准，请%3“零售客户信息”→“修改”中把 %1 的名称 %4 改为 %2。")
                                           .arg(k.code, k.kept, k.changeAtHeadOffice ? "在本店的" : "分店在", changed)))
         << result.reply.toStdString();
     EXPECT_FALSE(result.reply.contains("两个不同客户")) << result.reply.toStdString();
@@ -1281,7 +1284,7 @@ TEST_F(ImportTest, TheAdviceForTwoPeopleUnderOneCodeSaysHowTheirDocumentsTravelA
             "/零售客户 FD000002（数据包中：孙西街；本系统中：周西街）\n"
             "如果是同一个客户在一方改了名称：请把两边的名称改成一致，再导入一次这个数据包；名称一致之前，每次导入都会报告这些客户。\n"
             "如果是同一编号下的两个不同客户（本店的自动编号当前号码退回过，或者设置编号前缀之前各店都从 000001 编号）："
-            "请在“零售客户修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出这些客户的单据：选“全部业务单据”，"
+            "请在“零售客户信息”→“修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出这些客户的单据：选“全部业务单据”，"
             "或者选“一段时期内的业务单据”、从 2024-03-04 起（“上次导出数据后新增加的业务单据”不会再带上它们；总部已有的单据导入时会跳过）。");
 }
 
@@ -1330,7 +1333,7 @@ TEST_F(ImportTest, ANumberHeldByADifferentDocumentIsRenumberedByItsBranch) {
     const QString next = k.number.left(2) + "000002";
     if (k.kind == Kind::RenumberReversed) {
       EXPECT_EQ(result.reply, QStringLiteral("数据没有完全导入：\n1 张单据没有导入，本店红字反冲过的单据使用了它们的单据编号：\n零售单 %1 2024-03-01 80.00\n"
-                                             "请在“经营历程查询”中用“修改单据编号”给本店红字反冲过的这些原单改用新的编号（它们的红字单据随它们一起改）："
+                                             "请在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给本店红字反冲过的这些原单改用新的编号（它们的红字单据随它们一起改）："
                                              "%1 改为 %2，再导入一次这个数据包。")
                                   .arg(k.number, next));
     } else {

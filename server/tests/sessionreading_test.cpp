@@ -161,6 +161,28 @@ TEST_F(SessionReading, ASetWithoutTheDocumentNumbersIndexTakesIt) {
   EXPECT_EQ(columns(set), QStringList{"number"});
 }
 
+// A set from before customers' keys takes the column at its opening; its customers keep none (an
+// upgrade mints no key: the imports' rules for keyless rows serve them).
+TEST_F(SessionReading, ASetFromBeforeCustomersKeysTakesTheColumnAndItsCustomersKeepNone) {
+  auto keyed = [](const QString& file) {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    return c.queryOne("SELECT type FROM pragma_table_info('customer') WHERE name = 'khkey'").has_value();
+  };
+  const QString set = QDir(data).filePath("darevar.gdb");
+  EXPECT_TRUE(keyed(QDir(data).filePath("darevar_backup.gdb")));
+  {
+    db::Connection older(set);
+    older.exec("ALTER TABLE customer DROP COLUMN khkey");
+    older.exec("INSERT INTO customer (id, number, name) VALUES (902, 'K902', '老会员')");
+  }
+  ASSERT_FALSE(keyed(set));
+  auto c = server->connect();
+  c->ping();
+  EXPECT_TRUE(keyed(set));
+  db::Connection after(set, db::OpenMode::ReadOnly);
+  EXPECT_EQ(db::valueText(after.scalar("SELECT name || '|' || coalesce(khkey, '') FROM customer WHERE id = 902")), "老会员|");
+}
+
 TEST_F(SessionReading, ASetWithoutThePostcodeColumnTakesItAndKeepsItsCustomers) {
   auto postcode = [](const QString& file) {
     db::Connection c(file, db::OpenMode::ReadOnly);

@@ -621,8 +621,11 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
        "ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES ('maincheck', 'maincheck_type_rq', '1000000 1000000 1000000'), "
        "('maincheck', NULL, '1')"},
       {"an older set", {},
-       "DROP TABLE movesum; DROP TABLE smsaccount; ALTER TABLE customer DROP COLUMN yb; ALTER TABLE maincheck DROP COLUMN djkey; "
+       "DROP TABLE movesum; DROP TABLE smsaccount; ALTER TABLE customer DROP COLUMN khkey; ALTER TABLE customer DROP COLUMN yb; "
+       "ALTER TABLE maincheck DROP COLUMN djkey; "
        "DROP INDEX detailcheck_lines; DROP INDEX maincheck_type_rq"},
+      // Customers written before each had her own key: they keep none.
+      {"a set from before customers' keys", {}, "ALTER TABLE customer DROP COLUMN khkey"},
       {"custom columns", {},
        "ALTER TABLE customer ADD COLUMN \"ABC200\" TEXT; ALTER TABLE pay ADD COLUMN ABCYF3 REAL; UPDATE customer SET ABC200 = '左眼'"},
       {"a migrated set",
@@ -660,6 +663,10 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
       EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('maincheck') WHERE name = 'djkey'").toLongLong(), 1);
       EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
       EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'").toLongLong(), 0);
+      EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'khkey'").toLongLong(), 1);
+      if (QString(g.what) == "a set from before customers' keys") {
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM customer WHERE coalesce(khkey, '') <> ''").toLongLong(), 0);
+      }
       if (QString(g.what) == "custom columns") {
         EXPECT_EQ(db->scalar("SELECT ABC200 FROM customer WHERE id = 1").toString(), "左眼");
       }

@@ -447,7 +447,8 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     copies << b.package + ".copy.bck";
     ASSERT_TRUE(QFile::copy(b.package, copies.back()));
   }
-  const QString otherName = "/零售客户 000001（数据包中：李西街；本系统中：王东门）";
+  // Each walk-in has her own key: two people under one code, the branch's told to take another.
+  const QString otherName = "/零售客户 000001（分店：李西街；总部：王东门）：请分店在“零售客户信息”→“修改”中把 李西街 的编号 000001 改为 000002，然后导出。";
   {
     TFgetfddata w;
     EXPECT_EQ(importThrough(w, branches[0].package), "分店的数据已完全导入系统。");
@@ -515,7 +516,9 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
       if (i == 0)
         EXPECT_EQ(shown, "总部的数据已完全导入系统。");
       else
-        EXPECT_TRUE(shown.contains("/零售客户 000001（数据包中：" + branches[0].early + "；本系统中：" + b.early + "）")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("/零售客户 000001（本店：" + b.early + "；总部：" + branches[0].early + "）：请在本店的“零售客户信息”→“修改”中把 " +
+                                   b.early + " 的编号 000001 改为 000002，再导入一次这个数据包，然后导出这些客户的单据："))
+            << shown.toStdString();
     }
     const QString otherWalkIn = scalarIn(set, "SELECT id FROM customer WHERE name = ?", {other.walkIn});
     ASSERT_FALSE(otherWalkIn.isEmpty());
@@ -565,8 +568,8 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     EXPECT_EQ(importThrough(w, branches[0].package), "分店的数据已完全导入系统。");
     const QString shown = importThrough(w, branches[1].package);
     EXPECT_TRUE(shown.contains(otherName)) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("同一编号下的两个不同客户")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("再在“零售客户修改”中给这些客户改用新的编号")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("同一编号下是两个不同的客户（各自有自己的客户标识）")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("名称改成一致，再导入")) << shown.toStdString();
   }
   QStringList codes;
   for (const QString& p : partners(dataDir)) codes << p.section('|', 0, 1);
@@ -653,7 +656,8 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   // A new customer at the branch: her 消费金额 and 积分 start at the head office's opening values (0),
   // her level and purchases come with her row.
   EXPECT_EQ(opening(branch.dataDir()), "0.0/0.0");
-  EXPECT_EQ(figures(branch.dataDir()), "0.0/0.0//2.0");
+  // Her figures are counted again from the posted sales held here, as the head office counts them.
+  EXPECT_EQ(figures(branch.dataDir()), "200.0/20.0//2.0");
   ASSERT_EQ(postSale("", store, goods, back, kDate, points), "true");
   const QString again = path(scratch.path(), "西街2.bck");
   exportBranch(again, false);
@@ -678,7 +682,7 @@ TEST_F(RoadTest, AfterCustomerCleanUpABranchsSalesAreCountedOnce) {
   // removed her with the first two's 200 and 20 (it looks at receivable and payable only), and a customer
   // new at the branch starts her running values at the package's opening values, which are 0 for a
   // customer the head office took from a branch. The first two sales stay posted on her old id.
-  EXPECT_EQ(figures(branch.dataDir()), "100.0/10.0//3.0");
+  EXPECT_EQ(figures(branch.dataDir()), "300.0/30.0//3.0");
 
   EXPECT_EQ(ledger(dataDir), QStringList{});
   EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
@@ -729,7 +733,7 @@ TEST_F(RoadTest, TwoPeopleUnderOneCodeGetEachSaleToTheHeadOfficeOnce) {
   {
     TFgetfddata w;
     const QString shown = importThrough(w, twoSales);
-    EXPECT_TRUE(shown.contains("/零售客户 " + code + "（数据包中：周西街；本系统中：孙西街）")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("/零售客户 " + code + "（分店：周西街；总部：孙西街）")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("2 张单据没有导入，本系统中找不到或不能确定它们的客户（XM000001、XM000002）。\n"
                                "在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：" + again))
         << shown.toStdString();
@@ -743,9 +747,8 @@ TEST_F(RoadTest, TwoPeopleUnderOneCodeGetEachSaleToTheHeadOfficeOnce) {
   {
     TFdralldata w;
     const QString shown = importThrough(w, back);
-    EXPECT_TRUE(shown.contains("/零售客户 " + code + "（数据包中：孙西街；本系统中：周西街）")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("请在“零售客户修改”中给本店的这些客户改用自动编号给出的新编号，再导入一次这个数据包，然后导出这些客户的单据：" + again))
-        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("/零售客户 " + code + "（本店：周西街；总部：孙西街）")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("再导入一次这个数据包，然后导出这些客户的单据：" + again)) << shown.toStdString();
   }
   TFwbaseinfo::ScreenSize = QSize(1366, 768);
   const QString recoded = proposed("零售客户录入");
@@ -898,7 +901,7 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
     TFgetfddata w;
     const QString shown = importThrough(w, second);
     EXPECT_TRUE(shown.contains("1 张单据没有导入，本系统已有别的单据使用了它们的单据编号：\n零售单 000002 " + kDate + " 分店新客 100.00\n"
-                               "请分店在“经营历程查询”中用“修改单据编号”给分店这些编号的单据改用新的编号：000002 改为 0000"))
+                               "请分店在“经营历程”中用“修改单据”→“修改本单据的[单据编号/摘要/说明]”给分店这些编号的单据改用新的编号：000002 改为 0000"))
         << shown.toStdString();
     EXPECT_FALSE(shown.contains("红字反冲")) << shown.toStdString();
   }

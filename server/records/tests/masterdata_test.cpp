@@ -5,11 +5,15 @@
 
 #include "common/rights.h"
 #include "common/strings.h"
+#include "common/textformats.h"
 #include "data/layoutcheck.h"
 #include "server/records/kinds.h"
 #include "server/records/masterdata.h"
 
 #include "platform/transport/errors.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 #include <functional>
 
@@ -63,6 +67,30 @@ TEST_F(MasterDataTest, NewGoodsGetAStockRowInEveryStoreAndServicesNone) {
   const QString service = addGoods("服务项目录入", "验光", "/服务项目");
   ASSERT_NE(service, "false");
   EXPECT_TRUE(stockIds("goodsid = ?", {service.toLongLong()}).empty());
+}
+
+// Each new customer gets her own key from the server, through 零售客户录入, 批发客户录入 and a retail
+// sale's new customer; a key a window sends is never taken, and 修改 (a recode and a rename) keeps hers.
+TEST_F(MasterDataTest, EveryNewCustomerGetsHerOwnKeyWhichAModifyKeeps) {
+  const QString retail = writeBaseinfo("零售客户录入", "添加", "0", Record({{"name", "甲"}, {"class", "/零售客户"}, {"khkey", "sent"}}));
+  const QString wholesale = addCustomer("批发客户录入", "乙行", "/批发客户");
+  const QString sale = writecheckinfo("零售单录入", "添加", "0",
+                                      common::BuildRecordText({{"djtype", "零售单"}, {"rq", "2024-03-15"}, {"customerid", "0"}, {"khname", "丙"}}),
+                                      common::BuildRecordListText({}), "true", "false");
+  ASSERT_NE(retail, "false");
+  ASSERT_NE(wholesale, "false");
+  ASSERT_NE(sale, "false");
+  const QString walkIn = text("SELECT customerid FROM maincheck WHERE id = ?", {sale.toLongLong()});
+  QSet<QString> keys;
+  for (const QString& id : {retail, wholesale, walkIn}) {
+    const QString key = text("SELECT khkey FROM customer WHERE id = ?", {id.toLongLong()});
+    EXPECT_TRUE(QRegularExpression("\\A[0-9a-f]{32}\\z").match(key).hasMatch()) << id.toStdString() << " " << key.toStdString();
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 3);
+  const QString before = text("SELECT khkey FROM customer WHERE id = ?", {retail.toLongLong()});
+  EXPECT_EQ(writeBaseinfo("零售客户录入", "修改", retail, Record({{"number", "VIP000123"}, {"name", "甲改"}, {"khkey", "sent"}})), retail);
+  EXPECT_EQ(text("SELECT number || ' ' || name || ' ' || khkey FROM customer WHERE id = ?", {retail.toLongLong()}), "VIP000123 甲改 " + before);
 }
 
 TEST_F(MasterDataTest, NewStoreGetsAStockRowForEveryStockedGoodsItemInOneTransaction) {
