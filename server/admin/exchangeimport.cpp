@@ -466,6 +466,16 @@ void keyOfMatched(db::Connection& c, LocalCustomers& local, LocalCustomer& l, co
     takeKey(c, local, l, common::newRowKey(), report);
 }
 
+// A package customer by her key first, then by today's rules (taking the key as it goes).
+std::optional<PackageCustomer> findPackageCustomer(db::Connection& c, LocalCustomers& local, const Source& s, const db::Row& r,
+                                                   const Recodes& recodes, Report& report) {
+  if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report))
+    return PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true};
+  std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report, recodes);
+  if (known && known->customer) keyOfMatched(c, local, *known->customer, rowKey(s, r), report);
+  return known;
+}
+
 bool newer(const QString& package, const QString& local) {
   return !package.trimmed().isEmpty() && !local.trimmed().isEmpty() && package > local;
 }
@@ -488,16 +498,11 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
   for (const size_t at : keyedFirst(local, s)) {
     const db::Row& r = s.rows[at];
     db::Transaction t(c);
-    std::optional<PackageCustomer> known;
-    if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report))
-      known = PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true};
-    else
-      known = matchPackageCustomer(local, s, r, report, recodes);
+    const std::optional<PackageCustomer> known = findPackageCustomer(c, local, s, r, recodes, report);
     if (!known) {
       t.commit();
       continue;
     }
-    if (!known->byKey && known->customer) keyOfMatched(c, local, *known->customer, rowKey(s, r), report);
     const QString& number = known->number;
     const std::optional<QString>& family = known->family;
     double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
@@ -562,16 +567,11 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
   for (const size_t i : keyedFirst(local, s)) {
     const db::Row& r = s.rows[i];
     db::Transaction t(c);
-    std::optional<PackageCustomer> known;
-    if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report))
-      known = PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true};
-    else
-      known = matchPackageCustomer(local, s, r, report, recodes);
+    const std::optional<PackageCustomer> known = findPackageCustomer(c, local, s, r, recodes, report);
     if (!known) {
       t.commit();
       continue;
     }
-    if (!known->byKey && known->customer) keyOfMatched(c, local, *known->customer, rowKey(s, r), report);
     const QString& number = known->number;
     const std::optional<QString>& family = known->family;
     RowValues v = package::PackageRowCopy(r, leaveOut + keptApart(known->byKey), memos);

@@ -16,14 +16,18 @@ namespace {
 
 const demo::Sizes kSizes = demo::smallSizes();
 
-// Every row of the tables the demo writes, in id order, as one text.
+// Every row of the tables the demo writes, in id order, as one text. A customer's own key is random
+// by design: only that she has one is written.
 QString dump(db::Connection& c) {
   QString out;
   for (const char* table : {"store", "employee", "customer", "goods", "storegoods", "subject", "systemparam", "systemset"}) {
     out += QLatin1String(table) + QLatin1Char('\n');
     for (const db::Row& r : c.query(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)))) {
       QStringList values;
-      for (const QVariant& v : r.values()) values << db::valueText(v);
+      for (int i = 0; i < r.values().size(); ++i) {
+        const QString v = db::valueText(r.values().at(i));
+        values << (r.columnNames().at(i) == QLatin1String("khkey") ? QString::number(v.size()) : v);
+      }
       out += values.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
   }
