@@ -96,7 +96,7 @@ CREATE TABLE maincheck (
   rpjgd       TEXT,
   ztj         TEXT,
   yt          TEXT,
-  djkey       TEXT  -- the document's own identity at every site (common::newRowKey); empty on heads from before it
+  djkey       TEXT  -- the document's own identity at every site from common::newRowKey: empty on heads from before it
 );
 CREATE INDEX maincheck_type_number ON maincheck (djtype, number);
 CREATE INDEX maincheck_rq ON maincheck (rq);
