@@ -77,14 +77,16 @@ void RecordRow::insert(db::Connection& c, const QString& table) const {
   QStringList names;
   QStringList marks;
   QVariantList values = values_;
-  // Every head a writer inserts is a new document, whatever head it was copied from or the client
-  // sent: it takes its own key here, the one place they all pass (the import keeps a package's key
-  // through its own inserter).
-  const bool head = table.compare(QLatin1String("maincheck"), Qt::CaseInsensitive) == 0;
+  // Every head or customer a writer inserts is a new document or person, whatever row it was copied
+  // from or the client sent: it takes its own key here, the one place they all pass (the import keeps
+  // a package's key through its own inserter).
+  const QLatin1String keyColumn = table.compare(QLatin1String("maincheck"), Qt::CaseInsensitive) == 0  ? QLatin1String("djkey")
+                                  : table.compare(QLatin1String("customer"), Qt::CaseInsensitive) == 0 ? QLatin1String("khkey")
+                                                                                                        : QLatin1String();
   for (int i = 0; i < columns_.size(); ++i) {
     names.append(QuoteIdentifier(columns_[i].name));
     marks.append(QStringLiteral("?"));
-    if (head && columns_[i].name.compare(QLatin1String("djkey"), Qt::CaseInsensitive) == 0) values[i] = newRowKey();
+    if (!keyColumn.isEmpty() && columns_[i].name.compare(keyColumn, Qt::CaseInsensitive) == 0) values[i] = newRowKey();
   }
   c.exec("INSERT INTO " + QuoteIdentifier(table) + " (" + names.join(',') + ") VALUES (" + marks.join(',') + ")",
          values);

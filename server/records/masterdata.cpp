@@ -10,7 +10,6 @@
 #include "common/exchangemarks.h"
 #include "common/record.h"
 #include "common/rights.h"
-#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
@@ -91,7 +90,6 @@ QString addRecord(WriterContext& ctx, const QString& wname, const QString& data1
     row.zeroEmptyFloats();
     if (wname == kCustomerNoteKind) setIfPresent(row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(row, wname);
-    if (isTable(*table, "customer")) setIfPresent(row, QStringLiteral("khkey"), common::newRowKey());
     row.insert(c, *table);
     common::RaiseAutoNumberPast(c, numberKind, row.text(QStringLiteral("number")));
     t.commit();

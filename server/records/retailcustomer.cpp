@@ -1,7 +1,6 @@
 #include "retailcustomer.h"
 
 #include "common/autonumbers.h"
-#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/strings.h"
 
@@ -71,7 +70,6 @@ qint64 AddRetailCustomer(db::Connection& c, const common::RecordRow& head, const
   customer.set(QStringLiteral("ifhf"), QStringLiteral("是"));
   // A new customer takes the prescription but not the sale's remark.
   CopyPrescription(head, customer, false);
-  if (customer.has(QStringLiteral("khkey"))) customer.set(QStringLiteral("khkey"), common::newRowKey());
   customer.zeroEmptyFloats();
   customer.insert(c, table);
   common::RaiseAutoNumberPast(c, QStringLiteral("零售客户"), customer.text(QStringLiteral("number")));
