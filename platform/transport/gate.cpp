@@ -476,21 +476,27 @@ void ConnectionGate::loggedIn(quint64 id) {
   leave(id);
 }
 
-void ConnectionGate::leave(quint64 id) {
+void ConnectionGate::leave(quint64 id) { depart(id, false); }
+
+void ConnectionGate::refused(quint64 id) { depart(id, true); }
+
+void ConnectionGate::depart(quint64 id, bool counted) {
   bool freed = false;
   {
     QMutexLocker lock(&mutex_);
     const auto place = places_.find(id);
     if (place == places_.end()) return;
     Stage& stage = *place ? logins_ : handshakes_;
+    places_.erase(place);
     if (const int i = indexOf(stage, id); i >= 0) {
       if (stage.list[size_t(i)].phase == Phase::Handshaking) {
         --turnsTaken_;
         freed = true;
       }
+      const Waiting w = stage.list[size_t(i)];
       drop(stage, i);
+      if (counted) noteShed(w.address, w.network, now_());
     }
-    places_.erase(place);
   }
   if (freed) turnFree();
 }

@@ -143,6 +143,11 @@ class ConnectionGate {
   void loggedIn(quint64 id);
   // The session ends; safe to call more than once.
   void leave(quint64 id);
+  // The server gave up on a session not logged in (its passwords refused again and again): it leaves,
+  // and its address and network count one more closing, as when one gives way. A flood of wrong
+  // passwords that keeps its sessions asking so ranks below a till's first login, which may take one's
+  // place; a till's own few wrong tries never end its session.
+  void refused(quint64 id);
   // Told, outside the lock and from any thread, when a turn has come free or a handshake has begun to
   // wait for its client (its stall is timed from then).
   void onTurnFree(std::function<void()> told);
@@ -197,6 +202,8 @@ class ConnectionGate {
   // Under the lock: dropped from its stage, and its address and network count one more closing.
   void remove(Stage& stage, int index);
   static void drop(Stage& stage, int index);
+  // Leaves the gate; counted: as a closing of its address and network.
+  void depart(quint64 id, bool counted);
   // Under the lock: past its handshake, into the login stage (it is in the handshake stage).
   void moveToLogins(quint64 id, Phase phase, Clock::time_point now);
   static int indexOf(const Stage& stage, quint64 id);

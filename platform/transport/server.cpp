@@ -575,7 +575,9 @@ void Session::onReadyRead() {
     // Only a logged-in session's requests are signs of life; the idle time starts when the answer is out.
     if (loggedIn_) alive_ = true;
     if (!closeAfterServe_ && handler_ && handler_->closeRequested()) {
-      // The handler gave up on this peer; its last answer still goes out before the close.
+      // The handler gave up on this peer; its last answer still goes out before the close. Before a
+      // login the door counts it against the peer's address and network.
+      if (!loggedIn_) gate_->refused(id_);
       while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(1000)) {
       }
       closeAfterServe_ = true;

@@ -582,3 +582,77 @@ TEST_F(Flood, ManyAddressesHoldingAConnectionEachNeitherKeepATillOutNorFillTheLo
 }
 
 }  // namespace
+
+// A session answered once (an empty map when the server closed it first).
+struct Peer {
+  std::unique_ptr<QSslSocket> socket = std::make_unique<QSslSocket>();
+  transport::FrameReader reader;
+  qint64 id = 0;
+  QCborMap ask(const QString& op, std::initializer_list<std::pair<QString, QCborValue>> fields = {}) {
+    socket->write(frameOf(++id, op, fields));
+    return answerOn(*socket, reader);
+  }
+};
+
+QString causeOf(const QCborMap& answer) {
+  return answer.value(QStringLiteral("error")).toMap().value(QStringLiteral("cause")).toString();
+}
+
+// Wrong passwords from one network, each of its sessions closed by the server after five; then that
+// network's sessions that ask and stay hold every place for sessions not logged in that a stranger may
+// take. A till's first login from another network takes the place of one of them at its first click;
+// a clerk's login window from a third network keeps hers.
+TEST(LoginDoor, SessionsOfANetworkWhosePasswordsWereRefusedGiveWayToAFirstLogin) {
+  testsupport::TempDir root;
+  rootgen::ensureRoot(root.path());
+  QFile ini(QDir(root.path()).filePath(QStringLiteral("server.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[General]\npassword-iterations=1000\n");
+  ini.close();
+  servertest::ServerProcess server(root.path());
+  server.limitDescriptors(1024);
+  ASSERT_TRUE(server.start()) << server.output().toStdString();
+  const auto open = [&](Peer& p, const QString& source) {
+    return testsupport::connectEncrypted(*p.socket, server.port(), 10000, source);
+  };
+
+  for (const QString& source : {QStringLiteral("127.0.5.200"), QStringLiteral("127.0.5.201")}) {
+    Peer guesser;
+    ASSERT_TRUE(open(guesser, source));
+    int answered = 0;
+    while (guesser.socket->state() == QAbstractSocket::ConnectedState && answered < 10) {
+      if (guesser.ask(QStringLiteral("login"), {{QStringLiteral("name"), QStringLiteral("收银")}, {QStringLiteral("password"), QStringLiteral("x")}})
+              .isEmpty())
+        break;
+      ++answered;
+      guesser.socket->waitForDisconnected(answered >= 5 ? 2000 : 0);
+    }
+    EXPECT_EQ(answered, 5) << "the server closes a session after five refused passwords";
+  }
+
+  // The places: a clerk's window, then the network's sessions until one is turned back.
+  std::vector<Peer> holders(64);
+  ASSERT_TRUE(open(holders[0], QStringLiteral("127.0.7.1")));
+  ASSERT_FALSE(holders[0].ask(QStringLiteral("usernames")).isEmpty());
+  size_t held = 1;
+  QString turnedBack;
+  for (; held < holders.size(); ++held) {
+    ASSERT_TRUE(open(holders[held], QStringLiteral("127.0.5.%1").arg(held)));
+    const QCborMap answer = holders[held].ask(QStringLiteral("usernames"));
+    if (!answer.value(QStringLiteral("ok")).toBool()) {
+      turnedBack = causeOf(answer);
+      break;
+    }
+  }
+  ASSERT_EQ(turnedBack, QString::fromUtf8(transport::cause::UnderWay)) << "no place ran out in " << held << " sessions";
+
+  Peer till;
+  ASSERT_TRUE(open(till, QStringLiteral("127.0.6.1")));
+  const QCborMap login = till.ask(QStringLiteral("login"), {{QStringLiteral("name"), kSuper}, {QStringLiteral("password"), QString()}});
+  EXPECT_TRUE(login.value(QStringLiteral("ok")).toBool()) << causeOf(login).toStdString();
+  EXPECT_EQ(login.value(QStringLiteral("name")).toString(), kSuper);
+  EXPECT_TRUE(holders[0].ask(QStringLiteral("ping")).value(QStringLiteral("ok")).toBool()) << "the clerk's window was closed";
+  int closed = 0;
+  for (size_t i = 1; i < held; ++i) closed += holders[i].ask(QStringLiteral("ping")).isEmpty() ? 1 : 0;
+  EXPECT_EQ(closed, 1) << "one session of the network gave way";
+}

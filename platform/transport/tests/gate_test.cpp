@@ -126,6 +126,11 @@ class Door {
     connections[id].closed = true;
     gate_.leave(id);
   }
+  // The server gives up on it: its passwords were refused again and again.
+  void refuse(quint64 id) {
+    connections[id].closed = true;
+    gate_.refused(id);
+  }
   // A request of a session past its handshake has come; its thread, on a busy processor, has not read it.
   void arrives(quint64 id) { unread_.insert(id); }
   // Its request was read and answered, and asked nothing of the gate (a flood's, say).
@@ -805,4 +810,36 @@ TEST(Gate, AStalledHandshakeGivesWayToAReadyOneOfNoLowerStandingAndToANewcomerLi
   EXPECT_FALSE(door.connections[newcomer].refused);
   EXPECT_TRUE(door.connections[stalls].closed);
   EXPECT_FALSE(door.connections[young].closed);
+}
+
+// A flood of wrong passwords from four networks: the server ends each of its sessions after its
+// refusals, and the flood's next sessions ask again and again (told that the name's tries are under
+// way) and hold every place a stranger may take. A till's first login, from a network never seen,
+// takes the place of one of them; a clerk of a third network typing at her window keeps hers.
+TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
+  Door door;
+  const quint64 clerk = door.connect(QStringLiteral("172.16.4.30"), Peer::Clerk);
+  auto flood = reused(1000);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<quint64> guessers;
+    for (int i = 0; i < 8; ++i) guessers.push_back(door.connect(flood(), Peer::Clerk));
+    door.run(50ms);
+    for (quint64 id : guessers)
+      if (door.connections[id].asked && !door.connections[id].closed) door.refuse(id);
+  }
+  std::vector<quint64> holders;
+  for (int i = 0; i < 40; ++i) holders.push_back(door.connect(flood(), Peer::Clerk));
+  door.run(100ms);
+  const auto holding = [&] {
+    return std::count_if(holders.begin(), holders.end(), [&](quint64 id) {
+      const Connection& c = door.connections[id];
+      return c.asked && !c.turnedBack && !c.closed;
+    });
+  };
+  ASSERT_EQ(holding(), kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare - 1);
+  const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[till].loggedIn);
+  EXPECT_FALSE(door.connections[clerk].closed);
+  EXPECT_EQ(holding(), kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare - 2);
 }
