@@ -133,8 +133,13 @@ int ConnectionGate::indexOf(const Stage& stage, quint64 id) {
 bool ConnectionGate::loginsFull(const Standing& newcomer) const {
   if (logins_.count() >= logins_.total) return true;
   if (newcomer.till) return false;
+  const int strangers = logins_.total - logins_.total / kTillLoginShare;
   const auto others = std::count_if(logins_.list.begin(), logins_.list.end(), [](const Waiting& w) { return !w.standing.till; });
-  return others >= logins_.total - logins_.total / kTillLoginShare;
+  if (others >= strangers) return true;
+  if (clean(newcomer)) return false;
+  const auto marked =
+      std::count_if(logins_.list.begin(), logins_.list.end(), [](const Waiting& w) { return !w.standing.till && !clean(w.standing); });
+  return marked >= strangers - logins_.total / kCleanLoginShare;
 }
 
 bool ConnectionGate::unread(const Waiting& w) const { return hear_ && hear_(w.id, w.session).unread; }
@@ -476,27 +481,32 @@ void ConnectionGate::loggedIn(quint64 id) {
   leave(id);
 }
 
-void ConnectionGate::leave(quint64 id) { depart(id, false); }
+void ConnectionGate::passwordRefused(quint64 id) {
+  QMutexLocker lock(&mutex_);
+  const auto place = places_.constFind(id);
+  if (place == places_.constEnd()) return;
+  const Stage& stage = *place ? logins_ : handshakes_;
+  if (const int i = indexOf(stage, id); i >= 0) {
+    const Waiting& w = stage.list[size_t(i)];
+    noteShed(w.address, w.network, now_());
+  }
+}
 
-void ConnectionGate::refused(quint64 id) { depart(id, true); }
-
-void ConnectionGate::depart(quint64 id, bool counted) {
+void ConnectionGate::leave(quint64 id) {
   bool freed = false;
   {
     QMutexLocker lock(&mutex_);
     const auto place = places_.find(id);
     if (place == places_.end()) return;
     Stage& stage = *place ? logins_ : handshakes_;
-    places_.erase(place);
     if (const int i = indexOf(stage, id); i >= 0) {
       if (stage.list[size_t(i)].phase == Phase::Handshaking) {
         --turnsTaken_;
         freed = true;
       }
-      const Waiting w = stage.list[size_t(i)];
       drop(stage, i);
-      if (counted) noteShed(w.address, w.network, now_());
     }
+    places_.erase(place);
   }
   if (freed) turnFree();
 }

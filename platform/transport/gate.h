@@ -81,6 +81,10 @@ class ConnectionGate {
   // One place for sessions not logged in in this many is kept for addresses a login succeeded from
   // within kTillMemory: a flood that asks from addresses that never gave way cannot hold them all.
   static constexpr int kTillLoginShare = 8;
+  // Of the rest one in this many of the whole is kept for addresses whose address and network neither
+  // gave way nor had a password refused within kShedMemory: a flood of wrong passwords whose checks
+  // wait their turn (asking, so never giving way) cannot hold them all against a till's first login.
+  static constexpr int kCleanLoginShare = 8;
   struct Caps {
     int handshakesPerAddress;
     int handshakes;
@@ -143,11 +147,11 @@ class ConnectionGate {
   void loggedIn(quint64 id);
   // The session ends; safe to call more than once.
   void leave(quint64 id);
-  // The server gave up on a session not logged in (its passwords refused again and again): it leaves,
-  // and its address and network count one more closing, as when one gives way. A flood of wrong
-  // passwords that keeps its sessions asking so ranks below a till's first login, which may take one's
-  // place; a till's own few wrong tries never end its session.
-  void refused(quint64 id);
+  // A password of a session not logged in was refused (wrong, or too early): its address and network
+  // count one more closing, as when one gives way, and the session keeps its place. A flood of wrong
+  // passwords whose sessions hold every place by asking again and again so ranks below a till's first
+  // login from another network, which takes the place of one of them.
+  void passwordRefused(quint64 id);
   // Told, outside the lock and from any thread, when a turn has come free or a handshake has begun to
   // wait for its client (its stall is timed from then).
   void onTurnFree(std::function<void()> told);
@@ -195,6 +199,8 @@ class ConnectionGate {
   };
   // a gives way before b.
   static bool below(const Standing& a, const Standing& b);
+  // Neither its network nor its address gave way (or had a password refused) within kShedMemory.
+  static bool clean(const Standing& s) { return s.network == 0 && s.address == 0; }
   // Under the lock: the index of the one that gives way (rank 0 first, rank < 0 never), or -1.
   using Rank = std::function<int(const Waiting&)>;
   int choose(const Stage& stage, const Rank& rank, bool youngestOf2) const;
@@ -202,8 +208,6 @@ class ConnectionGate {
   // Under the lock: dropped from its stage, and its address and network count one more closing.
   void remove(Stage& stage, int index);
   static void drop(Stage& stage, int index);
-  // Leaves the gate; counted: as a closing of its address and network.
-  void depart(quint64 id, bool counted);
   // Under the lock: past its handshake, into the login stage (it is in the handshake stage).
   void moveToLogins(quint64 id, Phase phase, Clock::time_point now);
   static int indexOf(const Stage& stage, quint64 id);

@@ -570,14 +570,14 @@ void Session::onReadyRead() {
     if (!loggedIn_) gate_->serving(id_, true);
     serve(request);
     serving_ = false;
+    if (handler_ && !loggedIn_)
+      for (const int refused = handler_->passwordsRefused(); passwordsRefused_ < refused; ++passwordsRefused_) gate_->passwordRefused(id_);
     noticeLogin();
     if (!loggedIn_) gate_->serving(id_, false);
     // Only a logged-in session's requests are signs of life; the idle time starts when the answer is out.
     if (loggedIn_) alive_ = true;
     if (!closeAfterServe_ && handler_ && handler_->closeRequested()) {
-      // The handler gave up on this peer; its last answer still goes out before the close. Before a
-      // login the door counts it against the peer's address and network.
-      if (!loggedIn_) gate_->refused(id_);
+      // The handler gave up on this peer; its last answer still goes out before the close.
       while (socket_->bytesToWrite() > 0 && socket_->waitForBytesWritten(1000)) {
       }
       closeAfterServe_ = true;

@@ -92,6 +92,9 @@ class SessionHandler {
   virtual std::optional<QByteArray> takeReplyData() { return std::nullopt; }
   // Asked after every request: true closes the connection once its answer is out.
   virtual bool closeRequested() const { return false; }
+  // Passwords refused on this session so far (it only grows): before a login each counts against the
+  // peer's address and network at the door.
+  virtual int passwordsRefused() const { return 0; }
   // Asked when the session is made and after every request. A session not logged in counts against
   // the caps on such sessions, is closed at the login limit and its requests are no signs of life.
   // A handler that has no login of its own serves every session as logged in.

@@ -114,6 +114,7 @@ class Session : public QObject {
   bool alive_ = true;
   bool serving_ = false;
   bool closeAfterServe_ = false;
+  int passwordsRefused_ = 0;  // told to the gate
   bool finished_ = false;
   // Requests that came while another ran, taken off the socket to find a "cancel" among them;
   // served in their order once it has answered. broken_ is a bad frame met there.

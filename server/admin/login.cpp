@@ -101,8 +101,9 @@ QCborMap login(HostContext& g, const QCborMap& request) {
   db::Connection& c = g.requireDatabase();
   std::optional<db::Row> user;
   bool accepted = false;
-  // The rounds: strangers' one at a time, a till's beside at most the one running.
-  g.inPasswordTurn([&] {
+  // The rounds: strangers' one at a time (a flood's network after others), a till's beside at most the
+  // one running.
+  g.inPasswordTurn(name, [&] {
     user = userByName(c, name);
     accepted = user && CheckPassword(user->text("f_password"), password);
   });

@@ -178,13 +178,14 @@ qint64 LoginThrottle::admit(const QString& address, const QString& name) {
   Entry* byName = entry(names_, nameKey(name), kFreeNameFailures, now);
   Entry* byAddress = entry(addresses_, addressKey(address), kFreeAddressFailures, now);
   // The name's count never holds up an address with standing: a flood of the name from elsewhere keeps
-  // no till out. Its failures make wait only a stranger whose network failed the name (or may have: the
-  // table full); another meets only its tries under way (a storm of the name).
+  // no till out. Its failures make wait only a stranger whose network failed the name more often than a
+  // shop's clerks slip (or may have: the table full); another meets only its tries under way (a storm
+  // of the name, a shop whose clerks mistyped while a flood of the name came from elsewhere).
   const bool till = standsAt(address, now);
   bool nameWaits = !till;
   if (nameWaits && networks_.size() < kMaxEntries) {
     const Entry* n = networks_.find(networkKey(address, name));
-    nameWaits = n && n->failures > 0 && now - n->last < kForgetAfterMs;
+    nameWaits = n && n->failures > kFreeNetworkFailures && now - n->last < kForgetAfterMs;
   }
   // A wait of any table outweighs tries under way in another.
   qint64 wait = 0;
@@ -291,11 +292,20 @@ int LoginThrottle::entries() const {
   return pairs_.size() + names_.size() + addresses_.size() + networks_.size();
 }
 
-LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address) {
-  if (stands(address)) return CheckTurn();
+LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const QString& name) {
+  int failures = 0;
+  {
+    QMutexLocker lock(&mutex_);
+    const qint64 now = clock_();
+    if (standsAt(address, now)) return CheckTurn();
+    if (const Entry* n = networks_.find(networkKey(address, name)); n && now - n->last < kForgetAfterMs) failures = n->failures;
+  }
   std::unique_lock lock(turnMutex_);
-  const quint64 ticket = nextTicket_++;
-  turnFree_.wait(lock, [&] { return runningTicket_ == ticket; });
+  const std::pair<int, quint64> mine{failures, nextTicket_++};
+  waiting_.insert(mine);
+  turnFree_.wait(lock, [&] { return !running_ && *waiting_.begin() == mine; });
+  waiting_.erase(waiting_.begin());
+  running_ = true;
   return CheckTurn(this);
 }
 
@@ -303,14 +313,14 @@ LoginThrottle::CheckTurn::~CheckTurn() {
   if (!owner_) return;
   {
     std::lock_guard lock(owner_->turnMutex_);
-    ++owner_->runningTicket_;
+    owner_->running_ = false;
   }
   owner_->turnFree_.notify_all();
 }
 
 int LoginThrottle::checksWaiting() const {
   std::lock_guard lock(turnMutex_);
-  return int(std::max<quint64>(nextTicket_ - runningTicket_, 1) - 1);
+  return int(waiting_.size());
 }
 
 }  // namespace host

@@ -12,6 +12,8 @@
 // a till's first login after a restart is not kept out by a flood of the name from elsewhere; the
 // checks of addresses without standing run one at a time, in the order they came, so a flood of wrong
 // passwords takes one check's share of the processor, and a till's check runs beside that one alone.
+// Among the checks waiting, one of a network that failed the name fewer times goes first: a till's
+// first login from its own network waits for the check running, not behind a flood's line.
 //
 // Names and addresses are kept only as digests, in tables of a bounded number of entries, so that no
 // sender of names can make the server hold more. An entry that makes tries wait is kept until it is
@@ -24,6 +26,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include <functional>
 #include <memory>
@@ -41,6 +44,10 @@ class LoginThrottle {
   // Failures of any names from one address that cost no wait; another name's success there does not
   // start this count afresh.
   static constexpr int kFreeAddressFailures = 20;
+  // Failures of one name from one network (/24, /64) before the name's count holds that network's
+  // strangers: the clerks of a shop mistyping on a busy morning stay below it, a guessing network
+  // passes it at once.
+  static constexpr int kFreeNetworkFailures = 10;
   static constexpr qint64 kFirstWaitMs = 1000;
   static constexpr qint64 kLongestWaitMs = 30000;
   // An entry whose last failure is this old is forgotten.
@@ -81,7 +88,8 @@ class LoginThrottle {
 
   // The turn of a password check: held while the check runs. For an address without standing it
   // waits (blocking the session's thread) until the checks of such addresses before it have ended;
-  // for one with standing it is taken at once.
+  // for one with standing it is taken at once. Those waiting go by the failures of the name from their
+  // network (fewest first), then in the order they came.
   class CheckTurn {
    public:
     CheckTurn() = default;
@@ -94,7 +102,7 @@ class LoginThrottle {
     explicit CheckTurn(LoginThrottle* owner) : owner_(owner) {}
     LoginThrottle* owner_ = nullptr;
   };
-  CheckTurn checkTurn(const QString& address);
+  CheckTurn checkTurn(const QString& address, const QString& name);
   // Checks of addresses without standing waiting for their turn now (not the one running), for tests.
   int checksWaiting() const;
 
@@ -171,11 +179,13 @@ class LoginThrottle {
   qint64 networksSwept_ = 0;  // when the full table last looked for expired entries
   QHash<QString, qint64> standing_;  // address: its last successful login
 
-  // Turns of strangers' checks: tickets handed out and the one whose check may run.
+  // Turns of strangers' checks: those waiting, by (failures of the name from their network, ticket),
+  // and whether one runs.
   mutable std::mutex turnMutex_;
   std::condition_variable turnFree_;
   quint64 nextTicket_ = 0;
-  quint64 runningTicket_ = 0;
+  std::set<std::pair<int, quint64>> waiting_;
+  bool running_ = false;
 };
 
 }  // namespace host

@@ -220,6 +220,7 @@ void Tglasses::dropLogin() {
 }
 
 void Tglasses::passwordRejected() {
+  ++passwordsRefused_;
   if (++wrongPasswords_ >= kMaxWrongPasswords) closeRequested_ = true;
 }
 
@@ -234,8 +235,8 @@ void Tglasses::loginSucceeded(const QString& name) { server_.loginThrottle.succe
 
 void Tglasses::loginAbandoned(const QString& name) { server_.loginThrottle.abandoned(info_.peerAddress, name); }
 
-void Tglasses::inPasswordTurn(const std::function<void()>& check) {
-  const LoginThrottle::CheckTurn turn = server_.loginThrottle.checkTurn(info_.peerAddress);
+void Tglasses::inPasswordTurn(const QString& name, const std::function<void()>& check) {
+  const LoginThrottle::CheckTurn turn = server_.loginThrottle.checkTurn(info_.peerAddress, name);
   check();
 }
 

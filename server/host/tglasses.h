@@ -39,6 +39,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   // After kMaxWrongPasswords wrong passwords in a row the connection is closed once its answer is out.
   static constexpr int kMaxWrongPasswords = 5;
   bool closeRequested() const override { return closeRequested_; }
+  int passwordsRefused() const override { return passwordsRefused_; }
 
   // registry::CallContext
   db::Connection& requireDatabase() override;
@@ -60,7 +61,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   qint64 loginFailed(const QString& name, int* failures) override;
   void loginSucceeded(const QString& name) override;
   void loginAbandoned(const QString& name) override;
-  void inPasswordTurn(const std::function<void()>& check) override;
+  void inPasswordTurn(const QString& name, const std::function<void()>& check) override;
   int passwordIterations() const override { return server_.passwordIterations; }
   const sms::Settings& smsGateway() const override { return server_.sms; }
   QString databaseFilePath(const QString& file) const override { return server_.databaseFilePath(file); }
@@ -110,6 +111,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   QString openFile_;  // the file db_ has open, as told to the server state
   bool loggedIn_ = false;
   int wrongPasswords_ = 0;
+  int passwordsRefused_ = 0;  // in all, never reset
   bool closeRequested_ = false;
   std::unique_ptr<FolderSession> folders_;  // made on first use
   std::optional<QByteArray> replyData_;

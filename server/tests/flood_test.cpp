@@ -7,6 +7,7 @@
 
 #include "data/rootgen.h"
 #include "platform/transport/frame.h"
+#include "platform/transport/gate.h"
 #include "testsupport/floodpump.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tlspeer.h"
@@ -600,8 +601,8 @@ QString causeOf(const QCborMap& answer) {
 
 // Wrong passwords from one network, each of its sessions closed by the server after five; then that
 // network's sessions that ask and stay hold every place for sessions not logged in that a stranger may
-// take. A till's first login from another network takes the place of one of them at its first click;
-// a clerk's login window from a third network keeps hers.
+// take, clerks' login windows from a third network the rest. A till's first login from another network
+// takes the place of one of the network's at its first click; the clerks keep theirs.
 TEST(LoginDoor, SessionsOfANetworkWhosePasswordsWereRefusedGiveWayToAFirstLogin) {
   testsupport::TempDir root;
   rootgen::ensureRoot(root.path());
@@ -630,11 +631,15 @@ TEST(LoginDoor, SessionsOfANetworkWhosePasswordsWereRefusedGiveWayToAFirstLogin)
     EXPECT_EQ(answered, 5) << "the server closes a session after five refused passwords";
   }
 
-  // The places: a clerk's window, then the network's sessions until one is turned back.
+  // The places: clerks' windows in those kept for networks never refused (29 places not logged in at
+  // 1,024 descriptors), then the network's sessions until one is turned back.
+  constexpr size_t kClerks = 29 / transport::ConnectionGate::kCleanLoginShare;
   std::vector<Peer> holders(64);
-  ASSERT_TRUE(open(holders[0], QStringLiteral("127.0.7.1")));
-  ASSERT_FALSE(holders[0].ask(QStringLiteral("usernames")).isEmpty());
-  size_t held = 1;
+  for (size_t i = 0; i < kClerks; ++i) {
+    ASSERT_TRUE(open(holders[i], QStringLiteral("127.0.7.%1").arg(1 + i)));
+    ASSERT_TRUE(holders[i].ask(QStringLiteral("usernames")).value(QStringLiteral("ok")).toBool());
+  }
+  size_t held = kClerks;
   QString turnedBack;
   for (; held < holders.size(); ++held) {
     ASSERT_TRUE(open(holders[held], QStringLiteral("127.0.5.%1").arg(held)));
@@ -651,8 +656,9 @@ TEST(LoginDoor, SessionsOfANetworkWhosePasswordsWereRefusedGiveWayToAFirstLogin)
   const QCborMap login = till.ask(QStringLiteral("login"), {{QStringLiteral("name"), kSuper}, {QStringLiteral("password"), QString()}});
   EXPECT_TRUE(login.value(QStringLiteral("ok")).toBool()) << causeOf(login).toStdString();
   EXPECT_EQ(login.value(QStringLiteral("name")).toString(), kSuper);
-  EXPECT_TRUE(holders[0].ask(QStringLiteral("ping")).value(QStringLiteral("ok")).toBool()) << "the clerk's window was closed";
+  for (size_t i = 0; i < kClerks; ++i)
+    EXPECT_TRUE(holders[i].ask(QStringLiteral("ping")).value(QStringLiteral("ok")).toBool()) << "a clerk's window was closed";
   int closed = 0;
-  for (size_t i = 1; i < held; ++i) closed += holders[i].ask(QStringLiteral("ping")).isEmpty() ? 1 : 0;
+  for (size_t i = kClerks; i < held; ++i) closed += holders[i].ask(QStringLiteral("ping")).isEmpty() ? 1 : 0;
   EXPECT_EQ(closed, 1) << "one session of the network gave way";
 }

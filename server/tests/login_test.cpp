@@ -307,6 +307,17 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   // Both tills' successes left the flood's failures on the name: the guessers still wait.
   EXPECT_EQ(t.admit("10.1.0.102", name), 1000);
   EXPECT_TRUE(t.stands(firstLogin));
+  // A shop's network where clerks slipped as often as a shop's clerks may: its first logins are not held
+  // by the flood's count of the name; one slip more there, and its strangers wait on the name too.
+  for (int i = 0; i < host::LoginThrottle::kFreeNetworkFailures; ++i) {
+    ASSERT_EQ(t.admit(QStringLiteral("192.168.3.%1").arg(10 + i), name), 0);
+    t.failed(QStringLiteral("192.168.3.%1").arg(10 + i), name);
+  }
+  EXPECT_EQ(t.admit("192.168.3.40", name), 0);
+  t.abandoned("192.168.3.40", name);
+  ASSERT_EQ(t.admit("192.168.3.20", name), 0);
+  t.failed("192.168.3.20", name);
+  EXPECT_GT(t.admit("192.168.3.41", name), 0);
   // Forty strangers' tries of the name under way, each from a network never seen: the next stranger's
   // is turned back as under way, never the till's.
   for (int i = 0; i < host::LoginThrottle::kFreeNameFailures; ++i) ASSERT_EQ(t.admit(QStringLiteral("10.9.%1.1").arg(i), name), 0);
@@ -320,39 +331,46 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   EXPECT_FALSE(t.stands(till));
 }
 
-// Password checks of addresses without standing run one at a time in the order they came; a till's
-// (an address a login succeeded from) is taken at once beside the one running.
+// Password checks of addresses without standing run one at a time, those of a network that failed the
+// name less first, else in the order they came; a till's (an address a login succeeded from) is taken
+// at once beside the one running.
 TEST(LoginThrottle, StrangersChecksRunOneAtATimeInOrderAndATillsRunsBesideThem) {
   host::LoginThrottle t;
+  const QString name = "收银";
   const QString till = "192.168.1.20";
-  ASSERT_EQ(t.admit(till, "收银"), 0);
-  t.succeeded(till, "收银");
-  std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1"));
+  ASSERT_EQ(t.admit(till, name), 0);
+  t.succeeded(till, name);
+  // A network guessing the name.
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(t.admit(QStringLiteral("10.9.0.%1").arg(1 + i), name), 0);
+    t.failed(QStringLiteral("10.9.0.%1").arg(1 + i), name);
+  }
+  std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1", name));
   std::mutex mutex;
   std::vector<QString> order;
   const auto check = [&](const QString& address) {
-    const host::LoginThrottle::CheckTurn turn = t.checkTurn(address);
+    const host::LoginThrottle::CheckTurn turn = t.checkTurn(address, name);
     std::lock_guard lock(mutex);
     order.push_back(address);
   };
   const auto waitFor = [&](int waiting) {
     while (t.checksWaiting() < waiting) std::this_thread::yield();
   };
-  std::thread second(check, QStringLiteral("10.1.0.2"));
-  waitFor(1);
-  std::thread third(check, QStringLiteral("10.2.0.3"));
-  waitFor(2);
-  // The till's check starts while the stranger's runs and two more wait.
+  std::vector<std::thread> strangers;
+  for (const char* address : {"10.9.0.50", "10.1.0.2", "10.2.0.3"}) {
+    strangers.emplace_back(check, QString::fromLatin1(address));
+    waitFor(int(strangers.size()));
+  }
+  // The till's check starts while the stranger's runs and three more wait.
   check(till);
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, std::vector<QString>{till});
   }
-  EXPECT_EQ(t.checksWaiting(), 2);
+  EXPECT_EQ(t.checksWaiting(), 3);
   running.reset();
-  second.join();
-  third.join();
-  EXPECT_EQ(order, (std::vector<QString>{till, "10.1.0.2", "10.2.0.3"}));
+  for (std::thread& s : strangers) s.join();
+  EXPECT_EQ(order, (std::vector<QString>{till, "10.1.0.2", "10.2.0.3", "10.9.0.50"}));
   EXPECT_EQ(t.checksWaiting(), 0);
 }
 

@@ -126,11 +126,13 @@ class Door {
     connections[id].closed = true;
     gate_.leave(id);
   }
-  // The server gives up on it: its passwords were refused again and again.
-  void refuse(quint64 id) {
-    connections[id].closed = true;
-    gate_.refused(id);
+  // Its passwords were refused five times in a row: the server closes it.
+  void refusePasswords(quint64 id) {
+    for (int i = 0; i < 5; ++i) gate_.passwordRefused(id);
+    end(id);
   }
+  // Its login's password check waits for its turn (behind others').
+  void checkWaits(quint64 id) { gate_.serving(id, true); }
   // A request of a session past its handshake has come; its thread, on a busy processor, has not read it.
   void arrives(quint64 id) { unread_.insert(id); }
   // Its request was read and answered, and asked nothing of the gate (a flood's, say).
@@ -812,20 +814,24 @@ TEST(Gate, AStalledHandshakeGivesWayToAReadyOneOfNoLowerStandingAndToANewcomerLi
   EXPECT_FALSE(door.connections[young].closed);
 }
 
-// A flood of wrong passwords from four networks: the server ends each of its sessions after its
-// refusals, and the flood's next sessions ask again and again (told that the name's tries are under
-// way) and hold every place a stranger may take. A till's first login, from a network never seen,
-// takes the place of one of them; a clerk of a third network typing at her window keeps hers.
+// A flood of wrong passwords from four networks: the server refuses each of its sessions' passwords
+// and closes it after five, and the flood's next sessions ask again and again (told that the name's
+// tries are under way) and hold every place a stranger may take, the clerks of a shop the rest. A
+// till's first login, from a network never seen, takes the place of one of the flood's; the clerks
+// keep theirs.
 TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
   Door door;
-  const quint64 clerk = door.connect(QStringLiteral("172.16.4.30"), Peer::Clerk);
+  // Clerks at their login windows hold the places kept for networks never refused.
+  std::vector<quint64> clerks;
+  for (int i = 0; i < kOneCore.logins / ConnectionGate::kCleanLoginShare; ++i)
+    clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
   auto flood = reused(1000);
   for (int round = 0; round < 20; ++round) {
     std::vector<quint64> guessers;
     for (int i = 0; i < 8; ++i) guessers.push_back(door.connect(flood(), Peer::Clerk));
     door.run(50ms);
     for (quint64 id : guessers)
-      if (door.connections[id].asked && !door.connections[id].closed) door.refuse(id);
+      if (door.connections[id].asked && !door.connections[id].closed) door.refusePasswords(id);
   }
   std::vector<quint64> holders;
   for (int i = 0; i < 40; ++i) holders.push_back(door.connect(flood(), Peer::Clerk));
@@ -836,10 +842,41 @@ TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
       return c.asked && !c.turnedBack && !c.closed;
     });
   };
-  ASSERT_EQ(holding(), kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare - 1);
+  const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
+  ASSERT_EQ(holding(), strangers - int(clerks.size()));
   const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[till].loggedIn);
-  EXPECT_FALSE(door.connections[clerk].closed);
-  EXPECT_EQ(holding(), kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare - 2);
+  for (quint64 id : clerks) EXPECT_FALSE(door.connections[id].closed);
+  EXPECT_EQ(holding(), strangers - int(clerks.size()) - 1);
+}
+
+// A flood of wrong passwords from four networks whose checks wait their turn (asking, they never give
+// way) holds every place for strangers it may: those kept for addresses never refused stay free, and a
+// till's first login from another network takes one at once. The flood's next session is turned back.
+TEST(Gate, PlacesKeptForNetworksNeverRefusedLetAFirstLoginInBesideAFloodsWaitingChecks) {
+  Door door;
+  auto flood = reused(1000);
+  for (int network = 0; network < 4; ++network) {
+    const quint64 guesser = door.connect(QStringLiteral("10.9.%1.250").arg(network), Peer::Clerk);
+    door.run(20ms);
+    ASSERT_TRUE(door.connections[guesser].asked);
+    door.refusePasswords(guesser);
+  }
+  std::vector<quint64> sessions;
+  for (int i = 0; i < 40; ++i) sessions.push_back(door.connect(flood(), Peer::Clerk));
+  door.run(100ms);
+  int waiting = 0;
+  for (quint64 id : sessions)
+    if (const Connection& c = door.connections[id]; c.asked && !c.turnedBack && !c.closed) {
+      door.checkWaits(id);
+      ++waiting;
+    }
+  const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
+  EXPECT_EQ(waiting, strangers - kOneCore.logins / ConnectionGate::kCleanLoginShare);
+  const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
+  const quint64 more = door.connect(flood(), Peer::Clerk);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[till].loggedIn);
+  EXPECT_TRUE(door.connections[more].turnedBack);
 }
