@@ -20,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
@@ -131,8 +132,9 @@ QByteArray clientHello() {
 // A login storm as tills play it: each client connects from its address, logs in by name and password
 // and stays; an answer but a wrong password (logins being checked, a wait) is followed by another
 // click 1 s later, on a new connection when the server closed it; a connection the server closed is
-// opened again at once. A close before the handshake is tried again as the client does, after 0.5,
-// 1 and 2 s; past those the client would say "服务器正忙…" (counted), and its clerk clicks again.
+// opened again at once. A close before the handshake is tried again as the client does, after 0.5, 1,
+// 2, 4 and 8 s, each a quarter longer or shorter at random; past those the client would say
+// "服务器正忙…" (counted), and its clerk clicks again.
 struct StormTally {
   std::atomic<int> in{0};
   std::atomic<int> wrongTold{0};
@@ -170,7 +172,7 @@ std::optional<QCborMap> ask(QSslSocket& socket, const QCborMap& request) {
 // A clerk's client from its own address: a raw TLS peer, since the client connection takes no source address.
 void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::vector<std::unique_ptr<QSslSocket>>& keep,
                  const std::atomic<bool>& stop) {
-  static constexpr int kDoorRetryMs[] = {500, 1000, 2000};
+  static constexpr int kDoorRetryMs[] = {500, 1000, 2000, 4000, 8000};
   std::unique_ptr<QSslSocket> socket;
   qint64 id = 0;
   int closedAtDoor = 0;  // closes before the handshake in a row
@@ -180,8 +182,9 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
       socket = std::make_unique<QSslSocket>();
       if (!testsupport::connectEncrypted(*socket, port, 20000, who.address)) {
         ++tally.closedBeforeHandshake;
-        if (closedAtDoor < 3) {
-          QThread::msleep(kDoorRetryMs[closedAtDoor++]);
+        if (closedAtDoor < int(std::size(kDoorRetryMs))) {
+          const int ms = kDoorRetryMs[closedAtDoor++];
+          QThread::msleep(ulong(ms * 3 / 4 + int(QRandomGenerator::global()->bounded(ms / 2 + 1))));
         } else {
           ++tally.serverBusyShown;
           closedAtDoor = 0;
@@ -351,7 +354,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption floodsOption(QStringLiteral("floods"),
                                         QStringLiteral("Which floods, comma-separated (default all): silent, stalled, "
                                                        "handshake, halfframe, few, hello, hellofresh, hellomixed, "
-                                                       "passwords, passwords24."),
+                                                       "passwords, passwords24; none for the storms alone."),
                                         QStringLiteral("list"),
                                         QStringLiteral("silent,stalled,handshake,halfframe,few,hello,hellofresh,hellomixed,"
                                                        "passwords,passwords24"));
@@ -468,6 +471,7 @@ int main(int argc, char** argv) {
   std::vector<Flood> floods;
   const QStringList asked = parser.value(floodsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
   for (const QString& name : asked) {
+    if (name == QLatin1String("none")) continue;
     Flood f;
     f.name = name;
     if (name == QLatin1String("silent")) {

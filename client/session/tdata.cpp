@@ -11,6 +11,7 @@
 #include "platform/ui/messages.h"
 
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QVariant>
 
 Tdata* data = nullptr;
@@ -67,8 +68,9 @@ void Tdata::openConnection(const QString& host, quint16 port) {
       // The address is right: the server's door had no room for one more handshake just then.
       if (attempt >= DoorRetryPausesMs.size()) throw client::ServerBusyError("closed before the handshake at every try");
       // The windows repaint meanwhile, but take no click or key.
+      const int ms = DoorRetryPausesMs[attempt];
       QEventLoop pause;
-      QTimer::singleShot(DoorRetryPausesMs[attempt], &pause, &QEventLoop::quit);
+      QTimer::singleShot(ms * 3 / 4 + int(QRandomGenerator::global()->bounded(ms / 2 + 1)), &pause, &QEventLoop::quit);
       pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
   }

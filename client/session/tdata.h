@@ -26,9 +26,11 @@ class Tdata : public QObject {
   static inline std::function<QDateTime()> SmsClock;
   static inline int ConnectTimeoutMs = transport::kDefaultConnectTimeoutMs;
   // A connection the server closes before its handshake (turned back at its door while many connect
-  // at once) is tried again after each of these pauses, then given up as client::ServerBusyError;
-  // tests shorten them.
-  static inline QList<int> DoorRetryPausesMs = {500, 1000, 2000};
+  // at once) is tried again after each of these pauses, each a quarter longer or shorter at random so
+  // that the tills of a storm do not come back together, then given up as client::ServerBusyError
+  // (about 15 s in all: a storm of tills' logins lasts longer than a few seconds); tests shorten them.
+  // The server's door counts these tries (transport::ConnectionGate::kClientTries).
+  static inline QList<int> DoorRetryPausesMs = {500, 1000, 2000, 4000, 8000};
 
   explicit Tdata(QObject* parent = nullptr);
   ~Tdata() override;

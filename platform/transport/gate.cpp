@@ -76,7 +76,9 @@ void ConnectionGate::turnFree() {
 bool ConnectionGate::below(const Standing& a, const Standing& b) {
   if (a.till != b.till) return b.till;
   if (a.network != b.network) return a.network > b.network;
-  return a.address > b.address;
+  // The closings a client's own tries make never rank it below one that came at once: in a storm a till
+  // closed at the door would else lose its next place to newcomers, and again.
+  return std::max(a.address, kClientTries) > std::max(b.address, kClientTries);
 }
 
 ConnectionGate::Standing ConnectionGate::standingOf(const QString& address, quint64 network, Clock::time_point now) const {

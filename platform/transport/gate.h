@@ -35,8 +35,8 @@ quint64 networkOf(const QString& address);
 // is answered.
 //
 // Standing: an address a login succeeded from within kTillMemory stands above every other; among the
-// rest, the fewer connections of its network gave way within kShedMemory, then the fewer of the
-// address's own, the higher. Turns go by standing, then in arrival order. At the total of a stage the
+// rest, the fewer connections of its network gave way within kShedMemory (a password refused before a
+// login counts as one), then the fewer of the address's own, the higher. Turns go by standing, then in arrival order. At the total of a stage the
 // one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
 // the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
@@ -51,7 +51,8 @@ quint64 networkOf(const QString& address);
 // closed. A turned-back one that asks for a login takes the place of one, quiet or having asked and
 // waiting, whose address and network gave way more often (a flood that asks something): the rank of its
 // counts, not its logins, so a till that logged in before never takes the place of another's login; it
-// has places kept for it instead (kTillLoginShare).
+// has places kept for it instead (kTillLoginShare), as addresses whose network and own counts are
+// nil have (kCleanLoginShare).
 class ConnectionGate {
  public:
   using Clock = std::chrono::steady_clock;
@@ -85,6 +86,8 @@ class ConnectionGate {
   // gave way nor had a password refused within kShedMemory: a flood of wrong passwords whose checks
   // wait their turn (asking, so never giving way) cannot hold them all against a till's first login.
   static constexpr int kCleanLoginShare = 8;
+  // A client closed at the door tries this many times in all (Tdata::DoorRetryPausesMs).
+  static constexpr int kClientTries = 6;
   struct Caps {
     int handshakesPerAddress;
     int handshakes;

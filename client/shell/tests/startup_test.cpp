@@ -523,10 +523,10 @@ TEST_F(ClientTest, AClientTurnedBackAtTheDoorTriesAgainAndThenSaysTheServerIsBus
     });
     main->start();
     EXPECT_TRUE(script.done());
-    // The first try and one after each pause, the pauses kept.
+    // The first try and one after each pause, the pauses kept (each three quarters of its length at least).
     const std::vector<Door::Clock::time_point> arrivals = door.arrivals();
     ASSERT_GE(arrivals.size(), 4u);
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back() - arrivals.front()).count(), 60 + 120 + 240 - 5);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back() - arrivals.front()).count(), (60 + 120 + 240) * 3 / 4 - 5);
   }
 }
 

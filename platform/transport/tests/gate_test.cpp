@@ -880,3 +880,25 @@ TEST(Gate, PlacesKeptForNetworksNeverRefusedLetAFirstLoginInBesideAFloodsWaiting
   EXPECT_TRUE(door.connections[till].loggedIn);
   EXPECT_TRUE(door.connections[more].turnedBack);
 }
+
+// Every handshake place held by tills of one network waiting for their turns: a till closed at the
+// door at every try but its client's last finds a place then and keeps it against a newcomer of its
+// network never closed; an address closed more often than a client tries ranks below such a newcomer.
+TEST(Gate, ATillClosedAtTheDoorKeepsThePlaceItsClientsLastTryFinds) {
+  for (const int closings : {ConnectionGate::kClientTries - 1, ConnectionGate::kClientTries + 1}) {
+    SCOPED_TRACE(closings);
+    Door door({16, 4, 29, 29, 0});
+    std::vector<quint64> held;
+    for (int i = 0; i < 4; ++i) held.push_back(door.connect(QStringLiteral("10.5.0.%1").arg(1 + i), Peer::Till));
+    const QString till = QStringLiteral("10.5.0.9");
+    for (int i = 0; i < closings; ++i) ASSERT_TRUE(door.connections[door.connect(till, Peer::Till)].refused);
+    door.end(held.front());
+    const quint64 last = door.connect(till, Peer::Till);
+    ASSERT_FALSE(door.connections[last].refused);
+    const quint64 newcomer = door.connect(QStringLiteral("10.5.0.20"), Peer::Till);
+    door.step();
+    const bool kept = closings < ConnectionGate::kClientTries;
+    EXPECT_EQ(door.connections[last].closed, !kept);
+    EXPECT_EQ(door.connections[newcomer].refused, kept);
+  }
+}
