@@ -73,12 +73,13 @@ void ConnectionGate::turnFree() {
   if (told) told();
 }
 
-bool ConnectionGate::below(const Standing& a, const Standing& b) {
+bool ConnectionGate::below(const Standing& a, const Standing& b, bool door) {
   if (a.till != b.till) return b.till;
   if (a.network != b.network) return a.network > b.network;
-  // The closings a client's own tries make never rank it below one that came at once: in a storm a till
-  // closed at the door would else lose its next place to newcomers, and again.
-  return std::max(a.address, kClientTries) > std::max(b.address, kClientTries);
+  // Short of the handshake the closings a client's own tries make never rank it below one that came at
+  // once: in a storm a till closed at the door would else lose its next place to newcomers, and again.
+  if (door) return std::max(a.address, kClientTries) > std::max(b.address, kClientTries);
+  return a.address > b.address;
 }
 
 ConnectionGate::Standing ConnectionGate::standingOf(const QString& address, quint64 network, Clock::time_point now) const {
@@ -98,6 +99,7 @@ void ConnectionGate::noteShed(const QString& address, quint64 network, Clock::ti
 }
 
 int ConnectionGate::choose(const Stage& stage, const Rank& rank, bool youngestOf2) const {
+  const bool door = &stage == &handshakes_;
   int chosen = -1;
   int chosenRank = 0;
   for (int i = 0; i < stage.count(); ++i) {
@@ -107,9 +109,9 @@ int ConnectionGate::choose(const Stage& stage, const Rank& rank, bool youngestOf
     if (chosen >= 0) {
       // Standing first: a till slow to send its hello never gives way while a flood's connection may.
       const Waiting& c = stage.list[size_t(chosen)];
-      if (below(c.standing, w.standing)) {
+      if (below(c.standing, w.standing, door)) {
         continue;
-      } else if (below(w.standing, c.standing)) {
+      } else if (below(w.standing, c.standing, door)) {
       } else if (r != chosenRank) {
         if (r > chosenRank) continue;
       } else if (const int n = stage.byNetwork.value(w.network), cn = stage.byNetwork.value(c.network); n != cn) {
@@ -227,7 +229,7 @@ bool ConnectionGate::enter(quint64 id, const QString& address, Session* session,
       };
       const int chosen = choose(handshakes_, rank, true);
       // One that is not stalled gives way only to a newcomer of higher standing.
-      if (chosen < 0 || (rank(handshakes_.list[size_t(chosen)]) == 2 && !below(handshakes_.list[size_t(chosen)].standing, standing))) {
+      if (chosen < 0 || (rank(handshakes_.list[size_t(chosen)]) == 2 && !below(handshakes_.list[size_t(chosen)].standing, standing, true))) {
         noteShed(address, network, now);
         return false;
       }
@@ -270,7 +272,7 @@ std::optional<quint64> ConnectionGate::nextHandshake() {
   if (turnsTaken_ >= caps_.handshakesAtOnce) return std::nullopt;
   Waiting* next = nullptr;
   for (Waiting& w : handshakes_.list)
-    if (w.phase == Phase::Ready && (!next || below(next->standing, w.standing))) next = &w;
+    if (w.phase == Phase::Ready && (!next || below(next->standing, w.standing, true))) next = &w;
   if (!next) return std::nullopt;
   next->phase = Phase::Handshaking;
   next->since = now_();
@@ -330,12 +332,12 @@ void ConnectionGate::shedStalled() {
     for (const Waiting& w : handshakes_.list)
       if (w.phase == Phase::Ready) {
         ++waiting;
-        if (!best || below(*best, w.standing)) best = w.standing;
+        if (!best || below(*best, w.standing, true)) best = w.standing;
       }
     // Only to a ready one of no lower standing: a till's handshake slowed by a busy processor keeps its
     // turn against a flood.
     const auto rank = [this, now, &best](const Waiting& w) {
-      return stalled(w, now) && best && !below(*best, w.standing) ? 0 : -1;
+      return stalled(w, now) && best && !below(*best, w.standing, true) ? 0 : -1;
     };
     for (; waiting > 0; --waiting) {
       const int chosen = choose(handshakes_, rank, false);

@@ -200,8 +200,8 @@ class ConnectionGate {
     int of(const Key& key, Clock::time_point now) const;
     int note(const Key& key, Clock::time_point now);
   };
-  // a gives way before b.
-  static bool below(const Standing& a, const Standing& b);
+  // a gives way before b; door: short of the handshake, where a client's own tries count for nothing.
+  static bool below(const Standing& a, const Standing& b, bool door = false);
   // Neither its network nor its address gave way (or had a password refused) within kShedMemory.
   static bool clean(const Standing& s) { return s.network == 0 && s.address == 0; }
   // Under the lock: the index of the one that gives way (rank 0 first, rank < 0 never), or -1.
