@@ -137,13 +137,16 @@ int ConnectionGate::indexOf(const Stage& stage, quint64 id) {
 bool ConnectionGate::loginsFull(const Standing& newcomer) const {
   if (logins_.count() >= logins_.total) return true;
   if (newcomer.till) return false;
+  int others = 0;
+  int marked = 0;
+  for (const Waiting& w : logins_.list)
+    if (!w.standing.till) {
+      ++others;
+      marked += clean(w.standing) ? 0 : 1;
+    }
   const int strangers = logins_.total - logins_.total / kTillLoginShare;
-  const auto others = std::count_if(logins_.list.begin(), logins_.list.end(), [](const Waiting& w) { return !w.standing.till; });
   if (others >= strangers) return true;
-  if (clean(newcomer)) return false;
-  const auto marked =
-      std::count_if(logins_.list.begin(), logins_.list.end(), [](const Waiting& w) { return !w.standing.till && !clean(w.standing); });
-  return marked >= strangers - logins_.total / kCleanLoginShare;
+  return !clean(newcomer) && marked >= strangers - logins_.total / kCleanLoginShare;
 }
 
 bool ConnectionGate::unread(const Waiting& w) const { return hear_ && hear_(w.id, w.session).unread; }

@@ -36,8 +36,8 @@ quint64 networkOf(const QString& address);
 //
 // Standing: an address a login succeeded from within kTillMemory stands above every other; among the
 // rest, the fewer connections of its network gave way within kShedMemory (a password refused before a
-// login counts as one), then the fewer of the address's own, the higher. Turns go by standing, then in arrival order. At the total of a stage the
-// one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
+// login counts as one), then the fewer of the address's own, the higher. Turns go by standing, then in
+// arrival order. At the total of a stage the one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
 // the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
 // kQuiet (stalled); then a handshake whose client kept it waiting kStalled; then held ones younger or

@@ -183,10 +183,7 @@ qint64 LoginThrottle::admit(const QString& address, const QString& name) {
   // of the name, a shop whose clerks mistyped while a flood of the name came from elsewhere).
   const bool till = standsAt(address, now);
   bool nameWaits = !till;
-  if (nameWaits && networks_.size() < kMaxEntries) {
-    const Entry* n = networks_.find(networkKey(address, name));
-    nameWaits = n && n->failures > kFreeNetworkFailures && now - n->last < kForgetAfterMs;
-  }
+  if (nameWaits && networks_.size() < kMaxEntries) nameWaits = networkFailures(address, name, now) > kFreeNetworkFailures;
   // A wait of any table outweighs tries under way in another.
   qint64 wait = 0;
   bool underWay = false;
@@ -292,13 +289,18 @@ int LoginThrottle::entries() const {
   return pairs_.size() + names_.size() + addresses_.size() + networks_.size();
 }
 
+int LoginThrottle::networkFailures(const QString& address, const QString& name, qint64 now) {
+  const Entry* n = networks_.find(networkKey(address, name));
+  return n && now - n->last < kForgetAfterMs ? n->failures : 0;
+}
+
 LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const QString& name) {
   int failures = 0;
   {
     QMutexLocker lock(&mutex_);
     const qint64 now = clock_();
     if (standsAt(address, now)) return CheckTurn();
-    if (const Entry* n = networks_.find(networkKey(address, name)); n && now - n->last < kForgetAfterMs) failures = n->failures;
+    failures = networkFailures(address, name, now);
   }
   std::unique_lock lock(turnMutex_);
   const std::pair<int, quint64> mine{failures, nextTicket_++};

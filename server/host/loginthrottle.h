@@ -161,6 +161,8 @@ class LoginThrottle {
   static Key networkKey(const QString& address, const QString& name);
   // Under the lock.
   bool standsAt(const QString& address, qint64 now) const;
+  // Failures of the name from the address's network not yet forgotten.
+  int networkFailures(const QString& address, const QString& name, qint64 now);
   // The entry of key, made (room made first) when missing; nullptr when every entry of the full
   // table still costs a wait or has a try under way: the key is then not counted in this table.
   static Entry* entry(Table& table, const Key& key, int free, qint64 now);

@@ -126,9 +126,11 @@ class Door {
     connections[id].closed = true;
     gate_.leave(id);
   }
+  // A password of it was refused; it stays.
+  void refusePasswordOnce(quint64 id) { gate_.passwordRefused(id); }
   // Its passwords were refused five times in a row: the server closes it.
   void refusePasswords(quint64 id) {
-    for (int i = 0; i < 5; ++i) gate_.passwordRefused(id);
+    for (int i = 0; i < 5; ++i) refusePasswordOnce(id);
     end(id);
   }
   // Its login's password check waits for its turn (behind others').
@@ -901,4 +903,22 @@ TEST(Gate, ATillClosedAtTheDoorKeepsThePlaceItsClientsLastTryFinds) {
     EXPECT_EQ(door.connections[last].closed, !kept);
     EXPECT_EQ(door.connections[newcomer].refused, kept);
   }
+}
+
+// Past the handshake an address's refusals rank it however few: every place for strangers held by
+// clerks of one network, one of whom was refused three passwords (fewer than a client's tries at the
+// door), a turned-back login from that network's address never refused takes her place, none other's.
+TEST(Gate, PastTheHandshakeAFewRefusalsOfAnAddressRankItBelowItsNetwork) {
+  Door door;
+  const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
+  std::vector<quint64> clerks;
+  for (int i = 0; i < strangers; ++i) clerks.push_back(door.connect(QStringLiteral("10.7.0.%1").arg(1 + i), Peer::Clerk));
+  door.run(100ms);
+  const quint64 slipped = clerks[4];
+  ASSERT_LT(3, ConnectionGate::kClientTries);
+  for (int i = 0; i < 3; ++i) door.refusePasswordOnce(slipped);
+  const quint64 till = door.connect(QStringLiteral("10.7.0.40"), Peer::Till);
+  door.run(1s);
+  EXPECT_TRUE(door.connections[till].loggedIn);
+  for (quint64 id : clerks) EXPECT_EQ(door.connections[id].closed, id == slipped) << door.connections[id].address.toStdString();
 }
