@@ -26,6 +26,7 @@ struct PackageCustomer {
   std::optional<QString> family{};
   LocalCustomer* customer = nullptr;
   bool byKey = false;  // found by her key: her code and name are settled apart
+  bool heldBack = false;  // her change is not taken: its code is another person's here
 };
 
 QString otherNameItem(const QString& code, const QString& packageName, const QString& localName) {
@@ -65,8 +66,12 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
   if (key.isEmpty() && !known.customer && known.doubled.isEmpty() && report.otherSitesCode(p.family.value_or(QString()), p.number))
     return std::nullopt;
   // Two keys under one code are two people: never merged, whatever their names; the branch gives its
-  // customer another code.
-  if (!key.isEmpty() && known.customer && !known.customer->key.isEmpty() && known.customer->key != key) {
+  // customer another code. So, at the head office, is a key it does not hold against a keyless
+  // customer of her code here on whom none of the package's documents are: she has the key the branch
+  // gave her, this one none, and nothing they share says they are one.
+  const bool keyAgainstKeyless = report.branchPackage && !key.isEmpty() && known.customer && known.customer->key.isEmpty() &&
+                                 !recodes.keylessSharing.contains(packageId(r));
+  if ((!key.isEmpty() && known.customer && !known.customer->key.isEmpty() && known.customer->key != key) || keyAgainstKeyless) {
     const QString family = p.family.value_or(QString());
     const QString prefix = digitsPrefix(p.number);
     qint64 largest = local.largestAfter(family, prefix);
@@ -119,11 +124,14 @@ void takeKey(db::Connection& c, LocalCustomers& local, LocalCustomer& l, const Q
 
 // The package customer whose key this site holds, or whose key a keyless local customer takes now
 // (the one her documents here are on): she is that customer whatever her code and name. Her code and
-// name are the head office's, unless the code the head office holds is of the branch's prefix: then
-// the branch's. Both sites read the head office's code, so they settle alike and never flip; a code
-// taken that another customer holds here is two people under one code. Nothing for any other row.
+// name are the package's when they were set later (setLater); two changes stamped alike go by the
+// code and name themselves. Between rows from before stamps they are the head office's, unless the
+// code the head office holds is of the branch's prefix: then the branch's. Both sites read the same
+// stamps and codes, so they settle alike and never flip; a code taken that another customer holds
+// here is two people under one code (heldBack: the package's change is not taken). Nothing for any
+// other row.
 LocalCustomer* keyedCustomer(db::Connection& c, LocalCustomers& local, const Source& s, const db::Row& r, const Recodes& recodes,
-                             Report& report) {
+                             Report& report, bool& heldBack) {
   const QString key = rowKey(s, r);
   if (key.isEmpty()) return nullptr;
   LocalCustomer* held = local.ofRowKey(key);
@@ -139,9 +147,16 @@ LocalCustomer* keyedCustomer(db::Connection& c, LocalCustomers& local, const Sou
   const QString family = here.family.value_or(QString());
   const QString number = r.text(QStringLiteral("number")).trimmed();
   const QString name = r.text(QStringLiteral("name")).trimmed();
-  const QString officeCode = report.branchPackage ? here.number : number;
-  const bool branchSets = report.branchCode(family, officeCode);
-  if (branchSets != report.branchPackage || number.isEmpty()) return held;
+  const std::optional<bool> later = setLater(rowStamp(s, r), held->stamp);
+  const bool stampedAlike = later && !*later && rowStamp(s, r) == held->stamp;
+  bool takes = false;
+  if (stampedAlike)
+    takes = number + QLatin1Char('\n') + name > here.number + QLatin1Char('\n') + held->name.trimmed();
+  else if (later)
+    takes = *later;
+  else
+    takes = report.branchCode(family, report.branchPackage ? here.number : number) == report.branchPackage;
+  if (!takes || number.isEmpty()) return held;
   const bool recode = number != here.number;
   const bool rename = s.has(QStringLiteral("name")) && !name.isEmpty() && name != held->name.trimmed();
   if (!recode && !rename) return held;
@@ -156,6 +171,7 @@ LocalCustomer* keyedCustomer(db::Connection& c, LocalCustomers& local, const Sou
         report.twoPeopleOneCode(family, number, name.isEmpty() ? held->name.trimmed() : name, otherName, freeCode);
       else
         report.twoPeopleOneCode(family, number, otherName, name.isEmpty() ? held->name.trimmed() : name, freeCode);
+      heldBack = true;
       return held;
     }
   }
@@ -192,8 +208,9 @@ void keyOfMatched(db::Connection& c, LocalCustomers& local, LocalCustomer& l, co
 // A package customer by her key first, then by today's rules (taking the key as it goes).
 std::optional<PackageCustomer> findPackageCustomer(db::Connection& c, LocalCustomers& local, const Source& s, const db::Row& r,
                                                    const Recodes& recodes, Report& report) {
-  if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report))
-    return PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true};
+  bool heldBack = false;
+  if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report, heldBack))
+    return PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true, heldBack};
   std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report, recodes);
   if (known && known->customer) keyOfMatched(c, local, *known->customer, rowKey(s, r), report);
   return known;
@@ -201,6 +218,14 @@ std::optional<PackageCustomer> findPackageCustomer(db::Connection& c, LocalCusto
 
 bool newer(const QString& package, const QString& local) {
   return !package.trimmed().isEmpty() && !local.trimmed().isEmpty() && package > local;
+}
+
+// Whether an update takes the package row's master values: set later (setLater); between rows from
+// before stamps, a later last sale (pjrq) as before. The row's stamp comes with them.
+bool takesRow(const Source& s, const db::Row& r, const PackageCustomer& p) {
+  if (p.heldBack) return false;
+  const std::optional<bool> later = setLater(rowStamp(s, r), p.customer->stamp);
+  return later ? *later : newer(r.text(QStringLiteral("pjrq")), p.customer->pjrq);
 }
 
 // What an update never takes from a package row: her key (kept or taken apart), and for a customer
@@ -219,16 +244,23 @@ const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), 
 LocalCustomers localCustomers(db::Connection& c) {
   LocalCustomers out;
   for (const db::Row& r :
-       c.query(QStringLiteral("SELECT id, number, name, pjrq, class, qcjf, qcxfmoney, qcysmoney, qcyfmoney, khkey FROM customer ORDER BY id")))
+       c.query(QStringLiteral("SELECT id, number, name, pjrq, class, qcjf, qcxfmoney, qcysmoney, qcyfmoney, khkey, khstamp FROM customer ORDER BY id")))
     out.add(common::CustomerFamily(r.text(QStringLiteral("class"))), r.text(QStringLiteral("number")),
             {r.integer(QStringLiteral("id")), r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), r.real(QStringLiteral("qcjf")),
              r.real(QStringLiteral("qcxfmoney")), r.real(QStringLiteral("qcysmoney")), r.real(QStringLiteral("qcyfmoney")),
-             r.text(QStringLiteral("khkey")).trimmed()});
+             r.text(QStringLiteral("khkey")).trimmed(), r.text(QStringLiteral("khstamp")).trimmed()});
   return out;
 }
 
 QString rowKey(const Source& s, const db::Row& r) {
   return s.has(QStringLiteral("khkey")) ? r.text(QStringLiteral("khkey")).trimmed() : QString();
+}
+QString rowStamp(const Source& s, const db::Row& r) {
+  return s.has(QStringLiteral("khstamp")) ? r.text(QStringLiteral("khstamp")).trimmed() : QString();
+}
+std::optional<bool> setLater(const QString& packageStamp, const QString& localStamp) {
+  if (packageStamp.isEmpty() && localStamp.isEmpty()) return std::nullopt;
+  return packageStamp > localStamp;
 }
 QString packageId(const db::Row& r) { return db::valueText(r.value(QStringLiteral("id"))).trimmed(); }
 
@@ -267,10 +299,11 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
         if (!s.has(kOpening[i])) open[i] = held[i];
       const QString pjrq = r.text(QStringLiteral("pjrq"));
       // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
-      if (newer(pjrq, l.pjrq)) {
+      if (takesRow(s, r, *known)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
                            package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning + keptApart(known->byKey), memos));
         l.pjrq = pjrq;
+        l.stamp = rowStamp(s, r);
         ++report.added;
       }
       const double before[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
@@ -301,7 +334,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       if (!documentsBackTo(c, recodes, r, id)) report.addedCustomers.insert(id);
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
-                {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3], rowKey(s, r)});
+                {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3], rowKey(s, r), rowStamp(s, r)});
       ++report.added;
     }
     t.commit();
@@ -338,11 +371,12 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
       package::setValue(v, QStringLiteral("khkey"), key);
       package::insertRow(c, QStringLiteral("customer"), v);
       documentsBackTo(c, recodes, r, id);
-      local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0, key});
+      local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0, key, rowStamp(s, r)});
       ++report.added;
-    } else if (newer(r.text(QStringLiteral("pjrq")), known->customer->pjrq)) {
+    } else if (takesRow(s, r, *known)) {
       package::updateRow(c, QStringLiteral("customer"), known->customer->id, v);
       known->customer->pjrq = r.text(QStringLiteral("pjrq"));
+      known->customer->stamp = rowStamp(s, r);
       ++report.added;
     }
     t.commit();
@@ -400,17 +434,19 @@ Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& custo
   QHash<QString, std::optional<QString>> unknown;  // package id -> her family: customers whose code this site does not hold
   QHash<QString, qint64> otherNamed;               // package id -> the local customer of her code under another name
   QHash<QString, QString> keyOf;  // package id -> her key, when she has one
+  QHash<QString, qint64> keyedOnKeyless;  // package id -> the keyless local customer of her code, her key not held here
   for (const db::Row& r : customers.package->rows) {
     const std::optional<QString> family = packageFamily(*customers.package, r);
     const QString key = rowKey(*customers.package, r);
     if (!key.isEmpty()) keyOf.insert(packageId(r), key);
     if (customers.local.ofRowKey(key)) continue;  // the key says who she is
     const LocalCustomers::Match known = customers.local.find(family, r.text(QStringLiteral("number")));
+    if (!key.isEmpty() && known.customer && known.customer->key.isEmpty()) keyedOnKeyless.insert(packageId(r), known.customer->id);
     if (!known.customer && known.doubled.isEmpty()) unknown.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), family);
     if (known.customer && otherName(packageName(*customers.package, r), *known.customer))
       otherNamed.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), known.customer->id);
   }
-  if (unknown.isEmpty() && otherNamed.isEmpty()) return {};
+  if (unknown.isEmpty() && otherNamed.isEmpty() && keyedOnKeyless.isEmpty()) return {};
   Recodes out;
   try {
     std::optional<Source> heads = openSource(c, pkg, QStringLiteral("maincheck"), false);
@@ -418,10 +454,11 @@ Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& custo
     QHash<QString, QSet<qint64>> holders, removed;  // package id -> the local customers her documents here are on
     for (const auto& [customerId, rowid] : heads->table->keys(QStringLiteral("customerid"))) {
       const QString id = customerId.trimmed();
-      if (!unknown.contains(id) && !otherNamed.contains(id)) continue;
+      if (!unknown.contains(id) && !otherNamed.contains(id) && !keyedOnKeyless.contains(id)) continue;
       // A document here on no customer tells nothing of her.
       const std::optional<qint64> local = sameHolderCustomer(*heads, rowid);
       if (!local || *local == 0) continue;
+      if (keyedOnKeyless.value(id) == *local) out.keylessSharing.insert(id);
       if (otherNamed.contains(id)) {
         if (otherNamed.value(id) == *local) out.renamed.insert(id);
         continue;

@@ -26,6 +26,7 @@ struct LocalCustomer {
   QString pjrq{};
   double qcjf{}, qcxfmoney{}, qcysmoney{}, qcyfmoney{};
   QString key{};  // khkey: her own identity at every site; empty on a row from before it
+  QString stamp{};  // khstamp: when her master values were last set; empty on a row from before it
 };
 inline QString customerKey(const QString& family, const QString& number) { return family + QLatin1Char('\n') + number; }
 inline QString shownCode(const QString& family, const QString& number) { return family.isEmpty() ? number : QString(family + QLatin1Char(' ') + number); }
@@ -129,6 +130,12 @@ LocalCustomers localCustomers(db::Connection& c);
 // A package customer's key; empty from a package of an earlier version or for a row from before keys.
 QString rowKey(const Source& s, const db::Row& r);
 QString packageId(const db::Row& r);
+// When a package customer's master values were last set; empty from a package of an earlier version.
+QString rowStamp(const Source& s, const db::Row& r);
+// Whether a package customer's master values were set after this site's: by the stamps of the change
+// when either side has one (a row without one, from an earlier version or changed before stamps, is
+// older than any stamped change); nothing when neither has one, and today's rules decide.
+std::optional<bool> setLater(const QString& packageStamp, const QString& localStamp);
 // The family of a package customer; nothing when the package has no class column.
 std::optional<QString> packageFamily(const Source& s, const db::Row& r);
 // The 全名 of a package customer; nothing when the package does not tell it.
@@ -146,6 +153,9 @@ struct Recodes {
   // Package customers whose code this site holds under another name and whose sales here are on that
   // customer: one customer renamed at one site, never two people.
   QSet<QString> renamed{};
+  // Package customers with a key this site does not hold, on whose keyless customer of her code here
+  // some of the package's documents are: one person, who takes the key.
+  QSet<QString> keylessSharing{};
 };
 
 

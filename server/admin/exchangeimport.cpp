@@ -375,20 +375,33 @@ class DocumentImport {
     const QString number = h.text(QStringLiteral("number"));
     const std::optional<qint64> customerId = customerIdOf(h, number);
     if (!customerId) return;
-    const qint64 id = store(h, rowid, *customerId);
+    const qint64 id = store(h, rowid, *customerId, introducerOf(h, number));
     ++report_.added;
     hold(slot(number, h.text(QStringLiteral("djtype"))), {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h)});
     fault("maincheck");
   }
 
   // The head and its lines under new ids, in one transaction; answers the head's id.
-  qint64 store(const db::Row& h, qint64 rowid, qint64 customerId) {
+  // The local customer of a head's introducer (jsrid), by the package's customer of that id as a
+  // head's customer is found, key first; nothing when the head names none. One not found here is
+  // kIntroducerNotHere, and the reply names the document: her share goes to no one, never to whoever
+  // holds the other site's id here.
+  std::optional<qint64> introducerOf(const db::Row& h, const QString& number) {
+    if (!heads_.has(QStringLiteral("jsrid")) || !namesRow(h.value(QStringLiteral("jsrid")))) return std::nullopt;
+    if (customers_.package)
+      if (const LocalCustomers::Match m = customers_.find(h.value(QStringLiteral("jsrid"))); m.customer) return m.customer->id;
+    report_.documentsWithoutIntroducer << number;
+    return kIntroducerNotHere;
+  }
+
+  qint64 store(const db::Row& h, qint64 rowid, qint64 customerId, std::optional<qint64> introducer) {
     db::Transaction t(c_);
     RowValues v = package::PackageRowCopy(h, {QStringLiteral("id")}, memos_);
     const qint64 id = common::NextId(c_, QStringLiteral("maincheck"));
     package::setValue(v, QStringLiteral("id"), id);
     if (!h.text(QStringLiteral("djtype")).contains(QStringLiteral("订单"))) package::setValue(v, QStringLiteral("ifcheck"), QStringLiteral("false"));
     if (namesRow(h.value(QStringLiteral("customerid")))) package::setValue(v, QStringLiteral("customerid"), customerId);
+    if (introducer) package::setValue(v, QStringLiteral("jsrid"), *introducer);
     if (!use_.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads_.table->rowsAt({use_}, {rowid}).at(0).at(0));
     headInserter_.insert(v);
     // A customer added by this run came with the 购买次数 of the package, which counts this sale; the

@@ -177,6 +177,10 @@ QString ImportReport::text() const {
       lines << QStringLiteral("在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：") + exportAgain(firstWithoutCustomer) +
                    QStringLiteral("。");
   }
+  if (!documentsWithoutIntroducer.isEmpty())
+    lines << QStringLiteral("%1 张单据已经导入，但本系统中找不到它们的介绍人，审核时介绍人的积分不给任何客户（%2）。")
+                 .arg(documentsWithoutIntroducer.size())
+                 .arg(first(documentsWithoutIntroducer));
   if (!recordsWithoutCustomer.isEmpty())
     lines << QStringLiteral("%1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（%2）。")
                  .arg(recordsWithoutCustomer.size())
