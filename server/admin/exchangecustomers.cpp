@@ -45,6 +45,32 @@ bool documentsBackTo(db::Connection& c, const Recodes& recodes, const db::Row& r
   return true;
 }
 
+// The code the branch gives its customer of two people under one code: the next under the branch's
+// own prefix for her family, above every code of that prefix this site and the package hold. None
+// while the branch has no prefix of its own for the family (at the head office: the package tells
+// none, or the head office's own): the reply asks it to choose one first.
+QString freeCodeApart(const LocalCustomers& local, const Source& s, const QString& family, const Report& report) {
+  const QString prefix = report.branchPrefixes.value(family).trimmed();
+  if (prefix.isEmpty() || (report.branchPackage && prefix == report.ownPrefixes.value(family).trimmed())) return {};
+  qint64 largest = local.largestAfter(family, prefix);
+  for (const db::Row& other : s.rows) {
+    const QString n = other.text(QStringLiteral("number"));
+    if (packageFamily(s, other).value_or(family) == family && n.startsWith(prefix) && n.size() > prefix.size() &&
+        trailingDigits(n) == n.size() - prefix.size())
+      largest = std::max(largest, n.mid(prefix.size()).toLongLong());
+  }
+  return prefix + QStringLiteral("%1").arg(largest + 1, 6, 10, QLatin1Char('0'));
+}
+
+// Two people under one code: the package's customer packageName and the local one here. The branch's
+// customer (the package's at the head office, the local one at a branch) takes the free code.
+void twoPeople(const LocalCustomers& local, const Source& s, Report& report, const QString& family, const QString& code,
+               const QString& packageName, const LocalCustomer& here) {
+  if (!report.branchPackage && here.id != 0) report.twoPeopleHere << here.id;
+  report.twoPeopleOneCode(family, code, report.branchPackage ? packageName : here.name.trimmed(),
+                          report.branchPackage ? here.name.trimmed() : packageName, freeCodeApart(local, s, family, report));
+}
+
 // Nothing, with the row reported, when the code is held twice on this side or by a customer of
 // another name, or when the customer is a local one under another code (never added: her records
 // and documents go to that one).
@@ -72,20 +98,7 @@ std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const
   const bool keyAgainstKeyless = report.branchPackage && !key.isEmpty() && known.customer && known.customer->key.isEmpty() &&
                                  !recodes.keylessSharing.contains(packageId(r));
   if ((!key.isEmpty() && known.customer && !known.customer->key.isEmpty() && known.customer->key != key) || keyAgainstKeyless) {
-    const QString family = p.family.value_or(QString());
-    const QString prefix = digitsPrefix(p.number);
-    qint64 largest = local.largestAfter(family, prefix);
-    for (const db::Row& other : s.rows)
-      if (packageFamily(s, other).value_or(QString()) == family) {
-        const QString n = other.text(QStringLiteral("number"));
-        if (n.startsWith(prefix) && n.size() > prefix.size() && trailingDigits(n) == n.size() - prefix.size())
-          largest = std::max(largest, n.mid(prefix.size()).toLongLong());
-      }
-    const QString freeCode = prefix + QStringLiteral("%1").arg(largest + 1, 6, 10, QLatin1Char('0'));
-    // The branch's customer: the package's at the head office, the local one at a branch.
-    if (!report.branchPackage) report.twoPeopleHere << known.customer->id;
-    report.twoPeopleOneCode(family, p.number, report.branchPackage ? r.text(QStringLiteral("name")).trimmed() : known.customer->name.trimmed(),
-                            report.branchPackage ? known.customer->name.trimmed() : r.text(QStringLiteral("name")).trimmed(), freeCode);
+    twoPeople(local, s, report, p.family.value_or(QString()), p.number, r.text(QStringLiteral("name")).trimmed(), *known.customer);
     return std::nullopt;
   }
   if (!known.doubled.isEmpty()) {
@@ -163,14 +176,8 @@ LocalCustomer* keyedCustomer(db::Connection& c, LocalCustomers& local, const Sou
   if (recode) {
     const LocalCustomers::Match taken = local.find(here.family, number);
     if (!taken.doubled.isEmpty() || (taken.customer && taken.customer->id != id)) {
-      const QString prefix = digitsPrefix(number);
-      const QString freeCode = prefix + QStringLiteral("%1").arg(local.largestAfter(family, prefix) + 1, 6, 10, QLatin1Char('0'));
-      const QString otherName = taken.customer ? taken.customer->name.trimmed() : QString();
-      if (!report.branchPackage && taken.customer) report.twoPeopleHere << taken.customer->id;
-      if (report.branchPackage)
-        report.twoPeopleOneCode(family, number, name.isEmpty() ? held->name.trimmed() : name, otherName, freeCode);
-      else
-        report.twoPeopleOneCode(family, number, otherName, name.isEmpty() ? held->name.trimmed() : name, freeCode);
+      const LocalCustomer none{};
+      twoPeople(local, s, report, family, number, name.isEmpty() ? held->name.trimmed() : name, taken.customer ? *taken.customer : none);
       heldBack = true;
       return held;
     }

@@ -52,7 +52,8 @@ struct ImportAdvice {
     RaiseCounter,
     // Two people under one code `changedCode`, each with her own key: the branch gives its customer
     // `changedName` the code `keptCode` in 零售客户修改 (批发客户修改, 供货商修改), at a branch then imports
-    // the package again (`importAgain`); the other one (`keptName`) keeps the code.
+    // the package again (`importAgain`); the other one (`keptName`) keeps the code. `keptCode` is the
+    // next under the branch's own prefix; empty while the branch has none: it chooses one first.
     TwoPeopleOneCode,
   };
   Kind kind{};

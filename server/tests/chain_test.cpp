@@ -1281,6 +1281,54 @@ TEST_F(CustomerKeyTest, AnIntroducersShareIsHersAtEverySite) {
 
 }  // namespace
 
+// --- The free code for two people ---
+
+namespace {
+
+// 东门 gives its new 吴东门 XL000001 by hand, the code the head office holds for 西街's 孙西街. The head
+// office's reply asks 东门 to give 吴东门 the next code under 东门's own prefix, never one of 西街's
+// (which 西街 would find above its counter and refuse the head office's whole package for); followed,
+// each is held once at the three sites and 西街's counter never moves. An older package, which does not
+// tell 东门's prefix, asks 东门 to choose one first.
+TEST_F(CustomerKeyTest, TheFreeCodeForTwoPeopleIsUnderTheChangingSitesOwnPrefix) {
+  chain(false);
+  Site& d = sites["东门"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  const QString sunPhone = phoneOf(x, sun);
+  sell(x, sun, 1);
+  importAtHeadOffice(x, exportBranch(x, false));
+  const qint64 wu = addCustomer(d, "吴东门");
+  const QString wuPhone = phoneOf(d, wu);
+  addCustomer(d, "李东门");  // DL000002: the package's own code under 东门's prefix
+  saveCustomer(d, wu, "XL000001", "吴东门");
+  sell(d, wu, 2);
+  const QString package = exportBranch(d, false);
+  unpack(package);
+  QFile::remove(QDir(in).filePath("systemset.db"));
+  const admin::ImportResult older = admin::importBranchPackage(sites["总部"].db(), in, {});
+  EXPECT_TRUE(older.reply.contains("把 吴东门 的编号 XL000001 改为 零售客户自动编号前缀下的下一个编号（分店先在“系统配置”→“自动编号配置”中为零售客户选一个"))
+      << older.reply.toStdString();
+  unpack(package);
+  const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
+  log << "总部 imports 东门: " + r.reply;
+  ASSERT_EQ(r.advice.size(), 1u) << r.reply.toStdString();
+  EXPECT_EQ(r.advice.front().kind, Kind::TwoPeopleOneCode);
+  EXPECT_EQ(r.advice.front().keptCode, "DL000003") << r.reply.toStdString();
+  recodeApart(d, r.advice.front());
+  importAtHeadOffice(d, exportBranch(d, true));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  exchangeAgain();
+  expectInvariants(2);
+  expectEverywhere(sunPhone, "XL000001 孙西街 100/10/1");
+  expectEverywhere(wuPhone, "DL000003 吴东门 200/20/1");
+  EXPECT_EQ(x.setting("零售客户自动编号当前号码"), "1");
+}
+
+}  // namespace
+
 // --- A change of a customer stands where it was made and travels, stamped; no older package takes it back ---
 
 namespace {
