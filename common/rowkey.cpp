@@ -12,6 +12,13 @@ QString newRowKey() {
   return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
+bool IsRowKey(const QString& key) {
+  if (key.size() != 32) return false;
+  for (const QChar ch : key)
+    if (!((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('f')))) return false;
+  return true;
+}
+
 QString NewChangeStamp(const QString& held) {
   QDateTime now = QDateTime::currentDateTimeUtc();
   const QDateTime before = QDateTime::fromString(held.trimmed(), Qt::ISODateWithMs);

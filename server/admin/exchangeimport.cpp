@@ -112,6 +112,7 @@ class DocumentImport {
     bool reversed = false;
     QString date{};
     QString key{};
+    QString number{};
   };
 
  public:
@@ -159,8 +160,12 @@ class DocumentImport {
       if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
       if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && sweepRecord(order[i].second, reversedHeads))
         continue;
-      // A key held here is this document, whatever number either site gives it now.
-      if (const QString key = i < headKeys.size() ? headKeys[i].first.trimmed() : QString(); !key.isEmpty() && keys_.contains(key)) continue;
+      // A key held here is this document, whatever number either site gives it now, when what it is
+      // agrees; a key on a different document here is no key this site gave, and is refused.
+      if (const QString key = i < headKeys.size() ? headKeys[i].first.trimmed() : QString(); !key.isEmpty() && keys_.contains(key)) {
+        checkHeldKey(keys_.value(key), order[i].second);
+        continue;
+      }
       const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
       const QString listedSlot = slot(listedNumber, i < types.size() ? types[i].first : QString());
       if (numbers_.contains(listedSlot)) {
@@ -199,7 +204,7 @@ class DocumentImport {
       hold(slot(r.text(QStringLiteral("number")), r.text(QStringLiteral("held_type"))),
            {r.integer(QStringLiteral("id")), fingerprint(r), namesRow(customer) ? customer.toLongLong() : 0,
             r.text(QStringLiteral("ifrollback")) == QLatin1String("true"), r.text(QStringLiteral("held_date")).trimmed(),
-            r.text(QStringLiteral("held_key")).trimmed()});
+            r.text(QStringLiteral("held_key")).trimmed(), r.text(QStringLiteral("number"))});
     }
   }
   void hold(const QString& at, const Holder& holder) {
@@ -271,6 +276,15 @@ class DocumentImport {
       if (localLines(holder.id) == *lines) return &holder;
     }
     return nullptr;
+  }
+
+  // A package head whose key this site holds is passed over (refusedKeys refused the package whose
+  // key is another document's here); one renumbered at either site since is named in the reply, and
+  // the number here stays: either site may hold the later one.
+  void checkHeldKey(const Holder& holder, qint64 rowid) {
+    const std::optional<db::Row> h = heldHead(rowid);
+    if (h && h->text(QStringLiteral("number")).trimmed() != holder.number.trimmed())
+      report_.documentsRenumbered << QStringLiteral("%1（本系统中的编号：%2）").arg(shownDocument(*h), holder.number);
   }
 
   // A held number is the same document when a holder agrees in the head and its lines; it is passed
@@ -377,7 +391,8 @@ class DocumentImport {
     if (!customerId) return;
     const qint64 id = store(h, rowid, *customerId, introducerOf(h, number));
     ++report_.added;
-    hold(slot(number, h.text(QStringLiteral("djtype"))), {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h)});
+    hold(slot(number, h.text(QStringLiteral("djtype"))),
+         {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h), number});
     fault("maincheck");
   }
 
@@ -602,6 +617,97 @@ std::optional<Outcome> refusedPackage(package::Package& pkg, PackageKind kind) {
   return std::nullopt;
 }
 
+// Package heads whose key a local head holds that the same-document test would not call the same
+// document by its head (type, date, time of entry, amount, stores; the number aside): one line each.
+// One pass over the local heads, for the keys the package holds.
+QStringList documentsOfOtherKeys(db::Connection& c, package::Package& pkg) {
+  const std::optional<Source> s = openSource(c, pkg, QStringLiteral("maincheck"), false);
+  if (!s || !s->has(QStringLiteral("djkey")) || !c.queryOne(QStringLiteral("SELECT 1 FROM pragma_table_info('maincheck') WHERE name = 'djkey'")))
+    return {};
+  QHash<QString, qint64> rowOfKey;
+  for (const auto& [value, rowid] : s->table->keys(QStringLiteral("djkey")))
+    if (common::IsRowKey(value.trimmed())) rowOfKey.insert(value.trimmed(), rowid);
+  if (rowOfKey.isEmpty()) return {};
+  const QStringList same = samedocument::HeadColumns([&s](const QString& column) { return s->has(column); });
+  const QString columns = same.isEmpty() ? QString() : QLatin1String(", ") + same.join(QLatin1String(", "));
+  std::vector<qint64> rowids;
+  QHash<qint64, QString> heldOfRow;  // package rowid -> the local head's key and number
+  QHash<qint64, QString> localHead;
+  for (const db::Row& r : c.query(QStringLiteral("SELECT number, djkey%1 FROM maincheck WHERE coalesce(djkey, '') <> ''").arg(columns))) {
+    const auto it = rowOfKey.constFind(r.text(QStringLiteral("djkey")).trimmed());
+    if (it == rowOfKey.constEnd() || heldOfRow.contains(*it)) continue;
+    rowids.push_back(*it);
+    heldOfRow.insert(*it, r.text(QStringLiteral("number")));
+    localHead.insert(*it, samedocument::HeadKey(r, same));
+  }
+  QStringList out;
+  if (rowids.empty()) return out;
+  QStringList read = same;
+  for (const char* column : {"djtype", "number", "rq"})
+    if (s->has(QLatin1String(column)) && !read.contains(QLatin1String(column))) read << QLatin1String(column);
+  std::sort(rowids.begin(), rowids.end());
+  const std::vector<db::Row> heads = s->table->rowsAt(read, rowids);
+  for (size_t i = 0; i < heads.size() && i < rowids.size(); ++i)
+    if (samedocument::HeadKey(heads[i], same) != localHead.value(rowids[i]))
+      out << QStringLiteral("单据 %1 %2 %3：本系统中有同一标识的另一张单据 %4")
+                 .arg(heads[i].text(QStringLiteral("djtype")), heads[i].text(QStringLiteral("number")), heads[i].text(QStringLiteral("rq")),
+                      heldOfRow.value(rowids[i]));
+  return out;
+}
+
+// Refuses, before anything is written, a package whose customers' or documents' keys were not made
+// by this system (neither empty nor 32 lower-case hexadecimal digits) or that gives one key to two of
+// its rows: such a package was changed outside the product, and any row of it may name another person
+// or document here. The reply names the rows. Reads only.
+std::optional<Outcome> refusedKeys(db::Connection& c, package::Package& pkg) {
+  QStringList lines;
+  const auto check = [&](const QString& table, const char* keyColumn, const QString& what, const QStringList& shownColumns) {
+    const std::optional<Source> s = openSource(c, pkg, table, false);
+    if (!s || !s->has(QLatin1String(keyColumn))) return;
+    QHash<QString, std::vector<qint64>> rowsOfKey;
+    std::vector<qint64> malformed;
+    for (const auto& [value, rowid] : s->table->keys(QLatin1String(keyColumn))) {
+      const QString key = value.trimmed();
+      if (key.isEmpty()) continue;
+      if (!common::IsRowKey(key)) malformed.push_back(rowid);
+      rowsOfKey[key].push_back(rowid);
+    }
+    QStringList columns;
+    for (const QString& column : shownColumns)
+      if (s->has(column)) columns << column;
+    const auto shown = [&](const std::vector<qint64>& rowids) {
+      QStringList out;
+      for (const db::Row& r : s->table->rowsAt(columns, rowids)) {
+        QStringList parts;
+        for (const QString& column : columns) parts << r.text(column).trimmed();
+        out << parts.join(QLatin1Char(' '));
+      }
+      return out;
+    };
+    if (!malformed.empty()) {
+      const std::vector<db::Row> keys = s->table->rowsAt({QLatin1String(keyColumn)}, malformed);
+      const QStringList rows = shown(malformed);
+      for (qsizetype i = 0; i < rows.size() && i < qsizetype(keys.size()); ++i)
+        lines << QStringLiteral("%1 %2：标识“%3”不是 32 位小写十六进制数字").arg(what, rows.at(i), keys.at(size_t(i)).text(QLatin1String(keyColumn)));
+    }
+    for (auto it = rowsOfKey.cbegin(); it != rowsOfKey.cend(); ++it)
+      if (it->size() > 1) {
+        QStringList rows = shown(*it);
+        rows.sort();
+        lines << QStringLiteral("%1 %2：同一个标识").arg(what, rows.join(QStringLiteral("、")));
+      }
+  };
+  check(QStringLiteral("customer"), "khkey", QStringLiteral("客户"), {QStringLiteral("class"), QStringLiteral("number"), QStringLiteral("name")});
+  check(QStringLiteral("maincheck"), "djkey", QStringLiteral("单据"), {QStringLiteral("djtype"), QStringLiteral("number"), QStringLiteral("rq")});
+  lines << documentsOfOtherKeys(c, pkg);
+  if (lines.isEmpty()) return std::nullopt;
+  lines.sort();
+  const qsizetype count = lines.size();
+  if (count > 20) lines = lines.mid(0, 20) << QStringLiteral("……");
+  lines.prepend(kForeignKeys);
+  return Outcome{lines.join(QLatin1Char('\n')), QStringLiteral("intemp"), QStringLiteral("%1 rows of keys not made by this system or given twice").arg(count)};
+}
+
 // The number kinds a branch must keep apart from the head office's and the other branches'.
 const char* const kApartKinds[] = {"零售客户", "批发客户", "供货商", "单据"};
 
@@ -807,6 +913,7 @@ Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
 // At a branch: the head office's package.
 Outcome runImportAtBranch(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(pkg, PackageKind::HeadOffice)) return *refused;
+  if (std::optional<Outcome> refused = refusedKeys(c, pkg)) return *refused;
   CustomerMap customers = customerMap(c, pkg);
   customers.recoded = recodesOf(c, pkg, customers, memos.maincheck);
   const Recodes& recodes = customers.recoded;
@@ -857,6 +964,7 @@ Outcome runImportAtBranch(db::Connection& c, package::Package& pkg, const MemoCo
 // At the head office: a branch's package.
 Outcome runImportAtHeadOffice(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(pkg, PackageKind::Branch)) return *refused;
+  if (std::optional<Outcome> refused = refusedKeys(c, pkg)) return *refused;
   Report report = startReport(c, true);
   report.branchPrefixes = packagePrefixes(c, pkg);
   std::optional<Outcome> stopped;

@@ -184,6 +184,10 @@ QString ImportReport::text() const {
       lines << QStringLiteral("在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：") + exportAgain(firstWithoutCustomer) +
                    QStringLiteral("。");
   }
+  if (!documentsRenumbered.isEmpty())
+    lines << QStringLiteral("%1 张单据本系统中已有，但编号不同（在一店用“修改单据编号”改过编号），请在一店把编号改成和另一店一致（%2）。")
+                 .arg(documentsRenumbered.size())
+                 .arg(first(documentsRenumbered));
   if (!documentsWithoutIntroducer.isEmpty())
     lines << QStringLiteral("%1 张单据已经导入，但本系统中找不到它们的介绍人，审核时介绍人的积分不给任何客户（%2）。")
                  .arg(documentsWithoutIntroducer.size())

@@ -1329,6 +1329,98 @@ TEST_F(CustomerKeyTest, TheFreeCodeForTwoPeopleIsUnderTheChangingSitesOwnPrefix)
 
 }  // namespace
 
+// --- A package's keys are checked at either side ---
+
+namespace {
+
+// Packages changed outside the product, at the head office (西街's package) and at 西街 (the head
+// office's): a customer's key of 31 or 40 digits or not lower-case hex, one key on two customers, a
+// new sale given the key of a 批发单 the importing site holds refuse the package whole, naming the
+// rows, never merged or skipped with "true", asking no one to recode anyone; nothing changes.
+TEST_F(CustomerKeyTest, KeysNotMadeHereOrGivenTwiceAreRefusedAtEitherSide) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  addCustomer(x, "钱西街");
+  sell(x, sun, 1);
+  sell(x, addCustomer(x, "眼镜批发行", "/批发客户"), 1, "批发单");
+  const QString wholesaleKey = db::valueText(x.db().scalar("SELECT djkey FROM maincheck WHERE djtype = '批发单'"));
+  exchange();
+  sell(x, sun, 2);
+  const QString branchSale = db::valueText(x.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)}));
+  const QString branchPackage = exportBranch(x, true);
+  sell(h, addCustomer(h, "总部客"), 1);
+  const QString officeSale = db::valueText(h.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)}));
+  exportHeadOffice();
+  struct Case {
+    const char* what;
+    const char* forge;  // on the package's table
+    const char* table;
+    QString reply;      // a line the reply holds
+    bool whole;         // the package refused whole
+  };
+  const QString first = "(SELECT min(rowid) FROM customer WHERE name = '孙西街')";
+  const std::vector<Case> cases{
+      {"31 digits", "UPDATE customer SET khkey = substr(khkey, 1, 31) WHERE rowid = ", "customer", "不是 32 位小写十六进制数字", true},
+      {"40 digits", "UPDATE customer SET khkey = khkey || '0123abcd' WHERE rowid = ", "customer", "不是 32 位小写十六进制数字", true},
+      {"not lower-case hex", "UPDATE customer SET khkey = upper(khkey) WHERE rowid = ", "customer", "不是 32 位小写十六进制数字", true},
+      {"one key on two rows", "UPDATE customer SET khkey = (SELECT khkey FROM customer WHERE name = '钱西街') WHERE rowid = ", "customer",
+       "钱西街：同一个标识", true},
+      {"a 批发单's key on a new sale", "UPDATE maincheck SET djkey = ? WHERE number = ?", "maincheck", "本系统中有同一标识的另一张单据 XM", true},
+  };
+  for (const bool atHeadOffice : {true, false}) {
+    Site& importer = atHeadOffice ? h : x;
+    const QString sale = atHeadOffice ? branchSale : officeSale;
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (atHeadOffice ? " at the head office" : " at 西街"));
+      unpack(atHeadOffice ? branchPackage : headOfficePackage);
+      {
+        db::Connection forged(QDir(in).filePath(QString::fromLatin1(k.table) + ".db"));
+        if (QString::fromLatin1(k.table) == "maincheck") {
+          forged.exec("DELETE FROM maincheck WHERE djkey = ?", {wholesaleKey});  // the package no longer holds it
+          forged.exec(QString::fromUtf8(k.forge), {wholesaleKey, sale});
+        }
+        else
+          forged.exec(QString::fromUtf8(k.forge) + first);
+      }
+      const auto count = [&](const char* table) { return importer.db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(); };
+      const qint64 customers = count("customer"), heads = count("maincheck");
+      const admin::ImportResult r = atHeadOffice ? admin::importBranchPackage(importer.db(), in, {}) : admin::importHeadOfficePackage(importer.db(), in, {});
+      EXPECT_TRUE(r.reply.contains(k.reply)) << r.reply.toStdString();
+      EXPECT_NE(r.reply, "true");
+      if (k.whole) {
+        EXPECT_TRUE(r.reply.startsWith(admin::kForeignKeys)) << r.reply.toStdString();
+        EXPECT_TRUE(r.reply.contains(k.table == std::string("customer") ? QString("孙西街") : sale)) << r.reply.toStdString();
+        EXPECT_EQ(count("customer"), customers);
+        EXPECT_EQ(count("maincheck"), heads);
+      } else {
+        EXPECT_TRUE(r.reply.contains(sale)) << r.reply.toStdString();
+        EXPECT_EQ(importer.db().scalar("SELECT count(*) FROM maincheck WHERE number = ?", {sale}).toLongLong(), 0);
+        EXPECT_EQ(importer.db().scalar("SELECT count(*) FROM maincheck WHERE djkey = ?", {wholesaleKey}).toLongLong(), 1);
+      }
+      EXPECT_TRUE(r.advice.empty()) << r.reply.toStdString();  // no site is asked to recode anyone
+    }
+  }
+  // The packages as made go in whole.
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  importAtHeadOffice(x, branchPackage);
+  exchange();
+  expectInvariants(2);
+  // A sale renumbered at 西街 after it travelled is the same document under its key: held once at the
+  // head office, the number there kept, and the reply names both numbers.
+  const QString tag = db::valueText(x.db().scalar("SELECT zy FROM maincheck WHERE number = ?", {branchSale}));
+  renumber(x, branchSale, "XM000009");
+  unpack(exportBranch(x, true));
+  const admin::ImportResult r = admin::importBranchPackage(h.db(), in, {});
+  EXPECT_TRUE(r.reply.contains("本系统中已有，但编号不同")) << r.reply.toStdString();
+  EXPECT_TRUE(r.reply.contains("XM000009") && r.reply.contains("本系统中的编号：" + branchSale)) << r.reply.toStdString();
+  EXPECT_EQ(db::valueText(h.db().scalar("SELECT group_concat(number) FROM maincheck WHERE zy = ?", {tag})), branchSale);
+}
+
+}  // namespace
+
 // --- A change of a customer stands where it was made and travels, stamped; no older package takes it back ---
 
 namespace {
