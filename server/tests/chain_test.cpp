@@ -914,6 +914,15 @@ class CustomerKeyTest : public ChainTest {
     for (const char* site : {"总部", "东门", "西街"})
       EXPECT_EQ(person(QString::fromUtf8(site), phone), expected) << site << " " << phone.toStdString() << "\n" << log.join('\n').toStdString();
   }
+  // The head office's one way out for two people under one code followed at the branch: her new
+  // code, all its documents exported, and a round after.
+  void followTwoPeopleAdvice(Site& branch, const admin::ImportAdvice& a) {
+    recodeApart(branch, a);
+    importAtHeadOffice(branch, exportBranch(branch, true));
+    exportHeadOffice();
+    for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+    exchangeAgain();
+  }
   // One exchange: each branch's 新增 export at the head office, the head office's package at each
   // branch, every advice followed.
   void exchange(bool newCustomers = false) {
@@ -1201,11 +1210,7 @@ TEST_F(CustomerKeyTest, AKeyTheHeadOfficeDoesNotHoldAgainstItsKeylessRowIsTwoPeo
   EXPECT_EQ(r.advice.front().kind, Kind::TwoPeopleOneCode) << r.reply.toStdString();
   EXPECT_EQ(r.advice.front().changedName, "吴东门");
   EXPECT_EQ(r.advice.front().keptCode, "DL000002");
-  recodeApart(d, r.advice.front());
-  importAtHeadOffice(d, exportBranch(d, true));
-  exportHeadOffice();
-  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
-  exchangeAgain();
+  followTwoPeopleAdvice(d, r.advice.front());
   expectInvariants(2);
   expectEverywhere(eastPhone, "DL000001 东门客 200/20/1");
   expectEverywhere(wuPhone, "DL000002 吴东门 100/10/1");
@@ -1316,11 +1321,7 @@ TEST_F(CustomerKeyTest, TheFreeCodeForTwoPeopleIsUnderTheChangingSitesOwnPrefix)
   ASSERT_EQ(r.advice.size(), 1u) << r.reply.toStdString();
   EXPECT_EQ(r.advice.front().kind, Kind::TwoPeopleOneCode);
   EXPECT_EQ(r.advice.front().keptCode, "DL000003") << r.reply.toStdString();
-  recodeApart(d, r.advice.front());
-  importAtHeadOffice(d, exportBranch(d, true));
-  exportHeadOffice();
-  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
-  exchangeAgain();
+  followTwoPeopleAdvice(d, r.advice.front());
   expectInvariants(2);
   expectEverywhere(sunPhone, "XL000001 孙西街 100/10/1");
   expectEverywhere(wuPhone, "DL000003 吴东门 200/20/1");
@@ -1470,6 +1471,35 @@ TEST_F(ChangeStampTest, PackagesImportedThreeOneTwoEndAsInTheirOrder) {
   expectInvariants(3);
   expectEverywhere(huangPhone, "ZL000001 黄斌凤三 600/60/3");
   expectEverywhere(sunPhone, "XL000001 孙西街三 600/60/3");
+}
+
+// A package of an earlier version carries no stamps: its customers' values are older than any stamped
+// change. The head office renames 西街's 孙西街 after 西街 made the package that still names her so; that
+// package, its khstamp column gone, leaves her new name at the head office, and the next round gives it
+// to 西街.
+TEST_F(ChangeStampTest, APackageOfAnEarlierVersionIsOlderThanAnyStampedChange) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  const QString phone = phoneOf(x, sun);
+  sell(x, sun, 1);
+  exchange();
+  sell(x, sun, 1);
+  const QString package = exportBranch(x, false);
+  saveCustomer(h, h.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong(), "XL000001", "孙西街二");
+  unpack(package);
+  {
+    db::Connection older(QDir(in).filePath("customer.db"));
+    older.exec("ALTER TABLE customer DROP COLUMN khstamp");
+  }
+  EXPECT_EQ(admin::importBranchPackage(h.db(), in, {}).reply, "true");
+  postImported(h);
+  EXPECT_EQ(named("总部", phone), "孙西街二");
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phone, "XL000001 孙西街二 200/20/2");
 }
 
 // In one round 西街 renames its 孙西街, and then the head office renames her too; 东门 renames the head
