@@ -463,7 +463,7 @@ Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& custo
       const QString id = customerId.trimmed();
       if (!unknown.contains(id) && !otherNamed.contains(id) && !keyedOnKeyless.contains(id)) continue;
       // A document here on no customer tells nothing of her.
-      const std::optional<qint64> local = sameHolderCustomer(*heads, rowid);
+      const std::optional<qint64> local = sameHolderCustomer(*heads, rowid, false);
       if (!local || *local == 0) continue;
       if (keyedOnKeyless.value(id) == *local) out.keylessSharing.insert(id);
       if (otherNamed.contains(id)) {
@@ -472,6 +472,15 @@ Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& custo
       }
       (customers.local.codeOfId.contains(*local) ? holders : removed)[id].insert(*local);
     }
+    // Her documents here as their introducer tell the same of one 客户清理 removed here: an introducer
+    // without a purchase of her own comes back by them, her share counted again.
+    if (heads->has(QStringLiteral("jsrid")))
+      for (const auto& [introducerId, rowid] : heads->table->keys(QStringLiteral("jsrid"))) {
+        const QString id = introducerId.trimmed();
+        if (!unknown.contains(id)) continue;
+        const std::optional<qint64> local = sameHolderCustomer(*heads, rowid, true);
+        if (local && *local > 0 && !customers.local.codeOfId.contains(*local)) removed[id].insert(*local);
+      }
     for (auto it = removed.cbegin(); it != removed.cend(); ++it)
       if (it->size() == 1 && !holders.contains(it.key())) out.returning.insert(it.key(), *it->cbegin());
     for (auto it = holders.cbegin(); it != holders.cend(); ++it) {

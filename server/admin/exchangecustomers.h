@@ -193,8 +193,8 @@ struct CustomerMap {
 CustomerMap customerMap(db::Connection& c, package::Package& pkg);
 
 // The customer (0: none) of the document here that the unreversed package head of that rowid is the
-// same as (samedocument.h); nothing when none is.
-using SameHolderCustomer = std::function<std::optional<qint64>(const Source& heads, qint64 rowid)>;
+// same as (samedocument.h), or (introducer) its introducer; nothing when none is.
+using SameHolderCustomer = std::function<std::optional<qint64>(const Source& heads, qint64 rowid, bool introducer)>;
 
 // The package customers that are a local customer under another code, recoded (and perhaps renamed)
 // at either site: decided from the documents, never the name. A package customer whose code (in

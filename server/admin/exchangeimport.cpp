@@ -113,6 +113,7 @@ class DocumentImport {
     QString date{};
     QString key{};
     QString number{};
+    qint64 introducer{};  // 0: none
   };
 
  public:
@@ -132,19 +133,20 @@ class DocumentImport {
     if (useColumn) findUseColumn();
   }
 
-  // The customer (0: none) of the document here that an unreversed package head is the same as;
-  // nothing when none is: the evidence that a package customer is a local one under another code.
-  std::optional<qint64> sameHolderCustomer(qint64 rowid) {
+  // The customer (0: none) of the document here that an unreversed package head is the same as, or
+  // its introducer; nothing when none is: the evidence that a package customer is a local one under
+  // another code, or one removed here coming back.
+  std::optional<qint64> sameHolderCustomer(qint64 rowid, bool introducer) {
     const std::vector<db::Row> one = heads_.table->rowsAt(heads_.columns, {rowid});
     if (one.empty() || one.front().text(QStringLiteral("ifrollback")) == QLatin1String("true")) return std::nullopt;
     const QString key = keyOf(one.front());
     if (const auto byKey = keys_.constFind(key); !key.isEmpty() && byKey != keys_.constEnd())
-      return byKey->reversed ? std::nullopt : std::optional<qint64>(byKey->customer);
+      return byKey->reversed ? std::nullopt : std::optional<qint64>(introducer ? byKey->introducer : byKey->customer);
     const auto held = numbers_.constFind(slot(one.front().text(QStringLiteral("number")), one.front().text(QStringLiteral("djtype"))));
     if (held == numbers_.constEnd()) return std::nullopt;
     const Holder* same = sameDocument(*held, one.front());
     if (!same || same->reversed) return std::nullopt;
-    return same->customer;
+    return introducer ? same->introducer : same->customer;
   }
 
   // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
@@ -198,13 +200,15 @@ class DocumentImport {
   void readHeldNumbers() {
     const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
     const QString key = localKeys_ ? QStringLiteral("coalesce(djkey, '')") : QStringLiteral("''");
-    const QString sql = QStringLiteral("SELECT id, number, djtype AS held_type, customerid, ifrollback, rq AS held_date, %1 AS held_key%2 FROM maincheck");
+    const QString sql =
+        QStringLiteral("SELECT id, number, djtype AS held_type, customerid, jsrid AS held_introducer, ifrollback, rq AS held_date, %1 AS held_key%2 "
+                       "FROM maincheck");
     for (const db::Row& r : c_.query(sql.arg(key, sameColumns))) {
       const QVariant customer = r.value(QStringLiteral("customerid"));
       hold(slot(r.text(QStringLiteral("number")), r.text(QStringLiteral("held_type"))),
            {r.integer(QStringLiteral("id")), fingerprint(r), namesRow(customer) ? customer.toLongLong() : 0,
             r.text(QStringLiteral("ifrollback")) == QLatin1String("true"), r.text(QStringLiteral("held_date")).trimmed(),
-            r.text(QStringLiteral("held_key")).trimmed(), r.text(QStringLiteral("number"))});
+            r.text(QStringLiteral("held_key")).trimmed(), r.text(QStringLiteral("number")), r.integer(QStringLiteral("held_introducer"))});
     }
   }
   void hold(const QString& at, const Holder& holder) {
@@ -389,10 +393,11 @@ class DocumentImport {
     const QString number = h.text(QStringLiteral("number"));
     const std::optional<qint64> customerId = customerIdOf(h, number);
     if (!customerId) return;
-    const qint64 id = store(h, rowid, *customerId, introducerOf(h, number));
+    const std::optional<qint64> introducer = introducerOf(h, number);
+    const qint64 id = store(h, rowid, *customerId, introducer);
     ++report_.added;
     hold(slot(number, h.text(QStringLiteral("djtype"))),
-         {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h), number});
+         {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h), number, introducer.value_or(0)});
     fault("maincheck");
   }
 
@@ -464,9 +469,9 @@ void documents(db::Connection& c, package::Package& pkg, const Source& heads, Cu
 Recodes recodesOf(db::Connection& c, package::Package& pkg, CustomerMap& customers, const QSet<QString>& memos) {
   Report unused;
   std::optional<DocumentImport> held;
-  return findRecodes(c, pkg, customers, [&](const Source& heads, qint64 rowid) {
+  return findRecodes(c, pkg, customers, [&](const Source& heads, qint64 rowid, bool introducer) {
     if (!held) held.emplace(c, pkg, heads, customers, memos, kImportFailed, false, unused);
-    return held->sameHolderCustomer(rowid);
+    return held->sameHolderCustomer(rowid, introducer);
   });
 }
 // The goods section: the tree and the goods in one transaction, then the stock rows in another.

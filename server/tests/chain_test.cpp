@@ -1284,6 +1284,23 @@ TEST_F(CustomerKeyTest, AnIntroducersShareIsHersAtEverySite) {
   EXPECT_EQ(person("总部", officePhone), "ZL000001 总部客 0/0/0");
 }
 
+// 甲 introduced 乙's sale at 西街 and bought nothing herself; 客户清理 at 西街 removes her. The head
+// office's package brings her back, and her share is counted again from the sale she introduced: 0/5/0
+// at the three sites.
+TEST_F(CustomerKeyTest, AnIntroducerRemovedByCustomerCleanUpComesBackWithHerShare) {
+  chain(false);
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(x, "甲"), yi = addCustomer(x, "乙");
+  const QString jiaPhone = phoneOf(x, jia);
+  sell(x, yi, 1, "零售单", jia);
+  exchange();
+  cleanUp(x, jia);
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(jiaPhone, "XL000001 甲 0/5/0");
+}
+
 }  // namespace
 
 // --- The free code for two people ---
