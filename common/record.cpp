@@ -83,10 +83,13 @@ void RecordRow::insert(db::Connection& c, const QString& table) const {
   const QLatin1String keyColumn = table.compare(QLatin1String("maincheck"), Qt::CaseInsensitive) == 0  ? QLatin1String("djkey")
                                   : table.compare(QLatin1String("customer"), Qt::CaseInsensitive) == 0 ? QLatin1String("khkey")
                                                                                                         : QLatin1String();
+  const bool customer = keyColumn == QLatin1String("khkey");
   for (int i = 0; i < columns_.size(); ++i) {
     names.append(QuoteIdentifier(columns_[i].name));
     marks.append(QStringLiteral("?"));
     if (!keyColumn.isEmpty() && columns_[i].name.compare(keyColumn, Qt::CaseInsensitive) == 0) values[i] = newRowKey();
+    // Her master values as first set: any later change at any site is stamped later.
+    if (customer && columns_[i].name.compare(QLatin1String("khstamp"), Qt::CaseInsensitive) == 0) values[i] = NewChangeStamp();
   }
   c.exec("INSERT INTO " + QuoteIdentifier(table) + " (" + names.join(',') + ") VALUES (" + marks.join(',') + ")",
          values);

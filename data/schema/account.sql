@@ -235,7 +235,8 @@ CREATE TABLE customer (
   ztj       TEXT,
   yt        TEXT,
   yb        TEXT, -- 邮编 the postcode: after the older columns so that sets made before it gain it in the same place
-  khkey     TEXT  -- the customer's own identity at every site from common::newRowKey: empty on rows from before it
+  khkey     TEXT, -- the customer's own identity at every site from common::newRowKey: empty on rows from before it
+  khstamp   TEXT  -- when her code or name or another master value was last set (common::NewChangeStamp): empty on rows from before it
 );
 CREATE INDEX customer_number ON customer (number);
 CREATE INDEX customer_class ON customer (class);

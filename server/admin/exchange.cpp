@@ -162,12 +162,14 @@ class Export {
   void documents(const Selection& heads) {
     write(heads);
     QVariantList headIds, customerIds;
-    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, customerid FROM maincheck%1%2")
+    // A document's introducer travels with its customers: the import finds her by her key.
+    for (const db::Row& r : c_.query(QStringLiteral("SELECT id, customerid, jsrid FROM maincheck%1%2")
                                          .arg(heads.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + heads.where,
                                               heads.orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + heads.orderBy),
                                      heads.params)) {
       headIds << r.value("id");
       if (!r.text("customerid").isEmpty()) customerIds << r.value("customerid");
+      if (!r.text("jsrid").isEmpty() && r.text("jsrid") != QLatin1String("0")) customerIds << r.value("jsrid");
     }
     const bool whole = headIds.size() > kMaxListedIds;
     write(whole ? all("detailcheck") : headIds.isEmpty() ? Selection{"detailcheck", "0"} : listed("detailcheck", "checkid", headIds));

@@ -1,5 +1,6 @@
 #include "exchangeimport.h"
 
+#include "exchangecustomers.h"
 #include "importreport.h"
 #include "package.h"
 #include "samedocument.h"
@@ -25,64 +26,7 @@ namespace admin {
 namespace {
 
 using package::RowValues;
-using Report = ImportReport;
-
-std::function<void(const QString&)>& faultHook() {
-  static std::function<void(const QString&)> hook;
-  return hook;
-}
-void fault(const char* point) {
-  if (faultHook()) faultHook()(QLatin1String(point));
-}
-
-[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
-// The replies a section ends the import with, other than a thrown failure; cause for the log.
-struct Stop {
-  QString reply;
-  QString cause{};
-};
-
-bool filled(const QVariant& v) { return !db::valueText(v).trimmed().isEmpty(); }
-// An id that names a row: filled and not 0.
-bool namesRow(const QVariant& v) { return filled(v) && db::valueText(v).trimmed() != QLatin1String("0"); }
-
-// One package table with its rows, read by the local table's columns; the package owns the table.
-struct Source {
-  package::Table* table = nullptr;
-  QStringList columns{};
-  std::vector<db::Row> rows{};
-
-  bool has(const QString& column) const { return columns.contains(column, Qt::CaseInsensitive); }
-};
-
-// The package table named after a local table; nullopt when the package holds none. Throws when it
-// cannot be read.
-std::optional<Source> openSource(db::Connection& c, package::Package& pkg, const QString& table, bool read = true) {
-  Source s;
-  s.table = pkg.table(table);
-  if (!s.table) return std::nullopt;
-  s.columns = s.table->sharedColumns(c.tableColumns(table));
-  if (read && !s.columns.isEmpty()) s.rows = s.table->rows(s.columns);
-  return s;
-}
-// A table a section needs once its first table opened.
-Source requireSource(db::Connection& c, package::Package& pkg, const QString& table) {
-  std::optional<Source> s = openSource(c, pkg, table);
-  if (!s) fail(QStringLiteral("%1.db cannot be opened").arg(table));
-  return std::move(*s);
-}
-void requireColumn(const Source& s, const QString& column) {
-  if (!s.has(column)) fail(QStringLiteral("%1.db has no %2").arg(s.table->name(), column));
-}
-
-// The id a row keeps: a whole number, or the section fails.
-qint64 keptId(const db::Row& r) {
-  bool ok = false;
-  const qint64 id = db::valueText(r.value(QStringLiteral("id"))).trimmed().toLongLong(&ok);
-  if (!ok) fail(QStringLiteral("a row without an id"));
-  return id;
-}
+using namespace imports;
 
 // Raises a table's counter to at least the largest id written, so that the next own row takes a
 // fresh id. Inside the caller's transaction.
@@ -90,19 +34,6 @@ void raiseCounter(db::Connection& c, const QString& table, qint64 largest) {
   std::optional<qint64> now = common::CounterValue(c, table);
   if (!now) now = common::NextId(c, table);
   if (*now < largest) common::SetCounter(c, table, largest);
-}
-
-// Moves a subject's opening and running balances; a subject that does not exist is left out.
-void moveSubject(db::Connection& c, const QString& name, double amount) {
-  if (amount == 0) return;
-  c.exec(QStringLiteral("UPDATE subject SET qcmoney = COALESCE(qcmoney, 0) + ?, ljmoney = COALESCE(ljmoney, 0) + ? "
-                        "WHERE id = (SELECT id FROM subject WHERE name = ? ORDER BY id LIMIT 1)"),
-         {amount, amount, name});
-}
-void moveOpening(db::Connection& c, double receivable, double payable) {
-  moveSubject(c, QStringLiteral("应收款"), receivable);
-  moveSubject(c, QStringLiteral("应付款"), payable);
-  moveSubject(c, QStringLiteral("期初资本"), receivable - payable);
 }
 
 // Replaces the local category tree of that name by the package's; a branch without the row keeps
@@ -137,513 +68,6 @@ qint64 keepIds(db::Connection& c, const Source& s, int& added, const char* point
   }
   return largest;
 }
-
-// The column `use` of a package of an earlier version, whose value goes into yt: one row per package
-// row, or none when the package has no such column.
-std::vector<db::Row> useValues(const Source& s) {
-  for (const db::Column& col : s.table->columns())
-    if (col.name.compare(QLatin1String("use"), Qt::CaseInsensitive) == 0) return s.table->rows({col.name});
-  return {};
-}
-
-// Local customers by family (the first level of class) and code: customers of different families
-// may share a code, and one family may hold a code twice, which an import reports and never guesses.
-struct LocalCustomer {
-  qint64 id{};
-  QString name{};
-  QString pjrq{};
-  double qcjf{}, qcxfmoney{}, qcysmoney{}, qcyfmoney{};
-  QString key{};  // khkey: her own identity at every site; empty on a row from before it
-};
-QString customerKey(const QString& family, const QString& number) { return family + QLatin1Char('\n') + number; }
-QString shownCode(const QString& family, const QString& number) { return family.isEmpty() ? number : QString(family + QLatin1Char(' ') + number); }
-
-// A customer as both sites know it: family and code (no family when a package does not tell it), and
-// the 全名 (trimmed; empty when not told).
-struct CustomerCode {
-  std::optional<QString> family{};
-  QString number{};
-  QString name{};
-};
-
-struct LocalCustomers {
-  QHash<QString, LocalCustomer> byKey{};
-  QSet<QString> doubled{};
-  QHash<QString, QStringList> familiesOf{};  // code -> the families holding it
-  QHash<qint64, CustomerCode> codeOfId{};
-  QHash<QString, QList<qint64>> idsOfName{};  // family and 全名 -> the customers of that name
-  QHash<QString, qint64> idOfRowKey{};         // khkey -> the customer holding it
-  QHash<qint64, LocalCustomer> apart{};        // customers of a code held twice, beside the first
-
-  void add(const QString& family, const QString& number, const LocalCustomer& customer) {
-    codeOfId.insert(customer.id, {family, number, customer.name.trimmed()});
-    if (!customer.name.trimmed().isEmpty()) idsOfName[customerKey(family, customer.name.trimmed())] << customer.id;
-    if (!customer.key.isEmpty()) idOfRowKey.insert(customer.key, customer.id);
-    const QString key = customerKey(family, number);
-    if (byKey.contains(key)) {
-      doubled.insert(key);
-      apart.insert(customer.id, customer);
-      return;
-    }
-    byKey.insert(key, customer);
-    familiesOf[number] << family;
-  }
-
-  struct Match {
-    LocalCustomer* customer = nullptr;
-    QString doubled{};  // the code as shown, when the family holds it twice or the code alone is ambiguous
-  };
-  // The customer of that code in that family; without a family (a package that does not tell it), the
-  // customer of the only family that holds the code.
-  Match find(const std::optional<QString>& family, const QString& number) {
-    QString f;
-    if (family) {
-      f = *family;
-    } else {
-      const QStringList families = familiesOf.value(number);
-      if (families.isEmpty()) return {};
-      if (families.size() > 1) return {nullptr, number};
-      f = families.front();
-    }
-    const QString key = customerKey(f, number);
-    if (doubled.contains(key)) return {nullptr, shownCode(f, number)};
-    const auto it = byKey.find(key);
-    return {it == byKey.end() ? nullptr : &*it, {}};
-  }
-  LocalCustomer* ofId(qint64 id) {
-    const auto code = codeOfId.constFind(id);
-    if (code == codeOfId.constEnd()) return nullptr;
-    const auto it = byKey.find(customerKey(code->family.value_or(QString()), code->number));
-    if (it != byKey.end() && it->id == id) return &*it;
-    const auto other = apart.find(id);
-    return other == apart.end() ? nullptr : &*other;
-  }
-  // A customer recoded or renamed here: the indexes follow.
-  void moveTo(qint64 id, const QString& number, const QString& name) {
-    LocalCustomer* l = ofId(id);
-    if (!l) return;
-    LocalCustomer moved = *l;
-    const CustomerCode was = codeOfId.value(id);
-    const QString family = was.family.value_or(QString());
-    const QString old = customerKey(family, was.number);
-    if (apart.remove(id) == 0) {
-      byKey.remove(old);
-      doubled.remove(old);
-      familiesOf[was.number].removeOne(family);
-    }
-    idsOfName[customerKey(family, was.name)].removeOne(id);
-    moved.name = name;
-    add(family, number, moved);
-  }
-  // The customer of a key; none for an empty key or one this site does not hold.
-  LocalCustomer* ofRowKey(const QString& key) {
-    if (key.isEmpty()) return nullptr;
-    const auto it = idOfRowKey.constFind(key);
-    return it == idOfRowKey.constEnd() ? nullptr : ofId(*it);
-  }
-  // Codes of a family that begin with prefix and are digits after it: the largest of those digits.
-  qint64 largestAfter(const QString& family, const QString& prefix) const {
-    qint64 largest = 0;
-    for (const CustomerCode& code : codeOfId)
-      if (code.family.value_or(QString()) == family && code.number.startsWith(prefix) && code.number.size() > prefix.size() &&
-          trailingDigits(code.number) == code.number.size() - prefix.size())
-        largest = std::max(largest, code.number.mid(prefix.size()).toLongLong());
-    return largest;
-  }
-};
-
-LocalCustomers localCustomers(db::Connection& c) {
-  LocalCustomers out;
-  for (const db::Row& r :
-       c.query(QStringLiteral("SELECT id, number, name, pjrq, class, qcjf, qcxfmoney, qcysmoney, qcyfmoney, khkey FROM customer ORDER BY id")))
-    out.add(common::CustomerFamily(r.text(QStringLiteral("class"))), r.text(QStringLiteral("number")),
-            {r.integer(QStringLiteral("id")), r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), r.real(QStringLiteral("qcjf")),
-             r.real(QStringLiteral("qcxfmoney")), r.real(QStringLiteral("qcysmoney")), r.real(QStringLiteral("qcyfmoney")),
-             r.text(QStringLiteral("khkey")).trimmed()});
-  return out;
-}
-
-// A package customer's key; empty from a package of an earlier version or for a row from before keys.
-QString rowKey(const Source& s, const db::Row& r) {
-  return s.has(QStringLiteral("khkey")) ? r.text(QStringLiteral("khkey")).trimmed() : QString();
-}
-QString packageId(const db::Row& r) { return db::valueText(r.value(QStringLiteral("id"))).trimmed(); }
-
-// The family of a package customer; nothing when the package has no class column.
-std::optional<QString> packageFamily(const Source& s, const db::Row& r) {
-  if (!s.has(QStringLiteral("class"))) return std::nullopt;
-  return common::CustomerFamily(r.text(QStringLiteral("class")));
-}
-
-// A package customer's code and family and the local customer they name (none when new here).
-struct PackageCustomer {
-  QString number{};
-  std::optional<QString> family{};
-  LocalCustomer* customer = nullptr;
-  bool byKey = false;  // found by her key: her code and name are settled apart
-};
-
-// The 全名 of a package customer; nothing when the package does not tell it.
-std::optional<QString> packageName(const Source& s, const db::Row& r) {
-  if (!s.has(QStringLiteral("name"))) return std::nullopt;
-  return r.text(QStringLiteral("name"));
-}
-// A customer of the same family and code under another 全名 is another person, never merged (an
-// empty name tells nothing).
-bool otherName(const std::optional<QString>& packageName, const LocalCustomer& local) {
-  return packageName && !packageName->trimmed().isEmpty() && !local.name.trimmed().isEmpty() &&
-         packageName->trimmed() != local.name.trimmed();
-}
-QString otherNameItem(const QString& code, const QString& packageName, const QString& localName) {
-  return QStringLiteral("%1（数据包中：%2；本系统中：%3）").arg(code, packageName, localName);
-}
-
-// What this site's documents tell of package customers whose code it does not hold (package id ->
-// a local id): she is a local customer under another code (same), or one 客户清理 removed here, whose
-// documents stay on her old id and come back to her when she is added again (returning).
-struct Recodes {
-  QHash<QString, qint64> same{};
-  QHash<QString, qint64> returning{};
-  // Package customers whose code this site holds under another name and whose sales here are on that
-  // customer: one customer renamed at one site, never two people.
-  QSet<QString> renamed{};
-};
-
-// A package customer added again here takes back the documents this site holds on her removed id,
-// and her 积分, 消费金额 and 购买次数 are counted again from them (her opening values and the posted
-// documents held here), as at the site that kept her. True when she came back so.
-bool documentsBackTo(db::Connection& c, const Recodes& recodes, const db::Row& r, qint64 id) {
-  const auto removed = recodes.returning.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
-  if (removed == recodes.returning.constEnd()) return false;
-  c.exec(QStringLiteral("UPDATE maincheck SET customerid = ? WHERE customerid = ?"), {id, *removed});
-  c.exec(QStringLiteral("UPDATE maincheck SET jsrid = ? WHERE jsrid = ?"), {id, *removed});
-  common::RecountCustomerFigures(c, id);
-  return true;
-}
-
-// Nothing, with the row reported, when the code is held twice on this side or by a customer of
-// another name, or when the customer is a local one under another code (never added: her records
-// and documents go to that one).
-std::optional<PackageCustomer> matchPackageCustomer(LocalCustomers& local, const Source& s, const db::Row& r, Report& report,
-                                                    const Recodes& recodes) {
-  PackageCustomer p{r.text(QStringLiteral("number")), packageFamily(s, r)};
-  const auto recoded = recodes.same.constFind(db::valueText(r.value(QStringLiteral("id"))).trimmed());
-  if (recoded != recodes.same.constEnd()) {
-    const CustomerCode here = local.codeOfId.value(*recoded);
-    report.oneCustomerTwoCodes(p.family.value_or(here.family.value_or(QString())), p.number, r.text(QStringLiteral("name")).trimmed(),
-                               here.number, here.name);
-    return std::nullopt;
-  }
-  const LocalCustomers::Match known = local.find(p.family, p.number);
-  const QString key = rowKey(s, r);
-  // At the head office, a code of another site's numbering that it does not hold (recoded or removed
-  // here) is a branch's older copy of a customer it received: never a new one. A key it does not hold
-  // is a new customer, whatever her code.
-  if (key.isEmpty() && !known.customer && known.doubled.isEmpty() && report.otherSitesCode(p.family.value_or(QString()), p.number))
-    return std::nullopt;
-  // Two keys under one code are two people: never merged, whatever their names; the branch gives its
-  // customer another code.
-  if (!key.isEmpty() && known.customer && !known.customer->key.isEmpty() && known.customer->key != key) {
-    const QString family = p.family.value_or(QString());
-    const QString prefix = digitsPrefix(p.number);
-    qint64 largest = local.largestAfter(family, prefix);
-    for (const db::Row& other : s.rows)
-      if (packageFamily(s, other).value_or(QString()) == family) {
-        const QString n = other.text(QStringLiteral("number"));
-        if (n.startsWith(prefix) && n.size() > prefix.size() && trailingDigits(n) == n.size() - prefix.size())
-          largest = std::max(largest, n.mid(prefix.size()).toLongLong());
-      }
-    const QString freeCode = prefix + QStringLiteral("%1").arg(largest + 1, 6, 10, QLatin1Char('0'));
-    // The branch's customer: the package's at the head office, the local one at a branch.
-    if (!report.branchPackage) report.twoPeopleHere << known.customer->id;
-    report.twoPeopleOneCode(family, p.number, report.branchPackage ? r.text(QStringLiteral("name")).trimmed() : known.customer->name.trimmed(),
-                            report.branchPackage ? known.customer->name.trimmed() : r.text(QStringLiteral("name")).trimmed(), freeCode);
-    return std::nullopt;
-  }
-  if (!known.doubled.isEmpty()) {
-    report.customersOfDoubledCodes << shownCode(p.family.value_or(QString()), p.number);
-    report.doubled(known.doubled);
-    return std::nullopt;
-  }
-  const std::optional<QString> name = packageName(s, r);
-  if (known.customer && otherName(name, *known.customer)) {
-    const QString item = otherNameItem(shownCode(p.family.value_or(QString()), p.number), *name, known.customer->name);
-    report.customersOfOtherNames << item;
-    // One customer: by the numbering (a code only one site gives; at the head office a code of another
-    // site's prefix, which the branch had from it), or by her sales held here on that customer.
-    const bool ownNumbering = report.oneCustomer(p.family, p.number);
-    const bool otherSites = !ownNumbering && report.otherSitesCode(p.family.value_or(QString()), p.number);
-    if (ownNumbering || otherSites || recodes.renamed.contains(db::valueText(r.value(QStringLiteral("id"))).trimmed())) {
-      (ownNumbering ? report.otherNamesOfOneCustomer : otherSites ? report.renamedOfOtherSites : report.renamedBySales) << item;
-      report.oneCustomerTwoNames(p.family.value_or(QString()), p.number, name->trimmed(), known.customer->name.trimmed());
-    } else
-      report.maybeTwoHere << known.customer->id;
-    if (p.family) report.otherNameFamilies.insert(*p.family);
-    return std::nullopt;
-  }
-  p.customer = known.customer;
-  return p;
-}
-
-// A customer takes a key: the package's when she was found by today's rules, or at the head office one
-// of its own for a row from before keys.
-void takeKey(db::Connection& c, LocalCustomers& local, LocalCustomer& l, const QString& key, Report& report) {
-  c.exec(QStringLiteral("UPDATE customer SET khkey = ? WHERE id = ?"), {key, l.id});
-  l.key = key;
-  local.idOfRowKey.insert(key, l.id);
-  ++report.added;
-}
-
-// The package customer whose key this site holds, or whose key a keyless local customer takes now
-// (the one her documents here are on): she is that customer whatever her code and name. Her code and
-// name are the head office's, unless the code the head office holds is of the branch's prefix: then
-// the branch's. Both sites read the head office's code, so they settle alike and never flip; a code
-// taken that another customer holds here is two people under one code. Nothing for any other row.
-LocalCustomer* keyedCustomer(db::Connection& c, LocalCustomers& local, const Source& s, const db::Row& r, const Recodes& recodes,
-                             Report& report) {
-  const QString key = rowKey(s, r);
-  if (key.isEmpty()) return nullptr;
-  LocalCustomer* held = local.ofRowKey(key);
-  if (!held) {
-    const auto recoded = recodes.same.constFind(packageId(r));
-    if (recoded == recodes.same.constEnd()) return nullptr;
-    held = local.ofId(*recoded);
-    if (!held || !held->key.isEmpty()) return nullptr;
-    takeKey(c, local, *held, key, report);
-  }
-  const qint64 id = held->id;
-  const CustomerCode here = local.codeOfId.value(id);
-  const QString family = here.family.value_or(QString());
-  const QString number = r.text(QStringLiteral("number")).trimmed();
-  const QString name = r.text(QStringLiteral("name")).trimmed();
-  const QString officeCode = report.branchPackage ? here.number : number;
-  const bool branchSets = report.branchCode(family, officeCode);
-  if (branchSets != report.branchPackage || number.isEmpty()) return held;
-  const bool recode = number != here.number;
-  const bool rename = s.has(QStringLiteral("name")) && !name.isEmpty() && name != held->name.trimmed();
-  if (!recode && !rename) return held;
-  if (recode) {
-    const LocalCustomers::Match taken = local.find(here.family, number);
-    if (!taken.doubled.isEmpty() || (taken.customer && taken.customer->id != id)) {
-      const QString prefix = digitsPrefix(number);
-      const QString freeCode = prefix + QStringLiteral("%1").arg(local.largestAfter(family, prefix) + 1, 6, 10, QLatin1Char('0'));
-      const QString otherName = taken.customer ? taken.customer->name.trimmed() : QString();
-      if (!report.branchPackage && taken.customer) report.twoPeopleHere << taken.customer->id;
-      if (report.branchPackage)
-        report.twoPeopleOneCode(family, number, name.isEmpty() ? held->name.trimmed() : name, otherName, freeCode);
-      else
-        report.twoPeopleOneCode(family, number, otherName, name.isEmpty() ? held->name.trimmed() : name, freeCode);
-      return held;
-    }
-  }
-  const QString newName = rename ? name : held->name;
-  c.exec(QStringLiteral("UPDATE customer SET number = ?, name = ? WHERE id = ?"), {number, newName, id});
-  if (rename && s.has(QStringLiteral("spelling")))
-    c.exec(QStringLiteral("UPDATE customer SET spelling = ? WHERE id = ?"), {r.value(QStringLiteral("spelling")), id});
-  c.exec(QStringLiteral("UPDATE customerbl SET number = ?, name = ? WHERE customerid = ?"), {number, newName, id});
-  local.moveTo(id, number, newName);
-  ++report.added;
-  return local.ofId(id);
-}
-
-// The package rows in the order a section takes them: those whose key this site holds first, so that
-// a code one of them leaves is free for another.
-std::vector<size_t> keyedFirst(LocalCustomers& local, const Source& s) {
-  std::vector<size_t> first, rest;
-  for (size_t i = 0; i < s.rows.size(); ++i) (local.ofRowKey(rowKey(s, s.rows[i])) ? first : rest).push_back(i);
-  first.insert(first.end(), rest.begin(), rest.end());
-  return first;
-}
-
-// A package customer found by today's rules (code, name, documents): a keyless one here takes the
-// package's key; at the head office a keyless pair takes a key of its own, which its next package
-// gives the branch.
-void keyOfMatched(db::Connection& c, LocalCustomers& local, LocalCustomer& l, const QString& key, Report& report) {
-  if (!l.key.isEmpty()) return;
-  if (!key.isEmpty())
-    takeKey(c, local, l, key, report);
-  else if (report.branchPackage)
-    takeKey(c, local, l, common::newRowKey(), report);
-}
-
-// A package customer by her key first, then by today's rules (taking the key as it goes).
-std::optional<PackageCustomer> findPackageCustomer(db::Connection& c, LocalCustomers& local, const Source& s, const db::Row& r,
-                                                   const Recodes& recodes, Report& report) {
-  if (LocalCustomer* keyed = keyedCustomer(c, local, s, r, recodes, report))
-    return PackageCustomer{r.text(QStringLiteral("number")), packageFamily(s, r), keyed, true};
-  std::optional<PackageCustomer> known = matchPackageCustomer(local, s, r, report, recodes);
-  if (known && known->customer) keyOfMatched(c, local, *known->customer, rowKey(s, r), report);
-  return known;
-}
-
-bool newer(const QString& package, const QString& local) {
-  return !package.trimmed().isEmpty() && !local.trimmed().isEmpty() && package > local;
-}
-
-// What an update never takes from a package row: her key (kept or taken apart), and for a customer
-// found by her key her code and name, which the rule of keys settles.
-QStringList keptApart(bool byKey) {
-  QStringList out{QStringLiteral("khkey")};
-  if (byKey) out << QStringLiteral("number") << QStringLiteral("name") << QStringLiteral("spelling");
-  return out;
-}
-
-const QStringList kRunning{QStringLiteral("jf"), QStringLiteral("xfmoney"), QStringLiteral("ysmoney"), QStringLiteral("yfmoney")};
-const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), QStringLiteral("qcysmoney"), QStringLiteral("qcyfmoney")};
-
-// The head office's customers at a branch: matched by code, opening differences moved into the
-// running values and the subjects. One transaction per customer.
-void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
-  LocalCustomers local = localCustomers(c);
-  for (const size_t at : keyedFirst(local, s)) {
-    const db::Row& r = s.rows[at];
-    db::Transaction t(c);
-    const std::optional<PackageCustomer> known = findPackageCustomer(c, local, s, r, recodes, report);
-    if (!known) {
-      t.commit();
-      continue;
-    }
-    const QString& number = known->number;
-    const std::optional<QString>& family = known->family;
-    double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
-    if (known->customer) {
-      LocalCustomer& l = *known->customer;
-      // An opening value the package lacks is no change to it.
-      const double held[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
-      for (int i = 0; i < 4; ++i)
-        if (!s.has(kOpening[i])) open[i] = held[i];
-      const QString pjrq = r.text(QStringLiteral("pjrq"));
-      // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
-      if (newer(pjrq, l.pjrq)) {
-        package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning + keptApart(known->byKey), memos));
-        l.pjrq = pjrq;
-        ++report.added;
-      }
-      const double before[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
-      if (open[0] != before[0] || open[1] != before[1] || open[2] != before[2] || open[3] != before[3]) {
-        c.exec(QStringLiteral("UPDATE customer SET qcjf = ?, qcxfmoney = ?, qcysmoney = ?, qcyfmoney = ?, "
-                              "jf = COALESCE(jf, 0) + ?, xfmoney = COALESCE(xfmoney, 0) + ?, ysmoney = COALESCE(ysmoney, 0) + ?, "
-                              "yfmoney = COALESCE(yfmoney, 0) + ? WHERE id = ?"),
-               {open[0], open[1], open[2], open[3], open[0] - before[0], open[1] - before[1], open[2] - before[2],
-                open[3] - before[3], l.id});
-        moveOpening(c, open[2] - before[2], open[3] - before[3]);
-        l.qcjf = open[0];
-        l.qcxfmoney = open[1];
-        l.qcysmoney = open[2];
-        l.qcyfmoney = open[3];
-        ++report.added;
-      }
-    } else {
-      RowValues v = package::PackageRowCopy(r, {QStringLiteral("id")}, memos);
-      const qint64 id = common::NextId(c, QStringLiteral("customer"));
-      package::setValue(v, QStringLiteral("id"), id);
-      for (int i = 0; i < 4; ++i) {
-        package::setValue(v, kOpening[i], open[i]);
-        package::setValue(v, kRunning[i], open[i]);
-      }
-      package::insertRow(c, QStringLiteral("customer"), v);
-      // Her 购买次数 comes with the row and counts the package's sales, which posting here counts
-      // again; one counted again from the documents here counts only what is posted.
-      if (!documentsBackTo(c, recodes, r, id)) report.addedCustomers.insert(id);
-      moveOpening(c, open[2], open[3]);
-      local.add(family.value_or(QString()), number,
-                {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3], rowKey(s, r)});
-      ++report.added;
-    }
-    t.commit();
-    fault("customer");
-  }
-}
-
-// The other site's customers at the head office: new ones with zero balances and no purchases (posting
-// the imported sales counts them here), changed ones without their balances and purchase count. `use`
-// of an earlier package goes into yt.
-void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
-  const std::vector<db::Row> uses = useValues(s);
-  LocalCustomers local = localCustomers(c);
-  const QStringList counted = kOpening + kRunning + QStringList{QStringLiteral("gmcs")};
-  const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
-  for (const size_t i : keyedFirst(local, s)) {
-    const db::Row& r = s.rows[i];
-    db::Transaction t(c);
-    const std::optional<PackageCustomer> known = findPackageCustomer(c, local, s, r, recodes, report);
-    if (!known) {
-      t.commit();
-      continue;
-    }
-    const QString& number = known->number;
-    const std::optional<QString>& family = known->family;
-    RowValues v = package::PackageRowCopy(r, leaveOut + keptApart(known->byKey), memos);
-    if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
-    if (!known->customer) {
-      const qint64 id = common::NextId(c, QStringLiteral("customer"));
-      package::setValue(v, QStringLiteral("id"), id);
-      for (const QString& col : counted) package::setValue(v, col, 0);
-      // A customer of a package from before keys takes one here, which the branch takes back.
-      const QString key = rowKey(s, r).isEmpty() ? common::newRowKey() : rowKey(s, r);
-      package::setValue(v, QStringLiteral("khkey"), key);
-      package::insertRow(c, QStringLiteral("customer"), v);
-      documentsBackTo(c, recodes, r, id);
-      local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0, key});
-      ++report.added;
-    } else if (newer(r.text(QStringLiteral("pjrq")), known->customer->pjrq)) {
-      package::updateRow(c, QStringLiteral("customer"), known->customer->id, v);
-      known->customer->pjrq = r.text(QStringLiteral("pjrq"));
-      ++report.added;
-    }
-    t.commit();
-    fault("customer");
-  }
-}
-
-// How a record's or a document's customer is found on this side: through the package's customer of
-// its id, by that customer's family and code.
-struct CustomerMap {
-  struct Named {
-    std::optional<QString> family{};
-    QString number{};
-    std::optional<QString> name{};
-    QString key{};
-  };
-  std::optional<Source> package{};  // customer.db, when it could be read
-  QHash<QString, Named> ofId{};     // package customer id -> its family, code and name
-  LocalCustomers local{};
-  Recodes recoded{};                // package customers that are a local one under another code, or back
-  // Once the customers section ran, a key not held here is a customer left out. Before (the recode
-  // search), a key not held yet goes by today's rules.
-  bool keysSettled = false;
-
-  // The local customer of a package customer id; byCode and byName: the code (and the name, when
-  // filled) to go by when the package lacks that customer (records carry their customer's code and
-  // name, documents do not). A local customer of another name is none.
-  LocalCustomers::Match find(const QVariant& packageId, const QString& byCode = {}, const QString& byName = {}) {
-    const auto named = ofId.constFind(db::valueText(packageId).trimmed());
-    // A package customer with a key is the customer of that key here, or none (held back: never
-    // another person of her code).
-    if (named != ofId.constEnd() && !named->key.isEmpty()) {
-      if (LocalCustomer* l = local.ofRowKey(named->key)) return {l, {}};
-      if (keysSettled) return {};
-    }
-    const auto recode = recoded.same.constFind(db::valueText(packageId).trimmed());
-    if (recode != recoded.same.constEnd()) {
-      const CustomerCode here = local.codeOfId.value(*recode);
-      return local.find(here.family, here.number);
-    }
-    LocalCustomers::Match m;
-    std::optional<QString> name;
-    if (named != ofId.constEnd()) {
-      m = local.find(named->family, named->number);
-      name = named->name;
-    } else if (!byCode.isEmpty()) {
-      m = local.find(std::nullopt, byCode);
-      if (!byName.trimmed().isEmpty()) name = byName;
-    }
-    if (m.customer && otherName(name, *m.customer)) return {};
-    return m;
-  }
-};
-
 // Medical records by customer and examination date, for customers the importing side has.
 void records(db::Connection& c, const Source& s, CustomerMap& customers, Report& report) {
   QSet<QPair<qint64, QString>> known;
@@ -688,6 +112,8 @@ class DocumentImport {
     bool reversed = false;
     QString date{};
     QString key{};
+    QString number{};
+    qint64 introducer{};  // 0: none
   };
 
  public:
@@ -707,19 +133,20 @@ class DocumentImport {
     if (useColumn) findUseColumn();
   }
 
-  // The customer (0: none) of the document here that an unreversed package head is the same as;
-  // nothing when none is: the evidence that a package customer is a local one under another code.
-  std::optional<qint64> sameHolderCustomer(qint64 rowid) {
+  // The customer (0: none) of the document here that an unreversed package head is the same as, or
+  // its introducer; nothing when none is: the evidence that a package customer is a local one under
+  // another code, or one removed here coming back.
+  std::optional<qint64> sameHolderCustomer(qint64 rowid, bool introducer) {
     const std::vector<db::Row> one = heads_.table->rowsAt(heads_.columns, {rowid});
     if (one.empty() || one.front().text(QStringLiteral("ifrollback")) == QLatin1String("true")) return std::nullopt;
     const QString key = keyOf(one.front());
     if (const auto byKey = keys_.constFind(key); !key.isEmpty() && byKey != keys_.constEnd())
-      return byKey->reversed ? std::nullopt : std::optional<qint64>(byKey->customer);
+      return byKey->reversed ? std::nullopt : std::optional<qint64>(introducer ? byKey->introducer : byKey->customer);
     const auto held = numbers_.constFind(slot(one.front().text(QStringLiteral("number")), one.front().text(QStringLiteral("djtype"))));
     if (held == numbers_.constEnd()) return std::nullopt;
     const Holder* same = sameDocument(*held, one.front());
     if (!same || same->reversed) return std::nullopt;
-    return same->customer;
+    return introducer ? same->introducer : same->customer;
   }
 
   // Heads are read one at a time, in the file's order: a package may hold many. Their numbers and
@@ -735,8 +162,12 @@ class DocumentImport {
       if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
       if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && sweepRecord(order[i].second, reversedHeads))
         continue;
-      // A key held here is this document, whatever number either site gives it now.
-      if (const QString key = i < headKeys.size() ? headKeys[i].first.trimmed() : QString(); !key.isEmpty() && keys_.contains(key)) continue;
+      // A key held here is this document, whatever number either site gives it now, when what it is
+      // agrees; a key on a different document here is no key this site gave, and is refused.
+      if (const QString key = i < headKeys.size() ? headKeys[i].first.trimmed() : QString(); !key.isEmpty() && keys_.contains(key)) {
+        checkHeldKey(keys_.value(key), order[i].second);
+        continue;
+      }
       const QString listedNumber = i < headNumbers.size() ? headNumbers[i].first : QString();
       const QString listedSlot = slot(listedNumber, i < types.size() ? types[i].first : QString());
       if (numbers_.contains(listedSlot)) {
@@ -769,13 +200,15 @@ class DocumentImport {
   void readHeldNumbers() {
     const QString sameColumns = same_.isEmpty() ? QString() : QLatin1String(", ") + same_.join(QLatin1String(", "));
     const QString key = localKeys_ ? QStringLiteral("coalesce(djkey, '')") : QStringLiteral("''");
-    const QString sql = QStringLiteral("SELECT id, number, djtype AS held_type, customerid, ifrollback, rq AS held_date, %1 AS held_key%2 FROM maincheck");
+    const QString sql =
+        QStringLiteral("SELECT id, number, djtype AS held_type, customerid, jsrid AS held_introducer, ifrollback, rq AS held_date, %1 AS held_key%2 "
+                       "FROM maincheck");
     for (const db::Row& r : c_.query(sql.arg(key, sameColumns))) {
       const QVariant customer = r.value(QStringLiteral("customerid"));
       hold(slot(r.text(QStringLiteral("number")), r.text(QStringLiteral("held_type"))),
            {r.integer(QStringLiteral("id")), fingerprint(r), namesRow(customer) ? customer.toLongLong() : 0,
             r.text(QStringLiteral("ifrollback")) == QLatin1String("true"), r.text(QStringLiteral("held_date")).trimmed(),
-            r.text(QStringLiteral("held_key")).trimmed()});
+            r.text(QStringLiteral("held_key")).trimmed(), r.text(QStringLiteral("number")), r.integer(QStringLiteral("held_introducer"))});
     }
   }
   void hold(const QString& at, const Holder& holder) {
@@ -847,6 +280,15 @@ class DocumentImport {
       if (localLines(holder.id) == *lines) return &holder;
     }
     return nullptr;
+  }
+
+  // A package head whose key this site holds is passed over (refusedKeys refused the package whose
+  // key is another document's here); one renumbered at either site since is named in the reply, and
+  // the number here stays: either site may hold the later one.
+  void checkHeldKey(const Holder& holder, qint64 rowid) {
+    const std::optional<db::Row> h = heldHead(rowid);
+    if (h && h->text(QStringLiteral("number")).trimmed() != holder.number.trimmed())
+      report_.documentsRenumbered << QStringLiteral("%1（本系统中的编号：%2）").arg(shownDocument(*h), holder.number);
   }
 
   // A held number is the same document when a holder agrees in the head and its lines; it is passed
@@ -951,20 +393,35 @@ class DocumentImport {
     const QString number = h.text(QStringLiteral("number"));
     const std::optional<qint64> customerId = customerIdOf(h, number);
     if (!customerId) return;
-    const qint64 id = store(h, rowid, *customerId);
+    const std::optional<qint64> introducer = introducerOf(h, number);
+    const qint64 id = store(h, rowid, *customerId, introducer);
     ++report_.added;
-    hold(slot(number, h.text(QStringLiteral("djtype"))), {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h)});
+    hold(slot(number, h.text(QStringLiteral("djtype"))),
+         {id, fingerprint(h), *customerId, false, h.text(QStringLiteral("rq")).trimmed(), keyOf(h), number, introducer.value_or(0)});
     fault("maincheck");
   }
 
   // The head and its lines under new ids, in one transaction; answers the head's id.
-  qint64 store(const db::Row& h, qint64 rowid, qint64 customerId) {
+  // The local customer of a head's introducer (jsrid), by the package's customer of that id as a
+  // head's customer is found, key first; nothing when the head names none. One not found here is
+  // kIntroducerNotHere, and the reply names the document: her share goes to no one, never to whoever
+  // holds the other site's id here.
+  std::optional<qint64> introducerOf(const db::Row& h, const QString& number) {
+    if (!heads_.has(QStringLiteral("jsrid")) || !namesRow(h.value(QStringLiteral("jsrid")))) return std::nullopt;
+    if (customers_.package)
+      if (const LocalCustomers::Match m = customers_.find(h.value(QStringLiteral("jsrid"))); m.customer) return m.customer->id;
+    report_.documentsWithoutIntroducer << number;
+    return kIntroducerNotHere;
+  }
+
+  qint64 store(const db::Row& h, qint64 rowid, qint64 customerId, std::optional<qint64> introducer) {
     db::Transaction t(c_);
     RowValues v = package::PackageRowCopy(h, {QStringLiteral("id")}, memos_);
     const qint64 id = common::NextId(c_, QStringLiteral("maincheck"));
     package::setValue(v, QStringLiteral("id"), id);
     if (!h.text(QStringLiteral("djtype")).contains(QStringLiteral("订单"))) package::setValue(v, QStringLiteral("ifcheck"), QStringLiteral("false"));
     if (namesRow(h.value(QStringLiteral("customerid")))) package::setValue(v, QStringLiteral("customerid"), customerId);
+    if (introducer) package::setValue(v, QStringLiteral("jsrid"), *introducer);
     if (!use_.isEmpty()) package::setValue(v, QStringLiteral("yt"), heads_.table->rowsAt({use_}, {rowid}).at(0).at(0));
     headInserter_.insert(v);
     // A customer added by this run came with the 购买次数 of the package, which counts this sale; the
@@ -1007,89 +464,16 @@ void documents(db::Connection& c, package::Package& pkg, const Source& heads, Cu
   DocumentImport(c, pkg, heads, customers, memos, notReadable, useColumn, report).run();
 }
 
-CustomerMap customerMap(db::Connection& c, package::Package& pkg) {
-  CustomerMap m;
-  try {
-    m.package = openSource(c, pkg, QStringLiteral("customer"));
-  } catch (const std::exception&) {
-    m.package.reset();
-  }
-  if (m.package && !(m.package->has(QStringLiteral("id")) && m.package->has(QStringLiteral("number")))) m.package.reset();
-  if (m.package)
-    for (const db::Row& r : m.package->rows)
-      m.ofId.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(),
-                    {packageFamily(*m.package, r), r.text(QStringLiteral("number")), packageName(*m.package, r), rowKey(*m.package, r)});
-  m.local = localCustomers(c);
-  return m;
+// The recodes and returns this site's documents tell of the package's customers, by the same-document
+// test of the document import; its held numbers are read only when a customer needs them.
+Recodes recodesOf(db::Connection& c, package::Package& pkg, CustomerMap& customers, const QSet<QString>& memos) {
+  Report unused;
+  std::optional<DocumentImport> held;
+  return findRecodes(c, pkg, customers, [&](const Source& heads, qint64 rowid, bool introducer) {
+    if (!held) held.emplace(c, pkg, heads, customers, memos, kImportFailed, false, unused);
+    return held->sameHolderCustomer(rowid, introducer);
+  });
 }
-
-// The package customers that are a local customer under another code, recoded (and perhaps renamed)
-// at either site: decided from the documents, never the name. A package customer whose code (in
-// her family) this site does not hold is the local customer on whom this site holds her documents
-// (the same documents by the same-document test), when they are all on one customer and the package
-// does not carry that customer's own code. When they are all on one customer 客户清理 removed here,
-// she is that one coming back: added as new, she takes those documents back. Reads only; anything the
-// package lacks for this finds none.
-Recodes findRecodes(db::Connection& c, package::Package& pkg, CustomerMap& customers, const QSet<QString>& memos) {
-  if (!customers.package) return {};
-  QSet<QString> packageCodes;  // family and code
-  for (const db::Row& r : customers.package->rows)
-    packageCodes.insert(customerKey(packageFamily(*customers.package, r).value_or(QString()), r.text(QStringLiteral("number"))));
-  QHash<QString, std::optional<QString>> unknown;  // package id -> her family: customers whose code this site does not hold
-  QHash<QString, qint64> otherNamed;               // package id -> the local customer of her code under another name
-  QHash<QString, QString> keyOf;  // package id -> her key, when she has one
-  for (const db::Row& r : customers.package->rows) {
-    const std::optional<QString> family = packageFamily(*customers.package, r);
-    const QString key = rowKey(*customers.package, r);
-    if (!key.isEmpty()) keyOf.insert(packageId(r), key);
-    if (customers.local.ofRowKey(key)) continue;  // the key says who she is
-    const LocalCustomers::Match known = customers.local.find(family, r.text(QStringLiteral("number")));
-    if (!known.customer && known.doubled.isEmpty()) unknown.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), family);
-    if (known.customer && otherName(packageName(*customers.package, r), *known.customer))
-      otherNamed.insert(db::valueText(r.value(QStringLiteral("id"))).trimmed(), known.customer->id);
-  }
-  if (unknown.isEmpty() && otherNamed.isEmpty()) return {};
-  Recodes out;
-  try {
-    std::optional<Source> heads = openSource(c, pkg, QStringLiteral("maincheck"), false);
-    if (!heads || !heads->has(QStringLiteral("customerid")) || !heads->has(QStringLiteral("number"))) return {};
-    Report unused;
-    DocumentImport held(c, pkg, *heads, customers, memos, kImportFailed, false, unused);
-    QHash<QString, QSet<qint64>> holders, removed;  // package id -> the local customers her documents here are on
-    for (const auto& [customerId, rowid] : heads->table->keys(QStringLiteral("customerid"))) {
-      const QString id = customerId.trimmed();
-      if (!unknown.contains(id) && !otherNamed.contains(id)) continue;
-      // A document here on no customer tells nothing of her.
-      const std::optional<qint64> local = held.sameHolderCustomer(rowid);
-      if (!local || *local == 0) continue;
-      if (otherNamed.contains(id)) {
-        if (otherNamed.value(id) == *local) out.renamed.insert(id);
-        continue;
-      }
-      (customers.local.codeOfId.contains(*local) ? holders : removed)[id].insert(*local);
-    }
-    for (auto it = removed.cbegin(); it != removed.cend(); ++it)
-      if (it->size() == 1 && !holders.contains(it.key())) out.returning.insert(it.key(), *it->cbegin());
-    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
-      if (it->size() != 1) continue;
-      const qint64 local = *it->cbegin();
-      const auto code = customers.local.codeOfId.constFind(local);
-      const std::optional<QString> family = unknown.value(it.key());
-      if (family && code->family && *family != *code->family) continue;
-      if (packageCodes.contains(customerKey(code->family.value_or(QString()), code->number))) continue;
-      // Two keys are two people, whatever documents they seem to share.
-      const LocalCustomer* l = customers.local.ofId(local);
-      if (l && !l->key.isEmpty() && keyOf.contains(it.key())) continue;
-      out.same.insert(it.key(), local);
-    }
-  } catch (const std::exception&) {
-    return {};  // the documents section says what is wrong with the package
-  } catch (const Stop&) {
-    return {};
-  }
-  return out;
-}
-
 // The goods section: the tree and the goods in one transaction, then the stock rows in another.
 // Answers the continuity message when the stock rows do not continue the branch's.
 std::optional<QString> goods(db::Connection& c, package::Package& pkg, const Source& goodsRows, int& added) {
@@ -1236,6 +620,97 @@ std::optional<Outcome> refusedPackage(package::Package& pkg, PackageKind kind) {
   const QString damaged = pkg.damaged();
   if (!damaged.isEmpty()) return Outcome{kDamagedPackage + fileOf(damaged), fileOf(damaged), QStringLiteral("the table fails its checks")};
   return std::nullopt;
+}
+
+// Package heads whose key a local head holds that the same-document test would not call the same
+// document by its head (type, date, time of entry, amount, stores; the number aside): one line each.
+// One pass over the local heads, for the keys the package holds.
+QStringList documentsOfOtherKeys(db::Connection& c, package::Package& pkg) {
+  const std::optional<Source> s = openSource(c, pkg, QStringLiteral("maincheck"), false);
+  if (!s || !s->has(QStringLiteral("djkey")) || !c.queryOne(QStringLiteral("SELECT 1 FROM pragma_table_info('maincheck') WHERE name = 'djkey'")))
+    return {};
+  QHash<QString, qint64> rowOfKey;
+  for (const auto& [value, rowid] : s->table->keys(QStringLiteral("djkey")))
+    if (common::IsRowKey(value.trimmed())) rowOfKey.insert(value.trimmed(), rowid);
+  if (rowOfKey.isEmpty()) return {};
+  const QStringList same = samedocument::HeadColumns([&s](const QString& column) { return s->has(column); });
+  const QString columns = same.isEmpty() ? QString() : QLatin1String(", ") + same.join(QLatin1String(", "));
+  std::vector<qint64> rowids;
+  QHash<qint64, QString> heldOfRow;  // package rowid -> the local head's key and number
+  QHash<qint64, QString> localHead;
+  for (const db::Row& r : c.query(QStringLiteral("SELECT number, djkey%1 FROM maincheck WHERE coalesce(djkey, '') <> ''").arg(columns))) {
+    const auto it = rowOfKey.constFind(r.text(QStringLiteral("djkey")).trimmed());
+    if (it == rowOfKey.constEnd() || heldOfRow.contains(*it)) continue;
+    rowids.push_back(*it);
+    heldOfRow.insert(*it, r.text(QStringLiteral("number")));
+    localHead.insert(*it, samedocument::HeadKey(r, same));
+  }
+  QStringList out;
+  if (rowids.empty()) return out;
+  QStringList read = same;
+  for (const char* column : {"djtype", "number", "rq"})
+    if (s->has(QLatin1String(column)) && !read.contains(QLatin1String(column))) read << QLatin1String(column);
+  std::sort(rowids.begin(), rowids.end());
+  const std::vector<db::Row> heads = s->table->rowsAt(read, rowids);
+  for (size_t i = 0; i < heads.size() && i < rowids.size(); ++i)
+    if (samedocument::HeadKey(heads[i], same) != localHead.value(rowids[i]))
+      out << QStringLiteral("单据 %1 %2 %3：本系统中有同一标识的另一张单据 %4")
+                 .arg(heads[i].text(QStringLiteral("djtype")), heads[i].text(QStringLiteral("number")), heads[i].text(QStringLiteral("rq")),
+                      heldOfRow.value(rowids[i]));
+  return out;
+}
+
+// Refuses, before anything is written, a package whose customers' or documents' keys were not made
+// by this system (neither empty nor 32 lower-case hexadecimal digits) or that gives one key to two of
+// its rows: such a package was changed outside the product, and any row of it may name another person
+// or document here. The reply names the rows. Reads only.
+std::optional<Outcome> refusedKeys(db::Connection& c, package::Package& pkg) {
+  QStringList lines;
+  const auto check = [&](const QString& table, const char* keyColumn, const QString& what, const QStringList& shownColumns) {
+    const std::optional<Source> s = openSource(c, pkg, table, false);
+    if (!s || !s->has(QLatin1String(keyColumn))) return;
+    QHash<QString, std::vector<qint64>> rowsOfKey;
+    std::vector<qint64> malformed;
+    for (const auto& [value, rowid] : s->table->keys(QLatin1String(keyColumn))) {
+      const QString key = value.trimmed();
+      if (key.isEmpty()) continue;
+      if (!common::IsRowKey(key)) malformed.push_back(rowid);
+      rowsOfKey[key].push_back(rowid);
+    }
+    QStringList columns;
+    for (const QString& column : shownColumns)
+      if (s->has(column)) columns << column;
+    const auto shown = [&](const std::vector<qint64>& rowids) {
+      QStringList out;
+      for (const db::Row& r : s->table->rowsAt(columns, rowids)) {
+        QStringList parts;
+        for (const QString& column : columns) parts << r.text(column).trimmed();
+        out << parts.join(QLatin1Char(' '));
+      }
+      return out;
+    };
+    if (!malformed.empty()) {
+      const std::vector<db::Row> keys = s->table->rowsAt({QLatin1String(keyColumn)}, malformed);
+      const QStringList rows = shown(malformed);
+      for (qsizetype i = 0; i < rows.size() && i < qsizetype(keys.size()); ++i)
+        lines << QStringLiteral("%1 %2：标识“%3”不是 32 位小写十六进制数字").arg(what, rows.at(i), keys.at(size_t(i)).text(QLatin1String(keyColumn)));
+    }
+    for (auto it = rowsOfKey.cbegin(); it != rowsOfKey.cend(); ++it)
+      if (it->size() > 1) {
+        QStringList rows = shown(*it);
+        rows.sort();
+        lines << QStringLiteral("%1 %2：同一个标识").arg(what, rows.join(QStringLiteral("、")));
+      }
+  };
+  check(QStringLiteral("customer"), "khkey", QStringLiteral("客户"), {QStringLiteral("class"), QStringLiteral("number"), QStringLiteral("name")});
+  check(QStringLiteral("maincheck"), "djkey", QStringLiteral("单据"), {QStringLiteral("djtype"), QStringLiteral("number"), QStringLiteral("rq")});
+  lines << documentsOfOtherKeys(c, pkg);
+  if (lines.isEmpty()) return std::nullopt;
+  lines.sort();
+  const qsizetype count = lines.size();
+  if (count > 20) lines = lines.mid(0, 20) << QStringLiteral("……");
+  lines.prepend(kForeignKeys);
+  return Outcome{lines.join(QLatin1Char('\n')), QStringLiteral("intemp"), QStringLiteral("%1 rows of keys not made by this system or given twice").arg(count)};
 }
 
 // The number kinds a branch must keep apart from the head office's and the other branches'.
@@ -1397,22 +872,6 @@ void raiseNumbersPastImported(db::Connection& c) {
   }
 }
 
-// The earliest date of this site's unreversed documents on these customers; empty when none (or
-// when it cannot be read: the advice then names no date).
-QString firstDocumentOn(db::Connection& c, const QList<qint64>& customers) {
-  QString first;
-  try {
-    for (const qint64 id : customers) {
-      const QString date = db::valueText(c.scalar(
-          QStringLiteral("SELECT min(rq) FROM maincheck WHERE customerid = ? AND coalesce(ifrollback, '') <> 'true'"), {id}));
-      if (!date.trimmed().isEmpty() && (first.isEmpty() || date.trimmed() < first)) first = date.trimmed();
-    }
-  } catch (const std::exception&) {
-    return {};
-  }
-  return first;
-}
-
 // The report of a run, knowing the importing site's partner prefixes.
 Report startReport(db::Connection& c, bool branchPackage) {
   Report report;
@@ -1456,10 +915,12 @@ Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
   return {report.text(), QStringLiteral("intemp"), report.summary(), false, report.items()};
 }
 
-Outcome runHeadOfficeImport(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
+// At a branch: the head office's package.
+Outcome runImportAtBranch(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(pkg, PackageKind::HeadOffice)) return *refused;
+  if (std::optional<Outcome> refused = refusedKeys(c, pkg)) return *refused;
   CustomerMap customers = customerMap(c, pkg);
-  customers.recoded = findRecodes(c, pkg, customers, memos.maincheck);
+  customers.recoded = recodesOf(c, pkg, customers, memos.maincheck);
   const Recodes& recodes = customers.recoded;
   if (std::optional<Outcome> refused = refusedPrefixes(c, pkg, recodes)) return *refused;
   Report report = startReport(c, false);
@@ -1505,15 +966,17 @@ Outcome runHeadOfficeImport(db::Connection& c, package::Package& pkg, const Memo
   return finished(stopped, report);
 }
 
-Outcome runBranchImport(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
+// At the head office: a branch's package.
+Outcome runImportAtHeadOffice(db::Connection& c, package::Package& pkg, const MemoColumns& memos) {
   if (std::optional<Outcome> refused = refusedPackage(pkg, PackageKind::Branch)) return *refused;
+  if (std::optional<Outcome> refused = refusedKeys(c, pkg)) return *refused;
   Report report = startReport(c, true);
   report.branchPrefixes = packagePrefixes(c, pkg);
   std::optional<Outcome> stopped;
   QString at = fileOf(QStringLiteral("customer"));
   try {
     CustomerMap customers = customerMap(c, pkg);
-    customers.recoded = findRecodes(c, pkg, customers, memos.maincheck);
+    customers.recoded = recodesOf(c, pkg, customers, memos.maincheck);
     if (auto s = openSource(c, pkg, QStringLiteral("customer")))
       headOfficeCustomers(c, *s, memos.customer, customers.recoded, report);
     customers.local = localCustomers(c);
@@ -1564,13 +1027,13 @@ MemoColumns memoColumns(db::Connection& local) {
 
 ImportResult importHeadOfficePackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   package::Package pkg(folder, packageTables());
-  const Outcome out = runHeadOfficeImport(c, pkg, memos);
+  const Outcome out = runImportAtBranch(c, pkg, memos);
   return {logged(QStringLiteral("dralldata"), out), out.advice};
 }
 
 ImportResult importBranchPackage(db::Connection& c, const QString& folder, const MemoColumns& memos) {
   package::Package pkg(folder, packageTables());
-  const Outcome out = runBranchImport(c, pkg, memos);
+  const Outcome out = runImportAtHeadOffice(c, pkg, memos);
   return {logged(QStringLiteral("drfddata"), out), out.advice};
 }
 

@@ -16,6 +16,9 @@ inline const QString kImportFailed = QStringLiteral("操作失败。");
 inline const QString kStockNotContinued = QStringLiteral("总部导出的商品信息不连续，请让总部导出全部商品后再进行此项操作。");
 inline const QString kNotBranchPackage = QStringLiteral("此数据包不是分店导出的数据。");
 inline const QString kNotHeadOfficePackage = QStringLiteral("此数据包不是总部导出的数据。");
+// Followed by one line for each row of the package whose key this system did not make, that shares
+// its key with another row, or (a document) whose key is another document's here.
+inline const QString kForeignKeys = QStringLiteral("数据包没有导入：其中有的客户标识或单据标识不是本系统生成的，或者两行用了同一个标识，或者单据标识是本系统中另一张单据的（数据包在本系统之外被改过，请对方重新导出）：");
 // Followed by the file name of the table that failed its checks.
 inline const QString kDamagedPackage = QStringLiteral("文件已经损坏：");
 // A branch refuses the head office's package until it numbers its partners and documents apart;
@@ -52,7 +55,8 @@ struct ImportAdvice {
     RaiseCounter,
     // Two people under one code `changedCode`, each with her own key: the branch gives its customer
     // `changedName` the code `keptCode` in 零售客户修改 (批发客户修改, 供货商修改), at a branch then imports
-    // the package again (`importAgain`); the other one (`keptName`) keeps the code.
+    // the package again (`importAgain`); the other one (`keptName`) keeps the code. `keptCode` is the
+    // next under the branch's own prefix; empty while the branch has none: it chooses one first.
     TwoPeopleOneCode,
   };
   Kind kind{};

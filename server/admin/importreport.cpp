@@ -22,13 +22,14 @@ QString exportAgain(const QString& from) {
 QString numberAfter(const QString& prefix, qint64 largest) { return prefix + QStringLiteral("%1").arg(largest + 1, 6, 10, QLatin1Char('0')); }
 
 // The window of a family's kind in which its customers take another code.
-QString windowOfFamily(const QString& family) {
+QString kindOfFamily(const QString& family) {
   for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
     const QString k = QString::fromUtf8(kind);
-    if (common::NumberFamilyOfKind(k) == family) return QStringLiteral("“%1信息”→“修改”").arg(k);
+    if (common::NumberFamilyOfKind(k) == family) return k;
   }
-  return QStringLiteral("“零售客户信息”→“修改”");
+  return QStringLiteral("零售客户");
 }
+QString windowOfFamily(const QString& family) { return QStringLiteral("“%1信息”→“修改”").arg(kindOfFamily(family)); }
 
 // The way out of numbers held by different documents, the same at both sites: the branch gives its
 // own document a new number, imports the package again where it was held back there, and exports it
@@ -159,15 +160,21 @@ QString ImportReport::text() const {
   if (!twoPeople.empty()) {
     lines << QStringLiteral("%1 个客户没有导入：同一编号下是两个不同的客户（各自有自己的客户标识），不是同一个人，不要把他们的名称改成一致：")
                  .arg(qsizetype(twoPeople.size()));
-    for (const ImportAdvice& a : twoPeople)
+    for (const ImportAdvice& a : twoPeople) {
+      // Her new code is under the branch's own prefix: a branch without one chooses it first.
+      const QString newCode =
+          !a.keptCode.isEmpty() ? a.keptCode
+                                : QStringLiteral("%1自动编号前缀下的下一个编号（%2先在“系统配置”→“自动编号配置”中为%1选一个总部和其他分店都没有用过的前缀）")
+                                      .arg(kindOfFamily(a.family), branchPackage ? QStringLiteral("分店") : QStringLiteral("本店"));
       lines << (branchPackage ? QStringLiteral("%1 %2（分店：%3；总部：%4）：请分店在%5中把 %3 的编号 %2 改为 %6，然后导出")
                               : QStringLiteral("%1 %2（本店：%3；总部：%4）：请在本店的%5中把 %3 的编号 %2 改为 %6，再导入一次这个数据包，然后导出%7"))
-                   .arg(a.family, a.changedCode, a.changedName, a.keptName, windowOfFamily(a.family), a.keptCode,
+                   .arg(a.family, a.changedCode, a.changedName, a.keptName, windowOfFamily(a.family), newCode,
                         // The head office held back her documents: a 新增 export never carries them again.
                         branchPackage || firstOfTwoPeople.isEmpty() ? QString()
                                                                     : QStringLiteral("这些客户的单据：") + exportAgain(firstOfTwoPeople))
                    .trimmed() +
                QStringLiteral("。");
+    }
   }
   if (!documentsWithoutCustomer.isEmpty()) {
     lines << QStringLiteral("%1 张单据没有导入，本系统中找不到或不能确定它们的客户（%2）。")
@@ -177,6 +184,14 @@ QString ImportReport::text() const {
       lines << QStringLiteral("在总部改好的，再导入一次这个数据包；在分店改好的，请分店再导出这些单据：") + exportAgain(firstWithoutCustomer) +
                    QStringLiteral("。");
   }
+  if (!documentsRenumbered.isEmpty())
+    lines << QStringLiteral("%1 张单据本系统中已有，但编号不同（在一店用“修改单据编号”改过编号），请在一店把编号改成和另一店一致（%2）。")
+                 .arg(documentsRenumbered.size())
+                 .arg(first(documentsRenumbered));
+  if (!documentsWithoutIntroducer.isEmpty())
+    lines << QStringLiteral("%1 张单据已经导入，但本系统中找不到它们的介绍人，审核时介绍人的积分不给任何客户（%2）。")
+                 .arg(documentsWithoutIntroducer.size())
+                 .arg(first(documentsWithoutIntroducer));
   if (!recordsWithoutCustomer.isEmpty())
     lines << QStringLiteral("%1 份客户病历没有导入，本系统中找不到或不能确定它们的客户（%2）。")
                  .arg(recordsWithoutCustomer.size())

@@ -38,9 +38,15 @@ struct HeldNumber {
 // The digits' prefix of a number: what stands before its last digits.
 QString digitsPrefix(const QString& number);
 
+// The introducer of an imported document whose introducer this site does not hold: an id no customer
+// takes, so that posting gives her share to no one.
+inline constexpr qint64 kIntroducerNotHere = -1;
+
 struct ImportReport {
   std::vector<HeldNumber> held{};  // documents whose number a different local document holds
   QStringList documentsWithoutCustomer{};
+  QStringList documentsWithoutIntroducer{};  // imported with no introducer here: her share goes to no one
+  QStringList documentsRenumbered{};   // held here under their key and another number
   QString firstWithoutCustomer{};  // the earliest date of those documents
   QStringList recordsWithoutCustomer{};
   QStringList customersOfDoubledCodes{};
@@ -159,7 +165,8 @@ struct ImportReport {
   std::vector<ImportAdvice> advice{};  // the renumberings, named once the run has seen every number
 
   bool empty() const {
-    return held.empty() && documentsWithoutCustomer.isEmpty() && recordsWithoutCustomer.isEmpty() && customersOfDoubledCodes.isEmpty() &&
+    return held.empty() && documentsWithoutCustomer.isEmpty() && documentsWithoutIntroducer.isEmpty() &&
+           documentsRenumbered.isEmpty() && recordsWithoutCustomer.isEmpty() && customersOfDoubledCodes.isEmpty() &&
            doubledCodes.isEmpty() && customersOfOtherNames.isEmpty() && recoded.empty() && twoPeople.empty();
   }
   // Every advice item of the reply.
@@ -176,7 +183,8 @@ struct ImportReport {
     return QStringLiteral("not everything imported: %1 documents whose number another document holds, %2 documents and %3 "
                           "records without their customer, %4 customers of doubled codes, %5 customers of another name, "
                           "%6 customers recoded, %7 documents whose number this site's own reversed documents hold, "
-                          "%8 codes held by two people")
+                          "%8 codes held by two people, %9 documents without their introducer, "
+                          "%10 documents held under another number")
         .arg(qsizetype(held.size()) - reversedOnly)
         .arg(documentsWithoutCustomer.size())
         .arg(recordsWithoutCustomer.size())
@@ -184,7 +192,9 @@ struct ImportReport {
         .arg(customersOfOtherNames.size())
         .arg(qsizetype(recoded.size()))
         .arg(reversedOnly)
-        .arg(qsizetype(twoPeople.size()));
+        .arg(qsizetype(twoPeople.size()))
+        .arg(documentsWithoutIntroducer.size())
+        .arg(documentsRenumbered.size());
   }
   QString text() const;
 

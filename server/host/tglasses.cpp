@@ -186,6 +186,9 @@ bool Tglasses::openAccountSet(const QString& file) {
     try {
       if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'khkey'"))
         c->exec("ALTER TABLE customer ADD COLUMN khkey TEXT");
+      // So do customers changed before a change was stamped: their rows read as older than any stamped one.
+      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'khstamp'"))
+        c->exec("ALTER TABLE customer ADD COLUMN khstamp TEXT");
       if (!c->queryOne("SELECT 1 FROM pragma_table_info('maincheck') WHERE name = 'djkey'"))
         c->exec("ALTER TABLE maincheck ADD COLUMN djkey TEXT");
     } catch (const db::Error&) {

@@ -10,6 +10,7 @@
 #include "common/exchangemarks.h"
 #include "common/record.h"
 #include "common/rights.h"
+#include "common/rowkey.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/db/numbers.h"
@@ -47,8 +48,8 @@ common::RecordItemFilter itemFilter(WriterContext& ctx, const QString& wname, co
     if ((lower == QLatin1String("xfmoney") || lower == QLatin1String("jf") || lower == QLatin1String("gmcs")) &&
         !pointsRight)
       return false;
-    // A customer's key is the server's: minted once, never sent by a window.
-    if (lower == QLatin1String("khkey")) return false;
+    // A customer's key and the stamp of her change are the server's: never sent by a window.
+    if (lower == QLatin1String("khkey") || lower == QLatin1String("khstamp")) return false;
     return !isBalanceColumn(table, name);
   };
 }
@@ -119,6 +120,7 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
     const bool systemSubject = isTable(*table, "subject") && IsSystemSubject(row->text(QStringLiteral("name")));
     const QVariant storedName = row->value(QStringLiteral("name")), storedClass = row->value(QStringLiteral("class"));
     const QString storedNumber = row->text(QStringLiteral("number"));
+    const common::RecordRow before = *row;
     common::ApplyRecordText(*row, data1, itemFilter(ctx, wname, *table));
     if (systemSubject) {
       row->set(QStringLiteral("name"), storedName);
@@ -130,6 +132,10 @@ QString modifyRecord(WriterContext& ctx, const QString& wname, const QString& ke
              {row->value(QStringLiteral("number")), row->value(QStringLiteral("name")), *id});
     if (wname == kCustomerNoteKind) setIfPresent(*row, QStringLiteral("runner"), ctx.userName);
     if (IsCustomerKind(wname)) fillSpelling(*row, wname);
+    // A customer changed here is stamped, so that her values travel as set after any held elsewhere
+    // before, and an older package's never take them back.
+    if (isTable(*table, "customer") && row->has(QStringLiteral("khstamp")) && row->values() != before.values())
+      row->set(QStringLiteral("khstamp"), common::NewChangeStamp(row->text(QStringLiteral("khstamp"))));
     row->update(c, *table);
     // After a change of her code or name, her latest document and her own row travel again with the
     // next 新增 export: the other site knows her by her key, or (a row from before keys) by that sale.

@@ -138,6 +138,8 @@ class ChainTest : public ::testing::Test {
     for (const auto& [kind, prefix] : {std::pair<const char*, QString>{"零售客户", customerPrefix}, {"批发客户", customerPrefix + "P"},
                                        {"供货商", customerPrefix + "G"}, {"单据", documentPrefix}})
       common::WriteSetting(*s.c, common::kAutoNumberGroup, QString::fromUtf8(kind) + "自动编号前缀", prefix);
+    // An introducer named on a sale takes half its points, at every site alike.
+    common::WriteSetting(*s.c, "打折配置", "介绍人的积分比率", "0.5");
     t.commit();
     return s;
   }
@@ -185,7 +187,7 @@ class ChainTest : public ::testing::Test {
     log << s.name + " adds " + number + " " + name + " " + phone;
     return id;
   }
-  void sell(Site& s, qint64 customer, int n, const QString& type = "零售单") {
+  void sell(Site& s, qint64 customer, int n, const QString& type = "零售单", qint64 introducer = 0) {
     db::Connection& c = s.db();
     const QString tag = nextTag();
     qint64 id = 0;
@@ -194,9 +196,9 @@ class ChainTest : public ::testing::Test {
       const QString number = common::NextAutoNumber(c, "单据", common::MissingPrefix::Add);
       id = common::NextId(c, "maincheck");
       // The key the document writer gives every head it stores.
-      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid, djkey) "
-             "VALUES (?, ?, ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1, ?)",
-             {id, type, number, date, s.store, customer, 100.0 * n, 100.0 * n, tag, common::newRowKey()});
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, jsrid, cjmoney, sfmoney, zy, subjectid, djkey) "
+             "VALUES (?, ?, ?, ?, 'false', 'false', ?, ?, ?, ?, ?, ?, 1, ?)",
+             {id, type, number, date, s.store, customer, introducer, 100.0 * n, 100.0 * n, tag, common::newRowKey()});
       c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, ?, 100, 1, ?, ?)",
              {common::NextId(c, "detailcheck"), id, n, 100.0 * n, 10 * n});
       t.commit();
@@ -681,6 +683,8 @@ class ChainTest : public ::testing::Test {
     // customer recoded, a new customer prefix, wholesale sales, a file put back.
     std::mt19937 extras(seed * 130363u + 11u);
     const auto extraChance = [&](int percent) { return int(extras() % 100) < percent; };
+    // And introducers, named on some sales: another of the site's own customers.
+    std::mt19937 introducers(seed * 15485863u + 17u);
     int cards = 0;
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
@@ -718,7 +722,8 @@ class ChainTest : public ::testing::Test {
           const bool returning = !own.isEmpty() && chance(50);
           const qint64 customer = returning ? own.at(random() % own.size()) : addCustomer(s, names.at(random() % names.size()));
           if (!returning) own << customer;
-          sell(s, customer, 1 + int(random() % 3));
+          const qint64 introducer = own.size() > 1 && int(introducers() % 100) < 25 ? own.at(int(introducers() % own.size())) : 0;
+          sell(s, customer, 1 + int(random() % 3), "零售单", introducer == customer ? 0 : introducer);
         }
         if (!own.isEmpty() && chance(40)) recode(s, own.at(random() % own.size()), true, chance(50));
         if (!own.isEmpty() && renameChance(25)) recode(s, own.at(renames() % own.size()), false, true);
@@ -909,6 +914,15 @@ class CustomerKeyTest : public ChainTest {
     for (const char* site : {"总部", "东门", "西街"})
       EXPECT_EQ(person(QString::fromUtf8(site), phone), expected) << site << " " << phone.toStdString() << "\n" << log.join('\n').toStdString();
   }
+  // The head office's one way out for two people under one code followed at the branch: her new
+  // code, all its documents exported, and a round after.
+  void followTwoPeopleAdvice(Site& branch, const admin::ImportAdvice& a) {
+    recodeApart(branch, a);
+    importAtHeadOffice(branch, exportBranch(branch, true));
+    exportHeadOffice();
+    for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+    exchangeAgain();
+  }
   // One exchange: each branch's 新增 export at the head office, the head office's package at each
   // branch, every advice followed.
   void exchange(bool newCustomers = false) {
@@ -1028,8 +1042,9 @@ TEST_F(CustomerKeyTest, ACustomerRecodedBeforeHerFirstSaleIsHeldOnce) {
 }
 
 // 李东门 recoded DL000001 → DL000003 at 东门, which travelled; then 东门's file is put back (its export
-// marks as in the copy) and she buys as DL000001. Her key says who she is: once at every site, under
-// the code 东门 now gives her (her code is 东门's prefix, so 东门 sets it), both sales on her.
+// marks as in the copy) and she buys as DL000001. Her key says who she is: once at every site, both
+// sales on her, under DL000003: the later change, which the copy's older row never takes back (the
+// head office's next package gives it to 东门 again).
 TEST_F(CustomerKeyTest, ARestoreByPuttingTheFileBackLeavesHerOnce) {
   chain(false);
   Site& d = sites["东门"];
@@ -1048,12 +1063,12 @@ TEST_F(CustomerKeyTest, ARestoreByPuttingTheFileBackLeavesHerOnce) {
   sell(d, li, 2);
   exchange();
   expectInvariants(2);
-  expectEverywhere(phone, "DL000001 李东门 300/30/2");
+  expectEverywhere(phone, "DL000003 李东门 300/30/2");
 }
 
-// 西街's 王芳 XL000001 given DL000001 at 东门: her code is 西街's prefix at the head office, so 西街 sets
-// it; 东门's change is not taken and 东门 takes XL000001 back. Over three rounds the head office's code
-// stays XL000001 and every site agrees after each.
+// 西街's 王芳 XL000001 given a code of 东门's at 东门: the later change, it travels and stands at every
+// site; 西街's packages that still carry XL000001 (set before) never take it back. Over three rounds
+// the code stays 东门's and every site agrees after each.
 TEST_F(CustomerKeyTest, ABranchsCustomerRecodedAtAnotherBranchDoesNotGoBackAndForth) {
   chain(false);
   Site& x = sites["西街"];
@@ -1064,7 +1079,8 @@ TEST_F(CustomerKeyTest, ABranchsCustomerRecodedAtAnotherBranchDoesNotGoBackAndFo
   sell(x, wang, 1);
   exchange();
   const qint64 atEast = d.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong();
-  saveCustomer(d, atEast, nextCode(d), "王芳");
+  const QString code = nextCode(d);
+  saveCustomer(d, atEast, code, "王芳");
   for (int round = 1; round <= 3; ++round) {
     date = QStringLiteral("2024-03-%1").arg(round + 2, 2, 10, QLatin1Char('0'));
     // She buys at 东门 too, so its package carries her as the newer row.
@@ -1072,7 +1088,7 @@ TEST_F(CustomerKeyTest, ABranchsCustomerRecodedAtAnotherBranchDoesNotGoBackAndFo
     sell(x, wang, 1);
     exchange();
     expectInvariants(round);
-    expectEverywhere(phone, QStringLiteral("XL000001 王芳 %1/%2/%3").arg(100 * (round + 2)).arg(10 * (round + 2)).arg(round + 2));
+    expectEverywhere(phone, QStringLiteral("%4 王芳 %1/%2/%3").arg(100 * (round + 2)).arg(10 * (round + 2)).arg(round + 2).arg(code));
   }
 }
 
@@ -1158,6 +1174,375 @@ TEST_F(CustomerKeyTest, ACustomerRecodedBeforeTheUpgradeEndsHeldOnce) {
   EXPECT_FALSE(key("总部").isEmpty());
   EXPECT_EQ(key("东门"), key("总部"));
   EXPECT_EQ(key("西街"), key("总部"));
+}
+
+}  // namespace
+
+// --- A key the head office does not hold against its own keyless row ---
+
+namespace {
+
+// 东门客 DL000001, made at 东门 before keys, bought there and travelled; both sets are then of before
+// keys. 东门's copy from before her is put back and its new walk-in 吴东门, keyed, takes DL000001 again,
+// which the head office holds keyless for 东门客, with none of the package's documents on her: two
+// people, and the reply gives one way out, never "make the names agree" nor "two different customers?".
+// Followed, each is held once at the three sites with her own sale.
+TEST_F(CustomerKeyTest, AKeyTheHeadOfficeDoesNotHoldAgainstItsKeylessRowIsTwoPeople) {
+  chain(false);
+  Site& d = sites["东门"];
+  const QString copy = keepCopy(d, 0);
+  date = "2024-03-02";
+  const qint64 east = addCustomer(d, "东门客", "/零售客户", true);
+  const QString eastPhone = phoneOf(d, east);
+  sell(d, east, 2);
+  exchange();
+  for (auto& [name, s] : sites) s.db().exec("UPDATE customer SET khkey = NULL");
+  restore(d, copy);
+  newDocumentPrefix(d);
+  const qint64 wu = addCustomer(d, "吴东门");
+  const QString wuPhone = phoneOf(d, wu);
+  ASSERT_EQ(db::valueText(d.db().scalar("SELECT number FROM customer WHERE id = ?", {wu})), "DL000001");
+  sell(d, wu, 1);
+  unpack(exportBranch(d, false));
+  const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
+  log << "总部 imports 东门: " + r.reply;
+  ASSERT_EQ(r.advice.size(), 1u) << r.reply.toStdString();
+  EXPECT_EQ(r.advice.front().kind, Kind::TwoPeopleOneCode) << r.reply.toStdString();
+  EXPECT_EQ(r.advice.front().changedName, "吴东门");
+  EXPECT_EQ(r.advice.front().keptCode, "DL000002");
+  followTwoPeopleAdvice(d, r.advice.front());
+  expectInvariants(2);
+  expectEverywhere(eastPhone, "DL000001 东门客 200/20/1");
+  expectEverywhere(wuPhone, "DL000002 吴东门 100/10/1");
+}
+
+// The head office's copy from before keys put back: 东门客 keyless there, keyed at 东门. 东门's package of
+// all its documents carries her earlier sale, which the head office holds on its keyless 东门客: one
+// person, who takes her key; her new sale goes onto her, and she is held once at every site.
+TEST_F(CustomerKeyTest, AKeyTheHeadOfficeLostGoesBackToItsRowByHerDocuments) {
+  chain(false);
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 east = addCustomer(d, "东门客");
+  const QString phone = phoneOf(d, east);
+  sell(d, east, 2);
+  exchange();
+  sites["总部"].db().exec("UPDATE customer SET khkey = NULL");
+  sites["总部"].db().exec("UPDATE maincheck SET djkey = NULL");
+  sell(d, east, 1);
+  importAtHeadOffice(d, exportBranch(d, true));
+  exportHeadOffice();
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  expectInvariants(2);
+  expectEverywhere(phone, "DL000001 东门客 300/30/2");
+  for (const char* site : {"总部", "西街"})
+    EXPECT_EQ(db::valueText(sites[QString::fromUtf8(site)].db().scalar("SELECT khkey FROM customer WHERE lxphone = ?", {phone})),
+              db::valueText(d.db().scalar("SELECT khkey FROM customer WHERE id = ?", {east})))
+        << site;
+}
+
+}  // namespace
+
+// --- An introducer is a person by her key ---
+
+namespace {
+
+// 西街's 乙 buys with 甲, 西街's too, as her introducer; the head office's own 总部客 holds at the head
+// office the id 甲 holds at 西街. 甲's share is hers at the three sites, never 总部客's. A package of
+// 西街's that lacks 甲 (changed outside the product) brings 乙's next sale with the share going to no
+// one, and the reply names the sale.
+TEST_F(CustomerKeyTest, AnIntroducersShareIsHersAtEverySite) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 office = addCustomer(h, "总部客");
+  const qint64 jia = addCustomer(x, "甲"), yi = addCustomer(x, "乙");
+  ASSERT_EQ(jia, office);  // the id the sale names is 总部客's at the head office
+  const QString officePhone = phoneOf(h, office), jiaPhone = phoneOf(x, jia), yiPhone = phoneOf(x, yi);
+  sell(x, yi, 1, "零售单", jia);
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(jiaPhone, "XL000001 甲 0/5/0");
+  expectEverywhere(yiPhone, "XL000002 乙 100/5/1");
+  expectEverywhere(officePhone, "ZL000001 总部客 0/0/0");
+
+  sell(x, yi, 2, "零售单", jia);
+  const QString number = db::valueText(x.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)}));
+  ASSERT_FALSE(number.isEmpty());
+  const QString package = exportBranch(x, false);
+  {
+    db::Connection forged(QDir(package).filePath("customer.db"));
+    forged.exec("DELETE FROM customer WHERE lxphone = ?", {jiaPhone});
+  }
+  unpack(package);
+  const admin::ImportResult r = admin::importBranchPackage(h.db(), in, {});
+  EXPECT_TRUE(r.reply.contains("1 张单据已经导入，但本系统中找不到它们的介绍人，审核时介绍人的积分不给任何客户（" + number)) << r.reply.toStdString();
+  postImported(h);
+  EXPECT_EQ(person("总部", yiPhone), "XL000002 乙 300/15/2");
+  EXPECT_EQ(person("总部", jiaPhone), "XL000001 甲 0/5/0");
+  EXPECT_EQ(person("总部", officePhone), "ZL000001 总部客 0/0/0");
+}
+
+// 甲 introduced 乙's sale at 西街 and bought nothing herself; 客户清理 at 西街 removes her. The head
+// office's package brings her back, and her share is counted again from the sale she introduced: 0/5/0
+// at the three sites.
+TEST_F(CustomerKeyTest, AnIntroducerRemovedByCustomerCleanUpComesBackWithHerShare) {
+  chain(false);
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(x, "甲"), yi = addCustomer(x, "乙");
+  const QString jiaPhone = phoneOf(x, jia);
+  sell(x, yi, 1, "零售单", jia);
+  exchange();
+  cleanUp(x, jia);
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(jiaPhone, "XL000001 甲 0/5/0");
+}
+
+}  // namespace
+
+// --- The free code for two people ---
+
+namespace {
+
+// 东门 gives its new 吴东门 XL000001 by hand, the code the head office holds for 西街's 孙西街. The head
+// office's reply asks 东门 to give 吴东门 the next code under 东门's own prefix, never one of 西街's
+// (which 西街 would find above its counter and refuse the head office's whole package for); followed,
+// each is held once at the three sites and 西街's counter never moves. An older package, which does not
+// tell 东门's prefix, asks 东门 to choose one first.
+TEST_F(CustomerKeyTest, TheFreeCodeForTwoPeopleIsUnderTheChangingSitesOwnPrefix) {
+  chain(false);
+  Site& d = sites["东门"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  const QString sunPhone = phoneOf(x, sun);
+  sell(x, sun, 1);
+  importAtHeadOffice(x, exportBranch(x, false));
+  const qint64 wu = addCustomer(d, "吴东门");
+  const QString wuPhone = phoneOf(d, wu);
+  addCustomer(d, "李东门");  // DL000002: the package's own code under 东门's prefix
+  saveCustomer(d, wu, "XL000001", "吴东门");
+  sell(d, wu, 2);
+  const QString package = exportBranch(d, false);
+  unpack(package);
+  QFile::remove(QDir(in).filePath("systemset.db"));
+  const admin::ImportResult older = admin::importBranchPackage(sites["总部"].db(), in, {});
+  EXPECT_TRUE(older.reply.contains("把 吴东门 的编号 XL000001 改为 零售客户自动编号前缀下的下一个编号（分店先在“系统配置”→“自动编号配置”中为零售客户选一个"))
+      << older.reply.toStdString();
+  unpack(package);
+  const admin::ImportResult r = admin::importBranchPackage(sites["总部"].db(), in, {});
+  log << "总部 imports 东门: " + r.reply;
+  ASSERT_EQ(r.advice.size(), 1u) << r.reply.toStdString();
+  EXPECT_EQ(r.advice.front().kind, Kind::TwoPeopleOneCode);
+  EXPECT_EQ(r.advice.front().keptCode, "DL000003") << r.reply.toStdString();
+  followTwoPeopleAdvice(d, r.advice.front());
+  expectInvariants(2);
+  expectEverywhere(sunPhone, "XL000001 孙西街 100/10/1");
+  expectEverywhere(wuPhone, "DL000003 吴东门 200/20/1");
+  EXPECT_EQ(x.setting("零售客户自动编号当前号码"), "1");
+}
+
+}  // namespace
+
+// --- A package's keys are checked at either side ---
+
+namespace {
+
+// Packages changed outside the product, at the head office (西街's package) and at 西街 (the head
+// office's): a customer's key of 31 or 40 digits or not lower-case hex, one key on two customers, a
+// new sale given the key of a 批发单 the importing site holds refuse the package whole, naming the
+// rows, never merged or skipped with "true", asking no one to recode anyone; nothing changes.
+TEST_F(CustomerKeyTest, KeysNotMadeHereOrGivenTwiceAreRefusedAtEitherSide) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  addCustomer(x, "钱西街");
+  sell(x, sun, 1);
+  sell(x, addCustomer(x, "眼镜批发行", "/批发客户"), 1, "批发单");
+  const QString wholesaleKey = db::valueText(x.db().scalar("SELECT djkey FROM maincheck WHERE djtype = '批发单'"));
+  exchange();
+  sell(x, sun, 2);
+  const QString branchSale = db::valueText(x.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)}));
+  const QString branchPackage = exportBranch(x, true);
+  sell(h, addCustomer(h, "总部客"), 1);
+  const QString officeSale = db::valueText(h.db().scalar("SELECT number FROM maincheck WHERE zy = ?", {QStringLiteral("S%1").arg(tags)}));
+  exportHeadOffice();
+  struct Case {
+    const char* what;
+    const char* forge;  // on the package's table
+    const char* table;
+    QString reply;      // a line the reply holds
+    bool whole;         // the package refused whole
+  };
+  const QString first = "(SELECT min(rowid) FROM customer WHERE name = '孙西街')";
+  const std::vector<Case> cases{
+      {"31 digits", "UPDATE customer SET khkey = substr(khkey, 1, 31) WHERE rowid = ", "customer", "不是 32 位小写十六进制数字", true},
+      {"40 digits", "UPDATE customer SET khkey = khkey || '0123abcd' WHERE rowid = ", "customer", "不是 32 位小写十六进制数字", true},
+      {"not lower-case hex", "UPDATE customer SET khkey = upper(khkey) WHERE rowid = ", "customer", "不是 32 位小写十六进制数字", true},
+      {"one key on two rows", "UPDATE customer SET khkey = (SELECT khkey FROM customer WHERE name = '钱西街') WHERE rowid = ", "customer",
+       "钱西街：同一个标识", true},
+      {"a 批发单's key on a new sale", "UPDATE maincheck SET djkey = ? WHERE number = ?", "maincheck", "本系统中有同一标识的另一张单据 XM", true},
+  };
+  for (const bool atHeadOffice : {true, false}) {
+    Site& importer = atHeadOffice ? h : x;
+    const QString sale = atHeadOffice ? branchSale : officeSale;
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (atHeadOffice ? " at the head office" : " at 西街"));
+      unpack(atHeadOffice ? branchPackage : headOfficePackage);
+      {
+        db::Connection forged(QDir(in).filePath(QString::fromLatin1(k.table) + ".db"));
+        if (QString::fromLatin1(k.table) == "maincheck") {
+          forged.exec("DELETE FROM maincheck WHERE djkey = ?", {wholesaleKey});  // the package no longer holds it
+          forged.exec(QString::fromUtf8(k.forge), {wholesaleKey, sale});
+        }
+        else
+          forged.exec(QString::fromUtf8(k.forge) + first);
+      }
+      const auto count = [&](const char* table) { return importer.db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(); };
+      const qint64 customers = count("customer"), heads = count("maincheck");
+      const admin::ImportResult r = atHeadOffice ? admin::importBranchPackage(importer.db(), in, {}) : admin::importHeadOfficePackage(importer.db(), in, {});
+      EXPECT_TRUE(r.reply.contains(k.reply)) << r.reply.toStdString();
+      EXPECT_NE(r.reply, "true");
+      if (k.whole) {
+        EXPECT_TRUE(r.reply.startsWith(admin::kForeignKeys)) << r.reply.toStdString();
+        EXPECT_TRUE(r.reply.contains(k.table == std::string("customer") ? QString("孙西街") : sale)) << r.reply.toStdString();
+        EXPECT_EQ(count("customer"), customers);
+        EXPECT_EQ(count("maincheck"), heads);
+      } else {
+        EXPECT_TRUE(r.reply.contains(sale)) << r.reply.toStdString();
+        EXPECT_EQ(importer.db().scalar("SELECT count(*) FROM maincheck WHERE number = ?", {sale}).toLongLong(), 0);
+        EXPECT_EQ(importer.db().scalar("SELECT count(*) FROM maincheck WHERE djkey = ?", {wholesaleKey}).toLongLong(), 1);
+      }
+      EXPECT_TRUE(r.advice.empty()) << r.reply.toStdString();  // no site is asked to recode anyone
+    }
+  }
+  // The packages as made go in whole.
+  for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
+  importAtHeadOffice(x, branchPackage);
+  exchange();
+  expectInvariants(2);
+  // A sale renumbered at 西街 after it travelled is the same document under its key: held once at the
+  // head office, the number there kept, and the reply names both numbers.
+  const QString tag = db::valueText(x.db().scalar("SELECT zy FROM maincheck WHERE number = ?", {branchSale}));
+  renumber(x, branchSale, "XM000009");
+  unpack(exportBranch(x, true));
+  const admin::ImportResult r = admin::importBranchPackage(h.db(), in, {});
+  EXPECT_TRUE(r.reply.contains("本系统中已有，但编号不同")) << r.reply.toStdString();
+  EXPECT_TRUE(r.reply.contains("XM000009") && r.reply.contains("本系统中的编号：" + branchSale)) << r.reply.toStdString();
+  EXPECT_EQ(db::valueText(h.db().scalar("SELECT group_concat(number) FROM maincheck WHERE zy = ?", {tag})), branchSale);
+}
+
+}  // namespace
+
+// --- A change of a customer stands where it was made and travels, stamped; no older package takes it back ---
+
+namespace {
+
+class ChangeStampTest : public CustomerKeyTest {
+ protected:
+  QString named(const QString& site, const QString& phone) {
+    return db::valueText(sites[site].db().scalar("SELECT name FROM customer WHERE lxphone = ?", {phone}));
+  }
+};
+
+// Three rounds in a day, the customer renamed in the second and the third, each round's package kept:
+// 西街 imports the head office's packages 3, 1, 2 (东门 1, 2, 3), and the head office 西街's 3, 1, 2.
+// After each import she has the latest name; at the end every figure agrees at the three sites.
+TEST_F(ChangeStampTest, PackagesImportedThreeOneTwoEndAsInTheirOrder) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  const qint64 huang = addCustomer(h, "黄斌凤"), sun = addCustomer(x, "孙西街");
+  const QString huangPhone = phoneOf(h, huang), sunPhone = phoneOf(x, sun);
+  QStringList fromOffice, fromBranch;
+  const QStringList names{"", "二", "三"};
+  date = "2024-03-02";
+  for (int round = 1; round <= 3; ++round) {
+    if (round > 1) {
+      saveCustomer(h, huang, "ZL000001", "黄斌凤" + names.at(round - 1));
+      saveCustomer(x, sun, "XL000001", "孙西街" + names.at(round - 1));
+    }
+    sell(h, huang, round);
+    sell(x, sun, round);
+    exportHeadOffice();
+    fromOffice << headOfficePackage;
+    fromBranch << exportBranch(x, false);
+  }
+  for (const QString& package : fromOffice) {
+    headOfficePackage = package;
+    importAtBranch(sites["东门"]);
+  }
+  for (const int i : {2, 0, 1}) {
+    headOfficePackage = fromOffice.at(i);
+    importAtBranch(x);
+    EXPECT_EQ(named("西街", huangPhone), "黄斌凤三") << "after the head office's package " << i + 1 << "\n" << log.join('\n').toStdString();
+    importAtHeadOffice(x, fromBranch.at(i));
+    EXPECT_EQ(named("总部", sunPhone), "孙西街三") << "after 西街's package " << i + 1 << "\n" << log.join('\n').toStdString();
+  }
+  exchange();
+  expectInvariants(3);
+  expectEverywhere(huangPhone, "ZL000001 黄斌凤三 600/60/3");
+  expectEverywhere(sunPhone, "XL000001 孙西街三 600/60/3");
+}
+
+// A package of an earlier version carries no stamps: its customers' values are older than any stamped
+// change. The head office renames 西街's 孙西街 after 西街 made the package that still names her so; that
+// package, its khstamp column gone, leaves her new name at the head office, and the next round gives it
+// to 西街.
+TEST_F(ChangeStampTest, APackageOfAnEarlierVersionIsOlderThanAnyStampedChange) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 sun = addCustomer(x, "孙西街");
+  const QString phone = phoneOf(x, sun);
+  sell(x, sun, 1);
+  exchange();
+  sell(x, sun, 1);
+  const QString package = exportBranch(x, false);
+  saveCustomer(h, h.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong(), "XL000001", "孙西街二");
+  unpack(package);
+  {
+    db::Connection older(QDir(in).filePath("customer.db"));
+    older.exec("ALTER TABLE customer DROP COLUMN khstamp");
+  }
+  EXPECT_EQ(admin::importBranchPackage(h.db(), in, {}).reply, "true");
+  postImported(h);
+  EXPECT_EQ(named("总部", phone), "孙西街二");
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phone, "XL000001 孙西街二 200/20/2");
+}
+
+// In one round 西街 renames its 孙西街, and then the head office renames her too; 东门 renames the head
+// office's 黄斌凤. Each change travels: the later of the two on 孙西街 and 东门's on 黄斌凤 stand at the
+// three sites, every reply "true", every figure alike.
+TEST_F(ChangeStampTest, ARenameAtEachSideStandsByItsTime) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  Site& d = sites["东门"];
+  date = "2024-03-02";
+  const qint64 huang = addCustomer(h, "黄斌凤"), sun = addCustomer(x, "孙西街");
+  const QString huangPhone = phoneOf(h, huang), sunPhone = phoneOf(x, sun);
+  sell(h, huang, 1);
+  sell(x, sun, 2);
+  exchange();
+  date = "2024-03-03";
+  saveCustomer(x, sun, "XL000001", "孙西街甲");
+  const qint64 sunHere = h.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {sunPhone}).toLongLong();
+  saveCustomer(h, sunHere, "XL000001", "孙西街乙");
+  saveCustomer(d, d.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {huangPhone}).toLongLong(), "ZL000001", "黄斌凤二");
+  sell(x, sun, 1);
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(sunPhone, "XL000001 孙西街乙 300/30/2");
+  expectEverywhere(huangPhone, "ZL000001 黄斌凤二 100/10/1");
 }
 
 }  // namespace

@@ -447,8 +447,9 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
     copies << b.package + ".copy.bck";
     ASSERT_TRUE(QFile::copy(b.package, copies.back()));
   }
-  // Each walk-in has her own key: two people under one code, the branch's told to take another.
-  const QString otherName = "/零售客户 000001（分店：李西街；总部：王东门）：请分店在“零售客户信息”→“修改”中把 李西街 的编号 000001 改为 000002，然后导出。";
+  // Each walk-in has her own key: two people under one code, the branch's told to take another: the
+  // next under its own customer prefix, above the codes of both sides.
+  const QString otherName = "/零售客户 000001（分店：李西街；总部：王东门）：请分店在“零售客户信息”→“修改”中把 李西街 的编号 000001 改为 B2LS000003，然后导出。";
   {
     TFgetfddata w;
     EXPECT_EQ(importThrough(w, branches[0].package), "分店的数据已完全导入系统。");
@@ -517,7 +518,7 @@ TEST_F(RoadTest, TwoBranchesKeepTheirCustomersAndDocumentsApart) {
         EXPECT_EQ(shown, "总部的数据已完全导入系统。");
       else
         EXPECT_TRUE(shown.contains("/零售客户 000001（本店：" + b.early + "；总部：" + branches[0].early + "）：请在本店的“零售客户信息”→“修改”中把 " +
-                                   b.early + " 的编号 000001 改为 000002，再导入一次这个数据包，然后导出这些客户的单据："))
+                                   b.early + " 的编号 000001 改为 B2LS000003，再导入一次这个数据包，然后导出这些客户的单据："))
             << shown.toStdString();
     }
     const QString otherWalkIn = scalarIn(set, "SELECT id FROM customer WHERE name = ?", {other.walkIn});

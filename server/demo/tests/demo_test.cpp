@@ -17,7 +17,7 @@ namespace {
 const demo::Sizes kSizes = demo::smallSizes();
 
 // Every row of the tables the demo writes, in id order, as one text. A customer's own key is random
-// by design: only that she has one is written.
+// and the stamp of her change the time she was stored, by design: only that she has them is written.
 QString dump(db::Connection& c) {
   QString out;
   for (const char* table : {"store", "employee", "customer", "goods", "storegoods", "subject", "systemparam", "systemset"}) {
@@ -26,7 +26,8 @@ QString dump(db::Connection& c) {
       QStringList values;
       for (int i = 0; i < r.values().size(); ++i) {
         const QString v = db::valueText(r.values().at(i));
-        values << (r.columnNames().at(i) == QLatin1String("khkey") ? QString::number(v.size()) : v);
+        const bool unrepeatable = r.columnNames().at(i) == QLatin1String("khkey") || r.columnNames().at(i) == QLatin1String("khstamp");
+        values << (unrepeatable ? QString::number(v.size()) : v);
       }
       out += values.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
