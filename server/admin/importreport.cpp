@@ -166,7 +166,7 @@ QString ImportReport::text() const {
           !a.keptCode.isEmpty() ? a.keptCode
                                 : QStringLiteral("%1自动编号前缀下的下一个编号（%2先在“系统配置”→“自动编号配置”中为%1选一个总部和其他分店都没有用过的前缀）")
                                       .arg(kindOfFamily(a.family), branchPackage ? QStringLiteral("分店") : QStringLiteral("本店"));
-      lines << (branchPackage ? QStringLiteral("%1 %2（分店：%3；总部：%4）：请分店在%5中把 %3 的编号 %2 改为 %6，然后导出")
+      lines << (branchPackage ? QStringLiteral("%1 %2（分店：%3；总部：%4）：请分店在%5中把 %3 的编号 %2 改为 %6，然后导出%7")
                               : QStringLiteral("%1 %2（本店：%3；总部：%4）：请在本店的%5中把 %3 的编号 %2 改为 %6，再导入一次这个数据包，然后导出%7"))
                    .arg(a.family, a.changedCode, a.changedName, a.keptName, windowOfFamily(a.family), newCode,
                         // The head office held back her documents: a 新增 export never carries them again.
