@@ -296,9 +296,7 @@ class Play {
         };
         if (line.real("rkmoney") != 0) f[QStringLiteral("库存行 %1 kcmoney").arg(stockRow(head.integer("jhstoreid")))] += line.real("rkmoney");
         if (line.real("ckmoney") != 0) f[QStringLiteral("库存行 %1 kcmoney").arg(stockRow(out))] -= line.real("ckmoney");
-        const qint64 loan =
-            books_.db().scalar("SELECT id FROM goodsinout WHERE customerid = ? AND goodsid = ? ORDER BY id LIMIT 1", {head.integer("customerid"), g})
-                .toLongLong();
+        const QString loan = QStringLiteral("%1/%2").arg(head.integer("customerid")).arg(g);  // the snapshot's pair key
         const bool borrowed = type == QStringLiteral("借进单");
         if (line.real("zjmoney") != 0) f[QStringLiteral("借进借出 %1 %2").arg(loan).arg(borrowed ? "jjmoney" : "jcmoney")] += line.real("zjmoney");
         if (line.real("jsmoney") != 0) f[QStringLiteral("借进借出 %1 %2").arg(loan).arg(borrowed ? "jjmoney" : "jcmoney")] -= line.real("jsmoney");

@@ -5,6 +5,8 @@
 #include "common/sweeprecords.h"
 #include "server/admin/closing.h"
 #include "server/posting/messages.h"
+#include "common/textformats.h"
+#include "server/records/openingbalance.h"
 
 using namespace posting;
 using namespace postingtest;
@@ -53,8 +55,11 @@ class LoanTest : public GoodsTest {
     EXPECT_EQ(post(cashSale({{lens, 5, 2000}})), "true");
     return lens;
   }
-  static QString quantityMessage(const QString& partner, const QString& goods, const QString& ending) {
-    return "往来客商：【" + partner + "】。" + QChar(13) + "商品全名：【" + goods + "】。" + QChar(13) + ending;
+  // The refusal names the partner, the goods and what all of the partner's rows of them hold.
+  static QString quantityMessage(const QString& partner, const QString& goods, double held, const QString& ending) {
+    const QString side = ending.endsWith("借出数量。") ? "借出数量：【" : "借进数量：【";
+    return "往来客商：【" + partner + "】。" + QChar(13) + "商品全名：【" + goods + "】。" + QChar(13) + side + QString::number(held) +
+           "】。" + QChar(13) + ending;
   }
 };
 
@@ -226,22 +231,22 @@ TEST_F(LoanTest, ReturnsAndSettlementsBeyondTheLoanNamePartnerAndGoods) {
   struct Case {
     QString type;
     qint64 partner;
-    double number;
+    double number, held;
     QString ending;
   };
   const Case cases[] = {
-      {kLendReturn, buyer, 3, "还回数量大于借出数量。"},       {kLendReturn, stranger, 1, "还回数量大于借出数量。"},
-      {kLendReturn, supplier, 1, "还回数量大于借出数量。"},    {kLendToSale, buyer, 2.5, "结算数量大于借出数量。"},
-      {kLendToSale, stranger, 1, "结算数量大于借出数量。"},    {kBorrowReturn, supplier, 3, "还出数量大于借进数量。"},
-      {kBorrowReturn, buyer, 1, "还出数量大于借进数量。"},     {kBorrowToPurchase, supplier, 2.01, "结算数量大于借进数量。"},
-      {kBorrowToPurchase, stranger, 1, "结算数量大于借进数量。"},
+      {kLendReturn, buyer, 3, 2, "还回数量大于借出数量。"},       {kLendReturn, stranger, 1, 0, "还回数量大于借出数量。"},
+      {kLendReturn, supplier, 1, 0, "还回数量大于借出数量。"},    {kLendToSale, buyer, 2.5, 2, "结算数量大于借出数量。"},
+      {kLendToSale, stranger, 1, 0, "结算数量大于借出数量。"},    {kBorrowReturn, supplier, 3, 2, "还出数量大于借进数量。"},
+      {kBorrowReturn, buyer, 1, 0, "还出数量大于借进数量。"},     {kBorrowToPurchase, supplier, 2.01, 2, "结算数量大于借进数量。"},
+      {kBorrowToPurchase, stranger, 1, 0, "结算数量大于借进数量。"},
   };
   for (const Case& k : cases) {
     const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
     const bool settlement = k.type == kLendToSale || k.type == kBorrowToPurchase;
     const qint64 id = settlement ? settle(k.type, k.partner, 10, 0, {{frame, k.number, 10}}) : doc(k.type, k.partner, {{frame, k.number, 0}});
     const QString name = books.text("SELECT name FROM customer WHERE id = ?", {k.partner});
-    EXPECT_EQ(post(id), quantityMessage(name, "镜架甲", k.ending)) << k.type.toStdString() << k.number;
+    EXPECT_EQ(post(id), quantityMessage(name, "镜架甲", k.held, k.ending)) << k.type.toStdString() << k.number;
     expectUntouched(id, before);
   }
 }
@@ -294,14 +299,17 @@ TEST_F(LoanTest, LinesOfOneDocumentShareTheRowTheyCreateAndOpeningRowsAreSummed)
   EXPECT_DOUBLE_EQ(rows[0].real("jcnumber"), 3);
   EXPECT_DOUBLE_EQ(rows[0].real("jcmoney"), 24);
 
-  // Two opening rows of one pair: the checker sums them, posting uses the first by id.
+  // Two opening rows of one pair: the checker sums them, posting takes from them as one pool (5 / 65)
+  // and leaves it on the first by id.
   const qint64 first = books.loan(buyer, frame, 2, 20);
   const qint64 second = books.loan(buyer, frame, 3, 45);
   EXPECT_TRUE(ledger::CheckLoans(books.db()).isEmpty());
   ASSERT_EQ(post(doc(kLendReturn, buyer, {{frame, 2, 0}})), "true");
-  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {first}), 0);
-  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {second}), 3);
-  EXPECT_EQ(post(doc(kLendReturn, buyer, {{frame, 1, 0}})), quantityMessage("批发甲", "镜架甲", "还回数量大于借出数量。"));
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {first}), 3);
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcmoney FROM goodsinout WHERE id = ?", {first}), 39);
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {second}), 0);
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcmoney FROM goodsinout WHERE id = ?", {second}), 0);
+  EXPECT_TRUE(ledger::CheckLoans(books.db()).isEmpty());
 
   // A ledger row changed outside the documents is found.
   books.db().exec("UPDATE goodsinout SET jcmoney = jcmoney + 1 WHERE id = ?", {second});
@@ -331,7 +339,7 @@ TEST_F(LoanTest, ReversingALoanWhoseGoodsCameBackOrWereSettledIsRefused) {
     ASSERT_EQ(post(later), "true") << k.laterType.toStdString();
     const ledger::Snapshot settled = ledger::TakeSnapshot(books.db());
     const QString name = books.text("SELECT name FROM customer WHERE id = ?", {partner});
-    EXPECT_EQ(reverse(loanDoc), quantityMessage(name, "镜架甲", k.ending)) << k.laterType.toStdString();
+    EXPECT_EQ(reverse(loanDoc), quantityMessage(name, "镜架甲", 0, k.ending)) << k.laterType.toStdString();
     const QStringList changed = ledger::CompareRestored(books.db(), settled, later);
     EXPECT_EQ(changed.size(), 1) << changed.join("\n").toStdString();  // only the later document's own journal
     EXPECT_TRUE(changed.value(0).contains("条流水"));
@@ -1058,6 +1066,169 @@ TEST_F(EmptiedRowTest, ALoanPairLeftWorthLessThanNothingIsRefusedWhereNegativeCo
       expectReportsAgree();
     }
   }
+}
+
+// A partner's goods are one holding however many rows hold them: the opening window adds a row per
+// entry, and every give-back, take-back and conversion takes from all of them at their pooled
+// average, each emptied row keeping no money. The rows are entered through the opening writer as a
+// clerk's 添加 stores them.
+class OneHoldingTest : public EmptiedRowTest {
+ protected:
+  // An opening row of lent (借出) or borrowed (借进) goods, added as the window adds it.
+  qint64 openingRow(bool borrowed, qint64 partner, qint64 g, double n, double money) {
+    records::WriterContext writer{books.db(), "超级用户",
+                                  [](const QString&, const QString&) -> std::optional<QString> { return QString("goodsinout"); },
+                                  {}};
+    const QString p = borrowed ? "jj" : "jc";
+    const QString record = common::BuildRecordText({{"customerid", QString::number(partner)},
+                                                    {"goodsid", QString::number(g)},
+                                                    {"qc" + p + "number", QString::number(n)},
+                                                    {"qc" + p + "money", QString::number(money)}});
+    const QString id = records::writebegininfo(writer, borrowed ? "期初借进商品录入" : "期初借出商品录入", "添加", "0", record, "");
+    EXPECT_NE(id, "false");
+    return id.toLongLong();
+  }
+  std::pair<double, double> pair(bool borrowed, qint64 g) { return borrowed ? loanRow(g) : lentRow(g); }
+  // A goods with a row in each store, the shop's holding n worth v.
+  qint64 goodsHeld(const QString& name, double n, double v) {
+    const qint64 g = goods(name, 100);
+    books.stock(shop, g, n, v);
+    for (qint64 s : {lensStore, west}) books.stock(s, g, 0, 0);
+    return g;
+  }
+};
+
+// Opening 2 @ 100 and 2 @ 150 entered as two rows: two give-backs, take-backs or conversions of 2 each
+// take 250 each (the pool's 125), the first leaves the first row at 2 / 250 and the second at 0 / 0,
+// the second empties both; each reversal, last first, puts the pair back where it was.
+TEST_F(OneHoldingTest, EveryTakingTakesFromAllOfThePartnersRows) {
+  struct Case {
+    const char* what;
+    QString type;
+    bool borrowed;
+    double stockAfter;  // the shop's row after both, from 4 / 500 (given back) or 0 / 0 (taken back)
+  };
+  const Case cases[] = {{"give-back", kBorrowReturn, true, 0},
+                        {"bought", kBorrowToPurchase, true, 500},
+                        {"take-back", kLendReturn, false, 500},
+                        {"sold", kLendToSale, false, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool givesStock = k.type == kBorrowReturn || k.type == kLendReturn;
+    const qint64 g = goodsHeld(QString("镜架两行") + k.what, k.borrowed ? 4 : 0, k.borrowed ? 500 : 0);
+    const qint64 partner = k.borrowed ? lender : borrower;
+    const qint64 first = openingRow(k.borrowed, partner, g, 2, 200);
+    const qint64 second = openingRow(k.borrowed, partner, g, 2, 300);
+    ASSERT_EQ(books.count("SELECT COUNT(*) FROM goodsinout WHERE customerid = ? AND goodsid = ?", {partner, g}), 2);
+    const char* number = k.borrowed ? "jjnumber" : "jcnumber";
+    const char* money = k.borrowed ? "jjmoney" : "jcmoney";
+    auto rowOf = [&](qint64 id) {
+      return std::pair{books.real(QString("SELECT %1 FROM goodsinout WHERE id = ?").arg(number), {id}),
+                       books.real(QString("SELECT %1 FROM goodsinout WHERE id = ?").arg(money), {id})};
+    };
+    const QString loanSubject = k.borrowed ? "借进商品" : "借出商品";
+    std::vector<std::pair<qint64, ledger::Snapshot>> posted;
+    for (int n = 1; n <= 2; ++n) {
+      const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+      const double loanBefore = subject(loanSubject), stockBefore = subject("库存商品");
+      const bool settlement = !givesStock;
+      const qint64 id = settlement ? settle(k.type, partner, 300, 300, {{g, 2, 300}}) : inStore(k.type, shop, g, 2, 0, partner);
+      ASSERT_EQ(post(id), "true") << n;
+      EXPECT_NEAR(line(id, "jsmoney"), 250, 1e-9);
+      EXPECT_PAIR(pair(k.borrowed, g), 4 - 2 * n, 500 - 250 * n);
+      EXPECT_PAIR(rowOf(first), 4 - 2 * n, 500 - 250 * n);
+      EXPECT_PAIR(rowOf(second), 0, 0);
+      EXPECT_NEAR(subject(loanSubject) - loanBefore, -250, 1e-9);
+      EXPECT_NEAR(subject("库存商品") - stockBefore, givesStock ? (k.borrowed ? -250 : 250) : 0, 1e-9);
+      if (k.type == kLendToSale) {
+        EXPECT_NEAR(line(id, "ml"), 50, 1e-9);
+      }
+      if (k.type == kBorrowToPurchase) {
+        EXPECT_NEAR(books.real("SELECT ljmoney FROM subject WHERE name = '借转进货结算与成本差'"), -50 * n, 1e-9);
+      }
+      posted.emplace_back(id, before);
+    }
+    if (givesStock) {
+      EXPECT_PAIR(row(shop, g), k.borrowed ? 0 : 4, k.stockAfter);
+    }
+    // Nothing is left: a further piece is refused with what the rows hold together.
+    const qint64 more = givesStock ? inStore(k.type, shop, g, 1, 0, partner) : settle(k.type, partner, 10, 10, {{g, 1, 10}});
+    const QString ending = k.type == kBorrowReturn ? "还出数量大于借进数量。" : k.type == kLendReturn ? "还回数量大于借出数量。"
+                           : k.borrowed                   ? "结算数量大于借进数量。"
+                                                          : "结算数量大于借出数量。";
+    EXPECT_EQ(post(more), quantityMessage(books.text("SELECT name FROM customer WHERE id = ?", {partner}), QString("镜架两行") + k.what, 0, ending));
+    expectReportsAgree();
+    for (auto it = posted.rbegin(); it != posted.rend(); ++it) {
+      ASSERT_EQ(reverse(it->first), "true");
+      expectRestored(it->second, it->first);
+    }
+    EXPECT_PAIR(pair(k.borrowed, g), 4, 500);
+    expectReportsAgree();
+  }
+}
+
+// The rows together decide: 3 borrowed on two rows (2 and 1) cannot give back 4, and the message
+// names the 3 they hold; 3 go back at once.
+TEST_F(OneHoldingTest, OnlyTheRowsTogetherHoldingTooFewAreRefused) {
+  const qint64 g = goodsHeld("镜架合计", 5, 500);
+  openingRow(true, lender, g, 2, 200);
+  openingRow(true, lender, g, 1, 90);
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  const qint64 four = inStore(kBorrowReturn, shop, g, 4, 0, lender);
+  EXPECT_EQ(post(four), quantityMessage("供货商甲", "镜架合计", 3, "还出数量大于借进数量。"));
+  expectUntouched(four, before);
+  const qint64 three = inStore(kBorrowReturn, shop, g, 3, 0, lender);
+  ASSERT_EQ(post(three), "true");
+  EXPECT_NEAR(line(three, "jsmoney"), 290, 1e-9);
+  EXPECT_PAIR(loanRow(g), 0, 0);
+  EXPECT_PAIR(row(shop, g), 2, 200);
+  // 成本调价收入 takes the difference between what the store gave (300) and what was borrowed (290).
+  EXPECT_NEAR(subject("成本调价收入"), -10, 1e-9);
+  expectReportsAgree();
+}
+
+// Posted 4 / 468 (2 into 东门 at 134, 2 into 西街 at 100) and an opening row of 1 / 150 added after:
+// 2 go back from 西街 at the pool's 123.6, reversing 东门's borrowing leaves 1 / 102.8, and the last
+// piece goes back, the pair at 0 / 0. Lent alike: 4 / 460 and 1 / 150, 2 come back into 西街 at 122,
+// the last piece at 106 after 东门's lending is reversed. The year-end carries nothing.
+TEST_F(OneHoldingTest, AnOpeningRowAddedAfterPostingsGoesBackWithTheRest) {
+  for (const bool borrowed : {true, false}) {
+    SCOPED_TRACE(borrowed ? "borrowed" : "lent");
+    const qint64 g = freshGoods(borrowed ? "镜架后加借进" : "镜架后加借出");
+    const qint64 partner = borrowed ? lender : borrower;
+    qint64 east = 0;
+    if (borrowed) {
+      ASSERT_EQ(buy(shop, g, 1, 134), "true");
+      east = inStore(kBorrow, shop, g, 2);
+      ASSERT_EQ(post(east), "true");
+      ASSERT_EQ(buy(west, g, 1, 100), "true");
+      ASSERT_EQ(borrow(west, g, 2), "true");
+    } else {
+      ASSERT_EQ(buy(shop, g, 2, 260), "true");
+      ASSERT_EQ(buy(west, g, 2, 200), "true");
+      east = inStore(kLend, shop, g, 2, 0, borrower);
+      ASSERT_EQ(post(east), "true");
+      ASSERT_EQ(post(inStore(kLend, west, g, 2, 0, borrower)), "true");
+    }
+    openingRow(borrowed, partner, g, 1, 150);
+    EXPECT_PAIR(pair(borrowed, g), 5, borrowed ? 618 : 610);
+    const qint64 two = borrowed ? inStore(kBorrowReturn, west, g, 2) : inStore(kLendReturn, west, g, 2, 0, borrower);
+    ASSERT_EQ(post(two), "true");
+    EXPECT_NEAR(line(two, "jsmoney"), borrowed ? 247.2 : 244, 1e-9);
+    EXPECT_PAIR(pair(borrowed, g), 3, borrowed ? 370.8 : 366);
+    ASSERT_EQ(reverse(east), "true");
+    EXPECT_PAIR(pair(borrowed, g), 1, borrowed ? 102.8 : 106);
+    const qint64 last = borrowed ? inStore(kBorrowReturn, west, g, 1) : inStore(kLendReturn, west, g, 1, 0, borrower);
+    ASSERT_EQ(post(last), "true");
+    EXPECT_NEAR(line(last, "jsmoney"), borrowed ? 102.8 : 106, 1e-9);
+    EXPECT_PAIR(pair(borrowed, g), 0, 0);
+    EXPECT_NEAR(subject(borrowed ? "借进商品" : "借出商品"), 0, 1e-9);
+    expectReportsAgree();
+  }
+  ASSERT_EQ(admin::njc(books.db()), admin::kYearClosed);
+  books.openMonth("2024-01-01");
+  EXPECT_EQ(books.count("SELECT COUNT(*) FROM goodsinout WHERE jjnumber = 0 AND jcnumber = 0 AND (abs(jjmoney) > 1e-9 OR abs(jcmoney) > 1e-9)"), 0);
+  expectReportsAgree();
 }
 
 }  // namespace
