@@ -108,7 +108,7 @@ class LoanLedger {
   }
 
   // After a reversal: the pair left with no pieces on the side keeps no money. The rest leaves the
-  // pool for the sweep record (which); pieces left worth less than nothing are refused.
+  // pool for the sweep record (which); then the value test.
   void settleReversed(qint64 goodsId, SideOf side, PostingContext::SweptRest::Row which) {
     Row* row = find(goodsId);
     if (!row) return;
@@ -118,13 +118,27 @@ class LoanLedger {
       pool.money = 0;
       write(*row);
     }
-    if (!ctx_.allowNegativeCost && pool.number * pool.money < 0 && !Negligible(pool.money))
-      throw Refusal(text::NegativeCost(ctx_.goodsName(goodsId)));
+    testValue(goodsId, side);
   }
+
+  // The value test of a loan pair, on every shop whatever its negative stock and negative cost
+  // settings say: a pair is never left with money of the other sign than its pieces. Of the postings
+  // only a lending can leave one (the last pieces of a stock row worth less than nothing carry its
+  // rest); a borrowing enters at a cost made positive and the takings take the pool's average.
+  void testValue(qint64 goodsId, SideOf side, bool reversal = true) {
+    const Row* row = find(goodsId);
+    if (!row) return;
+    const Side& pool = (*row).*side;
+    if (pool.number * pool.money < 0 && !Negligible(pool.money))
+      throw Refusal(text::LoanPairBelowNothing(partnerName(), ctx_.goodsName(goodsId), side == &Row::borrowed, pool.number,
+                                               pool.money, reversal));
+  }
+
+  QString partnerName() { return db::valueText(ctx_.conn.scalar("SELECT name FROM customer WHERE id = ?", {partner_})); }
 
   // The refusal naming the partner, the goods and what the partner's rows hold of them, on four lines.
   [[noreturn]] void refuse(qint64 goodsId, SideOf side, const QString& ending) {
-    const QString name = db::valueText(ctx_.conn.scalar("SELECT name FROM customer WHERE id = ?", {partner_}));
+    const QString name = partnerName();
     const Row* row = find(goodsId);
     const double held = row ? (row->*side).number : 0;
     const QChar cr(13);
@@ -262,6 +276,7 @@ void PostLend(PostingContext& ctx) {
     setLoanLine(ctx, line, "ck", "zj", q, c);
     total += c;
     ledger.add(ledger.findOrCreate(goodsId, kLentSide), kLentSide, q, c);
+    ledger.testValue(goodsId, kLentSide, false);
   }
   moveGoodsSubjects(ctx, kLent, 1, -1, total, true);
   MarkPosted(ctx);
@@ -336,6 +351,7 @@ void ReverseLendReturn(PostingContext& ctx) {
     total += back;
     entered += line.real("rkmoney");
     ledger.add(*loan, kLentSide, line.real("rknumber"), back + rest);
+    ledger.testValue(goodsId, kLentSide);
   }
   moveLoanAgainstStock(ctx, kLent, -1, -total, -entered, false);
   static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kLent, 1, -1, -t, true); }, false, false,
@@ -408,6 +424,7 @@ void ReverseLendToSale(PostingContext& ctx) {
   for (const db::Row& line : ctx.lines) {
     if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
       ledger.add(*loan, kLentSide, line.real("jsnumber"), line.real("jsmoney"));
+      ledger.testValue(line.integer("goodsid"), kLentSide);
       cost += line.real("jsmoney");
     }
     amount += line.real("je");
@@ -543,6 +560,7 @@ void ReverseBorrowReturn(PostingContext& ctx) {
     if (!loan) continue;
     PutBack(ctx, row, line.real("cknumber"), line.real("ckmoney"), false);
     ledger.add(*loan, kBorrowedSide, line.real("cknumber"), line.real("jsmoney"));
+    ledger.testValue(goodsId, kBorrowedSide);
     borrowed += line.real("jsmoney");
     stock += line.real("ckmoney");
   }
@@ -586,6 +604,7 @@ void ReverseBorrowToPurchase(PostingContext& ctx) {
     const double c = line.real("jsmoney");
     if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
       ledger.add(*loan, kBorrowedSide, line.real("number"), c);
+      ledger.testValue(line.integer("goodsid"), kBorrowedSide);
       cost += c;
     }
     difference += c - line.real("je");

@@ -14,7 +14,8 @@
 // - where negative stock is not allowed no purchase is refused for negative stock, no row goes below
 //   0 pieces (the opening row may only rise), and a reversal that takes goods out leaves no row it
 //   lowered worth less than nothing;
-// - on the strict shop no stock row or loan pair holds money of the other sign than its pieces.
+// - on the strict shop no stock row, and on every shop no loan pair, holds money of the other sign
+//   than its pieces.
 //
 // CI plays a few fixed seeds per shop (1 to 4 and kRuleSeeds) in seconds. LUMORA_LEDGER_SEED=N starts at seed N and
 // LUMORA_LEDGER_SEEDS=N plays N seeds from there; each seed stops at its first finding, which names
@@ -50,8 +51,9 @@ constexpr quint32 kFirstSeed = 1;
 constexpr int kSeeds = 4;
 // Seeds CI plays beside the first ones: each reaches a rule the first do not (a loan pair emptied by
 // the reversal of a 借进单, 12 on the shops that refuse negative stock, or of a 借出单, 33 on the other;
-// the value test of a 借进单 reversal on the demo's settings, 53).
-constexpr int kRuleSeeds[] = {12, 33, 53};
+// the value test of a 借进单 reversal on the demo's settings, 53; the loan pairs' value test, 19 on the
+// shops that refuse negative stock (a reversal) and 51 on the other (a lending)).
+constexpr int kRuleSeeds[] = {12, 19, 33, 51, 53};
 constexpr const char* kDate = "2024-01-15";
 
 int envInt(const char* name, int fallback) {
@@ -377,9 +379,9 @@ class Play {
         QStringLiteral("SELECT SUM(%1 * ljmoney) AS net, SUM(abs(ljmoney)) AS scale FROM subject s").arg(side));
     if (!ledger::Agree(sheet->real("net"), 0, sheet->real("scale")))
       fail(QStringLiteral("assets less liabilities, equity and the result: %1").arg(sheet->real("net")));
-    // No row of no pieces holds money, on any shop; where negative cost is not allowed none holds
-    // money of the other sign; where negative stock is not allowed none goes below 0 pieces (the row
-    // an earlier version left there may only rise).
+    // No row of no pieces holds money, on any shop; where negative cost is not allowed no stock row
+    // holds money of the other sign, and no loan pair does on any shop; where negative stock is not
+    // allowed none goes below 0 pieces (the row an earlier version left there may only rise).
     for (const db::Row& r : books_.db().query("SELECT storeid, goodsid, kcnumber, kcmoney, qckcnumber FROM storegoods")) {
       const double n = r.real("kcnumber"), m = r.real("kcmoney");
       const QString row = QStringLiteral("store %1 goods %2: %3 pieces worth %4").arg(r.integer("storeid")).arg(r.integer("goodsid")).arg(n).arg(m);
@@ -391,7 +393,7 @@ class Play {
                                               "SUM(jjmoney) AS jjmoney FROM goodsinout GROUP BY customerid, goodsid")) {
       for (const char* side : {"jc", "jj"}) {
         const double n = r.real(QString::fromLatin1(side) + "number"), m = r.real(QString::fromLatin1(side) + "money");
-        if ((n == 0 && !Negligible(m)) || (strict() && signsDisagree(n, m)))
+        if (signsDisagree(n, m))
           fail(QStringLiteral("%1 %2 goods %3: %4 pieces worth %5")
                    .arg(QLatin1String(side[1] == 'c' ? "lent to" : "borrowed from"))
                    .arg(r.integer("customerid"))

@@ -1038,33 +1038,70 @@ TEST_F(EmptiedRowTest, RowsLeftByEarlierVersionsAreCleared) {
   EXPECT_NEAR(subject("借出商品"), books.real("SELECT total(jcmoney - qcjcmoney) FROM goodsinout"), 1e-9);
 }
 
-// Where negative cost is not allowed, a lending reversed after a take-back at the loan row's average
-// would leave the pieces still lent worth less than nothing: refused as a stock row's cost would be.
-// Lent 2 worth 40 from 总店 and 1 worth 300 from 西街 (3 / 340), 1 taken back (113.33): reversing
-// 西街's lending would leave 1 / -73.33.
-TEST_F(EmptiedRowTest, ALoanPairLeftWorthLessThanNothingIsRefusedWhereNegativeCostIsNot) {
-  for (const bool strict : {true, false}) {
-    SCOPED_TRACE(strict ? "strict" : "negative cost allowed");
-    books.setting("其它配置", "不允许成本单价为负数", strict ? "true" : "false");
-    const QString name = strict ? "镜架负借出" : "镜架负借出许可";
-    const qint64 g = freshGoods(name);
-    const qint64 partner = customer(name + "客户", "/批发客户");
-    ASSERT_EQ(buy(shop, g, 2, 40), "true");
-    ASSERT_EQ(buy(west, g, 1, 300), "true");
-    ASSERT_EQ(post(inStore(kLend, shop, g, 2, 0, partner)), "true");
-    const qint64 fromWest = inStore(kLend, west, g, 1, 0, partner);
-    ASSERT_EQ(post(fromWest), "true");
-    ASSERT_EQ(post(inStore(kLendReturn, shop, g, 1, 0, partner)), "true");
-    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
-    if (strict) {
-      EXPECT_EQ(reverse(fromWest), text::NegativeCost(name));
+// Finding: a loan reversal left a pair worth less than nothing where negative cost is allowed. Buy 2
+// at 40 into 东门 and 1 at 300 into 西街, borrow (or lend) 2 from 东门 and 1 from 西街 (3 / 380), give
+// back (take back) 1 (2 / 253.33): reversing 西街's borrowing would leave 1 piece at -46.67. On every
+// shop it is refused with nothing changed, and the message's way works: the give-back reversed first,
+// the borrowing reverses and the pair is 2 / 80.
+TEST_F(EmptiedRowTest, ALoanPairLeftWorthLessThanNothingIsRefusedOnEveryShop) {
+  struct Shop {
+    const char* what;
+    bool negativeStock, negativeCost;
+  };
+  const Shop shops[] = {{"loose", true, true}, {"demo", false, true}, {"strict", false, false}};
+  int n = 0;
+  for (const Shop& k : shops)
+    for (const bool borrowed : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (borrowed ? " borrowed" : " lent"));
+      setNegativeStock(k.negativeStock);
+      books.setting("其它配置", "不允许成本单价为负数", k.negativeCost ? "false" : "true");
+      const QString name = QString("镜架负值%1").arg(++n);
+      const qint64 g = freshGoods(name);
+      const qint64 partner = customer(name + "客商", borrowed ? "/供货商" : "/批发客户");
+      ASSERT_EQ(buy(shop, g, 2, 80), "true");
+      ASSERT_EQ(buy(west, g, 1, 300), "true");
+      const QString loanType = borrowed ? kBorrow : kLend;
+      ASSERT_EQ(post(inStore(loanType, shop, g, 2, 0, partner)), "true");
+      const qint64 fromWest = inStore(loanType, west, g, 1, 0, partner);
+      ASSERT_EQ(post(fromWest), "true");
+      const qint64 back = inStore(borrowed ? kBorrowReturn : kLendReturn, shop, g, 1, 0, partner);
+      ASSERT_EQ(post(back), "true");
+      const auto pairNow = [&] { return borrowed ? std::pair{loanOfPair(partner, g, "jjnumber"), loanOfPair(partner, g, "jjmoney")}
+                                                 : std::pair{loanOfPair(partner, g, "jcnumber"), loanOfPair(partner, g, "jcmoney")}; };
+      EXPECT_PAIR(pairNow(), 2, 380.0 * 2 / 3);
+      const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+      const QString reply = reverse(fromWest);
+      EXPECT_EQ(reply, text::LoanPairBelowNothing(name + "客商", name, borrowed, 1, 380.0 * 2 / 3 - 300, true));
+      EXPECT_TRUE(reply.contains("-46.66")) << reply.toStdString();
       EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty());
-    } else {
+      // As the message says: the give-back (take-back) first, then the borrowing (lending).
+      ASSERT_EQ(reverse(back), "true");
       ASSERT_EQ(reverse(fromWest), "true");
-      EXPECT_NEAR(loanOfPair(partner, g, "jcnumber"), 1, 1e-9);
-      EXPECT_NEAR(loanOfPair(partner, g, "jcmoney"), 340.0 * 2 / 3 - 300, 1e-9);
+      EXPECT_PAIR(pairNow(), 2, 80);
       expectReportsAgree();
     }
+}
+
+// The one posting that could leave a pair worth less than nothing: where negative cost is allowed, the
+// last piece of a stock row worth -20 lent carries the row's rest, 1 piece at -20. Refused naming the
+// stock row's adjustment; after the 商品调价单 it names (1 piece to 30) the lending posts at 30.
+TEST_F(EmptiedRowTest, ALendingOfAStockRowWorthLessThanNothingIsRefusedAndTheAdjustmentItNamesWorks) {
+  for (const bool negativeStock : {true, false}) {
+    SCOPED_TRACE(negativeStock ? "loose" : "demo");
+    setNegativeStock(negativeStock);
+    books.setting("其它配置", "不允许成本单价为负数", "false");
+    const QString name = negativeStock ? "镜架负值借出甲" : "镜架负值借出乙";
+    const qint64 g = freshGoods(name);
+    books.db().exec("UPDATE storegoods SET kcnumber = 1, kcmoney = -20, qckcnumber = 1, qckcmoney = -20 WHERE storeid = ? AND goodsid = ?",
+                    {shop, g});
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    const qint64 lending = inStore(kLend, shop, g, 1, 0, borrower);
+    EXPECT_EQ(post(lending), text::LoanPairBelowNothing("批发甲", name, false, 1, -20, false));
+    expectUntouched(lending, before);
+    ASSERT_EQ(revalue(shop, g, 1, 30), "true");
+    ASSERT_EQ(post(lending), "true");
+    EXPECT_PAIR(lentRow(g), 1, 30);
+    EXPECT_PAIR(row(shop, g), 0, 0);
   }
 }
 
