@@ -179,7 +179,13 @@ QString AdjustPriceInstead(const QString& goods) {
   return QStringLiteral("此操作后【") + goods + QStringLiteral("】的成本单价将会变成负数，请调整价格后再进行此项操作。");
 }
 
-void checkRevaluedRow(PostingContext& ctx, const StockRow& row) { CheckStockSigns(ctx, row, true, AdjustPriceInstead); }
+// A revaluation moves no pieces: a row an earlier version left below 0 where negative stock is not
+// allowed is not refused for them, so its missing pieces can be given the price a purchase that fills
+// them is asked for (the way the purchase's value refusal names); the cost price sign as ever.
+void checkRevaluedRow(PostingContext& ctx, const StockRow& row) {
+  if (row.kcnumber < 0) return CheckStockInSigns(ctx, row, 0, AdjustPriceInstead);
+  CheckStockSigns(ctx, row, true, AdjustPriceInstead);
+}
 
 }  // namespace
 

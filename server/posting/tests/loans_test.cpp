@@ -1006,6 +1006,54 @@ TEST_F(EmptiedRowTest, APostingKeepsTheRestOnItsLineAndItsReversalPutsItBack) {
   EXPECT_EQ(sweepRecords("进货单"), 0);
 }
 
+// Finding: where negative stock is not allowed, a purchase into a row an earlier version left at -2 /
+// -130 is refused for the value it would leave (2 at 40: -50; 3 at 40: 1 piece at -10) and sent to a
+// 商品调价单, which was refused both ways. Followed literally: a 商品调价单 of the row's -2 pieces raising
+// its value to -80 (成本调价收入 +50; its reversal puts -130 back), then the purchase goes in.
+TEST_F(EmptiedRowTest, APurchaseIntoARowLeftBelowZeroFollowsItsMessage) {
+  struct Case {
+    const char* what;
+    bool strict;
+    double number, je, refusedAt, pieces, value;
+  };
+  const Case cases[] = {{"demo, to 0", false, 2, 80, -50, 0, 0},
+                        {"demo, above 0", false, 3, 120, -10, 1, 40},
+                        {"strict, to 0", true, 2, 80, -50, 0, 0}};
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    setNegativeStock(false);
+    books.setting("其它配置", "不允许成本单价为负数", k.strict ? "true" : "false");
+    const QString name = QString("镜架缺货%1").arg(++n);
+    const qint64 g = freshGoods(name);
+    books.db().exec("UPDATE storegoods SET kcnumber = -2, kcmoney = -130, qckcnumber = -2, qckcmoney = -130 WHERE storeid = ? AND goodsid = ?",
+                    {shop, g});
+    const qint64 purchase = inStore("进货单", shop, g, k.number, k.je);
+    const ledger::Snapshot opening = ledger::TakeSnapshot(books.db());
+    EXPECT_EQ(post(purchase), text::NegativeValue(name, "总店", k.refusedAt, "审核"));
+    expectUntouched(purchase, opening);
+    // The way the message names: the missing pieces' value raised by 50.
+    const qint64 first = inStore("商品调价单", shop, g, -2, -80);
+    ASSERT_EQ(post(first), "true");
+    EXPECT_PAIR(row(shop, g), -2, -80);
+    ASSERT_EQ(reverse(first), "true");
+    expectRestored(opening, first);
+    const double income = subject("成本调价收入"), stock = subject("库存商品");
+    ASSERT_EQ(revalue(shop, g, -2, -80), "true");
+    EXPECT_NEAR(subject("成本调价收入") - income, 50, 1e-9);
+    ASSERT_EQ(post(purchase), "true");
+    EXPECT_PAIR(row(shop, g), k.pieces, k.value);
+    EXPECT_NEAR(line(purchase, "rkmoney"), k.je, 1e-9);
+    EXPECT_NEAR(subject("库存商品") - stock, 50 + k.je, 1e-9);
+    expectReportsAgree();
+    // Reversing the purchase would bring the missing pieces back below 0, which the shop does not allow.
+    const ledger::Snapshot bought = ledger::TakeSnapshot(books.db());
+    EXPECT_EQ(reverse(purchase), text::NegativeStock(name));
+    EXPECT_TRUE(ledger::CompareRestored(books.db(), bought, 0).isEmpty());
+    EXPECT_EQ(books.text("SELECT ifrollback FROM maincheck WHERE id = ?", {purchase}), "false");
+  }
+}
+
 // Rows an earlier version left with money and no pieces are cleared one way each (the posting README):
 // a stock row by a 商品调价单 of 0 pieces at 0; a lent row by lending 1 piece once more and taking it
 // back into the same store (the take-back takes the loan row's whole amount, the store's row takes the
