@@ -201,10 +201,14 @@ void PostCostAdjustment(PostingContext& ctx) {
     const double number = line.real("number"), je = line.real("je");
     if (number > row.kcnumber)
       throw Refusal(QStringLiteral("【") + ctx.goodsName(row.goodsId) + QStringLiteral("】的调价数量已经超过了其库存数量。"));
+    // A row of no pieces is worth nothing whatever is typed (below): an amount would be stored and
+    // move nothing. 0 clears the row's rest.
+    if (row.kcnumber == 0 && !Negligible(je))
+      throw Refusal(QStringLiteral("【") + ctx.goodsName(row.goodsId) + QStringLiteral("】的库存数量为0，调价金额只能为0。"));
     // The old value of the quantity revalued; an empty row's whole remainder.
     const double old = row.kcnumber != 0 ? number * row.kcmoney / row.kcnumber : row.kcmoney;
     row.kcmoney += je - old;
-    // A row of no pieces is worth nothing whatever value is typed: the adjustment clears its rest.
+    // A row of no pieces keeps no money: the adjustment (of amount 0) clears its rest.
     const double d = je - old - SweepEmptyRow(row);
     checkRevaluedRow(ctx, row);
     WriteStockRow(ctx, row);
