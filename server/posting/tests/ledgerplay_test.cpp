@@ -30,6 +30,8 @@
 #include "server/posting/money.h"
 #include "server/posting/sales.h"
 #include "server/posting/shcheck.h"
+#include "server/records/openingbalance.h"
+#include "common/textformats.h"
 
 #include <gtest/gtest.h>
 
@@ -136,15 +138,18 @@ class Play {
       const int kind = pick(100);
       if (kind < 2)
         yearEnd();
-      else if (kind < 22 && !live_.empty())
+      else if (kind < 5)
+        openingLoan();
+      else if (kind < 25 && !live_.empty())
         reverse(reversalPick());
       else
         post(draft());
       if (finding_.isEmpty()) check();
     }
     std::cout << shopName().toStdString() << ", " << step_ - 1 << " steps: " << tally_.posted << " posted (" << tally_.givenBack
-              << " give-backs), " << tally_.refused << " refused, " << tally_.reversed << " reversed (" << tally_.swept
-              << " swept), " << tally_.yearEnds << " year-ends" << std::endl;
+              << " give-backs, " << tally_.fromSecondRows << " from a pair of more rows), " << tally_.refused << " refused, "
+              << tally_.reversed << " reversed (" << tally_.swept << " swept), " << tally_.openings << " opening loan rows, "
+              << tally_.yearEnds << " year-ends" << std::endl;
     return finding_;
   }
 
@@ -209,7 +214,8 @@ class Play {
     if (kind < 6) return goodsDoc("借进单", {{"customerid", supplier()}}, {g, q, 0});
     if (kind < 9) {
       // Mostly what is borrowed, now and then from a store that holds fewer pieces.
-      const auto rows = books_.db().query("SELECT customerid, goodsid, jjnumber FROM goodsinout WHERE jjnumber > 0");
+      const auto rows = books_.db().query(
+          "SELECT customerid, goodsid, SUM(jjnumber) AS jjnumber FROM goodsinout GROUP BY customerid, goodsid HAVING SUM(jjnumber) > 0");
       if (rows.empty()) return goodsDoc("借进单", {{"customerid", supplier()}}, {g, q, 0});
       const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
       const double n = between(1, static_cast<int>(r.real("jjnumber")));
@@ -217,7 +223,8 @@ class Play {
     }
     if (kind < 10) return goodsDoc("借出单", {{"customerid", borrower_}}, {g, q, 0});
     if (kind < 11) {
-      const auto rows = books_.db().query("SELECT goodsid, jcnumber FROM goodsinout WHERE customerid = ? AND jcnumber > 0", {borrower_});
+      const auto rows = books_.db().query(
+          "SELECT goodsid, SUM(jcnumber) AS jcnumber FROM goodsinout WHERE customerid = ? GROUP BY goodsid HAVING SUM(jcnumber) > 0", {borrower_});
       if (rows.empty()) return goodsDoc("借出单", {{"customerid", borrower_}}, {g, q, 0});
       const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
       return goodsDoc("借出还回单", {{"customerid", borrower_}}, {r.integer("goodsid"), double(between(1, int(r.real("jcnumber")))), 0});
@@ -225,9 +232,11 @@ class Play {
     if (kind < 12) {
       // A conversion: lent goods sold to the borrower, or borrowed goods bought from the lender.
       const bool sale = pick(2) == 0;
-      const auto rows = sale ? books_.db().query("SELECT customerid, goodsid, jcnumber AS n FROM goodsinout WHERE customerid = ? AND jcnumber > 0",
+      const auto rows = sale ? books_.db().query("SELECT customerid, goodsid, SUM(jcnumber) AS n FROM goodsinout WHERE customerid = ? "
+                                                 "GROUP BY customerid, goodsid HAVING SUM(jcnumber) > 0",
                                                  {borrower_})
-                             : books_.db().query("SELECT customerid, goodsid, jjnumber AS n FROM goodsinout WHERE jjnumber > 0");
+                             : books_.db().query("SELECT customerid, goodsid, SUM(jjnumber) AS n FROM goodsinout GROUP BY customerid, goodsid "
+                                                 "HAVING SUM(jjnumber) > 0");
       if (rows.empty()) return goodsDoc("借出单", {{"customerid", borrower_}}, {g, q, 0});
       const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
       const double n = between(1, static_cast<int>(r.real("n")));
@@ -272,6 +281,12 @@ class Play {
     if (reply == QStringLiteral("true")) {
       ++tally_.posted;
       if (typeOf(id) == QStringLiteral("借进还出单")) ++tally_.givenBack;
+      static const QStringList takings{"借进还出单", "借出还回单", "借进转进货单", "借转销售单"};
+      if (takings.contains(typeOf(id)) &&
+          books_.count("SELECT COUNT(*) FROM goodsinout WHERE customerid = (SELECT customerid FROM maincheck WHERE id = ?) AND goodsid = "
+                       "(SELECT goodsid FROM detailcheck WHERE checkid = ?)",
+                       {id, id}) > 1)
+        ++tally_.fromSecondRows;
       live_.push_back({id, moved(figuresOf(before), figuresOf(ledger::TakeSnapshot(books_.db())))});
       return;
     }
@@ -350,6 +365,31 @@ class Play {
     }
   }
 
+  // A loan row added as the opening window's 添加 adds it, beside any the pair has: lent to the
+  // borrower or borrowed from a supplier, 1 to 3 pieces at a price in cents.
+  void openingLoan() {
+    const bool borrowed = pick(2) == 0;
+    const qint64 partner = borrowed ? supplier() : borrower_, g = goods();
+    const double n = between(1, 3), money = n * cents(20, 150);
+    what_ = QStringLiteral("opening %1 row of %2 pieces worth %3 of goods %4, partner %5")
+                .arg(QLatin1String(borrowed ? "borrowed" : "lent"))
+                .arg(n)
+                .arg(money)
+                .arg(g)
+                .arg(partner);
+    records::WriterContext writer{books_.db(), "超级用户",
+                                  [](const QString&, const QString&) -> std::optional<QString> { return QString("goodsinout"); },
+                                  {}};
+    const QString side = borrowed ? "jj" : "jc";
+    const QString record = common::BuildRecordText({{"customerid", QString::number(partner)},
+                                                    {"goodsid", QString::number(g)},
+                                                    {"qc" + side + "number", QString::number(n)},
+                                                    {"qc" + side + "money", QString::number(money, 'f', 2)}});
+    const QString id = records::writebegininfo(writer, borrowed ? "期初借进商品录入" : "期初借出商品录入", "添加", "0", record, "");
+    if (id == QStringLiteral("false")) return fail(QStringLiteral("the opening window's row was not added"));
+    ++tally_.openings;
+  }
+
   void yearEnd() {
     what_ = QStringLiteral("year-end");
     if (admin::njc(books_.db()) != admin::kYearClosed) return fail(QStringLiteral("the year-end did not close"));
@@ -414,7 +454,7 @@ class Play {
   int step_ = 0;
   QString what_, finding_;
   struct {
-    int posted = 0, givenBack = 0, refused = 0, reversed = 0, swept = 0, yearEnds = 0;
+    int posted = 0, givenBack = 0, fromSecondRows = 0, refused = 0, reversed = 0, swept = 0, openings = 0, yearEnds = 0;
   } tally_;
 };
 
