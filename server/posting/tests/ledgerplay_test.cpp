@@ -9,7 +9,9 @@
 // - the ledger checker is clean, and a call answered "操作失败。" (an unforeseen error) is a finding;
 // - every document's journal balances, and assets equal liabilities, equity and the year's result;
 // - no stock row, and no partner's loan rows of one goods taken together, hold money without pieces;
-// - a refused call changed nothing; a reversal moved every stock row, loan row, partner and subject
+// - a refused call changed nothing, and no give-back, take-back or conversion drawn within what the
+//   partner's rows of the goods hold together is refused for the quantity; a reversal moved every stock
+//   row, loan pair, partner and subject
 //   back by what its posting moved, up to what its sweep record moved (read from its lines and journal);
 // - where negative stock is not allowed no purchase is refused for negative stock, no row goes below
 //   0 pieces (the opening row may only rise), and a reversal that takes goods out leaves no row it
@@ -57,6 +59,8 @@ constexpr int kSeeds = 4;
 // shops that refuse negative stock (a reversal) and 51 on the other (a lending)).
 constexpr int kRuleSeeds[] = {12, 19, 33, 51, 53};
 constexpr const char* kDate = "2024-01-15";
+// The documents that take goods off a partner's loan rows.
+const QStringList kTakings{"借进还出单", "借出还回单", "借进转进货单", "借转销售单"};
 
 int envInt(const char* name, int fallback) {
   bool ok = false;
@@ -281,8 +285,7 @@ class Play {
     if (reply == QStringLiteral("true")) {
       ++tally_.posted;
       if (typeOf(id) == QStringLiteral("借进还出单")) ++tally_.givenBack;
-      static const QStringList takings{"借进还出单", "借出还回单", "借进转进货单", "借转销售单"};
-      if (takings.contains(typeOf(id)) &&
+      if (kTakings.contains(typeOf(id)) &&
           books_.count("SELECT COUNT(*) FROM goodsinout WHERE customerid = (SELECT customerid FROM maincheck WHERE id = ?) AND goodsid = "
                        "(SELECT goodsid FROM detailcheck WHERE checkid = ?)",
                        {id, id}) > 1)
@@ -292,6 +295,9 @@ class Play {
     }
     ++tally_.refused;
     expectUnchanged(before);
+    // A taking is drawn within what the partner's rows of the goods hold together.
+    if (kTakings.contains(typeOf(id)) && (reply.endsWith(QStringLiteral("数量大于借进数量。")) || reply.endsWith(QStringLiteral("数量大于借出数量。"))))
+      fail(QStringLiteral("a taking within what the partner's rows hold together is refused"));
     if (!negativeStock() && typeOf(id) == QStringLiteral("进货单") && reply.contains(QStringLiteral("将会出现负库存")))
       fail(QStringLiteral("a purchase raises the pieces: it is refused for negative stock"));
   }
