@@ -53,11 +53,12 @@ namespace {
 constexpr int kSteps = 90;
 constexpr quint32 kFirstSeed = 1;
 constexpr int kSeeds = 4;
-// Seeds CI plays beside the first ones: each reaches a rule the first do not (a loan pair emptied by
-// the reversal of a 借进单, 12 on the shops that refuse negative stock, or of a 借出单, 33 on the other;
-// the value test of a 借进单 reversal on the demo's settings, 53; the loan pairs' value test, 19 on the
-// shops that refuse negative stock (a reversal) and 51 on the other (a lending)).
-constexpr int kRuleSeeds[] = {12, 19, 33, 51, 53};
+// Seeds CI plays beside the first ones, each found by undoing a rule (server/posting/README.md lists
+// which seed fails without which rule): 7, the sweep of a 商品调价单 reversal on the shops that refuse
+// negative stock; 22 and 36, the sweep of a loan pair emptied by a reversal; 33, the put-back sweep and
+// the value test of a reversal that takes goods out; 34, the rest a posting keeps on its line on the
+// shops that refuse negative stock; 65, the loan pairs' value test on every shop.
+constexpr int kRuleSeeds[] = {7, 22, 33, 34, 36, 65};
 constexpr const char* kDate = "2024-01-15";
 // The documents that take goods off a partner's loan rows.
 const QStringList kTakings{"借进还出单", "借出还回单", "借进转进货单", "借转销售单"};
