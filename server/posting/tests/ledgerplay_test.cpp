@@ -32,8 +32,6 @@
 #include "server/posting/money.h"
 #include "server/posting/sales.h"
 #include "server/posting/shcheck.h"
-#include "server/records/openingbalance.h"
-#include "common/textformats.h"
 
 #include <gtest/gtest.h>
 
@@ -384,15 +382,7 @@ class Play {
                 .arg(money)
                 .arg(g)
                 .arg(partner);
-    records::WriterContext writer{books_.db(), "超级用户",
-                                  [](const QString&, const QString&) -> std::optional<QString> { return QString("goodsinout"); },
-                                  {}};
-    const QString side = borrowed ? "jj" : "jc";
-    const QString record = common::BuildRecordText({{"customerid", QString::number(partner)},
-                                                    {"goodsid", QString::number(g)},
-                                                    {"qc" + side + "number", QString::number(n)},
-                                                    {"qc" + side + "money", QString::number(money, 'f', 2)}});
-    const QString id = records::writebegininfo(writer, borrowed ? "期初借进商品录入" : "期初借出商品录入", "添加", "0", record, "");
+    const QString id = books_.openingLoan(borrowed, partner, g, n, money);
     if (id == QStringLiteral("false")) return fail(QStringLiteral("the opening window's row was not added"));
     ++tally_.openings;
   }

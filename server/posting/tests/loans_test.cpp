@@ -5,8 +5,6 @@
 #include "common/sweeprecords.h"
 #include "server/admin/closing.h"
 #include "server/posting/messages.h"
-#include "common/textformats.h"
-#include "server/records/openingbalance.h"
 
 using namespace posting;
 using namespace postingtest;
@@ -798,6 +796,24 @@ class EmptiedRowTest : public GiveBackTest {
   qint64 lender = supplier;
   qint64 borrower = buyer;
   std::pair<double, double> lentRow(qint64 g) { return {loanOfPair(borrower, g, "jcnumber"), loanOfPair(borrower, g, "jcmoney")}; }
+  // Goods on loan from two stores at other costs, 东门's document answered: borrowed 2 into 东门 at
+  // 134 and 2 into 西街 at 100 (4 / 468), or lent 2 from 东门 at 130 and 2 from 西街 at 100 (4 / 460).
+  qint64 loanedFromTwoStores(bool borrowed, qint64 g) {
+    if (borrowed) {
+      EXPECT_EQ(buy(shop, g, 1, 134), "true");
+      const qint64 east = inStore(kBorrow, shop, g, 2);
+      EXPECT_EQ(post(east), "true");
+      EXPECT_EQ(buy(west, g, 1, 100), "true");
+      EXPECT_EQ(borrow(west, g, 2), "true");
+      return east;
+    }
+    EXPECT_EQ(buy(shop, g, 2, 260), "true");
+    EXPECT_EQ(buy(west, g, 2, 200), "true");
+    const qint64 east = inStore(kLend, shop, g, 2, 0, borrower);
+    EXPECT_EQ(post(east), "true");
+    EXPECT_EQ(post(inStore(kLend, west, g, 2, 0, borrower)), "true");
+    return east;
+  }
   qint64 sweepRecords(const QString& type) {
     return books.count("SELECT COUNT(*) FROM maincheck m WHERE m.djtype = ? AND " + common::SweepRecordTerm("m"), {type});
   }
@@ -884,24 +900,14 @@ TEST_F(EmptiedRowTest, ALoanReversedAfterItsGoodsWentBackLeavesTheLoanRowEmpty) 
     SCOPED_TRACE(k.what);
     const qint64 g = freshGoods(QString("镜架借") + k.what);
     const qint64 partner = k.borrowed ? lender : borrower;
-    qint64 east = 0;
+    const qint64 east = loanedFromTwoStores(k.borrowed, g);
     if (k.borrowed) {
-      ASSERT_EQ(buy(shop, g, 1, 134), "true");
-      east = inStore(kBorrow, shop, g, 2);
-      ASSERT_EQ(post(east), "true");
-      ASSERT_EQ(buy(west, g, 1, 100), "true");
-      ASSERT_EQ(borrow(west, g, 2), "true");
       EXPECT_PAIR(loanRow(g), 4, 468);
       const qint64 back = k.conversion ? settle(kBorrowToPurchase, lender, 250, 250, {{g, 2, 250}})
                                        : inStore(kBorrowReturn, west, g, 2);
       ASSERT_EQ(post(back), "true");
       EXPECT_PAIR(loanRow(g), 2, 234);
     } else {
-      ASSERT_EQ(buy(shop, g, 2, 260), "true");
-      ASSERT_EQ(buy(west, g, 2, 200), "true");
-      east = inStore(kLend, shop, g, 2, 0, borrower);
-      ASSERT_EQ(post(east), "true");
-      ASSERT_EQ(post(inStore(kLend, west, g, 2, 0, borrower)), "true");
       EXPECT_PAIR(lentRow(g), 4, 460);
       const qint64 back = k.conversion ? settle(kLendToSale, borrower, 300, 300, {{g, 2, 300}})
                                        : inStore(kLendReturn, west, g, 2, 0, borrower);
@@ -1161,15 +1167,7 @@ class OneHoldingTest : public EmptiedRowTest {
  protected:
   // An opening row of lent (借出) or borrowed (借进) goods, added as the window adds it.
   qint64 openingRow(bool borrowed, qint64 partner, qint64 g, double n, double money) {
-    records::WriterContext writer{books.db(), "超级用户",
-                                  [](const QString&, const QString&) -> std::optional<QString> { return QString("goodsinout"); },
-                                  {}};
-    const QString p = borrowed ? "jj" : "jc";
-    const QString record = common::BuildRecordText({{"customerid", QString::number(partner)},
-                                                    {"goodsid", QString::number(g)},
-                                                    {"qc" + p + "number", QString::number(n)},
-                                                    {"qc" + p + "money", QString::number(money)}});
-    const QString id = records::writebegininfo(writer, borrowed ? "期初借进商品录入" : "期初借出商品录入", "添加", "0", record, "");
+    const QString id = books.openingLoan(borrowed, partner, g, n, money);
     EXPECT_NE(id, "false");
     return id.toLongLong();
   }
@@ -1281,20 +1279,7 @@ TEST_F(OneHoldingTest, AnOpeningRowAddedAfterPostingsGoesBackWithTheRest) {
     SCOPED_TRACE(borrowed ? "borrowed" : "lent");
     const qint64 g = freshGoods(borrowed ? "镜架后加借进" : "镜架后加借出");
     const qint64 partner = borrowed ? lender : borrower;
-    qint64 east = 0;
-    if (borrowed) {
-      ASSERT_EQ(buy(shop, g, 1, 134), "true");
-      east = inStore(kBorrow, shop, g, 2);
-      ASSERT_EQ(post(east), "true");
-      ASSERT_EQ(buy(west, g, 1, 100), "true");
-      ASSERT_EQ(borrow(west, g, 2), "true");
-    } else {
-      ASSERT_EQ(buy(shop, g, 2, 260), "true");
-      ASSERT_EQ(buy(west, g, 2, 200), "true");
-      east = inStore(kLend, shop, g, 2, 0, borrower);
-      ASSERT_EQ(post(east), "true");
-      ASSERT_EQ(post(inStore(kLend, west, g, 2, 0, borrower)), "true");
-    }
+    const qint64 east = loanedFromTwoStores(borrowed, g);
     openingRow(borrowed, partner, g, 1, 150);
     EXPECT_PAIR(pair(borrowed, g), 5, borrowed ? 618 : 610);
     const qint64 two = borrowed ? inStore(kBorrowReturn, west, g, 2) : inStore(kLendReturn, west, g, 2, 0, borrower);
