@@ -179,7 +179,13 @@ QString AdjustPriceInstead(const QString& goods) {
   return QStringLiteral("此操作后【") + goods + QStringLiteral("】的成本单价将会变成负数，请调整价格后再进行此项操作。");
 }
 
-void checkRevaluedRow(PostingContext& ctx, const StockRow& row) { CheckStockSigns(ctx, row, true, AdjustPriceInstead); }
+// A revaluation moves no pieces: a row an earlier version left below 0 where negative stock is not
+// allowed is not refused for them, so its missing pieces can be given the price a purchase that fills
+// them is asked for (the way the purchase's value refusal names); the cost price sign as ever.
+void checkRevaluedRow(PostingContext& ctx, const StockRow& row) {
+  if (row.kcnumber < 0) return CheckStockInSigns(ctx, row, 0, AdjustPriceInstead);
+  CheckStockSigns(ctx, row, true, AdjustPriceInstead);
+}
 
 }  // namespace
 
@@ -195,10 +201,14 @@ void PostCostAdjustment(PostingContext& ctx) {
     const double number = line.real("number"), je = line.real("je");
     if (number > row.kcnumber)
       throw Refusal(QStringLiteral("【") + ctx.goodsName(row.goodsId) + QStringLiteral("】的调价数量已经超过了其库存数量。"));
+    // A row of no pieces is worth nothing whatever is typed (below): an amount would be stored and
+    // move nothing. 0 clears the row's rest.
+    if (row.kcnumber == 0 && !Negligible(je))
+      throw Refusal(QStringLiteral("【") + ctx.goodsName(row.goodsId) + QStringLiteral("】的库存数量为0，调价金额只能为0。"));
     // The old value of the quantity revalued; an empty row's whole remainder.
     const double old = row.kcnumber != 0 ? number * row.kcmoney / row.kcnumber : row.kcmoney;
     row.kcmoney += je - old;
-    // A row of no pieces is worth nothing whatever value is typed: the adjustment clears its rest.
+    // A row of no pieces keeps no money: the adjustment (of amount 0) clears its rest.
     const double d = je - old - SweepEmptyRow(row);
     checkRevaluedRow(ctx, row);
     WriteStockRow(ctx, row);

@@ -374,8 +374,10 @@ Snapshot TakeSnapshot(db::Connection& c) {
     s.subjects.insert(r.integer("id"), {r.real("ljmoney"), r.real("bymoney")});
   for (const db::Row& r : c.query("SELECT id, sfnumberhj FROM detailcheck WHERE sfnumberhj IS NOT NULL AND sfnumberhj <> 0"))
     s.orderProgress.insert(r.integer("id"), r.real("sfnumberhj"));
-  for (const db::Row& r : c.query("SELECT id, jcnumber, jcmoney, jjnumber, jjmoney FROM goodsinout"))
-    s.loans.insert(r.integer("id"), {r.real("jcnumber"), r.real("jcmoney"), r.real("jjnumber"), r.real("jjmoney")});
+  for (const db::Row& r : c.query("SELECT customerid, goodsid, total(jcnumber) AS jcnumber, total(jcmoney) AS jcmoney, "
+                                   "total(jjnumber) AS jjnumber, total(jjmoney) AS jjmoney FROM goodsinout GROUP BY customerid, goodsid"))
+    s.loans.insert(pairKey(r.integer("customerid"), r.integer("goodsid")),
+                   {r.real("jcnumber"), r.real("jcmoney"), r.real("jjnumber"), r.real("jjmoney")});
   for (const db::Row& r : c.query("SELECT id, skje FROM maincheck WHERE skje IS NOT NULL AND skje <> 0"))
     s.settled.insert(r.integer("id"), r.real("skje"));
   s.lastDocumentId = db::valueInteger(c.scalar("SELECT COALESCE(MAX(id), 0) FROM maincheck"));
@@ -424,7 +426,7 @@ QStringList CompareRestored(db::Connection& c, const Snapshot& before, qint64 do
     same(QStringLiteral("科目 %1 ljmoney").arg(it.key()), it->ljmoney, now.ljmoney);
     same(QStringLiteral("科目 %1 bymoney").arg(it.key()), it->bymoney, now.bymoney);
   }
-  // Loan rows a posting created stay, at zero.
+  // Loan pairs a posting created stay, at zero.
   for (auto it = after.loans.cbegin(); it != after.loans.cend(); ++it) {
     const auto was = before.loans.value(it.key());
     const QString row = QStringLiteral("借进借出 %1 ").arg(it.key());

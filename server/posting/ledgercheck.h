@@ -52,7 +52,7 @@ struct Snapshot {
   QHash<qint64, Stock> stock;        // storegoods by id
   QHash<qint64, Customer> customers; // by id
   QHash<qint64, Subject> subjects;   // by id
-  QHash<qint64, Loan> loans;         // goodsinout by id, the goods lent out and borrowed
+  QHash<QString, Loan> loans;        // goodsinout by "partner/goods", a pair's rows summed (postings merge them)
   QHash<qint64, double> orderProgress;  // detailcheck sfnumberhj by line id
   qint64 lastLineId = 0;               // lines added later (red copies) are not compared
   QHash<qint64, double> settled;       // maincheck skje by id, the amounts settled on documents

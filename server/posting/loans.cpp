@@ -36,8 +36,12 @@ void move(PostingContext& ctx, const QString& subject, double d, std::optional<J
   MoveSubject(ctx, SubjectRef::byName(subject), d, journal);
 }
 
-// One partner's loan rows, read once inside the transaction. A pair's row is its first by id;
-// a row a line creates is found by the later lines.
+// One partner's loan rows, read once inside the transaction. A partner's goods are one holding however
+// many rows hold them (the opening window may add a second row beside the first): the ledger keeps
+// each pair as one pool, the sum of its rows, and writes the pool back on the pair's first row by id,
+// the others at 0 / 0. Every posting and reversal thus takes from and adds to all of them alike, at
+// the pool's average; the pair's sums, which the checker, the queries and the year-end read, do not
+// change by the merge. A row a line creates is found by the later lines.
 class LoanLedger {
  public:
   // Goods lent out (jcnumber, jcmoney) or borrowed (jjnumber, jjmoney).
@@ -47,23 +51,24 @@ class LoanLedger {
   struct Row {
     qint64 id = 0;
     Side lent{}, borrowed{};
+    std::vector<qint64> merged;  // the pair's further rows, still holding what the pool counts
   };
   using SideOf = Side Row::*;
 
   explicit LoanLedger(PostingContext& ctx) : ctx_(ctx), partner_(ctx.head.integer("customerid")) {
     for (const db::Row& r : ctx.conn.query("SELECT * FROM goodsinout WHERE customerid = ? ORDER BY id", {partner_})) {
       const qint64 goods = r.integer("goodsid");
-      const Row row{r.integer("id"), {r.real("jcnumber"), r.real("jcmoney")}, {r.real("jjnumber"), r.real("jjmoney")}};
+      const Row row{r.integer("id"), {r.real("jcnumber"), r.real("jcmoney")}, {r.real("jjnumber"), r.real("jjmoney")}, {}};
       if (!rows_.contains(goods)) {
         rows_.insert(goods, row);
         continue;
       }
-      // A second row of the pair (the opening window may add one): the pair is held as their sum.
-      Row& more = others_[goods];
+      Row& pool = rows_[goods];
       for (SideOf side : {&Row::lent, &Row::borrowed}) {
-        (more.*side).number += (row.*side).number;
-        (more.*side).money += (row.*side).money;
+        (pool.*side).number += (row.*side).number;
+        (pool.*side).money += (row.*side).money;
       }
+      pool.merged.push_back(row.id);
     }
   }
 
@@ -79,13 +84,20 @@ class LoanLedger {
     const char* sql = side == &Row::lent ? "INSERT INTO goodsinout (id, customerid, goodsid, jcnumber, jcmoney) VALUES (?, ?, ?, 0, 0)"
                            : "INSERT INTO goodsinout (id, customerid, goodsid, jjnumber, jjmoney) VALUES (?, ?, ?, 0, 0)";
     ctx_.conn.exec(sql, {id, partner_, goodsId});
-    return rows_.insert(goodsId, Row{id}).value();
+    return rows_.insert(goodsId, Row{id, {}, {}, {}}).value();
   }
 
-  void write(const Row& row) {
+  // The pool goes on the first row; the rows merged into it are left at 0 / 0 (the opening columns
+  // stay: the checker sums a pair's rows, openings included).
+  void write(Row& row) {
     UpdateRow(ctx_.conn, QStringLiteral("goodsinout"), row.id,
               {{QStringLiteral("jcnumber"), row.lent.number}, {QStringLiteral("jcmoney"), row.lent.money},
                {QStringLiteral("jjnumber"), row.borrowed.number}, {QStringLiteral("jjmoney"), row.borrowed.money}});
+    for (const qint64 id : row.merged)
+      UpdateRow(ctx_.conn, QStringLiteral("goodsinout"), id,
+                {{QStringLiteral("jcnumber"), 0.0}, {QStringLiteral("jcmoney"), 0.0}, {QStringLiteral("jjnumber"), 0.0},
+                 {QStringLiteral("jjmoney"), 0.0}});
+    row.merged.clear();
   }
 
   // The side of a row moves by q and a, and is written.
@@ -95,38 +107,53 @@ class LoanLedger {
     write(row);
   }
 
-  // After a reversal: the pair's rows left with no pieces on the side keep no money. The rest leaves the
-  // first row for the sweep record (which); where negative cost is not allowed, pieces left worth
-  // less than nothing are refused as a stock row's are.
+  // After a reversal: the pair left with no pieces on the side keeps no money. The rest leaves the
+  // pool for the sweep record (which); then the value test.
   void settleReversed(qint64 goodsId, SideOf side, PostingContext::SweptRest::Row which) {
     Row* row = find(goodsId);
     if (!row) return;
-    const Side more = others_.value(goodsId).*side;
-    Side& own = (*row).*side;
-    const double pieces = own.number + more.number;
-    if (pieces == 0 && own.money + more.money != 0) {
-      const double rest = own.money + more.money;
-      own.money -= rest;
-      ctx_.swept.push_back({goodsId, rest, which});
+    Side& pool = (*row).*side;
+    if (pool.number == 0 && pool.money != 0) {
+      ctx_.swept.push_back({goodsId, pool.money, which});
+      pool.money = 0;
       write(*row);
     }
-    const double money = own.money + more.money;
-    if (!ctx_.allowNegativeCost && pieces * money < 0 && !Negligible(money)) throw Refusal(text::NegativeCost(ctx_.goodsName(goodsId)));
+    testValue(goodsId, side);
   }
 
-  // The refusal naming the partner and the goods, on three lines.
-  [[noreturn]] void refuse(qint64 goodsId, const QString& ending) {
-    const QString name = db::valueText(ctx_.conn.scalar("SELECT name FROM customer WHERE id = ?", {partner_}));
+  // The value test of a loan pair, on every shop whatever its negative stock and negative cost
+  // settings say: a pair is never left with money of the other sign than its pieces. Of the postings
+  // only a lending can leave one (the last pieces of a stock row worth less than nothing carry its
+  // rest); a borrowing enters at a cost made positive and the takings take the pool's average.
+  void testValue(qint64 goodsId, SideOf side, bool reversal = true) {
+    const Row* row = find(goodsId);
+    if (!row) return;
+    const Side& pool = (*row).*side;
+    if (pool.number * pool.money < 0 && !Negligible(pool.money))
+      throw Refusal(text::LoanPairBelowNothing(partnerName(), ctx_.goodsName(goodsId), side == &Row::borrowed, pool.number,
+                                               pool.money, reversal));
+  }
+
+  QString partnerName() { return db::valueText(ctx_.conn.scalar("SELECT name FROM customer WHERE id = ?", {partner_})); }
+
+  // The refusal naming the partner, the goods and what the partner's rows hold of them, on four lines.
+  [[noreturn]] void refuse(qint64 goodsId, SideOf side, const QString& ending) {
+    const QString name = partnerName();
+    const Row* row = find(goodsId);
+    const double held = row ? (row->*side).number : 0;
     const QChar cr(13);
     throw Refusal(QStringLiteral("往来客商：【") + name + QStringLiteral("】。") + cr + QStringLiteral("商品全名：【") +
-                  ctx_.goodsName(goodsId) + QStringLiteral("】。") + cr + ending);
+                  ctx_.goodsName(goodsId) + QStringLiteral("】。") + cr +
+                  (side == &Row::lent ? QStringLiteral("借出数量：【") : QStringLiteral("借进数量：【")) +
+                  QString::number(held) + QStringLiteral("】。") + cr + ending);
   }
 
-  // The row a return or a settlement takes number from: it must hold at least that much.
+  // The pool a return or a settlement takes number from: the partner's rows together must hold at
+  // least that much.
   Row& holding(qint64 goodsId, SideOf side, double number, const QString& ending) {
     Row* row = find(goodsId);
     const double held = row ? (row->*side).number : 0;
-    if (!row || held == 0 || held < number) refuse(goodsId, ending);
+    if (!row || held == 0 || held < number) refuse(goodsId, side, ending);
     return *row;
   }
 
@@ -134,7 +161,6 @@ class LoanLedger {
   PostingContext& ctx_;
   qint64 partner_;
   QHash<qint64, Row> rows_;
-  QHash<qint64, Row> others_;  // the pair's further rows, summed
 };
 
 // The head tests of the four goods documents: the store, then the partner.
@@ -250,6 +276,7 @@ void PostLend(PostingContext& ctx) {
     setLoanLine(ctx, line, "ck", "zj", q, c);
     total += c;
     ledger.add(ledger.findOrCreate(goodsId, kLentSide), kLentSide, q, c);
+    ledger.testValue(goodsId, kLentSide, false);
   }
   moveGoodsSubjects(ctx, kLent, 1, -1, total, true);
   MarkPosted(ctx);
@@ -267,7 +294,7 @@ void ReverseLend(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row* loan = ledger.find(goodsId);
     // Goods already returned or sold would come back into stock a second time.
-    if (loan && loan->lent.number < q) ledger.refuse(goodsId, kReturnedTooMany);
+    if (loan && loan->lent.number < q) ledger.refuse(goodsId, kLentSide, kReturnedTooMany);
     PutBack(ctx, row, q, c, true);
     total += c;
     if (loan) {
@@ -324,6 +351,7 @@ void ReverseLendReturn(PostingContext& ctx) {
     total += back;
     entered += line.real("rkmoney");
     ledger.add(*loan, kLentSide, line.real("rknumber"), back + rest);
+    ledger.testValue(goodsId, kLentSide);
   }
   moveLoanAgainstStock(ctx, kLent, -1, -total, -entered, false);
   static const SweepRecordRules sweep{[](PostingContext& c, double t) { moveGoodsSubjects(c, kLent, 1, -1, -t, true); }, false, false,
@@ -396,6 +424,7 @@ void ReverseLendToSale(PostingContext& ctx) {
   for (const db::Row& line : ctx.lines) {
     if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
       ledger.add(*loan, kLentSide, line.real("jsnumber"), line.real("jsmoney"));
+      ledger.testValue(line.integer("goodsid"), kLentSide);
       cost += line.real("jsmoney");
     }
     amount += line.real("je");
@@ -447,7 +476,7 @@ void ReverseBorrow(PostingContext& ctx) {
     StockRow row = FindStockRow(ctx, goodsId, store);
     LoanLedger::Row* loan = ledger.find(goodsId);
     // Goods already given back or bought would leave the stock a second time.
-    if (loan && loan->borrowed.number < q) ledger.refuse(goodsId, kGivenBackTooMany);
+    if (loan && loan->borrowed.number < q) ledger.refuse(goodsId, kBorrowedSide, kGivenBackTooMany);
     // An emptied row's rest is the store's own valuation, owed to no lender: the loan row takes back
     // only what was borrowed, and the sweep record books the rest as a cost adjustment. Pieces left
     // take a purchase reversal's value test.
@@ -531,6 +560,7 @@ void ReverseBorrowReturn(PostingContext& ctx) {
     if (!loan) continue;
     PutBack(ctx, row, line.real("cknumber"), line.real("ckmoney"), false);
     ledger.add(*loan, kBorrowedSide, line.real("cknumber"), line.real("jsmoney"));
+    ledger.testValue(goodsId, kBorrowedSide);
     borrowed += line.real("jsmoney");
     stock += line.real("ckmoney");
   }
@@ -574,6 +604,7 @@ void ReverseBorrowToPurchase(PostingContext& ctx) {
     const double c = line.real("jsmoney");
     if (LoanLedger::Row* loan = ledger.find(line.integer("goodsid"))) {
       ledger.add(*loan, kBorrowedSide, line.real("number"), c);
+      ledger.testValue(line.integer("goodsid"), kBorrowedSide);
       cost += c;
     }
     difference += c - line.real("je");

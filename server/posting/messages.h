@@ -64,6 +64,23 @@ inline QString GiveBackBeyondStock(const QString& goods, const QString& store, c
   return QStringLiteral("【") + goods + QStringLiteral("】在【") + store + QStringLiteral("】的库存数量只有") + held +
          QStringLiteral("，不够还出") + asked + QStringLiteral("，请先审核别的单据。");
 }
+// A loan pair a posting or a reversal would leave with money of the other sign than its pieces. A
+// 商品调价单 cannot touch a loan row: a reversal names the documents that took from the pair since
+// (reversed first, they give the pair back what the reversed one counts on); a lending names the
+// stock row its cost comes from.
+inline QString LoanPairBelowNothing(const QString& partner, const QString& goods, bool borrowed, double pieces, double value,
+                                    bool reversal) {
+  const QString side = borrowed ? QStringLiteral("借进") : QStringLiteral("借出");
+  const QString shown = common::CutToCents(value) == 0 ? (value < 0 ? QStringLiteral("负数（小于0.01）") : QStringLiteral("正数（小于0.01）"))
+                                                       : common::CutCentsText(value);
+  const QString advice =
+      !reversal ? QStringLiteral("请先用商品调价单调高此商品在该仓库的成本后再审核。")
+      : borrowed ? QStringLiteral("请先红字反冲此后此往来客商此商品的借进还出单、借进转进货单，再反冲本单据。")
+                 : QStringLiteral("请先红字反冲此后此往来客商此商品的借出还回单、借转销售单，再反冲本单据。");
+  return QStringLiteral("此操作后往来客商【") + partner + QStringLiteral("】的【") + goods + QStringLiteral("】") + side +
+         QStringLiteral("数量为") + common::CutCentsText(pieces) + QStringLiteral("，") + side + QStringLiteral("金额将会变成") + shown +
+         QStringLiteral("，") + advice;
+}
 inline QString NegativeCost(const QString& goods) {
   return QStringLiteral("此操作后【") + goods +
          QStringLiteral("】的成本单价将会变成负数，请先用商品调价单调整此商品的成本单价后再进行此项操作。");

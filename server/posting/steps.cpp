@@ -139,10 +139,10 @@ void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, G
   checkCostSign(ctx, row, costMessage);
 }
 
-void CheckStockInSigns(PostingContext& ctx, const StockRow& row, double q) {
-  if (q < 0) return CheckStockSigns(ctx, row, true);
+void CheckStockInSigns(PostingContext& ctx, const StockRow& row, double q, GoodsMessage costMessage) {
+  if (q < 0) return CheckStockSigns(ctx, row, true, costMessage);
   if (!ctx.allowNegativeStock && row.kcnumber >= 0 && row.kcmoney < 0) refuseNegativeValue(ctx, row);
-  checkCostSign(ctx, row, nullptr);
+  checkCostSign(ctx, row, costMessage);
 }
 
 double SweepEmptyRow(StockRow& row) {

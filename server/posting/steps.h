@@ -63,10 +63,11 @@ double StockOutValue(PostingContext& ctx, const StockRow& row, double q, StockOu
 // that sends the user to the cost price adjustment).
 using GoodsMessage = QString (*)(const QString& goods);
 void CheckStockSigns(PostingContext& ctx, const StockRow& row, bool valueTest, GoodsMessage costMessage = nullptr);
-// The same with the value test after a purchase moved q pieces in. When q raised the pieces, pieces
-// below 0 are not its doing and are not refused; a value it would leave below 0 with the pieces not
-// below 0 is refused with that value and the way out (商品调价单).
-void CheckStockInSigns(PostingContext& ctx, const StockRow& row, double q);
+// The same with the value test after a purchase moved q pieces in. When q raised the pieces (or, for a
+// revaluation, left them as they were), pieces below 0 are not its doing and are not refused; a value
+// it would leave below 0 with the pieces not below 0 is refused with that value and the way out
+// (商品调价单).
+void CheckStockInSigns(PostingContext& ctx, const StockRow& row, double q, GoodsMessage costMessage = nullptr);
 
 // When the row's quantity is exactly 0, its remaining value leaves with the amount being moved:
 // answers that remainder and sets the row's value to 0 (not written).

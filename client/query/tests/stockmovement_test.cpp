@@ -4,6 +4,8 @@
 
 #include "client/query/stockmovement.h"
 #include "client/query/worktables.h"
+#include "common/displaycut.h"
+#include "common/sweeprecords.h"
 #include "server/posting/ledgercheck.h"
 
 #include <QCheckBox>
@@ -555,4 +557,36 @@ TEST_F(StockMovementSweep, ABorrowingReversedFromEmptiedRowsOwesTheLenderNothing
   // The month's only borrowing is reversed, and its sweep record is no borrowing from anyone.
   EXPECT_TRUE(filledRows(*q).isEmpty()) << q->StringGrid1->cell(columnOf(*q, "借进金额"), 1).toStdString();
   picture(q.get(), "borrowed-after-sweep.png");
+}
+
+// A partner's loan pair emptied by a reversal after a give-back at the pair's average: 2 borrowed into
+// store 1 and 2 into store 2 at other costs, 2 given back from store 2, store 1's borrowing reversed.
+// The pair's rest goes to 成本调价收入 through a sweep record; 借进商品查询 shows what was borrowed as
+// posted (store 2's borrowing) and what went back, not the rest.
+TEST_F(StockMovementSweep, TheBorrowedGoodsQueryLeavesTheSweepApart) {
+  ASSERT_TRUE(skipped.isEmpty()) << skipped.join("; ").toStdString();
+  leaveInStore2(0, 2, "2024-03-21");
+  const QString first = post("借进单", "2024-03-22", {{"jhstoreid", store1}, {"customerid", supplier}, {"agentid", agent}}, {{0, 2, 0}});
+  const QString second = post("借进单", "2024-03-22", {{"jhstoreid", store2}, {"customerid", supplier}, {"agentid", agent}}, {{0, 2, 0}});
+  const QString back = post("借进还出单", "2024-03-23", {{"chstoreid", store2}, {"customerid", supplier}, {"agentid", agent}}, {{0, 2, 0}});
+  ASSERT_FALSE(first.isEmpty() || second.isEmpty() || back.isEmpty()) << skipped.join("; ").toStdString();
+  auto lineMoney = [&](const QString& id, const char* column) {
+    return serverText(QString("select %1 from detailcheck where checkid=?").arg(column), {id}).toDouble();
+  };
+  const double z1 = lineMoney(first, "zjmoney"), z2 = lineMoney(second, "zjmoney"), given = lineMoney(back, "jsmoney");
+  ASSERT_GT(std::fabs(z1 - z2), 0.01);
+  EXPECT_NEAR(given, (z1 + z2) / 2, 1e-9);
+  reverse("借进单", first);
+  EXPECT_EQ(serverText("select sum(jjnumber)=0 and sum(jjmoney)=0 from goodsinout where customerid=? and goodsid=?", {supplier, goods.at(0)}), "1");
+  EXPECT_EQ(serverText("select count(*) from maincheck m where m.djtype='借进单' and m.customerid=? and " + common::SweepRecordTerm("m"), {supplier}), "1");
+
+  auto q = open("借进商品查询", "2024-03-01", "2024-03-31");
+  q->resize(1366, 768);
+  run(*q);
+  ASSERT_EQ(filledRows(*q).size(), 1);
+  QStringList figures;
+  for (const char* caption : {"借进数量", "借进金额", "还出数量", "还出金额", "未还数量"})
+    figures << q->StringGrid1->cell(columnOf(*q, caption), 1);
+  EXPECT_EQ(figures.join("|"), "2|" + common::CutCentsText(z2) + "|2|" + common::CutCentsText(given) + "|0");
+  picture(q.get(), "borrowed-goods-sweep-apart.png");
 }

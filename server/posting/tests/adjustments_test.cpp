@@ -115,6 +115,8 @@ TEST_F(AdjustmentTest, RefusalsLeaveNothingChanged) {
   const qint64 negativePrice = stocked("负价镜架", 0, 0, -1);
   const qint64 elsewhere = goods("别仓镜架", 40);
   books.stock(lensStore, elsewhere, 5, 50);
+  const qint64 emptyRow = stocked("空行镜架", 0, 0);
+  const qint64 restRow = stocked("余值镜架", 0, 3);
   struct Case {
     QString type;
     std::vector<Line> lines;
@@ -148,6 +150,10 @@ TEST_F(AdjustmentTest, RefusalsLeaveNothingChanged) {
       {kGift, {{frame, 11}}, {}, text::NegativeStock("镜架甲")},
       {kRevalue, {{frame, 11, 600}}, {}, "【镜架甲】的调价数量已经超过了其库存数量。"},
       {kRevalue, {{frame, 10, -1}}, {}, text::NegativeStock("镜架甲")},
+      // An amount on a row of no pieces would be stored and move nothing.
+      {kRevalue, {{emptyRow, 0, 50}}, {}, "【空行镜架】的库存数量为0，调价金额只能为0。"},
+      {kRevalue, {{frame, 1, 60}, {restRow, 0, 50}}, {}, "【余值镜架】的库存数量为0，调价金额只能为0。"},
+      {kRevalue, {{restRow, -1, 5}}, {}, "【余值镜架】的库存数量为0，调价金额只能为0。"},
       {kNote, {{frame, 1}}, {{"pjdid", ""}}, "请录入配镜单号。"},
   };
   for (const Case& k : cases) {

@@ -4,6 +4,8 @@
 #include "server/posting/adjustments.h"
 #include "data/rootgen.h"
 #include "server/posting/purchases.h"
+#include "common/textformats.h"
+#include "server/records/openingbalance.h"
 
 namespace postingtest {
 
@@ -57,6 +59,17 @@ qint64 Books::loan(qint64 partnerId, qint64 goodsId, double jcnumber, double jcm
   return insert("goodsinout", {{"customerid", partnerId}, {"goodsid", goodsId}, {"jcnumber", jcnumber}, {"jcmoney", jcmoney},
                                {"jjnumber", jjnumber}, {"jjmoney", jjmoney}, {"qcjcnumber", jcnumber}, {"qcjcmoney", jcmoney},
                                {"qcjjnumber", jjnumber}, {"qcjjmoney", jjmoney}});
+}
+QString Books::openingLoan(bool borrowed, qint64 partnerId, qint64 goodsId, double number, double money) {
+  records::WriterContext writer{db(), "超级用户",
+                                [](const QString&, const QString&) -> std::optional<QString> { return QString("goodsinout"); },
+                                {}};
+  const QString side = borrowed ? "jj" : "jc";
+  const QString record = common::BuildRecordText({{"customerid", QString::number(partnerId)},
+                                                  {"goodsid", QString::number(goodsId)},
+                                                  {"qc" + side + "number", QString::number(number)},
+                                                  {"qc" + side + "money", QString::number(money, 'f', 2)}});
+  return records::writebegininfo(writer, borrowed ? "期初借进商品录入" : "期初借出商品录入", "添加", "0", record, "");
 }
 qint64 Books::partner(const QString& name, const QString& cls) {
   return insert("customer", {{"name", name}, {"class", cls}, {"ysmoney", 0.0}, {"yfmoney", 0.0}});

@@ -47,6 +47,10 @@ class Books {
   qint64 stock(qint64 storeId, qint64 goodsId, double kcnumber, double kcmoney);  // as opening stock
   // An opening loan row of a partner and goods: lent out (jc) and borrowed (jj), as the opening window stores it.
   qint64 loan(qint64 partnerId, qint64 goodsId, double jcnumber, double jcmoney, double jjnumber = 0, double jjmoney = 0);
+  // An opening loan row of lent (借出) or borrowed (借进) goods added through the opening writer, as the
+  // opening window's 添加 adds it (a new row beside any the pair has; the loan subject's opening moves
+  // with it). Answers the writer's reply: the new row's id, or its refusal.
+  QString openingLoan(bool borrowed, qint64 partnerId, qint64 goodsId, double number, double money);
   qint64 partner(const QString& name, const QString& cls);
   qint64 subjectId(const QString& name);
   // A bank account under the cash-and-bank subjects, as the shop adds one.

@@ -9,12 +9,15 @@
 // - the ledger checker is clean, and a call answered "操作失败。" (an unforeseen error) is a finding;
 // - every document's journal balances, and assets equal liabilities, equity and the year's result;
 // - no stock row, and no partner's loan rows of one goods taken together, hold money without pieces;
-// - a refused call changed nothing; a reversal moved every stock row, loan row, partner and subject
+// - a refused call changed nothing, and no give-back, take-back or conversion drawn within what the
+//   partner's rows of the goods hold together is refused for the quantity; a reversal moved every stock
+//   row, loan pair, partner and subject
 //   back by what its posting moved, up to what its sweep record moved (read from its lines and journal);
 // - where negative stock is not allowed no purchase is refused for negative stock, no row goes below
 //   0 pieces (the opening row may only rise), and a reversal that takes goods out leaves no row it
 //   lowered worth less than nothing;
-// - on the strict shop no stock row or loan pair holds money of the other sign than its pieces.
+// - on the strict shop no stock row, and on every shop no loan pair, holds money of the other sign
+//   than its pieces.
 //
 // CI plays a few fixed seeds per shop (1 to 4 and kRuleSeeds) in seconds. LUMORA_LEDGER_SEED=N starts at seed N and
 // LUMORA_LEDGER_SEEDS=N plays N seeds from there; each seed stops at its first finding, which names
@@ -48,11 +51,15 @@ namespace {
 constexpr int kSteps = 90;
 constexpr quint32 kFirstSeed = 1;
 constexpr int kSeeds = 4;
-// Seeds CI plays beside the first ones: each reaches a rule the first do not (a loan pair emptied by
-// the reversal of a 借进单, 12 on the shops that refuse negative stock, or of a 借出单, 33 on the other;
-// the value test of a 借进单 reversal on the demo's settings, 53).
-constexpr int kRuleSeeds[] = {12, 33, 53};
+// Seeds CI plays beside the first ones, each found by undoing a rule (server/posting/README.md lists
+// which seed fails without which rule): 7, the sweep of a 商品调价单 reversal on the shops that refuse
+// negative stock; 22 and 36, the sweep of a loan pair emptied by a reversal; 33, the put-back sweep and
+// the value test of a reversal that takes goods out; 34, the rest a posting keeps on its line on the
+// shops that refuse negative stock; 65, the loan pairs' value test on every shop.
+constexpr int kRuleSeeds[] = {7, 22, 33, 34, 36, 65};
 constexpr const char* kDate = "2024-01-15";
+// The documents that take goods off a partner's loan rows.
+const QStringList kTakings{"借进还出单", "借出还回单", "借进转进货单", "借转销售单"};
 
 int envInt(const char* name, int fallback) {
   bool ok = false;
@@ -134,15 +141,18 @@ class Play {
       const int kind = pick(100);
       if (kind < 2)
         yearEnd();
-      else if (kind < 22 && !live_.empty())
+      else if (kind < 5)
+        openingLoan();
+      else if (kind < 25 && !live_.empty())
         reverse(reversalPick());
       else
         post(draft());
       if (finding_.isEmpty()) check();
     }
     std::cout << shopName().toStdString() << ", " << step_ - 1 << " steps: " << tally_.posted << " posted (" << tally_.givenBack
-              << " give-backs), " << tally_.refused << " refused, " << tally_.reversed << " reversed (" << tally_.swept
-              << " swept), " << tally_.yearEnds << " year-ends" << std::endl;
+              << " give-backs, " << tally_.fromSecondRows << " from a pair of more rows), " << tally_.refused << " refused, "
+              << tally_.reversed << " reversed (" << tally_.swept << " swept), " << tally_.openings << " opening loan rows, "
+              << tally_.yearEnds << " year-ends" << std::endl;
     return finding_;
   }
 
@@ -207,7 +217,8 @@ class Play {
     if (kind < 6) return goodsDoc("借进单", {{"customerid", supplier()}}, {g, q, 0});
     if (kind < 9) {
       // Mostly what is borrowed, now and then from a store that holds fewer pieces.
-      const auto rows = books_.db().query("SELECT customerid, goodsid, jjnumber FROM goodsinout WHERE jjnumber > 0");
+      const auto rows = books_.db().query(
+          "SELECT customerid, goodsid, SUM(jjnumber) AS jjnumber FROM goodsinout GROUP BY customerid, goodsid HAVING SUM(jjnumber) > 0");
       if (rows.empty()) return goodsDoc("借进单", {{"customerid", supplier()}}, {g, q, 0});
       const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
       const double n = between(1, static_cast<int>(r.real("jjnumber")));
@@ -215,7 +226,8 @@ class Play {
     }
     if (kind < 10) return goodsDoc("借出单", {{"customerid", borrower_}}, {g, q, 0});
     if (kind < 11) {
-      const auto rows = books_.db().query("SELECT goodsid, jcnumber FROM goodsinout WHERE customerid = ? AND jcnumber > 0", {borrower_});
+      const auto rows = books_.db().query(
+          "SELECT goodsid, SUM(jcnumber) AS jcnumber FROM goodsinout WHERE customerid = ? GROUP BY goodsid HAVING SUM(jcnumber) > 0", {borrower_});
       if (rows.empty()) return goodsDoc("借出单", {{"customerid", borrower_}}, {g, q, 0});
       const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
       return goodsDoc("借出还回单", {{"customerid", borrower_}}, {r.integer("goodsid"), double(between(1, int(r.real("jcnumber")))), 0});
@@ -223,9 +235,11 @@ class Play {
     if (kind < 12) {
       // A conversion: lent goods sold to the borrower, or borrowed goods bought from the lender.
       const bool sale = pick(2) == 0;
-      const auto rows = sale ? books_.db().query("SELECT customerid, goodsid, jcnumber AS n FROM goodsinout WHERE customerid = ? AND jcnumber > 0",
+      const auto rows = sale ? books_.db().query("SELECT customerid, goodsid, SUM(jcnumber) AS n FROM goodsinout WHERE customerid = ? "
+                                                 "GROUP BY customerid, goodsid HAVING SUM(jcnumber) > 0",
                                                  {borrower_})
-                             : books_.db().query("SELECT customerid, goodsid, jjnumber AS n FROM goodsinout WHERE jjnumber > 0");
+                             : books_.db().query("SELECT customerid, goodsid, SUM(jjnumber) AS n FROM goodsinout GROUP BY customerid, goodsid "
+                                                 "HAVING SUM(jjnumber) > 0");
       if (rows.empty()) return goodsDoc("借出单", {{"customerid", borrower_}}, {g, q, 0});
       const db::Row& r = rows[pick(static_cast<int>(rows.size()))];
       const double n = between(1, static_cast<int>(r.real("n")));
@@ -270,11 +284,19 @@ class Play {
     if (reply == QStringLiteral("true")) {
       ++tally_.posted;
       if (typeOf(id) == QStringLiteral("借进还出单")) ++tally_.givenBack;
+      if (kTakings.contains(typeOf(id)) &&
+          books_.count("SELECT COUNT(*) FROM goodsinout WHERE customerid = (SELECT customerid FROM maincheck WHERE id = ?) AND goodsid = "
+                       "(SELECT goodsid FROM detailcheck WHERE checkid = ?)",
+                       {id, id}) > 1)
+        ++tally_.fromSecondRows;
       live_.push_back({id, moved(figuresOf(before), figuresOf(ledger::TakeSnapshot(books_.db())))});
       return;
     }
     ++tally_.refused;
     expectUnchanged(before);
+    // A taking is drawn within what the partner's rows of the goods hold together.
+    if (kTakings.contains(typeOf(id)) && (reply.endsWith(QStringLiteral("数量大于借进数量。")) || reply.endsWith(QStringLiteral("数量大于借出数量。"))))
+      fail(QStringLiteral("a taking within what the partner's rows hold together is refused"));
     if (!negativeStock() && typeOf(id) == QStringLiteral("进货单") && reply.contains(QStringLiteral("将会出现负库存")))
       fail(QStringLiteral("a purchase raises the pieces: it is refused for negative stock"));
   }
@@ -296,9 +318,7 @@ class Play {
         };
         if (line.real("rkmoney") != 0) f[QStringLiteral("库存行 %1 kcmoney").arg(stockRow(head.integer("jhstoreid")))] += line.real("rkmoney");
         if (line.real("ckmoney") != 0) f[QStringLiteral("库存行 %1 kcmoney").arg(stockRow(out))] -= line.real("ckmoney");
-        const qint64 loan =
-            books_.db().scalar("SELECT id FROM goodsinout WHERE customerid = ? AND goodsid = ? ORDER BY id LIMIT 1", {head.integer("customerid"), g})
-                .toLongLong();
+        const QString loan = QStringLiteral("%1/%2").arg(head.integer("customerid")).arg(g);  // the snapshot's pair key
         const bool borrowed = type == QStringLiteral("借进单");
         if (line.real("zjmoney") != 0) f[QStringLiteral("借进借出 %1 %2").arg(loan).arg(borrowed ? "jjmoney" : "jcmoney")] += line.real("zjmoney");
         if (line.real("jsmoney") != 0) f[QStringLiteral("借进借出 %1 %2").arg(loan).arg(borrowed ? "jjmoney" : "jcmoney")] -= line.real("jsmoney");
@@ -350,6 +370,23 @@ class Play {
     }
   }
 
+  // A loan row added as the opening window's 添加 adds it, beside any the pair has: lent to the
+  // borrower or borrowed from a supplier, 1 to 3 pieces at a price in cents.
+  void openingLoan() {
+    const bool borrowed = pick(2) == 0;
+    const qint64 partner = borrowed ? supplier() : borrower_, g = goods();
+    const double n = between(1, 3), money = n * cents(20, 150);
+    what_ = QStringLiteral("opening %1 row of %2 pieces worth %3 of goods %4, partner %5")
+                .arg(QLatin1String(borrowed ? "borrowed" : "lent"))
+                .arg(n)
+                .arg(money)
+                .arg(g)
+                .arg(partner);
+    const QString id = books_.openingLoan(borrowed, partner, g, n, money);
+    if (id == QStringLiteral("false")) return fail(QStringLiteral("the opening window's row was not added"));
+    ++tally_.openings;
+  }
+
   void yearEnd() {
     what_ = QStringLiteral("year-end");
     if (admin::njc(books_.db()) != admin::kYearClosed) return fail(QStringLiteral("the year-end did not close"));
@@ -379,9 +416,9 @@ class Play {
         QStringLiteral("SELECT SUM(%1 * ljmoney) AS net, SUM(abs(ljmoney)) AS scale FROM subject s").arg(side));
     if (!ledger::Agree(sheet->real("net"), 0, sheet->real("scale")))
       fail(QStringLiteral("assets less liabilities, equity and the result: %1").arg(sheet->real("net")));
-    // No row of no pieces holds money, on any shop; where negative cost is not allowed none holds
-    // money of the other sign; where negative stock is not allowed none goes below 0 pieces (the row
-    // an earlier version left there may only rise).
+    // No row of no pieces holds money, on any shop; where negative cost is not allowed no stock row
+    // holds money of the other sign, and no loan pair does on any shop; where negative stock is not
+    // allowed none goes below 0 pieces (the row an earlier version left there may only rise).
     for (const db::Row& r : books_.db().query("SELECT storeid, goodsid, kcnumber, kcmoney, qckcnumber FROM storegoods")) {
       const double n = r.real("kcnumber"), m = r.real("kcmoney");
       const QString row = QStringLiteral("store %1 goods %2: %3 pieces worth %4").arg(r.integer("storeid")).arg(r.integer("goodsid")).arg(n).arg(m);
@@ -393,7 +430,7 @@ class Play {
                                               "SUM(jjmoney) AS jjmoney FROM goodsinout GROUP BY customerid, goodsid")) {
       for (const char* side : {"jc", "jj"}) {
         const double n = r.real(QString::fromLatin1(side) + "number"), m = r.real(QString::fromLatin1(side) + "money");
-        if ((n == 0 && !Negligible(m)) || (strict() && signsDisagree(n, m)))
+        if (signsDisagree(n, m))
           fail(QStringLiteral("%1 %2 goods %3: %4 pieces worth %5")
                    .arg(QLatin1String(side[1] == 'c' ? "lent to" : "borrowed from"))
                    .arg(r.integer("customerid"))
@@ -414,7 +451,7 @@ class Play {
   int step_ = 0;
   QString what_, finding_;
   struct {
-    int posted = 0, givenBack = 0, refused = 0, reversed = 0, swept = 0, yearEnds = 0;
+    int posted = 0, givenBack = 0, fromSecondRows = 0, refused = 0, reversed = 0, swept = 0, openings = 0, yearEnds = 0;
   } tally_;
 };
 

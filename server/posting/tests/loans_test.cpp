@@ -53,8 +53,11 @@ class LoanTest : public GoodsTest {
     EXPECT_EQ(post(cashSale({{lens, 5, 2000}})), "true");
     return lens;
   }
-  static QString quantityMessage(const QString& partner, const QString& goods, const QString& ending) {
-    return "往来客商：【" + partner + "】。" + QChar(13) + "商品全名：【" + goods + "】。" + QChar(13) + ending;
+  // The refusal names the partner, the goods and what all of the partner's rows of them hold.
+  static QString quantityMessage(const QString& partner, const QString& goods, double held, const QString& ending) {
+    const QString side = ending.endsWith("借出数量。") ? "借出数量：【" : "借进数量：【";
+    return "往来客商：【" + partner + "】。" + QChar(13) + "商品全名：【" + goods + "】。" + QChar(13) + side + QString::number(held) +
+           "】。" + QChar(13) + ending;
   }
 };
 
@@ -226,22 +229,22 @@ TEST_F(LoanTest, ReturnsAndSettlementsBeyondTheLoanNamePartnerAndGoods) {
   struct Case {
     QString type;
     qint64 partner;
-    double number;
+    double number, held;
     QString ending;
   };
   const Case cases[] = {
-      {kLendReturn, buyer, 3, "还回数量大于借出数量。"},       {kLendReturn, stranger, 1, "还回数量大于借出数量。"},
-      {kLendReturn, supplier, 1, "还回数量大于借出数量。"},    {kLendToSale, buyer, 2.5, "结算数量大于借出数量。"},
-      {kLendToSale, stranger, 1, "结算数量大于借出数量。"},    {kBorrowReturn, supplier, 3, "还出数量大于借进数量。"},
-      {kBorrowReturn, buyer, 1, "还出数量大于借进数量。"},     {kBorrowToPurchase, supplier, 2.01, "结算数量大于借进数量。"},
-      {kBorrowToPurchase, stranger, 1, "结算数量大于借进数量。"},
+      {kLendReturn, buyer, 3, 2, "还回数量大于借出数量。"},       {kLendReturn, stranger, 1, 0, "还回数量大于借出数量。"},
+      {kLendReturn, supplier, 1, 0, "还回数量大于借出数量。"},    {kLendToSale, buyer, 2.5, 2, "结算数量大于借出数量。"},
+      {kLendToSale, stranger, 1, 0, "结算数量大于借出数量。"},    {kBorrowReturn, supplier, 3, 2, "还出数量大于借进数量。"},
+      {kBorrowReturn, buyer, 1, 0, "还出数量大于借进数量。"},     {kBorrowToPurchase, supplier, 2.01, 2, "结算数量大于借进数量。"},
+      {kBorrowToPurchase, stranger, 1, 0, "结算数量大于借进数量。"},
   };
   for (const Case& k : cases) {
     const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
     const bool settlement = k.type == kLendToSale || k.type == kBorrowToPurchase;
     const qint64 id = settlement ? settle(k.type, k.partner, 10, 0, {{frame, k.number, 10}}) : doc(k.type, k.partner, {{frame, k.number, 0}});
     const QString name = books.text("SELECT name FROM customer WHERE id = ?", {k.partner});
-    EXPECT_EQ(post(id), quantityMessage(name, "镜架甲", k.ending)) << k.type.toStdString() << k.number;
+    EXPECT_EQ(post(id), quantityMessage(name, "镜架甲", k.held, k.ending)) << k.type.toStdString() << k.number;
     expectUntouched(id, before);
   }
 }
@@ -294,14 +297,17 @@ TEST_F(LoanTest, LinesOfOneDocumentShareTheRowTheyCreateAndOpeningRowsAreSummed)
   EXPECT_DOUBLE_EQ(rows[0].real("jcnumber"), 3);
   EXPECT_DOUBLE_EQ(rows[0].real("jcmoney"), 24);
 
-  // Two opening rows of one pair: the checker sums them, posting uses the first by id.
+  // Two opening rows of one pair: the checker sums them, posting takes from them as one pool (5 / 65)
+  // and leaves it on the first by id.
   const qint64 first = books.loan(buyer, frame, 2, 20);
   const qint64 second = books.loan(buyer, frame, 3, 45);
   EXPECT_TRUE(ledger::CheckLoans(books.db()).isEmpty());
   ASSERT_EQ(post(doc(kLendReturn, buyer, {{frame, 2, 0}})), "true");
-  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {first}), 0);
-  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {second}), 3);
-  EXPECT_EQ(post(doc(kLendReturn, buyer, {{frame, 1, 0}})), quantityMessage("批发甲", "镜架甲", "还回数量大于借出数量。"));
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {first}), 3);
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcmoney FROM goodsinout WHERE id = ?", {first}), 39);
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcnumber FROM goodsinout WHERE id = ?", {second}), 0);
+  EXPECT_DOUBLE_EQ(books.real("SELECT jcmoney FROM goodsinout WHERE id = ?", {second}), 0);
+  EXPECT_TRUE(ledger::CheckLoans(books.db()).isEmpty());
 
   // A ledger row changed outside the documents is found.
   books.db().exec("UPDATE goodsinout SET jcmoney = jcmoney + 1 WHERE id = ?", {second});
@@ -331,7 +337,7 @@ TEST_F(LoanTest, ReversingALoanWhoseGoodsCameBackOrWereSettledIsRefused) {
     ASSERT_EQ(post(later), "true") << k.laterType.toStdString();
     const ledger::Snapshot settled = ledger::TakeSnapshot(books.db());
     const QString name = books.text("SELECT name FROM customer WHERE id = ?", {partner});
-    EXPECT_EQ(reverse(loanDoc), quantityMessage(name, "镜架甲", k.ending)) << k.laterType.toStdString();
+    EXPECT_EQ(reverse(loanDoc), quantityMessage(name, "镜架甲", 0, k.ending)) << k.laterType.toStdString();
     const QStringList changed = ledger::CompareRestored(books.db(), settled, later);
     EXPECT_EQ(changed.size(), 1) << changed.join("\n").toStdString();  // only the later document's own journal
     EXPECT_TRUE(changed.value(0).contains("条流水"));
@@ -790,6 +796,24 @@ class EmptiedRowTest : public GiveBackTest {
   qint64 lender = supplier;
   qint64 borrower = buyer;
   std::pair<double, double> lentRow(qint64 g) { return {loanOfPair(borrower, g, "jcnumber"), loanOfPair(borrower, g, "jcmoney")}; }
+  // Goods on loan from two stores at other costs, 东门's document answered: borrowed 2 into 东门 at
+  // 134 and 2 into 西街 at 100 (4 / 468), or lent 2 from 东门 at 130 and 2 from 西街 at 100 (4 / 460).
+  qint64 loanedFromTwoStores(bool borrowed, qint64 g) {
+    if (borrowed) {
+      EXPECT_EQ(buy(shop, g, 1, 134), "true");
+      const qint64 east = inStore(kBorrow, shop, g, 2);
+      EXPECT_EQ(post(east), "true");
+      EXPECT_EQ(buy(west, g, 1, 100), "true");
+      EXPECT_EQ(borrow(west, g, 2), "true");
+      return east;
+    }
+    EXPECT_EQ(buy(shop, g, 2, 260), "true");
+    EXPECT_EQ(buy(west, g, 2, 200), "true");
+    const qint64 east = inStore(kLend, shop, g, 2, 0, borrower);
+    EXPECT_EQ(post(east), "true");
+    EXPECT_EQ(post(inStore(kLend, west, g, 2, 0, borrower)), "true");
+    return east;
+  }
   qint64 sweepRecords(const QString& type) {
     return books.count("SELECT COUNT(*) FROM maincheck m WHERE m.djtype = ? AND " + common::SweepRecordTerm("m"), {type});
   }
@@ -876,24 +900,14 @@ TEST_F(EmptiedRowTest, ALoanReversedAfterItsGoodsWentBackLeavesTheLoanRowEmpty) 
     SCOPED_TRACE(k.what);
     const qint64 g = freshGoods(QString("镜架借") + k.what);
     const qint64 partner = k.borrowed ? lender : borrower;
-    qint64 east = 0;
+    const qint64 east = loanedFromTwoStores(k.borrowed, g);
     if (k.borrowed) {
-      ASSERT_EQ(buy(shop, g, 1, 134), "true");
-      east = inStore(kBorrow, shop, g, 2);
-      ASSERT_EQ(post(east), "true");
-      ASSERT_EQ(buy(west, g, 1, 100), "true");
-      ASSERT_EQ(borrow(west, g, 2), "true");
       EXPECT_PAIR(loanRow(g), 4, 468);
       const qint64 back = k.conversion ? settle(kBorrowToPurchase, lender, 250, 250, {{g, 2, 250}})
                                        : inStore(kBorrowReturn, west, g, 2);
       ASSERT_EQ(post(back), "true");
       EXPECT_PAIR(loanRow(g), 2, 234);
     } else {
-      ASSERT_EQ(buy(shop, g, 2, 260), "true");
-      ASSERT_EQ(buy(west, g, 2, 200), "true");
-      east = inStore(kLend, shop, g, 2, 0, borrower);
-      ASSERT_EQ(post(east), "true");
-      ASSERT_EQ(post(inStore(kLend, west, g, 2, 0, borrower)), "true");
       EXPECT_PAIR(lentRow(g), 4, 460);
       const qint64 back = k.conversion ? settle(kLendToSale, borrower, 300, 300, {{g, 2, 300}})
                                        : inStore(kLendReturn, west, g, 2, 0, borrower);
@@ -998,6 +1012,54 @@ TEST_F(EmptiedRowTest, APostingKeepsTheRestOnItsLineAndItsReversalPutsItBack) {
   EXPECT_EQ(sweepRecords("进货单"), 0);
 }
 
+// Finding: where negative stock is not allowed, a purchase into a row an earlier version left at -2 /
+// -130 is refused for the value it would leave (2 at 40: -50; 3 at 40: 1 piece at -10) and sent to a
+// 商品调价单, which was refused both ways. Followed literally: a 商品调价单 of the row's -2 pieces raising
+// its value to -80 (成本调价收入 +50; its reversal puts -130 back), then the purchase goes in.
+TEST_F(EmptiedRowTest, APurchaseIntoARowLeftBelowZeroFollowsItsMessage) {
+  struct Case {
+    const char* what;
+    bool strict;
+    double number, je, refusedAt, pieces, value;
+  };
+  const Case cases[] = {{"demo, to 0", false, 2, 80, -50, 0, 0},
+                        {"demo, above 0", false, 3, 120, -10, 1, 40},
+                        {"strict, to 0", true, 2, 80, -50, 0, 0}};
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    setNegativeStock(false);
+    books.setting("其它配置", "不允许成本单价为负数", k.strict ? "true" : "false");
+    const QString name = QString("镜架缺货%1").arg(++n);
+    const qint64 g = freshGoods(name);
+    books.db().exec("UPDATE storegoods SET kcnumber = -2, kcmoney = -130, qckcnumber = -2, qckcmoney = -130 WHERE storeid = ? AND goodsid = ?",
+                    {shop, g});
+    const qint64 purchase = inStore("进货单", shop, g, k.number, k.je);
+    const ledger::Snapshot opening = ledger::TakeSnapshot(books.db());
+    EXPECT_EQ(post(purchase), text::NegativeValue(name, "总店", k.refusedAt, "审核"));
+    expectUntouched(purchase, opening);
+    // The way the message names: the missing pieces' value raised by 50.
+    const qint64 first = inStore("商品调价单", shop, g, -2, -80);
+    ASSERT_EQ(post(first), "true");
+    EXPECT_PAIR(row(shop, g), -2, -80);
+    ASSERT_EQ(reverse(first), "true");
+    expectRestored(opening, first);
+    const double income = subject("成本调价收入"), stock = subject("库存商品");
+    ASSERT_EQ(revalue(shop, g, -2, -80), "true");
+    EXPECT_NEAR(subject("成本调价收入") - income, 50, 1e-9);
+    ASSERT_EQ(post(purchase), "true");
+    EXPECT_PAIR(row(shop, g), k.pieces, k.value);
+    EXPECT_NEAR(line(purchase, "rkmoney"), k.je, 1e-9);
+    EXPECT_NEAR(subject("库存商品") - stock, 50 + k.je, 1e-9);
+    expectReportsAgree();
+    // Reversing the purchase would bring the missing pieces back below 0, which the shop does not allow.
+    const ledger::Snapshot bought = ledger::TakeSnapshot(books.db());
+    EXPECT_EQ(reverse(purchase), text::NegativeStock(name));
+    EXPECT_TRUE(ledger::CompareRestored(books.db(), bought, 0).isEmpty());
+    EXPECT_EQ(books.text("SELECT ifrollback FROM maincheck WHERE id = ?", {purchase}), "false");
+  }
+}
+
 // Rows an earlier version left with money and no pieces are cleared one way each (the posting README):
 // a stock row by a 商品调价单 of 0 pieces at 0; a lent row by lending 1 piece once more and taking it
 // back into the same store (the take-back takes the loan row's whole amount, the store's row takes the
@@ -1030,34 +1092,213 @@ TEST_F(EmptiedRowTest, RowsLeftByEarlierVersionsAreCleared) {
   EXPECT_NEAR(subject("借出商品"), books.real("SELECT total(jcmoney - qcjcmoney) FROM goodsinout"), 1e-9);
 }
 
-// Where negative cost is not allowed, a lending reversed after a take-back at the loan row's average
-// would leave the pieces still lent worth less than nothing: refused as a stock row's cost would be.
-// Lent 2 worth 40 from 总店 and 1 worth 300 from 西街 (3 / 340), 1 taken back (113.33): reversing
-// 西街's lending would leave 1 / -73.33.
-TEST_F(EmptiedRowTest, ALoanPairLeftWorthLessThanNothingIsRefusedWhereNegativeCostIsNot) {
-  for (const bool strict : {true, false}) {
-    SCOPED_TRACE(strict ? "strict" : "negative cost allowed");
-    books.setting("其它配置", "不允许成本单价为负数", strict ? "true" : "false");
-    const QString name = strict ? "镜架负借出" : "镜架负借出许可";
-    const qint64 g = freshGoods(name);
-    const qint64 partner = customer(name + "客户", "/批发客户");
-    ASSERT_EQ(buy(shop, g, 2, 40), "true");
-    ASSERT_EQ(buy(west, g, 1, 300), "true");
-    ASSERT_EQ(post(inStore(kLend, shop, g, 2, 0, partner)), "true");
-    const qint64 fromWest = inStore(kLend, west, g, 1, 0, partner);
-    ASSERT_EQ(post(fromWest), "true");
-    ASSERT_EQ(post(inStore(kLendReturn, shop, g, 1, 0, partner)), "true");
-    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
-    if (strict) {
-      EXPECT_EQ(reverse(fromWest), text::NegativeCost(name));
+// Finding: a loan reversal left a pair worth less than nothing where negative cost is allowed. Buy 2
+// at 40 into 东门 and 1 at 300 into 西街, borrow (or lend) 2 from 东门 and 1 from 西街 (3 / 380), give
+// back (take back) 1 (2 / 253.33): reversing 西街's borrowing would leave 1 piece at -46.67. On every
+// shop it is refused with nothing changed, and the message's way works: the give-back reversed first,
+// the borrowing reverses and the pair is 2 / 80.
+TEST_F(EmptiedRowTest, ALoanPairLeftWorthLessThanNothingIsRefusedOnEveryShop) {
+  struct Shop {
+    const char* what;
+    bool negativeStock, negativeCost;
+  };
+  const Shop shops[] = {{"loose", true, true}, {"demo", false, true}, {"strict", false, false}};
+  int n = 0;
+  for (const Shop& k : shops)
+    for (const bool borrowed : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (borrowed ? " borrowed" : " lent"));
+      setNegativeStock(k.negativeStock);
+      books.setting("其它配置", "不允许成本单价为负数", k.negativeCost ? "false" : "true");
+      const QString name = QString("镜架负值%1").arg(++n);
+      const qint64 g = freshGoods(name);
+      const qint64 partner = customer(name + "客商", borrowed ? "/供货商" : "/批发客户");
+      ASSERT_EQ(buy(shop, g, 2, 80), "true");
+      ASSERT_EQ(buy(west, g, 1, 300), "true");
+      const QString loanType = borrowed ? kBorrow : kLend;
+      ASSERT_EQ(post(inStore(loanType, shop, g, 2, 0, partner)), "true");
+      const qint64 fromWest = inStore(loanType, west, g, 1, 0, partner);
+      ASSERT_EQ(post(fromWest), "true");
+      const qint64 back = inStore(borrowed ? kBorrowReturn : kLendReturn, shop, g, 1, 0, partner);
+      ASSERT_EQ(post(back), "true");
+      const auto pairNow = [&] { return borrowed ? std::pair{loanOfPair(partner, g, "jjnumber"), loanOfPair(partner, g, "jjmoney")}
+                                                 : std::pair{loanOfPair(partner, g, "jcnumber"), loanOfPair(partner, g, "jcmoney")}; };
+      EXPECT_PAIR(pairNow(), 2, 380.0 * 2 / 3);
+      const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+      const QString reply = reverse(fromWest);
+      EXPECT_EQ(reply, text::LoanPairBelowNothing(name + "客商", name, borrowed, 1, 380.0 * 2 / 3 - 300, true));
+      EXPECT_TRUE(reply.contains("-46.66")) << reply.toStdString();
       EXPECT_TRUE(ledger::CompareRestored(books.db(), before, 0).isEmpty());
-    } else {
+      // As the message says: the give-back (take-back) first, then the borrowing (lending).
+      ASSERT_EQ(reverse(back), "true");
       ASSERT_EQ(reverse(fromWest), "true");
-      EXPECT_NEAR(loanOfPair(partner, g, "jcnumber"), 1, 1e-9);
-      EXPECT_NEAR(loanOfPair(partner, g, "jcmoney"), 340.0 * 2 / 3 - 300, 1e-9);
+      EXPECT_PAIR(pairNow(), 2, 80);
       expectReportsAgree();
     }
+}
+
+// The one posting that could leave a pair worth less than nothing: where negative cost is allowed, the
+// last piece of a stock row worth -20 lent carries the row's rest, 1 piece at -20. Refused naming the
+// stock row's adjustment; after the 商品调价单 it names (1 piece to 30) the lending posts at 30.
+TEST_F(EmptiedRowTest, ALendingOfAStockRowWorthLessThanNothingIsRefusedAndTheAdjustmentItNamesWorks) {
+  for (const bool negativeStock : {true, false}) {
+    SCOPED_TRACE(negativeStock ? "loose" : "demo");
+    setNegativeStock(negativeStock);
+    books.setting("其它配置", "不允许成本单价为负数", "false");
+    const QString name = negativeStock ? "镜架负值借出甲" : "镜架负值借出乙";
+    const qint64 g = freshGoods(name);
+    books.db().exec("UPDATE storegoods SET kcnumber = 1, kcmoney = -20, qckcnumber = 1, qckcmoney = -20 WHERE storeid = ? AND goodsid = ?",
+                    {shop, g});
+    const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+    const qint64 lending = inStore(kLend, shop, g, 1, 0, borrower);
+    EXPECT_EQ(post(lending), text::LoanPairBelowNothing("批发甲", name, false, 1, -20, false));
+    expectUntouched(lending, before);
+    ASSERT_EQ(revalue(shop, g, 1, 30), "true");
+    ASSERT_EQ(post(lending), "true");
+    EXPECT_PAIR(lentRow(g), 1, 30);
+    EXPECT_PAIR(row(shop, g), 0, 0);
   }
+}
+
+// A partner's goods are one holding however many rows hold them: the opening window adds a row per
+// entry, and every give-back, take-back and conversion takes from all of them at their pooled
+// average, each emptied row keeping no money. The rows are entered through the opening writer as a
+// clerk's 添加 stores them.
+class OneHoldingTest : public EmptiedRowTest {
+ protected:
+  // An opening row of lent (借出) or borrowed (借进) goods, added as the window adds it.
+  qint64 openingRow(bool borrowed, qint64 partner, qint64 g, double n, double money) {
+    const QString id = books.openingLoan(borrowed, partner, g, n, money);
+    EXPECT_NE(id, "false");
+    return id.toLongLong();
+  }
+  std::pair<double, double> pair(bool borrowed, qint64 g) { return borrowed ? loanRow(g) : lentRow(g); }
+  // A goods with a row in each store, the shop's holding n worth v.
+  qint64 goodsHeld(const QString& name, double n, double v) {
+    const qint64 g = goods(name, 100);
+    books.stock(shop, g, n, v);
+    for (qint64 s : {lensStore, west}) books.stock(s, g, 0, 0);
+    return g;
+  }
+};
+
+// Opening 2 @ 100 and 2 @ 150 entered as two rows: two give-backs, take-backs or conversions of 2 each
+// take 250 each (the pool's 125), the first leaves the first row at 2 / 250 and the second at 0 / 0,
+// the second empties both; each reversal, last first, puts the pair back where it was.
+TEST_F(OneHoldingTest, EveryTakingTakesFromAllOfThePartnersRows) {
+  struct Case {
+    const char* what;
+    QString type;
+    bool borrowed;
+    double stockAfter;  // the shop's row after both, from 4 / 500 (given back) or 0 / 0 (taken back)
+  };
+  const Case cases[] = {{"give-back", kBorrowReturn, true, 0},
+                        {"bought", kBorrowToPurchase, true, 500},
+                        {"take-back", kLendReturn, false, 500},
+                        {"sold", kLendToSale, false, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool givesStock = k.type == kBorrowReturn || k.type == kLendReturn;
+    const qint64 g = goodsHeld(QString("镜架两行") + k.what, k.borrowed ? 4 : 0, k.borrowed ? 500 : 0);
+    const qint64 partner = k.borrowed ? lender : borrower;
+    const qint64 first = openingRow(k.borrowed, partner, g, 2, 200);
+    const qint64 second = openingRow(k.borrowed, partner, g, 2, 300);
+    ASSERT_EQ(books.count("SELECT COUNT(*) FROM goodsinout WHERE customerid = ? AND goodsid = ?", {partner, g}), 2);
+    const char* number = k.borrowed ? "jjnumber" : "jcnumber";
+    const char* money = k.borrowed ? "jjmoney" : "jcmoney";
+    auto rowOf = [&](qint64 id) {
+      return std::pair{books.real(QString("SELECT %1 FROM goodsinout WHERE id = ?").arg(number), {id}),
+                       books.real(QString("SELECT %1 FROM goodsinout WHERE id = ?").arg(money), {id})};
+    };
+    const QString loanSubject = k.borrowed ? "借进商品" : "借出商品";
+    std::vector<std::pair<qint64, ledger::Snapshot>> posted;
+    for (int n = 1; n <= 2; ++n) {
+      const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+      const double loanBefore = subject(loanSubject), stockBefore = subject("库存商品");
+      const bool settlement = !givesStock;
+      const qint64 id = settlement ? settle(k.type, partner, 300, 300, {{g, 2, 300}}) : inStore(k.type, shop, g, 2, 0, partner);
+      ASSERT_EQ(post(id), "true") << n;
+      EXPECT_NEAR(line(id, "jsmoney"), 250, 1e-9);
+      EXPECT_PAIR(pair(k.borrowed, g), 4 - 2 * n, 500 - 250 * n);
+      EXPECT_PAIR(rowOf(first), 4 - 2 * n, 500 - 250 * n);
+      EXPECT_PAIR(rowOf(second), 0, 0);
+      EXPECT_NEAR(subject(loanSubject) - loanBefore, -250, 1e-9);
+      EXPECT_NEAR(subject("库存商品") - stockBefore, givesStock ? (k.borrowed ? -250 : 250) : 0, 1e-9);
+      if (k.type == kLendToSale) {
+        EXPECT_NEAR(line(id, "ml"), 50, 1e-9);
+      }
+      if (k.type == kBorrowToPurchase) {
+        EXPECT_NEAR(books.real("SELECT ljmoney FROM subject WHERE name = '借转进货结算与成本差'"), -50 * n, 1e-9);
+      }
+      posted.emplace_back(id, before);
+    }
+    if (givesStock) {
+      EXPECT_PAIR(row(shop, g), k.borrowed ? 0 : 4, k.stockAfter);
+    }
+    // Nothing is left: a further piece is refused with what the rows hold together.
+    const qint64 more = givesStock ? inStore(k.type, shop, g, 1, 0, partner) : settle(k.type, partner, 10, 10, {{g, 1, 10}});
+    const QString ending = k.type == kBorrowReturn ? "还出数量大于借进数量。" : k.type == kLendReturn ? "还回数量大于借出数量。"
+                           : k.borrowed                   ? "结算数量大于借进数量。"
+                                                          : "结算数量大于借出数量。";
+    EXPECT_EQ(post(more), quantityMessage(books.text("SELECT name FROM customer WHERE id = ?", {partner}), QString("镜架两行") + k.what, 0, ending));
+    expectReportsAgree();
+    for (auto it = posted.rbegin(); it != posted.rend(); ++it) {
+      ASSERT_EQ(reverse(it->first), "true");
+      expectRestored(it->second, it->first);
+    }
+    EXPECT_PAIR(pair(k.borrowed, g), 4, 500);
+    expectReportsAgree();
+  }
+}
+
+// The rows together decide: 3 borrowed on two rows (2 and 1) cannot give back 4, and the message
+// names the 3 they hold; 3 go back at once.
+TEST_F(OneHoldingTest, OnlyTheRowsTogetherHoldingTooFewAreRefused) {
+  const qint64 g = goodsHeld("镜架合计", 5, 500);
+  openingRow(true, lender, g, 2, 200);
+  openingRow(true, lender, g, 1, 90);
+  const ledger::Snapshot before = ledger::TakeSnapshot(books.db());
+  const qint64 four = inStore(kBorrowReturn, shop, g, 4, 0, lender);
+  EXPECT_EQ(post(four), quantityMessage("供货商甲", "镜架合计", 3, "还出数量大于借进数量。"));
+  expectUntouched(four, before);
+  const qint64 three = inStore(kBorrowReturn, shop, g, 3, 0, lender);
+  ASSERT_EQ(post(three), "true");
+  EXPECT_NEAR(line(three, "jsmoney"), 290, 1e-9);
+  EXPECT_PAIR(loanRow(g), 0, 0);
+  EXPECT_PAIR(row(shop, g), 2, 200);
+  // 成本调价收入 takes the difference between what the store gave (300) and what was borrowed (290).
+  EXPECT_NEAR(subject("成本调价收入"), -10, 1e-9);
+  expectReportsAgree();
+}
+
+// Posted 4 / 468 (2 into 东门 at 134, 2 into 西街 at 100) and an opening row of 1 / 150 added after:
+// 2 go back from 西街 at the pool's 123.6, reversing 东门's borrowing leaves 1 / 102.8, and the last
+// piece goes back, the pair at 0 / 0. Lent alike: 4 / 460 and 1 / 150, 2 come back into 西街 at 122,
+// the last piece at 106 after 东门's lending is reversed. The year-end carries nothing.
+TEST_F(OneHoldingTest, AnOpeningRowAddedAfterPostingsGoesBackWithTheRest) {
+  for (const bool borrowed : {true, false}) {
+    SCOPED_TRACE(borrowed ? "borrowed" : "lent");
+    const qint64 g = freshGoods(borrowed ? "镜架后加借进" : "镜架后加借出");
+    const qint64 partner = borrowed ? lender : borrower;
+    const qint64 east = loanedFromTwoStores(borrowed, g);
+    openingRow(borrowed, partner, g, 1, 150);
+    EXPECT_PAIR(pair(borrowed, g), 5, borrowed ? 618 : 610);
+    const qint64 two = borrowed ? inStore(kBorrowReturn, west, g, 2) : inStore(kLendReturn, west, g, 2, 0, borrower);
+    ASSERT_EQ(post(two), "true");
+    EXPECT_NEAR(line(two, "jsmoney"), borrowed ? 247.2 : 244, 1e-9);
+    EXPECT_PAIR(pair(borrowed, g), 3, borrowed ? 370.8 : 366);
+    ASSERT_EQ(reverse(east), "true");
+    EXPECT_PAIR(pair(borrowed, g), 1, borrowed ? 102.8 : 106);
+    const qint64 last = borrowed ? inStore(kBorrowReturn, west, g, 1) : inStore(kLendReturn, west, g, 1, 0, borrower);
+    ASSERT_EQ(post(last), "true");
+    EXPECT_NEAR(line(last, "jsmoney"), borrowed ? 102.8 : 106, 1e-9);
+    EXPECT_PAIR(pair(borrowed, g), 0, 0);
+    EXPECT_NEAR(subject(borrowed ? "借进商品" : "借出商品"), 0, 1e-9);
+    expectReportsAgree();
+  }
+  ASSERT_EQ(admin::njc(books.db()), admin::kYearClosed);
+  books.openMonth("2024-01-01");
+  EXPECT_EQ(books.count("SELECT COUNT(*) FROM goodsinout WHERE jjnumber = 0 AND jcnumber = 0 AND (abs(jjmoney) > 1e-9 OR abs(jcmoney) > 1e-9)"), 0);
+  expectReportsAgree();
 }
 
 }  // namespace
