@@ -1,5 +1,7 @@
 #include "client/query/stockmovement.h"
 
+#include "common/displaycut.h"
+
 namespace query {
 
 namespace {
@@ -48,6 +50,15 @@ void classifyMovement(const Movement& m, PeriodFigures& f) {
     f.inNumber += m.rknumber;
     f.inMoney += m.rkmoney;
   }
+}
+
+RowMoney cutRowMoney(double opening, double in, double out) {
+  RowMoney m;
+  m.opening = common::CutToCents(opening);
+  m.in = common::CutToCents(in);
+  m.closing = common::CutToCents(opening + in - out);
+  m.out = common::CutToCents(m.opening + m.in - m.closing);
+  return m;
 }
 
 void applyOpening(const Movement& m, double& number, double& money) {

@@ -34,6 +34,14 @@ void classifyMovement(const Movement& m, PeriodFigures& f);
 // The opening pass: what a movement before the period adds to the opening quantity and amount.
 void applyOpening(const Movement& m, double& number, double& money);
 
+// A row's four amounts as the grid shows them and the print and the spreadsheet take them: the
+// opening, the in-total and the closing cut to cents (the closing as 库存查询 cuts the stock's
+// value), the out-total what is left of opening plus in less closing, so the printed row adds up.
+struct RowMoney {
+  double opening = 0, in = 0, out = 0, closing = 0;
+};
+RowMoney cutRowMoney(double opening, double in, double out);
+
 // The pass statement wrapped so the server sends one row per goods, type and store pair with the
 // sums and line counts the classification reads (byGoods false: without goodsid).
 QString groupedMovementSql(const QString& passSql, bool byGoods);

@@ -226,17 +226,19 @@ qsizetype StockMovementRun::columnOf(const QString& name) const {
   return i;
 }
 
-// The opening figures, the type columns, the period totals and the closing figures of a row;
-// answers the closing quantity.
+// The opening figures, the type columns, the period totals and the closing figures of a row, the
+// amounts cut once here (query::cutRowMoney) for the grid, the print and the export alike; answers
+// the closing quantity.
 double StockMovementRun::putFigures(QVariantList& values, double sqnumber, double sqmoney, const query::PeriodFigures& f) const {
+  const query::RowMoney money = query::cutRowMoney(sqmoney, f.inMoney, f.outMoney);
   values[columnOf(QStringLiteral("sqnumber"))] = sqnumber;
-  values[columnOf(QStringLiteral("sqmoney"))] = sqmoney;
+  values[columnOf(QStringLiteral("sqmoney"))] = money.opening;
   for (auto it = f.columns.cbegin(); it != f.columns.cend(); ++it) values[columnOf(it.key())] = it.value();
   values[columnOf(QStringLiteral("本期入库数量"))] = f.inNumber;
-  values[columnOf(QStringLiteral("本期入库金额"))] = f.inMoney;
+  values[columnOf(QStringLiteral("本期入库金额"))] = money.in;
   values[columnOf(QStringLiteral("本期出库数量"))] = f.outNumber;
-  values[columnOf(QStringLiteral("本期出库金额"))] = f.outMoney;
-  values[columnOf(QStringLiteral("bqmoney"))] = sqmoney + f.inMoney - f.outMoney;
+  values[columnOf(QStringLiteral("本期出库金额"))] = money.out;
+  values[columnOf(QStringLiteral("bqmoney"))] = money.closing;
   const double bq = sqnumber + f.inNumber - f.outNumber;
   values[columnOf(QStringLiteral("bqnumber"))] = bq;
   return bq;

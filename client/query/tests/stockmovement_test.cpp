@@ -491,11 +491,13 @@ TEST_F(StockMovementSweep, TheReportClosesAtTheStockRowsAfterReversalsThatSweep)
         const qint64 id = goods.at(g).toLongLong();
         ASSERT_TRUE(report.count(id)) << g;
         EXPECT_NEAR(report.at(id).closing.number, rows.at(id).number, 1e-9) << g;
-        EXPECT_NEAR(report.at(id).closing.money, rows.at(id).money, 1e-6) << g;
+        // The closing as 库存查询 shows the stock's value: cut to cents.
+        EXPECT_NEAR(report.at(id).closing.money, common::CutToCents(rows.at(id).money), 1e-9) << g;
       }
     }
     const auto april = closing("2024-04-01", "2024-04-30", storeName);
-    for (int g = 0; g < 3; ++g) EXPECT_NEAR(april.at(goods.at(g).toLongLong()).opening.money, rows.at(goods.at(g).toLongLong()).money, 1e-6);
+    for (int g = 0; g < 3; ++g)
+      EXPECT_NEAR(april.at(goods.at(g).toLongLong()).opening.money, common::CutToCents(rows.at(goods.at(g).toLongLong()).money), 1e-9);
   }
   auto shown = openReport("2024-03-01", "2024-03-31", store2Name);
   shown->resize(1366, 768);
