@@ -298,7 +298,7 @@ TEST_F(LoanDocumentsTest, ReturningGoodsNeverLentShowsPartnerAndGoodsInOneMessag
   w->SpeedButton4->click();
   const QChar cr(13);
   const QString expected = "往来客商：【" + customer[1] + "】。" + cr + "商品全名：【" + goods[0].name + "】。" + cr +
-                           "还回数量大于借出数量。";
+                           "借出数量：【0】。" + cr + "还回数量大于借出数量。";
   EXPECT_EQ(messages->texts(), QStringList({"请再次确认是否让此单据过帐？", expected}));
   picture(w.get(), "借出还回单录入-refused.png");
   EXPECT_EQ(real("SELECT COUNT(*) FROM goodsinout WHERE customerid = ?", {customer[0]}), 0);
