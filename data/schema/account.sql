@@ -103,6 +103,9 @@ CREATE INDEX maincheck_rq ON maincheck (rq);
 -- Query windows filter a period within a group of document types (djtype=... or djtype=...).
 CREATE INDEX maincheck_type_rq ON maincheck (djtype, rq);
 CREATE INDEX maincheck_customer ON maincheck (customerid);
+-- A customer's introducer shares are found by it: her figures counted again when a package brings her
+-- back after 客户清理 (server/host/lineindex.cpp adds it to older sets).
+CREATE INDEX maincheck_introducer ON maincheck (jsrid);
 -- A new document number passes over the numbers held (server/host/lineindex.cpp adds it to older sets).
 CREATE INDEX maincheck_number ON maincheck (number);
 
