@@ -238,7 +238,8 @@ CREATE TABLE customer (
   ztj       TEXT,
   yt        TEXT,
   yb        TEXT, -- 邮编 the postcode: after the older columns so that sets made before it gain it in the same place
-  khkey     TEXT  -- the customer's own identity at every site from common::newRowKey: empty on rows from before it
+  khkey     TEXT, -- the customer's own identity at every site from common::newRowKey: empty on rows from before it
+  qcgmcs    REAL  -- 购买次数 of the years 年结存 closed here (added at a set's opening when missing)
 );
 CREATE INDEX customer_number ON customer (number);
 CREATE INDEX customer_class ON customer (class);

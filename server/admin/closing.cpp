@@ -201,7 +201,9 @@ QString njc(db::Connection& c, QString* why) {
            {assets - liabilities, assets - liabilities, kCapital});
     // Most stock rows did not move in the year: only those that did are written.
     c.exec("UPDATE storegoods SET qckcnumber = kcnumber, qckcmoney = kcmoney WHERE qckcnumber IS NOT kcnumber OR qckcmoney IS NOT kcmoney");
-    c.exec("UPDATE customer SET qcyfmoney = yfmoney, qcysmoney = ysmoney, qcxfmoney = xfmoney, qcjf = jf");
+    // Her 购买次数 runs on; what the closed years counted is kept, so that counting her figures again
+    // from the documents left (after 客户清理) starts from it.
+    c.exec("UPDATE customer SET qcyfmoney = yfmoney, qcysmoney = ysmoney, qcxfmoney = xfmoney, qcjf = jf, qcgmcs = gmcs");
     c.exec("UPDATE goodsinout SET qcjjnumber = jjnumber, qcjjmoney = jjmoney, qcjcnumber = jcnumber, qcjcmoney = jcmoney");
     emptyPeriodTables(c, true);
   });

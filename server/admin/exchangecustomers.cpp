@@ -213,6 +213,9 @@ QStringList keptApart(bool byKey) {
 
 const QStringList kRunning{QStringLiteral("jf"), QStringLiteral("xfmoney"), QStringLiteral("ysmoney"), QStringLiteral("yfmoney")};
 const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), QStringLiteral("qcysmoney"), QStringLiteral("qcyfmoney")};
+// Her 购买次数 and the part of it 年结存 kept of the closed years: each site counts them of the sales it
+// posts, so a changed customer's row never brings them.
+const QStringList kPurchases{QStringLiteral("gmcs"), QStringLiteral("qcgmcs")};
 
 }  // namespace
 
@@ -269,7 +272,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
       if (newer(pjrq, l.pjrq)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning + keptApart(known->byKey), memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + keptApart(known->byKey), memos));
         l.pjrq = pjrq;
         ++report.added;
       }
@@ -315,7 +318,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
 void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
   const std::vector<db::Row> uses = useValues(s);
   LocalCustomers local = localCustomers(c);
-  const QStringList counted = kOpening + kRunning + QStringList{QStringLiteral("gmcs")};
+  const QStringList counted = kOpening + kRunning + kPurchases;
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
   for (const size_t i : keyedFirst(local, s)) {
     const db::Row& r = s.rows[i];

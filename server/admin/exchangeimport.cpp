@@ -393,9 +393,9 @@ class DocumentImport {
     headInserter_.insert(v);
     // A customer added by this run came with the 购买次数 of the package, which counts this sale; the
     // sale arrives unposted and its posting here counts it again.
-    if (!report_.branchPackage && report_.addedCustomers.contains(customerId) && common::CountsPurchases(h.text(QStringLiteral("djtype"))) &&
-        common::CountsPurchase(h.real(QStringLiteral("sfmoney")), h.real(QStringLiteral("jfchange")) + h.real(QStringLiteral("jsrjfchange"))))
-      c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - 1 WHERE id = ? AND gmcs > 0"), {customerId});
+    if (!report_.branchPackage && report_.addedCustomers.contains(customerId))
+      if (const double counted = common::PostedFigures(h).buyer.gmcs; counted != 0)
+        c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - ? WHERE id = ? AND gmcs > 0"), {counted, customerId});
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
       package::setValue(lv, QStringLiteral("id"), common::NextId(c_, QStringLiteral("detailcheck")));

@@ -33,6 +33,7 @@
 #include "server/host/localtables.h"
 #include "server/host/tglasses.h"
 #include "server/posting/goodsbranches.h"
+#include "server/posting/moneydocs.h"
 #include "server/posting/sales.h"
 #include "server/posting/shcheck.h"
 #include "server/records/wire/methods.h"
@@ -1161,3 +1162,71 @@ TEST_F(CustomerKeyTest, ACustomerRecodedBeforeTheUpgradeEndsHeldOnce) {
 }
 
 }  // namespace
+
+// Money documents move 消费金额 too: 西街's member buys 200 on credit and pays it with a 收款单, then
+// gives back 100 by a 付款单. After 客户清理 at 西街 her figures are counted again from every document
+// whose posting moved them: the same at every site.
+class MoneyFiguresTest : public CustomerKeyTest {
+ protected:
+  void SetUp() override {
+    CustomerKeyTest::SetUp();
+    posting::InstallMoneyBranches();
+  }
+  // A 收款单 (or 付款单) of amount from the customer, through 现金, posted.
+  void settle(Site& s, qint64 customer, double amount, const QString& type) {
+    db::Connection& c = s.db();
+    const QString tag = nextTag();
+    qint64 id = 0;
+    {
+      db::Transaction t(c);
+      id = common::NextId(c, "maincheck");
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, zy, djkey) VALUES (?, ?, ?, ?, 'false', 'false', ?, ?, ?)",
+             {id, type, common::NextAutoNumber(c, "单据", common::MissingPrefix::Add), date, customer, tag, common::newRowKey()});
+      c.exec("INSERT INTO detailcheck (id, checkid, subjectid, je) VALUES (?, ?, 1, ?)", {common::NextId(c, "detailcheck"), id, amount});
+      t.commit();
+    }
+    ASSERT_EQ(post(s, id, type), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+    log << s.name + " " + type + " " + QString::number(amount) + " (" + tag + ")";
+  }
+};
+
+TEST_F(MoneyFiguresTest, ACreditSalePaidByAReceiptCountsAlikeAfterCustomerCleanUp) {
+  chain(false);
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(x, "甲");
+  const QString phone = phoneOf(x, jia);
+  {
+    db::Connection& c = x.db();
+    const QString tag = nextTag();
+    qint64 id = 0;
+    {
+      db::Transaction t(c);
+      id = common::NextId(c, "maincheck");
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid, djkey) "
+             "VALUES (?, '零售单', ?, ?, 'false', 'false', ?, ?, 200, 0, ?, 1, ?)",
+             {id, common::NextAutoNumber(c, "单据", common::MissingPrefix::Add), date, x.store, jia, tag, common::newRowKey()});
+      c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, 2, 100, 1, 200, 20)",
+             {common::NextId(c, "detailcheck"), id});
+      t.commit();
+    }
+    ASSERT_EQ(post(x, id), "true");
+    saleMaker[tag] = x.name;
+  }
+  EXPECT_EQ(person("西街", phone), "XL000001 甲 0/20/1");
+  settle(x, jia, 200, "收款单");
+  EXPECT_EQ(person("西街", phone), "XL000001 甲 200/20/1");
+  exchange();
+  expectEverywhere(phone, "XL000001 甲 200/20/1");
+  date = "2024-03-03";
+  settle(x, jia, 50, "付款单");
+  settle(x, jia, 50, "收款单");
+  exchange();
+  expectEverywhere(phone, "XL000001 甲 200/20/1");
+  cleanUp(x, jia);
+  EXPECT_EQ(person("西街", phone), "0 rows");
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phone, "XL000001 甲 200/20/1");
+}
