@@ -26,6 +26,13 @@ qint64 count(db::Connection& c, const char* table) { return c.scalar(QStringLite
 
 constexpr int kReturning = 5000;
 
+// A root cached before customers kept the closed years' 购买次数 lacks the column a session's opening
+// adds (server/host/tglasses.cpp); the bench opens its sets directly and adds it the same way.
+void addOpeningColumns(db::Connection& c) {
+  if (!c.queryOne(QStringLiteral("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'qcgmcs'")))
+    c.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN qcgmcs REAL"));
+}
+
 // 客户清理's removal (admin::khclear) of up to kReturning customers who hold documents here; answers how many.
 qint64 removeCustomersWithDocuments(db::Connection& c) {
   db::Transaction t(c);
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
     cached.backupTo(headFile);
   }
   db::Connection head(headFile);
+  addOpeningColumns(head);
   const QString folder = QDir(temp.path()).filePath("intemp");
   QDir().mkpath(folder);
   if (!admin::dcalldata(head, folder, bench::kExportEverything).written) {
@@ -68,6 +76,7 @@ int main(int argc, char** argv) {
   }
   QFile(branchFile).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   db::Connection branch(branchFile);
+  addOpeningColumns(branch);
   // A branch numbers its partners and documents apart from the head office before it takes a package
   // (dralldata refuses one that would share its numbers).
   {

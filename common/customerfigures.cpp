@@ -27,10 +27,8 @@ FiguresMoved PostedFigures(const db::Row& head) {
   return m;
 }
 
-void RecountCustomerFigures(db::Connection& c, qint64 customerId) {
-  const auto opening = c.queryOne("SELECT qcjf, qcxfmoney, qcgmcs FROM customer WHERE id = ?", {customerId});
-  if (!opening) return;
-  Figures f{opening->real("qcjf"), opening->real("qcxfmoney"), opening->real("qcgmcs")};
+Figures HeldFigures(db::Connection& c, qint64 customerId) {
+  Figures f;
   const auto add = [&f](const Figures& moved) {
     f.jf += moved.jf;
     f.xfmoney += moved.xfmoney;
@@ -48,7 +46,15 @@ void RecountCustomerFigures(db::Connection& c, qint64 customerId) {
   }
   for (const db::Row& r : c.query(posted.arg(QStringLiteral("jsrid = ?1 AND customerid IS NOT ?1")), {customerId}))
     add(PostedFigures(r).introducer);
-  c.exec("UPDATE customer SET jf = ?, xfmoney = ?, gmcs = ? WHERE id = ?", {f.jf, f.xfmoney, f.gmcs, customerId});
+  return f;
+}
+
+void RecountCustomerFigures(db::Connection& c, qint64 customerId) {
+  const auto opening = c.queryOne("SELECT qcjf, qcxfmoney, qcgmcs FROM customer WHERE id = ?", {customerId});
+  if (!opening) return;
+  const Figures held = HeldFigures(c, customerId);
+  c.exec("UPDATE customer SET jf = ?, xfmoney = ?, gmcs = ? WHERE id = ?",
+         {opening->real("qcjf") + held.jf, opening->real("qcxfmoney") + held.xfmoney, opening->real("qcgmcs") + held.gmcs, customerId});
 }
 
 }  // namespace common

@@ -32,7 +32,11 @@ struct FiguresMoved {
 // Every other type moves none of them.
 FiguresMoved PostedFigures(const db::Row& head);
 
-// Her 积分, 消费金额 and 购买次数 as the posted, unreversed documents held here give them (PostedFigures)
+// What the posted, unreversed documents held here moved of her figures (PostedFigures), as their
+// customer and as their introducer.
+Figures HeldFigures(db::Connection& c, qint64 customerId);
+
+// Her 积分, 消费金额 and 购买次数 as the posted, unreversed documents held here give them (HeldFigures)
 // on top of her opening values (qcjf, qcxfmoney, qcgmcs: what 年结存 kept of the closed years). For a
 // customer whose documents came back to her: 客户清理 removed her here and a package brought her
 // back. Her member level is left to the caller.

@@ -44,6 +44,17 @@ bool documentsBackTo(db::Connection& c, const Recodes& recodes, const db::Row& r
   return true;
 }
 
+// A customer added from a package of another year (Report::fromFigures) starts from her figures at
+// the package's site as her opening and running values; what the documents held here moved is in
+// them already, so her opening values here are the rest. The documents the run brings take theirs
+// off as they are stored (DocumentImport::store), and their posting here adds it back.
+void startFromPackageFigures(db::Connection& c, qint64 id) {
+  const common::Figures held = common::HeldFigures(c, id);
+  c.exec(QStringLiteral("UPDATE customer SET qcjf = qcjf - ?, qcxfmoney = qcxfmoney - ?, qcgmcs = qcgmcs - ? WHERE id = ?"),
+         {held.jf, held.xfmoney, held.gmcs, id});
+  common::RecountCustomerFigures(c, id);
+}
+
 // Nothing, with the row reported, when the code is held twice on this side or by a customer of
 // another name, or when the customer is a local one under another code (never added: her records
 // and documents go to that one).
@@ -272,12 +283,14 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
       if (newer(pjrq, l.pjrq)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + keptApart(known->byKey), memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + kOpening + keptApart(known->byKey), memos));
         l.pjrq = pjrq;
         ++report.added;
       }
       const double before[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
-      if (open[0] != before[0] || open[1] != before[1] || open[2] != before[2] || open[3] != before[3]) {
+      // Opening values of another year are no change to this one's: the documents between the two
+      // year-ends are posted at both sites, and would count twice.
+      if (report.sameYear && (open[0] != before[0] || open[1] != before[1] || open[2] != before[2] || open[3] != before[3])) {
         c.exec(QStringLiteral("UPDATE customer SET qcjf = ?, qcxfmoney = ?, qcysmoney = ?, qcyfmoney = ?, "
                               "jf = COALESCE(jf, 0) + ?, xfmoney = COALESCE(xfmoney, 0) + ?, ysmoney = COALESCE(ysmoney, 0) + ?, "
                               "yfmoney = COALESCE(yfmoney, 0) + ? WHERE id = ?"),
@@ -298,10 +311,24 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
         package::setValue(v, kOpening[i], open[i]);
         package::setValue(v, kRunning[i], open[i]);
       }
+      if (!report.sameYear) {
+        // Opening values of another year are not this one's: her figures are taken as they stand.
+        for (int i = 0; i < 2; ++i) {
+          package::setValue(v, kOpening[i], r.real(kRunning[i]));
+          package::setValue(v, kRunning[i], r.real(kRunning[i]));
+        }
+        package::setValue(v, QStringLiteral("qcgmcs"), r.real(QStringLiteral("gmcs")));
+        report.fromFigures.insert(id);
+      }
       package::insertRow(c, QStringLiteral("customer"), v);
-      // Her 购买次数 comes with the row and counts the package's sales, which posting here counts
-      // again; one counted again from the documents here counts only what is posted.
-      if (!documentsBackTo(c, recodes, r, id)) report.addedCustomers.insert(id);
+      if (!report.sameYear) {
+        documentsBackTo(c, recodes, r, id);
+        startFromPackageFigures(c, id);
+      } else if (!documentsBackTo(c, recodes, r, id)) {
+        // Her 购买次数 comes with the row and counts the package's sales, which posting here counts
+        // again; one counted again from the documents here counts only what is posted.
+        report.addedCustomers.insert(id);
+      }
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
                 {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3], rowKey(s, r)});
