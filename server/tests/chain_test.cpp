@@ -9,7 +9,9 @@
 // export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
 // the head office and once at its maker, under the key its maker gave it, no key twice at a site, no person is held twice, each branch's store holds the same
 // stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
-// that holds her (客户清理 between rounds too: one brought back has her figures counted again).
+// that holds her (客户清理 between rounds too: one brought back has her figures counted again). Credit
+// sales paid by a 收款单, and 年结存 at random sites after a round's exchange: a site that closed a year
+// holds none of its sales, and the figures and stock still agree.
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
 #include "testsupport/tempdir.h"
 
@@ -719,6 +721,9 @@ class ChainTest : public ::testing::Test {
     // customer recoded, a new customer prefix, wholesale sales, a file put back.
     std::mt19937 extras(seed * 130363u + 11u);
     const auto extraChance = [&](int percent) { return int(extras() % 100) < percent; };
+    // And the year-ends and the credit sales paid by a 收款单.
+    std::mt19937 years(seed * 15485863u + 3u);
+    const auto yearChance = [&](int percent) { return int(years() % 100) < percent; };
     int cards = 0;
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
@@ -763,6 +768,12 @@ class ChainTest : public ::testing::Test {
         if (documentChance(30)) sellFromTemplate(s);
         if (!own.isEmpty() && documentChance(20)) sellFromOrder(s, own.at(documents() % own.size()), 1 + int(documents() % 2));
         playKeyCases(s, own, extras, extraChance, cards);
+        if (!own.isEmpty() && yearChance(20)) {
+          const qint64 who = own.at(int(years() % own.size()));
+          const int n = 1 + int(years() % 2);
+          sell(s, who, n, "零售单", true);
+          settle(s, who, 100.0 * n, "收款单");
+        }
       }
       {
         Site& h = sites["总部"];
@@ -780,6 +791,11 @@ class ChainTest : public ::testing::Test {
       exchangeAgain();
       expectInvariants(round);
       expectDocumentKeys(round);
+      // 年结存 at a site now and then, after the round's exchange (a chain owner exchanges, then
+      // closes), once the restores are over: a copy from before a year-end put back is no part of it.
+      if (round >= restoreRound)
+        for (auto& [name, site] : sites)
+          if (!closedYear.count(name) && yearChance(20)) yearEnd(site);
       if (round == 1)
         for (const char* b : {"东门", "西街"})
           if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
