@@ -52,6 +52,12 @@ std::optional<QString> Setting(db::Connection& c, const QString& group, const QS
   return r->text("f_value");
 }
 
+std::optional<QString> YearStart(db::Connection& c) {
+  const std::optional<QString> day = Setting(c, QString::fromUtf8(kYearStartGroup), QString::fromUtf8(kYearStartName));
+  if (!day || day->trimmed().isEmpty()) return std::nullopt;
+  return day->trimmed();
+}
+
 QString SettingOr(db::Connection& c, const QString& group, const QString& key, const QString& fallback) {
   return Setting(c, group, key).value_or(fallback);
 }

@@ -25,6 +25,12 @@ class AutoNumberRefused : public CounterError {
 
 inline constexpr const char* kCounterGroup = "标识";
 inline constexpr const char* kAutoNumberGroup = "自动编号配置";
+// The day the set's year began: the day after the business date of its last 年结存 (a year-month-day
+// text). Absent while the set has closed no year. The first posting after 年结存 is checked against
+// it, and every exchange package carries the row, so that the importing site passes over the
+// documents of a year it closed.
+inline constexpr const char* kYearStartGroup = "年结存";
+inline constexpr const char* kYearStartName = "本年度起始日期";
 
 // The value of the row (group, key), compared without regard to ASCII case; nothing when absent.
 std::optional<QString> Setting(db::Connection& c, const QString& group, const QString& key);
@@ -34,6 +40,8 @@ QString SettingOr(db::Connection& c, const QString& group, const QString& key, c
 std::optional<QString> SettingParam(db::Connection& c, const QString& group, const QString& key);
 // A flag is on only when its row exists and holds exactly "true".
 bool SettingFlag(db::Connection& c, const QString& group, const QString& key);
+// The day the set's year began (kYearStartName); nothing while it has closed no year.
+std::optional<QString> YearStart(db::Connection& c);
 
 // Keeps (group, key) unique: updates the row found, or adds one with an id from NextId("systemset").
 // Must run inside the caller's transaction.

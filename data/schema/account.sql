@@ -103,6 +103,9 @@ CREATE INDEX maincheck_rq ON maincheck (rq);
 -- Query windows filter a period within a group of document types (djtype=... or djtype=...).
 CREATE INDEX maincheck_type_rq ON maincheck (djtype, rq);
 CREATE INDEX maincheck_customer ON maincheck (customerid);
+-- A customer's introducer shares are found by it: her figures counted again when a package brings her
+-- back after 客户清理 (server/host/lineindex.cpp adds it to older sets).
+CREATE INDEX maincheck_introducer ON maincheck (jsrid);
 -- A new document number passes over the numbers held (server/host/lineindex.cpp adds it to older sets).
 CREATE INDEX maincheck_number ON maincheck (number);
 
@@ -236,7 +239,8 @@ CREATE TABLE customer (
   yt        TEXT,
   yb        TEXT, -- 邮编 the postcode: after the older columns so that sets made before it gain it in the same place
   khkey     TEXT, -- the customer's own identity at every site from common::newRowKey: empty on rows from before it
-  khstamp   TEXT  -- when her code or name or another master value was last set (common::NewChangeStamp): empty on rows from before it
+  khstamp   TEXT, -- when her code or name or another master value was last set (common::NewChangeStamp): empty on rows from before it
+  qcgmcs    REAL  -- 购买次数 of the years 年结存 closed here (added at a set's opening when missing)
 );
 CREATE INDEX customer_number ON customer (number);
 CREATE INDEX customer_class ON customer (class);

@@ -191,7 +191,7 @@ QString fyj(db::Connection& c, QString* why) {
   }
 }
 
-QString njc(db::Connection& c, QString* why) {
+QString njc(db::Connection& c, const QString& workDate, QString* why) {
   return allOrNothing(c, kYearClosed, why, [&] {
     const double assets = classSum(c, QStringLiteral("ljmoney"), kAssets);
     const double liabilities = classSum(c, QStringLiteral("ljmoney"), kLiabilities);
@@ -201,9 +201,16 @@ QString njc(db::Connection& c, QString* why) {
            {assets - liabilities, assets - liabilities, kCapital});
     // Most stock rows did not move in the year: only those that did are written.
     c.exec("UPDATE storegoods SET qckcnumber = kcnumber, qckcmoney = kcmoney WHERE qckcnumber IS NOT kcnumber OR qckcmoney IS NOT kcmoney");
-    c.exec("UPDATE customer SET qcyfmoney = yfmoney, qcysmoney = ysmoney, qcxfmoney = xfmoney, qcjf = jf");
+    // Her 购买次数 runs on; what the closed years counted is kept, so that counting her figures again
+    // from the documents left (after 客户清理) starts from it.
+    c.exec("UPDATE customer SET qcyfmoney = yfmoney, qcysmoney = ysmoney, qcxfmoney = xfmoney, qcjf = jf, qcgmcs = gmcs");
     c.exec("UPDATE goodsinout SET qcjjnumber = jjnumber, qcjjmoney = jjmoney, qcjcnumber = jcnumber, qcjcmoney = jcmoney");
     emptyPeriodTables(c, true);
+    // The new year begins the day after the business date, as a month closed on it does; a call
+    // without a date keeps the day an earlier year-end kept.
+    if (const std::optional<QDate> today = parseDate(workDate))
+      common::WriteSetting(c, QString::fromUtf8(common::kYearStartGroup), QString::fromUtf8(common::kYearStartName),
+                           dateText(today->addDays(1)));
   });
 }
 

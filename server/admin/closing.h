@@ -28,13 +28,16 @@ QString yjc(db::Connection& c, const QString& pstring, const QString& workDate, 
 // Reopens the last closed month and adds its snapshots back to the subjects; why as for yjc.
 QString fyj(db::Connection& c, QString* why = nullptr);
 // The current balances become the opening ones, the year's documents and period rows go, and the
-// set is back in its opening stage. All or nothing.
+// set is back in its opening stage. All or nothing. The new year begins the day after workDate (the
+// business date, year-month-day): kept as common::YearStart, against which the first posting after
+// it is checked and which every exchange package carries; a call without a date keeps the day an
+// earlier year-end kept.
 //
 // These four, like yjc and fyj, fill why (for the server's log) whenever they fail: a full disk as
 // common::reply::kDiskFull, anything else with the database's own message. A set another writer
 // holds past the busy timeout is no failure of theirs: the db::Error goes to the caller, who answers
 // with the transport's busy error.
-QString njc(db::Connection& c, QString* why = nullptr);
+QString njc(db::Connection& c, const QString& workDate = {}, QString* why = nullptr);
 // Back to the opening balances entered (cleared too when pstring is exactly "true"), documents and
 // period rows gone, the text-message log kept. All or nothing.
 QString xtcj(db::Connection& c, const QString& pstring, QString* why = nullptr);

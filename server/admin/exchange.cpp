@@ -221,6 +221,18 @@ class Export {
   std::vector<registry::ExportMarks::Row> marks_;
 };
 
+// systemset.db of a package: the day the site's year began (common::YearStart), by which the importing
+// site tells the documents of a year it closed, and these 自动编号配置 rows; nothing else of systemset.
+Selection settingRows(const QStringList& autoNumberRows) {
+  Selection s{QStringLiteral("systemset"), QStringLiteral("(mkey = ? AND name = ?)"),
+              {QString::fromUtf8(common::kYearStartGroup), QString::fromUtf8(common::kYearStartName)}};
+  if (autoNumberRows.isEmpty()) return s;
+  s.where += QStringLiteral(" OR (mkey = ? AND name IN (%1))").arg(QStringList(autoNumberRows.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+  s.params << QString::fromUtf8(common::kAutoNumberGroup);
+  for (const QString& name : autoNumberRows) s.params << name;
+  return s;
+}
+
 // Runs the writing part of an export in one read transaction; false on any failure (noteExportFailure).
 // The tables take their names together at the end (package::TableSet): a failure leaves none of them.
 template <typename F>
@@ -297,6 +309,8 @@ ExportOutcome dcalldata(db::Connection& c, const QString& folder, const QString&
     e.documentChoice(in, "RadioButton9", "RadioButton10", "RadioButton11", "edit1", "edit2");
     if (in.on("RadioButton9") || in.on("RadioButton10")) e.mark(kDocuments);
     e.write(Export::all("t_blob"));
+    // Only once the head office has closed a year: without it the package is as it always was.
+    if (common::YearStart(c)) e.write(settingRows({}));
     e.publish();
   });
   if (!written) return out;
@@ -357,10 +371,9 @@ ExportOutcome fdtozb(db::Connection& c, const QString& folder, const QString& ps
     e.documentChoice(in, "RadioButton1", "RadioButton2", "RadioButton3", "edit1", "edit2");
     if (in.on("RadioButton1") || in.on("RadioButton2")) e.mark(kDocuments);
     // The branch's partner and document prefixes, so that the head office names one code for a
-    // customer both hold under two: its 自动编号配置 prefix rows alone, nothing else of systemset.
-    e.write({QStringLiteral("systemset"), QStringLiteral("mkey = ? AND name IN (?, ?, ?, ?)"),
-             {QString::fromUtf8(common::kAutoNumberGroup), QStringLiteral("零售客户自动编号前缀"), QStringLiteral("批发客户自动编号前缀"),
-              QStringLiteral("供货商自动编号前缀"), QStringLiteral("单据自动编号前缀")}});
+    // customer both hold under two: its 自动编号配置 prefix rows, and the day its year began.
+    e.write(settingRows({QStringLiteral("零售客户自动编号前缀"), QStringLiteral("批发客户自动编号前缀"), QStringLiteral("供货商自动编号前缀"),
+                         QStringLiteral("单据自动编号前缀")}));
     e.publish();
   });
   if (late.waiting) return {false, {}, QStringLiteral("drafts wait for posting"), late.shown};

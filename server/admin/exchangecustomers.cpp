@@ -71,6 +71,17 @@ void twoPeople(const LocalCustomers& local, const Source& s, Report& report, con
                           report.branchPackage ? here.name.trimmed() : packageName, freeCodeApart(local, s, family, report));
 }
 
+// A customer added from a package of another year (Report::fromFigures) starts from her figures at
+// the package's site as her opening and running values; what the documents held here moved is in
+// them already, so her opening values here are the rest. The documents the run brings take theirs
+// off as they are stored (DocumentImport::store), and their posting here adds it back.
+void startFromPackageFigures(db::Connection& c, qint64 id) {
+  const common::Figures held = common::HeldFigures(c, id);
+  c.exec(QStringLiteral("UPDATE customer SET qcjf = qcjf - ?, qcxfmoney = qcxfmoney - ?, qcgmcs = qcgmcs - ? WHERE id = ?"),
+         {held.jf, held.xfmoney, held.gmcs, id});
+  common::RecountCustomerFigures(c, id);
+}
+
 // Nothing, with the row reported, when the code is held twice on this side or by a customer of
 // another name, or when the customer is a local one under another code (never added: her records
 // and documents go to that one).
@@ -245,6 +256,9 @@ QStringList keptApart(bool byKey) {
 
 const QStringList kRunning{QStringLiteral("jf"), QStringLiteral("xfmoney"), QStringLiteral("ysmoney"), QStringLiteral("yfmoney")};
 const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), QStringLiteral("qcysmoney"), QStringLiteral("qcyfmoney")};
+// Her 购买次数 and the part of it 年结存 kept of the closed years: each site counts them of the sales it
+// posts, so a changed customer's row never brings them.
+const QStringList kPurchases{QStringLiteral("gmcs"), QStringLiteral("qcgmcs")};
 
 }  // namespace
 
@@ -308,13 +322,15 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
       if (takesRow(s, r, *known)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id"), QStringLiteral("gmcs")} + kRunning + keptApart(known->byKey), memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + kOpening + keptApart(known->byKey), memos));
         l.pjrq = pjrq;
         l.stamp = rowStamp(s, r);
         ++report.added;
       }
       const double before[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
-      if (open[0] != before[0] || open[1] != before[1] || open[2] != before[2] || open[3] != before[3]) {
+      // Opening values of another year are no change to this one's: the documents between the two
+      // year-ends are posted at both sites, and would count twice.
+      if (report.sameYear && (open[0] != before[0] || open[1] != before[1] || open[2] != before[2] || open[3] != before[3])) {
         c.exec(QStringLiteral("UPDATE customer SET qcjf = ?, qcxfmoney = ?, qcysmoney = ?, qcyfmoney = ?, "
                               "jf = COALESCE(jf, 0) + ?, xfmoney = COALESCE(xfmoney, 0) + ?, ysmoney = COALESCE(ysmoney, 0) + ?, "
                               "yfmoney = COALESCE(yfmoney, 0) + ? WHERE id = ?"),
@@ -335,10 +351,24 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
         package::setValue(v, kOpening[i], open[i]);
         package::setValue(v, kRunning[i], open[i]);
       }
+      if (!report.sameYear) {
+        // Opening values of another year are not this one's: her figures are taken as they stand.
+        for (int i = 0; i < 2; ++i) {
+          package::setValue(v, kOpening[i], r.real(kRunning[i]));
+          package::setValue(v, kRunning[i], r.real(kRunning[i]));
+        }
+        package::setValue(v, QStringLiteral("qcgmcs"), r.real(QStringLiteral("gmcs")));
+        report.fromFigures.insert(id);
+      }
       package::insertRow(c, QStringLiteral("customer"), v);
-      // Her 购买次数 comes with the row and counts the package's sales, which posting here counts
-      // again; one counted again from the documents here counts only what is posted.
-      if (!documentsBackTo(c, recodes, r, id)) report.addedCustomers.insert(id);
+      if (!report.sameYear) {
+        documentsBackTo(c, recodes, r, id);
+        startFromPackageFigures(c, id);
+      } else if (!documentsBackTo(c, recodes, r, id)) {
+        // Her 购买次数 comes with the row and counts the package's sales, which posting here counts
+        // again; one counted again from the documents here counts only what is posted.
+        report.addedCustomers.insert(id);
+      }
       moveOpening(c, open[2], open[3]);
       local.add(family.value_or(QString()), number,
                 {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3], rowKey(s, r), rowStamp(s, r)});
@@ -355,7 +385,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
 void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
   const std::vector<db::Row> uses = useValues(s);
   LocalCustomers local = localCustomers(c);
-  const QStringList counted = kOpening + kRunning + QStringList{QStringLiteral("gmcs")};
+  const QStringList counted = kOpening + kRunning + kPurchases;
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
   for (const size_t i : keyedFirst(local, s)) {
     const db::Row& r = s.rows[i];

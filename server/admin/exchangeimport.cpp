@@ -129,6 +129,7 @@ class DocumentImport {
     // A package of a site from before document keys has no such column: its heads are keyless.
     keyed_ = heads.has(QStringLiteral("djkey"));
     localKeys_ = c.queryOne(QStringLiteral("SELECT 1 FROM pragma_table_info('maincheck') WHERE name = 'djkey'")).has_value();
+    yearStart_ = common::YearStart(c).value_or(QString());
     readHeldNumbers();
     if (useColumn) findUseColumn();
   }
@@ -155,11 +156,18 @@ class DocumentImport {
     const KeyRows order = heads_.table->keys(QStringLiteral("id"));
     const KeyRows headNumbers = keysOf("number"), reversed = keysOf("ifrollback"), descriptions = keysOf("description");
     const KeyRows headKeys = keyed_ ? keysOf("djkey") : KeyRows{}, types = keysOf("djtype");
+    const KeyRows dates = yearStart_.isEmpty() ? KeyRows{} : keysOf("rq");
     // A sweep record belongs to its reversed document here as its red copy does (common::IsSweepRecord,
     // a reversed head of its number and type in the package), so a clerk's remark of that text stays a document.
     const QSet<QString> reversedHeads = reversedNumbersAndTypes(order, headNumbers, reversed);
     for (size_t i = 0; i < order.size(); ++i) {
       if (i < reversed.size() && reversed[i].first == QLatin1String("true")) continue;
+      // A document of a year this site closed is in its opening values, or never was here: it never
+      // comes back, whatever the package's site has closed.
+      if (i < dates.size() && dates[i].first.trimmed() < yearStart_) {
+        ++report_.closedYearDocuments;
+        continue;
+      }
       if (i < descriptions.size() && common::IsSweepRecordDescription(descriptions[i].first) && sweepRecord(order[i].second, reversedHeads))
         continue;
       // A key held here is this document, whatever number either site gives it now, when what it is
@@ -426,9 +434,17 @@ class DocumentImport {
     headInserter_.insert(v);
     // A customer added by this run came with the 购买次数 of the package, which counts this sale; the
     // sale arrives unposted and its posting here counts it again.
-    if (!report_.branchPackage && report_.addedCustomers.contains(customerId) && common::CountsPurchases(h.text(QStringLiteral("djtype"))) &&
-        common::CountsPurchase(h.real(QStringLiteral("sfmoney")), h.real(QStringLiteral("jfchange")) + h.real(QStringLiteral("jsrjfchange"))))
-      c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - 1 WHERE id = ? AND gmcs > 0"), {customerId});
+    if (!report_.branchPackage && report_.addedCustomers.contains(customerId))
+      if (const double counted = common::PostedFigures(h).buyer.gmcs; counted != 0)
+        c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - ? WHERE id = ? AND gmcs > 0"), {counted, customerId});
+    // One who came with her figures from a site of another year: what its posting there moved is in
+    // them, and its posting here adds it again.
+    if (report_.fromFigures.contains(customerId) && h.text(QStringLiteral("ifcheck")) == QLatin1String("true")) {
+      const common::Figures moved = common::PostedFigures(h).buyer;
+      c_.exec(QStringLiteral("UPDATE customer SET jf = jf - ?1, qcjf = qcjf - ?1, xfmoney = xfmoney - ?2, qcxfmoney = qcxfmoney - ?2, "
+                             "gmcs = gmcs - ?3, qcgmcs = qcgmcs - ?3 WHERE id = ?4"),
+              {moved.jf, moved.xfmoney, moved.gmcs, customerId});
+    }
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
       package::setValue(lv, QStringLiteral("id"), common::NextId(c_, QStringLiteral("detailcheck")));
@@ -453,6 +469,7 @@ class DocumentImport {
   QHash<QString, Holder> keys_;             // key -> the local document of that key
   bool keyed_ = false;                      // the package's heads carry keys
   bool localKeys_ = false;                  // this set's heads have the key column
+  QString yearStart_{};                     // the day this set's year began: documents before it are passed over
   QString use_;  // the package's "use" column, stored as the purpose (yt)
   std::optional<Source> lineSource_;
   QHash<QString, std::vector<qint64>> lineRows_;
@@ -889,23 +906,50 @@ Report startReport(db::Connection& c, bool branchPackage) {
   return report;
 }
 
-// The branch's partner prefixes a branch package carries (systemset.db: its 自动编号配置 prefix rows
-// alone); none from an older package, whose head-office codes then stand.
-QHash<QString, QString> packagePrefixes(db::Connection& c, package::Package& pkg) {
-  QHash<QString, QString> out;
+// The settings a package carries (systemset.db: the day its site's year began, and a branch's
+// 自动编号配置 prefix rows); none from an older package or an unreadable table.
+std::vector<db::Row> packageSettings(db::Connection& c, package::Package& pkg) {
   try {
     const std::optional<Source> s = openSource(c, pkg, QStringLiteral("systemset"));
     if (!s || !s->has(QStringLiteral("mkey")) || !s->has(QStringLiteral("name")) || !s->has(QStringLiteral("f_value"))) return {};
-    for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
-      const QString k = QString::fromUtf8(kind);
-      for (const db::Row& r : s->rows)
-        if (r.text(QStringLiteral("mkey")) == QString::fromUtf8(common::kAutoNumberGroup) && r.text(QStringLiteral("name")) == k + QStringLiteral("自动编号前缀"))
-          out.insert(common::NumberFamilyOfKind(k), r.text(QStringLiteral("f_value")).trimmed());
-    }
+    return s->rows;
   } catch (const std::exception&) {
     return {};
   }
+}
+std::optional<QString> packageSetting(const std::vector<db::Row>& settings, const char* group, const QString& name) {
+  for (const db::Row& r : settings)
+    if (r.text(QStringLiteral("mkey")) == QString::fromUtf8(group) && r.text(QStringLiteral("name")) == name)
+      return r.text(QStringLiteral("f_value")).trimmed();
+  return std::nullopt;
+}
+
+// The branch's partner prefixes a branch package carries; none from an older package, whose
+// head-office codes then stand.
+QHash<QString, QString> packagePrefixes(const std::vector<db::Row>& settings) {
+  QHash<QString, QString> out;
+  for (const char* kind : {"零售客户", "批发客户", "供货商"}) {
+    const QString k = QString::fromUtf8(kind);
+    if (const std::optional<QString> prefix = packageSetting(settings, common::kAutoNumberGroup, k + QStringLiteral("自动编号前缀")))
+      out.insert(common::NumberFamilyOfKind(k), *prefix);
+  }
   return out;
+}
+
+// Whether the package's site began its year on the day this one did: a package without the day
+// (from a site that has closed no year, or from an earlier version) is of a site that closed none.
+bool sameYearStart(db::Connection& c, const std::vector<db::Row>& settings) {
+  const std::optional<QString> theirs = packageSetting(settings, common::kYearStartGroup, QString::fromUtf8(common::kYearStartName));
+  return theirs.value_or(QString()) == common::YearStart(c).value_or(QString());
+}
+
+// A closed year's documents are left where they are: the log says how many, once a run.
+void noteClosedYear(db::Connection& c, const QString& method, const Report& report) {
+  if (report.closedYearDocuments > 0)
+    registry::logNote(method, fileOf(QStringLiteral("maincheck")),
+                      QStringLiteral("passed over %1 documents dated before this set's year began on %2")
+                          .arg(report.closedYearDocuments)
+                          .arg(common::YearStart(c).value_or(QString())));
 }
 
 // The reply of a run: a stop's or a failure's, else "true" or the list of what was left out.
@@ -924,6 +968,7 @@ Outcome runImportAtBranch(db::Connection& c, package::Package& pkg, const MemoCo
   const Recodes& recodes = customers.recoded;
   if (std::optional<Outcome> refused = refusedPrefixes(c, pkg, recodes)) return *refused;
   Report report = startReport(c, false);
+  report.sameYear = sameYearStart(c, packageSettings(c, pkg));
   std::optional<Outcome> stopped;
   QString at;  // the table of the section running
   const auto section = [&](const char* table) {
@@ -963,6 +1008,7 @@ Outcome runImportAtBranch(db::Connection& c, package::Package& pkg, const MemoCo
   report.firstOfMaybeTwo = firstDocumentOn(c, report.maybeTwoHere);
   report.firstOfTwoPeople = firstDocumentOn(c, report.twoPeopleHere);
   raiseNumbersPastImported(c);
+  noteClosedYear(c, QStringLiteral("dralldata"), report);
   return finished(stopped, report);
 }
 
@@ -971,7 +1017,9 @@ Outcome runImportAtHeadOffice(db::Connection& c, package::Package& pkg, const Me
   if (std::optional<Outcome> refused = refusedPackage(pkg, PackageKind::Branch)) return *refused;
   if (std::optional<Outcome> refused = refusedKeys(c, pkg)) return *refused;
   Report report = startReport(c, true);
-  report.branchPrefixes = packagePrefixes(c, pkg);
+  const std::vector<db::Row> settings = packageSettings(c, pkg);
+  report.branchPrefixes = packagePrefixes(settings);
+  report.sameYear = sameYearStart(c, settings);
   std::optional<Outcome> stopped;
   QString at = fileOf(QStringLiteral("customer"));
   try {
@@ -994,6 +1042,7 @@ Outcome runImportAtHeadOffice(db::Connection& c, package::Package& pkg, const Me
     stopped = Outcome{QString(common::reply::kFalse), at, QString::fromUtf8(e.what())};
   }
   raiseNumbersPastImported(c);
+  noteClosedYear(c, QStringLiteral("drfddata"), report);
   return finished(stopped, report);
 }
 

@@ -70,6 +70,14 @@ struct ImportReport {
   bool branchPackage = false;      // the head office's reply names each held-up document and the way
   int added = 0;                   // rows added and customers changed: a run without any brought nothing new
   QSet<qint64> addedCustomers{};   // at a branch: customers this run added, with the package's 购买次数
+  // The two sites began their year on one day (or neither has closed one): at a branch the head
+  // office's opening values are this year's too, and their differences move. Otherwise each site keeps
+  // its own, which its documents continue.
+  bool sameYear = true;
+  int closedYearDocuments = 0;  // package documents dated before the day this site's year began: passed over
+  // At a branch, customers this run added from a package of another year: they start from her figures
+  // there, less what the documents held here and brought by this run move (DocumentImport::store).
+  QSet<qint64> fromFigures{};
 
   void doubled(const QString& code) {
     if (!doubledCodes.contains(code)) doubledCodes << code;

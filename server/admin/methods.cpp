@@ -53,7 +53,7 @@ void registerClosing() {
   // The period a year-end or a rebuild closes: the set's year up to the business date.
   registry::registerMethod(QStringLiteral("njc"), [](CallContext& g, const QStringList&) {
     return logged(QStringLiteral("njc"), QStringLiteral("year to ") + g.WorkDate,
-                  [&](QString* why) { return njc(g.requireDatabase(), why); });
+                  [&](QString* why) { return njc(g.requireDatabase(), g.WorkDate, why); });
   }, needs(QStringLiteral("年结存权限")));
   registry::registerMethod(QStringLiteral("xtcj"), [](CallContext& g, const QStringList& a) {
     const QString period = a.at(0) == common::reply::kTrue ? QStringLiteral("periods and opening balances")

@@ -401,7 +401,8 @@ bool openingAddsTable(const QString& table) {
   return table == QLatin1String("smsaccount") || table == QLatin1String(common::kMovementSumsTable);
 }
 bool openingAddsColumn(const QString& table, const QString& column) {
-  return (table == QLatin1String("customer") && (column == QLatin1String("yb") || column == QLatin1String("khkey") || column == QLatin1String("khstamp"))) ||
+  return (table == QLatin1String("customer") &&
+          (column == QLatin1String("yb") || column == QLatin1String("khkey") || column == QLatin1String("khstamp") || column == QLatin1String("qcgmcs"))) ||
          (table == QLatin1String("maincheck") && column == QLatin1String("djkey"));
 }
 
@@ -533,6 +534,8 @@ void addWhatOpeningAdds(File& f) {
     f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN khstamp TEXT"));
   if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('maincheck') WHERE name = 'djkey'")) == QStringList{QStringLiteral("0")})
     f.exec(QStringLiteral("ALTER TABLE maincheck ADD COLUMN djkey TEXT"));
+  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'qcgmcs'")) == QStringList{QStringLiteral("0")})
+    f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN qcgmcs REAL"));
   // A snapshot made before the movement sums, or before their present form, takes them, filled from
   // its own lines.
   if (!common::IsPresentMovementSums(f.texts(QString::fromLatin1(common::kMovementSumsSchemaSql)).value(0))) {

@@ -58,6 +58,8 @@ void ensureLineIndex(db::Connection& c) {
        "CREATE INDEX IF NOT EXISTS detailcheck_lines ON detailcheck (checkid, goodsid, number, rknumber, rkmoney, cknumber, ckmoney)"},
       // A new document number passes over the numbers held (common::NextAutoNumber).
       {"maincheck_number", "CREATE INDEX IF NOT EXISTS maincheck_number ON maincheck (number)"},
+      // A customer a package brings back after 客户清理 has her introducer shares counted again.
+      {"maincheck_introducer", "CREATE INDEX IF NOT EXISTS maincheck_introducer ON maincheck (jsrid)"},
   };
   for (const auto& index : indexes) {
     try {

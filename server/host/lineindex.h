@@ -1,6 +1,7 @@
 // What the reports read beside the lines, on sets made before it was shipped: the covering index of
 // the document lines (detailcheck_lines) and the movement sums (movesum, common/movementsums.h); and
-// the index of the document numbers (maincheck_number) that a new number's search reads.
+// the index of the document numbers (maincheck_number) that a new number's search reads, and that of
+// the introducers (maincheck_introducer) that counting a returning customer's figures reads.
 #pragma once
 
 namespace db {

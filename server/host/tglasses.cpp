@@ -193,6 +193,12 @@ bool Tglasses::openAccountSet(const QString& file) {
         c->exec("ALTER TABLE maincheck ADD COLUMN djkey TEXT");
     } catch (const db::Error&) {
     }
+    // Customers of a set from before the year-end kept her purchases count: none kept.
+    try {
+      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'qcgmcs'"))
+        c->exec("ALTER TABLE customer ADD COLUMN qcgmcs REAL");
+    } catch (const db::Error&) {
+    }
     // Not mapped here: an "open" maps the file (db::MappedRead) and the map stays for the next
     // "open"; the session's next method drops it first, so methods read their few pages through
     // read calls.

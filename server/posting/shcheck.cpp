@@ -32,9 +32,11 @@ std::optional<QString> otherSetting(db::Connection& c, const QString& name) {
   return row->text("f_value");
 }
 
+// The first month starts on the business date; after 年结存 on the day the new year began, so that
+// every document of the year, whatever day its posting comes, posts in it.
 void appendFirstMonth(db::Connection& c, const QString& businessDate) {
   const qint64 id = common::NextId(c, QStringLiteral("monthtable"));
-  c.exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (?, '本月', ?)", {id, businessDate});
+  c.exec("INSERT INTO monthtable (id, yf, qsdate) VALUES (?, '本月', ?)", {id, common::YearStart(c).value_or(businessDate)});
 }
 
 // The checks before the types, the rights test and the branch. Answers the reply and whether the
@@ -75,7 +77,9 @@ QString postCheck(PostingContext& ctx, bool& closingStep, QString& why) {
     return refuse(QStringLiteral("the stored type is %1, not %2").arg(head.text("djtype"), ctx.documentType), text::kFailed);
   if (ctx.posting()) {
     auto month = c.queryOne("SELECT qsdate FROM monthtable WHERE yf = '本月' ORDER BY id LIMIT 1");
-    const QString start = month ? month->text("qsdate") : QString();
+    // Before the first month after 年结存 the day the year began stands for its start: a document of
+    // the closed year never posts into the new one.
+    const QString start = month ? month->text("qsdate") : common::YearStart(c).value_or(QString());
     if (head.text("rq").toUtf8() < start.toUtf8())
       return refuse(QStringLiteral("dated %1, before the open month's start %2").arg(head.text("rq"), start),
                     text::kBeforeMonthStart + start);

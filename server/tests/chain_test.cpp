@@ -9,7 +9,9 @@
 // export it names (run as the export window runs it, exportdone moving the marks). After each round: every document a site made is held once at
 // the head office and once at its maker, under the key its maker gave it, no key twice at a site, no person is held twice, each branch's store holds the same
 // stock at both, and each member has the same code, name, 消费金额, 积分 and 购买次数 at every site
-// that holds her (客户清理 between rounds too: one brought back has her figures counted again).
+// that holds her (客户清理 between rounds too: one brought back has her figures counted again). Credit
+// sales paid by a 收款单, and 年结存 at random sites after a round's exchange: a site that closed a year
+// holds none of its sales, and the figures and stock still agree.
 // LUMORA_CHAIN_SEEDS=N plays N seeds more (from 1000) beside the fixed ones.
 #include "testsupport/tempdir.h"
 
@@ -25,6 +27,7 @@
 #include "data/rootgen.h"
 #include "platform/transport/filetransfer.h"
 #include "platform/transport/providersql.h"
+#include "server/admin/closing.h"
 #include "server/admin/configuration.h"
 #include "server/admin/exchange.h"
 #include "server/admin/exchangeimport.h"
@@ -33,6 +36,7 @@
 #include "server/host/localtables.h"
 #include "server/host/tglasses.h"
 #include "server/posting/goodsbranches.h"
+#include "server/posting/moneydocs.h"
 #include "server/posting/sales.h"
 #include "server/posting/shcheck.h"
 #include "server/records/wire/methods.h"
@@ -73,6 +77,7 @@ class ChainTest : public ::testing::Test {
   std::map<QString, QString> saleMaker;
   std::map<QString, QString> personMaker;
   std::set<QString> cleared;  // persons removed by 客户清理 somewhere (her figures are counted again when she comes back)
+  std::map<QString, std::set<QString>> closedYear;  // per site: the sales a 年结存 there closed (held there no more)
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
@@ -83,6 +88,7 @@ class ChainTest : public ::testing::Test {
   void SetUp() override {
     posting::InstallSaleBranches();
     posting::InstallGoodsBranches();
+    posting::InstallMoneyBranches();
     admin::registerConfiguration();
     admin::registerExchange();
     records::registerMethods();
@@ -187,7 +193,8 @@ class ChainTest : public ::testing::Test {
     log << s.name + " adds " + number + " " + name + " " + phone;
     return id;
   }
-  void sell(Site& s, qint64 customer, int n, const QString& type = "零售单", qint64 introducer = 0) {
+  // A sale of n frames, paid in full or (onCredit) not at all.
+  void sell(Site& s, qint64 customer, int n, const QString& type = "零售单", qint64 introducer = 0, bool onCredit = false) {
     db::Connection& c = s.db();
     const QString tag = nextTag();
     qint64 id = 0;
@@ -198,7 +205,7 @@ class ChainTest : public ::testing::Test {
       // The key the document writer gives every head it stores.
       c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, jsrid, cjmoney, sfmoney, zy, subjectid, djkey) "
              "VALUES (?, ?, ?, ?, 'false', 'false', ?, ?, ?, ?, ?, ?, 1, ?)",
-             {id, type, number, date, s.store, customer, introducer, 100.0 * n, 100.0 * n, tag, common::newRowKey()});
+             {id, type, number, date, s.store, customer, introducer, 100.0 * n, onCredit ? 0.0 : 100.0 * n, tag, common::newRowKey()});
       c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, ?, 100, 1, ?, ?)",
              {common::NextId(c, "detailcheck"), id, n, 100.0 * n, 10 * n});
       t.commit();
@@ -250,6 +257,23 @@ class ChainTest : public ::testing::Test {
     ASSERT_TRUE(r) << a.changedCode.toStdString() << " at " << s.name.toStdString();
     saveCustomer(s, r->integer("id"), a.keptCode, r->text("name"));
     log << s.name + " recodes " + a.changedCode + " " + r->text("name") + " to " + a.keptCode + " as advised (two people)";
+  }
+  // A 收款单 (or 付款单) of amount from the customer, through 现金, posted.
+  void settle(Site& s, qint64 customer, double amount, const QString& type) {
+    db::Connection& c = s.db();
+    const QString tag = nextTag();
+    qint64 id = 0;
+    {
+      db::Transaction t(c);
+      id = common::NextId(c, "maincheck");
+      c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, customerid, zy, djkey) VALUES (?, ?, ?, ?, 'false', 'false', ?, ?, ?)",
+             {id, type, common::NextAutoNumber(c, "单据", common::MissingPrefix::Add), date, customer, tag, common::newRowKey()});
+      c.exec("INSERT INTO detailcheck (id, checkid, subjectid, je) VALUES (?, ?, 1, ?)", {common::NextId(c, "detailcheck"), id, amount});
+      t.commit();
+    }
+    ASSERT_EQ(post(s, id, type), "true") << tag.toStdString();
+    saleMaker[tag] = s.name;
+    log << s.name + " " + type + " " + QString::number(amount) + " (" + tag + ")";
   }
   // 客户清理: a retail customer of no balance goes; her documents stay.
   void cleanUp(Site& s, qint64 id) {
@@ -546,7 +570,11 @@ class ChainTest : public ::testing::Test {
     };
     for (const auto& [tag, maker] : saleMaker) {
       const QStringList made = keys(maker, tag);
-      EXPECT_EQ(made.size(), 1) << tag.toStdString() << " at " << maker.toStdString();
+      EXPECT_EQ(made.size(), heldAt(maker, tag)) << tag.toStdString() << " at " << maker.toStdString();
+      if (heldAt(maker, tag) == 0 || heldAt("总部", tag) == 0) {
+        EXPECT_EQ(keys("总部", tag).size(), heldAt("总部", tag)) << tag.toStdString() << " of " << maker.toStdString();
+        continue;
+      }
       EXPECT_EQ(keys("总部", tag), made) << tag.toStdString() << " of " << maker.toStdString() << "\n" << log.join('\n').toStdString();
     }
     for (auto& [name, site] : sites)
@@ -602,6 +630,18 @@ class ChainTest : public ::testing::Test {
     }
   }
 
+  // 年结存 on the day's business date: the sales made so far are the closed year's there.
+  void yearEnd(Site& s) {
+    ASSERT_EQ(admin::njc(s.db(), date), admin::kYearClosed) << s.name.toStdString();
+    for (const auto& [tag, maker] : saleMaker) closedYear[s.name].insert(tag);
+    log << s.name + " closes its year on " + date;
+  }
+  // How many times a site holds a sale: once, or not at all after a 年结存 there closed it.
+  int heldAt(const QString& site, const QString& tag) const {
+    const auto closed = closedYear.find(site);
+    return closed != closedYear.end() && closed->second.count(tag) ? 0 : 1;
+  }
+
   // --- what must hold ---
 
   void expectInvariants(int round) {
@@ -610,8 +650,8 @@ class ChainTest : public ::testing::Test {
       return sites[site].db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifrollback = 'false' AND ifcheck = 'true'", {tag}).toInt();
     };
     for (const auto& [tag, maker] : saleMaker) {
-      EXPECT_EQ(held("总部", tag), 1) << tag.toStdString() << " of " << maker.toStdString() << "\n" << log.join('\n').toStdString();
-      EXPECT_EQ(held(maker, tag), 1) << tag.toStdString() << " at " << maker.toStdString() << "\n" << log.join('\n').toStdString();
+      EXPECT_EQ(held("总部", tag), heldAt("总部", tag)) << tag.toStdString() << " of " << maker.toStdString() << "\n" << log.join('\n').toStdString();
+      EXPECT_EQ(held(maker, tag), heldAt(maker, tag)) << tag.toStdString() << " at " << maker.toStdString() << "\n" << log.join('\n').toStdString();
     }
     for (auto& [name, s] : sites) {
       for (const db::Row& r : s.db().query("SELECT lxphone, count(*) AS n FROM customer WHERE lxphone <> '' GROUP BY lxphone HAVING n > 1"))
@@ -685,6 +725,9 @@ class ChainTest : public ::testing::Test {
     const auto extraChance = [&](int percent) { return int(extras() % 100) < percent; };
     // And introducers, named on some sales: another of the site's own customers.
     std::mt19937 introducers(seed * 15485863u + 17u);
+    // And the year-ends and the credit sales paid by a 收款单.
+    std::mt19937 years(seed * 15485863u + 3u);
+    const auto yearChance = [&](int percent) { return int(years() % 100) < percent; };
     int cards = 0;
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
@@ -730,6 +773,12 @@ class ChainTest : public ::testing::Test {
         if (documentChance(30)) sellFromTemplate(s);
         if (!own.isEmpty() && documentChance(20)) sellFromOrder(s, own.at(documents() % own.size()), 1 + int(documents() % 2));
         playKeyCases(s, own, extras, extraChance, cards);
+        if (!own.isEmpty() && yearChance(20)) {
+          const qint64 who = own.at(int(years() % own.size()));
+          const int n = 1 + int(years() % 2);
+          sell(s, who, n, "零售单", 0, true);
+          settle(s, who, 100.0 * n, "收款单");
+        }
       }
       {
         Site& h = sites["总部"];
@@ -747,6 +796,11 @@ class ChainTest : public ::testing::Test {
       exchangeAgain();
       expectInvariants(round);
       expectDocumentKeys(round);
+      // 年结存 at a site now and then, after the round's exchange (a chain owner exchanges, then
+      // closes), once the restores are over: a copy from before a year-end put back is no part of it.
+      if (round >= restoreRound)
+        for (auto& [name, site] : sites)
+          if (!closedYear.count(name) && yearChance(20)) yearEnd(site);
       if (round == 1)
         for (const char* b : {"东门", "西街"})
           if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
@@ -1174,6 +1228,213 @@ TEST_F(CustomerKeyTest, ACustomerRecodedBeforeTheUpgradeEndsHeldOnce) {
   EXPECT_FALSE(key("总部").isEmpty());
   EXPECT_EQ(key("东门"), key("总部"));
   EXPECT_EQ(key("西街"), key("总部"));
+}
+
+// Money documents move 消费金额 too: 西街's member buys 200 on credit and pays it with a 收款单; later
+// a 付款单 pays her 50 and a 收款单 takes it back. After 客户清理 at 西街 her figures are counted again from every document
+// whose posting moved them: the same at every site.
+class MoneyFiguresTest : public CustomerKeyTest {};
+
+TEST_F(MoneyFiguresTest, ACreditSalePaidByAReceiptCountsAlikeAfterCustomerCleanUp) {
+  chain(false);
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(x, "甲");
+  const QString phone = phoneOf(x, jia);
+  sell(x, jia, 2, "零售单", 0, true);
+  EXPECT_EQ(person("西街", phone), "XL000001 甲 0/20/1");
+  settle(x, jia, 200, "收款单");
+  EXPECT_EQ(person("西街", phone), "XL000001 甲 200/20/1");
+  exchange();
+  expectEverywhere(phone, "XL000001 甲 200/20/1");
+  date = "2024-03-03";
+  settle(x, jia, 50, "付款单");
+  settle(x, jia, 50, "收款单");
+  exchange();
+  expectEverywhere(phone, "XL000001 甲 200/20/1");
+  cleanUp(x, jia);
+  EXPECT_EQ(person("西街", phone), "0 rows");
+  exchange();
+  expectInvariants(1);
+  expectEverywhere(phone, "XL000001 甲 200/20/1");
+}
+
+// A chain's first new year: each site runs 年结存 on its own day, before or after the others, and
+// the rounds go on. No document of a year a site closed comes back to it or posts there again, and
+// after the rounds every customer's 消费金额/积分/购买次数 and every store's stock agree everywhere.
+class YearEndTest : public CustomerKeyTest {
+ protected:
+  qint64 drafts(Site& s) { return s.db().scalar("SELECT count(*) FROM maincheck WHERE ifcheck = 'false'").toLongLong(); }
+  // A 零售单 of n frames dated rq, entered and not yet posted.
+  qint64 enterSale(Site& s, qint64 customer, int n, const QString& rq) {
+    db::Connection& c = s.db();
+    db::Transaction t(c);
+    const qint64 id = common::NextId(c, "maincheck");
+    c.exec("INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, chstoreid, customerid, cjmoney, sfmoney, zy, subjectid, djkey) "
+           "VALUES (?, '零售单', ?, ?, 'false', 'false', ?, ?, ?, ?, ?, 1, ?)",
+           {id, common::NextAutoNumber(c, "单据", common::MissingPrefix::Add), rq, s.store, customer, 100.0 * n, 100.0 * n, nextTag(),
+            common::newRowKey()});
+    c.exec("INSERT INTO detailcheck (id, checkid, goodsid, number, price, zk, je, jf) VALUES (?, ?, 1, ?, 100, 1, ?, ?)",
+           {common::NextId(c, "detailcheck"), id, n, 100.0 * n, 10 * n});
+    t.commit();
+    return id;
+  }
+  // One person's row id at a site: ids are each site's own.
+  qint64 at(Site& s, qint64 idAtMaker, const QString& maker) {
+    return s.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phoneOf(sites[maker], idAtMaker)}).toLongLong();
+  }
+  // Two rounds of sales at the three sites: 黄斌凤 of the head office, 王芳 of 西街 (a credit paid by a
+  // 收款单), 东门客 of 东门.
+  void aYearOfSales() {
+    chain(false);
+    Site& h = sites["总部"];
+    Site& d = sites["东门"];
+    Site& x = sites["西街"];
+    date = "2024-03-02";
+    huang = addCustomer(h, "黄斌凤");
+    wang = addCustomer(x, "王芳");
+    east = addCustomer(d, "东门客");
+    sell(h, huang, 2);
+    sell(x, wang, 1);
+    sell(d, east, 3);
+    exchange();
+    date = "2024-03-03";
+    sell(h, huang, 1);
+    // 2 frames on credit, paid by a 收款单 the same day.
+    sell(x, wang, 2, "零售单", 0, true);
+    settle(x, wang, 200, "收款单");
+    exchange();
+    expectInvariants(1);
+    expectFigures("300/30/2", "300/30/2", "300/30/1");
+  }
+  void expectFigures(const QString& ofHuang, const QString& ofWang, const QString& ofEast) {
+    expectEverywhere(phoneOf(sites["总部"], huang), "ZL000001 黄斌凤 " + ofHuang);
+    expectEverywhere(phoneOf(sites["西街"], wang), "XL000001 王芳 " + ofWang);
+    expectEverywhere(phoneOf(sites["东门"], east), "DL000001 东门客 " + ofEast);
+  }
+  // The checks of a round: every sale where it belongs, no draft left anywhere (a closed year's
+  // document would stay one: its posting is refused), stock and figures alike.
+  void expectRound(int round) {
+    for (auto& [name, s] : sites) EXPECT_EQ(drafts(s), 0) << name.toStdString() << "\n" << log.join('\n').toStdString();
+    expectInvariants(round);
+    expectDocumentKeys(round);
+  }
+  qint64 huang = 0, wang = 0, east = 0;
+};
+
+// 西街 closes first, on 2024-03-03, and takes the head office's package of the year it closed: none
+// of that year's documents comes back, and the head office's opening values (of its year, not
+// closed) move nothing here. The head office closes on another day, 东门 later still.
+TEST_F(YearEndTest, ABranchClosesFirstAndTheRoundsAfterAgree) {
+  aYearOfSales();
+  Site& h = sites["总部"];
+  Site& d = sites["东门"];
+  Site& x = sites["西街"];
+  yearEnd(x);
+  date = "2024-03-05";
+  sell(x, wang, 1);
+  sell(h, huang, 1);
+  exchange();
+  expectRound(2);
+  expectFigures("400/40/3", "400/40/3", "300/30/1");
+  date = "2024-03-06";
+  sell(d, east, 1);
+  exchange();
+  yearEnd(h);
+  date = "2024-03-07";
+  sell(x, wang, 1);
+  sell(d, east, 1);
+  sell(h, huang, 1);
+  exchange();
+  expectRound(3);
+  expectFigures("500/50/4", "500/50/4", "500/50/3");
+  yearEnd(d);
+  date = "2024-03-08";
+  sell(d, at(d, huang, "总部"), 1);
+  sell(x, at(x, east, "东门"), 1);
+  exchange();
+  exchange();
+  expectRound(4);
+  expectFigures("600/60/5", "500/50/4", "600/60/4");
+}
+
+// The head office closes first: each branch's next 新增 package carries its last sale of the closed
+// year again (the export's overlap row), which the head office passes over; the branches keep their
+// opening values while the head office's are of another year.
+TEST_F(YearEndTest, TheHeadOfficeClosesFirstAndNothingIsCountedTwice) {
+  aYearOfSales();
+  Site& h = sites["总部"];
+  Site& d = sites["东门"];
+  Site& x = sites["西街"];
+  yearEnd(h);
+  date = "2024-03-04";
+  sell(x, wang, 1);
+  sell(d, at(d, huang, "总部"), 1);
+  sell(h, at(h, east, "东门"), 1);
+  // A customer new to the branches comes from a site of another year with her sale.
+  const qint64 newOne = addCustomer(h, "周新客");
+  sell(h, newOne, 2);
+  exchange();
+  expectRound(2);
+  expectFigures("400/40/3", "400/40/3", "400/40/2");
+  expectEverywhere(phoneOf(h, newOne), "ZL000002 周新客 200/20/1");
+  yearEnd(x);
+  yearEnd(d);
+  date = "2024-03-05";
+  sell(x, wang, 1);
+  sell(d, east, 1);
+  exchange();
+  exchange();
+  expectRound(3);
+  expectFigures("400/40/3", "500/50/4", "500/50/3");
+}
+
+// After 年结存 the set is in its opening stage: the first posting is checked against the day the new
+// year began (the day after the closing's business date), whatever the session's business date, and a
+// document of the closed year is refused as one before the month's start; the first month opens on
+// that day.
+TEST_F(YearEndTest, APostingAfterTheYearEndDatedBeforeTheYearIsRefused) {
+  aYearOfSales();
+  Site& x = sites["西街"];
+  yearEnd(x);  // on 2024-03-03
+  EXPECT_EQ(common::YearStart(x.db()), "2024-03-04");
+  date = "2024-03-06";
+  const qint64 late = enterSale(x, wang, 1, "2024-03-03");
+  const QString refused = QStringLiteral("本单据的日期小于本月的起始日期，不能进行审核，请调整单据的日期后再审核。本月的起始日期是：2024-03-04");
+  EXPECT_EQ(post(x, late), refused);
+  const qint64 first = enterSale(x, wang, 1, "2024-03-04");
+  EXPECT_EQ(post(x, first), "true");
+  EXPECT_EQ(db::valueText(x.db().scalar("SELECT qsdate FROM monthtable WHERE yf = '本月'")), "2024-03-04");
+  EXPECT_EQ(post(x, late), refused);
+  EXPECT_EQ(person("西街", phoneOf(x, wang)), "XL000001 王芳 400/40/3");
+}
+
+// 年结存 at 西街, a sale, 客户清理 there and a round: her figures are counted again from what the
+// closed year left (the head office's, of another year, as they stand) and the documents held here.
+TEST_F(YearEndTest, ACustomerCleanedUpAfterTheYearEndKeepsTheClosedYear) {
+  aYearOfSales();
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  yearEnd(x);
+  date = "2024-03-04";
+  sell(x, wang, 1);
+  exchange();
+  const QString phone = phoneOf(x, wang);
+  cleanUp(x, wang);
+  ASSERT_EQ(person("西街", phone), "0 rows");
+  exchange();
+  expectRound(2);
+  expectEverywhere(phone, "XL000001 王芳 400/40/3");
+  yearEnd(h);
+  date = "2024-03-05";
+  wang = x.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong();
+  sell(x, wang, 1);
+  exchange();
+  cleanUp(x, wang);
+  ASSERT_EQ(person("西街", phone), "0 rows");
+  exchange();
+  expectRound(3);
+  expectEverywhere(phone, "XL000001 王芳 500/50/4");
 }
 
 }  // namespace

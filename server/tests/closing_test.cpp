@@ -1,5 +1,6 @@
 // Month-end closing and its undo, year-end closing, rebuild and the two clean-ups, run directly on an
 // account set made from the template, with real sales posted by the posting engine in between.
+#include "common/customerfigures.h"
 #include "server/admin/closing.h"
 #include "server/posting/goodsbranches.h"
 #include "server/posting/ledgercheck.h"
@@ -306,7 +307,9 @@ TEST_F(PeriodResetTest, YearEndMakesTheCurrentBalancesTheOpeningOnes) {
   const double liabilities = books.real("SELECT SUM(ljmoney) FROM subject WHERE class LIKE '%/负债类%'");
   ASSERT_NE(assets - liabilities, current.value("期初资本"));
   const QString stock = rows("SELECT id, kcnumber, kcmoney FROM storegoods ORDER BY id");
-  const QString customers = rows("SELECT id, ysmoney, yfmoney, xfmoney, jf FROM customer ORDER BY id");
+  const QString customers = rows("SELECT id, ysmoney, yfmoney, xfmoney, jf, gmcs FROM customer ORDER BY id");
+  const QString memberFigures = rows(QStringLiteral("SELECT xfmoney, jf, gmcs FROM customer WHERE id = %1").arg(member));
+  ASSERT_EQ(memberFigures, "180|2|2");
   const QString counted = counters();
   // The closing frees its pages without zeroing them, and leaves the connection's setting as it found it.
   const QVariant zeroing = c().scalar("PRAGMA secure_delete");
@@ -326,7 +329,11 @@ TEST_F(PeriodResetTest, YearEndMakesTheCurrentBalancesTheOpeningOnes) {
   }
   EXPECT_EQ(rows("SELECT id, qckcnumber, qckcmoney FROM storegoods ORDER BY id"), stock);
   EXPECT_EQ(rows("SELECT id, kcnumber, kcmoney FROM storegoods ORDER BY id"), stock);
-  EXPECT_EQ(rows("SELECT id, qcysmoney, qcyfmoney, qcxfmoney, qcjf FROM customer ORDER BY id"), customers);
+  EXPECT_EQ(rows("SELECT id, qcysmoney, qcyfmoney, qcxfmoney, qcjf, qcgmcs FROM customer ORDER BY id"), customers);
+  // Counted again from the documents left (none, as after 客户清理 and a package bringing her back):
+  // her figures are those the closed year left her.
+  common::RecountCustomerFigures(c(), member);
+  EXPECT_EQ(rows(QStringLiteral("SELECT xfmoney, jf, gmcs FROM customer WHERE id = %1").arg(member)), memberFigures);
   EXPECT_EQ(rows("SELECT qcjcnumber, qcjcmoney, qcjjnumber, qcjjmoney FROM goodsinout"), "3|30|1|10");
   expectPeriodTablesEmpty(true);
   EXPECT_EQ(counters(), counted);

@@ -146,19 +146,26 @@ TEST_F(SessionReading, ASetWithoutTheLinesIndexTakesItAsTheTemplateHasIt) {
   EXPECT_EQ(columns(set), shipped);
 }
 
-// A new document number's search reads the numbers through their index: a set made before it takes it.
-TEST_F(SessionReading, ASetWithoutTheDocumentNumbersIndexTakesIt) {
-  auto columns = [](const QString& file) { return indexColumns(file, "maincheck_number"); };
+// A new document number's search reads the numbers through their index, and counting a returning
+// customer's figures reads the introducers through theirs: a set made before either takes it.
+TEST_F(SessionReading, ASetWithoutTheDocumentNumbersOrIntroducersIndexTakesIt) {
+  const struct {
+    const char* index;
+    QStringList columns;
+  } cases[] = {{"maincheck_number", {"number"}}, {"maincheck_introducer", {"jsrid"}}};
   const QString set = QDir(data).filePath("darevar.gdb");
-  EXPECT_EQ(columns(QDir(data).filePath("darevar_backup.gdb")), QStringList{"number"});
-  {
-    db::Connection older(set);
-    older.exec("DROP INDEX maincheck_number");
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.index);
+    EXPECT_EQ(indexColumns(QDir(data).filePath("darevar_backup.gdb"), k.index), k.columns);
+    {
+      db::Connection older(set);
+      older.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(k.index)));
+    }
+    ASSERT_TRUE(indexColumns(set, k.index).isEmpty());
+    auto c = server->connect();
+    c->ping();
+    EXPECT_EQ(indexColumns(set, k.index), k.columns);
   }
-  ASSERT_TRUE(columns(set).isEmpty());
-  auto c = server->connect();
-  c->ping();
-  EXPECT_EQ(columns(set), QStringList{"number"});
 }
 
 // A set from before customers' keys takes the column at its opening; its customers keep none (an

@@ -622,6 +622,7 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
        "('maincheck', NULL, '1')"},
       {"an older set", {},
        "DROP TABLE movesum; DROP TABLE smsaccount; ALTER TABLE customer DROP COLUMN khkey; ALTER TABLE customer DROP COLUMN yb; "
+       "ALTER TABLE customer DROP COLUMN qcgmcs; "
        "ALTER TABLE maincheck DROP COLUMN djkey; "
        "DROP INDEX detailcheck_lines; DROP INDEX maincheck_type_rq"},
       // Customers written before each had her own key: they keep none.
@@ -664,6 +665,7 @@ TEST_F(TableCopyTest, SnapshotsOfTodaysAndOlderSetsRestoreAndSoDoTheSnapshotsKep
       EXPECT_EQ(db->scalar("SELECT f_password FROM smsaccount").toString(), kGatewayPassword);
       EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'").toLongLong(), 0);
       EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'khkey'").toLongLong(), 1);
+      EXPECT_EQ(db->scalar("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'qcgmcs'").toLongLong(), 1);
       if (QString(g.what) == "a set from before customers' keys") {
         EXPECT_EQ(db->scalar("SELECT count(*) FROM customer WHERE coalesce(khkey, '') <> ''").toLongLong(), 0);
       }
