@@ -402,7 +402,7 @@ bool openingAddsTable(const QString& table) {
 }
 bool openingAddsColumn(const QString& table, const QString& column) {
   return (table == QLatin1String("customer") && (column == QLatin1String("yb") || column == QLatin1String("khkey"))) ||
-         (table == QLatin1String("maincheck") && column == QLatin1String("djkey"));
+         (table == QLatin1String("maincheck") && (column == QLatin1String("djkey") || column == QLatin1String("hcdjid")));
 }
 
 // A custom field's column as customcolumn adds it: "ABC<n>" TEXT or "ABCYF<n>"/"ABCYK<n>" REAL.
@@ -531,6 +531,8 @@ void addWhatOpeningAdds(File& f) {
     f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN khkey TEXT"));
   if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('maincheck') WHERE name = 'djkey'")) == QStringList{QStringLiteral("0")})
     f.exec(QStringLiteral("ALTER TABLE maincheck ADD COLUMN djkey TEXT"));
+  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('maincheck') WHERE name = 'hcdjid'")) == QStringList{QStringLiteral("0")})
+    f.exec(QStringLiteral("ALTER TABLE maincheck ADD COLUMN hcdjid INTEGER"));
   // A snapshot made before the movement sums, or before their present form, takes them, filled from
   // its own lines.
   if (!common::IsPresentMovementSums(f.texts(QString::fromLatin1(common::kMovementSumsSchemaSql)).value(0))) {
