@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -294,7 +295,7 @@ int LoginThrottle::networkFailures(const QString& address, const QString& name, 
   return n && now - n->last < kForgetAfterMs ? n->failures : 0;
 }
 
-LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const QString& name) {
+LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const QString& name, qint64 waitMs) {
   int failures = 0;
   {
     QMutexLocker lock(&mutex_);
@@ -305,10 +306,13 @@ LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const 
   std::unique_lock lock(turnMutex_);
   const std::pair<int, quint64> mine{failures, nextTicket_++};
   waiting_.insert(mine);
-  turnFree_.wait(lock, [&] { return !running_ && *waiting_.begin() == mine; });
+  if (!turnFree_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !running_ && *waiting_.begin() == mine; })) {
+    waiting_.erase(mine);
+    return CheckTurn(nullptr, false);
+  }
   waiting_.erase(waiting_.begin());
   running_ = true;
-  return CheckTurn(this);
+  return CheckTurn(this, true);
 }
 
 LoginThrottle::CheckTurn::~CheckTurn() {

@@ -87,22 +87,27 @@ class LoginThrottle {
   bool stands(const QString& address) const;
 
   // The turn of a password check: held while the check runs. For an address without standing it
-  // waits (blocking the session's thread) until the checks of such addresses before it have ended;
-  // for one with standing it is taken at once. Those waiting go by the failures of the name from their
-  // network (fewest first), then in the order they came.
+  // waits (blocking the session's thread) until the checks of such addresses before it have ended, at
+  // most waitMs: a turn not taken by then is not taken at all (the login is answered that others are
+  // being checked, and the session's thread is free again). For one with standing it is taken at once.
+  // Those waiting go by the failures of the name from their network (fewest first), then in the order
+  // they came.
+  static constexpr qint64 kTurnWaitMs = 5000;
   class CheckTurn {
    public:
     CheckTurn() = default;
-    CheckTurn(CheckTurn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+    CheckTurn(CheckTurn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), taken_(other.taken_) {}
     CheckTurn& operator=(CheckTurn&&) = delete;
     ~CheckTurn();
+    bool taken() const { return taken_; }
 
    private:
     friend class LoginThrottle;
-    explicit CheckTurn(LoginThrottle* owner) : owner_(owner) {}
+    CheckTurn(LoginThrottle* owner, bool taken) : owner_(owner), taken_(taken) {}
     LoginThrottle* owner_ = nullptr;
+    bool taken_ = true;
   };
-  CheckTurn checkTurn(const QString& address, const QString& name);
+  CheckTurn checkTurn(const QString& address, const QString& name, qint64 waitMs = kTurnWaitMs);
   // Checks of addresses without standing waiting for their turn now (not the one running), for tests.
   int checksWaiting() const;
 

@@ -278,9 +278,11 @@ void Tglasses::loginSucceeded(const QString& name) { server_.loginThrottle.succe
 
 void Tglasses::loginAbandoned(const QString& name) { server_.loginThrottle.abandoned(info_.peerAddress, name); }
 
-void Tglasses::inPasswordTurn(const QString& name, const std::function<void()>& check) {
+bool Tglasses::inPasswordTurn(const QString& name, const std::function<void()>& check) {
   const LoginThrottle::CheckTurn turn = server_.loginThrottle.checkTurn(info_.peerAddress, name);
+  if (!turn.taken()) return false;
   check();
+  return true;
 }
 
 std::vector<registry::AccountSetFile> Tglasses::accountSetFiles() {

@@ -61,7 +61,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   qint64 loginFailed(const QString& name, int* failures) override;
   void loginSucceeded(const QString& name) override;
   void loginAbandoned(const QString& name) override;
-  void inPasswordTurn(const QString& name, const std::function<void()>& check) override;
+  bool inPasswordTurn(const QString& name, const std::function<void()>& check) override;
   int passwordIterations() const override { return server_.passwordIterations; }
   const sms::Settings& smsGateway() const override { return server_.sms; }
   QString databaseFilePath(const QString& file) const override { return server_.databaseFilePath(file); }

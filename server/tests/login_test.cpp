@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -307,14 +310,15 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   // Both tills' successes left the flood's failures on the name: the guessers still wait.
   EXPECT_EQ(t.admit("10.1.0.102", name), 1000);
   EXPECT_TRUE(t.stands(firstLogin));
-  // A shop's network where clerks slipped as often as a shop's clerks may: its first logins are not held
-  // by the flood's count of the name; one slip more there, and its strangers wait on the name too.
-  for (int i = 0; i < host::LoginThrottle::kFreeNetworkFailures; ++i) {
+  // A shop's network where clerks slipped as often as a shop's clerks may, ten times: its first logins
+  // are not held by the flood's count of the name; the eleventh slip there, and its strangers wait on
+  // the name too.
+  for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(t.admit(QStringLiteral("192.168.3.%1").arg(10 + i), name), 0);
     t.failed(QStringLiteral("192.168.3.%1").arg(10 + i), name);
+    EXPECT_EQ(t.admit("192.168.3.40", name), 0) << "after " << i + 1 << " slips";
+    t.abandoned("192.168.3.40", name);
   }
-  EXPECT_EQ(t.admit("192.168.3.40", name), 0);
-  t.abandoned("192.168.3.40", name);
   ASSERT_EQ(t.admit("192.168.3.20", name), 0);
   t.failed("192.168.3.20", name);
   EXPECT_GT(t.admit("192.168.3.41", name), 0);
@@ -323,10 +327,13 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   for (int i = 0; i < host::LoginThrottle::kFreeNameFailures; ++i) ASSERT_EQ(t.admit(QStringLiteral("10.9.%1.1").arg(i), name), 0);
   EXPECT_EQ(t.admit("10.9.99.1", name), host::LoginThrottle::kUnderWay);
   EXPECT_EQ(t.admit(till, name), 0);
-  // Standing lasts ten minutes from the login.
-  now += host::LoginThrottle::kStandingMs - 1;
+  // Standing lasts ten minutes from the login: nine minutes after it the address stands, eleven after
+  // it no longer.
+  now = 60000 + 9 * 60000;
   EXPECT_TRUE(t.stands(firstLogin));
-  now += 1;
+  EXPECT_EQ(t.admit(firstLogin, name), 0) << "a till nine minutes after its login";
+  t.abandoned(firstLogin, name);
+  now = 60000 + 11 * 60000;
   EXPECT_FALSE(t.stands(firstLogin));
   EXPECT_FALSE(t.stands(till));
 }
@@ -346,32 +353,62 @@ TEST(LoginThrottle, StrangersChecksRunOneAtATimeInOrderAndATillsRunsBesideThem) 
     t.failed(QStringLiteral("10.9.0.%1").arg(1 + i), name);
   }
   std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1", name));
+  ASSERT_TRUE(running->taken());
   std::mutex mutex;
   std::vector<QString> order;
+  // Each check waits for its turn at most a minute: a rule broken ends the test failing, not hanging.
   const auto check = [&](const QString& address) {
-    const host::LoginThrottle::CheckTurn turn = t.checkTurn(address, name);
+    const host::LoginThrottle::CheckTurn turn = t.checkTurn(address, name, 60000);
     std::lock_guard lock(mutex);
-    order.push_back(address);
+    order.push_back(turn.taken() ? address : address + " (no turn)");
   };
   const auto waitFor = [&](int waiting) {
-    while (t.checksWaiting() < waiting) std::this_thread::yield();
+    const QDeadlineTimer deadline(10000);
+    while (t.checksWaiting() < waiting && !deadline.hasExpired()) std::this_thread::yield();
+    return t.checksWaiting() >= waiting;
   };
   std::vector<std::thread> strangers;
   for (const char* address : {"10.9.0.50", "10.1.0.2", "10.2.0.3"}) {
     strangers.emplace_back(check, QString::fromLatin1(address));
-    waitFor(int(strangers.size()));
+    EXPECT_TRUE(waitFor(int(strangers.size()))) << address << " did not wait behind the check running";
   }
-  // The till's check starts while the stranger's runs and three more wait.
-  check(till);
+  // The till's check starts while the stranger's runs and three more wait; it waits for none.
+  const auto tillCheck = std::async(std::launch::async, check, till);
+  EXPECT_EQ(tillCheck.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the till waited in the strangers' line";
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(order, std::vector<QString>{till});
+    EXPECT_EQ(order.size(), 1u);
+    EXPECT_EQ(order.empty() ? QString() : order.front(), till);
   }
   EXPECT_EQ(t.checksWaiting(), 3);
   running.reset();
   for (std::thread& s : strangers) s.join();
+  tillCheck.wait();
   EXPECT_EQ(order, (std::vector<QString>{till, "10.1.0.2", "10.2.0.3", "10.9.0.50"}));
   EXPECT_EQ(t.checksWaiting(), 0);
+}
+
+// A stranger's check waits for its turn only so long: past it the turn is not taken and the check
+// leaves the line, which goes on without it; the login is then answered that others are being checked,
+// no failure counted, and its next try is checked at once once the line is free.
+TEST(LoginThrottle, AStrangersCheckLeavesTheLineWhenItsWaitIsOver) {
+  host::LoginThrottle t;
+  const QString name = "收银";
+  std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1", name));
+  ASSERT_TRUE(running->taken());
+  auto late = std::async(std::launch::async, [&] { return t.checkTurn("10.1.0.2", name, 200).taken(); });
+  ASSERT_EQ(late.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the wait has no end";
+  EXPECT_FALSE(late.get());
+  EXPECT_EQ(t.checksWaiting(), 0);
+  // Another waits as long as it may, and takes its turn when the running check ends.
+  auto next = std::async(std::launch::async, [&] { return t.checkTurn("10.1.0.3", name, 60000).taken(); });
+  const QDeadlineTimer deadline(10000);
+  while (t.checksWaiting() < 1 && !deadline.hasExpired()) std::this_thread::yield();
+  EXPECT_EQ(t.checksWaiting(), 1);
+  running.reset();
+  ASSERT_EQ(next.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(next.get());
+  EXPECT_TRUE(t.checkTurn("10.1.0.4", name, 0).taken()) << "the line is free";
 }
 
 // 200,000 made-up names from 10,000 addresses, each address's free failures, tried from a thread per
@@ -677,6 +714,27 @@ std::pair<QString, QString> loginFrom(const QString& address, quint16 port, cons
   if (reply.value(QStringLiteral("ok")).toBool()) return {"answered", {}};
   const QCborMap error = reply.value(QStringLiteral("error")).toMap();
   return {error.value(QStringLiteral("kind")).toString(), error.value(QStringLiteral("message")).toString()};
+}
+
+// A stranger's login whose password check finds the line held past its wait is answered that others
+// are being checked, counted as no failure: once the line is free, it gets in.
+TEST_F(LoginTest, AStrangersLoginThatWaitedItsTurnTooLongIsToldOthersAreBeingChecked) {
+  host::LoginThrottle& throttle = server->state.loginThrottle;
+  const qint64 zhang = addUser("张三");
+  {
+    auto admin = session();
+    setPassword(*admin, zhang, "zs");
+  }
+  const QString stranger = "127.0.0.3";
+  ASSERT_FALSE(throttle.stands(stranger));
+  std::optional<host::LoginThrottle::CheckTurn> running(throttle.checkTurn("10.1.0.1", "张三"));
+  ASSERT_TRUE(running->taken());
+  auto answer = std::async(std::launch::async, [&] { return loginFrom(stranger, server->port(), "张三", "zs"); });
+  const bool answered = answer.wait_for(std::chrono::milliseconds(host::LoginThrottle::kTurnWaitMs + 20000)) == std::future_status::ready;
+  running.reset();
+  ASSERT_TRUE(answered) << "the check waited past its wait";
+  EXPECT_EQ(answer.get(), std::make_pair(QStringLiteral("refused"), QStringLiteral("正在验证其他登录，请稍后再试。")));
+  EXPECT_EQ(loginFrom(stranger, server->port(), "张三", "zs"), std::make_pair(QStringLiteral("answered"), QString()));
 }
 
 // Guessing from one machine does not refuse the user's right password from another.
