@@ -46,6 +46,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   bool HasRight(const QString& right) override;
   bool HasRightParam(const QString& right, QString& param) override;
   void noticeStored(qint64 id) override;
+  std::function<void()> draftKept() const override { return server_.draftKept; }
   void withLocalTables(const std::function<void(db::Connection&)>& f) override;
   std::optional<QString> underExchangeLease(const std::function<QString()>& body) override;
   QString exchangeFolder(QLatin1String word) override;
