@@ -753,30 +753,47 @@ TEST_F(LoginTest, AnotherAddressLogsInWhileOneGuesses) {
 }
 
 // A name longer than any user's is refused as a wrong password, before the throttle or the database
-// see it: nothing of it stays, however many arrive. The user writers keep the same bound.
+// see it: nothing of it stays. A name of millions of characters is not even read: its frame, longer
+// than any request a session sends before its login, closes the connection as soon as its length has
+// come, so however many arrive the server's memory stays where it was. The user writers keep the
+// same bound on names.
 TEST_F(LoginTest, ANameLongerThanAnyUsersIsRefusedUncheckedAndNotKept) {
   const auto residentBytes = [] {
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly)) return qint64(0);
     return statm.readAll().split(' ').value(1).toLongLong() * qint64(sysconf(_SC_PAGESIZE));
   };
-  const QString huge(4 << 20, QLatin1Char('n'));
   {
     auto c = connect();
-    EXPECT_EQ(failure([&] { login(*c, huge, ""); }), std::make_pair(QStringLiteral("refused"), QStringLiteral("密码不正确，请重新输入。")));
-  }
-  const qint64 before = residentBytes();
-  for (int i = 0; i < 5; ++i) {
-    auto c = connect();
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(failure([&] { login(*c, huge + QString::number(j), ""); }).first, "refused");
+    for (const int length : {int(admin::kMaxUserNameLength) + 1, 1000, 20000})
+      EXPECT_EQ(failure([&] { login(*c, QString(length, QLatin1Char('n')), ""); }),
+                std::make_pair(QStringLiteral("refused"), QStringLiteral("密码不正确，请重新输入。")))
+          << length;
   }
   EXPECT_EQ(server->state.loginThrottle.entries(), 0);
-  // Twenty names of 4 Mi characters, kept, would have taken 160 MiB; the client and the server of this
-  // process keep their encrypted streams' buffers besides.
-  EXPECT_LT(residentBytes() - before, qint64(96) << 20);
+  const QString huge(4 << 20, QLatin1Char('n'));
+  const auto closedUnread = [&](const QString& name) {
+    auto c = connect();
+    try {
+      login(*c, name, "");
+      return QStringLiteral("admitted");
+    } catch (const ServerError& e) {
+      return QString(e.kind() + " " + e.message());
+    } catch (const transport::ConnectionLostError&) {
+      return QStringLiteral("closed");
+    }
+  };
+  EXPECT_EQ(closedUnread(huge), "closed");
+  const qint64 before = residentBytes();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(closedUnread(huge + QString::number(i)), "closed");
+  EXPECT_EQ(server->state.loginThrottle.entries(), 0);
+  // Twenty names of 4 Mi characters, read and kept, would have taken 160 MiB.
+  EXPECT_LT(residentBytes() - before, qint64(32) << 20);
+  // Once logged in, a session's frames may be as long as the server's limit.
+  auto super = session();
+  EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + huge}), admin::UserNameTooLongMessage());
 
   const QString longest(admin::kMaxUserNameLength, QChar(u'长'));
-  auto super = session();
   EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + longest + "长"}), admin::UserNameTooLongMessage());
   EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + longest}), "true");
   const qint64 id = database()->scalar("SELECT id FROM userinfo WHERE name = ?", {longest}).toLongLong();
