@@ -48,6 +48,12 @@ bool LoginThrottle::standsAt(const QString& address, qint64 now) const {
   return at != standing_.constEnd() && now - *at < kStandingMs;
 }
 
+bool LoginThrottle::floodAt(qint64 now) const {
+  // The oldest of the last kFloodFailures refusals (0 while fewer came) within the window.
+  const qint64 oldest = refusedAt_[size_t(refusedNext_)];
+  return oldest != 0 && now - oldest < kFloodWindowMs;
+}
+
 bool LoginThrottle::stands(const QString& address) const {
   QMutexLocker lock(&mutex_);
   return standsAt(address, clock_());
@@ -245,6 +251,8 @@ qint64 LoginThrottle::failed(const QString& address, const QString& name, int* f
     n = entry(networks_, network, 0, now);
   }
   if (n) countFailure(*n, 0, now);
+  refusedAt_[size_t(refusedNext_)] = std::max<qint64>(now, 1);
+  refusedNext_ = (refusedNext_ + 1) % kFloodFailures;
   return std::max<qint64>(wait, 0);
 }
 
@@ -300,7 +308,7 @@ LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const 
   {
     QMutexLocker lock(&mutex_);
     const qint64 now = clock_();
-    if (standsAt(address, now)) return CheckTurn();
+    if (standsAt(address, now) || !floodAt(now)) return CheckTurn();
     failures = networkFailures(address, name, now);
   }
   std::unique_lock lock(turnMutex_);

@@ -338,17 +338,17 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   EXPECT_FALSE(t.stands(till));
 }
 
-// Password checks of addresses without standing run one at a time, those of a network that failed the
-// name less first, else in the order they came; a till's (an address a login succeeded from) is taken
-// at once beside the one running.
+// During a flood, password checks of addresses without standing run one at a time, those of a network
+// that failed the name less first, else in the order they came; a till's (an address a login succeeded
+// from) is taken at once beside the one running.
 TEST(LoginThrottle, StrangersChecksRunOneAtATimeInOrderAndATillsRunsBesideThem) {
   host::LoginThrottle t;
   const QString name = "收银";
   const QString till = "192.168.1.20";
   ASSERT_EQ(t.admit(till, name), 0);
   t.succeeded(till, name);
-  // A network guessing the name.
-  for (int i = 0; i < 6; ++i) {
+  // A network guessing the name: a flood.
+  for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(t.admit(QStringLiteral("10.9.0.%1").arg(1 + i), name), 0);
     t.failed(QStringLiteral("10.9.0.%1").arg(1 + i), name);
   }
@@ -388,16 +388,62 @@ TEST(LoginThrottle, StrangersChecksRunOneAtATimeInOrderAndATillsRunsBesideThem) 
   EXPECT_EQ(t.checksWaiting(), 0);
 }
 
+// Strangers' checks wait in one line only while wrong passwords are being refused: ten within a minute
+// (of any names, from anywhere). Otherwise, the morning's tills logging in together, each is checked at
+// once beside the others, on every core.
+TEST(LoginThrottle, StrangersChecksRunSideBySideUnlessWrongPasswordsAreBeingRefused) {
+  host::LoginThrottle t;
+  qint64 now = 1000000;
+  t.setClock([&] { return now; });
+  // Whether a second stranger's check starts while one runs (the second, in a thread of its own, would
+  // take its turn once the first ends: the test ends whatever the rules).
+  const auto sideBySide = [&] {
+    std::optional<host::LoginThrottle::CheckTurn> first(t.checkTurn("10.1.0.1", "收银", 0));
+    auto second = std::async(std::launch::async, [&] { return t.checkTurn("10.2.0.1", "店长", 0).taken(); });
+    const bool ended = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool firstTaken = first->taken();
+    first.reset();
+    EXPECT_TRUE(ended) << "a check waited past its wait";
+    return firstTaken && second.get() && ended;
+  };
+  const auto refuse = [&](int i) {
+    const QString address = QStringLiteral("172.16.%1.1").arg(i);
+    ASSERT_EQ(t.admit(address, QStringLiteral("名%1").arg(i)), 0);
+    t.failed(address, QStringLiteral("名%1").arg(i));
+  };
+  EXPECT_TRUE(sideBySide()) << "no password refused";
+  for (int i = 0; i < 9; ++i) {
+    refuse(i);
+    now += 6000;
+  }
+  EXPECT_TRUE(sideBySide()) << "nine refused in 54 s";
+  refuse(9);
+  EXPECT_FALSE(sideBySide()) << "ten refused within a minute";
+  // The first of the ten a minute old: nine within the last minute.
+  now += 6000;
+  EXPECT_TRUE(sideBySide()) << "nine of the ten within the last minute";
+  refuse(10);
+  EXPECT_FALSE(sideBySide()) << "ten again within a minute";
+  now += 60000;
+  EXPECT_TRUE(sideBySide()) << "a quiet minute";
+}
+
 // A stranger's check waits for its turn only so long: past it the turn is not taken and the check
 // leaves the line, which goes on without it; the login is then answered that others are being checked,
 // no failure counted, and its next try is checked at once once the line is free.
 TEST(LoginThrottle, AStrangersCheckLeavesTheLineWhenItsWaitIsOver) {
   host::LoginThrottle t;
   const QString name = "收银";
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(t.admit(QStringLiteral("10.9.0.%1").arg(1 + i), name), 0);
+    t.failed(QStringLiteral("10.9.0.%1").arg(1 + i), name);
+  }
   std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1", name));
   ASSERT_TRUE(running->taken());
   auto late = std::async(std::launch::async, [&] { return t.checkTurn("10.1.0.2", name, 200).taken(); });
-  ASSERT_EQ(late.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the wait has no end";
+  const bool ended = late.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!ended) running.reset();  // the check then takes its turn, and the test ends
+  ASSERT_TRUE(ended) << "the wait has no end";
   EXPECT_FALSE(late.get());
   EXPECT_EQ(t.checksWaiting(), 0);
   // Another waits as long as it may, and takes its turn when the running check ends.
@@ -727,6 +773,11 @@ TEST_F(LoginTest, AStrangersLoginThatWaitedItsTurnTooLongIsToldOthersAreBeingChe
   }
   const QString stranger = "127.0.0.3";
   ASSERT_FALSE(throttle.stands(stranger));
+  // Wrong passwords of another name are being refused: a flood.
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(throttle.admit(QStringLiteral("10.9.0.%1").arg(1 + i), "王五"), 0);
+    throttle.failed(QStringLiteral("10.9.0.%1").arg(1 + i), "王五");
+  }
   std::optional<host::LoginThrottle::CheckTurn> running(throttle.checkTurn("10.1.0.1", "张三"));
   ASSERT_TRUE(running->taken());
   auto answer = std::async(std::launch::async, [&] { return loginFrom(stranger, server->port(), "张三", "zs"); });
