@@ -152,10 +152,10 @@ TEST(LoginThrottle, CountsPerAddressAndNameWithAFarHigherCountPerName) {
     t.abandoned("10.0.0.9", "超级用户");
   }
   EXPECT_GT(t.admit("10.0.0.66", "超级用户"), 0);
-  // Ten machines' free failures reach the name's own: the next failure anywhere makes every machine wait.
-  const int machines = host::LoginThrottle::kFreeNameFailures / host::LoginThrottle::kFreeFailures;
-  for (int m = 1; m < machines; ++m)
-    for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) EXPECT_EQ(fail(QStringLiteral("10.0.1.%1").arg(m), "超级用户"), 0);
+  // Ten machines' four free failures each reach the name's forty: the next failure anywhere makes every
+  // machine wait.
+  for (int m = 1; m < 10; ++m)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fail(QStringLiteral("10.0.1.%1").arg(m), "超级用户"), 0) << m << " " << i;
   EXPECT_EQ(t.admit("10.0.0.9", "超级用户"), 0);
   EXPECT_EQ(t.failed("10.0.0.9", "超级用户"), 1000);
   EXPECT_EQ(t.admit("10.0.0.10", "超级用户"), 1000);
