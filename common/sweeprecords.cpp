@@ -38,6 +38,14 @@ QString SweepRecordTerm(const QString& t) {
 
 QString NoSweepRecordTerm(const QString& table) { return QStringLiteral("not ") + SweepRecordTerm(table); }
 
+namespace {
+QString redCopyTextTerm(const QString& t) {
+  return QStringLiteral("coalesce(%1.description,'') LIKE '%2' || coalesce(%1.rq,'') || '】的【%】'").arg(t, kSweepRecordPrefix);
+}
+}  // namespace
+
+QString RedCopyTerm(const QString& t) { return QStringLiteral("(coalesce(%1.ifrollback,'')='true' AND %2)").arg(t, redCopyTextTerm(t)); }
+
 bool IsSweepRecord(db::Connection& c, qint64 headId) {
   return c.queryOne(QStringLiteral("SELECT 1 FROM maincheck WHERE id = ? AND ") + SweepRecordTerm(QStringLiteral("maincheck")), {headId})
       .has_value();
@@ -46,10 +54,9 @@ bool IsSweepRecord(db::Connection& c, qint64 headId) {
 MarkedHeads ReadMarkedHeads(db::Connection& c) {
   // A red copy's text: 红字反冲【its own date】的【…】.
   const QString sql =
-      QStringLiteral("SELECT id, number, description, %1 AS sweep, coalesce(ifrollback,'')='true' AS reversed,"
-                     " coalesce(description,'') LIKE '%2' || coalesce(rq,'') || '】的【%】' AS red FROM maincheck"
-                     " WHERE description LIKE '%2%' OR ifrollback='true'")
-          .arg(SweepRecordTerm(QStringLiteral("maincheck")), kSweepRecordPrefix);
+      QStringLiteral("SELECT id, number, description, coalesce(hcdjid, 0) AS link, %1 AS sweep, coalesce(ifrollback,'')='true' AS reversed,"
+                     " %2 AS red FROM maincheck WHERE description LIKE '%3%' OR ifrollback='true'")
+          .arg(SweepRecordTerm(QStringLiteral("maincheck")), redCopyTextTerm(QStringLiteral("maincheck")), kSweepRecordPrefix);
   using Kind = MarkedHead::Kind;
   MarkedHeads out;
   for (const db::Row& r : c.query(sql)) {
@@ -64,7 +71,9 @@ MarkedHeads ReadMarkedHeads(db::Connection& c) {
       kind = Kind::SweepText;
     else if (red)
       kind = Kind::RedCopyText;
-    if (kind) out.insert(r.integer("id"), MarkedHead{*kind, r.text("number"), description});
+    if (!kind) continue;
+    const bool written = *kind == Kind::SweepRecord || *kind == Kind::RedCopy;
+    out.insert(r.integer("id"), MarkedHead{*kind, r.text("number"), description, written ? r.integer("link") : 0});
   }
   return out;
 }

@@ -81,18 +81,25 @@ bool IsSweepRecord(const SweepRecordFacts& head);
 QString SweepRecordTerm(const QString& table);
 QString NoSweepRecordTerm(const QString& table);
 
+// A red copy as a statement's term on the maincheck row named table: a reversed head whose text is
+// 红字反冲【its own date】的【…】.
+QString RedCopyTerm(const QString& table);
+
 // The same test on a head of the database.
 bool IsSweepRecord(db::Connection& c, qint64 headId);
 
 // The heads a direct write must leave as they are, with the number and text that make them what
 // they are: what a reversal wrote for itself (sweep records, red copies: a reversed head whose
 // description is 红字反冲【its date】的【type】), the reversed originals (their number pairs them with
-// both), and the heads that carry a sweep record's or a red copy's text without being one.
+// both), and the heads that carry a sweep record's or a red copy's text without being one. A red copy
+// or sweep record names the head whose reversal wrote it (maincheck.hcdjid); one written before that
+// names none (0), and only the number pairs it.
 struct MarkedHead {
   enum class Kind { SweepRecord, RedCopy, ReversedOriginal, SweepText, RedCopyText };
   Kind kind = Kind::SweepRecord;
   QString number{};
   QString description{};
+  qint64 reversalOf = 0;
   bool operator==(const MarkedHead&) const = default;
 };
 using MarkedHeads = QHash<qint64, MarkedHead>;
@@ -133,6 +140,11 @@ inline const QString kNotMadeSweepRecord =
 inline const QString kNotMadeRedCopy = QStringLiteral("这样修改会让此单据被当作红字反冲生成的红字单据，不能这样修改单据编号和说明。");
 inline const QString kReversedNumberKept =
     QStringLiteral("此单据已经红字反冲，它的单据编号要与它的红字单据相同，不能修改它的单据编号。");
+// 修改单据编号 gives no document a number another document of its type holds, and a reversed original
+// whose red copy names no head moves only where it alone of its type was reversed under its number.
+inline const QString kNumberHeld = QStringLiteral("另一张%1已经使用单据编号【%2】，请改用别的单据编号。");
+inline const QString kReversalsShareNumber =
+    QStringLiteral("有几张红字反冲过的%1同用单据编号【%2】，分不清哪张红字单据是此单据的，不能修改它的单据编号。");
 inline const QString kSweepTextReserved =
     QStringLiteral("此说明是红字反冲时库存清零带走的余值的记录专用的，请改用别的说明。");
 inline const QString kRedCopyTextReserved = QStringLiteral("此说明是红字反冲生成的红字单据专用的，请改用别的说明。");

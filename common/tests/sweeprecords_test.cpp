@@ -22,7 +22,7 @@ class SweepRecordTest : public ::testing::Test {
     c = std::make_unique<db::Connection>(dir.filePath("books.db"), db::OpenMode::Create);
     c->execScript(
         "CREATE TABLE maincheck (id INTEGER PRIMARY KEY, djtype TEXT, number TEXT, rq TEXT, ifcheck TEXT, ifrollback TEXT, "
-        "description TEXT);"
+        "description TEXT, hcdjid INTEGER);"
         "CREATE TABLE detailcheck (id INTEGER PRIMARY KEY, checkid INTEGER, number REAL, rknumber REAL, cknumber REAL, rkmoney REAL);");
     // T1 was reversed: the document and its red copy; so was the receipt SK1.
     head(1, "同价调拨单", "T1", "true", "true", "");
@@ -31,7 +31,7 @@ class SweepRecordTest : public ::testing::Test {
   }
   void head(qint64 id, const QString& type, const QString& number, const QString& posted, const QString& reversed,
             const QString& description) {
-    c->exec("INSERT INTO maincheck VALUES (?, ?, ?, '2024-03-05', ?, ?, ?)", {id, type, number, posted, reversed, description});
+    c->exec("INSERT INTO maincheck VALUES (?, ?, ?, '2024-03-05', ?, ?, ?, NULL)", {id, type, number, posted, reversed, description});
   }
   void line(qint64 head, double number, double rknumber, double cknumber) {
     c->exec("INSERT INTO detailcheck (checkid, number, rknumber, cknumber, rkmoney) VALUES (?, ?, ?, ?, -3.5)",

@@ -96,7 +96,8 @@ CREATE TABLE maincheck (
   rpjgd       TEXT,
   ztj         TEXT,
   yt          TEXT,
-  djkey       TEXT  -- the document's own identity at every site from common::newRowKey: empty on heads from before it
+  djkey       TEXT, -- the document's own identity at every site from common::newRowKey: empty on heads from before it
+  hcdjid      INTEGER -- on a red copy or sweep record, the id of the head whose reversal wrote it: empty on every other head and on those from before it
 );
 CREATE INDEX maincheck_type_number ON maincheck (djtype, number);
 CREATE INDEX maincheck_rq ON maincheck (rq);

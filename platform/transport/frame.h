@@ -38,6 +38,8 @@ class FrameReader {
   Status nextBody(QByteArray* body);
   // Bytes of a frame not yet whole are buffered.
   bool holdsPart() const { return buffer_.size() > start_; }
+  // The limit for frames whose length has not come yet.
+  void setMaxFrameBytes(qint64 bytes) { max_ = bytes; }
 
  private:
   qint64 max_;

@@ -52,6 +52,10 @@ namespace {
 const QString kId = QStringLiteral("id");
 const QString kOp = QStringLiteral("op");
 
+// Before its login a session sends only the login dialog's few short requests: a larger frame (a
+// name of millions of characters) closes it as soon as its length has come, never read or kept.
+constexpr qint64 kMaxFrameBytesBeforeLogin = 64 * 1024;
+
 // A batch of rows stays well below any frame limit; big results go in several frames.
 constexpr int kBatchRows = 1000;
 constexpr qint64 kBatchBytes = 1024 * 1024;
@@ -271,7 +275,7 @@ Session::Session(qintptr descriptor, const QString& peer, const ServerOptions& o
       gate_(std::move(gate)),
       log_(std::move(log)),
       descriptorLimit_(descriptorLimit),
-      reader_(options.maxFrameBytes) {
+      reader_(std::min(options.maxFrameBytes, kMaxFrameBytesBeforeLogin)) {
   acceptedAt_ = std::chrono::steady_clock::now();
   // Counted from its accept, also while the listener holds it.
   count_->fetch_add(1);
@@ -467,6 +471,7 @@ void Session::noticeLogin() {
   const bool in = handler_ && handler_->loggedIn();
   if (in == loggedIn_) return;
   loggedIn_ = in;
+  reader_.setMaxFrameBytes(in ? options_.maxFrameBytes : std::min(options_.maxFrameBytes, kMaxFrameBytesBeforeLogin));
   if (in) {
     gate_->loggedIn(id_);
     login_->stop();

@@ -102,11 +102,12 @@ QCborMap login(HostContext& g, const QCborMap& request) {
   std::optional<db::Row> user;
   bool accepted = false;
   // The rounds: strangers' one at a time (a flood's network after others), a till's beside at most the
-  // one running.
-  g.inPasswordTurn(name, [&] {
-    user = userByName(c, name);
-    accepted = user && CheckPassword(user->text("f_password"), password);
-  });
+  // one running. A turn that did not come in time is no failure: the try is abandoned and may come again.
+  if (!g.inPasswordTurn(name, [&] {
+        user = userByName(c, name);
+        accepted = user && CheckPassword(user->text("f_password"), password);
+      }))
+    throw RequestError(kind::Refused, kUnderWay, transport::cause::UnderWay);
   settled = true;
   if (!accepted) {
     int failures = 0;

@@ -3,6 +3,7 @@
 #include "customcolumns.h"
 #include "package.h"
 
+#include "common/addedcolumns.h"
 #include "common/diskfull.h"
 #include "common/exchange.h"
 #include "common/exchangemarks.h"
@@ -401,9 +402,9 @@ bool openingAddsTable(const QString& table) {
   return table == QLatin1String("smsaccount") || table == QLatin1String(common::kMovementSumsTable);
 }
 bool openingAddsColumn(const QString& table, const QString& column) {
-  return (table == QLatin1String("customer") &&
-          (column == QLatin1String("yb") || column == QLatin1String("khkey") || column == QLatin1String("khstamp") || column == QLatin1String("qcgmcs"))) ||
-         (table == QLatin1String("maincheck") && column == QLatin1String("djkey"));
+  for (const common::AddedColumn& a : common::kAddedColumns)
+    if (table == QLatin1String(a.table) && column == QLatin1String(a.column)) return true;
+  return false;
 }
 
 // A custom field's column as customcolumn adds it: "ABC<n>" TEXT or "ABCYF<n>"/"ABCYK<n>" REAL.
@@ -526,16 +527,9 @@ void compareSchema(const Schema& candidate, const Schema& templ, const Schema& l
 void addWhatOpeningAdds(File& f) {
   f.exec(QStringLiteral("BEGIN"));
   f.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)"));
-  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'yb'")) == QStringList{QStringLiteral("0")})
-    f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN yb TEXT"));
-  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'khkey'")) == QStringList{QStringLiteral("0")})
-    f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN khkey TEXT"));
-  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'khstamp'")) == QStringList{QStringLiteral("0")})
-    f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN khstamp TEXT"));
-  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('maincheck') WHERE name = 'djkey'")) == QStringList{QStringLiteral("0")})
-    f.exec(QStringLiteral("ALTER TABLE maincheck ADD COLUMN djkey TEXT"));
-  if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('customer') WHERE name = 'qcgmcs'")) == QStringList{QStringLiteral("0")})
-    f.exec(QStringLiteral("ALTER TABLE customer ADD COLUMN qcgmcs REAL"));
+  for (const common::AddedColumn& a : common::kAddedColumns)
+    if (f.texts(QStringLiteral("SELECT count(*) FROM pragma_table_info('%1') WHERE name = '%2'").arg(a.table, a.column)) == QStringList{QStringLiteral("0")})
+      f.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(a.table, a.column, a.type));
   // A snapshot made before the movement sums, or before their present form, takes them, filled from
   // its own lines.
   if (!common::IsPresentMovementSums(f.texts(QString::fromLatin1(common::kMovementSumsSchemaSql)).value(0))) {

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -45,6 +46,12 @@ LoginThrottle::Key LoginThrottle::networkKey(const QString& address, const QStri
 bool LoginThrottle::standsAt(const QString& address, qint64 now) const {
   const auto at = standing_.constFind(address);
   return at != standing_.constEnd() && now - *at < kStandingMs;
+}
+
+bool LoginThrottle::floodAt(qint64 now) const {
+  // The oldest of the last kFloodFailures refusals (0 while fewer came) within the window.
+  const qint64 oldest = refusedAt_[size_t(refusedNext_)];
+  return oldest != 0 && now - oldest < kFloodWindowMs;
 }
 
 bool LoginThrottle::stands(const QString& address) const {
@@ -244,6 +251,8 @@ qint64 LoginThrottle::failed(const QString& address, const QString& name, int* f
     n = entry(networks_, network, 0, now);
   }
   if (n) countFailure(*n, 0, now);
+  refusedAt_[size_t(refusedNext_)] = std::max<qint64>(now, 1);
+  refusedNext_ = (refusedNext_ + 1) % kFloodFailures;
   return std::max<qint64>(wait, 0);
 }
 
@@ -294,21 +303,24 @@ int LoginThrottle::networkFailures(const QString& address, const QString& name, 
   return n && now - n->last < kForgetAfterMs ? n->failures : 0;
 }
 
-LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const QString& name) {
+LoginThrottle::CheckTurn LoginThrottle::checkTurn(const QString& address, const QString& name, qint64 waitMs) {
   int failures = 0;
   {
     QMutexLocker lock(&mutex_);
     const qint64 now = clock_();
-    if (standsAt(address, now)) return CheckTurn();
+    if (standsAt(address, now) || !floodAt(now)) return CheckTurn();
     failures = networkFailures(address, name, now);
   }
   std::unique_lock lock(turnMutex_);
   const std::pair<int, quint64> mine{failures, nextTicket_++};
   waiting_.insert(mine);
-  turnFree_.wait(lock, [&] { return !running_ && *waiting_.begin() == mine; });
+  if (!turnFree_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !running_ && *waiting_.begin() == mine; })) {
+    waiting_.erase(mine);
+    return CheckTurn(nullptr, false);
+  }
   waiting_.erase(waiting_.begin());
   running_ = true;
-  return CheckTurn(this);
+  return CheckTurn(this, true);
 }
 
 LoginThrottle::CheckTurn::~CheckTurn() {

@@ -9,9 +9,11 @@
 // An address a login succeeded from within kStandingMs has standing (a till): failures of the name from
 // other addresses never make its tries wait, and its password check never waits behind strangers'. A
 // name's own count makes wait only tries from networks (/24, /64) that failed that name themselves, so
-// a till's first login after a restart is not kept out by a flood of the name from elsewhere; the
-// checks of addresses without standing run one at a time, in the order they came, so a flood of wrong
-// passwords takes one check's share of the processor, and a till's check runs beside that one alone.
+// a till's first login after a restart is not kept out by a flood of the name from elsewhere. While
+// wrong passwords are being refused (a flood: kFloodFailures within kFloodWindowMs) the checks of
+// addresses without standing run one at a time, in the order they came, so the flood takes one check's
+// share of the processor, and a till's check runs beside that one alone; otherwise they run side by
+// side, on every core (the morning's tills logging in together).
 // Among the checks waiting, one of a network that failed the name fewer times goes first: a till's
 // first login from its own network waits for the check running, not behind a flood's line.
 //
@@ -24,6 +26,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -58,6 +61,10 @@ class LoginThrottle {
   // oldest login is forgotten). As the door's memory of tills.
   static constexpr qint64 kStandingMs = 10 * 60 * 1000;
   static constexpr int kStandingAddresses = 4096;
+  // Wrong passwords (of any names, from anywhere) within this window that make a flood: a shop's
+  // clerks slipping now and then make none.
+  static constexpr int kFloodFailures = 10;
+  static constexpr qint64 kFloodWindowMs = 60 * 1000;
 
   // Milliseconds on a steady clock; tests set a clock of their own.
   using Clock = std::function<qint64()>;
@@ -86,23 +93,29 @@ class LoginThrottle {
   // A login succeeded from the address within kStandingMs.
   bool stands(const QString& address) const;
 
-  // The turn of a password check: held while the check runs. For an address without standing it
-  // waits (blocking the session's thread) until the checks of such addresses before it have ended;
-  // for one with standing it is taken at once. Those waiting go by the failures of the name from their
-  // network (fewest first), then in the order they came.
+  // The turn of a password check: held while the check runs. During a flood, for an address without
+  // standing it waits (blocking the session's thread) until the checks of such addresses before it
+  // have ended, at most waitMs: a turn not taken by then is not taken at all (the login is answered that others are
+  // being checked, and the session's thread is free again). Otherwise, and for an address with standing,
+  // it is taken at once.
+  // Those waiting go by the failures of the name from their network (fewest first), then in the order
+  // they came.
+  static constexpr qint64 kTurnWaitMs = 5000;
   class CheckTurn {
    public:
     CheckTurn() = default;
-    CheckTurn(CheckTurn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+    CheckTurn(CheckTurn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), taken_(other.taken_) {}
     CheckTurn& operator=(CheckTurn&&) = delete;
     ~CheckTurn();
+    bool taken() const { return taken_; }
 
    private:
     friend class LoginThrottle;
-    explicit CheckTurn(LoginThrottle* owner) : owner_(owner) {}
+    CheckTurn(LoginThrottle* owner, bool taken) : owner_(owner), taken_(taken) {}
     LoginThrottle* owner_ = nullptr;
+    bool taken_ = true;
   };
-  CheckTurn checkTurn(const QString& address, const QString& name);
+  CheckTurn checkTurn(const QString& address, const QString& name, qint64 waitMs = kTurnWaitMs);
   // Checks of addresses without standing waiting for their turn now (not the one running), for tests.
   int checksWaiting() const;
 
@@ -161,6 +174,7 @@ class LoginThrottle {
   static Key networkKey(const QString& address, const QString& name);
   // Under the lock.
   bool standsAt(const QString& address, qint64 now) const;
+  bool floodAt(qint64 now) const;
   // Failures of the name from the address's network not yet forgotten.
   int networkFailures(const QString& address, const QString& name, qint64 now);
   // The entry of key, made (room made first) when missing; nullptr when every entry of the full
@@ -180,6 +194,9 @@ class LoginThrottle {
   Table networks_;  // (network, name): failures of tries of the name from that network
   qint64 networksSwept_ = 0;  // when the full table last looked for expired entries
   QHash<QString, qint64> standing_;  // address: its last successful login
+  // When the last kFloodFailures wrong passwords were refused, a ring; 0: none yet.
+  std::array<qint64, kFloodFailures> refusedAt_{};
+  int refusedNext_ = 0;
 
   // Turns of strangers' checks: those waiting, by (failures of the name from their network, ticket),
   // and whether one runs.

@@ -45,6 +45,9 @@ class ServerState {
   int passwordIterations = kDefaultPasswordIterations;
   // Failed logins per user name, across connections.
   LoginThrottle loginThrottle;
+  // For the tests: runs after each draft a multi-draft maker keeps, inside the call's transaction, so
+  // that a failure can be met between two drafts. Empty in the server program; set before any session.
+  std::function<void()> draftKept;
   // outtemp holds backup's table copy (fileops.h): listed and read by 超级用户 alone until emptied.
   std::atomic<bool> tableCopyInOutgoing{false};
 

@@ -2,6 +2,7 @@
 
 #include "accountsets.h"
 
+#include "common/addedcolumns.h"
 #include "common/autonumbers.h"
 #include "common/directwrites.h"
 #include "common/sweeprecords.h"
@@ -95,23 +96,41 @@ std::function<AfterWrite(const QList<transport::WrittenColumn>&)> withDocumentCo
   };
 }
 
-// 修改单据编号 of a reversed original takes its red copy and sweep record (the reversal's heads of its
-// number and type) to the new number in the same write, so that the three stay paired and the old
-// number is free for another document (a branch whose reversed document holds a number the head
-// office's package brings). Answers the marked heads as they should now read; a red copy or sweep
-// record the statement itself moved elsewhere stays for the guard to refuse.
-common::MarkedHeads followRenumberedReversals(db::Connection& c, const common::MarkedHeads& before) {
+// 修改单据编号 of a reversed original takes its own red copy and sweep record to the new number in the
+// same write, so that the three stay paired and the old number is free for another document (a branch
+// whose reversed document holds a number the head office's package brings). Its own are those that
+// name it; one written before they did is its own by number and type only where no other reversed
+// document of the type without named ones holds the number, and otherwise the write is refused.
+// Answers the refusal, empty when the write may go on; expected: the marked heads as they should now
+// read (a red copy or sweep record the statement itself moved elsewhere stays for the guard to refuse).
+QString followRenumberedReversals(db::Connection& c, const common::MarkedHeads& before, common::MarkedHeads& expected) {
   using Kind = common::MarkedHead::Kind;
-  common::MarkedHeads expected = before;
+  expected = before;
   const common::MarkedHeads now = common::ReadMarkedHeads(c);
   const auto typeOf = [&c](qint64 id) { return db::valueText(c.scalar(QStringLiteral("SELECT djtype FROM maincheck WHERE id = ?"), {id})); };
+  const auto written = [](const common::MarkedHead& m) { return m.kind == Kind::RedCopy || m.kind == Kind::SweepRecord; };
+  QSet<qint64> named;  // the reversed heads a red copy or sweep record names
+  for (const common::MarkedHead& m : before)
+    if (written(m) && m.reversalOf != 0) named.insert(m.reversalOf);
   for (auto it = before.cbegin(); it != before.cend(); ++it) {
     const auto renumbered = now.constFind(it.key());
     if (it->kind != Kind::ReversedOriginal || renumbered == now.cend() || renumbered->number == it->number) continue;
     const QString type = typeOf(it.key());
+    const bool byName = named.contains(it.key());
+    const auto own = [&](qint64 id, const common::MarkedHead& m) {
+      return written(m) && (byName ? m.reversalOf == it.key() : m.reversalOf == 0 && m.number == it->number && typeOf(id) == type);
+    };
+    if (!byName) {
+      bool unnamed = false, anyOwn = false;
+      for (auto other = before.cbegin(); other != before.cend(); ++other) {
+        anyOwn = anyOwn || own(other.key(), *other);
+        unnamed = unnamed || (other.key() != it.key() && other->kind == Kind::ReversedOriginal && other->number == it->number &&
+                              !named.contains(other.key()) && typeOf(other.key()) == type);
+      }
+      if (anyOwn && unnamed) return common::kReversalsShareNumber.arg(type, it->number);
+    }
     for (auto other = before.cbegin(); other != before.cend(); ++other) {
-      if ((other->kind != Kind::RedCopy && other->kind != Kind::SweepRecord) || other->number != it->number || typeOf(other.key()) != type)
-        continue;
+      if (!own(other.key(), *other)) continue;
       const auto moved = now.constFind(other.key());
       if (moved != now.cend() && moved->number == it->number)
         c.exec(QStringLiteral("UPDATE maincheck SET number = ? WHERE id = ?"), {renumbered->number, other.key()});
@@ -121,7 +140,25 @@ common::MarkedHeads followRenumberedReversals(db::Connection& c, const common::M
     }
     expected[it.key()].number = renumbered->number;
   }
-  return expected;
+  return QString();
+}
+
+// The documents (no red copy, no sweep record) of each type and number that more than one holds.
+QHash<QPair<QString, QString>, qint64> sharedNumbers(db::Connection& c) {
+  static const QString sql =
+      QStringLiteral("SELECT djtype, number, count(*) AS n FROM maincheck WHERE coalesce(number, '') <> '' AND NOT (%1) AND %2"
+                     " GROUP BY djtype, number HAVING count(*) > 1")
+          .arg(common::RedCopyTerm(QStringLiteral("maincheck")), common::NoSweepRecordTerm(QStringLiteral("maincheck")));
+  QHash<QPair<QString, QString>, qint64> out;
+  for (const db::Row& r : c.query(sql)) out.insert({r.text("djtype"), r.text("number")}, r.integer("n"));
+  return out;
+}
+
+// A write that gives a document a number another document of its type holds: the refusal.
+QString numberHeldRefusal(const QHash<QPair<QString, QString>, qint64>& before, const QHash<QPair<QString, QString>, qint64>& after) {
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (it.value() > before.value(it.key(), 1)) return common::kNumberHeld.arg(it.key().first, it.key().second);
+  return QString();
 }
 
 }  // namespace
@@ -176,28 +213,13 @@ bool Tglasses::openAccountSet(const QString& file) {
     c->scalar("SELECT count(*) FROM systemset");  // a file that is no database fails here
     // Sets made before the gateway account moved to the server lack its table.
     c->exec("CREATE TABLE IF NOT EXISTS smsaccount (slot INTEGER PRIMARY KEY CHECK (slot = 1), f_password TEXT)");
-    // Sets made before customers had a postcode lack its column; two sessions may race to add it.
-    try {
-      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'yb'"))
-        c->exec("ALTER TABLE customer ADD COLUMN yb TEXT");
-    } catch (const db::Error&) {
-    }
-    // Customers and heads written before each had her own key lack its column; they keep no key.
-    try {
-      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'khkey'"))
-        c->exec("ALTER TABLE customer ADD COLUMN khkey TEXT");
-      // So do customers changed before a change was stamped: their rows read as older than any stamped one.
-      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'khstamp'"))
-        c->exec("ALTER TABLE customer ADD COLUMN khstamp TEXT");
-      if (!c->queryOne("SELECT 1 FROM pragma_table_info('maincheck') WHERE name = 'djkey'"))
-        c->exec("ALTER TABLE maincheck ADD COLUMN djkey TEXT");
-    } catch (const db::Error&) {
-    }
-    // Customers of a set from before the year-end kept her purchases count: none kept.
-    try {
-      if (!c->queryOne("SELECT 1 FROM pragma_table_info('customer') WHERE name = 'qcgmcs'"))
-        c->exec("ALTER TABLE customer ADD COLUMN qcgmcs REAL");
-    } catch (const db::Error&) {
+    // Sets made before a column of the template lack it; two sessions may race to add one.
+    for (const common::AddedColumn& a : common::kAddedColumns) {
+      try {
+        if (!c->queryOne(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = '%2'").arg(a.table, a.column)))
+          c->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(a.table, a.column, a.type));
+      } catch (const db::Error&) {
+      }
     }
     // Not mapped here: an "open" maps the file (db::MappedRead) and the map stays for the next
     // "open"; the session's next method drops it first, so methods read their few pages through
@@ -244,9 +266,11 @@ void Tglasses::loginSucceeded(const QString& name) { server_.loginThrottle.succe
 
 void Tglasses::loginAbandoned(const QString& name) { server_.loginThrottle.abandoned(info_.peerAddress, name); }
 
-void Tglasses::inPasswordTurn(const QString& name, const std::function<void()>& check) {
+bool Tglasses::inPasswordTurn(const QString& name, const std::function<void()>& check) {
   const LoginThrottle::CheckTurn turn = server_.loginThrottle.checkTurn(info_.peerAddress, name);
+  if (!turn.taken()) return false;
   check();
+  return true;
 }
 
 std::vector<registry::AccountSetFile> Tglasses::accountSetFiles() {
@@ -303,10 +327,16 @@ transport::WriteDecision Tglasses::writeDecision() {
     if (std::none_of(written.begin(), written.end(),
                      [](const transport::WrittenColumn& w) { return common::WriteReachesMarks(w.table, w.column); }))
       return {};
+    const bool renumbers = std::any_of(written.begin(), written.end(), [](const transport::WrittenColumn& w) {
+      return w.table.compare(QLatin1String("maincheck"), Qt::CaseInsensitive) == 0 && w.column.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0;
+    });
     db::Connection& c = requireDatabase();
-    return [&c, before = common::ReadMarkedHeads(c)] {
-      const common::MarkedHeads expected = followRenumberedReversals(c, before);
-      return common::MarkChangeRefusal(expected, common::ReadMarkedHeads(c));
+    return [&c, renumbers, before = common::ReadMarkedHeads(c), shared = renumbers ? sharedNumbers(c) : QHash<QPair<QString, QString>, qint64>{}] {
+      common::MarkedHeads expected;
+      QString refusal = followRenumberedReversals(c, before, expected);
+      if (refusal.isEmpty()) refusal = common::MarkChangeRefusal(expected, common::ReadMarkedHeads(c));
+      if (refusal.isEmpty() && renumbers) refusal = numberHeldRefusal(shared, sharedNumbers(c));
+      return refusal;
     };
   };
   return {allows, common::reply::kNoRight, withDocumentCounterRaise(guard, [this]() -> db::Connection& { return requireDatabase(); })};

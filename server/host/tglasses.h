@@ -46,6 +46,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   bool HasRight(const QString& right) override;
   bool HasRightParam(const QString& right, QString& param) override;
   void noticeStored(qint64 id) override;
+  std::function<void()> draftKept() const override { return server_.draftKept; }
   void withLocalTables(const std::function<void(db::Connection&)>& f) override;
   std::optional<QString> underExchangeLease(const std::function<QString()>& body) override;
   QString exchangeFolder(QLatin1String word) override;
@@ -61,7 +62,7 @@ class Tglasses : public transport::SessionHandler, public registry::HostContext 
   qint64 loginFailed(const QString& name, int* failures) override;
   void loginSucceeded(const QString& name) override;
   void loginAbandoned(const QString& name) override;
-  void inPasswordTurn(const QString& name, const std::function<void()>& check) override;
+  bool inPasswordTurn(const QString& name, const std::function<void()>& check) override;
   int passwordIterations() const override { return server_.passwordIterations; }
   const sms::Settings& smsGateway() const override { return server_.sms; }
   QString databaseFilePath(const QString& file) const override { return server_.databaseFilePath(file); }

@@ -338,6 +338,7 @@ qint64 AppendRedCopy(PostingContext& ctx, const QString& typeText, bool withLine
   const qint64 redId = common::NextId(ctx.conn, QStringLiteral("maincheck"));
   copyRow(ctx.conn, QStringLiteral("maincheck"), ctx.documentId,
           {{QStringLiteral("id"), redId},
+           {QStringLiteral("hcdjid"), ctx.documentId},
            {QStringLiteral("description"),
             QString(QStringLiteral("红字反冲【") + ctx.head.text("rq") + QStringLiteral("】的【") + typeText +
                     QStringLiteral("】"))}});
@@ -362,6 +363,7 @@ void appendSweepRecord(PostingContext& ctx, const QString& typeText, const Sweep
   using Row = PostingContext::SweptRest::Row;
   const qint64 recordId = common::NextId(ctx.conn, QStringLiteral("maincheck"));
   QVariantMap head{{QStringLiteral("id"), recordId},
+                   {QStringLiteral("hcdjid"), ctx.documentId},
                    {QStringLiteral("description"), common::SweepRecordDescription(ctx.head.text("rq"), typeText)},
                    {QStringLiteral("ifcheck"), kTrue},
                    {QStringLiteral("ifrollback"), QStringLiteral("false")},

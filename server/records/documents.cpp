@@ -36,8 +36,9 @@ NewCustomerNames readHead(common::RecordRow& head, const QString& data1) {
   common::ApplyRecordText(head, data1, [&names](const QString& name, const QString& value) {
     if (name == QLatin1String("khnumber")) names.khnumber = value;
     if (name == QLatin1String("khname")) names.khname = value;
-    // The key is the server's: 修改 keeps the stored one, a new head takes a fresh one.
-    return name.compare(QLatin1String("djkey"), Qt::CaseInsensitive) != 0;
+    // The key is the server's: 修改 keeps the stored one, a new head takes a fresh one. The link to a
+    // reversed head is the reversal's alone.
+    return name.compare(QLatin1String("djkey"), Qt::CaseInsensitive) != 0 && name.compare(QLatin1String("hcdjid"), Qt::CaseInsensitive) != 0;
   });
   return names;
 }

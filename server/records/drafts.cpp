@@ -171,7 +171,7 @@ QString groupDrafts(DraftContext& ctx, const QString& pstring, const QString& dj
   try {
     db::Transaction t(c);  // the whole call: a failure in any group leaves no draft
     for (const char* groupSql : kGoodsGroups) {
-      DraftBatching drafts(c, 170, {{}, [&](int) { return storeHead(ctx, djtype, autoNumber(c)); }});
+      DraftBatching drafts(c, 170, {{}, [&](int) { return storeHead(ctx, djtype, autoNumber(c)); }, ctx.kept});
       drafts.begin(0);
       QHash<qint64, double> goods;
       for (const db::Row& g : c.query(QString::fromUtf8(groupSql))) goods.insert(g.integer("id"), g.real("jhprice"));
@@ -244,14 +244,7 @@ QString settlement(DraftContext& ctx, const QString& pstring, const QString& djt
   }
 }
 
-std::function<void()>& draftKeptHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
 }  // namespace
-
-void setDraftKeptHook(std::function<void()> hook) { draftKeptHook() = std::move(hook); }
 
 DraftBatching::DraftBatching(db::Connection& c, int limit, Steps steps) : c_(c), limit_(limit), steps_(std::move(steps)) {}
 
@@ -272,7 +265,7 @@ void DraftBatching::lineWritten() {
 
 void DraftBatching::keep() {
   c_.execScript("RELEASE draft");
-  if (draftKeptHook()) draftKeptHook()();
+  if (steps_.kept) steps_.kept();
 }
 
 void DraftBatching::next(int row) {
@@ -455,7 +448,7 @@ QString maketjd_query(DraftContext& ctx, const QString& pstring) {
     DraftBatching drafts(c, 170, {{}, [&](int row) {
       return storeHead(ctx, QStringLiteral("商品调价单"), autoNumber(c),
                        [&](common::RecordRow& h) { h.set(QStringLiteral("jhstoreid"), storeOf(rows, row)); });
-    }});
+    }, ctx.kept});
     drafts.begin(0);
     for (int i = 0; i < int(rows.size()); ++i) {
       const db::Row& r = rows[size_t(i)];
@@ -501,7 +494,7 @@ QString pypk_qdetail(DraftContext& ctx, const QString& pstring) {
         const QVariant store = storeOf(rows, first ? firstStoreRow : row);
         first = false;
         return storeHead(ctx, djtype, draftNumber, [&](common::RecordRow& h) { h.set(storeColumn, store); });
-      }});
+      }, ctx.kept});
       drafts.begin(0);
       for (int i = 0; i < int(rows.size()); ++i) {
         const db::Row& r = rows[size_t(i)];

@@ -28,6 +28,9 @@ struct DraftContext {
   std::function<bool(const QString&)> hasRight;   // the operator's rights
   QueryReader readQuery;                          // the client's query text, read into memory
   std::function<void(const QString& cause)> failed{};  // why a maker answers "false" (the server's log)
+  // For the tests: runs after each draft a multi-draft maker keeps, inside the call's transaction, so
+  // that a failure can be met between two drafts. Empty in the server program.
+  std::function<void()> kept{};
 };
 
 // The reader refused the client's text or could not run it; carries the reader's message.
@@ -65,6 +68,7 @@ class DraftBatching {
   struct Steps {
     std::function<void(int row)> numberBefore;   // may be empty
     std::function<qint64(int row)> open;         // inside the draft's savepoint; answers the head id
+    std::function<void()> kept{};                // after each draft kept (DraftContext::kept); may be empty
   };
   DraftBatching(db::Connection& c, int limit, Steps steps);
   ~DraftBatching();
@@ -92,10 +96,6 @@ class DraftBatching {
   bool received_ = false;
   std::optional<QVariant> store_;
 };
-
-// For the tests: runs after each draft a multi-draft maker keeps, inside the call's transaction, so
-// that a failure can be met between two drafts. Empty by default.
-void setDraftKeptHook(std::function<void()> hook);
 
 // The makers. Each answers its reply text ("false" on failure inside its transaction, the cause told
 // through failed); a full disk there throws WriterError (common::reply::kDiskFull), a held set the

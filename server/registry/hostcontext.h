@@ -47,8 +47,9 @@ class HostContext : public CallContext {
   virtual void loginAbandoned(const QString& name) = 0;
   // Runs a login's password check of the name in its turn: from an address without standing after such
   // checks that came before it (those of networks that failed the name less first), one at a time;
-  // from an address a login succeeded from lately, at once.
-  virtual void inPasswordTurn(const QString& name, const std::function<void()>& check) = 0;
+  // from an address a login succeeded from lately, at once. False, the check not run, when the turn
+  // did not come within the throttle's wait.
+  virtual bool inPasswordTurn(const QString& name, const std::function<void()>& check) = 0;
 
   // PBKDF2 rounds of a password stored now.
   virtual int passwordIterations() const = 0;

@@ -67,6 +67,9 @@ class CallContext {
   // A notice was stored with that id: the newest of this account set for every session's poll.
   virtual void noticeStored(qint64 id) = 0;
 
+  // What runs after each draft a multi-draft maker keeps (records/drafts.h); empty but in tests.
+  virtual std::function<void()> draftKept() const { return {}; }
+
   // Runs f on the server's local tables (settings and layouts: systemset, writeset, readset, ...),
   // which all sessions share; f runs under their lock, so it must not call back into the session.
   virtual void withLocalTables(const std::function<void(db::Connection&)>& f) = 0;

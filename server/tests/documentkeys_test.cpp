@@ -144,6 +144,11 @@ TEST_F(DocumentKeysTest, EveryNewHeadTakesItsOwnKeyAndEveryChangeKeepsIt) {
   ASSERT_EQ(post(heads["transfer"], "反冲"), "true");
   heads["sweep record"] = c->scalar("SELECT id FROM maincheck WHERE description LIKE '%余值'").toLongLong();
   ASSERT_GT(heads["sweep record"], 0) << "no sweep record";
+  // Each names the head whose reversal wrote it, which 修改单据编号 moves them with.
+  const auto reversalOf = [&](qint64 id) { return c->scalar("SELECT hcdjid FROM maincheck WHERE id = ?", {id}).toLongLong(); };
+  EXPECT_EQ(reversalOf(heads["red copy"]), heads["writer"]);
+  EXPECT_EQ(reversalOf(heads["sweep record"]), heads["transfer"]);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM maincheck WHERE hcdjid IS NOT NULL").toInt(), 3);  // the transfer's red copy too
 
   std::map<QString, QString> owners;  // key -> the way that wrote it
   const QRegularExpression form("^[0-9a-f]{32}$");

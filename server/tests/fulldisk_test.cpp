@@ -19,6 +19,7 @@
 #include "testsupport/fulldiskvfs.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace admintest;
 
@@ -272,10 +273,11 @@ TEST_F(FullDiskTest, AFailureBetweenTwoDraftsLeavesNoDraft) {
     return n;
   };
   int kept = 0;
-  struct Unhook {
-    ~Unhook() { records::setDraftKeptHook({}); }
-  } unhook;
-  records::setDraftKeptHook([&kept] { ++kept; });
+  std::function<void()> meetAfterFirst;  // run after the first draft kept in a call
+  server->state.draftKept = [&] {
+    if (++kept == 1 && meetAfterFirst) meetAfterFirst();
+  };
+  const auto unhook = qScopeGuard([&] { server->state.draftKept = {}; });
   // Without a failure each maker makes two drafts (each kept by itself before the next begins).
   for (const Maker& m : makers) {
     SCOPED_TRACE(m.method);
@@ -317,9 +319,7 @@ TEST_F(FullDiskTest, AFailureBetweenTwoDraftsLeavesNoDraft) {
       const std::string before = dumpTables(*database());
       kept = 0;
       taken = false;
-      records::setDraftKeptHook([&] {
-        if (++kept == 1) f.meet();
-      });
+      meetAfterFirst = f.meet;
       ServerLog log;
       const auto [kind, message] = failure([&] { call(*c, m.method, m.args); });
       f.end();

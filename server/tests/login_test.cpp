@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -149,10 +152,10 @@ TEST(LoginThrottle, CountsPerAddressAndNameWithAFarHigherCountPerName) {
     t.abandoned("10.0.0.9", "超级用户");
   }
   EXPECT_GT(t.admit("10.0.0.66", "超级用户"), 0);
-  // Ten machines' free failures reach the name's own: the next failure anywhere makes every machine wait.
-  const int machines = host::LoginThrottle::kFreeNameFailures / host::LoginThrottle::kFreeFailures;
-  for (int m = 1; m < machines; ++m)
-    for (int i = 0; i < host::LoginThrottle::kFreeFailures; ++i) EXPECT_EQ(fail(QStringLiteral("10.0.1.%1").arg(m), "超级用户"), 0);
+  // Ten machines' four free failures each reach the name's forty: the next failure anywhere makes every
+  // machine wait.
+  for (int m = 1; m < 10; ++m)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fail(QStringLiteral("10.0.1.%1").arg(m), "超级用户"), 0) << m << " " << i;
   EXPECT_EQ(t.admit("10.0.0.9", "超级用户"), 0);
   EXPECT_EQ(t.failed("10.0.0.9", "超级用户"), 1000);
   EXPECT_EQ(t.admit("10.0.0.10", "超级用户"), 1000);
@@ -307,14 +310,15 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   // Both tills' successes left the flood's failures on the name: the guessers still wait.
   EXPECT_EQ(t.admit("10.1.0.102", name), 1000);
   EXPECT_TRUE(t.stands(firstLogin));
-  // A shop's network where clerks slipped as often as a shop's clerks may: its first logins are not held
-  // by the flood's count of the name; one slip more there, and its strangers wait on the name too.
-  for (int i = 0; i < host::LoginThrottle::kFreeNetworkFailures; ++i) {
+  // A shop's network where clerks slipped as often as a shop's clerks may, ten times: its first logins
+  // are not held by the flood's count of the name; the eleventh slip there, and its strangers wait on
+  // the name too.
+  for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(t.admit(QStringLiteral("192.168.3.%1").arg(10 + i), name), 0);
     t.failed(QStringLiteral("192.168.3.%1").arg(10 + i), name);
+    EXPECT_EQ(t.admit("192.168.3.40", name), 0) << "after " << i + 1 << " slips";
+    t.abandoned("192.168.3.40", name);
   }
-  EXPECT_EQ(t.admit("192.168.3.40", name), 0);
-  t.abandoned("192.168.3.40", name);
   ASSERT_EQ(t.admit("192.168.3.20", name), 0);
   t.failed("192.168.3.20", name);
   EXPECT_GT(t.admit("192.168.3.41", name), 0);
@@ -323,55 +327,134 @@ TEST(LoginThrottle, AFloodOfWrongPasswordsOfANameKeepsNoTillOfThatNameWaiting) {
   for (int i = 0; i < host::LoginThrottle::kFreeNameFailures; ++i) ASSERT_EQ(t.admit(QStringLiteral("10.9.%1.1").arg(i), name), 0);
   EXPECT_EQ(t.admit("10.9.99.1", name), host::LoginThrottle::kUnderWay);
   EXPECT_EQ(t.admit(till, name), 0);
-  // Standing lasts ten minutes from the login.
-  now += host::LoginThrottle::kStandingMs - 1;
+  // Standing lasts ten minutes from the login: nine minutes after it the address stands, eleven after
+  // it no longer.
+  now = 60000 + 9 * 60000;
   EXPECT_TRUE(t.stands(firstLogin));
-  now += 1;
+  EXPECT_EQ(t.admit(firstLogin, name), 0) << "a till nine minutes after its login";
+  t.abandoned(firstLogin, name);
+  now = 60000 + 11 * 60000;
   EXPECT_FALSE(t.stands(firstLogin));
   EXPECT_FALSE(t.stands(till));
 }
 
-// Password checks of addresses without standing run one at a time, those of a network that failed the
-// name less first, else in the order they came; a till's (an address a login succeeded from) is taken
-// at once beside the one running.
+// During a flood, password checks of addresses without standing run one at a time, those of a network
+// that failed the name less first, else in the order they came; a till's (an address a login succeeded
+// from) is taken at once beside the one running.
 TEST(LoginThrottle, StrangersChecksRunOneAtATimeInOrderAndATillsRunsBesideThem) {
   host::LoginThrottle t;
   const QString name = "收银";
   const QString till = "192.168.1.20";
   ASSERT_EQ(t.admit(till, name), 0);
   t.succeeded(till, name);
-  // A network guessing the name.
-  for (int i = 0; i < 6; ++i) {
+  // A network guessing the name: a flood.
+  for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(t.admit(QStringLiteral("10.9.0.%1").arg(1 + i), name), 0);
     t.failed(QStringLiteral("10.9.0.%1").arg(1 + i), name);
   }
   std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1", name));
+  ASSERT_TRUE(running->taken());
   std::mutex mutex;
   std::vector<QString> order;
+  // Each check waits for its turn at most a minute: a rule broken ends the test failing, not hanging.
   const auto check = [&](const QString& address) {
-    const host::LoginThrottle::CheckTurn turn = t.checkTurn(address, name);
+    const host::LoginThrottle::CheckTurn turn = t.checkTurn(address, name, 60000);
     std::lock_guard lock(mutex);
-    order.push_back(address);
+    order.push_back(turn.taken() ? address : address + " (no turn)");
   };
   const auto waitFor = [&](int waiting) {
-    while (t.checksWaiting() < waiting) std::this_thread::yield();
+    const QDeadlineTimer deadline(10000);
+    while (t.checksWaiting() < waiting && !deadline.hasExpired()) std::this_thread::yield();
+    return t.checksWaiting() >= waiting;
   };
   std::vector<std::thread> strangers;
   for (const char* address : {"10.9.0.50", "10.1.0.2", "10.2.0.3"}) {
     strangers.emplace_back(check, QString::fromLatin1(address));
-    waitFor(int(strangers.size()));
+    EXPECT_TRUE(waitFor(int(strangers.size()))) << address << " did not wait behind the check running";
   }
-  // The till's check starts while the stranger's runs and three more wait.
-  check(till);
+  // The till's check starts while the stranger's runs and three more wait; it waits for none.
+  const auto tillCheck = std::async(std::launch::async, check, till);
+  EXPECT_EQ(tillCheck.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the till waited in the strangers' line";
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(order, std::vector<QString>{till});
+    EXPECT_EQ(order.size(), 1u);
+    EXPECT_EQ(order.empty() ? QString() : order.front(), till);
   }
   EXPECT_EQ(t.checksWaiting(), 3);
   running.reset();
   for (std::thread& s : strangers) s.join();
+  tillCheck.wait();
   EXPECT_EQ(order, (std::vector<QString>{till, "10.1.0.2", "10.2.0.3", "10.9.0.50"}));
   EXPECT_EQ(t.checksWaiting(), 0);
+}
+
+// Strangers' checks wait in one line only while wrong passwords are being refused: ten within a minute
+// (of any names, from anywhere). Otherwise, the morning's tills logging in together, each is checked at
+// once beside the others, on every core.
+TEST(LoginThrottle, StrangersChecksRunSideBySideUnlessWrongPasswordsAreBeingRefused) {
+  host::LoginThrottle t;
+  qint64 now = 1000000;
+  t.setClock([&] { return now; });
+  // Whether a second stranger's check starts while one runs (the second, in a thread of its own, would
+  // take its turn once the first ends: the test ends whatever the rules).
+  const auto sideBySide = [&] {
+    std::optional<host::LoginThrottle::CheckTurn> first(t.checkTurn("10.1.0.1", "收银", 0));
+    auto second = std::async(std::launch::async, [&] { return t.checkTurn("10.2.0.1", "店长", 0).taken(); });
+    const bool ended = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool firstTaken = first->taken();
+    first.reset();
+    EXPECT_TRUE(ended) << "a check waited past its wait";
+    return firstTaken && second.get() && ended;
+  };
+  const auto refuse = [&](int i) {
+    const QString address = QStringLiteral("172.16.%1.1").arg(i);
+    ASSERT_EQ(t.admit(address, QStringLiteral("名%1").arg(i)), 0);
+    t.failed(address, QStringLiteral("名%1").arg(i));
+  };
+  EXPECT_TRUE(sideBySide()) << "no password refused";
+  for (int i = 0; i < 9; ++i) {
+    refuse(i);
+    now += 6000;
+  }
+  EXPECT_TRUE(sideBySide()) << "nine refused in 54 s";
+  refuse(9);
+  EXPECT_FALSE(sideBySide()) << "ten refused within a minute";
+  // The first of the ten a minute old: nine within the last minute.
+  now += 6000;
+  EXPECT_TRUE(sideBySide()) << "nine of the ten within the last minute";
+  refuse(10);
+  EXPECT_FALSE(sideBySide()) << "ten again within a minute";
+  now += 60000;
+  EXPECT_TRUE(sideBySide()) << "a quiet minute";
+}
+
+// A stranger's check waits for its turn only so long: past it the turn is not taken and the check
+// leaves the line, which goes on without it; the login is then answered that others are being checked,
+// no failure counted, and its next try is checked at once once the line is free.
+TEST(LoginThrottle, AStrangersCheckLeavesTheLineWhenItsWaitIsOver) {
+  host::LoginThrottle t;
+  const QString name = "收银";
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(t.admit(QStringLiteral("10.9.0.%1").arg(1 + i), name), 0);
+    t.failed(QStringLiteral("10.9.0.%1").arg(1 + i), name);
+  }
+  std::optional<host::LoginThrottle::CheckTurn> running(t.checkTurn("10.1.0.1", name));
+  ASSERT_TRUE(running->taken());
+  auto late = std::async(std::launch::async, [&] { return t.checkTurn("10.1.0.2", name, 200).taken(); });
+  const bool ended = late.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!ended) running.reset();  // the check then takes its turn, and the test ends
+  ASSERT_TRUE(ended) << "the wait has no end";
+  EXPECT_FALSE(late.get());
+  EXPECT_EQ(t.checksWaiting(), 0);
+  // Another waits as long as it may, and takes its turn when the running check ends.
+  auto next = std::async(std::launch::async, [&] { return t.checkTurn("10.1.0.3", name, 60000).taken(); });
+  const QDeadlineTimer deadline(10000);
+  while (t.checksWaiting() < 1 && !deadline.hasExpired()) std::this_thread::yield();
+  EXPECT_EQ(t.checksWaiting(), 1);
+  running.reset();
+  ASSERT_EQ(next.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(next.get());
+  EXPECT_TRUE(t.checkTurn("10.1.0.4", name, 0).taken()) << "the line is free";
 }
 
 // 200,000 made-up names from 10,000 addresses, each address's free failures, tried from a thread per
@@ -679,6 +762,32 @@ std::pair<QString, QString> loginFrom(const QString& address, quint16 port, cons
   return {error.value(QStringLiteral("kind")).toString(), error.value(QStringLiteral("message")).toString()};
 }
 
+// A stranger's login whose password check finds the line held past its wait is answered that others
+// are being checked, counted as no failure: once the line is free, it gets in.
+TEST_F(LoginTest, AStrangersLoginThatWaitedItsTurnTooLongIsToldOthersAreBeingChecked) {
+  host::LoginThrottle& throttle = server->state.loginThrottle;
+  const qint64 zhang = addUser("张三");
+  {
+    auto admin = session();
+    setPassword(*admin, zhang, "zs");
+  }
+  const QString stranger = "127.0.0.3";
+  ASSERT_FALSE(throttle.stands(stranger));
+  // Wrong passwords of another name are being refused: a flood.
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(throttle.admit(QStringLiteral("10.9.0.%1").arg(1 + i), "王五"), 0);
+    throttle.failed(QStringLiteral("10.9.0.%1").arg(1 + i), "王五");
+  }
+  std::optional<host::LoginThrottle::CheckTurn> running(throttle.checkTurn("10.1.0.1", "张三"));
+  ASSERT_TRUE(running->taken());
+  auto answer = std::async(std::launch::async, [&] { return loginFrom(stranger, server->port(), "张三", "zs"); });
+  const bool answered = answer.wait_for(std::chrono::milliseconds(host::LoginThrottle::kTurnWaitMs + 20000)) == std::future_status::ready;
+  running.reset();
+  ASSERT_TRUE(answered) << "the check waited past its wait";
+  EXPECT_EQ(answer.get(), std::make_pair(QStringLiteral("refused"), QStringLiteral("正在验证其他登录，请稍后再试。")));
+  EXPECT_EQ(loginFrom(stranger, server->port(), "张三", "zs"), std::make_pair(QStringLiteral("answered"), QString()));
+}
+
 // Guessing from one machine does not refuse the user's right password from another.
 TEST_F(LoginTest, AnotherAddressLogsInWhileOneGuesses) {
   std::atomic<qint64> now{1000000};
@@ -695,30 +804,47 @@ TEST_F(LoginTest, AnotherAddressLogsInWhileOneGuesses) {
 }
 
 // A name longer than any user's is refused as a wrong password, before the throttle or the database
-// see it: nothing of it stays, however many arrive. The user writers keep the same bound.
+// see it: nothing of it stays. A name of millions of characters is not even read: its frame, longer
+// than any request a session sends before its login, closes the connection as soon as its length has
+// come, so however many arrive the server's memory stays where it was. The user writers keep the
+// same bound on names.
 TEST_F(LoginTest, ANameLongerThanAnyUsersIsRefusedUncheckedAndNotKept) {
   const auto residentBytes = [] {
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly)) return qint64(0);
     return statm.readAll().split(' ').value(1).toLongLong() * qint64(sysconf(_SC_PAGESIZE));
   };
-  const QString huge(4 << 20, QLatin1Char('n'));
   {
     auto c = connect();
-    EXPECT_EQ(failure([&] { login(*c, huge, ""); }), std::make_pair(QStringLiteral("refused"), QStringLiteral("密码不正确，请重新输入。")));
-  }
-  const qint64 before = residentBytes();
-  for (int i = 0; i < 5; ++i) {
-    auto c = connect();
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(failure([&] { login(*c, huge + QString::number(j), ""); }).first, "refused");
+    for (const int length : {int(admin::kMaxUserNameLength) + 1, 1000, 20000})
+      EXPECT_EQ(failure([&] { login(*c, QString(length, QLatin1Char('n')), ""); }),
+                std::make_pair(QStringLiteral("refused"), QStringLiteral("密码不正确，请重新输入。")))
+          << length;
   }
   EXPECT_EQ(server->state.loginThrottle.entries(), 0);
-  // Twenty names of 4 Mi characters, kept, would have taken 160 MiB; the client and the server of this
-  // process keep their encrypted streams' buffers besides.
-  EXPECT_LT(residentBytes() - before, qint64(96) << 20);
+  const QString huge(4 << 20, QLatin1Char('n'));
+  const auto closedUnread = [&](const QString& name) {
+    auto c = connect();
+    try {
+      login(*c, name, "");
+      return QStringLiteral("admitted");
+    } catch (const ServerError& e) {
+      return QString(e.kind() + " " + e.message());
+    } catch (const transport::ConnectionLostError&) {
+      return QStringLiteral("closed");
+    }
+  };
+  EXPECT_EQ(closedUnread(huge), "closed");
+  const qint64 before = residentBytes();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(closedUnread(huge + QString::number(i)), "closed");
+  EXPECT_EQ(server->state.loginThrottle.entries(), 0);
+  // Twenty names of 4 Mi characters, read and kept, would have taken 160 MiB.
+  EXPECT_LT(residentBytes() - before, qint64(32) << 20);
+  // Once logged in, a session's frames may be as long as the server's limit.
+  auto super = session();
+  EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + huge}), admin::UserNameTooLongMessage());
 
   const QString longest(admin::kMaxUserNameLength, QChar(u'长'));
-  auto super = session();
   EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + longest + "长"}), admin::UserNameTooLongMessage());
   EXPECT_EQ(call(*super, "writeuserinfo", {"添加", "|" + longest}), "true");
   const qint64 id = database()->scalar("SELECT id FROM userinfo WHERE name = ?", {longest}).toLongLong();

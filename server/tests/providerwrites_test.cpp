@@ -397,6 +397,92 @@ TEST_F(ProviderWritesTest, NoDirectWriteChangesWhatMarksASweepRecordOrARedCopy) 
   EXPECT_EQ(checksum(), before);
 }
 
+// 修改单据编号 of a reversed document takes only its own red copy and sweep record: those that name it,
+// or, written before they named one, those of its number and type where no other reversed document of
+// the type shares the number. A number another document of the type holds is refused with the reason.
+TEST_F(ProviderWritesTest, ARenumberMovesOnlyTheDocumentsOwnRedCopyAndSweepRecord) {
+  const auto sweep = [](const char* rq) { return common::SweepRecordDescription(rq, "进货单"); };
+  const auto red = [](const char* rq) { return QString("红字反冲【%1】的【进货单】").arg(rq); };
+  {
+    auto c = database();
+    db::Transaction t(*c);
+    // A (20) and B (23) reversed as the reversal now writes them; C (26) before its red copy named it;
+    // D (29) and E (30) both reversed under one number before that; F (33) unreversed.
+    const QString sql = "INSERT INTO maincheck (id, djtype, number, rq, ifcheck, ifrollback, zy, description, hcdjid) VALUES "
+                        "(?, '进货单', ?, ?, 'true', ?, '', ?, ?)";
+    const QVariant none;
+    const QList<QVariantList> rows{
+        {20, "ZB000001", "2024-03-01", "true", "", none},  {21, "ZB000001", "2024-03-01", "true", red("2024-03-01"), 20},
+        {22, "ZB000001", "2024-03-01", "false", sweep("2024-03-01"), 20},
+        {23, "ZB000003", "2024-03-02", "true", "", none},  {24, "ZB000003", "2024-03-02", "true", red("2024-03-02"), 23},
+        {25, "ZB000003", "2024-03-02", "false", sweep("2024-03-02"), 23},
+        {26, "ZB000005", "2024-03-03", "true", "", none},  {27, "ZB000005", "2024-03-03", "true", red("2024-03-03"), none},
+        {28, "ZB000005", "2024-03-03", "false", sweep("2024-03-03"), none},
+        {29, "ZB000007", "2024-03-04", "true", "", none},  {30, "ZB000007", "2024-03-04", "true", "", none},
+        {31, "ZB000007", "2024-03-04", "true", red("2024-03-04"), none}, {32, "ZB000007", "2024-03-04", "true", red("2024-03-04"), none},
+        {33, "ZB000009", "2024-03-05", "false", "", none},
+        // G1 (34) and G2 (35) saved under one number, each reversed as the reversal now writes it.
+        {34, "ZB000011", "2024-03-06", "true", "", none},  {35, "ZB000011", "2024-03-06", "true", "", none},
+        {36, "ZB000011", "2024-03-06", "true", red("2024-03-06"), 34}, {37, "ZB000011", "2024-03-06", "true", red("2024-03-06"), 35},
+    };
+    for (const QVariantList& r : rows) c->exec(sql, r);
+    t.commit();
+  }
+  ASSERT_TRUE(common::IsSweepRecord(*database(), 22));
+  ASSERT_TRUE(common::IsSweepRecord(*database(), 28));
+  const QString correction = "update maincheck set number=?, zy=?, description=? where id=?";
+  const auto numbers = [&] {
+    return cell("select group_concat(id||'='||number, ',') from (select id, number from maincheck where id between 20 and 33 order by id)");
+  };
+  struct Case {
+    const char* what;
+    qint64 head;
+    QString number;
+    QString refusal;  // empty: written
+    QString after;    // the numbers of 20..33 afterwards
+  };
+  const QString start = "20=ZB000001,21=ZB000001,22=ZB000001,23=ZB000003,24=ZB000003,25=ZB000003,26=ZB000005,27=ZB000005,"
+                        "28=ZB000005,29=ZB000007,30=ZB000007,31=ZB000007,32=ZB000007,33=ZB000009";
+  const QString aAway = "20=ZB000002,21=ZB000002,22=ZB000002,23=ZB000003,24=ZB000003,25=ZB000003,26=ZB000005,27=ZB000005,"
+                        "28=ZB000005,29=ZB000007,30=ZB000007,31=ZB000007,32=ZB000007,33=ZB000009";
+  const QString cAway = "20=ZB000001,21=ZB000001,22=ZB000001,23=ZB000003,24=ZB000003,25=ZB000003,26=ZB000006,27=ZB000006,"
+                        "28=ZB000006,29=ZB000007,30=ZB000007,31=ZB000007,32=ZB000007,33=ZB000009";
+  const Case cases[] = {
+      {"A onto B's number", 20, "ZB000003", common::kNumberHeld.arg("进货单", "ZB000003"), start},
+      {"A onto an unreversed document's number", 20, "ZB000009", common::kNumberHeld.arg("进货单", "ZB000009"), start},
+      {"the unreversed document onto A's number", 33, "ZB000001", common::kNumberHeld.arg("进货单", "ZB000001"), start},
+      {"A keeps its number, its summary changed", 20, "ZB000001", "", start},
+      {"A to a free number", 20, "ZB000002", "", aAway},
+      {"B onto A's old number, now free", 23, "ZB000001", "", QString(aAway).replace("23=ZB000003,24=ZB000003,25=ZB000003",
+                                                                                       "23=ZB000001,24=ZB000001,25=ZB000001")},
+      {"B back", 23, "ZB000003", "", aAway},
+      {"A back", 20, "ZB000001", "", start},
+      {"C, reversed before, alone under its number", 26, "ZB000006", "", cAway},
+      {"D, reversed before, beside E under its number", 29, "ZB000008", common::kReversalsShareNumber.arg("进货单", "ZB000007"), cAway},
+      {"E likewise", 30, "ZB000008", common::kReversalsShareNumber.arg("进货单", "ZB000007"), cAway},
+      {"G1, beside G2 under its number, to a free one", 34, "ZB000012", "", cAway},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QByteArray before = checksum();
+    QString got;
+    try {
+      got = QString::number(as(kHistory).execute(2, correction, {k.number, k.what, "", k.head}));
+    } catch (const transport::ServerError& e) {
+      got = e.kind() + ": " + e.message();
+    }
+    EXPECT_EQ(got, k.refusal.isEmpty() ? QString("1") : "refused: " + k.refusal);
+    if (!k.refusal.isEmpty()) {
+      EXPECT_EQ(checksum(), before);
+    }
+    EXPECT_EQ(numbers(), k.after);
+  }
+  EXPECT_EQ(cell("select group_concat(id||'='||number, ',') from (select id, number from maincheck where id between 34 and 37 order by id)"),
+            "34=ZB000012,35=ZB000011,36=ZB000012,37=ZB000011");
+  // Each reversed document still has its own red copy and sweep record, and they are what they were.
+  for (const qint64 record : {22, 25, 28}) EXPECT_TRUE(common::IsSweepRecord(*database(), record)) << record;
+}
+
 // The tree editor reads a tree's row, writes the whole text and applies it keyed by the tree's name;
 // a tree whose row is missing is added.
 TEST_F(ProviderWritesTest, CategoryTreesAreAppliedByTheirNameUnderTheTreeRight) {

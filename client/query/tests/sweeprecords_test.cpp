@@ -139,7 +139,8 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
       {"a clerk's sale given a red copy's text", sale, field(sale, "number"), "红字反冲【2024-03-05】的【批发单】",
        {common::kNotMadeRedCopy}, false},
       {"a receipt that carries the text given a reversed receipt's number", remarkedReceipt, field(reversedReceipt, "number"),
-       field(remarkedReceipt, "description"), {}, true},
+       field(remarkedReceipt, "description"), {common::kNumberHeld.arg("收款单", field(reversedReceipt, "number"))}, false},
+      {"a receipt that carries the text given a new number", remarkedReceipt, "SK-NEW", field(remarkedReceipt, "description"), {}, true},
   };
   const auto balance = [&] { return db::valueReal(books->scalar("SELECT ysmoney FROM customer WHERE id = ?", {buyers[1]})); };
   const double balanceBefore = balance();
@@ -153,6 +154,8 @@ TEST_F(SweepRecordsTest, NoWindowChangesTheMarkAndTheTextMakesNoDocumentOne) {
     EXPECT_TRUE(q->isEnabled());
   }
   EXPECT_TRUE(common::IsSweepRecord(*books, sweep));
+  // The receipt saved under the reversed receipt's number, as the entry window may store a typed number.
+  books->exec("UPDATE maincheck SET number = ? WHERE id = ?", {field(reversedReceipt, "number"), remarkedReceipt});
   // The reversed transfer took its red copy to its new number.
   EXPECT_EQ(db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE number = 'X-3' AND ifrollback = 'true'")), 2);
   // With the box ticked the two documents stay listed, and each reverses from the list.

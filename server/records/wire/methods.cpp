@@ -84,7 +84,8 @@ std::optional<QString> runDraft(registry::CallContext& s, const QString& method,
                    [&method, &logged](const QString& cause) {
                      registry::logFailure(method, QString(), cause);
                      logged = true;
-                   }};
+                   },
+                   s.draftKept()};
   const auto fail = [&](const QString& message) -> std::optional<QString> {
     if (!logged) registry::logFailure(method, QString(), message);
     throw transport::RequestError(transport::kind::Method, message);
