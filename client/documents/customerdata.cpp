@@ -144,6 +144,7 @@ void documents::HeadFields::dropCustomer() {
   w_.MemberLevel.clear();
   w_.lines().recountForCustomer(levelBefore, before);
   w_.lines().recountPoints();
+  w_.followComposedDescription();
 }
 
 void documents::HeadFields::CopyCustomerToHead(const transport::ClientDataset& c, int row, bool full) {
@@ -190,7 +191,7 @@ void documents::HeadFields::ShowCustomerFigures(const transport::ClientDataset& 
 
 void documents::HeadFields::WarnReceivableLimit(const transport::ClientDataset& c, int row) {
   if (w_.WriteName != kWholesale) return;
-  const double balance = db::valueReal(w_.Qmcheck.value(QStringLiteral("cjmoney"))) + db::valueReal(c.value(row, QStringLiteral("ysmoney"))) -
+  const double balance = number(w_.money().dealAmountText()).value_or(0) + db::valueReal(c.value(row, QStringLiteral("ysmoney"))) -
                          db::valueReal(w_.Qmcheck.value(QStringLiteral("sfmoney")));
   const double limit = db::valueReal(c.value(row, QStringLiteral("Ysuplimit")));
   if (balance > limit && limit > 0) ui::information(QStringLiteral("请注意，此客户的应收款已经超过其应收上限了。"), &w_);

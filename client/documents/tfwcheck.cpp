@@ -195,6 +195,7 @@ void TFwcheck::FormShow() {
   LinePointRates.clear();
   LineDiscountable.clear();
   lines().forgetTypedLines();
+  ComposedDescription.clear();
   head().forgetSameNameAnswers();
   showing().showKindButtons();
   showing().readSettings();

@@ -260,6 +260,166 @@ TEST_F(SaleCustomerTest, AMemberTakenAfterTheLinesPaysHerPrice) {
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
 }
 
+// A reopened draft charges what its lines say: 成交金额 and 实收金额 stored as the lines gave them follow
+// the lines again (a member taken, a line added); only an amount typed away from them stays. 备注 names
+// the customer shown. The screen, the printed slip, the stored head and the buyer's figures agree.
+TEST_F(SaleCustomerTest, AReopenedDraftChargesWhatItsLinesSay) {
+  const double price = num(goods[2]);
+  enum Then { TakeBo, AddALine };
+  struct Way {
+    const char* how;
+    bool storedForAnna;
+    QString dealTyped, receivedTyped;  // typed before the draft was stored
+    Then then;
+    double deal, received;  // the amounts charged afterwards
+  };
+  const Way ways[] = {
+      {"a walk-in's draft, Bo taken", false, "", "", TakeBo, price * 0.9 * 2, price * 0.9 * 2},
+      {"Anna's draft, Bo taken", true, "", "", TakeBo, price * 0.9 * 2, price * 0.9 * 2},
+      {"a walk-in's draft, a line added", false, "", "", AddALine, price * 3, price * 3},
+      {"成交金额 typed, Bo taken", false, QString::number(price * 2 - 10), "", TakeBo, price * 2 - 10, price * 2 - 10},
+      {"实收金额 typed 0, Bo taken", false, "", "0", TakeBo, price * 0.9 * 2, 0},
+  };
+  int n = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    resetMembers();
+    messages->clear();
+    qint64 id = 0;
+    QString walkIn;
+    const QString walkInName = "王小东" + QString::number(++n);
+    {
+      auto w = shown();
+      typeStore(w.get());
+      if (way.storedForAnna) takeByNumber(w.get(), anna);
+      else typeName(w.get(), walkInName, std::nullopt, QString(), Qt::Key_Return);
+      typeLineN(w.get(), 1);
+      typeLineN(w.get(), 2);
+      if (!way.dealTyped.isEmpty()) typeInto(editorAfter(w.get(), "成交金额"), way.dealTyped);
+      if (!way.receivedTyped.isEmpty()) typeInto(editorAfter(w.get(), "实收金额"), way.receivedTyped);
+      w->SpeedButton1->click();  // 存入草稿
+      id = w->DocId;
+      ASSERT_NE(id, 0) << messages->texts().join('/').toStdString();
+      walkIn = text("SELECT customerid FROM maincheck WHERE id = ?", {id});
+    }
+    const QString firstName = way.storedForAnna ? anna[2] : walkInName;
+    EXPECT_TRUE(text("SELECT description FROM maincheck WHERE id = ?", {id}).contains("【" + firstName + "】"));
+    const Figures firstBefore = figures(walkIn), boBefore = figures(bo[0]);
+    auto w = shown("修改", id);
+    if (way.then == TakeBo) takeByNumber(w.get(), bo);
+    else typeLineN(w.get(), 3);
+    const QString buyer = way.then == TakeBo ? bo[2] : firstName;
+    EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), way.then == TakeBo ? price * 0.9 * 2 : price * 3);
+    EXPECT_DOUBLE_EQ(num(shownText(w.get(), "成交金额")), way.deal);
+    EXPECT_DOUBLE_EQ(num(shownText(w.get(), "实收金额")), way.received);
+    EXPECT_TRUE(shownText(w.get(), "备注").contains("【" + buyer + "】")) << shownText(w.get(), "备注").toStdString();
+    if (way.then == TakeBo && !way.storedForAnna && way.dealTyped.isEmpty() && way.receivedTyped.isEmpty())
+      screenPicture(w.get(), "sale-reopened-draft-follows.png");
+    const QMap<QString, QString> printed = printedHead(w.get());
+    EXPECT_DOUBLE_EQ(num(printed.value("成交金额")), way.deal);
+    EXPECT_DOUBLE_EQ(num(printed.value("实收金额")), way.received);
+    EXPECT_TRUE(printed.value("备注").contains("【" + buyer + "】")) << printed.value("备注").toStdString();
+    const qint64 sale = post(w.get());
+    if (!sale) continue;
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), way.deal);
+    EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {sale}), way.received);
+    EXPECT_DOUBLE_EQ(real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale}), way.then == TakeBo ? price * 0.9 * 2 : price * 3);
+    EXPECT_TRUE(text("SELECT description FROM maincheck WHERE id = ?", {sale}).contains("【" + buyer + "】"));
+    const Figures firstAfter = figures(walkIn), boAfter = figures(bo[0]);
+    const bool boBuys = way.then == TakeBo;
+    EXPECT_DOUBLE_EQ(boAfter.xfmoney, boBefore.xfmoney + (boBuys ? way.received : 0));
+    EXPECT_DOUBLE_EQ(boAfter.gmcs, boBefore.gmcs + (boBuys ? 1 : 0));
+    EXPECT_DOUBLE_EQ(firstAfter.xfmoney, firstBefore.xfmoney + (boBuys ? 0 : way.received));
+    EXPECT_DOUBLE_EQ(firstAfter.jf, firstBefore.jf + (boBuys ? 0 : real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale})));
+  }
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// A card finds its member and never moves to another: Bo's card typed over Anna takes Bo whole; a card
+// nobody holds becomes the taken customer's where she has none and replaces hers only when the clerk
+// says so; a card another holds, left in the field without Enter, is refused at the save. Both
+// customers' stored cards and figures are read back after posting.
+TEST_F(SaleCustomerTest, ACardFindsItsMemberAndNeverMoves) {
+  const QStringList carl = serverRow(
+      "select id, number, name from customer c where class like '/零售客户%' and id not in (?, ?) "
+      "and (select count(*) from customer d where d.name=c.name)=1 order by id limit 1",
+      {anna[0], bo[0]});
+  ASSERT_EQ(carl.size(), 3);
+  accountSetExec("update customer set hykh='' where id=?", {carl[0]});
+  const QString asked = "客户【" + anna[2] + "】的会员卡号是【" + anna[3] + "】，是否改为【HYNEW1】？";
+  enum Who { Anna, Bo, Carl, Nobody };
+  struct Way {
+    const char* how;
+    Who first;
+    QString card;
+    std::optional<ui::Answer> answer;  // the question of a card replacing hers
+    Qt::Key leave;
+    Who buyer;       // Nobody: the save refused
+    QString stored;  // the buyer's card afterwards
+  };
+  const Way ways[] = {
+      {"Bo's card + Enter over Anna", Anna, bo[3], std::nullopt, Qt::Key_Return, Bo, bo[3]},
+      {"a new card + Enter over Anna, 否", Anna, "HYNEW1", ui::Answer::No, Qt::Key_Return, Anna, anna[3]},
+      {"a new card + Enter over Anna, 是", Anna, "HYNEW1", ui::Answer::Yes, Qt::Key_Return, Anna, "HYNEW1"},
+      {"a new card + Enter over Carl, who has none", Carl, "HYNEW2", std::nullopt, Qt::Key_Return, Carl, "HYNEW2"},
+      {"Bo's card + Tab over Anna", Anna, bo[3], std::nullopt, Qt::Key_Tab, Nobody, anna[3]},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    resetMembers();
+    accountSetExec("update customer set hykh=? where id=?", {anna[3], anna[0]});
+    accountSetExec("update customer set hykh='' where id=?", {carl[0]});
+    const Figures annaBefore = figures(anna[0]), boBefore = figures(bo[0]);
+    const qint64 before = sales();
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    takeByNumber(w.get(), way.first == Carl ? carl : anna);
+    typeLineN(w.get(), 1);
+    if (way.answer) messages->answer({*way.answer});
+    QWidget* card = editorAfter(w.get(), "会员卡号");
+    typeInto(card, way.card);
+    QTest::keyClick(card, way.leave);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages->texts().count(asked), way.answer ? 1 : 0) << messages->texts().join('/').toStdString();
+    if (way.buyer == Bo) {
+      EXPECT_EQ(w->Qmcheck.text("customerid"), bo[0]);
+      EXPECT_EQ(shownText(w.get(), "客户全名"), bo[2]);
+      EXPECT_EQ(shownText(w.get(), "客户编号"), bo[1]);
+      EXPECT_EQ(shownText(w.get(), "球镜(右)"), bo[4]);
+      EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "0.9");
+      screenPicture(w.get(), "sale-card-takes-its-member.png");
+    }
+    if (way.buyer == Nobody) {
+      messages->answer({true});
+      w->SpeedButton4->click();
+      EXPECT_TRUE(messages->texts().contains("已存在会员卡号为【" + bo[3] + "】的客户。")) << messages->texts().join('/').toStdString();
+      EXPECT_EQ(sales(), before);
+      EXPECT_TRUE(w->isVisible());
+    } else {
+      EXPECT_EQ(shownText(w.get(), "会员卡号"), way.stored);
+      const qint64 sale = post(w.get());
+      if (!sale) continue;
+      const QStringList& buyer = way.buyer == Bo ? bo : way.buyer == Carl ? carl : anna;
+      EXPECT_EQ(text("SELECT customerid FROM maincheck WHERE id = ?", {sale}), buyer[0]);
+      EXPECT_EQ(text("SELECT hykh FROM maincheck WHERE id = ?", {sale}), way.stored);
+      EXPECT_EQ(text("SELECT hykh FROM customer WHERE id = ?", {buyer[0]}), way.stored);
+    }
+    // Nobody else's card moved, and only the buyer's figures did.
+    EXPECT_EQ(text("SELECT hykh FROM customer WHERE id = ?", {bo[0]}), bo[3]);
+    if (way.buyer != Anna) {
+      EXPECT_EQ(text("SELECT hykh FROM customer WHERE id = ?", {anna[0]}), anna[3]);
+    }
+    EXPECT_EQ(db::valueInteger(books->scalar("SELECT count(*) FROM customer WHERE hykh = ?", {bo[3]})), 1);
+    const Figures annaAfter = figures(anna[0]), boAfter = figures(bo[0]);
+    EXPECT_EQ(annaAfter.gmcs, annaBefore.gmcs + (way.buyer == Anna ? 1 : 0));
+    EXPECT_EQ(annaAfter.xfmoney > annaBefore.xfmoney, way.buyer == Anna);
+    EXPECT_EQ(boAfter.gmcs, boBefore.gmcs + (way.buyer == Bo ? 1 : 0));
+    EXPECT_EQ(boAfter.jf > boBefore.jf, way.buyer == Bo);
+    EXPECT_EQ(script.strays(), 0);
+  }
+}
+
 // A text that is Anna's code and Carl's full name asks which is meant: 是 takes Anna, 否 the picker of
 // that name, 取消 nobody.
 TEST_F(SaleCustomerTest, ACodeThatIsAnotherCustomersNameAsksWhich) {

@@ -571,7 +571,8 @@ TEST_F(SaleRecordTest, TheReceiptPrintedBeforeSavingShowsTheAmounts) {
   typeInto(editorAfter(w.get(), "收款"), db::formatNumber(price + 40));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on to 找零, which shows the change
   ASSERT_DOUBLE_EQ(num(shownText(w.get(), "找零")), 40);
-  ASSERT_TRUE(shownText(w.get(), "成交金额").isEmpty());
+  ASSERT_TRUE(w->Qmcheck.text("cjmoney").isEmpty());  // not typed: it shows the lines' total
+  EXPECT_DOUBLE_EQ(num(shownText(w.get(), "成交金额")), price);
   const qint64 before = sales();
   const QMap<QString, QString> printed = printedHead(w.get());
   EXPECT_EQ(sales(), before);
