@@ -67,7 +67,9 @@ bool TFwcheck::GridLeaveKey(QKeyEvent* event) {
     widgets::StringGrid* target = grid();
     if (!target || !focus || !content_ || !content_->isAncestorOf(focus) || !target->isVisibleTo(this) || !target->isEnabled()) return false;
     target->setFocus(Qt::TabFocusReason);
-    if (!target->currentIndex().isValid() && target->rowCount() > 1) target->setCurrent(2, 1);
+    // A grid never entered opens on the first line's first typed cell (the goods code), where a code
+    // typed or scanned takes its goods; the fixed columns take nothing.
+    if ((!target->currentIndex().isValid() || target->col() < 2) && target->rowCount() > 1 && target->colCount() > 2) target->setCurrent(2, 1);
     return true;
   }
   const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);

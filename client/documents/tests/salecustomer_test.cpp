@@ -555,6 +555,32 @@ TEST_F(SaleCustomerTest, AChangedSaleIsNotLostToAKey) {
   }
 }
 
+// Ctrl+Tab into lines never entered lands on the first line's goods code: a code typed (or scanned:
+// keys and Enter) there takes its goods, from whichever head field the clerk left.
+TEST_F(SaleCustomerTest, CtrlTabIntoNewLinesTakesTheTypedCode) {
+  for (const char* from : {"经手人", "会员卡号", "备注"}) {
+    SCOPED_TRACE(from);
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    QWidget* field = editorAfter(w.get(), from);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    widgets::StringGrid* g = w->grid();
+    EXPECT_EQ(g->col(), 2);
+    EXPECT_EQ(g->row(), 1);
+    for (QChar ch : goods[1]) QTest::keyClicks(QApplication::focusWidget(), QString(ch));  // each key where the focus is
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->cell(0, 1), goods[0]) << messages->texts().join('/').toStdString();
+    if (QString(from) == "经手人") screenPicture(w.get(), "sale-ctrl-tab-code-typed.png");
+    messages->answerButtons({ui::Button::Discard});
+  }
+}
+
 // Ctrl+Tab from every head field a clerk types into reaches the line grid.
 TEST_F(SaleCustomerTest, CtrlTabLeavesEveryHeadFieldForTheLines) {
   auto w = shown();
