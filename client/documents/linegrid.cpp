@@ -496,6 +496,8 @@ void documents::GridLines::recalcLine(widgets::StringGrid* g, int L, const QStri
 // The points of line L from its amount a and the goods' point rate; none without a member or
 // introducer, or below the discount floor e.
 void documents::GridLines::recalcLinePoints(widgets::StringGrid* g, int L, double a, double e) {
+  // A line without goods earns nothing and shows nothing: a line merely passed over is no change.
+  if (g->cell(0, L).isEmpty() && a == 0) return;
   if (g->cell(w_.PointsCol, L).isEmpty()) g->setCell(w_.PointsCol, L, QStringLiteral("0"));
   const auto pointRate = namedValue(w_.LinePointRates, g->cell(1, L));
   if (a != 0 && pointRate) g->setCell(w_.PointsCol, L, general(cut(a * number(*pointRate).value_or(0), 0) / 100));

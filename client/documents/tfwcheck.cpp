@@ -236,6 +236,16 @@ void TFwcheck::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+bool TFwcheck::holdsNothing() const {
+  if (Qmcheck.has(QStringLiteral("customerid")) && db::valueInteger(Qmcheck.value(QStringLiteral("customerid"))) != 0) return false;
+  if (!forms::builtText(builtControl(QStringLiteral("khname"))).trimmed().isEmpty()) return false;
+  for (QWidget* w : built_)
+    if (auto* g = qobject_cast<widgets::StringGrid*>(w))
+      for (int r = 1; r < g->rowCount(); ++r)
+        if (!g->cell(0, r).isEmpty()) return false;
+  return true;
+}
+
 // What the clerk typed: the head buffer, the texts of the head editors and the lines.
 QString TFwcheck::documentState() const {
   QString state = forms::recordText(Qmcheck);
@@ -256,7 +266,9 @@ QString TFwcheck::documentState() const {
 bool TFwcheck::mayClose() {
   if (DoType != QStringLiteral("添加") && DoType != QStringLiteral("修改")) return true;
   if (!Qmcheck.isOpen() || !Layout || documentState() == loadedState_) return true;
-  const ui::Button answer = ui::askSaveChanges(QStringLiteral("单据已经修改，是否保存？"), this);
+  // A document without lines or customer is not stored by a key pressed in passing: 不保存 is the default.
+  const ui::Button answer = ui::askSaveChanges(QStringLiteral("单据已经修改，是否保存？"), this,
+                                               holdsNothing() ? ui::Button::Discard : ui::Button::Save);
   if (answer == ui::Button::Discard) return true;
   if (answer != ui::Button::Save) return false;
   bool saved = false;  // as 存入草稿: a refused save keeps the window open

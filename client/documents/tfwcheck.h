@@ -120,6 +120,8 @@ class TFwcheck : public QDialog {
   int exec() override;
   // Show: settings, layout switches, the build, caption, mode page and locks.
   void FormShow();
+  // No line of goods or subjects, no customer taken or named: nothing a draft would keep.
+  bool holdsNothing() const;
   // The description the save composes from the shown head and lines (savedocument.cpp).
   QString composedDescription() const;
   // A composed description shown follows the head and lines as they change; a typed one stays.

@@ -260,6 +260,28 @@ TEST_F(SaleCustomerTest, AMemberTakenAfterTheLinesPaysHerPrice) {
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
 }
 
+// A 折扣 typed as 1 on purpose (what a walk-in gets anyway) stays 1 when a member is taken after it,
+// beside an untyped line that takes her price; posted, she pays and earns for exactly that.
+TEST_F(SaleCustomerTest, ADiscountTypedAsOneStaysForAMemberTakenLater) {
+  const double price = num(goods[2]);
+  const Figures before = figures(bo[0]);
+  auto w = shown();
+  typeStore(w.get());
+  typeLineN(w.get(), 1, "1");
+  typeLineN(w.get(), 2);
+  takeByNumber(w.get(), bo);
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "1");
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 2), "0.9");
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), price + price * 0.9);
+  const qint64 sale = post(w.get());
+  ASSERT_NE(sale, 0);
+  EXPECT_EQ(text("SELECT group_concat(printf('%g', zk), '|') FROM (SELECT zk FROM detailcheck WHERE checkid = ? ORDER BY id)", {sale}), "1|0.9");
+  EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), price + price * 0.9);
+  const Figures after = figures(bo[0]);
+  EXPECT_DOUBLE_EQ(after.xfmoney, before.xfmoney + price + price * 0.9);
+  EXPECT_DOUBLE_EQ(after.jf, before.jf + real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale}));
+}
+
 // A reopened draft charges what its lines say: 成交金额 and 实收金额 stored as the lines gave them follow
 // the lines again (a member taken, a line added); only an amount typed away from them stays. 备注 names
 // the customer shown. The screen, the printed slip, the stored head and the buyer's figures agree.
@@ -552,6 +574,46 @@ TEST_F(SaleCustomerTest, AChangedSaleIsNotLostToAKey) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(messages->texts(), QStringList());
+  }
+}
+
+// An empty sale is no change: the arrows through its lines leave nothing behind, and Esc closes without a
+// word; a sale holding only a remark is asked about, 不保存 the default, and the default stores nothing.
+TEST_F(SaleCustomerTest, AnEmptySaleIsNotStoredByAKey) {
+  const QString asked = "单据已经修改，是否保存？";
+  const qint64 before = sales();
+  {
+    auto w = shown();
+    widgets::StringGrid* g = w->grid();
+    g->setFocus();
+    QCoreApplication::processEvents();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left}) QTest::keyClick(g, k);
+    QCoreApplication::processEvents();
+    for (int r = 1; r < g->rowCount(); ++r) EXPECT_EQ(g->cell(w->PointsCol, r), "") << r;
+    messages->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList());
+  }
+  {
+    auto w = shown();
+    typeInto(editorAfter(w.get(), "备注"), "x");
+    messages->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // unanswered: the default button
+    ASSERT_EQ(messages->texts().count(asked), 1);
+    EXPECT_EQ(messages->shown().back().defaultButton, ui::Button::Discard);
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(sales(), before);
+  {  // with a line the default is still 保存
+    auto w = shown();
+    typeStore(w.get());
+    typeLineN(w.get(), 1);
+    messages->clear();
+    messages->answerButtons({ui::Button::Discard});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(messages->shown().empty());
+    EXPECT_EQ(messages->shown().back().defaultButton, ui::Button::Save);
   }
 }
 
