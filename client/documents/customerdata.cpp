@@ -17,6 +17,7 @@
 #include "common/strings.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
+#include "common/displaycut.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>
@@ -183,8 +184,11 @@ void documents::HeadFields::ShowCustomerFigures(const transport::ClientDataset& 
     for (const auto& [caption, column] : columns)
       if (caption == label->text()) {
         QWidget* next = w_.built_.at(i + 1);
-        if (auto* e = qobject_cast<QLineEdit*>(next)) e->setText(c.text(row, column));
-        else if (auto* l = qobject_cast<QLabel*>(next)) l->setText(c.text(row, column));
+        // Points and spending stored before they were kept to the cent show as the cent they stand for.
+        const bool cents = column == QLatin1String("jf") || column == QLatin1String("xfmoney");
+        const QString text = cents ? common::CutCentsOfText(c.text(row, column)) : c.text(row, column);
+        if (auto* e = qobject_cast<QLineEdit*>(next)) e->setText(text);
+        else if (auto* l = qobject_cast<QLabel*>(next)) l->setText(text);
       }
   }
 }

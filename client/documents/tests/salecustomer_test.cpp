@@ -357,6 +357,15 @@ TEST_F(SaleCustomerTest, AReopenedDraftChargesWhatItsLinesSay) {
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
 }
 
+// Points and spending stored before they were kept to the cent show as the cent they stand for.
+TEST_F(SaleCustomerTest, StoredFiguresShowToTheCent) {
+  accountSetExec("update customer set jf=? where id=?", {502.0499999999999, anna[0]});
+  auto w = shown();
+  typeStore(w.get());
+  takeByNumber(w.get(), anna);
+  EXPECT_EQ(shownText(w.get(), "积分"), "502.05");
+}
+
 // A card finds its member and never moves to another: Bo's card typed over Anna takes Bo whole; a card
 // nobody holds becomes the taken customer's where she has none and replaces hers only when the clerk
 // says so; a card another holds, left in the field without Enter, is refused at the save. Both

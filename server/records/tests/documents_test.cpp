@@ -153,6 +153,15 @@ TEST_F(DocumentsTest, ACardAnotherCustomerHoldsIsNeverWritten) {
   }
 }
 
+// A name typed between spaces is stored without them, on the sale and on the customer it makes.
+TEST_F(DocumentsTest, ASaleNameIsStoredTrimmed) {
+  const QString id = writecheckinfo("零售单录入", "添加", "0", sale("0", {{"khname", " 邱轩峰 "}}), lines(1));
+  ASSERT_NE(id, "false");
+  const qint64 h = id.toLongLong();
+  EXPECT_EQ(head(h, "khname"), "邱轩峰");
+  EXPECT_EQ(customer(head(h, "customerid").toLongLong(), "name"), "邱轩峰");
+}
+
 TEST_F(DocumentsTest, SaleNamingAMissingCustomerWritesNothing) {
   const QString before = text("SELECT group_concat(name || f_value) FROM systemset");
   EXPECT_EQ(writecheckinfo("零售单录入", "添加", "0", sale("999", {{"khname", "丙"}}), lines(2), "true"), "false");
