@@ -522,8 +522,9 @@ double documents::GridLines::entryDiscount(const transport::ClientDataset& G, co
   if (discountable == QStringLiteral("否")) return 1;
   static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
   std::optional<double> e;
-  if (number(G.text(0, QStringLiteral("lszk"))).value_or(0) > 0) e = number(G.text(0, QStringLiteral("lszk")));
-  if (const int n = int(levels.indexOf(level)); n >= 0) {
+  // The goods' own retail discounts are a retail sale's; a wholesale line has the partner's discount.
+  if (w_.WriteName == kRetail && number(G.text(0, QStringLiteral("lszk"))).value_or(0) > 0) e = number(G.text(0, QStringLiteral("lszk")));
+  if (const int n = int(levels.indexOf(level)); n >= 0 && w_.WriteName == kRetail) {
     const QString column = QStringLiteral("lszk%1").arg(n + 1);
     if (number(G.text(0, column)).value_or(0) > 0) e = number(G.text(0, column));
   }
@@ -535,7 +536,7 @@ double documents::GridLines::entryDiscount(const transport::ClientDataset& G, co
 
 void documents::GridLines::recountForCustomer(const QString& levelBefore, double discountBefore) {
   widgets::StringGrid* g = w_.grid();
-  if (w_.WriteName != kRetail || !g || !w_.DiscountCol || !w_.Layout) return;
+  if ((w_.WriteName != kRetail && w_.WriteName != kWholesale) || !g || !w_.DiscountCol || !w_.Layout) return;
   const int lastCol = w_.LastCol;
   for (int L = 1; L < g->rowCount(); ++L) {
     const QString id = g->cell(0, L), lineNo = g->cell(1, L);

@@ -130,10 +130,12 @@ bool customerStep(db::Connection& c, common::RecordRow& head, const NewCustomerN
   if (customerId == 0 && !khname.isEmpty())
     head.set(QStringLiteral("customerid"), AddRetailCustomer(c, head, names.khnumber, khname, autoNumber));
   // The head's 客户编号 is the number of the customer the sale posts on, not a number the window
-  // previewed for a new customer.
-  if (head.has(QStringLiteral("khnumber")) && head.integer(QStringLiteral("customerid")) > 0)
-    head.set(QStringLiteral("khnumber"),
-             db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {head.integer(QStringLiteral("customerid"))})));
+  // previewed for a new customer; a sale without a customer holds none.
+  if (head.has(QStringLiteral("khnumber")))
+    head.set(QStringLiteral("khnumber"), head.integer(QStringLiteral("customerid")) > 0
+                                             ? db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?",
+                                                                      {head.integer(QStringLiteral("customerid"))}))
+                                             : QString());
   return true;
 }
 

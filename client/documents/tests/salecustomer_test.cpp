@@ -50,6 +50,16 @@ class SaleCustomerTest : public SaleRecordTest {
     w->GridExit(g);
   }
   QString cell(TFwcheck* w, int col, int row) { return w->grid()->cell(col, row); }
+  // A new 批发单 with its store typed.
+  std::unique_ptr<TFwcheck> shownWholesale() {
+    auto w = std::make_unique<TFwcheck>();
+    w->WriteName = "批发单录入";
+    w->DoType = "添加";
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    typeStore(w.get());
+    return w;
+  }
   // 客户全名 typed over and left as the way says; the question's answer and the picker's row given first.
   void typeName(TFwcheck* w, const QString& name, std::optional<ui::Answer> answer, const QString& pickId, Qt::Key leave) {
     if (answer) messages->answer({*answer});
@@ -489,12 +499,7 @@ TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
   const QStringList partner = serverRow("select id, number, name from customer where class like '/批发客户%' and number<>'' order by id limit 1");
   ASSERT_EQ(partner.size(), 3);
   const auto wholesales = [this] { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '批发单'")); };
-  auto w = std::make_unique<TFwcheck>();
-  w->WriteName = "批发单录入";
-  w->DoType = "添加";
-  w->show();
-  QApplication::setActiveWindow(w.get());
-  typeStore(w.get());
+  auto w = shownWholesale();
   const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
   ASSERT_NE(item, nullptr);
   auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
@@ -517,6 +522,54 @@ TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
   QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(w->Qmcheck.text("customerid"), partner[0]);
   EXPECT_EQ(name->text(), partner[2]);
+}
+
+// A wholesale line priced while one partner was taken follows the next partner taken, as a retail line
+// follows the member; a 折扣 typed stays. Posted, the sale charges what the screen shows.
+TEST_F(SaleCustomerTest, AWholesaleLineFollowsThePartnerTakenLater) {
+  const QString pick = "select id, number, name from customer where class like '/批发客户%' and number<>'' and id<>? order by id limit 1";
+  const QStringList first = serverRow(pick, {0});
+  ASSERT_EQ(first.size(), 3);
+  const QStringList second = serverRow(pick, {first[0]});
+  ASSERT_EQ(second.size(), 3);
+  accountSetExec("update customer set hyjb='二级会员', jf=0, ysmoney=0, Ysuplimit=0 where id=?", {first[0]});
+  accountSetExec("update customer set hyjb='', jf=0, ysmoney=0, Ysuplimit=0 where id=?", {second[0]});
+  accountSetExec("update goods set price2=? where id=?", {200, goods[0]});
+  auto w = shownWholesale();
+  const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
+  ASSERT_NE(item, nullptr);
+  auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+  ASSERT_NE(name, nullptr);
+  const auto takePartner = [&](const QStringList& partner) {
+    typeInto(name, partner[1]);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  };
+  takePartner(first);
+  typeLineN(w.get(), 1);
+  typeLineN(w.get(), 2, "0.8");
+  const QString firstRate = cell(w.get(), w->DiscountCol, 1);
+  EXPECT_LT(num(firstRate), 1);
+  takePartner(second);
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "1");
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 2), "0.8");
+  EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), 200);
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 200 + 160);
+  screenPicture(w.get(), "wholesale-partner-taken-later.png");
+  takePartner(first);
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), firstRate);
+  takePartner(second);
+  messages->clear();
+  messages->answer({true, true, true});
+  w->SpeedButton4->click();  // 审核入帐
+  const qint64 sale = w->DocId;
+  ASSERT_NE(sale, 0) << messages->texts().join('/').toStdString();
+  EXPECT_EQ(text("SELECT customerid || '|' || ifcheck FROM maincheck WHERE id = ?", {sale}), second[0] + "|true")
+      << messages->texts().join('/').toStdString();
+  EXPECT_EQ(text("SELECT group_concat(printf('%g', zk), '|') FROM (SELECT zk FROM detailcheck WHERE checkid = ? ORDER BY id)", {sale}), "1|0.8");
+  EXPECT_DOUBLE_EQ(real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale}), 360);
+  EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), 360);
 }
 
 // Esc in an open cell cancels the cell only; Esc on a changed sale asks 保存 / 不保存 / 取消 (保存 stores

@@ -162,6 +162,19 @@ TEST_F(DocumentsTest, ASaleNameIsStoredTrimmed) {
   EXPECT_EQ(customer(head(h, "customerid").toLongLong(), "name"), "邱轩峰");
 }
 
+// Drafts without a name make no customer and hold no customer number, whatever number the window
+// previewed for a new customer: two of them never share one.
+TEST_F(DocumentsTest, ASaleWithoutACustomerHoldsNoCustomerNumber) {
+  const qint64 customers = count("customer");
+  for (int i = 0; i < 2; ++i) {
+    const QString id = writecheckinfo("零售单录入", "添加", "0", sale("0", {{"khname", ""}, {"khnumber", "LS000064"}}), lines(1));
+    ASSERT_NE(id, "false");
+    EXPECT_EQ(head(id.toLongLong(), "khnumber"), "");
+    EXPECT_EQ(head(id.toLongLong(), "customerid"), "0");
+  }
+  EXPECT_EQ(count("customer"), customers);
+}
+
 TEST_F(DocumentsTest, SaleNamingAMissingCustomerWritesNothing) {
   const QString before = text("SELECT group_concat(name || f_value) FROM systemset");
   EXPECT_EQ(writecheckinfo("零售单录入", "添加", "0", sale("999", {{"khname", "丙"}}), lines(2), "true"), "false");
