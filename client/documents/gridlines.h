@@ -5,6 +5,7 @@
 #include "client/forms/entrylayout.h"
 #include "platform/transport/dataset.h"
 
+#include <QHash>
 #include <QString>
 
 class TFjpchoose;
@@ -37,7 +38,7 @@ class GridLines {
   void recountForCustomer(const QString& levelBefore, double discountBefore);
   // A cell the clerk committed: a typed 折扣 or 金额 marks its line.
   void cellTyped(widgets::StringGrid* g, int col, int row);
-  void forgetTypedLines() { typedLines_.clear(); }
+  void forgetTypedLines() { typedLines_.clear(), typedAmounts_.clear(); }
   void showVoucherTotals(widgets::StringGrid* g);
   void scannerStep(widgets::StringGrid* g, const transport::ClientDataset& goods);
   void pickGoods(widgets::StringGrid* g, const forms::LayoutItem& item, const QString& text);
@@ -64,8 +65,15 @@ class GridLines {
   // The 折扣 a retail line of these goods gets on entry for a customer of this level and discount.
   double entryDiscount(const transport::ClientDataset& goods, const QString& level, double memberDiscount, const QString& discountable) const;
 
+  // A typed 金额 that the 折扣 cut to three decimals cannot give exactly is kept while the line's
+  // quantity, price and that 折扣 stay as they were (base = quantity × price then).
+  struct TypedAmount {
+    double amount, base, discount;
+  };
+
   TFwcheck& w_;
   QStringList typedLines_;  // line numbers whose 折扣 or 金额 the clerk typed
+  QHash<QString, TypedAmount> typedAmounts_;  // by line number
   transport::ClientDataset customerPrices_;  // the customer's last prices, read once per line fill
 };
 

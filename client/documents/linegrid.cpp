@@ -459,6 +459,7 @@ void documents::GridLines::recalcLine(widgets::StringGrid* g, int L, const QStri
       if (M != 0 && discountable != QStringLiteral("否")) {
         e = cut(a / M, 3);
         g->setCell(w_.DiscountCol, L, general(e));
+        typedAmounts_.insert(g->cell(1, L), {a, M, e});
       } else if (M != 0) {
         a = M;
         e = 1;
@@ -478,6 +479,10 @@ void documents::GridLines::recalcLine(widgets::StringGrid* g, int L, const QStri
     }
   } else {
     a = e * M;
+    // The typed 金额 stands while nothing it was typed against changed: the clerk charges what she typed.
+    const auto kept = typedAmounts_.constFind(g->cell(1, L));
+    if (kept != typedAmounts_.cend() && std::abs(kept->base - M) < 1e-9 && std::abs(kept->discount - e) < 1e-9) a = kept->amount;
+    else typedAmounts_.remove(g->cell(1, L));
   }
   const double rate = read(w_.TaxRateCol);
   if (w_.AmountCol && w_.PriceCol && w_.QtyCol) g->setCell(w_.AmountCol, L, a == 0 ? QString() : w_.money().twoDecimals(general(a)));

@@ -292,6 +292,39 @@ TEST_F(SaleCustomerTest, ADiscountTypedAsOneStaysForAMemberTakenLater) {
   EXPECT_DOUBLE_EQ(after.jf, before.jf + real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale}));
 }
 
+// A typed 金额 that the 折扣 cut to three decimals cannot give (184 of 240 is 0.766…) is what the line
+// charges when it is left and when it is posted; a quantity changed afterwards counts the line again.
+TEST_F(SaleCustomerTest, ATypedAmountStandsWhenTheLineIsLeft) {
+  const double price = num(goods[2]);
+  const double typed = std::floor(price * 0.7708);
+  const double e = std::trunc(typed / price * 1000) / 1000;
+  ASSERT_NE(std::round(e * price * 100), std::round(typed * 100)) << "the goods' price gives the typed amount exactly";
+  for (bool quantityChanged : {false, true}) {
+    SCOPED_TRACE(quantityChanged ? "quantity changed afterwards" : "left as typed");
+    auto w = shown();
+    typeStore(w.get());
+    typeLineN(w.get(), 1);
+    widgets::StringGrid* g = w->grid();
+    typeInCell(g, w->AmountCol, 1, QString::number(typed), Qt::Key_Return);
+    QTest::keyClick(g, Qt::Key_Left);
+    QTest::keyClick(g, Qt::Key_Left);
+    w->GridExit(g);
+    EXPECT_DOUBLE_EQ(num(cell(w.get(), w->DiscountCol, 1)), e);
+    if (quantityChanged) {
+      typeInCell(g, w->QtyCol, 1, "2", Qt::Key_Return);
+      w->GridExit(g);
+    }
+    const double charged = quantityChanged ? std::trunc(e * price * 2 * 100 + 1e-6) / 100 : typed;
+    EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), charged);
+    EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), charged);
+    const qint64 sale = post(w.get());
+    if (!sale) continue;
+    EXPECT_DOUBLE_EQ(real("SELECT je FROM detailcheck WHERE checkid = ?", {sale}), charged);
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), charged);
+  }
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
 // A reopened draft charges what its lines say: 成交金额 and 实收金额 stored as the lines gave them follow
 // the lines again (a member taken, a line added); only an amount typed away from them stays. 备注 names
 // the customer shown. The screen, the printed slip, the stored head and the buyer's figures agree.
