@@ -324,6 +324,7 @@ bool HeadFields::takePartnerBySpelling(const forms::LayoutItem& item, QWidget* s
     openDiscountSettings();
     ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
   }
+  w_.lines().recountForCustomer(w_.MemberLevel, w_.MemberDiscount);  // another partner's tracked prices
   w_.focusNext();
   return true;
 }
@@ -485,6 +486,7 @@ bool documents::HeadFields::takeCustomerByNumber(const forms::LayoutItem& item, 
   showSiblingFields(item, c, 0);
   if (kSaleKinds.contains(w_.WriteName) && kCustomerKinds.contains(item.xzname))
     ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+  w_.lines().recountForCustomer(w_.MemberLevel, w_.MemberDiscount);  // another partner's tracked prices
   w_.focusNext();
   return true;
 }
@@ -558,6 +560,7 @@ bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWid
       if (i.ord == item.ord) i.xzparam = picker.ChooseParam;
   }
   w_.Qmcheck.setValue(parts.at(1), R.value(0, parts.at(2)));
+  if (parts.at(1) == QLatin1String("customerid")) w_.lines().recountForCustomer(w_.MemberLevel, w_.MemberDiscount);
   setTextOf(editor, R.text(0, parts.at(0)));
   showSiblingFields(item, R, 0);
   // On from the field itself, also when its button was clicked while the focus stood elsewhere.

@@ -211,6 +211,7 @@ void TFwcheck::FormShow() {
   openSettings(ClientDataSet2, QStringLiteral("打折配置"));
   PointsDiscountFloor = db::parseNumber(setting(ClientDataSet2, QStringLiteral("积分变为零的条件：折扣小于")).value_or(QString()).trimmed()).value_or(0);
   BuildLayout();
+  lines().pricedForPartner(Qmcheck.has(QStringLiteral("customerid")) ? db::valueInteger(Qmcheck.value(QStringLiteral("customerid"))) : 0);
   if (!placed_) move(x(), (screen.height() - frameGeometry().height()) / 2 + screen.top());
   placed_ = true;
   showing().showCaption(view);

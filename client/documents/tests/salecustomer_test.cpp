@@ -50,14 +50,15 @@ class SaleCustomerTest : public SaleRecordTest {
     w->GridExit(g);
   }
   QString cell(TFwcheck* w, int col, int row) { return w->grid()->cell(col, row); }
-  // A new 批发单 with its store typed.
-  std::unique_ptr<TFwcheck> shownWholesale() {
+  // A new 批发单 (or another partner's sale) with its store typed.
+  std::unique_ptr<TFwcheck> shownWholesale(const QString& kind = "批发单录入", const QString& storeCaption = "出货仓库",
+                                           const QString& storeColumn = "chstoreid") {
     auto w = std::make_unique<TFwcheck>();
-    w->WriteName = "批发单录入";
+    w->WriteName = kind;
     w->DoType = "添加";
     w->show();
     QApplication::setActiveWindow(w.get());
-    typeStore(w.get());
+    typeStore(w.get(), storeCaption, storeColumn);
     return w;
   }
   // 客户全名 typed over and left as the way says; the question's answer and the picker's row given first.
@@ -603,6 +604,75 @@ TEST_F(SaleCustomerTest, AWholesaleLineFollowsThePartnerTakenLater) {
   EXPECT_EQ(text("SELECT group_concat(printf('%g', zk), '|') FROM (SELECT zk FROM detailcheck WHERE checkid = ? ORDER BY id)", {sale}), "1|0.8");
   EXPECT_DOUBLE_EQ(real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale}), 360);
   EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), 360);
+}
+
+// The partner's tracked 折扣 follows the partner taken later, in a 批发单 and a 销售退货单 alike (the
+// layout's 批发价 default stands over the tracked price); a line whose 折扣 was typed keeps it. Posted, the document charges what the screen shows.
+TEST_F(SaleCustomerTest, ALineFollowsTheTrackedDiscountOfThePartnerTakenLater) {
+  const QString pick = "select id, number, name from customer where class like '/批发客户%' and number<>'' and id<>? order by id limit 1";
+  const QStringList first = serverRow(pick, {0});
+  ASSERT_EQ(first.size(), 3);
+  const QStringList second = serverRow(pick, {first[0]});
+  ASSERT_EQ(second.size(), 3);
+  accountSetExec("update goods set price2=? where id=?", {200, goods[0]});
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "其它配置", "启用客户价格跟踪", "true");
+    t.commit();
+  }
+  struct Kind {
+    const char *name, *storeCaption, *storeColumn, *djtype;
+  };
+  for (const Kind& kind : {Kind{"批发单录入", "出货仓库", "chstoreid", "批发单"}, Kind{"销售退货单录入", "入库仓库", "jhstoreid", "销售退货单"}}) {
+    SCOPED_TRACE(kind.name);
+    accountSetExec("update customer set hyjb='', jf=0, ysmoney=0, Ysuplimit=0 where id in (?, ?)", {first[0], second[0]});
+    {
+      db::Transaction t(*books);
+      books->exec("DELETE FROM customergoods WHERE goodsid = ?", {goods[0]});
+      books->exec("INSERT INTO customergoods (id, customerid, goodsid, price, zk) VALUES (?, ?, ?, 150, 0.9)",
+                  {common::NextId(*books, "customergoods"), first[0].toLongLong(), goods[0].toLongLong()});
+      t.commit();
+    }
+    auto w = shownWholesale(kind.name, kind.storeCaption, kind.storeColumn);
+    const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
+    ASSERT_NE(item, nullptr);
+    auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+    ASSERT_NE(name, nullptr);
+    const auto takePartner = [&](const QStringList& partner) {
+      typeInto(name, partner[1]);
+      QTest::keyClick(name, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+    };
+    const auto shownLine = [&](int row) -> QString {
+      return cell(w.get(), w->PriceCol, row) + "|" + cell(w.get(), w->DiscountCol, row) + "|" + cell(w.get(), w->AmountCol, row);
+    };
+    takePartner(first);
+    typeLineN(w.get(), 1);
+    typeLineN(w.get(), 2, "0.8");
+    EXPECT_EQ(shownLine(1).toStdString(), "200|0.9|180");
+    EXPECT_EQ(shownLine(2).toStdString(), "200|0.8|160");
+    takePartner(second);
+    EXPECT_EQ(shownLine(1).toStdString(), "200|1|200");
+    EXPECT_EQ(shownLine(2).toStdString(), "200|0.8|160");
+    EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 200 + 160);
+    takePartner(first);
+    EXPECT_EQ(shownLine(1).toStdString(), "200|0.9|180");
+    takePartner(second);
+    screenPicture(w.get(), QStringLiteral("%1-partner-taken-later.png").arg(kind.djtype));
+    messages->clear();
+    messages->answer({true, true, true});
+    w->SpeedButton4->click();  // 审核入帐
+    const qint64 doc = w->DocId;
+    ASSERT_NE(doc, 0) << messages->texts().join('/').toStdString();
+    EXPECT_EQ(text("SELECT customerid || '|' || ifcheck || '|' || djtype FROM maincheck WHERE id = ?", {doc}),
+              second[0] + "|true|" + kind.djtype)
+        << messages->texts().join('/').toStdString();
+    EXPECT_EQ(text("SELECT group_concat(printf('%g/%g/%g', price, zk, abs(je)), '|') FROM (SELECT price, zk, je FROM detailcheck WHERE checkid = ? ORDER BY id)", {doc})
+                  .toStdString(),
+              "200/1/200|200/0.8/160");
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {doc}), 360);
+  }
 }
 
 // Esc in an open cell cancels the cell only; Esc on a changed sale asks 保存 / 不保存 / 取消 (保存 stores
