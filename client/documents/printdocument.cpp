@@ -559,7 +559,7 @@ documents::DocumentPosting::AfterPrint documents::DocumentPosting::postForPrint(
       quiet = true;
   }
   if (reply != QLatin1String("true")) {
-    if (!quiet) ui::information(reply, &w_);
+    if (!quiet) ui::information(refusalAsShown(reply), &w_);
     w_.ClearBuilt();
     w_.DoType = QStringLiteral("修改");
     w_.FormShow();
