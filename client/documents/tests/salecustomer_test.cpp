@@ -61,6 +61,21 @@ class SaleCustomerTest : public SaleRecordTest {
     typeStore(w.get(), storeCaption, storeColumn);
     return w;
   }
+  // A wholesale partner (id, number, name) other than the one given.
+  QStringList partnerOtherThan(const QString& id) {
+    return serverRow("select id, number, name from customer where class like '/批发客户%' and number<>'' and id<>? order by id limit 1", {id});
+  }
+  // The partner taken by her code typed into 客户全名 and Enter.
+  static void takePartner(TFwcheck* w, const QStringList& partner) {
+    const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
+    ASSERT_NE(item, nullptr);
+    auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+    ASSERT_NE(name, nullptr);
+    typeInto(name, partner[1]);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  }
   // 客户全名 typed over and left as the way says; the question's answer and the picker's row given first.
   void typeName(TFwcheck* w, const QString& name, std::optional<ui::Answer> answer, const QString& pickId, Qt::Key leave) {
     if (answer) messages->answer({*answer});
@@ -561,39 +576,28 @@ TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
 // A wholesale line priced while one partner was taken follows the next partner taken, as a retail line
 // follows the member; a 折扣 typed stays. Posted, the sale charges what the screen shows.
 TEST_F(SaleCustomerTest, AWholesaleLineFollowsThePartnerTakenLater) {
-  const QString pick = "select id, number, name from customer where class like '/批发客户%' and number<>'' and id<>? order by id limit 1";
-  const QStringList first = serverRow(pick, {0});
+  const QStringList first = partnerOtherThan("0");
   ASSERT_EQ(first.size(), 3);
-  const QStringList second = serverRow(pick, {first[0]});
+  const QStringList second = partnerOtherThan(first[0]);
   ASSERT_EQ(second.size(), 3);
   accountSetExec("update customer set hyjb='二级会员', jf=0, ysmoney=0, Ysuplimit=0 where id=?", {first[0]});
   accountSetExec("update customer set hyjb='', jf=0, ysmoney=0, Ysuplimit=0 where id=?", {second[0]});
   accountSetExec("update goods set price2=? where id=?", {200, goods[0]});
   auto w = shownWholesale();
-  const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
-  ASSERT_NE(item, nullptr);
-  auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
-  ASSERT_NE(name, nullptr);
-  const auto takePartner = [&](const QStringList& partner) {
-    typeInto(name, partner[1]);
-    QTest::keyClick(name, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
-  };
-  takePartner(first);
+  takePartner(w.get(), first);
   typeLineN(w.get(), 1);
   typeLineN(w.get(), 2, "0.8");
   const QString firstRate = cell(w.get(), w->DiscountCol, 1);
   EXPECT_LT(num(firstRate), 1);
-  takePartner(second);
+  takePartner(w.get(), second);
   EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "1");
   EXPECT_EQ(cell(w.get(), w->DiscountCol, 2), "0.8");
   EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), 200);
   EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 200 + 160);
   screenPicture(w.get(), "wholesale-partner-taken-later.png");
-  takePartner(first);
+  takePartner(w.get(), first);
   EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), firstRate);
-  takePartner(second);
+  takePartner(w.get(), second);
   messages->clear();
   messages->answer({true, true, true});
   w->SpeedButton4->click();  // 审核入帐
@@ -609,10 +613,9 @@ TEST_F(SaleCustomerTest, AWholesaleLineFollowsThePartnerTakenLater) {
 // The partner's tracked 折扣 follows the partner taken later, in a 批发单 and a 销售退货单 alike (the
 // layout's 批发价 default stands over the tracked price); a line whose 折扣 was typed keeps it. Posted, the document charges what the screen shows.
 TEST_F(SaleCustomerTest, ALineFollowsTheTrackedDiscountOfThePartnerTakenLater) {
-  const QString pick = "select id, number, name from customer where class like '/批发客户%' and number<>'' and id<>? order by id limit 1";
-  const QStringList first = serverRow(pick, {0});
+  const QStringList first = partnerOtherThan("0");
   ASSERT_EQ(first.size(), 3);
-  const QStringList second = serverRow(pick, {first[0]});
+  const QStringList second = partnerOtherThan(first[0]);
   ASSERT_EQ(second.size(), 3);
   accountSetExec("update goods set price2=? where id=?", {200, goods[0]});
   {
@@ -634,31 +637,21 @@ TEST_F(SaleCustomerTest, ALineFollowsTheTrackedDiscountOfThePartnerTakenLater) {
       t.commit();
     }
     auto w = shownWholesale(kind.name, kind.storeCaption, kind.storeColumn);
-    const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
-    ASSERT_NE(item, nullptr);
-    auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
-    ASSERT_NE(name, nullptr);
-    const auto takePartner = [&](const QStringList& partner) {
-      typeInto(name, partner[1]);
-      QTest::keyClick(name, Qt::Key_Return);
-      QCoreApplication::processEvents();
-      ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
-    };
     const auto shownLine = [&](int row) -> QString {
       return cell(w.get(), w->PriceCol, row) + "|" + cell(w.get(), w->DiscountCol, row) + "|" + cell(w.get(), w->AmountCol, row);
     };
-    takePartner(first);
+    takePartner(w.get(), first);
     typeLineN(w.get(), 1);
     typeLineN(w.get(), 2, "0.8");
     EXPECT_EQ(shownLine(1).toStdString(), "200|0.9|180");
     EXPECT_EQ(shownLine(2).toStdString(), "200|0.8|160");
-    takePartner(second);
+    takePartner(w.get(), second);
     EXPECT_EQ(shownLine(1).toStdString(), "200|1|200");
     EXPECT_EQ(shownLine(2).toStdString(), "200|0.8|160");
     EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 200 + 160);
-    takePartner(first);
+    takePartner(w.get(), first);
     EXPECT_EQ(shownLine(1).toStdString(), "200|0.9|180");
-    takePartner(second);
+    takePartner(w.get(), second);
     screenPicture(w.get(), QStringLiteral("%1-partner-taken-later.png").arg(kind.djtype));
     messages->clear();
     messages->answer({true, true, true});
