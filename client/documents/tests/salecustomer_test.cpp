@@ -66,10 +66,12 @@ class SaleCustomerTest : public SaleRecordTest {
     return serverRow("select id, number, name from customer where class like '/批发客户%' and number<>'' and id<>? order by id limit 1", {id});
   }
   // The partner taken by her code typed into 客户全名 and Enter.
-  static void takePartner(TFwcheck* w, const QStringList& partner) {
+  static QLineEdit* partnerField(TFwcheck* w) {
     const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
-    ASSERT_NE(item, nullptr);
-    auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+    return item ? qobject_cast<QLineEdit*>(w->controlByTag(item->ord)) : nullptr;
+  }
+  static void takePartner(TFwcheck* w, const QStringList& partner) {
+    QLineEdit* name = partnerField(w);
     ASSERT_NE(name, nullptr);
     typeInto(name, partner[1]);
     QTest::keyClick(name, Qt::Key_Return);
@@ -549,13 +551,9 @@ TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
   ASSERT_EQ(partner.size(), 3);
   const auto wholesales = [this] { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '批发单'")); };
   auto w = shownWholesale();
-  const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
-  ASSERT_NE(item, nullptr);
-  auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+  QLineEdit* name = partnerField(w.get());
   ASSERT_NE(name, nullptr);
-  typeInto(name, partner[1]);
-  QTest::keyClick(name, Qt::Key_Return);
-  ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  takePartner(w.get(), partner);
   EXPECT_EQ(name->text(), partner[2]);
   typeInto(name, "无此客商");
   QTest::keyClick(name, Qt::Key_Tab);
@@ -566,7 +564,7 @@ TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
   w->SpeedButton1->click();  // 存入草稿
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(wholesales(), before);
-  EXPECT_TRUE(messages->texts().contains("请输入" + item->cfname)) << messages->texts().join('/').toStdString();
+  EXPECT_TRUE(messages->texts().contains("请输入" + w->Layout->headByEfname("name,customerid,id")->cfname)) << messages->texts().join('/').toStdString();
   typeInto(name, partner[1]);
   QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(w->Qmcheck.text("customerid"), partner[0]);
