@@ -19,6 +19,11 @@ inline const QString kNoRight = QStringLiteral("对不起，您没有此项操�
 // busy error, which the client shows in these words, and the reply of a method whose reply has room.
 inline const QString kBusy = QStringLiteral("别的用户正在修改相同的数据，请稍候再进行修改。");
 
+// The posting's refusal of a document without its sending store. The entry window names the field
+// as its own caption does (出货仓库 on the shipped layouts).
+inline const QString kShippingStore = QStringLiteral("发货仓库");
+inline QString EnterStore(const QString& field) { return QStringLiteral("请录入") + field + QStringLiteral("。"); }
+
 // StatusReply: "true" or "false". Reading is exact: "True" is not "true".
 inline QString Status(bool done) { return done ? QString(kTrue) : QString(kFalse); }
 inline bool IsTrue(const QString& reply) { return reply == kTrue; }

@@ -512,6 +512,10 @@ void TFwcheck::BuildLayout() {
     y -= 170;
   }
   documents::HeadItemsBuild(*this).buildHeadItems(x, y, false);
+  money().followStoredAmounts();
+  const QString description = Qmcheck.has(QStringLiteral("description")) ? Qmcheck.text(QStringLiteral("description")) : QString();
+  ComposedDescription = DoType == QStringLiteral("修改") && description == composedDescription() ? description : QString();
+  money().showDealToStore();
   money().showReceivedToStore();
   showing().sizeWindow(y);
   // The tab chain: the entry controls in creation order, then 设置(&Z).

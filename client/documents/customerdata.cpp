@@ -17,6 +17,7 @@
 #include "common/strings.h"
 #include "platform/db/database.h"
 #include "platform/db/numbers.h"
+#include "common/displaycut.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>
@@ -144,6 +145,7 @@ void documents::HeadFields::dropCustomer() {
   w_.MemberLevel.clear();
   w_.lines().recountForCustomer(levelBefore, before);
   w_.lines().recountPoints();
+  w_.followComposedDescription();
 }
 
 void documents::HeadFields::CopyCustomerToHead(const transport::ClientDataset& c, int row, bool full) {
@@ -182,15 +184,18 @@ void documents::HeadFields::ShowCustomerFigures(const transport::ClientDataset& 
     for (const auto& [caption, column] : columns)
       if (caption == label->text()) {
         QWidget* next = w_.built_.at(i + 1);
-        if (auto* e = qobject_cast<QLineEdit*>(next)) e->setText(c.text(row, column));
-        else if (auto* l = qobject_cast<QLabel*>(next)) l->setText(c.text(row, column));
+        // Points and spending stored before they were kept to the cent show as the cent they stand for.
+        const bool cents = column == QLatin1String("jf") || column == QLatin1String("xfmoney");
+        const QString text = cents ? common::CutCentsOfText(c.text(row, column)) : c.text(row, column);
+        if (auto* e = qobject_cast<QLineEdit*>(next)) e->setText(text);
+        else if (auto* l = qobject_cast<QLabel*>(next)) l->setText(text);
       }
   }
 }
 
 void documents::HeadFields::WarnReceivableLimit(const transport::ClientDataset& c, int row) {
   if (w_.WriteName != kWholesale) return;
-  const double balance = db::valueReal(w_.Qmcheck.value(QStringLiteral("cjmoney"))) + db::valueReal(c.value(row, QStringLiteral("ysmoney"))) -
+  const double balance = number(w_.money().dealAmountText()).value_or(0) + db::valueReal(c.value(row, QStringLiteral("ysmoney"))) -
                          db::valueReal(w_.Qmcheck.value(QStringLiteral("sfmoney")));
   const double limit = db::valueReal(c.value(row, QStringLiteral("Ysuplimit")));
   if (balance > limit && limit > 0) ui::information(QStringLiteral("请注意，此客户的应收款已经超过其应收上限了。"), &w_);

@@ -2,6 +2,8 @@
 // (postdocument.cpp).
 #pragma once
 
+#include <QString>
+
 class TFwcheck;
 
 namespace documents {
@@ -16,6 +18,8 @@ class DocumentPosting {
   enum class AfterPrint { Stop, Stay, Close };
   // The posting a print asks for: stop the print, stay or close after it.
   AfterPrint postForPrint();
+  // A piece of the posting's refusal as the clerk reads it: a field named as the window's caption.
+  QString refusalAsShown(const QString& piece) const;
 
  private:
   TFwcheck& w_;

@@ -106,6 +106,7 @@ void documents::HeadFields::takeCustomer(const transport::ClientDataset& c, int 
   openDiscountSettings();
   if (!fromNumberField || numberField)
     ComputeMemberDiscount(number(c.text(row, QStringLiteral("jf"))).value_or(0), c.text(row, QStringLiteral("hyjb")), later);
+  w_.followComposedDescription();
 }
 
 // Clerks type a member's code or name wherever the cursor stands, and a new customer named after it
@@ -323,6 +324,7 @@ bool HeadFields::takePartnerBySpelling(const forms::LayoutItem& item, QWidget* s
     openDiscountSettings();
     ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
   }
+  w_.lines().recountForCustomer(w_.MemberLevel, w_.MemberDiscount);  // another partner's tracked prices
   w_.focusNext();
   return true;
 }
@@ -339,16 +341,49 @@ bool HeadFields::takeStaffOrStoreByNumber(const forms::LayoutItem& item, QWidget
   return true;
 }
 
-// A member card takes its customer while no customer is shown yet.
+// A card finds its member: she is taken whole, replacing the customer shown. A card nobody holds
+// stays with the taken customer (cardAgrees asks before it replaces her own).
 void HeadFields::takeMemberByCard(const QString& t) {
-  QWidget* shown = nullptr;
-  for (int i = 0; i + 1 < w_.built_.size() && !shown; ++i)
-    if (auto* l = qobject_cast<QLabel*>(w_.built_[i]); l && (l->text() == QStringLiteral("客户全名") || l->text() == QStringLiteral("往来客商")))
-      shown = w_.built_[i + 1];
-  if (textOf(shown).isEmpty() && queryOne(QStringLiteral("select * from customer where hykh=?"), {t})) {
-    const transport::ClientDataset c = w_.ClientDataSet4;
-    takeCustomer(c, 0, true, false);
+  if (!queryOne(QStringLiteral("select * from customer where hykh=?"), {t})) {
+    cardAgrees();
+    return;
   }
+  const transport::ClientDataset c = w_.ClientDataSet4;
+  if (db::valueInteger(c.value(0, QStringLiteral("id"))) == db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid")))) return;
+  takeCustomer(c, 0, true, false);
+}
+
+QString HeadFields::takenCustomersCard() {
+  const qint64 taken = db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid")));
+  if (taken == 0) return QString();
+  const transport::OpenResult own = client::connection().open(1, QStringLiteral("select hykh from customer where id=?"), {taken});
+  return own.rows.isEmpty() ? QString() : db::valueText(own.rows.at(0).value(0));
+}
+
+bool HeadFields::cardAgrees() {
+  if (w_.WriteName != kRetail || !w_.Qmcheck.has(QStringLiteral("hykh"))) return true;
+  const qint64 taken = db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid")));
+  const QString card = w_.Qmcheck.text(QStringLiteral("hykh")).trimmed();
+  if (taken == 0 || card.isEmpty()) return true;
+  const transport::OpenResult holders =
+      client::connection().open(1, QStringLiteral("select id from customer where hykh=? and id<>?"), {card, taken});
+  QWidget* cardEdit = w_.builtControl(QStringLiteral("hykh"));
+  if (!holders.rows.isEmpty()) {
+    ui::information(QStringLiteral("已存在会员卡号为【") + card + QStringLiteral("】的客户。"), &w_);
+    if (cardEdit) cardEdit->setFocus();
+    return false;
+  }
+  const QString own = takenCustomersCard();
+  if (own.isEmpty() || own == card || card == approvedCard_) return true;
+  if (ui::confirm(QStringLiteral("客户【") + textOf(w_.builtControl(QStringLiteral("khname"))).trimmed() + QStringLiteral("】的会员卡号是【") + own +
+                      QStringLiteral("】，是否改为【") + card + QStringLiteral("】？"),
+                  &w_)) {
+    approvedCard_ = card;
+    return true;
+  }
+  w_.Qmcheck.setText(QStringLiteral("hykh"), own);
+  showHeadColumn(QStringLiteral("hykh"));
+  return true;
 }
 
 // The introducer's card: the introducer is named and, where the settings allow, brings a discount.
@@ -451,6 +486,7 @@ bool documents::HeadFields::takeCustomerByNumber(const forms::LayoutItem& item, 
   showSiblingFields(item, c, 0);
   if (kSaleKinds.contains(w_.WriteName) && kCustomerKinds.contains(item.xzname))
     ComputeMemberDiscount(number(c.text(0, QStringLiteral("jf"))).value_or(0), c.text(0, QStringLiteral("hyjb")));
+  w_.lines().recountForCustomer(w_.MemberLevel, w_.MemberDiscount);  // another partner's tracked prices
   w_.focusNext();
   return true;
 }
@@ -524,6 +560,7 @@ bool documents::HeadFields::pickLookupRecord(const forms::LayoutItem& item, QWid
       if (i.ord == item.ord) i.xzparam = picker.ChooseParam;
   }
   w_.Qmcheck.setValue(parts.at(1), R.value(0, parts.at(2)));
+  if (parts.at(1) == QLatin1String("customerid")) w_.lines().recountForCustomer(w_.MemberLevel, w_.MemberDiscount);
   setTextOf(editor, R.text(0, parts.at(0)));
   showSiblingFields(item, R, 0);
   // On from the field itself, also when its button was clicked while the focus stood elsewhere.

@@ -55,7 +55,7 @@ class HeadFields {
   SameName askSameNameCustomer(const QString& name);
   bool sameNameDeclined(const QString& name) const { return !name.isEmpty() && name == declinedName_; }
   // A new document: no name has been answered yet.
-  void forgetSameNameAnswers() { declinedName_.clear(), askedName_.clear(); }
+  void forgetSameNameAnswers() { declinedName_.clear(), askedName_.clear(), approvedCard_.clear(); }
   void openDiscountSettings();
   bool introducerDiscountOn();
 
@@ -71,6 +71,10 @@ class HeadFields {
   bool keepsTypedHeadText(const forms::LayoutItem& item) const;
   // The retail sale's customer number is the taken customer's own or the new customer's; refused otherwise.
   bool customerNumberAgrees();
+  // The card the head shows against the taken customer's own: a card another customer holds is
+  // refused ("已存在会员卡号为…"), one nobody holds replaces her own only when the clerk says so (else
+  // her card is shown again). False when the card cannot be stored with her.
+  bool cardAgrees();
   // After a save: the money editors show the deal and received amounts as stored.
   void showStoredAmounts();
 
@@ -96,6 +100,8 @@ class HeadFields {
   bool takePartnerBySpelling(const forms::LayoutItem& item, QWidget* sender, const QString& typed);
   bool takeStaffOrStoreByNumber(const forms::LayoutItem& item, QWidget* sender, const QString& typed);
   void takeMemberByCard(const QString& typed);
+  // The taken customer's stored card; empty when she has none or nobody is taken.
+  QString takenCustomersCard();
   void takeIntroducerByCard(const QString& typed);
 
   TFwcheck& w_;
@@ -103,6 +109,7 @@ class HeadFields {
   QString askedName_;     // the name last asked about, whatever the answer
   bool sameNamePending_ = false;
   bool codeOrNamePending_ = false;
+  QString approvedCard_;  // the new card the clerk gave the taken customer, not asked about again
 };
 
 }  // namespace documents

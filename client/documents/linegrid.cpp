@@ -67,7 +67,9 @@ bool TFwcheck::GridLeaveKey(QKeyEvent* event) {
     widgets::StringGrid* target = grid();
     if (!target || !focus || !content_ || !content_->isAncestorOf(focus) || !target->isVisibleTo(this) || !target->isEnabled()) return false;
     target->setFocus(Qt::TabFocusReason);
-    if (!target->currentIndex().isValid() && target->rowCount() > 1) target->setCurrent(2, 1);
+    // A grid never entered opens on the first line's first typed cell (the goods code), where a code
+    // typed or scanned takes its goods; the fixed columns take nothing.
+    if ((!target->currentIndex().isValid() || target->col() < 2) && target->rowCount() > 1 && target->colCount() > 2) target->setCurrent(2, 1);
     return true;
   }
   const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
@@ -283,42 +285,70 @@ void documents::GridLines::FillLineFromGoods(widgets::StringGrid* g, const trans
   if (kind == QStringLiteral("进货单录入") && w_.RetailPriceCol && variant != 'S') g->setCell(w_.RetailPriceCol, r, t("lsprice"));
   memberLevelDiscount(g, G, gi, r);
   if (w_.PriceCol) {
-    auto price = [&](const QString& text) { g->setCell(w_.PriceCol, r, text); };
-    if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && w_.FillLastPurchasePrice) price(t("jhprice"));
-    if (kind == QStringLiteral("商品调价单录入") && notZero(t("jhprice"))) price(t("jhprice"));
-    const bool retailKinds = kind == kRetail || kind == QStringLiteral("零售订单录入");
-    if (retailKinds && notZero(t("lsprice"))) price(t("lsprice"));
-    const forms::LayoutItem* priceItem = w_.Layout->lineByEfname(QStringLiteral("price"));
-    const QString def = priceItem ? priceItem->def : QString();
-    if (variant == 'S' && retailKinds) {
-      if (def == QStringLiteral("售价3")) price(t("price3"));
-      if (def == QStringLiteral("售价4")) price(t("price4"));
-    }
-    if (kWholesalePriceKinds.contains(kind) && notZero(t("price2"))) price(t("price2"));
-    if (kind == QStringLiteral("变价调拨单录入") && notZero(t("dbprice"))) price(t("dbprice"));
-    if (kind == QStringLiteral("报溢单录入") || kind == QStringLiteral("报损单录入")) {
-      auto s = stockOf(kind == QStringLiteral("报溢单录入") ? QStringLiteral("jhstoreid") : QStringLiteral("chstoreid"));
-      const double count = s ? number(s->text(0, QStringLiteral("kcnumber"))).value_or(0) : 0;
-      price(count != 0 ? general(cut(number(s->text(0, QStringLiteral("kcmoney"))).value_or(0) / count, 2)) : t("jhprice"));
-    }
     const qint64 customer = w_.Qmcheck.value(QStringLiteral("customerid")).toLongLong();
-    if (kWholesalePriceKinds.contains(kind) && w_.TrackCustomerPrices && customer != 0) {
-      transport::ClientDataset own;
-      const transport::ClientDataset* rows = &customerPrices_;
-      if (variant == 'T') {
-        own.open(client::connection(), 3, QStringLiteral("select * from customergoods where goodsid=? and customerid=?"), {G.value(gi, QStringLiteral("id")), customer});
-        rows = &own;
-      }
-      customerPrice(g, G, gi, r, *rows);
+    transport::ClientDataset own;
+    const transport::ClientDataset* tracked = nullptr;
+    if (tracksPartnerPrices() && customer != 0) {
+      tracked = &customerPrices_;
+      if (variant == 'T') own = partnerPrices(G.value(gi, QStringLiteral("id")), customer), tracked = &own;
     }
-    if (variant != 'S') {
-      static const QList<std::pair<const char*, const char*>> defaults = {{"零售价", "lsprice"}, {"批发价", "price2"}, {"调拨价", "dbprice"},
-                                                                          {"最近进价", "jhprice"}, {"售价3", "price3"}, {"售价4", "price4"}};
-      for (const auto& [name, column] : defaults)
-        if (def == QString::fromUtf8(name)) price(t(column));
-    }
+    if (const auto p = entryPrice(G, gi, variant, tracked)) g->setCell(w_.PriceCol, r, *p);
+    if (const auto zk = tracked ? trackedDiscount(*tracked, G.text(gi, QStringLiteral("id"))) : std::nullopt; zk && w_.DiscountCol)
+      g->setCell(w_.DiscountCol, r, *zk);
   }
   lookupColumns(g, G, gi, r, variant != 'T' && !pickerParam.isEmpty(), pickerParam);
+}
+
+// The price a line of these goods gets on entry; tracked: the partner's last prices, where they count.
+std::optional<QString> documents::GridLines::entryPrice(const transport::ClientDataset& G, int gi, char variant,
+                                                        const transport::ClientDataset* tracked) const {
+  const QString kind = w_.WriteName;
+  auto t = [&](const char* column) { return G.text(gi, QString::fromUtf8(column)); };
+  std::optional<QString> shown;
+  auto price = [&](const QString& text) { shown = text; };
+  if (kPurchaseKinds.contains(kind) && notZero(t("jhprice")) && w_.FillLastPurchasePrice) price(t("jhprice"));
+  if (kind == QStringLiteral("商品调价单录入") && notZero(t("jhprice"))) price(t("jhprice"));
+  const bool retailKinds = kind == kRetail || kind == QStringLiteral("零售订单录入");
+  if (retailKinds && notZero(t("lsprice"))) price(t("lsprice"));
+  const forms::LayoutItem* priceItem = w_.Layout->lineByEfname(QStringLiteral("price"));
+  const QString def = priceItem ? priceItem->def : QString();
+  if (variant == 'S' && retailKinds) {
+    if (def == QStringLiteral("售价3")) price(t("price3"));
+    if (def == QStringLiteral("售价4")) price(t("price4"));
+  }
+  if (kWholesalePriceKinds.contains(kind) && notZero(t("price2"))) price(t("price2"));
+  if (kind == QStringLiteral("变价调拨单录入") && notZero(t("dbprice"))) price(t("dbprice"));
+  if (kind == QStringLiteral("报溢单录入") || kind == QStringLiteral("报损单录入")) {
+    transport::ClientDataset s;
+    s.open(client::connection(), 3, QStringLiteral("select * from storegoods where goodsid=? and storeid=?"),
+           {G.value(gi, QStringLiteral("id")), w_.Qmcheck.value(kind == QStringLiteral("报溢单录入") ? QStringLiteral("jhstoreid") : QStringLiteral("chstoreid")).toLongLong()});
+    const double count = s.rowCount() > 0 ? number(s.text(0, QStringLiteral("kcnumber"))).value_or(0) : 0;
+    price(count != 0 ? general(cut(number(s.text(0, QStringLiteral("kcmoney"))).value_or(0) / count, 2)) : t("jhprice"));
+  }
+  if (tracked)
+    if (const int k = trackedRow(*tracked, G.text(gi, QStringLiteral("id"))); k >= 0) price(tracked->text(k, QStringLiteral("price")));
+  if (variant != 'S') {
+    static const QList<std::pair<const char*, const char*>> defaults = {{"零售价", "lsprice"}, {"批发价", "price2"}, {"调拨价", "dbprice"},
+                                                                        {"最近进价", "jhprice"}, {"售价3", "price3"}, {"售价4", "price4"}};
+    for (const auto& [name, column] : defaults)
+      if (def == QString::fromUtf8(name)) price(t(column));
+  }
+  return shown;
+}
+
+bool documents::GridLines::tracksPartnerPrices() const { return kWholesalePriceKinds.contains(w_.WriteName) && w_.TrackCustomerPrices; }
+
+transport::ClientDataset documents::GridLines::partnerPrices(const QVariant& goods, qint64 partner) const {
+  transport::ClientDataset rows;
+  if (partner != 0)
+    rows.open(client::connection(), 3, QStringLiteral("select * from customergoods where goodsid=? and customerid=?"), {goods, partner});
+  return rows;
+}
+
+int documents::GridLines::trackedRow(const transport::ClientDataset& rows, const QString& goods) {
+  for (int k = 0; k < rows.rowCount(); ++k)
+    if (rows.text(k, QStringLiteral("goodsid")) == goods) return k;
+  return -1;
 }
 
 // The pieces below are shared with the batch lens choice, which takes its prices elsewhere.
@@ -346,14 +376,17 @@ void documents::GridLines::memberLevelDiscount(widgets::StringGrid* g, const tra
 
 void documents::GridLines::customerPrice(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r,
                              const transport::ClientDataset& rows) {
-  if (!w_.PriceCol) return;
-  const QString id = G.text(gi, QStringLiteral("id"));
-  for (int k = 0; k < rows.rowCount(); ++k) {
-    if (rows.text(k, QStringLiteral("goodsid")) != id) continue;
-    g->setCell(w_.PriceCol, r, rows.text(k, QStringLiteral("price")));
-    if (number(rows.text(k, QStringLiteral("zk"))).value_or(0) != 0 && w_.DiscountCol) g->setCell(w_.DiscountCol, r, rows.text(k, QStringLiteral("zk")));
-    return;
-  }
+  const QString goods = G.text(gi, QStringLiteral("id"));
+  const int k = trackedRow(rows, goods);
+  if (!w_.PriceCol || k < 0) return;
+  g->setCell(w_.PriceCol, r, rows.text(k, QStringLiteral("price")));
+  if (const auto zk = trackedDiscount(rows, goods); zk && w_.DiscountCol) g->setCell(w_.DiscountCol, r, *zk);
+}
+
+std::optional<QString> documents::GridLines::trackedDiscount(const transport::ClientDataset& rows, const QString& goods) {
+  const int k = trackedRow(rows, goods);
+  if (k < 0 || number(rows.text(k, QStringLiteral("zk"))).value_or(0) == 0) return std::nullopt;
+  return rows.text(k, QStringLiteral("zk"));
 }
 
 void documents::GridLines::lookupColumns(widgets::StringGrid* g, const transport::ClientDataset& G, int gi, int r, bool moveOn,
@@ -457,6 +490,7 @@ void documents::GridLines::recalcLine(widgets::StringGrid* g, int L, const QStri
       if (M != 0 && discountable != QStringLiteral("否")) {
         e = cut(a / M, 3);
         g->setCell(w_.DiscountCol, L, general(e));
+        typedAmounts_.insert(g->cell(1, L), {a, M, e});
       } else if (M != 0) {
         a = M;
         e = 1;
@@ -476,6 +510,10 @@ void documents::GridLines::recalcLine(widgets::StringGrid* g, int L, const QStri
     }
   } else {
     a = e * M;
+    // The typed 金额 stands while nothing it was typed against changed: the clerk charges what she typed.
+    const auto kept = typedAmounts_.constFind(g->cell(1, L));
+    if (kept != typedAmounts_.cend() && std::abs(kept->base - M) < 1e-9 && std::abs(kept->discount - e) < 1e-9) a = kept->amount;
+    else typedAmounts_.remove(g->cell(1, L));
   }
   const double rate = read(w_.TaxRateCol);
   if (w_.AmountCol && w_.PriceCol && w_.QtyCol) g->setCell(w_.AmountCol, L, a == 0 ? QString() : w_.money().twoDecimals(general(a)));
@@ -494,6 +532,8 @@ void documents::GridLines::recalcLine(widgets::StringGrid* g, int L, const QStri
 // The points of line L from its amount a and the goods' point rate; none without a member or
 // introducer, or below the discount floor e.
 void documents::GridLines::recalcLinePoints(widgets::StringGrid* g, int L, double a, double e) {
+  // A line without goods earns nothing and shows nothing: a line merely passed over is no change.
+  if (g->cell(0, L).isEmpty() && a == 0) return;
   if (g->cell(w_.PointsCol, L).isEmpty()) g->setCell(w_.PointsCol, L, QStringLiteral("0"));
   const auto pointRate = namedValue(w_.LinePointRates, g->cell(1, L));
   if (a != 0 && pointRate) g->setCell(w_.PointsCol, L, general(cut(a * number(*pointRate).value_or(0), 0) / 100));
@@ -518,20 +558,26 @@ double documents::GridLines::entryDiscount(const transport::ClientDataset& G, co
   if (discountable == QStringLiteral("否")) return 1;
   static const QStringList levels = {"一级会员", "二级会员", "三级会员", "四级会员", "五级会员", "六级会员", "七级会员"};
   std::optional<double> e;
-  if (number(G.text(0, QStringLiteral("lszk"))).value_or(0) > 0) e = number(G.text(0, QStringLiteral("lszk")));
-  if (const int n = int(levels.indexOf(level)); n >= 0) {
+  // The goods' own retail discounts are a retail sale's; a wholesale line has the partner's discount.
+  if (w_.WriteName == kRetail && number(G.text(0, QStringLiteral("lszk"))).value_or(0) > 0) e = number(G.text(0, QStringLiteral("lszk")));
+  if (const int n = int(levels.indexOf(level)); n >= 0 && w_.WriteName == kRetail) {
     const QString column = QStringLiteral("lszk%1").arg(n + 1);
     if (number(G.text(0, column)).value_or(0) > 0) e = number(G.text(0, column));
   }
   if (!e && memberDiscount != 0 && discountable == QStringLiteral("是")) e = memberDiscount;
   const forms::LayoutItem* disc = w_.Layout->lineByCaption(QStringLiteral("折扣"));
-  if (!e && disc && !disc->def.isEmpty() && discountable == QStringLiteral("是")) e = number(disc->def);
+  const bool ownDiscountable = w_.WriteName == kRetail || w_.WriteName == kWholesale;
+  if (!e && disc && !disc->def.isEmpty() && (discountable == QStringLiteral("是") || !ownDiscountable)) e = number(disc->def);
   return e.value_or(1);
 }
 
 void documents::GridLines::recountForCustomer(const QString& levelBefore, double discountBefore) {
   widgets::StringGrid* g = w_.grid();
-  if (w_.WriteName != kRetail || !g || !w_.DiscountCol || !w_.Layout) return;
+  const qint64 partner = w_.Qmcheck.has(QStringLiteral("customerid")) ? db::valueInteger(w_.Qmcheck.value(QStringLiteral("customerid"))) : 0;
+  const qint64 partnerBefore = std::exchange(pricedFor_, partner);
+  const bool tracking = tracksPartnerPrices() && partner != partnerBefore;
+  const bool discounting = w_.WriteName == kRetail || w_.WriteName == kWholesale;
+  if ((!discounting && !tracking) || !g || !w_.DiscountCol || !w_.Layout) return;
   const int lastCol = w_.LastCol;
   for (int L = 1; L < g->rowCount(); ++L) {
     const QString id = g->cell(0, L), lineNo = g->cell(1, L);
@@ -540,9 +586,22 @@ void documents::GridLines::recountForCustomer(const QString& levelBefore, double
     G.open(client::connection(), 3, QStringLiteral("select * from goods where id=?"), {id});
     if (G.rowCount() != 1) continue;
     const QString discountable = namedValue(w_.LineDiscountable, lineNo).value_or(QString());
+    // What the line got on entry for the partner before, and gets for the one taken now: her last
+    // price and 折扣 where prices are tracked, else the member discount.
+    const transport::ClientDataset before = tracking ? partnerPrices(id, partnerBefore) : transport::ClientDataset();
+    const transport::ClientDataset now = tracking ? partnerPrices(id, partner) : transport::ClientDataset();
+    const auto rate = [&](const transport::ClientDataset& rows, const QString& level, double discount) {
+      const auto zk = trackedDiscount(rows, id);
+      return zk ? number(*zk).value_or(1) : entryDiscount(G, level, discount, discountable);
+    };
     const QString shown = g->cell(w_.DiscountCol, L);
-    if (!shown.isEmpty() && std::abs(number(shown).value_or(-1) - entryDiscount(G, levelBefore, discountBefore, discountable)) > 1e-9) continue;
-    g->setCell(w_.DiscountCol, L, general(entryDiscount(G, w_.MemberLevel, w_.MemberDiscount, discountable)));
+    if (!shown.isEmpty() && std::abs(number(shown).value_or(-1) - rate(before, levelBefore, discountBefore)) > 1e-9) continue;
+    if (tracking && w_.PriceCol) {
+      const auto priceBefore = entryPrice(G, 0, 'K', &before), priceNow = entryPrice(G, 0, 'K', &now);
+      if (std::abs(number(g->cell(w_.PriceCol, L)).value_or(0) - number(priceBefore.value_or(QString())).value_or(0)) > 1e-9) continue;
+      if (priceNow) g->setCell(w_.PriceCol, L, *priceNow);
+    }
+    g->setCell(w_.DiscountCol, L, general(rate(now, w_.MemberLevel, w_.MemberDiscount)));
     // Counted as a line left from its 折扣: the amount follows the discount, the points the amount.
     w_.LastCol = w_.DiscountCol;
     recalcLine(g, L, discountable);

@@ -50,15 +50,48 @@ bool documents::MoneyFields::receivedFollowsDeal() const {
          (!head.has(QStringLiteral("skmoney")) || head.text(QStringLiteral("skmoney")).isEmpty());
 }
 
+QLineEdit* documents::MoneyFields::editorOf(const QString& column) const {
+  const forms::LayoutItem* item = w_.Layout ? w_.Layout->headByEfname(column) : nullptr;
+  return item ? qobject_cast<QLineEdit*>(w_.controlByTag(item->ord)) : nullptr;
+}
+
 void documents::MoneyFields::showReceivedToStore() {
   if (w_.DoType == QStringLiteral("查看") || !w_.Layout || !w_.Qmcheck.has(QStringLiteral("skmoney"))) return;
-  const forms::LayoutItem* item = w_.Layout->headByEfname(QStringLiteral("sfmoney"));
-  auto* e = item ? qobject_cast<QLineEdit*>(w_.controlByTag(item->ord)) : nullptr;
+  QLineEdit* e = editorOf(QStringLiteral("sfmoney"));
   if (!e) return;
   // Shown only: the save works the amount out again from 收款 and 找零 as they are then.
   const QString stored = amountToStore(QStringLiteral("sfmoney"));
   const QString shown = stored.isEmpty() ? stored : twoDecimals(stored);
   if (e->text() != shown) e->setText(shown);
+}
+
+void documents::MoneyFields::showDealToStore() {
+  if (w_.DoType == QStringLiteral("查看") || !w_.Qmcheck.has(QStringLiteral("cjmoney")) || !w_.Qmcheck.text(QStringLiteral("cjmoney")).isEmpty())
+    return;
+  QLineEdit* e = editorOf(QStringLiteral("cjmoney"));
+  if (!e) return;
+  // Shown only: the buffer stays empty, so the amount keeps following the lines until it is typed.
+  const QString shown = twoDecimals(dealAmountText());
+  if (e->text() != shown) e->setText(shown);
+}
+
+void documents::MoneyFields::followStoredAmounts() {
+  forms::RecordBuffer& head = w_.Qmcheck;
+  if (w_.DoType != QStringLiteral("修改") || !head.has(QStringLiteral("cjmoney")) || !editorOf(QStringLiteral("cjmoney"))) return;
+  auto* total = qobject_cast<QLabel*>(w_.builtControl(QStringLiteral("hjmoney")));
+  if (!total) return;
+  const auto cents = [](const QString& text) { return qRound64(number(text).value_or(0) * 100); };
+  const QString deal = head.text(QStringLiteral("cjmoney"));
+  const auto untype = [&](const QString& column) {
+    head.setText(column, QString());
+    if (QLineEdit* e = editorOf(column)) e->clear();
+  };
+  if (w_.WriteName == kRetail && head.has(QStringLiteral("sfmoney")) && cents(head.text(QStringLiteral("sfmoney"))) == cents(deal) &&
+      (!head.has(QStringLiteral("skmoney")) || cents(head.text(QStringLiteral("skmoney"))) == 0)) {
+    untype(QStringLiteral("sfmoney"));
+    if (head.has(QStringLiteral("skmoney"))) untype(QStringLiteral("skmoney"));
+  }
+  if (cents(deal) == cents(total->text())) untype(QStringLiteral("cjmoney"));
 }
 
 QString documents::MoneyFields::headColumnOf(const QWidget* editor) const {
@@ -86,7 +119,10 @@ void TFwcheck::TotalsOfGrid(widgets::StringGrid* g) {
   }
   if (auto* l = qobject_cast<QLabel*>(builtControl(second ? QStringLiteral("hjnumber1") : QStringLiteral("hjnumber"))))
     l->setText(shown(qty));
-  if (!second && money().receivedFollowsDeal()) money().showReceivedToStore();
+  if (second) return;
+  followComposedDescription();
+  money().showDealToStore();
+  if (money().receivedFollowsDeal()) money().showReceivedToStore();
 }
 
 void TFwcheck::MoneyEditEnter(QWidget* editor) {
@@ -111,8 +147,8 @@ void TFwcheck::MoneyEditEnter(QWidget* editor) {
     }
   };
   if (column == QLatin1String("cjmoney")) {
-    auto* l = qobject_cast<QLabel*>(builtControl(QStringLiteral("hjmoney")));
-    write(money().twoDecimals(l ? l->text() : QString()));
+    // Entered, the amount is not yet typed: it follows the lines until the clerk types over it.
+    money().showDealToStore();
     e->selectAll();
   } else if (column == QLatin1String("zbmoney")) {
     if (poleKind(WriteName)) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 class TFwcheck;
 
@@ -28,11 +29,18 @@ class MoneyFields {
   QString headColumnOf(const QWidget* editor) const;
   // 实收金额 shows what the save will store from 收款 and 找零, so the screen and the books agree.
   void showReceivedToStore();
+  // 成交金额 not typed shows the goods total the save will store.
+  void showDealToStore();
+  // A reopened document's amounts count as typed only where they differ from what they follow: 成交金额
+  // from the lines' total, a retail 实收金额 (no 收款 typed) from 成交金额. The others follow again.
+  void followStoredAmounts();
   void CustomerPoleDisplay(const QByteArray& bytes);
   // The cashier's "+": on to the deal amount, then to the received amount, selected.
   bool CashierKey(QKeyEvent* event);
 
  private:
+  QLineEdit* editorOf(const QString& column) const;
+
   TFwcheck& w_;
 };
 

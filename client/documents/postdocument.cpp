@@ -5,6 +5,7 @@
 #include "client/documents/tfwcheck.h"
 #include "client/session/session.h"
 #include "client/session/sms.h"
+#include "common/replies.h"
 #include "platform/transport/client.h"
 #include "platform/ui/messages.h"
 
@@ -51,9 +52,9 @@ void TFwcheck::SpeedButton4Click() {
     if (showRefusal) {
       if (WriteName == kRetail || WriteName == kWholesale) {
         for (const QString& piece : reply.split(QLatin1Char('|')))
-          if (!piece.isEmpty()) ui::information(piece, this);
+          if (!piece.isEmpty()) ui::information(posting().refusalAsShown(piece), this);
       } else {
-        ui::information(reply, this);
+        ui::information(posting().refusalAsShown(reply), this);
       }
     }
     reopenStored();
@@ -84,6 +85,13 @@ void TFwcheck::SpeedButton4Click() {
     return;
   }
   close();
+}
+
+QString documents::DocumentPosting::refusalAsShown(const QString& piece) const {
+  namespace reply = common::reply;
+  if (piece != reply::EnterStore(reply::kShippingStore) || !w_.Layout) return piece;
+  const forms::LayoutItem* store = w_.Layout->headByEfname(QStringLiteral("name,chstoreid,id"));
+  return store && !store->cfname.isEmpty() ? reply::EnterStore(store->cfname) : piece;
 }
 
 bool documents::DocumentPosting::SendAfterSale() {

@@ -227,7 +227,7 @@ void DocumentPrint::refreshHeadItems(const std::vector<db::Row>& headRows) {
       // Printed before saving, the deal and received amounts are the ones the save stores: an empty
       // deal amount is the goods total, the received amount is what was paid less the change.
       const QString column = w_.money().headColumnOf(control);
-      if (value->isEmpty() || sameText(column, QStringLiteral("sfmoney")))
+      if (value->isEmpty() || sameText(column, QStringLiteral("sfmoney")) || sameText(column, QStringLiteral("cjmoney")))
         if (const QString stored = w_.money().amountToStore(column); !stored.isEmpty()) value = w_.money().twoDecimals(stored);
     } else if (auto* c = qobject_cast<QComboBox*>(control)) value = c->currentText();
     else if (auto* m = qobject_cast<QPlainTextEdit*>(control)) {
@@ -559,7 +559,7 @@ documents::DocumentPosting::AfterPrint documents::DocumentPosting::postForPrint(
       quiet = true;
   }
   if (reply != QLatin1String("true")) {
-    if (!quiet) ui::information(reply, &w_);
+    if (!quiet) ui::information(refusalAsShown(reply), &w_);
     w_.ClearBuilt();
     w_.DoType = QStringLiteral("修改");
     w_.FormShow();

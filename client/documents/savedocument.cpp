@@ -143,7 +143,7 @@ class SaveChecks {
     if (w_.WriteName != kRetail) return true;
     return failureTold(&w_, [this] {
       w_.head().takeCustomerNamedByNumber();  // a member's code left in 客户全名 without leaving the field
-      return w_.head().customerNumberAgrees() && newRetailCustomer() && prescription();
+      return w_.head().customerNumberAgrees() && w_.head().cardAgrees() && newRetailCustomer() && prescription();
     });
   }
 
@@ -398,17 +398,26 @@ void DocumentWrite::readGrid(widgets::StringGrid* g, bool products) {
 
 // The description, when the user wrote none, from the kind's pieces.
 void DocumentWrite::composeDescription() {
-  if (!w_.Qmcheck.has(QStringLiteral("description")) || !w_.Qmcheck.text(QStringLiteral("description")).isEmpty()) return;
+  if (!w_.Qmcheck.has(QStringLiteral("description"))) return;
+  const QString stored = w_.Qmcheck.text(QStringLiteral("description"));
+  // A description the save composed earlier follows the head as it is now; a typed one stays.
+  if (!stored.isEmpty() && (w_.ComposedDescription.isEmpty() || stored != w_.ComposedDescription)) return;
+  w_.Qmcheck.setText(QStringLiteral("description"), w_.composedDescription());
+}
+
+}  // namespace documents
+
+QString TFwcheck::composedDescription() const {
   const auto editorText = [this](const char* efname) {
-    const forms::LayoutItem* item = w_.Layout->headByEfname(QLatin1String(efname));
-    return item ? textOf(w_.controlByTag(item->ord)) : QString();
+    const forms::LayoutItem* item = Layout->headByEfname(QLatin1String(efname));
+    return item ? textOf(controlByTag(item->ord)) : QString();
   };
   const auto firstLineText = [this]() {
-    widgets::StringGrid* g = qobject_cast<widgets::StringGrid*>(w_.builtControl(QStringLiteral("mystringgrid")));
+    widgets::StringGrid* g = qobject_cast<widgets::StringGrid*>(builtControl(QStringLiteral("mystringgrid")));
     QString text;
     for (const char* efname : {"name,goodsid,id", "name,subjectid,id"})
-      for (int i = 0; i < w_.Layout->lineItems.size(); ++i)
-        if (w_.Layout->lineItems.at(i).efname == QLatin1String(efname) && w_.Layout->lineItems.at(i).ifw == QLatin1String("true") && g &&
+      for (int i = 0; i < Layout->lineItems.size(); ++i)
+        if (Layout->lineItems.at(i).efname == QLatin1String(efname) && Layout->lineItems.at(i).ifw == QLatin1String("true") && g &&
             g->rowCount() > 1)
           text = g->cell(i + 2, 1);
     return text;
@@ -416,12 +425,22 @@ void DocumentWrite::composeDescription() {
   const QHash<QString, QString> texts{{"C", editorText("name,customerid,id")}, {"A", editorText("name,agentid,id")},
                                       {"SO", editorText("name,chstoreid,id")}, {"SI", editorText("name,jhstoreid,id")},
                                       {"S", editorText("name,subjectid,id")},  {"N", editorText("number,pjdid,id")},
-                                      {"G", firstLineText()},                   {"Q", textOf(w_.builtControl(QStringLiteral("hjnumber")))},
-                                      {"M", textOf(w_.builtControl(QStringLiteral("hjmoney")))}};
+                                      {"G", firstLineText()},                   {"Q", textOf(builtControl(QStringLiteral("hjnumber")))},
+                                      {"M", textOf(builtControl(QStringLiteral("hjmoney")))}};
   QString description;
-  for (const QString& piece : descriptionPieces().value(kind_)) description += texts.contains(piece) ? texts.value(piece) : piece;
-  w_.Qmcheck.setText(QStringLiteral("description"), description);
+  for (const QString& piece : descriptionPieces().value(WriteName)) description += texts.contains(piece) ? texts.value(piece) : piece;
+  return description;
 }
+
+void TFwcheck::followComposedDescription() {
+  if (ComposedDescription.isEmpty() || !Layout || Qmcheck.text(QStringLiteral("description")) != ComposedDescription) return;
+  ComposedDescription = composedDescription();
+  Qmcheck.setText(QStringLiteral("description"), ComposedDescription);
+  const forms::LayoutItem* item = Layout->headByEfname(QStringLiteral("description"));
+  if (auto* e = item ? qobject_cast<QLineEdit*>(controlByTag(item->ord)) : nullptr) e->setText(ComposedDescription);
+}
+
+namespace documents {
 
 // writecheckinfo answers the stored document's id, or "false".
 bool DocumentWrite::send() {

@@ -195,6 +195,7 @@ void TFwcheck::FormShow() {
   LinePointRates.clear();
   LineDiscountable.clear();
   lines().forgetTypedLines();
+  ComposedDescription.clear();
   head().forgetSameNameAnswers();
   showing().showKindButtons();
   showing().readSettings();
@@ -210,6 +211,7 @@ void TFwcheck::FormShow() {
   openSettings(ClientDataSet2, QStringLiteral("打折配置"));
   PointsDiscountFloor = db::parseNumber(setting(ClientDataSet2, QStringLiteral("积分变为零的条件：折扣小于")).value_or(QString()).trimmed()).value_or(0);
   BuildLayout();
+  lines().pricedForPartner(Qmcheck.has(QStringLiteral("customerid")) ? db::valueInteger(Qmcheck.value(QStringLiteral("customerid"))) : 0);
   if (!placed_) move(x(), (screen.height() - frameGeometry().height()) / 2 + screen.top());
   placed_ = true;
   showing().showCaption(view);
@@ -235,6 +237,16 @@ void TFwcheck::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+bool TFwcheck::holdsNothing() const {
+  if (Qmcheck.has(QStringLiteral("customerid")) && db::valueInteger(Qmcheck.value(QStringLiteral("customerid"))) != 0) return false;
+  if (!forms::builtText(builtControl(QStringLiteral("khname"))).trimmed().isEmpty()) return false;
+  for (QWidget* w : built_)
+    if (auto* g = qobject_cast<widgets::StringGrid*>(w))
+      for (int r = 1; r < g->rowCount(); ++r)
+        if (!g->cell(0, r).isEmpty()) return false;
+  return true;
+}
+
 // What the clerk typed: the head buffer, the texts of the head editors and the lines.
 QString TFwcheck::documentState() const {
   QString state = forms::recordText(Qmcheck);
@@ -255,7 +267,9 @@ QString TFwcheck::documentState() const {
 bool TFwcheck::mayClose() {
   if (DoType != QStringLiteral("添加") && DoType != QStringLiteral("修改")) return true;
   if (!Qmcheck.isOpen() || !Layout || documentState() == loadedState_) return true;
-  const ui::Button answer = ui::askSaveChanges(QStringLiteral("单据已经修改，是否保存？"), this);
+  // A document without lines or customer is not stored by a key pressed in passing: 不保存 is the default.
+  const ui::Button answer = ui::askSaveChanges(QStringLiteral("单据已经修改，是否保存？"), this,
+                                               holdsNothing() ? ui::Button::Discard : ui::Button::Save);
   if (answer == ui::Button::Discard) return true;
   if (answer != ui::Button::Save) return false;
   bool saved = false;  // as 存入草稿: a refused save keeps the window open

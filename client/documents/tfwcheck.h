@@ -88,6 +88,8 @@ class TFwcheck : public QDialog {
   QString HeadTable, LineTable;
   qint64 DocNumberCounter = 0, CustomerNumberCounter = 0;
   QString AutoNumberText, NewCustomerNumber, CustomerPreset;
+  // The stored description when it is the one the save composed: it is composed again at the next save.
+  QString ComposedDescription;
 
   // Grid columns found by caption; 0 when the caption does not occur.
   int QtyCol = 0, PriceCol = 0, RetailPriceCol = 0, AmountCol = 0, DebitCol = 0, StockCol = 0, PointsCol = 0,
@@ -118,6 +120,12 @@ class TFwcheck : public QDialog {
   int exec() override;
   // Show: settings, layout switches, the build, caption, mode page and locks.
   void FormShow();
+  // No line of goods or subjects, no customer taken or named: nothing a draft would keep.
+  bool holdsNothing() const;
+  // The description the save composes from the shown head and lines (savedocument.cpp).
+  QString composedDescription() const;
+  // A composed description shown follows the head and lines as they change; a typed one stays.
+  void followComposedDescription();
   // Builds the head items, the grid with its stored lines and totals, sizes the window, sets focus.
   void BuildLayout();
   // Frees every control the build created, so a rebuild can create them under the same names.

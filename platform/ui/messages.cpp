@@ -95,8 +95,8 @@ Answer confirmOrCancel(const QString& text, QWidget* parent) {
   return Answer::Cancel;
 }
 
-Button askSaveChanges(const QString& text, QWidget* parent) {
-  return messages().ask(parent, kConfirmTitle, text, {Button::Save, Button::Discard, Button::Cancel}, Button::Save);
+Button askSaveChanges(const QString& text, QWidget* parent, Button defaultButton) {
+  return messages().ask(parent, kConfirmTitle, text, {Button::Save, Button::Discard, Button::Cancel}, defaultButton);
 }
 
 Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent) {

@@ -64,8 +64,8 @@ bool confirm(const QString& text, QWidget* parent = nullptr);
 Answer confirmOrCancel(const QString& text, QWidget* parent = nullptr);
 // A Yes/No/Cancel question titled "确认" with the default button given.
 Button confirmYesNoCancel(const QString& text, Button defaultButton, QWidget* parent = nullptr);
-// A 保存 / 不保存 / 取消 question titled "确认", 保存 the default.
-Button askSaveChanges(const QString& text, QWidget* parent = nullptr);
+// A 保存 / 不保存 / 取消 question titled "确认", 保存 the default unless another is given.
+Button askSaveChanges(const QString& text, QWidget* parent = nullptr, Button defaultButton = Button::Save);
 // An OK/Cancel question titled "确认", OK the default; true for OK.
 bool confirmOkCancel(const QString& text, QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/displaycut.h"
+#include "common/replies.h"
 
 #include <QString>
 
@@ -33,7 +34,7 @@ inline QString OpeningQuestion(const QString& businessDate) {
 
 inline const QString kNegativeQuantity = QStringLiteral("数量不允许为负数。");
 inline const QString kEnterReceivingStore = QStringLiteral("请录入收货仓库。");
-inline const QString kEnterShippingStore = QStringLiteral("请录入发货仓库。");
+inline const QString kEnterShippingStore = common::reply::EnterStore(common::reply::kShippingStore);
 inline const QString kEnterPartner = QStringLiteral("请录入往来客商。");
 inline const QString kPartnerMissing = QStringLiteral("此往来客商尚未录入，请先录入再审核。");
 inline const QString kPartnerUnitMissing = QStringLiteral("此往来单位尚未录入，请先录入再审核。");

@@ -6,6 +6,7 @@
 #include "platform/db/numbers.h"
 
 #include <QStringList>
+#include <cmath>
 #include <stdexcept>
 
 namespace posting {
@@ -29,6 +30,10 @@ const QStringList& levelNames() {
   return names;
 }
 
+// Points and spending are kept to the cent: sums of binary fractions would store 502.0499999999999
+// for 502.05. The nudge takes such a sum to the cent it stands for before rounding.
+double pointsToCents(double v) { return std::round(v * 100 + (v < 0 ? -1e-6 : 1e-6)) / 100 + 0.0; }
+
 // Points, spending and purchase count of one customer move together; a missing row is skipped.
 struct Credit {
   double jf = 0, xfmoney = 0, gmcs = 0;
@@ -38,7 +43,7 @@ void creditCustomer(db::Connection& c, qint64 id, const Credit& credit) {
   auto row = c.queryOne("SELECT jf, xfmoney, gmcs FROM customer WHERE id = ?", {id});
   if (!row) return;
   c.exec("UPDATE customer SET jf = ?, xfmoney = ?, gmcs = ? WHERE id = ?",
-         {row->real("jf") + credit.jf, row->real("xfmoney") + credit.xfmoney, row->real("gmcs") + credit.gmcs, id});
+         {pointsToCents(row->real("jf") + credit.jf), pointsToCents(row->real("xfmoney") + credit.xfmoney), row->real("gmcs") + credit.gmcs, id});
   if (credit.recount) RecountMemberLevel(c, id);
 }
 
@@ -62,16 +67,17 @@ void PostSalePoints(PostingContext& ctx, double linePoints, const SalePointsSett
   if (auto bonus = common::Setting(ctx.conn, kDiscountGroup, QStringLiteral("购买次数积分率")))
     p += requiredNumber(*bonus, "购买次数积分率");
   if (settings.byAmount) p = head.real("cjmoney") * settings.amountFactor;
+  p = pointsToCents(p);
 
   const qint64 buyer = head.integer("customerid");
   const qint64 introducer = head.integer("jsrid");
   const double sf = head.real("sfmoney");
   const double r = settings.introducerShare;
-  const double share = p * r;
+  const double share = pointsToCents(p * r);
 
   // One after the other, so an introducer who is the buyer himself gains p in all.
   if (p != 0 && introducer != 0 && r != 0) creditCustomer(ctx.conn, introducer, {share, 0, 0, share > 0});
-  const double own = introducer != 0 ? p - share : p;
+  const double own = introducer != 0 ? pointsToCents(p - share) : p;
   if (common::CountsPurchase(sf, p) && buyer != 0) creditCustomer(ctx.conn, buyer, {own, sf, 1, p > 0});
 
   QVariantMap fields{{QStringLiteral("jsrjfchange"), introducer != 0 ? share : 0.0}};

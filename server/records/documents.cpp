@@ -124,14 +124,19 @@ void refuseMarkedHead(db::Connection& c, const QString& storedDescription, const
 bool customerStep(db::Connection& c, common::RecordRow& head, const NewCustomerNames& names, bool adding,
                   bool autoNumber) {
   const qint64 customerId = head.integer(QStringLiteral("customerid"));
+  // A name is stored without the spaces typed around it, on the sale and on the new customer.
+  const QString khname = names.khname.trimmed();
+  if (head.has(QStringLiteral("khname"))) head.set(QStringLiteral("khname"), head.text(QStringLiteral("khname")).trimmed());
   if (customerId > 0 && !UpdateSaleCustomer(c, head, customerId, adding)) return false;
-  if (customerId == 0 && !names.khname.isEmpty())
-    head.set(QStringLiteral("customerid"), AddRetailCustomer(c, head, names.khnumber, names.khname, autoNumber));
+  if (customerId == 0 && !khname.isEmpty())
+    head.set(QStringLiteral("customerid"), AddRetailCustomer(c, head, names.khnumber, khname, autoNumber));
   // The head's 客户编号 is the number of the customer the sale posts on, not a number the window
-  // previewed for a new customer.
-  if (head.has(QStringLiteral("khnumber")) && head.integer(QStringLiteral("customerid")) > 0)
-    head.set(QStringLiteral("khnumber"),
-             db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?", {head.integer(QStringLiteral("customerid"))})));
+  // previewed for a new customer; a sale without a customer holds none.
+  if (head.has(QStringLiteral("khnumber")))
+    head.set(QStringLiteral("khnumber"), head.integer(QStringLiteral("customerid")) > 0
+                                             ? db::valueText(c.scalar("SELECT number FROM customer WHERE id = ?",
+                                                                      {head.integer(QStringLiteral("customerid"))}))
+                                             : QString());
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "retailcustomer.h"
 
+#include "context.h"
 #include "common/autonumbers.h"
 #include "common/settings.h"
 #include "common/strings.h"
@@ -27,6 +28,14 @@ const std::vector<Copy>& copiedColumns() {
   return columns;
 }
 
+// A card names one customer: a card another customer holds is never written into a record.
+void refuseHeldCard(db::Connection& c, const common::RecordRow& head, qint64 customerId) {
+  const QString card = head.text(QStringLiteral("hykh"));
+  if (card.isEmpty()) return;
+  if (c.queryOne("SELECT id FROM customer WHERE hykh = ? AND id <> ?", {card, customerId}))
+    throw WriterError(QStringLiteral("已存在会员卡号为【") + card + QStringLiteral("】的客户。"));
+}
+
 }  // namespace
 
 void CopyPrescription(const common::RecordRow& head, common::RecordRow& customer, bool withRemark) {
@@ -41,6 +50,7 @@ void CopyPrescription(const common::RecordRow& head, common::RecordRow& customer
 bool UpdateSaleCustomer(db::Connection& c, const common::RecordRow& head, qint64 customerId, bool withRemark) {
   std::optional<common::RecordRow> customer = common::RecordRow::load(c, QStringLiteral("customer"), customerId);
   if (!customer) return false;
+  refuseHeldCard(c, head, customerId);
   CopyPrescription(head, *customer, withRemark);
   if (customer->text(QStringLiteral("spelling")).isEmpty()) {
     try {
@@ -57,6 +67,7 @@ bool UpdateSaleCustomer(db::Connection& c, const common::RecordRow& head, qint64
 qint64 AddRetailCustomer(db::Connection& c, const common::RecordRow& head, const QString& khnumber,
                          const QString& khname, bool autoNumber) {
   const QString table = QStringLiteral("customer");
+  refuseHeldCard(c, head, 0);
   common::RecordRow customer = common::RecordRow::newRow(c, table);
   const qint64 id = common::NextId(c, table);
   customer.set(QStringLiteral("id"), id);

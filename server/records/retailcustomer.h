@@ -13,11 +13,13 @@ namespace records {
 // only when withRemark is set.
 void CopyPrescription(const common::RecordRow& head, common::RecordRow& customer, bool withRemark);
 
-// Updates the sale's existing customer; false when no customer has that id.
+// Updates the sale's existing customer; false when no customer has that id. A card another customer
+// holds is refused (WriterError "已存在会员卡号为【…】的客户。"), as for a new customer.
 bool UpdateSaleCustomer(db::Connection& c, const common::RecordRow& head, qint64 customerId, bool withRemark);
 
 // Stores a new retail customer from the sale and answers its id. Its number is khnumber, or the
-// next 零售客户 number when autoNumber is set or khnumber is empty.
+// next 零售客户 number when autoNumber is set or khnumber is empty. A card another customer holds is
+// refused as above.
 qint64 AddRetailCustomer(db::Connection& c, const common::RecordRow& head, const QString& khnumber,
                          const QString& khname, bool autoNumber);
 

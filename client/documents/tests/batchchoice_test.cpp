@@ -109,13 +109,14 @@ TEST_F(BatchChoiceTest, PurchaseLinesFollowTheTypedLines) {
   for (int r = 1; r <= 3; ++r) typeLens(w.get(), r, lenses[3], "1");
   widgets::StringGrid* g = w->grid();
   const QList<QStringList> before = rowsOf(g);
+  const QString deal = label(w.get(), "hjmoney");  // 成交金额 not typed shows the lines' total
 
   batch(w.get(), {{0, "2"}, {1, "2*35"}, {2, "1"}}, "batch-进货单录入-grid.png");
   EXPECT_EQ(shownMode, "进货");
   // The store and the supplier by their head fields, whatever the layout calls them.
   // And the supplier's phone, or else its mobile, which the head does not show.
   QStringList header{"djbh=" + after(w.get(), "单据编号")->text(), "rq=2024-03-05", "fdck=" + lensStoreName,
-                     "jsr=超级用户", "ksqm=" + supplier[1], "cjje=", "sfje=", "sfzh=" + after(w.get(), "付款帐户")->text()};
+                     "jsr=超级用户", "ksqm=" + supplier[1], "cjje=" + deal, "sfje=", "sfzh=" + after(w.get(), "付款帐户")->text()};
   const QString phone = text("SELECT coalesce(nullif(lxphone, ''), bp) FROM customer WHERE id = ?", {supplier[0].toLongLong()});
   if (!phone.isEmpty()) header << "lxdh=" + phone;
   EXPECT_EQ(shownHeader, header);

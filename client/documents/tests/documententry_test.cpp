@@ -337,7 +337,7 @@ TEST_F(DocumentEntryTest, TwoDecimalsKeepTheCentOfBinarySums) {
   ASSERT_NE(deal, nullptr);
   w->MoneyEditEnter(deal);
   EXPECT_EQ(deal->text(), "30.30");
-  EXPECT_EQ(db::parseNumber(w->Qmcheck.text("cjmoney")), 30.3);
+  EXPECT_EQ(db::parseNumber(w->money().amountToStore("cjmoney")), 30.3);
 }
 
 }  // namespace

@@ -50,6 +50,34 @@ class SaleCustomerTest : public SaleRecordTest {
     w->GridExit(g);
   }
   QString cell(TFwcheck* w, int col, int row) { return w->grid()->cell(col, row); }
+  // A new 批发单 (or another partner's sale) with its store typed.
+  std::unique_ptr<TFwcheck> shownWholesale(const QString& kind = "批发单录入", const QString& storeCaption = "出货仓库",
+                                           const QString& storeColumn = "chstoreid") {
+    auto w = std::make_unique<TFwcheck>();
+    w->WriteName = kind;
+    w->DoType = "添加";
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    typeStore(w.get(), storeCaption, storeColumn);
+    return w;
+  }
+  // A wholesale partner (id, number, name) other than the one given.
+  QStringList partnerOtherThan(const QString& id) {
+    return serverRow("select id, number, name from customer where class like '/批发客户%' and number<>'' and id<>? order by id limit 1", {id});
+  }
+  // The partner taken by her code typed into 客户全名 and Enter.
+  static QLineEdit* partnerField(TFwcheck* w) {
+    const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
+    return item ? qobject_cast<QLineEdit*>(w->controlByTag(item->ord)) : nullptr;
+  }
+  static void takePartner(TFwcheck* w, const QStringList& partner) {
+    QLineEdit* name = partnerField(w);
+    ASSERT_NE(name, nullptr);
+    typeInto(name, partner[1]);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  }
   // 客户全名 typed over and left as the way says; the question's answer and the picker's row given first.
   void typeName(TFwcheck* w, const QString& name, std::optional<ui::Answer> answer, const QString& pickId, Qt::Key leave) {
     if (answer) messages->answer({*answer});
@@ -260,6 +288,230 @@ TEST_F(SaleCustomerTest, AMemberTakenAfterTheLinesPaysHerPrice) {
   EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
 }
 
+// A 折扣 typed as 1 on purpose (what a walk-in gets anyway) stays 1 when a member is taken after it,
+// beside an untyped line that takes her price; posted, she pays and earns for exactly that.
+TEST_F(SaleCustomerTest, ADiscountTypedAsOneStaysForAMemberTakenLater) {
+  const double price = num(goods[2]);
+  const Figures before = figures(bo[0]);
+  auto w = shown();
+  typeStore(w.get());
+  typeLineN(w.get(), 1, "1");
+  typeLineN(w.get(), 2);
+  takeByNumber(w.get(), bo);
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "1");
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 2), "0.9");
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), price + price * 0.9);
+  const qint64 sale = post(w.get());
+  ASSERT_NE(sale, 0);
+  EXPECT_EQ(text("SELECT group_concat(printf('%g', zk), '|') FROM (SELECT zk FROM detailcheck WHERE checkid = ? ORDER BY id)", {sale}), "1|0.9");
+  EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), price + price * 0.9);
+  const Figures after = figures(bo[0]);
+  EXPECT_DOUBLE_EQ(after.xfmoney, before.xfmoney + price + price * 0.9);
+  EXPECT_DOUBLE_EQ(after.jf, before.jf + real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale}));
+}
+
+// A typed 金额 that the 折扣 cut to three decimals cannot give (184 of 240 is 0.766…) is what the line
+// charges when it is left and when it is posted; a quantity changed afterwards counts the line again.
+TEST_F(SaleCustomerTest, ATypedAmountStandsWhenTheLineIsLeft) {
+  const double price = num(goods[2]);
+  const double typed = std::floor(price * 0.7708);
+  const double e = std::trunc(typed / price * 1000) / 1000;
+  ASSERT_NE(std::round(e * price * 100), std::round(typed * 100)) << "the goods' price gives the typed amount exactly";
+  for (bool quantityChanged : {false, true}) {
+    SCOPED_TRACE(quantityChanged ? "quantity changed afterwards" : "left as typed");
+    auto w = shown();
+    typeStore(w.get());
+    typeLineN(w.get(), 1);
+    widgets::StringGrid* g = w->grid();
+    typeInCell(g, w->AmountCol, 1, QString::number(typed), Qt::Key_Return);
+    QTest::keyClick(g, Qt::Key_Left);
+    QTest::keyClick(g, Qt::Key_Left);
+    w->GridExit(g);
+    EXPECT_DOUBLE_EQ(num(cell(w.get(), w->DiscountCol, 1)), e);
+    if (quantityChanged) {
+      typeInCell(g, w->QtyCol, 1, "2", Qt::Key_Return);
+      w->GridExit(g);
+    }
+    const double charged = quantityChanged ? std::trunc(e * price * 2 * 100 + 1e-6) / 100 : typed;
+    EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), charged);
+    EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), charged);
+    const qint64 sale = post(w.get());
+    if (!sale) continue;
+    EXPECT_DOUBLE_EQ(real("SELECT je FROM detailcheck WHERE checkid = ?", {sale}), charged);
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), charged);
+  }
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// A reopened draft charges what its lines say: 成交金额 and 实收金额 stored as the lines gave them follow
+// the lines again (a member taken, a line added); only an amount typed away from them stays. 备注 names
+// the customer shown. The screen, the printed slip, the stored head and the buyer's figures agree.
+TEST_F(SaleCustomerTest, AReopenedDraftChargesWhatItsLinesSay) {
+  const double price = num(goods[2]);
+  enum Then { TakeBo, AddALine };
+  struct Way {
+    const char* how;
+    bool storedForAnna;
+    QString dealTyped, receivedTyped;  // typed before the draft was stored
+    Then then;
+    double deal, received;  // the amounts charged afterwards
+  };
+  const Way ways[] = {
+      {"a walk-in's draft, Bo taken", false, "", "", TakeBo, price * 0.9 * 2, price * 0.9 * 2},
+      {"Anna's draft, Bo taken", true, "", "", TakeBo, price * 0.9 * 2, price * 0.9 * 2},
+      {"a walk-in's draft, a line added", false, "", "", AddALine, price * 3, price * 3},
+      {"成交金额 typed, Bo taken", false, QString::number(price * 2 - 10), "", TakeBo, price * 2 - 10, price * 2 - 10},
+      {"实收金额 typed 0, Bo taken", false, "", "0", TakeBo, price * 0.9 * 2, 0},
+  };
+  int n = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    resetMembers();
+    messages->clear();
+    qint64 id = 0;
+    QString walkIn;
+    const QString walkInName = "王小东" + QString::number(++n);
+    {
+      auto w = shown();
+      typeStore(w.get());
+      if (way.storedForAnna) takeByNumber(w.get(), anna);
+      else typeName(w.get(), walkInName, std::nullopt, QString(), Qt::Key_Return);
+      typeLineN(w.get(), 1);
+      typeLineN(w.get(), 2);
+      if (!way.dealTyped.isEmpty()) typeInto(editorAfter(w.get(), "成交金额"), way.dealTyped);
+      if (!way.receivedTyped.isEmpty()) typeInto(editorAfter(w.get(), "实收金额"), way.receivedTyped);
+      w->SpeedButton1->click();  // 存入草稿
+      id = w->DocId;
+      ASSERT_NE(id, 0) << messages->texts().join('/').toStdString();
+      walkIn = text("SELECT customerid FROM maincheck WHERE id = ?", {id});
+    }
+    const QString firstName = way.storedForAnna ? anna[2] : walkInName;
+    EXPECT_TRUE(text("SELECT description FROM maincheck WHERE id = ?", {id}).contains("【" + firstName + "】"));
+    const Figures firstBefore = figures(walkIn), boBefore = figures(bo[0]);
+    auto w = shown("修改", id);
+    if (way.then == TakeBo) takeByNumber(w.get(), bo);
+    else typeLineN(w.get(), 3);
+    const QString buyer = way.then == TakeBo ? bo[2] : firstName;
+    EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), way.then == TakeBo ? price * 0.9 * 2 : price * 3);
+    EXPECT_DOUBLE_EQ(num(shownText(w.get(), "成交金额")), way.deal);
+    EXPECT_DOUBLE_EQ(num(shownText(w.get(), "实收金额")), way.received);
+    EXPECT_TRUE(shownText(w.get(), "备注").contains("【" + buyer + "】")) << shownText(w.get(), "备注").toStdString();
+    if (way.then == TakeBo && !way.storedForAnna && way.dealTyped.isEmpty() && way.receivedTyped.isEmpty())
+      screenPicture(w.get(), "sale-reopened-draft-follows.png");
+    const QMap<QString, QString> printed = printedHead(w.get());
+    EXPECT_DOUBLE_EQ(num(printed.value("成交金额")), way.deal);
+    EXPECT_DOUBLE_EQ(num(printed.value("实收金额")), way.received);
+    EXPECT_TRUE(printed.value("备注").contains("【" + buyer + "】")) << printed.value("备注").toStdString();
+    const qint64 sale = post(w.get());
+    if (!sale) continue;
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), way.deal);
+    EXPECT_DOUBLE_EQ(real("SELECT sfmoney FROM maincheck WHERE id = ?", {sale}), way.received);
+    EXPECT_DOUBLE_EQ(real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale}), way.then == TakeBo ? price * 0.9 * 2 : price * 3);
+    EXPECT_TRUE(text("SELECT description FROM maincheck WHERE id = ?", {sale}).contains("【" + buyer + "】"));
+    const Figures firstAfter = figures(walkIn), boAfter = figures(bo[0]);
+    const bool boBuys = way.then == TakeBo;
+    EXPECT_DOUBLE_EQ(boAfter.xfmoney, boBefore.xfmoney + (boBuys ? way.received : 0));
+    EXPECT_DOUBLE_EQ(boAfter.gmcs, boBefore.gmcs + (boBuys ? 1 : 0));
+    EXPECT_DOUBLE_EQ(firstAfter.xfmoney, firstBefore.xfmoney + (boBuys ? 0 : way.received));
+    EXPECT_DOUBLE_EQ(firstAfter.jf, firstBefore.jf + (boBuys ? 0 : real("SELECT sum(jf) FROM detailcheck WHERE checkid = ?", {sale})));
+  }
+  EXPECT_EQ(posting::ledger::CheckLedger(*books), QStringList());
+}
+
+// Points and spending stored before they were kept to the cent show as the cent they stand for.
+TEST_F(SaleCustomerTest, StoredFiguresShowToTheCent) {
+  accountSetExec("update customer set jf=? where id=?", {502.0499999999999, anna[0]});
+  auto w = shown();
+  typeStore(w.get());
+  takeByNumber(w.get(), anna);
+  EXPECT_EQ(shownText(w.get(), "积分"), "502.05");
+}
+
+// A card finds its member and never moves to another: Bo's card typed over Anna takes Bo whole; a card
+// nobody holds becomes the taken customer's where she has none and replaces hers only when the clerk
+// says so; a card another holds, left in the field without Enter, is refused at the save. Both
+// customers' stored cards and figures are read back after posting.
+TEST_F(SaleCustomerTest, ACardFindsItsMemberAndNeverMoves) {
+  const QStringList carl = serverRow(
+      "select id, number, name from customer c where class like '/零售客户%' and id not in (?, ?) "
+      "and (select count(*) from customer d where d.name=c.name)=1 order by id limit 1",
+      {anna[0], bo[0]});
+  ASSERT_EQ(carl.size(), 3);
+  accountSetExec("update customer set hykh='' where id=?", {carl[0]});
+  const QString asked = "客户【" + anna[2] + "】的会员卡号是【" + anna[3] + "】，是否改为【HYNEW1】？";
+  enum Who { Anna, Bo, Carl, Nobody };
+  struct Way {
+    const char* how;
+    Who first;
+    QString card;
+    std::optional<ui::Answer> answer;  // the question of a card replacing hers
+    Qt::Key leave;
+    Who buyer;       // Nobody: the save refused
+    QString stored;  // the buyer's card afterwards
+  };
+  const Way ways[] = {
+      {"Bo's card + Enter over Anna", Anna, bo[3], std::nullopt, Qt::Key_Return, Bo, bo[3]},
+      {"a new card + Enter over Anna, 否", Anna, "HYNEW1", ui::Answer::No, Qt::Key_Return, Anna, anna[3]},
+      {"a new card + Enter over Anna, 是", Anna, "HYNEW1", ui::Answer::Yes, Qt::Key_Return, Anna, "HYNEW1"},
+      {"a new card + Enter over Carl, who has none", Carl, "HYNEW2", std::nullopt, Qt::Key_Return, Carl, "HYNEW2"},
+      {"Bo's card + Tab over Anna", Anna, bo[3], std::nullopt, Qt::Key_Tab, Nobody, anna[3]},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    resetMembers();
+    accountSetExec("update customer set hykh=? where id=?", {anna[3], anna[0]});
+    accountSetExec("update customer set hykh='' where id=?", {carl[0]});
+    const Figures annaBefore = figures(anna[0]), boBefore = figures(bo[0]);
+    const qint64 before = sales();
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    takeByNumber(w.get(), way.first == Carl ? carl : anna);
+    typeLineN(w.get(), 1);
+    if (way.answer) messages->answer({*way.answer});
+    QWidget* card = editorAfter(w.get(), "会员卡号");
+    typeInto(card, way.card);
+    QTest::keyClick(card, way.leave);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages->texts().count(asked), way.answer ? 1 : 0) << messages->texts().join('/').toStdString();
+    if (way.buyer == Bo) {
+      EXPECT_EQ(w->Qmcheck.text("customerid"), bo[0]);
+      EXPECT_EQ(shownText(w.get(), "客户全名"), bo[2]);
+      EXPECT_EQ(shownText(w.get(), "客户编号"), bo[1]);
+      EXPECT_EQ(shownText(w.get(), "球镜(右)"), bo[4]);
+      EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "0.9");
+      screenPicture(w.get(), "sale-card-takes-its-member.png");
+    }
+    if (way.buyer == Nobody) {
+      messages->answer({true});
+      w->SpeedButton4->click();
+      EXPECT_TRUE(messages->texts().contains("已存在会员卡号为【" + bo[3] + "】的客户。")) << messages->texts().join('/').toStdString();
+      EXPECT_EQ(sales(), before);
+      EXPECT_TRUE(w->isVisible());
+    } else {
+      EXPECT_EQ(shownText(w.get(), "会员卡号"), way.stored);
+      const qint64 sale = post(w.get());
+      if (!sale) continue;
+      const QStringList& buyer = way.buyer == Bo ? bo : way.buyer == Carl ? carl : anna;
+      EXPECT_EQ(text("SELECT customerid FROM maincheck WHERE id = ?", {sale}), buyer[0]);
+      EXPECT_EQ(text("SELECT hykh FROM maincheck WHERE id = ?", {sale}), way.stored);
+      EXPECT_EQ(text("SELECT hykh FROM customer WHERE id = ?", {buyer[0]}), way.stored);
+    }
+    // Nobody else's card moved, and only the buyer's figures did.
+    EXPECT_EQ(text("SELECT hykh FROM customer WHERE id = ?", {bo[0]}), bo[3]);
+    if (way.buyer != Anna) {
+      EXPECT_EQ(text("SELECT hykh FROM customer WHERE id = ?", {anna[0]}), anna[3]);
+    }
+    EXPECT_EQ(db::valueInteger(books->scalar("SELECT count(*) FROM customer WHERE hykh = ?", {bo[3]})), 1);
+    const Figures annaAfter = figures(anna[0]), boAfter = figures(bo[0]);
+    EXPECT_EQ(annaAfter.gmcs, annaBefore.gmcs + (way.buyer == Anna ? 1 : 0));
+    EXPECT_EQ(annaAfter.xfmoney > annaBefore.xfmoney, way.buyer == Anna);
+    EXPECT_EQ(boAfter.gmcs, boBefore.gmcs + (way.buyer == Bo ? 1 : 0));
+    EXPECT_EQ(boAfter.jf > boBefore.jf, way.buyer == Bo);
+    EXPECT_EQ(script.strays(), 0);
+  }
+}
+
 // A text that is Anna's code and Carl's full name asks which is meant: 是 takes Anna, 否 the picker of
 // that name, 取消 nobody.
 TEST_F(SaleCustomerTest, ACodeThatIsAnotherCustomersNameAsksWhich) {
@@ -298,19 +550,10 @@ TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
   const QStringList partner = serverRow("select id, number, name from customer where class like '/批发客户%' and number<>'' order by id limit 1");
   ASSERT_EQ(partner.size(), 3);
   const auto wholesales = [this] { return db::valueInteger(books->scalar("SELECT count(*) FROM maincheck WHERE djtype = '批发单'")); };
-  auto w = std::make_unique<TFwcheck>();
-  w->WriteName = "批发单录入";
-  w->DoType = "添加";
-  w->show();
-  QApplication::setActiveWindow(w.get());
-  typeStore(w.get());
-  const forms::LayoutItem* item = w->Layout->headByEfname("name,customerid,id");
-  ASSERT_NE(item, nullptr);
-  auto* name = qobject_cast<QLineEdit*>(w->controlByTag(item->ord));
+  auto w = shownWholesale();
+  QLineEdit* name = partnerField(w.get());
   ASSERT_NE(name, nullptr);
-  typeInto(name, partner[1]);
-  QTest::keyClick(name, Qt::Key_Return);
-  ASSERT_EQ(w->Qmcheck.text("customerid"), partner[0]);
+  takePartner(w.get(), partner);
   EXPECT_EQ(name->text(), partner[2]);
   typeInto(name, "无此客商");
   QTest::keyClick(name, Qt::Key_Tab);
@@ -321,11 +564,106 @@ TEST_F(SaleCustomerTest, AWholesalePartnersNameChangedDropsThePartner) {
   w->SpeedButton1->click();  // 存入草稿
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(wholesales(), before);
-  EXPECT_TRUE(messages->texts().contains("请输入" + item->cfname)) << messages->texts().join('/').toStdString();
+  EXPECT_TRUE(messages->texts().contains("请输入" + w->Layout->headByEfname("name,customerid,id")->cfname)) << messages->texts().join('/').toStdString();
   typeInto(name, partner[1]);
   QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(w->Qmcheck.text("customerid"), partner[0]);
   EXPECT_EQ(name->text(), partner[2]);
+}
+
+// A wholesale line priced while one partner was taken follows the next partner taken, as a retail line
+// follows the member; a 折扣 typed stays. Posted, the sale charges what the screen shows.
+TEST_F(SaleCustomerTest, AWholesaleLineFollowsThePartnerTakenLater) {
+  const QStringList first = partnerOtherThan("0");
+  ASSERT_EQ(first.size(), 3);
+  const QStringList second = partnerOtherThan(first[0]);
+  ASSERT_EQ(second.size(), 3);
+  accountSetExec("update customer set hyjb='二级会员', jf=0, ysmoney=0, Ysuplimit=0 where id=?", {first[0]});
+  accountSetExec("update customer set hyjb='', jf=0, ysmoney=0, Ysuplimit=0 where id=?", {second[0]});
+  accountSetExec("update goods set price2=? where id=?", {200, goods[0]});
+  auto w = shownWholesale();
+  takePartner(w.get(), first);
+  typeLineN(w.get(), 1);
+  typeLineN(w.get(), 2, "0.8");
+  const QString firstRate = cell(w.get(), w->DiscountCol, 1);
+  EXPECT_LT(num(firstRate), 1);
+  takePartner(w.get(), second);
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), "1");
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 2), "0.8");
+  EXPECT_DOUBLE_EQ(num(cell(w.get(), w->AmountCol, 1)), 200);
+  EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 200 + 160);
+  screenPicture(w.get(), "wholesale-partner-taken-later.png");
+  takePartner(w.get(), first);
+  EXPECT_EQ(cell(w.get(), w->DiscountCol, 1), firstRate);
+  takePartner(w.get(), second);
+  messages->clear();
+  messages->answer({true, true, true});
+  w->SpeedButton4->click();  // 审核入帐
+  const qint64 sale = w->DocId;
+  ASSERT_NE(sale, 0) << messages->texts().join('/').toStdString();
+  EXPECT_EQ(text("SELECT customerid || '|' || ifcheck FROM maincheck WHERE id = ?", {sale}), second[0] + "|true")
+      << messages->texts().join('/').toStdString();
+  EXPECT_EQ(text("SELECT group_concat(printf('%g', zk), '|') FROM (SELECT zk FROM detailcheck WHERE checkid = ? ORDER BY id)", {sale}), "1|0.8");
+  EXPECT_DOUBLE_EQ(real("SELECT sum(je) FROM detailcheck WHERE checkid = ?", {sale}), 360);
+  EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {sale}), 360);
+}
+
+// The partner's tracked 折扣 follows the partner taken later, in a 批发单 and a 销售退货单 alike (the
+// layout's 批发价 default stands over the tracked price); a line whose 折扣 was typed keeps it. Posted, the document charges what the screen shows.
+TEST_F(SaleCustomerTest, ALineFollowsTheTrackedDiscountOfThePartnerTakenLater) {
+  const QStringList first = partnerOtherThan("0");
+  ASSERT_EQ(first.size(), 3);
+  const QStringList second = partnerOtherThan(first[0]);
+  ASSERT_EQ(second.size(), 3);
+  accountSetExec("update goods set price2=? where id=?", {200, goods[0]});
+  {
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "其它配置", "启用客户价格跟踪", "true");
+    t.commit();
+  }
+  struct Kind {
+    const char *name, *storeCaption, *storeColumn, *djtype;
+  };
+  for (const Kind& kind : {Kind{"批发单录入", "出货仓库", "chstoreid", "批发单"}, Kind{"销售退货单录入", "入库仓库", "jhstoreid", "销售退货单"}}) {
+    SCOPED_TRACE(kind.name);
+    accountSetExec("update customer set hyjb='', jf=0, ysmoney=0, Ysuplimit=0 where id in (?, ?)", {first[0], second[0]});
+    {
+      db::Transaction t(*books);
+      books->exec("DELETE FROM customergoods WHERE goodsid = ?", {goods[0]});
+      books->exec("INSERT INTO customergoods (id, customerid, goodsid, price, zk) VALUES (?, ?, ?, 150, 0.9)",
+                  {common::NextId(*books, "customergoods"), first[0].toLongLong(), goods[0].toLongLong()});
+      t.commit();
+    }
+    auto w = shownWholesale(kind.name, kind.storeCaption, kind.storeColumn);
+    const auto shownLine = [&](int row) -> QString {
+      return cell(w.get(), w->PriceCol, row) + "|" + cell(w.get(), w->DiscountCol, row) + "|" + cell(w.get(), w->AmountCol, row);
+    };
+    takePartner(w.get(), first);
+    typeLineN(w.get(), 1);
+    typeLineN(w.get(), 2, "0.8");
+    EXPECT_EQ(shownLine(1).toStdString(), "200|0.9|180");
+    EXPECT_EQ(shownLine(2).toStdString(), "200|0.8|160");
+    takePartner(w.get(), second);
+    EXPECT_EQ(shownLine(1).toStdString(), "200|1|200");
+    EXPECT_EQ(shownLine(2).toStdString(), "200|0.8|160");
+    EXPECT_DOUBLE_EQ(num(label(w.get(), "hjmoney")), 200 + 160);
+    takePartner(w.get(), first);
+    EXPECT_EQ(shownLine(1).toStdString(), "200|0.9|180");
+    takePartner(w.get(), second);
+    screenPicture(w.get(), QStringLiteral("%1-partner-taken-later.png").arg(kind.djtype));
+    messages->clear();
+    messages->answer({true, true, true});
+    w->SpeedButton4->click();  // 审核入帐
+    const qint64 doc = w->DocId;
+    ASSERT_NE(doc, 0) << messages->texts().join('/').toStdString();
+    EXPECT_EQ(text("SELECT customerid || '|' || ifcheck || '|' || djtype FROM maincheck WHERE id = ?", {doc}),
+              second[0] + "|true|" + kind.djtype)
+        << messages->texts().join('/').toStdString();
+    EXPECT_EQ(text("SELECT group_concat(printf('%g/%g/%g', price, zk, abs(je)), '|') FROM (SELECT price, zk, je FROM detailcheck WHERE checkid = ? ORDER BY id)", {doc})
+                  .toStdString(),
+              "200/1/200|200/0.8/160");
+    EXPECT_DOUBLE_EQ(real("SELECT cjmoney FROM maincheck WHERE id = ?", {doc}), 360);
+  }
 }
 
 // Esc in an open cell cancels the cell only; Esc on a changed sale asks 保存 / 不保存 / 取消 (保存 stores
@@ -392,6 +730,72 @@ TEST_F(SaleCustomerTest, AChangedSaleIsNotLostToAKey) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(messages->texts(), QStringList());
+  }
+}
+
+// An empty sale is no change: the arrows through its lines leave nothing behind, and Esc closes without a
+// word; a sale holding only a remark is asked about, 不保存 the default, and the default stores nothing.
+TEST_F(SaleCustomerTest, AnEmptySaleIsNotStoredByAKey) {
+  const QString asked = "单据已经修改，是否保存？";
+  const qint64 before = sales();
+  {
+    auto w = shown();
+    widgets::StringGrid* g = w->grid();
+    g->setFocus();
+    QCoreApplication::processEvents();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left}) QTest::keyClick(g, k);
+    QCoreApplication::processEvents();
+    for (int r = 1; r < g->rowCount(); ++r) EXPECT_EQ(g->cell(w->PointsCol, r), "") << r;
+    messages->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList());
+  }
+  {
+    auto w = shown();
+    typeInto(editorAfter(w.get(), "备注"), "x");
+    messages->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // unanswered: the default button
+    ASSERT_EQ(messages->texts().count(asked), 1);
+    EXPECT_EQ(messages->shown().back().defaultButton, ui::Button::Discard);
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(sales(), before);
+  {  // with a line the default is still 保存
+    auto w = shown();
+    typeStore(w.get());
+    typeLineN(w.get(), 1);
+    messages->clear();
+    messages->answerButtons({ui::Button::Discard});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(messages->shown().empty());
+    EXPECT_EQ(messages->shown().back().defaultButton, ui::Button::Save);
+  }
+}
+
+// Ctrl+Tab into lines never entered lands on the first line's goods code: a code typed (or scanned:
+// keys and Enter) there takes its goods, from whichever head field the clerk left.
+TEST_F(SaleCustomerTest, CtrlTabIntoNewLinesTakesTheTypedCode) {
+  for (const char* from : {"经手人", "会员卡号", "备注"}) {
+    SCOPED_TRACE(from);
+    messages->clear();
+    auto w = shown();
+    typeStore(w.get());
+    QWidget* field = editorAfter(w.get(), from);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    widgets::StringGrid* g = w->grid();
+    EXPECT_EQ(g->col(), 2);
+    EXPECT_EQ(g->row(), 1);
+    for (QChar ch : goods[1]) QTest::keyClicks(QApplication::focusWidget(), QString(ch));  // each key where the focus is
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->cell(0, 1), goods[0]) << messages->texts().join('/').toStdString();
+    if (QString(from) == "经手人") screenPicture(w.get(), "sale-ctrl-tab-code-typed.png");
+    messages->answerButtons({ui::Button::Discard});
   }
 }
 

@@ -571,7 +571,8 @@ TEST_F(SaleRecordTest, TheReceiptPrintedBeforeSavingShowsTheAmounts) {
   typeInto(editorAfter(w.get(), "收款"), db::formatNumber(price + 40));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on to 找零, which shows the change
   ASSERT_DOUBLE_EQ(num(shownText(w.get(), "找零")), 40);
-  ASSERT_TRUE(shownText(w.get(), "成交金额").isEmpty());
+  ASSERT_TRUE(w->Qmcheck.text("cjmoney").isEmpty());  // not typed: it shows the lines' total
+  EXPECT_DOUBLE_EQ(num(shownText(w.get(), "成交金额")), price);
   const qint64 before = sales();
   const QMap<QString, QString> printed = printedHead(w.get());
   EXPECT_EQ(sales(), before);
@@ -586,3 +587,32 @@ TEST_F(SaleRecordTest, TheReceiptPrintedBeforeSavingShowsTheAmounts) {
 }
 
 }  // namespace
+
+// A shop whose layout leaves the store to the clerk: the posting's refusal of a sale without its store
+// names the field as the window shows it, after 审核入帐 and after a print that posts; nothing is posted.
+TEST_F(SaleRecordTest, TheRefusalOfASaleWithoutItsStoreNamesTheFieldAsShown) {
+  for (const bool print : {false, true}) {
+    SCOPED_TRACE(print ? "print" : "post");
+    auto w = shown();
+    for (forms::LayoutItem& item : w->Layout->headItems)
+      if (item.efname == QLatin1String("name,chstoreid,id")) item.require = QStringLiteral("false");
+    typeLine(w.get());
+    QWidget* storeField = editorAfter(w.get(), "出货仓库");
+    typeInto(storeField, "");
+    QTest::keyClick(storeField, Qt::Key_Tab);
+    ASSERT_EQ(w->Qmcheck.text("chstoreid"), "");
+    messages->clear();
+    messages->answer({true, true, true});
+    if (print) {
+      w->PostAfterPrint = true;
+      w->SpeedButton3->click();  // 打印
+    } else {
+      w->SpeedButton4->click();  // 审核入帐
+    }
+    const QStringList told = messages->texts();
+    EXPECT_TRUE(told.contains("请录入出货仓库。")) << told.join('/').toStdString();
+    EXPECT_FALSE(told.join('/').contains("发货仓库")) << told.join('/').toStdString();
+    ASSERT_NE(w->DocId, 0);
+    EXPECT_EQ(text("SELECT ifcheck || '|' || chstoreid FROM maincheck WHERE id = ?", {w->DocId}), "false|0");
+  }
+}

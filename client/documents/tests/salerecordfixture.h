@@ -92,10 +92,10 @@ class SaleRecordTest : public DemoShopTest {
     else if (ascii) QTest::keyClicks(e, text);
     else e->insert(text);  // Chinese comes from the input method as a whole, replacing the selection
   }
-  void typeStore(TFwcheck* w) {
-    typeInto(editorAfter(w, "出货仓库"), store[1]);
+  void typeStore(TFwcheck* w, const QString& caption = "出货仓库", const QString& column = "chstoreid") {
+    typeInto(editorAfter(w, caption), store[1]);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(w->Qmcheck.text("chstoreid"), store[0]);
+    ASSERT_EQ(w->Qmcheck.text(column), store[0]);
   }
   // The customer (id, number) taken by her number typed into 客户编号 and Enter.
   static void takeByNumber(TFwcheck* w, const QStringList& customer) {

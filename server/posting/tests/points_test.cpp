@@ -110,6 +110,26 @@ TEST_F(SalePointsTest, IntroducerShare) {
   }
 }
 
+// Points and spending are stored to the cent: lines whose points sum to 502.04999999999995, an
+// introducer's tenth of them (50.205), spending of 1000.1 + 0.2; the reversal takes exactly that back.
+TEST_F(SalePointsTest, PointsAndSpendingAreKeptToTheCent) {
+  points("介绍人的积分比率", "0.1");
+  const qint64 buyer = customer("会员", "/零售客户", {{"xfmoney", 1000.1}});
+  const qint64 introducer = customer("介绍人", "/零售客户");
+  const qint64 doc = sale("零售单", {{"customerid", buyer}, {"jsrid", introducer}, {"cjmoney", 0.2}, {"sfmoney", 0.2}},
+                          {{frame, 1, 0.1, 1.0, 251.01}, {frame, 1, 0.1, 1.0, 251.04}});
+  ASSERT_EQ(post(doc), "true");
+  EXPECT_EQ(head(doc, "jsrjfchange"), 50.21);
+  EXPECT_EQ(head(doc, "jfchange"), 451.84);
+  EXPECT_EQ(customerField(introducer, "jf"), 50.21);
+  EXPECT_EQ(customerField(buyer, "jf"), 451.84);
+  EXPECT_EQ(customerField(buyer, "xfmoney"), 1000.3);
+  ASSERT_EQ(reverse(doc), "true");
+  EXPECT_EQ(customerField(introducer, "jf"), 0);
+  EXPECT_EQ(customerField(buyer, "jf"), 0);
+  EXPECT_EQ(customerField(buyer, "xfmoney"), 1000.1);
+}
+
 TEST_F(SalePointsTest, PointsFromTheLinesThePurchaseBonusOrTheDealAmount) {
   struct Case {
     const char* name;

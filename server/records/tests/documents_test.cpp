@@ -117,6 +117,64 @@ TEST_F(DocumentsTest, ExistingCustomerTakesTheNonEmptyFields) {
   EXPECT_EQ(customer(k, "bj") + "|" + customer(k, "lxphone"), "初配|021");
 }
 
+// A card names one customer: a sale that would write a card another holds into its customer's
+// record, the taken one or a new one, is refused as the window refuses it, and stores nothing.
+TEST_F(DocumentsTest, ACardAnotherCustomerHoldsIsNeverWritten) {
+  const QString holder = writeBaseinfo("零售客户录入", "添加", "0", Record({{"name", "持卡人"}, {"hykh", "HY1"}, {"class", "/零售客户"}}));
+  const QString other = writeBaseinfo("零售客户录入", "添加", "0", Record({{"name", "另一位"}, {"hykh", "HY2"}, {"class", "/零售客户"}}));
+  const auto write = [&](const QString& customerId, const QString& card, const QString& name) -> QString {
+    try {
+      return writecheckinfo("零售单录入", "添加", "0", sale(customerId, {{"hykh", card}, {"khname", name}}), lines(1));
+    } catch (const transport::RequestError& e) {
+      return "error: " + e.message();
+    }
+  };
+  const QString refused = "error: 已存在会员卡号为【HY1】的客户。";
+  struct Case {
+    const char* what;
+    QString customerId, card, name;
+    bool stored;
+  };
+  const Case cases[] = {{"the holder's card over another customer", other, "HY1", "", false},
+                        {"the holder's card for a new customer", "0", "HY1", "新顾客", false},
+                        {"her own card", holder, "HY1", "", true},
+                        {"a card nobody holds", other, "HY3", "", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const qint64 heads = count("maincheck"), lineRows = count("detailcheck"), customers = count("customer");
+    const QString reply = write(k.customerId, k.card, k.name);
+    EXPECT_EQ(reply == refused, !k.stored) << reply.toStdString();
+    EXPECT_EQ(count("maincheck"), heads + (k.stored ? 1 : 0));
+    EXPECT_EQ(count("detailcheck"), lineRows + (k.stored ? 1 : 0));
+    EXPECT_EQ(count("customer"), customers);
+    EXPECT_EQ(customer(holder.toLongLong(), "hykh"), "HY1");
+    EXPECT_EQ(customer(other.toLongLong(), "hykh"), k.stored && k.customerId == other ? k.card : QString("HY2"));
+    if (k.stored) exec("UPDATE customer SET hykh = 'HY2' WHERE id = ?", {other.toLongLong()});
+  }
+}
+
+// A name typed between spaces is stored without them, on the sale and on the customer it makes.
+TEST_F(DocumentsTest, ASaleNameIsStoredTrimmed) {
+  const QString id = writecheckinfo("零售单录入", "添加", "0", sale("0", {{"khname", " 邱轩峰 "}}), lines(1));
+  ASSERT_NE(id, "false");
+  const qint64 h = id.toLongLong();
+  EXPECT_EQ(head(h, "khname"), "邱轩峰");
+  EXPECT_EQ(customer(head(h, "customerid").toLongLong(), "name"), "邱轩峰");
+}
+
+// Drafts without a name make no customer and hold no customer number, whatever number the window
+// previewed for a new customer: two of them never share one.
+TEST_F(DocumentsTest, ASaleWithoutACustomerHoldsNoCustomerNumber) {
+  const qint64 customers = count("customer");
+  for (int i = 0; i < 2; ++i) {
+    const QString id = writecheckinfo("零售单录入", "添加", "0", sale("0", {{"khname", ""}, {"khnumber", "LS000064"}}), lines(1));
+    ASSERT_NE(id, "false");
+    EXPECT_EQ(head(id.toLongLong(), "khnumber"), "");
+    EXPECT_EQ(head(id.toLongLong(), "customerid"), "0");
+  }
+  EXPECT_EQ(count("customer"), customers);
+}
+
 TEST_F(DocumentsTest, SaleNamingAMissingCustomerWritesNothing) {
   const QString before = text("SELECT group_concat(name || f_value) FROM systemset");
   EXPECT_EQ(writecheckinfo("零售单录入", "添加", "0", sale("999", {{"khname", "丙"}}), lines(2), "true"), "false");
