@@ -299,8 +299,10 @@ bool otherName(const std::optional<QString>& packageName, const LocalCustomer& l
          packageName->trimmed() != local.name.trimmed();
 }
 
-void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
-  LocalCustomers local = localCustomers(c);
+// Each customer of the package, keyed rows first, in a transaction of her own: body(row index, row,
+// the customer found) for every row found here or to be added; a row found nowhere was reported.
+template <typename Body>
+void eachPackageCustomer(db::Connection& c, const Source& s, LocalCustomers& local, const Recodes& recodes, Report& report, Body body) {
   for (const size_t at : keyedFirst(local, s)) {
     const db::Row& r = s.rows[at];
     db::Transaction t(c);
@@ -309,20 +311,29 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       t.commit();
       continue;
     }
-    const QString& number = known->number;
-    const std::optional<QString>& family = known->family;
+    body(at, r, *known);
+    t.commit();
+    fault("customer");
+  }
+}
+
+void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
+  LocalCustomers local = localCustomers(c);
+  eachPackageCustomer(c, s, local, recodes, report, [&](size_t, const db::Row& r, const PackageCustomer& known) {
+    const QString& number = known.number;
+    const std::optional<QString>& family = known.family;
     double open[4] = {r.real(kOpening[0]), r.real(kOpening[1]), r.real(kOpening[2]), r.real(kOpening[3])};
-    if (known->customer) {
-      LocalCustomer& l = *known->customer;
+    if (known.customer) {
+      LocalCustomer& l = *known.customer;
       // An opening value the package lacks is no change to it.
       const double held[4] = {l.qcjf, l.qcxfmoney, l.qcysmoney, l.qcyfmoney};
       for (int i = 0; i < 4; ++i)
         if (!s.has(kOpening[i])) open[i] = held[i];
       const QString pjrq = r.text(QStringLiteral("pjrq"));
       // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
-      if (takesRow(s, r, *known)) {
+      if (takesRow(s, r, known)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + kOpening + keptApart(known->byKey), memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + kOpening + keptApart(known.byKey), memos));
         l.pjrq = pjrq;
         l.stamp = rowStamp(s, r);
         ++report.added;
@@ -374,9 +385,7 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
                 {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), open[0], open[1], open[2], open[3], rowKey(s, r), rowStamp(s, r)});
       ++report.added;
     }
-    t.commit();
-    fault("customer");
-  }
+  });
 }
 
 // The other site's customers at the head office: new ones with zero balances and no purchases (posting
@@ -387,19 +396,12 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
   LocalCustomers local = localCustomers(c);
   const QStringList counted = kOpening + kRunning + kPurchases;
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
-  for (const size_t i : keyedFirst(local, s)) {
-    const db::Row& r = s.rows[i];
-    db::Transaction t(c);
-    const std::optional<PackageCustomer> known = findPackageCustomer(c, local, s, r, recodes, report);
-    if (!known) {
-      t.commit();
-      continue;
-    }
-    const QString& number = known->number;
-    const std::optional<QString>& family = known->family;
-    RowValues v = package::PackageRowCopy(r, leaveOut + keptApart(known->byKey), memos);
+  eachPackageCustomer(c, s, local, recodes, report, [&](size_t i, const db::Row& r, const PackageCustomer& known) {
+    const QString& number = known.number;
+    const std::optional<QString>& family = known.family;
+    RowValues v = package::PackageRowCopy(r, leaveOut + keptApart(known.byKey), memos);
     if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
-    if (!known->customer) {
+    if (!known.customer) {
       const qint64 id = common::NextId(c, QStringLiteral("customer"));
       package::setValue(v, QStringLiteral("id"), id);
       for (const QString& col : counted) package::setValue(v, col, 0);
@@ -410,15 +412,13 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
       documentsBackTo(c, recodes, r, id);
       local.add(family.value_or(QString()), number, {id, r.text(QStringLiteral("name")), r.text(QStringLiteral("pjrq")), 0, 0, 0, 0, key, rowStamp(s, r)});
       ++report.added;
-    } else if (takesRow(s, r, *known)) {
-      package::updateRow(c, QStringLiteral("customer"), known->customer->id, v);
-      known->customer->pjrq = r.text(QStringLiteral("pjrq"));
-      known->customer->stamp = rowStamp(s, r);
+    } else if (takesRow(s, r, known)) {
+      package::updateRow(c, QStringLiteral("customer"), known.customer->id, v);
+      known.customer->pjrq = r.text(QStringLiteral("pjrq"));
+      known.customer->stamp = rowStamp(s, r);
       ++report.added;
     }
-    t.commit();
-    fault("customer");
-  }
+  });
 }
 
 LocalCustomers::Match CustomerMap::find(const QVariant& packageId, const QString& byCode, const QString& byName) {
