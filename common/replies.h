@@ -23,6 +23,8 @@ inline const QString kBusy = QStringLiteral("别的用户正在修改相同的�
 // as its own caption does (出货仓库 on the shipped layouts).
 inline const QString kShippingStore = QStringLiteral("发货仓库");
 inline QString EnterStore(const QString& field) { return QStringLiteral("请录入") + field + QStringLiteral("。"); }
+// A card names one customer: the refusal of a card another customer holds, in the window and the writer alike.
+inline QString CardHeld(const QString& card) { return QStringLiteral("已存在会员卡号为【") + card + QStringLiteral("】的客户。"); }
 
 // StatusReply: "true" or "false". Reading is exact: "True" is not "true".
 inline QString Status(bool done) { return done ? QString(kTrue) : QString(kFalse); }

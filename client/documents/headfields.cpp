@@ -9,6 +9,7 @@
 #include "client/documents/tfwcheck.h"
 #include "client/session/failures.h"
 #include "client/session/session.h"
+#include "common/replies.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
 
@@ -369,7 +370,7 @@ bool HeadFields::cardAgrees() {
       client::connection().open(1, QStringLiteral("select id from customer where hykh=? and id<>?"), {card, taken});
   QWidget* cardEdit = w_.builtControl(QStringLiteral("hykh"));
   if (!holders.rows.isEmpty()) {
-    ui::information(QStringLiteral("已存在会员卡号为【") + card + QStringLiteral("】的客户。"), &w_);
+    ui::information(common::reply::CardHeld(card), &w_);
     if (cardEdit) cardEdit->setFocus();
     return false;
   }

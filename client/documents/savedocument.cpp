@@ -7,6 +7,7 @@
 #include "client/documents/tfwcheck.h"
 #include "client/session/session.h"
 #include "client/widgets/stringgrid.h"
+#include "common/replies.h"
 #include "common/rights.h"
 #include "common/textformats.h"
 #include "platform/db/database.h"
@@ -242,7 +243,7 @@ bool SaveChecks::newRetailCustomer() {
     return false;
   }
   if (cardEdit && !textOf(cardEdit).isEmpty() && exists(QStringLiteral("select hykh from customer where hykh=?"), textOf(cardEdit))) {
-    ui::information(QStringLiteral("已存在会员卡号为【") + textOf(cardEdit) + QStringLiteral("】的客户。"), &w_);
+    ui::information(common::reply::CardHeld(textOf(cardEdit)), &w_);
     return false;
   }
   const QString name = textOf(nameEdit).trimmed();

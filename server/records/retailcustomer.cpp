@@ -1,6 +1,7 @@
 #include "retailcustomer.h"
 
 #include "context.h"
+#include "common/replies.h"
 #include "common/autonumbers.h"
 #include "common/settings.h"
 #include "common/strings.h"
@@ -33,7 +34,7 @@ void refuseHeldCard(db::Connection& c, const common::RecordRow& head, qint64 cus
   const QString card = head.text(QStringLiteral("hykh"));
   if (card.isEmpty()) return;
   if (c.queryOne("SELECT id FROM customer WHERE hykh = ? AND id <> ?", {card, customerId}))
-    throw WriterError(QStringLiteral("已存在会员卡号为【") + card + QStringLiteral("】的客户。"));
+    throw WriterError(common::reply::CardHeld(card));
 }
 
 }  // namespace
