@@ -17,6 +17,7 @@
 
 #include "common/autonumbers.h"
 #include "common/catalogue.h"
+#include "common/replies.h"
 #include "common/exchangemarks.h"
 #include "common/rowkey.h"
 #include "common/rights.h"
@@ -78,6 +79,7 @@ class ChainTest : public ::testing::Test {
   std::map<QString, QString> personMaker;
   std::set<QString> cleared;  // persons removed by 客户清理 somewhere (her figures are counted again when she comes back)
   std::map<QString, std::set<QString>> closedYear;  // per site: the sales a 年结存 there closed (held there no more)
+  std::map<QString, QStringList> notes;  // per importing site: what its successful imports noted (a closed year passed over)
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
@@ -400,6 +402,12 @@ class ChainTest : public ::testing::Test {
     for (const QString& f : QDir(package).entryList(QDir::Files)) QFile::copy(QDir(package).filePath(f), QDir(in).filePath(f));
   }
 
+  // Whether an import's reply is a success; its note, if any, is kept for the site.
+  bool succeeded(const QString& site, const QString& reply) {
+    const std::optional<QString> note = common::reply::ReadSuccess(reply);
+    if (note && !note->isEmpty()) notes[site] << *note;
+    return note.has_value();
+  }
   // The head office imports a branch's package and every advice is followed; bounded.
   void importAtHeadOffice(Site& branch, QString package) {
     Site& h = sites["总部"];
@@ -408,7 +416,7 @@ class ChainTest : public ::testing::Test {
       const admin::ImportResult r = admin::importBranchPackage(h.db(), in, {});
       log << "总部 imports " + branch.name + ": " + r.reply.left(200);
       postImported(h);
-      if (r.reply == "true") return;
+      if (succeeded("总部", r.reply)) return;
       ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString() << "\n" << log.join('\n').toStdString();
       QString from;
       for (const admin::ImportAdvice& a : r.advice) {
@@ -453,7 +461,7 @@ class ChainTest : public ::testing::Test {
       const admin::ImportResult r = admin::importHeadOfficePackage(s.db(), in, {});
       log << s.name + " imports 总部: " + r.reply.left(200);
       postImported(s);
-      if (r.reply == "true") return;
+      if (succeeded(s.name, r.reply)) return;
       ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString() << "\n" << log.join('\n').toStdString();
       QString from;
       bool officeChanged = false;
@@ -1319,6 +1327,10 @@ class YearEndTest : public CustomerKeyTest {
     expectInvariants(round);
     expectDocumentKeys(round);
   }
+  // What a successful import says once when it passed over n documents of a closed year.
+  static QString closedYearNote(int n, const QString& yearBegan) {
+    return QStringLiteral("另有%1张单据的日期在本帐套本年度的起始日期（%2）之前，属于已经年结存的年度，没有导入。").arg(n).arg(yearBegan);
+  }
   qint64 huang = 0, wang = 0, east = 0;
 };
 
@@ -1337,6 +1349,9 @@ TEST_F(YearEndTest, ABranchClosesFirstAndTheRoundsAfterAgree) {
   exchange();
   expectRound(2);
   expectFigures("400/40/3", "400/40/3", "300/30/1");
+  // The head office's package of all documents brings the six of the closed year: 西街's import is a
+  // success that says so once; the sites of an open year note nothing.
+  EXPECT_EQ(notes, (std::map<QString, QStringList>{{"西街", {closedYearNote(6, "2024-03-04")}}}));
   date = "2024-03-06";
   sell(d, east, 1);
   exchange();
@@ -1377,6 +1392,9 @@ TEST_F(YearEndTest, TheHeadOfficeClosesFirstAndNothingIsCountedTwice) {
   exchange();
   expectRound(2);
   expectFigures("400/40/3", "400/40/3", "400/40/2");
+  // Each branch's package of the closed year's documents is a success at the head office that says
+  // how many it passed over (the two branches' packages, each once).
+  EXPECT_EQ(notes, (std::map<QString, QStringList>{{"总部", {closedYearNote(4, "2024-03-04"), closedYearNote(2, "2024-03-04")}}}));
   expectEverywhere(phoneOf(h, newOne), "ZL000002 周新客 200/20/1");
   yearEnd(x);
   yearEnd(d);
