@@ -638,11 +638,27 @@ class ChainTest : public ::testing::Test {
     }
   }
 
-  // 年结存 on the day's business date: the sales made so far are the closed year's there.
+  // 年结存 on the day's business date: the sales made so far are the closed year's there. Refused
+  // while documents wait after the site's last export (a branch's after the head office's package
+  // too: those it brought); then the site exports as the refusal asks, and closes.
   void yearEnd(Site& s) {
+    if (const qint64 waiting = common::DocumentsNotExported(s.db()); waiting > 0) {
+      ASSERT_EQ(admin::njc(s.db(), date), admin::YearEndExportFirst(waiting)) << s.name.toStdString();
+      log << s.name + QStringLiteral(" is asked to export %1 documents before its year-end").arg(waiting);
+      sendBeforeYearEnd(s);
+    }
     ASSERT_EQ(admin::njc(s.db(), date), admin::kYearClosed) << s.name.toStdString();
     for (const auto& [tag, maker] : saleMaker) closedYear[s.name].insert(tag);
     log << s.name + " closes its year on " + date;
+  }
+  // What the year-end's refusal asks: the site's 新增 export, taken in where it goes.
+  void sendBeforeYearEnd(Site& s) {
+    if (!s.headOffice) {
+      importAtHeadOffice(s, exportBranch(s, false));
+      return;
+    }
+    exportHeadOffice();
+    for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
   }
   // How many times a site holds a sale: once, or not at all after a 年结存 there closed it.
   int heldAt(const QString& site, const QString& tag) const {
@@ -736,6 +752,10 @@ class ChainTest : public ::testing::Test {
     // And the year-ends and the credit sales paid by a 收款单.
     std::mt19937 years(seed * 15485863u + 3u);
     const auto yearChance = [&](int percent) { return int(years() % 100) < percent; };
+    // And the year-ends tried before a round's exchange.
+    std::mt19937 early(seed * 2750159u + 19u);
+    const auto earlyChance = [&](int percent) { return int(early() % 100) < percent; };
+    std::set<QString> closeAfterExchange;  // the sites whose year-end waits for the round's exchange
     int cards = 0;
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
@@ -787,6 +807,15 @@ class ChainTest : public ::testing::Test {
           sell(s, who, n, "零售单", 0, true);
           settle(s, who, 100.0 * n, "收款单");
         }
+        // 年结存 tried before the round's exchange: the day's sales wait for an export, so it is
+        // refused, naming them; the site closes once the round has exchanged (below).
+        if (round >= restoreRound && !closedYear.count(s.name) && earlyChance(15)) {
+          const qint64 waiting = common::DocumentsNotExported(s.db());
+          ASSERT_GT(waiting, 0) << s.name.toStdString();
+          ASSERT_EQ(admin::njc(s.db(), date), admin::YearEndExportFirst(waiting)) << s.name.toStdString();
+          log << s.name + QStringLiteral(" tries its year-end before the exchange: %1 documents wait").arg(waiting);
+          closeAfterExchange.insert(s.name);
+        }
       }
       {
         Site& h = sites["总部"];
@@ -808,7 +837,8 @@ class ChainTest : public ::testing::Test {
       // closes), once the restores are over: a copy from before a year-end put back is no part of it.
       if (round >= restoreRound)
         for (auto& [name, site] : sites)
-          if (!closedYear.count(name) && yearChance(20)) yearEnd(site);
+          if (!closedYear.count(name) && (yearChance(20) || closeAfterExchange.count(name))) yearEnd(site);
+      closeAfterExchange.clear();
       if (round == 1)
         for (const char* b : {"东门", "西街"})
           if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
@@ -1405,6 +1435,47 @@ TEST_F(YearEndTest, TheHeadOfficeClosesFirstAndNothingIsCountedTwice) {
   exchange();
   expectRound(3);
   expectFigures("400/40/3", "500/50/4", "500/50/3");
+}
+
+// A sale not yet exported when its site runs 年结存 would go with the year (the year-end deletes the
+// year's documents) and never reach the other sites: 年结存 at a site that exchanges is refused while
+// documents wait after its last export, naming how many, and changes nothing. Exported as it asks, the
+// year closes, and the rounds after agree at every site. 西街 first (its sale of 03-04 and the head
+// office's sale its last import brought), then the head office (its own sale of 03-06).
+TEST_F(YearEndTest, ASaleNotYetExportedHoldsTheYearEndBackUntilItTravels) {
+  aYearOfSales();
+  Site& h = sites["总部"];
+  Site& d = sites["东门"];
+  Site& x = sites["西街"];
+  date = "2024-03-04";
+  sell(x, wang, 1);
+  const QString heldSale = QStringLiteral("S%1").arg(tags);
+  EXPECT_EQ(admin::njc(x.db(), date), admin::YearEndExportFirst(2));
+  EXPECT_EQ(common::YearStart(x.db()), std::nullopt);
+  EXPECT_EQ(x.db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifcheck = 'true'", {heldSale}).toInt(), 1);
+  importAtHeadOffice(x, exportBranch(x, false));
+  ASSERT_EQ(admin::njc(x.db(), date), admin::kYearClosed);
+  for (const auto& [tag, maker] : saleMaker) closedYear[x.name].insert(tag);
+  date = "2024-03-05";
+  sell(d, at(d, wang, "西街"), 1);
+  sell(h, huang, 1);
+  exchange();
+  expectRound(2);
+  expectFigures("400/40/3", "500/50/4", "300/30/1");
+
+  date = "2024-03-06";
+  sell(h, huang, 1);
+  EXPECT_EQ(admin::njc(h.db(), date), admin::YearEndExportFirst(1));
+  exportHeadOffice();
+  for (Site* b : {&d, &x}) importAtBranch(*b);
+  ASSERT_EQ(admin::njc(h.db(), date), admin::kYearClosed);
+  for (const auto& [tag, maker] : saleMaker) closedYear[h.name].insert(tag);
+  date = "2024-03-07";
+  sell(x, wang, 1);
+  sell(d, east, 1);
+  exchange();
+  expectRound(3);
+  expectFigures("500/50/4", "600/60/5", "400/40/2");
 }
 
 // After 年结存 the set is in its opening stage: the first posting is checked against the day the new
