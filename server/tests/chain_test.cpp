@@ -148,6 +148,9 @@ class ChainTest : public ::testing::Test {
       common::WriteSetting(*s.c, common::kAutoNumberGroup, QString::fromUtf8(kind) + "自动编号前缀", prefix);
     // An introducer named on a sale takes half its points, at every site alike.
     common::WriteSetting(*s.c, "打折配置", "介绍人的积分比率", "0.5");
+    // The same member levels at every site (打折配置 travels in no package): 一级会员 from 30 points,
+    // 二级会员 from 60, so that a level is compared as posting sets it, not only as none.
+    for (const auto& [points, rate] : {std::pair{"30", "0.95"}, std::pair{"60", "0.9"}}) common::WriteSetting(*s.c, "打折配置", points, rate);
     t.commit();
     return s;
   }
@@ -690,8 +693,8 @@ class ChainTest : public ::testing::Test {
     for (const auto& [phone, maker] : personMaker) {
       const auto member = [&](const QString& site) {
         const std::optional<db::Row> r =
-            sites[site].db().queryOne("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
-        return r ? QStringLiteral("%1 %2 %3/%4/%5").arg(r->text("number"), r->text("name")).arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs"))
+            sites[site].db().queryOne("SELECT number, name, xfmoney, jf, gmcs, coalesce(hyjb, '') AS hyjb FROM customer WHERE lxphone = ?", {phone});
+        return r ? QStringLiteral("%1 %2 %3/%4/%5 %6").arg(r->text("number"), r->text("name")).arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs")).arg(r->text("hyjb"))
                  : QString("none");
       };
       // Every person her maker holds went with its export this round: one missing at the head office
@@ -1893,6 +1896,47 @@ TEST_F(ChangeStampTest, ARenameAtEachSideStandsByItsTime) {
   expectInvariants(2);
   expectEverywhere(sunPhone, "XL000001 孙西街乙 300/30/2");
   expectEverywhere(huangPhone, "ZL000001 黄斌凤二 100/10/1");
+}
+
+}  // namespace
+
+namespace {
+
+// Every site has the same member levels (一级会员 from 30 points). 西街's second sale lifts 甲 to
+// 一级会员 there; the head office renames her and sends its package before it has taken that sale in,
+// so her row there, newer, still has no level. 西街 takes the new name and keeps the level its own
+// posting gave; after the round the head office's posting of the sale gives her the same: 甲二
+// 300/30/2 一级会员 at the three sites. (Before, 西街 took the head office's empty level with her name
+// and kept it, 30 points and no level, against 一级会员 at the head office.)
+class MemberLevelTest : public CustomerKeyTest {
+ protected:
+  QString level(const QString& site, const QString& phone) {
+    return db::valueText(sites[site].db().scalar("SELECT coalesce(hyjb, '') FROM customer WHERE lxphone = ?", {phone}));
+  }
+};
+
+TEST_F(MemberLevelTest, ALevelIsWhatEachSitesPostingGivesNotWhatAChangedRowBrings) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(x, "甲");
+  const QString phone = phoneOf(x, jia);
+  sell(x, jia, 2);
+  exchange();
+  ASSERT_EQ(level("总部", phone), "");
+  date = "2024-03-03";
+  sell(x, jia, 1);
+  ASSERT_EQ(level("西街", phone), "一级会员");
+  saveCustomer(h, h.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong(), "XL000001", "甲二");
+  exportHeadOffice();
+  importAtBranch(x);
+  EXPECT_EQ(person("西街", phone), "XL000001 甲二 300/30/2");
+  EXPECT_EQ(level("西街", phone), "一级会员");
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phone, "XL000001 甲二 300/30/2");
+  for (const char* site : {"总部", "东门", "西街"}) EXPECT_EQ(level(QString::fromUtf8(site), phone), "一级会员") << site;
 }
 
 }  // namespace
