@@ -437,13 +437,18 @@ class DocumentImport {
     if (!report_.branchPackage && report_.addedCustomers.contains(customerId))
       if (const double counted = common::PostedFigures(h).buyer.gmcs; counted != 0)
         c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - ? WHERE id = ? AND gmcs > 0"), {counted, customerId});
-    // One who came with her figures from a site of another year: what its posting there moved is in
-    // them, and its posting here adds it again.
-    if (report_.fromFigures.contains(customerId) && h.text(QStringLiteral("ifcheck")) == QLatin1String("true")) {
-      const common::Figures moved = common::PostedFigures(h).buyer;
-      c_.exec(QStringLiteral("UPDATE customer SET jf = jf - ?1, qcjf = qcjf - ?1, xfmoney = xfmoney - ?2, qcxfmoney = qcxfmoney - ?2, "
-                             "gmcs = gmcs - ?3, qcgmcs = qcgmcs - ?3 WHERE id = ?4"),
-              {moved.jf, moved.xfmoney, moved.gmcs, customerId});
+    // One who came with her figures from a site of another year, as its buyer or its introducer: what
+    // its posting there moved is in them, and its posting here adds it again.
+    if (h.text(QStringLiteral("ifcheck")) == QLatin1String("true")) {
+      const common::FiguresMoved moved = common::PostedFigures(h);
+      const auto takeOff = [&](qint64 id, const common::Figures& f) {
+        if (!report_.fromFigures.contains(id)) return;
+        c_.exec(QStringLiteral("UPDATE customer SET jf = jf - ?1, qcjf = qcjf - ?1, xfmoney = xfmoney - ?2, qcxfmoney = qcxfmoney - ?2, "
+                               "gmcs = gmcs - ?3, qcgmcs = qcgmcs - ?3 WHERE id = ?4"),
+                {f.jf, f.xfmoney, f.gmcs, id});
+      };
+      takeOff(customerId, moved.buyer);
+      if (introducer) takeOff(*introducer, moved.introducer);
     }
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});

@@ -962,6 +962,9 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
     sites.clear();
     saleMaker.clear();
     personMaker.clear();
+    // Each seed plays as it would alone: a year closed in one seed's chain is none of the next one's.
+    closedYear.clear();
+    notes.clear();
     cleared.clear();
     log.clear();
     sendAgain.clear();
@@ -1479,6 +1482,26 @@ TEST_F(YearEndTest, ASaleNotYetExportedHoldsTheYearEndBackUntilItTravels) {
   exchange();
   expectRound(3);
   expectFigures("500/50/4", "600/60/5", "400/40/2");
+}
+
+// The head office has closed its year; 东门's new customer buys and introduces another buyer. 西街,
+// of the year not closed, takes her from the head office's package with her figures as they stand
+// there, the introducer's share included, less what the package's documents moved of them as buyer
+// and as introducer, which their posting adds back: 100/20/1 at the three sites (before, 西街 took
+// only the buyer's part off and counted her share twice: 100/30/1).
+TEST_F(YearEndTest, ACustomerFromASiteOfAnotherYearKeepsHerIntroducersShareOnce) {
+  aYearOfSales();
+  Site& h = sites["总部"];
+  Site& d = sites["东门"];
+  yearEnd(h);
+  date = "2024-03-04";
+  const qint64 newOne = addCustomer(d, "介绍人");
+  sell(d, newOne, 1);
+  sell(d, east, 2, "零售单", newOne);
+  exchange();
+  expectRound(2);
+  expectEverywhere(phoneOf(d, newOne), "DL000002 介绍人 100/20/1");
+  expectEverywhere(phoneOf(d, east), "DL000001 东门客 500/40/2");
 }
 
 // After 年结存 the set is in its opening stage: the first posting is checked against the day the new
