@@ -982,6 +982,10 @@ class CustomerKeyTest : public ChainTest {
  protected:
   QString phoneOf(Site& s, qint64 id) { return db::valueText(s.db().scalar("SELECT lxphone FROM customer WHERE id = ?", {id})); }
   // A person as a site holds her: code, name and 消费金额/积分/购买次数; how many rows when not one.
+  // One column of a person's row at a site, '' for none.
+  QString valueAt(const QString& site, const QString& phone, const QString& column) {
+    return db::valueText(sites[site].db().scalar("SELECT coalesce(" + column + ", '') FROM customer WHERE lxphone = ?", {phone}));
+  }
   QString person(const QString& site, const QString& phone) {
     const std::vector<db::Row> rows = sites[site].db().query("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
     if (rows.size() != 1) return QStringLiteral("%1 rows").arg(rows.size());
@@ -1460,8 +1464,8 @@ TEST_F(YearEndTest, ASaleNotYetExportedHoldsTheYearEndBackUntilItTravels) {
   EXPECT_EQ(common::YearStart(x.db()), std::nullopt);
   EXPECT_EQ(x.db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifcheck = 'true'", {heldSale}).toInt(), 1);
   importAtHeadOffice(x, exportBranch(x, false));
-  ASSERT_EQ(admin::njc(x.db(), date), admin::kYearClosed);
-  for (const auto& [tag, maker] : saleMaker) closedYear[x.name].insert(tag);
+  ASSERT_EQ(common::DocumentsNotExported(x.db()), 0);
+  yearEnd(x);
   date = "2024-03-05";
   sell(d, at(d, wang, "西街"), 1);
   sell(h, huang, 1);
@@ -1474,8 +1478,8 @@ TEST_F(YearEndTest, ASaleNotYetExportedHoldsTheYearEndBackUntilItTravels) {
   EXPECT_EQ(admin::njc(h.db(), date), admin::YearEndExportFirst(1));
   exportHeadOffice();
   for (Site* b : {&d, &x}) importAtBranch(*b);
-  ASSERT_EQ(admin::njc(h.db(), date), admin::kYearClosed);
-  for (const auto& [tag, maker] : saleMaker) closedYear[h.name].insert(tag);
+  ASSERT_EQ(common::DocumentsNotExported(h.db()), 0);
+  yearEnd(h);
   date = "2024-03-07";
   sell(x, wang, 1);
   sell(d, east, 1);
@@ -1821,9 +1825,7 @@ namespace {
 
 class ChangeStampTest : public CustomerKeyTest {
  protected:
-  QString named(const QString& site, const QString& phone) {
-    return db::valueText(sites[site].db().scalar("SELECT name FROM customer WHERE lxphone = ?", {phone}));
-  }
+  QString named(const QString& site, const QString& phone) { return valueAt(site, phone, "name"); }
 };
 
 // Three rounds in a day, the customer renamed in the second and the third, each round's package kept:
@@ -1933,9 +1935,7 @@ namespace {
 // and kept it, 30 points and no level, against 一级会员 at the head office.)
 class MemberLevelTest : public CustomerKeyTest {
  protected:
-  QString level(const QString& site, const QString& phone) {
-    return db::valueText(sites[site].db().scalar("SELECT coalesce(hyjb, '') FROM customer WHERE lxphone = ?", {phone}));
-  }
+  QString level(const QString& site, const QString& phone) { return valueAt(site, phone, "hyjb"); }
 };
 
 TEST_F(MemberLevelTest, ALevelIsWhatEachSitesPostingGivesNotWhatAChangedRowBrings) {
