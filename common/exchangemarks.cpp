@@ -2,6 +2,8 @@
 
 #include "settings.h"
 
+#include <algorithm>
+
 namespace common {
 
 std::optional<qint64> StoredMark(db::Connection& c, const QString& group, const QString& name) {
@@ -9,6 +11,19 @@ std::optional<qint64> StoredMark(db::Connection& c, const QString& group, const 
   bool ok = false;
   const qint64 whole = v ? v->trimmed().toLongLong(&ok) : 0;
   return ok ? std::optional(whole) : std::nullopt;
+}
+
+qint64 DocumentsNotExported(db::Connection& c) {
+  qint64 most = 0;
+  for (const QString& group : {kHeadOfficeExportGroup, kBranchExportGroup}) {
+    if (!Setting(c, group, kLastDocumentMark)) continue;
+    // A mark that is not a number sends every document, as the export reads it.
+    const qint64 since = StoredMark(c, group, kLastDocumentMark).value_or(0);
+    most = std::max(most, c.scalar(QStringLiteral("SELECT count(*) FROM maincheck WHERE id > ? AND coalesce(ifrollback, '') <> 'true'"),
+                                   {since})
+                              .toLongLong());
+  }
+  return most;
 }
 
 std::optional<qint64> LatestDocumentOf(db::Connection& c, qint64 customerId, qint64 atMost) {

@@ -20,6 +20,11 @@ inline const QString kLastCustomerMark = QStringLiteral("最后一个客商的�
 // A last-id row's value as a whole number; none when the row is absent or holds no number.
 std::optional<qint64> StoredMark(db::Connection& c, const QString& group, const QString& name);
 
+// The heads a 新增 export has not carried yet: those after the last-document mark of each export this
+// set has made (of the export that sent least), reversed ones aside (no import takes them). 0 for a
+// set that never exported (its marks were never created): a lone shop.
+qint64 DocumentsNotExported(db::Connection& c);
+
 // The partner's latest unreversed document at or below `atMost`; none when she has none there.
 std::optional<qint64> LatestDocumentOf(db::Connection& c, qint64 customerId, qint64 atMost);
 

@@ -31,6 +31,18 @@ inline QString Status(bool done) { return done ? QString(kTrue) : QString(kFalse
 inline bool IsTrue(const QString& reply) { return reply == kTrue; }
 inline bool IsFalse(const QString& reply) { return reply == kFalse; }
 
+// A success that says one thing more (an import that passed over what it was meant to leave): "true",
+// a line break and the note. Without a note it is "true" alone, as every older caller reads it.
+inline QString TrueNoting(const QString& note) {
+  return note.isEmpty() ? QString(kTrue) : QString(kTrue) + QLatin1Char('\n') + note;
+}
+// The note of a success, empty for "true" alone; nothing when the reply is no success.
+inline std::optional<QString> ReadSuccess(const QString& reply) {
+  if (reply == kTrue) return QString();
+  if (reply.startsWith(QString(kTrue) + QLatin1Char('\n'))) return reply.mid(int(kTrue.size()) + 1);
+  return std::nullopt;
+}
+
 // IdReply: the new row's id in decimal, or "false".
 inline QString Id(qint64 id) { return QString::number(id); }
 // The id of an IdReply; nothing for "false" or any text that is not a whole number.

@@ -141,6 +141,7 @@ bool ImportRun(QWidget* window, const ImportValues& v) {
   std::optional<ExchangeLease> lease;
   if (!takeExchangeLease(lease, window)) return false;
   QString reply;
+  std::optional<QString> note;  // set on a success: what it says beside the success text
   bool restored = false;
   {
     WindowBusy restore(window);
@@ -155,7 +156,8 @@ bool ImportRun(QWidget* window, const ImportValues& v) {
     }
     if (restored) {
       reply = askImportServer(window, v);
-      if (reply == common::reply::kTrue) {
+      note = common::reply::ReadSuccess(reply);
+      if (note) {
         transport::clearFolder(client::connection(), kIncoming);
         if (v.deletePackage)
           for (const QString& volume : archive::volumeFiles(package)) QFile::remove(volume);
@@ -165,11 +167,11 @@ bool ImportRun(QWidget* window, const ImportValues& v) {
   // The closing message waits on the user: the lease is given back first.
   lease->end();
   if (!restored) return false;
-  if (reply != common::reply::kTrue) {
+  if (!note) {
     ui::information(reply, window);
     return false;
   }
-  ui::information(v.successText, window);
+  ui::information(note->isEmpty() ? v.successText : v.successText + QLatin1Char('\n') + *note, window);
   return true;
 }
 

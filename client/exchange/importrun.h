@@ -15,8 +15,8 @@ struct ImportValues {
   QString right{};        // tested when the import starts
   QString group{};        // the option rows' mkey
   QString method{};       // the server method
-  QString successText{};  // shown after "true"
-  bool deletePackage{};   // the package file (all its volumes) deleted after "true"
+  QString successText{};  // shown after a success, its note (common::reply::ReadSuccess) on the next line
+  bool deletePackage{};   // the package file (all its volumes) deleted after a success
 };
 const ImportValues& branchPackageImport();      // TFgetfddata: the head office takes in a branch package
 const ImportValues& headOfficePackageImport();  // TFdralldata: a branch takes in the head-office package

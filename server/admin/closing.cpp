@@ -1,6 +1,7 @@
 #include "closing.h"
 
 #include "common/diskfull.h"
+#include "common/exchangemarks.h"
 #include "common/movementsums.h"
 #include "common/replies.h"
 #include "common/settings.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace admin {
@@ -192,7 +194,13 @@ QString fyj(db::Connection& c, QString* why) {
 }
 
 QString njc(db::Connection& c, const QString& workDate, QString* why) {
-  return allOrNothing(c, kYearClosed, why, [&] {
+  std::optional<qint64> waiting;
+  const QString reply = allOrNothing(c, kYearClosed, why, [&] {
+    // Read under the write lock: a document stored meanwhile counts.
+    if (const qint64 n = common::DocumentsNotExported(c); n > 0) {
+      waiting = n;
+      throw std::runtime_error(QStringLiteral("%1 documents after the last export").arg(n).toStdString());
+    }
     const double assets = classSum(c, QStringLiteral("ljmoney"), kAssets);
     const double liabilities = classSum(c, QStringLiteral("ljmoney"), kLiabilities);
     c.exec("UPDATE subject SET bymoney = 0, qcmoney = ljmoney");
@@ -212,6 +220,7 @@ QString njc(db::Connection& c, const QString& workDate, QString* why) {
       common::WriteSetting(c, QString::fromUtf8(common::kYearStartGroup), QString::fromUtf8(common::kYearStartName),
                            dateText(today->addDays(1)));
   });
+  return waiting ? YearEndExportFirst(*waiting) : reply;
 }
 
 QString xtcj(db::Connection& c, const QString& pstring, QString* why) {

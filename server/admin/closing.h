@@ -17,6 +17,11 @@ inline const QString kMonthReopened = QStringLiteral("反月结已完成。");
 inline const QString kReopenInOpeningStage = QStringLiteral("现在是期初建帐阶段，不允许反月结。");
 inline const QString kReopenNeverClosed = QStringLiteral("当前系统没有进行过月结存，不允许反月结。");
 inline const QString kYearClosed = QStringLiteral("年结存完成，现在系统进入期初建帐阶段。");
+// The year-end's refusal at a site that exchanges while documents wait for an export: 年结存 deletes
+// the year's documents, and those would never reach the other sites.
+inline QString YearEndExportFirst(qint64 documents) {
+  return QStringLiteral("还有%1张单据是最后一次导出数据以后的，还没有导出。年结存将清除本年的单据，请先导出数据再进行年结存。").arg(documents);
+}
 inline const QString kRebuilt = QStringLiteral("系统重建完成，系统现在进入期初建帐阶段。");
 
 // Closes the open month under the label pstring on the business date workDate: a snapshot of every
@@ -31,7 +36,8 @@ QString fyj(db::Connection& c, QString* why = nullptr);
 // set is back in its opening stage. All or nothing. The new year begins the day after workDate (the
 // business date, year-month-day): kept as common::YearStart, against which the first posting after
 // it is checked and which every exchange package carries; a call without a date keeps the day an
-// earlier year-end kept.
+// earlier year-end kept. At a site that has exported (common::DocumentsNotExported) it first refuses,
+// changing nothing, while documents wait after the last export: YearEndExportFirst.
 //
 // These four, like yjc and fyj, fill why (for the server's log) whenever they fail: a full disk as
 // common::reply::kDiskFull, anything else with the database's own message. A set another writer

@@ -1,5 +1,6 @@
 #include "exchangecustomers.h"
 
+#include "common/catalogue.h"
 #include "common/customerfigures.h"
 #include "common/rowkey.h"
 #include "common/settings.h"
@@ -260,6 +261,13 @@ const QStringList kOpening{QStringLiteral("qcjf"), QStringLiteral("qcxfmoney"), 
 // posts, so a changed customer's row never brings them.
 const QStringList kPurchases{QStringLiteral("gmcs"), QStringLiteral("qcgmcs")};
 
+// Her member level, where this set has level rows (打折配置, which no package carries): posting here
+// sets it from the points it gives her, as it sets her 购买次数, so a changed customer's row never
+// brings it. Without level rows she keeps the level the package gives (a branch the head office's).
+QStringList levelCountedHere(db::Connection& c) {
+  return common::ReadDiscountTiers(c).isEmpty() ? QStringList{} : QStringList{QStringLiteral("hyjb")};
+}
+
 }  // namespace
 
 LocalCustomers localCustomers(db::Connection& c) {
@@ -319,6 +327,7 @@ void eachPackageCustomer(db::Connection& c, const Source& s, LocalCustomers& loc
 
 void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& memos, const Recodes& recodes, Report& report) {
   LocalCustomers local = localCustomers(c);
+  const QStringList ownLevel = levelCountedHere(c);
   eachPackageCustomer(c, s, local, recodes, report, [&](size_t, const db::Row& r, const PackageCustomer& known) {
     const QString& number = known.number;
     const std::optional<QString>& family = known.family;
@@ -333,7 +342,8 @@ void branchCustomers(db::Connection& c, const Source& s, const QSet<QString>& me
       // Her 购买次数 runs here as her running values do: the branch posts every sale of hers it holds.
       if (takesRow(s, r, known)) {
         package::updateRow(c, QStringLiteral("customer"), l.id,
-                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + kOpening + keptApart(known.byKey), memos));
+                           package::PackageRowCopy(r, QStringList{QStringLiteral("id")} + kPurchases + kRunning + kOpening + ownLevel + keptApart(known.byKey),
+                                                   memos));
         l.pjrq = pjrq;
         l.stamp = rowStamp(s, r);
         ++report.added;
@@ -396,10 +406,11 @@ void headOfficeCustomers(db::Connection& c, const Source& s, const QSet<QString>
   LocalCustomers local = localCustomers(c);
   const QStringList counted = kOpening + kRunning + kPurchases;
   const QStringList leaveOut = QStringList{QStringLiteral("id")} + counted;
+  const QStringList ownLevel = levelCountedHere(c);
   eachPackageCustomer(c, s, local, recodes, report, [&](size_t i, const db::Row& r, const PackageCustomer& known) {
     const QString& number = known.number;
     const std::optional<QString>& family = known.family;
-    RowValues v = package::PackageRowCopy(r, leaveOut + keptApart(known.byKey), memos);
+    RowValues v = package::PackageRowCopy(r, leaveOut + keptApart(known.byKey) + (known.customer ? ownLevel : QStringList{}), memos);
     if (!uses.empty()) package::setValue(v, QStringLiteral("yt"), uses[i].at(0));
     if (!known.customer) {
       const qint64 id = common::NextId(c, QStringLiteral("customer"));

@@ -437,13 +437,18 @@ class DocumentImport {
     if (!report_.branchPackage && report_.addedCustomers.contains(customerId))
       if (const double counted = common::PostedFigures(h).buyer.gmcs; counted != 0)
         c_.exec(QStringLiteral("UPDATE customer SET gmcs = gmcs - ? WHERE id = ? AND gmcs > 0"), {counted, customerId});
-    // One who came with her figures from a site of another year: what its posting there moved is in
-    // them, and its posting here adds it again.
-    if (report_.fromFigures.contains(customerId) && h.text(QStringLiteral("ifcheck")) == QLatin1String("true")) {
-      const common::Figures moved = common::PostedFigures(h).buyer;
-      c_.exec(QStringLiteral("UPDATE customer SET jf = jf - ?1, qcjf = qcjf - ?1, xfmoney = xfmoney - ?2, qcxfmoney = qcxfmoney - ?2, "
-                             "gmcs = gmcs - ?3, qcgmcs = qcgmcs - ?3 WHERE id = ?4"),
-              {moved.jf, moved.xfmoney, moved.gmcs, customerId});
+    // One who came with her figures from a site of another year, as its buyer or its introducer: what
+    // its posting there moved is in them, and its posting here adds it again.
+    if (h.text(QStringLiteral("ifcheck")) == QLatin1String("true")) {
+      const common::FiguresMoved moved = common::PostedFigures(h);
+      const auto takeOff = [&](qint64 id, const common::Figures& f) {
+        if (!report_.fromFigures.contains(id)) return;
+        c_.exec(QStringLiteral("UPDATE customer SET jf = jf - ?1, qcjf = qcjf - ?1, xfmoney = xfmoney - ?2, qcxfmoney = qcxfmoney - ?2, "
+                               "gmcs = gmcs - ?3, qcgmcs = qcgmcs - ?3 WHERE id = ?4"),
+                {f.jf, f.xfmoney, f.gmcs, id});
+      };
+      takeOff(customerId, moved.buyer);
+      if (introducer) takeOff(*introducer, moved.introducer);
     }
     for (const db::Row& line : linesOf(h.value(QStringLiteral("id")))) {
       RowValues lv = package::PackageRowCopy(line, {QStringLiteral("id")});
@@ -943,20 +948,25 @@ bool sameYearStart(db::Connection& c, const std::vector<db::Row>& settings) {
   return theirs.value_or(QString()) == common::YearStart(c).value_or(QString());
 }
 
-// A closed year's documents are left where they are: the log says how many, once a run.
-void noteClosedYear(db::Connection& c, const QString& method, const Report& report) {
-  if (report.closedYearDocuments > 0)
-    registry::logNote(method, fileOf(QStringLiteral("maincheck")),
-                      QStringLiteral("passed over %1 documents dated before this set's year began on %2")
-                          .arg(report.closedYearDocuments)
-                          .arg(common::YearStart(c).value_or(QString())));
+// A closed year's documents are left where they are, and the reply says so once: how many, and the
+// day this set's year began (the log says it too). Empty when none was passed over.
+QString closedYearNote(db::Connection& c, const QString& method, const Report& report) {
+  if (report.closedYearDocuments == 0) return {};
+  const QString day = common::YearStart(c).value_or(QString());
+  registry::logNote(method, fileOf(QStringLiteral("maincheck")),
+                    QStringLiteral("passed over %1 documents dated before this set's year began on %2").arg(report.closedYearDocuments).arg(day));
+  return QStringLiteral("另有%1张单据的日期在本帐套本年度的起始日期（%2）之前，属于已经年结存的年度，没有导入。")
+      .arg(report.closedYearDocuments)
+      .arg(day);
 }
 
-// The reply of a run: a stop's or a failure's, else "true" or the list of what was left out.
-Outcome finished(const std::optional<Outcome>& stopped, const Report& report) {
+// The reply of a run: a stop's or a failure's, else "true" (with the closed year's note) or the list
+// of what was left out (the note its last line).
+Outcome finished(const std::optional<Outcome>& stopped, const Report& report, const QString& note) {
   if (stopped) return *stopped;
-  if (report.empty()) return {common::reply::kTrue, QStringLiteral("intemp"), {}, report.added == 0};
-  return {report.text(), QStringLiteral("intemp"), report.summary(), false, report.items()};
+  if (report.empty()) return {common::reply::TrueNoting(note), QStringLiteral("intemp"), {}, report.added == 0};
+  const QString text = note.isEmpty() ? report.text() : report.text() + QLatin1Char('\n') + note;
+  return {text, QStringLiteral("intemp"), report.summary(), false, report.items()};
 }
 
 // At a branch: the head office's package.
@@ -1008,8 +1018,7 @@ Outcome runImportAtBranch(db::Connection& c, package::Package& pkg, const MemoCo
   report.firstOfMaybeTwo = firstDocumentOn(c, report.maybeTwoHere);
   report.firstOfTwoPeople = firstDocumentOn(c, report.twoPeopleHere);
   raiseNumbersPastImported(c);
-  noteClosedYear(c, QStringLiteral("dralldata"), report);
-  return finished(stopped, report);
+  return finished(stopped, report, closedYearNote(c, QStringLiteral("dralldata"), report));
 }
 
 // At the head office: a branch's package.
@@ -1042,14 +1051,13 @@ Outcome runImportAtHeadOffice(db::Connection& c, package::Package& pkg, const Me
     stopped = Outcome{QString(common::reply::kFalse), at, QString::fromUtf8(e.what())};
   }
   raiseNumbersPastImported(c);
-  noteClosedYear(c, QStringLiteral("drfddata"), report);
-  return finished(stopped, report);
+  return finished(stopped, report, closedYearNote(c, QStringLiteral("drfddata"), report));
 }
 
-// The reply, and one line in the log for any reply but "true", and for a "true" that brought nothing:
-// the window answers both alike.
+// The reply, and one line in the log for any reply but a success, and for a "true" that brought
+// nothing: the window answers both alike.
 QString logged(const QString& method, const Outcome& out) {
-  if (out.reply != common::reply::kTrue)
+  if (!common::reply::ReadSuccess(out.reply))
     registry::logFailure(method, out.table, out.cause.isEmpty() ? out.reply : out.cause);
   else if (out.nothingNew)
     registry::logNote(method, out.table, QStringLiteral("imported nothing new: every row of the package was here already"));

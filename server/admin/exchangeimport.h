@@ -86,7 +86,9 @@ struct MemoColumns {
 // the local writeset.
 MemoColumns memoColumns(db::Connection& local);
 
-// Both answer the reply of the method: "true" only when everything was imported; a package of the
+// Both answer the reply of the method: "true" only when everything was imported, or, when documents
+// dated before this set's year began were passed over (as they must be), the success that notes how
+// many (common::reply::TrueNoting); a package of the
 // other kind or with a damaged table, and at a branch a package while the branch's number prefixes
 // are empty or the package's, is refused before anything changes; what was left out (numbers held by
 // different documents, customers not found, held twice in a family or of another name here) is listed

@@ -17,6 +17,7 @@
 
 #include "common/autonumbers.h"
 #include "common/catalogue.h"
+#include "common/replies.h"
 #include "common/exchangemarks.h"
 #include "common/rowkey.h"
 #include "common/rights.h"
@@ -78,6 +79,7 @@ class ChainTest : public ::testing::Test {
   std::map<QString, QString> personMaker;
   std::set<QString> cleared;  // persons removed by 客户清理 somewhere (her figures are counted again when she comes back)
   std::map<QString, std::set<QString>> closedYear;  // per site: the sales a 年结存 there closed (held there no more)
+  std::map<QString, QStringList> notes;  // per importing site: what its successful imports noted (a closed year passed over)
   int tags = 0;
   QString date = "2024-03-01";
   QStringList log;  // what was done, for a failure's message
@@ -146,6 +148,9 @@ class ChainTest : public ::testing::Test {
       common::WriteSetting(*s.c, common::kAutoNumberGroup, QString::fromUtf8(kind) + "自动编号前缀", prefix);
     // An introducer named on a sale takes half its points, at every site alike.
     common::WriteSetting(*s.c, "打折配置", "介绍人的积分比率", "0.5");
+    // The same member levels at every site (打折配置 travels in no package): 一级会员 from 30 points,
+    // 二级会员 from 60, so that a level is compared as posting sets it, not only as none.
+    for (const auto& [points, rate] : {std::pair{"30", "0.95"}, std::pair{"60", "0.9"}}) common::WriteSetting(*s.c, "打折配置", points, rate);
     t.commit();
     return s;
   }
@@ -400,6 +405,12 @@ class ChainTest : public ::testing::Test {
     for (const QString& f : QDir(package).entryList(QDir::Files)) QFile::copy(QDir(package).filePath(f), QDir(in).filePath(f));
   }
 
+  // Whether an import's reply is a success; its note, if any, is kept for the site.
+  bool succeeded(const QString& site, const QString& reply) {
+    const std::optional<QString> note = common::reply::ReadSuccess(reply);
+    if (note && !note->isEmpty()) notes[site] << *note;
+    return note.has_value();
+  }
   // The head office imports a branch's package and every advice is followed; bounded.
   void importAtHeadOffice(Site& branch, QString package) {
     Site& h = sites["总部"];
@@ -408,7 +419,7 @@ class ChainTest : public ::testing::Test {
       const admin::ImportResult r = admin::importBranchPackage(h.db(), in, {});
       log << "总部 imports " + branch.name + ": " + r.reply.left(200);
       postImported(h);
-      if (r.reply == "true") return;
+      if (succeeded("总部", r.reply)) return;
       ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString() << "\n" << log.join('\n').toStdString();
       QString from;
       for (const admin::ImportAdvice& a : r.advice) {
@@ -453,7 +464,7 @@ class ChainTest : public ::testing::Test {
       const admin::ImportResult r = admin::importHeadOfficePackage(s.db(), in, {});
       log << s.name + " imports 总部: " + r.reply.left(200);
       postImported(s);
-      if (r.reply == "true") return;
+      if (succeeded(s.name, r.reply)) return;
       ASSERT_FALSE(r.advice.empty()) << "a reply without advice to follow: " << r.reply.toStdString() << "\n" << log.join('\n').toStdString();
       QString from;
       bool officeChanged = false;
@@ -630,11 +641,27 @@ class ChainTest : public ::testing::Test {
     }
   }
 
-  // 年结存 on the day's business date: the sales made so far are the closed year's there.
+  // 年结存 on the day's business date: the sales made so far are the closed year's there. Refused
+  // while documents wait after the site's last export (a branch's after the head office's package
+  // too: those it brought); then the site exports as the refusal asks, and closes.
   void yearEnd(Site& s) {
+    if (const qint64 waiting = common::DocumentsNotExported(s.db()); waiting > 0) {
+      ASSERT_EQ(admin::njc(s.db(), date), admin::YearEndExportFirst(waiting)) << s.name.toStdString();
+      log << s.name + QStringLiteral(" is asked to export %1 documents before its year-end").arg(waiting);
+      sendBeforeYearEnd(s);
+    }
     ASSERT_EQ(admin::njc(s.db(), date), admin::kYearClosed) << s.name.toStdString();
     for (const auto& [tag, maker] : saleMaker) closedYear[s.name].insert(tag);
     log << s.name + " closes its year on " + date;
+  }
+  // What the year-end's refusal asks: the site's 新增 export, taken in where it goes.
+  void sendBeforeYearEnd(Site& s) {
+    if (!s.headOffice) {
+      importAtHeadOffice(s, exportBranch(s, false));
+      return;
+    }
+    exportHeadOffice();
+    for (const char* b : {"东门", "西街"}) importAtBranch(sites[QString::fromUtf8(b)]);
   }
   // How many times a site holds a sale: once, or not at all after a 年结存 there closed it.
   int heldAt(const QString& site, const QString& tag) const {
@@ -666,8 +693,8 @@ class ChainTest : public ::testing::Test {
     for (const auto& [phone, maker] : personMaker) {
       const auto member = [&](const QString& site) {
         const std::optional<db::Row> r =
-            sites[site].db().queryOne("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
-        return r ? QStringLiteral("%1 %2 %3/%4/%5").arg(r->text("number"), r->text("name")).arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs"))
+            sites[site].db().queryOne("SELECT number, name, xfmoney, jf, gmcs, coalesce(hyjb, '') AS hyjb FROM customer WHERE lxphone = ?", {phone});
+        return r ? QStringLiteral("%1 %2 %3/%4/%5 %6").arg(r->text("number"), r->text("name")).arg(r->real("xfmoney")).arg(r->real("jf")).arg(r->real("gmcs")).arg(r->text("hyjb"))
                  : QString("none");
       };
       // Every person her maker holds went with its export this round: one missing at the head office
@@ -728,6 +755,10 @@ class ChainTest : public ::testing::Test {
     // And the year-ends and the credit sales paid by a 收款单.
     std::mt19937 years(seed * 15485863u + 3u);
     const auto yearChance = [&](int percent) { return int(years() % 100) < percent; };
+    // And the year-ends tried before a round's exchange.
+    std::mt19937 early(seed * 2750159u + 19u);
+    const auto earlyChance = [&](int percent) { return int(early() % 100) < percent; };
+    std::set<QString> closeAfterExchange;  // the sites whose year-end waits for the round's exchange
     int cards = 0;
     chain(chance(40));
     const QStringList names{"王芳", "李东门", "黄斌凤", "王芳", "周西街"};
@@ -779,6 +810,15 @@ class ChainTest : public ::testing::Test {
           sell(s, who, n, "零售单", 0, true);
           settle(s, who, 100.0 * n, "收款单");
         }
+        // 年结存 tried before the round's exchange: the day's sales wait for an export, so it is
+        // refused, naming them; the site closes once the round has exchanged (below).
+        if (round >= restoreRound && !closedYear.count(s.name) && earlyChance(15)) {
+          const qint64 waiting = common::DocumentsNotExported(s.db());
+          ASSERT_GT(waiting, 0) << s.name.toStdString();
+          ASSERT_EQ(admin::njc(s.db(), date), admin::YearEndExportFirst(waiting)) << s.name.toStdString();
+          log << s.name + QStringLiteral(" tries its year-end before the exchange: %1 documents wait").arg(waiting);
+          closeAfterExchange.insert(s.name);
+        }
       }
       {
         Site& h = sites["总部"];
@@ -800,7 +840,8 @@ class ChainTest : public ::testing::Test {
       // closes), once the restores are over: a copy from before a year-end put back is no part of it.
       if (round >= restoreRound)
         for (auto& [name, site] : sites)
-          if (!closedYear.count(name) && yearChance(20)) yearEnd(site);
+          if (!closedYear.count(name) && (yearChance(20) || closeAfterExchange.count(name))) yearEnd(site);
+      closeAfterExchange.clear();
       if (round == 1)
         for (const char* b : {"东门", "西街"})
           if (chance(50)) copies[QString::fromUtf8(b)] = keepCopy(sites[QString::fromUtf8(b)], round);
@@ -921,6 +962,9 @@ TEST_F(ChainTest, EveryAdviceFollowedGetsEachDocumentWhereItBelongsOnce) {
     sites.clear();
     saleMaker.clear();
     personMaker.clear();
+    // Each seed plays as it would alone: a year closed in one seed's chain is none of the next one's.
+    closedYear.clear();
+    notes.clear();
     cleared.clear();
     log.clear();
     sendAgain.clear();
@@ -938,6 +982,10 @@ class CustomerKeyTest : public ChainTest {
  protected:
   QString phoneOf(Site& s, qint64 id) { return db::valueText(s.db().scalar("SELECT lxphone FROM customer WHERE id = ?", {id})); }
   // A person as a site holds her: code, name and 消费金额/积分/购买次数; how many rows when not one.
+  // One column of a person's row at a site, '' for none.
+  QString valueAt(const QString& site, const QString& phone, const QString& column) {
+    return db::valueText(sites[site].db().scalar("SELECT coalesce(" + column + ", '') FROM customer WHERE lxphone = ?", {phone}));
+  }
   QString person(const QString& site, const QString& phone) {
     const std::vector<db::Row> rows = sites[site].db().query("SELECT number, name, xfmoney, jf, gmcs FROM customer WHERE lxphone = ?", {phone});
     if (rows.size() != 1) return QStringLiteral("%1 rows").arg(rows.size());
@@ -1319,6 +1367,10 @@ class YearEndTest : public CustomerKeyTest {
     expectInvariants(round);
     expectDocumentKeys(round);
   }
+  // What a successful import says once when it passed over n documents of a closed year.
+  static QString closedYearNote(int n, const QString& yearBegan) {
+    return QStringLiteral("另有%1张单据的日期在本帐套本年度的起始日期（%2）之前，属于已经年结存的年度，没有导入。").arg(n).arg(yearBegan);
+  }
   qint64 huang = 0, wang = 0, east = 0;
 };
 
@@ -1337,6 +1389,9 @@ TEST_F(YearEndTest, ABranchClosesFirstAndTheRoundsAfterAgree) {
   exchange();
   expectRound(2);
   expectFigures("400/40/3", "400/40/3", "300/30/1");
+  // The head office's package of all documents brings the six of the closed year: 西街's import is a
+  // success that says so once; the sites of an open year note nothing.
+  EXPECT_EQ(notes, (std::map<QString, QStringList>{{"西街", {closedYearNote(6, "2024-03-04")}}}));
   date = "2024-03-06";
   sell(d, east, 1);
   exchange();
@@ -1377,6 +1432,9 @@ TEST_F(YearEndTest, TheHeadOfficeClosesFirstAndNothingIsCountedTwice) {
   exchange();
   expectRound(2);
   expectFigures("400/40/3", "400/40/3", "400/40/2");
+  // Each branch's package of the closed year's documents is a success at the head office that says
+  // how many it passed over (the two branches' packages, each once).
+  EXPECT_EQ(notes, (std::map<QString, QStringList>{{"总部", {closedYearNote(4, "2024-03-04"), closedYearNote(2, "2024-03-04")}}}));
   expectEverywhere(phoneOf(h, newOne), "ZL000002 周新客 200/20/1");
   yearEnd(x);
   yearEnd(d);
@@ -1387,6 +1445,67 @@ TEST_F(YearEndTest, TheHeadOfficeClosesFirstAndNothingIsCountedTwice) {
   exchange();
   expectRound(3);
   expectFigures("400/40/3", "500/50/4", "500/50/3");
+}
+
+// A sale not yet exported when its site runs 年结存 would go with the year (the year-end deletes the
+// year's documents) and never reach the other sites: 年结存 at a site that exchanges is refused while
+// documents wait after its last export, naming how many, and changes nothing. Exported as it asks, the
+// year closes, and the rounds after agree at every site. 西街 first (its sale of 03-04 and the head
+// office's sale its last import brought), then the head office (its own sale of 03-06).
+TEST_F(YearEndTest, ASaleNotYetExportedHoldsTheYearEndBackUntilItTravels) {
+  aYearOfSales();
+  Site& h = sites["总部"];
+  Site& d = sites["东门"];
+  Site& x = sites["西街"];
+  date = "2024-03-04";
+  sell(x, wang, 1);
+  const QString heldSale = QStringLiteral("S%1").arg(tags);
+  EXPECT_EQ(admin::njc(x.db(), date), admin::YearEndExportFirst(2));
+  EXPECT_EQ(common::YearStart(x.db()), std::nullopt);
+  EXPECT_EQ(x.db().scalar("SELECT count(*) FROM maincheck WHERE zy = ? AND ifcheck = 'true'", {heldSale}).toInt(), 1);
+  importAtHeadOffice(x, exportBranch(x, false));
+  ASSERT_EQ(common::DocumentsNotExported(x.db()), 0);
+  yearEnd(x);
+  date = "2024-03-05";
+  sell(d, at(d, wang, "西街"), 1);
+  sell(h, huang, 1);
+  exchange();
+  expectRound(2);
+  expectFigures("400/40/3", "500/50/4", "300/30/1");
+
+  date = "2024-03-06";
+  sell(h, huang, 1);
+  EXPECT_EQ(admin::njc(h.db(), date), admin::YearEndExportFirst(1));
+  exportHeadOffice();
+  for (Site* b : {&d, &x}) importAtBranch(*b);
+  ASSERT_EQ(common::DocumentsNotExported(h.db()), 0);
+  yearEnd(h);
+  date = "2024-03-07";
+  sell(x, wang, 1);
+  sell(d, east, 1);
+  exchange();
+  expectRound(3);
+  expectFigures("500/50/4", "600/60/5", "400/40/2");
+}
+
+// The head office has closed its year; 东门's new customer buys and introduces another buyer. 西街,
+// of the year not closed, takes her from the head office's package with her figures as they stand
+// there, the introducer's share included, less what the package's documents moved of them as buyer
+// and as introducer, which their posting adds back: 100/20/1 at the three sites (before, 西街 took
+// only the buyer's part off and counted her share twice: 100/30/1).
+TEST_F(YearEndTest, ACustomerFromASiteOfAnotherYearKeepsHerIntroducersShareOnce) {
+  aYearOfSales();
+  Site& h = sites["总部"];
+  Site& d = sites["东门"];
+  yearEnd(h);
+  date = "2024-03-04";
+  const qint64 newOne = addCustomer(d, "介绍人");
+  sell(d, newOne, 1);
+  sell(d, east, 2, "零售单", newOne);
+  exchange();
+  expectRound(2);
+  expectEverywhere(phoneOf(d, newOne), "DL000002 介绍人 100/20/1");
+  expectEverywhere(phoneOf(d, east), "DL000001 东门客 500/40/2");
 }
 
 // After 年结存 the set is in its opening stage: the first posting is checked against the day the new
@@ -1706,9 +1825,7 @@ namespace {
 
 class ChangeStampTest : public CustomerKeyTest {
  protected:
-  QString named(const QString& site, const QString& phone) {
-    return db::valueText(sites[site].db().scalar("SELECT name FROM customer WHERE lxphone = ?", {phone}));
-  }
+  QString named(const QString& site, const QString& phone) { return valueAt(site, phone, "name"); }
 };
 
 // Three rounds in a day, the customer renamed in the second and the third, each round's package kept:
@@ -1804,6 +1921,45 @@ TEST_F(ChangeStampTest, ARenameAtEachSideStandsByItsTime) {
   expectInvariants(2);
   expectEverywhere(sunPhone, "XL000001 孙西街乙 300/30/2");
   expectEverywhere(huangPhone, "ZL000001 黄斌凤二 100/10/1");
+}
+
+}  // namespace
+
+namespace {
+
+// Every site has the same member levels (一级会员 from 30 points). 西街's second sale lifts 甲 to
+// 一级会员 there; the head office renames her and sends its package before it has taken that sale in,
+// so her row there, newer, still has no level. 西街 takes the new name and keeps the level its own
+// posting gave; after the round the head office's posting of the sale gives her the same: 甲二
+// 300/30/2 一级会员 at the three sites. (Before, 西街 took the head office's empty level with her name
+// and kept it, 30 points and no level, against 一级会员 at the head office.)
+class MemberLevelTest : public CustomerKeyTest {
+ protected:
+  QString level(const QString& site, const QString& phone) { return valueAt(site, phone, "hyjb"); }
+};
+
+TEST_F(MemberLevelTest, ALevelIsWhatEachSitesPostingGivesNotWhatAChangedRowBrings) {
+  chain(false);
+  Site& h = sites["总部"];
+  Site& x = sites["西街"];
+  date = "2024-03-02";
+  const qint64 jia = addCustomer(x, "甲");
+  const QString phone = phoneOf(x, jia);
+  sell(x, jia, 2);
+  exchange();
+  ASSERT_EQ(level("总部", phone), "");
+  date = "2024-03-03";
+  sell(x, jia, 1);
+  ASSERT_EQ(level("西街", phone), "一级会员");
+  saveCustomer(h, h.db().scalar("SELECT id FROM customer WHERE lxphone = ?", {phone}).toLongLong(), "XL000001", "甲二");
+  exportHeadOffice();
+  importAtBranch(x);
+  EXPECT_EQ(person("西街", phone), "XL000001 甲二 300/30/2");
+  EXPECT_EQ(level("西街", phone), "一级会员");
+  exchange();
+  expectInvariants(2);
+  expectEverywhere(phone, "XL000001 甲二 300/30/2");
+  for (const char* site : {"总部", "东门", "西街"}) EXPECT_EQ(level(QString::fromUtf8(site), phone), "一级会员") << site;
 }
 
 }  // namespace

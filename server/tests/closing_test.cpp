@@ -340,6 +340,54 @@ TEST_F(PeriodResetTest, YearEndMakesTheCurrentBalancesTheOpeningOnes) {
   expectLedger("after njc");
 }
 
+// 年结存 deletes the year's documents: at a site that has exported (its last-document mark stored by
+// either export) it refuses, changing nothing, while documents stored after the mark wait, naming how
+// many; reversed ones are none (no import takes them): with the one after its mark reversed it closes.
+// A lone shop, which never exported, is never held back (above).
+TEST_F(PeriodResetTest, YearEndAtASiteThatExchangesWaitsForItsDocumentsToBeExported) {
+  const qint64 last = c().scalar("SELECT max(id) FROM maincheck").toLongLong();
+  const qint64 firstSale = c().scalar("SELECT min(id) FROM maincheck WHERE djtype = '零售单'").toLongLong();
+  const qint64 secondSale = c().scalar("SELECT max(id) FROM maincheck WHERE djtype = '零售单' AND id < ?", {last}).toLongLong();
+  struct Case {
+    const char* what;
+    QString group;
+    QString mark;
+    qint64 waiting;  // 0: it closes
+  };
+  const QList<Case> cases{
+      {"a head office's documents after its mark", "导出公司数据", QString::number(firstSale), 2},
+      {"a branch that exported no document yet", "分店导出数据到总部", "0", 5},
+      {"a mark that is not a number: every document", "分店导出数据到总部", "x", 5},
+      {"a branch whose one document after its mark was reversed", "分店导出数据到总部", QString::number(secondSale), 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.waiting == 0) {
+      ASSERT_EQ(reverse(last), "true");
+    }
+    {
+      db::Transaction t(c());
+      common::WriteSetting(c(), k.group, "最后一张业务单据的标识", k.mark);
+      t.commit();
+    }
+    const QString was = dump();
+    QString why;
+    if (k.waiting == 0) {
+      EXPECT_EQ(admin::njc(c(), "2024-02-29", &why), admin::kYearClosed);
+      EXPECT_EQ(common::YearStart(c()), "2024-03-01");
+      continue;
+    }
+    EXPECT_EQ(admin::njc(c(), "2024-02-29", &why), admin::YearEndExportFirst(k.waiting));
+    EXPECT_EQ(why, QStringLiteral("%1 documents after the last export").arg(k.waiting));
+    EXPECT_EQ(dump(), was);
+    EXPECT_EQ(common::YearStart(c()), std::nullopt);
+    db::Transaction t(c());
+    c().exec("DELETE FROM systemset WHERE name = '最后一张业务单据的标识'");
+    t.commit();
+  }
+  EXPECT_EQ(admin::YearEndExportFirst(2), "还有2张单据是最后一次导出数据以后的，还没有导出。年结存将清除本年的单据，请先导出数据再进行年结存。");
+}
+
 TEST_F(PeriodResetTest, RebuildGoesBackToTheOpeningBalancesOrClearsThem) {
   const QString seed = books.path() + ".seed";
   c().backupTo(seed);

@@ -104,6 +104,8 @@ TEST_F(FullDiskTest, EveryMethodSaysWhyAndLeavesNothingBehind) {
   database()->exec("UPDATE maincheck SET ifcheck = 'false' WHERE id <= 20");
   for (const QString& name : filesIn("outtemp")) ASSERT_TRUE(QFile::remove(QDir(folder("outtemp")).filePath(name)));
   addDraftSources(*database());
+  // Every document went with an export: the year-end, which waits for any that did not, gets as far as its write.
+  database()->exec("UPDATE systemset SET f_value = (SELECT max(id) FROM maincheck) WHERE name = '最后一张业务单据的标识'");
   const std::string before = dumpTables(*database());
   const QStringList backupBefore = filesIn("backup");
 

@@ -9,9 +9,9 @@
 #include "client/exchange/importwindows.h"
 #include "server/registry/registry.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 
 #include <atomic>
@@ -51,7 +51,14 @@ class HintWatchingMessages : public ui::ScriptedMessages {
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
     box.show();
     QApplication::processEvents();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(QDir(out).filePath("import-message.png"));
+    // A 1366x768 screen: the window and the message over it, each centred.
+    QPixmap screen(1366, 768);
+    screen.fill(Qt::darkGray);
+    QPainter painter(&screen);
+    for (QWidget* w : {parent ? parent->window() : nullptr, static_cast<QWidget*>(&box)})
+      if (w) painter.drawPixmap((screen.width() - w->width()) / 2, (screen.height() - w->height()) / 2, w->grab());
+    painter.end();
+    screen.save(QDir(out).filePath("import-message.png"));
     box.close();
   }
   bool pictured_ = false;
@@ -108,7 +115,8 @@ class ImportTest : public ExchangeTest {
 };
 
 // Each reply of the server: "true" ends in the success message with intemp cleared, the branch
-// package deleted with its volumes and the head-office package kept; any other reply is shown
+// package deleted with its volumes and the head-office package kept, and so does a success with a
+// note (a closed year's documents passed over), the note below the success text; any other reply is shown
 // unchanged and the package stays. What the server found in intemp is exactly the package.
 TEST_F(ImportTest, RepliesAsATable) {
   struct Case {
@@ -117,7 +125,11 @@ TEST_F(ImportTest, RepliesAsATable) {
     QStringList shown{};
     bool packageKept{};
   };
+  // A success that passed over a closed year's documents: the success, its note on the next line.
+  const QString note = "另有3张单据的日期在本帐套本年度的起始日期（2027-01-01）之前，属于已经年结存的年度，没有导入。";
   const QList<Case> cases{
+      {false, "true\n" + note, {"总部的数据已完全导入系统。\n" + note}, true},
+      {true, "true\n" + note, {"分店的数据已完全导入系统。\n" + note}, false},
       {true, "true", {"分店的数据已完全导入系统。"}, false},
       {false, "true", {"总部的数据已完全导入系统。"}, true},
       {true, "此数据包不是分店导出的数据。", {"此数据包不是分店导出的数据。"}, true},
@@ -153,7 +165,7 @@ TEST_F(ImportTest, RepliesAsATable) {
     EXPECT_EQ(seenNow(), tables());
     EXPECT_EQ(QFileInfo::exists(package), c.packageKept);
     // intemp: cleared after "true"; otherwise the package's tables stay.
-    EXPECT_EQ(filesIn(incoming()), c.reply == "true" ? QStringList{} : QStringList({"customer.db", "detailcheck.db", "maincheck.db"}));
+    EXPECT_EQ(filesIn(incoming()), c.reply.startsWith("true") ? QStringList{} : QStringList({"customer.db", "detailcheck.db", "maincheck.db"}));
     EXPECT_TRUE(w->isEnabled());
     const QString group = c.branchPackage ? kBranchGroup : kHeadGroup;
     EXPECT_EQ(optionRowsIn(dataDir, group), (Rows{{"导入目录", scratch.path() + "/"}}));

@@ -963,4 +963,48 @@ TEST_F(RoadTest, TheShopsOwnNumberingLosesAndMisplacesNothing) {
   EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
 }
 
+// A branch closes its year (年结存 on 2024-03-05: the new one begins on 03-06) and takes the head
+// office's next package of all its documents through the window: a success that says once, with the
+// success text, how many documents of the closed year it passed over and the day the year began. None
+// of them comes back; the head office's sale of the new year arrives and posts there.
+TEST_F(RoadTest, ABranchThatClosedItsYearIsToldOnceWhatThePackagePassedOver) {
+  logIn("超级用户");
+  const QStringList head = saleParties(dataDir);
+  ASSERT_EQ(postSale("HO-OLD", head[0], head[1], head[2]), "true");
+  const QString first = path(scratch.path(), "总部1.bck");
+  exportHeadOffice(first);
+  numberApart(branch.dataDir(), "FD");
+  logInAt(branch, "超级用户");
+  {
+    TFdralldata w;
+    EXPECT_EQ(importThrough(w, first), "总部的数据已完全导入系统。");
+  }
+  ASSERT_EQ(call("njc", {}), "年结存完成，现在系统进入期初建帐阶段。");
+  ASSERT_EQ(scalarIn(branch.dataDir(), "SELECT count(*) FROM maincheck"), "0");
+
+  // The head office sells on the new year's first day and sends all its documents again.
+  session.reset();
+  module.reset();
+  makeSessionAt(server->port(), clientRoot.path(), "超级用户", "2024-03-06");
+  ASSERT_EQ(postSale("HO-NEW", head[0], head[1], head[2], "2024-03-06"), "true");
+  const QString closed = scalar("SELECT count(*) FROM maincheck WHERE coalesce(ifrollback, '') <> 'true' AND rq < '2024-03-06'");
+  const QString open = scalar("SELECT group_concat(number) FROM (SELECT number FROM maincheck WHERE coalesce(ifrollback, '') <> 'true' "
+                              "AND rq >= '2024-03-06' ORDER BY id)");
+  ASSERT_GE(closed.toInt(), 1);  // HO-OLD at least
+  const QString second = path(scratch.path(), "总部2.bck");
+  exportHeadOffice(second);
+
+  logInAt(branch, "超级用户");
+  {
+    TFdralldata w;
+    EXPECT_EQ(importThrough(w, second), "总部的数据已完全导入系统。\n另有" + closed +
+                                            "张单据的日期在本帐套本年度的起始日期（2024-03-06）之前，属于已经年结存的年度，没有导入。");
+  }
+  EXPECT_EQ(filesIn(branch.folder("intemp")), QStringList{});
+  EXPECT_EQ(scalarIn(branch.dataDir(), "SELECT group_concat(number) FROM (SELECT number FROM maincheck ORDER BY id)"), open);
+  EXPECT_TRUE(open.endsWith("HO-NEW")) << open.toStdString();
+  EXPECT_EQ(postDocument(scalarIn(branch.dataDir(), "SELECT id FROM maincheck WHERE number = 'HO-NEW'")), "true");
+  EXPECT_EQ(ledger(branch.dataDir()), QStringList{});
+}
+
 }  // namespace

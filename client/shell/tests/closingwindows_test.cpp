@@ -12,6 +12,7 @@
 #include "server/registry/registry.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +24,9 @@ namespace {
 using client::MaintenanceWindow;
 
 const QString kFailed = "操作失败。";
+// The year-end window's two questions.
+const QString kYearQuestion1 = "年结存将把现在的结存值作为新一年的期初值，并清除本年的所有业务单据，是否真的进行年结存？";
+const QString kYearQuestion2 = "请再次确认，是否真的进行年结存？";
 const QString kMonthQuestion = "月结存后，新增加的单据将作为下一个月的单据。是否真的进行月结存？";
 const QString kUndoQuestion = "反月结将取消上次所做的月结存，建议反月结前先做个数据备份，是否真的进行反月结？";
 
@@ -246,8 +250,6 @@ TEST_F(ClosingWindowsTest, MonthEndAfterSalesClosesTheMonthAndTheUndoReopensIt) 
 }
 
 TEST_F(ClosingWindowsTest, YearEndAndRebuildAskTwiceThenCallAndShowTheReply) {
-  const QString yearQ1 = "年结存将把现在的结存值作为新一年的期初值，并清除本年的所有业务单据，是否真的进行年结存？";
-  const QString yearQ2 = "请再次确认，是否真的进行年结存？";
   const QString resetQ1 = "系统重建将清除所有业务单据，是否真的进行系统重建？";
   const QString resetQ1Clear = "系统重建将清除所有业务单据和期初值，是否真的进行系统重建？";
   const QString resetQ2 = "请再次确认，是否真的进行系统重建？";
@@ -260,13 +262,13 @@ TEST_F(ClosingWindowsTest, YearEndAndRebuildAskTwiceThenCallAndShowTheReply) {
     const char* sent;  // nullptr: not called
   };
   const Case cases[] = {
-      {"TFnjc", false, {false}, {yearQ1}, nullptr},
-      {"TFnjc", false, {true, false}, {yearQ1, yearQ2}, nullptr},
+      {"TFnjc", false, {false}, {kYearQuestion1}, nullptr},
+      {"TFnjc", false, {true, false}, {kYearQuestion1, kYearQuestion2}, nullptr},
       {"TFsystemreset", false, {false}, {resetQ1}, nullptr},
       {"TFsystemreset", true, {true, false}, {resetQ1Clear, resetQ2}, nullptr},
       {"TFsystemreset", false, {true, true}, {resetQ1, resetQ2, admin::kRebuilt}, "false"},
       {"TFsystemreset", true, {true, true}, {resetQ1Clear, resetQ2, admin::kRebuilt}, "true"},
-      {"TFnjc", false, {true, true}, {yearQ1, yearQ2, admin::kYearClosed}, ""},
+      {"TFnjc", false, {true, true}, {kYearQuestion1, kYearQuestion2, admin::kYearClosed}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.window) + " " + std::to_string(c.answers.size()));
@@ -307,12 +309,53 @@ TEST_F(ClosingWindowsTest, YearEndAndRebuildAskTwiceThenCallAndShowTheReply) {
   messages->clear();
   messages->answer({true, true});
   w->SpeedButton1->click();
-  EXPECT_EQ(messages->texts(), QStringList({yearQ1, yearQ2, kFailed}));
+  EXPECT_EQ(messages->texts(), QStringList({kYearQuestion1, kYearQuestion2, kFailed}));
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->isEnabled());
   // Esc closes.
   QTest::keyClick(w.get(), Qt::Key_Escape);
   EXPECT_FALSE(w->isVisible());
+}
+
+// A branch that exchanges (its last export's mark stored) with two sales after the mark: the clerk
+// confirms 年结存 twice and is told how many wait and to export first; the year's documents and
+// months are kept.
+TEST_F(ClosingWindowsTest, TheYearEndOfAShopThatExchangesWaitsForItsExport) {
+  postSale();
+  {
+    // The branch exported up to that sale; two more come after it.
+    db::Transaction t(*books);
+    common::WriteSetting(*books, "分店导出数据到总部", "最后一张业务单据的标识", QString::number(count("SELECT max(id) FROM maincheck")));
+    t.commit();
+  }
+  postSale();
+  postSale();
+  const qint64 documents = count("SELECT COUNT(*) FROM maincheck");
+  const QStringList months = monthRows();
+  auto w = shown<client::TFnjc>();
+  messages->clear();
+  messages->answer({true, true});
+  w->SpeedButton1->click();
+  const QString refusal = "还有2张单据是最后一次导出数据以后的，还没有导出。年结存将清除本年的单据，请先导出数据再进行年结存。";
+  EXPECT_EQ(messages->texts(), QStringList({kYearQuestion1, kYearQuestion2, refusal}));
+  EXPECT_EQ(calls("njc"), 1);
+  EXPECT_FALSE(w->isVisible());  // closed after the message, as after any reply but "false"
+  EXPECT_EQ(count("SELECT COUNT(*) FROM maincheck"), documents);
+  EXPECT_EQ(monthRows(), months);
+  if (const QString dir = qEnvironmentVariable("LUMORA_PICTURES"); !dir.isEmpty()) {
+    main->showNormal();
+    main->resize(1366, 768);
+    QMessageBox box(QMessageBox::Information, "提示", refusal, QMessageBox::Ok, w.get());
+    box.show();
+    QCoreApplication::processEvents();
+    QPixmap screen(1366, 768);
+    QPainter p(&screen);
+    main->render(&p);
+    for (QWidget* shownOne : {static_cast<QWidget*>(w.get()), static_cast<QWidget*>(&box)})
+      p.drawPixmap((1366 - shownOne->width()) / 2, (768 - shownOne->height()) / 2, shownOne->grab());
+    p.end();
+    screen.save(QDir(dir).filePath("closing-njc-export-first.png"));
+  }
 }
 
 TEST_F(ClosingWindowsTest, CleanUpsAskAndReportTheirWork) {
