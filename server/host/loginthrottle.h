@@ -92,6 +92,8 @@ class LoginThrottle {
 
   // A login succeeded from the address within kStandingMs.
   bool stands(const QString& address) const;
+  // A login succeeded from the address ageMs ago (told at the start: standing outlasts a restart).
+  void remember(const QString& address, qint64 ageMs);
 
   // The turn of a password check: held while the check runs. During a flood, for an address without
   // standing it waits (blocking the session's thread) until the checks of such addresses before it
@@ -175,6 +177,8 @@ class LoginThrottle {
   // Under the lock.
   bool standsAt(const QString& address, qint64 now) const;
   bool floodAt(qint64 now) const;
+  // A login from the address at that time stands until kStandingMs after it.
+  void keepStanding(const QString& address, qint64 at, qint64 now);
   // Failures of the name from the address's network not yet forgotten.
   int networkFailures(const QString& address, const QString& name, qint64 now);
   // The entry of key, made (room made first) when missing; nullptr when every entry of the full

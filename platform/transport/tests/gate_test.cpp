@@ -54,6 +54,7 @@ struct Connection {
   bool turnedBack = false;  // answered "logins are being checked" and closed
   bool loggedIn = false;
   bool asked = false;
+  std::optional<Clock::time_point> claimAt{};  // turned back, its first request comes then
 };
 
 // The door and the peers at it; step() moves the clock on by a millisecond.
@@ -92,6 +93,10 @@ class Door {
       Connection& c = connections[id];
       if (c.closed) continue;
       if (c.turn && !c.handshakeDone) handshake(id, c);
+      if (c.claimAt && now >= *c.claimAt) {
+        c.claimAt.reset();
+        claimed(id, c);
+      }
       if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
         c.loggedIn = true;
         gate_.loggedIn(id);
@@ -126,6 +131,8 @@ class Door {
     connections[id].closed = true;
     gate_.leave(id);
   }
+  // What the door is told at its start: a login from the address age ago.
+  void remember(const QString& address, std::chrono::milliseconds age) { gate_.remember(address, age); }
   // A password of it was refused; it stays.
   void refusePasswordOnce(quint64 id) { gate_.passwordRefused(id); }
   // Its passwords were refused five times in a row: the server closes it.
@@ -147,6 +154,8 @@ class Door {
   // bytes have come: a processor busy with password checks makes both long.
   std::chrono::milliseconds serverWork{2};
   std::chrono::milliseconds wakeLag{0};
+  // A turned-back till's or clerk's first request comes this long after its handshake.
+  std::chrono::milliseconds claimLag{0};
   // The client answers the server this many times in a handshake (TLS 1.3: once, its Finished).
   int clientRounds = 1;
   // The thread's loop says it is awake after it has served what woke it (Qt's glib loop does), or
@@ -197,15 +206,25 @@ class Door {
         // A till's or a clerk's first request comes at once, a flood's never: a place after all, or
         // the answer that logins are being checked.
         if (c.peer != Peer::Till && c.peer != Peer::Clerk) return;
-        if (!gate_.claim(id, c.peer == Peer::Till)) {
-          c.turnedBack = true;
-          end(id);
+        if (claimLag > 0ms) {
+          c.claimAt = now + claimLag;
           return;
         }
-        break;
+        return claimed(id, c);
       case Established::Waiting:
         break;
     }
+    asks(id, c);
+  }
+  void claimed(quint64 id, Connection& c) {
+    if (!gate_.claim(id, c.peer == Peer::Till)) {
+      c.turnedBack = true;
+      end(id);
+      return;
+    }
+    asks(id, c);
+  }
+  void asks(quint64 id, Connection& c) {
     if (c.peer == Peer::Till) {
       c.asked = true;
       logIn(id);
@@ -575,10 +594,11 @@ TEST(Gate, AFullMemoryOfLoginsKeepsTheNewestTillAndMakesNoStrangerOne) {
   Door door;
   int logged = 0;
   int ms = 0;
-  // One login every 12 ms: the 29 places, each held 300 ms by a login's check, are never all taken.
-  door.run(ConnectionGate::kTills * 12ms + 1s, [&] {
-    if (ms % 12 == 0 && ms / 12 < ConnectionGate::kTills) {
-      const int i = ms / 12;
+  // One login every 14 ms: the 23 places a network never seen may take, each held 300 ms by a login's
+  // check, are never all taken.
+  door.run(ConnectionGate::kTills * 14ms + 1s, [&] {
+    if (ms % 14 == 0 && ms / 14 < ConnectionGate::kTills) {
+      const int i = ms / 14;
       door.connect(QStringLiteral("10.%1.%2.%3").arg(100 + i / 62500).arg(i / 250 % 250).arg(1 + i % 250), Peer::Till);
     }
     ++ms;
@@ -626,9 +646,9 @@ TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
 }
 
 // A flood that asks something and stays, each connection from an address never seen before (so none
-// of them ever gave way): it holds every place it may take until the login limit, and each of its
-// sessions keeps its place. A till that logged in before from elsewhere still gets in at once, on the
-// places kept for addresses a login succeeded from.
+// of them ever gave way): it holds every place it may take until the login limit (not those kept for
+// networks seen clean), and each of its sessions keeps its place. A till that logged in before from
+// elsewhere still gets in at once, on the places kept for addresses a login succeeded from.
 TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlaces) {
   Door door;
   const QString till = QStringLiteral("172.16.4.20");
@@ -649,7 +669,7 @@ TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlace
       EXPECT_FALSE(c.closed) << "a session that asked was closed";
     }
   }
-  EXPECT_EQ(holding, kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare);
+  EXPECT_EQ(holding, kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare - kOneCore.logins / ConnectionGate::kCleanLoginShare);
   const quint64 again = door.connect(till, Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[again].loggedIn);
@@ -823,7 +843,8 @@ TEST(Gate, AStalledHandshakeGivesWayToAReadyOneOfNoLowerStandingAndToANewcomerLi
 // keep theirs.
 TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
   Door door;
-  // Clerks at their login windows hold the places kept for networks never refused.
+  // Clerks at their login windows, of the shop's network seen clean, hold the places kept for it.
+  door.remember(QStringLiteral("172.16.4.2"), 24h);
   std::vector<quint64> clerks;
   for (int i = 0; i < kOneCore.logins / ConnectionGate::kCleanLoginShare; ++i)
     clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
@@ -854,33 +875,42 @@ TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
 }
 
 // A flood of wrong passwords from four networks whose checks wait their turn (asking, they never give
-// way) holds every place for strangers it may: those kept for addresses never refused stay free, and a
-// till's first login from another network takes one at once. The flood's next session is turned back.
-TEST(Gate, PlacesKeptForNetworksNeverRefusedLetAFirstLoginInBesideAFloodsWaitingChecks) {
-  Door door;
-  auto flood = reused(1000);
-  for (int network = 0; network < 4; ++network) {
-    const quint64 guesser = door.connect(QStringLiteral("10.9.%1.250").arg(network), Peer::Clerk);
-    door.run(20ms);
-    ASSERT_TRUE(door.connections[guesser].asked);
-    door.refusePasswords(guesser);
-  }
-  std::vector<quint64> sessions;
-  for (int i = 0; i < 40; ++i) sessions.push_back(door.connect(flood(), Peer::Clerk));
-  door.run(100ms);
-  int waiting = 0;
-  for (quint64 id : sessions)
-    if (const Connection& c = door.connections[id]; c.asked && !c.turnedBack && !c.closed) {
-      door.checkWaits(id);
-      ++waiting;
+// way) holds every place for strangers it may: those kept for networks seen clean stay free, and a
+// till's first login from such a network (a login succeeded there yesterday, told at the door's start)
+// takes one at once; a first login from a network never seen does not, nor does the flood's next session.
+TEST(Gate, PlacesKeptForNetworksSeenCleanLetAFirstLoginInBesideAFloodsWaitingChecks) {
+  const struct {
+    const char* name;
+    bool seen;
+  } cases[] = {{"a network seen clean", true}, {"a network never seen", false}};
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    Door door;
+    if (tried.seen) door.remember(QStringLiteral("172.16.9.2"), 24h);
+    auto flood = reused(1000);
+    for (int network = 0; network < 4; ++network) {
+      const quint64 guesser = door.connect(QStringLiteral("10.9.%1.250").arg(network), Peer::Clerk);
+      door.run(20ms);
+      ASSERT_TRUE(door.connections[guesser].asked);
+      door.refusePasswords(guesser);
     }
-  const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
-  EXPECT_EQ(waiting, strangers - kOneCore.logins / ConnectionGate::kCleanLoginShare);
-  const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
-  const quint64 more = door.connect(flood(), Peer::Clerk);
-  door.run(1s);
-  EXPECT_TRUE(door.connections[till].loggedIn);
-  EXPECT_TRUE(door.connections[more].turnedBack);
+    std::vector<quint64> sessions;
+    for (int i = 0; i < 40; ++i) sessions.push_back(door.connect(flood(), Peer::Clerk));
+    door.run(100ms);
+    int waiting = 0;
+    for (quint64 id : sessions)
+      if (const Connection& c = door.connections[id]; c.asked && !c.turnedBack && !c.closed) {
+        door.checkWaits(id);
+        ++waiting;
+      }
+    const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
+    EXPECT_EQ(waiting, strangers - kOneCore.logins / ConnectionGate::kCleanLoginShare);
+    const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
+    const quint64 more = door.connect(flood(), Peer::Clerk);
+    door.run(1s);
+    EXPECT_EQ(door.connections[till].loggedIn, tried.seen);
+    EXPECT_TRUE(door.connections[more].turnedBack);
+  }
 }
 
 // Every handshake place held by tills of one network waiting for their turns: a till closed at the
@@ -910,6 +940,7 @@ TEST(Gate, ATillClosedAtTheDoorKeepsThePlaceItsClientsLastTryFinds) {
 // door), a turned-back login from that network's address never refused takes her place, none other's.
 TEST(Gate, PastTheHandshakeAFewRefusalsOfAnAddressRankItBelowItsNetwork) {
   Door door;
+  door.remember(QStringLiteral("10.7.0.200"), 24h);
   const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
   std::vector<quint64> clerks;
   for (int i = 0; i < strangers; ++i) clerks.push_back(door.connect(QStringLiteral("10.7.0.%1").arg(1 + i), Peer::Clerk));
@@ -921,4 +952,116 @@ TEST(Gate, PastTheHandshakeAFewRefusalsOfAnAddressRankItBelowItsNetwork) {
   door.run(1s);
   EXPECT_TRUE(door.connections[till].loggedIn);
   for (quint64 id : clerks) EXPECT_EQ(door.connections[id].closed, id == slipped) << door.connections[id].address.toStdString();
+}
+
+// What counts against a network: a connection turned back, a session that ends without a login (having
+// asked nothing, or had a password refused), as a refused password does; a till's client trying again
+// as the door tells it costs its network seen clean nothing, an address trying more often does. Seen
+// afterwards: a newcomer of that network ranks below a quiet session of a network with nothing counted
+// (it is turned back, the quiet one stays), or ties and takes its place.
+TEST(Gate, TurnBacksAndSessionsEndingWithoutALoginCountAgainstTheirNetworkATillsTriesDoNot) {
+  const QString from = QStringLiteral("10.2.0.5");
+  const auto turnedBack = [&](int times) {
+    return [&from, times](Door& door) {
+      const quint64 c1 = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+      const quint64 c2 = door.connect(QStringLiteral("10.1.0.2"), Peer::Clerk);
+      door.run(50ms);
+      for (int i = 0; i < times; ++i) {
+        const quint64 t = door.connect(from, Peer::Till);
+        door.run(50ms);
+        ASSERT_TRUE(door.connections[t].turnedBack);
+      }
+      door.end(c1);
+      door.end(c2);
+    };
+  };
+  const struct {
+    const char* name;
+    bool seen;
+    std::function<void(Door&)> happens;
+    bool counted;
+  } cases[] = {
+      {"turned back once, a network never seen", false, turnedBack(1), true},
+      {"ended having asked nothing", false,
+       [&](Door& door) {
+         const quint64 q = door.connect(from, Peer::Handshake);
+         door.run(50ms);
+         door.end(q);
+       },
+       true},
+      {"ended after a refused password", false,
+       [&](Door& door) {
+         const quint64 c = door.connect(from, Peer::Clerk);
+         door.run(50ms);
+         door.refusePasswordOnce(c);
+         door.end(c);
+       },
+       true},
+      {"a till's client trying again, a network seen clean", true, turnedBack(ConnectionGate::kClientTries), false},
+      {"more tries than a client makes, a network seen clean", true, turnedBack(ConnectionGate::kClientTries + 1), true},
+      {"nothing", false, [](Door&) {}, false},
+  };
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    Door door({16, 156, 29, 2, 2});  // none kept
+    if (tried.seen)
+      for (const char* address : {"10.1.0.9", "10.2.0.9", "10.3.0.9"}) door.remember(QString::fromLatin1(address), 24h);
+    tried.happens(door);
+    const quint64 clerk = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+    const quint64 quiet = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+    door.run(150ms);  // silent past the door's patience
+    ASSERT_FALSE(door.connections[quiet].closed);
+    door.connect(QStringLiteral("10.2.0.6"), Peer::Handshake);
+    door.run(20ms);
+    EXPECT_EQ(door.connections[quiet].closed, !tried.counted);
+    EXPECT_FALSE(door.connections[clerk].closed);
+  }
+}
+
+// Every place held, one by a clerk who asked and one by a session that has asked nothing yet (younger
+// than the door's patience, so a newcomer past its handshake is turned back). The turned-back login
+// comes 150 ms later: of equal standing it takes the place of the one silent past the door's patience,
+// never the clerk's, nor that of one that asked; 50 ms later (a client slow to ask) it takes none.
+TEST(Gate, ATieBetweenATurnedBackLoginAndASessionThatAskedNothingGoesToTheLogin) {
+  const struct {
+    const char* name;
+    Peer other;
+    std::chrono::milliseconds lag;
+    bool in;
+  } cases[] = {{"silent past the door's patience", Peer::Handshake, 150ms, true},
+               {"silent for 50 ms", Peer::Handshake, 50ms, false},
+               {"asked", Peer::Clerk, 150ms, false}};
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    Door door({16, 156, 29, 2, 2});
+    door.claimLag = tried.lag;
+    const quint64 clerk = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+    door.run(50ms);
+    const quint64 other = door.connect(QStringLiteral("10.3.0.1"), tried.other);
+    door.run(20ms);
+    ASSERT_TRUE(door.connections[other].handshakeDone);
+    const quint64 till = door.connect(QStringLiteral("10.4.0.1"), Peer::Till);
+    door.run(1s);
+    EXPECT_EQ(door.connections[till].loggedIn, tried.in);
+    EXPECT_EQ(door.connections[other].closed, tried.in);
+    EXPECT_FALSE(door.connections[clerk].closed);
+  }
+}
+
+// The door told at its start of logins before a restart: one a minute short of the ten that make a
+// till stands with a till (a flood of its own network never takes its place), one a minute past them
+// does not; both networks are seen clean for LoginMemory::kKept.
+TEST(Gate, ATillsLoginBeforeARestartStandsForTheRestOfItsTenMinutes) {
+  for (const auto age : {std::chrono::milliseconds(ConnectionGate::kTillMemory) - 1min, std::chrono::milliseconds(ConnectionGate::kTillMemory) + 1min}) {
+    const bool stands = age < ConnectionGate::kTillMemory;
+    SCOPED_TRACE(stands ? "logged in 9 minutes ago" : "logged in 11 minutes ago");
+    Door door;
+    const QString till = QStringLiteral("192.168.7.200");
+    door.remember(till, age);
+    const TillFigures f = tillsUnderFlood(door, freshIPv4OneNetwork(), Peer::Clerk, 1, till);
+    if (stands)
+      EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
+    else
+      EXPECT_LT(f.admitted, f.tills);
+  }
 }
