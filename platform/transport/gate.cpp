@@ -78,7 +78,6 @@ void ConnectionGate::turnFree() {
 bool ConnectionGate::below(const Standing& a, const Standing& b, bool door) {
   if (a.till != b.till) return b.till;
   if (a.network != b.network) return a.network > b.network;
-  if (a.seen != b.seen) return b.seen;
   // Short of the handshake the closings a client's own tries make never rank it below one that came at
   // once: in a storm a till closed at the door would else lose its next place to newcomers, and again.
   if (door) return std::max(a.address, kClientTries) > std::max(b.address, kClientTries);

@@ -36,11 +36,11 @@ quint64 networkOf(const QString& address);
 //
 // Standing: an address a login succeeded from within kTillMemory stands above every other; among the
 // rest, the fewer connections of its network gave way within kShedMemory (a password refused before a
-// login, a turn-back and a session that ends without a login count as one), then a network seen clean
-// (a login succeeded from it within LoginMemory::kKept) above one not, then the fewer of the address's
-// own, the higher. An address of a network seen clean costs its network nothing for its first
-// kClientTries closings (its client trying again as the door tells it), kSeenNetworkFreeClosings of the
-// network's in all. Turns go by standing, then in
+// login, a turn-back and a session that ends without a login count as one), then the fewer of the
+// address's own, the higher. An address of a network seen clean (a login succeeded from it within
+// LoginMemory::kKept) costs its network nothing for its first kClientTries closings (its client trying
+// again as the door tells it), kSeenNetworkFreeClosings of the network's in all; the first login from a
+// network forgives what was counted against it before. Turns go by standing, then in
 // arrival order. At the total of a stage the one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
 // the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for

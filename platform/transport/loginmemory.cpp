@@ -33,7 +33,7 @@ LoginMemory::LoginMemory(QString path, WallClock clock) : path_(std::move(path))
     bool ok = false;
     const qint64 at = fields[1].toLongLong(&ok);
     const QString address = QString::fromLatin1(fields[0]);
-    if (!ok || at > now || now - at >= kKeptMs || QHostAddress(address).isNull()) continue;
+    if (!ok || at > now || QHostAddress(address).isNull()) continue;
     at_.insert(address, std::max(at, at_.value(address)));
   }
 }

@@ -35,6 +35,7 @@ enum class Peer {
   Handshake,  // its handshake, then nothing
   Till,       // its handshake, then a login at once, checked for 300 ms
   Clerk,      // its handshake, then the login window's first request; the clerk types for a long while
+  Guesser,    // its handshake, then a wrong password at once, checked for guessCheck; again until closed
 };
 
 struct Connection {
@@ -55,6 +56,7 @@ struct Connection {
   bool loggedIn = false;
   bool asked = false;
   std::optional<Clock::time_point> claimAt{};  // turned back, its first request comes then
+  int refusals = 0;
 };
 
 // The door and the peers at it; step() moves the clock on by a millisecond.
@@ -97,7 +99,16 @@ class Door {
         c.claimAt.reset();
         claimed(id, c);
       }
-      if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
+      if (c.peer == Peer::Guesser && c.loginDone && now >= *c.loginDone) {
+        gate_.passwordRefused(id);
+        gate_.serving(id, false);
+        if (++c.refusals >= guesses) {
+          end(id);  // it closes when answered, or the server closes it
+        } else {
+          gate_.serving(id, true);
+          c.loginDone = now + guessCheck;
+        }
+      } else if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
         c.loggedIn = true;
         gate_.loggedIn(id);
         if (c.peer == Peer::Till) end(id);  // asks its account set's name and leaves
@@ -156,6 +167,9 @@ class Door {
   std::chrono::milliseconds wakeLag{0};
   // A turned-back till's or clerk's first request comes this long after its handshake.
   std::chrono::milliseconds claimLag{0};
+  // A guesser's check of a wrong password (waiting its turn behind others'), and the passwords it sends.
+  std::chrono::milliseconds guessCheck{2000};
+  int guesses = 1;
   // The client answers the server this many times in a handshake (TLS 1.3: once, its Finished).
   int clientRounds = 1;
   // The thread's loop says it is awake after it has served what woke it (Qt's glib loop does), or
@@ -205,7 +219,7 @@ class Door {
       case Established::TurnedBack:
         // A till's or a clerk's first request comes at once, a flood's never: a place after all, or
         // the answer that logins are being checked.
-        if (c.peer != Peer::Till && c.peer != Peer::Clerk) return;
+        if (c.peer != Peer::Till && c.peer != Peer::Clerk && c.peer != Peer::Guesser) return;
         if (claimLag > 0ms) {
           c.claimAt = now + claimLag;
           return;
@@ -217,7 +231,7 @@ class Door {
     asks(id, c);
   }
   void claimed(quint64 id, Connection& c) {
-    if (!gate_.claim(id, c.peer == Peer::Till)) {
+    if (!gate_.claim(id, c.peer == Peer::Till || c.peer == Peer::Guesser)) {
       c.turnedBack = true;
       end(id);
       return;
@@ -225,7 +239,11 @@ class Door {
     asks(id, c);
   }
   void asks(quint64 id, Connection& c) {
-    if (c.peer == Peer::Till) {
+    if (c.peer == Peer::Guesser) {
+      c.asked = true;
+      gate_.serving(id, true);
+      c.loginDone = now + guessCheck;
+    } else if (c.peer == Peer::Till) {
       c.asked = true;
       logIn(id);
     } else if (c.peer == Peer::Clerk) {
@@ -975,12 +993,41 @@ TEST(Gate, TurnBacksAndSessionsEndingWithoutALoginCountAgainstTheirNetworkATills
       door.end(c2);
     };
   };
+  const auto thenALogin = [](std::function<void(Door&)> before) {
+    return [before](Door& door) {
+      before(door);
+      const quint64 till = door.connect(QStringLiteral("10.2.0.8"), Peer::Till);
+      door.run(1s);
+      ASSERT_TRUE(door.connections[till].loggedIn);
+    };
+  };
+  // Eight tills each trying its all, and one more address's try.
+  const auto tillsTrying = [](int addresses) {
+    return [addresses](Door& door) {
+      const quint64 c1 = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+      const quint64 c2 = door.connect(QStringLiteral("10.1.0.2"), Peer::Clerk);
+      door.run(50ms);
+      for (int a = 0; a < addresses; ++a)
+        for (int i = 0; i < (a < 8 ? ConnectionGate::kClientTries : 1); ++i) {
+          const quint64 t = door.connect(QStringLiteral("10.2.0.%1").arg(20 + a), Peer::Till);
+          door.run(20ms);
+          ASSERT_TRUE(door.connections[t].turnedBack);
+        }
+      door.end(c1);
+      door.end(c2);
+    };
+  };
   const struct {
     const char* name;
     bool seen;
     std::function<void(Door&)> happens;
     bool counted;
   } cases[] = {
+      {"turned back once, then the first login from that network", false, thenALogin(turnedBack(1)), false},
+      {"more tries than a client makes, then a login from that network seen clean", true,
+       thenALogin(turnedBack(ConnectionGate::kClientTries + 1)), true},
+      {"eight tills each trying its all, a network seen clean", true, tillsTrying(8), false},
+      {"eight tills each trying its all and one more try, a network seen clean", true, tillsTrying(9), true},
       {"turned back once, a network never seen", false, turnedBack(1), true},
       {"ended having asked nothing", false,
        [&](Door& door) {
@@ -1063,5 +1110,49 @@ TEST(Gate, ATillsLoginBeforeARestartStandsForTheRestOfItsTenMinutes) {
       EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
     else
       EXPECT_LT(f.admitted, f.tills);
+  }
+}
+
+// The flood of wrong passwords that keeps 50 connections open, each from the next of 1,000 addresses,
+// each sending a wrong password whose check waits its turn for 2 s, then closing when answered (or
+// sending again until the server closes it after five). The door has just started and knows only of
+// yesterday's login from the shop's network. A till's first login from there, and one from a new
+// address of it mid-flood, get in at their first try: the flood's networks were never seen, so the
+// places kept for networks seen clean stay free, however many networks the flood comes from.
+TEST(Gate, AFirstLoginFromTheShopsNetworkGetsInAtOnceUnderAFloodOfOneTryPerConnectionFromManyNetworks) {
+  const struct {
+    const char* name;
+    std::function<QString(int)> address;
+    int guesses;
+  } floods[] = {
+      {"1,000 networks, one try", [](int i) { return QStringLiteral("10.%1.%2.7").arg(i / 250).arg(i % 250); }, 1},
+      {"four networks, one try", [](int i) { return QStringLiteral("10.9.%1.%2").arg(i / 250).arg(1 + i % 250); }, 1},
+      {"1,000 networks, tries until closed", [](int i) { return QStringLiteral("10.%1.%2.7").arg(i / 250).arg(i % 250); }, 5},
+  };
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    Door door;
+    door.guesses = flood.guesses;
+    door.remember(QStringLiteral("172.16.9.2"), 24h);
+    std::vector<quint64> guessers;
+    int next = 0;
+    int turnedBack = 0;
+    const auto keepFlooding = [&] {
+      std::erase_if(guessers, [&](quint64 id) {
+        const Connection& c = door.connections[id];
+        turnedBack += c.turnedBack ? 1 : 0;
+        return c.closed || c.refused;
+      });
+      while (guessers.size() < 50) guessers.push_back(door.connect(flood.address(next++ % 1000), Peer::Guesser));
+    };
+    door.run(200ms, keepFlooding);
+    for (const QString& till : {QStringLiteral("172.16.9.20"), QStringLiteral("172.16.9.77")}) {
+      SCOPED_TRACE(till.toStdString());
+      const quint64 id = door.connect(till, Peer::Till);
+      door.run(1s, keepFlooding);
+      EXPECT_TRUE(door.connections[id].loggedIn) << (door.connections[id].turnedBack ? "turned back" : "not in");
+      door.run(8s, keepFlooding);
+    }
+    EXPECT_GT(turnedBack, 100) << "the flood found every place it may take held";
   }
 }

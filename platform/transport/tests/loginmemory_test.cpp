@@ -22,8 +22,8 @@ std::chrono::milliseconds ageOf(const LoginMemory& memory, const QString& addres
 }
 
 // Written whole at a save and read back by the next server: each address with the age of its last
-// login; one older than kKept, a line no server writes and a file's missing parts are passed over; no
-// more than kAddresses are kept, the newest.
+// login; one older than kKept, one later than now, a line no server writes and a file's missing parts
+// are passed over; no more than kAddresses are kept, the newest.
 TEST(LoginMemory, ANewServerReadsTheLoginsTheLastOneWrote) {
   testsupport::TempDir dir;
   const QString path = QDir(dir.path()).filePath("logins.txt");
@@ -45,7 +45,8 @@ TEST(LoginMemory, ANewServerReadsTheLoginsTheLastOneWrote) {
   EXPECT_EQ(written.count('\n'), 2);
   EXPECT_EQ(written.count('\t'), 2);
   ASSERT_TRUE(file.open(QIODevice::Append));
-  file.write("not an address\t1\n10.0.0.1\tsoon\n10.0.0.2\t" + QByteArray::number(now - 31LL * 24 * 3600 * 1000) + "\n");
+  file.write("not an address\t" + QByteArray::number(now) + "\n10.0.0.1\tsoon\n10.0.0.3\t" + QByteArray::number(now + 1) +
+             "\n10.0.0.2\t" + QByteArray::number(now - 31LL * 24 * 3600 * 1000) + "\n");
   file.close();
   const LoginMemory after(path, [&] { return now; });
   EXPECT_EQ(after.logins().size(), 2u);
