@@ -687,7 +687,7 @@ TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlace
       EXPECT_FALSE(c.closed) << "a session that asked was closed";
     }
   }
-  EXPECT_EQ(holding, kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare - kOneCore.logins / ConnectionGate::kCleanLoginShare);
+  EXPECT_EQ(holding, 23) << "29 places on one core, three kept for tills and three for networks seen clean";
   const quint64 again = door.connect(till, Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[again].loggedIn);
@@ -921,8 +921,8 @@ TEST(Gate, PlacesKeptForNetworksSeenCleanLetAFirstLoginInBesideAFloodsWaitingChe
         door.checkWaits(id);
         ++waiting;
       }
-    const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
-    EXPECT_EQ(waiting, strangers - kOneCore.logins / ConnectionGate::kCleanLoginShare);
+    // 29 places on one core: three kept for tills, three for networks seen clean.
+    EXPECT_EQ(waiting, 23);
     const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
     const quint64 more = door.connect(flood(), Peer::Clerk);
     door.run(1s);
