@@ -57,8 +57,8 @@ quint64 networkOf(const QString& address);
 // counts, not its logins, so a till that logged in before never takes the place of another's login; it
 // has places kept for it instead (kTillLoginShare), as addresses of networks seen clean whose network
 // count is nil have (kCleanLoginShare). A turned-back login takes the place of one of its own standing
-// silent past kQuiet, as a newcomer past its handshake does. What the door knows of logins it may be told at its
-// start (remember), so that a restart forgets no till and no network seen clean.
+// silent past kQuiet, as a newcomer past its handshake does. The door is told at its start of the logins
+// before it (remember), so that a restart forgets no till and no network seen clean.
 class ConnectionGate {
  public:
   using Clock = std::chrono::steady_clock;

@@ -6,7 +6,8 @@
 // address across names, so that one machine guessing many names is slowed too. Nothing waits here: a
 // try that comes too early is refused at once.
 //
-// An address a login succeeded from within kStandingMs has standing (a till): failures of the name from
+// An address a login succeeded from within kStandingMs has standing (a till; a restart keeps it, the
+// server telling the throttle at its start of the logins before): failures of the name from
 // other addresses never make its tries wait, and its password check never waits behind strangers'. A
 // name's own count makes wait only tries from networks (/24, /64) that failed that name themselves, so
 // a till's first login after a restart is not kept out by a flood of the name from elsewhere. While

@@ -4,9 +4,8 @@
 
 #include "loginthrottle.h"
 
-#include "platform/transport/loginmemory.h"
-
 #include "platform/sms/gateway.h"
+#include "platform/transport/loginmemory.h"
 #include "server/registry/registry.h"
 
 #include <QHash>
