@@ -1,6 +1,7 @@
 #include "gate.h"
 
 #include "closinglog.h"
+#include "loginmemory.h"
 
 #include <QHostAddress>
 
@@ -55,7 +56,8 @@ ConnectionGate::ConnectionGate(Caps caps, std::shared_ptr<ClosingLog> log, Tell 
       handshakes_{caps.handshakesPerAddress, caps.handshakes, {}, {}, {}},
       logins_{caps.loginsPerAddress, caps.logins, {}, {}, {}},
       shedAddresses_{{}, kShedAddresses},
-      shedNetworks_{{}, kShedNetworks} {
+      shedNetworks_{{}, kShedNetworks},
+      freeClosings_{{}, kShedNetworks} {
   if (!now_) now_ = [] { return Clock::now(); };
 }
 
@@ -84,12 +86,20 @@ bool ConnectionGate::below(const Standing& a, const Standing& b, bool door) {
 
 ConnectionGate::Standing ConnectionGate::standingOf(const QString& address, quint64 network, Clock::time_point now) const {
   const auto till = tills_.constFind(address);
-  return {till != tills_.constEnd() && now - *till < kTillMemory, shedNetworks_.of(network, now), shedAddresses_.of(address, now)};
+  return {till != tills_.constEnd() && now - *till < kTillMemory, shedNetworks_.of(network, now), shedAddresses_.of(address, now),
+          seenAt(network, now)};
+}
+
+bool ConnectionGate::seenAt(quint64 network, Clock::time_point now) const {
+  const auto at = seen_.constFind(network);
+  return at != seen_.constEnd() && now - *at < LoginMemory::kKept;
 }
 
 void ConnectionGate::noteShed(const QString& address, quint64 network, Clock::time_point now) {
   const int byAddress = shedAddresses_.note(address, now);
-  const int byNetwork = shedNetworks_.note(network, now);
+  // A till's client trying again costs its network seen clean nothing; a flood from there soon does.
+  const bool free = byAddress <= kClientTries && seenAt(network, now) && freeClosings_.note(network, now) <= kSeenNetworkFreeClosings;
+  const int byNetwork = free ? shedNetworks_.of(network, now) : shedNetworks_.note(network, now);
   // Its connections still waiting count it from now on.
   for (Stage* stage : {&handshakes_, &logins_})
     for (Waiting& w : stage->list) {
@@ -444,9 +454,12 @@ bool ConnectionGate::claim(quint64 id, bool login) {
           },
           false);
       if (chosen < 0) return false;
-      Standing theirs = logins_.list[size_t(chosen)].standing;
+      const Waiting& other = logins_.list[size_t(chosen)];
+      Standing theirs = other.standing;
       theirs.till = false;
-      if (!below(theirs, counts)) return false;
+      // One silent past the door's patience gives way to its equal, as to a newcomer past its handshake.
+      const bool idle = other.phase == Phase::Quiet && now_() - other.since >= kQuiet;
+      if (idle ? below(counts, theirs) : !below(theirs, counts)) return false;
       const Waiting out = logins_.list[size_t(chosen)];
       evicted = out.address;
       tell_(out.id, out.session);
@@ -466,26 +479,40 @@ void ConnectionGate::serving(quint64 id, bool begins) {
   if (const int i = indexOf(logins_, id); i >= 0) logins_.list[size_t(i)].phase = begins ? Phase::Serving : Phase::Asked;
 }
 
-void ConnectionGate::loggedIn(quint64 id) {
-  {
-    QMutexLocker lock(&mutex_);
-    const int i = indexOf(logins_, id);
-    if (i >= 0) {
-      const QString address = logins_.list[size_t(i)].address;
-      const auto now = now_();
-      if (!tills_.contains(address) && tills_.size() >= kTills) {
-        // Full: the expired go, else the one whose login is oldest.
-        for (auto at = tills_.begin(); at != tills_.end();) at = now - *at >= kTillMemory ? tills_.erase(at) : std::next(at);
-        if (tills_.size() >= kTills)
-          tills_.erase(std::min_element(tills_.begin(), tills_.end()));
-      }
-      tills_.insert(address, now);
-      for (Stage* stage : {&handshakes_, &logins_})
-        for (Waiting& w : stage->list)
-          if (w.address == address) w.standing.till = true;
-    }
+namespace {
+
+// Full: the expired go, else the one of the oldest time.
+template <typename Key>
+void makeRoomIn(QHash<Key, std::chrono::steady_clock::time_point>& table, int most, const Key& key,
+                std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration memory) {
+  if (table.contains(key) || table.size() < most) return;
+  for (auto at = table.begin(); at != table.end();) at = now - *at >= memory ? table.erase(at) : std::next(at);
+  if (table.size() >= most) table.erase(std::min_element(table.begin(), table.end()));
+}
+
+}  // namespace
+
+void ConnectionGate::noteLogin(const QString& address, Clock::time_point at) {
+  const auto now = now_();
+  const quint64 network = networkOf(address);
+  if (now - at < kTillMemory) {
+    makeRoomIn(tills_, kTills, address, now, kTillMemory);
+    tills_.insert(address, std::max(at, tills_.value(address, at)));
   }
-  leave(id);
+  makeRoomIn(seen_, kSeenNetworks, network, now, LoginMemory::kKept);
+  seen_.insert(network, std::max(at, seen_.value(network, at)));
+  for (Stage* stage : {&handshakes_, &logins_})
+    for (Waiting& w : stage->list) {
+      if (w.address == address) w.standing.till = w.standing.till || now - at < kTillMemory;
+      if (w.network == network) w.standing.seen = true;
+    }
+}
+
+void ConnectionGate::loggedIn(quint64 id) { depart(id, true); }
+
+void ConnectionGate::remember(const QString& address, std::chrono::milliseconds age) {
+  QMutexLocker lock(&mutex_);
+  noteLogin(address, now_() - age);
 }
 
 void ConnectionGate::passwordRefused(quint64 id) {
@@ -499,7 +526,9 @@ void ConnectionGate::passwordRefused(quint64 id) {
   }
 }
 
-void ConnectionGate::leave(quint64 id) {
+void ConnectionGate::leave(quint64 id) { depart(id, false); }
+
+void ConnectionGate::depart(quint64 id, bool loggedIn) {
   bool freed = false;
   {
     QMutexLocker lock(&mutex_);
@@ -507,11 +536,27 @@ void ConnectionGate::leave(quint64 id) {
     if (place == places_.end()) return;
     Stage& stage = *place ? logins_ : handshakes_;
     if (const int i = indexOf(stage, id); i >= 0) {
-      if (stage.list[size_t(i)].phase == Phase::Handshaking) {
+      const Waiting w = stage.list[size_t(i)];
+      if (w.phase == Phase::Handshaking) {
         --turnsTaken_;
         freed = true;
       }
       drop(stage, i);
+      const auto now = now_();
+      if (loggedIn) {
+        // The first login from a network: what was counted against it were its tills trying before
+        // one got in (a storm on a network never seen), forgiven.
+        if (!seenAt(w.network, now)) {
+          shedNetworks_.counts.remove(w.network);
+          for (Stage* each : {&handshakes_, &logins_})
+            for (Waiting& other : each->list)
+              if (other.network == w.network) other.standing.network = 0;
+        }
+        noteLogin(w.address, now);
+      } else if (*place || w.phase == Phase::TurnedBack) {
+        // Past its handshake without a login: a flood's one-try connection counts as a refused password.
+        noteShed(w.address, w.network, now);
+      }
     }
     places_.erase(place);
   }

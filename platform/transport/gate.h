@@ -36,7 +36,11 @@ quint64 networkOf(const QString& address);
 //
 // Standing: an address a login succeeded from within kTillMemory stands above every other; among the
 // rest, the fewer connections of its network gave way within kShedMemory (a password refused before a
-// login counts as one), then the fewer of the address's own, the higher. Turns go by standing, then in
+// login, a turn-back and a session that ends without a login count as one), then the fewer of the
+// address's own, the higher. An address of a network seen clean (a login succeeded from it within
+// LoginMemory::kKept) costs its network nothing for its first kClientTries closings (its client trying
+// again as the door tells it), kSeenNetworkFreeClosings of the network's in all; the first login from a
+// network forgives what was counted against it before. Turns go by standing, then in
 // arrival order. At the total of a stage the one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
 // and then of the address holding most, then the youngest of those waiting their turn or the oldest of
 // the stalled. Handshake stage: held silent or with part of a record, or turned back and silent, for
@@ -51,8 +55,10 @@ quint64 networkOf(const QString& address);
 // closed. A turned-back one that asks for a login takes the place of one, quiet or having asked and
 // waiting, whose address and network gave way more often (a flood that asks something): the rank of its
 // counts, not its logins, so a till that logged in before never takes the place of another's login; it
-// has places kept for it instead (kTillLoginShare), as addresses whose network and own counts are
-// nil have (kCleanLoginShare).
+// has places kept for it instead (kTillLoginShare), as addresses of networks seen clean whose network
+// count is nil have (kCleanLoginShare). A turned-back login takes the place of one of its own standing
+// silent past kQuiet, as a newcomer past its handshake does. The door is told at its start of the logins
+// before it (remember), so that a restart forgets no till and no network seen clean.
 class ConnectionGate {
  public:
   using Clock = std::chrono::steady_clock;
@@ -82,12 +88,17 @@ class ConnectionGate {
   // One place for sessions not logged in in this many is kept for addresses a login succeeded from
   // within kTillMemory: a flood that asks from addresses that never gave way cannot hold them all.
   static constexpr int kTillLoginShare = 8;
-  // Of the rest one in this many of the whole is kept for addresses whose address and network neither
-  // gave way nor had a password refused within kShedMemory: a flood of wrong passwords whose checks
-  // wait their turn (asking, so never giving way) cannot hold them all against a till's first login.
+  // Of the rest one in this many of the whole is kept for addresses of networks seen clean whose
+  // network had nothing counted against it within kShedMemory and whose address no more than its
+  // client's tries: a flood of wrong passwords whose checks wait their turn (asking, so never giving
+  // way) cannot hold them all against a till's first login, nor can a flood from networks never seen.
   static constexpr int kCleanLoginShare = 8;
   // A client closed at the door tries this many times in all (Tdata::DoorRetryPausesMs).
   static constexpr int kClientTries = 6;
+  // Closings of a network seen clean that cost it nothing within kShedMemory: eight tills each trying
+  // its all. Networks seen clean remembered at most (then the one of the oldest login is forgotten).
+  static constexpr int kSeenNetworkFreeClosings = 8 * kClientTries;
+  static constexpr int kSeenNetworks = 4096;
   struct Caps {
     int handshakesPerAddress;
     int handshakes;
@@ -146,9 +157,14 @@ class ConnectionGate {
   bool claim(quint64 id, bool login);
   // A request of a session not logged in begins (true) or has been answered.
   void serving(quint64 id, bool begins);
-  // A login succeeded: its address stands above others for kTillMemory, and the session leaves.
+  // A login succeeded: its address stands above others for kTillMemory, its network is seen clean, and
+  // the session leaves.
   void loggedIn(quint64 id);
-  // The session ends; safe to call more than once.
+  // A login succeeded from the address age ago (told at the start, from LoginMemory).
+  void remember(const QString& address, std::chrono::milliseconds age);
+  // The session ends; safe to call more than once. One past its handshake that did not log in (turned
+  // back, or it asked nothing or only had passwords refused) counts one closing against its address
+  // and network.
   void leave(quint64 id);
   // A password of a session not logged in was refused (wrong, or too early): its address and network
   // count one more closing, as when one gives way, and the session keeps its place. A flood of wrong
@@ -165,6 +181,7 @@ class ConnectionGate {
     bool till = false;
     int network = 0;  // closings of its network within kShedMemory
     int address = 0;  // closings of its address within kShedMemory
+    bool seen = false;  // its network is seen clean
   };
   struct Waiting {
     quint64 id;
@@ -202,8 +219,9 @@ class ConnectionGate {
   };
   // a gives way before b; door: short of the handshake, where a client's own tries count for nothing.
   static bool below(const Standing& a, const Standing& b, bool door = false);
-  // Neither its network nor its address gave way (or had a password refused) within kShedMemory.
-  static bool clean(const Standing& s) { return s.network == 0 && s.address == 0; }
+  // Its network is seen clean and nothing counted against it within kShedMemory, nor more than its
+  // client's tries against its address.
+  static bool clean(const Standing& s) { return s.seen && s.network == 0 && s.address <= kClientTries; }
   // Under the lock: the index of the one that gives way (rank 0 first, rank < 0 never), or -1.
   using Rank = std::function<int(const Waiting&)>;
   int choose(const Stage& stage, const Rank& rank, bool youngestOf2) const;
@@ -224,7 +242,12 @@ class ConnectionGate {
   std::optional<Clock::time_point> stallsAt(const Waiting& w) const;
   bool stalled(const Waiting& w, Clock::time_point now) const;
   Standing standingOf(const QString& address, quint64 network, Clock::time_point now) const;
+  bool seenAt(quint64 network, Clock::time_point now) const;
   void noteShed(const QString& address, quint64 network, Clock::time_point now);
+  // Under the lock: a login from the address at that time.
+  void noteLogin(const QString& address, Clock::time_point at);
+  // The session leaves the gate, logged in or not.
+  void depart(quint64 id, bool loggedIn);
   void turnFree();
 
   const Caps caps_;
@@ -241,6 +264,8 @@ class ConnectionGate {
   ShedTable<QString> shedAddresses_;
   ShedTable<quint64> shedNetworks_;
   QHash<QString, Clock::time_point> tills_;
+  QHash<quint64, Clock::time_point> seen_;  // network: its last login
+  ShedTable<quint64> freeClosings_;  // of networks seen clean
   std::function<void()> turnFree_;
 };
 

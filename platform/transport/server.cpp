@@ -474,6 +474,7 @@ void Session::noticeLogin() {
   reader_.setMaxFrameBytes(in ? options_.maxFrameBytes : std::min(options_.maxFrameBytes, kMaxFrameBytesBeforeLogin));
   if (in) {
     gate_->loggedIn(id_);
+    if (options_.logins) options_.logins->note(peer_);
     login_->stop();
   } else {
     // The login was dropped (another account set): a new one is due within the limit. The session
@@ -881,7 +882,11 @@ Listener::Listener(ServerOptions options, std::shared_ptr<const QSslConfiguratio
   connect(flush_, &QTimer::timeout, this, [this] {
     log_->flush();
     keepSpare();
+    if (options_.logins) options_.logins->save();
   });
+  // What a restart would forget else: the tills that logged in lately and the networks seen clean.
+  if (options_.logins)
+    for (const LoginMemory::Login& login : options_.logins->logins()) gate_->remember(login.address, login.age);
   flush_->start();
   if (epoll_ >= 0) {
     heldBytes_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
@@ -1091,6 +1096,7 @@ void Listener::shutdown() {
     t->wait();
     delete t;
   }
+  if (options_.logins) options_.logins->save();
 }
 
 // ---- server

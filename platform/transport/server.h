@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame.h"
+#include "loginmemory.h"
 #include "providersql.h"
 #include "tls.h"
 
@@ -53,6 +54,9 @@ struct ServerOptions {
   // descriptor limit.
   int maxLoginsPendingPerAddress = 64;
   int maxLoginsPending = 256;
+  // Where the door keeps the latest logins across a restart (read at start(), written every few
+  // seconds after a login and at stop()); none: the door starts knowing no till.
+  std::shared_ptr<LoginMemory> logins;
 };
 
 // --listen, --port, --idle-ms, --max-frame-bytes and --allow-plain; the same names as keys of

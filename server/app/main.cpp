@@ -124,7 +124,9 @@ int main(int argc, char** argv) {
   app::registerParts();
   applySessionSettings(cfg, state);
   host::LocalTables& local = *started.localTables;
-  transport::Server server(cfg.network, [&state, &local](const transport::SessionInfo& info) {
+  transport::ServerOptions network = cfg.network;
+  network.logins = state.logins;
+  transport::Server server(network, [&state, &local](const transport::SessionInfo& info) {
     return std::make_unique<host::Tglasses>(state, local, info);
   });
   try {

@@ -279,11 +279,22 @@ void LoginThrottle::succeeded(const QString& address, const QString& name) {
   endTry(names_, nameKey(name));
   // The address's failures stand: a guesser's own account must not buy it fresh tries.
   endTry(addresses_, addressKey(address));
+  keepStanding(address, now, now);
+}
+
+void LoginThrottle::keepStanding(const QString& address, qint64 at, qint64 now) {
+  if (now - at >= kStandingMs) return;
   if (!standing_.contains(address) && standing_.size() >= kStandingAddresses) {
-    for (auto at = standing_.begin(); at != standing_.end();) at = now - *at >= kStandingMs ? standing_.erase(at) : std::next(at);
+    for (auto it = standing_.begin(); it != standing_.end();) it = now - *it >= kStandingMs ? standing_.erase(it) : std::next(it);
     if (standing_.size() >= kStandingAddresses) standing_.erase(std::min_element(standing_.begin(), standing_.end()));
   }
-  standing_.insert(address, now);
+  standing_.insert(address, std::max(at, standing_.value(address, at)));
+}
+
+void LoginThrottle::remember(const QString& address, qint64 ageMs) {
+  QMutexLocker lock(&mutex_);
+  const qint64 now = clock_();
+  keepStanding(address, now - ageMs, now);
 }
 
 void LoginThrottle::abandoned(const QString& address, const QString& name) {

@@ -6,7 +6,8 @@
 // address across names, so that one machine guessing many names is slowed too. Nothing waits here: a
 // try that comes too early is refused at once.
 //
-// An address a login succeeded from within kStandingMs has standing (a till): failures of the name from
+// An address a login succeeded from within kStandingMs has standing (a till; a restart keeps it, the
+// server telling the throttle at its start of the logins before): failures of the name from
 // other addresses never make its tries wait, and its password check never waits behind strangers'. A
 // name's own count makes wait only tries from networks (/24, /64) that failed that name themselves, so
 // a till's first login after a restart is not kept out by a flood of the name from elsewhere. While
@@ -92,6 +93,8 @@ class LoginThrottle {
 
   // A login succeeded from the address within kStandingMs.
   bool stands(const QString& address) const;
+  // A login succeeded from the address ageMs ago (told at the start: standing outlasts a restart).
+  void remember(const QString& address, qint64 ageMs);
 
   // The turn of a password check: held while the check runs. During a flood, for an address without
   // standing it waits (blocking the session's thread) until the checks of such addresses before it
@@ -175,6 +178,8 @@ class LoginThrottle {
   // Under the lock.
   bool standsAt(const QString& address, qint64 now) const;
   bool floodAt(qint64 now) const;
+  // A login from the address at that time stands until kStandingMs after it.
+  void keepStanding(const QString& address, qint64 at, qint64 now);
   // Failures of the name from the address's network not yet forgotten.
   int networkFailures(const QString& address, const QString& name, qint64 now);
   // The entry of key, made (room made first) when missing; nullptr when every entry of the full

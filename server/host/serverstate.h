@@ -5,6 +5,7 @@
 #include "loginthrottle.h"
 
 #include "platform/sms/gateway.h"
+#include "platform/transport/loginmemory.h"
 #include "server/registry/registry.h"
 
 #include <QHash>
@@ -45,6 +46,8 @@ class ServerState {
   int passwordIterations = kDefaultPasswordIterations;
   // Failed logins per user name, across connections.
   LoginThrottle loginThrottle;
+  // The latest logins, kept across a restart in data/logins.txt (set at the start, before the server listens).
+  std::shared_ptr<transport::LoginMemory> logins;
   // For the tests: runs after each draft a multi-draft maker keeps, inside the call's transaction, so
   // that a failure can be met between two drafts. Empty in the server program; set before any session.
   std::function<void()> draftKept;

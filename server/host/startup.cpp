@@ -99,6 +99,14 @@ void protectLoginFiles(const QString& root, const ServerState& state) {
     keepOwnerOnly(f);
 }
 
+// A till that logged in before the restart keeps its standing, and its network is still seen clean.
+void rememberLogins(ServerState& state) {
+  const QString file = QDir(state.dataDir).filePath("logins.txt");
+  state.logins = std::make_shared<transport::LoginMemory>(file);
+  for (const transport::LoginMemory::Login& login : state.logins->logins())
+    state.loginThrottle.remember(login.address, login.age.count());
+}
+
 void readConnectionGroup(LocalTables& local, const ConnectionDefaults& defaults, StartupResult& result) {
   result.address = defaults.address;
   result.adminUser = defaults.adminUser;
@@ -204,6 +212,7 @@ StartupResult startServer(const QString& root, ServerState& state, const Connect
   if (prepareDataDir) prepareDataDir(state.dataDir);
   removeLeftovers(root, state);
   protectLoginFiles(root, state);
+  rememberLogins(state);
 
   // The connection group; a damaged settings table is replaced by the copy made at the last start.
   try {

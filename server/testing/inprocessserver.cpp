@@ -13,6 +13,7 @@ InProcessServer::InProcessServer(const QString& root, SessionSetup setup, int id
   options.listen = QStringLiteral("127.0.0.1");
   options.port = 0;
   options.idleMs = idleMs;
+  options.logins = state.logins;
   server_ = std::make_unique<transport::Server>(options, [this, setup](const transport::SessionInfo& info) {
     auto s = std::make_unique<host::Tglasses>(state, *started.localTables, info);
     if (setup) setup(*s);

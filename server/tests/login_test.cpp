@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 #include <algorithm>
@@ -786,6 +788,54 @@ TEST_F(LoginTest, AStrangersLoginThatWaitedItsTurnTooLongIsToldOthersAreBeingChe
   ASSERT_TRUE(answered) << "the check waited past its wait";
   EXPECT_EQ(answer.get(), std::make_pair(QStringLiteral("refused"), QStringLiteral("正在验证其他登录，请稍后再试。")));
   EXPECT_EQ(loginFrom(stranger, server->port(), "张三", "zs"), std::make_pair(QStringLiteral("answered"), QString()));
+}
+
+// A till's standing outlasts a restart for the rest of its ten minutes: the new server reads the logins
+// the last one wrote at its stop into data/logins.txt (addresses and times, never a name or a
+// password). During a flood the till's check runs beside a stranger's that holds the line; a till whose
+// login is eleven minutes old waits in the line as a stranger does, and is told others are being checked.
+TEST_F(LoginTest, ATillsStandingOutlastsARestartForTheRestOfItsTenMinutes) {
+  const qint64 zhang = addUser("张三");
+  {
+    auto admin = session();
+    setPassword(*admin, zhang, "zs-secret");
+  }
+  ASSERT_EQ(loginFrom("127.0.0.7", server->port(), "张三", "zs-secret"), std::make_pair(QStringLiteral("answered"), QString()));
+  server.reset();
+  const QString file = QDir(data).filePath("logins.txt");
+  QFile logins(file);
+  ASSERT_TRUE(logins.open(QIODevice::ReadOnly));
+  const QByteArray written = logins.readAll();
+  logins.close();
+  ASSERT_TRUE(logins.open(QIODevice::Append));
+  EXPECT_TRUE(written.startsWith("127.0.0.7\t") || written.contains("\n127.0.0.7\t")) << written.toStdString();
+  for (const char* secret : {"张三", "zs-secret", "pbkdf2"}) EXPECT_FALSE(written.contains(secret)) << secret;
+  // Two more, as an older server wrote them: logged in nine and eleven minutes ago.
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  logins.write("127.0.0.8\t" + QByteArray::number(now - 11 * 60000) + "\n127.0.0.9\t" + QByteArray::number(now - 9 * 60000) + "\n");
+  logins.close();
+  server = std::make_unique<servertest::InProcessServer>(root.path());
+  ASSERT_TRUE(server->ready());
+  host::LoginThrottle& throttle = server->state.loginThrottle;
+  // Wrong passwords of another name are being refused: a flood, and a stranger's check holds the line.
+  for (int i = 0; i < host::LoginThrottle::kFloodFailures; ++i) {
+    ASSERT_EQ(throttle.admit(QStringLiteral("10.9.0.%1").arg(1 + i), "王五"), 0);
+    throttle.failed(QStringLiteral("10.9.0.%1").arg(1 + i), "王五");
+  }
+  std::optional<host::LoginThrottle::CheckTurn> running(throttle.checkTurn("10.1.0.1", "张三"));
+  ASSERT_TRUE(running->taken());
+  const struct {
+    const char* address;
+    bool stands;
+  } tills[] = {{"127.0.0.7", true}, {"127.0.0.9", true}, {"127.0.0.8", false}};
+  for (const auto& till : tills) {
+    SCOPED_TRACE(till.address);
+    EXPECT_EQ(throttle.stands(till.address), till.stands);
+    auto answer = std::async(std::launch::async, [&] { return loginFrom(till.address, server->port(), "张三", "zs-secret"); });
+    ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(host::LoginThrottle::kTurnWaitMs + 20000)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), till.stands ? std::make_pair(QStringLiteral("answered"), QString())
+                                        : std::make_pair(QStringLiteral("refused"), QStringLiteral("正在验证其他登录，请稍后再试。")));
+  }
 }
 
 // Guessing from one machine does not refuse the user's right password from another.

@@ -35,6 +35,7 @@ enum class Peer {
   Handshake,  // its handshake, then nothing
   Till,       // its handshake, then a login at once, checked for 300 ms
   Clerk,      // its handshake, then the login window's first request; the clerk types for a long while
+  Guesser,    // its handshake, then a wrong password at once, checked for guessCheck; again until closed
 };
 
 struct Connection {
@@ -54,6 +55,8 @@ struct Connection {
   bool turnedBack = false;  // answered "logins are being checked" and closed
   bool loggedIn = false;
   bool asked = false;
+  std::optional<Clock::time_point> claimAt{};  // turned back, its first request comes then
+  int refusals = 0;
 };
 
 // The door and the peers at it; step() moves the clock on by a millisecond.
@@ -92,7 +95,20 @@ class Door {
       Connection& c = connections[id];
       if (c.closed) continue;
       if (c.turn && !c.handshakeDone) handshake(id, c);
-      if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
+      if (c.claimAt && now >= *c.claimAt) {
+        c.claimAt.reset();
+        claimed(id, c);
+      }
+      if (c.peer == Peer::Guesser && c.loginDone && now >= *c.loginDone) {
+        gate_.passwordRefused(id);
+        gate_.serving(id, false);
+        if (++c.refusals >= guesses) {
+          end(id);  // it closes when answered, or the server closes it
+        } else {
+          gate_.serving(id, true);
+          c.loginDone = now + guessCheck;
+        }
+      } else if (c.loginDone && !c.loggedIn && now >= *c.loginDone) {
         c.loggedIn = true;
         gate_.loggedIn(id);
         if (c.peer == Peer::Till) end(id);  // asks its account set's name and leaves
@@ -126,6 +142,8 @@ class Door {
     connections[id].closed = true;
     gate_.leave(id);
   }
+  // What the door is told at its start: a login from the address age ago.
+  void remember(const QString& address, std::chrono::milliseconds age) { gate_.remember(address, age); }
   // A password of it was refused; it stays.
   void refusePasswordOnce(quint64 id) { gate_.passwordRefused(id); }
   // Its passwords were refused five times in a row: the server closes it.
@@ -147,6 +165,11 @@ class Door {
   // bytes have come: a processor busy with password checks makes both long.
   std::chrono::milliseconds serverWork{2};
   std::chrono::milliseconds wakeLag{0};
+  // A turned-back till's or clerk's first request comes this long after its handshake.
+  std::chrono::milliseconds claimLag{0};
+  // A guesser's check of a wrong password (waiting its turn behind others'), and the passwords it sends.
+  std::chrono::milliseconds guessCheck{2000};
+  int guesses = 1;
   // The client answers the server this many times in a handshake (TLS 1.3: once, its Finished).
   int clientRounds = 1;
   // The thread's loop says it is awake after it has served what woke it (Qt's glib loop does), or
@@ -196,17 +219,31 @@ class Door {
       case Established::TurnedBack:
         // A till's or a clerk's first request comes at once, a flood's never: a place after all, or
         // the answer that logins are being checked.
-        if (c.peer != Peer::Till && c.peer != Peer::Clerk) return;
-        if (!gate_.claim(id, c.peer == Peer::Till)) {
-          c.turnedBack = true;
-          end(id);
+        if (c.peer != Peer::Till && c.peer != Peer::Clerk && c.peer != Peer::Guesser) return;
+        if (claimLag > 0ms) {
+          c.claimAt = now + claimLag;
           return;
         }
-        break;
+        return claimed(id, c);
       case Established::Waiting:
         break;
     }
-    if (c.peer == Peer::Till) {
+    asks(id, c);
+  }
+  void claimed(quint64 id, Connection& c) {
+    if (!gate_.claim(id, c.peer == Peer::Till || c.peer == Peer::Guesser)) {
+      c.turnedBack = true;
+      end(id);
+      return;
+    }
+    asks(id, c);
+  }
+  void asks(quint64 id, Connection& c) {
+    if (c.peer == Peer::Guesser) {
+      c.asked = true;
+      gate_.serving(id, true);
+      c.loginDone = now + guessCheck;
+    } else if (c.peer == Peer::Till) {
       c.asked = true;
       logIn(id);
     } else if (c.peer == Peer::Clerk) {
@@ -575,10 +612,11 @@ TEST(Gate, AFullMemoryOfLoginsKeepsTheNewestTillAndMakesNoStrangerOne) {
   Door door;
   int logged = 0;
   int ms = 0;
-  // One login every 12 ms: the 29 places, each held 300 ms by a login's check, are never all taken.
-  door.run(ConnectionGate::kTills * 12ms + 1s, [&] {
-    if (ms % 12 == 0 && ms / 12 < ConnectionGate::kTills) {
-      const int i = ms / 12;
+  // One login every 14 ms: the 23 places a network never seen may take, each held 300 ms by a login's
+  // check, are never all taken.
+  door.run(ConnectionGate::kTills * 14ms + 1s, [&] {
+    if (ms % 14 == 0 && ms / 14 < ConnectionGate::kTills) {
+      const int i = ms / 14;
       door.connect(QStringLiteral("10.%1.%2.%3").arg(100 + i / 62500).arg(i / 250 % 250).arg(1 + i % 250), Peer::Till);
     }
     ++ms;
@@ -626,9 +664,9 @@ TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
 }
 
 // A flood that asks something and stays, each connection from an address never seen before (so none
-// of them ever gave way): it holds every place it may take until the login limit, and each of its
-// sessions keeps its place. A till that logged in before from elsewhere still gets in at once, on the
-// places kept for addresses a login succeeded from.
+// of them ever gave way): it holds every place it may take until the login limit (not those kept for
+// networks seen clean), and each of its sessions keeps its place. A till that logged in before from
+// elsewhere still gets in at once, on the places kept for addresses a login succeeded from.
 TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlaces) {
   Door door;
   const QString till = QStringLiteral("172.16.4.20");
@@ -649,7 +687,7 @@ TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlace
       EXPECT_FALSE(c.closed) << "a session that asked was closed";
     }
   }
-  EXPECT_EQ(holding, kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare);
+  EXPECT_EQ(holding, 23) << "29 places on one core, three kept for tills and three for networks seen clean";
   const quint64 again = door.connect(till, Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[again].loggedIn);
@@ -823,7 +861,8 @@ TEST(Gate, AStalledHandshakeGivesWayToAReadyOneOfNoLowerStandingAndToANewcomerLi
 // keep theirs.
 TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
   Door door;
-  // Clerks at their login windows hold the places kept for networks never refused.
+  // Clerks at their login windows, of the shop's network seen clean, hold the places kept for it.
+  door.remember(QStringLiteral("172.16.4.2"), 24h);
   std::vector<quint64> clerks;
   for (int i = 0; i < kOneCore.logins / ConnectionGate::kCleanLoginShare; ++i)
     clerks.push_back(door.connect(QStringLiteral("172.16.4.%1").arg(30 + i), Peer::Clerk));
@@ -854,33 +893,42 @@ TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
 }
 
 // A flood of wrong passwords from four networks whose checks wait their turn (asking, they never give
-// way) holds every place for strangers it may: those kept for addresses never refused stay free, and a
-// till's first login from another network takes one at once. The flood's next session is turned back.
-TEST(Gate, PlacesKeptForNetworksNeverRefusedLetAFirstLoginInBesideAFloodsWaitingChecks) {
-  Door door;
-  auto flood = reused(1000);
-  for (int network = 0; network < 4; ++network) {
-    const quint64 guesser = door.connect(QStringLiteral("10.9.%1.250").arg(network), Peer::Clerk);
-    door.run(20ms);
-    ASSERT_TRUE(door.connections[guesser].asked);
-    door.refusePasswords(guesser);
-  }
-  std::vector<quint64> sessions;
-  for (int i = 0; i < 40; ++i) sessions.push_back(door.connect(flood(), Peer::Clerk));
-  door.run(100ms);
-  int waiting = 0;
-  for (quint64 id : sessions)
-    if (const Connection& c = door.connections[id]; c.asked && !c.turnedBack && !c.closed) {
-      door.checkWaits(id);
-      ++waiting;
+// way) holds every place for strangers it may: those kept for networks seen clean stay free, and a
+// till's first login from such a network (a login succeeded there yesterday, told at the door's start)
+// takes one at once; a first login from a network never seen does not, nor does the flood's next session.
+TEST(Gate, PlacesKeptForNetworksSeenCleanLetAFirstLoginInBesideAFloodsWaitingChecks) {
+  const struct {
+    const char* name;
+    bool seen;
+  } cases[] = {{"a network seen clean", true}, {"a network never seen", false}};
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    Door door;
+    if (tried.seen) door.remember(QStringLiteral("172.16.9.2"), 24h);
+    auto flood = reused(1000);
+    for (int network = 0; network < 4; ++network) {
+      const quint64 guesser = door.connect(QStringLiteral("10.9.%1.250").arg(network), Peer::Clerk);
+      door.run(20ms);
+      ASSERT_TRUE(door.connections[guesser].asked);
+      door.refusePasswords(guesser);
     }
-  const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
-  EXPECT_EQ(waiting, strangers - kOneCore.logins / ConnectionGate::kCleanLoginShare);
-  const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
-  const quint64 more = door.connect(flood(), Peer::Clerk);
-  door.run(1s);
-  EXPECT_TRUE(door.connections[till].loggedIn);
-  EXPECT_TRUE(door.connections[more].turnedBack);
+    std::vector<quint64> sessions;
+    for (int i = 0; i < 40; ++i) sessions.push_back(door.connect(flood(), Peer::Clerk));
+    door.run(100ms);
+    int waiting = 0;
+    for (quint64 id : sessions)
+      if (const Connection& c = door.connections[id]; c.asked && !c.turnedBack && !c.closed) {
+        door.checkWaits(id);
+        ++waiting;
+      }
+    // 29 places on one core: three kept for tills, three for networks seen clean.
+    EXPECT_EQ(waiting, 23);
+    const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
+    const quint64 more = door.connect(flood(), Peer::Clerk);
+    door.run(1s);
+    EXPECT_EQ(door.connections[till].loggedIn, tried.seen);
+    EXPECT_TRUE(door.connections[more].turnedBack);
+  }
 }
 
 // Every handshake place held by tills of one network waiting for their turns: a till closed at the
@@ -910,6 +958,7 @@ TEST(Gate, ATillClosedAtTheDoorKeepsThePlaceItsClientsLastTryFinds) {
 // door), a turned-back login from that network's address never refused takes her place, none other's.
 TEST(Gate, PastTheHandshakeAFewRefusalsOfAnAddressRankItBelowItsNetwork) {
   Door door;
+  door.remember(QStringLiteral("10.7.0.200"), 24h);
   const int strangers = kOneCore.logins - kOneCore.logins / ConnectionGate::kTillLoginShare;
   std::vector<quint64> clerks;
   for (int i = 0; i < strangers; ++i) clerks.push_back(door.connect(QStringLiteral("10.7.0.%1").arg(1 + i), Peer::Clerk));
@@ -921,4 +970,189 @@ TEST(Gate, PastTheHandshakeAFewRefusalsOfAnAddressRankItBelowItsNetwork) {
   door.run(1s);
   EXPECT_TRUE(door.connections[till].loggedIn);
   for (quint64 id : clerks) EXPECT_EQ(door.connections[id].closed, id == slipped) << door.connections[id].address.toStdString();
+}
+
+// What counts against a network: a connection turned back, a session that ends without a login (having
+// asked nothing, or had a password refused), as a refused password does; a till's client trying again
+// as the door tells it costs its network seen clean nothing, an address trying more often does. Seen
+// afterwards: a newcomer of that network ranks below a quiet session of a network with nothing counted
+// (it is turned back, the quiet one stays), or ties and takes its place.
+TEST(Gate, TurnBacksAndSessionsEndingWithoutALoginCountAgainstTheirNetworkATillsTriesDoNot) {
+  const QString from = QStringLiteral("10.2.0.5");
+  const auto turnedBack = [&](int times) {
+    return [&from, times](Door& door) {
+      const quint64 c1 = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+      const quint64 c2 = door.connect(QStringLiteral("10.1.0.2"), Peer::Clerk);
+      door.run(50ms);
+      for (int i = 0; i < times; ++i) {
+        const quint64 t = door.connect(from, Peer::Till);
+        door.run(50ms);
+        ASSERT_TRUE(door.connections[t].turnedBack);
+      }
+      door.end(c1);
+      door.end(c2);
+    };
+  };
+  const auto thenALogin = [](std::function<void(Door&)> before) {
+    return [before](Door& door) {
+      before(door);
+      const quint64 till = door.connect(QStringLiteral("10.2.0.8"), Peer::Till);
+      door.run(1s);
+      ASSERT_TRUE(door.connections[till].loggedIn);
+    };
+  };
+  // Eight tills each trying its all, and one more address's try.
+  const auto tillsTrying = [](int addresses) {
+    return [addresses](Door& door) {
+      const quint64 c1 = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+      const quint64 c2 = door.connect(QStringLiteral("10.1.0.2"), Peer::Clerk);
+      door.run(50ms);
+      for (int a = 0; a < addresses; ++a)
+        for (int i = 0; i < (a < 8 ? ConnectionGate::kClientTries : 1); ++i) {
+          const quint64 t = door.connect(QStringLiteral("10.2.0.%1").arg(20 + a), Peer::Till);
+          door.run(20ms);
+          ASSERT_TRUE(door.connections[t].turnedBack);
+        }
+      door.end(c1);
+      door.end(c2);
+    };
+  };
+  const struct {
+    const char* name;
+    bool seen;
+    std::function<void(Door&)> happens;
+    bool counted;
+  } cases[] = {
+      {"turned back once, then the first login from that network", false, thenALogin(turnedBack(1)), false},
+      {"more tries than a client makes, then a login from that network seen clean", true,
+       thenALogin(turnedBack(ConnectionGate::kClientTries + 1)), true},
+      {"eight tills each trying its all, a network seen clean", true, tillsTrying(8), false},
+      {"eight tills each trying its all and one more try, a network seen clean", true, tillsTrying(9), true},
+      {"turned back once, a network never seen", false, turnedBack(1), true},
+      {"ended having asked nothing", false,
+       [&](Door& door) {
+         const quint64 q = door.connect(from, Peer::Handshake);
+         door.run(50ms);
+         door.end(q);
+       },
+       true},
+      {"ended after a refused password", false,
+       [&](Door& door) {
+         const quint64 c = door.connect(from, Peer::Clerk);
+         door.run(50ms);
+         door.refusePasswordOnce(c);
+         door.end(c);
+       },
+       true},
+      {"a till's client trying again, a network seen clean", true, turnedBack(ConnectionGate::kClientTries), false},
+      {"more tries than a client makes, a network seen clean", true, turnedBack(ConnectionGate::kClientTries + 1), true},
+      {"nothing", false, [](Door&) {}, false},
+  };
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    Door door({16, 156, 29, 2, 2});  // none kept
+    if (tried.seen)
+      for (const char* address : {"10.1.0.9", "10.2.0.9", "10.3.0.9"}) door.remember(QString::fromLatin1(address), 24h);
+    tried.happens(door);
+    const quint64 clerk = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+    const quint64 quiet = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+    door.run(150ms);  // silent past the door's patience
+    ASSERT_FALSE(door.connections[quiet].closed);
+    door.connect(QStringLiteral("10.2.0.6"), Peer::Handshake);
+    door.run(20ms);
+    EXPECT_EQ(door.connections[quiet].closed, !tried.counted);
+    EXPECT_FALSE(door.connections[clerk].closed);
+  }
+}
+
+// Every place held, one by a clerk who asked and one by a session that has asked nothing yet (younger
+// than the door's patience, so a newcomer past its handshake is turned back). The turned-back login
+// comes 150 ms later: of equal standing it takes the place of the one silent past the door's patience,
+// never the clerk's, nor that of one that asked; 50 ms later (a client slow to ask) it takes none.
+TEST(Gate, ATieBetweenATurnedBackLoginAndASessionThatAskedNothingGoesToTheLogin) {
+  const struct {
+    const char* name;
+    Peer other;
+    std::chrono::milliseconds lag;
+    bool in;
+  } cases[] = {{"silent past the door's patience", Peer::Handshake, 150ms, true},
+               {"silent for 50 ms", Peer::Handshake, 50ms, false},
+               {"asked", Peer::Clerk, 150ms, false}};
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    Door door({16, 156, 29, 2, 2});
+    door.claimLag = tried.lag;
+    const quint64 clerk = door.connect(QStringLiteral("10.1.0.1"), Peer::Clerk);
+    door.run(50ms);
+    const quint64 other = door.connect(QStringLiteral("10.3.0.1"), tried.other);
+    door.run(20ms);
+    ASSERT_TRUE(door.connections[other].handshakeDone);
+    const quint64 till = door.connect(QStringLiteral("10.4.0.1"), Peer::Till);
+    door.run(1s);
+    EXPECT_EQ(door.connections[till].loggedIn, tried.in);
+    EXPECT_EQ(door.connections[other].closed, tried.in);
+    EXPECT_FALSE(door.connections[clerk].closed);
+  }
+}
+
+// The door told at its start of logins before a restart: one a minute short of the ten that make a
+// till stands with a till (a flood of its own network never takes its place), one a minute past them
+// does not; both networks are seen clean for LoginMemory::kKept.
+TEST(Gate, ATillsLoginBeforeARestartStandsForTheRestOfItsTenMinutes) {
+  for (const auto age : {std::chrono::milliseconds(ConnectionGate::kTillMemory) - 1min, std::chrono::milliseconds(ConnectionGate::kTillMemory) + 1min}) {
+    const bool stands = age < ConnectionGate::kTillMemory;
+    SCOPED_TRACE(stands ? "logged in 9 minutes ago" : "logged in 11 minutes ago");
+    Door door;
+    const QString till = QStringLiteral("192.168.7.200");
+    door.remember(till, age);
+    const TillFigures f = tillsUnderFlood(door, freshIPv4OneNetwork(), Peer::Clerk, 1, till);
+    if (stands)
+      EXPECT_EQ(f.admitted, f.tills) << f.faults.join('\n').toStdString();
+    else
+      EXPECT_LT(f.admitted, f.tills);
+  }
+}
+
+// The flood of wrong passwords that keeps 50 connections open, each from the next of 1,000 addresses,
+// each sending a wrong password whose check waits its turn for 2 s, then closing when answered (or
+// sending again until the server closes it after five). The door has just started and knows only of
+// yesterday's login from the shop's network. A till's first login from there, and one from a new
+// address of it mid-flood, get in at their first try: the flood's networks were never seen, so the
+// places kept for networks seen clean stay free, however many networks the flood comes from.
+TEST(Gate, AFirstLoginFromTheShopsNetworkGetsInAtOnceUnderAFloodOfOneTryPerConnectionFromManyNetworks) {
+  const struct {
+    const char* name;
+    std::function<QString(int)> address;
+    int guesses;
+  } floods[] = {
+      {"1,000 networks, one try", [](int i) { return QStringLiteral("10.%1.%2.7").arg(i / 250).arg(i % 250); }, 1},
+      {"four networks, one try", [](int i) { return QStringLiteral("10.9.%1.%2").arg(i / 250).arg(1 + i % 250); }, 1},
+      {"1,000 networks, tries until closed", [](int i) { return QStringLiteral("10.%1.%2.7").arg(i / 250).arg(i % 250); }, 5},
+  };
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    Door door;
+    door.guesses = flood.guesses;
+    door.remember(QStringLiteral("172.16.9.2"), 24h);
+    std::vector<quint64> guessers;
+    int next = 0;
+    int turnedBack = 0;
+    const auto keepFlooding = [&] {
+      std::erase_if(guessers, [&](quint64 id) {
+        const Connection& c = door.connections[id];
+        turnedBack += c.turnedBack ? 1 : 0;
+        return c.closed || c.refused;
+      });
+      while (guessers.size() < 50) guessers.push_back(door.connect(flood.address(next++ % 1000), Peer::Guesser));
+    };
+    door.run(200ms, keepFlooding);
+    for (const QString& till : {QStringLiteral("172.16.9.20"), QStringLiteral("172.16.9.77")}) {
+      SCOPED_TRACE(till.toStdString());
+      const quint64 id = door.connect(till, Peer::Till);
+      door.run(1s, keepFlooding);
+      EXPECT_TRUE(door.connections[id].loggedIn) << (door.connections[id].turnedBack ? "turned back" : "not in");
+      door.run(8s, keepFlooding);
+    }
+    EXPECT_GT(turnedBack, 100) << "the flood found every place it may take held";
+  }
 }

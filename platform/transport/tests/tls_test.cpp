@@ -581,6 +581,50 @@ bool turnedBackOn(QSslSocket& socket) {
          error.value(QStringLiteral("cause")).toString() == QLatin1String(cause::UnderWay) && endedWithin(socket, 5000);
 }
 
+// The door keeps the latest logins across a restart: a login from 127.0.5.1 on one server, then a new
+// server on the same file, every place for strangers but those kept for networks seen clean held by
+// sessions that asked, from a network never seen. A first login from another address of 127.0.5.0/24
+// gets one of the kept places; without that login before the restart it is turned back.
+TEST_F(Tls, TheNetworksSeenCleanOutlastARestartOfTheServer) {
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "a login before the restart" : "none");
+    testsupport::TempDir kept;
+    const QString path = kept.file("logins.txt");
+    logins = true;
+    const auto options = [&](ServerOptions& o) {
+      o.maxLoginsPending = 8;  // one kept for tills, one for networks seen clean
+      o.logins = std::make_shared<LoginMemory>(path);
+    };
+    startServer(false, 300000, options);
+    if (before) {
+      const std::unique_ptr<QSslSocket> till = servedSession(server->port(), QStringLiteral("127.0.5.1"));
+      ASSERT_NE(till, nullptr);
+      till->write(encodeFrame(QCborMap{{QStringLiteral("id"), 2}, {QStringLiteral("op"), QStringLiteral("login")}}));
+      FrameReader reader;
+      QCborMap answer;
+      while (reader.next(&answer) == FrameReader::Status::NeedMore) {
+        ASSERT_TRUE(till->bytesAvailable() > 0 || till->waitForReadyRead(5000));
+        reader.append(till->readAll());
+      }
+      ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
+    }
+    server.reset();
+    startServer(false, 300000, options);
+    std::vector<std::unique_ptr<QSslSocket>> flood;
+    for (int i = 0; i < 6; ++i) {
+      flood.push_back(servedSession(server->port(), QStringLiteral("127.0.6.%1").arg(1 + i)));
+      ASSERT_NE(flood.back(), nullptr);
+    }
+    QSslSocket first;
+    ASSERT_TRUE(testsupport::connectEncrypted(first, server->port(), 5000, QStringLiteral("127.0.5.9")));
+    if (before)
+      EXPECT_TRUE(pingOn(first, 3));
+    else
+      EXPECT_TRUE(turnedBackOn(first));
+    server.reset();
+  }
+}
+
 // Sessions past their handshake that have not logged in are capped per address and in all. Past either
 // cap a newcomer is turned back: its first request is answered that logins are being checked, and it is
 // closed. Sessions that have asked keep their places; a login takes a session out of the count, and the
