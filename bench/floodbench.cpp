@@ -443,7 +443,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the root and the server's log."));
   const QCommandLineOption stormsOption(QStringLiteral("storms"),
                                         QStringLiteral("Which login storms after the floods, comma-separated (default all): "
-                                                       "users50, tills50, tills200; none for none."),
+                                                       "users50, tills50, tills200, oneaddress100; none for none."),
                                         QStringLiteral("list"), QStringLiteral("users50,tills50,tills200"));
   parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, restartsOption, roundsOption, addressesOption,
                      keepOption, stormsOption});
@@ -868,6 +868,9 @@ int main(int argc, char** argv) {
       for (int i = 0; i < n; ++i)
         clients.push_back({QStringLiteral("127.0.%1.%2").arg(21 + i / 250).arg(1 + i % 250), kSuper,
                            i % 25 == 7 ? QStringLiteral("falsch") : kPassword, i % 25 == 7});
+    } else if (storm == QLatin1String("oneaddress100")) {
+      // The tills of a shop behind one address (a router's), one name, every password right.
+      for (int i = 0; i < 100; ++i) clients.push_back({QStringLiteral("127.0.30.1"), kSuper, kPassword, false});
     } else {
       out << "unknown storm " << storm << Qt::endl;
       return 2;
