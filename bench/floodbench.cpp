@@ -808,20 +808,25 @@ int main(int argc, char** argv) {
         << "%; load " << loadBefore << " -> " << loadNow() << Qt::endl;
     for (const auto& [what, tills] : {std::pair{QStringLiteral("first login after the restart"), &firsts},
                                       std::pair{QStringLiteral("from a new address mid-flood"), &mids}}) {
-      std::vector<double> in;
+      // A till still out at the login limit (or let in only by a click sent just before it) ranks slowest.
+      std::vector<double> times;
+      int out60 = 0;
       int unanswered = 0;
       int closedAtDoor = 0;
       for (const TillRound& r : *tills) {
-        if (r.admitted) in.push_back(r.loginMs);
+        const bool inTime = r.admitted && r.loginMs <= kLoginLimitMs;
+        times.push_back(inTime ? r.loginMs : HUGE_VAL);
+        out60 += inTime ? 0 : 1;
         unanswered += r.unanswered;
         closedAtDoor += r.closedAtDoor;
       }
-      out << "  " << what << ": p50 " << QString::number(percentile(in, 0.5) / 1000, 'f', 1) << " s, p95 "
-          << QString::number(percentile(in, 0.95) / 1000, 'f', 1) << " s, slowest "
-          << QString::number(percentile(in, 1) / 1000, 'f', 1) << " s (" << in.size() << " of " << tills->size()
-          << " in, " << tills->size() - in.size() << " still out after " << kLoginLimitMs / 1000
-          << " s); logins closed without an answer " << unanswered << ", connections closed before the handshake "
-          << closedAtDoor << Qt::endl;
+      const auto shown = [](double ms) {
+        return std::isinf(ms) ? QStringLiteral("> %1 s").arg(kLoginLimitMs / 1000) : QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 1);
+      };
+      out << "  " << what << ": p50 " << shown(percentile(times, 0.5)) << ", p95 " << shown(percentile(times, 0.95))
+          << ", slowest " << shown(percentile(times, 1)) << " (of " << tills->size() << "; " << out60 << " still out after "
+          << kLoginLimitMs / 1000 << " s); logins closed without an answer " << unanswered
+          << ", connections closed before the handshake " << closedAtDoor << Qt::endl;
     }
     for (const QString& note : notes) out << "  " << note << Qt::endl;
   }
