@@ -438,6 +438,11 @@ int main(int argc, char** argv) {
       QStringLiteral("Floods that restart the server each round, comma-separated (default none): onetry24, onetry4, "
                      "keeptrying24."),
       QStringLiteral("list"), QStringLiteral("none"));
+  const QCommandLineOption tillsFromOption(
+      QStringLiteral("tills-from"),
+      QStringLiteral("Where the tills of --restarts come from: new (a /24 never seen, default) or shop (new addresses "
+                     "of the network 127.0.0.1 logs in from)."),
+      QStringLiteral("where"), QStringLiteral("new"));
   const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each of them (default 15)."),
                                         QStringLiteral("n"), QStringLiteral("15"));
   const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the root and the server's log."));
@@ -445,8 +450,8 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Which login storms after the floods, comma-separated (default all): "
                                                        "users50, tills50, tills200, oneaddress100; none for none."),
                                         QStringLiteral("list"), QStringLiteral("users50,tills50,tills200"));
-  parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, restartsOption, roundsOption, addressesOption,
-                     keepOption, stormsOption});
+  parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, restartsOption, tillsFromOption, roundsOption,
+                     addressesOption, keepOption, stormsOption});
   parser.process(app);
   QTextStream out(stdout);
   const int seconds = std::max(6, parser.value(secondsOption).toInt());
@@ -745,7 +750,11 @@ int main(int argc, char** argv) {
     }
   }
   const int rounds = std::max(1, parser.value(roundsOption).toInt());
-  int tillNetwork = 0;  // the tills' /24s: 127.20.N.1 for the first logins, 127.21.N.1 mid-flood
+  // The tills' addresses: each of a /24 never seen (127.20.N.1 for the first logins, 127.21.N.1 mid-flood),
+  // or with --tills-from shop new addresses of the network the till of 127.0.0.1 logs in from
+  // (127.0.0.N+10 and 127.0.0.N+130).
+  const bool fromShop = parser.value(tillsFromOption) == QLatin1String("shop");
+  int tillNetwork = 0;
   for (const RestartFlood& f : restartFloods) {
     const QString loadBefore = loadNow();
     std::vector<TillRound> firsts;
@@ -778,8 +787,10 @@ int main(int argc, char** argv) {
           *into = strangerRound(port, address, kSuper, kPassword);
         });
       };
-      std::thread firstTill = tillAt(2000, QStringLiteral("127.20.%1.1").arg(tillNetwork % 256), first);
-      std::thread midTill = tillAt(12000, QStringLiteral("127.21.%1.1").arg(tillNetwork % 256), mid);
+      std::thread firstTill = tillAt(2000, fromShop ? QStringLiteral("127.0.0.%1").arg(10 + tillNetwork % 120)
+                                                    : QStringLiteral("127.20.%1.1").arg(tillNetwork % 256), first);
+      std::thread midTill = tillAt(12000, fromShop ? QStringLiteral("127.0.0.%1").arg(130 + tillNetwork % 120)
+                                                   : QStringLiteral("127.21.%1.1").arg(tillNetwork % 256), mid);
       firstTill.join();
       midTill.join();
       floodSeconds += double(flood.elapsed()) / 1000;
