@@ -5,8 +5,10 @@
 // till's handshake and login times, how many logins were answered and admitted, the flood's rate and the
 // server's processor time. In the floods of wrong passwords (for the names `usernames` lists, from
 // 1,000 addresses, or each from a /24 of its own) a till from an address never seen logs in too, each
-// round: its first login. Then login storms: how many got in, and every connection closed without an
-// answer.
+// round: its first login. The floods of finding tills without standing restart the server each round:
+// 50 connections at a time, each from the next address, one wrong password a connection or tries until
+// closed, and two tills of addresses never seen clicking until they are in. Then login storms: how many
+// got in, and every connection closed without an answer.
 #include "data/rootgen.h"
 #include "platform/transport/client.h"
 #include "platform/transport/errors.h"
@@ -53,6 +55,10 @@ const QString kPassword = QStringLiteral("Kasse-收银-4711");
 constexpr int kReopenMs = 50;
 constexpr int kTlsThreads = 4;
 constexpr int kPasswordThreads = 48;
+// The floods that restart the server each round: connections at once, and how long a till clicks (the
+// server's login limit).
+constexpr int kRestartFloodThreads = 50;
+constexpr int kLoginLimitMs = 60000;
 
 QString loadNow() {
   QFile f(QStringLiteral("/proc/loadavg"));
@@ -75,6 +81,8 @@ struct TillRound {
   double loginMs = -1;      // -1: no answer
   bool admitted = false;
   QString failure;
+  int unanswered = 0;       // logins sent on a connection that then closed without answering them
+  int closedAtDoor = 0;     // connections closed before their handshake
 };
 
 // A till: connects from 127.0.0.1, logs in, asks for its account set, leaves.
@@ -129,6 +137,30 @@ QByteArray clientHello() {
   return hello.left(5 + ((uchar(hello[3]) << 8) | uchar(hello[4])));
 }
 
+// After a close before the handshake the client tries again after 0.5, 1, 2, 4 and 8 s, each a quarter
+// longer or shorter at random; past those it says "服务器正忙…" and its clerk clicks again a second later.
+// closedAtDoor counts the closes in a row; false when the client's tries were spent.
+bool pauseAsTheClientDoes(int& closedAtDoor) {
+  static constexpr int kDoorRetryMs[] = {500, 1000, 2000, 4000, 8000};
+  if (closedAtDoor < int(std::size(kDoorRetryMs))) {
+    const int ms = kDoorRetryMs[closedAtDoor++];
+    QThread::msleep(ulong(ms * 3 / 4 + int(QRandomGenerator::global()->bounded(ms / 2 + 1))));
+    return true;
+  }
+  closedAtDoor = 0;
+  QThread::msleep(1000);
+  return false;
+}
+
+// The clerk clicks again a second after being told to try again; the door closes a connection it turned
+// back meanwhile, and the client's window sees it closed (a thread without an event loop waits for the close).
+void clickAgainInASecond(QSslSocket& socket) {
+  QElapsedTimer second;
+  second.start();
+  socket.waitForDisconnected(1000);
+  QThread::msleep(ulong(std::max<qint64>(0, 1000 - second.elapsed())));
+}
+
 // A login storm as tills play it: each client connects from its address, logs in by name and password
 // and stays; an answer but a wrong password (logins being checked, a wait) is followed by another
 // click 1 s later, on a new connection when the server closed it; a connection the server closed is
@@ -172,7 +204,6 @@ std::optional<QCborMap> ask(QSslSocket& socket, const QCborMap& request) {
 // A clerk's client from its own address: a raw TLS peer, since the client connection takes no source address.
 void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::vector<std::unique_ptr<QSslSocket>>& keep,
                  const std::atomic<bool>& stop) {
-  static constexpr int kDoorRetryMs[] = {500, 1000, 2000, 4000, 8000};
   std::unique_ptr<QSslSocket> socket;
   qint64 id = 0;
   int closedAtDoor = 0;  // closes before the handshake in a row
@@ -182,14 +213,7 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
       socket = std::make_unique<QSslSocket>();
       if (!testsupport::connectEncrypted(*socket, port, 20000, who.address)) {
         ++tally.closedBeforeHandshake;
-        if (closedAtDoor < int(std::size(kDoorRetryMs))) {
-          const int ms = kDoorRetryMs[closedAtDoor++];
-          QThread::msleep(ulong(ms * 3 / 4 + int(QRandomGenerator::global()->bounded(ms / 2 + 1))));
-        } else {
-          ++tally.serverBusyShown;
-          closedAtDoor = 0;
-          QThread::msleep(1000);
-        }
+        if (!pauseAsTheClientDoes(closedAtDoor)) ++tally.serverBusyShown;
         continue;
       }
       closedAtDoor = 0;
@@ -227,12 +251,7 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
     }
     if (cause == QLatin1String(transport::cause::UnderWay) || cause == QLatin1String(transport::cause::Wait)) {
       ++(cause == QLatin1String(transport::cause::UnderWay) ? tally.turnedBack : tally.waitTold);
-      // The clerk clicks again a second later; the door closes one it turned back meanwhile, and the
-      // client's window sees it closed (this thread has no event loop: it waits for the close).
-      QElapsedTimer second;
-      second.start();
-      socket->waitForDisconnected(1000);
-      QThread::msleep(std::max<qint64>(0, 1000 - second.elapsed()));
+      clickAgainInASecond(*socket);
       continue;
     }
     std::lock_guard lock(tally.mutex);
@@ -244,7 +263,8 @@ void stormClient(quint16 port, const StormClient& who, StormTally& tally, std::v
 
 // A flood of wrong passwords: on each connection the names `usernames` lists, one after another with
 // a wrong password each, the next try as soon as the last is answered; a connection the server closed
-// (five wrong in a row) is opened again at once from the next address.
+// (five wrong in a row) is opened again at once from the next address. With oneTry each connection
+// sends one login and closes when it is answered.
 struct PasswordFloodCounts {
   std::atomic<qint64> connections{0};
   std::atomic<qint64> tries{0};
@@ -255,7 +275,7 @@ struct PasswordFloodCounts {
 };
 
 void passwordFlood(quint16 port, const std::vector<QString>& sources, size_t first, size_t step, const std::atomic<bool>& stop,
-                   PasswordFloodCounts& counts) {
+                   PasswordFloodCounts& counts, bool oneTry = false) {
   QStringList names;
   qint64 id = 0;
   for (size_t at = first; !stop; at += step) {
@@ -285,50 +305,102 @@ void passwordFlood(quint16 port, const std::vector<QString>& sources, size_t fir
       if (cause == QLatin1String(transport::cause::WrongPassword)) ++counts.wrong;
       else if (cause == QLatin1String(transport::cause::Wait)) ++counts.waits;
       else if (cause == QLatin1String(transport::cause::UnderWay)) ++counts.underWay;
+      if (oneTry) break;
     }
   }
 }
 
-// A till that never logged in from its address (its first login after a restart): a raw peer from
-// that address, its handshake and its login timed; a login answered "logins being checked" or with a
-// wait is clicked again 1 s later, its time counted from the first click.
-TillRound strangerRound(quint16 port, const QString& address, const QString& name, const QString& password) {
+// What a till's clerk met before getting in, runs of the same answer told once: "closed ×3, 正在验证… ×12".
+QString answersMet(const QStringList& answers) {
+  QStringList runs;
+  for (qsizetype i = 0; i < answers.size();) {
+    qsizetype j = i;
+    while (j < answers.size() && answers[j] == answers[i]) ++j;
+    runs << (j - i > 1 ? QStringLiteral("%1 ×%2").arg(answers[i]).arg(j - i) : answers[i]);
+    i = j;
+  }
+  return runs.join(QStringLiteral(", "));
+}
+
+// A till that never logged in from its address (its first login): a raw peer from that address, clicked
+// as its clerk and client do until admitted or limitMs from the first click: a login answered anything but
+// an admission is clicked again a second later, a connection closed before its handshake is tried again
+// as the client does, one closed without answering the login is opened again at once (counted).
+TillRound strangerRound(quint16 port, const QString& address, const QString& name, const QString& password,
+                        int limitMs = kLoginLimitMs) {
   TillRound r;
   QElapsedTimer t;
   t.start();
-  QSslSocket socket;
-  if (!testsupport::connectEncrypted(socket, port, 20000, address)) {
-    r.failure = QStringLiteral("%1: no connection after %2 ms").arg(address).arg(t.elapsed());
-    return r;
-  }
-  r.handshakeMs = double(t.nsecsElapsed()) / 1e6;
-  t.restart();
+  std::unique_ptr<QSslSocket> socket;
+  int closedAtDoor = 0;
   qint64 id = 0;
   QStringList answers;
-  while (!t.hasExpired(60000)) {
-    if (socket.state() != QAbstractSocket::ConnectedState) {
-      socket.abort();
-      if (!testsupport::connectEncrypted(socket, port, 20000, address)) continue;
+  while (!t.hasExpired(limitMs)) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+      socket = std::make_unique<QSslSocket>();
+      if (!testsupport::connectEncrypted(*socket, port, 20000, address)) {
+        ++r.closedAtDoor;
+        answers << QStringLiteral("closed before its handshake");
+        if (!pauseAsTheClientDoes(closedAtDoor)) answers << QStringLiteral("服务器正忙");
+        continue;
+      }
+      closedAtDoor = 0;
+      if (r.handshakeMs < 0) r.handshakeMs = double(t.nsecsElapsed()) / 1e6;
     }
-    const auto answer = ask(socket, QCborMap{{QStringLiteral("id"), ++id},
-                                             {QStringLiteral("op"), QStringLiteral("login")},
-                                             {QStringLiteral("name"), name},
-                                             {QStringLiteral("password"), password}});
+    const auto answer = ask(*socket, QCborMap{{QStringLiteral("id"), ++id},
+                                              {QStringLiteral("op"), QStringLiteral("login")},
+                                              {QStringLiteral("name"), name},
+                                              {QStringLiteral("password"), password}});
     if (!answer) {
-      answers << QStringLiteral("closed");
+      ++r.unanswered;
+      answers << QStringLiteral("closed without an answer");
+      socket.reset();
       continue;
     }
     if (answer->value(QStringLiteral("ok")).toBool()) {
       r.loginMs = double(t.nsecsElapsed()) / 1e6;
       r.admitted = true;
-      if (!answers.isEmpty()) r.failure = QStringLiteral("%1: in after %2").arg(address, answers.join(QStringLiteral(", ")));
+      if (!answers.isEmpty()) r.failure = QStringLiteral("%1: in after %2").arg(address, answersMet(answers));
       return r;
     }
     answers << answer->value(QStringLiteral("error")).toMap().value(QStringLiteral("message")).toString();
-    QThread::msleep(1000);
+    clickAgainInASecond(*socket);
   }
-  r.failure = QStringLiteral("%1: not in after 60 s: %2").arg(address, answers.join(QStringLiteral(", ")));
+  r.failure = QStringLiteral("%1: not in after %2 s: %3").arg(address).arg(limitMs / 1000).arg(answersMet(answers));
   return r;
+}
+
+// The cores the server runs on: "7", "6,7" or "4-7".
+std::vector<int> coresOf(const QString& text) {
+  std::vector<int> cores;
+  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QStringList ends = part.split(QLatin1Char('-'));
+    for (int c = ends.first().toInt(); c <= ends.last().toInt(); ++c) cores.push_back(c);
+  }
+  if (cores.empty()) cores.push_back(7);
+  return cores;
+}
+
+// Starts the server on the first of its cores and then lets every thread of it run on all of them (a
+// thread started meanwhile takes its starter's cores, so the threads are gone over until none is left).
+bool startOn(servertest::ServerProcess& server, const std::vector<int>& cores) {
+  if (!server.start()) return false;
+  if (cores.size() < 2) return true;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cores) CPU_SET(c, &set);
+  for (bool widened = true; widened;) {
+    widened = false;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(server.pid()));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      cpu_set_t now;
+      if (::sched_getaffinity(pid_t(task.toInt()), sizeof now, &now) == 0 && !CPU_EQUAL(&now, &set)) {
+        ::sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
+        widened = true;
+      }
+    }
+  }
+  return true;
 }
 
 // Nearest rank.
@@ -347,7 +419,8 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The server program (default: this build's)."),
                                         QStringLiteral("path"), QStringLiteral(SERVER_BINARY));
-  const QCommandLineOption coreOption(QStringLiteral("core"), QStringLiteral("The one core the server runs on (default 7)."),
+  const QCommandLineOption coreOption(QStringLiteral("core"),
+                                      QStringLiteral("The core the server runs on (default 7), or its cores: 6,7 or 4-7."),
                                       QStringLiteral("n"), QStringLiteral("7"));
   const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Length of each flood (default 60)."),
                                          QStringLiteral("s"), QStringLiteral("60"));
@@ -360,12 +433,25 @@ int main(int argc, char** argv) {
                                                        "passwords,passwords24"));
   const QCommandLineOption addressesOption(QStringLiteral("addresses"), QStringLiteral("Addresses of each flood (default 1000)."),
                                            QStringLiteral("n"), QStringLiteral("1000"));
+  const QCommandLineOption restartsOption(
+      QStringLiteral("restarts"),
+      QStringLiteral("Floods that restart the server each round, comma-separated (default none): onetry24, onetry4, "
+                     "keeptrying24."),
+      QStringLiteral("list"), QStringLiteral("none"));
+  const QCommandLineOption tillsFromOption(
+      QStringLiteral("tills-from"),
+      QStringLiteral("Where the tills of --restarts come from: new (a /24 never seen, default) or shop (new addresses "
+                     "of the network 127.0.0.1 logs in from)."),
+      QStringLiteral("where"), QStringLiteral("new"));
+  const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each of them (default 15)."),
+                                        QStringLiteral("n"), QStringLiteral("15"));
   const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the root and the server's log."));
   const QCommandLineOption stormsOption(QStringLiteral("storms"),
                                         QStringLiteral("Which login storms after the floods, comma-separated (default all): "
-                                                       "users50, tills50, tills200; none for none."),
+                                                       "users50, tills50, tills200, oneaddress100; none for none."),
                                         QStringLiteral("list"), QStringLiteral("users50,tills50,tills200"));
-  parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, addressesOption, keepOption, stormsOption});
+  parser.addOptions({serverOption, coreOption, secondsOption, floodsOption, restartsOption, tillsFromOption, roundsOption,
+                     addressesOption, keepOption, stormsOption});
   parser.process(app);
   QTextStream out(stdout);
   const int seconds = std::max(6, parser.value(secondsOption).toInt());
@@ -393,14 +479,15 @@ int main(int argc, char** argv) {
   const QString logPath = temp.filePath(QStringLiteral("server.log"));
   servertest::ServerProcess server(root);
   server.setProgram(parser.value(serverOption));
-  server.pinToCore(parser.value(coreOption).toInt());
+  const std::vector<int> cores = coresOf(parser.value(coreOption));
+  server.pinToCore(cores.front());
   server.limitDescriptors(1024);
   server.logTo(logPath);
-  if (!server.start()) {
+  if (!startOn(server, cores)) {
     out << "server start failed: " << server.output() << Qt::endl;
     return 1;
   }
-  const quint16 port = server.port();
+  quint16 port = server.port();
   {
     auto c = server.connect();
     QCborMap f;
@@ -412,7 +499,7 @@ int main(int argc, char** argv) {
     p.insert(QStringLiteral("password"), kPassword);
     c->request(QStringLiteral("setpassword"), p);
   }
-  out << "floodbench: server " << parser.value(serverOption) << " on core " << parser.value(coreOption)
+  out << "floodbench: server " << parser.value(serverOption) << " on cores " << parser.value(coreOption)
       << ", 1024 descriptors, shipped password rounds; " << addresses << " addresses a flood, " << seconds
       << " s each; load " << loadNow() << Qt::endl;
 
@@ -637,6 +724,124 @@ int main(int argc, char** argv) {
     QThread::msleep(3000);
   }
 
+  // Floods of many networks against tills without standing: each round the server restarts (what it keeps
+  // in memory gone), the flood comes at once, 50 connections at a time, each from the next of its addresses;
+  // 2 s in a till from an address never seen clicks until it is in (its first login after the restart),
+  // 12 s in another (a till from a new address mid-flood), each from a /24 of its own never used before.
+  struct RestartFlood {
+    QString title;
+    std::vector<QString> sources;
+    bool oneTry = true;
+  };
+  std::vector<RestartFlood> restartFloods;
+  std::vector<QString> networkEach;  // 1,000 addresses, each of a /24 of its own
+  for (int i = 0; i < addresses; ++i) networkEach.push_back(QStringLiteral("127.%1.%2.1").arg(10 + i / 256).arg(i % 256));
+  for (const QString& name : parser.value(restartsOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    if (name == QLatin1String("none")) continue;
+    if (name == QLatin1String("onetry24")) {
+      restartFloods.push_back({QStringLiteral("one wrong password a connection, a /24 per address"), networkEach, true});
+    } else if (name == QLatin1String("onetry4")) {
+      restartFloods.push_back({QStringLiteral("one wrong password a connection, from four /24s"), manyOf(addresses), true});
+    } else if (name == QLatin1String("keeptrying24")) {
+      restartFloods.push_back({QStringLiteral("wrong passwords until closed, a /24 per address"), networkEach, false});
+    } else {
+      out << "unknown flood " << name << Qt::endl;
+      return 2;
+    }
+  }
+  const int rounds = std::max(1, parser.value(roundsOption).toInt());
+  // The tills' addresses: each of a /24 never seen (127.20.N.1 for the first logins, 127.21.N.1 mid-flood),
+  // or with --tills-from shop new addresses of the network the till of 127.0.0.1 logs in from
+  // (127.0.0.N+10 and 127.0.0.N+130).
+  const bool fromShop = parser.value(tillsFromOption) == QLatin1String("shop");
+  int tillNetwork = 0;
+  for (const RestartFlood& f : restartFloods) {
+    const QString loadBefore = loadNow();
+    std::vector<TillRound> firsts;
+    std::vector<TillRound> mids;
+    PasswordFloodCounts counts;
+    double floodSeconds = 0;
+    double cpu = 0;
+    QStringList notes;
+    for (int round = 0; round < rounds; ++round, ++tillNetwork) {
+      server.stop();
+      if (!startOn(server, cores)) {
+        out << "server restart failed: " << server.output() << Qt::endl;
+        return 1;
+      }
+      port = server.port();
+      std::atomic<bool> stop{false};
+      std::vector<std::unique_ptr<QThread>> pumps;
+      for (int t = 0; t < kRestartFloodThreads; ++t)
+        pumps.emplace_back(QThread::create([&, t] {
+          passwordFlood(port, f.sources, size_t(t), size_t(kRestartFloodThreads), stop, counts, f.oneTry);
+        }));
+      QElapsedTimer flood;
+      flood.start();
+      for (auto& pump : pumps) pump->start();
+      TillRound first;
+      TillRound mid;
+      const auto tillAt = [&](qint64 ms, const QString& address, TillRound& result) {
+        return std::thread([&flood, &port, ms, address, into = &result] {
+          while (flood.elapsed() < ms) QThread::msleep(10);
+          *into = strangerRound(port, address, kSuper, kPassword);
+        });
+      };
+      std::thread firstTill = tillAt(2000, fromShop ? QStringLiteral("127.0.0.%1").arg(10 + tillNetwork % 120)
+                                                    : QStringLiteral("127.20.%1.1").arg(tillNetwork % 256), first);
+      std::thread midTill = tillAt(12000, fromShop ? QStringLiteral("127.0.0.%1").arg(130 + tillNetwork % 120)
+                                                   : QStringLiteral("127.21.%1.1").arg(tillNetwork % 256), mid);
+      firstTill.join();
+      midTill.join();
+      floodSeconds += double(flood.elapsed()) / 1000;
+      cpu += cpuSeconds(server.pid());
+      stop = true;
+      for (auto& pump : pumps) pump->wait();
+      firsts.push_back(first);
+      mids.push_back(mid);
+      const auto seen = [](const TillRound& r) {
+        return r.admitted ? QStringLiteral("%1 s").arg(r.loginMs / 1000, 0, 'f', 1) : QStringLiteral("out");
+      };
+      out << "  round " << round + 1 << ": first login " << seen(first) << ", mid-flood " << seen(mid) << "; load "
+          << loadNow() << Qt::endl;
+      for (const TillRound* r : {&first, &mid})
+        if (!r->failure.isEmpty()) notes << r->failure;
+      if (!server.running()) {
+        out << "the server ended" << Qt::endl;
+        return 1;
+      }
+    }
+    out << "flood " << f.title << ", " << kRestartFloodThreads << " connections at once from " << f.sources.size()
+        << " addresses, the server restarted each of " << rounds << " rounds: " << counts.connections << " connections, "
+        << counts.tries << " logins (" << qint64(double(counts.tries) / floodSeconds) << "/s): " << counts.wrong
+        << " told wrong, " << counts.waits << " told to wait, " << counts.underWay << " told others are being checked, "
+        << counts.closed << " closed without an answer; server processor " << QString::number(cpu / floodSeconds * 100, 'f', 0)
+        << "%; load " << loadBefore << " -> " << loadNow() << Qt::endl;
+    for (const auto& [what, tills] : {std::pair{QStringLiteral("first login after the restart"), &firsts},
+                                      std::pair{QStringLiteral("from a new address mid-flood"), &mids}}) {
+      // A till still out at the login limit (or let in only by a click sent just before it) ranks slowest.
+      std::vector<double> times;
+      int out60 = 0;
+      int unanswered = 0;
+      int closedAtDoor = 0;
+      for (const TillRound& r : *tills) {
+        const bool inTime = r.admitted && r.loginMs <= kLoginLimitMs;
+        times.push_back(inTime ? r.loginMs : HUGE_VAL);
+        out60 += inTime ? 0 : 1;
+        unanswered += r.unanswered;
+        closedAtDoor += r.closedAtDoor;
+      }
+      const auto shown = [](double ms) {
+        return std::isinf(ms) ? QStringLiteral("> %1 s").arg(kLoginLimitMs / 1000) : QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 1);
+      };
+      out << "  " << what << ": p50 " << shown(percentile(times, 0.5)) << ", p95 " << shown(percentile(times, 0.95))
+          << ", slowest " << shown(percentile(times, 1)) << " (of " << tills->size() << "; " << out60 << " still out after "
+          << kLoginLimitMs / 1000 << " s); logins closed without an answer " << unanswered
+          << ", connections closed before the handshake " << closedAtDoor << Qt::endl;
+    }
+    for (const QString& note : notes) out << "  " << note << Qt::endl;
+  }
+
   const QStringList storms = parser.value(stormsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
   if (storms.isEmpty() || storms == QStringList{QStringLiteral("none")}) return 0;
   // Users for the storm of many names, each with a password at the shipped rounds.
@@ -679,6 +884,9 @@ int main(int argc, char** argv) {
       for (int i = 0; i < n; ++i)
         clients.push_back({QStringLiteral("127.0.%1.%2").arg(21 + i / 250).arg(1 + i % 250), kSuper,
                            i % 25 == 7 ? QStringLiteral("falsch") : kPassword, i % 25 == 7});
+    } else if (storm == QLatin1String("oneaddress100")) {
+      // The tills of a shop behind one address (a router's), one name, every password right.
+      for (int i = 0; i < 100; ++i) clients.push_back({QStringLiteral("127.0.30.1"), kSuper, kPassword, false});
     } else {
       out << "unknown storm " << storm << Qt::endl;
       return 2;
