@@ -78,6 +78,8 @@ void ConnectionGate::turnFree() {
 bool ConnectionGate::below(const Standing& a, const Standing& b, bool door) {
   if (a.till != b.till) return b.till;
   if (a.network != b.network) return a.network > b.network;
+  // A network a login succeeded from before one never seen: a flood from fresh networks ties with it else.
+  if (a.seen != b.seen) return b.seen;
   // Short of the handshake the closings a client's own tries make never rank it below one that came at
   // once: in a storm a till closed at the door would else lose its next place to newcomers, and again.
   if (door) return std::max(a.address, kClientTries) > std::max(b.address, kClientTries);
@@ -149,14 +151,19 @@ bool ConnectionGate::loginsFull(const Standing& newcomer) const {
   if (newcomer.till) return false;
   int others = 0;
   int marked = 0;
+  int unseen = 0;  // clean, of networks never seen
   for (const Waiting& w : logins_.list)
     if (!w.standing.till) {
       ++others;
       marked += clean(w.standing) ? 0 : 1;
+      unseen += clean(w.standing) && !w.standing.seen ? 1 : 0;
     }
   const int strangers = logins_.total - logins_.total / kTillLoginShare;
   if (others >= strangers) return true;
-  return !clean(newcomer) && marked >= strangers - logins_.total / kCleanLoginShare;
+  const int kept = logins_.total / kCleanLoginShare;
+  // A flood's fresh networks are clean until their first closing: one kept place stays for a network seen clean.
+  if (clean(newcomer)) return kept > 0 && !newcomer.seen && marked + unseen >= strangers - 1;
+  return marked >= strangers - kept;
 }
 
 bool ConnectionGate::unread(const Waiting& w) const { return hear_ && hear_(w.id, w.session).unread; }

@@ -36,9 +36,9 @@ quint64 networkOf(const QString& address);
 //
 // Standing: an address a login succeeded from within kTillMemory stands above every other; among the
 // rest, the fewer connections of its network gave way within kShedMemory (a password refused before a
-// login, a turn-back and a session that ends without a login count as one), then the fewer of the
-// address's own, the higher. An address of a network seen clean (a login succeeded from it within
-// LoginMemory::kKept) costs its network nothing for its first kClientTries closings (its client trying
+// login, a turn-back and a session that ends without a login count as one), then a network seen clean
+// before one never seen, then the fewer of the address's own, the higher. An address of a network seen
+// clean (a login succeeded from it within LoginMemory::kKept) costs its network nothing for its first kClientTries closings (its client trying
 // again as the door tells it), kSeenNetworkFreeClosings of the network's in all; the first login from a
 // network forgives what was counted against it before. Turns go by standing, then in
 // arrival order. At the total of a stage the one of the lowest standing gives way, among equals the one of the lowest rank, then of the network
@@ -55,9 +55,9 @@ quint64 networkOf(const QString& address);
 // closed. A turned-back one that asks for a login takes the place of one, quiet or having asked and
 // waiting, whose address and network gave way more often (a flood that asks something): the rank of its
 // counts, not its logins, so a till that logged in before never takes the place of another's login; it
-// has places kept for it instead (kTillLoginShare), as addresses of networks seen clean whose network
-// count is nil have (kCleanLoginShare). A turned-back login takes the place of one of its own standing
-// silent past kQuiet, as a newcomer past its handshake does. The door is told at its start of the logins
+// has places kept for it instead (kTillLoginShare), as addresses whose network count is nil have
+// (kCleanLoginShare), seen clean or never seen. A turned-back login takes the place of one of its own
+// standing silent past kQuiet, as a newcomer past its handshake does. The door is told at its start of the logins
 // before it (remember), so that a restart forgets no till and no network seen clean.
 class ConnectionGate {
  public:
@@ -88,10 +88,12 @@ class ConnectionGate {
   // One place for sessions not logged in in this many is kept for addresses a login succeeded from
   // within kTillMemory: a flood that asks from addresses that never gave way cannot hold them all.
   static constexpr int kTillLoginShare = 8;
-  // Of the rest one in this many of the whole is kept for addresses of networks seen clean whose
-  // network had nothing counted against it within kShedMemory and whose address no more than its
-  // client's tries: a flood of wrong passwords whose checks wait their turn (asking, so never giving
-  // way) cannot hold them all against a till's first login, nor can a flood from networks never seen.
+  // Of the rest one in this many of the whole is kept for addresses whose network had nothing counted
+  // against it within kShedMemory and whose address no more than its client's tries: a flood of wrong
+  // passwords whose checks wait their turn (asking, so never giving way) cannot hold them all against a
+  // till's first login. Networks never seen (a flood's fresh ones look so until their first closing) take
+  // all of them but one, which stays for a network seen clean; such a network also ranks above one never
+  // seen at equal counts.
   static constexpr int kCleanLoginShare = 8;
   // A client closed at the door tries this many times in all (Tdata::DoorRetryPausesMs).
   static constexpr int kClientTries = 6;
@@ -219,9 +221,10 @@ class ConnectionGate {
   };
   // a gives way before b; door: short of the handshake, where a client's own tries count for nothing.
   static bool below(const Standing& a, const Standing& b, bool door = false);
-  // Its network is seen clean and nothing counted against it within kShedMemory, nor more than its
-  // client's tries against its address.
-  static bool clean(const Standing& s) { return s.seen && s.network == 0 && s.address <= kClientTries; }
+  // Nothing counted against its network within kShedMemory (seen clean or never seen: a flood's networks
+  // count from their first connection that leaves without a login), nor more than its client's tries
+  // against its address.
+  static bool clean(const Standing& s) { return s.network == 0 && s.address <= kClientTries; }
   // Under the lock: the index of the one that gives way (rank 0 first, rank < 0 never), or -1.
   using Rank = std::function<int(const Waiting&)>;
   int choose(const Stage& stage, const Rank& rank, bool youngestOf2) const;

@@ -302,6 +302,21 @@ std::pair<quint64, quint64> twoSilentSessions(Door& door) {
   return {first, door.connect(QStringLiteral("10.3.1.1"), Peer::Handshake)};
 }
 
+// Forty sessions of a flood of wrong passwords, each from its next source: those that found a place
+// asked, and their checks wait their turn. How many hold a place.
+int floodWaitingChecks(Door& door, Sources& flood) {
+  std::vector<quint64> sessions;
+  for (int i = 0; i < 40; ++i) sessions.push_back(door.connect(flood(), Peer::Clerk));
+  door.run(100ms);
+  int waiting = 0;
+  for (quint64 id : sessions)
+    if (const Connection& c = door.connections[id]; c.asked && !c.turnedBack && !c.closed) {
+      door.checkWaits(id);
+      ++waiting;
+    }
+  return waiting;
+}
+
 struct TillFigures {
   int tills = 0;
   int admitted = 0;
@@ -664,8 +679,8 @@ TEST(Gate, ATillsLoginTakesThePlaceOfAFloodThatAsksNeverOfAClerk) {
 }
 
 // A flood that asks something and stays, each connection from an address never seen before (so none
-// of them ever gave way): it holds every place it may take until the login limit (not those kept for
-// networks seen clean), and each of its sessions keeps its place. A till that logged in before from
+// of them ever gave way): it holds every place it may take until the login limit (not the one kept for
+// a network seen clean), and each of its sessions keeps its place. A till that logged in before from
 // elsewhere still gets in at once, on the places kept for addresses a login succeeded from.
 TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlaces) {
   Door door;
@@ -687,7 +702,7 @@ TEST(Gate, AFloodThatAsksFromFreshAddressesLeavesATillThatLoggedInBeforeItsPlace
       EXPECT_FALSE(c.closed) << "a session that asked was closed";
     }
   }
-  EXPECT_EQ(holding, 23) << "29 places on one core, three kept for tills and three for networks seen clean";
+  EXPECT_EQ(holding, 25) << "29 places on one core, three kept for tills and one for a network seen clean";
   const quint64 again = door.connect(till, Peer::Till);
   door.run(1s);
   EXPECT_TRUE(door.connections[again].loggedIn);
@@ -893,18 +908,28 @@ TEST(Gate, ATillsFirstLoginTakesThePlaceOfAFloodWhosePasswordsWereRefused) {
 }
 
 // A flood of wrong passwords from four networks whose checks wait their turn (asking, they never give
-// way) holds every place for strangers it may: those kept for networks seen clean stay free, and a
-// till's first login from such a network (a login succeeded there yesterday, told at the door's start)
-// takes one at once; a first login from a network never seen does not, nor does the flood's next session.
-TEST(Gate, PlacesKeptForNetworksSeenCleanLetAFirstLoginInBesideAFloodsWaitingChecks) {
+// way) holds every place for strangers it may: those kept for clean networks stay free, and a till's
+// first login from a network with nothing counted against it (seen clean: a login succeeded there
+// yesterday, told at the door's start; or never seen) takes one at once; one from a network that gave
+// way within the minute does not, nor does the flood's next session.
+TEST(Gate, PlacesKeptForCleanNetworksLetAFirstLoginInBesideAFloodsWaitingChecks) {
   const struct {
     const char* name;
     bool seen;
-  } cases[] = {{"a network seen clean", true}, {"a network never seen", false}};
+    bool counted;
+    bool in;
+  } cases[] = {{"a network seen clean", true, false, true},
+               {"a network never seen", false, false, true},
+               {"a network never seen, one connection of it closed", false, true, false}};
   for (const auto& tried : cases) {
     SCOPED_TRACE(tried.name);
     Door door;
     if (tried.seen) door.remember(QStringLiteral("172.16.9.2"), 24h);
+    if (tried.counted) {
+      const quint64 closed = door.connect(QStringLiteral("172.16.9.3"), Peer::Handshake);
+      door.run(20ms);
+      door.end(closed);
+    }
     auto flood = reused(1000);
     for (int network = 0; network < 4; ++network) {
       const quint64 guesser = door.connect(QStringLiteral("10.9.%1.250").arg(network), Peer::Clerk);
@@ -912,23 +937,52 @@ TEST(Gate, PlacesKeptForNetworksSeenCleanLetAFirstLoginInBesideAFloodsWaitingChe
       ASSERT_TRUE(door.connections[guesser].asked);
       door.refusePasswords(guesser);
     }
-    std::vector<quint64> sessions;
-    for (int i = 0; i < 40; ++i) sessions.push_back(door.connect(flood(), Peer::Clerk));
-    door.run(100ms);
-    int waiting = 0;
-    for (quint64 id : sessions)
-      if (const Connection& c = door.connections[id]; c.asked && !c.turnedBack && !c.closed) {
-        door.checkWaits(id);
-        ++waiting;
-      }
-    // 29 places on one core: three kept for tills, three for networks seen clean.
-    EXPECT_EQ(waiting, 23);
+    // 29 places on one core: three kept for tills, three for clean networks.
+    EXPECT_EQ(floodWaitingChecks(door, flood), 23);
     const quint64 till = door.connect(QStringLiteral("172.16.9.20"), Peer::Till);
     const quint64 more = door.connect(flood(), Peer::Clerk);
     door.run(1s);
-    EXPECT_EQ(door.connections[till].loggedIn, tried.seen);
+    EXPECT_EQ(door.connections[till].loggedIn, tried.in);
     EXPECT_TRUE(door.connections[more].turnedBack);
   }
+}
+
+// Sessions of networks never seen whose checks wait their turn (a flood from a fresh network each
+// connection, clean until its first closing) hold every place for strangers but one: a first login
+// from a network seen clean takes it, one from another network never seen is turned back.
+TEST(Gate, NetworksNeverSeenLeaveOnePlaceForANetworkSeenClean) {
+  const struct {
+    const char* name;
+    bool seen;
+  } cases[] = {{"a network seen clean", true}, {"a network never seen", false}};
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    Door door;
+    door.remember(QStringLiteral("172.16.9.2"), 24h);
+    auto flood = freshIPv6Networks();
+    ASSERT_EQ(floodWaitingChecks(door, flood), 25) << "29 places on one core, three kept for tills and one for a network seen clean";
+    const quint64 till = door.connect(tried.seen ? QStringLiteral("172.16.9.20") : QStringLiteral("172.17.9.20"), Peer::Till);
+    door.run(1s);
+    EXPECT_EQ(door.connections[till].loggedIn, tried.seen);
+    EXPECT_EQ(door.connections[till].turnedBack, !tried.seen);
+  }
+}
+
+// Every place for sessions not logged in held, two sessions silent past the door's patience, both with
+// nothing counted against their networks: the one of a network never seen gives way to a newcomer,
+// although the one of a network seen clean came first.
+TEST(Gate, AtEqualCountsANetworkNeverSeenGivesWayBeforeOneSeenClean) {
+  Door door({16, 156, 29, 2, 2});
+  door.remember(QStringLiteral("172.16.9.2"), 24h);
+  const quint64 seen = door.connect(QStringLiteral("172.16.9.30"), Peer::Handshake);
+  door.run(20ms);
+  const quint64 unseen = door.connect(QStringLiteral("10.3.0.1"), Peer::Handshake);
+  door.run(150ms);
+  ASSERT_FALSE(door.connections[seen].closed || door.connections[unseen].closed);
+  door.connect(QStringLiteral("172.16.9.31"), Peer::Handshake);
+  door.run(20ms);
+  EXPECT_FALSE(door.connections[seen].closed);
+  EXPECT_TRUE(door.connections[unseen].closed);
 }
 
 // Every handshake place held by tills of one network waiting for their turns: a till closed at the
