@@ -486,27 +486,14 @@ void ConnectionGate::serving(quint64 id, bool begins) {
   if (const int i = indexOf(logins_, id); i >= 0) logins_.list[size_t(i)].phase = begins ? Phase::Serving : Phase::Asked;
 }
 
-namespace {
-
-// Full: the expired go, else the one of the oldest time.
-template <typename Key>
-void makeRoomIn(QHash<Key, std::chrono::steady_clock::time_point>& table, int most, const Key& key,
-                std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration memory) {
-  if (table.contains(key) || table.size() < most) return;
-  for (auto at = table.begin(); at != table.end();) at = now - *at >= memory ? table.erase(at) : std::next(at);
-  if (table.size() >= most) table.erase(std::min_element(table.begin(), table.end()));
-}
-
-}  // namespace
-
 void ConnectionGate::noteLogin(const QString& address, Clock::time_point at) {
   const auto now = now_();
   const quint64 network = networkOf(address);
   if (now - at < kTillMemory) {
-    makeRoomIn(tills_, kTills, address, now, kTillMemory);
+    MakeRoomForLatest(tills_, kTills, address, now, kTillMemory);
     tills_.insert(address, std::max(at, tills_.value(address, at)));
   }
-  makeRoomIn(seen_, kSeenNetworks, network, now, LoginMemory::kKept);
+  MakeRoomForLatest(seen_, kSeenNetworks, network, now, LoginMemory::kKept);
   seen_.insert(network, std::max(at, seen_.value(network, at)));
   for (Stage* stage : {&handshakes_, &logins_})
     for (Waiting& w : stage->list) {

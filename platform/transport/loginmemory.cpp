@@ -50,10 +50,7 @@ std::vector<LoginMemory::Login> LoginMemory::logins() const {
 void LoginMemory::note(const QString& address) {
   QMutexLocker lock(&mutex_);
   const qint64 now = clock_();
-  if (!at_.contains(address) && at_.size() >= kAddresses) {
-    for (auto it = at_.begin(); it != at_.end();) it = now - *it >= kKeptMs ? at_.erase(it) : std::next(it);
-    if (at_.size() >= kAddresses) at_.erase(std::min_element(at_.begin(), at_.end()));
-  }
+  MakeRoomForLatest(at_, kAddresses, address, now, kKeptMs);
   at_.insert(address, now);
   changed_ = true;
 }

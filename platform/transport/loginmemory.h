@@ -8,11 +8,22 @@
 #include <QMutex>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
 
 namespace transport {
+
+// A table of each key's latest time, held to `most` keys: before a key new to it goes in, the expired
+// go, else the one of the oldest time. The door's tills and networks, the throttle's standing and the
+// logins a restart keeps are such tables.
+template <typename Table, typename Time, typename Memory>
+void MakeRoomForLatest(Table& table, int most, const typename Table::key_type& key, Time now, Memory memory) {
+  if (table.contains(key) || table.size() < most) return;
+  for (auto at = table.begin(); at != table.end();) at = now - *at >= memory ? table.erase(at) : std::next(at);
+  if (table.size() >= most) table.erase(std::min_element(table.begin(), table.end()));
+}
 
 class LoginMemory {
  public:

@@ -1,6 +1,7 @@
 #include "loginthrottle.h"
 
 #include "platform/transport/gate.h"
+#include "platform/transport/loginmemory.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -284,10 +285,7 @@ void LoginThrottle::succeeded(const QString& address, const QString& name) {
 
 void LoginThrottle::keepStanding(const QString& address, qint64 at, qint64 now) {
   if (now - at >= kStandingMs) return;
-  if (!standing_.contains(address) && standing_.size() >= kStandingAddresses) {
-    for (auto it = standing_.begin(); it != standing_.end();) it = now - *it >= kStandingMs ? standing_.erase(it) : std::next(it);
-    if (standing_.size() >= kStandingAddresses) standing_.erase(std::min_element(standing_.begin(), standing_.end()));
-  }
+  transport::MakeRoomForLatest(standing_, kStandingAddresses, address, now, kStandingMs);
   standing_.insert(address, std::max(at, standing_.value(address, at)));
 }
 
